@@ -1,0 +1,135 @@
+// The single front end of every labelled allocation: maps each fixed label to an
+// allocator of the built-in set, gives every engine thread its own temporary stack
+// allocator, serves custom allocators on labels from 115, sums statistics and
+// reports out-of-memory conditions.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "Runtime/Core/Memory/MemoryMacros.h"
+
+class BaseAllocator;
+class BucketAllocator;
+class DynamicHeapAllocator;
+class DualThreadAllocator;
+class StackAllocator;
+class TLSAllocator;
+class Mutex;
+
+class MemoryManager
+{
+public:
+    static constexpr int kMaxAllocators = 16;
+    static constexpr int kMaxCustomAllocators = 512;
+    // Label-map flag: the label's allocator owns every block made under it.
+    static constexpr unsigned kTemporaryLabelFlag = 2;
+    static constexpr size_t kMainThreadTempAllocatorSize = 512 * 1024;
+    static constexpr size_t kWorkerThreadTempAllocatorSize = 64 * 1024;
+
+    MemoryManager();
+
+    void* Allocate(size_t size, int align, MemLabelId label, int options = kAllocateOptionNone, const char* file = nullptr, int line = 0);
+    void* Reallocate(void* ptr, size_t size, int align, MemLabelId label, int options = kAllocateOptionNone, const char* file = nullptr, int line = 0);
+    void Deallocate(void* ptr, MemLabelId label);
+    void Deallocate(void* ptr);
+
+    // Process start: per-thread set-up of the calling (main) thread, which builds the set.
+    void StaticInitialize();
+    // Process end: the manager stays in its static block, so nothing to do.
+    void StaticDestroy() {}
+    void InitializeMainThreadAllocators();
+
+    void ThreadInitialize(size_t tempSize = 0);
+    void ThreadCleanup();
+    void FrameMaintenance(bool cleanup);
+    void ThreadTempAllocFrameMaintenance();
+    void SetTempAllocatorSize(size_t size);
+
+    BaseAllocator* GetAllocator(MemLabelId label) const;
+    BaseAllocator* GetAllocatorContainingPtr(const void* ptr);
+    int GetAllocatorCount() const { return m_NumAllocators; }
+    BaseAllocator* GetAllocatorAtIndex(int index) const;
+    int GetAllocatorIndex(const BaseAllocator* allocator) const;
+    const char* GetAllocatorName(int index) const;
+    static const char* GetMemcatName(MemLabelId label);
+    unsigned GetLabelFlags(MemLabelId label) const;
+    BaseAllocator* GetInitialAllocator() const;
+    BaseAllocator* GetTempAllocator() const;
+    BucketAllocator* GetBucketAllocator() const { return m_BucketAllocator; }
+    bool IsActive() const { return m_IsActive; }
+
+    MemLabelId AddCustomAllocator(BaseAllocator* allocator);
+    BaseAllocator* GetCustomAllocator(MemLabelId label) const;
+    void RemoveCustomAllocator(MemLabelId label);
+
+    size_t GetTotalAllocatedMemory();
+    size_t GetTotalReservedMemory();
+    size_t GetTotalUnusedReservedMemory();
+    size_t GetTotalProfilerMemory();
+    // Per-label statistics are not kept.
+    size_t GetAllocatedMemory(MemLabelId) const { return 0; }
+    int GetAllocCount(MemLabelId) const { return 0; }
+    size_t GetLargestAlloc(MemLabelId) const { return 0; }
+
+    void StartLoggingAllocations(size_t threshold = 0);
+    void StopLoggingAllocations();
+    void DisallowAllocationsOnThisThread() {}
+    void ReallowAllocationsOnThisThread() {}
+
+    // Every allocator takes its backing memory from the system through these.
+    static void* LowLevelAllocate(size_t size);
+    static void* LowLevelCAllocate(size_t count, size_t size);
+    static void* LowLevelReallocate(void* ptr, size_t size, size_t oldSize);
+    static void LowLevelFree(void* ptr, size_t size);
+
+    // Whether this build routes every label to the system allocator (sanitizer builds).
+    static constexpr bool UsesSystemAllocator()
+    {
+#if VEZOD_MEMORY_SYSTEM_ALLOCATOR
+        return true;
+#else
+        return false;
+#endif
+    }
+
+private:
+    struct LabelInfo
+    {
+        BaseAllocator* allocator;
+        unsigned flags;
+    };
+
+    bool IsTemporaryLabel(MemLabelId label) const;
+    void MapAllLabels(BaseAllocator* allocator);
+    void DestroyMainThreadAllocators();
+
+    int m_NumAllocators;
+    bool m_LogAllocations;
+    bool m_IsInitializedMainThread;
+    bool m_IsActive;
+    TLSAllocator* m_TempAllocator;
+    BucketAllocator* m_BucketAllocator;
+    DynamicHeapAllocator* m_InitialFallbackAllocator;
+    BaseAllocator* m_Allocators[kMaxAllocators];
+    DynamicHeapAllocator* m_MainAllocators[kMaxAllocators];
+    DynamicHeapAllocator* m_ThreadAllocators[kMaxAllocators];
+    Mutex* m_CustomAllocatorMutex;
+    // A free slot holds the index of the next free slot (1..512); an allocator otherwise.
+    uintptr_t m_CustomAllocators[kMaxCustomAllocators];
+    int m_NextFreeCustomAllocatorIndex;
+    size_t m_LogAllocationsThreshold;
+    LabelInfo m_AllocatorMap[kMemLabelCount];
+};
+
+MemoryManager& GetMemoryManager();
+
+// Places size bytes (raised to a multiple of 16) in the static block that holds the
+// manager and its built-in allocators; stops the process when the block is full.
+void* GetPreallocatedMemory(size_t size);
+void InitializeMemory();
+void OutOfMemoryError(size_t size, int align, MemLabelId label, int line, const char* file);
+// Appends the memory overview to text.
+void PrintShortMemoryStats(std::string& text, MemLabelId label);
+bool ValidateAllocatorIntegrity(MemLabelId label);
+size_t GetUsedHeapSize();

@@ -1,0 +1,48 @@
+// The engine's recursive lock.
+#pragma once
+
+#include <pthread.h>
+
+class PlatformMutex
+{
+public:
+    PlatformMutex();
+    ~PlatformMutex();
+    PlatformMutex(const PlatformMutex&) = delete;
+    PlatformMutex& operator=(const PlatformMutex&) = delete;
+
+    void Lock() { pthread_mutex_lock(&m_Mutex); }
+    void Unlock() { pthread_mutex_unlock(&m_Mutex); }
+    bool TryLock() { return pthread_mutex_trylock(&m_Mutex) == 0; }
+
+private:
+    pthread_mutex_t m_Mutex;
+};
+
+// Recursive: the thread holding it may lock it again and must unlock as often.
+class Mutex
+{
+public:
+    void Lock() { m_Mutex.Lock(); }
+    void Unlock() { m_Mutex.Unlock(); }
+    bool TryLock() { return m_Mutex.TryLock(); }
+    // Tries to lock; answers false (and unlocks again) when that succeeded.
+    bool IsLocked();
+    // Waits until no other thread holds the lock.
+    void BlockUntilUnlocked();
+
+private:
+    PlatformMutex m_Mutex;
+};
+
+class AutoLock
+{
+public:
+    explicit AutoLock(Mutex& mutex) : m_Mutex(mutex) { m_Mutex.Lock(); }
+    ~AutoLock() { m_Mutex.Unlock(); }
+    AutoLock(const AutoLock&) = delete;
+    AutoLock& operator=(const AutoLock&) = delete;
+
+private:
+    Mutex& m_Mutex;
+};

@@ -1,0 +1,4 @@
+list(APPEND CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Mutex.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CurrentThread.cpp
+)

@@ -1,0 +1,1 @@
+# Oracle libraries linked into CoreTests (areas add lines here).

@@ -1,0 +1,4 @@
+#pragma once
+
+// Records the main thread and builds the memory manager's allocator set.
+void InitializeTestRuntime();

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs every Debian package the player, its tests and its benchmarks need.
+# Idempotent: when everything is present it does not touch apt at all.
+# Works as root without sudo; as another user it uses sudo when available.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  cmake ninja-build ccache g++ pkg-config
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libmimalloc-dev libjemalloc-dev
+  # oracles for tests and anchors for benchmarks
+  libglm-dev libeigen3-dev libxxhash-dev
+  # managed runtime
+  libmono-2.0-dev mono-mcs mono-devel
+  # windows, GL and off-screen rendering
+  libsdl2-dev libgl-dev libglew-dev libosmesa6-dev libegl-dev libgles-dev libglu1-mesa-dev
+  libgl1-mesa-dri xvfb xauth
+  # images, fonts, compression
+  libpng-dev libjpeg62-turbo-dev libfreetype-dev liblz4-dev lzma-dev liblzma-dev
+  # containers, networking, media, physics, navigation, textures
+  libsparsehash-dev libstb-dev libplist-dev uuid-dev zlib1g-dev libcurl4-openssl-dev libc-ares-dev libwebsockets-dev libssl-dev
+  libtheora-dev libvorbis-dev libogg-dev libbox2d-dev libbullet-dev librecast-dev libsquish-dev
+  # oracles for the compressor tests
+  lz4 xz-utils
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ "${#missing[@]}" -eq 0 ]; then
+  echo "install-dependencies: all ${#PACKAGES[@]} packages present"
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null 2>&1 && SUDO="sudo" || { echo "install-dependencies: need root for: ${missing[*]}" >&2; exit 1; }
+fi
+echo "install-dependencies: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q "${PACKAGES[@]}"

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is missing, configures, builds and runs every test.
+# Core also runs under AddressSanitizer+UndefinedBehaviorSanitizer and under
+# ThreadSanitizer (both route every memory label to the system allocator).
+# The last line is ctest's summary of the full suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash Tools/install-dependencies.sh
+
+JOBS=$(nproc)
+export CCACHE_DIR="${CCACHE_DIR:-$PWD/.ccache}"
+export MONO_DEBUG=no-gdb-backtrace MESA_SHADER_CACHE_DISABLE=true SDL_AUDIODRIVER=dummy
+
+configure() { cmake -G Ninja -S . -B "$1" "${@:2}" >/dev/null; }
+
+echo "== Core under AddressSanitizer and UndefinedBehaviorSanitizer"
+configure build-asan -DVEZOD_SANITIZE=address -DVEZOD_BUILD_BENCHMARKS=OFF
+ninja -C build-asan CoreTests
+ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan -L Core -j"$JOBS" --output-on-failure --timeout 600 | tail -n 3
+
+echo "== Core under ThreadSanitizer"
+configure build-tsan -DVEZOD_SANITIZE=thread -DVEZOD_BUILD_BENCHMARKS=OFF
+ninja -C build-tsan CoreTests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir build-tsan -L Core -j"$JOBS" --output-on-failure --timeout 900 | tail -n 3
+
+echo "== Every test"
+configure build
+ninja -C build
+ctest --test-dir build -j"$JOBS" --output-on-failure --timeout 600
