@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libmimalloc-dev libjemalloc-dev
   # oracles for tests and anchors for benchmarks
-  libglm-dev libeigen3-dev libxxhash-dev
+  libglm-dev libeigen3-dev libxxhash-dev libtbb-dev libboost-dev
   # managed runtime
   libmono-2.0-dev mono-mcs mono-devel
   # windows, GL and off-screen rendering

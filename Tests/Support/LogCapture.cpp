@@ -5,7 +5,11 @@
 
 namespace
 {
+// s_Lock guards what was captured and is taken inside the log's handler calls;
+// s_ActiveLock guards installing the handlers and is never held while the log
+// calls them, so the two locks are never taken in opposite orders.
 std::mutex s_Lock;
+std::mutex s_ActiveLock;
 std::vector<CapturedLog> s_Entries;
 std::string s_Console;
 int s_Active = 0;
@@ -38,11 +42,14 @@ bool EntryHandler(LogType /*type*/, const char* format, va_list args)
 
 LogCapture::LogCapture()
 {
-    std::lock_guard<std::mutex> lock(s_Lock);
+    std::lock_guard<std::mutex> active(s_ActiveLock);
     if (s_Active++ == 0)
     {
-        s_Entries.clear();
-        s_Console.clear();
+        {
+            std::lock_guard<std::mutex> lock(s_Lock);
+            s_Entries.clear();
+            s_Console.clear();
+        }
         AddCleanLogEntryHandler(CleanHandler);
         SetLogEntryHandler(EntryHandler);
     }
@@ -50,7 +57,7 @@ LogCapture::LogCapture()
 
 LogCapture::~LogCapture()
 {
-    std::lock_guard<std::mutex> lock(s_Lock);
+    std::lock_guard<std::mutex> active(s_ActiveLock);
     if (--s_Active == 0)
     {
         RemoveCleanLogEntryHandler(CleanHandler);

@@ -1,3 +1,6 @@
 list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BaseAllocator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TLSF.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DynamicHeapAllocator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VezodDefaultAllocator.cpp
 )

@@ -6,7 +6,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -77,10 +80,12 @@ public:
     const_iterator begin() const { return m_Data; }
     const_iterator end() const { return m_Data + m_Size; }
 
-    void reserve(size_t count)
+    // False (nothing changed) when the memory cannot be had.
+    bool reserve(size_t count)
     {
         if (count > capacity() || !owns_data())
-            Reallocate(count > capacity() ? count : capacity());
+            return Reallocate(count > capacity() ? count : capacity());
+        return true;
     }
 
     void push_back(const T& value)
@@ -88,7 +93,7 @@ public:
         if (m_Size == capacity() || !owns_data())
         {
             T copy(value);  // value may live in this array
-            Grow(m_Size + 1);
+            GrowOrAbort(m_Size + 1);
             new (m_Data + m_Size) T(std::move(copy));
         }
         else
@@ -103,7 +108,7 @@ public:
         if (m_Size == capacity() || !owns_data())
         {
             T made(std::forward<Args>(args)...);
-            Grow(m_Size + 1);
+            GrowOrAbort(m_Size + 1);
             new (m_Data + m_Size) T(std::move(made));
         }
         else
@@ -117,24 +122,27 @@ public:
         m_Data[--m_Size].~T();
     }
 
-    // New elements are left uninitialised (for trivially constructible types).
-    void resize_uninitialized(size_t count)
+    // New elements are left uninitialised. False (nothing changed) without memory:
+    // sizes read from data go through here, so a hostile count must not crash.
+    bool resize_uninitialized(size_t count)
     {
         static_assert(std::is_trivially_destructible<T>::value, "resize_uninitialized needs a trivial type");
-        if (count > capacity() || !owns_data())
-            Grow(count);
+        if ((count > capacity() || !owns_data()) && !Grow(count))
+            return false;
         m_Size = count;
+        return true;
     }
 
-    void resize_initialized(size_t count, const T& value = T())
+    bool resize_initialized(size_t count, const T& value = T())
     {
-        if (count > capacity() || !owns_data())
-            Grow(count);
+        if ((count > capacity() || !owns_data()) && !Grow(count))
+            return false;
         for (size_t i = m_Size; i < count; ++i)
             new (m_Data + i) T(value);
         for (size_t i = count; i < m_Size; ++i)
             m_Data[i].~T();
         m_Size = count;
+        return true;
     }
 
     template<class It>
@@ -142,7 +150,8 @@ public:
     {
         clear();
         size_t count = (size_t)std::distance(first, last);
-        reserve(count);
+        if (!reserve(count))
+            return;
         for (; first != last; ++first)
             new (m_Data + m_Size++) T(*first);
     }
@@ -215,26 +224,45 @@ public:
 private:
     static constexpr size_t kExternalBit = (size_t)1 << (sizeof(size_t) * 8 - 1);
 
-    void Grow(size_t needed)
+    bool Grow(size_t needed)
     {
         size_t doubled = capacity() * 2;
-        Reallocate(needed > doubled ? needed : doubled);
+        if (doubled > needed && Reallocate(doubled))
+            return true;
+        return Reallocate(needed);
+    }
+
+    // An element must be placed: without memory the array cannot go on.
+    void GrowOrAbort(size_t needed)
+    {
+        if (!Grow(needed))
+        {
+            fputs("dynamic_array: out of memory while adding an element\n", stderr);
+            abort();
+        }
     }
 
     void MakeOwned()
     {
-        if (!owns_data())
-            Reallocate(m_Size);
+        if (!owns_data() && !Reallocate(m_Size))
+        {
+            fputs("dynamic_array: out of memory while copying external storage\n", stderr);
+            abort();
+        }
     }
 
-    void Reallocate(size_t newCapacity)
+    // False (storage unchanged) when the memory cannot be had; the memory manager
+    // has reported it then. A count whose byte size overflows is refused too.
+    bool Reallocate(size_t newCapacity)
     {
         T* fresh = nullptr;
         if (newCapacity)
         {
+            if (newCapacity > (size_t)-1 / 2 / sizeof(T))
+                return false;
             fresh = static_cast<T*>(malloc_internal(newCapacity * sizeof(T), (int)Align, m_Label, kAllocateOptionNone, __FILE__, __LINE__));
             if (!fresh)
-                return;  // the memory manager reported it; keep the old storage
+                return false;
         }
         for (size_t i = 0; i < m_Size; ++i)
         {
@@ -246,6 +274,7 @@ private:
             free_alloc_internal(m_Data, m_Label);
         m_Data = fresh;
         m_Capacity = newCapacity;
+        return true;
     }
 
     T* m_Data;

@@ -1,40 +1,719 @@
-// Temporary pass-through until the allocator set is in place: every label is
-// served by the system allocator.
 #include "Runtime/Core/Memory/MemoryManager.h"
 
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
+
+#include "Runtime/Core/Allocator/BucketAllocator.h"
+#include "Runtime/Core/Allocator/DualThreadAllocator.h"
+#include "Runtime/Core/Allocator/DynamicHeapAllocator.h"
+#include "Runtime/Core/Allocator/StackAllocator.h"
+#include "Runtime/Core/Allocator/TLSAllocator.h"
+#include "Runtime/Core/Allocator/ThreadsafeLinearAllocator.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/Core/Threads/Mutex.h"
+
+// ---------------------------------------------------------------------------
+// The static block. The manager and its built-in allocators live here, never on a
+// heap: memory management has to work before any heap exists (static
+// constructors allocate) and must not take its own bookkeeping from the heaps it
+// manages.
+namespace
+{
+constexpr size_t RoundTo16(size_t size) { return (size + 15) & ~(size_t)15; }
+
+constexpr size_t kStaticBlockSize =
+    RoundTo16(sizeof(MemoryManager)) +
+    RoundTo16(sizeof(Mutex)) +
+    RoundTo16(sizeof(DynamicHeapAllocator)) * 11 +  // the fallback heap and ten heaps of the set
+    RoundTo16(sizeof(BucketAllocator)) +
+    RoundTo16(sizeof(DualThreadAllocator)) * 5 +
+    RoundTo16(sizeof(TLSAllocator)) +
+    RoundTo16(sizeof(ThreadsafeLinearAllocator));
+
+alignas(64) char s_StaticBlock[kStaticBlockSize];
+size_t s_StaticBlockUsed = 0;
+MemoryManager* s_MemoryManager = nullptr;
+
+template<class T, class... Args>
+T* PlaceInStaticBlock(Args&&... args)
+{
+    return new (GetPreallocatedMemory(sizeof(T))) T(std::forward<Args>(args)...);
+}
+
+inline int RaiseAlignment(int align)
+{
+    return align <= 16 ? 16 : ((align + 15) & ~15);
+}
+
+// Sanitizer builds hand every fixed-label block to the system allocator so the
+// sanitizer sees each one; the allocator set is still built so routing answers stay.
+void* SystemAllocate(size_t size, int align)
+{
+    return aligned_alloc((size_t)align, (size + (size_t)align - 1) & ~((size_t)align - 1));
+}
+
+void* SystemReallocate(void* ptr, size_t size, int align)
+{
+    void* fresh = SystemAllocate(size, align);
+    if (fresh && ptr)
+    {
+        size_t old = malloc_usable_size(ptr);
+        memcpy(fresh, ptr, old < size ? old : size);
+        free(ptr);
+    }
+    return fresh;
+}
+}
+
+void* GetPreallocatedMemory(size_t size)
+{
+    size = RoundTo16(size);
+    if (s_StaticBlockUsed + size > kStaticBlockSize)
+    {
+        fputs("The memory manager's static block is too small for its allocators.\n", stderr);
+        abort();
+    }
+    void* p = s_StaticBlock + s_StaticBlockUsed;
+    s_StaticBlockUsed += size;
+    return p;
+}
+
+void InitializeMemory()
+{
+    InitializeMemoryLabels();
+}
+
+MemoryManager& GetMemoryManager()
+{
+    if (!s_MemoryManager)
+    {
+        InitializeMemoryLabels();
+        s_MemoryManager = PlaceInStaticBlock<MemoryManager>();
+    }
+    return *s_MemoryManager;
+}
+
+// ---------------------------------------------------------------------------
+// Construction and the allocator set
+
+MemoryManager::MemoryManager()
+    : m_NumAllocators(0)
+    , m_LogAllocations(false)
+    , m_IsInitializedMainThread(false)
+    , m_IsActive(false)
+    , m_TempAllocator(nullptr)
+    , m_BucketAllocator(nullptr)
+    , m_InitialFallbackAllocator(nullptr)
+    , m_CustomAllocatorMutex(nullptr)
+    , m_NextFreeCustomAllocatorIndex(0)
+    , m_LogAllocationsThreshold(0)
+{
+    memset(m_Allocators, 0, sizeof(m_Allocators));
+    memset(m_MainAllocators, 0, sizeof(m_MainAllocators));
+    memset(m_ThreadAllocators, 0, sizeof(m_ThreadAllocators));
+    m_CustomAllocatorMutex = PlaceInStaticBlock<Mutex>();
+    m_InitialFallbackAllocator = PlaceInStaticBlock<DynamicHeapAllocator>(1024 * 1024, 0, true, nullptr, "ALLOC_FALLBACK");
+    for (int i = 0; i < kMaxCustomAllocators; ++i)
+        m_CustomAllocators[i] = (uintptr_t)(i + 1);
+    MapAllLabels(m_InitialFallbackAllocator);
+}
+
+void MemoryManager::MapAllLabels(BaseAllocator* allocator)
+{
+    for (uint32_t i = 0; i < kMemLabelCount; ++i)
+    {
+        m_AllocatorMap[i].allocator = allocator;
+        m_AllocatorMap[i].flags = 0;
+    }
+}
+
+void MemoryManager::StaticInitialize()
+{
+    ThreadInitialize(0);
+}
+
+void MemoryManager::InitializeMainThreadAllocators()
+{
+    const size_t MB = 1024 * 1024;
+    m_BucketAllocator = PlaceInStaticBlock<BucketAllocator>("ALLOC_BUCKET", 16, 8, 4 * MB, 1);
+
+    struct DualThreadSpec
+    {
+        const char* mainName;
+        size_t mainPool;
+        const char* threadName;
+        size_t threadPool;
+        const char* name;
+        size_t smallLimit;
+    };
+
+    auto buildDualThread = [&](const DualThreadSpec& spec) {
+        DynamicHeapAllocator* mainHeap = PlaceInStaticBlock<DynamicHeapAllocator>(spec.mainPool, spec.smallLimit, false, nullptr, spec.mainName);
+        DynamicHeapAllocator* threadHeap = PlaceInStaticBlock<DynamicHeapAllocator>(spec.threadPool, spec.smallLimit, true, nullptr, spec.threadName);
+        DualThreadAllocator* allocator = PlaceInStaticBlock<DualThreadAllocator>(spec.name, m_BucketAllocator, mainHeap, threadHeap);
+        m_MainAllocators[m_NumAllocators] = mainHeap;
+        m_ThreadAllocators[m_NumAllocators] = threadHeap;
+        m_Allocators[m_NumAllocators++] = allocator;
+        return allocator;
+    };
+
+    DualThreadAllocator* defaultAllocator = buildDualThread({"ALLOC_DEFAULT_MAIN", 4 * MB, "ALLOC_DEFAULT_THREAD", 1 * MB, "ALLOC_DEFAULT", 1024});
+    DynamicHeapAllocator* defaultThreadHeap = m_ThreadAllocators[0];
+    MapAllLabels(defaultAllocator);
+
+    m_TempAllocator = PlaceInStaticBlock<TLSAllocator>("ALLOC_TEMP_THREAD");
+    m_AllocatorMap[kMemTempAllocId].allocator = m_TempAllocator;
+    m_AllocatorMap[kMemTempAllocId].flags = kTemporaryLabelFlag;
+
+    ThreadsafeLinearAllocator* tempJob = PlaceInStaticBlock<ThreadsafeLinearAllocator>(1 * MB, 64, "ALLOC_TEMP_JOB");
+    m_Allocators[m_NumAllocators++] = tempJob;
+    m_AllocatorMap[kMemTempJobAllocId].allocator = tempJob;
+    m_AllocatorMap[kMemTempJobAllocId].flags = kTemporaryLabelFlag;
+    m_AllocatorMap[kMemTempOverflowId].flags = kTemporaryLabelFlag;
+
+    DualThreadAllocator* gfx = buildDualThread({"ALLOC_GFX_MAIN", 4 * MB, "ALLOC_GFX_THREAD", 1 * MB, "ALLOC_GFX", 0});
+    DynamicHeapAllocator* gfxThreadHeap = m_ThreadAllocators[m_NumAllocators - 1];
+    DualThreadAllocator* cache = buildDualThread({"ALLOC_CACHEOBJECTS_MAIN", 8 * MB, "ALLOC_CACHEOBJECTS_THREAD", 2 * MB, "ALLOC_CACHEOBJECTS", 0});
+    DualThreadAllocator* typeTree = buildDualThread({"ALLOC_TYPETREE_MAIN", 4 * MB, "ALLOC_TYPETREE_THREAD", 1 * MB, "ALLOC_TYPETREE", 0});
+    DualThreadAllocator* profiler = buildDualThread({"ALLOC_PROFILER_MAIN", 4 * MB, "ALLOC_PROFILER_THREAD", 4 * MB, "ALLOC_PROFILER", 0});
+
+    // The remaining routes; every other label stays on "ALLOC_DEFAULT".
+    m_AllocatorMap[kMemThreadId].allocator = defaultThreadHeap;
+    for (uint32_t label : {kMemDynamicGeometryId, kMemVertexDataId, kMemImmediateGeometryId, kMemGeometryId, kMemBatchedGeometryId, kMemTextureId})
+        m_AllocatorMap[label].allocator = gfx;
+    m_AllocatorMap[kMemGfxThreadId].allocator = gfxThreadHeap;
+    for (uint32_t label : {kMemTextureCacheId, kMemSerializationId, kMemFileId})
+        m_AllocatorMap[label].allocator = cache;
+    m_AllocatorMap[kMemTypeTreeId].allocator = typeTree;
+    for (uint32_t label : {kMemProfilerId, kMemMemoryProfilerId, kMemMemoryProfilerStringId})
+        m_AllocatorMap[label].allocator = profiler;
+
+    m_IsInitializedMainThread = true;
+    m_IsActive = true;
+}
+
+void MemoryManager::DestroyMainThreadAllocators()
+{
+    // Everything lives in the static block: run the destructors, never free.
+    m_TempAllocator->~TLSAllocator();
+    m_TempAllocator = nullptr;
+    m_IsActive = false;
+    for (int i = m_NumAllocators - 1; i >= 0; --i)
+    {
+        m_Allocators[i]->~BaseAllocator();
+        m_Allocators[i] = nullptr;
+        if (m_MainAllocators[i])
+            m_MainAllocators[i]->~DynamicHeapAllocator();
+        if (m_ThreadAllocators[i])
+            m_ThreadAllocators[i]->~DynamicHeapAllocator();
+        m_MainAllocators[i] = nullptr;
+        m_ThreadAllocators[i] = nullptr;
+    }
+    m_NumAllocators = 0;
+    if (m_BucketAllocator)
+        m_BucketAllocator->~BucketAllocator();
+    m_BucketAllocator = nullptr;
+    MapAllLabels(m_InitialFallbackAllocator);
+}
+
+// ---------------------------------------------------------------------------
+// Threads
+
+void MemoryManager::ThreadInitialize(size_t tempSize)
+{
+    bool mainThread = CurrentThread::IsMainThread();
+    if (mainThread && !m_IsInitializedMainThread)
+        InitializeMainThreadAllocators();
+    if (!m_TempAllocator)
+        return;
+    size_t size = tempSize ? tempSize : (mainThread ? kMainThreadTempAllocatorSize : kWorkerThreadTempAllocatorSize);
+    StackAllocator* stack = VEZOD_NEW(StackAllocator, kMemManager)(size, "ALLOC_TEMP_THREAD");
+    if (stack)
+        m_TempAllocator->ThreadInitialize(stack);
+}
+
+void MemoryManager::ThreadCleanup()
+{
+    for (int i = 0; i < m_NumAllocators; ++i)
+        m_Allocators[i]->ThreadCleanup();
+
+    if (!CurrentThread::IsMainThread())
+    {
+        if (m_BucketAllocator)
+            m_BucketAllocator->ThreadCleanup();
+        if (m_TempAllocator)
+            m_TempAllocator->ThreadCleanup();
+        return;
+    }
+
+    // Shutdown of the main thread: back to the fallback heap for the rest of the process.
+    if (m_TempAllocator)
+    {
+        m_TempAllocator->ThreadCleanup();
+        DestroyMainThreadAllocators();
+    }
+    m_IsInitializedMainThread = false;
+}
+
+void MemoryManager::FrameMaintenance(bool cleanup)
+{
+    if (m_TempAllocator)
+        m_TempAllocator->FrameMaintenance(cleanup);
+    for (int i = 0; i < m_NumAllocators; ++i)
+        m_Allocators[i]->FrameMaintenance(cleanup);
+}
+
+void MemoryManager::ThreadTempAllocFrameMaintenance()
+{
+    if (m_TempAllocator)
+        m_TempAllocator->FrameMaintenance(false);
+}
+
+void MemoryManager::SetTempAllocatorSize(size_t size)
+{
+    if (!m_TempAllocator)
+        return;
+    if (StackAllocator* stack = static_cast<StackAllocator*>(m_TempAllocator->GetCurrentAllocator()))
+        stack->SetBlockSize(size);
+}
+
+// ---------------------------------------------------------------------------
+// Lookup
+
+bool MemoryManager::IsTemporaryLabel(MemLabelId label) const
+{
+    return label.identifier < kMemLabelCount && (m_AllocatorMap[label.identifier].flags & kTemporaryLabelFlag) != 0;
+}
+
+unsigned MemoryManager::GetLabelFlags(MemLabelId label) const
+{
+    return label.identifier < kMemLabelCount ? m_AllocatorMap[label.identifier].flags : 0;
+}
+
+BaseAllocator* MemoryManager::GetAllocator(MemLabelId label) const
+{
+    if (label.identifier < kMemLabelCount)
+        return m_AllocatorMap[label.identifier].allocator;
+    uint32_t slot = label.identifier - kMemLabelCount;
+    if (slot >= (uint32_t)kMaxCustomAllocators || m_CustomAllocators[slot] <= (uintptr_t)kMaxCustomAllocators)
+        return nullptr;
+    return reinterpret_cast<BaseAllocator*>(m_CustomAllocators[slot]);
+}
+
+BaseAllocator* MemoryManager::GetAllocatorContainingPtr(const void* ptr)
+{
+    for (int i = 0; i < m_NumAllocators; ++i)
+        if (m_Allocators[i]->IsAssigned() && m_Allocators[i]->Contains(ptr))
+            return m_Allocators[i];
+    if (m_InitialFallbackAllocator->Contains(ptr))
+        return m_InitialFallbackAllocator;
+    if (BaseAllocator* custom = FindCustomAllocatorContaining(ptr))
+        return custom;
+    if (m_TempAllocator && m_TempAllocator->Contains(ptr))
+        return m_TempAllocator;
+    return nullptr;
+}
+
+BaseAllocator* MemoryManager::FindCustomAllocatorContaining(const void* ptr)
+{
+    AutoLock lock(*m_CustomAllocatorMutex);
+    for (int i = 0; i < kMaxCustomAllocators; ++i)
+    {
+        if (m_CustomAllocators[i] > (uintptr_t)kMaxCustomAllocators)
+        {
+            BaseAllocator* custom = reinterpret_cast<BaseAllocator*>(m_CustomAllocators[i]);
+            if (custom->Contains(ptr))
+                return custom;
+        }
+    }
+    return nullptr;
+}
+
+BaseAllocator* MemoryManager::GetAllocatorAtIndex(int index) const
+{
+    return index >= 0 && index < m_NumAllocators ? m_Allocators[index] : nullptr;
+}
+
+int MemoryManager::GetAllocatorIndex(const BaseAllocator* allocator) const
+{
+    for (int i = 0; i < m_NumAllocators; ++i)
+        if (m_Allocators[i] == allocator)
+            return i;
+    return m_NumAllocators;
+}
+
+const char* MemoryManager::GetAllocatorName(int index) const
+{
+    return index >= 0 && index < m_NumAllocators ? m_Allocators[index]->GetName() : "Custom";
+}
+
+const char* MemoryManager::GetMemcatName(MemLabelId label)
+{
+    return label.identifier < kMemLabelCount ? MemLabelName[label.identifier] : "Custom";
+}
+
+BaseAllocator* MemoryManager::GetInitialAllocator() const { return m_InitialFallbackAllocator; }
+BaseAllocator* MemoryManager::GetTempAllocator() const { return m_TempAllocator; }
+
+// ---------------------------------------------------------------------------
+// Custom allocators
+
+MemLabelId MemoryManager::AddCustomAllocator(BaseAllocator* allocator)
+{
+    AutoLock lock(*m_CustomAllocatorMutex);
+    int slot = m_NextFreeCustomAllocatorIndex;
+    if (slot >= kMaxCustomAllocators)
+    {
+        ErrorString("Too many custom allocators are registered at once.");
+        return MemLabelId(kMemLabelCount + kMaxCustomAllocators);
+    }
+    m_NextFreeCustomAllocatorIndex = (int)m_CustomAllocators[slot];
+    m_CustomAllocators[slot] = reinterpret_cast<uintptr_t>(allocator);
+    return MemLabelId(kMemLabelCount + (uint32_t)slot);
+}
+
+BaseAllocator* MemoryManager::GetCustomAllocator(MemLabelId label) const
+{
+    AutoLock lock(*m_CustomAllocatorMutex);
+    return label.identifier >= kMemLabelCount ? GetAllocator(label) : nullptr;
+}
+
+void MemoryManager::RemoveCustomAllocator(MemLabelId label)
+{
+    AutoLock lock(*m_CustomAllocatorMutex);
+    uint32_t slot = label.identifier - kMemLabelCount;
+    if (label.identifier < kMemLabelCount || slot >= (uint32_t)kMaxCustomAllocators || m_CustomAllocators[slot] <= (uintptr_t)kMaxCustomAllocators)
+        return;  // not a registered custom label: linking it again would corrupt the free list
+    m_CustomAllocators[slot] = (uintptr_t)m_NextFreeCustomAllocatorIndex;
+    m_NextFreeCustomAllocatorIndex = (int)slot;
+}
+
+// ---------------------------------------------------------------------------
+// Allocation paths
+
+void* MemoryManager::Allocate(size_t size, int align, MemLabelId label, int options, const char* file, int line)
+{
+    if (size == 0)
+        size = 1;
+    align = RaiseAlignment(align);
+
+    if (!m_IsActive)
+    {
+        if (UsesSystemAllocator())
+            return SystemAllocate(size, align);
+        return m_InitialFallbackAllocator->Allocate(size, align);
+    }
+
+    void* p;
+    if (UsesSystemAllocator() && label.identifier < kMemLabelCount)
+    {
+        p = SystemAllocate(size, align);
+        if (!p && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+            OutOfMemoryError(size, align, label, line, file);
+        return p;
+    }
+    if (label.identifier == kMemTempAllocId)
+    {
+        p = m_TempAllocator->Allocate(size, align);
+        if (!p)
+            return Allocate(size, align, kMemDefault, options, file, line);
+        return p;
+    }
+    BaseAllocator* allocator = GetAllocator(label);
+    p = allocator ? allocator->Allocate(size, align) : nullptr;
+    if (!p && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+        OutOfMemoryError(size, align, label, line, file);
+    return p;
+}
+
+void MemoryManager::Deallocate(void* ptr, MemLabelId label)
+{
+    if (!ptr)
+        return;
+    if (UsesSystemAllocator() && label.identifier < kMemLabelCount)
+    {
+        free(ptr);
+        return;
+    }
+    if (m_IsActive)
+    {
+        if (IsTemporaryLabel(label))
+        {
+            if (label.identifier == kMemTempAllocId)
+            {
+                if (!m_TempAllocator->TryDeallocate(ptr))
+                    Deallocate(ptr, kMemDefault);
+            }
+            else
+                m_AllocatorMap[label.identifier].allocator->Deallocate(ptr);
+            return;
+        }
+        BaseAllocator* allocator = GetAllocator(label);
+        if (allocator && allocator->TryDeallocate(ptr))
+            return;
+    }
+    Deallocate(ptr);
+}
+
+void MemoryManager::Deallocate(void* ptr)
+{
+    if (!ptr)
+        return;
+    BaseAllocator* allocator = UsesSystemAllocator() ? FindCustomAllocatorContaining(ptr) : GetAllocatorContainingPtr(ptr);
+    if (allocator)
+    {
+        allocator->Deallocate(ptr);
+        return;
+    }
+    // Nothing of ours holds it: it came from the system allocator (in sanitizer
+    // builds every fixed-label block does).
+    if (m_IsActive || UsesSystemAllocator())
+        free(ptr);
+}
+
+void* MemoryManager::Reallocate(void* ptr, size_t size, int align, MemLabelId label, int options, const char* file, int line)
+{
+    if (!ptr)
+        return Allocate(size, align, label, options, file, line);
+    if (size == 0)
+    {
+        Deallocate(ptr, label);
+        return nullptr;
+    }
+    align = RaiseAlignment(align);
+
+    if (UsesSystemAllocator() && label.identifier < kMemLabelCount)
+    {
+        if (!FindCustomAllocatorContaining(ptr))
+        {
+            void* p = SystemReallocate(ptr, size, align);
+            if (!p && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+                OutOfMemoryError(size, align, label, line, file);
+            return p;
+        }
+        // A block of a custom allocator moves to the system allocator below.
+    }
+    else if (!m_IsActive)
+        return m_InitialFallbackAllocator->Reallocate(ptr, size, align);
+    else if (IsTemporaryLabel(label))
+    {
+        BaseAllocator* allocator = m_AllocatorMap[label.identifier].allocator;
+        void* p = allocator->Reallocate(ptr, size, align);
+        if (!p)
+            return Reallocate(ptr, size, align, kMemDefault, options, file, line);
+        return p;
+    }
+    else
+    {
+        BaseAllocator* allocator = GetAllocator(label);
+        if (allocator && allocator->Contains(ptr))
+        {
+            void* p = allocator->Reallocate(ptr, size, align);
+            if (!p && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+                OutOfMemoryError(size, align, label, line, file);
+            return p;
+        }
+    }
+
+    // The block is held elsewhere: it moves to the new label's allocator.
+    void* fresh = Allocate(size, align, label, options, file, line);
+    if (!fresh)
+        return nullptr;
+    BaseAllocator* owner = UsesSystemAllocator() ? FindCustomAllocatorContaining(ptr) : GetAllocatorContainingPtr(ptr);
+    size_t oldSize = owner ? owner->GetPtrSize(ptr) : malloc_usable_size(ptr);
+    memcpy(fresh, ptr, oldSize < size ? oldSize : size);
+    if (owner)
+        owner->Deallocate(ptr);
+    else if (m_IsActive || UsesSystemAllocator())
+        free(ptr);
+    return fresh;
+}
+
+// ---------------------------------------------------------------------------
+// Statistics
+
+size_t MemoryManager::GetTotalAllocatedMemory()
+{
+    size_t total = m_TempAllocator ? m_TempAllocator->GetAllocatedMemorySize() : 0;
+    if (m_BucketAllocator)
+        total += m_BucketAllocator->GetAllocatedMemorySize();
+    for (int i = 0; i < m_NumAllocators; ++i)
+        total += m_Allocators[i]->GetAllocatedMemorySize();
+    AutoLock lock(*m_CustomAllocatorMutex);
+    for (int i = 0; i < kMaxCustomAllocators; ++i)
+        if (m_CustomAllocators[i] > (uintptr_t)kMaxCustomAllocators)
+            total += reinterpret_cast<BaseAllocator*>(m_CustomAllocators[i])->GetAllocatedMemorySize();
+    return total;
+}
+
+size_t MemoryManager::GetTotalReservedMemory()
+{
+    size_t total = m_TempAllocator ? m_TempAllocator->GetReservedMemorySize() : 0;
+    if (m_BucketAllocator)
+        total += m_BucketAllocator->GetReservedMemorySize();
+    for (int i = 0; i < m_NumAllocators; ++i)
+        total += m_Allocators[i]->GetReservedMemorySize();
+    AutoLock lock(*m_CustomAllocatorMutex);
+    for (int i = 0; i < kMaxCustomAllocators; ++i)
+        if (m_CustomAllocators[i] > (uintptr_t)kMaxCustomAllocators)
+            total += reinterpret_cast<BaseAllocator*>(m_CustomAllocators[i])->GetReservedMemorySize();
+    return total;
+}
+
+size_t MemoryManager::GetTotalUnusedReservedMemory()
+{
+    return GetTotalReservedMemory() - GetTotalAllocatedMemory();
+}
+
+size_t MemoryManager::GetTotalProfilerMemory()
+{
+    BaseAllocator* allocator = GetAllocator(kMemProfiler);
+    return allocator ? allocator->GetAllocatedMemorySize() : 0;
+}
+
+void MemoryManager::StartLoggingAllocations(size_t threshold)
+{
+    m_LogAllocations = true;
+    m_LogAllocationsThreshold = threshold;
+}
+
+void MemoryManager::StopLoggingAllocations()
+{
+    m_LogAllocations = false;
+}
+
+// ---------------------------------------------------------------------------
+// System memory
 
 void* MemoryManager::LowLevelAllocate(size_t size) { return malloc(size); }
 void* MemoryManager::LowLevelCAllocate(size_t count, size_t size) { return calloc(count, size); }
 void* MemoryManager::LowLevelReallocate(void* ptr, size_t size, size_t) { return realloc(ptr, size); }
-void MemoryManager::LowLevelFree(void* ptr, size_t) { free(ptr); }
-
-namespace { MemoryManager* s_Manager = nullptr; }
-MemoryManager::MemoryManager() {}
-MemoryManager& GetMemoryManager() { if (!s_Manager) s_Manager = new (malloc(sizeof(MemoryManager))) MemoryManager(); return *s_Manager; }
-BaseAllocator* MemoryManager::GetAllocator(MemLabelId) const { return nullptr; }
-void MemoryManager::ThreadInitialize(size_t) {}
-void MemoryManager::ThreadCleanup() {}
-
-void* malloc_internal(size_t size, int align, MemLabelId, int, const char*, int)
+void MemoryManager::LowLevelFree(void* ptr, size_t)
 {
-    if (align < 16) align = 16;
-    size = (size + align - 1) / align * align;
-    return aligned_alloc(align, size ? size : align);
+    if (ptr)
+        free(ptr);
 }
+
+// ---------------------------------------------------------------------------
+// Reports
+
+namespace
+{
+// Appends to a fixed buffer: the report is built while memory is short.
+struct ReportBuffer
+{
+    char* text;
+    size_t capacity;
+    size_t length;
+
+    void Append(const char* format, ...) __attribute__((format(printf, 2, 3)))
+    {
+        if (length + 1 >= capacity)
+            return;
+        va_list args;
+        va_start(args, format);
+        int written = vsnprintf(text + length, capacity - length, format, args);
+        va_end(args);
+        if (written > 0)
+            length += (size_t)written < capacity - length ? (size_t)written : capacity - length - 1;
+    }
+};
+
+void AppendMemoryOverview(ReportBuffer& report)
+{
+    MemoryManager& manager = GetMemoryManager();
+    report.Append("Memory overview\n\n");
+    for (int i = 0; i < manager.GetAllocatorCount(); ++i)
+    {
+        BaseAllocator* allocator = manager.GetAllocatorAtIndex(i);
+        report.Append("[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n", allocator->GetName(),
+                      allocator->GetAllocatedMemorySize(), allocator->GetPeakAllocatedMemorySize(),
+                      allocator->GetReservedMemorySize());
+    }
+}
+
+constexpr size_t kOutOfMemoryReportSize = 30720;
+char s_EmergencyReport[kOutOfMemoryReportSize];
+}
+
+void PrintShortMemoryStats(std::string& text, MemLabelId /*label*/)
+{
+    char buffer[8192];
+    ReportBuffer report = {buffer, sizeof(buffer), 0};
+    buffer[0] = 0;
+    AppendMemoryOverview(report);
+    text.append(buffer, report.length);
+}
+
+void OutOfMemoryError(size_t size, int align, MemLabelId label, int line, const char* file)
+{
+    // The whole report is reserved in one step; when even that fails, a static
+    // buffer serves (it is only ever needed while memory is exhausted).
+    char* text = static_cast<char*>(malloc_internal(kOutOfMemoryReportSize, 16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    bool ownsText = text != nullptr;
+    if (!text)
+        text = s_EmergencyReport;
+    ReportBuffer report = {text, kOutOfMemoryReportSize, 0};
+    text[0] = 0;
+    report.Append("Could not allocate memory: System out of memory!\n");
+    report.Append("Trying to allocate: %zuB with %d alignment. MemoryLabel: %s\n", size, align, MemoryManager::GetMemcatName(label));
+    report.Append("Allocation happend at: Line:%d in %s\n", line, file ? file : "");
+    AppendMemoryOverview(report);
+    printf_console("%s", text);
+    DebugStringToFile(text, 0, "", 980, 0x8011);
+    if (ownsText)
+        free_alloc_internal(text, kMemTempAlloc);
+}
+
+bool ValidateAllocatorIntegrity(MemLabelId label)
+{
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(label);
+    return allocator ? allocator->CheckIntegrity() : false;
+}
+
+size_t GetUsedHeapSize()
+{
+    return GetMemoryManager().GetTotalAllocatedMemory();
+}
+
+// ---------------------------------------------------------------------------
+// The labelled calls
+
+void* malloc_internal(size_t size, int align, MemLabelId label, int options, const char* file, int line)
+{
+    return GetMemoryManager().Allocate(size, align, label, options, file, line);
+}
+
 void* calloc_internal(size_t count, size_t size, int align, MemLabelId label, int options, const char* file, int line)
 {
-    void* p = malloc_internal(count * size, align, label, options, file, line);
-    if (p) memset(p, 0, count * size);
+    if (size != 0 && count > SIZE_MAX / size)
+    {
+        if (!(options & kAllocateOptionReturnNullIfOutOfMemory))
+            OutOfMemoryError(SIZE_MAX, align, label, line, file);
+        return nullptr;
+    }
+    void* p = GetMemoryManager().Allocate(count * size, align, label, options, file, line);
+    if (p)
+        memset(p, 0, count * size);
     return p;
 }
-void* realloc_internal(void* ptr, size_t size, int, MemLabelId, int, const char*, int) { return realloc(ptr, size); }
-void free_alloc_internal(void* ptr, MemLabelId) { free(ptr); }
-void free_internal(void* ptr) { free(ptr); }
 
-void* operator new(size_t size, MemLabelId label, bool, int align, const char* file, int line)
+void* realloc_internal(void* ptr, size_t size, int align, MemLabelId label, int options, const char* file, int line)
 {
-    return malloc_internal(size, align, label, 0, file, line);
+    return GetMemoryManager().Reallocate(ptr, size, align, label, options, file, line);
 }
-void operator delete(void* ptr, MemLabelId label, bool, int, const char*, int) { free_alloc_internal(ptr, label); }
+
+void free_alloc_internal(void* ptr, MemLabelId label)
+{
+    GetMemoryManager().Deallocate(ptr, label);
+}
+
+void free_internal(void* ptr)
+{
+    GetMemoryManager().Deallocate(ptr);
+}

@@ -101,6 +101,7 @@ private:
     };
 
     bool IsTemporaryLabel(MemLabelId label) const;
+    BaseAllocator* FindCustomAllocatorContaining(const void* ptr);
     void MapAllLabels(BaseAllocator* allocator);
     void DestroyMainThreadAllocators();
 

@@ -1,12 +1,12 @@
 #include "Runtime/Core/Threads/CurrentThread.h"
 
-namespace
-{
-// Set during static construction to the thread that runs it.
-pthread_t s_MainThreadID = pthread_self();
-}
+#include "Runtime/Core/Threads/Thread.h"
 
-pthread_t CurrentThread::GetMainThreadID() { return s_MainThreadID; }
-void CurrentThread::SetMainThreadID(pthread_t id) { s_MainThreadID = id; }
-void CurrentThread::SetMainThread() { s_MainThreadID = pthread_self(); }
-bool CurrentThread::IsMainThread() { return pthread_equal(pthread_self(), s_MainThreadID) != 0; }
+// Set during static construction to the thread that runs it. Defined here,
+// beside the functions that read it, so that the two cannot disagree.
+pthread_t Thread::mainThreadId = pthread_self();
+
+pthread_t CurrentThread::GetMainThreadID() { return Thread::mainThreadId; }
+void CurrentThread::SetMainThreadID(pthread_t id) { Thread::mainThreadId = id; }
+void CurrentThread::SetMainThread() { Thread::mainThreadId = pthread_self(); }
+bool CurrentThread::IsMainThread() { return pthread_equal(pthread_self(), Thread::mainThreadId) != 0; }

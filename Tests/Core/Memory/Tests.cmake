@@ -1,2 +1,3 @@
 list(APPEND CORE_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/MemoryManagerTests.cpp
 )

@@ -1,0 +1,90 @@
+// A lock-free allocator for small blocks: requests up to the largest bucket size
+// are served from per-size free lists carved out of a few large blocks taken
+// from the system. Blocks carry no header: every 16 KB chunk of a large block
+// serves one size, written in the chunk's first word.
+#pragma once
+
+#include "Runtime/Core/Allocator/BaseAllocator.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Threads/Mutex.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+class BucketAllocator : public BaseAllocator
+{
+public:
+    // Chunks are 16 KB and 16 KB-aligned so that any item finds its chunk header by masking.
+    static const size_t kChunkSize = 16 * 1024;
+    // Items start after the 16 bytes that hold the chunk's item size, so that they stay
+    // 16-byte aligned.
+    static const size_t kChunkHeaderSize = 16;
+    // The chunk cursor keeps the index of the block being carved in its low 8 bits.
+    static const int kMaxLargeBlockCount = 256;
+    // The cursor's offset bits are 32-bit as well; keep them far from wrapping.
+    static const size_t kMaxLargeBlockSize = size_t(1) << 30;
+
+    BucketAllocator(const char* name, size_t bucketGranularity, int bucketCount, size_t largeBlockSize,
+                    int maxLargeBlockCount);
+    ~BucketAllocator() override;
+    BucketAllocator(const BucketAllocator&) = delete;
+    BucketAllocator& operator=(const BucketAllocator&) = delete;
+
+    // Null when the request is too large, too strictly aligned or its bucket has no item.
+    void* Allocate(size_t size, int align) override;
+    void* Reallocate(void* p, size_t size, int align) override;
+    void Deallocate(void* p) override;
+    bool TryDeallocate(void* p) override;
+    bool Contains(const void* p) const override;
+    // The item size of a bucket block, 0 for anything else.
+    size_t GetPtrSize(const void* p) const override;
+
+    size_t GetAllocatedMemorySize() const override;
+    size_t GetReservedMemorySize() const override;
+    size_t GetPeakAllocatedMemorySize() const override;
+    size_t GetBookKeepingMemorySize() const override { return 0; }
+
+    // The largest request a bucket serves (granularity times bucket count).
+    size_t GetMaxBucketSize() const { return m_MaxBucketSize; }
+    size_t GetBucketGranularity() const { return m_BucketGranularity; }
+    int GetBucketCount() const { return m_BucketCount; }
+    int GetLargeBlockCount() const { return m_LargeBlockCount.load(std::memory_order_acquire); }
+    // A size raised to a multiple of 16: the distance between two items of that size.
+    static size_t GetRealBucketSize(size_t size) { return (size + 15) & ~size_t(15); }
+    // Whether the bucket serving requests of this size may still take new chunks.
+    bool CanBucketGrow(size_t size) const;
+
+    bool AddLargeBlock();
+
+private:
+    struct Bucket;
+    struct LargeBlock
+    {
+        char* start;
+        char* end;
+        char* firstAlignedChunk;
+    };
+
+    int BucketIndexForSize(size_t size) const;
+    const LargeBlock* FindLargeBlock(const void* p) const;
+    // The item size in the header of p's chunk; 0 where no chunk was handed out.
+    uint32_t ChunkItemSize(const LargeBlock& block, const void* p) const;
+    // The bucket of the item starting at p, or null when p is not an item's start.
+    Bucket* BucketForItem(const void* p) const;
+    bool AddMoreBuckets(Bucket* bucket);
+    size_t AddBlockToBuckets(Bucket* bucket, char* chunk, size_t chunkSize);
+    void CloseAllBuckets();
+
+    uint32_t m_BucketGranularity;
+    uint32_t m_GranularityShift;
+    uint32_t m_MaxBucketSize;
+    uint32_t m_LargeBlockSize;
+    LargeBlock* m_LargeBlocks;
+    std::atomic<int> m_LargeBlockCount;
+    std::atomic<uint32_t> m_ChunkCursor;
+    int m_MaxLargeBlockCount;
+    dynamic_array<Bucket*> m_Buckets;
+    int m_BucketCount;
+    Mutex m_Mutex;
+};

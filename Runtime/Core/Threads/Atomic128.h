@@ -1,0 +1,88 @@
+// The 16-byte {pointer, tag} word of the lock-free containers.
+//
+// A node pointer and a 32-bit change counter (the tag) are replaced together by
+// one compare-and-swap, and every successful replacement increments the tag, so a
+// thread that read the word before another thread popped and re-pushed the same
+// node fails its swap (the ABA hazard). A 64-bit pointer and its tag no longer fit
+// in 8 bytes, so the word is 16 bytes, 16-byte aligned, swapped with cmpxchg16b:
+// low 8 bytes the pointer, then the 32-bit tag, then 4 bytes of padding that are
+// always zero (the swap compares all 16 bytes).
+//
+// The __sync builtins are used on purpose: with -mcx16 g++ inlines them as
+// lock cmpxchg16b, whereas the __atomic family and std::atomic of 16 bytes call
+// into libatomic, which may take a lock.
+#pragma once
+
+#include <cstdint>
+
+#if !defined(__GCC_HAVE_SYNC_COMPARE_AND_SWAP_16)
+#error "The lock-free containers need a 16-byte compare-and-swap: build with -mcx16."
+#endif
+
+typedef unsigned __int128 atomic_word2;
+
+static_assert(sizeof(atomic_word2) == 16, "the {pointer, tag} word is 16 bytes");
+static_assert(sizeof(void*) == 8, "the {pointer, tag} layout assumes 64-bit pointers");
+
+inline atomic_word2 MakeTaggedWord(const void* ptr, uint32_t tag)
+{
+    return atomic_word2(reinterpret_cast<uintptr_t>(ptr)) | (atomic_word2(tag) << 64);
+}
+
+inline void* TaggedWordPointer(atomic_word2 word)
+{
+    return reinterpret_cast<void*>(uintptr_t(uint64_t(word)));
+}
+
+inline uint32_t TaggedWordTag(atomic_word2 word)
+{
+    return uint32_t(word >> 64);
+}
+
+// Reads the two halves with two 8-byte loads. The result may be torn (halves of two
+// different values); callers only use it as the expected value of a swap, which then
+// fails and hands back the real value.
+inline atomic_word2 AtomicLoadTaggedWordTorn(const atomic_word2* word)
+{
+    const uint64_t* halves = reinterpret_cast<const uint64_t*>(word);
+    uint64_t low = __atomic_load_n(&halves[0], __ATOMIC_ACQUIRE);
+    uint64_t high = __atomic_load_n(&halves[1], __ATOMIC_ACQUIRE);
+    return atomic_word2(low) | (atomic_word2(high) << 64);
+}
+
+inline void* AtomicLoadTaggedPointer(const atomic_word2* word)
+{
+    const uint64_t* halves = reinterpret_cast<const uint64_t*>(word);
+    return reinterpret_cast<void*>(uintptr_t(__atomic_load_n(&halves[0], __ATOMIC_ACQUIRE)));
+}
+
+inline uint32_t AtomicLoadTaggedTag(const atomic_word2* word)
+{
+    const uint64_t* halves = reinterpret_cast<const uint64_t*>(word);
+    return uint32_t(__atomic_load_n(&halves[1], __ATOMIC_ACQUIRE));
+}
+
+// Full-barrier 16-byte compare-and-swap. On failure `expected` receives the value found.
+inline bool AtomicCompareExchangeTaggedWord(atomic_word2* word, atomic_word2& expected, atomic_word2 desired)
+{
+    atomic_word2 found = __sync_val_compare_and_swap(word, expected, desired);
+    if (found == expected)
+        return true;
+    expected = found;
+    return false;
+}
+
+// An untorn snapshot: a swap of the value with itself (the memory must be writable).
+inline atomic_word2 AtomicLoadTaggedWord(atomic_word2* word)
+{
+    return __sync_val_compare_and_swap(word, atomic_word2(0), atomic_word2(0));
+}
+
+// An untorn store, so that a concurrent snapshot never sees half of it.
+inline void AtomicStoreTaggedWord(atomic_word2* word, atomic_word2 value)
+{
+    atomic_word2 expected = AtomicLoadTaggedWordTorn(word);
+    while (!AtomicCompareExchangeTaggedWord(word, expected, value))
+    {
+    }
+}

@@ -1,0 +1,38 @@
+// A {node, tag} word from which the job queue builds its per-group job lists.
+// Init, Touch and Reset are stores meant for the list's owner; the rest is safe
+// from any thread.
+#pragma once
+
+#include "Runtime/Core/Threads/Atomic128.h"
+#include "Runtime/Core/Threads/AtomicNode.h"
+
+class alignas(16) AtomicList
+{
+public:
+    void Init() { AtomicStoreTaggedWord(&m_Word, MakeTaggedWord(nullptr, 0)); }
+    uint32_t Tag() const { return AtomicLoadTaggedTag(&m_Word); }
+    AtomicNode* Peek() const { return static_cast<AtomicNode*>(AtomicLoadTaggedPointer(&m_Word)); }
+    // The node and its tag from one untorn read.
+    AtomicNode* Load(uint32_t& tag)
+    {
+        atomic_word2 word = AtomicLoadTaggedWord(&m_Word);
+        tag = TaggedWordTag(word);
+        return static_cast<AtomicNode*>(TaggedWordPointer(word));
+    }
+    void Touch(uint32_t tag) { AtomicStoreTaggedWord(&m_Word, MakeTaggedWord(nullptr, tag)); }
+    void Reset(AtomicNode* node, uint32_t tag) { AtomicStoreTaggedWord(&m_Word, MakeTaggedWord(node, tag)); }
+    // Replaces {node, tag} by {null, tag + 1}: the node on success, null when the word
+    // had changed.
+    AtomicNode* Clear(AtomicNode* node, uint32_t tag)
+    {
+        atomic_word2 expected = MakeTaggedWord(node, tag);
+        if (AtomicCompareExchangeTaggedWord(&m_Word, expected, MakeTaggedWord(nullptr, tag + 1)))
+            return node;
+        return nullptr;
+    }
+    // One processor pause, for spin loops.
+    static void Relax() { __builtin_ia32_pause(); }
+
+private:
+    atomic_word2 m_Word = 0;
+};

@@ -1,0 +1,487 @@
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// Every sanitizer runtime provides it; g++ ships no header declaring it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Core/Allocator/BucketAllocator.h"
+#include "Runtime/Core/Allocator/DynamicHeapAllocator.h"
+#include "Runtime/Core/Allocator/TLSF.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+constexpr size_t kMB = 1024 * 1024;
+
+void Fill(void* p, size_t size, uint8_t seed)
+{
+    uint8_t* bytes = static_cast<uint8_t*>(p);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = uint8_t(seed + i * 13);
+}
+
+bool HasFill(const void* p, size_t size, uint8_t seed)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(p);
+    for (size_t i = 0; i < size; ++i)
+    {
+        if (bytes[i] != uint8_t(seed + i * 13))
+            return false;
+    }
+    return true;
+}
+
+void ExpectEmpty(const DynamicHeapAllocator& heap)
+{
+    EXPECT_EQ(0, heap.GetNumberOfAllocations());
+    EXPECT_EQ(0u, heap.GetAllocatedMemorySize());
+    EXPECT_EQ(0u, heap.GetReservedMemorySize());
+    EXPECT_EQ(0u, heap.GetBookKeepingMemorySize());
+    EXPECT_EQ(0, heap.GetPoolCount(true));
+    EXPECT_EQ(0, heap.GetPoolCount(false));
+}
+}
+
+TEST(DynamicHeapAllocator, AdjustedSizeRaisesToTheAlignmentAndTo32StepsPerPowerOfTwo)
+{
+    struct Case
+    {
+        size_t size;
+        int align;
+        size_t adjusted;
+    };
+    const Case cases[] = {
+        {100, 16, 112}, {1000, 16, 1008}, {5000, 16, 5120}, {1100, 16, 1120},
+        {32, 1, 32}, {33, 1, 33}, {65, 1, 66}, {1000, 1, 1008},
+        {0, 16, 0}, {1, 64, 64}, {20, 8, 24}, {1048575, 16, 1048576},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.adjusted, DynamicHeapAllocator::AdjustSize(c.size, c.align)) << c.size << " at " << c.align;
+    // Sizes no pool can hold are left alone instead of overflowing.
+    EXPECT_EQ(SIZE_MAX, DynamicHeapAllocator::AdjustSize(SIZE_MAX, 16));
+}
+
+TEST(DynamicHeapAllocator, SmallRequestLimitChoosesThePoolList)
+{
+    DynamicHeapAllocator heap(kMB, 1024, false, nullptr, "heap");
+    void* small = heap.Allocate(1000, 16);  // adjusted 1,008
+    EXPECT_EQ(1, heap.GetPoolCount(true));
+    EXPECT_EQ(0, heap.GetPoolCount(false));
+    void* large = heap.Allocate(1100, 16);  // adjusted 1,120
+    EXPECT_EQ(1, heap.GetPoolCount(false));
+    EXPECT_EQ(heap.GetActivePool(1008), heap.FindPoolFromPtr(small));
+    EXPECT_EQ(heap.GetActivePool(1120), heap.FindPoolFromPtr(large));
+    EXPECT_NE(heap.FindPoolFromPtr(small), heap.FindPoolFromPtr(large));
+    heap.Deallocate(small);
+    heap.Deallocate(large);
+
+    DynamicHeapAllocator noLimit(kMB, 0, false, nullptr, "heap");
+    void* tiny = noLimit.Allocate(1, 16);
+    EXPECT_EQ(0, noLimit.GetPoolCount(true));
+    EXPECT_EQ(1, noLimit.GetPoolCount(false));
+    noLimit.Deallocate(tiny);
+}
+
+TEST(DynamicHeapAllocator, FirstRequestCreatesAFullPoolAndTheLastFreeReleasesIt)
+{
+    DynamicHeapAllocator heap(4 * kMB, 0, false, nullptr, "heap");
+    EXPECT_EQ(0, heap.GetPoolCount(false));
+    void* a = heap.Allocate(16, 16);
+    void* b = heap.Allocate(200, 16);
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ(1, heap.GetPoolCount(false));
+    EXPECT_EQ(4 * kMB, heap.GetReservedMemorySize());
+    EXPECT_EQ(4 * kMB, heap.GetActivePool(16)->size);
+    EXPECT_EQ(2, heap.GetActivePool(16)->allocationCount);
+    const size_t both = tlsf_block_size(a) + tlsf_block_size(b);
+    EXPECT_EQ(both, heap.GetAllocatedMemorySize());
+    EXPECT_EQ(2, heap.GetNumberOfAllocations());
+    heap.Deallocate(a);
+    EXPECT_EQ(1, heap.GetPoolCount(false));
+    heap.Deallocate(b);
+    ExpectEmpty(heap);
+    EXPECT_EQ(both, heap.GetPeakAllocatedMemorySize());
+}
+
+// With 4 MB pools a request of 1 MB (a quarter pool) is served by the active pool or
+// by the system, never by another or a new pool; one byte less may use both.
+TEST(DynamicHeapAllocator, QuarterPoolRequestsBypassTheOtherPools)
+{
+    DynamicHeapAllocator heap(4 * kMB, 0, false, nullptr, "heap");
+    void* first = heap.Allocate(16, 16);
+    DynamicHeapAllocator::PoolElement* pool1 = heap.FindPoolFromPtr(first);
+    std::vector<void*> quarters;
+    for (int i = 0; i < 3; ++i)
+    {
+        quarters.push_back(heap.Allocate(kMB, 16));
+        EXPECT_EQ(pool1, heap.FindPoolFromPtr(quarters.back()));
+    }
+    // The active pool has less than 1 MB left.
+    void* large = heap.Allocate(kMB, 16);
+    ASSERT_NE(nullptr, large);
+    EXPECT_EQ(nullptr, heap.FindPoolFromPtr(large));
+    EXPECT_EQ(1, heap.GetPoolCount(false));
+    EXPECT_EQ(kMB, heap.GetPtrSize(large));
+    EXPECT_TRUE(heap.Contains(large));
+
+    void* belowQuarter = heap.Allocate(kMB - 1, 16);
+    DynamicHeapAllocator::PoolElement* pool2 = heap.FindPoolFromPtr(belowQuarter);
+    ASSERT_NE(nullptr, pool2);
+    EXPECT_NE(pool1, pool2);
+    EXPECT_EQ(2, heap.GetPoolCount(false));
+    EXPECT_EQ(pool2, heap.GetActivePool(16));
+    std::vector<void*> filling;
+    for (int i = 0; i < 2; ++i)
+        filling.push_back(heap.Allocate(kMB - 1, 16));
+
+    // Neither pool has 1 MB at its end, but the first has a freed 2 MB hole: a
+    // request below a quarter finds it there and makes that pool the active one.
+    heap.Deallocate(quarters[0]);
+    heap.Deallocate(quarters[1]);
+    void* refill = heap.Allocate(kMB - 500, 16);
+    EXPECT_EQ(quarters[0], refill);
+    EXPECT_EQ(pool1, heap.GetActivePool(16));
+    EXPECT_EQ(2, heap.GetPoolCount(false));
+    EXPECT_TRUE(heap.CheckIntegrity());
+
+    for (void* p : {first, quarters[2], large, belowQuarter, filling[0], filling[1], refill})
+        EXPECT_TRUE(heap.TryDeallocate(p));
+    ExpectEmpty(heap);
+}
+
+TEST(DynamicHeapAllocator, LargeAllocationsCarryThePaddedHeaderAndTheirExactSize)
+{
+    DynamicHeapAllocator heap(kMB, 0, true, nullptr, "heap");
+    for (int align : {1, 16, 64, 4096})
+    {
+        const size_t size = kMB + 3;
+        void* p = heap.Allocate(size, align);
+        ASSERT_NE(nullptr, p);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(p) % align);
+        EXPECT_EQ(size, heap.GetPtrSize(p));
+        EXPECT_EQ(size, heap.GetAllocatedMemorySize());
+        EXPECT_EQ(size, heap.GetReservedMemorySize());
+        // The system block is S + A + 7 bytes; all but S count as bookkeeping.
+        EXPECT_EQ(size_t(align) + 7, heap.GetBookKeepingMemorySize());
+        Fill(p, size, 5);
+        EXPECT_TRUE(heap.Contains(p));
+        EXPECT_FALSE(heap.Contains(static_cast<char*>(p) + 16));
+        EXPECT_TRUE(heap.TryDeallocate(p));
+        ExpectEmpty(heap);
+    }
+}
+
+TEST(DynamicHeapAllocator, PoolBlockSizeIsTheTLSFBlockSize)
+{
+    DynamicHeapAllocator heap(kMB, 0, false, nullptr, "heap");
+    for (size_t size : {1, 100, 1000, 5000})
+    {
+        void* p = heap.Allocate(size, 16);
+        ASSERT_NE(nullptr, heap.FindPoolFromPtr(p));
+        EXPECT_EQ(tlsf_block_size(p), heap.GetPtrSize(p));
+        EXPECT_GE(heap.GetPtrSize(p), DynamicHeapAllocator::AdjustSize(size, 16));
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(p) % 16);
+        heap.Deallocate(p);
+    }
+}
+
+TEST(DynamicHeapAllocator, ForeignPointersAreRefused)
+{
+    DynamicHeapAllocator heap(kMB, 0, false, nullptr, "heap");
+    void* mine = heap.Allocate(64, 16);
+    int local = 0;
+    EXPECT_FALSE(heap.Contains(&local));
+    EXPECT_EQ(0u, heap.GetPtrSize(&local));
+    EXPECT_FALSE(heap.TryDeallocate(&local));
+    EXPECT_EQ(nullptr, heap.Reallocate(&local, 100, 16));
+    EXPECT_TRUE(heap.TryDeallocate(nullptr));
+    EXPECT_EQ(1, heap.GetNumberOfAllocations());
+    heap.Deallocate(mine);
+    ExpectEmpty(heap);
+}
+
+TEST(DynamicHeapAllocator, ReallocateInPlaceMovingAndBetweenPoolAndSystem)
+{
+    DynamicHeapAllocator heap(kMB, 0, false, nullptr, "heap");
+    void* p = heap.Allocate(100, 16);
+    Fill(p, 100, 1);
+    // The pool's free tail follows: the block grows where it is.
+    void* grown = heap.Reallocate(p, 300, 16);
+    EXPECT_EQ(p, grown);
+    EXPECT_TRUE(HasFill(grown, 100, 1));
+    EXPECT_EQ(heap.GetPtrSize(grown), heap.GetAllocatedMemorySize());
+
+    void* guard = heap.Allocate(64, 16);
+    void* moved = heap.Reallocate(grown, 5000, 16);
+    EXPECT_NE(grown, moved);
+    EXPECT_TRUE(HasFill(moved, 100, 1));
+    EXPECT_EQ(heap.GetPtrSize(moved) + heap.GetPtrSize(guard), heap.GetAllocatedMemorySize());
+    EXPECT_EQ(2, heap.GetNumberOfAllocations());
+
+    // Beyond the pool: a system block of its own.
+    void* big = heap.Reallocate(moved, 2 * kMB, 16);
+    ASSERT_NE(nullptr, big);
+    EXPECT_EQ(nullptr, heap.FindPoolFromPtr(big));
+    EXPECT_EQ(2 * kMB, heap.GetPtrSize(big));
+    EXPECT_TRUE(HasFill(big, 100, 1));
+    Fill(big, 2 * kMB, 2);
+
+    // And back into the pool, keeping what fits.
+    void* back = heap.Reallocate(big, 64, 16);
+    ASSERT_NE(nullptr, heap.FindPoolFromPtr(back));
+    EXPECT_TRUE(HasFill(back, 64, 2));
+    EXPECT_FALSE(heap.Contains(big));
+    EXPECT_EQ(heap.GetPtrSize(back) + heap.GetPtrSize(guard), heap.GetAllocatedMemorySize());
+
+    // A request nobody can serve keeps the old block.
+    {
+        LogCapture capture;
+        EXPECT_EQ(nullptr, heap.Reallocate(back, SIZE_MAX, 16));
+    }
+    EXPECT_TRUE(HasFill(back, 64, 2));
+    EXPECT_TRUE(heap.Contains(back));
+
+    EXPECT_EQ(nullptr, heap.Reallocate(back, 0, 16));
+    EXPECT_EQ(1, heap.GetNumberOfAllocations());
+    EXPECT_EQ(heap.GetPtrSize(guard), heap.GetAllocatedMemorySize());
+    void* fresh = heap.Reallocate(nullptr, 10, 16);
+    EXPECT_NE(nullptr, fresh);
+    heap.Deallocate(fresh);
+    heap.Deallocate(guard);
+    EXPECT_TRUE(heap.CheckIntegrity());
+    ExpectEmpty(heap);
+}
+
+TEST(DynamicHeapAllocator, RefusedLargeAllocationIsProbedThenReported)
+{
+    DynamicHeapAllocator heap(kMB, 0, true, nullptr, "heap");
+    const size_t size = size_t(1) << 60;
+    LogCapture capture;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(nullptr, heap.Allocate(size, 16));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::string& console = capture.Console();
+    for (int k = 1; k <= 4; ++k)
+    {
+        const std::string probe = "DynamicHeapAllocator allocation probe " + std::to_string(k) +
+                                  " failed - Could not get memory for large allocation 1152921504606846976.\n";
+        EXPECT_NE(std::string::npos, console.find(probe)) << console;
+    }
+    EXPECT_EQ(std::string::npos, console.find("probe 5"));
+    EXPECT_NE(std::string::npos, console.find("DynamicHeapAllocator out of memory - Could not get memory for large allocation 1152921504606846976!\n"));
+    // Sleeps of 0.05, 0.1, 0.15 and 0.2 seconds between the attempts.
+    EXPECT_GE(seconds, 0.45);
+    ExpectEmpty(heap);
+
+    // A size whose system block cannot even be expressed fails at once.
+    capture.Clear();
+    EXPECT_EQ(nullptr, heap.Allocate(SIZE_MAX - 8, 16));
+    EXPECT_EQ(std::string::npos, capture.Console().find("probe"));
+    EXPECT_NE(std::string::npos, capture.Console().find("DynamicHeapAllocator out of memory"));
+    ExpectEmpty(heap);
+}
+
+TEST(DynamicHeapAllocator, CheckIntegrityReportsACorruptedPool)
+{
+    DynamicHeapAllocator heap(kMB, 1024, false, nullptr, "heap");
+    void* small = heap.Allocate(64, 16);
+    void* large = heap.Allocate(4096, 16);
+    void* second = heap.Allocate(4096, 16);
+    EXPECT_TRUE(heap.CheckIntegrity());
+    uint64_t* sizeWord = reinterpret_cast<uint64_t*>(static_cast<char*>(second) - 8);
+    const uint64_t saved = *sizeWord;
+    *sizeWord |= 1;  // marks the used block free
+    EXPECT_FALSE(heap.CheckIntegrity());
+    *sizeWord = saved;
+    EXPECT_TRUE(heap.CheckIntegrity());
+    for (void* p : {small, large, second})
+        heap.Deallocate(p);
+}
+
+// Destroying a heap gives back its pools and its large blocks.
+TEST(DynamicHeapAllocator, DestructorReturnsEverythingToTheSystem)
+{
+    // Bytes the system allocator has handed out (a sanitizer replaces it and keeps
+    // its own count).
+    auto inUse = []() -> size_t {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        return __sanitizer_get_current_allocated_bytes();
+#else
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+#endif
+    };
+    const size_t before = inUse();
+    {
+        DynamicHeapAllocator heap(kMB, 0, false, nullptr, "heap");
+        ASSERT_NE(nullptr, heap.Allocate(100, 16));
+        ASSERT_NE(nullptr, heap.Allocate(3 * kMB, 16));
+        EXPECT_GE(inUse(), before + 4 * kMB);
+    }
+    EXPECT_LE(inUse(), before + 4096);
+}
+
+TEST(DynamicHeapAllocator, LockedHeapServesSeveralThreads)
+{
+    DynamicHeapAllocator heap(256 * 1024, 1024, true, nullptr, "heap");
+    constexpr int kThreads = 4;
+    std::vector<std::thread> threads;
+    std::vector<int> corrupt(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&heap, &corrupt, t] {
+            std::mt19937 random(100 + t);
+            std::map<void*, std::pair<size_t, uint8_t>> live;
+            for (int step = 0; step < 3000; ++step)
+            {
+                const unsigned op = random() % 4;
+                if (op < 2 || live.empty())
+                {
+                    // Mostly pool blocks, now and then one above a quarter pool.
+                    const size_t size = random() % 50 == 0 ? 70000 + random() % 1000 : random() % 3000;
+                    void* p = heap.Allocate(size, 16);
+                    const uint8_t seed = uint8_t(random());
+                    Fill(p, size, seed);
+                    live[p] = {size, seed};
+                    continue;
+                }
+                auto it = live.begin();
+                std::advance(it, random() % live.size());
+                corrupt[t] += !HasFill(it->first, it->second.first, it->second.second);
+                if (op == 2)
+                {
+                    heap.Deallocate(it->first);
+                    live.erase(it);
+                    continue;
+                }
+                const size_t size = random() % 5000 + 1;
+                void* q = heap.Reallocate(it->first, size, 16);
+                corrupt[t] += !HasFill(q, std::min(size, it->second.first), it->second.second);
+                const uint8_t seed = uint8_t(random());
+                Fill(q, size, seed);
+                live.erase(it);
+                live[q] = {size, seed};
+            }
+            for (auto& block : live)
+            {
+                corrupt[t] += !HasFill(block.first, block.second.first, block.second.second);
+                heap.Deallocate(block.first);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(0, corrupt[t]) << t;
+    EXPECT_TRUE(heap.CheckIntegrity());
+    ExpectEmpty(heap);
+}
+
+// An unlocked heap changes its pool lists under the mutex, so another thread can ask
+// about its blocks while the main thread creates and releases pools.
+TEST(DynamicHeapAllocator, UnlockedHeapAnswersQueriesFromOtherThreads)
+{
+    DynamicHeapAllocator heap(64 * 1024, 0, false, nullptr, "heap");
+    void* kept = heap.Allocate(100, 16);
+    const size_t keptSize = heap.GetPtrSize(kept);
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        while (!done)
+            wrong += !heap.Contains(kept) || heap.GetPtrSize(kept) != keptSize;
+    });
+    for (int i = 0; i < 2000; ++i)
+    {
+        // Each fills most of a pool, so pools come and go.
+        void* p = heap.Allocate(15000, 16);
+        void* q = heap.Allocate(15000, 16);
+        heap.Deallocate(p);
+        heap.Deallocate(q);
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(0, wrong.load());
+    heap.Deallocate(kept);
+    ExpectEmpty(heap);
+}
+
+class DynamicHeapAllocatorWithBuckets : public testing::Test
+{
+protected:
+    DynamicHeapAllocatorWithBuckets()
+        : m_Buckets("buckets", 16, 8, 4 * kMB, 1), m_Heap(kMB, 0, true, &m_Buckets, "heap")
+    {
+    }
+
+    BucketAllocator m_Buckets;
+    DynamicHeapAllocator m_Heap;
+};
+
+TEST_F(DynamicHeapAllocatorWithBuckets, SmallRequestsGoToTheBucketsFirst)
+{
+    ASSERT_EQ(128u, m_Buckets.GetMaxBucketSize());
+    struct Case
+    {
+        size_t size;
+        int align;
+        bool bucket;
+    };
+    const Case cases[] = {{1, 16, true}, {64, 16, true}, {128, 8, true}, {129, 16, false}, {64, 32, false}};
+    for (const Case& c : cases)
+    {
+        void* p = m_Heap.Allocate(c.size, c.align);
+        ASSERT_NE(nullptr, p);
+        EXPECT_EQ(c.bucket, m_Buckets.Contains(p)) << c.size << " at " << c.align;
+        EXPECT_EQ(!c.bucket, m_Heap.FindPoolFromPtr(p) != nullptr);
+        EXPECT_TRUE(m_Heap.Contains(p));
+        EXPECT_GE(m_Heap.GetPtrSize(p), c.size);
+        EXPECT_EQ(c.bucket ? 0 : 1, m_Heap.GetNumberOfAllocations());
+        EXPECT_TRUE(m_Heap.TryDeallocate(p));
+        EXPECT_EQ(0, m_Heap.GetNumberOfAllocations());
+        EXPECT_EQ(0u, m_Buckets.GetAllocatedMemorySize());
+    }
+}
+
+TEST_F(DynamicHeapAllocatorWithBuckets, ReallocateMovesBetweenBucketsAndPools)
+{
+    void* p = m_Heap.Allocate(64, 16);
+    ASSERT_TRUE(m_Buckets.Contains(p));
+    Fill(p, 64, 7);
+
+    void* inBuckets = m_Heap.Reallocate(p, 100, 16);
+    EXPECT_TRUE(m_Buckets.Contains(inBuckets));
+    EXPECT_TRUE(HasFill(inBuckets, 64, 7));
+
+    void* inPool = m_Heap.Reallocate(inBuckets, 1000, 16);
+    ASSERT_NE(nullptr, m_Heap.FindPoolFromPtr(inPool));
+    EXPECT_TRUE(HasFill(inPool, 64, 7));
+    EXPECT_EQ(0u, m_Buckets.GetAllocatedMemorySize());
+    m_Heap.Deallocate(inPool);
+
+    // A full 128-byte bucket block moved into a smaller, more strictly aligned pool
+    // block: only what the new block holds is copied.
+    void* full = m_Heap.Allocate(128, 16);
+    ASSERT_TRUE(m_Buckets.Contains(full));
+    Fill(full, 128, 9);
+    void* aligned = m_Heap.Reallocate(full, 40, 32);
+    ASSERT_NE(nullptr, m_Heap.FindPoolFromPtr(aligned));
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(aligned) % 32);
+    EXPECT_TRUE(HasFill(aligned, 40, 9));
+    void* neighbour = m_Heap.Allocate(200, 16);
+    EXPECT_TRUE(m_Heap.CheckIntegrity());
+    m_Heap.Deallocate(aligned);
+    m_Heap.Deallocate(neighbour);
+    EXPECT_EQ(0, m_Heap.GetNumberOfAllocations());
+    EXPECT_EQ(0u, m_Buckets.GetAllocatedMemorySize());
+}

@@ -1,0 +1,1 @@
+// Keeps an object library with no sources of its own yet valid.
