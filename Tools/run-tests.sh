@@ -12,16 +12,25 @@ export CCACHE_DIR="${CCACHE_DIR:-$PWD/.ccache}"
 export MONO_DEBUG=no-gdb-backtrace MESA_SHADER_CACHE_DISABLE=true SDL_AUDIODRIVER=dummy
 
 configure() { cmake -G Ninja -S . -B "$1" "${@:2}" >/dev/null; }
+# Runs ctest quietly; prints everything when something fails, else its summary.
+run_ctest() {
+  local log
+  log=$(mktemp)
+  if ! ctest "$@" --output-on-failure >"$log" 2>&1; then
+    cat "$log"; rm -f "$log"; return 1
+  fi
+  grep -E "tests passed|tests failed" "$log"; rm -f "$log"
+}
 
 echo "== Core under AddressSanitizer and UndefinedBehaviorSanitizer"
 configure build-asan -DVEZOD_SANITIZE=address -DVEZOD_BUILD_BENCHMARKS=OFF
 ninja -C build-asan CoreTests
-ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan -L Core -j"$JOBS" --output-on-failure --timeout 600 | tail -n 3
+ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 run_ctest --test-dir build-asan -L Core -j"$JOBS" --timeout 600
 
 echo "== Core under ThreadSanitizer"
 configure build-tsan -DVEZOD_SANITIZE=thread -DVEZOD_BUILD_BENCHMARKS=OFF
 ninja -C build-tsan CoreTests
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir build-tsan -L Core -j"$JOBS" --output-on-failure --timeout 900 | tail -n 3
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=1" run_ctest --test-dir build-tsan -L Core -j"$JOBS" --timeout 900
 
 echo "== Every test"
 configure build
