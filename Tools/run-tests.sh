@@ -30,7 +30,7 @@ ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 run_ctest --test-dir bui
 echo "== Core under ThreadSanitizer"
 configure build-tsan -DVEZOD_SANITIZE=thread -DVEZOD_BUILD_BENCHMARKS=OFF
 ninja -C build-tsan CoreTests
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=1" run_ctest --test-dir build-tsan -L Core -j"$JOBS" --timeout 900
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 allocator_may_return_null=1 suppressions=$PWD/Tools/tsan-suppressions.txt" run_ctest --test-dir build-tsan -L Core -j"$JOBS" --timeout 900
 
 echo "== Every test"
 configure build

@@ -3,12 +3,14 @@
 #include <benchmark/benchmark.h>
 
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 
 int main(int argc, char** argv)
 {
     CurrentThread::SetMainThread();
     GetMemoryManager().StaticInitialize();
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

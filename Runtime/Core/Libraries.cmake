@@ -1,1 +1,21 @@
-# Libraries used by Core areas (areas add their find/link lines here through the integrator).
+# Libraries used by Core areas, and compile settings they need; kept in one place.
+# Included after the Core target exists.
+find_package(PkgConfig REQUIRED)
+
+# Compressor front end: LZ4 block API.
+pkg_check_modules(VEZOD_LZ4 REQUIRED IMPORTED_TARGET liblz4)
+# VezodGUID::Init: random UUIDs.
+pkg_check_modules(VEZOD_UUID REQUIRED IMPORTED_TARGET uuid)
+# ApplicationInfo: the bundle's Contents/Info.plist.
+pkg_check_modules(VEZOD_PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
+target_link_libraries(Core PUBLIC PkgConfig::VEZOD_LZ4 PkgConfig::VEZOD_UUID PkgConfig::VEZOD_PLIST)
+
+# LZMA decoding: the LZMA SDK's C decoder (lzma-dev ships it as source) is compiled
+# into Core, single-threaded. Its headers are included as <lzma/LzmaDec.h>.
+find_path(VEZOD_LZMA_SDK_DIR LzmaDec.c PATHS /usr/include/lzma NO_DEFAULT_PATH REQUIRED)
+set(VEZOD_LZMA_SDK_SOURCES ${VEZOD_LZMA_SDK_DIR}/LzmaDec.c)
+target_sources(Core PRIVATE ${VEZOD_LZMA_SDK_SOURCES})
+# Third-party code: its warnings are not ours to fix.
+set_source_files_properties(${VEZOD_LZMA_SDK_SOURCES} PROPERTIES
+  COMPILE_DEFINITIONS _7ZIP_ST
+  COMPILE_OPTIONS -w)

@@ -1,2 +1,6 @@
 list(APPEND CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/StringUtility.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Format.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StackOrTempBuffer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/XORCrypt.cpp
 )

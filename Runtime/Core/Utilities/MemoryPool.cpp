@@ -1,4 +1,5 @@
 #include "Runtime/Core/Utilities/MemoryPool.h"
+#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 
 #include <climits>
 #include <cstdint>
@@ -175,4 +176,13 @@ MemoryPool* MemoryPool::CreateStaticPool(int blockSize)
         true, "mempoolalloc", blockSize, kStaticPoolBubbleSize, kMemPoolAlloc, kStaticPoolAlignment);
     RegisterStaticMemoryPool(pool);
     return pool;
+}
+
+namespace
+{
+void StaticInitializeMemoryPools(void*) { MemoryPool::StaticInitialize(); }
+void StaticDestroyMemoryPools(void*) { MemoryPool::StaticDestroy(); }
+
+// The static pools live between the runtime's ordered initialisation and cleanup.
+RegisterRuntimeInitializeAndCleanup s_MemoryPoolCallbacks(StaticInitializeMemoryPools, StaticDestroyMemoryPools, 0);
 }

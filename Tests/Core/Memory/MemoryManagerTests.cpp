@@ -167,7 +167,9 @@ TEST(MemoryManager, ReallocateAcrossLabelsMovesLargeBlocksOnly)
     for (int i = 0; i < 4096; ++i)
         large[i] = (unsigned char)i;
     if (!Systemwide())
+    {
         EXPECT_FALSE(gfx->Contains(large));
+    }
     unsigned char* moved = static_cast<unsigned char*>(realloc_internal(large, 8192, 16, kMemTexture, 0, __FILE__, __LINE__));
     ASSERT_NE(moved, nullptr);
     for (int i = 0; i < 4096; ++i)
@@ -182,10 +184,14 @@ TEST(MemoryManager, ReallocateAcrossLabelsMovesLargeBlocksOnly)
     // Small blocks live in the bucket allocator that both share: no move needed.
     void* small = malloc_internal(100, 16, kMemDefault, 0, __FILE__, __LINE__);
     if (!Systemwide())
+    {
         EXPECT_TRUE(gfx->Contains(small));
+    }
     void* same = realloc_internal(small, 110, 16, kMemTexture, 0, __FILE__, __LINE__);
     if (!Systemwide())
+    {
         EXPECT_EQ(same, small);
+    }
     free_alloc_internal(same, kMemTexture);
 }
 
@@ -228,7 +234,9 @@ TEST(MemoryManager, ThreadsOutsideTheWrapperGetTemporaryMemoryFromTheDefaultLabe
     ASSERT_NE(p, nullptr);
     EXPECT_FALSE(tempContains);
     if (!Systemwide())
+    {
         EXPECT_TRUE(defaultContains);
+    }
 }
 
 TEST(MemoryManager, WrongLabelFreeFromAnotherThreadDoesNotLeak)

@@ -1,2 +1,5 @@
 list(APPEND CORE_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/StringUtilityTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FormatTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/XORCryptTests.cpp
 )

@@ -1,0 +1,80 @@
+// Whether the game may use the webcam and the microphone, and the one pending
+// permission request that scripts may start. Both start granted (the desktop default);
+// the operating system's device permissions govern real access. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Core/Misc/AsyncOperation.h"
+
+class MonoBehaviour;
+
+enum UserAuthorizationMode
+{
+    kUserAuthorizationWebCam = 1,
+    kUserAuthorizationMicrophone = 2,
+};
+
+// How the permission dialog's game object is made, found and destroyed; installed by
+// the object model. Without them the manager shows no dialog.
+struct UserAuthorizationDialogHooks
+{
+    // True when the object of the instance ID exists (loading it when needed).
+    bool (*DialogExists)(int instanceID);
+    // A new hidden game object with a "Transform" and a "UserAuthorizationDialog"
+    // script component; answers its instance ID (0 on failure).
+    int (*CreateDialog)();
+    void (*DestroyDialog)(int instanceID);
+    // The dialog's script component.
+    MonoBehaviour* (*GetDialogBehaviour)(int instanceID);
+};
+
+class UserAuthorizationManager
+{
+public:
+    class UserAuthorizationManagerOperation : public AsyncOperation
+    {
+    public:
+        explicit UserAuthorizationManagerOperation(const UserAuthorizationManager& manager) : m_Manager(manager) {}
+        bool IsDone() override { return m_Manager.GetRequestedModes() == 0; }
+        float GetProgress() override { return 0.0f; }
+
+    private:
+        const UserAuthorizationManager& m_Manager;
+    };
+
+    class UserAuthorizationManagerErrorOperation : public AsyncOperation
+    {
+    public:
+        bool IsDone() override { return true; }
+        float GetProgress() override { return 0.0f; }
+    };
+
+    UserAuthorizationManager();
+    ~UserAuthorizationManager();
+
+    // One reference of the result belongs to the caller.
+    AsyncOperation* RequestUserAuthorization(uint32_t modes);
+    void ReplyToUserAuthorizationRequest(bool reply, bool unused = false);
+    void Reset();
+    // Called by the immediate-mode GUI while it processes events: shows the dialog while
+    // a request is pending and removes it afterwards.
+    MonoBehaviour* GetAuthorizationDialog();
+
+    bool HasUserAuthorization(uint32_t modes) const { return (modes & m_GrantedModes) == modes; }
+    uint32_t GetGrantedModes() const { return m_GrantedModes; }
+    uint32_t GetRequestedModes() const { return m_RequestedModes; }
+
+    void SetDialogHooks(const UserAuthorizationDialogHooks* hooks) { m_Hooks = hooks; }
+
+private:
+    void ReleasePendingOperation();
+
+    uint32_t m_GrantedModes;
+    uint32_t m_RequestedModes;
+    AsyncOperation* m_PendingOperation;
+    int m_DialogInstanceID;
+    const UserAuthorizationDialogHooks* m_Hooks;
+};
+
+UserAuthorizationManager& GetUserAuthorizationManager();
