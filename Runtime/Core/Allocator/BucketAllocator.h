@@ -16,14 +16,14 @@ class BucketAllocator : public BaseAllocator
 {
 public:
     // Chunks are 16 KB and 16 KB-aligned so that any item finds its chunk header by masking.
-    static const size_t kChunkSize = 16 * 1024;
+    static constexpr size_t kChunkSize = 16 * 1024;
     // Items start after the 16 bytes that hold the chunk's item size, so that they stay
     // 16-byte aligned.
-    static const size_t kChunkHeaderSize = 16;
+    static constexpr size_t kChunkHeaderSize = 16;
     // The chunk cursor keeps the index of the block being carved in its low 8 bits.
-    static const int kMaxLargeBlockCount = 256;
+    static constexpr int kMaxLargeBlockCount = 256;
     // The cursor's offset bits are 32-bit as well; keep them far from wrapping.
-    static const size_t kMaxLargeBlockSize = size_t(1) << 30;
+    static constexpr size_t kMaxLargeBlockSize = size_t(1) << 30;
 
     BucketAllocator(const char* name, size_t bucketGranularity, int bucketCount, size_t largeBlockSize,
                     int maxLargeBlockCount);

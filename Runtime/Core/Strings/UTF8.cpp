@@ -228,60 +228,66 @@ ConversionResult ConvertUTF32toUTF8(const UTF32** sourceStart, const UTF32* sour
     return result;
 }
 
-bool ConvertUTF8toUTF16(const char* bytes, int byteCount, UTF16* units, int& outCount)
+namespace
+{
+// The UTF-16 and UTF-32 targets share one front end; these pick the decoder.
+inline ConversionResult ConvertUTF8(const UTF8** source, const UTF8* sourceEnd, UTF16** target, UTF16* targetEnd)
+{
+    return ConvertUTF8toUTF16(source, sourceEnd, target, targetEnd, kLenientConversion);
+}
+inline ConversionResult ConvertUTF8(const UTF8** source, const UTF8* sourceEnd, UTF32** target, UTF32* targetEnd)
+{
+    return ConvertUTF8toUTF32(source, sourceEnd, target, targetEnd, kLenientConversion);
+}
+
+// One unit per UTF-8 sequence at most, so byteCount units always suffice.
+template<class Unit>
+bool ConvertUTF8ToUnits(const char* bytes, int byteCount, Unit* units, int& outCount)
 {
     outCount = 0;
     if (byteCount <= 0)
         return true;
     const UTF8* source = reinterpret_cast<const UTF8*>(bytes);
-    UTF16* target = units;
-    ConversionResult result = ConvertUTF8toUTF16(&source, source + byteCount, &target, units + byteCount, kLenientConversion);
-    if (result == kSourceIllegal)
+    Unit* target = units;
+    if (ConvertUTF8(&source, source + byteCount, &target, units + byteCount) == kSourceIllegal)
         return false;
     outCount = (int)(target - units);
     return true;
+}
+
+template<class Unit>
+bool ConvertUTF8ToUnits(const std::string& text, dynamic_array<Unit>& out)
+{
+    if (text.size() > (size_t)INT_MAX || !out.resize_uninitialized(text.size()))
+    {
+        out.resize_uninitialized(0);
+        return false;
+    }
+    int written = 0;
+    bool ok = ConvertUTF8ToUnits(text.data(), (int)text.size(), out.data(), written);
+    out.resize_uninitialized((size_t)written);
+    return ok;
+}
+}
+
+bool ConvertUTF8toUTF16(const char* bytes, int byteCount, UTF16* units, int& outCount)
+{
+    return ConvertUTF8ToUnits(bytes, byteCount, units, outCount);
 }
 
 bool ConvertUTF8toUTF16(const std::string& text, dynamic_array<UTF16>& out)
 {
-    if (text.size() > (size_t)INT_MAX)
-    {
-        out.resize_uninitialized(0);
-        return false;
-    }
-    out.resize_uninitialized(text.size());
-    int written = 0;
-    bool ok = ConvertUTF8toUTF16(text.data(), (int)text.size(), out.data(), written);
-    out.resize_uninitialized((size_t)written);
-    return ok;
+    return ConvertUTF8ToUnits(text, out);
 }
 
 bool ConvertUTF8toUTF32(const char* bytes, int byteCount, UTF32* units, int& outCount)
 {
-    outCount = 0;
-    if (byteCount <= 0)
-        return true;
-    const UTF8* source = reinterpret_cast<const UTF8*>(bytes);
-    UTF32* target = units;
-    ConversionResult result = ConvertUTF8toUTF32(&source, source + byteCount, &target, units + byteCount, kLenientConversion);
-    if (result == kSourceIllegal)
-        return false;
-    outCount = (int)(target - units);
-    return true;
+    return ConvertUTF8ToUnits(bytes, byteCount, units, outCount);
 }
 
 bool ConvertUTF8toUTF32(const std::string& text, dynamic_array<UTF32>& out)
 {
-    if (text.size() > (size_t)INT_MAX)
-    {
-        out.resize_uninitialized(0);
-        return false;
-    }
-    out.resize_uninitialized(text.size());
-    int written = 0;
-    bool ok = ConvertUTF8toUTF32(text.data(), (int)text.size(), out.data(), written);
-    out.resize_uninitialized((size_t)written);
-    return ok;
+    return ConvertUTF8ToUnits(text, out);
 }
 
 bool ConvertUTF16toUTF8(const UTF16* units, int count, char* bytes, int& outCount)

@@ -102,8 +102,10 @@ TEST(AtomicQueue, EightThreadsDeliverEveryItemOnceInProducerOrder)
                     node = NewNode(0);
                     allocated.fetch_add(1);
                 }
-                node->data[0] = reinterpret_cast<void*>(intptr_t(p));
-                node->data[1] = reinterpret_cast<void*>(intptr_t(i));
+                // A recycled node may still be read by a dequeuer that lost its race
+                // on it a moment ago, so its payload is stored atomically.
+                __atomic_store_n(&node->data[0], reinterpret_cast<void*>(intptr_t(p)), __ATOMIC_RELAXED);
+                __atomic_store_n(&node->data[1], reinterpret_cast<void*>(intptr_t(i)), __ATOMIC_RELAXED);
                 queue.Enqueue(node);
             }
         });

@@ -1,0 +1,205 @@
+// The engine's worker pool.
+//
+// Jobs are collected into groups; a group may depend on another group and may
+// carry a completion function. Groups go to a shared FIFO (taken whole by one
+// thread, which spreads the jobs through the LIFO high-priority stack), straight
+// onto the high-priority stack, or to a main-thread queue. Everything is
+// lock-free except the one semaphore idle workers sleep on. A thread that waits
+// for a group never sleeps: it runs the group's jobs (and those of its
+// dependency), so waiting with no workers at all still runs every job.
+//
+// Group state lives in the tag of the group's job list: t while the jobs wait in
+// the list, t + 1 once one thread took the whole list, t + 2 once the last job
+// finished. A JobGroupID carries t + 2, so it stays meaningful after the record
+// was recycled (the next use starts at t + 2 and moves on from there).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/Core/Jobs/JobTypes.h"
+#include "Runtime/Core/Threads/AtomicList.h"
+#include "Runtime/Core/Threads/AtomicNode.h"
+#include "Runtime/Core/Threads/PlatformSemaphore.h"
+#include "Runtime/Core/Threads/PlatformThread.h"
+
+class AtomicQueue;
+class AtomicStack;
+class Thread;
+
+// One job. The node's link chains the jobs of a group (and the stacks); its data
+// words hold the function, the user data and the owning group. A cache line
+// each: jobs of one group run on different threads at once.
+struct alignas(64) JobInfo : AtomicNode
+{
+    // Bit 31 set: a for-each job whose function takes (user data, bits 0-30).
+    uint32_t index;
+    // Every record ever made, so that the pools can free them all at the end.
+    JobInfo* allocatedNext;
+
+    static const uint32_t kForEachBit = 0x80000000u;
+
+    JobGroup* Group() const { return static_cast<JobGroup*>(data[2]); }
+    void* UserData() const { return data[1]; }
+    void Set(JobFunc function, void* userData);
+    void SetForEach(JobForEachFunc function, void* userData, uint32_t itemIndex);
+    void Run() const;
+    JobInfo* NextInGroup() const { return static_cast<JobInfo*>(Next()); }
+};
+
+struct alignas(64) JobGroup
+{
+    AtomicList list;                   // {first waiting job, tag}
+    // Jobs not finished yet in bits 0-30; bit 31 while a queue entry refers to
+    // the group (the record must not be recycled before that entry is taken).
+    std::atomic<uint32_t> count;
+    JobInfo* lastJob;
+    JobFunc completionFunction;        // runs once, on the thread that finished the last job
+    void* completionUserData;
+    // Stands for the group in the queues and in the pool (data[0] points back
+    // here); its link chains the groups of a batch. A queue hands back another
+    // node than the one given to it, so this moves with every dequeue.
+    AtomicNode* node;
+    JobGroupID dependency;
+    std::atomic<uint32_t> priority;
+    JobGroup* allocatedNext;
+
+    static const uint32_t kQueuedBit = 0x80000000u;
+    static const uint32_t kCountMask = 0x7FFFFFFFu;
+
+    JobInfo* FirstJob() const { return static_cast<JobInfo*>(const_cast<AtomicList&>(list).Peek()); }
+    JobInfo* LastJob() const { return lastJob; }
+    void SetCompletionFunction(JobFunc function, void* userData);
+    void SetDependency(JobGroupID id) { dependency = id; }
+};
+
+class JobQueue
+{
+public:
+    enum JobQueuePriority
+    {
+        kNormalJobQueuePriority = 0,     // the shared queue
+        kHighJobQueuePriority = 1,       // straight onto the high-priority stack
+        kMainThreadJobQueuePriority = 4  // only the main thread runs these
+    };
+
+    enum ShutdownMode
+    {
+        kShutdownNone = 0,
+        kShutdownImmediately = 1,  // workers stop after the job each is running
+        kShutdownWhenIdle = 2      // workers finish the queued work first
+    };
+
+    static constexpr int kMaxWorkerCount = 128;
+    // Pauses an idle worker watches the queues for before it sleeps.
+    static const int kIdleSpins = 2000;
+
+    // Workers are threads named threadName. The start processor only matters
+    // where processor hints exist; Linux has none we want (see the .cpp).
+    JobQueue(int workerCount, int startProcessor, int flags, const char* threadName);
+    ~JobQueue();
+    JobQueue(const JobQueue&) = delete;
+    JobQueue& operator=(const JobQueue&) = delete;
+
+    // Building groups. Dependencies are IDs of other groups (null or the
+    // sentinel for none).
+    JobGroup* CreateGroup(int jobCount, JobGroupID dependency);
+    JobGroup* CreateJob(JobFunc function, void* userData, JobGroupID dependency);
+    JobGroup* CreateJobsForEach(JobForEachFunc function, void* userData, int count, JobFunc combine, JobGroupID dependency);
+    // Batch members are chained after previous (may be null) and count as queued.
+    JobGroup* CreateJobBatch(JobFunc function, void* userData, JobGroupID dependency, JobGroup* previous);
+    JobGroup* CreateForEachJobBatch(JobForEachFunc function, void* userData, int count, JobFunc combine,
+                                    JobGroupID dependency, JobGroup* previous);
+    static JobGroupID GetJobGroupID(JobGroup* group);
+    static int CountGroup(const JobGroup* group);
+    static int CountGroups(const JobGroup* first, const JobGroup* last);
+
+    // Scheduling. A group without jobs is recycled and gives a null ID.
+    JobGroupID ScheduleGroup(JobGroup* group, JobQueuePriority priority);
+    JobGroupID ScheduleJob(JobFunc function, void* userData, JobGroupID dependency, JobQueuePriority priority);
+    JobGroupID ScheduleJobsForEach(JobForEachFunc function, void* userData, int count, JobFunc combine,
+                                   JobGroupID dependency, JobQueuePriority priority);
+    // Queue a chain of batch members on the shared queue; the results are the
+    // total job count of the chain.
+    int ScheduleGroups(JobGroup* first, JobGroup* last) { return EnqueueAll(first, last); }
+    int EnqueueAll(JobGroup* first, JobGroup* last);
+    int MainEnqueueAll(JobGroup* first, JobGroup* last);
+    // priority < 0 keeps the priority each group has.
+    int EnqueueAllInternal(JobGroup* first, JobGroup* last, AtomicQueue* queue, int priority);
+
+    // Running: each runs at most one job (or takes one group) and says whether it did.
+    bool ExecuteOneJob();
+    bool ExecuteJobFromHighPriorityStack();
+    bool ExecuteJobFromQueue();
+    bool ExecuteJobFromMainQueue();
+    bool ExecuteOneJobOnMainThread() { return ExecuteJobFromMainQueue(); }
+    void Wake(int count);
+
+    // Waiting helps: the caller runs the group's jobs until the group completed.
+    void WaitForJobGroup(JobGroupID id, bool helpMainThread);
+    bool HasJobGroupCompleted(JobGroupID id) const;
+
+    void SetThreadPriority(ThreadPriority priority);
+    void Shutdown(int mode);
+    // With no workers nobody takes groups from the shared queue: a waiter calls
+    // this to take one, so queue entries (and the records they hold) go away.
+    void Cleanup();
+
+    int GetWorkerCount() const { return m_WorkerCount.load(std::memory_order_relaxed); }
+    JobGroupID GetSentinelID() const { return m_SentinelID; }
+    bool IsSentinel(const JobGroup* group) const { return group == m_SentinelID.group; }
+
+    // Process-wide pools of recycled group nodes and job records.
+    static AtomicStack* g_GroupPool;
+    static AtomicStack* g_JobPool;
+
+private:
+    static void* WorkLoop(void* queue);
+    void ProcessJobs();
+    bool Exec(JobInfo* job, uint32_t decrement);
+    void StealAndRunFirst(JobGroup* group, JobInfo* first, uint32_t tag);
+    void ResolveDependency(const JobGroupID& dependency);
+    JobInfo* Pop(JobGroupID id);
+    void DropQueueReference(JobGroup* group);
+    void RunTakenMainGroup(AtomicNode* node);
+    void WakeOne();
+    bool GoIdle();
+    bool WorkAppearsSoon() const;
+    void DrainQueuesAtShutdown();
+    static JobGroup* TakeGroupFromNode(AtomicNode* node);
+    static void RecycleGroup(JobGroup* group);
+
+    AtomicStack* m_HighPriorityStack;
+    AtomicQueue* m_Queue;
+    AtomicQueue* m_MainQueue;
+    JobGroupID m_SentinelID;
+    std::atomic<int> m_WorkerCount;
+    Thread* m_Threads;
+    std::atomic<int> m_WakeMax;
+    std::atomic<int> m_ShutdownMode;
+    bool m_Flag;
+    // The counters every worker changes live on cache lines of their own.
+    // Negative while workers sleep; each wake adds one (up to the worker
+    // count), each idle worker takes one and sleeps when that made it negative.
+    alignas(64) std::atomic<int> m_WakeCounter;
+    PlatformSemaphore m_WorkerSemaphore;
+    // Threads between taking a group from the shared queue and putting its jobs
+    // on the high-priority stack: idle workers must not sleep meanwhile.
+    alignas(64) std::atomic<int> m_ThreadsTakingGroups;
+    char m_Padding[64 - sizeof(std::atomic<int>)];
+};
+
+// The process-wide queue.
+void CreateJobSystem();
+void DestroyJobSystem();
+void CreateJobQueue();
+// With an explicit worker count (tests, tools); clamped to 0 .. kMaxWorkerCount.
+void CreateJobQueue(int workerCount);
+void DestroyJobQueue();
+bool JobQueueCreated();
+JobQueue* GetJobQueue();
+int GetJobQueueThreadCount();
+bool ExecuteOneJobQueueJob();
+// Workers for a machine: one per physical core but the main thread's, at most
+// kMaxWorkerCount.
+int JobQueueWorkerCountForProcessors(int physicalProcessors);

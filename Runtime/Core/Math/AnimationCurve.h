@@ -1,0 +1,126 @@
+// Keyframed curves over float, Vector3f and Quaternionf: cubic Hermite segments
+// between time-sorted keys, wrap rules before the first and after the last key, and
+// two one-segment caches that make evaluation at slowly advancing times cheap.
+//
+// Evaluate and EvaluateClamp write a cache: one curve must not be evaluated through
+// them from two threads at once. EvaluateWithoutCache, WrapTime, FindIndex and
+// GetRange only read.
+//
+// The stored form (keys, pre and post wrap values) is read and written by the
+// serialization layer; the members below keep the order that form needs.
+#pragma once
+
+#include <iterator>  // dynamic_array.h uses std::distance without including it
+#include <utility>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Vector3.h"
+
+template<class T>
+struct KeyframeTpl
+{
+    float time;
+    T value;
+    T inSlope;
+    T outSlope;
+
+    KeyframeTpl();
+    KeyframeTpl(float time, const T& value);
+};
+
+// Wrap values as stored in the curve; the public setters and getters use the
+// animation wrap-mode codes (2 repeat, 4 ping-pong, 8 clamp) instead.
+enum
+{
+    kInternalPingPong = 0,
+    kInternalRepeat = 1,
+    kInternalClamp = 2
+};
+
+template<class T>
+class AnimationCurveTpl
+{
+public:
+    typedef KeyframeTpl<T> Keyframe;
+    typedef dynamic_array<Keyframe> KeyframeContainer;
+
+    // Inside [time, timeEnd) the curve equals ((c0 u + c1) u + c2) u + c3, u = t - time.
+    struct Cache
+    {
+        int index;
+        float time;
+        float timeEnd;
+        T coeff[4];
+
+        Cache() { Invalidate(); }
+        void Invalidate();
+    };
+
+    explicit AnimationCurveTpl(MemLabelId label = kMemDynamicArray);
+
+    T Evaluate(float time) const;
+    T EvaluateClamp(float time) const;
+    void EvaluateWithoutCache(float time, T& output) const;
+    float WrapTime(float time) const;
+
+    void FindIndexForSampling(const Cache& cache, float time, int& lhs, int& rhs) const;
+    void CalculateCacheData(Cache& cache, int lhs, int rhs, float timeOffset) const;
+    int FindIndex(float time) const;
+    int FindIndex(const Cache& cache, float time) const;
+
+    int AddKey(const Keyframe& key);
+    void RemoveKeys(int first, int last);
+    void InvalidateCache() const;
+
+    std::pair<float, float> GetRange() const;
+
+    void SetPreInfinity(int mode);
+    void SetPostInfinity(int mode);
+    int GetPreInfinity() const { return FromInternalInfinity(m_PreInfinity); }
+    int GetPostInfinity() const { return FromInternalInfinity(m_PostInfinity); }
+
+    static int ToInternalInfinity(int mode);
+    static int FromInternalInfinity(int stored);
+
+    int GetKeyCount() const { return (int)m_Curve.size(); }
+    const Keyframe& GetKey(int index) const { return m_Curve[index]; }
+    const KeyframeContainer& GetKeys() const { return m_Curve; }
+    // Direct edits must keep the keys sorted by strictly increasing time and call
+    // InvalidateCache afterwards.
+    KeyframeContainer& GetKeys() { return m_Curve; }
+
+    const Cache& GetEvaluationCache() const { return m_Cache; }
+    const Cache& GetClampCache() const { return m_ClampCache; }
+
+private:
+    T EvaluateSegment(const Cache& cache, float time) const;
+    void SetConstantCache(Cache& cache, float from, float to, const T& value) const;
+    float KeyTime(int index) const { return m_Curve[index].time; }
+    int LowerBound(float time) const;
+
+    mutable Cache m_Cache;
+    mutable Cache m_ClampCache;
+    KeyframeContainer m_Curve;
+    int m_PreInfinity;
+    int m_PostInfinity;
+};
+
+typedef KeyframeTpl<float> KeyframeFloat;
+typedef AnimationCurveTpl<float> AnimationCurve;
+typedef AnimationCurveTpl<Vector3f> AnimationCurveVec3;
+typedef AnimationCurveTpl<Quaternionf> AnimationCurveQuat;
+
+// For a stepped segment (an infinite leaving or arriving slope) the coefficients
+// become a constant at the left key's value.
+template<class T>
+void SetupStepped(T coeff[4], const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs);
+template<class T>
+void HandleSteppedCurve(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs, T& value);
+template<class T>
+void HandleSteppedTangent(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs, T& tangent);
+
+void ScaleCurveValue(AnimationCurve& curve, float scale);
+void OffsetCurveValue(AnimationCurve& curve, float offset);
+void ScaleCurveTime(AnimationCurve& curve, float scale);
+void OffsetCurveTime(AnimationCurve& curve, float offset);

@@ -1,0 +1,5 @@
+#include "Runtime/Core/Math/FloatExceptions.h"
+
+void InitFloatExceptions()
+{
+}

@@ -1,0 +1,199 @@
+// A byte stream between one writer thread and one reader thread.
+//
+// The graphics device records its commands here and the render thread replays
+// them. Values are written and read in place at 4-byte granularity; a value
+// never straddles the end of the ring: a range that would pass the end restarts
+// at the buffer start (both sides make the same decision from the same sizes, so
+// they stay in step without exchanging it). Nothing is visible to the other side
+// until it is published (WriteSubmitData / ReadReleaseData).
+//
+// Threading: the reader state belongs to the reader thread, the writer state to
+// the writer thread. The two published positions are the only shared data
+// besides the waiting counters and the semaphores.
+//
+// The published positions are 64-bit absolute byte counts: a render stream of a
+// few MiB moves 4 GiB within minutes, and 32-bit counters would then make the
+// free room and the available data jump.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+class PlatformSemaphore;
+
+class ThreadedStreamBuffer
+{
+public:
+    enum Mode
+    {
+        kModeThreaded = 0,  // a ring shared by a writer and a reader thread
+        kModeReadOnly = 1,  // reads memory the buffer does not own
+        kModeGrowable = 2   // one thread records; the buffer grows instead of wrapping
+    };
+
+    typedef uint32_t size_type;
+
+    // Sentinel written after every streamed chunk.
+    static constexpr uint32_t kStreamSentinel = 1234;
+
+    typedef void (*WaitCallback)(bool blocking);
+    typedef bool (*WakeCheck)();
+    // Fills at most capacity bytes at dest, stores the byte count in *written and
+    // answers whether more chunks follow.
+    typedef bool (*StreamProducer)(void* dest, size_type capacity, size_type* written, void* userData);
+    typedef void (*StreamConsumer)(const void* data, size_type size, void* userData);
+
+    struct BufferState
+    {
+        void Reset() { bufferPos = 0; bufferEnd = 0; lapBase = 0; }
+        size_type bufferPos;  // position of the next value in the buffer
+        size_type bufferEnd;  // end of the range usable without checking
+        uint64_t lapBase;     // bytes of earlier laps (a multiple of the size)
+    };
+
+    struct SharedState
+    {
+        void Reset() { readPos.store(0); writePos.store(0); }
+        // Each on its own cache line: the reader stores one, the writer the other.
+        alignas(64) std::atomic<uint64_t> readPos;
+        alignas(64) std::atomic<uint64_t> writePos;
+    };
+
+    ThreadedStreamBuffer();
+    ThreadedStreamBuffer(Mode mode, size_type size);
+    ~ThreadedStreamBuffer();
+    ThreadedStreamBuffer(const ThreadedStreamBuffer&) = delete;
+    ThreadedStreamBuffer& operator=(const ThreadedStreamBuffer&) = delete;
+
+    void SetDefaults();
+    void Create(Mode mode, size_type size);
+    void CreateReadOnly(const void* data, size_type size);
+    void ResetGrowable();
+    void Destroy();
+
+    Mode GetMode() const { return m_Mode; }
+    char* GetBuffer() const { return m_Buffer; }
+    size_type GetBufferSize() const { return m_BufferSize; }
+    size_type GetCurrentSize() const { return m_Mode == kModeGrowable ? m_Writer.bufferPos : m_BufferSize; }
+    size_type GetMaxNonStreamSize() const { return m_BufferSize / 2; }
+    size_type ClampToBufferSize(int64_t n) const;
+
+    void SetGrowStep(size_type bytes) { m_GrowStep = bytes; }
+    void SetSpinCount(uint32_t count) { m_SpinCount = count; }
+    void SetReaderWaitCallback(WaitCallback callback) { m_ReaderWaitCallback = callback; }
+    void SetWriterWaitCallback(WaitCallback callback) { m_WriterWaitCallback = callback; }
+    void SetReaderWakeCheck(WakeCheck check) { m_ReaderWakeCheck = check; }
+    double GetReaderWaitTime() const { return m_ReaderWaitTime; }
+    double GetWriterWaitTime() const { return m_WriterWaitTime; }
+
+    // Published positions (absolute byte counts since creation).
+    uint64_t GetPublishedWritePosition() const { return m_Shared.writePos.load(); }
+    uint64_t GetPublishedReadPosition() const { return m_Shared.readPos.load(); }
+
+    // --- writer -------------------------------------------------------------
+
+    // Room for size bytes (rounded up to 4) at a position aligned to alignment
+    // (a power of two). Null, logged, when the room can never exist: a
+    // read-only buffer, an item larger than the ring, or a growable buffer that
+    // could not be enlarged. Nothing is then reserved.
+    void* GetWriteDataPointer(size_type size, size_type alignment = 4)
+    {
+        uint64_t start = AlignUp(m_Writer.bufferPos, alignment);
+        uint64_t end = start + AlignUp(size, 4);
+        if (end > m_Writer.bufferEnd && !HandleWriteOverflow(start, end))
+            return nullptr;
+        m_Writer.bufferPos = static_cast<size_type>(end);
+        return m_Buffer + start;
+    }
+
+    template<class T>
+    bool WriteValueType(const T& value)
+    {
+        void* dest = GetWriteDataPointer(sizeof(T), 4);
+        if (!dest)
+            return false;
+        memcpy(dest, &value, sizeof(T));
+        return true;
+    }
+
+    void WriteSubmitData();
+    void SendWriteSignal();
+    bool WriteStreamingData(const void* data, size_type size, size_type alignment, size_type chunkSize);
+    bool WriteStreamingData(StreamProducer producer, void* userData, size_type alignment, size_type chunkCapacity);
+    // Moves [start, end) to where it can be written and makes the room; false
+    // (logged) when that is impossible.
+    bool HandleWriteOverflow(uint64_t& start, uint64_t& end);
+
+    // --- reader -------------------------------------------------------------
+
+    // The next size bytes (rounded up to 4) at a position aligned to alignment.
+    // Blocks in threaded mode until the writer published them; null, logged, in
+    // the other modes when the data ends first, or for an item larger than the ring.
+    const void* GetReadDataPointer(size_type size, size_type alignment = 4)
+    {
+        uint64_t start = AlignUp(m_Reader.bufferPos, alignment);
+        uint64_t end = start + AlignUp(size, 4);
+        if (end > m_Reader.bufferEnd && !HandleReadOverflow(start, end))
+            return nullptr;
+        m_Reader.bufferPos = static_cast<size_type>(end);
+        return m_Buffer + start;
+    }
+
+    // The value, or a value-initialised T when the data ended.
+    template<class T>
+    T ReadValueType()
+    {
+        T value{};
+        const void* source = GetReadDataPointer(sizeof(T), 4);
+        if (source)
+            memcpy(&value, source, sizeof(T));
+        return value;
+    }
+
+    void ReadReleaseData();
+    void SendReadSignal();
+    bool HasDataToRead() const;
+    bool ReadStreamingData(void* dest, size_type size, size_type alignment, size_type chunkSize);
+    // The total of the chunk sizes.
+    uint64_t ReadStreamingData(StreamConsumer consumer, void* userData, size_type alignment, size_type chunkCapacity);
+    bool HandleReadOverflow(uint64_t& start, uint64_t& end);
+
+private:
+    // Everything is 4-byte granular: smaller alignments, and values that are no
+    // power of two (which would scramble the mask), mean 4.
+    static uint64_t AlignUp(uint64_t value, uint64_t alignment)
+    {
+        if (alignment < 4 || (alignment & (alignment - 1)) != 0)
+            alignment = 4;
+        return (value + alignment - 1) & ~(alignment - 1);
+    }
+    static size_type StreamSlot(size_type bytes, size_type alignment);
+
+    bool GrowBuffer(uint64_t start, uint64_t end);
+    size_type WriterRoom() const;
+    size_type ReaderAvailable() const;
+    void BlockWriter(uint64_t& lastSeenRead);
+    void BlockReader(uint64_t& lastSeenWrite);
+
+    Mode m_Mode;
+    char* m_Buffer;
+    size_type m_BufferSize;
+    size_type m_GrowStep;
+    uint32_t m_SpinCount;
+    PlatformSemaphore* m_ReadSemaphore;   // the reader signals it when it frees room
+    PlatformSemaphore* m_WriteSemaphore;  // the writer signals it when it submits data
+    std::atomic<int> m_WriterWaiting;
+    std::atomic<int> m_ReaderWaiting;
+    double m_ReaderWaitTime;
+    double m_WriterWaitTime;
+
+    SharedState m_Shared;
+    alignas(64) BufferState m_Reader;
+    alignas(64) BufferState m_Writer;
+
+    WaitCallback m_ReaderWaitCallback;
+    WaitCallback m_WriterWaitCallback;
+    WakeCheck m_ReaderWakeCheck;
+};

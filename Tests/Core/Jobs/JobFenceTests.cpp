@@ -1,0 +1,418 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Core/Jobs/BlockRange.h"
+#include "Runtime/Core/Jobs/JobBatchDispatcher.h"
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Tests/Core/Jobs/ConcurrencyTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+using concurrencytest::WaitUntil;
+
+namespace
+{
+void Increment(void* data)
+{
+    static_cast<std::atomic<int>*>(data)->fetch_add(1);
+}
+
+void IncrementForEach(void* data, unsigned)
+{
+    Increment(data);
+}
+
+struct Gate
+{
+    std::atomic<bool> open{false};
+    std::atomic<int> passed{0};
+};
+
+void WaitAtGate(void* data)
+{
+    Gate* gate = static_cast<Gate*>(data);
+    WaitUntil([gate]() { return gate->open.load(); });
+    gate->passed.fetch_add(1);
+}
+
+void WaitAtGateForEach(void* data, unsigned)
+{
+    WaitAtGate(data);
+}
+
+// The process-wide queue with a chosen worker count.
+class JobFenceWorkers : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override { CreateJobQueue(GetParam()); }
+    void TearDown() override { DestroyJobQueue(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(WorkerCounts, JobFenceWorkers, ::testing::Values(0, 1, 3));
+}
+
+TEST_P(JobFenceWorkers, SchedulingOnAFenceWithWorkFirstWaitsForThatWork)
+{
+    struct Order
+    {
+        std::atomic<int> firstDone{0};
+    } order;
+    JobFunc slow = [](void* data) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        static_cast<Order*>(data)->firstDone = 1;
+    };
+    JobFence fence;
+    ScheduleJobInternal(fence, slow, &order);
+    std::atomic<int> second{0};
+    ScheduleJobInternal(fence, Increment, &second);
+    // The first job finished inside the second scheduling call.
+    EXPECT_EQ(1, order.firstDone.load());
+    CompleteFenceInternal(fence);
+    EXPECT_EQ(1, second.load());
+    EXPECT_FALSE(fence.HoldsWork());
+    EXPECT_TRUE(IsFenceDone(fence));
+}
+
+TEST_P(JobFenceWorkers, EmptyFenceIsDoneAndCompletesAtOnce)
+{
+    JobFence fence;
+    EXPECT_TRUE(IsFenceDone(fence));
+    CompleteFenceInternal(fence);
+    EXPECT_FALSE(fence.HoldsWork());
+}
+
+TEST_P(JobFenceWorkers, DependsOnFenceOrdersTheWork)
+{
+    struct Chain
+    {
+        std::atomic<int> stage{0};
+        std::atomic<int> sawStage{-1};
+    } chain;
+    JobForEachFunc first = [](void* data, unsigned) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        static_cast<Chain*>(data)->stage.fetch_add(1);
+    };
+    JobFunc second = [](void* data) {
+        Chain* c = static_cast<Chain*>(data);
+        c->sawStage = c->stage.load();
+    };
+    JobFence a, b;
+    ScheduleJobForEachInternal(a, first, &chain, 4, nullptr);
+    for (int priority : {int(kNormalJobPriority), int(kNormalJobPriority | kJobPriorityNullDependency)})
+    {
+        ScheduleJobDependsInternal(b, second, &chain, a, priority);
+        CompleteFenceInternal(b);
+        EXPECT_EQ(4, chain.sawStage.load()) << "priority " << priority;
+    }
+    CompleteFenceInternal(a);
+}
+
+TEST_P(JobFenceWorkers, DifferentJobsRunOnceEachAndZeroJobsLeaveTheFenceAlone)
+{
+    std::atomic<int> a{0}, b{0}, c{0};
+    const Job jobs[] = {{Increment, &a}, {Increment, &b}, {Increment, &c}, {Increment, &c}};
+    JobFence fence;
+    ScheduleDifferentJobsConcurrent(fence, jobs, 4);
+    JobFence held = fence;
+    ScheduleDifferentJobsConcurrentDepends(fence, jobs, 0, JobFence());
+    EXPECT_EQ(held.id.group, fence.id.group);
+    EXPECT_EQ(held.id.tag, fence.id.tag);
+    CompleteFenceInternal(fence);
+    EXPECT_EQ(1, a.load());
+    EXPECT_EQ(1, b.load());
+    EXPECT_EQ(2, c.load());
+}
+
+TEST_P(JobFenceWorkers, JobSetFenceIsDoneOnlyAfterEveryGroupOfTheSet)
+{
+    std::atomic<int> runs{0};
+    Gate gate;
+    JobFence set;
+    BeginJobSet(set, 3);
+    ScheduleJobForEachJobSetInternal(set, IncrementForEach, &runs, 5, JobFence(), nullptr);
+    ScheduleJobForEachJobSetInternal(set, IncrementForEach, &runs, 6, JobFence(), nullptr);
+    ScheduleJobForEachJobSetInternal(set, WaitAtGateForEach, &gate, 2, JobFence(), nullptr);
+    EXPECT_FALSE(IsFenceDone(set));
+    EndJobSet(set);
+    if (GetParam() > 0)
+    {
+        // Workers finish the first two groups; the gated one keeps the set open.
+        ASSERT_TRUE(WaitUntil([&runs]() { return runs.load() == 11; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(IsFenceDone(set));
+    gate.open = true;
+    CompleteFenceInternal(set);
+    EXPECT_EQ(11, runs.load());
+    EXPECT_EQ(2, gate.passed.load());
+    EXPECT_TRUE(IsFenceDone(set));
+}
+
+TEST_P(JobFenceWorkers, JobSetMisuseIsReportedAndStillWaitsForTheWork)
+{
+    std::atomic<int> runs{0};
+    JobFence set;
+    BeginJobSet(set, 1);
+    ScheduleJobForEachJobSetInternal(set, IncrementForEach, &runs, 3, JobFence(), nullptr);
+    {
+        LogCapture log;
+        // Beyond the capacity: that group is finished before the call returns.
+        ScheduleJobForEachJobSetInternal(set, IncrementForEach, &runs, 4, JobFence(), nullptr);
+        EXPECT_GE(runs.load(), 4) << "the extra group ran before the call returned";
+        EXPECT_TRUE(log.Contains("Too many groups added to a job set"));
+        // Completing before ending the set ends it first.
+        CompleteFenceInternal(set);
+        EXPECT_TRUE(log.Contains("completed before it was ended"));
+    }
+    EXPECT_EQ(7, runs.load());
+    EXPECT_TRUE(IsFenceDone(set));
+}
+
+TEST_P(JobFenceWorkers, MainThreadPriorityJobRunsThroughExecuteOneJobInMainThread)
+{
+    std::atomic<int> runs{0};
+    JobFence fence;
+    ScheduleJobInternal(fence, Increment, &runs, kMainThreadJobPriority);
+    EXPECT_EQ(0, runs.load());
+    EXPECT_TRUE(ExecuteOneJobInMainThread());
+    EXPECT_EQ(1, runs.load());
+    EXPECT_TRUE(IsFenceDone(fence));
+    EXPECT_FALSE(ExecuteOneJobInMainThread());
+    ClearFenceWithoutSync(fence);
+    EXPECT_FALSE(fence.HoldsWork());
+}
+
+TEST(JobFence, WithoutAJobQueueWorkRunsAtOnceOnTheCaller)
+{
+    ASSERT_FALSE(JobQueueCreated());
+    std::atomic<int> runs{0};
+    JobFence fence;
+    ScheduleJobInternal(fence, Increment, &runs);
+    ScheduleJobForEachInternal(fence, IncrementForEach, &runs, 3, Increment);
+    EXPECT_EQ(5, runs.load());
+    EXPECT_TRUE(IsFenceDone(fence));
+    EXPECT_FALSE(ExecuteOneJobInMainThread());
+}
+
+// --- batches ------------------------------------------------------------------
+
+TEST(JobBatchDispatcher, BatchIsQueuedWhenTheBatchSizeIsReached)
+{
+    // No workers: the shared queue holds what was queued until someone takes it.
+    CreateJobQueue(0);
+    std::atomic<int> runs{0};
+    std::vector<JobFence> fences(64);
+    {
+        JobBatchDispatcher dispatcher(kNormalJobPriority, 64);
+        for (int i = 0; i < 63; ++i)
+            dispatcher.ScheduleJobDependsInternal(fences[i], Increment, &runs, JobFence());
+        EXPECT_EQ(63, dispatcher.GetPendingJobCount());
+        EXPECT_FALSE(ExecuteOneJobQueueJob());
+        dispatcher.ScheduleJobDependsInternal(fences[63], Increment, &runs, JobFence());
+        EXPECT_EQ(0, dispatcher.GetPendingJobCount());
+        EXPECT_TRUE(ExecuteOneJobQueueJob());
+        EXPECT_EQ(1, runs.load());
+    }
+    for (JobFence& fence : fences)
+        CompleteFenceInternal(fence);
+    EXPECT_EQ(64, runs.load());
+    DestroyJobQueue();
+}
+
+TEST(JobBatchDispatcher, ManualBatchIsQueuedOnlyByKickOrDestruction)
+{
+    CreateJobQueue(0);
+    std::atomic<int> runs{0};
+    JobFence a, b, c;
+    {
+        JobBatchDispatcher dispatcher(kNormalJobPriority, JobBatchDispatcher::kKickManually);
+        for (int i = 0; i < 100; ++i)
+            dispatcher.ScheduleJobForEachInternal(a, IncrementForEach, &runs, 3, nullptr, JobFence());
+        // Each call completed the previous group on the fence itself.
+        EXPECT_EQ(99 * 3, runs.load());
+        EXPECT_EQ(300, dispatcher.GetPendingJobCount());
+        EXPECT_FALSE(ExecuteOneJobQueueJob());
+        EXPECT_EQ(0, dispatcher.KickJobs());  // no workers to wake
+        EXPECT_EQ(0, dispatcher.GetPendingJobCount());
+        EXPECT_TRUE(ExecuteOneJobQueueJob());
+        dispatcher.ScheduleJobDependsInternal(b, Increment, &runs, a);
+        dispatcher.ScheduleJobDependsInternal(c, Increment, &runs, JobFence());
+    }
+    // The destructor queued b and c: taking everything from the queue runs them.
+    while (ExecuteOneJobQueueJob())
+    {
+    }
+    EXPECT_EQ(302, runs.load());
+    EXPECT_TRUE(IsFenceDone(a));
+    EXPECT_TRUE(IsFenceDone(b));
+    EXPECT_TRUE(IsFenceDone(c));
+    DestroyJobQueue();
+}
+
+TEST(JobBatchDispatcher, BatchSizeDefaultsToTheWorkerCountAndKickReportsWokenWorkers)
+{
+    struct Case { int workers; int batchSize; };
+    const Case cases[] = {{0, 1}, {3, 3}};
+    for (const Case& c : cases)
+    {
+        CreateJobQueue(c.workers);
+        JobBatchDispatcher dispatcher;
+        EXPECT_EQ(c.batchSize, dispatcher.GetBatchSize()) << c.workers << " workers";
+        DestroyJobQueue();
+    }
+    CreateJobQueue(2);
+    std::atomic<int> runs{0};
+    JobFence fence;
+    {
+        JobBatchDispatcher dispatcher(kNormalJobPriority, JobBatchDispatcher::kKickManually);
+        dispatcher.ScheduleJobForEachInternal(fence, IncrementForEach, &runs, 5, nullptr, JobFence());
+        EXPECT_EQ(2, dispatcher.KickJobs());
+        EXPECT_EQ(0, dispatcher.KickJobs());
+    }
+    CompleteFenceInternal(fence);
+    EXPECT_EQ(5, runs.load());
+    DestroyJobQueue();
+}
+
+// --- the same workload with any number of workers -------------------------------
+
+namespace
+{
+const int kItems = 4096;
+
+struct Workload
+{
+    uint32_t input[kItems];
+    uint32_t mixed[kItems];
+    uint32_t setOutput[3][kItems];
+    uint64_t sliceSums[64];
+    uint64_t combined;
+    BlockRange ranges[kMaximumBlockRangeCount];
+    int rangeCount;
+};
+
+uint32_t Scramble(uint32_t x)
+{
+    x ^= x >> 16;
+    x *= 0x7feb352d;
+    x ^= x >> 15;
+    x *= 0x846ca68b;
+    return x ^ (x >> 16);
+}
+
+void FillRange(void* data, unsigned index)
+{
+    Workload* w = static_cast<Workload*>(data);
+    const BlockRange& r = w->ranges[index];
+    for (uint32_t i = r.startIndex; i < r.startIndex + r.rangeSize; ++i)
+        w->input[i] = Scramble(i);
+}
+
+// Reads items of other ranges: wrong without the dependency on FillRange.
+void MixRange(void* data, unsigned index)
+{
+    Workload* w = static_cast<Workload*>(data);
+    const BlockRange& r = w->ranges[index];
+    for (uint32_t i = r.startIndex; i < r.startIndex + r.rangeSize; ++i)
+        w->mixed[i] = w->input[i] ^ w->input[(i * 7 + 13) % kItems];
+}
+
+void CombineMixed(void* data)
+{
+    Workload* w = static_cast<Workload*>(data);
+    uint64_t sum = 0;
+    for (uint32_t v : w->mixed)
+        sum = sum * 31 + v;
+    w->combined = sum;
+}
+
+template<int Set>
+void SetStage(void* data, unsigned index)
+{
+    Workload* w = static_cast<Workload*>(data);
+    for (uint32_t i = index * 256; i < (index + 1) * 256; ++i)
+        w->setOutput[Set][i] = Scramble(w->mixed[(i + Set * 101) % kItems] + Set);
+}
+
+struct SliceJob
+{
+    Workload* workload;
+    int slice;
+};
+
+void SumSlice(void* data)
+{
+    SliceJob* job = static_cast<SliceJob*>(data);
+    Workload* w = job->workload;
+    uint64_t sum = 0;
+    for (int s = 0; s < 3; ++s)
+        for (int i = job->slice * 64; i < (job->slice + 1) * 64; ++i)
+            sum += w->setOutput[s][i] * uint64_t(s + 1);
+    w->sliceSums[job->slice] = sum;
+}
+
+uint64_t HashBytes(const void* data, size_t size, uint64_t h)
+{
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i)
+        h = (h ^ bytes[i]) * 1099511628211ull;
+    return h;
+}
+
+uint64_t RunWorkload()
+{
+    std::unique_ptr<Workload> w(new Workload());
+    memset(w.get(), 0, sizeof(Workload));
+    w->rangeCount = ConfigureBlockRangesWithMinIndicesPerJob(w->ranges, kItems, 64);
+
+    JobFence filled, mixed, set;
+    ScheduleJobForEachInternal(filled, FillRange, w.get(), w->rangeCount, nullptr);
+    ScheduleJobForEachDependsInternal(mixed, MixRange, w.get(), w->rangeCount, filled, CombineMixed);
+    BeginJobSet(set, 3);
+    ScheduleJobForEachJobSetInternal(set, SetStage<0>, w.get(), kItems / 256, mixed, nullptr);
+    ScheduleJobForEachJobSetInternal(set, SetStage<1>, w.get(), kItems / 256, mixed, nullptr, kHighJobPriority);
+    ScheduleJobForEachJobSetInternal(set, SetStage<2>, w.get(), kItems / 256, mixed, nullptr);
+    EndJobSet(set);
+
+    SliceJob slices[64];
+    JobFence sliceFences[64];
+    {
+        JobBatchDispatcher dispatcher(kNormalJobPriority, 16);
+        for (int i = 0; i < 64; ++i)
+        {
+            slices[i] = {w.get(), i};
+            dispatcher.ScheduleJobDependsInternal(sliceFences[i], SumSlice, &slices[i], set);
+        }
+    }
+    for (JobFence& fence : sliceFences)
+        CompleteFenceInternal(fence);
+    CompleteFenceInternal(set);
+    CompleteFenceInternal(mixed);
+    // Results only: the ranges themselves depend on the worker count.
+    uint64_t h = 14695981039346656037ull;
+    h = HashBytes(w->input, sizeof(w->input), h);
+    h = HashBytes(w->mixed, sizeof(w->mixed), h);
+    h = HashBytes(w->setOutput, sizeof(w->setOutput), h);
+    h = HashBytes(w->sliceSums, sizeof(w->sliceSums), h);
+    return HashBytes(&w->combined, sizeof(w->combined), h);
+}
+}
+
+TEST(JobSystem, SameWorkloadGivesIdenticalResultsWithAnyWorkerCount)
+{
+    // Without a queue everything runs inline, in order: the reference.
+    ASSERT_FALSE(JobQueueCreated());
+    uint64_t reference = RunWorkload();
+    for (int workers : {0, 1, 3, 7})
+    {
+        CreateJobQueue(workers);
+        for (int repeat = 0; repeat < 3; ++repeat)
+            EXPECT_EQ(reference, RunWorkload()) << workers << " workers, run " << repeat;
+        DestroyJobQueue();
+    }
+}

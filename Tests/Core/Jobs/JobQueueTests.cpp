@@ -1,0 +1,395 @@
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Tests/Core/Jobs/ConcurrencyTestSupport.h"
+
+using concurrencytest::BoundedThread;
+using concurrencytest::WaitUntil;
+
+namespace
+{
+// A job that waits until the test opens the gate.
+struct Gate
+{
+    std::atomic<bool> open{false};
+    std::atomic<int> entered{0};
+    std::atomic<int> left{0};
+};
+
+void WaitAtGate(void* data)
+{
+    Gate* gate = static_cast<Gate*>(data);
+    gate->entered.fetch_add(1);
+    WaitUntil([gate]() { return gate->open.load(); });
+    gate->left.fetch_add(1);
+}
+
+struct ForEachRecord
+{
+    std::atomic<int> calls[16];
+    std::atomic<int> total{0};
+    std::atomic<int> combines{0};
+    std::atomic<int> totalSeenByCombine{-1};
+    ForEachRecord() { for (auto& c : calls) c = 0; }
+};
+
+void RecordIndex(void* data, unsigned index)
+{
+    ForEachRecord* record = static_cast<ForEachRecord*>(data);
+    if (index < 16)
+        record->calls[index].fetch_add(1);
+    record->total.fetch_add(1);
+}
+
+void RecordCombine(void* data)
+{
+    ForEachRecord* record = static_cast<ForEachRecord*>(data);
+    record->combines.fetch_add(1);
+    record->totalSeenByCombine = record->total.load();
+}
+
+void Increment(void* data)
+{
+    static_cast<std::atomic<int>*>(data)->fetch_add(1);
+}
+
+struct ThreadRecord
+{
+    std::atomic<int> count{0};
+    std::atomic<int> offMainThread{0};
+};
+
+void RecordThread(void* data)
+{
+    ThreadRecord* record = static_cast<ThreadRecord*>(data);
+    record->count.fetch_add(1);
+    if (!pthread_equal(pthread_self(), Thread::mainThreadId))
+        record->offMainThread.fetch_add(1);
+}
+
+void RecordThreadForEach(void* data, unsigned)
+{
+    RecordThread(data);
+}
+
+std::unique_ptr<JobQueue> MakeQueue(int workers)
+{
+    return std::unique_ptr<JobQueue>(new JobQueue(workers, 1, 3, "VezodWorker"));
+}
+
+class JobQueueWorkers : public ::testing::TestWithParam<int>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(WorkerCounts, JobQueueWorkers, ::testing::Values(0, 1, 4));
+}
+
+TEST_P(JobQueueWorkers, ForEachRunsEveryIndexOnceAndCombinesOnceAfterAll)
+{
+    std::unique_ptr<JobQueue> queue = MakeQueue(GetParam());
+    ForEachRecord record;
+    JobGroupID id = queue->ScheduleJobsForEach(RecordIndex, &record, 10, RecordCombine, JobGroupID(),
+                                               JobQueue::kNormalJobQueuePriority);
+    queue->WaitForJobGroup(id, false);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(1, record.calls[i].load()) << "index " << i;
+    EXPECT_EQ(0, record.calls[10].load());
+    EXPECT_EQ(1, record.combines.load());
+    EXPECT_EQ(10, record.totalSeenByCombine.load());
+    EXPECT_TRUE(queue->HasJobGroupCompleted(id));
+}
+
+TEST_P(JobQueueWorkers, DependentGroupStartsOnlyAfterItsDependencyCompleted)
+{
+    std::unique_ptr<JobQueue> queue = MakeQueue(GetParam());
+    struct Chain
+    {
+        std::atomic<int> firstDone{0};
+        std::atomic<int> secondSawFirstDone{-1};
+    } chain;
+    JobFunc first = [](void* data) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        static_cast<Chain*>(data)->firstDone = 1;
+    };
+    JobFunc second = [](void* data) {
+        Chain* c = static_cast<Chain*>(data);
+        c->secondSawFirstDone = c->firstDone.load();
+    };
+    JobGroupID a = queue->ScheduleJob(first, &chain, JobGroupID(), JobQueue::kNormalJobQueuePriority);
+    JobGroupID b = queue->ScheduleJob(second, &chain, a, JobQueue::kNormalJobQueuePriority);
+    queue->WaitForJobGroup(b, false);
+    EXPECT_EQ(1, chain.secondSawFirstDone.load());
+    EXPECT_TRUE(queue->HasJobGroupCompleted(a));
+}
+
+TEST_P(JobQueueWorkers, HighPriorityGroupsRunAndComplete)
+{
+    std::unique_ptr<JobQueue> queue = MakeQueue(GetParam());
+    ForEachRecord record;
+    JobGroupID id = queue->ScheduleJobsForEach(RecordIndex, &record, 12, RecordCombine, JobGroupID(),
+                                               JobQueue::kHighJobQueuePriority);
+    queue->WaitForJobGroup(id, false);
+    EXPECT_EQ(12, record.total.load());
+    EXPECT_EQ(1, record.combines.load());
+}
+
+TEST(JobQueue, WithoutWorkersEveryJobRunsOnTheWaitingThread)
+{
+    std::unique_ptr<JobQueue> queue = MakeQueue(0);
+    ThreadRecord record;
+    JobGroupID plain = queue->ScheduleJob(RecordThread, &record, JobGroupID(), JobQueue::kNormalJobQueuePriority);
+    JobGroupID forEach = queue->ScheduleJobsForEach(RecordThreadForEach, &record, 7, nullptr, plain,
+                                                    JobQueue::kNormalJobQueuePriority);
+    JobGroupID high = queue->ScheduleJobsForEach(RecordThreadForEach, &record, 3, nullptr, JobGroupID(),
+                                                 JobQueue::kHighJobQueuePriority);
+    JobGroupID main = queue->ScheduleJob(RecordThread, &record, JobGroupID(), JobQueue::kMainThreadJobQueuePriority);
+    // Nothing runs before someone waits.
+    EXPECT_EQ(0, record.count.load());
+    EXPECT_FALSE(queue->HasJobGroupCompleted(forEach));
+    queue->WaitForJobGroup(forEach, false);  // runs its dependency too
+    EXPECT_TRUE(queue->HasJobGroupCompleted(plain));
+    queue->WaitForJobGroup(high, false);
+    queue->WaitForJobGroup(main, false);
+    EXPECT_EQ(12, record.count.load());
+    EXPECT_EQ(0, record.offMainThread.load());
+}
+
+TEST(JobQueue, CompletionIsVisibleOnlyAfterTheCompletionFunctionAndSurvivesReuse)
+{
+    std::unique_ptr<JobQueue> queue = MakeQueue(0);
+    struct Probe
+    {
+        JobQueue* queue;
+        JobGroupID id;
+        std::atomic<int> completedInsideCombine{-1};
+    } probe;
+    probe.queue = queue.get();
+    JobFunc combine = [](void* data) {
+        Probe* p = static_cast<Probe*>(data);
+        p->completedInsideCombine = p->queue->HasJobGroupCompleted(p->id) ? 1 : 0;
+    };
+    JobForEachFunc nothing = [](void*, unsigned) {};
+    JobGroup* group = queue->CreateJobsForEach(nothing, &probe, 3, combine, JobGroupID());
+    probe.id = queue->ScheduleGroup(group, JobQueue::kNormalJobQueuePriority);
+    EXPECT_FALSE(queue->HasJobGroupCompleted(probe.id));
+    queue->WaitForJobGroup(probe.id, false);
+    EXPECT_EQ(0, probe.completedInsideCombine.load());
+    EXPECT_TRUE(queue->HasJobGroupCompleted(probe.id));
+
+    // The record goes back to the pool and is the next one handed out.
+    std::atomic<int> runs{0};
+    JobGroup* reused = queue->CreateJob(Increment, &runs, JobGroupID());
+    ASSERT_EQ(group, reused);
+    JobGroupID next = queue->ScheduleGroup(reused, JobQueue::kNormalJobQueuePriority);
+    EXPECT_TRUE(queue->HasJobGroupCompleted(probe.id));
+    EXPECT_FALSE(queue->HasJobGroupCompleted(next));
+    queue->WaitForJobGroup(probe.id, false);  // an old ID does not wait for the new use
+    EXPECT_EQ(0, runs.load());
+    queue->WaitForJobGroup(next, false);
+    EXPECT_EQ(1, runs.load());
+}
+
+TEST(JobQueue, GroupIsNotCompleteWhileItsJobsRun)
+{
+    std::unique_ptr<JobQueue> queue = MakeQueue(2);
+    Gate gate;
+    JobGroupID id = queue->ScheduleJob(WaitAtGate, &gate, JobGroupID(), JobQueue::kNormalJobQueuePriority);
+    ASSERT_TRUE(WaitUntil([&gate]() { return gate.entered.load() == 1; }));
+    EXPECT_FALSE(queue->HasJobGroupCompleted(id));
+    gate.open = true;
+    ASSERT_TRUE(WaitUntil([&]() { return queue->HasJobGroupCompleted(id); }));
+    EXPECT_EQ(1, gate.left.load());
+}
+
+TEST(JobQueue, GroupWithoutJobsGivesANullIDThatCountsAsDone)
+{
+    std::unique_ptr<JobQueue> queue = MakeQueue(1);
+    JobGroupID id = queue->ScheduleGroup(queue->CreateGroup(0, JobGroupID()), JobQueue::kNormalJobQueuePriority);
+    EXPECT_TRUE(id.IsNull());
+    EXPECT_TRUE(queue->HasJobGroupCompleted(id));
+    queue->WaitForJobGroup(id, false);
+}
+
+TEST(JobQueue, MainThreadGroupWaitsForTheMainThread)
+{
+    std::unique_ptr<JobQueue> queue = MakeQueue(2);
+    ThreadRecord record;
+    JobGroupID first = queue->ScheduleJob(RecordThread, &record, JobGroupID(), JobQueue::kMainThreadJobQueuePriority);
+    JobGroupID second = queue->ScheduleJob(RecordThread, &record, JobGroupID(), JobQueue::kMainThreadJobQueuePriority);
+    // Workers are idle and awake enough to have taken anything they could.
+    std::atomic<int> probe{0};
+    queue->WaitForJobGroup(queue->ScheduleJob(Increment, &probe, JobGroupID(), JobQueue::kNormalJobQueuePriority), false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(0, record.count.load());
+    EXPECT_FALSE(queue->HasJobGroupCompleted(first));
+
+    EXPECT_TRUE(queue->ExecuteOneJobOnMainThread());
+    EXPECT_EQ(1, record.count.load());
+    EXPECT_TRUE(queue->HasJobGroupCompleted(first));
+    queue->WaitForJobGroup(second, false);
+    EXPECT_EQ(2, record.count.load());
+    EXPECT_EQ(0, record.offMainThread.load());
+    EXPECT_FALSE(queue->ExecuteOneJobOnMainThread());
+}
+
+TEST(JobQueue, OtherThreadWaitingForAMainThreadGroupReturnsOnceTheMainThreadRanIt)
+{
+    std::unique_ptr<JobQueue> queue = MakeQueue(1);
+    ThreadRecord record;
+    JobGroupID id = queue->ScheduleJob(RecordThread, &record, JobGroupID(), JobQueue::kMainThreadJobQueuePriority);
+    JobQueue* q = queue.get();
+    BoundedThread waiter([q, id]() { q->WaitForJobGroup(id, false); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(0, record.count.load());
+    EXPECT_TRUE(queue->ExecuteOneJobOnMainThread());
+    ASSERT_TRUE(waiter.Finished());
+    EXPECT_EQ(0, record.offMainThread.load());
+}
+
+TEST(JobQueue, WaitingMainThreadHelpsWithMainThreadJobsWhenAsked)
+{
+    std::unique_ptr<JobQueue> queue = MakeQueue(1);
+    Gate gate;
+    ThreadRecord record;
+    JobGroupID blocked = queue->ScheduleJob(WaitAtGate, &gate, JobGroupID(), JobQueue::kNormalJobQueuePriority);
+    ASSERT_TRUE(WaitUntil([&gate]() { return gate.entered.load() == 1; }));
+    JobGroupID mainJob = queue->ScheduleJob(RecordThread, &record, JobGroupID(), JobQueue::kMainThreadJobQueuePriority);
+    std::thread opener([&gate, &record]() {
+        WaitUntil([&record]() { return record.count.load() == 1; }, 5.0);
+        gate.open = true;
+    });
+    queue->WaitForJobGroup(blocked, true);
+    opener.join();
+    EXPECT_EQ(1, record.count.load());
+    EXPECT_TRUE(queue->HasJobGroupCompleted(mainJob));
+}
+
+// The one worker is stuck in a job; the main thread, waiting for a second
+// group, takes that group's jobs from the list and runs them all itself.
+TEST(JobQueue, WaitingThreadStealsAndRunsTheJobsWhileWorkersAreBusy)
+{
+    std::unique_ptr<JobQueue> queue = MakeQueue(1);
+    Gate gate;
+    JobGroupID blocked = queue->ScheduleJob(WaitAtGate, &gate, JobGroupID(), JobQueue::kNormalJobQueuePriority);
+    ASSERT_TRUE(WaitUntil([&gate]() { return gate.entered.load() == 1; }));
+    ThreadRecord record;
+    JobGroupID work = queue->ScheduleJobsForEach(RecordThreadForEach, &record, 8, nullptr, JobGroupID(),
+                                                 JobQueue::kNormalJobQueuePriority);
+    queue->WaitForJobGroup(work, false);
+    EXPECT_EQ(8, record.count.load());
+    EXPECT_EQ(0, record.offMainThread.load());
+    EXPECT_FALSE(queue->HasJobGroupCompleted(blocked));
+    gate.open = true;
+    queue->WaitForJobGroup(blocked, false);
+}
+
+TEST(JobQueue, WorkersStealFromEachOtherThroughTheStack)
+{
+    std::unique_ptr<JobQueue> queue = MakeQueue(3);
+    Gate gate;
+    // One group of three gate jobs: whoever takes the group runs one and puts
+    // two on the stack, where the other workers must find them.
+    JobGroupID id = queue->ScheduleJobsForEach([](void* data, unsigned) { WaitAtGate(data); }, &gate, 3, nullptr,
+                                               JobGroupID(), JobQueue::kNormalJobQueuePriority);
+    EXPECT_TRUE(WaitUntil([&gate]() { return gate.entered.load() == 3; }));
+    gate.open = true;
+    queue->WaitForJobGroup(id, false);
+    EXPECT_EQ(3, gate.left.load());
+}
+
+TEST(JobQueue, ShutdownWhenIdleFinishesTheQueuedWork)
+{
+    std::unique_ptr<JobQueue> queue = MakeQueue(2);
+    std::atomic<int> runs{0};
+    for (int i = 0; i < 200; ++i)
+        queue->ScheduleJobsForEach([](void* data, unsigned) { Increment(data); }, &runs, 5, nullptr, JobGroupID(),
+                                   JobQueue::kNormalJobQueuePriority);
+    queue->Shutdown(JobQueue::kShutdownWhenIdle);
+    EXPECT_EQ(1000, runs.load());
+}
+
+TEST(JobQueue, ShutdownImmediatelyStopsWorkersAfterTheirCurrentJob)
+{
+    std::unique_ptr<JobQueue> queue = MakeQueue(1);
+    Gate* gate = new Gate;
+    queue->ScheduleJob(WaitAtGate, gate, JobGroupID(), JobQueue::kNormalJobQueuePriority);
+    ASSERT_TRUE(WaitUntil([gate]() { return gate->entered.load() == 1; }));
+    std::atomic<int>* runs = new std::atomic<int>(0);
+    for (int i = 0; i < 10; ++i)
+        queue->ScheduleJob(Increment, runs, JobGroupID(), JobQueue::kNormalJobQueuePriority);
+    JobQueue* q = queue.get();
+    BoundedThread stopper([q]() { q->Shutdown(JobQueue::kShutdownImmediately); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    gate->open = true;
+    ASSERT_TRUE(stopper.Finished());
+    EXPECT_EQ(1, gate->left.load());
+    EXPECT_EQ(0, runs->load());
+    delete runs;
+    delete gate;
+}
+
+TEST(JobQueue, WorkerCountIsPhysicalCoresMinusOneUpTo128)
+{
+    struct Case { int cores; int workers; };
+    const Case cases[] = {{0, 0}, {1, 0}, {2, 1}, {8, 7}, {129, 128}, {512, 128}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.workers, JobQueueWorkerCountForProcessors(c.cores)) << c.cores << " cores";
+    EXPECT_EQ(128, MakeQueue(1000)->GetWorkerCount());
+}
+
+// A lost wake-up leaves a job in the queue while every worker sleeps. The main
+// thread here never helps (it only polls), so each job must be run by a worker
+// that was woken for it; rounds alternate between workers that just went to
+// sleep and workers that are about to.
+TEST(JobQueue, StressNoWakeUpIsLost)
+{
+    const int kRounds = 4000;
+    for (int workers : {1, 3})
+    {
+        std::unique_ptr<JobQueue> queue = MakeQueue(workers);
+        std::atomic<int> runs{0};
+        for (int round = 0; round < kRounds; ++round)
+        {
+            JobGroupID id = queue->ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kNormalJobQueuePriority);
+            bool done = WaitUntil([&]() { return queue->HasJobGroupCompleted(id); }, 20.0);
+            ASSERT_TRUE(done) << "round " << round << " with " << workers << " workers";
+            if (round % 3 == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(50 + round % 200));
+        }
+        EXPECT_EQ(kRounds, runs.load());
+    }
+}
+
+TEST(JobQueue, StressSeveralThreadsScheduleAndWaitAtOnce)
+{
+    std::unique_ptr<JobQueue> queue = MakeQueue(3);
+    JobQueue* q = queue.get();
+    std::atomic<int> runs{0};
+    std::vector<std::unique_ptr<BoundedThread>> producers;
+    for (int t = 0; t < 4; ++t)
+        producers.emplace_back(new BoundedThread([q, &runs, t]() {
+            for (int i = 0; i < 300; ++i)
+            {
+                JobGroupID a = q->ScheduleJobsForEach([](void* data, unsigned) { Increment(data); }, &runs, 1 + i % 4,
+                                                      nullptr, JobGroupID(), JobQueue::kNormalJobQueuePriority);
+                JobGroupID b = q->ScheduleJob(Increment, &runs, a,
+                                              (i + t) % 2 ? JobQueue::kHighJobQueuePriority : JobQueue::kNormalJobQueuePriority);
+                if (i % 2)
+                    q->WaitForJobGroup(a, false);
+                q->WaitForJobGroup(b, false);
+            }
+        }));
+    for (auto& producer : producers)
+        ASSERT_TRUE(producer->Finished());
+    int expected = 0;
+    for (int i = 0; i < 300; ++i)
+        expected += 1 + i % 4 + 1;
+    EXPECT_EQ(4 * expected, runs.load());
+}
