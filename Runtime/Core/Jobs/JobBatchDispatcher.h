@@ -11,9 +11,9 @@ class JobBatchDispatcher
 {
 public:
     // -1: queue only on KickJobs or destruction.
-    static const int kKickManually = -1;
+    static constexpr int kKickManually = -1;
     // At construction: the worker count (at least 1).
-    static const int kKickAtWorkerCount = -2;
+    static constexpr int kKickAtWorkerCount = -2;
 
     // Bit 1 of the priority records a missing dependency as null. The queue
     // priority itself is not used: batch members always go to the shared queue.

@@ -37,7 +37,7 @@ struct alignas(64) JobInfo : AtomicNode
     // Every record ever made, so that the pools can free them all at the end.
     JobInfo* allocatedNext;
 
-    static const uint32_t kForEachBit = 0x80000000u;
+    static constexpr uint32_t kForEachBit = 0x80000000u;
 
     JobGroup* Group() const { return static_cast<JobGroup*>(data[2]); }
     void* UserData() const { return data[1]; }
@@ -64,8 +64,8 @@ struct alignas(64) JobGroup
     std::atomic<uint32_t> priority;
     JobGroup* allocatedNext;
 
-    static const uint32_t kQueuedBit = 0x80000000u;
-    static const uint32_t kCountMask = 0x7FFFFFFFu;
+    static constexpr uint32_t kQueuedBit = 0x80000000u;
+    static constexpr uint32_t kCountMask = 0x7FFFFFFFu;
 
     JobInfo* FirstJob() const { return static_cast<JobInfo*>(const_cast<AtomicList&>(list).Peek()); }
     JobInfo* LastJob() const { return lastJob; }
@@ -92,7 +92,7 @@ public:
 
     static constexpr int kMaxWorkerCount = 128;
     // Pauses an idle worker watches the queues for before it sleeps.
-    static const int kIdleSpins = 2000;
+    static constexpr int kIdleSpins = 2000;
 
     // Workers are threads named threadName. The start processor only matters
     // where processor hints exist; Linux has none we want (see the .cpp).
