@@ -24,6 +24,8 @@ PACKAGES=(
   libtheora-dev libvorbis-dev libogg-dev libbox2d-dev libbullet-dev librecast-dev libsquish-dev
   # oracles for the compressor tests
   lz4 xz-utils
+  # fuzz targets (libFuzzer)
+  clang libclang-rt-14-dev
 )
 
 missing=()

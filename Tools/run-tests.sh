@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures, builds and runs every test.
-# Core also runs under AddressSanitizer+UndefinedBehaviorSanitizer and under
-# ThreadSanitizer (both route every memory label to the system allocator).
+# Core (and the serialization readers) also run under AddressSanitizer +
+# UndefinedBehaviorSanitizer, Core under ThreadSanitizer (both route every memory
+# label to the system allocator), and the streamed-reader fuzzer runs for 20 s.
 # The last line is ctest's summary of the full suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,15 +23,18 @@ run_ctest() {
   grep -E "tests passed|tests failed" "$log"; rm -f "$log"
 }
 
-echo "== Core under AddressSanitizer and UndefinedBehaviorSanitizer"
+echo "== Core and Serialization under AddressSanitizer and UndefinedBehaviorSanitizer"
 configure build-asan -DVEZOD_SANITIZE=address -DVEZOD_BUILD_BENCHMARKS=OFF
-ninja -C build-asan CoreTests
-ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 run_ctest --test-dir build-asan -L Core -j"$JOBS" --timeout 600
+ninja -C build-asan CoreTests SerializationTests
+ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 run_ctest --test-dir build-asan -L 'Core|Serialization' -j"$JOBS" --timeout 600
 
 echo "== Core under ThreadSanitizer"
 configure build-tsan -DVEZOD_SANITIZE=thread -DVEZOD_BUILD_BENCHMARKS=OFF
 ninja -C build-tsan CoreTests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 allocator_may_return_null=1 suppressions=$PWD/Tools/tsan-suppressions.txt" run_ctest --test-dir build-tsan -L Core -j"$JOBS" --timeout 900
+
+echo "== Streamed-reader fuzzer, bounded"
+bash Tests/Serialization/Fuzz/run-fuzz.sh build-asan 20
 
 echo "== Every test"
 configure build

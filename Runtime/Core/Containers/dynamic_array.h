@@ -196,7 +196,7 @@ public:
             m_Data = nullptr;
             m_Capacity = 0;
         }
-        else
+        else if (!std::is_trivially_destructible<T>::value)
         {
             for (size_t i = 0; i < m_Size; ++i)
                 m_Data[i].~T();
@@ -264,11 +264,19 @@ private:
             if (!fresh)
                 return false;
         }
-        for (size_t i = 0; i < m_Size; ++i)
+        if (std::is_trivially_copyable<T>::value)
         {
-            new (fresh + i) T(std::move(m_Data[i]));
-            if (owns_data())
-                m_Data[i].~T();
+            if (m_Size && fresh)
+                memcpy(static_cast<void*>(fresh), static_cast<const void*>(m_Data), m_Size * sizeof(T));
+        }
+        else
+        {
+            for (size_t i = 0; i < m_Size; ++i)
+            {
+                new (fresh + i) T(std::move(m_Data[i]));
+                if (owns_data())
+                    m_Data[i].~T();
+            }
         }
         if (m_Data && owns_data())
             free_alloc_internal(m_Data, m_Label);

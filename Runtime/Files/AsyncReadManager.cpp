@@ -1,0 +1,372 @@
+#include "Runtime/Files/AsyncReadManager.h"
+
+#include <atomic>
+#include <chrono>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Files/File.h"
+
+namespace
+{
+std::atomic<AsyncReadManagerThreaded*> gAsyncReadManager(nullptr);
+
+const size_t kInitialQueueRoom = 16;
+
+// How long a thread keeps looking for a state change before it sleeps. Long enough to
+// cover one block read from the page cache and the hand-over between the threads,
+// short enough that an idle reader thread costs almost nothing.
+const double kSpinSeconds = 20e-6;
+
+// The requester and the reader thread each hold the mutex for a few instructions per
+// block; trying a little before sleeping in the lock keeps them off the kernel.
+void LockBriefly(Mutex& mutex)
+{
+    for (int i = 0; i < 256; ++i)
+    {
+        if (mutex.TryLock())
+            return;
+        __builtin_ia32_pause();
+    }
+    mutex.Lock();
+}
+
+// True as soon as done() is; false when the time ran out first.
+template<class Done>
+bool SpinUntil(Done done)
+{
+    if (done())
+        return true;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    for (;;)
+    {
+        for (int i = 0; i < 64; ++i)
+        {
+            __builtin_ia32_pause();
+            if (done())
+                return true;
+        }
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > kSpinSeconds)
+            return done();
+    }
+}
+}
+
+// ---------------------------------------------------------------------------
+// AsyncReadCommand
+
+AsyncReadCommand::AsyncReadCommand()
+    : buffer(nullptr)
+    , size(0)
+    , offset(0)
+    , status(kNotRequested)
+    , requestKind(kRead)
+    , waiting(false)
+{
+    completion.Create();
+}
+
+AsyncReadCommand::~AsyncReadCommand()
+{
+    completion.Destroy();
+}
+
+// ---------------------------------------------------------------------------
+// OpenFileCache
+
+OpenFileCache::OpenFileCache()
+    : m_UseCounter(0)
+{
+    for (int i = 0; i < kSlotCount; ++i)
+        m_LastUse[i] = 0;
+}
+
+OpenFileCache::~OpenFileCache()
+{
+    ForceCloseAll();
+}
+
+void OpenFileCache::FreeSlot(int slot)
+{
+    if (m_Files[slot].IsValid())
+        m_Files[slot].Close();
+    m_Paths[slot].clear();
+    m_LastUse[slot] = 0;
+}
+
+File* OpenFileCache::OpenCached(const std::string& path)
+{
+    if (++m_UseCounter == 0)
+    {
+        // After four billion uses: keep the order of the open slots, restart the count.
+        for (int i = 0; i < kSlotCount; ++i)
+            if (m_LastUse[i])
+                m_LastUse[i] = 1;
+        m_UseCounter = 2;
+    }
+
+    for (int i = 0; i < kSlotCount; ++i)
+    {
+        if (m_LastUse[i] != 0 && m_Paths[i] == path)
+        {
+            m_LastUse[i] = m_UseCounter;
+            return &m_Files[i];
+        }
+    }
+
+    // The least recently used slot; free slots (stamp 0) first, lowest slot on ties.
+    int slot = 0;
+    for (int i = 1; i < kSlotCount; ++i)
+        if (m_LastUse[i] < m_LastUse[slot])
+            slot = i;
+
+    FreeSlot(slot);
+    if (!m_Files[slot].Open(path.c_str(), kFilePermissionRead, File::kAutoBehaviorNone))
+    {
+        ErrorString(Format("Could not open file %s for read", path.c_str()).c_str());
+        m_Files[slot].Close();
+        return nullptr;
+    }
+    m_LastUse[slot] = m_UseCounter;
+    m_Paths[slot] = path;
+    return &m_Files[slot];
+}
+
+void OpenFileCache::ForceClose(const std::string& path)
+{
+    for (int i = 0; i < kSlotCount; ++i)
+    {
+        if (m_LastUse[i] != 0 && m_Paths[i] == path)
+        {
+            FreeSlot(i);
+            return;
+        }
+    }
+}
+
+void OpenFileCache::ForceCloseAll()
+{
+    for (int i = 0; i < kSlotCount; ++i)
+        if (m_LastUse[i] != 0 || m_Files[i].IsValid())
+            FreeSlot(i);
+}
+
+// ---------------------------------------------------------------------------
+// AsyncReadManagerThreaded
+
+AsyncReadManagerThreaded::AsyncReadManagerThreaded()
+    : m_Pending(kMemDynamicArray)
+    , m_QueuedCount(0)
+{
+    m_Pending.reserve(kInitialQueueRoom);
+    m_RequestSemaphore.Create();
+    m_Thread.SetName("AsyncReadManager");
+    m_Thread.Run(StaticThreadEntry, this);
+}
+
+AsyncReadManagerThreaded::~AsyncReadManagerThreaded()
+{
+    m_Thread.SignalQuit();
+    m_RequestSemaphore.Signal();
+    m_Thread.WaitForExit(false);
+    m_RequestSemaphore.Destroy();
+}
+
+void* AsyncReadManagerThreaded::StaticThreadEntry(void* manager)
+{
+    static_cast<AsyncReadManagerThreaded*>(manager)->ThreadEntry();
+    return nullptr;
+}
+
+void AsyncReadManagerThreaded::ThreadEntry()
+{
+    dynamic_array<AsyncReadCommand*> batch(kMemFile);
+    batch.reserve(kInitialQueueRoom);
+    while (!m_Thread.IsQuitSignaled())
+    {
+        // A block reader asks for its next block right after the previous one arrived:
+        // looking for it a little while before sleeping saves a wake-up per block.
+        size_t signalsTaken = 0;
+        if (!SpinUntil([this] { return m_QueuedCount.load(std::memory_order_acquire) != 0; }))
+        {
+            m_RequestSemaphore.WaitForSignal();
+            signalsTaken = 1;
+        }
+        size_t served = ServeQueued(batch);
+        // Every request signals once (right after it is queued): take one signal per
+        // request served, so that the count does not pile up while the queue is found
+        // by looking.
+        for (; signalsTaken < served; ++signalsTaken)
+            m_RequestSemaphore.WaitForSignal();
+    }
+    // What was queued together with the quit request is still served, so no requester
+    // is left waiting.
+    ServeQueued(batch);
+}
+
+size_t AsyncReadManagerThreaded::ServeQueued(dynamic_array<AsyncReadCommand*>& batch)
+{
+    LockBriefly(m_Mutex);
+    batch.assign(m_Pending.begin(), m_Pending.end());
+    m_Pending.clear();
+    m_QueuedCount.store(0, std::memory_order_relaxed);
+    m_Mutex.Unlock();
+    for (AsyncReadCommand* command : batch)
+        Serve(*command);
+    size_t served = batch.size();
+    batch.clear();
+    return served;
+}
+
+void AsyncReadManagerThreaded::Serve(AsyncReadCommand& command)
+{
+    // Once the status is set the requester may reuse or destroy the command: nothing
+    // below a SetStatusInternal touches it.
+    switch (command.requestKind)
+    {
+        case AsyncReadCommand::kCloseAllFiles:
+            m_Cache.ForceCloseAll();
+            SetStatusInternal(command, AsyncReadCommand::kCompleted);
+            break;
+        case AsyncReadCommand::kCloseFile:
+            m_Cache.ForceClose(command.fileName);
+            SetStatusInternal(command, AsyncReadCommand::kCompleted);
+            break;
+        case AsyncReadCommand::kRead:
+        {
+            File* file = m_Cache.OpenCached(command.fileName);
+            if (!file)
+            {
+                SetStatusInternal(command, AsyncReadCommand::kFailed);
+                break;
+            }
+            size_t bytesRead = file->Read(command.offset, command.buffer, command.size);
+            SetStatusInternal(command, bytesRead == command.size ? AsyncReadCommand::kCompleted : AsyncReadCommand::kFailed);
+            break;
+        }
+        default:
+            SetStatusInternal(command, AsyncReadCommand::kFailed);
+            break;
+    }
+}
+
+void AsyncReadManagerThreaded::SetStatusInternal(AsyncReadCommand& command, AsyncReadCommand::Status status)
+{
+    LockBriefly(m_Mutex);
+    // The waiting flag is read before the status is published: a requester that sees
+    // the final status without waiting may destroy the command at once. One that waits
+    // cannot return before the signal, and then takes this mutex once more.
+    bool waiting = command.waiting;
+    PlatformSemaphore& completion = command.completion;
+    command.status.store(status, std::memory_order_release);
+    if (waiting)
+        completion.Signal();
+    m_Mutex.Unlock();
+}
+
+void AsyncReadManagerThreaded::Request(AsyncReadCommand& command)
+{
+    LockBriefly(m_Mutex);
+    if (command.GetStatus() == AsyncReadCommand::kInProgress)
+    {
+        // Queued twice, it would be served twice and signal a waiter that is not there.
+        m_Mutex.Unlock();
+        ErrorString(Format("Asynchronous read of '%s' requested again while it is in progress", command.fileName.c_str()).c_str());
+        return;
+    }
+    command.status.store(AsyncReadCommand::kInProgress, std::memory_order_relaxed);
+    m_Pending.push_back(&command);
+    m_QueuedCount.fetch_add(1, std::memory_order_release);
+    m_Mutex.Unlock();
+    m_RequestSemaphore.Signal();
+}
+
+void AsyncReadManagerThreaded::WaitDone(AsyncReadCommand& command)
+{
+    // A block read from the page cache takes microseconds: looking for its end a little
+    // while costs less than sleeping on the semaphore and being woken.
+    if (SpinUntil([&command] { return command.GetStatus() != AsyncReadCommand::kInProgress; }))
+        return;
+    m_Mutex.Lock();
+    if (command.GetStatus() != AsyncReadCommand::kInProgress)
+    {
+        m_Mutex.Unlock();
+        return;
+    }
+    command.waiting = true;
+    m_Mutex.Unlock();
+    command.completion.WaitForSignal();
+    // Taking the mutex once more makes sure the reader thread has left the section in
+    // which it signalled, so the command may be destroyed as soon as this returns.
+    m_Mutex.Lock();
+    command.waiting = false;
+    m_Mutex.Unlock();
+}
+
+void AsyncReadManagerThreaded::ForceCloseFile(const std::string& path)
+{
+    AsyncReadCommand command;
+    command.fileName = path;
+    command.requestKind = AsyncReadCommand::kCloseFile;
+    Request(command);
+    WaitDone(command);
+}
+
+void AsyncReadManagerThreaded::ForceCloseAllFiles()
+{
+    AsyncReadCommand command;
+    command.requestKind = AsyncReadCommand::kCloseAllFiles;
+    Request(command);
+    WaitDone(command);
+}
+
+// ---------------------------------------------------------------------------
+// Free functions
+
+void InitializeAsyncReadManager()
+{
+    if (gAsyncReadManager.load())
+        return;
+    gAsyncReadManager.store(VEZOD_NEW(AsyncReadManagerThreaded, kMemFile)());
+}
+
+void CleanupAsyncReadManager()
+{
+    AsyncReadManagerThreaded* manager = gAsyncReadManager.exchange(nullptr);
+    VEZOD_DELETE(manager, kMemFile);
+}
+
+AsyncReadManagerThreaded* GetAsyncReadManager()
+{
+    return gAsyncReadManager.load();
+}
+
+void AsyncReadRequest(AsyncReadCommand& command)
+{
+    AsyncReadManagerThreaded* manager = GetAsyncReadManager();
+    if (!manager)
+    {
+        ErrorString(Format("Asynchronous read of '%s' requested without a read manager", command.fileName.c_str()).c_str());
+        command.status.store(AsyncReadCommand::kFailed, std::memory_order_release);
+        return;
+    }
+    manager->Request(command);
+}
+
+void AsyncReadWaitDone(AsyncReadCommand& command)
+{
+    if (AsyncReadManagerThreaded* manager = GetAsyncReadManager())
+        manager->WaitDone(command);
+}
+
+void AsyncReadForceCloseFile(const std::string& path)
+{
+    if (AsyncReadManagerThreaded* manager = GetAsyncReadManager())
+        manager->ForceCloseFile(path);
+}
+
+void AsyncReadForceCloseAllFiles()
+{
+    if (AsyncReadManagerThreaded* manager = GetAsyncReadManager())
+        manager->ForceCloseAllFiles();
+}

@@ -1,0 +1,6 @@
+list(APPEND OBJECTS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/GameManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DelayedCallManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TagManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UserList.cpp
+)

@@ -1,0 +1,20 @@
+// The transfer redirects of a class declared with VEZOD_DECLARE_OBJECT_SERIALIZE.
+//
+// Include it in the class's .cpp, define the class's templated Transfer, then put
+// VEZOD_IMPLEMENT_OBJECT_SERIALIZE(Name) after it: the macro runs Transfer from
+// each redirect and instantiates it for every transfer kind in this one file, so
+// headers stay light. The streamed readers and the writer run Transfer directly,
+// without a root node. Kinds without a redirect here keep Object's empty one.
+#pragma once
+
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/StreamedBinaryRead.h"
+#include "Runtime/Serialization/StreamedBinaryWrite.h"
+
+#define VEZOD_IMPLEMENT_OBJECT_SERIALIZE(ClassName)                                                      \
+    void ClassName::VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) { Transfer(transfer); } \
+    void ClassName::VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) { Transfer(transfer); }  \
+    void ClassName::VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) { Transfer(transfer); }   \
+    template void ClassName::Transfer(StreamedBinaryWrite<false>& transfer);                             \
+    template void ClassName::Transfer(StreamedBinaryRead<false>& transfer);                              \
+    template void ClassName::Transfer(StreamedBinaryRead<true>& transfer);

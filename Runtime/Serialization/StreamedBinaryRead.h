@@ -1,0 +1,236 @@
+// The fast reader: reads data whose stored layout is the class's current one.
+//
+// Fields follow each other in the order of the class's Transfer with no names
+// or tags: scalars in the stored byte order (reversed when kSwap is true),
+// containers as a 32-bit count and their elements, strings and typeless data
+// as a count, the bytes and padding to 4, and padding wherever the class aligns.
+//
+// Nothing here trusts the data: every count is checked against the bytes left
+// in the reader's range before anything is allocated for it, and a read past
+// the range leaves the reader out of bounds (logged once) with zeros for every
+// later field. The caller learns of it from the reader's state and End().
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+#include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Serialization/CachedReader.h"
+#include "Runtime/Serialization/PPtrTransfer.h"
+#include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/Serialization/SwapEndianBytes.h"
+#include "Runtime/Serialization/TransferBase.h"
+
+template<class T> class ImmediatePtr;
+
+template<bool kSwap>
+class StreamedBinaryRead : public TransferBase
+{
+public:
+    StreamedBinaryRead() : m_MemLabel(kMemDefault) {}
+
+    // Sets the run's flags and the label for containers the reader resizes; the
+    // caller then binds the returned reader (InitRead) to the bytes to read.
+    CachedReader& Init(TransferInstructionFlags flags, MemLabelId label);
+    CachedReader& GetCachedReader() { return m_Cache; }
+    MemLabelId GetMemLabel() const { return m_MemLabel; }
+
+    static constexpr bool IsReading() { return true; }
+    static constexpr bool IsReadingPPtr() { return true; }
+    static constexpr bool IsWriting() { return false; }
+    static constexpr bool IsWritingPPtr() { return false; }
+    static constexpr bool IsRemapPPtrTransfer() { return false; }
+    static constexpr bool ConvertEndianess() { return kSwap; }
+
+    template<class T>
+    void Transfer(T& data, const char*, TransferMetaFlags = kNoTransferFlags)
+    {
+        SerializeTraits<T>::Transfer(data, *this);
+    }
+    template<class T>
+    void TransferWithTypeString(T& data, const char*, const char*, TransferMetaFlags = kNoTransferFlags)
+    {
+        SerializeTraits<T>::Transfer(data, *this);
+    }
+
+    template<class T>
+    void TransferBasicData(T& data)
+    {
+        m_Cache.Read(data);
+        if constexpr (kSwap)
+            SwapEndianBytes(data);
+    }
+    void TransferBasicData(bool& data)
+    {
+        uint8_t byte;
+        m_Cache.Read(byte);
+        data = byte != 0;
+    }
+
+    template<class T>
+    void TransferSTLStyleArray(T& data, TransferMetaFlags = kNoTransferFlags);
+    template<class T>
+    void TransferSTLStyleMap(T& data, TransferMetaFlags = kNoTransferFlags);
+
+    // The byte count of typeless data; 0 (and the reader out of bounds) when the
+    // data does not hold that many bytes, so the caller never allocates for it.
+    void TransferTypeless(uint32_t& byteSize, const char* name, TransferMetaFlags = kNoTransferFlags);
+    // Reads the bytes (or skips them for a null destination), then aligns.
+    void TransferTypelessData(uint32_t byteSize, void* copyData, TransferMetaFlags = kNoTransferFlags);
+    void ReadDirect(void* data, size_t byteSize) { m_Cache.Read(data, byteSize); }
+    void Align() { m_Cache.Align4Read(); }
+
+    // Object references (PPtr and ImmediatePtr call this from their Transfer).
+    template<class Reference>
+    void TransferPPtr(Reference& reference)
+    {
+        reference.SetInstanceID(ReadStoredReference<Reference>());
+    }
+    template<class T>
+    void TransferPPtr(ImmediatePtr<T>& reference)
+    {
+        int instanceID = ReadStoredReference<T>();
+        reference.SetInstanceID(instanceID);
+        ResolveImmediateReference(instanceID, m_Flags);
+    }
+
+private:
+    // Reads a 32-bit element count and checks that the data can hold that many
+    // elements of at least minimumElementSize bytes; 0 when it cannot. Checked in
+    // 64 bits, so count times size cannot wrap; a count beyond what the container
+    // can hold is as corrupt as one beyond the data.
+    uint32_t ReadElementCount(size_t minimumElementSize, uint64_t maximumCount)
+    {
+        uint32_t count;
+        TransferBasicData(count);
+        uint64_t bytes = count > maximumCount ? UINT64_MAX : static_cast<uint64_t>(count) * minimumElementSize;
+        return m_Cache.CheckReadRange(bytes) ? count : 0;
+    }
+    // A template so that only readers of references need the persistent manager's mapping.
+    template<class Reference>
+    int ReadStoredReference()
+    {
+        int32_t fileID;
+        int64_t pathID;
+        TransferBasicData(fileID);
+        TransferBasicData(pathID);
+        return HasFlag(m_Flags, kTransferFileReferences) ? InstanceIDFromStoredReference(fileID, pathID, m_Flags) : fileID;
+    }
+    template<class Element>
+    void SkipElements(uint32_t count);
+    template<class T>
+    void TransferResourceImageArray(T& data);
+
+    CachedReader m_Cache;
+    MemLabelId m_MemLabel;
+};
+
+template<bool kSwap>
+template<class T>
+void StreamedBinaryRead<kSwap>::TransferSTLStyleArray(T& data, TransferMetaFlags)
+{
+    typedef SerializeTraits<T> Traits;
+    typedef typename Traits::value_type Element;
+    constexpr bool kBulk = SerializeTraits<Element>::kIsPlainMemory && Traits::kIsContinuous;
+
+    if constexpr (kBulk)
+    {
+        if (m_Cache.GetActiveResourceImage() != nullptr)
+        {
+            TransferResourceImageArray(data);
+            return;
+        }
+    }
+    uint32_t count = ReadElementCount(SerializeTraits<Element>::kMinimumStreamedSize, Traits::kMaximumCount);
+    if (!Traits::ResizeSTLStyleArray(data, count, m_MemLabel))
+    {
+        // Out of memory (already reported): the elements are read past so that
+        // the fields after the array still line up.
+        Traits::ResizeSTLStyleArray(data, 0, m_MemLabel);
+        SkipElements<Element>(count);
+        return;
+    }
+    // Single bytes need no swapping, so strings read in one copy in either order;
+    // swapped numbers are read in one copy and reversed in place.
+    if constexpr (kBulk && (!kSwap || sizeof(Element) == 1 || std::is_arithmetic<Element>::value))
+    {
+        if (count > 0)
+        {
+            Element* elements = Traits::GetData(data);
+            m_Cache.Read(elements, static_cast<size_t>(count) * sizeof(Element));
+            if constexpr (kSwap && sizeof(Element) > 1)
+            {
+                for (uint32_t i = 0; i < count; ++i)
+                    SwapEndianBytes(elements[i]);
+            }
+        }
+    }
+    else
+    {
+        for (Element& element : data)
+            Transfer(element, "data");
+    }
+}
+
+template<bool kSwap>
+template<class Element>
+void StreamedBinaryRead<kSwap>::SkipElements(uint32_t count)
+{
+    if constexpr (SerializeTraits<Element>::kIsPlainMemory)
+        m_Cache.Skip(static_cast<size_t>(count) * sizeof(Element));
+    else
+    {
+        Element scratch = Element();
+        for (uint32_t i = 0; i < count && !m_Cache.IsOutOfBounds(); ++i)
+            Transfer(scratch, "data");
+    }
+}
+
+// The elements live in the active resource image: the stream holds their count
+// and byte offset, and the container borrows the image's bytes.
+template<bool kSwap>
+template<class T>
+void StreamedBinaryRead<kSwap>::TransferResourceImageArray(T& data)
+{
+    typedef SerializeTraits<T> Traits;
+    typedef typename Traits::value_type Element;
+    uint32_t count;
+    uint32_t offset;
+    TransferBasicData(count);
+    TransferBasicData(offset);
+    uint8_t* bytes = m_Cache.FetchResourceImageData(offset, static_cast<uint64_t>(count) * sizeof(Element));
+    m_Cache.ClearActiveResourceImage();
+    if (bytes == nullptr)
+    {
+        Traits::ResizeSTLStyleArray(data, 0, m_MemLabel);
+        return;
+    }
+    // Elements at an offset they cannot be addressed at are copied instead.
+    if (reinterpret_cast<uintptr_t>(bytes) % alignof(Element) != 0)
+    {
+        if (!AssignArrayCopy<Traits>(data, bytes, count, m_MemLabel))
+            Traits::ResizeSTLStyleArray(data, 0, m_MemLabel);
+        return;
+    }
+    if (!Traits::AssignExternal(data, reinterpret_cast<Element*>(bytes), count, m_MemLabel))
+        Traits::ResizeSTLStyleArray(data, 0, m_MemLabel);
+}
+
+template<bool kSwap>
+template<class T>
+void StreamedBinaryRead<kSwap>::TransferSTLStyleMap(T& data, TransferMetaFlags)
+{
+    typedef typename SerializeTraits<T>::non_const_value_type Entry;
+    uint32_t count = ReadElementCount(SerializeTraits<Entry>::kMinimumStreamedSize, UINT32_MAX);
+    data.clear();
+    for (uint32_t i = 0; i < count && !m_Cache.IsOutOfBounds(); ++i)
+    {
+        Entry entry = Entry();
+        Transfer(entry, "data");
+        data.insert(data.end(), std::move(entry));
+    }
+}
+
+extern template class StreamedBinaryRead<false>;
+extern template class StreamedBinaryRead<true>;
