@@ -37,6 +37,6 @@ echo "== Streamed-reader fuzzer, bounded"
 bash Tests/Serialization/Fuzz/run-fuzz.sh build-asan 20
 
 echo "== Every test"
-configure build
+configure build -DVEZOD_BUILD_BENCHMARKS=OFF
 ninja -C build
 ctest --test-dir build -j"$JOBS" --output-on-failure --timeout 600

@@ -215,7 +215,7 @@ void BM_AsyncRead(benchmark::State& state)
 }
 }
 
-BENCHMARK(BM_Pread)->Arg(7168)->Arg(1 << 20)->Setup(CreateBenchmarkFile)->Teardown(DeleteBenchmarkFile)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SeekAndRead)->Arg(7168)->Arg(1 << 20)->Setup(CreateBenchmarkFile)->Teardown(DeleteBenchmarkFile)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FileCacherRead)->Arg(7168)->Arg(1 << 20)->Setup(CreateBenchmarkFile)->Teardown(DeleteBenchmarkFile)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AsyncRead)->Args({7168, 2})->Args({1 << 20, 2})->Args({1 << 20, 4})->Setup(CreateBenchmarkFile)->Teardown(DeleteBenchmarkFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Pread)->Arg(7168)->Arg(64 << 10)->Arg(1 << 20)->Setup(CreateBenchmarkFile)->Teardown(DeleteBenchmarkFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SeekAndRead)->Arg(7168)->Arg(64 << 10)->Arg(1 << 20)->Setup(CreateBenchmarkFile)->Teardown(DeleteBenchmarkFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FileCacherRead)->Arg(7168)->Arg(64 << 10)->Arg(1 << 20)->Setup(CreateBenchmarkFile)->Teardown(DeleteBenchmarkFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AsyncRead)->Args({7168, 2})->Args({64 << 10, 2})->Args({1 << 20, 2})->Args({1 << 20, 4})->Setup(CreateBenchmarkFile)->Teardown(DeleteBenchmarkFile)->Unit(benchmark::kMillisecond)->UseRealTime();

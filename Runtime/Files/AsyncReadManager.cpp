@@ -1,5 +1,7 @@
 #include "Runtime/Files/AsyncReadManager.h"
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 
@@ -15,8 +17,17 @@ const size_t kInitialQueueRoom = 16;
 
 // How long a thread keeps looking for a state change before it sleeps. Long enough to
 // cover one block read from the page cache and the hand-over between the threads,
-// short enough that an idle reader thread costs almost nothing.
+// short enough that an idle reader thread costs almost nothing. On a single processor
+// looking only delays the thread it waits for, so there it does not look at all.
 const double kSpinSeconds = 20e-6;
+
+double SpinSecondsForThisMachine()
+{
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof(cpus), &cpus) == 0 && CPU_COUNT(&cpus) < 2)
+        return 0;
+    return kSpinSeconds;
+}
 
 // The requester and the reader thread each hold the mutex for a few instructions per
 // block; trying a little before sleeping in the lock keeps them off the kernel.
@@ -33,10 +44,12 @@ void LockBriefly(Mutex& mutex)
 
 // True as soon as done() is; false when the time ran out first.
 template<class Done>
-bool SpinUntil(Done done)
+bool SpinUntil(double seconds, Done done)
 {
     if (done())
         return true;
+    if (seconds <= 0)
+        return false;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     for (;;)
     {
@@ -46,7 +59,7 @@ bool SpinUntil(Done done)
             if (done())
                 return true;
         }
-        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > kSpinSeconds)
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds)
             return done();
     }
 }
@@ -157,6 +170,7 @@ void OpenFileCache::ForceCloseAll()
 AsyncReadManagerThreaded::AsyncReadManagerThreaded()
     : m_Pending(kMemDynamicArray)
     , m_QueuedCount(0)
+    , m_SpinSeconds(SpinSecondsForThisMachine())
 {
     m_Pending.reserve(kInitialQueueRoom);
     m_RequestSemaphore.Create();
@@ -187,7 +201,7 @@ void AsyncReadManagerThreaded::ThreadEntry()
         // A block reader asks for its next block right after the previous one arrived:
         // looking for it a little while before sleeping saves a wake-up per block.
         size_t signalsTaken = 0;
-        if (!SpinUntil([this] { return m_QueuedCount.load(std::memory_order_acquire) != 0; }))
+        if (!SpinUntil(m_SpinSeconds, [this] { return m_QueuedCount.load(std::memory_order_acquire) != 0; }))
         {
             m_RequestSemaphore.WaitForSignal();
             signalsTaken = 1;
@@ -285,7 +299,7 @@ void AsyncReadManagerThreaded::WaitDone(AsyncReadCommand& command)
 {
     // A block read from the page cache takes microseconds: looking for its end a little
     // while costs less than sleeping on the semaphore and being woken.
-    if (SpinUntil([&command] { return command.GetStatus() != AsyncReadCommand::kInProgress; }))
+    if (SpinUntil(m_SpinSeconds, [&command] { return command.GetStatus() != AsyncReadCommand::kInProgress; }))
         return;
     m_Mutex.Lock();
     if (command.GetStatus() != AsyncReadCommand::kInProgress)

@@ -127,6 +127,8 @@ private:
     dynamic_array<AsyncReadCommand*> m_Pending;
     // The size of m_Pending, for the reader thread to look at without the mutex.
     std::atomic<size_t> m_QueuedCount;
+    // How long waits look for their result before sleeping (0 on one processor).
+    double m_SpinSeconds;
     Mutex m_Mutex;
     Thread m_Thread;
     PlatformSemaphore m_RequestSemaphore;

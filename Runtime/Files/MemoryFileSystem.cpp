@@ -168,7 +168,8 @@ bool MemoryFileSystem::UnlockFileData(const char* path, uint8_t* data)
 
 bool MemoryFileSystem::Open(FileEntryData& entry, FilePermission permission, FileAutoBehavior)
 {
-    if (entry.m_State)
+    // Reopening an entry this handler holds open must not leak the first MemoryFile.
+    if (entry.m_State && entry.m_AccessorHandler == this)
         Close(entry);
 
     MemoryFile* file = nullptr;

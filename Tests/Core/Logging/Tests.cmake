@@ -10,7 +10,8 @@ list(APPEND CORE_TEST_SOURCES
 # standard streams inside the test runner would eat its own output. Exported
 # symbols let the stack walker name the engine's frames.
 add_executable(VezodConsoleTestHelper ${CMAKE_CURRENT_LIST_DIR}/ConsoleTestHelper.cpp ${PROJECT_SOURCE_DIR}/Tests/Support/TestRuntime.cpp)
-target_link_libraries(VezodConsoleTestHelper PRIVATE VezodEngine)
+target_sources(VezodConsoleTestHelper PRIVATE $<TARGET_OBJECTS:Core>)
+target_link_libraries(VezodConsoleTestHelper PRIVATE Core)
 set_target_properties(VezodConsoleTestHelper PROPERTIES ENABLE_EXPORTS ON)
 
 # A tiny library for the loader and stack-walker tests, opened at run time.
