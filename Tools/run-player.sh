@@ -6,6 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash Tools/install-dependencies.sh
 export CCACHE_DIR="${CCACHE_DIR:-$PWD/.ccache}"
-cmake -G Ninja -S . -B build >/dev/null
+cmake -G Ninja -S . -B build -DVEZOD_BUILD_BENCHMARKS=ON >/dev/null
 ninja -C build
 exec build/Benchmarks/Core/CoreMemoryBenchmarks --benchmark_min_time=0.05 "$@"
