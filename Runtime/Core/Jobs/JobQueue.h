@@ -141,6 +141,8 @@ public:
 
     void SetThreadPriority(ThreadPriority priority);
     void Shutdown(int mode);
+    // The mode Shutdown was asked for (kShutdownNone before).
+    int GetShutdownMode() const { return m_ShutdownMode.load(); }
     // With no workers nobody takes groups from the shared queue: a waiter calls
     // this to take one, so queue entries (and the records they hold) go away.
     void Cleanup();

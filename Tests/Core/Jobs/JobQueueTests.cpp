@@ -326,7 +326,9 @@ TEST(JobQueue, ShutdownImmediatelyStopsWorkersAfterTheirCurrentJob)
         queue->ScheduleJob(Increment, runs, JobGroupID(), JobQueue::kNormalJobQueuePriority);
     JobQueue* q = queue.get();
     BoundedThread stopper([q]() { q->Shutdown(JobQueue::kShutdownImmediately); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The gate opens only once the shutdown is requested: a fixed sleep lost that
+    // race on a loaded machine and let the worker take the queued jobs.
+    ASSERT_TRUE(WaitUntil([q]() { return q->GetShutdownMode() == JobQueue::kShutdownImmediately; }));
     gate->open = true;
     ASSERT_TRUE(stopper.Finished());
     EXPECT_EQ(1, gate->left.load());
