@@ -2,7 +2,7 @@
 # Installs what is missing, configures, builds and runs every test.
 # Core (and the serialization readers) also run under AddressSanitizer +
 # UndefinedBehaviorSanitizer, Core under ThreadSanitizer (both route every memory
-# label to the system allocator), and the streamed-reader fuzzer runs for 20 s.
+# label to the system allocator), and every fuzzer runs for 15 s.
 # The last line is ctest's summary of the full suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,8 +33,8 @@ configure build-tsan -DVEZOD_SANITIZE=thread -DVEZOD_BUILD_BENCHMARKS=OFF
 ninja -C build-tsan CoreTests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 allocator_may_return_null=1 suppressions=$PWD/Tools/tsan-suppressions.txt" run_ctest --test-dir build-tsan -L Core -j"$JOBS" --timeout 900
 
-echo "== Streamed-reader fuzzer, bounded"
-bash Tests/Serialization/Fuzz/run-fuzz.sh build-asan 20
+echo "== Fuzzers, bounded"
+bash Tests/Serialization/Fuzz/run-fuzz.sh build-asan 15
 
 echo "== Every test"
 configure build -DVEZOD_BUILD_BENCHMARKS=OFF

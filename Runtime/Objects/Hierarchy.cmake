@@ -1,0 +1,2 @@
+list(APPEND OBJECTS_SOURCES
+)

@@ -1,0 +1,1 @@
+# Fuzzers of this area: vezod_add_fuzzer(Fuzz<Name> SOURCES ... HEADERS ...)
