@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures, builds and runs every test.
-# Core (and the serialization readers) also run under AddressSanitizer +
+# Core, Objects and Serialization also run under AddressSanitizer +
 # UndefinedBehaviorSanitizer, Core under ThreadSanitizer (both route every memory
 # label to the system allocator), and every fuzzer runs for 15 s.
 # The last line is ctest's summary of the full suite.
@@ -23,10 +23,10 @@ run_ctest() {
   grep -E "tests passed|tests failed" "$log"; rm -f "$log"
 }
 
-echo "== Core and Serialization under AddressSanitizer and UndefinedBehaviorSanitizer"
+echo "== Core, Objects and Serialization under AddressSanitizer and UndefinedBehaviorSanitizer"
 configure build-asan -DVEZOD_SANITIZE=address -DVEZOD_BUILD_BENCHMARKS=OFF
-ninja -C build-asan CoreTests SerializationTests
-ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 run_ctest --test-dir build-asan -L 'Core|Serialization' -j"$JOBS" --timeout 600
+ninja -C build-asan CoreTests ObjectsTests SerializationTests
+ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 run_ctest --test-dir build-asan -L 'Core|Objects|Serialization' -j"$JOBS" --timeout 600
 
 echo "== Core under ThreadSanitizer"
 configure build-tsan -DVEZOD_SANITIZE=thread -DVEZOD_BUILD_BENCHMARKS=OFF

@@ -155,11 +155,11 @@ void BM_FileCacherRead(benchmark::State& state)
     {
         time.Start();
         FileCacherRead reader(gPath, block, 2);
-        uint8_t* begin = nullptr;
-        uint8_t* end = nullptr;
+        const uint8_t* begin = nullptr;
+        const uint8_t* end = nullptr;
         for (int index = 0; (uint64_t)index * block < kFileSize; ++index)
         {
-            reader.LockCacheBlock(index, &begin, &end);
+            reader.LockCacheBlock(index, begin, end);
             benchmark::DoNotOptimize(*begin);
             reader.UnlockCacheBlock(index);
         }

@@ -1,2 +1,3 @@
 list(APPEND OBJECTS_BENCHMARK_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/DestructionBenchmarks.cpp
 )

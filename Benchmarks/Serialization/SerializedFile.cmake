@@ -1,2 +1,3 @@
 list(APPEND SERIALIZATION_BENCHMARK_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/SerializedFileBenchmarks.cpp
 )

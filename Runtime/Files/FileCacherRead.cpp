@@ -101,12 +101,12 @@ int FileCacherRead::RequestBlock(int block)
     return slot;
 }
 
-void FileCacherRead::LockCacheBlock(int block, uint8_t** begin, uint8_t** end)
+void FileCacherRead::LockCacheBlock(int block, const uint8_t*& begin, const uint8_t*& end)
 {
     if (!BlockIsInFile(block))
     {
         // Nothing to read: an empty block, never the stale bytes of another one.
-        *begin = *end = m_Blocks[0].buffer;
+        begin = end = m_Blocks[0].buffer;
         return;
     }
 
@@ -122,8 +122,8 @@ void FileCacherRead::LockCacheBlock(int block, uint8_t** begin, uint8_t** end)
         ReportFailedRead(m_Blocks[slot].buffer, command.offset, command.size, true);
 
     m_Blocks[slot].locked = 1;
-    *begin = m_Blocks[slot].buffer;
-    *end = *begin + command.size;
+    begin = m_Blocks[slot].buffer;
+    end = begin + command.size;
 }
 
 void FileCacherRead::UnlockCacheBlock(int block)
@@ -138,11 +138,12 @@ void FileCacherRead::UnlockCacheBlock(int block)
     }
 }
 
-void FileCacherRead::DirectRead(void* destination, uint32_t position, uint32_t size)
+void FileCacherRead::DirectRead(void* destination, size_t position, size_t size)
 {
     if (size == 0)
         return;
-    if ((uint64_t)position + size > m_FileSize)
+    // Checked without adding, so a huge position or size cannot wrap past the test.
+    if (position > m_FileSize || size > m_FileSize - position)
     {
         // Not issued: it could only fail, and the caller must not keep what its buffer
         // held before.
@@ -152,7 +153,7 @@ void FileCacherRead::DirectRead(void* destination, uint32_t position, uint32_t s
     }
     m_DirectCommand.fileName = m_Path;
     m_DirectCommand.buffer = destination;
-    m_DirectCommand.size = size;
+    m_DirectCommand.size = (uint32_t)size;
     m_DirectCommand.offset = position;
     m_DirectCommand.requestKind = AsyncReadCommand::kRead;
     AsyncReadRequest(m_DirectCommand);
@@ -161,13 +162,13 @@ void FileCacherRead::DirectRead(void* destination, uint32_t position, uint32_t s
         ReportFailedRead(destination, position, size, true);
 }
 
-void FileCacherRead::ReportFailedRead(void* destination, uint64_t position, uint32_t size, bool log)
+void FileCacherRead::ReportFailedRead(void* destination, uint64_t position, size_t size, bool log)
 {
     memset(destination, 0, size);
     m_OutOfBounds.store(true, std::memory_order_relaxed);
     if (log && !m_LoggedFailure)
     {
         m_LoggedFailure = true;
-        ErrorString(Format("Could not read %u bytes at position %llu of '%s'; they read as zeros", size, (unsigned long long)position, m_Path.c_str()).c_str());
+        ErrorString(Format("Could not read %zu bytes at position %llu of '%s'; they read as zeros", size, (unsigned long long)position, m_Path.c_str()).c_str());
     }
 }

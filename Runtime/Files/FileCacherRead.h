@@ -18,8 +18,9 @@
 #include <string>
 
 #include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Serialization/CacheReaderBase.h"
 
-class FileCacherRead
+class FileCacherRead : public CacheReaderBase
 {
 public:
     enum { kDefaultBlockSize = 7168 };
@@ -29,18 +30,18 @@ public:
     FileCacherRead(const std::string& path, uint32_t blockSize, int cacheCount = 2);
     // Waits for reads in flight, frees the buffers and has the read thread close the
     // file, so that its handle does not stay open in the thread's cache.
-    virtual ~FileCacherRead();
+    ~FileCacherRead() override;
 
     // Copies size bytes at position straight into the destination.
-    virtual void DirectRead(void* destination, uint32_t position, uint32_t size);
+    void DirectRead(void* destination, size_t position, size_t size) override;
     // Makes the block available as [begin, end). A block at or beyond the end of the
     // file is empty (begin == end) and issues no read.
-    virtual void LockCacheBlock(int block, uint8_t** begin, uint8_t** end);
-    virtual void UnlockCacheBlock(int block);
-    virtual uint32_t GetCacheSize() const { return m_BlockSize; }
-    virtual std::string GetPathName() const { return m_Path; }
+    void LockCacheBlock(int block, const uint8_t*& begin, const uint8_t*& end) override;
+    void UnlockCacheBlock(int block) override;
+    size_t GetCacheSize() const override { return m_BlockSize; }
+    const char* GetPathName() const override { return m_Path.c_str(); }
     // The size taken at construction.
-    virtual uint32_t GetFileLength() const { return m_FileSize; }
+    size_t GetFileLength() const override { return m_FileSize; }
 
     // Some read failed or asked for bytes past the end of the file; what it handed out
     // was zeros.
@@ -69,7 +70,7 @@ private:
     bool BlockIsInFile(int block) const;
     // Zeroes what a failed read handed out and flags the reader; the first failure of a
     // reader is logged when asked.
-    void ReportFailedRead(void* destination, uint64_t position, uint32_t size, bool log);
+    void ReportFailedRead(void* destination, uint64_t position, size_t size, bool log);
     uint8_t* AllocateBlock();
     void DeallocateBlock(uint8_t* block);
 

@@ -38,6 +38,8 @@ class Component : public GameObjectBaseClass
     ~Component() override;
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // Re-lists the component in its owner's list when the owner lost it.
+    void CheckConsistency() override;
     // The owner's name; the class name while detached.
     const char* GetName() const override;
     // Renames the owner; ignored while detached.

@@ -8,6 +8,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/ComponentRequirement.h"
+#include "Runtime/Objects/GameObjectManager.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 
@@ -68,6 +70,18 @@ void GameObject::SetHideFlags(int flags)
 // ---------------------------------------------------------------------------
 // Serialization
 
+// Entries whose remapped reference names no loaded component keep their old
+// pointer: a remap table that leaves an entry out leaves it unchanged.
+void GameObject::ApplyRemappedComponents(const std::vector<std::pair<int, ImmediatePtr<Component> > >& stored)
+{
+    for (size_t i = 0; i < stored.size() && i < m_Component.size(); ++i)
+    {
+        Object* object = Object::IDToPointer(stored[i].second.GetInstanceID());
+        if (object != nullptr && object->IsDerivedFrom(kComponentClassID))
+            m_Component[i].component = static_cast<Component*>(object);
+    }
+}
+
 template<class TransferFunction>
 void GameObject::TransferComponents(TransferFunction& transfer)
 {
@@ -81,7 +95,13 @@ void GameObject::TransferComponents(TransferFunction& transfer)
     }
     transfer.Transfer(stored, "m_Component", kComponentReferenceMetaFlags);
     if (!transfer.IsReading())
+    {
+        // A remap that stores its answers back changed the copies above; the list
+        // itself must follow, or the object keeps pointing at the old components.
+        if (transfer.IsReadingPPtr() && transfer.IsWritingPPtr())
+            ApplyRemappedComponents(stored);
         return;
+    }
 
     // A reference that resolves to no component (missing or of another class) is
     // left out: every entry of the list must point at a component.
@@ -254,6 +274,22 @@ Component* GameObject::QueryComponentTransform() const
     return nullptr;
 }
 
+Component* GameObject::FindConflictingComponentPtr(int classID) const
+{
+    const ClassIDSet& conflicts = FindConflictingComponents(classID);
+    if (conflicts.empty())
+        return nullptr;
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        for (int conflicting : conflicts)
+        {
+            if (Object::IsDerivedFromClassID(m_Component[i].typeIndex, conflicting))
+                return m_Component[i].component;
+        }
+    }
+    return nullptr;
+}
+
 int GameObject::CountDerivedComponents(int classID) const
 {
     int count = 0;
@@ -330,12 +366,6 @@ void GameObject::CopyProperties(GameObject& target) const
     target.m_IsActive = m_IsActive;
     target.m_Name.assign(m_Name.c_str(), target.GetMemoryLabel());
     target.m_IsActiveCached = -1;
-}
-
-void GameObject::UpdateActiveGONode()
-{
-    // The lists of active game objects belong to the game-object manager, which
-    // the activation code provides; without it there is no list to move between.
 }
 
 // ---------------------------------------------------------------------------
@@ -468,13 +498,19 @@ void GameObject::InitializeMessageHandlers()
 
 void GameObject::InitializeClass()
 {
-    // The game-object manager (the lists of active game objects) is created by the
-    // activation code's own initialiser; the message tables are built at start-up
-    // through InitializeMessageIdentifiers and InitializeMessageHandlers.
+    // The message tables are built later in start-up, through
+    // InitializeMessageIdentifiers and InitializeMessageHandlers.
+    GameObjectManager::StaticInitialize();
 }
 
 void GameObject::CleanupClass()
 {
+    if (GameObjectManager* manager = GetGameObjectManagerPtr())
+    {
+        manager->m_TaggedNodes.clear();
+        manager->m_ActiveNodes.clear();
+    }
+    GameObjectManager::StaticDestroy();
     if (s_MessageHandler != nullptr)
         VEZOD_DELETE(s_MessageHandler, kMemNewDelete);
     if (s_RegisteredMessageForwarders != nullptr)

@@ -13,9 +13,12 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/PPtr.h"
 
+class AwakeFromLoadQueue;
+
 namespace Vezod
 {
 class GameObject;
+class GameObjectManager;
 
 // Links an active game object into one of the game-object manager's lists;
 // unlinked when both links are null.
@@ -61,6 +64,8 @@ class GameObject : public GameObjectBaseClass
     ~GameObject() override;
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // Leaves the list of active game objects before the object is freed.
+    void MainThreadCleanup() override;
     void Reset() override;
     const char* GetName() const override { return m_Name.c_str(); }
     void SetName(const char* name) override;
@@ -107,10 +112,41 @@ class GameObject : public GameObjectBaseClass
     void SetIsStaticDeprecated(bool) {}
     bool IsStaticBatchable() const { return false; }
 
-    // Activity. The cached answer is filled by the activation pass; without one
-    // the object's own flag answers.
-    bool IsActive() const { return m_IsActiveCached != -1 ? m_IsActiveCached != 0 : m_IsActive; }
+    // Active in the hierarchy: the own flag is set, the object is no persistent
+    // asset and every ancestor is active. Cached until the next activation pass.
+    bool IsActive() const;
+    // The own flags of the object and its ancestors, ignoring the persistent bit
+    // and the cache.
+    bool IsActiveIgnoreImplicitPrefab() const;
     bool IsSelfActive() const { return m_IsActive; }
+
+    // Activation. Each entry point runs at most one pass over the object and its
+    // descendants: components that become active are awoken together, in the
+    // awake queue's class order; those that become inactive get Deactivate.
+    void Activate();
+    void Deactivate(DeactivateOperation operation);
+    void SetSelfActive(bool active);
+    // A pass without touching any flag.
+    void ActivateAwakeRecursively(DeactivateOperation operation);
+    // One pass over this object and its descendants, children first, into a
+    // queue the caller owns and awakes.
+    void ActivateAwakeRecursivelyInternal(DeactivateOperation operation, AwakeFromLoadQueue& queue);
+    // Sets the own flag of the object and all descendants; no pass.
+    void MarkActiveRecursively(bool active);
+    void SetActiveRecursivelyDeprecated(bool active);
+    // Called by the transform after a parent change.
+    void TransformParentHasChanged();
+    // Puts the node into the right list of active game objects, or takes it out.
+    void UpdateActiveGONode();
+
+    // Consistency after loading: repairs the component list and reports each
+    // repair in the log.
+    void CheckConsistency() override;
+    // Makes the object hold exactly one transform, at index 0. True when exactly
+    // one was there to begin with.
+    bool EnsureUniqueTransform(bool addingPlainTransform, bool allowOnPersistent);
+    // The first component, in list order, that conflicts with the class.
+    Component* FindConflictingComponentPtr(int classID) const;
     // For the activation pass and loaders: the own flag, with the cache made unknown.
     void SetSelfActiveInternal(bool active)
     {
@@ -159,13 +195,19 @@ private:
     void EraseComponentEntry(int index);
     template<class TransferFunction>
     void TransferComponents(TransferFunction& transfer);
-    void UpdateActiveGONode();
+    void ApplyRemappedComponents(const std::vector<std::pair<int, ImmediatePtr<Component> > >& stored);
+    // Consistency repairs, in the order they run.
+    void RemoveDuplicateComponentEntries();
+    void RemoveUnloadableComponentEntries();
+    void RepairComponentOwners();
+    // Runs a pass with a queue of its own and awakes what it collected.
+    void RunActivationPass(DeactivateOperation operation);
 
     Container m_Component;
     uint32_t m_Layer;
     uint16_t m_Tag;
     bool m_IsActive;
-    int8_t m_IsActiveCached;
+    mutable int8_t m_IsActiveCached;
     bool m_IsDestroying;
     bool m_IsActivating;
     uint32_t m_SupportedMessages;

@@ -299,6 +299,10 @@ public:                                                                         
     void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;         \
     void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;          \
     void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;           \
+    void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) override;          \
+    void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;                  \
+    void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;                     \
+    void VirtualRedirectTransfer(ProxyTransfer& transfer) override;                      \
     template<class TransferFunction>                                                     \
     void Transfer(TransferFunction& transfer);
 

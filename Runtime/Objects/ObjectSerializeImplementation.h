@@ -8,6 +8,9 @@
 #pragma once
 
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/ProxyTransfer.h"
+#include "Runtime/Serialization/RemapPPtrTransfer.h"
+#include "Runtime/Serialization/SafeBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryWrite.h"
 
@@ -15,6 +18,24 @@
     void ClassName::VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) { Transfer(transfer); } \
     void ClassName::VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) { Transfer(transfer); }  \
     void ClassName::VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) { Transfer(transfer); }   \
+    void ClassName::VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) { Transfer(transfer); }  \
+    void ClassName::VirtualRedirectTransfer(RemapPPtrTransfer& transfer) { Transfer(transfer); }          \
+    void ClassName::VirtualRedirectTransfer(SafeBinaryRead& transfer)                                   \
+    {                                                                                                    \
+        transfer.BeginTransfer("Base", ClassName::GetClassStringStatic(), nullptr, false);              \
+        Transfer(transfer);                                                                              \
+        transfer.EndTransfer();                                                                          \
+    }                                                                                                    \
+    void ClassName::VirtualRedirectTransfer(ProxyTransfer& transfer)                                    \
+    {                                                                                                    \
+        transfer.BeginTransfer("Base", ClassName::GetClassStringStatic(), nullptr, kNoTransferFlags);   \
+        Transfer(transfer);                                                                              \
+        transfer.EndTransfer();                                                                          \
+    }                                                                                                    \
     template void ClassName::Transfer(StreamedBinaryWrite<false>& transfer);                             \
     template void ClassName::Transfer(StreamedBinaryRead<false>& transfer);                              \
-    template void ClassName::Transfer(StreamedBinaryRead<true>& transfer);
+    template void ClassName::Transfer(StreamedBinaryRead<true>& transfer);                              \
+    template void ClassName::Transfer(StreamedBinaryWrite<true>& transfer);                             \
+    template void ClassName::Transfer(RemapPPtrTransfer& transfer);                                     \
+    template void ClassName::Transfer(SafeBinaryRead& transfer);                                        \
+    template void ClassName::Transfer(ProxyTransfer& transfer);

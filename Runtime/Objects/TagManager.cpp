@@ -1,5 +1,7 @@
 #include "Runtime/Objects/TagManager.h"
 
+#include <cstdio>
+
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Objects/ClassRegistration.h"
@@ -315,7 +317,30 @@ namespace
 {
 // Recorded in type trees with both name lists; the stored value must not change.
 const TransferMetaFlags kNameListMetaFlags = static_cast<TransferMetaFlags>(0x800);
+
+// Whether the field just transferred was in the data: the streamed kinds always
+// have every field, the tolerant reader knows.
+template<class TransferFunction>
+bool WasFieldStored(TransferFunction&) { return true; }
+bool WasFieldStored(SafeBinaryRead& transfer) { return transfer.DidReadLastProperty(); }
+
+// Version 1 stored no "layers" list but one string field per layer; only the user
+// layers that are present count.
+template<class TransferFunction>
+void TransferVersion1Layers(TransferFunction& transfer, TagManager::StoredSettings& settings)
+{
+    settings.layers.assign(TagManager::kLayerCount, std::string());
+    for (int i = 0; i < TagManager::kLayerCount; ++i)
+    {
+        char name[32];
+        snprintf(name, sizeof(name), i < static_cast<int>(TagManager::kFirstUserLayer) ? "Builtin Layer %d" : "User Layer %d", i);
+        std::string layer;
+        transfer.Transfer(layer, name);
+        if (i >= static_cast<int>(TagManager::kFirstUserLayer) && WasFieldStored(transfer))
+            settings.layers[i] = layer;
+    }
 }
+}  // namespace
 
 template<class TransferFunction>
 void TagManager::Transfer(TransferFunction& transfer)
@@ -326,7 +351,16 @@ void TagManager::Transfer(TransferFunction& transfer)
     if (transfer.IsWriting())
         settings = GetStoredSettings();
     transfer.Transfer(settings.tags, "tags", kNameListMetaFlags);
-    transfer.Transfer(settings.layers, "layers", kNameListMetaFlags);
+    settings.hasTags = WasFieldStored(transfer);
+    if (transfer.IsOldVersion(1))
+    {
+        TransferVersion1Layers(transfer, settings);
+    }
+    else
+    {
+        transfer.Transfer(settings.layers, "layers", kNameListMetaFlags);
+        settings.hasLayers = WasFieldStored(transfer);
+    }
     transfer.Transfer(settings.sortingLayers, "m_SortingLayers");
     if (transfer.IsReading())
         LoadStoredSettings(settings);

@@ -1,2 +1,4 @@
 list(APPEND OBJECTS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Transform.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TransformHierarchy.cpp
 )

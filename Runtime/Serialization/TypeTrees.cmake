@@ -1,2 +1,6 @@
 list(APPEND SERIALIZATION_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ProxyTransfer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TypeTree.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TypeTreeIO.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TypeTreeUtility.cpp
 )

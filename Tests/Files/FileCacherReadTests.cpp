@@ -12,6 +12,7 @@
 #include "Runtime/Files/FileCacherRead.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/MemoryFileSystem.h"
+#include "Runtime/Serialization/CachedReader.h"
 #include "Tests/Files/FilesTestSupport.h"
 #include "Tests/Files/RecordingMemoryHandler.h"
 #include "Tests/Support/LogCapture.h"
@@ -58,9 +59,9 @@ protected:
 
     std::string Locked(FileCacherRead& reader, int block)
     {
-        uint8_t* begin = nullptr;
-        uint8_t* end = nullptr;
-        reader.LockCacheBlock(block, &begin, &end);
+        const uint8_t* begin = nullptr;
+        const uint8_t* end = nullptr;
+        reader.LockCacheBlock(block, begin, end);
         std::string bytes((const char*)begin, size_t(end - begin));
         reader.UnlockCacheBlock(block);
         return bytes;
@@ -77,11 +78,11 @@ TEST_F(FileCacherReadTest, SequentialLocksFindEachNextBlockAlreadyLoading)
     FileCacherRead reader(path, kBlock, 2);
     EXPECT_EQ(contents.size(), reader.GetFileLength());
     EXPECT_EQ(kBlock, reader.GetCacheSize());
-    EXPECT_EQ(path, reader.GetPathName());
+    EXPECT_EQ(path, std::string(reader.GetPathName()));
 
-    uint8_t* begin = nullptr;
-    uint8_t* end = nullptr;
-    reader.LockCacheBlock(0, &begin, &end);
+    const uint8_t* begin = nullptr;
+    const uint8_t* end = nullptr;
+    reader.LockCacheBlock(0, begin, end);
     EXPECT_EQ(contents.substr(0, kBlock), std::string((const char*)begin, size_t(end - begin)));
     // The read of block 1 was issued by the lock of block 0; nobody has asked for it.
     EXPECT_TRUE(spy.WaitForReadAt(kBlock));
@@ -103,9 +104,9 @@ TEST_F(FileCacherReadTest, TheLastBlockEndsWithTheFile)
 {
     std::string path = MakeSpyFile("spy:/short.bin", 10000);
     FileCacherRead reader(path, kBlock, 2);
-    uint8_t* begin = nullptr;
-    uint8_t* end = nullptr;
-    reader.LockCacheBlock(1, &begin, &end);
+    const uint8_t* begin = nullptr;
+    const uint8_t* end = nullptr;
+    reader.LockCacheBlock(1, begin, end);
     EXPECT_EQ(2832, end - begin);
     EXPECT_EQ(contents.substr(kBlock), std::string((const char*)begin, 2832));
     reader.UnlockCacheBlock(1);
@@ -188,10 +189,10 @@ TEST_F(FileCacherReadTest, DirectReadsPastTheEndAreNotIssued)
     std::string path = MakeSpyFile("spy:/end.bin", 1000);
     struct Case
     {
-        uint32_t position;
-        uint32_t size;
+        size_t position;
+        size_t size;
     };
-    // The last one wraps in 32 bits: position + size is small again.
+    // The last one would wrap in 32 bits: position + size is small again.
     const Case cases[] = {{900, 101}, {1000, 1}, {5000, 10}, {0xFFFFFFF0u, 0x20}};
     for (const Case& c : cases)
     {
@@ -255,9 +256,53 @@ TEST_F(FileCacherReadTest, ARelativePathIsReadFromTheCurrentDirectory)
     File::SetCurrentDirectory(folder.Path());
     {
         FileCacherRead reader("relative.bin", kBlock, 2);
-        EXPECT_EQ(folder / "relative.bin", reader.GetPathName());
+        EXPECT_EQ(folder / "relative.bin", std::string(reader.GetPathName()));
         EXPECT_EQ(14u, reader.GetFileLength());
         EXPECT_EQ("relative bytes", Locked(reader, 0));
     }
     File::SetCurrentDirectory(previous);
+}
+
+// A CachedReader streams a file through the block reader: fields that straddle
+// blocks, bulk reads that bypass the buffers, and a read past the range.
+TEST_F(FileCacherReadTest, ACachedReaderStreamsThroughTheBlocks)
+{
+    ScratchFolder folder;
+    std::string path = folder / "stream.bin";
+    const uint32_t count = 3 * kBlock / 4 + 333;
+    std::string bytes(count * 4, '\0');
+    for (uint32_t i = 0; i < count; ++i)
+        memcpy(&bytes[i * 4], &i, 4);
+    ASSERT_TRUE(WriteRawFile(path, bytes));
+
+    FileCacherRead reader(path, kBlock, 2);
+    CachedReader cache;
+    // From an odd position, so the values straddling each block boundary take
+    // the slow path.
+    cache.InitRead(reader, 1, bytes.size() - 1);
+    const uint32_t streamed = count / 2;
+    uint32_t mismatches = 0;
+    for (uint32_t i = 0; i < streamed; ++i)
+    {
+        uint32_t value = 0;
+        uint32_t expected = 0;
+        cache.Read(value);
+        memcpy(&expected, &bytes[1 + i * 4], 4);
+        mismatches += value != expected;
+    }
+    EXPECT_EQ(0u, mismatches);
+    std::string rest(bytes.size() - 1 - streamed * 4, '#');
+    cache.Read(&rest[0], rest.size());
+    EXPECT_EQ(bytes.substr(1 + streamed * 4), rest);
+    EXPECT_EQ(bytes.size(), cache.GetPosition());
+    EXPECT_FALSE(cache.IsOutOfBounds());
+
+    LogCapture log;
+    uint32_t past = 0xFFFFFFFFu;
+    cache.Read(past);
+    EXPECT_EQ(0u, past);
+    EXPECT_TRUE(cache.IsOutOfBounds());
+    EXPECT_TRUE(log.Contains("[Position out of bounds!]"));
+    cache.End();
+    EXPECT_FALSE(reader.IsOutOfBounds());
 }

@@ -5,6 +5,9 @@
 
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/ProxyTransfer.h"
+#include "Runtime/Serialization/RemapPPtrTransfer.h"
+#include "Runtime/Serialization/SafeBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryWrite.h"
 
@@ -400,6 +403,113 @@ TEST_F(GameObjectSerializationTests, InMemoryCopiesLeaveOutTheComponentsAndTheOw
     EXPECT_EQ(ReadAt<uint32_t>(cloned, 0), 0u);  // starts with the layer
     EXPECT_EQ(Write(component).size(), 12u);
     EXPECT_TRUE(Write(component, kTransferInMemoryCopy).empty());
+}
+
+namespace
+{
+class SwapComponentFunctor : public InstanceIDRemapFunctor
+{
+public:
+    SwapComponentFunctor(int from, int to) : m_From(from), m_To(to) {}
+    int GenerateInstanceID(int oldInstanceID, TransferMetaFlags) override { return oldInstanceID == m_From ? m_To : oldInstanceID; }
+
+private:
+    int m_From;
+    int m_To;
+};
+
+void RemapReferences(Object& object, InstanceIDRemapFunctor& functor, bool writeBack)
+{
+    RemapPPtrTransfer transfer(kNoTransferInstructionFlags, writeBack);
+    transfer.SetGenerateIDFunctor(&functor);
+    object.VirtualRedirectTransfer(transfer);
+}
+}  // namespace
+
+TEST_F(GameObjectSerializationTests, ARemapThatWritesBackRedirectsTheComponentList)
+{
+    GameObject& source = MakeGameObject(true);
+    TestSilentComponent& a = AddNew<TestSilentComponent>(source);
+    GameObject& other = MakeGameObject(true);
+    TestSilentComponent& c = AddNew<TestSilentComponent>(other);
+
+    SwapComponentFunctor toC(a.GetInstanceID(), c.GetInstanceID());
+    RemapReferences(source, toC, false);
+    EXPECT_EQ(source.GetComponentPtrAtIndex(0), &a);
+    RemapReferences(source, toC, true);
+    EXPECT_EQ(source.GetComponentPtrAtIndex(0), &c);
+
+    // Back again, so each component has one owner at teardown.
+    SwapComponentFunctor toA(c.GetInstanceID(), a.GetInstanceID());
+    RemapReferences(source, toA, true);
+    EXPECT_EQ(source.GetComponentPtrAtIndex(0), &a);
+}
+
+namespace
+{
+// A game object as older files stored it, without components.
+struct StoredGameObject
+{
+    int version;
+    uint32_t layer = 3;
+    std::string name = "Old";
+    uint16_t tag = 0;
+    bool active = false;
+    static const char* GetTypeString() { return "GameObject"; }
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(layer, "m_Layer");
+        transfer.Transfer(name, "m_Name");
+        transfer.Align();
+        transfer.Transfer(tag, "m_Tag");
+        transfer.Transfer(active, "m_IsActive");
+    }
+};
+
+void ReadTolerantly(StoredGameObject& stored, Object& object)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    MemoryCacheWriter writer(bytes);
+    StreamedBinaryWrite<false> write;
+    write.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(writer);
+    stored.Transfer(write);
+    ASSERT_TRUE(write.GetCachedWriter().CompleteWriting());
+
+    TypeTree tree(kMemTempAlloc);
+    ProxyTransfer proxy(tree, kNoTransferInstructionFlags, nullptr, 0);
+    proxy.Transfer(stored, "Base");
+    MemoryCacheReader cacher(bytes);
+    SafeBinaryRead reader;
+    reader.Init(tree.Root(), 0, bytes.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
+    object.VirtualRedirectTransfer(reader);
+    reader.GetCachedReader().End();
+}
+}  // namespace
+
+TEST_F(GameObjectSerializationTests, OldVersionsMakePersistentGameObjectsActive)
+{
+    struct Case
+    {
+        int version;
+        bool persistent;
+        bool expectActive;
+    };
+    const Case cases[] = {{3, true, true}, {2, true, true}, {4, true, false}, {3, false, false}};
+    for (const Case& c : cases)
+    {
+        GameObject& object = MakeGameObject(false);
+        object.SetIsPersistent(c.persistent);
+        StoredGameObject stored;
+        stored.version = c.version;
+        ReadTolerantly(stored, object);
+        EXPECT_EQ(object.IsSelfActive(), c.expectActive) << "version " << c.version << (c.persistent ? ", persistent" : "");
+        EXPECT_STREQ(object.GetName(), "Old");
+        EXPECT_EQ(object.GetLayer(), 3);
+        object.SetIsPersistent(false);
+    }
 }
 
 TEST_F(GameObjectSerializationTests, ABehaviourStoresItsOwnerAndAnAlignedEnabledByte)

@@ -6,6 +6,8 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/ProxyTransfer.h"
+#include "Runtime/Serialization/SafeBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Tests/Objects/ManagerTestSupport.h"
@@ -314,6 +316,84 @@ TEST_F(TagManagerTests, TruncatedDataIsReportedAndLeavesTheDefaults)
         EXPECT_LE(1, m_Tags->GetSortingLayerCount());
         EXPECT_EQ(0, m_Tags->GetSortingLayerValueFromUniqueID(0));
     }
+}
+
+// The first stored layout: one string field per layer instead of the list. Only
+// the tolerant reader meets it (the stored tree says version 1).
+struct StoredLayoutVersion1
+{
+    std::vector<std::string> tags;
+    std::vector<std::pair<std::string, std::string> > layers;  // field name, value
+    static const char* GetTypeString() { return "TagManager"; }
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(tags, "tags");
+        for (std::pair<std::string, std::string>& layer : layers)
+            transfer.Transfer(layer.second, layer.first.c_str());
+    }
+};
+
+// Only the sorting layers: a file whose tag and layer lists are missing.
+struct StoredSortingLayersOnly
+{
+    std::vector<Entry> sortingLayers;
+    static const char* GetTypeString() { return "TagManager"; }
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(sortingLayers, "m_SortingLayers");
+    }
+};
+
+// Reads bytes written from `stored` into the manager through the tolerant reader,
+// with the stored layout's own tree.
+template<class T>
+void ReadTolerantly(T& stored, TagManager& manager)
+{
+    dynamic_array<uint8_t> bytes = WriteBytes(stored);
+    TypeTree tree(kMemTempAlloc);
+    ProxyTransfer proxy(tree, kNoTransferInstructionFlags, nullptr, 0);
+    proxy.Transfer(stored, "Base");
+    MemoryCacheReader cacher(bytes);
+    SafeBinaryRead reader;
+    reader.Init(tree.Root(), 0, bytes.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
+    manager.VirtualRedirectTransfer(reader);
+    reader.GetCachedReader().End();
+}
+
+TEST_F(TagManagerTests, VersionOneLayerFieldsRegisterOnlyThePresentUserLayers)
+{
+    StoredLayoutVersion1 stored;
+    stored.tags = {"Enemy"};
+    stored.layers = {{"Builtin Layer 0", "Renamed"}, {"User Layer 8", "Terrain"}, {"User Layer 31", "Last"}};
+    m_Tags->RegisterLayer(9, "Stale");
+    ReadTolerantly(stored, *m_Tags);
+
+    EXPECT_EQ(20000u, m_Tags->StringToTag("Enemy"));
+    EXPECT_EQ("Default", m_Tags->LayerToString(0));
+    EXPECT_EQ(8, m_Tags->StringToLayer("Terrain"));
+    EXPECT_EQ(31, m_Tags->StringToLayer("Last"));
+    EXPECT_EQ(-1, m_Tags->StringToLayer("Stale"));
+    EXPECT_EQ(5u, m_Tags->StringToTag("MainCamera"));
+}
+
+TEST_F(TagManagerTests, ATolerantReadWithoutTheListsKeepsTheDefaults)
+{
+    StoredSortingLayersOnly stored;
+    stored.sortingLayers = {MakeEntry("Back", 7)};
+    m_Tags->RegisterTag(20000, "Enemy");
+    m_Tags->RegisterLayer(9, "Stale");
+    ReadTolerantly(stored, *m_Tags);
+
+    EXPECT_EQ(TagManager::kUnknownTag, m_Tags->StringToTag("Enemy"));
+    EXPECT_EQ(-1, m_Tags->StringToLayer("Stale"));
+    EXPECT_EQ("Water", m_Tags->LayerToString(4));
+    EXPECT_EQ(2, m_Tags->GetSortingLayerCount());
 }
 
 TEST_F(TagManagerTests, TheContextSlotGivesTheManager)

@@ -1,1 +1,31 @@
-# Fuzzers of this area: vezod_add_fuzzer(Fuzz<Name> SOURCES ... HEADERS ...)
+# Opening a serialized file from memory: the header, the metadata of every
+# version and both byte orders, and the stored type trees.
+vezod_add_fuzzer(FuzzSerializedFile
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/SerializedFileFuzzer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TypeTreeFuzzRuntime.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FuzzRuntime.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/Core/Memory/MemoryLabels.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/Core/Strings/CommonStrings.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/Core/Strings/Format.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/Core/Strings/StackOrTempBuffer.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/CacheReaderBase.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/CachedReader.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/MemoryCacheReader.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/SerializedFile.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/TypeTree.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/TypeTreeIO.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/TypeTreeUtility.cpp
+  HEADERS
+    ${CMAKE_CURRENT_LIST_DIR}/FuzzRuntime.h
+    ${PROJECT_SOURCE_DIR}/Runtime/Core/Containers/dynamic_array.h
+    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/CachedReader.h
+    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/CacheReaderBase.h
+    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/MemoryCacheReader.h
+    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/ResourceImage.h
+    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/SerializedFile.h
+    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/SerializedFileTypes.h
+    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/SwapEndianBytes.h
+    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/TypeTree.h
+    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/TypeTreeIO.h
+)

@@ -1,1 +1,21 @@
-# Fuzzers of this area: vezod_add_fuzzer(Fuzz<Name> SOURCES ... HEADERS ...)
+# The stored-form readers of type trees (blob and recursive forms).
+vezod_add_fuzzer(FuzzTypeTreeReaders
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/TypeTreeReadersFuzzer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TypeTreeFuzzRuntime.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FuzzRuntime.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/Core/Memory/MemoryLabels.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/Core/Strings/CommonStrings.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/TypeTree.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/TypeTreeIO.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/TypeTreeUtility.cpp
+  HEADERS
+    ${CMAKE_CURRENT_LIST_DIR}/FuzzRuntime.h
+    ${PROJECT_SOURCE_DIR}/Runtime/Core/Containers/dynamic_array.h
+    ${PROJECT_SOURCE_DIR}/Runtime/Core/Strings/CommonStrings.h
+    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/SwapEndianBytes.h
+    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/TransferMetaFlags.h
+    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/TypeTree.h
+    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/TypeTreeIO.h
+    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/TypeTreeUtility.h
+)

@@ -1,0 +1,68 @@
+// What adding components asks of the scripting host about script behaviours.
+//
+// The object model sits below the scripting host, so it reaches scripts, their
+// managed classes and the attributes on them through this interface. The host
+// installs itself with SetComponentScriptingHost; until it does there are no
+// scripts: no class has a script, no managed class names an engine class, and no
+// script declares requirements or forbids duplicates.
+#pragma once
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+
+class Object;
+typedef struct _MonoClass MonoClass;
+
+namespace Vezod
+{
+class Component;
+}
+
+// The script types a script reports; only 0 may be added.
+enum MonoScriptType : int
+{
+    kScriptTypeOK = 0,
+    kScriptTypeNotCompiled = -1,
+    kScriptTypeClassNameDoesNotMatchFileName = -3,
+    kScriptTypeClassIsAbstract = -4,
+    kScriptTypeClassIsInterface = -5,
+    kScriptTypeClassIsGeneric = -6
+};
+
+class IComponentScriptingHost
+{
+public:
+    virtual ~IComponentScriptingHost() {}
+
+    // The script asset (a MonoScript) whose class this is, or null.
+    virtual Object* FindRuntimeScript(MonoClass* scriptClass) = 0;
+    // The script asset whose class has this name, or null.
+    virtual Object* FindRuntimeScriptByName(const char* className) = 0;
+    virtual MonoClass* GetScriptClass(Object& script) = 0;
+    virtual int GetScriptType(Object& script) = 0;
+    virtual bool IsEditorScript(Object& script) = 0;
+    virtual const char* GetScriptName(Object& script) = 0;
+
+    virtual const char* GetClassName(MonoClass* scriptClass) = 0;
+    virtual const char* GetClassNamespace(MonoClass* scriptClass) = 0;
+    // The class is the parent or derives from it.
+    virtual bool IsSubclassOrSame(MonoClass* scriptClass, MonoClass* parent) = 0;
+    // The managed class registered for an engine class ID, or null.
+    virtual MonoClass* ClassIDToScriptingClass(int classID) = 0;
+    // The class of a script behaviour's script, or null.
+    virtual MonoClass* GetBehaviourClass(Vezod::Component& behaviour) = 0;
+
+    // The class that forbids a second instance of itself or its subclasses on one
+    // game object, asked of the engine's managed attribute helper; null for none.
+    virtual MonoClass* GetParentTypeDisallowingMultipleInclusion(MonoClass* scriptClass) = 0;
+    // The classes the class requires by attribute, in the attribute's array
+    // order; an element that names no class is null.
+    virtual void RequiredComponentsOf(MonoClass* scriptClass, dynamic_array<MonoClass*>& result) = 0;
+
+    // May run script code, which may destroy the behaviour.
+    virtual void SetScript(Object& behaviour, Object& script) = 0;
+    virtual void SetClass(Object& behaviour, MonoClass* scriptClass) = 0;
+};
+
+// Null until the scripting host exists. Setting null uninstalls it.
+IComponentScriptingHost* GetComponentScriptingHost();
+void SetComponentScriptingHost(IComponentScriptingHost* host);

@@ -1,0 +1,328 @@
+#include "Runtime/Objects/DestroyObject.h"
+
+#include <functional>
+
+#include "Runtime/Objects/BatchDelete.h"
+#include "Tests/Objects/DestructionTestSupport.h"
+
+using Vezod::Component;
+using Vezod::GameObject;
+
+namespace
+{
+const char* const kMultipleTimes =
+    "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
+const char* const kGameObjectActivating = "Cannot destroy GameObject while it is being activated or deactivated.";
+
+Component* s_ToldWillDestroy = nullptr;
+bool WasToldWillDestroy(Component& behaviour)
+{
+    return &behaviour == s_ToldWillDestroy;
+}
+
+class DestroyObjectTest : public DestructionTestFixture
+{
+protected:
+    void TearDown() override
+    {
+        SetDisableImmediateDestruction(false);
+        SetScriptBehaviourWillDestroyQuery(nullptr);
+        s_ToldWillDestroy = nullptr;
+        DestructionTestFixture::TearDown();
+    }
+
+    TestStandInComponent& AddTracked(GameObject& gameObject, int classID) { return AddStandIn(gameObject, classID); }
+};
+
+// What one refused destroy should do.
+struct Refusal
+{
+    Object* target;
+    bool force;
+    std::string message;
+    int loggedID;     // the instance ID the log entry carries (0: none)
+    int survivorID;   // an object that must still be alive afterwards
+};
+
+TEST_F(DestroyObjectTest, EveryRefusalLogsItsMessageWithTheRightObjectAndKeepsTheObject)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<Refusal()> setUp;
+    };
+    const Case cases[] = {
+        {"behaviour already told", [this]() {
+             GameObject& go = MakeNode("A");
+             Component& script = AddTracked(go, kMonoBehaviourClassID);
+             SetScriptBehaviourWillDestroyQuery(WasToldWillDestroy);
+             s_ToldWillDestroy = &script;
+             return Refusal{&script, false, kMultipleTimes, 0, script.GetInstanceID()};
+         }},
+        {"component while immediate destruction is disabled", [this]() {
+             GameObject& go = MakeNode("A");
+             Component& c = AddTracked(go, kRigidbodyClassID);
+             SetDisableImmediateDestruction(true);
+             return Refusal{&c,
+                            true,
+                            "Destroying components immediately is not permitted during physics trigger/contact, animation event "
+                            "callbacks or OnValidate. You must use Destroy instead.",
+                            c.GetInstanceID(), c.GetInstanceID()};
+         }},
+        {"component of a game object being destroyed", [this]() {
+             GameObject& go = MakeNode("A");
+             Component& c = AddTracked(go, kRigidbodyClassID);
+             go.WillDestroyGameObject();
+             return Refusal{&c, true, kMultipleTimes, 0, c.GetInstanceID()};
+         }},
+        {"component of a game object being activated", [this]() {
+             GameObject& go = MakeNode("A");
+             Component& c = AddTracked(go, kRigidbodyClassID);
+             go.SetActivatingInternal(true);
+             return Refusal{&c, true, "Cannot destroy Component while GameObject is being activated or deactivated.", go.GetInstanceID(),
+                            c.GetInstanceID()};
+         }},
+        {"transform", [this]() {
+             GameObject& go = MakeNode("Holder");
+             Transform& transform = TransformOf(go);
+             return Refusal{&transform, false,
+                            "Can't destroy Transform component of 'Holder'. If you want to destroy the game object, please call "
+                            "'Destroy' on the game object instead. Destroying the transform component is not allowed.",
+                            transform.GetInstanceID(), transform.GetInstanceID()};
+         }},
+        {"transform, forced", [this]() {
+             GameObject& go = MakeNode("Holder");
+             Transform& transform = TransformOf(go);
+             return Refusal{&transform, true,
+                            "Can't destroy Transform component of 'Holder'. If you want to destroy the game object, please call "
+                            "'Destroy' on the game object instead. Destroying the transform component is not allowed.",
+                            transform.GetInstanceID(), transform.GetInstanceID()};
+         }},
+        {"rect transform, forced", [this]() {
+             GameObject& go = MakeGameObject("Panel");
+             Component& rect = AddTracked(go, kRectTransformClassID);
+             return Refusal{&rect, true,
+                            "Can't destroy RectTransform component of 'Panel'. If you want to destroy the game object, please call "
+                            "'Destroy' on the game object instead. Destroying the RectTransform component is not allowed.",
+                            rect.GetInstanceID(), rect.GetInstanceID()};
+         }},
+        {"rigidbody a hinge joint requires", [this]() {
+             GameObject& go = MakeNode("Door");
+             Component& body = AddTracked(go, kRigidbodyClassID);
+             AddTracked(go, kHingeJointClassID);
+             return Refusal{&body, false, "Can't remove Rigidbody because HingeJoint depends on it", body.GetInstanceID(),
+                            body.GetInstanceID()};
+         }},
+        {"asset bundle", [this]() {
+             ObjectStandIn* bundle = MakeStandIn<ObjectStandIn>(kAssetBundleClassID);
+             Track(bundle);
+             return Refusal{bundle, true,
+                            "Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle to destroy an AssetBundle.",
+                            bundle->GetInstanceID(), bundle->GetInstanceID()};
+         }},
+        {"game object while immediate destruction is disabled", [this]() {
+             GameObject& go = MakeNode("A");
+             SetDisableImmediateDestruction(true);
+             return Refusal{&go,
+                            false,
+                            "Destroying GameObjects immediately is not permitted during physics trigger/contact, animation event "
+                            "callbacks or OnValidate. You must use Destroy instead.",
+                            go.GetInstanceID(), go.GetInstanceID()};
+         }},
+        {"game object being destroyed", [this]() {
+             GameObject& go = MakeNode("A");
+             go.WillDestroyGameObject();
+             return Refusal{&go, false, kMultipleTimes, 0, go.GetInstanceID()};
+         }},
+        {"game object being activated", [this]() {
+             GameObject& go = MakeNode("A");
+             go.SetActivatingInternal(true);
+             return Refusal{&go, false, kGameObjectActivating, go.GetInstanceID(), go.GetInstanceID()};
+         }},
+        {"game object whose parent is being activated", [this]() {
+             GameObject& parent = MakeNode("Parent");
+             GameObject& child = MakeNode("Child", &parent);
+             parent.SetActivatingInternal(true);
+             return Refusal{&child, false, kGameObjectActivating, child.GetInstanceID(), child.GetInstanceID()};
+         }},
+    };
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Refusal expected = c.setUp();
+        {
+            LogRecorder log;
+            DestroyObjectHighLevel(expected.target, expected.force);
+            ASSERT_EQ(log.Entries().size(), 1u);
+            EXPECT_EQ(log.Entries()[0].message, expected.message);
+            EXPECT_EQ(log.Entries()[0].mode, kError);
+            EXPECT_EQ(log.Entries()[0].instanceID, expected.loggedID);
+        }
+        EXPECT_TRUE(IsAlive(expected.survivorID));
+        SetDisableImmediateDestruction(false);
+        SetScriptBehaviourWillDestroyQuery(nullptr);
+    }
+}
+
+TEST_F(DestroyObjectTest, RemovingAComponentDetachesItAndNotifiesOnlyWhenNothingDependsOnIt)
+{
+    GameObject& go = MakeNode("Door");
+    Component& first = AddStandIn(go, kRigidbodyClassID);
+    Component& second = AddStandIn(go, kRigidbodyClassID);
+    AddStandIn(go, kHingeJointClassID);
+    int firstID = first.GetInstanceID();
+    {
+        LogRecorder log;
+        DestroyObjectHighLevel(&first);
+        EXPECT_TRUE(log.Entries().empty());
+    }
+    EXPECT_FALSE(IsAlive(firstID));
+    EXPECT_EQ(go.GetComponentCount(), 3);
+    EXPECT_EQ(go.GetComponentIndex(&second), 1);
+
+    // Now the last one is needed again; forcing skips the check.
+    std::string error;
+    EXPECT_FALSE(CanRemoveComponent(second, error));
+    EXPECT_EQ(error, "Can't remove Rigidbody because HingeJoint depends on it");
+    int secondID = second.GetInstanceID();
+    DestroyObjectHighLevel(&second, true);
+    EXPECT_FALSE(IsAlive(secondID));
+    EXPECT_EQ(go.GetComponentCount(), 2);
+}
+
+TEST_F(DestroyObjectTest, CanReplaceComponentIsSilentForAComponentOutsideItsGameObject)
+{
+    GameObject& go = MakeNode("A");
+    TestStandInComponent& loose = Make<TestStandInComponent>();
+    std::string error = "stale";
+    EXPECT_FALSE(CanReplaceComponent(loose, -1, error));
+    EXPECT_EQ(error, "");
+    (void)go;
+}
+
+void DestroySelfFromDeactivate(TestRecordingComponent& self)
+{
+    int& calls = *static_cast<int*>(self.userData);
+    if (++calls == 1)
+        DestroyObjectHighLevel(&self);
+}
+
+TEST_F(DestroyObjectTest, AComponentDestroyedAgainFromItsDisableHandlerStopsSilently)
+{
+    GameObject& go = MakeNode("A");
+    go.Activate();
+    TestRecordingComponent& recorder = AddRecorder(go, "r");
+    int calls = 0;
+    recorder.userData = &calls;
+    recorder.onDeactivate = DestroySelfFromDeactivate;
+    int id = recorder.GetInstanceID();
+    LogRecorder log;
+    DestroyObjectHighLevel(&recorder);
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_FALSE(IsAlive(id));
+    EXPECT_EQ(go.GetComponentCount(), 1);
+}
+
+void DetachSelf(TestRecordingComponent& self)
+{
+    GameObject& owner = self.GetGameObject();
+    owner.RemoveComponentAtIndex(owner.GetComponentIndex(&self));
+}
+
+TEST_F(DestroyObjectTest, AComponentThatLeftItsListDuringDeactivationIsReportedAndStillDestroyed)
+{
+    GameObject& go = MakeNode("A");
+    go.Activate();
+    TestRecordingComponent& recorder = AddRecorder(go, "r");
+    recorder.onDeactivate = DetachSelf;
+    int id = recorder.GetInstanceID();
+    LogRecorder log;
+    DestroyObjectHighLevel(&recorder);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "Component Removing internal failure");
+    EXPECT_EQ(log.Entries()[0].instanceID, 0);
+    EXPECT_FALSE(IsAlive(id));
+}
+
+TEST_F(DestroyObjectTest, DestroyingAGameObjectTakesItsHierarchyAndDetachesItFromItsParent)
+{
+    GameObject& parent = MakeNode("Parent");
+    GameObject& go = MakeNode("Go", &parent);
+    GameObject& child = MakeNode("Child", &go);
+    TestRecordingComponent& recorder = AddRecorder(child, "c");
+    int ids[] = {go.GetInstanceID(), child.GetInstanceID(), recorder.GetInstanceID(), TransformOf(child).GetInstanceID()};
+    DestroyObjectHighLevel(&go);
+    for (int id : ids)
+        EXPECT_FALSE(IsAlive(id));
+    EXPECT_EQ(TransformOf(parent).GetChildrenCount(), 0);
+}
+
+TEST_F(DestroyObjectTest, AGameObjectBeingActivatedInsideAHierarchySurvivesWithItsWholeSubtree)
+{
+    GameObject& root = MakeNode("Root");
+    GameObject& busy = MakeNode("Busy", &root);
+    GameObject& below = MakeNode("Below", &busy);
+    busy.SetActivatingInternal(true);
+    int rootID = root.GetInstanceID();
+    LogRecorder log;
+    DestroyObjectHighLevel(&root);
+    EXPECT_FALSE(IsAlive(rootID));
+    EXPECT_TRUE(IsAlive(busy.GetInstanceID()));
+    EXPECT_TRUE(IsAlive(below.GetInstanceID()));
+    // Detached, and still the parent of what lies below it: no link to a deleted object.
+    EXPECT_EQ(TransformOf(busy).GetParent(), nullptr);
+    ASSERT_EQ(TransformOf(busy).GetChildrenCount(), 1);
+    EXPECT_EQ(&TransformOf(busy).GetChild(0), &TransformOf(below));
+    EXPECT_FALSE(below.IsDestroying());
+    // The deactivation pass reports the busy object too; the destroy's own
+    // refusals name it.
+    int refusals = 0;
+    for (const LoggedEntry& entry : log.Entries())
+    {
+        if (entry.message != kGameObjectActivating)
+            continue;
+        ++refusals;
+        EXPECT_EQ(entry.instanceID, busy.GetInstanceID());
+    }
+    EXPECT_GE(refusals, 1);
+    busy.SetActivatingInternal(false);
+}
+
+TEST_F(DestroyObjectTest, DestroyTransformChildHierarchyKeepsTheTransformAndDeletesEverythingBelow)
+{
+    GameObject& parent = MakeNode("Parent");
+    GameObject& go = MakeNode("Go", &parent);
+    GameObject& a = MakeNode("A", &go);
+    GameObject& b = MakeNode("B", &a);
+    int ids[] = {a.GetInstanceID(), b.GetInstanceID()};
+    DestroyTransformComponentAndChildHierarchy(TransformOf(go));
+    for (int id : ids)
+        EXPECT_FALSE(IsAlive(id));
+    EXPECT_TRUE(IsAlive(go.GetInstanceID()));
+    EXPECT_EQ(TransformOf(go).GetChildrenCount(), 0);
+    EXPECT_EQ(TransformOf(go).GetParent(), nullptr);
+    EXPECT_EQ(TransformOf(parent).GetChildrenCount(), 0);
+}
+
+TEST_F(DestroyObjectTest, UnloadingAHierarchyDeletesEverythingWithoutMessages)
+{
+    GameObject& root = MakeNode("Root");
+    GameObject& child = MakeNode("Child", &root);
+    TestRecordingComponent& recorder = AddRecorder(child, "c");
+    TestRecordingComponent::s_Log.clear();
+    int ids[] = {root.GetInstanceID(), child.GetInstanceID(), recorder.GetInstanceID()};
+    UnloadGameObjectHierarchy(root);
+    for (int id : ids)
+        EXPECT_FALSE(IsAlive(id));
+    EXPECT_TRUE(TestRecordingComponent::s_Log.empty());
+}
+
+TEST_F(DestroyObjectTest, DestroyingADetachedComponentDestroysIt)
+{
+    TestStandInComponent* loose = static_cast<TestStandInComponent*>(Object::Produce(kTestStandInComponentClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    int id = loose->GetInstanceID();
+    DestroyObjectHighLevel(loose);
+    EXPECT_FALSE(IsAlive(id));
+}
+}  // namespace

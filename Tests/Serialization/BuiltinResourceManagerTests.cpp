@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/BuiltinResourceManager.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Tests/Serialization/PersistentManagerTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+class BuiltinResources : public PersistentManagerFixture
+{
+protected:
+    void SetUp() override
+    {
+        PersistentManagerFixture::SetUp();
+        // A fresh manager per test: the process-wide one keeps its registry.
+        BuiltinResourceManager::StaticDestroy();
+        BuiltinResourceManager::StaticInitialize();
+    }
+    void TearDown() override
+    {
+        GetBuiltinResourceManager()->DestroyAllResources();
+        PersistentManagerFixture::TearDown();
+    }
+};
+
+TEST_F(BuiltinResources, TableRegistersSixtySixRowsSortedByNameThenClass)
+{
+    BuiltinResourceManager& manager = *GetBuiltinResourceManager();
+    EXPECT_FALSE(BuiltinResourceManager::AreResourcesInitialized());
+    BuiltinResourceManager::InitializeAllResources();
+    EXPECT_TRUE(BuiltinResourceManager::AreResourcesInitialized());
+    EXPECT_EQ("Library/vezod default resources", manager.GetResourcePath());
+    const std::vector<BuiltinResourceManager::Resource>& rows = manager.GetResources();
+    ASSERT_EQ(66u, rows.size());
+    std::set<int> instanceIDs;
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        instanceIDs.insert(rows[i].cachedInstanceID);
+        if (i > 0)
+        {
+            EXPECT_TRUE(rows[i - 1] < rows[i]) << rows[i].name;
+        }
+    }
+    EXPECT_EQ(66u, instanceIDs.size());
+
+    // The registered IDs are the persistent manager's for (built-in file, local ID).
+    PersistentManager& persistent = GetPersistentManager();
+    struct Case
+    {
+        const char* name;
+        ClassIDType classID;
+        int64_t fileID;
+    };
+    const Case cases[] = {
+        {"Arial.ttf", kFontClassID, 10102},
+        {"Arial.ttf", kTexture2DClassID, 10103},
+        {"Arial.ttf", kMaterialClassID, 10100},
+        {"Internal-ErrorShader.shader", kShaderClassID, 17},
+        {"GameSkin/slidert humb hover.png", kTexture2DClassID, 11012},
+        {"GameSkin/textfield hover.png", kTexture2DClassID, 11026},
+        {"GUISkin", kMonoScriptClassID, 12001},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(persistent.GetInstanceIDFromPathAndFileID("library/vezod default resources", c.fileID),
+                  manager.GetResourceInstanceID(c.classID, c.name)) << c.name;
+    EXPECT_EQ(0, manager.GetResourceInstanceID(kTextureClassID, "Arial.ttf")) << "a base class has no row";
+    EXPECT_EQ(0, manager.GetResourceInstanceID(kFontClassID, "arial.ttf")) << "names match exactly";
+
+    manager.DestroyAllResources();
+    EXPECT_EQ(0, manager.GetResourceInstanceID(kFontClassID, "Arial.ttf"));
+}
+
+TEST_F(BuiltinResources, ResourcesLoadFromTheRemappedFileOnFirstRequest)
+{
+    ASSERT_TRUE(WriteTestFile(Path("vezod default resources"), {{20001, 5, 0, 0}, {20002, 6, 0, 0}}));
+    GetPersistentManager().SetPathRemap("library/vezod default resources", Path("vezod default resources"));
+    BuiltinResourceManager& manager = *GetBuiltinResourceManager();
+    BuiltinResourceManager::InitializeAllResources();
+    manager.RegisterResource(20001, "Test-Asset", kPMTestAssetClassID);
+
+    Object* object = manager.GetResource(kPMTestAssetClassID, "Test-Asset");
+    ASSERT_NE(nullptr, object);
+    EXPECT_EQ(5, static_cast<PMTestAsset*>(object)->m_Value);
+    EXPECT_EQ(63, object->GetHideFlags());
+    EXPECT_EQ(object, manager.GetResource(kPMTestAssetClassID, "Test-Asset")) << "loaded once";
+
+    // A row whose object is of another class than asked for.
+    manager.RegisterResource(20002, "Test-Wrong", kFontClassID);
+    LogCapture log;
+    EXPECT_EQ(nullptr, manager.GetResource(kFontClassID, "Test-Wrong"));
+    EXPECT_EQ(nullptr, manager.GetResource(kTextureClassID, "Arial.ttf"));
+    ASSERT_EQ(2u, log.Errors().size());
+    EXPECT_EQ("The resource Arial.ttf could not be loaded from the resource file!", log.Errors()[1]);
+
+    int instanceID = object->GetInstanceID();
+    manager.DestroyAllResources();
+    EXPECT_EQ(nullptr, Object::IDToPointer(instanceID));
+}
+
+TEST_F(BuiltinResources, BeforeRegistrationOnlyTheEarlyNamesReportTheirAbsence)
+{
+    BuiltinResourceManager& manager = *GetBuiltinResourceManager();
+    LogCapture log;
+    EXPECT_EQ(nullptr, manager.GetResource(kFontClassID, "Arial.ttf"));
+    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_EQ(nullptr, manager.GetResource(kShaderClassID, "Normal-Diffuse.shader"));
+    EXPECT_EQ(nullptr, manager.GetResource(kShaderClassID, "Internal-Halo.shader"));
+    EXPECT_EQ(2u, log.Errors().size());
+}

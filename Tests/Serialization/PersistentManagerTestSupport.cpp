@@ -1,0 +1,136 @@
+#include "Tests/Serialization/PersistentManagerTestSupport.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/File.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/ObjectClassImplementation.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Tools/DataFolderBuilder/SerializedFileWriter.h"
+
+VEZOD_IMPLEMENT_OBJECT_CLASS(PMTestAsset, kObjectClassFlagsNone)
+VEZOD_IMPLEMENT_OBJECT_SERIALIZE(PMTestAsset)
+VEZOD_IMPLEMENT_OBJECT_CLASS(PMTestComponent, kObjectClassFlagsNone)
+
+template<class TransferFunction>
+void PMTestAsset::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Value, "m_Value");
+    transfer.Transfer(m_Reference, "m_Reference");
+}
+
+std::vector<AwakeRecord>& GetAwakeRecords()
+{
+    static std::vector<AwakeRecord> s_Records;
+    return s_Records;
+}
+
+void PMTestAsset::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    GetAwakeRecords().push_back({GetInstanceID(), false, mode});
+}
+
+void PMTestAsset::AwakeFromLoadThreaded()
+{
+    m_ThreadedAwakeCalled = true;
+}
+
+void PMTestAsset::CheckConsistency()
+{
+    GetAwakeRecords().push_back({GetInstanceID(), true, kAwakeFromLoadInvalid});
+}
+
+void PMTestComponent::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    GetAwakeRecords().push_back({GetInstanceID(), false, mode});
+}
+
+void PMTestComponent::CheckConsistency()
+{
+    GetAwakeRecords().push_back({GetInstanceID(), true, kAwakeFromLoadInvalid});
+}
+
+void EnsurePersistentManagerTestClasses()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    RegisterInitializeClassCallback(kPMTestAssetClassID, &PMTestAsset::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(kPMTestComponentClassID, &PMTestComponent::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+}
+
+std::vector<uint8_t> PMTestAssetBytes(int32_t value, int32_t referenceFile, int64_t referencePath)
+{
+    std::vector<uint8_t> bytes(16);
+    std::memcpy(&bytes[0], &value, 4);
+    std::memcpy(&bytes[4], &referenceFile, 4);
+    std::memcpy(&bytes[8], &referencePath, 8);
+    return bytes;
+}
+
+bool WriteTestFile(const std::string& path, const std::vector<TestFileObject>& objects, const std::vector<std::string>& externals)
+{
+    SerializedFileWriterOptions options;
+    options.typeTrees = false;
+    SerializedFileWriter writer(options);
+    for (const TestFileObject& object : objects)
+    {
+        std::vector<uint8_t> bytes = PMTestAssetBytes(object.value, object.referenceFile, object.referencePath);
+        writer.AddObjectBytes(object.localIdentifier, object.classID, object.classID, bytes.data(), bytes.size());
+    }
+    for (const std::string& external : externals)
+    {
+        FileIdentifier identifier;
+        identifier.pathName = external;
+        writer.AddExternal(identifier);
+    }
+    return writer.WriteToFile(path);
+}
+
+void PersistentManagerFixture::SetUp()
+{
+    if (!FileSystemIsMounted())
+        FileSystem::Start();
+    InitializeAsyncReadManager();
+    const char* root = getenv("TMPDIR");
+    std::string pattern = std::string(root && *root ? root : "/tmp") + "/vezod-pm-XXXXXX";
+    std::vector<char> text(pattern.begin(), pattern.end());
+    text.push_back('\0');
+    ASSERT_NE(mkdtemp(text.data()), nullptr);
+    m_Folder = text.data();
+    m_PreviousDirectory = File::GetCurrentDirectory();
+    File::SetCurrentDirectory(m_Folder);
+    InitPathNamePersistentManager();
+    GetAwakeRecords().clear();
+}
+
+void PersistentManagerFixture::TearDown()
+{
+    if (GetPersistentManagerPtr() != nullptr)
+    {
+        // Objects still waiting for integration were never entered in the map.
+        GetPersistentManager().IntegrateAllThreadedObjects();
+        dynamic_array<Object*> loaded(kMemTempAlloc);
+        Object::FindObjectsOfType(kPMTestAssetClassID, loaded);
+        Object::FindObjectsOfType(kPMTestComponentClassID, loaded);
+        for (Object* object : loaded)
+            DestroySingleObject(object);
+    }
+    CleanupPersistentManager();
+    File::SetCurrentDirectory(m_PreviousDirectory);
+    if (!m_Folder.empty())
+    {
+        std::string command = "rm -rf '" + m_Folder + "'";
+        if (system(command.c_str()) != 0)
+            ADD_FAILURE() << "could not remove " << m_Folder;
+    }
+}

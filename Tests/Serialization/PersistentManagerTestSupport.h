@@ -1,0 +1,87 @@
+// Classes, files and a fixture for the persistent manager tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/EditorExtension.h"
+#include "Runtime/Objects/PPtr.h"
+
+// IDs the fixed class table leaves free.
+constexpr ClassIDType kPMTestAssetClassID = static_cast<ClassIDType>(293);
+constexpr ClassIDType kPMTestComponentClassID = static_cast<ClassIDType>(294);
+
+// Stored as {int32 m_Value, PPtr m_Reference (int32 file, int64 path)}: 16 bytes.
+class PMTestAsset : public EditorExtension
+{
+    VEZOD_DECLARE_OBJECT_CLASS(PMTestAsset, EditorExtension)
+    VEZOD_DECLARE_OBJECT_SERIALIZE()
+
+public:
+    PMTestAsset(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
+
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void AwakeFromLoadThreaded() override;
+    void CheckConsistency() override;
+
+    int32_t m_Value = 0;
+    PPtr<Object> m_Reference;
+    bool m_ThreadedAwakeCalled = false;
+};
+
+class PMTestComponent : public Vezod::Component
+{
+    VEZOD_DECLARE_OBJECT_CLASS(PMTestComponent, Vezod::Component)
+
+public:
+    PMTestComponent(MemLabelId label, ObjectCreationMode mode) : Vezod::Component(label, mode) {}
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+};
+
+// What the test classes' awake and consistency calls saw, in order.
+struct AwakeRecord
+{
+    int instanceID;
+    bool consistency;  // a CheckConsistency call, else an AwakeFromLoad
+    AwakeFromLoadMode mode;
+};
+std::vector<AwakeRecord>& GetAwakeRecords();
+
+void EnsurePersistentManagerTestClasses();
+
+// The 16 stored bytes of a PMTestAsset.
+std::vector<uint8_t> PMTestAssetBytes(int32_t value, int32_t referenceFile, int64_t referencePath);
+
+// One object of a test file.
+struct TestFileObject
+{
+    int64_t localIdentifier;
+    int32_t value;
+    int32_t referenceFile;
+    int64_t referencePath;
+    int classID = kPMTestAssetClassID;
+};
+// Writes a version-15 file without type trees; false when it cannot be written.
+bool WriteTestFile(const std::string& path, const std::vector<TestFileObject>& objects,
+                   const std::vector<std::string>& externals = std::vector<std::string>());
+
+// Starts the file system and the read thread, makes a fresh global persistent
+// manager in a scratch folder that is also the current directory, and on
+// teardown destroys every object the test loaded and the manager.
+class PersistentManagerFixture : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { EnsurePersistentManagerTestClasses(); }
+    void SetUp() override;
+    void TearDown() override;
+
+    std::string Path(const std::string& name) const { return m_Folder + "/" + name; }
+
+    std::string m_Folder;
+    std::string m_PreviousDirectory;
+};

@@ -1,0 +1,387 @@
+#include "Runtime/Serialization/SafeBinaryRead.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Serialization/AllowNameConversions.h"
+#include "Runtime/Serialization/MemoryCacheReader.h"
+#include "Runtime/Serialization/ProxyTransfer.h"
+#include "Runtime/Serialization/TypeTree.h"
+#include "Tests/Serialization/StreamedTransferSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+typedef std::vector<uint8_t> Bytes;
+
+// The stored data of a class: its bytes and the tree of the layout that wrote them.
+struct Stored
+{
+    Bytes bytes;
+    TypeTree tree{kMemTempAlloc};
+};
+
+template<class T>
+Stored Store(T& value, bool swap = false)
+{
+    Stored stored;
+    stored.bytes = swap ? WriteToBytes<true>(value) : WriteToBytes<false>(value);
+    ProxyTransfer proxy(stored.tree, kNoTransferInstructionFlags, nullptr, 0);
+    proxy.Transfer(value, "Base");
+    return stored;
+}
+
+struct ReadOutcome
+{
+    bool outOfBounds;
+    int errors;
+};
+
+template<class T>
+ReadOutcome ReadTolerantly(const Stored& stored, T& value, AllowNameConversions* renames = nullptr, bool swap = false)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.assign(stored.bytes.begin(), stored.bytes.end());
+    MemoryCacheReader cacher(data);
+    LogCapture log;
+    SafeBinaryRead reader;
+    TransferInstructionFlags flags = swap ? kTransferSwapBytes : kNoTransferInstructionFlags;
+    reader.Init(stored.tree.Root(), 0, data.size(), flags, kMemTempAlloc).InitRead(cacher, 0, data.size());
+    reader.SetAllowNameConversions(renames);
+    reader.Transfer(value, "Base");
+    reader.GetCachedReader().End();
+    return {reader.GetCachedReader().IsOutOfBounds(), static_cast<int>(log.Errors().size())};
+}
+
+class SafeBinaryReadTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { InitializeStdConverters(); }
+};
+
+// ---------------------------------------------------------------------------
+// A class whose layout changed: fields added, removed, reordered, renamed and
+// retyped, arrays of variable-sized elements, nested structures.
+
+struct OldInner
+{
+    int32_t a = 0;
+    float b = 0;
+    static const char* GetTypeString() { return "Inner"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(a, "a");
+        transfer.Transfer(b, "b");
+    }
+};
+
+struct OldSample
+{
+    int32_t speed = 12;
+    uint8_t small = 200;
+    int16_t negative = -1;
+    double ratio = 2.5;
+    bool flag = true;
+    std::string oldName = "Renamed";
+    int32_t removed = 99;
+    std::vector<std::string> tags = {"a", "bb", "ccc"};
+    std::vector<OldInner> inners = {{1, 1.5f}, {2, 2.5f}};
+    std::vector<int32_t> values = {-3, 4};
+    std::vector<int32_t> empty;
+    static const char* GetTypeString() { return "Sample"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(speed, "m_Speed");
+        transfer.Transfer(small, "m_Small");
+        transfer.Align();
+        transfer.Transfer(negative, "m_Negative");
+        transfer.Align();
+        transfer.Transfer(ratio, "m_Ratio");
+        transfer.Transfer(flag, "m_Flag");
+        transfer.Align();
+        transfer.Transfer(oldName, "m_OldName");
+        transfer.Transfer(removed, "m_Removed");
+        transfer.Transfer(tags, "m_Tags");
+        transfer.Transfer(inners, "m_Inners");
+        transfer.Transfer(values, "m_Values");
+        transfer.Transfer(empty, "m_Empty");
+    }
+};
+
+struct NewInner
+{
+    float b = 0;
+    int32_t a = 0;
+    int32_t added = 5;
+    static const char* GetTypeString() { return "Inner"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(b, "b");
+        transfer.Transfer(a, "a");
+        transfer.Transfer(added, "added");
+    }
+};
+
+// Asks for every field in the opposite of the stored order.
+struct NewSample
+{
+    int32_t added = 77;
+    std::vector<int32_t> empty = {1};
+    std::vector<float> values;
+    std::vector<NewInner> inners;
+    std::vector<std::string> tags;
+    std::string title;
+    int32_t ratio = 8;
+    uint16_t flag = 0;
+    uint64_t negative = 0;
+    int8_t small = 0;
+    float speed = 0;
+    bool storedVersionAtMostOne = false;
+    bool storedVersionIsCurrent = true;
+    static const char* GetTypeString() { return "Sample"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        storedVersionAtMostOne = transfer.IsVersionSmallerOrEqual(1);
+        storedVersionIsCurrent = transfer.IsCurrentVersion();
+        transfer.Transfer(added, "m_Added");
+        transfer.Transfer(empty, "m_Empty");
+        transfer.Transfer(values, "m_Values");
+        transfer.Transfer(inners, "m_Inners");
+        transfer.Transfer(tags, "m_Tags");
+        transfer.Transfer(title, "m_Title");
+        transfer.Transfer(ratio, "m_Ratio");
+        transfer.Transfer(flag, "m_Flag");
+        transfer.Transfer(negative, "m_Negative");
+        transfer.Transfer(small, "m_Small");
+        transfer.Transfer(speed, "m_Speed");
+    }
+};
+
+TEST_F(SafeBinaryReadTest, ReadsAChangedLayoutFieldByField)
+{
+    OldSample old;
+    Stored stored = Store(old);
+    AllowNameConversions* renames = CreateAllowNameConversions();
+    RegisterAllowNameConversion(*renames, "Sample", "m_OldName", "m_Title");
+
+    NewSample current;
+    ReadOutcome outcome = ReadTolerantly(stored, current, renames);
+    DestroyAllowNameConversions(renames);
+
+    EXPECT_FALSE(outcome.outOfBounds);
+    EXPECT_EQ(outcome.errors, 0);
+    EXPECT_EQ(current.added, 77) << "a field that is not stored keeps its value";
+    EXPECT_TRUE(current.empty.empty());
+    EXPECT_EQ(current.values, (std::vector<float>{-3.0f, 4.0f})) << "elements converted int to float";
+    ASSERT_EQ(current.inners.size(), 2u);
+    EXPECT_EQ(current.inners[1].a, 2);
+    EXPECT_EQ(current.inners[1].b, 2.5f);
+    EXPECT_EQ(current.inners[1].added, 5);
+    EXPECT_EQ(current.tags, old.tags);
+    EXPECT_EQ(current.title, "Renamed");
+    EXPECT_EQ(current.ratio, 8) << "double to int has no converter";
+    EXPECT_EQ(current.flag, 1);
+    EXPECT_EQ(current.negative, UINT64_MAX);
+    EXPECT_EQ(current.small, -56);
+    EXPECT_EQ(current.speed, 12.0f);
+    EXPECT_TRUE(current.storedVersionAtMostOne);
+    EXPECT_FALSE(current.storedVersionIsCurrent);
+}
+
+TEST_F(SafeBinaryReadTest, SwappedDataConvertsTheReversedValues)
+{
+    OldSample old;
+    Stored stored = Store(old, true);
+    NewSample current;
+    ReadOutcome outcome = ReadTolerantly(stored, current, nullptr, true);
+    EXPECT_FALSE(outcome.outOfBounds);
+    EXPECT_EQ(current.speed, 12.0f);
+    EXPECT_EQ(current.negative, UINT64_MAX);
+    EXPECT_EQ(current.values, (std::vector<float>{-3.0f, 4.0f}));
+    EXPECT_EQ(current.tags, old.tags);
+    EXPECT_TRUE(current.title.empty()) << "no rename registered for this read";
+}
+
+struct RenameWriter
+{
+    std::string value = "kept";
+    static const char* GetTypeString() { return "SafeBinaryReadRenameTest"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer) { transfer.Transfer(value, "m_Before"); }
+};
+
+struct RenameReader
+{
+    std::string value;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer) { transfer.Transfer(value, "m_After"); }
+};
+
+TEST_F(SafeBinaryReadTest, GlobalRenameAppliesOnlyUnderItsTypeName)
+{
+    RegisterAllowNameConversion("SafeBinaryReadRenameTest", "m_Before", "m_After");
+    RenameWriter writer;
+    Stored stored = Store(writer);
+
+    const struct
+    {
+        const char* requestedRootType;
+        const char* expected;
+    } cases[] = {{"SafeBinaryReadRenameTest", "kept"}, {"SomeOtherClass", ""}};
+    for (const auto& c : cases)
+    {
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        data.assign(stored.bytes.begin(), stored.bytes.end());
+        MemoryCacheReader cacher(data);
+        SafeBinaryRead reader;
+        reader.Init(stored.tree.Root(), 0, data.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, data.size());
+        RenameReader value;
+        ASSERT_EQ(reader.BeginTransfer("Base", c.requestedRootType, nullptr, false), SafeBinaryRead::kMatchesType);
+        value.Transfer(reader);
+        reader.EndTransfer();
+        EXPECT_EQ(value.value, c.expected) << c.requestedRootType;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Converters: one table over representative stored values.
+
+template<class T>
+struct OneValue
+{
+    T value;
+    static const char* GetTypeString() { return "Convert"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer) { transfer.Transfer(value, "v"); }
+};
+
+template<class StoredType, class Requested>
+Requested ConvertThroughReader(StoredType storedValue, Requested initial)
+{
+    OneValue<StoredType> writer{storedValue};
+    OneValue<Requested> reader{initial};
+    Stored stored = Store(writer);
+    ReadTolerantly(stored, reader);
+    return reader.value;
+}
+
+TEST_F(SafeBinaryReadTest, StandardConverters)
+{
+    EXPECT_EQ((ConvertThroughReader<uint8_t, int8_t>(200, 0)), -56);
+    EXPECT_EQ((ConvertThroughReader<int16_t, uint64_t>(-1, 0)), UINT64_MAX);
+    EXPECT_EQ((ConvertThroughReader<int8_t, int32_t>(-5, 0)), -5) << "sign extension";
+    EXPECT_EQ((ConvertThroughReader<uint16_t, int64_t>(0xFFFF, 0)), 0xFFFF) << "zero extension";
+    EXPECT_EQ((ConvertThroughReader<uint64_t, uint16_t>(0x123456789ull, 0)), 0x6789) << "truncation";
+    EXPECT_EQ((ConvertThroughReader<uint64_t, bool>(1ull << 40, false)), true) << "the high half counts";
+    EXPECT_EQ((ConvertThroughReader<bool, int32_t>(true, 0)), 1);
+    EXPECT_EQ((ConvertThroughReader<int32_t, float>(-7, 0.0f)), -7.0f);
+    EXPECT_EQ((ConvertThroughReader<float, double>(0.1f, 0.0)), static_cast<double>(0.1f));
+    EXPECT_EQ((ConvertThroughReader<double, float>(0.1, 0.0f)), 0.1f);
+    EXPECT_EQ((ConvertThroughReader<double, int32_t>(3.0, 42)), 42) << "no converter: the value stays";
+    EXPECT_EQ((ConvertThroughReader<int64_t, int32_t>(5, 42)), 42) << "SInt64 is never a stored converter type";
+}
+
+// ---------------------------------------------------------------------------
+// Arrays.
+
+struct StringList
+{
+    std::vector<std::string> names;
+    static const char* GetTypeString() { return "StringList"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer) { transfer.Transfer(names, "names"); }
+};
+
+TEST_F(SafeBinaryReadTest, VariableElementsAreLocatedFromTheCachedElement)
+{
+    StringList old;
+    old.names = {"first", "", "third one"};
+    Stored stored = Store(old);
+    StringList current;
+    EXPECT_FALSE(ReadTolerantly(stored, current).outOfBounds);
+    EXPECT_EQ(current.names, old.names);
+}
+
+struct Holder
+{
+    std::vector<std::string> list;
+    int32_t after = 0;
+    static const char* GetTypeString() { return "Holder"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(list, "list");
+        transfer.Transfer(after, "after");
+    }
+};
+
+TEST_F(SafeBinaryReadTest, EmptyArrayRestoresTheEnclosingState)
+{
+    Holder old{{}, 31};
+    Stored stored = Store(old);
+    Holder current{{"stale"}, 0};
+    EXPECT_FALSE(ReadTolerantly(stored, current).outOfBounds);
+    EXPECT_TRUE(current.list.empty());
+    EXPECT_EQ(current.after, 31);
+}
+
+TEST_F(SafeBinaryReadTest, RootNameMismatchIsLoggedAndReadingGoesOn)
+{
+    OldInner old{3, 4.0f};
+    Stored stored = Store(old);
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.assign(stored.bytes.begin(), stored.bytes.end());
+    MemoryCacheReader cacher(data);
+    LogCapture log;
+    SafeBinaryRead reader;
+    reader.Init(stored.tree.Root(), 0, data.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, data.size());
+    OldInner current;
+    reader.Transfer(current, "NotBase");
+    reader.GetCachedReader().End();
+    EXPECT_TRUE(log.Contains("name != m_OldBaseType.Name ()"));
+    EXPECT_EQ(current.a, 3);
+}
+
+// ---------------------------------------------------------------------------
+// Hostile counts: every count is checked against the object's bytes first.
+
+TEST_F(SafeBinaryReadTest, HostileCountsAllocateNothingAndReportOnce)
+{
+    StringList old;
+    old.names = {"ab", "cd"};
+    Stored stored = Store(old);
+    struct Case
+    {
+        const char* what;
+        size_t offset;
+        uint32_t value;
+    };
+    // Offsets: 0 the list's count, 4 the first string's length.
+    const Case cases[] = {
+        {"list count beyond the bytes", 0, 0x7FFFFFFF},
+        {"negative list count", 0, 0x80000000},
+        {"string length beyond the bytes", 4, 0x40000000},
+    };
+    for (const Case& c : cases)
+    {
+        Stored hostile;
+        hostile.bytes = stored.bytes;
+        hostile.tree = stored.tree;
+        memcpy(hostile.bytes.data() + c.offset, &c.value, 4);
+        StringList current;
+        ReadOutcome outcome = ReadTolerantly(hostile, current);
+        EXPECT_TRUE(outcome.outOfBounds) << c.what;
+        EXPECT_EQ(outcome.errors, 1) << c.what;
+        EXPECT_LE(current.names.size(), 2u) << c.what;
+    }
+}
+}
