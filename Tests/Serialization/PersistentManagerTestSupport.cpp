@@ -16,6 +16,9 @@
 VEZOD_IMPLEMENT_OBJECT_CLASS(PMTestAsset, kObjectClassFlagsNone)
 VEZOD_IMPLEMENT_OBJECT_SERIALIZE(PMTestAsset)
 VEZOD_IMPLEMENT_OBJECT_CLASS(PMTestComponent, kObjectClassFlagsNone)
+VEZOD_IMPLEMENT_OBJECT_CLASS(PMTestTransform, kObjectClassFlagsNone)
+VEZOD_IMPLEMENT_OBJECT_CLASS(PMTestVersionedAsset, kObjectClassFlagsNone)
+VEZOD_IMPLEMENT_OBJECT_SERIALIZE(PMTestVersionedAsset)
 
 template<class TransferFunction>
 void PMTestAsset::Transfer(TransferFunction& transfer)
@@ -23,6 +26,27 @@ void PMTestAsset::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     transfer.Transfer(m_Value, "m_Value");
     transfer.Transfer(m_Reference, "m_Reference");
+}
+
+template<class TransferFunction>
+void PMTestVersionedAsset::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Value, "m_Value");
+    transfer.Transfer(m_Speed, "m_Speed");
+    transfer.Transfer(m_Title, "m_Title");
+    transfer.Transfer(m_Reference, "m_Reference");
+    transfer.Transfer(m_Added, "m_Added");
+}
+
+void PMTestVersionedAsset::Reset()
+{
+    Super::Reset();
+    m_Value = 0;
+    m_Speed = kDefaultSpeed;
+    m_Title.clear();
+    m_Reference = PPtr<Object>();
+    m_Added = kDefaultAdded;
 }
 
 std::vector<AwakeRecord>& GetAwakeRecords()
@@ -56,6 +80,12 @@ void PMTestComponent::CheckConsistency()
     GetAwakeRecords().push_back({GetInstanceID(), true, kAwakeFromLoadInvalid});
 }
 
+void PMTestTransform::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    GetAwakeRecords().push_back({GetInstanceID(), false, mode});
+}
+
 void EnsurePersistentManagerTestClasses()
 {
     static bool s_Registered = false;
@@ -64,6 +94,8 @@ void EnsurePersistentManagerTestClasses()
     s_Registered = true;
     RegisterInitializeClassCallback(kPMTestAssetClassID, &PMTestAsset::RegisterClass, nullptr, nullptr, nullptr);
     RegisterInitializeClassCallback(kPMTestComponentClassID, &PMTestComponent::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(kPMTestTransformClassID, &PMTestTransform::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(kPMTestVersionedAssetClassID, &PMTestVersionedAsset::RegisterClass, nullptr, nullptr, nullptr);
     RegisterAllClasses();
     Object::InitializeAllClasses();
 }
@@ -122,6 +154,7 @@ void PersistentManagerFixture::TearDown()
         dynamic_array<Object*> loaded(kMemTempAlloc);
         Object::FindObjectsOfType(kPMTestAssetClassID, loaded);
         Object::FindObjectsOfType(kPMTestComponentClassID, loaded);
+        Object::FindObjectsOfType(kPMTestVersionedAssetClassID, loaded);
         for (Object* object : loaded)
             DestroySingleObject(object);
     }

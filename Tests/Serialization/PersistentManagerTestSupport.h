@@ -10,10 +10,13 @@
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform.h"
 
 // IDs the fixed class table leaves free.
 constexpr ClassIDType kPMTestAssetClassID = static_cast<ClassIDType>(293);
 constexpr ClassIDType kPMTestComponentClassID = static_cast<ClassIDType>(294);
+constexpr ClassIDType kPMTestTransformClassID = static_cast<ClassIDType>(295);
+constexpr ClassIDType kPMTestVersionedAssetClassID = static_cast<ClassIDType>(296);
 
 // Stored as {int32 m_Value, PPtr m_Reference (int32 file, int64 path)}: 16 bytes.
 class PMTestAsset : public EditorExtension
@@ -41,6 +44,39 @@ public:
     PMTestComponent(MemLabelId label, ObjectCreationMode mode) : Vezod::Component(label, mode) {}
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void CheckConsistency() override;
+};
+
+// A transform that records its awake calls, so that the awake order of root and
+// child transforms can be seen. Stored exactly as a Transform.
+class PMTestTransform : public Transform
+{
+    VEZOD_DECLARE_OBJECT_CLASS(PMTestTransform, Transform)
+
+public:
+    PMTestTransform(MemLabelId label, ObjectCreationMode mode) : Transform(label, mode) {}
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+};
+
+// The current layout of an asset whose files may hold an older one:
+// {int m_Value, float m_Speed, string m_Title, PPtr m_Reference, int m_Added}.
+// Reset gives the defaults that fields missing from a stored layout keep.
+class PMTestVersionedAsset : public EditorExtension
+{
+    VEZOD_DECLARE_OBJECT_CLASS(PMTestVersionedAsset, EditorExtension)
+    VEZOD_DECLARE_OBJECT_SERIALIZE()
+
+public:
+    static constexpr int32_t kDefaultAdded = 77;
+    static constexpr float kDefaultSpeed = -1.5f;
+
+    PMTestVersionedAsset(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
+    void Reset() override;
+
+    int32_t m_Value = 0;
+    float m_Speed = kDefaultSpeed;
+    std::string m_Title;
+    PPtr<Object> m_Reference;
+    int32_t m_Added = kDefaultAdded;
 };
 
 // What the test classes' awake and consistency calls saw, in order.

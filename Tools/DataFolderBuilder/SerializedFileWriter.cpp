@@ -83,6 +83,57 @@ void WriteRecursiveNode(ByteSink& sink, TypeTreeIterator node, int version)
     for (TypeTreeIterator child = node.Children(); child; child = child.Next())
         WriteRecursiveNode(sink, child, version);
 }
+
+// Whether the stored type trees of a format version keep meta flags (and so
+// alignment); version 3 drops them.
+bool FormatStoresMetaFlags(int version)
+{
+    return version != 3;
+}
+
+// Copies one stored value described by node, leaving out the padding that
+// kMetaAlignAfter put after it (padding counts from the object's first byte).
+bool CopyWithoutAlignment(TypeTreeIterator node, const std::vector<uint8_t>& in, size_t& at, bool swap, std::vector<uint8_t>& out)
+{
+    const TypeTreeNode& n = *node.GetNode();
+    auto copy = [&](size_t size) {
+        if (size > in.size() - at)
+            return false;
+        out.insert(out.end(), in.begin() + at, in.begin() + at + size);
+        at += size;
+        return true;
+    };
+    if (n.m_IsArray)
+    {
+        TypeTreeIterator sizeNode = node.Children();
+        TypeTreeIterator element = sizeNode ? sizeNode.Next() : TypeTreeIterator();
+        if (!element || in.size() - at < 4)
+            return false;
+        int32_t count;
+        memcpy(&count, in.data() + at, 4);
+        if (swap)
+            SwapEndianBytes(count);
+        if (count < 0 || !copy(4))
+            return false;
+        for (int32_t i = 0; i < count; ++i)
+            if (!CopyWithoutAlignment(element, in, at, swap, out))
+                return false;
+    }
+    else if (!node.Children())
+    {
+        if (n.m_ByteSize < 0 || !copy(static_cast<size_t>(n.m_ByteSize)))
+            return false;
+    }
+    else
+    {
+        for (TypeTreeIterator child = node.Children(); child; child = child.Next())
+            if (!CopyWithoutAlignment(child, in, at, swap, out))
+                return false;
+    }
+    if ((n.m_MetaFlag & kMetaAlignAfter) != 0)
+        at = std::min(in.size(), (at + 3) / 4 * 4);
+    return true;
+}
 }
 
 Hash128 ComputeTypeTreeHash(const TypeTree& tree)
@@ -198,6 +249,18 @@ void SerializedFileWriter::AddObject(Object& object, int64_t localIdentifier, Tr
         AddType(classID, nullptr);
     std::vector<uint8_t> bytes;
     WriteObjectData(object, m_Options.bigEndian, flags, bytes);
+    // Version 3 trees cannot record alignment, so a reader of such a file reads
+    // the fields back to back: padded data would shift every field after the
+    // first padded one.
+    if (!FormatStoresMetaFlags(m_Options.version))
+    {
+        TypeTree tree(kMemTypeTree);
+        GenerateTypeTree(object, tree, flags);
+        std::vector<uint8_t> packed;
+        size_t at = 0;
+        if (tree.Root() && CopyWithoutAlignment(tree.Root(), bytes, at, m_Options.bigEndian, packed))
+            bytes.swap(packed);
+    }
     AddObjectBytes(localIdentifier, classID, classID, bytes.data(), bytes.size(), scriptTypeIndex);
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(VEZOD_ADDRESS_SANITIZER) || defined(VEZOD_THREAD_SANITIZER)
 // Every sanitizer runtime provides it; g++ ships no header declaring it.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
@@ -315,7 +315,7 @@ TEST(DynamicHeapAllocator, DestructorReturnsEverythingToTheSystem)
     // Bytes the system allocator has handed out (a sanitizer replaces it and keeps
     // its own count).
     auto inUse = []() -> size_t {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(VEZOD_ADDRESS_SANITIZER) || defined(VEZOD_THREAD_SANITIZER)
         return __sanitizer_get_current_allocated_bytes();
 #else
         const struct mallinfo2 info = mallinfo2();

@@ -192,7 +192,7 @@ TEST(ThreadedStreamBuffer, GrowableBufferThatCannotGrowReportsInsteadOfWriting)
     EXPECT_EQ(8u, buffer.GetBufferSize());
 }
 
-#if !defined(VEZOD_THREAD_SANITIZER) && !defined(__SANITIZE_ADDRESS__)
+#if !defined(VEZOD_THREAD_SANITIZER) && !defined(VEZOD_ADDRESS_SANITIZER)
 // A real allocation failure, in a child whose address space is capped (the
 // sanitizers reserve terabytes of shadow memory, so they cannot run capped).
 TEST(ThreadedStreamBuffer, GrowableBufferReportsAFailedReallocation)

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -29,12 +30,16 @@ std::vector<char*> Pointers(const std::vector<std::string>& texts)
 int WaitTraced(pid_t child)
 {
     int status = 0;
-    while (waitpid(child, &status, 0) == child && WIFSTOPPED(status))
+    for (;;)
     {
+        pid_t waited = waitpid(child, &status, 0);
+        if (waited < 0 && errno == EINTR)
+            continue;
+        if (waited != child || !WIFSTOPPED(status))
+            return status;
         int signal = WSTOPSIG(status) == SIGTRAP ? 0 : WSTOPSIG(status);
         ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(static_cast<long>(signal)));
     }
-    return status;
 }
 }
 
@@ -75,7 +80,9 @@ ChildResult RunChild(const std::vector<std::string>& arguments, const std::vecto
     if (traced)
         status = WaitTraced(child);
     else
-        waitpid(child, &status, 0);
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+        {
+        }
     result.exited = WIFEXITED(status);
     result.exitCode = result.exited ? WEXITSTATUS(status) : -1;
     result.standardOutput = ReadWholeFile(outPath);

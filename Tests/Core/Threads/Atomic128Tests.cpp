@@ -35,7 +35,8 @@ TEST(Atomic128, BinaryImportsNoLibatomicSwap)
 
 TEST(Atomic128, SwapComparesPointerAndTagTogether)
 {
-    alignas(16) atomic_word2 word = MakeTaggedWord(&word, 7);
+    alignas(16) atomic_word2 word = {};
+    word = MakeTaggedWord(&word, 7);
     EXPECT_EQ(TaggedWordPointer(word), &word);
     EXPECT_EQ(TaggedWordTag(word), 7u);
 
