@@ -1,8 +1,9 @@
 // Sequential read rate of one 256 MB file with a warm page cache: through the file block
 // reader (what serialized files use), through asynchronous read commands, and through
 // plain pread of the same file, the anchor. Each engine benchmark reports its rate as a
-// fraction of pread's at the same block size in the same run ("vs_pread"). The local
-// handler's own way of reading at a position (seek, then read) is measured beside them.
+// fraction of pread's at the same block size in the same run ("vs_pread"). Reading at a
+// position by seeking and then reading is measured beside them, to show what a second
+// system call per block costs.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -122,8 +123,8 @@ void BM_Pread(benchmark::State& state)
     ReportRate(state, state.range(0), time, true);
 }
 
-// The local handler reads at a position by seeking and then reading: two system calls
-// per block where pread needs one. This second anchor shows what that costs alone.
+// Seeking and then reading: two system calls per block where pread needs one. The local
+// handler reads at a position with pread for that reason; this shows the difference.
 void BM_SeekAndRead(benchmark::State& state)
 {
     const size_t block = (size_t)state.range(0);

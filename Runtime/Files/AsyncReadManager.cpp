@@ -171,6 +171,7 @@ AsyncReadManagerThreaded::AsyncReadManagerThreaded()
     : m_Pending(kMemDynamicArray)
     , m_QueuedCount(0)
     , m_SpinSeconds(SpinSecondsForThisMachine())
+    , m_ReaderAsleep(false)
 {
     m_Pending.reserve(kInitialQueueRoom);
     m_RequestSemaphore.Create();
@@ -181,7 +182,7 @@ AsyncReadManagerThreaded::AsyncReadManagerThreaded()
 AsyncReadManagerThreaded::~AsyncReadManagerThreaded()
 {
     m_Thread.SignalQuit();
-    m_RequestSemaphore.Signal();
+    WakeReaderIfAsleep();
     m_Thread.WaitForExit(false);
     m_RequestSemaphore.Destroy();
 }
@@ -196,78 +197,102 @@ void AsyncReadManagerThreaded::ThreadEntry()
 {
     dynamic_array<AsyncReadCommand*> batch(kMemFile);
     batch.reserve(kInitialQueueRoom);
-    while (!m_Thread.IsQuitSignaled())
+    // The last command of a batch is finished under the same lock that takes the next
+    // batch: a block reader keeps one read queued behind the one being served, so this
+    // halves the locking per block.
+    AsyncReadCommand* finished = nullptr;
+    AsyncReadCommand::Status finishedStatus = AsyncReadCommand::kCompleted;
+    bool looked = false;
+    for (;;)
     {
-        // A block reader asks for its next block right after the previous one arrived:
-        // looking for it a little while before sleeping saves a wake-up per block.
-        size_t signalsTaken = 0;
-        if (!SpinUntil(m_SpinSeconds, [this] { return m_QueuedCount.load(std::memory_order_acquire) != 0; }))
+        LockBriefly(m_Mutex);
+        if (finished)
+            PublishStatusLocked(*finished, finishedStatus);
+        finished = nullptr;
+        batch.assign(m_Pending.begin(), m_Pending.end());
+        m_Pending.clear();
+        m_QueuedCount.store(0, std::memory_order_relaxed);
+        // Read under the mutex: a quit request signalled after this finds the reader
+        // marked asleep and wakes it.
+        bool quit = m_Thread.IsQuitSignaled();
+        bool sleep = batch.empty() && !quit && looked;
+        m_ReaderAsleep = sleep;
+        m_Mutex.Unlock();
+
+        if (!batch.empty())
+        {
+            // What was queued together with the quit request is still served, so no
+            // requester is left waiting.
+            size_t last = batch.size() - 1;
+            for (size_t i = 0; i < last; ++i)
+                SetStatusInternal(*batch[i], Serve(*batch[i]));
+            finishedStatus = Serve(*batch[last]);
+            finished = batch[last];
+            batch.clear();
+            looked = false;
+        }
+        else if (quit)
+            break;
+        else if (sleep)
         {
             m_RequestSemaphore.WaitForSignal();
-            signalsTaken = 1;
+            looked = false;
         }
-        size_t served = ServeQueued(batch);
-        // Every request signals once (right after it is queued): take one signal per
-        // request served, so that the count does not pile up while the queue is found
-        // by looking.
-        for (; signalsTaken < served; ++signalsTaken)
-            m_RequestSemaphore.WaitForSignal();
+        else
+        {
+            // A block reader asks for its next block right after the previous one
+            // arrived: looking for it a little while before sleeping saves a wake-up
+            // per block.
+            SpinUntil(m_SpinSeconds, [this] { return m_QueuedCount.load(std::memory_order_acquire) != 0; });
+            looked = true;
+        }
     }
-    // What was queued together with the quit request is still served, so no requester
-    // is left waiting.
-    ServeQueued(batch);
 }
 
-size_t AsyncReadManagerThreaded::ServeQueued(dynamic_array<AsyncReadCommand*>& batch)
+void AsyncReadManagerThreaded::WakeReaderIfAsleep()
 {
     LockBriefly(m_Mutex);
-    batch.assign(m_Pending.begin(), m_Pending.end());
-    m_Pending.clear();
-    m_QueuedCount.store(0, std::memory_order_relaxed);
+    bool asleep = m_ReaderAsleep;
+    m_ReaderAsleep = false;
     m_Mutex.Unlock();
-    for (AsyncReadCommand* command : batch)
-        Serve(*command);
-    size_t served = batch.size();
-    batch.clear();
-    return served;
+    if (asleep)
+        m_RequestSemaphore.Signal();
 }
 
-void AsyncReadManagerThreaded::Serve(AsyncReadCommand& command)
+AsyncReadCommand::Status AsyncReadManagerThreaded::Serve(AsyncReadCommand& command)
 {
-    // Once the status is set the requester may reuse or destroy the command: nothing
-    // below a SetStatusInternal touches it.
     switch (command.requestKind)
     {
         case AsyncReadCommand::kCloseAllFiles:
             m_Cache.ForceCloseAll();
-            SetStatusInternal(command, AsyncReadCommand::kCompleted);
-            break;
+            return AsyncReadCommand::kCompleted;
         case AsyncReadCommand::kCloseFile:
             m_Cache.ForceClose(command.fileName);
-            SetStatusInternal(command, AsyncReadCommand::kCompleted);
-            break;
+            return AsyncReadCommand::kCompleted;
         case AsyncReadCommand::kRead:
         {
             File* file = m_Cache.OpenCached(command.fileName);
             if (!file)
-            {
-                SetStatusInternal(command, AsyncReadCommand::kFailed);
-                break;
-            }
+                return AsyncReadCommand::kFailed;
             size_t bytesRead = file->Read(command.offset, command.buffer, command.size);
-            SetStatusInternal(command, bytesRead == command.size ? AsyncReadCommand::kCompleted : AsyncReadCommand::kFailed);
-            break;
+            return bytesRead == command.size ? AsyncReadCommand::kCompleted : AsyncReadCommand::kFailed;
         }
         default:
-            SetStatusInternal(command, AsyncReadCommand::kFailed);
-            break;
+            return AsyncReadCommand::kFailed;
     }
 }
 
 void AsyncReadManagerThreaded::SetStatusInternal(AsyncReadCommand& command, AsyncReadCommand::Status status)
 {
     LockBriefly(m_Mutex);
-    // The waiting flag is read before the status is published: a requester that sees
+    PublishStatusLocked(command, status);
+    m_Mutex.Unlock();
+}
+
+void AsyncReadManagerThreaded::PublishStatusLocked(AsyncReadCommand& command, AsyncReadCommand::Status status)
+{
+    // Once the status is set the requester may reuse or destroy the command: nothing
+    // after this touches it. The waiting flag is therefore read before the status is published: a requester that sees
     // the final status without waiting may destroy the command at once. One that waits
     // cannot return before the signal, and then takes this mutex once more.
     bool waiting = command.waiting;
@@ -275,7 +300,6 @@ void AsyncReadManagerThreaded::SetStatusInternal(AsyncReadCommand& command, Asyn
     command.status.store(status, std::memory_order_release);
     if (waiting)
         completion.Signal();
-    m_Mutex.Unlock();
 }
 
 void AsyncReadManagerThreaded::Request(AsyncReadCommand& command)
@@ -291,8 +315,14 @@ void AsyncReadManagerThreaded::Request(AsyncReadCommand& command)
     command.status.store(AsyncReadCommand::kInProgress, std::memory_order_relaxed);
     m_Pending.push_back(&command);
     m_QueuedCount.fetch_add(1, std::memory_order_release);
+    // Only a reader that went to sleep needs the semaphore; one that is serving or
+    // looking finds the queue by itself, and a signal per request would cost both
+    // threads an atomic operation on the same cache line for every block.
+    bool wake = m_ReaderAsleep;
+    m_ReaderAsleep = false;
     m_Mutex.Unlock();
-    m_RequestSemaphore.Signal();
+    if (wake)
+        m_RequestSemaphore.Signal();
 }
 
 void AsyncReadManagerThreaded::WaitDone(AsyncReadCommand& command)

@@ -119,16 +119,20 @@ private:
 
     static void* StaticThreadEntry(void* manager);
     void ThreadEntry();
-    // Takes every queued command out under the lock and serves them in order; answers
-    // how many there were.
-    size_t ServeQueued(dynamic_array<AsyncReadCommand*>& batch);
-    void Serve(AsyncReadCommand& command);
+    // Does what the command asks and answers its final status (not yet published).
+    AsyncReadCommand::Status Serve(AsyncReadCommand& command);
+    // With the mutex held.
+    void PublishStatusLocked(AsyncReadCommand& command, AsyncReadCommand::Status status);
+    void WakeReaderIfAsleep();
 
     dynamic_array<AsyncReadCommand*> m_Pending;
     // The size of m_Pending, for the reader thread to look at without the mutex.
     std::atomic<size_t> m_QueuedCount;
     // How long waits look for their result before sleeping (0 on one processor).
     double m_SpinSeconds;
+    // Guarded by the mutex: the reader sleeps on the request semaphore, and the next
+    // request (or the quit request) signals it once.
+    bool m_ReaderAsleep;
     Mutex m_Mutex;
     Thread m_Thread;
     PlatformSemaphore m_RequestSemaphore;

@@ -67,7 +67,11 @@ bool FileCacherRead::Request(int block, AsyncReadCommand& command, CacheBlock& c
         return false;
     uint64_t start = (uint64_t)block * m_BlockSize;
     uint64_t remaining = m_FileSize - start;
-    command.fileName = m_Path;
+    // Assigned only once: the read thread compares the name with its open files for
+    // every block, and rewriting it here each time would hand its cache lines back
+    // and forth between the two threads.
+    if (command.fileName != m_Path)
+        command.fileName = m_Path;
     command.buffer = cache.buffer;
     command.size = remaining < m_BlockSize ? (uint32_t)remaining : m_BlockSize;
     command.offset = start;
@@ -151,7 +155,8 @@ void FileCacherRead::DirectRead(void* destination, size_t position, size_t size)
         ReportFailedRead(destination, position, size, false);
         return;
     }
-    m_DirectCommand.fileName = m_Path;
+    if (m_DirectCommand.fileName != m_Path)
+        m_DirectCommand.fileName = m_Path;
     m_DirectCommand.buffer = destination;
     m_DirectCommand.size = (uint32_t)size;
     m_DirectCommand.offset = position;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -61,6 +62,77 @@ int ReadFully(int descriptor, void* buffer, uint64_t count, uint64_t& done)
             break;
         done += uint64_t(got);
     }
+    return 0;
+}
+
+// Reads at a position without moving the descriptor's offset, until count bytes
+// arrived or the file ended; answers errno (0 when fine).
+int PreadFully(int descriptor, void* buffer, uint64_t position, uint64_t count, uint64_t& done)
+{
+    done = 0;
+    while (done < count)
+    {
+        uint64_t want = count - done < kMaxTransferPerCall ? count - done : kMaxTransferPerCall;
+        ssize_t got = pread(descriptor, static_cast<char*>(buffer) + done, size_t(want), off_t(position + done));
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (got == 0)
+            break;
+        done += uint64_t(got);
+    }
+    return 0;
+}
+
+// A read at a position leaves the file at the byte after what it read: a read or write
+// at the current position continues there. Seeking before every positioned read costs
+// a second system call per block, which is most of the price of small block reads from
+// the page cache. Positioned reads therefore use pread and only remember, per
+// descriptor, where the file should now be; the descriptor is moved there when an
+// operation at the current position comes next. Descriptors beyond the table are
+// seeked as before. Each descriptor belongs to one entry, used by one thread at a time;
+// the atomics only keep reuse of a closed descriptor number by another thread sound.
+const int kDeferredOffsetDescriptors = 16384;
+// The remembered position plus one; 0 when the descriptor's own offset is right.
+std::atomic<uint64_t> gDeferredOffset[kDeferredOffsetDescriptors];
+
+bool CanDeferOffset(int descriptor)
+{
+    return descriptor >= 0 && descriptor < kDeferredOffsetDescriptors;
+}
+
+void DeferOffset(int descriptor, uint64_t position)
+{
+    gDeferredOffset[descriptor].store(position + 1, std::memory_order_relaxed);
+}
+
+void ForgetDeferredOffset(int descriptor)
+{
+    if (CanDeferOffset(descriptor))
+        gDeferredOffset[descriptor].store(0, std::memory_order_relaxed);
+}
+
+// Where the file should be, when a positioned read left it elsewhere.
+bool GetDeferredOffset(int descriptor, uint64_t& position)
+{
+    uint64_t stored = CanDeferOffset(descriptor) ? gDeferredOffset[descriptor].load(std::memory_order_relaxed) : 0;
+    position = stored - 1;
+    return stored != 0;
+}
+
+// Moves the descriptor to the remembered position; answers errno (0 when fine). On
+// failure the position stays remembered, as a failed seek leaves a file where it was.
+int ApplyDeferredOffset(int descriptor)
+{
+    uint64_t position = 0;
+    if (!GetDeferredOffset(descriptor, position))
+        return 0;
+    if (lseek(descriptor, off_t(position), SEEK_SET) < 0)
+        return errno;
+    ForgetDeferredOffset(descriptor);
     return 0;
 }
 
@@ -199,6 +271,8 @@ bool LocalFileSystemPosix::Open(FileEntryData& entry, FilePermission permission,
             return false;
     }
     entry.m_Error = descriptor < 0 ? ConvertErrnoToFileSystemError(errno) : kFileSystemErrorNone;
+    // The number may have belonged to a file closed behind the handler's back.
+    ForgetDeferredOffset(descriptor);
     SetDescriptor(entry, descriptor);
     return descriptor >= 0;
 }
@@ -209,12 +283,20 @@ bool LocalFileSystemPosix::Read(FileEntryData& entry, uint64_t position, uint64_
     int descriptor = GetDescriptor(entry);
     if (descriptor < 0)
         return false;
-    if (lseek(descriptor, off_t(position), SEEK_SET) < 0)
+    if (!CanDeferOffset(descriptor) || position > uint64_t(INT64_MAX))
     {
-        entry.m_Error = ConvertErrnoToFileSystemError(errno);
-        return false;
+        if (lseek(descriptor, off_t(position), SEEK_SET) < 0)
+        {
+            entry.m_Error = ConvertErrnoToFileSystemError(errno);
+            return false;
+        }
+        ForgetDeferredOffset(descriptor);
+        int error = ReadFully(descriptor, buffer, count, bytesRead);
+        entry.m_Error = ConvertErrnoToFileSystemError(error);
+        return error == 0;
     }
-    int error = ReadFully(descriptor, buffer, count, bytesRead);
+    int error = PreadFully(descriptor, buffer, position, count, bytesRead);
+    DeferOffset(descriptor, position + bytesRead);
     entry.m_Error = ConvertErrnoToFileSystemError(error);
     return error == 0;
 }
@@ -225,7 +307,9 @@ bool LocalFileSystemPosix::Read(FileEntryData& entry, uint64_t count, void* buff
     int descriptor = GetDescriptor(entry);
     if (descriptor < 0)
         return false;
-    int error = ReadFully(descriptor, buffer, count, bytesRead);
+    int error = ApplyDeferredOffset(descriptor);
+    if (error == 0)
+        error = ReadFully(descriptor, buffer, count, bytesRead);
     entry.m_Error = ConvertErrnoToFileSystemError(error);
     return error == 0 && bytesRead > 0;
 }
@@ -241,6 +325,7 @@ bool LocalFileSystemPosix::Write(FileEntryData& entry, uint64_t position, uint64
         entry.m_Error = ConvertErrnoToFileSystemError(errno);
         return false;
     }
+    ForgetDeferredOffset(descriptor);
     return Write(entry, count, buffer, bytesWritten);
 }
 
@@ -250,7 +335,9 @@ bool LocalFileSystemPosix::Write(FileEntryData& entry, uint64_t count, const voi
     int descriptor = GetDescriptor(entry);
     if (descriptor < 0)
         return false;
-    int error = WriteFully(descriptor, buffer, count, bytesWritten);
+    int error = ApplyDeferredOffset(descriptor);
+    if (error == 0)
+        error = WriteFully(descriptor, buffer, count, bytesWritten);
     entry.m_Error = ConvertErrnoToFileSystemError(error);
     return error == 0;
 }
@@ -261,6 +348,7 @@ bool LocalFileSystemPosix::Close(FileEntryData& entry)
     if (descriptor < 0)
         return true;
     SetDescriptor(entry, -1);
+    ForgetDeferredOffset(descriptor);
     entry.m_Error = kFileSystemErrorNone;
     if (close(descriptor) != 0)
         entry.m_Error = ConvertErrnoToFileSystemError(errno);
@@ -273,7 +361,12 @@ bool LocalFileSystemPosix::Seek(FileEntryData& entry, int64_t offset, FileOrigin
     if (descriptor < 0)
         return false;
     int whence = origin == kFileOriginEnd ? SEEK_END : origin == kFileOriginCurrent ? SEEK_CUR : SEEK_SET;
-    return lseek(descriptor, off_t(offset), whence) >= 0;
+    if (whence == SEEK_CUR && ApplyDeferredOffset(descriptor) != 0)
+        return false;
+    if (lseek(descriptor, off_t(offset), whence) < 0)
+        return false;
+    ForgetDeferredOffset(descriptor);
+    return true;
 }
 
 uint64_t LocalFileSystemPosix::Position(FileEntryData& entry)
@@ -281,6 +374,9 @@ uint64_t LocalFileSystemPosix::Position(FileEntryData& entry)
     int descriptor = GetDescriptor(entry);
     if (descriptor < 0)
         return 0;
+    uint64_t deferred = 0;
+    if (GetDeferredOffset(descriptor, deferred))
+        return deferred;
     off_t position = lseek(descriptor, 0, SEEK_CUR);
     return position < 0 ? ~uint64_t(0) : uint64_t(position);
 }

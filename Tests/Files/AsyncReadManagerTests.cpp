@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <string>
 #include <thread>
@@ -189,6 +190,70 @@ TEST_F(AsyncReadManagerTest, ACommandInProgressIsNotRequestedAgain)
     EXPECT_EQ(AsyncReadCommand::kCompleted, command.GetStatus());
     AsyncReadForceCloseAllFiles();
     EXPECT_EQ(1, spy.ReadsAt(0));
+    GetFileSystem().UnmountHandler(&spy);
+}
+
+// The read thread goes to sleep when it has found nothing to do for a while: each later
+// request must wake it, and so must the destruction of the manager (the fixture's).
+TEST_F(AsyncReadManagerTest, RequestsAfterTheReaderWentToSleepAreServed)
+{
+    std::string path = MakeFile(5, 256);
+    AsyncReadCommand command;
+    char buffer[16];
+    for (int i = 0; i < 4; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(AsyncReadCommand::kCompleted, ReadNow(command, path, buffer, 16, 16u * i)) << i;
+        EXPECT_EQ(Pattern(5, 256).substr(16u * i, 16), std::string(buffer, 16)) << i;
+    }
+}
+
+// Commands queued while the thread is busy are served in one batch; every one of them,
+// the last included, must wake the thread that sleeps waiting for it.
+TEST_F(AsyncReadManagerTest, EveryCommandOfABatchWakesItsWaiter)
+{
+    RecordingMemoryHandler spy;
+    GetFileSystem().MountHandler(&spy);
+    static char bytes[] = "0123456789abcdef";
+    ASSERT_TRUE(spy.CreateFileFromData("spy:/batch.bin", bytes, 16, false));
+    spy.Hold(0);
+
+    const int kCommands = 4;
+    std::vector<AsyncReadCommand> commands(kCommands);
+    char buffers[kCommands][4];
+    for (int i = 0; i < kCommands; ++i)
+    {
+        commands[i].fileName = "spy:/batch.bin";
+        commands[i].buffer = buffers[i];
+        commands[i].size = 4;
+        commands[i].offset = 4u * i;
+        AsyncReadRequest(commands[i]);
+        if (i == 0)
+        {
+            ASSERT_TRUE(spy.WaitForReadAt(0));
+        }
+    }
+    // Waiters sleep on the commands behind the held one before it is let go.
+    std::vector<std::thread> waiters;
+    std::atomic<int> woken(0);
+    for (int i = kCommands - 1; i >= 1; --i)
+        waiters.emplace_back([&, i] {
+            AsyncReadWaitDone(commands[i]);
+            if (commands[i].GetStatus() == AsyncReadCommand::kCompleted)
+                ++woken;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    spy.Release();
+    for (std::thread& waiter : waiters)
+        waiter.join();
+    AsyncReadWaitDone(commands[0]);
+    EXPECT_EQ(kCommands - 1, woken.load());
+    for (int i = 0; i < kCommands; ++i)
+    {
+        EXPECT_EQ(AsyncReadCommand::kCompleted, commands[i].GetStatus()) << i;
+        EXPECT_EQ(std::string(bytes + 4 * i, 4), std::string(buffers[i], 4)) << i;
+    }
+    AsyncReadForceCloseAllFiles();
     GetFileSystem().UnmountHandler(&spy);
 }
 

@@ -119,6 +119,65 @@ TEST_F(LocalFileSystemTest, ReadsAtTheEndAndPastIt)
     EXPECT_EQ(0u, posix.Position(entry));
 }
 
+// A read at a position leaves the file just after what it read, however the read is
+// done: whatever works at the current position next continues there.
+TEST_F(LocalFileSystemTest, APositionedReadLeavesTheFileAfterWhatItRead)
+{
+    enum Step { kReadAt7, kReadTwo, kPosition, kSeekBackOne, kSeekToOne, kSeekBeforeStart, kWriteX, kReopen };
+    const struct
+    {
+        const char* name;
+        std::vector<Step> steps;
+        const char* read;    // what the last kReadTwo read
+        int64_t position;    // Position() at the end
+        const char* file;    // the file at the end
+    } cases[] = {
+        {"read on", {kReadTwo}, "56", 7, "0123456789"},
+        {"position", {kPosition}, "", 5, "0123456789"},
+        {"seek from the current position", {kSeekBackOne, kReadTwo}, "45", 6, "0123456789"},
+        {"seek from the beginning", {kSeekToOne, kReadTwo}, "12", 3, "0123456789"},
+        {"a refused seek keeps the place", {kSeekBeforeStart, kReadTwo}, "56", 7, "0123456789"},
+        {"write on", {kWriteX, kReadTwo}, "67", 8, "01234X6789"},
+        {"a second positioned read", {kReadAt7, kReadTwo}, "89", 10, "0123456789"},
+        // The next open may get the same descriptor number: it starts at the beginning.
+        {"reopen", {kReopen, kReadTwo}, "01", 2, "0123456789"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string path = scratch / "digits";
+        WriteRawFile(path, "0123456789");
+        FileEntryData entry;
+        entry.BindToHandler(path.c_str(), &posix);
+        ASSERT_TRUE(posix.Open(entry, kFilePermissionReadWrite, kFileAutoBehaviorNone)) << c.name;
+        char buffer[8] = {};
+        uint64_t done = 0;
+        ASSERT_TRUE(posix.Read(entry, 2, 3, buffer, done)) << c.name;
+        ASSERT_EQ(3u, done);
+        std::string lastRead;
+        for (Step step : c.steps)
+        {
+            switch (step)
+            {
+                case kReadAt7: EXPECT_TRUE(posix.Read(entry, 7, 1, buffer, done)) << c.name; break;
+                case kReadTwo:
+                    EXPECT_TRUE(posix.Read(entry, 2, buffer, done)) << c.name;
+                    lastRead.assign(buffer, size_t(done));
+                    break;
+                case kPosition: break;
+                case kSeekBackOne: EXPECT_TRUE(posix.Seek(entry, -1, kFileOriginCurrent)) << c.name; break;
+                case kSeekToOne: EXPECT_TRUE(posix.Seek(entry, 1, kFileOriginBegin)) << c.name; break;
+                case kSeekBeforeStart: EXPECT_FALSE(posix.Seek(entry, -1, kFileOriginBegin)) << c.name; break;
+                case kWriteX: EXPECT_TRUE(posix.Write(entry, 1, "X", done)) << c.name; break;
+                case kReopen: ASSERT_TRUE(posix.Open(entry, kFilePermissionReadWrite, kFileAutoBehaviorNone)) << c.name; break;
+            }
+        }
+        EXPECT_EQ(std::string(c.read), lastRead) << c.name;
+        EXPECT_EQ(uint64_t(c.position), posix.Position(entry)) << c.name;
+        EXPECT_TRUE(posix.Close(entry)) << c.name;
+        EXPECT_EQ(std::string(c.file), ReadRawFile(path)) << c.name;
+    }
+}
+
 TEST_F(LocalFileSystemTest, ReadFailureOnAFolderReportsTheSystemError)
 {
     FileEntryData entry;
