@@ -15,37 +15,46 @@ add_compile_options(
   $<$<COMPILE_LANGUAGE:CXX>:-fcheck-new>
 )
 
-# Sanitizer builds only need line tables for their reports.
-if(VEZOD_SANITIZE)
-  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1")
-  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1")
-endif()
-
-# Test sources: the engine code they call is built with the flags above; the
-# tests themselves compile unoptimised with line tables only, which halves the
-# build (gtest assertions expand to large functions). In an AddressSanitizer
-# build they are not instrumented either: the engine objects are, and that is
-# where the memory errors to find are. ThreadSanitizer needs every access that
-# threads share instrumented, so its tests keep the sanitizer.
+# Sanitizers. Their compile flags and defines go to the engine's own code only
+# (vezod_engine_target below); executables link the runtime. Sanitizer builds
+# only need line tables for their reports.
 if(VEZOD_SANITIZE STREQUAL "address")
-  set(VEZOD_TEST_COMPILE_OPTIONS -O0 -g1 -fno-sanitize=address,undefined)
-elseif(VEZOD_SANITIZE STREQUAL "thread")
-  set(VEZOD_TEST_COMPILE_OPTIONS -g1)
-else()
-  set(VEZOD_TEST_COMPILE_OPTIONS -O0 -g1)
-endif()
-
-if(VEZOD_SANITIZE STREQUAL "address")
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  set(VEZOD_SANITIZER_COMPILE_OPTIONS -g1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   # Route every memory label to the system allocator so the sanitizer sees each block.
-  add_compile_definitions(VEZOD_MEMORY_SYSTEM_ALLOCATOR=1 VEZOD_ADDRESS_SANITIZER=1)
+  set(VEZOD_SANITIZER_DEFINITIONS VEZOD_MEMORY_SYSTEM_ALLOCATOR=1 VEZOD_ADDRESS_SANITIZER=1)
+  add_link_options(-fsanitize=address,undefined)
 elseif(VEZOD_SANITIZE STREQUAL "thread")
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  set(VEZOD_SANITIZER_COMPILE_OPTIONS -g1 -fsanitize=thread -fno-omit-frame-pointer)
+  set(VEZOD_SANITIZER_DEFINITIONS VEZOD_MEMORY_SYSTEM_ALLOCATOR=1 VEZOD_THREAD_SANITIZER=1)
   add_link_options(-fsanitize=thread)
-  add_compile_definitions(VEZOD_MEMORY_SYSTEM_ALLOCATOR=1 VEZOD_THREAD_SANITIZER=1)
 elseif(VEZOD_SANITIZE)
   message(FATAL_ERROR "VEZOD_SANITIZE must be empty, 'address' or 'thread'")
+endif()
+
+# vezod_engine_target(<target>): the engine's own code, built with the sanitizer
+# of the build.
+function(vezod_engine_target target)
+  target_compile_options(${target} PRIVATE ${VEZOD_SANITIZER_COMPILE_OPTIONS})
+  target_compile_definitions(${target} PRIVATE ${VEZOD_SANITIZER_DEFINITIONS})
+endfunction()
+
+# Test sources compile unoptimised with line tables, which halves the build
+# (gtest assertions expand to large functions); the engine code they call keeps
+# the flags above. In an AddressSanitizer build they are not instrumented: the
+# engine objects are, and that is where the memory errors to find are; their
+# command lines then equal the normal build's, so ccache compiles them once for
+# both. ThreadSanitizer needs every access that threads share instrumented, so
+# its tests keep the sanitizer. VEZOD_TEST_ADDRESS_SANITIZER_DEFINITIONS is for
+# the few test files that must know they run under AddressSanitizer.
+set(VEZOD_TEST_COMPILE_OPTIONS -O0 -g1)
+set(VEZOD_TEST_ADDRESS_SANITIZER_DEFINITIONS)
+if(VEZOD_SANITIZE STREQUAL "address")
+  set(VEZOD_TEST_ADDRESS_SANITIZER_DEFINITIONS VEZOD_ADDRESS_SANITIZER=1)
+elseif(VEZOD_SANITIZE STREQUAL "thread")
+  set(VEZOD_TEST_COMPILE_OPTIONS -g1 ${VEZOD_SANITIZER_COMPILE_OPTIONS})
+  foreach(definition IN LISTS VEZOD_SANITIZER_DEFINITIONS)
+    list(APPEND VEZOD_TEST_COMPILE_OPTIONS -D${definition})
+  endforeach()
 endif()
 
 # The 16-byte compare-and-swap goes through the __sync builtins on unsigned __int128,

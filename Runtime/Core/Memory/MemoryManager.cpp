@@ -101,6 +101,15 @@ MemoryManager& GetMemoryManager()
 // ---------------------------------------------------------------------------
 // Construction and the allocator set
 
+bool MemoryManager::UsesSystemAllocator()
+{
+#if VEZOD_MEMORY_SYSTEM_ALLOCATOR
+    return true;
+#else
+    return false;
+#endif
+}
+
 MemoryManager::MemoryManager()
     : m_NumAllocators(0)
     , m_LogAllocations(false)

@@ -84,14 +84,7 @@ public:
     static void LowLevelFree(void* ptr, size_t size);
 
     // Whether this build routes every label to the system allocator (sanitizer builds).
-    static constexpr bool UsesSystemAllocator()
-    {
-#if VEZOD_MEMORY_SYSTEM_ALLOCATOR
-        return true;
-#else
-        return false;
-#endif
-    }
+    static bool UsesSystemAllocator();
 
 private:
     struct LabelInfo
