@@ -9,7 +9,7 @@ AllowNameConversions* s_GlobalConversions = nullptr;
 
 AllowNameConversions* CreateAllowNameConversions()
 {
-    AllowNameConversions* conversions = new AllowNameConversions();
+    AllowNameConversions* conversions = VEZOD_NEW(AllowNameConversions, kMemSerialization)();
     conversions->ownsStrings = true;
     return conversions;
 }
@@ -26,13 +26,13 @@ void DestroyAllowNameConversions(AllowNameConversions* conversions)
                 VEZOD_FREE(kMemSerialization, const_cast<char*>(oldName));
         }
     }
-    delete conversions;
+    VEZOD_DELETE(conversions, kMemSerialization);
 }
 
 AllowNameConversions* GetGlobalAllowNameConversions()
 {
     if (s_GlobalConversions == nullptr)
-        s_GlobalConversions = new AllowNameConversions();
+        s_GlobalConversions = VEZOD_NEW(AllowNameConversions, kMemSerialization)();
     return s_GlobalConversions;
 }
 

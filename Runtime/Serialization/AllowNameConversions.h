@@ -14,6 +14,9 @@
 #include <set>
 #include <utility>
 
+#include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Objects/LabelAllocator.h"
+
 struct CStringLess
 {
     bool operator()(const char* a, const char* b) const { return strcmp(a, b) < 0; }
@@ -29,8 +32,9 @@ struct CStringPairLess
 
 struct AllowNameConversions
 {
-    typedef std::set<const char*, CStringLess> OldNames;
-    typedef std::map<std::pair<const char*, const char*>, OldNames, CStringPairLess> Map;
+    typedef std::set<const char*, CStringLess, LabelAllocator<const char*, kMemSerializationId> > OldNames;
+    typedef std::pair<const char*, const char*> TypeAndName;
+    typedef std::map<TypeAndName, OldNames, CStringPairLess, LabelAllocator<std::pair<const TypeAndName, OldNames>, kMemSerializationId> > Map;
 
     Map renames;
     bool ownsStrings = false;

@@ -11,7 +11,10 @@
 
 namespace
 {
-typedef std::map<std::pair<const char*, const char*>, SafeBinaryRead::ConversionFunction*, CStringPairLess> ConverterMap;
+typedef std::pair<const char*, const char*> TypePair;
+typedef std::map<TypePair, SafeBinaryRead::ConversionFunction*, CStringPairLess,
+                 LabelAllocator<std::pair<const TypePair, SafeBinaryRead::ConversionFunction*>, kMemSerializationId> >
+    ConverterMap;
 ConverterMap* s_Converters = nullptr;
 
 bool IsCommonString(const char* text)
@@ -413,7 +416,7 @@ bool SafeBinaryRead::ReadStoredReference(int& instanceID)
 void SafeBinaryRead::RegisterConverter(const char* storedType, const char* requestedType, ConversionFunction* converter)
 {
     if (s_Converters == nullptr)
-        s_Converters = new ConverterMap();
+        s_Converters = VEZOD_NEW(ConverterMap, kMemSerialization)();
     (*s_Converters)[std::make_pair(storedType, requestedType)] = converter;
 }
 
@@ -427,6 +430,6 @@ SafeBinaryRead::ConversionFunction* SafeBinaryRead::FindConverter(const char* st
 
 void SafeBinaryRead::CleanupConverterTable()
 {
-    delete s_Converters;
+    VEZOD_DELETE(s_Converters, kMemSerialization);
     s_Converters = nullptr;
 }
