@@ -45,35 +45,16 @@ bool CopyIntoPathText(char* destination, const char* path, const char* what)
 }
 
 // Reads until count bytes arrived or the file ended; answers errno (0 when fine).
-int ReadFully(int descriptor, void* buffer, uint64_t count, uint64_t& done)
+// With a position, reads there with pread and leaves the descriptor's offset alone.
+int ReadFully(int descriptor, void* buffer, uint64_t count, uint64_t& done, const uint64_t* position = nullptr)
 {
     done = 0;
     while (done < count)
     {
         uint64_t want = count - done < kMaxTransferPerCall ? count - done : kMaxTransferPerCall;
-        ssize_t got = read(descriptor, static_cast<char*>(buffer) + done, size_t(want));
-        if (got < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (got == 0)
-            break;
-        done += uint64_t(got);
-    }
-    return 0;
-}
-
-// Reads at a position without moving the descriptor's offset, until count bytes
-// arrived or the file ended; answers errno (0 when fine).
-int PreadFully(int descriptor, void* buffer, uint64_t position, uint64_t count, uint64_t& done)
-{
-    done = 0;
-    while (done < count)
-    {
-        uint64_t want = count - done < kMaxTransferPerCall ? count - done : kMaxTransferPerCall;
-        ssize_t got = pread(descriptor, static_cast<char*>(buffer) + done, size_t(want), off_t(position + done));
+        char* destination = static_cast<char*>(buffer) + done;
+        ssize_t got = position != nullptr ? pread(descriptor, destination, size_t(want), off_t(*position + done))
+                                          : read(descriptor, destination, size_t(want));
         if (got < 0)
         {
             if (errno == EINTR)
@@ -295,7 +276,7 @@ bool LocalFileSystemPosix::Read(FileEntryData& entry, uint64_t position, uint64_
         entry.m_Error = ConvertErrnoToFileSystemError(error);
         return error == 0;
     }
-    int error = PreadFully(descriptor, buffer, position, count, bytesRead);
+    int error = ReadFully(descriptor, buffer, count, bytesRead, &position);
     DeferOffset(descriptor, position + bytesRead);
     entry.m_Error = ConvertErrnoToFileSystemError(error);
     return error == 0;
