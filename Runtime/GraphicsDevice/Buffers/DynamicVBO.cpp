@@ -90,6 +90,7 @@ bool DynamicVBO::GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexC
     const uint64_t vertexBytes = static_cast<uint64_t>(vertexCount) * stride;
     uint64_t indexBytes = static_cast<uint64_t>(indexCount) * 2;
     bool ok = true;
+    bool tookScratch = false;
     const bool convertQuads = IsQuadConversionNeeded(topology);
     if (vertexBytes > UINT32_MAX || indexBytes > UINT32_MAX)
     {
@@ -110,6 +111,7 @@ bool DynamicVBO::GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexC
             ok = m_QuadIndexScratch.resize_uninitialized(indexCount);
             handle->ibPtr = ok ? m_QuadIndexScratch.data() : nullptr;
             m_QuadScratchInUse = ok;
+            tookScratch = ok;
         }
         else
             handle->ibPtr = nullptr;
@@ -139,7 +141,9 @@ bool DynamicVBO::GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexC
         chunk.state = DynamicVBOChunk::kReserved;
         handle->vbPtr = nullptr;
         handle->ibPtr = nullptr;
-        if (convertQuads && m_QuadScratchInUse && indexCount != 0)
+        // Only this request's scratch: a refused second quad chunk must not free the
+        // indices the outstanding one is writing.
+        if (tookScratch)
             ReleaseQuadScratch();
     }
     m_LendChunk = ok;

@@ -130,13 +130,8 @@ void DrawImmediate::Begin(GfxPrimitiveType type, const ChannelAssigns* channels)
     Invalidate();
 }
 
-void DrawImmediate::Vertex(float x, float y, float z)
+void DrawImmediate::EndOfBufferReached()
 {
-    if (!m_Write)
-        return;
-    m_Current.vertex.Set(x, y, z);
-    *m_Write++ = m_Current;
-    ++m_NumVertices;
     if (m_Mode == kPrimitiveTriangleStrip && m_NumVertices == kMaxVertices - 1)
         m_SavedVertex = m_Current;
     if (m_NumVertices == kMaxVertices)

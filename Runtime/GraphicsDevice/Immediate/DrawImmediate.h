@@ -47,8 +47,17 @@ public:
     void Invalidate();
     // Nothing when a primitive is already open. Null channels take the defaults.
     void Begin(GfxPrimitiveType type, const ChannelAssigns* channels);
-    // Dropped unless a primitive is open.
-    void Vertex(float x, float y, float z);
+    // Dropped unless a primitive is open. Inline: it runs once per vertex, and only
+    // the last two vertices of a buffer take the out-of-line path.
+    void Vertex(float x, float y, float z)
+    {
+        if (!m_Write)
+            return;
+        m_Current.vertex.Set(x, y, z);
+        *m_Write++ = m_Current;
+        if (++m_NumVertices >= kMaxVertices - 1)
+            EndOfBufferReached();
+    }
     void Normal(float x, float y, float z);
     void Color(float r, float g, float b, float a);
     void TexCoordAll(float x, float y, float z);
@@ -64,6 +73,9 @@ public:
 private:
     // Gets write space for up to kMaxVertices vertices; false when none can be had.
     bool BeginBuffer();
+    // At the 767th vertex a strip keeps it; at the 768th the buffer is drawn and
+    // the primitive continues in new space.
+    void EndOfBufferReached();
     void Flush();
     void CreateVertexBuffer();
     void BuildQuadBuffer();

@@ -356,14 +356,15 @@ TEST_F(DynamicVBOBadRequests, OnlyOneQuadChunkWithIndicesCanBeOutstanding)
     uint16_t* firstIndices = first.ibPtr;
     EXPECT_FALSE(vbo.GetChunk(4, 4, 4, kPrimitiveQuads, &second));
     EXPECT_EQ(1u, log.Errors().size());
+    // The refusal must leave the first chunk's quad indices where they are.
     for (uint16_t i = 0; i < 4; ++i)
-        firstIndices[i] = i;
+        firstIndices[i] = static_cast<uint16_t>(3 - i);
     vbo.ReleaseChunk(first, 4, 4);
     EXPECT_TRUE(vbo.GetChunk(4, 4, 4, kPrimitiveQuads, &second));
     vbo.ReleaseChunk(second, 4, 4);
     vbo.DrawChunk(first, channels, nullptr);
     ASSERT_EQ(1u, Device().draws.size());
-    EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 0, 2, 3}), Device().draws[0].indices);
+    EXPECT_EQ((std::vector<uint16_t>{3, 2, 1, 3, 1, 0}), Device().draws[0].indices);
 }
 
 TEST_F(DynamicVBOBadRequests, ABufferThatCannotBeMadeFailsTheChunk)
@@ -474,4 +475,38 @@ TEST(DynamicVBOConversion, TranslateQuadsWritesTwoTrianglesPerCompleteQuad)
     EXPECT_EQ(6u, DynamicVBO::TranslateQuadsToTriangleList(out, nullptr, 5));
     EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 0, 2, 3}), std::vector<uint16_t>(out, out + 6));
     EXPECT_EQ(0u, DynamicVBO::TranslateQuadsToTriangleList(out, nullptr, 3));
+}
+
+TEST_F(DynamicVBOPlacement, SizingRuleExactInModesOneAndFourPowersOfTwoOtherwise)
+{
+    RecordingGfxDevice& device = MakeDevice();
+    VertexBuffer* buffer = device.CreateVertexBuffer();
+    device.UpdateVertexBuffer(buffer, kGfxBufferModeDynamic, kGfxBufferLabelInternal, 300, nullptr, 0);
+    const struct
+    {
+        GfxBufferMode mode;
+        uint32_t minimum;
+        size_t bytes;
+        size_t expected;
+    } cases[] = {
+        {kGfxBufferModeDynamic, 0, 300, 0},        {kGfxBufferModeDynamic, 0, 200, 200},        {kGfxBufferModeSystemMemory, 0, 301, 301},
+        {kGfxBufferModeSystemMemory, 1000, 10, 1000}, {kGfxBufferModeStream, 0, 300, 0},        {kGfxBufferModeStream, 0, 200, 0},
+        {kGfxBufferModeStream, 0, 301, 512},       {kGfxBufferModeStream, 4096, 10, 4096},      {kGfxBufferModeStream, 0, 0x80000001u, 0},
+    };
+    for (const auto& c : cases)
+    {
+        GenericDynamicVBO vbo(device, c.mode, c.minimum, c.minimum);
+        EXPECT_EQ(c.expected, vbo.GetAllocateSize(buffer, c.bytes, false)) << c.mode << " " << c.minimum << " " << c.bytes;
+        EXPECT_FALSE(vbo.ReserveVertexBuffer(0, 16));
+    }
+    device.DeleteVertexBuffer(buffer);
+
+    // Reserving an existing buffer applies the rule to it.
+    GenericDynamicVBO& vbo = MakeBuffer(kGfxBufferModeStream);
+    DynamicVBOChunkHandle handle;
+    ASSERT_TRUE(vbo.GetChunk(4, 10, 0, kPrimitivePoints, &handle));
+    vbo.ReleaseChunk(handle, 10, 0);
+    EXPECT_TRUE(vbo.ReserveVertexBuffer(0, 1000));
+    EXPECT_EQ(1024u, vbo.GetVertexBuffer(0)->GetBufferSize());
+    EXPECT_FALSE(vbo.ReserveIndexBuffer(0, 16));
 }
