@@ -1,5 +1,6 @@
 #include "Runtime/GraphicsDevice/Buffers/GenericDynamicVBO.h"
 
+#include <mutex>
 #include <new>
 #include <type_traits>
 
@@ -64,7 +65,7 @@ GenericDynamicVBO::GenericDynamicVBO(GfxDevice& device, GfxBufferMode mode, uint
 {
     m_VertexBuffers.buffers.reserve(8);
     m_IndexBuffers.buffers.reserve(8);
-    SimpleLock::AutoLock lock(s_ActiveChunkLock);
+    std::lock_guard<SimpleLock> lock(s_ActiveChunkLock);
     if (!s_ChunkAlloc)
         s_ChunkAlloc = VEZOD_NEW(ChunkAllocator, kMemGfxDevice)(kMemGfxDevice);
     ++s_InstanceCount;
@@ -77,7 +78,7 @@ GenericDynamicVBO::~GenericDynamicVBO()
     for (IndexBuffer* buffer : m_IndexBuffers.buffers)
         m_Device.DeleteIndexBuffer(buffer);
 
-    SimpleLock::AutoLock lock(s_ActiveChunkLock);
+    std::lock_guard<SimpleLock> lock(s_ActiveChunkLock);
     const bool last = --s_InstanceCount == 0;
     DynamicVBOChunk** link = &s_ChunkRoot;
     while (*link)
@@ -110,7 +111,7 @@ void GenericDynamicVBO::SetActiveChunkFrame(int32_t frame)
 
 int GenericDynamicVBO::GetLiveChunkCount()
 {
-    SimpleLock::AutoLock lock(s_ActiveChunkLock);
+    std::lock_guard<SimpleLock> lock(s_ActiveChunkLock);
     int count = 0;
     for (DynamicVBOChunk* chunk = s_ChunkRoot; chunk; chunk = chunk->next)
         ++count;
@@ -119,7 +120,7 @@ int GenericDynamicVBO::GetLiveChunkCount()
 
 DynamicVBOChunk* GenericDynamicVBO::ReserveChunk()
 {
-    SimpleLock::AutoLock lock(s_ActiveChunkLock);
+    std::lock_guard<SimpleLock> lock(s_ActiveChunkLock);
     void* memory = s_ChunkAlloc ? s_ChunkAlloc->Allocate() : nullptr;
     if (!memory)
         return nullptr;
@@ -319,7 +320,7 @@ void GenericDynamicVBO::DrawChunkInternal(const DynamicVBOChunkHandle& handle, c
 void GenericDynamicVBO::SwapBuffers()
 {
     {
-        SimpleLock::AutoLock lock(s_ActiveChunkLock);
+        std::lock_guard<SimpleLock> lock(s_ActiveChunkLock);
         const int32_t active = s_ActiveChunkFrame.load(std::memory_order_relaxed);
         DynamicVBOChunk** link = &s_ChunkRoot;
         while (*link)

@@ -25,17 +25,9 @@ public:
             m_Semaphore.Signal();
     }
 
-    class AutoLock
-    {
-    public:
-        explicit AutoLock(SimpleLock& lock) : m_Lock(lock) { m_Lock.Lock(); }
-        ~AutoLock() { m_Lock.Unlock(); }
-        AutoLock(const AutoLock&) = delete;
-        AutoLock& operator=(const AutoLock&) = delete;
-
-    private:
-        SimpleLock& m_Lock;
-    };
+    // BasicLockable, for std::lock_guard.
+    void lock() { Lock(); }
+    void unlock() { Unlock(); }
 
 private:
     std::atomic<int> m_Count{0};

@@ -108,14 +108,24 @@ void GfxDeviceStats::AddDrawCall(uint32_t primitives, uint32_t vertices, uint32_
     m_Draw.vertices += vertices;
 }
 
+namespace
+{
+    // Batch, piece, primitive and vertex counters of one kind of batch.
+    void AddBatch(uint32_t& batches, uint32_t& drawCalls, uint32_t& triangles, uint32_t& vertexCount, uint32_t primitives, uint32_t vertices,
+                  uint32_t pieces)
+    {
+        ++batches;
+        drawCalls += pieces;
+        triangles += primitives;
+        vertexCount += vertices;
+    }
+}
+
 void GfxDeviceStats::AddDynamicBatch(uint32_t primitives, uint32_t vertices, uint32_t objects)
 {
-    if (!m_StatsActive)
-        return;
-    ++m_Draw.dynamicBatches;
-    m_Draw.dynamicBatchedDrawCalls += objects;
-    m_Draw.dynamicBatchedTriangles += primitives;
-    m_Draw.dynamicBatchedVertices += vertices;
+    if (m_StatsActive)
+        AddBatch(m_Draw.dynamicBatches, m_Draw.dynamicBatchedDrawCalls, m_Draw.dynamicBatchedTriangles, m_Draw.dynamicBatchedVertices, primitives,
+                 vertices, objects);
 }
 
 void GfxDeviceStats::AddDynamicBatchingTime(uint64_t nanoseconds)
@@ -126,12 +136,9 @@ void GfxDeviceStats::AddDynamicBatchingTime(uint64_t nanoseconds)
 
 void GfxDeviceStats::AddStaticBatch(uint32_t primitives, uint32_t vertices, uint32_t pieces)
 {
-    if (!m_StatsActive)
-        return;
-    ++m_Draw.staticBatches;
-    m_Draw.staticBatchedDrawCalls += pieces;
-    m_Draw.staticBatchedTriangles += primitives;
-    m_Draw.staticBatchedVertices += vertices;
+    if (m_StatsActive)
+        AddBatch(m_Draw.staticBatches, m_Draw.staticBatchedDrawCalls, m_Draw.staticBatchedTriangles, m_Draw.staticBatchedVertices, primitives,
+                 vertices, pieces);
 }
 
 void GfxDeviceStats::AddRenderTargetChange()

@@ -44,6 +44,15 @@ namespace
         ChannelAssigns channels;
     };
 
+    // An earlier frame's chunk of 256 bytes leaves vertex buffer 0 that large.
+    void MakeFirstBuffer256Bytes(DynamicVBO& vbo)
+    {
+        DynamicVBOChunkHandle warm;
+        ASSERT_TRUE(vbo.GetChunk(16, 16, 0, kPrimitiveTriangles, &warm));
+        vbo.ReleaseChunk(warm, 16, 0);
+        vbo.SwapBuffers();
+    }
+
     // Exposes the placement step for the byte-exact placement rule.
     class PlacementProbe : public GenericDynamicVBO
     {
@@ -148,11 +157,7 @@ TEST_F(DynamicVBOPlacement, StreamModePacksChunksByTheirStrideAndMovesOnAtTheEnd
 {
     RecordingGfxDevice& device = MakeDevice();
     PlacementProbe vbo(device, kGfxBufferModeStream, 0, 0);
-    // Buffer 0 is made 256 bytes large by an earlier frame.
-    DynamicVBOChunkHandle warm;
-    ASSERT_TRUE(vbo.GetChunk(16, 16, 0, kPrimitiveTriangles, &warm));
-    vbo.ReleaseChunk(warm, 16, 0);
-    vbo.SwapBuffers();
+    MakeFirstBuffer256Bytes(vbo);
     ASSERT_EQ(256u, vbo.GetVertexBuffer(0)->GetBufferSize());
 
     const struct
@@ -179,10 +184,7 @@ TEST_F(DynamicVBOPlacement, StreamModePacksChunksByTheirStrideAndMovesOnAtTheEnd
 TEST_F(DynamicVBOPlacement, PackedChunksDrawFromTheirOwnPlace)
 {
     GenericDynamicVBO& vbo = MakeBuffer(kGfxBufferModeStream);
-    DynamicVBOChunkHandle warm;
-    ASSERT_TRUE(vbo.GetChunk(16, 16, 0, kPrimitiveTriangles, &warm));
-    vbo.ReleaseChunk(warm, 16, 0);
-    vbo.SwapBuffers();
+    MakeFirstBuffer256Bytes(vbo);
 
     DynamicVBOChunkHandle a, b;
     ASSERT_TRUE(vbo.GetChunk(20, 5, 0, kPrimitivePoints, &a));
@@ -205,10 +207,7 @@ TEST_F(DynamicVBOPlacement, PackedChunksDrawFromTheirOwnPlace)
 TEST_F(DynamicVBOPlacement, AChunkThatExactlyFillsTheRestMovesToTheNextBuffer)
 {
     GenericDynamicVBO& vbo = MakeBuffer(kGfxBufferModeStream);
-    DynamicVBOChunkHandle warm;
-    ASSERT_TRUE(vbo.GetChunk(16, 16, 0, kPrimitiveTriangles, &warm));
-    vbo.ReleaseChunk(warm, 16, 0);
-    vbo.SwapBuffers();
+    MakeFirstBuffer256Bytes(vbo);
 
     DynamicVBOChunkHandle first, rest;
     ASSERT_TRUE(vbo.GetChunk(20, 5, 0, kPrimitivePoints, &first));

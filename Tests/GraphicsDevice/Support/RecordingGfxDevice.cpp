@@ -120,29 +120,48 @@ Matrix4x4f RecordingGfxDevice::GetDeviceProjectionMatrix() const
 
 // ---- Buffers ----
 
-template<class Buffer>
-static void UpdateRecordingBuffer(Buffer& buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size, const void* data)
+namespace
 {
-    buffer.data.assign(size, 0);
-    if (data)
-        memcpy(buffer.data.data(), data, size);
-    buffer.mode = mode;
-    buffer.SetLabel(label);
-    buffer.SetBufferSize(size);
-    ++buffer.updateCount;
-}
-
-template<class Buffer>
-static void* BeginWriteRecordingBuffer(Buffer& buffer, size_t offset, size_t size, int& invalidAccesses)
-{
-    ++buffer.beginWriteCount;
-    if (offset > buffer.data.size() || size > buffer.data.size() - offset)
+    template<class Buffer>
+    void UpdateRecordingBuffer(GfxBuffer* base, GfxBufferMode mode, GfxBufferLabel label, size_t size, const void* data)
     {
-        ++invalidAccesses;
-        return nullptr;
+        if (!base)
+            return;
+        Buffer& buffer = *static_cast<Buffer*>(base);
+        buffer.data.assign(size, 0);
+        if (data)
+            memcpy(buffer.data.data(), data, size);
+        buffer.mode = mode;
+        buffer.SetLabel(label);
+        buffer.SetBufferSize(size);
+        ++buffer.updateCount;
     }
-    buffer.mapped = true;
-    return buffer.data.data() + offset;
+
+    template<class Buffer>
+    void* BeginWriteRecordingBuffer(GfxBuffer* base, size_t offset, size_t size, int& invalidAccesses)
+    {
+        if (!base)
+            return nullptr;
+        Buffer& buffer = *static_cast<Buffer*>(base);
+        ++buffer.beginWriteCount;
+        if (offset > buffer.data.size() || size > buffer.data.size() - offset)
+        {
+            ++invalidAccesses;
+            return nullptr;
+        }
+        buffer.mapped = true;
+        return buffer.data.data() + offset;
+    }
+
+    template<class Buffer>
+    void EndWriteRecordingBuffer(GfxBuffer* base)
+    {
+        if (!base)
+            return;
+        Buffer& buffer = *static_cast<Buffer*>(base);
+        ++buffer.endWriteCount;
+        buffer.mapped = false;
+    }
 }
 
 IndexBuffer* RecordingGfxDevice::CreateIndexBuffer()
@@ -155,34 +174,6 @@ IndexBuffer* RecordingGfxDevice::CreateIndexBuffer()
     return buffer;
 }
 
-void RecordingGfxDevice::UpdateIndexBuffer(IndexBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size, const void* data, uint32_t)
-{
-    if (buffer)
-        UpdateRecordingBuffer(*static_cast<RecordingIndexBuffer*>(buffer), mode, label, size, data);
-}
-
-void* RecordingGfxDevice::BeginWriteIndices(IndexBuffer* buffer, size_t offset, size_t size)
-{
-    return buffer ? BeginWriteRecordingBuffer(*static_cast<RecordingIndexBuffer*>(buffer), offset, size, invalidBufferAccesses) : nullptr;
-}
-
-void RecordingGfxDevice::EndWriteIndices(IndexBuffer* buffer, size_t)
-{
-    if (!buffer)
-        return;
-    RecordingIndexBuffer* recording = static_cast<RecordingIndexBuffer*>(buffer);
-    ++recording->endWriteCount;
-    recording->mapped = false;
-}
-
-void RecordingGfxDevice::DeleteIndexBuffer(IndexBuffer* buffer)
-{
-    if (!buffer)
-        return;
-    OnDeleteIndexBuffer(buffer);
-    delete static_cast<RecordingIndexBuffer*>(buffer);
-}
-
 VertexBuffer* RecordingGfxDevice::CreateVertexBuffer()
 {
     if (failBufferCreation)
@@ -193,24 +184,42 @@ VertexBuffer* RecordingGfxDevice::CreateVertexBuffer()
     return buffer;
 }
 
+void RecordingGfxDevice::UpdateIndexBuffer(IndexBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size, const void* data, uint32_t)
+{
+    UpdateRecordingBuffer<RecordingIndexBuffer>(buffer, mode, label, size, data);
+}
+
 void RecordingGfxDevice::UpdateVertexBuffer(VertexBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size, const void* data, uint32_t)
 {
-    if (buffer)
-        UpdateRecordingBuffer(*static_cast<RecordingVertexBuffer*>(buffer), mode, label, size, data);
+    UpdateRecordingBuffer<RecordingVertexBuffer>(buffer, mode, label, size, data);
+}
+
+void* RecordingGfxDevice::BeginWriteIndices(IndexBuffer* buffer, size_t offset, size_t size)
+{
+    return BeginWriteRecordingBuffer<RecordingIndexBuffer>(buffer, offset, size, invalidBufferAccesses);
 }
 
 void* RecordingGfxDevice::BeginWriteVertices(VertexBuffer* buffer, size_t offset, size_t size)
 {
-    return buffer ? BeginWriteRecordingBuffer(*static_cast<RecordingVertexBuffer*>(buffer), offset, size, invalidBufferAccesses) : nullptr;
+    return BeginWriteRecordingBuffer<RecordingVertexBuffer>(buffer, offset, size, invalidBufferAccesses);
+}
+
+void RecordingGfxDevice::EndWriteIndices(IndexBuffer* buffer, size_t)
+{
+    EndWriteRecordingBuffer<RecordingIndexBuffer>(buffer);
 }
 
 void RecordingGfxDevice::EndWriteVertices(VertexBuffer* buffer, size_t)
 {
+    EndWriteRecordingBuffer<RecordingVertexBuffer>(buffer);
+}
+
+void RecordingGfxDevice::DeleteIndexBuffer(IndexBuffer* buffer)
+{
     if (!buffer)
         return;
-    RecordingVertexBuffer* recording = static_cast<RecordingVertexBuffer*>(buffer);
-    ++recording->endWriteCount;
-    recording->mapped = false;
+    OnDeleteIndexBuffer(buffer);
+    delete static_cast<RecordingIndexBuffer*>(buffer);
 }
 
 void RecordingGfxDevice::DeleteVertexBuffer(VertexBuffer* buffer)

@@ -18,7 +18,9 @@
 #include "Runtime/GraphicsDevice/Device/VertexDeclaration.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
 
-class RecordingVertexBuffer : public VertexBuffer
+// System-memory storage of a vertex or index buffer, with what was done to it.
+template<class BufferBase>
+class RecordingBuffer : public BufferBase
 {
 public:
     std::vector<uint8_t> data;
@@ -28,17 +30,8 @@ public:
     int endWriteCount = 0;
     bool mapped = false;
 };
-
-class RecordingIndexBuffer : public IndexBuffer
-{
-public:
-    std::vector<uint8_t> data;
-    GfxBufferMode mode = kGfxBufferModeImmutable;
-    int updateCount = 0;
-    int beginWriteCount = 0;
-    int endWriteCount = 0;
-    bool mapped = false;
-};
+typedef RecordingBuffer<VertexBuffer> RecordingVertexBuffer;
+typedef RecordingBuffer<IndexBuffer> RecordingIndexBuffer;
 
 class RecordingVertexDeclaration : public VertexDeclaration
 {
