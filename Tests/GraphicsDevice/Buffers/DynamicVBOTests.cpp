@@ -509,3 +509,26 @@ TEST_F(DynamicVBOPlacement, SizingRuleExactInModesOneAndFourPowersOfTwoOtherwise
     EXPECT_EQ(1024u, vbo.GetVertexBuffer(0)->GetBufferSize());
     EXPECT_FALSE(vbo.ReserveIndexBuffer(0, 16));
 }
+
+TEST_F(DynamicVBOBadRequests, QuadsThatCannotGetTriangleIndicesAreNotDrawn)
+{
+    const struct
+    {
+        uint32_t vertices;
+        bool failIndexBuffer;
+    } cases[] = {{8, true}, {65540, false}};
+    for (const auto& c : cases)
+    {
+        GenericDynamicVBO& vbo = MakeBuffer(kGfxBufferModeDynamic);
+        LogCapture log;
+        DynamicVBOChunkHandle handle;
+        ASSERT_TRUE(vbo.GetChunk(4, c.vertices, 0, kPrimitiveQuads, &handle)) << c.vertices;
+        // No index space for the triangles, or more vertices than 16-bit indices reach.
+        Device().failBufferCreation = c.failIndexBuffer;
+        vbo.ReleaseChunk(handle, c.vertices, 0);
+        vbo.DrawChunk(handle, channels, nullptr);
+        EXPECT_TRUE(Device().draws.empty()) << c.vertices;
+        EXPECT_EQ(1u, log.Errors().size()) << c.vertices;
+        Device().failBufferCreation = false;
+    }
+}
