@@ -1,0 +1,4 @@
+list(APPEND FILES_ARCHIVE_TEST_SOURCES
+  # The "archive:/" redirect handler
+  ${CMAKE_CURRENT_LIST_DIR}/AssetBundleFileSystemTests.cpp
+)
