@@ -41,13 +41,13 @@ class FileSystemEntry;
 class ArchiveStorageReader
 {
 public:
-    static const uint32_t kMaxChunkSize = 64u << 20;
-    static const uint32_t kMaxMetadataSize = 256u << 20;
-    static const uint32_t kMaxLzmaDictionarySize = 128u << 20;
-    static const uint64_t kCacheBudget = 128ull << 20;
-    static const uint64_t kMaxGatheredDirectory = 16ull << 20;
+    static constexpr uint32_t kMaxChunkSize = 64u << 20;
+    static constexpr uint32_t kMaxMetadataSize = 256u << 20;
+    static constexpr uint32_t kMaxLzmaDictionarySize = 128u << 20;
+    static constexpr uint64_t kCacheBudget = 128ull << 20;
+    static constexpr uint64_t kMaxGatheredDirectory = 16ull << 20;
     // The window of a streamed block, and the stored bytes fetched at a time.
-    static const uint32_t kStreamWindowSize = 0x20000;
+    static constexpr uint32_t kStreamWindowSize = 0x20000;
 
     // The outcome of filling a cache entry.
     enum CacheResult

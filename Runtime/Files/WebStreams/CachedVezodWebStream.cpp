@@ -25,5 +25,8 @@ CachedVezodWebStream::CachedVezodWebStream(const Hash128& hash, const std::vecto
 CachedVezodWebStream::~CachedVezodWebStream()
 {
     m_LockFile.Close();
-    DeleteFile(LockPath(m_Folder));
+    // A record that did not get the lock leaves the holder's file alone: deleting it
+    // would make the folder look unused to everyone else.
+    if (m_Locked)
+        DeleteFile(LockPath(m_Folder));
 }

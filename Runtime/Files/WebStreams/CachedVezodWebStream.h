@@ -13,7 +13,7 @@ class CachedVezodWebStream
 {
 public:
     CachedVezodWebStream(const Hash128& hash, const std::vector<std::string>& fileNames, const std::string& folder);
-    // Closes the lock file and deletes it.
+    // Closes the lock file and deletes it (when this record held the lock).
     ~CachedVezodWebStream();
 
     const Hash128& GetHash() const { return m_Hash; }

@@ -53,7 +53,7 @@ uint64_t GetFolderSizeRecursive(const std::string& path);
 class Cache
 {
 public:
-    static const int64_t kMaxExpirationDelay = 12960000;  // 150 days
+    static constexpr int64_t kMaxExpirationDelay = 12960000;  // 150 days
 
     struct CachedFile
     {
