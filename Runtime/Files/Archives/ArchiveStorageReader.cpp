@@ -41,6 +41,12 @@ const uint32_t kLzmaPropsSize = 5;
 const uint32_t kLzmaMinDictionary = 1u << 12;
 const uint32_t kLegacyLzmaLengthSize = 8;
 
+// Stored types beyond the known ones are not CompressionType values at all.
+bool IsKnownCompression(uint32_t type)
+{
+    return type <= kCompressionLz4HC;
+}
+
 uint32_t LoadLittle32(const uint8_t* p)
 {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
@@ -262,7 +268,7 @@ int ArchiveStorageReader::ReadHeader()
         Decompressor* decompressor = nullptr;
         if (type != kCompressionNone)
         {
-            decompressor = CreateDecompressor(CompressionType(type), kMemTempAlloc);
+            decompressor = IsKnownCompression(type) ? CreateDecompressor(CompressionType(type), kMemTempAlloc) : nullptr;
             if (!decompressor)
                 return -1;
         }
@@ -334,7 +340,7 @@ uint32_t ArchiveStorageReader::BlockType(uint32_t blockIndex) const
 
 Decompressor* ArchiveStorageReader::GetDecompressor(uint32_t type)
 {
-    if (type >= 5)
+    if (!IsKnownCompression(type))
         return nullptr;
     AutoLock lock(m_DecompressorMutex);
     if (!m_Decompressors[type])
@@ -591,7 +597,7 @@ void ArchiveStorageReader::ReinitCachedBlock(CachedBlock* block, uint32_t blockI
 {
     uint32_t type = BlockType(blockIndex);
     bool streamed = IsStreamed(blockIndex);
-    if (block->streamState && (!streamed || block->streamType != CompressionType(type)))
+    if (block->streamState && (!streamed || uint32_t(block->streamType) != type))
         EndStream(block);
     block->blockIndex = int(blockIndex);
     block->windowStart = 0;
