@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures, builds and runs every test.
-# Core, Objects and Serialization also run under AddressSanitizer +
-# UndefinedBehaviorSanitizer, Core under ThreadSanitizer (both route every memory
+# Core, Objects, Serialization and the archive tests also run under AddressSanitizer +
+# UndefinedBehaviorSanitizer, Core and the threaded archive tests under ThreadSanitizer (both route every memory
 # label to the system allocator), and every fuzzer runs for 10 s.
 # The last line is ctest's summary of the full suite.
 set -euo pipefail
@@ -28,16 +28,21 @@ run_ctest() {
 
 echo "== Core, Objects and Serialization under AddressSanitizer and UndefinedBehaviorSanitizer"
 configure build-asan -DVEZOD_SANITIZE=address -DVEZOD_BUILD_BENCHMARKS=OFF
-ninja -C build-asan CoreTests ObjectsTests SerializationTests
+ninja -C build-asan CoreTests ObjectsTests SerializationTests FilesArchiveTests
 # Leak checking is off for Core: one of its tests runs a child under a tracer,
 # where the leak checker cannot work.
 ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 run_ctest --test-dir build-asan -L Core -j"$JOBS" --timeout 600
 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 run_ctest --test-dir build-asan -L 'Objects|Serialization' -j"$JOBS" --timeout 600
+# Archive containers, the archive and bundle handlers and the download cache.
+ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 run_ctest --test-dir build-asan -L FilesArchives -j"$JOBS" --timeout 600
 
 echo "== Core under ThreadSanitizer"
 configure build-tsan -DVEZOD_SANITIZE=thread -DVEZOD_BUILD_BENCHMARKS=OFF
-ninja -C build-tsan CoreTests
+ninja -C build-tsan CoreTests FilesArchiveTests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 allocator_may_return_null=1 suppressions=$PWD/Tools/tsan-suppressions.txt" run_ctest --test-dir build-tsan -L Core -j"$JOBS" --timeout 900
+# Many threads reading one archive through the shared block cache, the converter's
+# thread and the cache index threads.
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 allocator_may_return_null=1 suppressions=$PWD/Tools/tsan-suppressions.txt" run_ctest --test-dir build-tsan -L FilesArchives -R 'ArchiveReaderThreads|ArchiveConverter|IndexRead|FreeSpace' -j"$JOBS" --timeout 900
 
 echo "== Fuzzers, bounded"
 bash Tests/Serialization/Fuzz/run-fuzz.sh build-asan 10

@@ -29,18 +29,6 @@ protected:
         return converter.Finalize();
     }
 
-    static Bytes ReadNode(ArchiveStorageReader& reader, const char* path)
-    {
-        const Node* node = reader.FindNode(path);
-        if (!node)
-            return Bytes{'?'};
-        Bytes out(size_t(node->size));
-        uint64_t got = 0;
-        if (!reader.Read(node->offset, node->size, out.data(), &got) || got != node->size)
-            return Bytes{'!'};
-        return out;
-    }
-
     ScratchFolder m_Folder;
 };
 }
@@ -83,8 +71,8 @@ TEST_F(ArchiveConverterTest, LegacyAndCurrentFormsBecomeVezodFS)
         ArchiveStorageReader reader;
         ASSERT_EQ(0, reader.Initialize(output.c_str())) << c.name;
         EXPECT_EQ(std::string(kSignature), reader.GetHeader().signature);
-        EXPECT_EQ(x, ReadNode(reader, "CAB-c/CAB-c")) << c.name;
-        EXPECT_EQ(y, ReadNode(reader, "CAB-c/CAB-c.resS")) << c.name;
+        EXPECT_EQ(x, ReadWholeNode(reader, "CAB-c/CAB-c")) << c.name;
+        EXPECT_EQ(y, ReadWholeNode(reader, "CAB-c/CAB-c.resS")) << c.name;
         EXPECT_EQ(c.type, reader.GetBlocksInfo().blocks[0].flags & kBlockCompressionMask) << c.name;
     }
 }

@@ -24,18 +24,6 @@ protected:
         return path;
     }
 
-    static Bytes ReadNode(ArchiveStorageReader& reader, const char* path)
-    {
-        const Node* node = reader.FindNode(path);
-        if (!node)
-            return Bytes{'?'};
-        Bytes out(size_t(node->size));
-        uint64_t got = 0;
-        if (!reader.Read(node->offset, node->size, out.data(), &got) || got != node->size)
-            return Bytes{'!'};
-        return out;
-    }
-
     ScratchFolder m_Folder;
 };
 
@@ -75,9 +63,9 @@ TEST_P(ArchiveRoundTripTest, WriterOutputReadsBackNodeForNode)
     ArchiveStorageReader reader;
     ASSERT_EQ(0, reader.Initialize(path.c_str()));
     EXPECT_EQ(c.metadataFirst ? 0x40u : 0xC0u, reader.GetHeader().flags);
-    EXPECT_EQ(first, ReadNode(reader, "a/first.bytes"));
-    EXPECT_EQ(second, ReadNode(reader, "a/second.bytes"));
-    EXPECT_EQ(third, ReadNode(reader, "third"));
+    EXPECT_EQ(first, ReadWholeNode(reader, "a/first.bytes"));
+    EXPECT_EQ(second, ReadWholeNode(reader, "a/second.bytes"));
+    EXPECT_EQ(third, ReadWholeNode(reader, "third"));
     const Node* folder = reader.FindNode("folder");
     ASSERT_NE(nullptr, folder);
     EXPECT_EQ(kNodeDirectory, folder->flags);
@@ -123,8 +111,8 @@ TEST_F(ArchiveReaderTest, ContainersWrittenByteByByteInEveryForm)
         ArchiveStorageReader reader;
         ASSERT_EQ(0, reader.Initialize(Write(form.name, form.bytes).c_str())) << form.name;
         EXPECT_TRUE(reader.IsDirectoryComplete());
-        EXPECT_EQ(a, ReadNode(reader, "CAB-1/a")) << form.name;
-        EXPECT_EQ(b, ReadNode(reader, "CAB-1/b")) << form.name;
+        EXPECT_EQ(a, ReadWholeNode(reader, "CAB-1/a")) << form.name;
+        EXPECT_EQ(b, ReadWholeNode(reader, "CAB-1/b")) << form.name;
         // One read across all three blocks.
         Bytes middle(all.size() - 1000);
         uint64_t got = 0;
@@ -156,8 +144,8 @@ TEST_F(ArchiveReaderTest, LegacyFormsFindTheirDirectoryInTheData)
         uint64_t got = 0;
         ASSERT_TRUE(reader.Read(0, sizeof(head), head, &got));
         EXPECT_TRUE(reader.IsDirectoryComplete()) << form.signature;
-        EXPECT_EQ(x, ReadNode(reader, "CAB-x")) << form.signature;
-        EXPECT_EQ(y, ReadNode(reader, "CAB-x.resS")) << form.signature;
+        EXPECT_EQ(x, ReadWholeNode(reader, "CAB-x")) << form.signature;
+        EXPECT_EQ(y, ReadWholeNode(reader, "CAB-x.resS")) << form.signature;
     }
 }
 
@@ -174,7 +162,7 @@ TEST_F(ArchiveReaderTest, WebDirectoryGatheredFromSmallReads)
         ASSERT_TRUE(reader.Read(offset, sizeof(piece), piece, &got));
     }
     ASSERT_TRUE(reader.IsDirectoryComplete());
-    EXPECT_EQ(Bytes(3, 'r'), ReadNode(reader, "second"));
+    EXPECT_EQ(Bytes(3, 'r'), ReadWholeNode(reader, "second"));
 }
 
 TEST_F(ArchiveReaderTest, WebStoredBytesSkipTheEightLengthBytes)
@@ -228,7 +216,7 @@ TEST_F(ArchiveReaderTest, ChunkOfEqualSizesIsCopiedWithoutDecoding)
     std::vector<TestNode> nodes = {{0, 4096, 0, "n"}};
     ArchiveStorageReader reader;
     ASSERT_EQ(0, reader.Initialize(Write("eq", BuildFsContainer(blocks, nodes, false)).c_str()));
-    EXPECT_EQ(raw, ReadNode(reader, "n"));
+    EXPECT_EQ(raw, ReadWholeNode(reader, "n"));
 }
 
 TEST_F(ArchiveReaderTest, StreamedWindowsMoveForwardAndRestartBehind)
@@ -271,7 +259,7 @@ TEST_F(ArchiveReaderTest, HugeStoredDictionaryDecodesWithTheBlockAsDictionary)
     std::vector<TestNode> nodes = {{0, data.size(), 0, "s"}};
     ArchiveStorageReader reader;
     ASSERT_EQ(0, reader.Initialize(Write("dict", BuildFsContainer(blocks, nodes, false)).c_str()));
-    EXPECT_EQ(data, ReadNode(reader, "s"));
+    EXPECT_EQ(data, ReadWholeNode(reader, "s"));
 
     // A block claiming 3 GiB with that dictionary is refused at the first read.
     blocks[0].uncompressedSize = 3u << 30;
@@ -362,7 +350,7 @@ TEST_F(ArchiveReaderTest, TruncatedContainersAreShortNeverReadAsSuccess)
     // header promised fails the read: the reader was told the data was there.
     ArchiveStorageReader reader;
     ASSERT_EQ(0, reader.Initialize(Write("whole", whole).c_str()));
-    EXPECT_EQ(data, ReadNode(reader, "n"));
+    EXPECT_EQ(data, ReadWholeNode(reader, "n"));
 }
 
 TEST_F(ArchiveReaderTest, UnopenableAndForeignFilesAreRefusedWithTheirMessages)

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "Runtime/Core/Misc/SpookyHash.h"
+#include "Runtime/Files/Archives/ArchiveStorageReader.h"
 #include "Runtime/Files/FileAccessor.h"
 #include "Runtime/Files/MemoryFile.h"
 
@@ -289,4 +290,16 @@ bool OpenAccessorOverBytes(FileAccessor& accessor, Bytes& bytes)
 {
     FileSystemEntry entry = MemoryFile::CreateFileSystemEntry(kMemTempAlloc, kFilePermissionRead, bytes.data(), bytes.size(), false);
     return accessor.Open(entry, kFilePermissionRead, kFileAutoBehaviorNone);
+}
+
+Bytes ReadWholeNode(ArchiveStorageReader& reader, const char* path)
+{
+    const ArchiveStorageHeader::Node* node = reader.FindNode(path);
+    if (!node)
+        return Bytes{'?'};
+    Bytes out(size_t(node->size));
+    uint64_t got = 0;
+    if (!reader.Read(node->offset, node->size, out.data(), &got) || got != node->size)
+        return Bytes{'!'};
+    return out;
 }

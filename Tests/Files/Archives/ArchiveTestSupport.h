@@ -71,3 +71,8 @@ std::string RunCommand(const std::string& command);
 class FileAccessor;
 // Opens the accessor over the bytes (borrowed: they must outlive it).
 bool OpenAccessorOverBytes(FileAccessor& accessor, Bytes& bytes);
+
+class ArchiveStorageReader;
+// A node's bytes through the reader: "?" when there is no such node, "!" when the read
+// fails or comes back short.
+Bytes ReadWholeNode(ArchiveStorageReader& reader, const char* path);
