@@ -225,7 +225,7 @@ bool Cache::ReadCacheInfoFile(const std::string& folder, int64_t* expiry, int64_
 
 bool Cache::WriteCacheInfoFile(bool refreshExpiry)
 {
-    std::string folder = GetCachingManagerPath(m_Name, false);
+    const std::string& folder = m_Folder;
     if (m_Name.empty() || folder.empty() || !IsDirectoryCreated(folder))
         return false;
     AutoLock lock(m_Mutex);
@@ -245,6 +245,9 @@ bool Cache::ReadCacheIndex(const std::string& name, bool threaded)
         m_Expires = CachingManager::GenerateTimeStamp() + m_ExpirationDelay.load();
     }
     std::string folder = GetCachingManagerPath(name, false);
+    // Kept: the index thread and later writes use the folder found here, so no thread
+    // but the caller's reads the environment.
+    m_Folder = name.empty() ? std::string() : folder;
     int64_t expiry = 0;
     if (!name.empty() && !folder.empty() && ReadCacheInfoFile(folder, &expiry, nullptr))
     {
@@ -272,9 +275,8 @@ bool Cache::ReadCacheIndex(const std::string& name, bool threaded)
 void* Cache::ReadIndexThread(void* userData)
 {
     Cache* cache = static_cast<Cache*>(userData);
-    std::string folder = GetCachingManagerPath(cache->m_Name, false);
     std::set<std::string> items;
-    GetFolderContentsAtPath(folder, items);
+    GetFolderContentsAtPath(cache->m_Folder, items);
     for (const std::string& item : items)
     {
         if (cache->m_Ready.load() || cache->m_IndexThread.IsQuitSignaled())

@@ -110,6 +110,8 @@ private:
 
     bool m_IncludeAbsoluteURL;
     std::string m_Name;
+    // The cache's folder below the root, found when the name was given.
+    std::string m_Folder;
     int64_t m_Expires;
     uint64_t m_BytesUsed;
     uint64_t m_MaximumBytes;
