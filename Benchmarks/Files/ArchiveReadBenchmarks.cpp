@@ -5,7 +5,9 @@
 //  - raw blocks through the reader against pread of the same ranges;
 //  - 1 to 8 threads reading one LZ4 archive, every read decoding (cold cache), and
 //    reading decoded chunks (warm cache).
-// Rates are bytes of uncompressed data per second.
+// Rates are bytes of uncompressed data per second. The reader decodes into cache
+// entries; "FreshCache" also pays for the entries' memory being touched the first time
+// (page faults), which on a virtual machine can cost more than the decoding.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -200,7 +202,27 @@ void ReadAllThroughReader(benchmark::State& state, const std::string& path, uint
     state.SetBytesProcessed(int64_t(state.iterations() * size));
 }
 
-void BM_Lz4Chunks_Reader(benchmark::State& state) { ReadAllThroughReader(state, gFiles->lz4Path, kLz4DataSize); }
+void BM_Lz4Chunks_Reader_FreshCache(benchmark::State& state) { ReadAllThroughReader(state, gFiles->lz4Path, kLz4DataSize); }
+
+// One reader whose entries are handed to the next chunk as soon as they are idle:
+// every chunk is read from the file and decoded, into memory already in use.
+void BM_Lz4Chunks_Reader(benchmark::State& state)
+{
+    ArchiveStorageReader reader;
+    reader.Initialize(gFiles->lz4Path.c_str());
+    reader.SetCacheRecycleAge(0.0);
+    std::vector<uint8_t> buffer(kChunk);
+    for (auto _ : state)
+    {
+        for (uint64_t offset = 0; offset < kLz4DataSize; offset += kChunk)
+        {
+            uint64_t got = 0;
+            reader.Read(offset, kChunk, buffer.data(), &got);
+        }
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * kLz4DataSize));
+}
 
 void BM_Lz4Chunks_Anchor_LZ4_decompress_safe(benchmark::State& state)
 {
@@ -300,7 +322,9 @@ void ThreadedReads(benchmark::State& state, bool cold)
         gShared->SetCacheRecycleAge(cold ? 0.0 : 1e9);
     }
     std::vector<uint8_t> buffer(kChunk);
-    uint64_t chunks = kLz4DataSize / kChunk;
+    // Warm reads stay within the cache budget, so every chunk stays decoded.
+    uint64_t size = cold ? kLz4DataSize : ArchiveStorageReader::kCacheBudget / 2;
+    uint64_t chunks = size / kChunk;
     int threads = state.threads();
     for (auto _ : state)
     {
@@ -311,7 +335,7 @@ void ThreadedReads(benchmark::State& state, bool cold)
         }
         benchmark::DoNotOptimize(buffer.data());
     }
-    state.SetBytesProcessed(int64_t(state.iterations() * (kLz4DataSize / uint64_t(threads))));
+    state.SetBytesProcessed(int64_t(state.iterations() * (size / uint64_t(threads))));
     if (state.thread_index() == 0)
     {
         state.counters["decoded_chunks"] = double(gShared->GetDecodedChunkCount());
@@ -324,6 +348,7 @@ void BM_Lz4Threads_Warm(benchmark::State& state) { ThreadedReads(state, false); 
 }
 
 BENCHMARK(BM_Lz4Chunks_Reader)->Setup(Setup)->Teardown(Teardown)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Lz4Chunks_Reader_FreshCache)->Setup(Setup)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Lz4Chunks_Anchor_LZ4_decompress_safe)->Setup(Setup)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Lz4Chunks_Anchor_pread_LZ4_decompress_safe)->Setup(Setup)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LzmaStream_Reader)->Setup(Setup)->Unit(benchmark::kMillisecond)->UseRealTime();

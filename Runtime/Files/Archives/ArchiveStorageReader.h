@@ -44,7 +44,7 @@ public:
     static constexpr uint32_t kMaxChunkSize = 64u << 20;
     static constexpr uint32_t kMaxMetadataSize = 256u << 20;
     static constexpr uint32_t kMaxLzmaDictionarySize = 128u << 20;
-    static constexpr uint64_t kCacheBudget = 128ull << 20;
+    static constexpr uint64_t kCacheBudget = 32ull << 20;
     static constexpr uint64_t kMaxGatheredDirectory = 16ull << 20;
     // The window of a streamed block, and the stored bytes fetched at a time.
     static constexpr uint32_t kStreamWindowSize = 0x20000;
