@@ -123,7 +123,9 @@ TEST_F(ArchiveCreatorTest, DuplicateAndOverlappingNodesAreRefused)
         LogCapture log;
         EXPECT_EQ(c.accepted, creator.AppendRawNode(c.path, 0, c.offset, c.size)) << c.path;
         if (c.message)
+        {
             EXPECT_TRUE(log.Contains(c.message)) << c.path;
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "Runtime/Files/Archives/ArchiveStorageCreator.h"
@@ -346,11 +348,17 @@ TEST_F(ArchiveReaderTest, TruncatedContainersAreShortNeverReadAsSuccess)
         ArchiveStorageReader reader;
         EXPECT_EQ(1, reader.Initialize(Write("cut", truncated).c_str())) << cut;
     }
-    // A container whose data lies on a handler that delivers fewer bytes than the
-    // header promised fails the read: the reader was told the data was there.
+    // A container that loses its tail after it was opened: a compressed chunk or a raw
+    // block that comes back short fails the read instead of answering fewer bytes.
+    std::string path = Write("whole", whole);
     ArchiveStorageReader reader;
-    ASSERT_EQ(0, reader.Initialize(Write("whole", whole).c_str()));
-    EXPECT_EQ(data, ReadWholeNode(reader, "n"));
+    ASSERT_EQ(0, reader.Initialize(path.c_str()));
+    ASSERT_EQ(0, truncate(path.c_str(), off_t(whole.size() - 100)));
+    Bytes out(data.size());
+    uint64_t got = 0;
+    EXPECT_FALSE(reader.Read(0, out.size(), out.data(), &got));
+    ASSERT_EQ(0, truncate(path.c_str(), off_t(reader.GetDataOffset() + 10)));
+    EXPECT_FALSE(reader.Read(0, 100, out.data(), &got));
 }
 
 TEST_F(ArchiveReaderTest, UnopenableAndForeignFilesAreRefusedWithTheirMessages)
