@@ -357,8 +357,12 @@ TEST_F(ArchiveReaderTest, TruncatedContainersAreShortNeverReadAsSuccess)
     Bytes out(data.size());
     uint64_t got = 0;
     EXPECT_FALSE(reader.Read(0, out.size(), out.data(), &got));
-    ASSERT_EQ(0, truncate(path.c_str(), off_t(reader.GetDataOffset() + 10)));
-    EXPECT_FALSE(reader.Read(0, 100, out.data(), &got));
+    // The chunk is cached now; a fresh reader must read its stored bytes.
+    path = Write("whole", whole);
+    ArchiveStorageReader fresh;
+    ASSERT_EQ(0, fresh.Initialize(path.c_str()));
+    ASSERT_EQ(0, truncate(path.c_str(), off_t(fresh.GetDataOffset() + 10)));
+    EXPECT_FALSE(fresh.Read(0, 100, out.data(), &got));
 }
 
 TEST_F(ArchiveReaderTest, UnopenableAndForeignFilesAreRefusedWithTheirMessages)
