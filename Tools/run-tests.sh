@@ -45,7 +45,7 @@ ninja -C build-tsan CoreTests FilesArchiveTests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 allocator_may_return_null=1 suppressions=$PWD/Tools/tsan-suppressions.txt" run_ctest --test-dir build-tsan -L Core -j"$JOBS" --timeout 900
 # Many threads reading one archive through the shared block cache, the converter's
 # thread and the cache index threads.
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 allocator_may_return_null=1 suppressions=$PWD/Tools/tsan-suppressions.txt" run_ctest --test-dir build-tsan -L FilesArchives -R 'ArchiveReaderThreads|ArchiveConverter|IndexRead|FreeSpace' -j"$JOBS" --timeout 900
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 allocator_may_return_null=1 suppressions=$PWD/Tools/tsan-suppressions.txt" run_ctest --test-dir build-tsan -L FilesArchives -j"$JOBS" --timeout 900
 
 echo "== Fuzzers, bounded"
 bash Tests/Serialization/Fuzz/run-fuzz.sh build-asan 10

@@ -107,7 +107,9 @@ TEST_F(CachingTest, EntryInformationFiles)
         EXPECT_EQ(c.result, CachingManager::ReadInfoFile(folder, &time, c.withNames ? &names : nullptr)) << c.text;
         EXPECT_EQ(c.time, time) << c.text;
         if (c.result && c.withNames)
+        {
             EXPECT_EQ(c.names, names) << c.text;
+        }
     }
 
     // What is written reads back, the URL after the names.
