@@ -204,13 +204,12 @@ void ReadAllThroughReader(benchmark::State& state, const std::string& path, uint
 
 void BM_Lz4Chunks_Reader_FreshCache(benchmark::State& state) { ReadAllThroughReader(state, gFiles->lz4Path, kLz4DataSize); }
 
-// One reader whose entries are handed to the next chunk as soon as they are idle:
-// every chunk is read from the file and decoded, into memory already in use.
-void BM_Lz4Chunks_Reader(benchmark::State& state)
+// One open reader read front to back in chunk-sized pieces, every iteration.
+void ReadAllThroughOpenReader(benchmark::State& state, const std::string& path, double recycleAge)
 {
     ArchiveStorageReader reader;
-    reader.Initialize(gFiles->lz4Path.c_str());
-    reader.SetCacheRecycleAge(0.0);
+    reader.Initialize(path.c_str());
+    reader.SetCacheRecycleAge(recycleAge);
     std::vector<uint8_t> buffer(kChunk);
     for (auto _ : state)
     {
@@ -223,6 +222,10 @@ void BM_Lz4Chunks_Reader(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations() * kLz4DataSize));
 }
+
+// Entries are handed to the next chunk as soon as they are idle: every chunk is read
+// from the file and decoded, into memory already in use.
+void BM_Lz4Chunks_Reader(benchmark::State& state) { ReadAllThroughOpenReader(state, gFiles->lz4Path, 0.0); }
 
 void BM_Lz4Chunks_Anchor_LZ4_decompress_safe(benchmark::State& state)
 {
@@ -273,22 +276,8 @@ void BM_LzmaStream_Anchor_xz_dc(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations() * kLzmaDataSize));
 }
 
-void BM_RawBlocks_Reader(benchmark::State& state)
-{
-    ArchiveStorageReader reader;
-    reader.Initialize(gFiles->rawPath.c_str());
-    std::vector<uint8_t> buffer(kChunk);
-    for (auto _ : state)
-    {
-        for (uint64_t offset = 0; offset < kLz4DataSize; offset += kChunk)
-        {
-            uint64_t got = 0;
-            reader.Read(offset, kChunk, buffer.data(), &got);
-        }
-        benchmark::DoNotOptimize(buffer.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations() * kLz4DataSize));
-}
+// Raw blocks are read straight from the file: the cache takes no part.
+void BM_RawBlocks_Reader(benchmark::State& state) { ReadAllThroughOpenReader(state, gFiles->rawPath, 0.5); }
 
 void BM_RawBlocks_Anchor_pread(benchmark::State& state)
 {
