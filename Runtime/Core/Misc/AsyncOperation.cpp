@@ -23,7 +23,8 @@ void AsyncOperation::InvokeCoroutine()
 {
     if (m_CoroutineCallback == nullptr)
         return;
-    Object* owner = s_ObjectResolver != nullptr ? s_ObjectResolver(m_CoroutineOwnerInstanceID) : nullptr;
+    int ownerInstanceID = m_CoroutineOwnerInstanceID;
+    Object* owner = ownerInstanceID != 0 && s_ObjectResolver != nullptr ? s_ObjectResolver(ownerInstanceID) : nullptr;
     CoroutineCallback* callback = m_CoroutineCallback;
     CoroutineCleanup* cleanup = m_CoroutineCleanup;
     void* userData = m_CoroutineUserData;
@@ -31,7 +32,22 @@ void AsyncOperation::InvokeCoroutine()
     m_CoroutineCleanup = nullptr;
     m_CoroutineUserData = nullptr;
     m_CoroutineOwnerInstanceID = 0;
-    callback(owner, userData);
+    if (ownerInstanceID == 0 || owner != nullptr)
+        callback(owner, userData);
+    if (cleanup != nullptr)
+        cleanup(userData);
+}
+
+void AsyncOperation::CleanupCoroutine()
+{
+    if (m_CoroutineCallback == nullptr)
+        return;
+    CoroutineCleanup* cleanup = m_CoroutineCleanup;
+    void* userData = m_CoroutineUserData;
+    m_CoroutineCallback = nullptr;
+    m_CoroutineCleanup = nullptr;
+    m_CoroutineUserData = nullptr;
+    m_CoroutineOwnerInstanceID = 0;
     if (cleanup != nullptr)
         cleanup(userData);
 }
