@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
@@ -17,17 +18,6 @@ struct WalkFrame
     const ResourceManager::Dependency* record;
     size_t next;
 };
-
-std::string ToLowerASCII(const std::string& text)
-{
-    std::string lowered(text);
-    for (char& c : lowered)
-    {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lowered;
-}
 
 int ClassIDOfDependency(int instanceID)
 {
@@ -68,7 +58,7 @@ void ResourceManager::SortDependentAssets()
 
 ResourceManager::Range ResourceManager::GetPathRange(const std::string& path) const
 {
-    return m_Container.equal_range(ToLowerASCII(path));
+    return m_Container.equal_range(ToLower(path));
 }
 
 const ResourceManager::Dependency* ResourceManager::FindDependencyRecord(int instanceID) const
