@@ -195,13 +195,18 @@ void LoadSceneOperation::IntegrateMainThread()
         sceneManager->BeginIntegrateMainThread(m_Scene);
     LoadOperation::IntegrateMainThread();
 
-    // Modes 3 and 4 have no completion of their own.
     if (m_LoadingMode == SceneManager::kLoadSceneSingle)
         PlayerLoadSceneFromThread();
-    else if (IsAdditive(m_LoadingMode))
-        PostLoadSceneAdditive();
     else if (m_LoadingMode == SceneManager::kLoadSceneMainData)
         CompletePreloadMainData();
+    else if (IsAdditive(m_LoadingMode))
+        PostLoadSceneAdditive();
+    else
+        // The other modes have no completion of their own, but the objects read
+        // for them wait in the awake queue outside the instance-ID map: left
+        // there they would be lost with the queue, so they are registered and
+        // awoken as an additive load does it.
+        AwakeSceneObjects(false);
 
     for (size_t i = 0; i < m_AwakeQueue.GetItemCount(AwakeFromLoadQueue::kRootTransformQueue); ++i)
         m_Scene->AddRoot(m_AwakeQueue.GetItem(AwakeFromLoadQueue::kRootTransformQueue, i).instanceID);

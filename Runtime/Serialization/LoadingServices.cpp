@@ -1,111 +1,115 @@
 #include "Runtime/Serialization/LoadingServices.h"
 
+#include <atomic>
+
 #include "Runtime/Core/Threads/Thread.h"
 
 namespace
 {
-IPlayerLoadingServices* s_Player = nullptr;
-IScriptingLoadingServices* s_Scripting = nullptr;
-IGfxDeviceLoadingServices* s_GfxDevice = nullptr;
-ITextureLoadingServices* s_Textures = nullptr;
-IRendererLoadingServices* s_Renderers = nullptr;
-ISubstanceSystem* s_SubstanceSystem = nullptr;
-IAssetBundlePreloadCollector* s_BundleCollector = nullptr;
+// The loading thread reads some of them (scripting, procedural materials, the
+// bundle collector) while the main thread may install or remove them.
+std::atomic<IPlayerLoadingServices*> s_Player{nullptr};
+std::atomic<IScriptingLoadingServices*> s_Scripting{nullptr};
+std::atomic<IGfxDeviceLoadingServices*> s_GfxDevice{nullptr};
+std::atomic<ITextureLoadingServices*> s_Textures{nullptr};
+std::atomic<IRendererLoadingServices*> s_Renderers{nullptr};
+std::atomic<ISubstanceSystem*> s_SubstanceSystem{nullptr};
+std::atomic<IAssetBundlePreloadCollector*> s_BundleCollector{nullptr};
 
 const double kSceneLoadingLoopSleep = 0.01;
 }  // namespace
 
-IPlayerLoadingServices* GetPlayerLoadingServices() { return s_Player; }
-void SetPlayerLoadingServices(IPlayerLoadingServices* services) { s_Player = services; }
-IScriptingLoadingServices* GetScriptingLoadingServices() { return s_Scripting; }
-void SetScriptingLoadingServices(IScriptingLoadingServices* services) { s_Scripting = services; }
-IGfxDeviceLoadingServices* GetGfxDeviceLoadingServices() { return s_GfxDevice; }
-void SetGfxDeviceLoadingServices(IGfxDeviceLoadingServices* services) { s_GfxDevice = services; }
-ITextureLoadingServices* GetTextureLoadingServices() { return s_Textures; }
-void SetTextureLoadingServices(ITextureLoadingServices* services) { s_Textures = services; }
-IRendererLoadingServices* GetRendererLoadingServices() { return s_Renderers; }
-void SetRendererLoadingServices(IRendererLoadingServices* services) { s_Renderers = services; }
-ISubstanceSystem* GetSubstanceSystemPtr() { return s_SubstanceSystem; }
-void SetSubstanceSystemPtr(ISubstanceSystem* system) { s_SubstanceSystem = system; }
-IAssetBundlePreloadCollector* GetAssetBundlePreloadCollector() { return s_BundleCollector; }
-void SetAssetBundlePreloadCollector(IAssetBundlePreloadCollector* collector) { s_BundleCollector = collector; }
+IPlayerLoadingServices* GetPlayerLoadingServices() { return s_Player.load(); }
+void SetPlayerLoadingServices(IPlayerLoadingServices* services) { s_Player.store(services); }
+IScriptingLoadingServices* GetScriptingLoadingServices() { return s_Scripting.load(); }
+void SetScriptingLoadingServices(IScriptingLoadingServices* services) { s_Scripting.store(services); }
+IGfxDeviceLoadingServices* GetGfxDeviceLoadingServices() { return s_GfxDevice.load(); }
+void SetGfxDeviceLoadingServices(IGfxDeviceLoadingServices* services) { s_GfxDevice.store(services); }
+ITextureLoadingServices* GetTextureLoadingServices() { return s_Textures.load(); }
+void SetTextureLoadingServices(ITextureLoadingServices* services) { s_Textures.store(services); }
+IRendererLoadingServices* GetRendererLoadingServices() { return s_Renderers.load(); }
+void SetRendererLoadingServices(IRendererLoadingServices* services) { s_Renderers.store(services); }
+ISubstanceSystem* GetSubstanceSystemPtr() { return s_SubstanceSystem.load(); }
+void SetSubstanceSystemPtr(ISubstanceSystem* system) { s_SubstanceSystem.store(system); }
+IAssetBundlePreloadCollector* GetAssetBundlePreloadCollector() { return s_BundleCollector.load(); }
+void SetAssetBundlePreloadCollector(IAssetBundlePreloadCollector* collector) { s_BundleCollector.store(collector); }
 
 void ResetInputForLoad()
 {
-    if (s_Player != nullptr)
-        s_Player->ResetInput();
+    if (auto* services = s_Player.load())
+        services->ResetInput();
 }
 
 void UnloadGameSceneForLoad()
 {
-    if (s_Player != nullptr)
-        s_Player->UnloadGameScene();
+    if (auto* services = s_Player.load())
+        services->UnloadGameScene();
 }
 
 void PauseVideoTexturesForLoad()
 {
-    if (s_Player != nullptr)
-        s_Player->PauseVideoTextures();
+    if (auto* services = s_Player.load())
+        services->PauseVideoTextures();
 }
 
 void SyncParticleJobsForLoad()
 {
-    if (s_Player != nullptr)
-        s_Player->SyncParticleJobs();
+    if (auto* services = s_Player.load())
+        services->SyncParticleJobs();
 }
 
 void ApplyQualitySettingsForLoad()
 {
-    if (s_Player != nullptr)
-        s_Player->ApplyQualitySettings();
+    if (auto* services = s_Player.load())
+        services->ApplyQualitySettings();
 }
 
 void DidFinishLoadingSceneForLoad()
 {
-    if (s_Player != nullptr)
-        s_Player->DidFinishLoadingScene();
+    if (auto* services = s_Player.load())
+        services->DidFinishLoadingScene();
 }
 
 void SceneLoadingLoop()
 {
-    if (s_Player != nullptr)
-        s_Player->SceneLoadingLoop();
+    if (auto* services = s_Player.load())
+        services->SceneLoadingLoop();
     else
         Thread::Sleep(kSceneLoadingLoopSleep);
 }
 
 void CollectManagedGarbageForLoad()
 {
-    if (s_Scripting != nullptr)
-        s_Scripting->CollectGarbage();
+    if (auto* services = s_Scripting.load())
+        services->CollectGarbage();
 }
 
 void InvalidateGfxDeviceState()
 {
-    if (s_GfxDevice != nullptr)
-        s_GfxDevice->InvalidateState();
+    if (auto* services = s_GfxDevice.load())
+        services->InvalidateState();
 }
 
 void GarbageCollectRenderBuffers(int frames)
 {
-    if (s_GfxDevice != nullptr)
-        s_GfxDevice->GarbageCollectRenderBuffers(frames);
+    if (auto* services = s_GfxDevice.load())
+        services->GarbageCollectRenderBuffers(frames);
 }
 
 void IntegrateLoadedTexturesImmediately()
 {
-    if (s_Textures != nullptr)
-        s_Textures->IntegrateLoadedImmediately();
+    if (auto* services = s_Textures.load())
+        services->IntegrateLoadedImmediately();
 }
 
 void UpdateAllRenderers()
 {
-    if (s_Renderers != nullptr)
-        s_Renderers->UpdateAllRenderers();
+    if (auto* services = s_Renderers.load())
+        services->UpdateAllRenderers();
 }
 
 void UpdateAllRenderersInternal(bool firstScene)
 {
-    if (s_Renderers != nullptr)
-        s_Renderers->UpdateAllRenderersInternal(firstScene);
+    if (auto* services = s_Renderers.load())
+        services->UpdateAllRenderersInternal(firstScene);
 }

@@ -167,6 +167,8 @@ void* PreloadManager::Run(void* userData)
         manager.ProcessSingleOperation();
     }
 
+    // Asked again: the host may have gone away while the thread ran.
+    scripting = GetScriptingLoadingServices();
     if (scripting != nullptr && domain != nullptr)
         scripting->DetachCurrentThread();
     return nullptr;

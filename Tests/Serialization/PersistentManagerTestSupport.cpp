@@ -86,7 +86,7 @@ void PMTestTransform::AwakeFromLoad(AwakeFromLoadMode mode)
     GetAwakeRecords().push_back({GetInstanceID(), false, mode});
 }
 
-void EnsurePersistentManagerTestClasses()
+void EnsurePersistentManagerTestClasses(void (*registerMore)())
 {
     static bool s_Registered = false;
     if (s_Registered)
@@ -97,6 +97,8 @@ void EnsurePersistentManagerTestClasses()
     RegisterInitializeClassCallback(kPMTestTransformClassID, &PMTestTransform::RegisterClass, nullptr, nullptr, nullptr);
     RegisterInitializeClassCallback(kPMTestVersionedAssetClassID, &PMTestVersionedAsset::RegisterClass, nullptr, nullptr, nullptr);
     RegisterAllClasses();
+    if (registerMore != nullptr)
+        registerMore();
     Object::InitializeAllClasses();
 }
 

@@ -88,7 +88,10 @@ struct AwakeRecord
 };
 std::vector<AwakeRecord>& GetAwakeRecords();
 
-void EnsurePersistentManagerTestClasses();
+// Registers the test classes once per process. registerMore (when given) runs
+// after the class table is filled and before the registry is built, so that a
+// test binary can put stand-ins under the IDs of classes not linked into it.
+void EnsurePersistentManagerTestClasses(void (*registerMore)() = nullptr);
 
 // The 16 stored bytes of a PMTestAsset.
 std::vector<uint8_t> PMTestAssetBytes(int32_t value, int32_t referenceFile, int64_t referencePath);
