@@ -13,7 +13,6 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadManager.h"
-#include "Tools/DataFolderBuilder/SerializedFileWriter.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(TestTexture, kObjectClassFlagsNone)
 VEZOD_IMPLEMENT_OBJECT_SERIALIZE(TestTexture)
@@ -288,53 +287,6 @@ void AsyncLoadingFixture::TearDown()
     if (SceneManager* scenes = GetSceneManagerPtr())
         scenes->UnloadAllScenesWithoutDestroyingGameObjects();
     PersistentManagerFixture::TearDown();
-}
-
-int AsyncLoadingFixture::IDOf(const std::string& path, int64_t local)
-{
-    return GetPersistentManager().GetInstanceIDFromPathAndFileID(path, local);
-}
-
-bool AsyncLoadingFixture::WriteFile(const std::string& name, const std::vector<int64_t>& locals,
-                                    const std::function<std::vector<Object*>(const std::vector<int>&)>& make,
-                                    const std::vector<std::string>& externals)
-{
-    // References are written relative to the file, so it must be a loaded name
-    // space with its externals while its objects are written: a placeholder
-    // stands in for it.
-    PersistentManager& manager = GetPersistentManager();
-    if (!WriteTestFile(Path(name), {{999999, 0, 0, 0}}, externals) || manager.GetSerializedFileInternal(name) == nullptr)
-        return false;
-    int fileIndex = manager.InsertPathNameInternal(name, false);
-    std::vector<int> ids;
-    for (int64_t local : locals)
-        ids.push_back(manager.GetInstanceIDFromPathAndFileID(name, local));
-    std::vector<Object*> objects = make(ids);
-    if (objects.size() != locals.size())
-        return false;
-    for (Object* object : objects)
-    {
-        if (object == nullptr)
-            return false;
-    }
-
-    SerializedFileWriter writer;
-    manager.SetActiveNameSpace(fileIndex, PersistentManager::kWritingNameSpace);
-    for (size_t i = 0; i < objects.size(); ++i)
-        writer.AddObject(*objects[i], locals[i], kTransferFileReferences);
-    manager.ClearActiveNameSpace(PersistentManager::kWritingNameSpace);
-    for (const std::string& external : externals)
-    {
-        FileIdentifier identifier;
-        identifier.pathName = external;
-        writer.AddExternal(identifier);
-    }
-    // Components go before the game objects that own them.
-    for (size_t i = objects.size(); i-- > 0;)
-        UnloadObject(objects[i]);
-    manager.UnloadStream(name);
-    GetAwakeRecords().clear();
-    return writer.WriteToFile(Path(name));
 }
 
 int AsyncLoadingFixture::PumpFrames(const std::function<bool()>& done, int maxFrames)

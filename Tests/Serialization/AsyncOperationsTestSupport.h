@@ -186,14 +186,6 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Writes a file of the objects that make produces under the instance IDs
-    // their locals map to in that file; references to other files go through
-    // the externals, in their order. The objects are unloaded afterwards.
-    bool WriteFile(const std::string& name, const std::vector<int64_t>& locals,
-                   const std::function<std::vector<Object*>(const std::vector<int>&)>& make,
-                   const std::vector<std::string>& externals = std::vector<std::string>());
-    static int IDOf(const std::string& path, int64_t local);
-
     // Runs frames until done answers true; the frames run, or -1 when done was
     // not reached within the frame limit or 10 s.
     static int PumpFrames(const std::function<bool()>& done, int maxFrames = 1000000);

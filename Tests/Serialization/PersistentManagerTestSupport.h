@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,14 @@ protected:
     void TearDown() override;
 
     std::string Path(const std::string& name) const { return m_Folder + "/" + name; }
+
+    // Writes a file of the objects that make produces under the instance IDs
+    // their locals map to in that file; references to other files go through
+    // the externals, in their order. The objects are unloaded afterwards.
+    bool WriteFile(const std::string& name, const std::vector<int64_t>& locals,
+                   const std::function<std::vector<Object*>(const std::vector<int>&)>& make,
+                   const std::vector<std::string>& externals = std::vector<std::string>());
+    static int IDOf(const std::string& path, int64_t local);
 
     std::string m_Folder;
     std::string m_PreviousDirectory;
