@@ -2,6 +2,7 @@
 // the preload manager, over files written by the data-folder builder.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -169,4 +170,48 @@ TEST_F(LoadOperationTest, UnloadingUnusedAssetsFreesWhatNothingReferencesAndUnlo
         if (Object* stone = Object::IDToPointer(ID(kStone)))
             UnloadObject(stone);
     }
+}
+
+// ---------------------------------------------------------------------------------
+// Procedural materials: a load waits for the system while it generates.
+
+namespace
+{
+class BusySubstanceSystem : public ISubstanceSystem
+{
+public:
+    BusySubstanceSystem() { SetSubstanceSystemPtr(this); }
+    ~BusySubstanceSystem() override
+    {
+        StopPreloadManager();
+        SetSubstanceSystemPtr(nullptr);
+    }
+    // Main thread, except the counter.
+    bool IsProcessing() override { return processing; }
+    void Update(bool stopping) override { ++(stopping ? stoppingUpdates : updates); }
+    void IncrementLoadCounter() override { ++loadCounter; }
+
+    bool processing = true;
+    int updates = 0;
+    int stoppingUpdates = 0;
+    std::atomic<int> loadCounter{0};
+};
+}  // namespace
+
+TEST_F(LoadOperationTest, LoadCompletesOnlyOnceTheProceduralMaterialSystemIsIdle)
+{
+    BusySubstanceSystem substance;
+    LoadResourceOperation* load = LoadResourceOperation::LoadResource("textures/wood");
+    ASSERT_GE(PumpFrames([&] { return load->GetStatus() == PreloadManagerOperation::kStatusPerformed; }), 0);
+    PumpFrames([] { return false; }, 20);
+    EXPECT_FALSE(load->IsDone()) << "held while the system generates";
+    EXPECT_TRUE(Loaded(kWood));
+    EXPECT_EQ(1, substance.loadCounter.load()) << "stamped once by the load";
+    EXPECT_GE(substance.updates, 20) << "pumped every step";
+
+    substance.processing = false;
+    GetPreloadManager().UpdatePreloading();
+    EXPECT_TRUE(load->IsDone());
+    EXPECT_EQ(0, substance.stoppingUpdates);
+    load->Release();
 }

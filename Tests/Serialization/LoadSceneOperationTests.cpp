@@ -75,7 +75,7 @@ protected:
     // With a preload-data object at local 1 (or a plain asset when preloadData
     // is false) that lists an asset of this file, the held texture and the
     // texture of extra.assets, which nothing else loads.
-    bool WriteShared(const std::string& name, bool preloadData = true)
+    bool WriteShared(const std::string& name, bool preloadData = true, const std::vector<std::string>& bundles = {})
     {
         const int extraTexture = IDOf(kExtra, 1);
         return WriteFile(name, kSharedLocals, [&](const std::vector<int>& ids) {
@@ -86,6 +86,8 @@ protected:
                 preload->m_Assets.push_back(PPtr<Object>(ids[2]));
                 preload->m_Assets.push_back(PPtr<Object>(ids[1]));
                 preload->m_Assets.push_back(PPtr<Object>(extraTexture));
+                for (const std::string& bundle : bundles)
+                    preload->m_Dependencies.push_back(ConstantString(bundle.c_str()));
                 objects.push_back(preload);
             }
             else
@@ -502,6 +504,52 @@ TEST_F(SceneLoadTest, SingleLoadKeepsDontDestroyOnLoadObjectsAndNamesTheLoadedLe
         ASSERT_GE(PumpFrames([] { return !GetPreloadManager().IsLoadingOrQueued(); }), 0);
         DestroyObjectHighLevel(survivor);
     }
+}
+
+// ---------------------------------------------------------------------------------
+// Preload data that names asset bundles: the bundle manager's preload lists of
+// those bundles are loaded with the scene.
+
+namespace
+{
+class RecordingBundleCollector : public IAssetBundlePreloadCollector
+{
+public:
+    RecordingBundleCollector() { SetAssetBundlePreloadCollector(this); }
+    ~RecordingBundleCollector() override
+    {
+        StopPreloadManager();
+        SetAssetBundlePreloadCollector(nullptr);
+    }
+    // Loading thread.
+    void CollectPreloadData(const std::vector<std::string>& bundleNames, dynamic_array<int>& preloadIDs, bool includeOwnAssets) override
+    {
+        names = bundleNames;
+        ownAssets = includeOwnAssets;
+        preloadIDs.push_back(bundleAsset);
+    }
+    int bundleAsset = 0;
+    std::vector<std::string> names;
+    bool ownAssets = true;
+};
+}  // namespace
+
+TEST_F(SceneLoadTest, PreloadDataOfTheBundlesTheSceneNamesIsLoadedWithIt)
+{
+    ASSERT_TRUE(WriteExtra());
+    ASSERT_TRUE(WriteFile("bundle.assets", {1}, [](const std::vector<int>& ids) {
+        return std::vector<Object*>{ProduceTestObject(kTestTextureClassID, ids[0])};
+    }));
+    ASSERT_TRUE(WriteShared(kShared, true, {"environment", "characters"}));
+    ASSERT_TRUE(WriteScene("level1", kShared, false));
+    RecordingBundleCollector collector;
+    collector.bundleAsset = IDOf("bundle.assets", 1);
+    PreloadManagerOperation* load = StartLoad("level1", kShared, 1, SceneManager::kLoadSceneAdditive);
+    ASSERT_GE(PumpFrames([&] { return load->IsDone(); }), 0);
+    EXPECT_EQ((std::vector<std::string>{"environment", "characters"}), collector.names);
+    EXPECT_FALSE(collector.ownAssets);
+    EXPECT_NE(nullptr, Object::IDToPointer(collector.bundleAsset));
+    load->Release();
 }
 
 // ---------------------------------------------------------------------------------
