@@ -16,54 +16,22 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "Runtime/Files/AsyncReadManager.h"
+#include "Benchmarks/Serialization/BenchAsset.h"
 #include "Runtime/Files/File.h"
-#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Objects/BatchDelete.h"
-#include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/DestroyObject.h"
-#include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
-#include "Runtime/Objects/ObjectClassImplementation.h"
-#include "Runtime/Objects/ObjectSerializeImplementation.h"
-#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/SceneManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/VezodScene.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
-
-constexpr ClassIDType kSceneBenchAssetClassID = static_cast<ClassIDType>(298);
-
-class SceneBenchAsset : public EditorExtension
-{
-    VEZOD_DECLARE_OBJECT_CLASS(SceneBenchAsset, EditorExtension)
-    VEZOD_DECLARE_OBJECT_SERIALIZE()
-
-public:
-    SceneBenchAsset(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
-
-    int32_t m_Value = 0;
-    PPtr<Object> m_Next;
-};
-
-VEZOD_IMPLEMENT_OBJECT_CLASS(SceneBenchAsset, kObjectClassFlagsNone)
-VEZOD_IMPLEMENT_OBJECT_SERIALIZE(SceneBenchAsset)
-
-template<class TransferFunction>
-void SceneBenchAsset::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-    transfer.Transfer(m_Value, "m_Value");
-    transfer.Transfer(m_Next, "m_Next");
-}
 
 namespace
 {
@@ -102,21 +70,9 @@ BenchScene& GetBenchScene()
     if (s_Scene.ready || !s_Scene.folder.empty())
         return s_Scene;
 
-    RegisterInitializeClassCallback(kSceneBenchAssetClassID, &SceneBenchAsset::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    if (!FileSystemIsMounted())
-        FileSystem::Start();
-    InitializeAsyncReadManager();
-    InitPathNamePersistentManager();
-
-    const char* root = getenv("TMPDIR");
-    std::string pattern = std::string(root && *root ? root : "/tmp") + "/vezod-async-bench-XXXXXX";
-    std::vector<char> text(pattern.begin(), pattern.end());
-    text.push_back('\0');
-    if (mkdtemp(text.data()) == nullptr)
+    s_Scene.folder = StartBenchmarkPersistence("vezod-async-bench");
+    if (s_Scene.folder.empty())
         return s_Scene;
-    s_Scene.folder = text.data();
     File::SetCurrentDirectory(s_Scene.folder);
     PersistentManager& manager = GetPersistentManager();
 
@@ -125,8 +81,8 @@ BenchScene& GetBenchScene()
     std::vector<int64_t> assetLocals;
     for (int i = 1; i <= kSharedAssets; ++i)
     {
-        SceneBenchAsset* asset = static_cast<SceneBenchAsset*>(
-            Object::Produce(kSceneBenchAssetClassID, manager.GetInstanceIDFromPathAndFileID(kSharedPath, i), kMemBaseObject, kCreateObjectDefault));
+        BenchAsset* asset = static_cast<BenchAsset*>(
+            Object::Produce(kBenchAssetClassID, manager.GetInstanceIDFromPathAndFileID(kSharedPath, i), kMemBaseObject, kCreateObjectDefault));
         asset->m_Value = i;
         if (i < kSharedAssets)
             asset->m_Next = PPtr<Object>(manager.GetInstanceIDFromPathAndFileID(kSharedPath, i + 1));
@@ -201,6 +157,22 @@ void UnloadEverythingSince(const std::set<int>& before)
         scenes->UnloadAllScenesWithoutDestroyingGameObjects();
 }
 
+// Untimed: checks that the whole scene came in, then unloads it. False (the run
+// marked failed) when objects are missing.
+bool FinishIteration(benchmark::State& state, const std::set<int>& before)
+{
+    state.PauseTiming();
+    size_t loaded = CountLoadedSince(before);
+    UnloadEverythingSince(before);
+    if (loaded != static_cast<size_t>(kSceneObjects))
+    {
+        state.SkipWithError("not every object loaded");
+        return false;
+    }
+    state.ResumeTiming();
+    return true;
+}
+
 double Milliseconds(std::chrono::steady_clock::duration duration)
 {
     return std::chrono::duration<double, std::milli>(duration).count();
@@ -244,15 +216,8 @@ void BM_SceneLoadInTheBackground(benchmark::State& state)
             }
         }
         load->Release();
-        state.PauseTiming();
-        size_t loaded = CountLoadedSince(before);
-        UnloadEverythingSince(before);
-        if (loaded != static_cast<size_t>(kSceneObjects))
-        {
-            state.SkipWithError("not every object loaded");
+        if (!FinishIteration(state, before))
             return;
-        }
-        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kSceneObjects);
     // The budget is checked before each object, in whole milliseconds: a frame
@@ -286,15 +251,8 @@ void BM_SceneFilesLoadedSynchronously(benchmark::State& state)
             state.SkipWithError("the files did not open");
             return;
         }
-        state.PauseTiming();
-        size_t loaded = CountLoadedSince(before);
-        UnloadEverythingSince(before);
-        if (loaded != static_cast<size_t>(kSceneObjects))
-        {
-            state.SkipWithError("not every object loaded");
+        if (!FinishIteration(state, before))
             return;
-        }
-        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kSceneObjects);
 }

@@ -14,10 +14,18 @@
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadManager.h"
 
-VEZOD_IMPLEMENT_OBJECT_CLASS(TestTexture, kObjectClassFlagsNone)
-VEZOD_IMPLEMENT_OBJECT_SERIALIZE(TestTexture)
-VEZOD_IMPLEMENT_OBJECT_CLASS(TestScript, kObjectClassFlagsNone)
-VEZOD_IMPLEMENT_OBJECT_SERIALIZE(TestScript)
+#define VEZOD_IMPLEMENT_TEST_RECORDING_ASSET(Name)            \
+    VEZOD_IMPLEMENT_OBJECT_CLASS(Name, kObjectClassFlagsNone) \
+    template<class TransferFunction>                          \
+    void Name::Transfer(TransferFunction& transfer)           \
+    {                                                         \
+        Super::Transfer(transfer);                            \
+        transfer.Transfer(m_Value, "m_Value");                \
+    }                                                         \
+    VEZOD_IMPLEMENT_OBJECT_SERIALIZE(Name)
+VEZOD_IMPLEMENT_TEST_RECORDING_ASSET(TestTexture)
+VEZOD_IMPLEMENT_TEST_RECORDING_ASSET(TestScript)
+#undef VEZOD_IMPLEMENT_TEST_RECORDING_ASSET
 VEZOD_IMPLEMENT_OBJECT_CLASS(TestGateAsset, kObjectClassFlagsNone)
 VEZOD_IMPLEMENT_OBJECT_SERIALIZE(TestGateAsset)
 VEZOD_IMPLEMENT_OBJECT_CLASS(TestHolder, kObjectClassFlagsNone)
@@ -54,19 +62,6 @@ void RegisterStandIns()
 }
 }  // namespace
 
-template<class TransferFunction>
-void TestTexture::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-    transfer.Transfer(m_Value, "m_Value");
-}
-
-template<class TransferFunction>
-void TestScript::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-    transfer.Transfer(m_Value, "m_Value");
-}
 
 template<class TransferFunction>
 void TestGateAsset::Transfer(TransferFunction& transfer)
@@ -82,16 +77,6 @@ void TestHolder::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_Target, "m_Target");
-}
-
-void TestTexture::AwakeFromLoad(AwakeFromLoadMode mode)
-{
-    GetAwakeRecords().push_back({GetInstanceID(), false, mode});
-}
-
-void TestScript::AwakeFromLoad(AwakeFromLoadMode mode)
-{
-    GetAwakeRecords().push_back({GetInstanceID(), false, mode});
 }
 
 std::vector<int>& GetAwokenLevelManagers()

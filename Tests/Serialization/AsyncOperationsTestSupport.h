@@ -33,30 +33,23 @@ constexpr ClassIDType kTestNavMeshSettingsClassID = kNavMeshSettingsClassID;
 constexpr ClassIDType kTestGateAssetClassID = static_cast<ClassIDType>(291);
 constexpr ClassIDType kTestHolderClassID = static_cast<ClassIDType>(298);
 
-// Stored as {string m_Name, int32 m_Value}; records its awake.
-class TestTexture : public NamedObject
-{
-    VEZOD_DECLARE_OBJECT_CLASS(TestTexture, NamedObject)
-    VEZOD_DECLARE_OBJECT_SERIALIZE()
-
-public:
-    TestTexture(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
-    void AwakeFromLoad(AwakeFromLoadMode mode) override;
-
-    int32_t m_Value = 0;
-};
-
-class TestScript : public NamedObject
-{
-    VEZOD_DECLARE_OBJECT_CLASS(TestScript, NamedObject)
-    VEZOD_DECLARE_OBJECT_SERIALIZE()
-
-public:
-    TestScript(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
-    void AwakeFromLoad(AwakeFromLoadMode mode) override;
-
-    int32_t m_Value = 0;
-};
+// Stored as {string m_Name, int32 m_Value}; record their awake.
+#define VEZOD_TEST_RECORDING_ASSET(Name)                                                 \
+    class Name : public NamedObject                                                      \
+    {                                                                                    \
+        VEZOD_DECLARE_OBJECT_CLASS(Name, NamedObject)                                    \
+        VEZOD_DECLARE_OBJECT_SERIALIZE()                                                 \
+    public:                                                                              \
+        Name(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}    \
+        void AwakeFromLoad(AwakeFromLoadMode mode) override                              \
+        {                                                                                \
+            GetAwakeRecords().push_back({GetInstanceID(), false, mode});                 \
+        }                                                                                \
+        int32_t m_Value = 0;                                                             \
+    };
+VEZOD_TEST_RECORDING_ASSET(TestTexture)
+VEZOD_TEST_RECORDING_ASSET(TestScript)
+#undef VEZOD_TEST_RECORDING_ASSET
 
 // An asset whose read on the loading thread stops at the gate while it is
 // armed, so the main thread can look at a load that is half done.

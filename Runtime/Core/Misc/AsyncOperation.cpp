@@ -25,6 +25,18 @@ void AsyncOperation::InvokeCoroutine()
         return;
     int ownerInstanceID = m_CoroutineOwnerInstanceID;
     Object* owner = ownerInstanceID != 0 && s_ObjectResolver != nullptr ? s_ObjectResolver(ownerInstanceID) : nullptr;
+    FinishCoroutine(ownerInstanceID == 0 || owner != nullptr, owner);
+}
+
+void AsyncOperation::CleanupCoroutine()
+{
+    if (m_CoroutineCallback != nullptr)
+        FinishCoroutine(false, nullptr);
+}
+
+// Cleared before the calls: a callback may set a new coroutine or release the operation's users.
+void AsyncOperation::FinishCoroutine(bool resume, Object* owner)
+{
     CoroutineCallback* callback = m_CoroutineCallback;
     CoroutineCleanup* cleanup = m_CoroutineCleanup;
     void* userData = m_CoroutineUserData;
@@ -32,22 +44,8 @@ void AsyncOperation::InvokeCoroutine()
     m_CoroutineCleanup = nullptr;
     m_CoroutineUserData = nullptr;
     m_CoroutineOwnerInstanceID = 0;
-    if (ownerInstanceID == 0 || owner != nullptr)
+    if (resume)
         callback(owner, userData);
-    if (cleanup != nullptr)
-        cleanup(userData);
-}
-
-void AsyncOperation::CleanupCoroutine()
-{
-    if (m_CoroutineCallback == nullptr)
-        return;
-    CoroutineCleanup* cleanup = m_CoroutineCleanup;
-    void* userData = m_CoroutineUserData;
-    m_CoroutineCallback = nullptr;
-    m_CoroutineCleanup = nullptr;
-    m_CoroutineUserData = nullptr;
-    m_CoroutineOwnerInstanceID = 0;
     if (cleanup != nullptr)
         cleanup(userData);
 }

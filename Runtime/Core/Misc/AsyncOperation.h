@@ -48,6 +48,8 @@ public:
     static void SetAsyncOperationObjectResolver(ObjectResolver* resolver);
 
 private:
+    void FinishCoroutine(bool resume, Object* owner);
+
     std::atomic<int> m_RefCount;
     CoroutineCallback* m_CoroutineCallback;
     CoroutineCleanup* m_CoroutineCleanup;
