@@ -552,6 +552,21 @@ TEST_F(SceneLoadTest, PreloadDataOfTheBundlesTheSceneNamesIsLoadedWithIt)
     load->Release();
 }
 
+TEST_F(SceneLoadTest, LoadReleasedWithoutRunningLeavesItsSceneRecordFree)
+{
+    ASSERT_TRUE(WriteShared(kShared));
+    ASSERT_TRUE(WriteScene("level1", kShared, false));
+    VezodScene* scene = nullptr;
+    PreloadManagerOperation* load = StartLoad("level1", kShared, 1, SceneManager::kLoadSceneAdditive, &scene);
+    EXPECT_EQ(1, scene->GetPendingLoadCount()) << "held while the load may write into it";
+    // Stopped before the loading thread ever started: the job never runs.
+    GetPreloadManager().Stop();
+    EXPECT_EQ(PreloadManagerOperation::kStatusQueued, load->GetStatus());
+    load->Release();
+    EXPECT_EQ(0, scene->GetPendingLoadCount());
+    EXPECT_FALSE(scene->IsLoaded());
+}
+
 // ---------------------------------------------------------------------------------
 // Bad input: the operation completes whatever the files hold; a scene file that
 // cannot be read is reported with the persistent manager's message.
