@@ -22,11 +22,11 @@ const char* const kResources = "resources.assets";
 
 enum ResourceLocal : int64_t
 {
-    kStone = 1,   // a texture, the entry "textures/stone"
-    kScript = 2,  // what the stone needs, in this order
-    kGate = 3,
-    kAsset = 4,
-    kWood = 5,    // a texture, the entry "textures/wood"
+    kStoneLocal = 1,   // a texture, the entry "textures/stone"
+    kScriptLocal = 2,  // what the stone needs, in this order
+    kGateLocal = 3,
+    kAssetLocal = 4,
+    kWoodLocal = 5,    // a texture, the entry "textures/wood"
 };
 
 class LoadOperationTest : public AsyncLoadingFixture
@@ -35,21 +35,21 @@ protected:
     void SetUp() override
     {
         AsyncLoadingFixture::SetUp();
-        ASSERT_TRUE(WriteFile(kResources, {kStone, kScript, kGate, kAsset, kWood}, [](const std::vector<int>& ids) {
+        ASSERT_TRUE(WriteFile(kResources, {kStoneLocal, kScriptLocal, kGateLocal, kAssetLocal, kWoodLocal}, [](const std::vector<int>& ids) {
             return std::vector<Object*>{ProduceTestObject(kTestTextureClassID, ids[0]), ProduceTestObject(kTestScriptClassID, ids[1]),
                                         ProduceTestObject(kTestGateAssetClassID, ids[2]), ProduceTestObject(kPMTestAssetClassID, ids[3]),
                                         ProduceTestObject(kTestTextureClassID, ids[4])};
         }));
         // Looked up once: a lookup takes the persistent manager's lock, which the
         // loading thread holds while it reads.
-        for (int64_t local : {kStone, kScript, kGate, kAsset, kWood})
+        for (int64_t local : {kStoneLocal, kScriptLocal, kGateLocal, kAssetLocal, kWoodLocal})
             s_IDs[local] = IDOf(kResources, local);
         m_Manager = static_cast<ResourceManager*>(ProduceTestObject(kResourceManagerClassID, 0));
-        m_Manager->GetContainer().insert({"textures/stone", PPtr<Object>(ID(kStone))});
-        m_Manager->GetContainer().insert({"textures/wood", PPtr<Object>(ID(kWood))});
+        m_Manager->GetContainer().insert({"textures/stone", PPtr<Object>(ID(kStoneLocal))});
+        m_Manager->GetContainer().insert({"textures/wood", PPtr<Object>(ID(kWoodLocal))});
         ResourceManager::Dependency record;
-        record.m_Object = PPtr<Object>(ID(kStone));
-        for (int64_t local : {kScript, kGate, kAsset})
+        record.m_Object = PPtr<Object>(ID(kStoneLocal));
+        for (int64_t local : {kScriptLocal, kGateLocal, kAssetLocal})
             record.m_Dependencies.push_back(PPtr<Object>(ID(local)));
         m_Manager->GetDependentAssets().push_back(record);
         SetManagerPtrInContext(ManagerContext::kResourceManager, m_Manager);
@@ -89,18 +89,18 @@ TEST_F(LoadOperationTest, ResourceLoadsWithItsDependenciesAndIntegratesTexturesW
     ASSERT_TRUE(LoadGate::Get().WaitUntilReached());
 
     // The loading thread stands at the gate, after the stone and the script.
-    ASSERT_GE(PumpFrames([] { return HasAwoken(kStone); }, 1000), 0) << "the texture is integrated during the load";
+    ASSERT_GE(PumpFrames([] { return HasAwoken(kStoneLocal); }, 1000), 0) << "the texture is integrated during the load";
     EXPECT_FALSE(load->IsDone());
-    EXPECT_FALSE(Loaded(kScript)) << "read, not integrated: only textures, meshes and clips go early";
+    EXPECT_FALSE(Loaded(kScriptLocal)) << "read, not integrated: only textures, meshes and clips go early";
     EXPECT_GT(load->GetProgress(), 0.0f);
     EXPECT_LT(load->GetProgress(), 0.9f);
     LoadGate::Get().Release();
 
     ASSERT_GE(PumpFrames([&] { return load->IsDone(); }), 0);
     EXPECT_FLOAT_EQ(1.0f, load->GetProgress());
-    for (int64_t local : {kStone, kScript, kGate, kAsset})
+    for (int64_t local : {kStoneLocal, kScriptLocal, kGateLocal, kAssetLocal})
         EXPECT_TRUE(Loaded(local)) << local;
-    EXPECT_FALSE(Loaded(kWood)) << "another entry";
+    EXPECT_FALSE(Loaded(kWoodLocal)) << "another entry";
     EXPECT_EQ(1, load->GetRefCount());
     load->Release();
 }
@@ -109,7 +109,7 @@ TEST_F(LoadOperationTest, EmptyPathLoadsEveryEntryAndAnUnknownPathIsDoneAtOnce)
 {
     LoadResourceOperation* all = LoadResourceOperation::LoadResource("");
     ASSERT_GE(PumpFrames([&] { return all->IsDone(); }), 0);
-    for (int64_t local : {kStone, kScript, kGate, kAsset, kWood})
+    for (int64_t local : {kStoneLocal, kScriptLocal, kGateLocal, kAssetLocal, kWoodLocal})
         EXPECT_TRUE(Loaded(local)) << local;
     all->Release();
 
@@ -147,7 +147,7 @@ TEST_F(LoadOperationTest, UnloadingUnusedAssetsFreesWhatNothingReferencesAndUnlo
         ASSERT_NE(nullptr, holderObject);
         TestHolder* holder = static_cast<TestHolder*>(ProduceTestObject(kTestHolderClassID, 0));
         Vezod::GameObject::AddComponentInternal(*holderObject, *holder);
-        holder->m_Target = PPtr<Object>(ID(kStone));
+        holder->m_Target = PPtr<Object>(ID(kStoneLocal));
 
         if (c.immediate)
         {
@@ -161,13 +161,13 @@ TEST_F(LoadOperationTest, UnloadingUnusedAssetsFreesWhatNothingReferencesAndUnlo
             EXPECT_FLOAT_EQ(1.0f, unload->GetProgress());
             unload->Release();
         }
-        EXPECT_TRUE(Loaded(kStone));
-        for (int64_t local : {kGate, kAsset, kWood})
+        EXPECT_TRUE(Loaded(kStoneLocal));
+        for (int64_t local : {kGateLocal, kAssetLocal, kWoodLocal})
             EXPECT_FALSE(Loaded(local)) << local;
         EXPECT_FALSE(GetPersistentManager().IsStreamLoaded(kResources));
         EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued());
         DestroyObjectHighLevel(holderObject);
-        if (Object* stone = Object::IDToPointer(ID(kStone)))
+        if (Object* stone = Object::IDToPointer(ID(kStoneLocal)))
             UnloadObject(stone);
     }
 }
@@ -205,7 +205,7 @@ TEST_F(LoadOperationTest, LoadCompletesOnlyOnceTheProceduralMaterialSystemIsIdle
     ASSERT_GE(PumpFrames([&] { return load->GetStatus() == PreloadManagerOperation::kStatusPerformed; }), 0);
     PumpFrames([] { return false; }, 20);
     EXPECT_FALSE(load->IsDone()) << "held while the system generates";
-    EXPECT_TRUE(Loaded(kWood));
+    EXPECT_TRUE(Loaded(kWoodLocal));
     EXPECT_EQ(1, substance.loadCounter.load()) << "stamped once by the load";
     EXPECT_GE(substance.updates, 20) << "pumped every step";
 
