@@ -14,7 +14,7 @@ void LoadProgress::ItemProcessed()
 {
     processedItems = std::min(processedItems + 1.0f, totalItems);
     if (progressIndicator != nullptr)
-        *progressIndicator = totalItems == 0.0f ? 1.0f : processedItems * scale / totalItems;
+        progressIndicator->store(totalItems == 0.0f ? 1.0f : processedItems * scale / totalItems);
 }
 
 void LoadProgress::InvokeCallbacks(Object* object)

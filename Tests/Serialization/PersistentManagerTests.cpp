@@ -493,13 +493,13 @@ TEST_F(PersistentManagerFiles, BulkLoadSkipsLoadedObjectsButCountsThemAndStopsWh
     Object* loaded = InstanceIDToObject(ids[1]);
     ASSERT_NE(nullptr, loaded);
 
-    float reported = -1.0f;
+    std::atomic<float> reported{-1.0f};
     LoadProgress progress;
     progress.progressIndicator = &reported;
     progress.totalItems = 3;
     progress.scale = 0.9f;
     manager.LoadObjectsThreaded(ids, 3, progress);
-    EXPECT_FLOAT_EQ(0.9f, reported);
+    EXPECT_FLOAT_EQ(0.9f, reported.load());
     EXPECT_NE(nullptr, manager.GetPartiallyLoadedObject(ids[0]));
     EXPECT_EQ(nullptr, manager.GetFromActivationQueue(ids[1])) << "already in memory, not read again";
     manager.IntegrateAllThreadedObjects();
