@@ -70,7 +70,7 @@ std::string GetPlayerPrefsIdentifier()
 
 std::string GetPlayerPrefsPath()
 {
-    return GetUserConfigFolder() + "/" + GetPlayerPrefsIdentifier();
+    return GetXDGConfigFolder() + "/" + GetPlayerPrefsIdentifier();
 }
 
 PlayerPrefsFileStore::PlayerPrefsFileStore(const std::string& path)

@@ -28,7 +28,7 @@ Entries ReadEntries(const std::string& path)
 
 std::string GetGlobalPreferencesPath()
 {
-    return GetUserConfigFolder() + "/" + kGlobalPreferencesIdentifier;
+    return GetXDGConfigFolder() + "/" + kGlobalPreferencesIdentifier;
 }
 
 std::string GetGlobalPreference(const char* key)

@@ -313,7 +313,7 @@ void SetPreferencesFileBeforeRenameHook(PreferencesFileBeforeRenameHook hook)
     s_BeforeRenameHook = hook;
 }
 
-std::string GetUserConfigFolder()
+std::string GetXDGConfigFolder()
 {
     const char* config = getenv("XDG_CONFIG_HOME");
     if (config != nullptr && config[0] == '/')

@@ -68,4 +68,4 @@ void SetPreferencesFileAside(const std::string& path);
 
 // The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute
 // path, else $HOME/.config.
-std::string GetUserConfigFolder();
+std::string GetXDGConfigFolder();
