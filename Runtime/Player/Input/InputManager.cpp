@@ -1,5 +1,6 @@
 #include "Runtime/Player/Input/InputManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -295,12 +296,14 @@ void InputManager::Transfer(TransferFunction& transfer)
     // Data of version 1 predates the GUI axes.
     if (transfer.IsVersionSmallerOrEqual(1))
         AddGUIAxes();
+    RebuildNameIndex();
 }
 
 VEZOD_IMPLEMENT_SETTINGS_MANAGER_SERIALIZE(InputManager)
 
 InputManager::InputManager(MemLabelId label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode),
+      m_NameIndex(kMemInput),
       m_CurrentKeyState(kMemInput),
       m_ThisFrameKeyDown(kMemInput),
       m_ThisFrameKeyUp(kMemInput),
@@ -324,6 +327,50 @@ InputManager::InputManager(MemLabelId label, ObjectCreationMode mode)
 
 InputManager::~InputManager() {}
 
+void InputManager::SetStoredFields(StoredFields&& axes)
+{
+    m_Axes = std::move(axes);
+    RebuildNameIndex();
+}
+
+void InputManager::RebuildNameIndex()
+{
+    m_NameIndex.resize_uninitialized(m_Axes.size());
+    for (size_t i = 0; i < m_Axes.size(); ++i)
+        m_NameIndex[i] = NameIndexEntry{m_Axes[i].GetNameHash(), static_cast<uint32_t>(i)};
+    std::sort(m_NameIndex.begin(), m_NameIndex.end(), [](const NameIndexEntry& a, const NameIndexEntry& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.index < b.index;
+    });
+}
+
+void InputManager::SetAxisAt(int index, const InputAxis& axis)
+{
+    if (index < 0 || index >= GetAxisCount())
+        return;
+    m_Axes[index] = axis;
+    RebuildNameIndex();
+}
+
+void InputManager::SetAxisName(int index, const std::string& name)
+{
+    if (index < 0 || index >= GetAxisCount())
+        return;
+    m_Axes[index].SetName(name);
+    RebuildNameIndex();
+}
+
+void InputManager::AddAxis(const InputAxis& axis)
+{
+    m_Axes.push_back(axis);
+    RebuildNameIndex();
+}
+
+void InputManager::ClearAxes()
+{
+    m_Axes.clear();
+    m_NameIndex.clear();
+}
+
 void InputManager::InitializeClass()
 {
     SetupKeyNameMapping();
@@ -343,7 +390,7 @@ void InputManager::CheckConsistency()
 void InputManager::Reset()
 {
     GlobalGameManager::Reset();
-    m_Axes.clear();
+    ClearAxes();
     m_CompositionString.clear();
     MakeDefault();
 }
@@ -375,7 +422,7 @@ void InputManager::MakeDefault()
                                StringToKey(row.altNegative));
         else
             axis.MakeButton(StringToKey(row.positive), StringToKey(row.altPositive));
-        m_Axes.push_back(axis);
+        AppendAxis(axis);
     }
 
     static const char* const kMouseAxes[] = {"Mouse X", "Mouse Y", "Mouse ScrollWheel"};
@@ -383,24 +430,25 @@ void InputManager::MakeDefault()
     {
         InputAxis axis(kMouseAxes[i]);
         axis.MakeMouse(i);
-        m_Axes.push_back(axis);
+        AppendAxis(axis);
     }
 
     InputAxis horizontal("Horizontal");
     horizontal.MakeJoystick(0);
-    m_Axes.push_back(horizontal);
+    AppendAxis(horizontal);
     InputAxis vertical("Vertical");
     vertical.MakeJoystick(1);
     vertical.m_Invert = true;
-    m_Axes.push_back(vertical);
+    AppendAxis(vertical);
 
     static const char* const kJoystickButtons[] = {"Fire1", "Fire2", "Fire3", "Jump"};
     for (int i = 0; i < 4; ++i)
     {
         InputAxis axis(kJoystickButtons[i]);
         axis.MakeButton(JoystickButtonToKey(0, i), 0);
-        m_Axes.push_back(axis);
+        AppendAxis(axis);
     }
+    // AddGUIAxes rebuilds the name index.
     AddGUIAxes();
 }
 
@@ -408,61 +456,72 @@ void InputManager::AddGUIAxes()
 {
     InputAxis submit("Submit");
     submit.MakeButton(StringToKey("return"), StringToKey("joystick button 0"));
-    m_Axes.push_back(submit);
+    AppendAxis(submit);
     InputAxis submitAlternative("Submit");
     submitAlternative.MakeButton(StringToKey("enter"), StringToKey("space"));
-    m_Axes.push_back(submitAlternative);
+    AppendAxis(submitAlternative);
     InputAxis cancel("Cancel");
     cancel.MakeButton(StringToKey("escape"), StringToKey("joystick button 1"));
-    m_Axes.push_back(cancel);
+    AppendAxis(cancel);
+    RebuildNameIndex();
 }
 
 // ---------------------------------------------------------------------------
 // Queries
 
-namespace
-{
-// Every axis whose name has the hash and the same bytes.
+// Every axis whose name has the hash and the same bytes, until visit answers false.
 template<class Visit>
-void ForEachAxisNamed(const std::vector<InputAxis>& axes, const std::string& name, Visit visit)
+void InputManager::ForEachAxisNamed(const std::string& name, Visit visit) const
 {
-    uint32_t hash = FNVHash(name.c_str());
-    for (const InputAxis& axis : axes)
+    const uint32_t hash = FNVHash(name.c_str());
+    const NameIndexEntry* entry = std::lower_bound(m_NameIndex.begin(), m_NameIndex.end(), hash,
+                                                   [](const NameIndexEntry& e, uint32_t h) { return e.hash < h; });
+    for (; entry != m_NameIndex.end() && entry->hash == hash; ++entry)
     {
-        if (axis.GetNameHash() == hash && axis.GetName() == name && !visit(axis))
+        const InputAxis& axis = m_Axes[entry->index];
+        if (axis.GetName() == name && !visit(axis))
             return;
     }
 }
 
+namespace
+{
 // The value of largest magnitude; the first one found wins a tie.
-template<class Value>
-float LargestMagnitude(const std::vector<InputAxis>& axes, const std::string& name, Value value)
+struct LargestMagnitude
 {
     float result = 0.0f;
-    ForEachAxisNamed(axes, name, [&](const InputAxis& axis) {
-        float v = value(axis);
-        if (std::fabs(v) > std::fabs(result))
-            result = v;
-        return true;
-    });
-    return result;
-}
+    void Offer(float value)
+    {
+        if (std::fabs(value) > std::fabs(result))
+            result = value;
+    }
+};
 }  // namespace
 
 float InputManager::GetAxis(const std::string& name) const
 {
-    return LargestMagnitude(m_Axes, name, [](const InputAxis& axis) { return axis.GetValue(); });
+    LargestMagnitude largest;
+    ForEachAxisNamed(name, [&](const InputAxis& axis) {
+        largest.Offer(axis.GetValue());
+        return true;
+    });
+    return largest.result;
 }
 
 float InputManager::GetAxisRaw(const std::string& name) const
 {
-    return LargestMagnitude(m_Axes, name, [](const InputAxis& axis) { return axis.GetValueRaw(); });
+    LargestMagnitude largest;
+    ForEachAxisNamed(name, [&](const InputAxis& axis) {
+        largest.Offer(axis.GetValueRaw());
+        return true;
+    });
+    return largest.result;
 }
 
 bool InputManager::GetButton(const std::string& name) const
 {
     bool found = false;
-    ForEachAxisNamed(m_Axes, name, [&](const InputAxis& axis) {
+    ForEachAxisNamed(name, [&](const InputAxis& axis) {
         found = IsKeyHeldOrDown(axis.m_PositiveButton) || IsKeyHeldOrDown(axis.m_NegativeButton) ||
                 IsKeyHeldOrDown(axis.m_AltPositiveButton) || IsKeyHeldOrDown(axis.m_AltNegativeButton);
         return !found;
@@ -470,13 +529,11 @@ bool InputManager::GetButton(const std::string& name) const
     return found;
 }
 
-namespace
-{
 template<class Test>
-bool AnyKeyOfKeyAxes(const std::vector<InputAxis>& axes, const std::string& name, Test test)
+bool InputManager::AnyKeyOfKeyAxes(const std::string& name, Test test) const
 {
     bool found = false;
-    ForEachAxisNamed(axes, name, [&](const InputAxis& axis) {
+    ForEachAxisNamed(name, [&](const InputAxis& axis) {
         if (axis.m_Kind == InputAxis::kKindKeyOrButton)
         {
             for (int key : {axis.m_PositiveButton, axis.m_NegativeButton, axis.m_AltPositiveButton, axis.m_AltNegativeButton})
@@ -486,22 +543,21 @@ bool AnyKeyOfKeyAxes(const std::vector<InputAxis>& axes, const std::string& name
     });
     return found;
 }
-}  // namespace
 
 bool InputManager::GetButtonDown(const std::string& name) const
 {
-    return AnyKeyOfKeyAxes(m_Axes, name, [this](int key) { return GetKeyDown(key); });
+    return AnyKeyOfKeyAxes(name, [this](int key) { return GetKeyDown(key); });
 }
 
 bool InputManager::GetButtonUp(const std::string& name) const
 {
-    return AnyKeyOfKeyAxes(m_Axes, name, [this](int key) { return GetKeyUp(key); });
+    return AnyKeyOfKeyAxes(name, [this](int key) { return GetKeyUp(key); });
 }
 
 bool InputManager::HasAxisOrButton(const std::string& name) const
 {
     bool found = false;
-    ForEachAxisNamed(m_Axes, name, [&](const InputAxis&) {
+    ForEachAxisNamed(name, [&](const InputAxis&) {
         found = true;
         return false;
     });
@@ -563,6 +619,8 @@ void InputManager::SetJoystickPosition(int joystick, int axis, float value)
     if (joystick < 0 || joystick >= kJoystickRows || axis < 0 || axis >= kJoystickAxes)
         return;
     m_JoystickPositions[joystick][axis] = value;
+    if (value != 0.0f)
+        m_JoystickRowInUse[joystick] = true;
 }
 
 void InputManager::ClearJoystickPositions()
@@ -572,6 +630,8 @@ void InputManager::ClearJoystickPositions()
         for (float& value : row)
             value = 0.0f;
     }
+    for (bool& inUse : m_JoystickRowInUse)
+        inUse = false;
 }
 
 void InputManager::ProcessInput()
@@ -588,6 +648,9 @@ void InputManager::ProcessInput(float deltaTime)
         value = 0.0f;
     for (int row = 1; row < kJoystickRows; ++row)
     {
+        // A row never given a value holds zeros, which never win.
+        if (!m_JoystickRowInUse[row])
+            continue;
         for (int column = 0; column < kJoystickAxes; ++column)
         {
             float value = m_JoystickPositions[row][column];

@@ -55,7 +55,6 @@ public:
 
     const std::string& GetName() const { return m_Name; }
     uint32_t GetNameHash() const { return m_NameHash; }
-    void SetName(const std::string& name);
 
     static const char* GetTypeString() { return "InputAxis"; }
     template<class TransferFunction>
@@ -80,6 +79,10 @@ public:
     bool m_Invert;
 
 private:
+    // The manager keeps the name hashes of its axes in a list of its own, so a
+    // name changes only through it (InputManager::SetAxisName).
+    friend class InputManager;
+    void SetName(const std::string& name);
     template<class TransferFunction>
     void TransferKey(TransferFunction& transfer, int32_t& key, const char* name);
     void UpdateKeyAxis(const InputManager& input, float deltaTime);
@@ -106,7 +109,7 @@ class InputManager : public GlobalGameManager
 
     typedef std::vector<InputAxis> StoredFields;
     StoredFields GetStoredFields() const { return m_Axes; }
-    void SetStoredFields(StoredFields&& axes) { m_Axes = std::move(axes); }
+    void SetStoredFields(StoredFields&& axes);
 
     InputManager(MemLabelId label, ObjectCreationMode mode);
     ~InputManager() override;
@@ -187,19 +190,38 @@ class InputManager : public GlobalGameManager
     bool GetSimulateMouseWithTouches() const { return m_SimulateMouseWithTouches; }
     void SetSimulateMouseWithTouches(bool simulate) { m_SimulateMouseWithTouches = simulate; }
 
-    // The axis list; the configuration dialog edits keys in place.
+    // The axis list. The configuration dialog edits keys and values in place
+    // through GetAxisAt; a whole axis is replaced with SetAxisAt and a name
+    // changed with SetAxisName, which keep the name lookup current.
     int GetAxisCount() const { return static_cast<int>(m_Axes.size()); }
     const InputAxis& GetAxisAt(int index) const { return m_Axes[index]; }
     InputAxis& GetAxisAt(int index) { return m_Axes[index]; }
     const std::vector<InputAxis>& GetAxes() const { return m_Axes; }
-    void AddAxis(const InputAxis& axis) { m_Axes.push_back(axis); }
-    void ClearAxes() { m_Axes.clear(); }
+    void SetAxisAt(int index, const InputAxis& axis);
+    void SetAxisName(int index, const std::string& name);
+    void AddAxis(const InputAxis& axis);
+    void ClearAxes();
 
 private:
     static bool IsValidKey(int key) { return key >= 0 && key < kKeyCount; }
     void ClearJoystickPositions();
+    void RebuildNameIndex();
+    void AppendAxis(const InputAxis& axis) { m_Axes.push_back(axis); }
+    template<class Visit>
+    void ForEachAxisNamed(const std::string& name, Visit visit) const;
+    template<class Test>
+    bool AnyKeyOfKeyAxes(const std::string& name, Test test) const;
 
     std::vector<InputAxis> m_Axes;
+    // Every axis's name hash and list position, sorted by hash and then by
+    // position: a by-name query finds the run of its hash by bisection and
+    // compares the bytes of those axes only, in list order.
+    struct NameIndexEntry
+    {
+        uint32_t hash;
+        uint32_t index;
+    };
+    dynamic_array<NameIndexEntry> m_NameIndex;
     dynamic_bitset m_CurrentKeyState;
     dynamic_bitset m_ThisFrameKeyDown;
     dynamic_bitset m_ThisFrameKeyUp;
@@ -207,6 +229,9 @@ private:
     Vector2f m_MouseScrollDelta;
     Vector2f m_MousePosition;
     float m_JoystickPositions[kJoystickRows][kJoystickAxes];
+    // Joystick rows 1-11 that were ever given a value since the last reset: the
+    // merge skips the others (most players have one joystick or none).
+    bool m_JoystickRowInUse[kJoystickRows];
     std::string m_InputString;
     std::string m_CompositionString;
     Vector2f m_CompositionCursorPos;
