@@ -484,38 +484,29 @@ void InputManager::ForEachAxisNamed(const std::string& name, Visit visit) const
     }
 }
 
-namespace
-{
-// The value of largest magnitude; the first one found wins a tie.
-struct LargestMagnitude
+// Of every axis of the name, the value of largest magnitude; the first one
+// found wins a tie; 0 when none has the name.
+template<class Value>
+float InputManager::LargestMagnitudeOf(const std::string& name, Value value) const
 {
     float result = 0.0f;
-    void Offer(float value)
-    {
-        if (std::fabs(value) > std::fabs(result))
-            result = value;
-    }
-};
-}  // namespace
+    ForEachAxisNamed(name, [&](const InputAxis& axis) {
+        float v = value(axis);
+        if (std::fabs(v) > std::fabs(result))
+            result = v;
+        return true;
+    });
+    return result;
+}
 
 float InputManager::GetAxis(const std::string& name) const
 {
-    LargestMagnitude largest;
-    ForEachAxisNamed(name, [&](const InputAxis& axis) {
-        largest.Offer(axis.GetValue());
-        return true;
-    });
-    return largest.result;
+    return LargestMagnitudeOf(name, [](const InputAxis& axis) { return axis.GetValue(); });
 }
 
 float InputManager::GetAxisRaw(const std::string& name) const
 {
-    LargestMagnitude largest;
-    ForEachAxisNamed(name, [&](const InputAxis& axis) {
-        largest.Offer(axis.GetValueRaw());
-        return true;
-    });
-    return largest.result;
+    return LargestMagnitudeOf(name, [](const InputAxis& axis) { return axis.GetValueRaw(); });
 }
 
 bool InputManager::GetButton(const std::string& name) const
@@ -713,10 +704,7 @@ bool InputManager::ConfigureButton(int& key) const
 
 InputManager* GetInputManagerPtr()
 {
-    Object* manager = GetManagerFromContext(ManagerContext::kInputManager);
-    if (manager == nullptr || !manager->IsDerivedFrom(kInputManagerClassID))
-        return nullptr;
-    return static_cast<InputManager*>(manager);
+    return GetManagerOfClassFromContext<InputManager>(ManagerContext::kInputManager);
 }
 
 InputManager& GetInputManager()

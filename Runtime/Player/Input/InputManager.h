@@ -211,6 +211,8 @@ private:
     void ForEachAxisNamed(const std::string& name, Visit visit) const;
     template<class Test>
     bool AnyKeyOfKeyAxes(const std::string& name, Test test) const;
+    template<class Value>
+    float LargestMagnitudeOf(const std::string& name, Value value) const;
 
     std::vector<InputAxis> m_Axes;
     // Every axis's name hash and list position, sorted by hash and then by

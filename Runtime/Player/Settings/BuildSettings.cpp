@@ -184,10 +184,7 @@ VEZOD_IMPLEMENT_SETTINGS_MANAGER_SERIALIZE(BuildSettings)
 
 BuildSettings* GetBuildSettingsPtr()
 {
-    Object* manager = GetManagerFromContext(ManagerContext::kBuildSettings);
-    if (manager == nullptr || !manager->IsDerivedFrom(kBuildSettingsClassID))
-        return nullptr;
-    return static_cast<BuildSettings*>(manager);
+    return GetManagerOfClassFromContext<BuildSettings>(ManagerContext::kBuildSettings);
 }
 
 BuildSettings& GetBuildSettings()

@@ -327,10 +327,7 @@ void PlayerSettings::PostInitializeClass()
 
 PlayerSettings* GetPlayerSettingsPtr()
 {
-    Object* manager = GetManagerFromContext(ManagerContext::kPlayerSettings);
-    if (manager == nullptr || !manager->IsDerivedFrom(kPlayerSettingsClassID))
-        return nullptr;
-    return static_cast<PlayerSettings*>(manager);
+    return GetManagerOfClassFromContext<PlayerSettings>(ManagerContext::kPlayerSettings);
 }
 
 PlayerSettings& GetPlayerSettings()

@@ -534,10 +534,7 @@ QualitySettingsSinks& GetQualitySettingsSinks()
 
 QualitySettings* GetQualitySettingsPtr()
 {
-    Object* manager = GetManagerFromContext(ManagerContext::kQualitySettings);
-    if (manager == nullptr || !manager->IsDerivedFrom(kQualitySettingsClassID))
-        return nullptr;
-    return static_cast<QualitySettings*>(manager);
+    return GetManagerOfClassFromContext<QualitySettings>(ManagerContext::kQualitySettings);
 }
 
 QualitySettings& GetQualitySettings()

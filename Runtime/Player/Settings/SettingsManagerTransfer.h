@@ -24,34 +24,13 @@ void ReadSettingsManagerKeepingValuesWhenTruncated(Manager& manager, StreamedBin
         manager.SetStoredFields(std::move(saved));
 }
 
-#define VEZOD_IMPLEMENT_SETTINGS_MANAGER_SERIALIZE(ClassName)                                             \
-    void ClassName::VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) { Transfer(transfer); } \
-    void ClassName::VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer)                          \
-    {                                                                                                     \
-        ReadSettingsManagerKeepingValuesWhenTruncated(*this, transfer);                                   \
-    }                                                                                                     \
-    void ClassName::VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer)                           \
-    {                                                                                                     \
-        ReadSettingsManagerKeepingValuesWhenTruncated(*this, transfer);                                   \
-    }                                                                                                     \
-    void ClassName::VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) { Transfer(transfer); }  \
-    void ClassName::VirtualRedirectTransfer(RemapPPtrTransfer& transfer) { Transfer(transfer); }          \
-    void ClassName::VirtualRedirectTransfer(SafeBinaryRead& transfer)                                   \
-    {                                                                                                    \
-        transfer.BeginTransfer("Base", ClassName::GetClassStringStatic(), nullptr, false);              \
-        Transfer(transfer);                                                                              \
-        transfer.EndTransfer();                                                                          \
-    }                                                                                                    \
-    void ClassName::VirtualRedirectTransfer(ProxyTransfer& transfer)                                    \
-    {                                                                                                    \
-        transfer.BeginTransfer("Base", ClassName::GetClassStringStatic(), nullptr, kNoTransferFlags);   \
-        Transfer(transfer);                                                                              \
-        transfer.EndTransfer();                                                                          \
-    }                                                                                                    \
-    template void ClassName::Transfer(StreamedBinaryWrite<false>& transfer);                             \
-    template void ClassName::Transfer(StreamedBinaryRead<false>& transfer);                              \
-    template void ClassName::Transfer(StreamedBinaryRead<true>& transfer);                              \
-    template void ClassName::Transfer(StreamedBinaryWrite<true>& transfer);                             \
-    template void ClassName::Transfer(RemapPPtrTransfer& transfer);                                     \
-    template void ClassName::Transfer(SafeBinaryRead& transfer);                                        \
-    template void ClassName::Transfer(ProxyTransfer& transfer);
+#define VEZOD_IMPLEMENT_SETTINGS_MANAGER_SERIALIZE(ClassName)                     \
+    void ClassName::VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) \
+    {                                                                            \
+        ReadSettingsManagerKeepingValuesWhenTruncated(*this, transfer);          \
+    }                                                                            \
+    void ClassName::VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer)  \
+    {                                                                            \
+        ReadSettingsManagerKeepingValuesWhenTruncated(*this, transfer);          \
+    }                                                                            \
+    VEZOD_IMPLEMENT_OBJECT_SERIALIZE_EXCEPT_STREAMED_READS(ClassName)

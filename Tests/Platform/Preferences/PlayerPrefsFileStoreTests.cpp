@@ -14,6 +14,7 @@
 #include "Runtime/Core/Misc/ApplicationInfo.h"
 #include "Runtime/Core/Misc/PreferencesFile.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 namespace
 {
@@ -57,10 +58,8 @@ class PlayerPrefsFileStoreTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const char* tmp = getenv("TMPDIR");
-        std::string base = std::string(tmp != nullptr && tmp[0] != 0 ? tmp : "/tmp") + "/player-prefs-XXXXXX";
-        ASSERT_NE(mkdtemp(&base[0]), nullptr);
-        m_Folder = base;
+        ASSERT_FALSE(m_Scratch.Path().empty());
+        m_Folder = m_Scratch.Path();
         m_Path = m_Folder + "/config/org.vezod.tests";
         Reopen();
     }
@@ -69,8 +68,6 @@ protected:
         SetPlayerPrefsStore(m_Previous);
         m_Store.reset();
         SetPreferencesFileBeforeRenameHook(nullptr);
-        std::string command = "rm -rf '" + m_Folder + "'";
-        EXPECT_EQ(system(command.c_str()), 0);
     }
 
     // A new store on the same file, as the next run of the player makes.
@@ -83,6 +80,7 @@ protected:
         SetPlayerPrefsStore(m_Store.get());
     }
 
+    TemporaryFolder m_Scratch{"player-prefs"};
     std::string m_Folder;
     std::string m_Path;
     std::unique_ptr<PlayerPrefsFileStore> m_Store;

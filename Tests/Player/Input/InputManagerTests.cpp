@@ -4,8 +4,6 @@
 
 #include <cmath>
 
-#include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Tests/Player/Support/PlayerTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -534,29 +532,6 @@ struct InputManagerLayout
     }
 };
 
-template<class Layout>
-void ReadLayout(InputManager& input, Layout& layout, bool bigEndian)
-{
-    TypeTree tree(kMemTypeTree);
-    DescribeLayout(layout, "InputManager", tree);
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    MemoryCacheWriter cacher(data);
-    StreamedBinaryWrite<false> little;
-    StreamedBinaryWrite<true> big;
-    if (bigEndian)
-    {
-        big.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
-        layout.Transfer(big);
-        big.GetCachedWriter().CompleteWriting();
-    }
-    else
-    {
-        little.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
-        layout.Transfer(little);
-        little.GetCachedWriter().CompleteWriting();
-    }
-    ReadStoredTolerantly(input, std::vector<uint8_t>(data.begin(), data.end()), tree, bigEndian);
-}
 }  // namespace
 
 TEST_P(InputManagerStoredForm, VersionOneGetsTheGUIAxesAppended)
@@ -566,7 +541,7 @@ TEST_P(InputManagerStoredForm, VersionOneGetsTheGUIAxesAppended)
     InputManagerLayout<1> versionOne;
     versionOne.axes = {boost};
     ScopedManager<InputManager> old;
-    ReadLayout(*old, versionOne, GetParam());
+    ReadOlderLayout(*old, versionOne, "InputManager", GetParam());
     ASSERT_EQ(old->GetAxisCount(), 4);
     EXPECT_EQ(old->GetAxisAt(0).GetName(), "Boost");
     EXPECT_EQ(old->GetAxisAt(0).m_PositiveButton, StringToKey("b"));
@@ -577,7 +552,7 @@ TEST_P(InputManagerStoredForm, VersionOneGetsTheGUIAxesAppended)
     InputManagerLayout<2> versionTwo;
     versionTwo.axes = {boost};
     ScopedManager<InputManager> current;
-    ReadLayout(*current, versionTwo, GetParam());
+    ReadOlderLayout(*current, versionTwo, "InputManager", GetParam());
     ASSERT_EQ(current->GetAxisCount(), 1) << "version 2 is taken as stored";
 }
 

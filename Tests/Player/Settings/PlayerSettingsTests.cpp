@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Tests/Player/Support/PlayerTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -322,26 +320,8 @@ TEST_P(PlayerSettingsStoredForm, RenamedFieldsFillTheirCurrentNames)
 {
     const bool bigEndian = GetParam();
     RenamedPlayerSettingsFields old;
-    TypeTree tree(kMemTypeTree);
-    DescribeLayout(old, "PlayerSettings", tree);
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    MemoryCacheWriter cacher(data);
-    if (bigEndian)
-    {
-        StreamedBinaryWrite<true> transfer;
-        transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
-        old.Transfer(transfer);
-        transfer.GetCachedWriter().CompleteWriting();
-    }
-    else
-    {
-        StreamedBinaryWrite<false> transfer;
-        transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
-        old.Transfer(transfer);
-        transfer.GetCachedWriter().CompleteWriting();
-    }
     ScopedManager<PlayerSettings> settings;
-    ReadStoredTolerantly(*settings, std::vector<uint8_t>(data.begin(), data.end()), tree, bigEndian);
+    ReadOlderLayout(*settings, old, "PlayerSettings", bigEndian);
     EXPECT_EQ(settings->defaultScreenWidthWeb, 640);
     EXPECT_EQ(settings->defaultScreenHeightWeb, 480);
     EXPECT_EQ(settings->bundleIdentifier, "com.old.name");

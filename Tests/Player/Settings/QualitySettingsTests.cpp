@@ -6,8 +6,6 @@
 #include <limits>
 
 #include "Runtime/Player/Preferences/PlayerPrefs.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Tests/Player/Support/PlayerTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -413,29 +411,7 @@ struct QualityVersion3
 template<class Layout>
 void ReadOldLayout(QualitySettings& settings, Layout& layout, bool bigEndian)
 {
-    TypeTree tree(kMemTypeTree);
-    DescribeLayout(layout, "QualitySettings", tree);
-    std::vector<uint8_t> bytes;
-    {
-        dynamic_array<uint8_t> data(kMemTempAlloc);
-        MemoryCacheWriter cacher(data);
-        if (bigEndian)
-        {
-            StreamedBinaryWrite<true> transfer;
-            transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
-            layout.Transfer(transfer);
-            transfer.GetCachedWriter().CompleteWriting();
-        }
-        else
-        {
-            StreamedBinaryWrite<false> transfer;
-            transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
-            layout.Transfer(transfer);
-            transfer.GetCachedWriter().CompleteWriting();
-        }
-        bytes.assign(data.begin(), data.end());
-    }
-    ReadStoredTolerantly(settings, bytes, tree, bigEndian);
+    ReadOlderLayout(settings, layout, "QualitySettings", bigEndian);
 }
 }  // namespace
 

@@ -3,7 +3,6 @@
 // without type trees; and the manager printer over the same file.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "Runtime/Files/AsyncReadManager.h"
@@ -18,6 +17,7 @@
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Tests/Player/Support/PlayerTestSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/TemporaryFolder.h"
 #include "Tools/DataFolderBuilder/GlobalManagersWriter.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
 #include "Tools/ManagerPrinter/ManagerPrinter.h"
@@ -50,12 +50,8 @@ protected:
         if (!FileSystemIsMounted())
             FileSystem::Start();
         InitializeAsyncReadManager();
-        const char* root = getenv("TMPDIR");
-        std::string pattern = std::string(root && *root ? root : "/tmp") + "/vezod-settings-XXXXXX";
-        std::vector<char> text(pattern.begin(), pattern.end());
-        text.push_back('\0');
-        ASSERT_NE(mkdtemp(text.data()), nullptr);
-        m_Folder = text.data();
+        ASSERT_FALSE(m_Scratch.Path().empty());
+        m_Folder = m_Scratch.Path();
         m_PreviousDirectory = File::GetCurrentDirectory();
         File::SetCurrentDirectory(m_Folder);
         InitPathNamePersistentManager();
@@ -73,8 +69,6 @@ protected:
         CleanupPersistentManager();
         File::SetCurrentDirectory(m_PreviousDirectory);
         PlayerPrefs::DeleteAll();
-        std::string command = "rm -rf '" + m_Folder + "'";
-        EXPECT_EQ(system(command.c_str()), 0);
     }
 
     SerializedFileWriterOptions Options() const
@@ -109,6 +103,7 @@ protected:
         return path;
     }
 
+    TemporaryFolder m_Scratch{"vezod-settings"};
     std::string m_Folder;
     std::string m_PreviousDirectory;
 };

@@ -28,13 +28,7 @@ namespace
 template<bool kSwap>
 std::vector<uint8_t> Write(Object& object)
 {
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    MemoryCacheWriter cacher(data);
-    StreamedBinaryWrite<kSwap> transfer;
-    transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
-    object.VirtualRedirectTransfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return std::vector<uint8_t>(data.begin(), data.end());
+    return WriteStoredWith<kSwap>([&](StreamedBinaryWrite<kSwap>& transfer) { object.VirtualRedirectTransfer(transfer); });
 }
 
 template<bool kSwap>

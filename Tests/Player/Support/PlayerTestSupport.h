@@ -12,7 +12,9 @@
 
 #include "Runtime/Core/Misc/Hash128.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/ProxyTransfer.h"
+#include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Runtime/Serialization/TypeTree.h"
 
 // Stored fields as the streamed form lays them out: scalars in the chosen byte
@@ -128,6 +130,37 @@ void DescribeLayout(Layout& layout, const char* className, TypeTree& tree)
     proxy.BeginTransfer("Base", className, nullptr, kNoTransferFlags);
     layout.Transfer(proxy);
     proxy.EndTransfer();
+}
+
+// What write(transfer) stores through a streamed writer of the byte order.
+template<bool kSwap, class Write>
+std::vector<uint8_t> WriteStoredWith(Write write)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    MemoryCacheWriter cacher(data);
+    StreamedBinaryWrite<kSwap> transfer;
+    transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
+    write(transfer);
+    transfer.GetCachedWriter().CompleteWriting();
+    return std::vector<uint8_t>(data.begin(), data.end());
+}
+
+// The stored bytes of a layout structure, in the chosen byte order.
+template<bool kSwap, class Layout>
+std::vector<uint8_t> WriteLayoutInOrder(Layout& layout)
+{
+    return WriteStoredWith<kSwap>([&](StreamedBinaryWrite<kSwap>& transfer) { layout.Transfer(transfer); });
+}
+
+// Data stored under an older layout (described by the structure) read into
+// the object with the tolerant reader.
+template<class Layout>
+void ReadOlderLayout(Object& object, Layout& layout, const char* className, bool bigEndian)
+{
+    TypeTree tree(kMemTypeTree);
+    DescribeLayout(layout, className, tree);
+    std::vector<uint8_t> bytes = bigEndian ? WriteLayoutInOrder<true>(layout) : WriteLayoutInOrder<false>(layout);
+    ReadStoredTolerantly(object, bytes, tree, bigEndian);
 }
 
 // The generated type tree's node at a dotted path ("m_Axes.Array.data.sensitivity").
