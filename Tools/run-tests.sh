@@ -31,7 +31,7 @@ run_ctest() {
 
 echo "== Core, Objects, Serialization, Player and Platform under AddressSanitizer and UndefinedBehaviorSanitizer"
 configure build-asan -DVEZOD_SANITIZE=address -DVEZOD_BUILD_BENCHMARKS=OFF
-ninja -C build-asan CoreTests ObjectsTests SerializationTests PlayerTests PlatformTests
+ninja -C build-asan CoreTests ObjectsTests SerializationTests PlayerTests PlatformTests vezod-build-data vezod-print-managers
 # Leak checking is off for Core: one of its tests runs a child under a tracer,
 # where the leak checker cannot work.
 ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 run_ctest --test-dir build-asan -L Core -j"$JOBS" --timeout 600

@@ -103,8 +103,8 @@ void PlayerPrefsFileStore::LoadIfNeeded()
             return;
         case kPreferencesFileUnreadable:
             m_MayWrite = false;
-            WarningString(Format("The player preferences %s could not be read (%s); they start empty and will not be saved over the file.",
-                                 path.c_str(), strerror(errno))
+            WarningString(Format("The player preferences %s exist but could not be read; they start empty and will not be saved over the file.",
+                                 path.c_str())
                               .c_str());
             return;
     }
