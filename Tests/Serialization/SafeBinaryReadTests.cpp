@@ -252,6 +252,32 @@ TEST_F(SafeBinaryReadTest, GlobalRenameAppliesOnlyUnderItsTypeName)
     }
 }
 
+// A shutdown frees the global registry; the next start builds a new one, which
+// must hold the player's renames again.
+TEST_F(SafeBinaryReadTest, BuiltinRenamesAreEnteredAgainAfterTheRegistryIsRebuilt)
+{
+    auto hasCameraRename = [] {
+        const AllowNameConversions::OldNames* names = GetAllowNameConversions(GetGlobalAllowNameConversions(), "Camera", "orthographic");
+        return names != nullptr && names->count("is ortho graphic") == 1;
+    };
+    RegisterBuiltinAllowNameConversions();
+    ASSERT_TRUE(hasCameraRename());
+    for (int start = 0; start < 2; ++start)
+    {
+        CleanupGlobalAllowNameConversions();
+        EXPECT_FALSE(hasCameraRename());
+        RegisterBuiltinAllowNameConversions();
+        EXPECT_TRUE(hasCameraRename()) << "after rebuild " << start;
+        // Entered once per registry: a second call adds nothing.
+        RegisterBuiltinAllowNameConversions();
+        EXPECT_EQ(GetAllowNameConversions(GetGlobalAllowNameConversions(), "Camera", "orthographic")->size(), 1u);
+    }
+    // The rect transform's own rename is one of the built-in ones.
+    const AllowNameConversions::OldNames* rect = GetAllowNameConversions(GetGlobalAllowNameConversions(), "RectTransform", "m_AnchoredPosition");
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->count("m_Position"), 1u);
+}
+
 // ---------------------------------------------------------------------------
 // Converters: one table over representative stored values.
 
