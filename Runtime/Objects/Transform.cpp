@@ -888,19 +888,33 @@ void Transform::CompleteTransformTransfer(TransferFunction& transfer)
     }
     ImmediatePtr<Transform> father(m_Father);
     transfer.Transfer(children, "m_Children", kChildrenMetaFlags);
+    // A layout without a field (read tolerantly) keeps what the transform had.
+    bool childrenStored = transfer.DidReadLastProperty();
     transfer.Transfer(father, "m_Father", kFatherMetaFlags);
+    bool fatherStored = transfer.DidReadLastProperty();
     if (!transfer.IsReadingPPtr())
         return;
 
-    // An entry that resolves to no transform stays as null: the repair after
-    // loading drops it and reports it.
     bool threaded = HasFlag(transfer.GetFlags(), kTransferOnLoadingThread);
-    m_Children.clear();
-    if (!m_Children.reserve(children.size()))
-        return;
-    for (const ImmediatePtr<Transform>& child : children)
-        m_Children.push_back(static_cast<Transform*>(Vezod::ResolveReadReference(child.GetInstanceID(), kTransformClassID, threaded)));
-    m_Father = static_cast<Transform*>(Vezod::ResolveReadReference(father.GetInstanceID(), kTransformClassID, threaded));
+    if (childrenStored)
+    {
+        // A child that resolves to no transform is dropped here, with the error the
+        // repair after loading gives: an on-demand load runs no repair, and every
+        // reader of the children may then rely on each entry being a transform.
+        m_Children.clear();
+        if (!m_Children.reserve(children.size()))
+            return;
+        for (const ImmediatePtr<Transform>& child : children)
+        {
+            Object* resolved = Vezod::ResolveReadReference(child.GetInstanceID(), kTransformClassID, threaded);
+            if (resolved != nullptr)
+                m_Children.push_back(static_cast<Transform*>(resolved));
+            else
+                DebugStringToFile("CheckConsistency: Transform child can't be loaded", 0, __FILE__, __LINE__, kError, GetInstanceID());
+        }
+    }
+    if (fatherStored)
+        m_Father = static_cast<Transform*>(Vezod::ResolveReadReference(father.GetInstanceID(), kTransformClassID, threaded));
 }
 VEZOD_IMPLEMENT_OBJECT_SERIALIZE(Transform)
 

@@ -31,6 +31,10 @@ public:
     // References are stored as file identifiers rather than instance IDs.
     bool NeedsInstanceIDRemapping() const { return HasFlag(m_Flags, kTransferFileReferences); }
 
+    // Whether the field just transferred was in the data. The streamed kinds read
+    // every field; the tolerant reader answers for itself.
+    static constexpr bool DidReadLastProperty() { return true; }
+
     void SetVersion(int) {}
     bool IsOldVersion(int) const { return false; }
     bool IsVersionSmallerOrEqual(int) const { return false; }
