@@ -13,6 +13,7 @@
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialization/MathSerialization.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(Transform, kObjectClassFlagsNone)
 
@@ -820,38 +821,8 @@ void Transform::BroadcastMessageAny(const MessageIdentifier& message, MessageDat
 
 namespace
 {
-// The stored value fields; the math types carry no transfer of their own, so
-// their members are listed here under the type names files record.
-struct QuaternionField
-{
-    Quaternionf& value;
-    static const char* GetTypeString() { return "Quaternionf"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(value.x, "x");
-        transfer.Transfer(value.y, "y");
-        transfer.Transfer(value.z, "z");
-        transfer.Transfer(value.w, "w");
-    }
-};
-
-struct Vector3Field
-{
-    Vector3f& value;
-    static const char* GetTypeString() { return "Vector3f"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(value.x, "x");
-        transfer.Transfer(value.y, "y");
-        transfer.Transfer(value.z, "z");
-    }
-};
-
-// The value fields are flagged 0x800; 0x200000 is the flag a math value type's
-// own node carries in type trees.
-constexpr TransferMetaFlags kTransformValueMetaFlags = static_cast<TransferMetaFlags>(0x800 | 0x200000);
+// The value fields are flagged 0x800; their types add their own node flag.
+constexpr TransferMetaFlags kTransformValueMetaFlags = static_cast<TransferMetaFlags>(0x800);
 constexpr TransferMetaFlags kChildrenMetaFlags = static_cast<TransferMetaFlags>(0x10041);
 constexpr TransferMetaFlags kFatherMetaFlags = static_cast<TransferMetaFlags>(0x10001);
 }  // namespace
@@ -860,12 +831,9 @@ template<class TransferFunction>
 void Transform::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    QuaternionField rotation = {m_LocalRotation};
-    Vector3Field position = {m_LocalPosition};
-    Vector3Field scale = {m_LocalScale};
-    transfer.Transfer(rotation, "m_LocalRotation", kTransformValueMetaFlags);
-    transfer.Transfer(position, "m_LocalPosition", kTransformValueMetaFlags);
-    transfer.Transfer(scale, "m_LocalScale", kTransformValueMetaFlags);
+    transfer.Transfer(m_LocalRotation, "m_LocalRotation", kTransformValueMetaFlags);
+    transfer.Transfer(m_LocalPosition, "m_LocalPosition", kTransformValueMetaFlags);
+    transfer.Transfer(m_LocalScale, "m_LocalScale", kTransformValueMetaFlags);
     CompleteTransformTransfer(transfer);
 }
 

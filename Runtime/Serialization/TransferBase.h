@@ -35,6 +35,11 @@ public:
     // every field; the tolerant reader answers for itself.
     static constexpr bool DidReadLastProperty() { return true; }
 
+    // Adds flags to the type-tree node of the field being transferred; only the
+    // kind that builds type trees records them (a value type's own transfer marks
+    // its node this way).
+    void AddCurrentNodeMetaFlag(TransferMetaFlags) {}
+
     void SetVersion(int) {}
     bool IsOldVersion(int) const { return false; }
     bool IsVersionSmallerOrEqual(int) const { return false; }
