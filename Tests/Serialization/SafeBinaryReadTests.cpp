@@ -1,6 +1,7 @@
 #include "Runtime/Serialization/SafeBinaryRead.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -327,13 +328,52 @@ struct StringList
     void Transfer(TransferFunction& transfer) { transfer.Transfer(names, "names"); }
 };
 
+// An element of variable size that, once the third element has been read,
+// destroys the stored length of the first one. Elements located from the
+// element read last still land right; a walk from the array's start would now
+// run off the data.
+uint8_t* g_FirstLength = nullptr;
+int g_ElementsRead = 0;
+struct FragileName
+{
+    std::string name;
+    static const char* GetTypeString() { return "FragileName"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(name, "name");
+        if (transfer.IsReading() && ++g_ElementsRead == 3 && g_FirstLength != nullptr)
+            memset(g_FirstLength, 0x7F, 4);
+    }
+    bool operator==(const FragileName& other) const { return name == other.name; }
+};
+struct FragileList
+{
+    std::vector<FragileName> names;
+    static const char* GetTypeString() { return "FragileList"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer) { transfer.Transfer(names, "names"); }
+};
+
 TEST_F(SafeBinaryReadTest, VariableElementsAreLocatedFromTheCachedElement)
 {
-    StringList old;
-    old.names = {"first", "", "third one"};
+    FragileList old;
+    old.names = {{"first"}, {""}, {"third one"}, {"fourth"}, {"5"}};
     Stored stored = Store(old);
-    StringList current;
-    EXPECT_FALSE(ReadTolerantly(stored, current).outOfBounds);
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.assign(stored.bytes.begin(), stored.bytes.end());
+    // The element count, then the first element's length.
+    g_FirstLength = data.data() + 4;
+    g_ElementsRead = 0;
+    MemoryCacheReader cacher(data);
+    LogCapture log;
+    SafeBinaryRead reader;
+    reader.Init(stored.tree.Root(), 0, data.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, data.size());
+    FragileList current;
+    reader.Transfer(current, "Base");
+    reader.GetCachedReader().End();
+    g_FirstLength = nullptr;
+    EXPECT_FALSE(reader.GetCachedReader().IsOutOfBounds());
     EXPECT_EQ(current.names, old.names);
 }
 
