@@ -520,67 +520,6 @@ TEST_F(PersistentManagerFiles, BulkLoadSkipsLoadedObjectsButCountsThemAndStopsWh
 #include "Runtime/Objects/Transform.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
 
-TEST_F(PersistentManagerFiles, SceneOfGameObjectsLoadsByIdentifierWithItsHierarchyResolved)
-{
-    using Vezod::GameObject;
-    PersistentManager& manager = GetPersistentManager();
-    // The scene's references are written relative to the scene file itself, so
-    // the file must be a loaded name space while it is written.
-    ASSERT_TRUE(WriteTestFile(Path("scene.assets"), {{99, 0, 0, 0}}));
-    ASSERT_NE(nullptr, manager.GetSerializedFileInternal("scene.assets"));
-    int fileIndex = manager.InsertPathNameInternal("scene.assets", false);
-    int ids[4];
-    for (int i = 0; i < 4; ++i)
-        ids[i] = manager.GetInstanceIDFromPathAndFileID("scene.assets", i + 1);
-
-    GameObject* rootObject = static_cast<GameObject*>(Object::Produce(kGameObjectClassID, ids[0], kMemBaseObject, kCreateObjectDefault));
-    Transform* root = static_cast<Transform*>(Object::Produce(kTransformClassID, ids[1], kMemBaseObject, kCreateObjectDefault));
-    GameObject* childObject = static_cast<GameObject*>(Object::Produce(kGameObjectClassID, ids[2], kMemBaseObject, kCreateObjectDefault));
-    Transform* child = static_cast<Transform*>(Object::Produce(kTransformClassID, ids[3], kMemBaseObject, kCreateObjectDefault));
-    ASSERT_TRUE(rootObject && root && childObject && child);
-    rootObject->SetName("Root");
-    childObject->SetName("Child");
-    GameObject::AddComponentInternal(*rootObject, *root);
-    GameObject::AddComponentInternal(*childObject, *child);
-    child->SetParentInternal(root);
-    root->GetChildrenInternal().push_back(child);
-
-    SerializedFileWriterOptions options;
-    options.typeTrees = false;
-    SerializedFileWriter writer(options);
-    manager.SetActiveNameSpace(fileIndex, PersistentManager::kWritingNameSpace);
-    Object* objects[4] = {rootObject, root, childObject, child};
-    for (int i = 0; i < 4; ++i)
-        writer.AddObject(*objects[i], i + 1, kTransferFileReferences);
-    manager.ClearActiveNameSpace(PersistentManager::kWritingNameSpace);
-    for (int i = 3; i >= 0; --i)
-        UnloadObject(objects[i]);
-    manager.UnloadStream("scene.assets");
-    ASSERT_TRUE(writer.WriteToFile(Path("scene.assets")));
-
-    // One dereference brings in the whole hierarchy through its immediate references.
-    GameObject* loadedRoot = dynamic_cast<GameObject*>(InstanceIDToObject(ids[0]));
-    ASSERT_NE(nullptr, loadedRoot);
-    EXPECT_STREQ("Root", loadedRoot->GetName());
-    EXPECT_FALSE(manager.HasThreadedObjectsToIntegrate());
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NE(nullptr, Object::IDToPointer(ids[i])) << i;
-    ASSERT_EQ(1, loadedRoot->GetComponentCount());
-    Transform* loadedTransform = dynamic_cast<Transform*>(loadedRoot->GetComponentPtrAtIndex(0));
-    ASSERT_NE(nullptr, loadedTransform);
-    EXPECT_EQ(ids[1], loadedTransform->GetInstanceID());
-    EXPECT_EQ(nullptr, loadedTransform->GetParent());
-    ASSERT_EQ(1, loadedTransform->GetChildrenCount());
-    Transform& loadedChild = loadedTransform->GetChild(0);
-    EXPECT_EQ(ids[3], loadedChild.GetInstanceID());
-    EXPECT_EQ(loadedTransform, loadedChild.GetParent());
-    ASSERT_NE(nullptr, loadedChild.GetGameObjectPtr());
-    EXPECT_STREQ("Child", loadedChild.GetGameObjectPtr()->GetName());
-
-    for (int i = 3; i >= 0; --i)
-        UnloadObject(Object::IDToPointer(ids[i]));
-}
-
 namespace
 {
 // Writes a scene of one root game object with its transform and one child game
@@ -591,6 +530,8 @@ void WriteTwoLevelScene(PersistentManager& manager, const std::string& path, con
                         int ids[4])
 {
     using Vezod::GameObject;
+    // The scene's references are written relative to the scene file itself, so
+    // the file must be a loaded name space while it is written.
     ASSERT_TRUE(WriteTestFile(path, {{99, 0, 0, 0}}));
     ASSERT_NE(nullptr, manager.GetSerializedFileInternal(name));
     int fileIndex = manager.InsertPathNameInternal(name, false);
@@ -633,6 +574,39 @@ private:
     int m_To;
 };
 }  // namespace
+
+TEST_F(PersistentManagerFiles, SceneOfGameObjectsLoadsByIdentifierWithItsHierarchyResolved)
+{
+    using Vezod::GameObject;
+    PersistentManager& manager = GetPersistentManager();
+    int ids[4];
+    WriteTwoLevelScene(manager, Path("scene.assets"), "scene.assets", true, ids);
+    if (HasFatalFailure())
+        return;
+
+    // One dereference brings in the whole hierarchy through its immediate references.
+    GameObject* loadedRoot = dynamic_cast<GameObject*>(InstanceIDToObject(ids[0]));
+    ASSERT_NE(nullptr, loadedRoot);
+    EXPECT_STREQ("Root", loadedRoot->GetName());
+    EXPECT_FALSE(manager.HasThreadedObjectsToIntegrate());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(nullptr, Object::IDToPointer(ids[i])) << i;
+    ASSERT_EQ(1, loadedRoot->GetComponentCount());
+    Transform* loadedTransform = dynamic_cast<Transform*>(loadedRoot->GetComponentPtrAtIndex(0));
+    ASSERT_NE(nullptr, loadedTransform);
+    EXPECT_EQ(ids[1], loadedTransform->GetInstanceID());
+    EXPECT_EQ(nullptr, loadedTransform->GetParent());
+    ASSERT_EQ(1, loadedTransform->GetChildrenCount());
+    Transform& loadedChild = loadedTransform->GetChild(0);
+    EXPECT_EQ(ids[3], loadedChild.GetInstanceID());
+    EXPECT_EQ(loadedTransform, loadedChild.GetParent());
+    ASSERT_NE(nullptr, loadedChild.GetGameObjectPtr());
+    EXPECT_STREQ("Child", loadedChild.GetGameObjectPtr()->GetName());
+
+    for (int i = 3; i >= 0; --i)
+        UnloadObject(Object::IDToPointer(ids[i]));
+}
+
 
 // A remap that writes back points component entries and owners at the objects of
 // the new IDs, loading them from their file when they are not in memory yet.
