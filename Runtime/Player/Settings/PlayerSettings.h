@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
@@ -33,12 +34,6 @@ struct AspectRatios
     static const char* GetTypeString() { return "AspectRatios"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
-};
-
-enum ColorSpace
-{
-    kGammaColorSpace = 0,
-    kLinearColorSpace = 1
 };
 
 enum RenderingPath
