@@ -92,6 +92,10 @@ void initDebugOutputGL()
     if (!QueryExtensionGL("GL_ARB_debug_output"))
         return;
     glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS_ARB);
+    // Drivers with the later debug extension keep the output of contexts not
+    // made for debugging switched off until asked.
+    if (QueryExtensionGL("GL_KHR_debug"))
+        glEnable(GL_DEBUG_OUTPUT);
     glDebugMessageControlARB(GL_DONT_CARE, GL_DONT_CARE, GL_DONT_CARE, 0, nullptr, GL_TRUE);
     glDebugMessageCallbackARB(DebugOutputCallback, nullptr);
 }

@@ -3,10 +3,10 @@
 
 #include <string>
 
-// Whether the name occurs anywhere in the current context's GL_EXTENSIONS (a
-// plain substring test: a name also matches inside a longer one, as the
-// detection has always read it).
+// Whether the current context's GL_EXTENSIONS holds the name as a whole entry.
 bool QueryExtensionGL(const char* name);
+// The same test on a given extension list (entries separated by spaces).
+bool HasExtensionName(const char* extensions, const char* name);
 
 // GL_VERSION read from its start: digits make the major number, a '.' switches
 // to the minor part, whose first digit alone counts; any other character ends.

@@ -33,6 +33,7 @@ namespace gltest
     {
     public:
         explicit ScopedEnvironment(std::vector<std::pair<std::string, std::string>> variables);
+        ScopedEnvironment(const std::string& name, const std::string& value) : ScopedEnvironment(std::vector<std::pair<std::string, std::string>>{{name, value}}) {}
         ~ScopedEnvironment();
         ScopedEnvironment(const ScopedEnvironment&) = delete;
         ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
