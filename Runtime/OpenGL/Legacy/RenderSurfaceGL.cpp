@@ -475,7 +475,10 @@ void ResolveDepthIntoTextureGL(GfxDeviceGL& device, RenderSurfaceHandle colorHan
     }
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, copyFramebuffer);
     const RenderColorSurfaceGL& color = *AsColor(colorHandle);
-    const bool colorAttached = !color.textureID.IsValid() && color.renderBuffer != 0 && color.isColor;
+    // Some drivers want a colour attachment beside the depth; a multisampled
+    // one beside the single-sampled destination would leave the framebuffer
+    // incomplete and the blit would copy nothing.
+    const bool colorAttached = !color.textureID.IsValid() && color.renderBuffer != 0 && color.isColor && color.samples <= 1;
     if (colorAttached)
         glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, color.renderBuffer);
     glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, GLTextureName(destination.textureID), 0);

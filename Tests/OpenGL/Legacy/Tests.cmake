@@ -5,4 +5,6 @@ list(APPEND OPENGL_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GraphicsCapsGLTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GLDebugGLTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GfxDeviceGLStateTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GLBuffersGLTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RenderSurfaceGLTests.cpp
 )

@@ -100,10 +100,14 @@ namespace glcount
         GLCOUNT_GLEW("glBindBufferARB", __glewBindBufferARB);
         GLCOUNT_GLEW("glBindFramebufferEXT", __glewBindFramebufferEXT);
         GLCOUNT_GLEW("glBlendEquation", __glewBlendEquation);
+        GLCOUNT_GLEW("glBlitFramebufferEXT", __glewBlitFramebufferEXT);
         GLCOUNT_GLEW("glBlendEquationSeparateEXT", __glewBlendEquationSeparateEXT);
         GLCOUNT_GLEW("glBlendFuncSeparateEXT", __glewBlendFuncSeparateEXT);
         GLCOUNT_GLEW("glBufferDataARB", __glewBufferDataARB);
         GLCOUNT_GLEW("glClientActiveTextureARB", __glewClientActiveTextureARB);
+        GLCOUNT_GLEW("glClientWaitSync", __glewClientWaitSync);
+        GLCOUNT_GLEW("glDeleteSync", __glewDeleteSync);
+        GLCOUNT_GLEW("glFenceSync", __glewFenceSync);
         GLCOUNT_GLEW("glDisableVertexAttribArrayARB", __glewDisableVertexAttribArrayARB);
         GLCOUNT_GLEW("glDrawBuffersARB", __glewDrawBuffersARB);
         GLCOUNT_GLEW("glEnableVertexAttribArrayARB", __glewEnableVertexAttribArrayARB);
@@ -138,6 +142,7 @@ namespace glcount
 GLCOUNT_GL11(void, glBindTexture, (GLenum target, GLuint texture), (target, texture))
 GLCOUNT_GL11(void, glBlendFunc, (GLenum s, GLenum d), (s, d))
 GLCOUNT_GL11(void, glClear, (GLbitfield mask), (mask))
+GLCOUNT_GL11(void, glCopyTexSubImage2D, (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei width, GLsizei height), (target, level, xoffset, yoffset, x, y, width, height))
 GLCOUNT_GL11(void, glColor4f, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a))
 GLCOUNT_GL11(void, glColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a), (r, g, b, a))
 GLCOUNT_GL11(void, glColorPointer, (GLint size, GLenum type, GLsizei stride, const void* pointer), (size, type, stride, pointer))

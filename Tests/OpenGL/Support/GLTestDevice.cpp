@@ -54,6 +54,17 @@ namespace gltest
         setup.colorCount = 1;
         device.SetRenderTargets(setup);
         device.InvalidateState();
+        device.UnbindObjects();
+        // A neutral state for every test: opaque, no depth test, no culling, no stencil.
+        GfxBlendState blend;
+        blend.renderTargetWriteMask = 15;
+        blend.srcBlend = blend.srcBlendAlpha = 1;
+        device.SetBlendState(device.CreateBlendState(blend));
+        device.SetDepthState(device.CreateDepthState(GfxDepthState()));
+        device.SetRasterState(device.CreateRasterState(GfxRasterState()));
+        device.SetStencilState(device.CreateStencilState(GfxStencilState()), 0);
+        device.SetWireframe(false);
+        device.SetForceCullMode(kCullUnknown);
         device.SetViewport(RectInt(0, 0, kMasterContextDrawableSize, kMasterContextDrawableSize));
         device.DisableScissor();
         device.Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
