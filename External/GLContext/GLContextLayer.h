@@ -134,6 +134,9 @@ namespace glcontext
     };
     RendererInfo QueryCurrentRendererInfo();
 
+    // Whether a space-separated list (of extensions) holds the name as a whole entry.
+    bool ListHasName(const char* list, const char* name);
+
     // Closes the EGL display and SDL video if this layer opened them. Every
     // context must be destroyed first.
     void Shutdown();

@@ -19,21 +19,6 @@ namespace glcontext
 {
     namespace
     {
-        bool ContainsWord(const char* list, const char* name)
-        {
-            if (!list)
-                return false;
-            const size_t length = strlen(name);
-            for (const char* at = strstr(list, name); at; at = strstr(at + 1, name))
-            {
-                const bool starts = at == list || at[-1] == ' ';
-                const bool ends = at[length] == '\0' || at[length] == ' ';
-                if (starts && ends)
-                    return true;
-            }
-            return false;
-        }
-
         // GLX contexts answer through the driver's renderer query.
         bool QueryGLXRenderer(RendererInfo& info)
         {
@@ -42,7 +27,7 @@ namespace glcontext
             Display* display = glXGetCurrentDisplay();
             if (!display)
                 return false;
-            if (!ContainsWord(glXQueryExtensionsString(display, DefaultScreen(display)), "GLX_MESA_query_renderer"))
+            if (!ListHasName(glXQueryExtensionsString(display, DefaultScreen(display)), "GLX_MESA_query_renderer"))
                 return false;
             typedef Bool (*QueryInteger)(int attribute, unsigned int* value);
             QueryInteger query = reinterpret_cast<QueryInteger>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXQueryCurrentRendererIntegerMESA")));
@@ -83,7 +68,7 @@ namespace glcontext
             EGLDisplay display = eglGetCurrentDisplay();
             if (display == EGL_NO_DISPLAY)
                 return false;
-            if (!ContainsWord(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_EXT_device_query"))
+            if (!ListHasName(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_EXT_device_query"))
                 return false;
             auto queryDisplay = reinterpret_cast<PFNEGLQUERYDISPLAYATTRIBEXTPROC>(eglGetProcAddress("eglQueryDisplayAttribEXT"));
             auto queryDevice = reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(eglGetProcAddress("eglQueryDeviceStringEXT"));
@@ -93,7 +78,7 @@ namespace glcontext
             if (!queryDisplay(display, EGL_DEVICE_EXT, &device) || !device)
                 return false;
             EGLDeviceEXT handle = reinterpret_cast<EGLDeviceEXT>(device);
-            if (!ContainsWord(queryDevice(handle, EGL_EXTENSIONS), "EGL_EXT_device_drm"))
+            if (!ListHasName(queryDevice(handle, EGL_EXTENSIONS), "EGL_EXT_device_drm"))
                 return false;
             const char* file = queryDevice(handle, EGL_DRM_DEVICE_FILE_EXT);
             struct stat status;
@@ -113,6 +98,21 @@ namespace glcontext
                 info.videoMemoryMB = vram / (1024u * 1024u);
             return true;
         }
+    }
+
+    bool ListHasName(const char* list, const char* name)
+    {
+        if (!list || !name || !*name)
+            return false;
+        const size_t length = strlen(name);
+        for (const char* at = strstr(list, name); at; at = strstr(at + 1, name))
+        {
+            const bool starts = at == list || at[-1] == ' ';
+            const bool ends = at[length] == '\0' || at[length] == ' ';
+            if (starts && ends)
+                return true;
+        }
+        return false;
     }
 
     RendererInfo QueryCurrentRendererInfo()

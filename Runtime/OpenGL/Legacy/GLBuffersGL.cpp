@@ -472,9 +472,11 @@ bool AreDrawRangesInsideBuffers(DeviceStateGL* state, const ChannelAssigns& chan
             uint64_t highest = 0;
             if (!HighestIndex(state, *indexBuffer, range, anySystemMemory, highest))
                 return false;
+            // Every range reads with the first range's base vertex: the arrays
+            // are set once per draw.
             readsVertices = range.indexCount != 0;
-            first = range.baseVertex;
-            last = range.baseVertex + highest;
+            first = ranges[0].baseVertex;
+            last = ranges[0].baseVertex + highest;
         }
         else
         {

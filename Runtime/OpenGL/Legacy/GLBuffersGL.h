@@ -110,7 +110,8 @@ void UnbindVertexBuffersGL(DeviceStateGL* state);
 void ActivateTextureUnitGL(DeviceStateGL* state, int unit);
 
 // Whether a draw of the ranges reads only inside its buffers: every vertex an
-// index or vertex range (with its base vertex) reaches, for every component
+// index or vertex range (with the first range's base vertex, which the arrays
+// are set with) reaches, for every component
 // the channel assigns bind, and every index of the ranges. Indices in a GL
 // buffer are read back only when some vertex stream lives in system memory,
 // whose reads past the end would run through the process's memory.

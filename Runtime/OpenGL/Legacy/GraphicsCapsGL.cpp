@@ -126,19 +126,9 @@ bool QueryExtensionGL(const char* name)
 
 bool HasExtensionName(const char* extensions, const char* name)
 {
-    if (!extensions || !name || !*name)
-        return false;
     // Whole names only: "GL_EXT_framebuffer_multisample" must not be found in
     // "GL_EXT_framebuffer_multisample_blit_scaled" when the driver lacks it.
-    const size_t length = strlen(name);
-    for (const char* at = strstr(extensions, name); at; at = strstr(at + 1, name))
-    {
-        const bool starts = at == extensions || at[-1] == ' ';
-        const bool ends = at[length] == '\0' || at[length] == ' ';
-        if (starts && ends)
-            return true;
-    }
-    return false;
+    return glcontext::ListHasName(extensions, name);
 }
 
 int ParseGLVersionString(const char* text, int* major, int* minor)

@@ -14,7 +14,7 @@ TextureGL UnpackTextureGL(intptr_t value)
     TextureGL texture;
     texture.name = static_cast<uint32_t>(bits & 0xFFFFFFFFu);
     const uint32_t dimension = static_cast<uint32_t>((bits >> 32) & 0xFF);
-    texture.dimension = dimension == kTexDimNone || dimension > kTexDimAny ? kTexDim2D : static_cast<TextureDimension>(dimension);
+    texture.dimension = dimension == kTexDimNone || dimension >= kTexDimAny ? kTexDim2D : static_cast<TextureDimension>(dimension);
     return texture;
 }
 

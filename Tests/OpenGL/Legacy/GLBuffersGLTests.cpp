@@ -315,6 +315,28 @@ namespace buffertests
         EXPECT_EQ(log.Errors().size(), 1u);
     }
 
+    TEST_F(GLBuffersTest, EveryRangeIsCheckedWithTheBaseVertexTheArraysAreSetWith)
+    {
+        PrepareState();
+        GLVertexBuffer* buffer = MakeVertices(kGfxBufferModeSystemMemory, kQuad, sizeof(kQuad));
+        GLIndexBuffer* indices = MakeIndices(kGfxBufferModeSystemMemory, {0, 1, 2, 3, 4, 5});
+        VertexStreamSource stream(buffer, sizeof(Vertex));
+        DrawBuffersRange ranges[2];
+        for (DrawBuffersRange& range : ranges)
+            range.indexCount = 3;
+        ranges[1].firstIndexByte = 6;
+        ranges[1].baseVertex = 100;  // not what the arrays are set with: harmless
+        LogCapture log;
+        device().DrawBuffers(indices, &stream, 1, ranges, 2, device().GetVertexDeclaration(Layout(true)), PositionAndColor());
+        EXPECT_TRUE(log.Errors().empty());
+        EXPECT_EQ(gltest::ReadPixel(10, 10), 0x00FF00FFu);
+        // The first range's base vertex moves the second range past the end.
+        ranges[0].baseVertex = 1;
+        ranges[1].baseVertex = 0;
+        device().DrawBuffers(indices, &stream, 1, ranges, 2, device().GetVertexDeclaration(Layout(true)), PositionAndColor());
+        EXPECT_EQ(log.Errors().size(), 1u);
+    }
+
     TEST_F(GLBuffersTest, ComponentsWithoutAStreamStayOff)
     {
         PrepareState();
