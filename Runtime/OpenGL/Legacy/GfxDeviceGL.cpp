@@ -50,20 +50,6 @@ namespace
     constexpr uint8_t kBlendZero = 0;
     constexpr uint8_t kBlendOne = 1;
 
-    uint32_t PrimitiveCount(GfxPrimitiveType topology, uint32_t n)
-    {
-        switch (topology)
-        {
-        case kPrimitiveTriangles: return n / 3;
-        case kPrimitiveTriangleStrip: return n >= 2 ? n - 2 : 0;
-        case kPrimitiveQuads: return n / 4;
-        case kPrimitiveLines: return n / 2;
-        case kPrimitiveLineStrip: return n >= 1 ? n - 1 : 0;
-        case kPrimitivePoints: return n;
-        default: return 0;
-        }
-    }
-
     void SetCapability(GLenum capability, bool on)
     {
         if (on)
@@ -876,7 +862,7 @@ void GfxDeviceGL::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource
     for (int i = 0; i < drawRangeCount; ++i)
     {
         const DrawBuffersRange& range = drawRanges[i];
-        m_Stats.AddDrawCall(PrimitiveCount(range.topology, indices ? range.indexCount : range.vertexCount), range.vertexCount, i == 0 ? 1 : 0);
+        m_Stats.AddDrawCall(GetPrimitiveCount(range.topology, indices ? range.indexCount : range.vertexCount), range.vertexCount, i == 0 ? 1 : 0);
     }
 }
 

@@ -99,6 +99,19 @@ namespace
             glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_TEXTURE_2D, name, 0);
     }
 
+    // The description every created surface starts from.
+    void FillSurfaceBase(RenderSurfaceBase& surface, TextureID texture, int width, int height, int samples, uint32_t flags, bool isColor)
+    {
+        surface.textureID = texture;
+        surface.width = width;
+        surface.height = height;
+        surface.depth = 0;
+        surface.samples = samples;
+        surface.flags = flags;
+        surface.isColor = isColor;
+        surface.isBackBuffer = false;
+    }
+
     void DeleteSurfaceRecord(RenderSurfaceBase* surface)
     {
         if (surface->isColor)
@@ -268,15 +281,9 @@ RenderSurfaceHandle CreateRenderColorSurfaceGL(GfxDeviceGL& device, TextureID te
         return RenderSurfaceHandle();
 
     RenderColorSurfaceGL* surface = new RenderColorSurfaceGL();
-    surface->textureID = texture;
-    surface->width = width;
-    surface->height = height;
-    surface->depth = 0;
-    surface->samples = samples;
-    surface->flags = flags;
+    FillSurfaceBase(*surface, texture, width, height, samples, flags, true);
     surface->format = format;
     surface->dimension = dimension == kTexDimCUBE ? kTexDimCUBE : kTexDim2D;
-    surface->isColor = true;
     uint32_t name = 0;
     if (texture.IsValid())
         name = TextureIdMapGL_QueryOrCreate(texture, surface->dimension).name;
@@ -327,15 +334,8 @@ RenderSurfaceHandle CreateRenderDepthSurfaceGL(GfxDeviceGL& device, TextureID te
     if (!gGraphicsCaps.hasRenderToTexture || width <= 0 || height <= 0)
         return RenderSurfaceHandle();
     RenderDepthSurfaceGL* surface = new RenderDepthSurfaceGL();
-    surface->textureID = texture;
-    surface->width = width;
-    surface->height = height;
-    surface->depth = 0;
-    surface->samples = samples;
-    surface->flags = flags;
+    FillSurfaceBase(*surface, texture, width, height, samples, flags, false);
     surface->depthFormat = depthFormat;
-    surface->isColor = false;
-    surface->isBackBuffer = false;
     if (texture.IsValid())
         TextureIdMapGL_QueryOrCreate(texture, kTexDim2D);
     const RenderSurfaceHandle handle(surface);
