@@ -147,8 +147,9 @@ bool DualThreadAllocator::TryDeallocate(void* p)
 {
     if (!p)
         return true;
-    if (IsBucketBlock(p))
-        return m_BucketAllocator->TryDeallocate(p);
+    // A pointer inside the bucket allocator's memory is its business (one lookup).
+    if (m_BucketAllocator && m_BucketAllocator->TryDeallocate(p))
+        return true;
     if (CurrentThread::IsMainThread())
         return m_MainHeap->TryDeallocate(p) || m_SharedHeap->TryDeallocate(p);
     if (m_SharedHeap->TryDeallocate(p))
@@ -260,6 +261,10 @@ void DualThreadAllocator::ThreadCleanup()
 {
     if (!CurrentThread::IsMainThread())
         return;
+    // The main thread's cached bucket items go back to the shared lists, so the
+    // bucket statistics hold no cache of this thread afterwards.
+    if (m_BucketAllocator)
+        m_BucketAllocator->FlushThreadCache();
     AutoLock lock(g_CreateDelayedDeletionManagerLock);
     DelayedPointerDeletionManager* manager = m_DelayedDeletion.exchange(nullptr);
     if (!manager)
@@ -273,6 +278,10 @@ void DualThreadAllocator::FrameMaintenance(bool cleanup)
     // Pending blocks belong to the main heap: only the main thread may free them.
     if (!CurrentThread::IsMainThread())
         return;
+    // Items the main thread freed into its bucket cache become available to every
+    // thread again once a frame.
+    if (m_BucketAllocator)
+        m_BucketAllocator->FlushThreadCache();
     if (DelayedPointerDeletionManager* manager = GetDelayedDeletionManager())
     {
         manager->CleanupPendingMainThreadPointers();

@@ -138,6 +138,7 @@ void MemoryManager::MapAllLabels(BaseAllocator* allocator)
     {
         m_AllocatorMap[i].allocator = allocator;
         m_AllocatorMap[i].flags = 0;
+        m_AllocatorMap[i].bucketFront = nullptr;
     }
 }
 
@@ -201,6 +202,12 @@ void MemoryManager::InitializeMainThreadAllocators()
     m_AllocatorMap[kMemTypeTreeId].allocator = typeTree;
     for (uint32_t label : {kMemProfilerId, kMemMemoryProfilerId, kMemMemoryProfilerStringId})
         m_AllocatorMap[label].allocator = profiler;
+    for (LabelInfo& info : m_AllocatorMap)
+    {
+        for (DualThreadAllocator* dual : {defaultAllocator, gfx, cache, typeTree, profiler})
+            if (info.allocator == dual)
+                info.bucketFront = dual->GetBucketAllocator();
+    }
 
     m_IsInitializedMainThread = true;
     m_IsActive = true;
@@ -426,6 +433,16 @@ void* MemoryManager::Allocate(size_t size, int align, MemLabelId label, int opti
             OutOfMemoryError(size, align, label, line, file);
         return p;
     }
+    if (label.identifier < kMemLabelCount)
+    {
+        // What the label's dual-thread allocator would do first, without the call.
+        BucketAllocator* bucket = m_AllocatorMap[label.identifier].bucketFront;
+        if (bucket && size <= bucket->GetMaxBucketSize() && align <= 16)
+        {
+            if ((p = bucket->Allocate(size, align)))
+                return p;
+        }
+    }
     if (label.identifier == kMemTempAllocId)
     {
         p = m_TempAllocator->Allocate(size, align);
@@ -451,6 +468,12 @@ void MemoryManager::Deallocate(void* ptr, MemLabelId label)
     }
     if (m_IsActive)
     {
+        if (label.identifier < kMemLabelCount)
+        {
+            BucketAllocator* bucket = m_AllocatorMap[label.identifier].bucketFront;
+            if (bucket && bucket->TryDeallocate(ptr))
+                return;
+        }
         if (IsTemporaryLabel(label))
         {
             if (label.identifier == kMemTempAllocId)

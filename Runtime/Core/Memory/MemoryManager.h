@@ -91,6 +91,10 @@ private:
     {
         BaseAllocator* allocator;
         unsigned flags;
+        // The bucket allocator the label's dual-thread allocator asks first for small
+        // requests (null for every other allocator). The manager asks it itself, so
+        // that a small request or free costs no virtual call.
+        BucketAllocator* bucketFront;
     };
 
     bool IsTemporaryLabel(MemLabelId label) const;
