@@ -37,6 +37,9 @@ constexpr size_t kStaticBlockSize =
 
 alignas(64) char s_StaticBlock[kStaticBlockSize];
 size_t s_StaticBlockUsed = 0;
+// Where the built-in set begins in the static block: its tear-down gives these
+// places back, so that a later start of the main thread builds it there again.
+size_t s_StaticBlockSetStart = 0;
 MemoryManager* s_MemoryManager = nullptr;
 
 template<class T, class... Args>
@@ -150,6 +153,7 @@ void MemoryManager::StaticInitialize()
 void MemoryManager::InitializeMainThreadAllocators()
 {
     const size_t MB = 1024 * 1024;
+    s_StaticBlockSetStart = s_StaticBlockUsed;
     m_BucketAllocator = PlaceInStaticBlock<BucketAllocator>("ALLOC_BUCKET", 16, 8, 4 * MB, 1);
 
     struct DualThreadSpec
@@ -215,26 +219,45 @@ void MemoryManager::InitializeMainThreadAllocators()
 
 void MemoryManager::DestroyMainThreadAllocators()
 {
-    // Everything lives in the static block: run the destructors, never free.
-    m_TempAllocator->~TLSAllocator();
-    m_TempAllocator = nullptr;
-    m_IsActive = false;
-    for (int i = m_NumAllocators - 1; i >= 0; --i)
+    // Out of service first, destroyed second: a free made while the set is destroyed
+    // (an allocator's destructor releasing its own bookkeeping) then meets an
+    // inactive manager whose labels all lead to the fallback heap, never an entry
+    // that is destroyed already or half destroyed. A block of the set freed that way
+    // is ignored; its memory goes back to the system with its allocator.
+    const int count = m_NumAllocators;
+    BaseAllocator* allocators[kMaxAllocators];
+    DynamicHeapAllocator* mainHeaps[kMaxAllocators];
+    DynamicHeapAllocator* sharedHeaps[kMaxAllocators];
+    for (int i = 0; i < count; ++i)
     {
-        m_Allocators[i]->~BaseAllocator();
+        allocators[i] = m_Allocators[i];
+        mainHeaps[i] = m_MainAllocators[i];
+        sharedHeaps[i] = m_ThreadAllocators[i];
         m_Allocators[i] = nullptr;
-        if (m_MainAllocators[i])
-            m_MainAllocators[i]->~DynamicHeapAllocator();
-        if (m_ThreadAllocators[i])
-            m_ThreadAllocators[i]->~DynamicHeapAllocator();
         m_MainAllocators[i] = nullptr;
         m_ThreadAllocators[i] = nullptr;
     }
+    TLSAllocator* temp = m_TempAllocator;
+    BucketAllocator* bucket = m_BucketAllocator;
     m_NumAllocators = 0;
-    if (m_BucketAllocator)
-        m_BucketAllocator->~BucketAllocator();
+    m_TempAllocator = nullptr;
     m_BucketAllocator = nullptr;
+    m_IsActive = false;
     MapAllLabels(m_InitialFallbackAllocator);
+
+    // Everything lives in the static block: run the destructors, never free.
+    temp->~TLSAllocator();
+    for (int i = count - 1; i >= 0; --i)
+    {
+        allocators[i]->~BaseAllocator();
+        if (mainHeaps[i])
+            mainHeaps[i]->~DynamicHeapAllocator();
+        if (sharedHeaps[i])
+            sharedHeaps[i]->~DynamicHeapAllocator();
+    }
+    if (bucket)
+        bucket->~BucketAllocator();
+    s_StaticBlockUsed = s_StaticBlockSetStart;
 }
 
 // ---------------------------------------------------------------------------
