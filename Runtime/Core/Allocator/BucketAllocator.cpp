@@ -244,9 +244,11 @@ void* BucketAllocator::TakeChain(Bucket* bucket, int& count)
             int taken = 1;
             for (void* item = ChainNext(first); item; item = ChainNext(item))
                 ++taken;
-            // The peak counts chains taken by thread caches as used: it may run ahead
-            // of the callers' true peak by what the caches held at that moment (at
-            // most kThreadCacheLimit per thread), never behind it.
+            // The peak is raised only here, when items leave the shared list, and so
+            // counts what thread caches held at that moment as used: it may run
+            // ahead of the callers' true peak by at most kThreadCacheLimit items per
+            // thread, never behind it. (A peak cannot be corrected afterwards; the
+            // allocated bytes are exact, see GetAllocatedMemorySize.)
             const int used = bucket->usedCount.fetch_add(taken) + taken;
             int peak = bucket->peakUsedCount.load();
             while (used > peak && !bucket->peakUsedCount.compare_exchange_weak(peak, used))
@@ -305,6 +307,13 @@ inline BucketThreadCache* BucketAllocator::ThreadCacheForCaller()
 BucketThreadCache* BucketAllocator::AttachThreadCache()
 {
     if (t_ThreadCaches.closed)
+        return nullptr;
+    // A thread whose places all serve other allocators uses this one uncached; it
+    // must not take the registry lock for every request to find that out.
+    bool anyFree = false;
+    for (const BucketThreadCache& place : t_ThreadCaches.places)
+        anyFree = anyFree || place.owner.load(std::memory_order_relaxed) == nullptr;
+    if (!anyFree)
         return nullptr;
     AutoLock lock(RegistryLock());
     for (BucketThreadCache& place : t_ThreadCaches.places)
@@ -629,9 +638,11 @@ void* BucketAllocator::Reallocate(void* p, size_t size, int align)
     return moved;
 }
 
-// Exact whenever no thread is inside an allocation or a free of this allocator: the
-// items that thread caches hold are counted out again here, so the figure never
-// lags behind a cache (and after a thread's clean-up its cache holds nothing).
+// The items that thread caches hold are counted out again here, so the figure is
+// exact whenever no thread is inside an allocation or a free of this allocator, in
+// particular at frame maintenance (the main thread's cache is flushed there, every
+// other cache subtracted) and after a thread's clean-up or end (its cache is given
+// back then). It never lags behind a cache.
 size_t BucketAllocator::GetAllocatedMemorySize() const
 {
     AutoLock lock(RegistryLock());

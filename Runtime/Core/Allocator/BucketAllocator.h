@@ -8,6 +8,10 @@
 // at all: items move between a thread's cache and the shared lists in batches, one
 // compare-and-swap per batch. The shared free lists therefore hold batches: each
 // node is the first item of a chain of items linked through the item's second word.
+// A cache is bounded (kThreadCacheLimit items per bucket), flushed at the main
+// thread's frame maintenance and given back at thread clean-up and thread end. The
+// allocated bytes count cached items as free, so they are exact at those points (and
+// at any other quiet one); the peak counts items taken into caches as used.
 #pragma once
 
 #include "Runtime/Core/Allocator/BaseAllocator.h"
