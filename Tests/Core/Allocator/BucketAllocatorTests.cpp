@@ -279,7 +279,7 @@ namespace
 {
     // Holds a thread at a point until released, so that its cache lives while the
     // test looks at the allocator from the main thread.
-    class Gate
+    class HoldPoint
     {
     public:
         void Open()
@@ -311,7 +311,7 @@ TEST(BucketAllocatorThreadCache, ABoundedShareStaysWithTheThreadUntilItEnds)
     for (bool explicitCleanup : {false, true})
     {
         BucketAllocator allocator("test", 16, 8, 64 * kKB, 1);
-        Gate drained, done;
+        HoldPoint drained, done;
         int cachedByWorker = -1;
         size_t allocatedWhileCached = 1;
         std::thread worker([&] {
@@ -353,7 +353,7 @@ TEST(BucketAllocatorThreadCache, ADestroyedAllocatorIsForgottenByTheCachesOfLive
 {
     alignas(BucketAllocator) unsigned char storage[sizeof(BucketAllocator)];
     BucketAllocator* first = new (storage) BucketAllocator("first", 16, 8, 64 * kKB, 1);
-    Gate cached, replaced;
+    HoldPoint cached, replaced;
     BucketAllocator* second = nullptr;
     std::vector<void*> fromSecond;
     std::thread worker([&] {

@@ -433,5 +433,8 @@ void ServeOneLife(MemoryManager& manager)
 
 TEST(MemoryManagerDeathTest, TearDownAndFurtherStartsInOneProcess)
 {
+    // The child starts afresh rather than as a fork of a process whose other threads
+    // (left by earlier tests) may hold locks the tear-down takes.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(TearDownAndStartAgain(), ::testing::ExitedWithCode(0), "every start served");
 }
