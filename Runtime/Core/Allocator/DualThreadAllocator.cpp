@@ -121,6 +121,11 @@ void* DualThreadAllocator::Allocate(size_t size, int align)
         if (void* block = m_BucketAllocator->Allocate(size, align))
             return block;
     }
+    return AllocateFromHeaps(size, align);
+}
+
+void* DualThreadAllocator::AllocateFromHeaps(size_t size, int align)
+{
     if (CurrentThread::IsMainThread())
     {
         FreePendingOnMainThread();
@@ -150,6 +155,11 @@ bool DualThreadAllocator::TryDeallocate(void* p)
     // A pointer inside the bucket allocator's memory is its business (one lookup).
     if (m_BucketAllocator && m_BucketAllocator->TryDeallocate(p))
         return true;
+    return TryDeallocateFromHeaps(p);
+}
+
+bool DualThreadAllocator::TryDeallocateFromHeaps(void* p)
+{
     if (CurrentThread::IsMainThread())
         return m_MainHeap->TryDeallocate(p) || m_SharedHeap->TryDeallocate(p);
     if (m_SharedHeap->TryDeallocate(p))

@@ -91,14 +91,22 @@ void InitializeMemory()
     InitializeMemoryLabels();
 }
 
+namespace
+{
+// Out of line, so that the labelled calls that reach the manager stay short.
+__attribute__((noinline)) MemoryManager& CreateMemoryManager()
+{
+    InitializeMemoryLabels();
+    s_MemoryManager = PlaceInStaticBlock<MemoryManager>();
+    return *s_MemoryManager;
+}
+}
+
 MemoryManager& GetMemoryManager()
 {
-    if (!s_MemoryManager)
-    {
-        InitializeMemoryLabels();
-        s_MemoryManager = PlaceInStaticBlock<MemoryManager>();
-    }
-    return *s_MemoryManager;
+    if (__builtin_expect(s_MemoryManager != nullptr, 1))
+        return *s_MemoryManager;
+    return CreateMemoryManager();
 }
 
 // ---------------------------------------------------------------------------
@@ -141,7 +149,7 @@ void MemoryManager::MapAllLabels(BaseAllocator* allocator)
     {
         m_AllocatorMap[i].allocator = allocator;
         m_AllocatorMap[i].flags = 0;
-        m_AllocatorMap[i].bucketFront = nullptr;
+        m_AllocatorMap[i].dualThread = nullptr;
     }
 }
 
@@ -210,7 +218,7 @@ void MemoryManager::InitializeMainThreadAllocators()
     {
         for (DualThreadAllocator* dual : {defaultAllocator, gfx, cache, typeTree, profiler})
             if (info.allocator == dual)
-                info.bucketFront = dual->GetBucketAllocator();
+                info.dualThread = dual;
     }
 
     m_IsInitializedMainThread = true;
@@ -435,7 +443,28 @@ void MemoryManager::RemoveCustomAllocator(MemLabelId label)
 // ---------------------------------------------------------------------------
 // Allocation paths
 
+// The small-block path comes first and alone: the bucket allocator of a dual-thread
+// label, asked directly. It is what that allocator does first, and it is kept short
+// so that the labelled calls reach it without saving registers; everything else,
+// and a bucket without a free item, takes the full path.
 void* MemoryManager::Allocate(size_t size, int align, MemLabelId label, int options, const char* file, int line)
+{
+    if (!UsesSystemAllocator() && label.identifier < kMemLabelCount && size != 0 && align <= 16)
+    {
+        if (DualThreadAllocator* dual = m_AllocatorMap[label.identifier].dualThread)
+        {
+            BucketAllocator* bucket = dual->GetBucketAllocator();
+            if (bucket && size <= bucket->GetMaxBucketSize())
+            {
+                if (void* p = bucket->Allocate(size, 16))
+                    return p;
+            }
+        }
+    }
+    return AllocateFullPath(size, align, label, options, file, line);
+}
+
+void* MemoryManager::AllocateFullPath(size_t size, int align, MemLabelId label, int options, const char* file, int line)
 {
     if (size == 0)
         size = 1;
@@ -458,12 +487,16 @@ void* MemoryManager::Allocate(size_t size, int align, MemLabelId label, int opti
     }
     if (label.identifier < kMemLabelCount)
     {
-        // What the label's dual-thread allocator would do first, without the call.
-        BucketAllocator* bucket = m_AllocatorMap[label.identifier].bucketFront;
-        if (bucket && size <= bucket->GetMaxBucketSize() && align <= 16)
+        // What the label's dual-thread allocator does, without the virtual call.
+        if (DualThreadAllocator* dual = m_AllocatorMap[label.identifier].dualThread)
         {
-            if ((p = bucket->Allocate(size, align)))
+            BucketAllocator* bucket = dual->GetBucketAllocator();
+            if (bucket && size <= bucket->GetMaxBucketSize() && align <= 16 && (p = bucket->Allocate(size, align)))
                 return p;
+            p = dual->AllocateFromHeaps(size, align);
+            if (!p && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+                OutOfMemoryError(size, align, label, line, file);
+            return p;
         }
     }
     if (label.identifier == kMemTempAllocId)
@@ -480,7 +513,22 @@ void* MemoryManager::Allocate(size_t size, int align, MemLabelId label, int opti
     return p;
 }
 
+// As for Allocate: the bucket allocator of a dual-thread label first, alone.
 void MemoryManager::Deallocate(void* ptr, MemLabelId label)
+{
+    if (!UsesSystemAllocator() && label.identifier < kMemLabelCount)
+    {
+        if (DualThreadAllocator* dual = m_AllocatorMap[label.identifier].dualThread)
+        {
+            BucketAllocator* bucket = dual->GetBucketAllocator();
+            if (bucket && bucket->TryDeallocate(ptr))
+                return;
+        }
+    }
+    DeallocateFullPath(ptr, label);
+}
+
+void MemoryManager::DeallocateFullPath(void* ptr, MemLabelId label)
 {
     if (!ptr)
         return;
@@ -491,11 +539,20 @@ void MemoryManager::Deallocate(void* ptr, MemLabelId label)
     }
     if (m_IsActive)
     {
-        if (label.identifier < kMemLabelCount)
+        // The label's dual-thread allocator, without the virtual call (Deallocate asked
+        // its bucket allocator already). A block it refuses is freed by the allocator
+        // that holds it; under label 100 (one of them) the temporary path below
+        // reports it instead.
+        DualThreadAllocator* dual = label.identifier < kMemLabelCount ? m_AllocatorMap[label.identifier].dualThread : nullptr;
+        if (dual)
         {
-            BucketAllocator* bucket = m_AllocatorMap[label.identifier].bucketFront;
-            if (bucket && bucket->TryDeallocate(ptr))
+            if (dual->TryDeallocateFromHeaps(ptr))
                 return;
+            if (!IsTemporaryLabel(label))
+            {
+                Deallocate(ptr);
+                return;
+            }
         }
         if (IsTemporaryLabel(label))
         {
