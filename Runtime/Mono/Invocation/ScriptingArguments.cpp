@@ -1,0 +1,189 @@
+#include "Runtime/Mono/Invocation/ScriptingArguments.h"
+
+#include <cstring>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/Backend/ScriptingStrings.h"
+#include "Runtime/Mono/MonoIncludes.h"
+
+ScriptingArguments::ScriptingArguments() : m_Count(0), m_Overflowed(false)
+{
+    memset(m_Values, 0, sizeof(m_Values));
+    memset(m_Arguments, 0, sizeof(m_Arguments));
+    memset(m_Types, 0, sizeof(m_Types));
+}
+
+bool ScriptingArguments::Reserve()
+{
+    if (m_Count < kMaxArguments)
+        return true;
+    if (!m_Overflowed)
+        ErrorString("A managed call takes at most 10 arguments; the eleventh was refused");
+    m_Overflowed = true;
+    return false;
+}
+
+void ScriptingArguments::AddBoolean(bool value)
+{
+    if (!Reserve())
+        return;
+    m_Values[m_Count].boolean = value ? 1 : 0;
+    m_Arguments[m_Count] = &m_Values[m_Count];
+    m_Types[m_Count++] = kBoolean;
+}
+
+void ScriptingArguments::AddInt(int value)
+{
+    if (!Reserve())
+        return;
+    m_Values[m_Count].integer = value;
+    m_Arguments[m_Count] = &m_Values[m_Count];
+    m_Types[m_Count++] = kInt;
+}
+
+void ScriptingArguments::AddFloat(float value)
+{
+    if (!Reserve())
+        return;
+    m_Values[m_Count].single = value;
+    m_Arguments[m_Count] = &m_Values[m_Count];
+    m_Types[m_Count++] = kFloat;
+}
+
+void ScriptingArguments::AddString(const char* text)
+{
+    if (!Reserve())
+        return;
+    m_Arguments[m_Count] = scripting_string_new(text);
+    m_Types[m_Count++] = kString;
+}
+
+void ScriptingArguments::AddString(const std::string& text)
+{
+    if (!Reserve())
+        return;
+    m_Arguments[m_Count] = scripting_string_new(text);
+    m_Types[m_Count++] = kString;
+}
+
+void ScriptingArguments::AddObject(MonoObject* object)
+{
+    if (!Reserve())
+        return;
+    m_Arguments[m_Count] = object;
+    m_Types[m_Count++] = kObject;
+}
+
+void ScriptingArguments::AddStruct(void* data)
+{
+    if (!Reserve())
+        return;
+    m_Arguments[m_Count] = data;
+    m_Types[m_Count++] = kStruct;
+}
+
+void ScriptingArguments::AddArray(MonoArray* array)
+{
+    if (!Reserve())
+        return;
+    m_Arguments[m_Count] = array;
+    m_Types[m_Count++] = kArray;
+}
+
+void ScriptingArguments::AddEnum(int value)
+{
+    if (!Reserve())
+        return;
+    m_Values[m_Count].integer = value;
+    m_Arguments[m_Count] = &m_Values[m_Count];
+    m_Types[m_Count++] = kEnum;
+}
+
+void ScriptingArguments::AddInt64(int64_t value)
+{
+    if (!Reserve())
+        return;
+    m_Values[m_Count].integer64 = value;
+    m_Arguments[m_Count] = &m_Values[m_Count];
+    m_Types[m_Count++] = kInt64;
+}
+
+void ScriptingArguments::AddIntPtr(void* pointer)
+{
+    if (!Reserve())
+        return;
+    m_Values[m_Count].pointer = pointer;
+    m_Arguments[m_Count] = &m_Values[m_Count];
+    m_Types[m_Count++] = kIntPtr;
+}
+
+bool ScriptingArguments::GetBooleanAt(int index) const
+{
+    return m_Values[index].boolean == 1;
+}
+
+int ScriptingArguments::GetIntAt(int index) const
+{
+    return m_Values[index].integer;
+}
+
+int64_t ScriptingArguments::GetInt64At(int index) const
+{
+    return m_Values[index].integer64;
+}
+
+float ScriptingArguments::GetFloatAt(int index) const
+{
+    return m_Values[index].single;
+}
+
+void* ScriptingArguments::GetIntPtrAt(int index) const
+{
+    return m_Values[index].pointer;
+}
+
+MonoString* ScriptingArguments::GetStringAt(int index) const
+{
+    return static_cast<MonoString*>(m_Arguments[index]);
+}
+
+MonoObject* ScriptingArguments::GetObjectAt(int index) const
+{
+    return static_cast<MonoObject*>(m_Arguments[index]);
+}
+
+int ScriptingArguments::AdjustArgumentsToMatchMethod(ScriptingMethodMono method)
+{
+    MonoMethodSignature* signature = method.IsNull() ? nullptr : mono_method_signature(method.method);
+    int parameterCount = signature != nullptr ? static_cast<int>(mono_signature_get_param_count(signature)) : 0;
+    if (m_Count > parameterCount)
+        m_Count = parameterCount;
+    return parameterCount;
+}
+
+bool ScriptingArguments::CheckArgumentsAgainstMethod(ScriptingMethodMono method) const
+{
+    if (method.IsNull() || m_Overflowed)
+        return false;
+    MonoMethodSignature* signature = mono_method_signature(method.method);
+    if (signature == nullptr || static_cast<int>(mono_signature_get_param_count(signature)) != m_Count)
+        return false;
+    void* iterator = nullptr;
+    for (int i = 0; i < m_Count; ++i)
+    {
+        MonoType* parameter = mono_signature_get_params(signature, &iterator);
+        if (m_Types[i] != kObject)
+            continue;
+        MonoClass* parameterClass = mono_class_from_mono_type(parameter);
+        MonoObject* argument = static_cast<MonoObject*>(m_Arguments[i]);
+        if (argument == nullptr)
+        {
+            if (!mono_type_is_reference(parameter))
+                return false;
+            continue;
+        }
+        if (!mono_class_is_subclass_of(mono_object_get_class(argument), parameterClass, 0))
+            return false;
+    }
+    return true;
+}
