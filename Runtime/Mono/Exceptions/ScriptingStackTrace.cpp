@@ -92,17 +92,18 @@ std::string SimpleGetExceptionString(MonoException* exception)
 {
     if (exception == nullptr)
         return std::string();
+    // Asked first: even reading an object's class aborts on an unattached thread.
+    if (scripting_thread_current() == nullptr)
+    {
+        LogThreadNotAttached();
+        return std::string();
+    }
     MonoObject* object = reinterpret_cast<MonoObject*>(exception);
     if (mono_object_get_class(object) == nullptr)
         return std::string();
     MonoMethod* toString = mono_class_get_method_from_name(mono_get_exception_class(), "ToString", 0);
     if (toString == nullptr)
         return std::string();
-    if (scripting_thread_current() == nullptr)
-    {
-        LogThreadNotAttached();
-        return std::string();
-    }
     // Through the virtual method and an exception slot: the runtime's own
     // object-to-string call aborts when it has to run a class constructor first.
     MonoMethod* method = mono_object_get_virtual_method(object, toString);

@@ -13,6 +13,28 @@ ScriptingArguments::ScriptingArguments() : m_Count(0), m_Overflowed(false)
     memset(m_Types, 0, sizeof(m_Types));
 }
 
+ScriptingArguments::ScriptingArguments(const ScriptingArguments& other)
+{
+    *this = other;
+}
+
+ScriptingArguments& ScriptingArguments::operator=(const ScriptingArguments& other)
+{
+    if (this == &other)
+        return *this;
+    memcpy(m_Values, other.m_Values, sizeof(m_Values));
+    memcpy(m_Arguments, other.m_Arguments, sizeof(m_Arguments));
+    memcpy(m_Types, other.m_Types, sizeof(m_Types));
+    m_Count = other.m_Count;
+    m_Overflowed = other.m_Overflowed;
+    for (int i = 0; i < m_Count; ++i)
+    {
+        if (other.m_Arguments[i] == &other.m_Values[i])
+            m_Arguments[i] = &m_Values[i];
+    }
+    return *this;
+}
+
 bool ScriptingArguments::Reserve()
 {
     if (m_Count < kMaxArguments)

@@ -31,6 +31,9 @@ public:
     };
 
     ScriptingArguments();
+    // A copy points its value arguments at its own slots.
+    ScriptingArguments(const ScriptingArguments& other);
+    ScriptingArguments& operator=(const ScriptingArguments& other);
 
     // An eleventh argument is refused with a logged error, and the list then
     // counts as overflowed: no call is made with it (the callee would read

@@ -206,21 +206,14 @@ void RuntimeObjectInitLogException(MonoObject* object)
 
 namespace
 {
-MonoObject* InvokeStatic(MonoMethod* method, void** arguments, MonoException** exception)
+// Stock 6.8 aborts the process on any runtime call from a thread that is not
+// attached, the method lookup included, so attachment is asked before anything.
+bool RequireAttachedThread()
 {
-    MonoException* local = nullptr;
-    MonoException** slot = exception != nullptr ? exception : &local;
-    if (scripting_thread_current() == nullptr)
-    {
-        LogThreadNotAttached();
-        return nullptr;
-    }
-    *slot = nullptr;
-    MonoObject* result = mono_runtime_invoke(method, nullptr, arguments, reinterpret_cast<MonoObject**>(slot));
-    if (*slot == nullptr)
-        return result;
-    Scripting::LogException(*slot, 0, std::string());
-    return nullptr;
+    if (scripting_thread_current() != nullptr)
+        return true;
+    LogThreadNotAttached();
+    return false;
 }
 
 MonoObject* CallFoundStatic(MonoMethod* method, const char* methodName, const char* className, const char* missingFormat,
@@ -231,12 +224,21 @@ MonoObject* CallFoundStatic(MonoMethod* method, const char* methodName, const ch
         ErrorString(Format(missingFormat, methodName, className).c_str());
         return nullptr;
     }
-    return InvokeStatic(method, arguments, exception);
+    MonoException* local = nullptr;
+    MonoException** slot = exception != nullptr ? exception : &local;
+    *slot = nullptr;
+    MonoObject* result = mono_runtime_invoke(method, nullptr, arguments, reinterpret_cast<MonoObject**>(slot));
+    if (*slot == nullptr)
+        return result;
+    Scripting::LogException(*slot, 0, std::string());
+    return nullptr;
 }
 }  // namespace
 
 MonoObject* CallStaticMonoMethod(MonoClass* klass, const char* methodName, void** arguments, MonoException** exception)
 {
+    if (!RequireAttachedThread())
+        return nullptr;
     MonoMethod* method = klass != nullptr ? mono_class_get_method_from_name(klass, methodName, -1) : nullptr;
     return CallFoundStatic(method, methodName, klass != nullptr ? mono_class_get_name(klass) : "",
                            "Couldn't call method %s in class %s because it wasn't found.", arguments, exception);
@@ -244,12 +246,16 @@ MonoObject* CallStaticMonoMethod(MonoClass* klass, const char* methodName, void*
 
 MonoObject* CallStaticMonoMethod(const char* className, const char* methodName, void** arguments, MonoException** exception)
 {
+    if (!RequireAttachedThread())
+        return nullptr;
     return CallFoundStatic(FindStaticMonoMethod(className, methodName), methodName, className,
                            "Couldn't call method %s because the class %s or method couldn't be found.", arguments, exception);
 }
 
 MonoObject* CallStaticMonoMethod(const char* className, const char* nameSpace, const char* methodName, void** arguments)
 {
+    if (!RequireAttachedThread())
+        return nullptr;
     return CallFoundStatic(FindStaticMonoMethod(nameSpace, className, methodName), methodName, className,
                            "Couldn't call method %s because the class %s or method couldn't be found.", arguments, nullptr);
 }
@@ -257,12 +263,16 @@ MonoObject* CallStaticMonoMethod(const char* className, const char* nameSpace, c
 MonoObject* CallStaticMonoMethod(const char* className, const char* nameSpace, const char* methodName, void** arguments,
                                  MonoException** exception)
 {
+    if (!RequireAttachedThread())
+        return nullptr;
     return CallFoundStatic(FindStaticMonoMethod(nameSpace, className, methodName), methodName, className,
                            "Couldn't call method %s because the class %s couldn't be found.", arguments, exception);
 }
 
 void mono_runtime_object_init_exception(MonoObject* object, MonoException** exception)
 {
+    if (!RequireAttachedThread())
+        return;
     MonoClass* klass = mono_object_get_class(object);
     void* iterator = nullptr;
     while (MonoMethod* method = mono_class_get_methods(klass, &iterator))
@@ -275,11 +285,6 @@ void mono_runtime_object_init_exception(MonoObject* object, MonoException** exce
         }
         if (strcmp(mono_method_get_name(method), ".ctor") != 0 || mono_signature_get_param_count(signature) != 0)
             continue;
-        if (scripting_thread_current() == nullptr)
-        {
-            LogThreadNotAttached();
-            return;
-        }
         mono_runtime_invoke(method, object, nullptr, reinterpret_cast<MonoObject**>(exception));
         return;
     }
