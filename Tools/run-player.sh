@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash Tools/install-dependencies.sh
-export CCACHE_DIR="${CCACHE_DIR:-$PWD/.ccache}"
+export CCACHE_DIR="${CCACHE_DIR:-$PWD/.ccache}" CCACHE_NOHASHDIR=true CCACHE_BASEDIR="$PWD"
 cmake -G Ninja -S . -B build -DVEZOD_BUILD_BENCHMARKS=ON >/dev/null
 ninja -C build
 exec build/Benchmarks/Core/CoreMemoryBenchmarks --benchmark_min_time=0.05 "$@"
