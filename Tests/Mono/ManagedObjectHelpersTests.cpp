@@ -141,12 +141,6 @@ TEST_F(ManagedObjectHelpers, AScriptClassGetsItsRuntimeScriptBeforeItIsAdded)
 
 namespace
 {
-struct TestCollider
-{
-    Vezod::GameObject* first;
-    Vezod::GameObject* second;
-};
-
 std::string DescribeCollision(MonoObject* collision)
 {
     ScriptingArguments arguments;

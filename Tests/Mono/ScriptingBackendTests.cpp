@@ -455,6 +455,10 @@ TEST_F(ScriptingBackend, MethodSignatures)
     EXPECT_FALSE(scripting_method_has_attribute(two, engineAttribute));
     EXPECT_EQ(nullptr, ResolveMonoMethodPointer(mono_domain_get(), two.method));
     EXPECT_TRUE(scripting_produce_method_from_backend(nullptr).IsNull());
+
+    ScriptingMethodMono baseOverridden = Scripting::GetMethod(GameClass("MethodBase"), "Overridden");
+    ScriptingMethodMono used = scripting_object_get_virtual_method(scripting_object_new(GameClass("MethodMostDerived")), baseOverridden);
+    EXPECT_EQ(GameClass("MethodDerived"), scripting_method_get_class(used)) << "the override the object's class uses";
 }
 
 TEST_F(ScriptingBackend, AssembliesFromTheSearchFolders)

@@ -9,6 +9,7 @@
 #include "Runtime/Mono/Backend/ScriptingStrings.h"
 #include "Runtime/Mono/Exceptions/ScriptingExceptions.h"
 #include "Runtime/Mono/Exceptions/ScriptingStackTrace.h"
+#include "Runtime/Mono/Host/MonoRuntime.h"
 #include "Runtime/Mono/Invocation/ScriptingInvocation.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -268,6 +269,25 @@ TEST_F(ScriptingExceptions, ToStringTextAndTheUnattachedThread)
     other.join();
     mono_gchandle_free(pin);
     EXPECT_EQ("", fromOtherThread);
+    ASSERT_EQ(1u, capture.Errors().size());
+    EXPECT_EQ("Thread is not attached to scripting runtime", capture.Errors()[0]);
+}
+
+TEST_F(ScriptingExceptions, PostprocessingStripsTheUtilityAndTheProjectFolder)
+{
+    std::string data = MonoTestFolder("Data");
+    std::string trace = "Game.Foo:Bar () (at " + data + "/Assets/Scripts/Foo.cs:3)\n"
+                        "VezodEngine.StackTraceUtility:ExtractStackTrace () (at Elsewhere/StackTraceUtility.cs:9)\n"
+                        "Game.Foo:Outside () (at /other/Foo.cs:4)\n";
+    std::string out = "unchanged";
+    PostprocessStacktrace(trace.c_str(), out);
+    EXPECT_EQ("Game.Foo:Bar () (at Assets/Scripts/Foo.cs:3)\nGame.Foo:Outside () (at /other/Foo.cs:4)\n", out);
+
+    LogCapture capture;
+    std::string fromOtherThread = "unchanged";
+    std::thread other([&] { PostprocessStacktrace(trace.c_str(), fromOtherThread); });
+    other.join();
+    EXPECT_EQ("", fromOtherThread) << "an unattached thread's call counts as a null string";
     ASSERT_EQ(1u, capture.Errors().size());
     EXPECT_EQ("Thread is not attached to scripting runtime", capture.Errors()[0]);
 }

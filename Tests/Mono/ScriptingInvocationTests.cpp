@@ -7,9 +7,12 @@
 #include "Runtime/Mono/Backend/ScriptingMethods.h"
 #include "Runtime/Mono/Backend/ScriptingObjects.h"
 #include "Runtime/Mono/Backend/ScriptingStrings.h"
+#include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Mono/Invocation/ScriptingInvocation.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Tests/Mono/MonoTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -264,6 +267,15 @@ TEST_F(Invocation, AnUnattachedThreadNeverEntersTheRuntime)
     EXPECT_EQ(reinterpret_cast<MonoException*>(0x1), untouched) << "no exception slot is written";
     ASSERT_EQ(1u, capture.Errors().size());
     EXPECT_EQ("Thread is not attached to scripting runtime", capture.Errors()[0]);
+}
+
+TEST_F(Invocation, AnEngineObjectIsPassedAsItsWrapper)
+{
+    Vezod::GameObject* gameObject = MonoCreateGameObject("Passed");
+    Scripting::CallVoidInstanceMethod(GameMethod("WrapperSink", "Take"), *gameObject);
+    ScriptingArguments none;
+    EXPECT_EQ(gameObject->GetInstanceID(), InvokeGameInt("WrapperSink", "LastInstanceID", none));
+    DestroyObjectHighLevel(gameObject, false);
 }
 
 TEST_F(Invocation, ParameterlessConstructors)

@@ -16,6 +16,21 @@ namespace Game
     {
     }
 
+    public static class WrapperSink
+    {
+        static int s_LastInstanceID;
+
+        public static void Take(Object engineObject)
+        {
+            s_LastInstanceID = engineObject.GetInstanceID();
+        }
+
+        public static int LastInstanceID()
+        {
+            return s_LastInstanceID;
+        }
+    }
+
     public static class CollisionText
     {
         // The instance IDs are the engine's business; scripts read them through the colliders.
