@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Mono/Backend/ScriptingAttributes.h"
 #include "Runtime/Mono/Backend/ScriptingMethods.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -114,14 +115,18 @@ bool scripting_class_is_subclass_of(MonoClass* a, MonoClass* b)
     return a != nullptr && b != nullptr && mono_class_is_subclass_of(a, b, 1) != 0;
 }
 
-bool scripting_class_has_attribute(MonoClass* klass, MonoClass* attributeClass)
+bool ConsumeAttributesHas(MonoCustomAttrInfo* attributes, MonoClass* attributeClass)
 {
-    MonoCustomAttrInfo* attributes = mono_custom_attrs_from_class(klass);
     if (attributes == nullptr)
         return false;
     bool has = mono_custom_attrs_has_attr(attributes, attributeClass) != 0;
     mono_custom_attrs_free(attributes);
     return has;
+}
+
+bool scripting_class_has_attribute(MonoClass* klass, MonoClass* attributeClass)
+{
+    return ConsumeAttributesHas(mono_custom_attrs_from_class(klass), attributeClass);
 }
 
 MonoClass* scripting_class_from_systemtypeinstance(MonoObject* typeObject)

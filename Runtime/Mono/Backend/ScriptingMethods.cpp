@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Runtime/Core/Misc/PathNameUtility.h"
+#include "Runtime/Mono/Backend/ScriptingAttributes.h"
 #include "Runtime/Mono/Backend/ScriptingClasses.h"
 #include "Runtime/Mono/Exceptions/ScriptingStackTrace.h"
 #include "Runtime/Mono/Host/MonoRuntime.h"
@@ -68,12 +69,7 @@ MonoType* scripting_method_get_nth_argumenttype(ScriptingMethodMono method, int 
 
 bool scripting_method_has_attribute(ScriptingMethodMono method, MonoClass* attributeClass)
 {
-    MonoCustomAttrInfo* attributes = mono_custom_attrs_from_method(method.method);
-    if (attributes == nullptr)
-        return false;
-    bool has = mono_custom_attrs_has_attr(attributes, attributeClass) != 0;
-    mono_custom_attrs_free(attributes);
-    return has;
+    return ConsumeAttributesHas(mono_custom_attrs_from_method(method.method), attributeClass);
 }
 
 namespace

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/Backend/ScriptingObjects.h"
 
+#include "Runtime/Mono/Backend/ScriptingAttributes.h"
 #include "Runtime/Mono/Backend/ScriptingMethods.h"
 #include "Runtime/Mono/Invocation/ScriptingInvocation.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -135,12 +136,7 @@ MonoClass* scripting_field_get_parent(MonoClassField* field)
 
 bool scripting_field_has_attribute(MonoClass* klass, MonoClassField* field, MonoClass* attributeClass)
 {
-    MonoCustomAttrInfo* attributes = mono_custom_attrs_from_field(klass, field);
-    if (attributes == nullptr)
-        return false;
-    bool has = mono_custom_attrs_has_attr(attributes, attributeClass) != 0;
-    mono_custom_attrs_free(attributes);
-    return has;
+    return ConsumeAttributesHas(mono_custom_attrs_from_field(klass, field), attributeClass);
 }
 
 MonoClass* FieldTypeOf(MonoClassField* field)

@@ -45,98 +45,89 @@ bool ScriptingArguments::Reserve()
     return false;
 }
 
-void ScriptingArguments::AddBoolean(bool value)
+void ScriptingArguments::AddValue(const Value& value, ArgumentType type)
 {
     if (!Reserve())
         return;
-    m_Values[m_Count].boolean = value ? 1 : 0;
+    m_Values[m_Count] = value;
     m_Arguments[m_Count] = &m_Values[m_Count];
-    m_Types[m_Count++] = kBoolean;
+    m_Types[m_Count++] = type;
+}
+
+void ScriptingArguments::AddReference(void* reference, ArgumentType type)
+{
+    if (!Reserve())
+        return;
+    m_Arguments[m_Count] = reference;
+    m_Types[m_Count++] = type;
+}
+
+void ScriptingArguments::AddBoolean(bool value)
+{
+    Value slot;
+    slot.integer64 = 0;
+    slot.boolean = value ? 1 : 0;
+    AddValue(slot, kBoolean);
 }
 
 void ScriptingArguments::AddInt(int value)
 {
-    if (!Reserve())
-        return;
-    m_Values[m_Count].integer = value;
-    m_Arguments[m_Count] = &m_Values[m_Count];
-    m_Types[m_Count++] = kInt;
+    Value slot;
+    slot.integer = value;
+    AddValue(slot, kInt);
 }
 
 void ScriptingArguments::AddFloat(float value)
 {
-    if (!Reserve())
-        return;
-    m_Values[m_Count].single = value;
-    m_Arguments[m_Count] = &m_Values[m_Count];
-    m_Types[m_Count++] = kFloat;
+    Value slot;
+    slot.single = value;
+    AddValue(slot, kFloat);
 }
 
 void ScriptingArguments::AddString(const char* text)
 {
-    if (!Reserve())
-        return;
-    m_Arguments[m_Count] = scripting_string_new(text);
-    m_Types[m_Count++] = kString;
+    AddReference(scripting_string_new(text), kString);
 }
 
 void ScriptingArguments::AddString(const std::string& text)
 {
-    if (!Reserve())
-        return;
-    m_Arguments[m_Count] = scripting_string_new(text);
-    m_Types[m_Count++] = kString;
+    AddReference(scripting_string_new(text), kString);
 }
 
 void ScriptingArguments::AddObject(MonoObject* object)
 {
-    if (!Reserve())
-        return;
-    m_Arguments[m_Count] = object;
-    m_Types[m_Count++] = kObject;
+    AddReference(object, kObject);
 }
 
 void ScriptingArguments::AddStruct(void* data)
 {
-    if (!Reserve())
-        return;
-    m_Arguments[m_Count] = data;
-    m_Types[m_Count++] = kStruct;
+    AddReference(data, kStruct);
 }
 
 void ScriptingArguments::AddArray(MonoArray* array)
 {
-    if (!Reserve())
-        return;
-    m_Arguments[m_Count] = array;
-    m_Types[m_Count++] = kArray;
+    AddReference(array, kArray);
 }
 
 void ScriptingArguments::AddEnum(int value)
 {
-    if (!Reserve())
-        return;
-    m_Values[m_Count].integer = value;
-    m_Arguments[m_Count] = &m_Values[m_Count];
-    m_Types[m_Count++] = kEnum;
+    Value slot;
+    slot.integer = value;
+    AddValue(slot, kEnum);
 }
 
 void ScriptingArguments::AddInt64(int64_t value)
 {
-    if (!Reserve())
-        return;
-    m_Values[m_Count].integer64 = value;
-    m_Arguments[m_Count] = &m_Values[m_Count];
-    m_Types[m_Count++] = kInt64;
+    Value slot;
+    slot.integer64 = value;
+    AddValue(slot, kInt64);
 }
 
 void ScriptingArguments::AddIntPtr(void* pointer)
 {
-    if (!Reserve())
-        return;
-    m_Values[m_Count].pointer = pointer;
-    m_Arguments[m_Count] = &m_Values[m_Count];
-    m_Types[m_Count++] = kIntPtr;
+    Value slot;
+    slot.pointer = pointer;
+    AddValue(slot, kIntPtr);
 }
 
 bool ScriptingArguments::GetBooleanAt(int index) const

@@ -73,8 +73,6 @@ public:
     bool CheckArgumentsAgainstMethod(ScriptingMethodMono method) const;
 
 private:
-    bool Reserve();
-
     union Value
     {
         uint8_t boolean;
@@ -83,6 +81,10 @@ private:
         int64_t integer64;
         void* pointer;
     };
+
+    bool Reserve();
+    void AddValue(const Value& value, ArgumentType type);
+    void AddReference(void* reference, ArgumentType type);
 
     Value m_Values[kMaxArguments];
     void* m_Arguments[kMaxArguments];
