@@ -1,6 +1,8 @@
 // Runtime settings, threads and internal-call registration on stock 6.8.
 #include "External/MonoVezod/MonoVezod.h"
 
+#include <mono/metadata/environment.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +36,9 @@ void UnhandledExceptionHook(MonoObject* exception, void*)
     if (reporter != nullptr)
         reporter(exception);
     mono_print_unhandled_exception(exception);
-    // The runtime ends the process when the hook returns.
+    // A hook must not return (the runtime asserts); this is what the runtime
+    // itself does without one.
+    exit(mono_environment_exitcode_get());
 }
 }  // namespace
 

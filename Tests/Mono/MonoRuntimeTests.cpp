@@ -2,6 +2,7 @@
 // the platform-code test and the symbol-file names.
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -66,6 +67,22 @@ TEST(ManagedRuntime, ANativeCrashPrintsTheFaultingStackAndAborts)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ACrashInNativeCodePrintsTheStackAndAborts(), ::testing::KilledBySignal(SIGABRT),
                 "Receiving unhandled NULL exception\nObtained [0-9]+ stack frames.\n#0  0x[0-9a-f]+ in ");
+}
+
+namespace
+{
+void AnExceptionEscapesAScriptThread()
+{
+    LoadTestScripts();
+    ScriptingInvocation(GameMethod("ScriptThreads", "ThrowOnThread")).Invoke();
+}
+}  // namespace
+
+TEST(ManagedRuntime, AnExceptionThatEscapesAScriptThreadEndsTheProcessAfterItIsReported)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto failed = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; };
+    EXPECT_EXIT(AnExceptionEscapesAScriptThread(), failed, "escaped a script thread");
 }
 
 TEST(ManagedRuntime, WithoutArgumentsTheScriptsSeeOneEmptyArgument)
@@ -149,6 +166,38 @@ TEST(ManagedRuntime, TheFallbackRefusesAbsoluteAndEscapingNames)
     EXPECT_EQ(nullptr, mono_fallback_lookup_symbol(plugin, "NoSuchSymbol", &error, nullptr));
     EXPECT_NE(std::string::npos, capture.Console().find("Fallback handler could not load symbol NoSuchSymbol\n"));
     EXPECT_EQ(nullptr, mono_fallback_close(plugin, nullptr));
+}
+
+namespace
+{
+std::vector<std::string> s_FinderAsked;
+
+const char* FindTestPlugin(const char* name)
+{
+    s_FinderAsked.push_back(name);
+    static std::string path;
+    path = MonoTestFolder("Bundle") + "/Contents/Plugins/libVezodTestPlugin.so";
+    return std::string(name) == "VezodTestPluginByFinder" ? path.c_str() : nullptr;
+}
+}  // namespace
+
+TEST(ManagedRuntime, ThePluginFinderIsAskedBeforeThePluginFolder)
+{
+    StartMonoForTests();
+    SetNativeLibsDir(MonoTestFolder("NoSuchFolder"));
+    mono_set_find_plugin_callback(FindTestPlugin);
+    s_FinderAsked.clear();
+    void* plugin = mono_fallback_dlopen("VezodTestPluginByFinder", 0, nullptr, nullptr);
+    void* unknown = mono_fallback_dlopen("libUnknown.so", 0, nullptr, nullptr);
+    void* escaping = mono_fallback_dlopen("../VezodTestPluginByFinder", 0, nullptr, nullptr);
+    mono_set_find_plugin_callback(GetNativePluginFinder());
+    SetNativeLibsDir(MonoTestFolder("Bundle") + "/Contents/Plugins");
+    ASSERT_NE(nullptr, plugin);
+    EXPECT_NE(nullptr, mono_fallback_lookup_symbol(plugin, "VezodTestPluginAnswer", nullptr, nullptr));
+    mono_fallback_close(plugin, nullptr);
+    EXPECT_EQ(nullptr, unknown);
+    EXPECT_EQ(nullptr, escaping);
+    EXPECT_EQ((std::vector<std::string>{"VezodTestPluginByFinder", "libUnknown.so"}), s_FinderAsked) << "a refused name never reaches the finder";
 }
 
 TEST(ManagedRuntime, SymbolFileNames)

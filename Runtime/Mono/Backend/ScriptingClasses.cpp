@@ -172,7 +172,8 @@ void* ResolveMonoMethodPointer(MonoDomain*, MonoMethod*)
 
 void scripting_class_set_vornaclassinformation(MonoClass* klass, int classID, bool isSealed)
 {
-    intptr_t word = (static_cast<intptr_t>(classID) << 2) | (isSealed ? 3 : 1);
+    // Shifted unsigned: a class ID of -1 (nothing recorded) must still encode.
+    uintptr_t word = (static_cast<uintptr_t>(static_cast<intptr_t>(classID)) << 2) | (isSealed ? 3u : 1u);
     mono_class_set_userdata(klass, reinterpret_cast<void*>(word));
 }
 

@@ -14,6 +14,7 @@
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/File.h"
 #include "Runtime/Mono/Host/MonoRuntime.h"
+#include "Runtime/Mono/MonoIncludes.h"
 
 namespace
 {
@@ -62,6 +63,14 @@ void* mono_fallback_dlopen(const char* name, int, char** error, void*)
         if (error != nullptr)
             printf_console("Fallback handler refused library name %s\n", name);
         return nullptr;
+    }
+    // The engine's plug-in finder comes first: stock Mono has no hook for it in
+    // its own search, so it is asked here.
+    vezod_mono_find_plugin_callback finder = mono_vezod_get_find_plugin_callback();
+    if (const char* found = finder != nullptr ? finder(name) : nullptr)
+    {
+        if (void* handle = dlopen(found, RTLD_NOW))
+            return handle;
     }
     std::string path = AppendPathName(s_NativeLibsDir, name);
     void* handle = dlopen(path.c_str(), RTLD_NOW);

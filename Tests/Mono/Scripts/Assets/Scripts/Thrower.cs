@@ -52,4 +52,14 @@ namespace Game
             return "";
         }
     }
+
+    public static class ScriptThreads
+    {
+        public static void ThrowOnThread()
+        {
+            System.Threading.Thread thread = new System.Threading.Thread(() => { throw new InvalidOperationException("escaped a script thread"); });
+            thread.Start();
+            thread.Join();
+        }
+    }
 }
