@@ -55,6 +55,20 @@ bool ACrashInNativeCodePrintsTheStackAndAborts()
     *nothing = 1;
     return false;
 }
+
+void CrashInNative()
+{
+    volatile int* nothing = nullptr;
+    *nothing = 2;
+}
+
+TestInternalCall s_CrashInNative("Game.NativeCalls::CrashInNative", reinterpret_cast<const void*>(&CrashInNative));
+
+void ACrashUnderAScriptCall()
+{
+    LoadTestScripts();
+    ScriptingInvocation(GameMethod("NativeCalls", "CallCrashInNative")).Invoke();
+}
 }  // namespace
 
 TEST(ManagedRuntime, StartsWithItsFoldersAndStopsOnce)
@@ -66,7 +80,7 @@ TEST(ManagedRuntime, ANativeCrashPrintsTheFaultingStackAndAborts)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ACrashInNativeCodePrintsTheStackAndAborts(), ::testing::KilledBySignal(SIGABRT),
-                "Receiving unhandled NULL exception\nObtained [0-9]+ stack frames.\n#0  0x[0-9a-f]+ in ");
+                "Receiving unhandled NULL exception\nObtained [0-9]+ stack frames.\n#0  0x[0-9a-f]+ in .*\\(Unknown\\)");
 }
 
 namespace
@@ -83,6 +97,13 @@ TEST(ManagedRuntime, AnExceptionThatEscapesAScriptThreadEndsTheProcessAfterItIsR
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto failed = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; };
     EXPECT_EXIT(AnExceptionEscapesAScriptThread(), failed, "escaped a script thread");
+}
+
+TEST(ManagedRuntime, TheCrashPrintNamesTheManagedCaller)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ACrashUnderAScriptCall(), ::testing::KilledBySignal(SIGABRT),
+                "Receiving unhandled NULL exception\n.*#1  0x[0-9a-f]+ in Game.NativeCalls:CallCrashInNative\n");
 }
 
 TEST(ManagedRuntime, WithoutArgumentsTheScriptsSeeOneEmptyArgument)

@@ -28,6 +28,15 @@ namespace Game
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern string EchoThroughNative(string text);
 
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void CrashInNative();
+
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static void CallCrashInNative()
+        {
+            CrashInNative();
+        }
+
         [DllImport("VezodTestPlugin")]
         public static extern int VezodTestPluginAnswer();
 
