@@ -103,7 +103,7 @@ TEST(ManagedRuntime, TheCrashPrintNamesTheManagedCaller)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ACrashUnderAScriptCall(), ::testing::KilledBySignal(SIGABRT),
-                "Receiving unhandled NULL exception\n.*#1  0x[0-9a-f]+ in Game.NativeCalls:CallCrashInNative\n");
+                "Receiving unhandled NULL exception\n.*#1  0x[0-9a-f]+ in Game.NativeCalls:CrashInNative\n");
 }
 
 TEST(ManagedRuntime, WithoutArgumentsTheScriptsSeeOneEmptyArgument)
