@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures, builds and runs every test.
-# Core, Objects, Serialization and Mono also run under AddressSanitizer +
-# UndefinedBehaviorSanitizer, Core under ThreadSanitizer (both route every memory
+# Core, Objects, Serialization, GraphicsDevice and Mono also run under AddressSanitizer +
+# UndefinedBehaviorSanitizer, Core and GraphicsDevice under ThreadSanitizer (both route every memory
 # label to the system allocator), and every fuzzer runs for 10 s.
 # The last line is ctest's summary of the full suite.
 set -euo pipefail
@@ -29,21 +29,21 @@ run_ctest() {
   grep -E "tests passed|tests failed" "$log"; rm -f "$log"
 }
 
-echo "== Core, Objects, Serialization and Mono under AddressSanitizer and UndefinedBehaviorSanitizer"
+echo "== Core, Objects, Serialization, GraphicsDevice and Mono under AddressSanitizer and UndefinedBehaviorSanitizer"
 configure build-asan -DVEZOD_SANITIZE=address -DVEZOD_BUILD_BENCHMARKS=OFF
-ninja -C build-asan CoreTests ObjectsTests SerializationTests MonoTests
+ninja -C build-asan CoreTests ObjectsTests SerializationTests GraphicsDeviceTests vezod-gfx-text MonoTests
 # Leak checking is off for Core: one of its tests runs a child under a tracer,
 # where the leak checker cannot work.
 ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 run_ctest --test-dir build-asan -L Core -j"$JOBS" --timeout 600
-ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 run_ctest --test-dir build-asan -L 'Objects|Serialization' -j"$JOBS" --timeout 600
+ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 run_ctest --test-dir build-asan -L 'Objects|Serialization|GraphicsDevice' -j"$JOBS" --timeout 600
 # The scripting host reads stored managers and hands managed memory to native
 # code. Leak checking is off: the managed runtime lives until the process ends.
 ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 run_ctest --test-dir build-asan -L Mono -j"$JOBS" --timeout 600
 
-echo "== Core under ThreadSanitizer"
+echo "== Core and GraphicsDevice under ThreadSanitizer"
 configure build-tsan -DVEZOD_SANITIZE=thread -DVEZOD_BUILD_BENCHMARKS=OFF
-ninja -C build-tsan CoreTests
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 allocator_may_return_null=1 suppressions=$PWD/Tools/tsan-suppressions.txt" run_ctest --test-dir build-tsan -L Core -j"$JOBS" --timeout 900
+ninja -C build-tsan CoreTests GraphicsDeviceTests vezod-gfx-text
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 allocator_may_return_null=1 suppressions=$PWD/Tools/tsan-suppressions.txt" run_ctest --test-dir build-tsan -L 'Core|GraphicsDevice' -j"$JOBS" --timeout 900
 
 echo "== Fuzzers, bounded"
 bash Tests/Serialization/Fuzz/run-fuzz.sh build-asan 10
