@@ -117,7 +117,8 @@ TEST(ManagedRuntime, PlatformCodeIsCodeFromASearchFolder)
 {
     StartMonoForTests();
     std::string managed = MonoTestFolder("Data") + "/Managed";
-    std::string link = MonoTestFolder("ManagedLink");
+    // One link per process: the binary's shards and the collector run share the fixtures.
+    std::string link = MonoTestFolder("ManagedLink") + std::to_string(getpid());
     unlink(link.c_str());
     ASSERT_EQ(0, symlink(managed.c_str(), link.c_str()));
     std::string backslashed = managed + "/Game.dll";
