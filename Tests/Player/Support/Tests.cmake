@@ -1,0 +1,3 @@
+list(APPEND PLAYER_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/PlayerTestSupport.cpp
+)
