@@ -3,15 +3,18 @@
 #include <algorithm>
 
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/File.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
+#include "Runtime/Mono/Manager/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/ProxyTransfer.h"
 #include "Runtime/Serialization/SafeBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryRead.h"
@@ -20,6 +23,9 @@
 #include "Tests/Mono/MonoTestClasses.h"
 #include "Tests/Mono/MonoTestSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/TemporaryFolder.h"
+#include "Tools/DataFolderBuilder/ScriptManagersWriter.h"
+#include "Tools/DataFolderBuilder/SerializedFileWriter.h"
 
 namespace
 {
@@ -223,6 +229,52 @@ bool AMissingEngineAssemblyStopsTheReloadAndThePlayerGoesOn()
     return true;
 }
 }  // namespace
+
+namespace
+{
+bool TheScriptManagersOfAMainDataLoadTheScriptsAndRunTheirMethods()
+{
+    TemporaryFolder folder("vezod-mono-maindata");
+    CHECK_IN_CHILD(symlink((MonoTestFolder("Data") + "/Managed").c_str(), folder.Path("Managed").c_str()) == 0);
+    StartMonoForTests(folder.Path());
+    InitializeAsyncReadManager();
+    InitPathNamePersistentManager();
+    {
+        SerializedFileWriter writer{SerializedFileWriterOptions()};
+        ScriptManagerSet managers;
+        managers.SetScriptAssemblies({"Assembly-CSharp.dll", "Missing.dll"});
+        managers.AddInitializeOnLoadMethod("Assembly-CSharp.dll", "Game", "FirstInit", "B", false);
+        managers.AddInitializeOnLoadMethod("Assembly-CSharp.dll", "Game", "FirstInit", "A", false);
+        managers.AddInitializeOnLoadMethod("Assembly-CSharp.dll", "Game", "FirstInit", "Engine", true, true);
+        managers.AddTo(writer, 1);
+        CHECK_IN_CHILD(writer.WriteToFile(folder.Path("mainData")));
+    }
+    LogCapture capture;
+    uint32_t slots = (1u << ManagerContext::kMonoManager) | (1u << ManagerContext::kRuntimeInitializeOnLoadManager);
+    CHECK_IN_CHILD(PlayerLoadGlobalManagers("mainData", slots).empty());
+    CHECK_IN_CHILD(capture.Errors().empty());
+    // Loading the script manager reloads the assemblies; the missing one is skipped quietly.
+    const std::string& console = capture.Console();
+    CHECK_IN_CHILD(console.find("Begin MonoManager ReloadAssembly\n") != std::string::npos);
+    CHECK_IN_CHILD(console.find("Loading " + folder.Path("Managed/Assembly-CSharp.dll") + " into Vezod Child Domain\n") != std::string::npos);
+    CHECK_IN_CHILD(console.find("Missing.dll") == std::string::npos);
+    CHECK_IN_CHILD(console.find("- Completed reload, in ") != std::string::npos);
+    CHECK_IN_CHILD(GetMonoManagerPtr() != nullptr && GetMonoManagerPtr()->GetMonoClass("Square", "Game") != nullptr);
+    RuntimeInitializeOnLoadManager* initializeOnLoad = GetRuntimeInitializeOnLoadManagerPtr();
+    CHECK_IN_CHILD(initializeOnLoad != nullptr);
+    ScriptingArguments none;
+    initializeOnLoad->ExecuteInitializeOnLoad(kBeforeSceneLoad);
+    CHECK_IN_CHILD(InvokeGameString("InitLog", "Take", none) == "Engine;");
+    initializeOnLoad->ExecuteInitializeOnLoad(kAfterSceneLoad);
+    CHECK_IN_CHILD(InvokeGameString("InitLog", "Take", none) == "B;A;");
+    return true;
+}
+}  // namespace
+
+TEST(MonoManagerLoading, AMainDataWithTheScriptManagersLoadsTheScriptsAndRunsTheirMethods)
+{
+    EXPECT_IN_FRESH_PROCESS(TheScriptManagersOfAMainDataLoadTheScriptsAndRunTheirMethods);
+}
 
 TEST(MonoManagerLoading, ACorruptScriptAssemblyFailsAlone)
 {

@@ -14,6 +14,7 @@
 #include "Runtime/Mono/Manager/MonoManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Tests/Mono/MonoTestClasses.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -58,6 +59,7 @@ void StartMonoForTests(const std::string& dataFolder)
     RegisterMonoTestClasses();
     RegisterAllClasses();
     Object::InitializeAllClasses();
+    ManagerContextInitializeClasses();
     SetApplicationPath(MonoTestFolder("Bundle"));
     File::SetCurrentDirectory(dataFolder);
     bool started = InitializeMonoFromMain({dataFolder + "/Managed"}, dataFolder + "/Managed/etc", 0, nullptr);

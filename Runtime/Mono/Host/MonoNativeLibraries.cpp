@@ -13,6 +13,7 @@
 #include "Runtime/Core/Misc/PathNameUtility.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/File.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Mono/Host/MonoRuntime.h"
 #include "Runtime/Mono/MonoIncludes.h"
 
@@ -31,7 +32,8 @@ bool StaysInFolder(const char* name)
 
 std::string GetMonoNativeLibsPath()
 {
-    return AppendPathName(GetApplicationPath(), "Contents/Plugins");
+    // Host tools make managers without a file system; there is no bundle then.
+    return FileSystemIsMounted() ? AppendPathName(GetApplicationPath(), "Contents/Plugins") : std::string();
 }
 
 const char* GetNativeLibsDir()

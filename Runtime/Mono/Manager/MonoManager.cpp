@@ -46,9 +46,11 @@ void InstallRuntimeHooks()
 {
     mono_set_find_plugin_callback(GetNativePluginFinder());
     SetNativeLibsDir(GetMonoNativeLibsPath());
-    if (s_FallbackHandler != nullptr)
-        mono_dl_fallback_unregister(s_FallbackHandler);
-    s_FallbackHandler = mono_dl_fallback_register(mono_fallback_dlopen, mono_fallback_lookup_symbol, mono_fallback_close, nullptr);
+    // Registered once: every manager would install the same functions, and the
+    // runtime's unregistration leaves its list pointing at the freed entry when
+    // that entry is the list's first.
+    if (s_FallbackHandler == nullptr)
+        s_FallbackHandler = mono_dl_fallback_register(mono_fallback_dlopen, mono_fallback_lookup_symbol, mono_fallback_close, nullptr);
     g_MonoClassUserDataOffset = mono_class_get_userdata_offset();
 }
 
