@@ -140,6 +140,16 @@ TEST_F(ScriptingExceptions, RaisersThrowTheirClassIntoTheScript)
     EXPECT_EQ("", InvokeGameString("NativeCalls", "CatchRaiseIfNull", something)) << "a non-null argument returns normally";
 }
 
+TEST_F(ScriptingExceptions, AnExceptionClassTheRuntimeLacksBecomesAPlainException)
+{
+    // The runtime would end the process for a class it cannot find.
+    MonoException* exception = Scripting::CreateManagedException("System", "NoSuchException", "kept %d", 7);
+    ASSERT_NE(nullptr, exception);
+    MonoClass* klass = mono_object_get_class(reinterpret_cast<MonoObject*>(exception));
+    EXPECT_STREQ("Exception", mono_class_get_name(klass));
+    EXPECT_EQ(0u, SimpleGetExceptionString(exception).find("System.Exception: kept 7"));
+}
+
 TEST_F(ScriptingExceptions, MessagesAreCutAt5119Bytes)
 {
     for (int length : {100, 5119, 5120, 6000})
