@@ -40,10 +40,17 @@ bool PlayerManagers::GetMousePosition(float& x, float& y)
 
 void PlayerManagers::ClearGUIEvents() {}
 
+void PlayerManagers::SyncPreferences() {}
+void PlayerManagers::SetPreferenceInt(const char*, int) {}
+void PlayerManagers::RegisterScreenPreferenceDefaults(bool) {}
+bool PlayerManagers::GetPressAltToDisplay() { return true; }
+
 int PlayerManagers::GetVSyncCount() { return 0; }
 bool PlayerManagers::GetRunInBackground() { return false; }
 void PlayerManagers::SetRunInBackground(bool) {}
 bool PlayerManagers::GetUsesOnMouseEvents() { return false; }
+int PlayerManagers::GetDisplayResolutionDialog() { return 0; }
+std::string PlayerManagers::GetProductName() { return std::string(); }
 std::string PlayerManagers::GetDataVersion() { return std::string(); }
 std::vector<std::string> PlayerManagers::GetPreloadedPlugins() { return std::vector<std::string>(); }
 int PlayerManagers::GetSceneCount() { return 0; }

@@ -25,11 +25,21 @@ void SetShouldQuit(bool quit);
 bool GetMousePosition(float& x, float& y);
 void ClearGUIEvents();
 
+// Preferences: writes what changed to the store.
+void SyncPreferences();
+void SetPreferenceInt(const char* key, int value);
+// The defaults of the screen keys the dialog and the screen manager read.
+void RegisterScreenPreferenceDefaults(bool pressAltToDisplay);
+bool GetPressAltToDisplay();
+
 // Settings.
 int GetVSyncCount();
 bool GetRunInBackground();
 void SetRunInBackground(bool run);
 bool GetUsesOnMouseEvents();
+// displayResolutionDialog (0 without player settings) and the product name.
+int GetDisplayResolutionDialog();
+std::string GetProductName();
 // The engine version the game's data was built with ("" without build settings).
 std::string GetDataVersion();
 std::vector<std::string> GetPreloadedPlugins();

@@ -29,6 +29,11 @@ struct PlayerServiceHooks
     // Desktop shell: the display list (engine start, and the managed side after graphics).
     void (*displayManagerInitialize)();
     void (*displayManagerInitScripting)();
+    // Desktop shell: the resolution dialog (shown modally with its title), the
+    // saved key bindings it edits, and whether an Alt key is held right now.
+    void (*showScreenSelector)(const char* title);
+    void (*loadUserConfiguredInput)();
+    bool (*isOptionKeyHeld)();
     // Desktop shell: hardware and software cursors.
     void (*resetCursor)();
     void (*cleanupCursors)();
