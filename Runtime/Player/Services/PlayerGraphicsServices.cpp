@@ -1,6 +1,7 @@
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
 
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Player/Plugins/NativePlugins.h"
 
 namespace
 {
@@ -17,11 +18,16 @@ bool PlayerGraphicsServices::InitializeGfxDevice()
 {
     GlobalCallbacks::Get().beforeInitializeEngineGraphics.Invoke();
     m_HasDevice = true;
+    // Native plug-ins hear of a device as they do from the GL devices.
+    PluginsSetGraphicsDevice(nullptr, m_NullDevice.GetRenderer(), kGfxDeviceEventInitialize);
     return true;
 }
 
 void PlayerGraphicsServices::DestroyGfxDevice()
 {
+    if (!m_HasDevice)
+        return;
+    PluginsSetGraphicsDevice(nullptr, m_NullDevice.GetRenderer(), kGfxDeviceEventShutdown);
     m_HasDevice = false;
 }
 

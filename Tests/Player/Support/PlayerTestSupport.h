@@ -1,0 +1,47 @@
+// Shared set-up of the player tests: the class registry, the manager context and
+// the behaviour managers built once per process the way engine start-up builds
+// them, a clock the tests drive, and managers placed in their context slots for
+// the length of a test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Objects/GameManager.h"
+
+// The raw clock the start-up clock reads while a ManualClock lives: time moves
+// only when the test advances it.
+class ManualClock
+{
+public:
+    ManualClock();
+    ~ManualClock();
+    ManualClock(const ManualClock&) = delete;
+    ManualClock& operator=(const ManualClock&) = delete;
+
+    void Advance(double seconds);
+};
+
+// Produces a manager of the class and puts it in the slot; destroys it (which
+// empties the slot) at the end of its scope.
+template<class T>
+class ScopedManager
+{
+public:
+    explicit ScopedManager(int slot)
+    {
+        m_Manager = static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Manager->Reset();
+        m_Manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+        SetManagerPtrInContext(slot, m_Manager);
+    }
+    ~ScopedManager() { DestroySingleObject(m_Manager); }
+    ScopedManager(const ScopedManager&) = delete;
+    ScopedManager& operator=(const ScopedManager&) = delete;
+
+    T* operator->() const { return m_Manager; }
+    T& operator*() const { return *m_Manager; }
+    T* Get() const { return m_Manager; }
+
+private:
+    T* m_Manager;
+};
