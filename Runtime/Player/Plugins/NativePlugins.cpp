@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+
 #include <map>
 #include <mutex>
 
@@ -9,6 +11,7 @@
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Objects/LabelAllocator.h"
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
@@ -26,16 +29,22 @@ typedef std::map<std::string, std::string, std::less<std::string>,
     PathNameMap;
 
 // Created and destroyed by the static initialise/clean-up pair below.
+//
+// Scripts' native calls are resolved on whatever thread first makes them, and a
+// library found then is registered right away, while the render thread may be
+// walking the registry for a render event: the registry has a lock of its own
+// (recursive, so a plug-in may call back into the engine from an entry point).
 struct PluginState
 {
     std::vector<Plugin> registry;
+    Mutex registryLock;
     PathNameMap pathNames;
     std::mutex pathNamesLock;
     void* ovrPluginHandle = nullptr;
 };
 
 PluginState* s_State;
-int s_GraphicsRenderer;
+std::atomic<int> s_GraphicsRenderer{0};
 
 void StaticInitializePlugins(void*)
 {
@@ -69,6 +78,7 @@ Function ResolveEntryPoint(void* handle, const char* name)
     return reinterpret_cast<Function>(dlsym(handle, name));
 }
 
+// The caller holds the registry lock.
 bool IsRegistered(void* handle)
 {
     for (const Plugin& plugin : State().registry)
@@ -127,7 +137,10 @@ const char* FindAndLoadVezodPlugin(const char* name)
                           __FILE__, __LINE__, kError);
     }
     if (key == "OVRPlugin")
+    {
+        AutoLock lock(state.registryLock);
         state.ovrPluginHandle = handle;
+    }
     if (handle != nullptr)
     {
         VezodPluginFunctions functions;
@@ -144,6 +157,7 @@ const char* FindAndLoadVezodPlugin(const char* name)
 
 void RegisterPlugin(void* handle, const VezodPluginFunctions& functions)
 {
+    AutoLock lock(State().registryLock);
     if (IsRegistered(handle))
         return;
     Plugin plugin = {handle, functions};
@@ -159,6 +173,7 @@ void PluginsSetGraphicsDevice(void* device, int deviceType, int eventType)
     if (eventType == kGfxDeviceEventInitialize)
         s_GraphicsRenderer = deviceType;
     GlobalCallbacks::Get().gfxDeviceEvent.Invoke(eventType);
+    AutoLock lock(State().registryLock);
     for (const Plugin& plugin : State().registry)
     {
         if (plugin.functions.setGraphicsDevice != nullptr)
@@ -171,6 +186,7 @@ void PluginsRenderMarker(int eventID)
     PlayerGfxDevice* device = GetPlayerGraphicsServices().GetRealGfxDevice();
     if (device == nullptr)
         return;
+    AutoLock lock(State().registryLock);
     for (const Plugin& plugin : State().registry)
     {
         if (plugin.functions.renderEvent == nullptr)
@@ -184,6 +200,7 @@ void PluginsRenderMarker(int eventID)
 void UnloadAllPlugins()
 {
     PluginState& state = State();
+    AutoLock registryLock(state.registryLock);
     for (const Plugin& plugin : state.registry)
     {
         if (plugin.functions.pluginUnload != nullptr)
@@ -198,11 +215,13 @@ void UnloadAllPlugins()
 
 int PluginsGetCount()
 {
+    AutoLock lock(State().registryLock);
     return static_cast<int>(State().registry.size());
 }
 
 int GetAudioEffectDefinitions(unsigned index, VezodAudioEffectDefinition*** definitions)
 {
+    AutoLock lock(State().registryLock);
     const std::vector<Plugin>& registry = State().registry;
     if (index >= registry.size() || registry[index].functions.getAudioEffectDefinitions == nullptr)
         return 0;
@@ -212,6 +231,7 @@ int GetAudioEffectDefinitions(unsigned index, VezodAudioEffectDefinition*** defi
 void PluginsLoadPreloadedPlugins(const std::vector<std::string>& names)
 {
     PluginState& state = State();
+    AutoLock lock(state.registryLock);
     for (const std::string& name : names)
     {
         size_t before = state.registry.size();
@@ -234,6 +254,7 @@ void PluginsLoadPreloadedPlugins(const std::vector<std::string>& names)
 void* GetOVRPluginHandle()
 {
     FindAndLoadVezodPlugin("OVRPlugin");
+    AutoLock lock(State().registryLock);
     return State().ovrPluginHandle;
 }
 
