@@ -329,3 +329,38 @@ int GetPluginVersion()
 {
     return gPluginVersion;
 }
+
+bool PlayerInitEngineWebNoGraphics(const std::string& folder, int pluginVersion)
+{
+    gPluginVersion = pluginVersion;
+    InitPathNamePersistentManager();
+    File::SetCurrentDirectory(folder);
+    AddPathRemapsForBuiltinResources(folder);
+    if (!InitializeEngineNoGraphics())
+    {
+        printf_console("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+    return true;
+}
+
+bool PlayerInitEngineWebGraphics()
+{
+    if (!InitializeEngineGraphics(false))
+    {
+        printf_console("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    std::string unsupported = GetPlayerGraphicsServices().CheckGPUSupported();
+    if (!unsupported.empty())
+    {
+        printf_console("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupported.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool PlayerInitEngineWeb(const std::string& folder, int pluginVersion)
+{
+    return PlayerInitEngineWebNoGraphics(folder, pluginVersion) && PlayerInitEngineWebGraphics();
+}

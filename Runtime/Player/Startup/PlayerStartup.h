@@ -48,6 +48,12 @@ std::string PlayerGetLoadedSceneName();
 int PlayerGetSceneCount();
 // The browser plug-in version of the web start-up variants; 0 in this player.
 int GetPluginVersion();
+// Start-up for a host that embeds the engine over one folder: the persistent
+// manager, remaps and both engine halves (graphics never in batch mode) and the
+// GPU check, without settings, managers or plug-ins. No caller in this player.
+bool PlayerInitEngineWebNoGraphics(const std::string& folder, int pluginVersion);
+bool PlayerInitEngineWebGraphics();
+bool PlayerInitEngineWeb(const std::string& folder, int pluginVersion);
 
 // Shutdown. PlayerCleanup answers false, changing nothing, when a script cancels
 // the quit (unless forced); true once the player has shut down.
