@@ -191,20 +191,31 @@ bool InitializeEngineNoGraphics()
 // ---------------------------------------------------------------------------
 // Engine start with graphics
 
-bool PlayerInitEngineGraphics(bool batchMode)
+namespace
+{
+// The graphics half and the GPU check, shared by the player and the embedding host.
+bool InitializeGraphicsAndCheckGPU(bool batchMode)
 {
     if (!InitializeEngineGraphics(batchMode))
     {
         printf_console("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
         return false;
     }
-    PlayerGraphicsServices& graphics = GetPlayerGraphicsServices();
-    std::string unsupported = graphics.CheckGPUSupported();
+    std::string unsupported = GetPlayerGraphicsServices().CheckGPUSupported();
     if (!unsupported.empty())
     {
         printf_console("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupported.c_str());
         return false;
     }
+    return true;
+}
+}
+
+bool PlayerInitEngineGraphics(bool batchMode)
+{
+    if (!InitializeGraphicsAndCheckGPU(batchMode))
+        return false;
+    PlayerGraphicsServices& graphics = GetPlayerGraphicsServices();
     CallPlayerHook(&PlayerServiceHooks::reportHardwareInfo);
     std::string error = PlayerLoadGlobalManagers(kMainData, 0xFFFFFFFFu);
     if (!error.empty())
@@ -346,18 +357,7 @@ bool PlayerInitEngineWebNoGraphics(const std::string& folder, int pluginVersion)
 
 bool PlayerInitEngineWebGraphics()
 {
-    if (!InitializeEngineGraphics(false))
-    {
-        printf_console("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
-        return false;
-    }
-    std::string unsupported = GetPlayerGraphicsServices().CheckGPUSupported();
-    if (!unsupported.empty())
-    {
-        printf_console("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupported.c_str());
-        return false;
-    }
-    return true;
+    return InitializeGraphicsAndCheckGPU(false);
 }
 
 bool PlayerInitEngineWeb(const std::string& folder, int pluginVersion)

@@ -12,47 +12,28 @@
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Player/Plugins/NativePlugins.h"
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
+#include "Tests/Player/Plugins/PluginTestSupport.h"
 #include "Tests/Player/Plugins/RecordingPlugin.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace
 {
-bool CopyFile(const std::string& from, const std::string& to)
-{
-    std::ifstream in(from, std::ios::binary);
-    std::ofstream out(to, std::ios::binary);
-    out << in.rdbuf();
-    return in.good() && out.good();
-}
-
 int s_DeviceEvents;
 void CountDeviceEvent(int) { ++s_DeviceEvents; }
 
-// A bundle of its own whose Contents/Plugins holds the test plug-ins, made the
-// application path for the test.
 class NativePluginsTest : public ::testing::Test
 {
 protected:
+    NativePluginsTest() : m_Bundle(::testing::UnitTest::GetInstance()->current_test_info()->name()), m_Plugins(m_Bundle.Plugins()) {}
+
     void SetUp() override
     {
-        const char* tmp = getenv("TMPDIR");
-        m_Bundle = std::string(tmp && *tmp ? tmp : "/tmp") + "/plugins-" + std::to_string(getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/Game.app";
-        m_Plugins = m_Bundle + "/Contents/Plugins";
-        ASSERT_EQ(system(("mkdir -p '" + m_Plugins + "'").c_str()), 0);
-        ASSERT_TRUE(CopyFile(VEZOD_RECORDING_PLUGIN_A, m_Plugins + "/libRecorderA.so"));
-        ASSERT_TRUE(CopyFile(VEZOD_RECORDING_PLUGIN_B, m_Plugins + "/libRecorderB.so"));
-        ASSERT_TRUE(CopyFile(VEZOD_MINIMAL_PLUGIN, m_Plugins + "/libMinimal.so"));
+        ASSERT_TRUE(m_Bundle.Add(VEZOD_RECORDING_PLUGIN_A, "libRecorderA.so"));
+        ASSERT_TRUE(m_Bundle.Add(VEZOD_RECORDING_PLUGIN_B, "libRecorderB.so"));
+        ASSERT_TRUE(m_Bundle.Add(VEZOD_MINIMAL_PLUGIN, "libMinimal.so"));
         std::ofstream(m_Plugins + "/libBroken.so") << "not a library";
-        SetApplicationPath(m_Bundle);
     }
-    void TearDown() override
-    {
-        UnloadAllPlugins();
-        SetApplicationPath(std::string());
-        std::string root = m_Bundle.substr(0, m_Bundle.rfind('/'));
-        system(("rm -rf '" + root + "'").c_str());
-    }
+    void TearDown() override { UnloadAllPlugins(); }
 
     // The record of a loaded recording plug-in (looked up without loading it again).
     const RecordingPluginLog* Log(const std::string& library)
@@ -66,7 +47,7 @@ protected:
         return get != nullptr ? get() : nullptr;
     }
 
-    std::string m_Bundle;
+    PluginTestBundle m_Bundle;
     std::string m_Plugins;
 };
 }

@@ -18,29 +18,13 @@
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Player/Plugins/NativePlugins.h"
-
-namespace
-{
-bool CopyFile(const std::string& from, const std::string& to)
-{
-    std::ifstream in(from, std::ios::binary);
-    std::ofstream out(to, std::ios::binary);
-    out << in.rdbuf();
-    return in.good() && out.good();
-}
-}
+#include "Tests/Player/Plugins/PluginTestSupport.h"
 
 TEST(PlayerThreads, PluginLookupsFromManyThreads)
 {
-    if (!FileSystemIsMounted())
-        FileSystem::Start();
-    const char* tmp = getenv("TMPDIR");
-    std::string bundle = std::string(tmp && *tmp ? tmp : "/tmp") + "/plugin-threads-" + std::to_string(getpid()) + "/Game.app";
-    std::string plugins = bundle + "/Contents/Plugins";
-    ASSERT_EQ(system(("mkdir -p '" + plugins + "'").c_str()), 0);
-    ASSERT_TRUE(CopyFile(VEZOD_RECORDING_PLUGIN_A, plugins + "/libRecorderA.so"));
-    ASSERT_TRUE(CopyFile(VEZOD_RECORDING_PLUGIN_B, plugins + "/libRecorderB.so"));
-    SetApplicationPath(bundle);
+    PluginTestBundle bundle("threads");
+    ASSERT_TRUE(bundle.Add(VEZOD_RECORDING_PLUGIN_A, "libRecorderA.so"));
+    ASSERT_TRUE(bundle.Add(VEZOD_RECORDING_PLUGIN_B, "libRecorderB.so"));
 
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
@@ -74,6 +58,4 @@ TEST(PlayerThreads, PluginLookupsFromManyThreads)
 
     EXPECT_EQ(PluginsGetCount(), 2);
     UnloadAllPlugins();
-    SetApplicationPath(std::string());
-    system(("rm -rf '" + bundle.substr(0, bundle.rfind('/')) + "'").c_str());
 }
