@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash Tools/install-dependencies.sh
-export CCACHE_DIR="${CCACHE_DIR:-$PWD/.ccache}"
+export CCACHE_DIR="${CCACHE_DIR:-$PWD/.ccache}" CCACHE_NOHASHDIR=true CCACHE_BASEDIR="$PWD"
 export MONO_DEBUG="${MONO_DEBUG:-no-gdb-backtrace}"
 cmake -G Ninja -S . -B build >/dev/null
 ninja -C build demo-game
