@@ -104,6 +104,9 @@ void TellPluginAboutDevice(const Plugin& plugin, PlayerGraphicsServices& graphic
 }
 }  // namespace
 
+// Answers whether the handle was new (and is now registered).
+static bool RegisterPluginIfNew(void* handle, const VezodPluginFunctions& functions);
+
 const char* FindAndLoadVezodPlugin(const char* name)
 {
     PluginState& state = State();
@@ -150,22 +153,31 @@ const char* FindAndLoadVezodPlugin(const char* name)
             ResolveEntryPoint<VezodPluginFunctions::GetAudioEffectDefinitionsFunc>(handle, "VezodGetAudioEffectDefinitions");
         functions.pluginLoad = ResolveEntryPoint<VezodPluginFunctions::PluginLoadFunc>(handle, "VezodPluginLoad");
         functions.pluginUnload = ResolveEntryPoint<VezodPluginFunctions::PluginUnloadFunc>(handle, "VezodPluginUnload");
-        RegisterPlugin(handle, functions);
+        // Opening a registered library again only counted up its references:
+        // give the extra one back, so that unloading all plug-ins closes it.
+        if (!RegisterPluginIfNew(handle, functions))
+            dlclose(handle);
     }
     return path->c_str();
 }
 
 void RegisterPlugin(void* handle, const VezodPluginFunctions& functions)
 {
+    RegisterPluginIfNew(handle, functions);
+}
+
+static bool RegisterPluginIfNew(void* handle, const VezodPluginFunctions& functions)
+{
     AutoLock lock(State().registryLock);
     if (IsRegistered(handle))
-        return;
+        return false;
     Plugin plugin = {handle, functions};
     State().registry.push_back(plugin);
     PlayerGraphicsServices& graphics = GetPlayerGraphicsServices();
     if (functions.pluginLoad != nullptr)
         functions.pluginLoad(graphics.GetVezodInterfaces());
     TellPluginAboutDevice(plugin, graphics);
+    return true;
 }
 
 void PluginsSetGraphicsDevice(void* device, int deviceType, int eventType)

@@ -21,7 +21,11 @@ public:
         if (!FileSystemIsMounted())
             FileSystem::Start();
         const char* tmp = getenv("TMPDIR");
-        m_Root = std::string(tmp && *tmp ? tmp : "/tmp") + "/plugins-" + std::to_string(getpid()) + "-" + name;
+        // A folder no earlier bundle of the process used: a library still mapped
+        // from an earlier path would be found again by its name.
+        static int s_Bundles = 0;
+        m_Root = std::string(tmp && *tmp ? tmp : "/tmp") + "/plugins-" + std::to_string(getpid()) + "-" +
+                 std::to_string(++s_Bundles) + "-" + name;
         m_Plugins = m_Root + "/Game.app/Contents/Plugins";
         EXPECT_EQ(system(("mkdir -p '" + m_Plugins + "'").c_str()), 0);
         SetApplicationPath(m_Root + "/Game.app");

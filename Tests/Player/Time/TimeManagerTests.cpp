@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Platform/Linux/SystemInfo/TimeSinceStartup.h"
+#include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Player/Support/PlayerTestSupport.h"
 #include "Tests/Serialization/StreamedTransferSupport.h"
@@ -231,9 +232,12 @@ TEST_F(TimeManagerTest, SyncGivesUpOnAStoppedClock)
 }
 
 // On the real clock: a late frame restarts the grid; the next one waits and is
-// scheduled exactly one frame time (less the 0.1 ms margin) later.
+// scheduled exactly one frame time (less the 0.1 ms margin) later. In batch
+// mode: with a human at the controls, a call in the same microsecond as the
+// last is let through at once.
 TEST(TimeManagerPacing, FramesSitOnAFixedGrid)
 {
+    SetIsBatchmode(true);
     ScopedManager<TimeManager> time(ManagerContext::kTimeManager);
     const double frameTime = 1.0 / 60.0 - 0.0001;
     time->Sync(60.0f);
@@ -243,4 +247,19 @@ TEST(TimeManagerPacing, FramesSitOnAFixedGrid)
     EXPECT_EQ(second, first + frameTime);
     // The call returned only once the frame was due.
     EXPECT_GE(GetTimeSinceStartup(), first + frameTime);
+    SetIsBatchmode(false);
+}
+
+TEST(TimeManagerPacing, HumanCallsInTheSameInstantAreNotHeld)
+{
+    ScopedManager<TimeManager> time(ManagerContext::kTimeManager);
+    ManualClock clock;
+    time->Sync(60.0f);
+    double before = time->GetLastSyncEnd();
+    // The manual clock has not moved: the same instant. With a human at the
+    // controls there is no wait (a wait here would give up on the stopped clock
+    // and still set the same value, so the grid step tells them apart).
+    time->Sync(60.0f);
+    EXPECT_EQ(time->GetLastSyncEnd(), before);
+    EXPECT_NE(time->GetLastSyncEnd(), before + (1.0 / 60.0 - 0.0001));
 }
