@@ -8,6 +8,7 @@
 //   anchor, clock_nanosleep to the same absolute deadlines.
 // - Start-up of the demo game to the end of its first frame: the real player
 //   executable with the bundled demo, against spawning /bin/true.
+// - The real-time clock against clock_gettime.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -178,6 +179,26 @@ void BM_ClockNanosleep60HzAnchor(benchmark::State& state)
     ReportPacing(state, result);
 }
 BENCHMARK(BM_ClockNanosleep60HzAnchor)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The engine's real-time clock, read many times per frame, against the
+// monotonic clock it reads.
+void BM_GetTimeSinceStartup(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GetTimeSinceStartup());
+}
+BENCHMARK(BM_GetTimeSinceStartup);
+
+void BM_ClockGettimeAnchor(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        benchmark::DoNotOptimize(now);
+    }
+}
+BENCHMARK(BM_ClockGettimeAnchor);
 
 double MonotonicSeconds()
 {
