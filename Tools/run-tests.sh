@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures, builds and runs every test.
-# Core, Objects, Serialization, Player and Platform also run under
-# AddressSanitizer + UndefinedBehaviorSanitizer, Core and the player's
-# thread-shared code under ThreadSanitizer (both route every memory
-# label to the system allocator), and every fuzzer runs for 10 s.
-# The last line is ctest's summary of the full suite.
+# Test binaries that ask for it (SANITIZE in their folder's CMakeLists.txt) also
+# run under AddressSanitizer + UndefinedBehaviorSanitizer and under
+# ThreadSanitizer (both route every memory label to the system allocator), and
+# every fuzzer runs for 10 s. The last line is ctest's summary of the full suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash Tools/install-dependencies.sh
@@ -29,22 +28,20 @@ run_ctest() {
   fi
   grep -E "tests passed|tests failed" "$log"; rm -f "$log"
 }
+# Builds and runs the sanitized tests of one sanitizer build.
+run_sanitized() {
+  local build="$1" sanitizer="$2"
+  configure "$build" -DVEZOD_SANITIZE="$sanitizer" -DVEZOD_BUILD_BENCHMARKS=OFF
+  echo "   $(ctest --test-dir "$build" -N -L Sanitized | sed -n 's/^ *Test *#[0-9]*: \([^.]*\).*/\1/p' | sort -u | tr '\n' ' ')"
+  ninja -C "$build" vezod-sanitized-tests
+  run_ctest --test-dir "$build" -L Sanitized -j"$JOBS" --timeout 900
+}
 
-echo "== Core, Objects, Serialization, Player and Platform under AddressSanitizer and UndefinedBehaviorSanitizer"
-configure build-asan -DVEZOD_SANITIZE=address -DVEZOD_BUILD_BENCHMARKS=OFF
-ninja -C build-asan CoreTests ObjectsTests SerializationTests
-# The player: its tests and the real executable they start on fixture bundles.
-ninja -C build-asan PlayerTests PlatformTests
-# Leak checking is off for Core: one of its tests runs a child under a tracer,
-# where the leak checker cannot work.
-ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 run_ctest --test-dir build-asan -L Core -j"$JOBS" --timeout 600
-ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 run_ctest --test-dir build-asan -L 'Objects|Serialization' -j"$JOBS" --timeout 600
-ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 run_ctest --test-dir build-asan -L 'Player|Platform' -j"$JOBS" --timeout 600
+echo "== Under AddressSanitizer and UndefinedBehaviorSanitizer"
+run_sanitized build-asan address
 
-echo "== Core and the player's shared state under ThreadSanitizer"
-configure build-tsan -DVEZOD_SANITIZE=thread -DVEZOD_BUILD_BENCHMARKS=OFF
-ninja -C build-tsan CoreTests PlayerThreadsTests
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 allocator_may_return_null=1 suppressions=$PWD/Tools/tsan-suppressions.txt" run_ctest --test-dir build-tsan -L 'Core|PlayerThreads' -j"$JOBS" --timeout 900
+echo "== Under ThreadSanitizer"
+run_sanitized build-tsan thread
 
 echo "== Fuzzers, bounded"
 bash Tests/Serialization/Fuzz/run-fuzz.sh build-asan 10

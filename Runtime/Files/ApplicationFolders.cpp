@@ -120,6 +120,9 @@ std::string GetStreamingAssetsPath()
     return AppendPathName(DataFolder(), "StreamingAssets");
 }
 
+std::string GetApplicationCompanyName() { return Ask(s_Services.getCompanyName); }
+std::string GetApplicationProductName() { return Ask(s_Services.getProductName); }
+
 std::string GetApplicationSpecificDataPathAppendix(bool useNames)
 {
     if (!useNames)

@@ -42,6 +42,9 @@ std::string GetStreamingAssetsPath();
 // With true: company/product, each made legal with ConvertToLegalPathNameBroken; with
 // false: the bundle identifier, empty when the bundle has none.
 std::string GetApplicationSpecificDataPathAppendix(bool useNames);
+// The player's company and product names as the services give them (empty until set).
+std::string GetApplicationCompanyName();
+std::string GetApplicationProductName();
 // Both answer empty when no folder can be had.
 std::string GetPersistentDataPathApplicationSpecific();
 std::string GetTemporaryCachePathApplicationSpecific();
