@@ -24,7 +24,9 @@ if(VEZOD_SANITIZE STREQUAL "address")
   set(VEZOD_SANITIZER_DEFINITIONS VEZOD_MEMORY_SYSTEM_ALLOCATOR=1 VEZOD_ADDRESS_SANITIZER=1)
   add_link_options(-fsanitize=address,undefined)
 elseif(VEZOD_SANITIZE STREQUAL "thread")
-  set(VEZOD_SANITIZER_COMPILE_OPTIONS -g1 -fsanitize=thread -fno-omit-frame-pointer)
+  # g++ warns that it cannot instrument std::atomic_thread_fence; the fences
+# the engine uses sit beside atomics that it does instrument.
+  set(VEZOD_SANITIZER_COMPILE_OPTIONS -g1 -fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
   set(VEZOD_SANITIZER_DEFINITIONS VEZOD_MEMORY_SYSTEM_ALLOCATOR=1 VEZOD_THREAD_SANITIZER=1)
   add_link_options(-fsanitize=thread)
 elseif(VEZOD_SANITIZE)

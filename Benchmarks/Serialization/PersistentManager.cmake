@@ -1,3 +1,4 @@
 list(APPEND SERIALIZATION_BENCHMARK_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/BenchAsset.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PersistentManagerBenchmarks.cpp
 )

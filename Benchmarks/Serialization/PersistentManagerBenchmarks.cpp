@@ -8,47 +8,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
-#include "Runtime/Files/AsyncReadManager.h"
-#include "Runtime/Files/FileSystem.h"
-#include "Runtime/Objects/ClassRegistration.h"
-#include "Runtime/Objects/EditorExtension.h"
-#include "Runtime/Objects/ObjectClassImplementation.h"
-#include "Runtime/Objects/ObjectSerializeImplementation.h"
-#include "Runtime/Objects/PPtr.h"
+#include "Benchmarks/Serialization/BenchAsset.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
-
-constexpr ClassIDType kBenchAssetClassID = static_cast<ClassIDType>(295);
-
-class BenchAsset : public EditorExtension
-{
-    VEZOD_DECLARE_OBJECT_CLASS(BenchAsset, EditorExtension)
-    VEZOD_DECLARE_OBJECT_SERIALIZE()
-
-public:
-    BenchAsset(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
-
-    int32_t m_Value = 0;
-    PPtr<Object> m_Next;
-};
-
-VEZOD_IMPLEMENT_OBJECT_CLASS(BenchAsset, kObjectClassFlagsNone)
-VEZOD_IMPLEMENT_OBJECT_SERIALIZE(BenchAsset)
-
-template<class TransferFunction>
-void BenchAsset::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-    transfer.Transfer(m_Value, "m_Value");
-    transfer.Transfer(m_Next, "m_Next");
-}
 
 namespace
 {
@@ -67,21 +35,9 @@ BenchFile& GetBenchFile()
     if (!s_File.path.empty())
         return s_File;
 
-    RegisterInitializeClassCallback(kBenchAssetClassID, &BenchAsset::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    if (!FileSystemIsMounted())
-        FileSystem::Start();
-    InitializeAsyncReadManager();
-    InitPathNamePersistentManager();
-
-    const char* root = getenv("TMPDIR");
-    std::string pattern = std::string(root && *root ? root : "/tmp") + "/vezod-pm-bench-XXXXXX";
-    std::vector<char> text(pattern.begin(), pattern.end());
-    text.push_back('\0');
-    if (mkdtemp(text.data()) == nullptr)
+    s_File.folder = StartBenchmarkPersistence("vezod-pm-bench");
+    if (s_File.folder.empty())
         return s_File;
-    s_File.folder = text.data();
     s_File.path = s_File.folder + "/bench.assets";
 
     SerializedFileWriterOptions options;

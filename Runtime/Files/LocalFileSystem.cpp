@@ -246,6 +246,16 @@ bool LocalFileSystemPosix::Open(FileEntryData& entry, FilePermission permission,
             break;
         case kFilePermissionAppend:
             descriptor = open(entry.m_Path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kCreateMode);
+            // O_APPEND moves to the end only when writing; a stream opened for
+            // appending stands at the end from the start, and callers ask its
+            // position before the first write.
+            if (descriptor >= 0 && lseek(descriptor, 0, SEEK_END) < 0)
+            {
+                int error = errno;
+                close(descriptor);
+                descriptor = -1;
+                errno = error;
+            }
             break;
         default:
             entry.m_Error = kFileSystemErrorOther;

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/BatchDelete.h"
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Threads/ThreadHelper.h"
@@ -23,6 +24,22 @@ struct BatchDeleteManager
 };
 
 BatchDeleteManager* gBatchDeleteManager = nullptr;
+
+// Step 1 runs destroy callbacks, and a callback may destroy objects, that is
+// create and commit batches of its own, while the batch being committed is only
+// half through step 1. Such a nested batch must neither hand the outer batch's
+// slots to the thread (the thread would free objects step 1 has not reached and
+// read unused slots) nor free its own objects at once (an object it frees may
+// still sit in a later slot of the outer batch, which reads it). So batches made
+// during a commit keep their slots on the temporary heap, and their step 2 waits
+// until the outermost commit has finished step 1.
+int gCommitDepth = 0;
+struct DeferredBatch
+{
+    Object** objects;
+    uint32_t count;
+};
+dynamic_array<DeferredBatch>* gDeferredBatches = nullptr;
 
 void* BatchDeleteStep2Threaded(void* userData)
 {
@@ -105,7 +122,7 @@ void CreateBatchDelete(BatchDelete& batch, uint32_t wanted)
     batch.reservedCount = reserved;
     batch.count = 0;
     batch.objects = nullptr;
-    batch.deleteOnCommit = gBatchDeleteManager == nullptr;
+    batch.deleteOnCommit = gBatchDeleteManager == nullptr || gCommitDepth > 0;
     if (reserved == 0)
         return;
     if (batch.deleteOnCommit)
@@ -118,27 +135,62 @@ void CreateBatchDelete(BatchDelete& batch, uint32_t wanted)
     batch.objects = static_cast<Object**>(stream.GetWriteDataPointer(reserved * sizeof(Object*), kSlotAlignment));
 }
 
+namespace
+{
+void DeleteSlots(Object** objects, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (objects[i] != nullptr)
+            delete_object_internal_step2(objects[i]);
+    }
+    VEZOD_FREE(kMemTempAlloc, objects);
+}
+
+// Runs step 2 of the batches committed inside the commit that just ended.
+// Destructors run no callbacks, so no batch is committed while they run.
+void DeleteDeferredBatches()
+{
+    if (gDeferredBatches == nullptr)
+        return;
+    dynamic_array<DeferredBatch>* deferred = gDeferredBatches;
+    gDeferredBatches = nullptr;
+    for (const DeferredBatch& batch : *deferred)
+        DeleteSlots(batch.objects, batch.count);
+    VEZOD_DELETE(deferred, kMemTempAlloc);
+}
+
+void DeferBatch(Object** objects, uint32_t count)
+{
+    if (gDeferredBatches == nullptr)
+        gDeferredBatches = VEZOD_NEW(dynamic_array<DeferredBatch>, kMemTempAlloc)(kMemTempAlloc);
+    gDeferredBatches->push_back(DeferredBatch{objects, count});
+}
+}  // namespace
+
 void CommitBatchDelete(BatchDelete& batch)
 {
     if (batch.objects == nullptr)
         return;
+    ++gCommitDepth;
     Step1Locked(batch);
     for (uint32_t i = batch.count; i < batch.reservedCount; ++i)
         batch.objects[i] = nullptr;
+    --gCommitDepth;
 
     if (batch.deleteOnCommit)
     {
-        for (uint32_t i = 0; i < batch.count; ++i)
-        {
-            if (batch.objects[i] != nullptr)
-                delete_object_internal_step2(batch.objects[i]);
-        }
-        VEZOD_FREE(kMemTempAlloc, batch.objects);
+        if (gCommitDepth > 0)
+            DeferBatch(batch.objects, batch.count);
+        else
+            DeleteSlots(batch.objects, batch.count);
     }
     else
     {
         gBatchDeleteManager->stream.WriteSubmitData();
     }
+    if (gCommitDepth == 0)
+        DeleteDeferredBatches();
     batch.objects = nullptr;
     batch.reservedCount = 0;
     batch.count = 0;

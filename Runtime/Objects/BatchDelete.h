@@ -24,8 +24,9 @@ struct BatchDelete
     uint32_t count = 0;          // slots filled so far
     Object** objects = nullptr;  // the slots, in place in the stream
     // Without a running batch-delete thread (before engine initialisation, in
-    // tools) the slots live on the temporary heap and the commit deletes the
-    // objects on the calling thread.
+    // tools), and for batches made while another batch is being committed, the
+    // slots live on the temporary heap and the objects are deleted on the calling
+    // thread once the outermost commit has finished.
     bool deleteOnCommit = false;
 };
 

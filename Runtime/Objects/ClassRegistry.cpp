@@ -395,15 +395,11 @@ Object* Object::Produce(int classID, int instanceID, MemLabelId label, ObjectCre
     const RTTI* rtti = ClassIDToRTTI(classID);
     if (rtti == nullptr)
         return nullptr;
+    // A class whose code is not in this player yet is known by ID, name and base
+    // but cannot be made. No word is said here: callers that must report it (the
+    // file loader, the component layer) do so in their own terms.
     if (rtti->factory == nullptr)
-    {
-        // A class whose code is not in this player yet is known by ID, name and base
-        // but cannot be made. Abstract classes are refused without a word: the
-        // caller reports those.
-        if (!rtti->isAbstract)
-            ErrorString(Format("Could not produce class with ID %d", classID).c_str());
         return nullptr;
-    }
 
     Object* object = rtti->factory(label, mode);
     if (object == nullptr)

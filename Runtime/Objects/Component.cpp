@@ -48,8 +48,19 @@ void Component::Transfer(TransferFunction& transfer)
     ImmediatePtr<GameObject> owner(m_GameObject);
     transfer.Transfer(owner, "m_GameObject", kComponentReferenceMetaFlags);
     if (transfer.IsReading())
-        m_GameObject = static_cast<GameObject*>(
-            ResolveReadReference(owner.GetInstanceID(), kGameObjectClassID, HasFlag(transfer.GetFlags(), kTransferOnLoadingThread)));
+    {
+        // A layout without the owner (read tolerantly) keeps the owner it had.
+        if (transfer.DidReadLastProperty())
+            m_GameObject = static_cast<GameObject*>(
+                ResolveReadReference(owner.GetInstanceID(), kGameObjectClassID, HasFlag(transfer.GetFlags(), kTransferOnLoadingThread)));
+    }
+    else if (transfer.IsReadingPPtr() && transfer.IsWritingPPtr())
+    {
+        // A remap that stores its answers back moves the owner to the object of the
+        // returned ID, loading it when it is not in memory yet.
+        if (owner.GetInstanceID() != GetGameObjectInstanceID())
+            m_GameObject = static_cast<GameObject*>(ResolveReadReference(owner.GetInstanceID(), kGameObjectClassID, false));
+    }
 }
 VEZOD_IMPLEMENT_OBJECT_SERIALIZE(Component)
 

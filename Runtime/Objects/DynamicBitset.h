@@ -37,6 +37,21 @@ public:
             m_Bits[bit / kBitsPerBlock] &= ~mask;
     }
     void reset(size_t bit) { set(bit, false); }
+    // Clears every bit; the size stays.
+    void reset()
+    {
+        for (size_t i = 0; i < m_NumBlocks; ++i)
+            m_Bits[i] = 0;
+    }
+    bool any() const
+    {
+        for (size_t i = 0; i < m_NumBlocks; ++i)
+        {
+            if (m_Bits[i] != 0)
+                return true;
+        }
+        return false;
+    }
 
     size_t size() const { return m_NumBits; }
     size_t num_blocks() const { return m_NumBlocks; }

@@ -120,6 +120,13 @@ Object* GetManagerPtrFromContext(int slot);
 GameManager* GetGameManagerIfExists(int slot);
 bool IsManagerContextAvailable(int slot);
 void SetManagerPtrInContext(int slot, Object* manager);
+// The manager in the slot when it is of class T (or derived), else null.
+template<class T>
+T* GetManagerOfClassFromContext(int slot)
+{
+    Object* manager = GetManagerFromContext(slot);
+    return manager != nullptr && manager->IsDerivedFrom(T::GetClassIDStatic()) ? static_cast<T*>(manager) : nullptr;
+}
 
 // What manager loading asks of the persistent manager beyond the object model's
 // own interface. Until one is installed, files hold no managers and loading only

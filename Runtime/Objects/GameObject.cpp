@@ -64,21 +64,28 @@ void GameObject::SetHideFlags(int flags)
 {
     GameObjectBaseClass::SetHideFlags(flags);
     for (size_t i = 0; i < m_Component.size(); ++i)
-        m_Component[i].component->SetHideFlags(flags);
+    {
+        if (m_Component[i].component != nullptr)
+            m_Component[i].component->SetHideFlags(flags);
+    }
 }
 
 // ---------------------------------------------------------------------------
 // Serialization
 
-// Entries whose remapped reference names no loaded component keep their old
-// pointer: a remap table that leaves an entry out leaves it unchanged.
+// A remap that stores its answers back points each entry at the object of the
+// returned ID, loading it when it is not in memory yet. An ID that names no
+// component leaves an empty entry, which the list's users skip and the
+// consistency check removes.
 void GameObject::ApplyRemappedComponents(const std::vector<std::pair<int, ImmediatePtr<Component> > >& stored)
 {
     for (size_t i = 0; i < stored.size() && i < m_Component.size(); ++i)
     {
-        Object* object = Object::IDToPointer(stored[i].second.GetInstanceID());
-        if (object != nullptr && object->IsDerivedFrom(kComponentClassID))
-            m_Component[i].component = static_cast<Component*>(object);
+        int instanceID = stored[i].second.GetInstanceID();
+        Component* current = m_Component[i].component;
+        if (current != nullptr && current->GetInstanceID() == instanceID)
+            continue;
+        m_Component[i].component = static_cast<Component*>(ResolveReadReference(instanceID, kComponentClassID, false));
     }
 }
 
@@ -102,17 +109,21 @@ void GameObject::TransferComponents(TransferFunction& transfer)
             ApplyRemappedComponents(stored);
         return;
     }
+    // A layout without the list (read tolerantly) leaves the list as it was.
+    if (!transfer.DidReadLastProperty())
+        return;
 
-    // A reference that resolves to no component (missing or of another class) is
-    // left out: every entry of the list must point at a component.
+    // Every stored entry is kept with its stored class ID. A reference that
+    // resolves to no component (missing from its file, or an object of another
+    // class) leaves the entry empty: the consistency check after loading reports
+    // and removes it, and until then every user of the list skips empty entries.
     bool threaded = HasFlag(transfer.GetFlags(), kTransferOnLoadingThread);
     m_Component.clear();
-    m_Component.reserve(stored.size());
+    if (!m_Component.reserve(stored.size()))
+        return;
     for (size_t i = 0; i < stored.size(); ++i)
     {
         Object* component = ResolveReadReference(stored[i].second.GetInstanceID(), kComponentClassID, threaded);
-        if (component == nullptr)
-            continue;
         ComponentPair pair = {static_cast<ClassIDType>(stored[i].first), static_cast<Component*>(component)};
         m_Component.push_back(pair);
     }
@@ -234,6 +245,23 @@ void GameObject::SwapComponents(int a, int b)
     }
 }
 
+namespace
+{
+// Whether an entry lists a component of the class. Data read from a file may
+// hold empty entries, or entries whose stored class is not the component's own,
+// until the consistency check repairs them; the queries match on the entry's
+// class but only answer a component that really is of the class asked for, so
+// no caller's cast by class meets an object of another class.
+template<class Entry>
+bool EntryIsComponentOf(const Entry& entry, int classID, bool exact)
+{
+    if (entry.component == nullptr)
+        return false;
+    bool listed = exact ? entry.typeIndex == classID : Object::IsDerivedFromClassID(entry.typeIndex, classID);
+    return listed && entry.component->IsDerivedFrom(classID);
+}
+}  // namespace
+
 int GameObject::GetComponentIndex(const Component* component) const
 {
     for (size_t i = 0; i < m_Component.size(); ++i)
@@ -248,7 +276,7 @@ Component* GameObject::QueryComponentExactTypeImplementation(int classID) const
 {
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
-        if (m_Component[i].typeIndex == classID)
+        if (EntryIsComponentOf(m_Component[i], classID, true))
             return m_Component[i].component;
     }
     return nullptr;
@@ -258,7 +286,7 @@ Component* GameObject::QueryComponentImplementation(int classID) const
 {
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
-        if (Object::IsDerivedFromClassID(m_Component[i].typeIndex, classID))
+        if (EntryIsComponentOf(m_Component[i], classID, false))
             return m_Component[i].component;
     }
     return nullptr;
@@ -268,7 +296,7 @@ Component* GameObject::QueryComponentTransform() const
 {
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
-        if (m_Component[i].typeIndex == kTransformClassID || m_Component[i].typeIndex == kRectTransformClassID)
+        if (EntryIsComponentOf(m_Component[i], kTransformClassID, true) || EntryIsComponentOf(m_Component[i], kRectTransformClassID, true))
             return m_Component[i].component;
     }
     return nullptr;
@@ -283,7 +311,7 @@ Component* GameObject::FindConflictingComponentPtr(int classID) const
     {
         for (int conflicting : conflicts)
         {
-            if (Object::IsDerivedFromClassID(m_Component[i].typeIndex, conflicting))
+            if (EntryIsComponentOf(m_Component[i], conflicting, false))
                 return m_Component[i].component;
         }
     }
@@ -295,7 +323,7 @@ int GameObject::CountDerivedComponents(int classID) const
     int count = 0;
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
-        if (Object::IsDerivedFromClassID(m_Component[i].typeIndex, classID))
+        if (EntryIsComponentOf(m_Component[i], classID, false))
             ++count;
     }
     return count;
@@ -375,7 +403,10 @@ void GameObject::WillDestroyGameObject()
 {
     m_IsDestroying = true;
     for (size_t i = 0; i < m_Component.size(); ++i)
-        m_Component[i].component->WillDestroyComponent();
+    {
+        if (m_Component[i].component != nullptr)
+            m_Component[i].component->WillDestroyComponent();
+    }
 }
 
 void GameObject::InvokeDestroyedCallback(GameObject& gameObject)
@@ -399,9 +430,14 @@ void GameObject::SendMessageAny(const MessageIdentifier& identifier, MessageData
     // appended and receive the message too.
     for (; cursor.index < static_cast<ptrdiff_t>(m_Component.size()); ++cursor.index)
     {
-        const ComponentPair& entry = m_Component[cursor.index];
-        if (handler.HasMessageCallback(messageID, entry.typeIndex))
-            handler.HandleMessage(static_cast<Object*>(entry.component), entry.typeIndex, messageID, data);
+        // Dispatched by the component's own class: an entry of file data may name
+        // another class (or no component) until the consistency check ran.
+        Component* component = m_Component[cursor.index].component;
+        if (component == nullptr)
+            continue;
+        int classID = component->GetClassID();
+        if (handler.HasMessageCallback(messageID, classID))
+            handler.HandleMessage(static_cast<Object*>(component), classID, messageID, data);
     }
     m_ActiveSends = cursor.previous;
 }
@@ -413,9 +449,12 @@ bool GameObject::WillHandleMessage(const MessageIdentifier& identifier)
         return false;
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
-        const ComponentPair& entry = m_Component[i];
-        if (s_MessageHandler->HasMessageCallback(messageID, entry.typeIndex) &&
-            s_MessageHandler->WillHandleMessage(static_cast<Object*>(entry.component), entry.typeIndex, messageID))
+        Component* component = m_Component[i].component;
+        if (component == nullptr)
+            continue;
+        int classID = component->GetClassID();
+        if (s_MessageHandler->HasMessageCallback(messageID, classID) &&
+            s_MessageHandler->WillHandleMessage(static_cast<Object*>(component), classID, messageID))
             return true;
     }
     return false;

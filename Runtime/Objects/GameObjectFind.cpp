@@ -50,7 +50,9 @@ void CollectInChildren(GameObject& gameObject, ChildSearch search, int classID, 
             Component* component = gameObject.GetComponentPtrAtIndex(i);
             int entryClass = gameObject.GetComponentClassIDAtIndex(i);
             bool match = search == kAnyActivityExactType ? entryClass == classID : Object::IsDerivedFromClassID(entryClass, classID);
-            if (match && component != nullptr)
+            // The component's own class is checked too: file data may list an
+            // entry under a class its component does not have.
+            if (match && component != nullptr && component->IsDerivedFrom(classID))
                 result.push_back(component);
         }
     }

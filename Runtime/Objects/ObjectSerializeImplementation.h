@@ -14,10 +14,10 @@
 #include "Runtime/Serialization/StreamedBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryWrite.h"
 
-#define VEZOD_IMPLEMENT_OBJECT_SERIALIZE(ClassName)                                                      \
+// Every redirect and instantiation except the two streamed reads, for a class
+// whose streamed reads need more than Transfer (it defines those two itself).
+#define VEZOD_IMPLEMENT_OBJECT_SERIALIZE_EXCEPT_STREAMED_READS(ClassName)                                 \
     void ClassName::VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) { Transfer(transfer); } \
-    void ClassName::VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) { Transfer(transfer); }  \
-    void ClassName::VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) { Transfer(transfer); }   \
     void ClassName::VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) { Transfer(transfer); }  \
     void ClassName::VirtualRedirectTransfer(RemapPPtrTransfer& transfer) { Transfer(transfer); }          \
     void ClassName::VirtualRedirectTransfer(SafeBinaryRead& transfer)                                   \
@@ -39,3 +39,8 @@
     template void ClassName::Transfer(RemapPPtrTransfer& transfer);                                     \
     template void ClassName::Transfer(SafeBinaryRead& transfer);                                        \
     template void ClassName::Transfer(ProxyTransfer& transfer);
+
+#define VEZOD_IMPLEMENT_OBJECT_SERIALIZE(ClassName)                                                     \
+    void ClassName::VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) { Transfer(transfer); } \
+    void ClassName::VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) { Transfer(transfer); }  \
+    VEZOD_IMPLEMENT_OBJECT_SERIALIZE_EXCEPT_STREAMED_READS(ClassName)

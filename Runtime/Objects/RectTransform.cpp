@@ -9,6 +9,7 @@
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Serialization/AllowNameConversions.h"
+#include "Runtime/Serialization/MathSerialization.h"
 
 namespace UI
 {
@@ -22,29 +23,6 @@ QuerySpriteFitFunction s_QuerySpriteFit = nullptr;
 // Slot of the scripting manager in the manager context.
 constexpr int kScriptingManagerSlot = 5;
 constexpr int kSpriteRendererClassID = 212;
-
-// A layout value as stored: a "Vector2f" of two floats "x" and "y".
-struct Vector2fField
-{
-    Vector2f& value;
-    static const char* GetTypeString() { return "Vector2f"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(value.x, "x");
-        transfer.Transfer(value.y, "y");
-    }
-};
-
-// The value type's own flag, recorded in type trees.
-constexpr TransferMetaFlags kVector2fMetaFlags = static_cast<TransferMetaFlags>(0x200000);
-
-template<class TransferFunction>
-void TransferVector2f(TransferFunction& transfer, Vector2f& value, const char* name)
-{
-    Vector2fField field{value};
-    transfer.Transfer(field, name, kVector2fMetaFlags);
-}
 
 bool ApproximatelyEqual(float stored, float candidate)
 {
@@ -103,11 +81,11 @@ template<class TransferFunction>
 void RectTransform::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    TransferVector2f(transfer, m_AnchorMin, "m_AnchorMin");
-    TransferVector2f(transfer, m_AnchorMax, "m_AnchorMax");
-    TransferVector2f(transfer, m_AnchoredPosition, "m_AnchoredPosition");
-    TransferVector2f(transfer, m_SizeDelta, "m_SizeDelta");
-    TransferVector2f(transfer, m_Pivot, "m_Pivot");
+    transfer.Transfer(m_AnchorMin, "m_AnchorMin");
+    transfer.Transfer(m_AnchorMax, "m_AnchorMax");
+    transfer.Transfer(m_AnchoredPosition, "m_AnchoredPosition");
+    transfer.Transfer(m_SizeDelta, "m_SizeDelta");
+    transfer.Transfer(m_Pivot, "m_Pivot");
 }
 
 VEZOD_IMPLEMENT_OBJECT_SERIALIZE(RectTransform)

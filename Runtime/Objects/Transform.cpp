@@ -13,6 +13,7 @@
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialization/MathSerialization.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(Transform, kObjectClassFlagsNone)
 
@@ -820,38 +821,8 @@ void Transform::BroadcastMessageAny(const MessageIdentifier& message, MessageDat
 
 namespace
 {
-// The stored value fields; the math types carry no transfer of their own, so
-// their members are listed here under the type names files record.
-struct QuaternionField
-{
-    Quaternionf& value;
-    static const char* GetTypeString() { return "Quaternionf"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(value.x, "x");
-        transfer.Transfer(value.y, "y");
-        transfer.Transfer(value.z, "z");
-        transfer.Transfer(value.w, "w");
-    }
-};
-
-struct Vector3Field
-{
-    Vector3f& value;
-    static const char* GetTypeString() { return "Vector3f"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(value.x, "x");
-        transfer.Transfer(value.y, "y");
-        transfer.Transfer(value.z, "z");
-    }
-};
-
-// The value fields are flagged 0x800; 0x200000 is the flag a math value type's
-// own node carries in type trees.
-constexpr TransferMetaFlags kTransformValueMetaFlags = static_cast<TransferMetaFlags>(0x800 | 0x200000);
+// The value fields are flagged 0x800; their types add their own node flag.
+constexpr TransferMetaFlags kTransformValueMetaFlags = static_cast<TransferMetaFlags>(0x800);
 constexpr TransferMetaFlags kChildrenMetaFlags = static_cast<TransferMetaFlags>(0x10041);
 constexpr TransferMetaFlags kFatherMetaFlags = static_cast<TransferMetaFlags>(0x10001);
 }  // namespace
@@ -860,12 +831,9 @@ template<class TransferFunction>
 void Transform::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    QuaternionField rotation = {m_LocalRotation};
-    Vector3Field position = {m_LocalPosition};
-    Vector3Field scale = {m_LocalScale};
-    transfer.Transfer(rotation, "m_LocalRotation", kTransformValueMetaFlags);
-    transfer.Transfer(position, "m_LocalPosition", kTransformValueMetaFlags);
-    transfer.Transfer(scale, "m_LocalScale", kTransformValueMetaFlags);
+    transfer.Transfer(m_LocalRotation, "m_LocalRotation", kTransformValueMetaFlags);
+    transfer.Transfer(m_LocalPosition, "m_LocalPosition", kTransformValueMetaFlags);
+    transfer.Transfer(m_LocalScale, "m_LocalScale", kTransformValueMetaFlags);
     CompleteTransformTransfer(transfer);
 }
 
@@ -888,19 +856,33 @@ void Transform::CompleteTransformTransfer(TransferFunction& transfer)
     }
     ImmediatePtr<Transform> father(m_Father);
     transfer.Transfer(children, "m_Children", kChildrenMetaFlags);
+    // A layout without a field (read tolerantly) keeps what the transform had.
+    bool childrenStored = transfer.DidReadLastProperty();
     transfer.Transfer(father, "m_Father", kFatherMetaFlags);
+    bool fatherStored = transfer.DidReadLastProperty();
     if (!transfer.IsReadingPPtr())
         return;
 
-    // An entry that resolves to no transform stays as null: the repair after
-    // loading drops it and reports it.
     bool threaded = HasFlag(transfer.GetFlags(), kTransferOnLoadingThread);
-    m_Children.clear();
-    if (!m_Children.reserve(children.size()))
-        return;
-    for (const ImmediatePtr<Transform>& child : children)
-        m_Children.push_back(static_cast<Transform*>(Vezod::ResolveReadReference(child.GetInstanceID(), kTransformClassID, threaded)));
-    m_Father = static_cast<Transform*>(Vezod::ResolveReadReference(father.GetInstanceID(), kTransformClassID, threaded));
+    if (childrenStored)
+    {
+        // A child that resolves to no transform is dropped here, with the error the
+        // repair after loading gives: an on-demand load runs no repair, and every
+        // reader of the children may then rely on each entry being a transform.
+        m_Children.clear();
+        if (!m_Children.reserve(children.size()))
+            return;
+        for (const ImmediatePtr<Transform>& child : children)
+        {
+            Object* resolved = Vezod::ResolveReadReference(child.GetInstanceID(), kTransformClassID, threaded);
+            if (resolved != nullptr)
+                m_Children.push_back(static_cast<Transform*>(resolved));
+            else
+                DebugStringToFile("CheckConsistency: Transform child can't be loaded", 0, __FILE__, __LINE__, kError, GetInstanceID());
+        }
+    }
+    if (fatherStored)
+        m_Father = static_cast<Transform*>(Vezod::ResolveReadReference(father.GetInstanceID(), kTransformClassID, threaded));
 }
 VEZOD_IMPLEMENT_OBJECT_SERIALIZE(Transform)
 

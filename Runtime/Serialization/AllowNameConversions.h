@@ -38,6 +38,9 @@ struct AllowNameConversions
 
     Map renames;
     bool ownsStrings = false;
+    // Whether the player's own renames are in: kept with the registry, so a
+    // registry rebuilt after a shutdown in the same process gets them again.
+    bool hasBuiltinRenames = false;
 };
 
 AllowNameConversions* CreateAllowNameConversions();
@@ -53,7 +56,7 @@ void RegisterAllowNameConversionInDerivedTypes(const char* className, const char
 // The old names allowed for (type name, new name), or null.
 const AllowNameConversions::OldNames* GetAllowNameConversions(const AllowNameConversions* conversions, const char* typeName, const char* newName);
 
-// The renames of the player's classes, entered once into the global registry
-// (later calls do nothing). Renames of a base class whose objects are always of
+// The renames of the player's classes, entered once into each global registry
+// (later calls do nothing until the registry is freed and made again). Renames of a base class whose objects are always of
 // derived classes go in under the derived classes the class registry knows.
 void RegisterBuiltinAllowNameConversions();

@@ -68,15 +68,14 @@ const BuiltinRename kBuiltinRenames[] = {
     {"StateConstant", "m_ID", "m_PathID"},
     {"TerrainCollider", "m_CreateTreeColliders", "m_EnableTreeColliders"},
 };
-
-bool s_BuiltinRenamesRegistered = false;
 }
 
 void RegisterBuiltinAllowNameConversions()
 {
-    if (s_BuiltinRenamesRegistered)
+    AllowNameConversions* global = GetGlobalAllowNameConversions();
+    if (global->hasBuiltinRenames)
         return;
-    s_BuiltinRenamesRegistered = true;
+    global->hasBuiltinRenames = true;
     for (const BuiltinRename& rename : kBuiltinRenames)
         RegisterAllowNameConversion(rename.typeName, rename.oldName, rename.newName);
     // Joint2D is abstract: its fields are read inside the roots of its derived

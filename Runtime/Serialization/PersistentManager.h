@@ -21,6 +21,7 @@
 // reached by a thread that already holds the main mutex.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -89,7 +90,8 @@ struct LoadProgress
         void* userData;
     };
 
-    float* progressIndicator = nullptr;
+    // Polled by the main thread while the loading thread advances it.
+    std::atomic<float>* progressIndicator = nullptr;
     float scale = 1.0f;
     float totalItems = 0.0f;
     float processedItems = 0.0f;

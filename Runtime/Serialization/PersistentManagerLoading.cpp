@@ -14,7 +14,7 @@ void LoadProgress::ItemProcessed()
 {
     processedItems = std::min(processedItems + 1.0f, totalItems);
     if (progressIndicator != nullptr)
-        *progressIndicator = totalItems == 0.0f ? 1.0f : processedItems * scale / totalItems;
+        progressIndicator->store(totalItems == 0.0f ? 1.0f : processedItems * scale / totalItems);
 }
 
 void LoadProgress::InvokeCallbacks(Object* object)
@@ -39,10 +39,7 @@ Object* PersistentManager::ProduceObjectInternal(SerializedFile& file, const Ser
     Object* object = Object::Produce(classID, instanceID, label, kCreateObjectFromNonMainThread);
     if (object == nullptr)
     {
-        // The registry already reports a known class that has no factory.
-        Object::RTTI* rtti = Object::ClassIDToRTTI(classID);
-        if (rtti == nullptr || rtti->factory != nullptr || rtti->isAbstract)
-            ErrorString(Format("Could not produce class with ID %d", classID).c_str());
+        ErrorString(Format("Could not produce class with ID %d", classID).c_str());
         return nullptr;
     }
     return object;

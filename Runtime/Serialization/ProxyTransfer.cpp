@@ -104,6 +104,12 @@ void ProxyTransfer::SetVersion(int version)
         Current().m_Version = static_cast<int16_t>(version);
 }
 
+void ProxyTransfer::AddCurrentNodeMetaFlag(TransferMetaFlags flags)
+{
+    if (!m_ActiveFather.IsNull())
+        Current().m_MetaFlag |= flags;
+}
+
 void ProxyTransfer::Align()
 {
     if (m_OpenFields.empty() || m_OpenFields.back().lastChild == kNoChild)

@@ -103,6 +103,7 @@ public:
     void BeginArrayTransfer(const char* name, const char* typeName, int32_t& size, TransferMetaFlags metaFlags);
     void EndArrayTransfer();
     void SetVersion(int version);
+    void AddCurrentNodeMetaFlag(TransferMetaFlags flags);
     void Align();
 
     // The node being described, or null before the first field and after the root ended.

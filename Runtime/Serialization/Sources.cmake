@@ -4,6 +4,7 @@ list(APPEND SERIALIZATION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CachedReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CachedWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MemoryCacheReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MathSerialization.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MemoryCacheWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MemoryCacherReadBlocks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PPtrTransfer.cpp

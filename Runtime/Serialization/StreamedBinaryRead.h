@@ -17,6 +17,7 @@
 
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Serialization/CachedReader.h"
+#include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/PPtrTransfer.h"
 #include "Runtime/Serialization/SerializeTraits.h"
 #include "Runtime/Serialization/SwapEndianBytes.h"
@@ -134,13 +135,10 @@ void StreamedBinaryRead<kSwap>::TransferSTLStyleArray(T& data, TransferMetaFlags
     typedef typename Traits::value_type Element;
     constexpr bool kBulk = SerializeTraits<Element>::kIsPlainMemory && Traits::kIsContinuous;
 
-    if constexpr (kBulk)
+    if (m_Cache.GetActiveResourceImage() != nullptr)
     {
-        if (m_Cache.GetActiveResourceImage() != nullptr)
-        {
-            TransferResourceImageArray(data);
-            return;
-        }
+        TransferResourceImageArray(data);
+        return;
     }
     uint32_t count = ReadElementCount(SerializeTraits<Element>::kMinimumStreamedSize, Traits::kMaximumCount);
     if (!Traits::ResizeSTLStyleArray(data, count, m_MemLabel))
@@ -188,33 +186,59 @@ void StreamedBinaryRead<kSwap>::SkipElements(uint32_t count)
 }
 
 // The elements live in the active resource image: the stream holds their count
-// and byte offset, and the container borrows the image's bytes.
+// and byte offset, and the image holds count times the element's size in bytes.
+// A contiguous container of plain elements borrows the image's bytes; any other
+// array reads its elements from those bytes in their streamed form, so the image
+// serves whichever array comes next and is always used up by it.
 template<bool kSwap>
 template<class T>
 void StreamedBinaryRead<kSwap>::TransferResourceImageArray(T& data)
 {
     typedef SerializeTraits<T> Traits;
     typedef typename Traits::value_type Element;
+    constexpr bool kBorrow = SerializeTraits<Element>::kIsPlainMemory && Traits::kIsContinuous;
     uint32_t count;
     uint32_t offset;
     TransferBasicData(count);
     TransferBasicData(offset);
-    uint8_t* bytes = m_Cache.FetchResourceImageData(offset, static_cast<uint64_t>(count) * sizeof(Element));
+    const uint64_t byteSize = static_cast<uint64_t>(count) * sizeof(Element);
+    uint8_t* bytes = m_Cache.FetchResourceImageData(offset, byteSize);
     m_Cache.ClearActiveResourceImage();
     if (bytes == nullptr)
     {
         Traits::ResizeSTLStyleArray(data, 0, m_MemLabel);
         return;
     }
-    // Elements at an offset they cannot be addressed at are copied instead.
-    if (reinterpret_cast<uintptr_t>(bytes) % alignof(Element) != 0)
+    if constexpr (kBorrow)
     {
-        if (!AssignArrayCopy<Traits>(data, bytes, count, m_MemLabel))
+        // Elements at an offset they cannot be addressed at are copied instead.
+        if (reinterpret_cast<uintptr_t>(bytes) % alignof(Element) != 0)
+        {
+            if (!AssignArrayCopy<Traits>(data, bytes, count, m_MemLabel))
+                Traits::ResizeSTLStyleArray(data, 0, m_MemLabel);
+            return;
+        }
+        if (!Traits::AssignExternal(data, reinterpret_cast<Element*>(bytes), count, m_MemLabel))
             Traits::ResizeSTLStyleArray(data, 0, m_MemLabel);
-        return;
     }
-    if (!Traits::AssignExternal(data, reinterpret_cast<Element*>(bytes), count, m_MemLabel))
-        Traits::ResizeSTLStyleArray(data, 0, m_MemLabel);
+    else
+    {
+        if (!Traits::ResizeSTLStyleArray(data, count, m_MemLabel))
+        {
+            Traits::ResizeSTLStyleArray(data, 0, m_MemLabel);
+            return;
+        }
+        // A reader of its own over the fetched bytes: a read past them reports the
+        // image as corrupted and gives zeros, never bytes outside the image.
+        dynamic_array<uint8_t> view(kMemTempAlloc);
+        view.assign_external(bytes, bytes + byteSize);
+        MemoryCacheReader cacher(view);
+        StreamedBinaryRead<kSwap> elements;
+        elements.Init(m_Flags, m_MemLabel).InitRead(cacher, 0, static_cast<size_t>(byteSize));
+        for (Element& element : data)
+            elements.Transfer(element, "data");
+        elements.GetCachedReader().End();
+    }
 }
 
 template<bool kSwap>

@@ -31,6 +31,15 @@ public:
     // References are stored as file identifiers rather than instance IDs.
     bool NeedsInstanceIDRemapping() const { return HasFlag(m_Flags, kTransferFileReferences); }
 
+    // Whether the field just transferred was in the data. The streamed kinds read
+    // every field; the tolerant reader answers for itself.
+    static constexpr bool DidReadLastProperty() { return true; }
+
+    // Adds flags to the type-tree node of the field being transferred; only the
+    // kind that builds type trees records them (a value type's own transfer marks
+    // its node this way).
+    void AddCurrentNodeMetaFlag(TransferMetaFlags) {}
+
     void SetVersion(int) {}
     bool IsOldVersion(int) const { return false; }
     bool IsVersionSmallerOrEqual(int) const { return false; }

@@ -55,15 +55,18 @@ TEST_F(LocalFileSystemTest, OpenModesCreateCutKeepOrAppend)
         FileSystemError error;
         const char* write;
         const char* after;
+        uint64_t positionAfterOpen;
     };
     const Case cases[] = {
-        {kFilePermissionRead, false, false, kFileSystemErrorNotFound, nullptr, "<missing>"},
-        {kFilePermissionRead, true, true, kFileSystemErrorNone, nullptr, "old"},
-        {kFilePermissionWrite, true, true, kFileSystemErrorNone, "n", "n"},
-        {kFilePermissionReadWrite, false, true, kFileSystemErrorNone, "new", "new"},
-        {kFilePermissionReadWrite, true, true, kFileSystemErrorNone, "N", "Nld"},
-        {kFilePermissionAppend, true, true, kFileSystemErrorNone, "+", "old+"},
-        {99, true, false, kFileSystemErrorOther, nullptr, "old"},
+        {kFilePermissionRead, false, false, kFileSystemErrorNotFound, nullptr, "<missing>", 0},
+        {kFilePermissionRead, true, true, kFileSystemErrorNone, nullptr, "old", 0},
+        {kFilePermissionWrite, true, true, kFileSystemErrorNone, "n", "n", 0},
+        {kFilePermissionReadWrite, false, true, kFileSystemErrorNone, "new", "new", 0},
+        {kFilePermissionReadWrite, true, true, kFileSystemErrorNone, "N", "Nld", 0},
+        // Opened for appending, the file stands at its end before anything is written.
+        {kFilePermissionAppend, true, true, kFileSystemErrorNone, "+", "old+", 3},
+        {kFilePermissionAppend, false, true, kFileSystemErrorNone, "+", "+", 0},
+        {99, true, false, kFileSystemErrorOther, nullptr, "old", 0},
     };
     for (const Case& c : cases)
     {
@@ -75,10 +78,12 @@ TEST_F(LocalFileSystemTest, OpenModesCreateCutKeepOrAppend)
         entry.BindToHandler(path.c_str(), &posix);
         EXPECT_EQ(c.opens, posix.Open(entry, FilePermission(c.permission), kFileAutoBehaviorNone)) << c.permission;
         EXPECT_EQ(c.error, entry.m_Error) << c.permission;
+        EXPECT_EQ(c.positionAfterOpen, posix.Position(entry)) << c.permission;
         if (c.write)
         {
             uint64_t written = 0;
             EXPECT_TRUE(posix.Write(entry, strlen(c.write), c.write, written));
+            EXPECT_EQ(c.positionAfterOpen + strlen(c.write), posix.Position(entry)) << c.permission;
         }
         EXPECT_TRUE(posix.Close(entry));
         EXPECT_EQ(c.after, ReadRawFile(path)) << c.permission;

@@ -126,6 +126,31 @@ TEST_F(MemoryFileSystemTest, DeletingAFolderTouchesOnlyItsOwnItems)
     EXPECT_TRUE(fs.IsEmpty());
 }
 
+// A folder named with or without a trailing "/" is the same node.
+TEST_F(MemoryFileSystemTest, AFolderWithAndWithoutTheTrailingSlashIsOneNode)
+{
+    struct Case
+    {
+        const char* made;
+        const char* asked;
+    };
+    const Case cases[] = {{"mem:/dir", "mem:/dir/"}, {"mem:/dir/", "mem:/dir"}, {"mem:/a/b", "mem:/a/b/"}};
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(MakeFolder(c.made)) << c.made;
+        FileSystemEntry asked = Entry(c.asked);
+        EXPECT_TRUE(fs.Exists(asked)) << c.asked;
+        EXPECT_TRUE(fs.IsDir(asked)) << c.asked;
+        EXPECT_TRUE(fs.Delete(asked, false)) << c.asked;
+        FileSystemEntry made = Entry(c.made);
+        EXPECT_FALSE(fs.Exists(made)) << c.made << " after deleting " << c.asked;
+        EXPECT_FALSE(fs.IsDir(made)) << c.made;
+    }
+    FileSystemEntry parent = Entry("mem:/a");
+    fs.Delete(parent, true);
+    EXPECT_TRUE(fs.IsEmpty());
+}
+
 TEST_F(MemoryFileSystemTest, OpenStatesGuardWritersAndCountReaders)
 {
     ASSERT_TRUE(Write("mem:/f", "abc"));

@@ -109,6 +109,52 @@ TEST_F(BatchDeleteTest, ManyIDsAreDeletedInBatchesOfAtMost256)
     EXPECT_EQ(CountingStandIn::s_Destructions.load(), 600);
 }
 
+// A destroy callback that runs in step 1 of a commit and destroys a hierarchy of
+// its own, then waits for the batch thread: nothing of the outer batch may reach
+// the thread while the outer commit is still in step 1.
+struct NestedDestroy
+{
+    GameObject* other = nullptr;
+    int destructionsSeenInCallback = -1;
+    int calls = 0;
+};
+
+void DestroyOtherHierarchy(void* userData, Object*, int eventType)
+{
+    if (eventType != kWillDestroyEvent)
+        return;
+    NestedDestroy& nested = *static_cast<NestedDestroy*>(userData);
+    ++nested.calls;
+    DestroyObjectHighLevel(nested.other);
+    WaitForBatchDeleteToFinish();
+    nested.destructionsSeenInCallback = CountingStandIn::s_Destructions.load();
+}
+
+TEST_F(BatchDeleteTest, ACallbackThatDestroysObjectsDuringACommitWaitsForTheOuterBatch)
+{
+    // Slots of the outer batch: A's transform (whose callback runs first), A's
+    // counting component, A; the callback's batch: B's transform, component, B.
+    GameObject& a = MakeCountingNode("A", nullptr);
+    GameObject& b = MakeCountingNode("B", nullptr);
+    int aComponentID = a.GetComponentPtrAtIndex(1)->GetInstanceID();
+    int bID = b.GetInstanceID();
+    NestedDestroy nested;
+    nested.other = &b;
+    TransformOf(a).AddEvent(DestroyOtherHierarchy, &nested);
+    size_t loaded = Object::GetLoadedObjectCount();
+
+    DestroyObjectHighLevel(&a);
+    EXPECT_EQ(nested.calls, 1);
+    // Neither A's component (its step 1 had not run) nor B's (the nested batch
+    // waits for the outer commit) was freed while the callback ran.
+    EXPECT_EQ(nested.destructionsSeenInCallback, 0);
+    EXPECT_FALSE(IsAlive(aComponentID));
+    EXPECT_FALSE(IsAlive(bID));
+    EXPECT_EQ(Object::GetLoadedObjectCount(), loaded - 6);
+    WaitForBatchDeleteToFinish();
+    EXPECT_EQ(CountingStandIn::s_Destructions.load(), 2);
+}
+
 // Whether a thread of this process carries the system name.
 bool HasThreadNamed(const char* systemName)
 {

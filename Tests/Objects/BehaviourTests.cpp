@@ -143,6 +143,8 @@ TEST_F(BehaviourTests, DisablingAndEnablingMovesABehaviourToTheEndOfItsKey)
     EXPECT_EQ(RunPass(), (Log{"b", "a", "other key"}));
 }
 
+// Each manager's pass calls its own operation on the behaviours it lists, and
+// only on those.
 TEST_F(BehaviourTests, TheFourManagersCallTheirOwnOperation)
 {
     GameObject& go = MakeGameObject(true);
@@ -154,13 +156,26 @@ TEST_F(BehaviourTests, TheFourManagersCallTheirOwnOperation)
     GetLateBehaviourManager().AddBehaviour(lateNode, 0);
     GetUpdateManager().AddBehaviour(updateNode, 0);
 
-    TestUpdateBehaviour::s_UpdateLog.clear();
-    GetFixedBehaviourManager().Update();
-    GetLateBehaviourManager().Update();
-    EXPECT_TRUE(TestUpdateBehaviour::s_UpdateLog.empty());  // FixedUpdate and LateUpdate do nothing here
-    GetUpdateManager().Update();
-    EXPECT_EQ(TestUpdateBehaviour::s_UpdateLog, Log{"b"});
-    EXPECT_TRUE(fixedNode.IsInList());
+    struct Pass
+    {
+        BaseBehaviourManager& manager;
+        Log expected;
+    };
+    const Pass passes[] = {
+        {GetBehaviourManager(), {"b"}},
+        {GetFixedBehaviourManager(), {"fixed b"}},
+        {GetLateBehaviourManager(), {"late b"}},
+        {GetUpdateManager(), {"b"}},
+    };
+    for (const Pass& pass : passes)
+    {
+        TestUpdateBehaviour::s_UpdateLog.clear();
+        pass.manager.Update();
+        EXPECT_EQ(TestUpdateBehaviour::s_UpdateLog, pass.expected);
+    }
+    GetFixedBehaviourManager().RemoveBehaviour(fixedNode);
+    GetLateBehaviourManager().RemoveBehaviour(lateNode);
+    GetUpdateManager().RemoveBehaviour(updateNode);
 }
 
 TEST_F(BehaviourTests, BehaviourIsAbstractAndRegisteredUnderComponent)

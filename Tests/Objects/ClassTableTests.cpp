@@ -191,25 +191,23 @@ TEST_F(ClassTableTests, EveryProducibleClassProducesItself)
     EXPECT_GT(produced, 0);
 }
 
-TEST_F(ClassTableTests, KnownButNotProducibleClassesAnswerNullWithAMessage)
+// Known classes whose code is not in this player (and abstract ones) cannot be
+// made: the registry answers null and says nothing, callers report it.
+TEST_F(ClassTableTests, KnownButNotProducibleClassesAnswerNullSilently)
 {
     const ClassTableEntry* table = GetClassTable();
+    int unproducible = 0;
     for (int i = 0; i < kClassTableSize; ++i)
     {
         const ClassTableEntry& entry = table[i];
         if (Object::IsClassIDProducible(entry.classID))
             continue;
+        ++unproducible;
         LogCapture log;
         EXPECT_EQ(nullptr, Object::Produce(entry.classID, 0, kMemBaseObject, kCreateObjectDefault)) << entry.name;
-        if (entry.flags & kObjectClassAbstract)
-        {
-            EXPECT_TRUE(log.Errors().empty()) << entry.name;
-        }
-        else
-        {
-            EXPECT_TRUE(log.Contains("Could not produce class with ID " + std::to_string(entry.classID))) << entry.name;
-        }
+        EXPECT_TRUE(log.Errors().empty()) << entry.name << ": " << log.Errors().front();
     }
+    EXPECT_GT(unproducible, 0);
 }
 
 TEST_F(ClassTableTests, ModuleClassesAreKnownWithoutTheirModules)

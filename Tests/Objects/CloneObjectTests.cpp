@@ -128,6 +128,47 @@ TEST_F(CloneObjectTest, HierarchyReferencesPointIntoTheCopyAndOutsideReferencesS
     EXPECT_EQ(rootComponentClone.awakeModes, std::vector<int>{kInstantiateOrCreateFromCodeAwakeFromLoad});
 }
 
+// Run-time instance IDs count down, so an object made after the hierarchy has an
+// ID below every source and one made while it was built lies between them;
+// neither is a source, and references to them keep naming the originals.
+TEST_F(CloneObjectTest, ReferencesToObjectsMadeBetweenOrAfterTheSourcesStay)
+{
+    TestReferencingComponent& root = MakeNode("Root");
+    TestReferencingAsset& between = MakeAsset("Between");
+    TestReferencingComponent& child = MakeNode("Child", &TransformOf(root));
+    TestReferencingAsset& after = MakeAsset("After");
+    ASSERT_LT(after.GetInstanceID(), child.GetInstanceID());
+    ASSERT_LT(between.GetInstanceID(), root.GetInstanceID());
+    ASSERT_GT(between.GetInstanceID(), child.GetInstanceID());
+    root.asset = &after;
+    child.asset = &between;
+    child.target = &after;
+
+    Vezod::GameObject* clone = Keep<Vezod::GameObject>(CloneObject(root.GetGameObject()));
+    ASSERT_NE(clone, nullptr);
+    Transform& rootClone = *QueryTransform(*clone);
+    ASSERT_EQ(rootClone.GetChildrenCount(), 1);
+    EXPECT_EQ(ReferencingComponentOf(rootClone).asset.GetInstanceID(), after.GetInstanceID());
+    EXPECT_EQ(ReferencingComponentOf(rootClone.GetChild(0)).asset.GetInstanceID(), between.GetInstanceID());
+    EXPECT_EQ(ReferencingComponentOf(rootClone.GetChild(0)).target.GetInstanceID(), after.GetInstanceID());
+}
+
+TEST(TempRemapTableLookup, OnlyASourceHasAClone)
+{
+    TempRemapTable remap;
+    remap.push_back(CloneRemapPair(-20, -120));
+    remap.push_back(CloneRemapPair(-10, -110));
+    remap.push_back(CloneRemapPair(-30, -130));
+    remap.SortBySource();
+    const struct
+    {
+        int source;
+        int clone;
+    } cases[] = {{-10, -110}, {-20, -120}, {-30, -130}, {-15, 0}, {-25, 0}, {-40, 0}, {-5, 0}, {0, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.clone, remap.FindClone(c.source)) << c.source;
+}
+
 TEST_F(CloneObjectTest, CloningAComponentClonesItsHierarchyAndReturnsTheComponentsClone)
 {
     TestReferencingComponent& root = MakeNode("Root");

@@ -201,6 +201,36 @@ TEST_F(DestroyObjectTest, CanReplaceComponentIsSilentForAComponentOutsideItsGame
     (void)go;
 }
 
+// A component of an active game object is deactivated (as being destroyed on
+// its own) before it goes; one of an inactive game object is not.
+TEST_F(DestroyObjectTest, DestroyingAComponentDeactivatesItOnlyOnAnActiveGameObject)
+{
+    const struct
+    {
+        bool active;
+        std::vector<std::string> log;
+    } cases[] = {
+        {true, {"deactivate r 1"}},
+        {false, {}},
+    };
+    for (const auto& c : cases)
+    {
+        GameObject& go = MakeNode("A");
+        if (c.active)
+            go.Activate();
+        else
+            go.Deactivate(Vezod::kNormalDeactivate);
+        ASSERT_EQ(c.active, go.IsActive());
+        TestRecordingComponent& recorder = AddRecorder(go, "r");
+        int id = recorder.GetInstanceID();
+        TestRecordingComponent::s_Log.clear();
+        DestroyObjectHighLevel(&recorder);
+        EXPECT_EQ(c.log, TestRecordingComponent::s_Log) << (c.active ? "active" : "inactive");
+        EXPECT_FALSE(IsAlive(id));
+        EXPECT_EQ(go.GetComponentCount(), 1);
+    }
+}
+
 void DestroySelfFromDeactivate(TestRecordingComponent& self)
 {
     int& calls = *static_cast<int*>(self.userData);

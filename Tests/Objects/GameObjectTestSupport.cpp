@@ -15,6 +15,16 @@ std::vector<ReceivedMessage> g_ReceivedMessages;
 std::vector<std::string> g_MessageSetupErrors;
 std::vector<std::string> TestUpdateBehaviour::s_UpdateLog;
 
+void TestUpdateBehaviour::FixedUpdate()
+{
+    s_UpdateLog.push_back("fixed " + label);
+}
+
+void TestUpdateBehaviour::LateUpdate()
+{
+    s_UpdateLog.push_back("late " + label);
+}
+
 void TestUpdateBehaviour::Update()
 {
     s_UpdateLog.push_back(label);

@@ -102,6 +102,9 @@ public:
     void AddToManager() override { GetBehaviourManager().AddBehaviour(node, key); }
     void RemoveFromManager() override { GetBehaviourManager().RemoveBehaviour(node); }
     void Update() override;
+    // Recorded as "fixed <label>" and "late <label>".
+    void FixedUpdate() override;
+    void LateUpdate() override;
 
     BehaviourListNode node;
     int key = 0;

@@ -11,6 +11,7 @@
 #include "Runtime/Serialization/StreamedBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryWrite.h"
 
+#include "Runtime/Objects/Transform.h"
 #include "Tests/Objects/GameObjectTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -530,7 +531,10 @@ TEST_F(GameObjectSerializationTests, ABehaviourStoresItsOwnerAndAnAlignedEnabled
     EXPECT_FALSE(copy->IsAddedToManager());
 }
 
-TEST_F(GameObjectSerializationTests, BadDataNeitherCrashesNorLinksForeignObjects)
+// Entries whose reference does not resolve to a component stay in the list as
+// empty entries: every user skips them, and the consistency check after loading
+// reports and removes them.
+TEST_F(GameObjectSerializationTests, BadDataKeepsEmptyEntriesThatTheConsistencyCheckRemoves)
 {
     GameObject& source = MakeGameObject(true);
     AddNew<TestSilentComponent>(source);
@@ -540,6 +544,7 @@ TEST_F(GameObjectSerializationTests, BadDataNeitherCrashesNorLinksForeignObjects
     {
         const char* name;
         std::vector<uint8_t> data;
+        int entries;
     };
     std::vector<uint8_t> truncated(bytes.begin(), bytes.begin() + 10);
     std::vector<uint8_t> hostileCount(bytes);
@@ -554,13 +559,87 @@ TEST_F(GameObjectSerializationTests, BadDataNeitherCrashesNorLinksForeignObjects
     const int32_t unknownID = -999998;
     memcpy(missing.data() + 8, &unknownID, sizeof(unknownID));
 
-    const Case cases[] = {{"truncated", truncated}, {"hostile count", hostileCount}, {"wrong class", wrongClass}, {"missing", missing}};
+    const Case cases[] = {{"truncated", truncated, 1}, {"hostile count", hostileCount, 0}, {"wrong class", wrongClass, 1}, {"missing", missing, 1}};
+    const std::string unloadable = std::string("Component ") + Object::ClassIDToString(kTestSilentComponentClassID) +
+                                   " could not be loaded when loading game object. Cleaning up!";
     for (const Case& c : cases)
     {
         GameObject& target = MakeGameObject(false);
         LogCapture capture;
         Read(c.data, target);
-        EXPECT_EQ(target.GetComponentCount(), 0) << c.name;
+        ASSERT_EQ(target.GetComponentCount(), c.entries) << c.name;
+        for (int i = 0; i < c.entries; ++i)
+        {
+            EXPECT_EQ(target.GetComponentPtrAtIndex(i), nullptr) << c.name;
+            EXPECT_EQ(target.GetComponentClassIDAtIndex(i), kTestSilentComponentClassID) << c.name;
+        }
+        // The list's users pass over empty entries.
+        EXPECT_EQ(target.QueryComponentImplementation(kComponentClassID), nullptr) << c.name;
+        EXPECT_EQ(target.CountDerivedComponents(kComponentClassID), 0) << c.name;
+        target.SetHideFlags(0);
+        target.SetLayer(2);
+        target.SetSupportedMessagesDirty();
+
+        target.CheckConsistency();
+        EXPECT_EQ(capture.Contains(unloadable), c.entries > 0) << c.name;
+        ASSERT_EQ(target.GetComponentCount(), 1) << c.name;
+        EXPECT_EQ(target.GetComponentClassIDAtIndex(0), kTransformClassID) << c.name;
+        // The transform the check added is not the fixture's to clean up.
+        Component* added = target.GetComponentPtrAtIndex(0);
+        GameObject::RemoveComponentFromGameObjectInternal(*added);
+        DestroySingleObject(added);
     }
+}
+
+// Before the consistency check an entry may name a class its component does not
+// have: the queries never hand such a component out as that class.
+TEST_F(GameObjectSerializationTests, AnEntryOfAnotherClassIsNotAnsweredAsThatClass)
+{
+    GameObject& source = MakeGameObject(true);
+    TestSilentComponent& component = AddNew<TestSilentComponent>(source);
+    std::vector<uint8_t> bytes = Write(source);
+    const int32_t transformClass = kTransformClassID;
+    memcpy(bytes.data() + 4, &transformClass, sizeof(transformClass));
+
+    // Made outside the fixture's list: it only references the source's component.
+    GameObject& target = *ProduceObject<GameObject>();
+    ASSERT_TRUE(Read(bytes, target));
+    ASSERT_EQ(target.GetComponentCount(), 1);
+    EXPECT_EQ(target.GetComponentPtrAtIndex(0), &component);
+    EXPECT_EQ(target.QueryComponentTransform(), nullptr);
+    EXPECT_EQ(target.QueryComponentImplementation(kTransformClassID), nullptr);
+    EXPECT_EQ(target.QueryComponentExactTypeImplementation(kTransformClassID), nullptr);
+    EXPECT_EQ(QueryTransform(target), nullptr);
+    DestroySingleObject(&target);
+}
+
+// A layout without "m_Component" (read tolerantly) leaves the list as it was.
+TEST_F(GameObjectSerializationTests, AToleratedLayoutWithoutTheListKeepsTheComponents)
+{
+    GameObject& object = MakeGameObject(false);
+    TestSilentComponent& component = AddNew<TestSilentComponent>(object);
+    StoredGameObject stored;
+    stored.version = 4;
+    ReadTolerantly(stored, object);
+    ASSERT_EQ(object.GetComponentCount(), 1);
+    EXPECT_EQ(object.GetComponentPtrAtIndex(0), &component);
+    EXPECT_STREQ(object.GetName(), "Old");
+}
+
+// A remap that writes back moves a component's owner as it moves the list's entries.
+TEST_F(GameObjectSerializationTests, ARemapThatWritesBackMovesTheComponentsOwner)
+{
+    GameObject& first = MakeGameObject(true);
+    TestSilentComponent& component = AddNew<TestSilentComponent>(first);
+    GameObject& second = MakeGameObject(true);
+
+    SwapComponentFunctor toSecond(first.GetInstanceID(), second.GetInstanceID());
+    RemapReferences(component, toSecond, false);
+    EXPECT_EQ(component.GetGameObjectPtr(), &first);
+    RemapReferences(component, toSecond, true);
+    EXPECT_EQ(component.GetGameObjectPtr(), &second);
+    SwapComponentFunctor back(second.GetInstanceID(), first.GetInstanceID());
+    RemapReferences(component, back, true);
+    EXPECT_EQ(component.GetGameObjectPtr(), &first);
 }
 }  // namespace

@@ -57,6 +57,51 @@ TEST_F(MessageHandlerTests, SupportBitsFollowHandlersInheritanceAndCatchAllOptio
         EXPECT_EQ(Handles(c.classID, *c.identifier), c.handled) << c.classID << " " << c.identifier->messageName;
 }
 
+void BaseHandler(void*, int, MessageData&) {}
+void DerivedHandler(void*, int, MessageData&) {}
+void BaseCatchAll(void*, int, MessageData&) {}
+void DerivedCatchAll(void*, int, MessageData&) {}
+bool CanHandleAll(void*, int, MessageData&) { return true; }
+
+// A class's own handlers win over its base's; the base fills only the gaps.
+TEST(MessageForwarderInheritance, ADerivedClassKeepsItsOwnHandlersAndTakesTheRest)
+{
+    struct Case
+    {
+        const char* name;
+        bool derivedHandlesMessage1;
+        bool derivedHasCatchAll;
+        MessagePtr expected1;
+        int expectedParameter1;
+        MessagePtr expectedCatchAll;
+    };
+    const Case cases[] = {
+        {"derived handles message 1", true, false, DerivedHandler, 7, BaseCatchAll},
+        {"derived handles nothing", false, false, BaseHandler, 3, BaseCatchAll},
+        {"derived has its own catch-all", true, true, DerivedHandler, 7, DerivedCatchAll},
+    };
+    for (const Case& c : cases)
+    {
+        MessageForwarder base;
+        base.RegisterMessageCallback(1, BaseHandler, 3);
+        base.RegisterMessageCallback(4, BaseHandler, 5);
+        base.RegisterAllMessagesCallback(BaseCatchAll, CanHandleAll);
+        MessageForwarder derived;
+        if (c.derivedHandlesMessage1)
+            derived.RegisterMessageCallback(1, DerivedHandler, 7);
+        if (c.derivedHasCatchAll)
+            derived.RegisterAllMessagesCallback(DerivedCatchAll, CanHandleAll);
+
+        derived.AddBaseMessages(base);
+        EXPECT_EQ(c.expected1, derived.GetMessageCallback(1)) << c.name;
+        EXPECT_EQ(c.expectedParameter1, derived.GetExpectedParameter(1)) << c.name;
+        EXPECT_EQ(BaseHandler, derived.GetMessageCallback(4)) << c.name;
+        EXPECT_EQ(5, derived.GetExpectedParameter(4)) << c.name;
+        EXPECT_EQ(nullptr, derived.GetMessageCallback(2)) << c.name;
+        EXPECT_EQ(c.expectedCatchAll, derived.GetGeneralMessage()) << c.name;
+    }
+}
+
 TEST_F(MessageHandlerTests, AMismatchingParameterTypeIsReportedAtSetUp)
 {
     char expected[256];

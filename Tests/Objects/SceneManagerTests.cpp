@@ -231,10 +231,10 @@ TEST_F(SceneManagerTest, ForgettingAllScenesKeepsTheObjectsAndTheScenesStillLoad
 TEST_F(SceneManagerTest, FindSceneByPathComparesWholePaths)
 {
     SceneManager manager;
-    LoadIntegrated(manager, "Assets/Level.unity");
-    EXPECT_NE(manager.FindSceneByPath("Assets/Level.unity"), nullptr);
+    LoadIntegrated(manager, "Assets/Level.scene");
+    EXPECT_NE(manager.FindSceneByPath("Assets/Level.scene"), nullptr);
     EXPECT_EQ(manager.FindSceneByPath("Assets/Level"), nullptr);
-    EXPECT_EQ(manager.FindSceneByPath("Assets/Level.unity2"), nullptr);
+    EXPECT_EQ(manager.FindSceneByPath("Assets/Level.scene2"), nullptr);
 }
 
 TEST_F(SceneManagerTest, DontDestroyOnLoadCollectsEachObjectOnceAndDropsDestroyedOnes)
@@ -259,7 +259,7 @@ TEST_F(SceneManagerTest, DontDestroyOnLoadCollectsEachObjectOnceAndDropsDestroye
 
 TEST_F(SceneManagerTest, SceneNamesResolveThroughBundlesFirstThenTheBuildSettings)
 {
-    m_Directory.buildScenes = {{"Intro", "Assets/Intro.unity"}, {"A", "a"}, {"B", "b"}, {"Level2", "Assets/Level2.unity"}};
+    m_Directory.buildScenes = {{"Intro", "Assets/Intro.scene"}, {"A", "a"}, {"B", "b"}, {"Level2", "Assets/Level2.scene"}};
     struct Case
     {
         const char* name;
@@ -271,7 +271,7 @@ TEST_F(SceneManagerTest, SceneNamesResolveThroughBundlesFirstThenTheBuildSetting
         int index;
     };
     const Case cases[] = {
-        {"Level2", -1, false, true, "Assets/Level2.unity", "sharedassets3.assets", 3},
+        {"Level2", -1, false, true, "Assets/Level2.scene", "sharedassets3.assets", 3},
         {"", 1, false, true, "a", "sharedassets1.assets", 1},
         {"Level2", -1, true, true, "bundle/Level2", "bundle/Level2.sharedAssets", -1},
         {"Nowhere", -1, false, false, "", "", -1},

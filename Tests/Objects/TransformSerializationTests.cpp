@@ -219,15 +219,19 @@ TEST_F(TransformSerializationTests, BrokenChildLinksAreRepairedWithTheirMessages
     stored.ownerID = parent.GetGameObject().GetInstanceID();
     stored.children = {child.GetInstanceID(), child.GetInstanceID(), -999998, child.GetInstanceID(), stray.GetInstanceID()};
     parent.GetChildrenInternal().clear();
-    ASSERT_TRUE(Read(Encode(stored), parent));
-    ASSERT_EQ(5, parent.GetChildrenCount());
-    EXPECT_EQ(nullptr, parent.GetChildrenInternal()[2]) << "kept for the repair to report";
-
     LogCapture capture;
+    // The unloadable entry is dropped as it is read (an on-demand load runs no
+    // repair), with the repair's message; no reader ever meets an empty entry.
+    ASSERT_TRUE(Read(Encode(stored), parent));
+    ASSERT_EQ(4, parent.GetChildrenCount());
+    for (Transform* entry : parent.GetChildrenInternal())
+        EXPECT_NE(nullptr, entry);
+    EXPECT_EQ((std::vector<std::string>{"CheckConsistency: Transform child can't be loaded"}), capture.Errors());
+
+    capture.Clear();
     parent.CheckConsistency();
     EXPECT_EQ((std::vector<std::string>{
                   "CheckConsistency: Transform child is linked multiple times to parent; removed extraneous links from parent",
-                  "CheckConsistency: Transform child can't be loaded",
                   "CheckConsistency: Transform child has another parent",
               }),
               capture.Errors());

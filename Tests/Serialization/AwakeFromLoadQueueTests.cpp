@@ -98,6 +98,37 @@ TEST_F(AwakeFromLoadQueueOrder, RootTransformAwakesAfterChildrenAndComponentsAft
     DestroySingleObject(root);
 }
 
+// With two objects in a group, both are checked before the first of them awakes.
+TEST_F(AwakeFromLoadQueueOrder, EveryObjectOfAGroupIsCheckedBeforeTheFirstAwakes)
+{
+    PMTestAsset* firstAsset = ProduceRegistered<PMTestAsset>(kPMTestAssetClassID);
+    PMTestAsset* secondAsset = ProduceRegistered<PMTestAsset>(kPMTestAssetClassID);
+    PMTestComponent* firstComponent = ProduceRegistered<PMTestComponent>(kPMTestComponentClassID);
+    PMTestComponent* secondComponent = ProduceRegistered<PMTestComponent>(kPMTestComponentClassID);
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(*firstComponent);
+    queue.Add(*firstAsset);
+    queue.Add(*secondComponent);
+    queue.Add(*secondAsset);
+
+    GetAwakeRecords().clear();
+    queue.AwakeFromLoad(kDefaultAwakeFromLoad, true);
+    struct Expected
+    {
+        Object* object;
+        bool consistency;
+    };
+    const Expected expected[] = {{firstAsset, true},      {secondAsset, true},      {firstAsset, false},      {secondAsset, false},
+                                 {firstComponent, true}, {secondComponent, true}, {firstComponent, false}, {secondComponent, false}};
+    const std::vector<AwakeRecord>& records = GetAwakeRecords();
+    ASSERT_EQ(8u, records.size());
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        EXPECT_EQ(expected[i].object->GetInstanceID(), records[i].instanceID) << i;
+        EXPECT_EQ(expected[i].consistency, records[i].consistency) << i;
+    }
+}
+
 TEST_F(AwakeFromLoadQueueOrder, PersistentManagerAwakeSortsByInstanceIDAndReloadsDestroyedItems)
 {
     ASSERT_TRUE(WriteTestFile(Path("q.assets"), {{1, 1, 0, 0}, {2, 2, 0, 0}}));

@@ -86,7 +86,7 @@ void PMTestTransform::AwakeFromLoad(AwakeFromLoadMode mode)
     GetAwakeRecords().push_back({GetInstanceID(), false, mode});
 }
 
-void EnsurePersistentManagerTestClasses()
+void EnsurePersistentManagerTestClasses(void (*registerMore)())
 {
     static bool s_Registered = false;
     if (s_Registered)
@@ -97,6 +97,8 @@ void EnsurePersistentManagerTestClasses()
     RegisterInitializeClassCallback(kPMTestTransformClassID, &PMTestTransform::RegisterClass, nullptr, nullptr, nullptr);
     RegisterInitializeClassCallback(kPMTestVersionedAssetClassID, &PMTestVersionedAsset::RegisterClass, nullptr, nullptr, nullptr);
     RegisterAllClasses();
+    if (registerMore != nullptr)
+        registerMore();
     Object::InitializeAllClasses();
 }
 
@@ -166,4 +168,51 @@ void PersistentManagerFixture::TearDown()
         if (system(command.c_str()) != 0)
             ADD_FAILURE() << "could not remove " << m_Folder;
     }
+}
+
+int PersistentManagerFixture::IDOf(const std::string& path, int64_t local)
+{
+    return GetPersistentManager().GetInstanceIDFromPathAndFileID(path, local);
+}
+
+bool PersistentManagerFixture::WriteFile(const std::string& name, const std::vector<int64_t>& locals,
+                                    const std::function<std::vector<Object*>(const std::vector<int>&)>& make,
+                                    const std::vector<std::string>& externals)
+{
+    // References are written relative to the file, so it must be a loaded name
+    // space with its externals while its objects are written: a placeholder
+    // stands in for it.
+    PersistentManager& manager = GetPersistentManager();
+    if (!WriteTestFile(Path(name), {{999999, 0, 0, 0}}, externals) || manager.GetSerializedFileInternal(name) == nullptr)
+        return false;
+    int fileIndex = manager.InsertPathNameInternal(name, false);
+    std::vector<int> ids;
+    for (int64_t local : locals)
+        ids.push_back(manager.GetInstanceIDFromPathAndFileID(name, local));
+    std::vector<Object*> objects = make(ids);
+    if (objects.size() != locals.size())
+        return false;
+    for (Object* object : objects)
+    {
+        if (object == nullptr)
+            return false;
+    }
+
+    SerializedFileWriter writer;
+    manager.SetActiveNameSpace(fileIndex, PersistentManager::kWritingNameSpace);
+    for (size_t i = 0; i < objects.size(); ++i)
+        writer.AddObject(*objects[i], locals[i], kTransferFileReferences);
+    manager.ClearActiveNameSpace(PersistentManager::kWritingNameSpace);
+    for (const std::string& external : externals)
+    {
+        FileIdentifier identifier;
+        identifier.pathName = external;
+        writer.AddExternal(identifier);
+    }
+    // Components go before the game objects that own them.
+    for (size_t i = objects.size(); i-- > 0;)
+        UnloadObject(objects[i]);
+    manager.UnloadStream(name);
+    GetAwakeRecords().clear();
+    return writer.WriteToFile(Path(name));
 }

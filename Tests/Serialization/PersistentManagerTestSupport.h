@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,7 +89,10 @@ struct AwakeRecord
 };
 std::vector<AwakeRecord>& GetAwakeRecords();
 
-void EnsurePersistentManagerTestClasses();
+// Registers the test classes once per process. registerMore (when given) runs
+// after the class table is filled and before the registry is built, so that a
+// test binary can put stand-ins under the IDs of classes not linked into it.
+void EnsurePersistentManagerTestClasses(void (*registerMore)() = nullptr);
 
 // The 16 stored bytes of a PMTestAsset.
 std::vector<uint8_t> PMTestAssetBytes(int32_t value, int32_t referenceFile, int64_t referencePath);
@@ -117,6 +121,14 @@ protected:
     void TearDown() override;
 
     std::string Path(const std::string& name) const { return m_Folder + "/" + name; }
+
+    // Writes a file of the objects that make produces under the instance IDs
+    // their locals map to in that file; references to other files go through
+    // the externals, in their order. The objects are unloaded afterwards.
+    bool WriteFile(const std::string& name, const std::vector<int64_t>& locals,
+                   const std::function<std::vector<Object*>(const std::vector<int>&)>& make,
+                   const std::vector<std::string>& externals = std::vector<std::string>());
+    static int IDOf(const std::string& path, int64_t local);
 
     std::string m_Folder;
     std::string m_PreviousDirectory;

@@ -6,6 +6,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/AwakeFromLoadQueue.h"
 #include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/RemapPPtrTransfer.h"
 #include "Runtime/Serialization/Remapper.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Tests/Serialization/PersistentManagerTestSupport.h"
@@ -493,13 +494,13 @@ TEST_F(PersistentManagerFiles, BulkLoadSkipsLoadedObjectsButCountsThemAndStopsWh
     Object* loaded = InstanceIDToObject(ids[1]);
     ASSERT_NE(nullptr, loaded);
 
-    float reported = -1.0f;
+    std::atomic<float> reported{-1.0f};
     LoadProgress progress;
     progress.progressIndicator = &reported;
     progress.totalItems = 3;
     progress.scale = 0.9f;
     manager.LoadObjectsThreaded(ids, 3, progress);
-    EXPECT_FLOAT_EQ(0.9f, reported);
+    EXPECT_FLOAT_EQ(0.9f, reported.load());
     EXPECT_NE(nullptr, manager.GetPartiallyLoadedObject(ids[0]));
     EXPECT_EQ(nullptr, manager.GetFromActivationQueue(ids[1])) << "already in memory, not read again";
     manager.IntegrateAllThreadedObjects();
@@ -519,19 +520,23 @@ TEST_F(PersistentManagerFiles, BulkLoadSkipsLoadedObjectsButCountsThemAndStopsWh
 #include "Runtime/Objects/Transform.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
 
-TEST_F(PersistentManagerFiles, SceneOfGameObjectsLoadsByIdentifierWithItsHierarchyResolved)
+namespace
+{
+// Writes a scene of one root game object with its transform and one child game
+// object with its transform (local identifiers 1 to 4) and unloads it again. With
+// withChildTransform false the child's transform is left out of the file, so the
+// root transform's child reference names an object the file does not hold.
+void WriteTwoLevelScene(PersistentManager& manager, const std::string& path, const std::string& name, bool withChildTransform,
+                        int ids[4])
 {
     using Vezod::GameObject;
-    PersistentManager& manager = GetPersistentManager();
     // The scene's references are written relative to the scene file itself, so
     // the file must be a loaded name space while it is written.
-    ASSERT_TRUE(WriteTestFile(Path("scene.assets"), {{99, 0, 0, 0}}));
-    ASSERT_NE(nullptr, manager.GetSerializedFileInternal("scene.assets"));
-    int fileIndex = manager.InsertPathNameInternal("scene.assets", false);
-    int ids[4];
+    ASSERT_TRUE(WriteTestFile(path, {{99, 0, 0, 0}}));
+    ASSERT_NE(nullptr, manager.GetSerializedFileInternal(name));
+    int fileIndex = manager.InsertPathNameInternal(name, false);
     for (int i = 0; i < 4; ++i)
-        ids[i] = manager.GetInstanceIDFromPathAndFileID("scene.assets", i + 1);
-
+        ids[i] = manager.GetInstanceIDFromPathAndFileID(name, i + 1);
     GameObject* rootObject = static_cast<GameObject*>(Object::Produce(kGameObjectClassID, ids[0], kMemBaseObject, kCreateObjectDefault));
     Transform* root = static_cast<Transform*>(Object::Produce(kTransformClassID, ids[1], kMemBaseObject, kCreateObjectDefault));
     GameObject* childObject = static_cast<GameObject*>(Object::Produce(kGameObjectClassID, ids[2], kMemBaseObject, kCreateObjectDefault));
@@ -549,13 +554,35 @@ TEST_F(PersistentManagerFiles, SceneOfGameObjectsLoadsByIdentifierWithItsHierarc
     SerializedFileWriter writer(options);
     manager.SetActiveNameSpace(fileIndex, PersistentManager::kWritingNameSpace);
     Object* objects[4] = {rootObject, root, childObject, child};
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < (withChildTransform ? 4 : 3); ++i)
         writer.AddObject(*objects[i], i + 1, kTransferFileReferences);
     manager.ClearActiveNameSpace(PersistentManager::kWritingNameSpace);
     for (int i = 3; i >= 0; --i)
         UnloadObject(objects[i]);
-    manager.UnloadStream("scene.assets");
-    ASSERT_TRUE(writer.WriteToFile(Path("scene.assets")));
+    manager.UnloadStream(name);
+    ASSERT_TRUE(writer.WriteToFile(path));
+}
+
+class RemapToID : public InstanceIDRemapFunctor
+{
+public:
+    RemapToID(int from, int to) : m_From(from), m_To(to) {}
+    int GenerateInstanceID(int oldInstanceID, TransferMetaFlags) override { return oldInstanceID == m_From ? m_To : oldInstanceID; }
+
+private:
+    int m_From;
+    int m_To;
+};
+}  // namespace
+
+TEST_F(PersistentManagerFiles, SceneOfGameObjectsLoadsByIdentifierWithItsHierarchyResolved)
+{
+    using Vezod::GameObject;
+    PersistentManager& manager = GetPersistentManager();
+    int ids[4];
+    WriteTwoLevelScene(manager, Path("scene.assets"), "scene.assets", true, ids);
+    if (HasFatalFailure())
+        return;
 
     // One dereference brings in the whole hierarchy through its immediate references.
     GameObject* loadedRoot = dynamic_cast<GameObject*>(InstanceIDToObject(ids[0]));
@@ -575,6 +602,79 @@ TEST_F(PersistentManagerFiles, SceneOfGameObjectsLoadsByIdentifierWithItsHierarc
     EXPECT_EQ(loadedTransform, loadedChild.GetParent());
     ASSERT_NE(nullptr, loadedChild.GetGameObjectPtr());
     EXPECT_STREQ("Child", loadedChild.GetGameObjectPtr()->GetName());
+
+    for (int i = 3; i >= 0; --i)
+        UnloadObject(Object::IDToPointer(ids[i]));
+}
+
+
+// A remap that writes back points component entries and owners at the objects of
+// the new IDs, loading them from their file when they are not in memory yet.
+TEST_F(PersistentManagerFiles, ARemapThatWritesBackLoadsTheComponentsAndOwnersItNames)
+{
+    using Vezod::GameObject;
+    PersistentManager& manager = GetPersistentManager();
+    int ids[4];
+    WriteTwoLevelScene(manager, Path("remap.assets"), "remap.assets", true, ids);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(nullptr, Object::IDToPointer(ids[1]));
+
+    GameObject* holder = static_cast<GameObject*>(Object::Produce(kGameObjectClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    Transform* own = static_cast<Transform*>(Object::Produce(kTransformClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    GameObject::AddComponentInternal(*holder, *own);
+
+    RemapToID toStoredTransform(own->GetInstanceID(), ids[1]);
+    RemapPPtrTransfer listRemap(kNoTransferInstructionFlags, true);
+    listRemap.SetGenerateIDFunctor(&toStoredTransform);
+    holder->VirtualRedirectTransfer(listRemap);
+    Object* loadedTransform = Object::IDToPointer(ids[1]);
+    ASSERT_NE(nullptr, loadedTransform) << "the remapped entry's component was not loaded";
+    EXPECT_EQ(loadedTransform, holder->GetComponentPtrAtIndex(0));
+
+    // The owner of the holder's own transform moves to the stored child game
+    // object, which is loaded for it.
+    RemapToID toStoredChild(holder->GetInstanceID(), ids[2]);
+    RemapPPtrTransfer ownerRemap(kNoTransferInstructionFlags, true);
+    ownerRemap.SetGenerateIDFunctor(&toStoredChild);
+    own->VirtualRedirectTransfer(ownerRemap);
+    Object* loadedChild = Object::IDToPointer(ids[2]);
+    ASSERT_NE(nullptr, loadedChild);
+    EXPECT_EQ(loadedChild, own->GetGameObjectPtr());
+
+    DestroySingleObject(holder);
+    DestroySingleObject(own);
+    for (int i = 3; i >= 0; --i)
+        UnloadObject(Object::IDToPointer(ids[i]));
+}
+
+// A child that its file does not hold: loading the root on demand leaves the
+// hierarchy usable, and the repair after loading drops the entry with its error.
+TEST_F(PersistentManagerFiles, ASceneWhoseChildTransformIsMissingLoadsWithoutIt)
+{
+    using Vezod::GameObject;
+    PersistentManager& manager = GetPersistentManager();
+    int ids[4];
+    WriteTwoLevelScene(manager, Path("missing.assets"), "missing.assets", false, ids);
+    if (HasFatalFailure())
+        return;
+
+    LogCapture log;
+    GameObject* loadedRoot = dynamic_cast<GameObject*>(InstanceIDToObject(ids[0]));
+    ASSERT_NE(nullptr, loadedRoot);
+    Transform* root = QueryTransform(*loadedRoot);
+    ASSERT_NE(nullptr, root);
+    // Every reader of the children copes with what the load left.
+    for (int i = 0; i < root->GetChildrenCount(); ++i)
+        EXPECT_NE(nullptr, &root->GetChild(i));
+    for (Transform* child : *root)
+        EXPECT_NE(nullptr, child);
+    EXPECT_EQ(nullptr, FindRelativeTransformWithPath(*root, "Child", false));
+    EXPECT_EQ(nullptr, FindTransformWithName(root, "Child"));
+    root->SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), root->GetPosition());
+    EXPECT_EQ(0, root->GetChildrenCount());
+    EXPECT_TRUE(log.Contains("CheckConsistency: Transform child can't be loaded"));
 
     for (int i = 3; i >= 0; --i)
         UnloadObject(Object::IDToPointer(ids[i]));

@@ -1,6 +1,7 @@
 #include "Runtime/Serialization/SafeBinaryRead.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,32 @@ TEST_F(SafeBinaryReadTest, GlobalRenameAppliesOnlyUnderItsTypeName)
     }
 }
 
+// A shutdown frees the global registry; the next start builds a new one, which
+// must hold the player's renames again.
+TEST_F(SafeBinaryReadTest, BuiltinRenamesAreEnteredAgainAfterTheRegistryIsRebuilt)
+{
+    auto hasCameraRename = [] {
+        const AllowNameConversions::OldNames* names = GetAllowNameConversions(GetGlobalAllowNameConversions(), "Camera", "orthographic");
+        return names != nullptr && names->count("is ortho graphic") == 1;
+    };
+    RegisterBuiltinAllowNameConversions();
+    ASSERT_TRUE(hasCameraRename());
+    for (int start = 0; start < 2; ++start)
+    {
+        CleanupGlobalAllowNameConversions();
+        EXPECT_FALSE(hasCameraRename());
+        RegisterBuiltinAllowNameConversions();
+        EXPECT_TRUE(hasCameraRename()) << "after rebuild " << start;
+        // Entered once per registry: a second call adds nothing.
+        RegisterBuiltinAllowNameConversions();
+        EXPECT_EQ(GetAllowNameConversions(GetGlobalAllowNameConversions(), "Camera", "orthographic")->size(), 1u);
+    }
+    // The rect transform's own rename is one of the built-in ones.
+    const AllowNameConversions::OldNames* rect = GetAllowNameConversions(GetGlobalAllowNameConversions(), "RectTransform", "m_AnchoredPosition");
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->count("m_Position"), 1u);
+}
+
 // ---------------------------------------------------------------------------
 // Converters: one table over representative stored values.
 
@@ -301,13 +328,52 @@ struct StringList
     void Transfer(TransferFunction& transfer) { transfer.Transfer(names, "names"); }
 };
 
+// An element of variable size that, once the third element has been read,
+// destroys the stored length of the first one. Elements located from the
+// element read last still land right; a walk from the array's start would now
+// run off the data.
+uint8_t* g_FirstLength = nullptr;
+int g_ElementsRead = 0;
+struct FragileName
+{
+    std::string name;
+    static const char* GetTypeString() { return "FragileName"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(name, "name");
+        if (transfer.IsReading() && ++g_ElementsRead == 3 && g_FirstLength != nullptr)
+            memset(g_FirstLength, 0x7F, 4);
+    }
+    bool operator==(const FragileName& other) const { return name == other.name; }
+};
+struct FragileList
+{
+    std::vector<FragileName> names;
+    static const char* GetTypeString() { return "FragileList"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer) { transfer.Transfer(names, "names"); }
+};
+
 TEST_F(SafeBinaryReadTest, VariableElementsAreLocatedFromTheCachedElement)
 {
-    StringList old;
-    old.names = {"first", "", "third one"};
+    FragileList old;
+    old.names = {{"first"}, {""}, {"third one"}, {"fourth"}, {"5"}};
     Stored stored = Store(old);
-    StringList current;
-    EXPECT_FALSE(ReadTolerantly(stored, current).outOfBounds);
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.assign(stored.bytes.begin(), stored.bytes.end());
+    // The element count, then the first element's length.
+    g_FirstLength = data.data() + 4;
+    g_ElementsRead = 0;
+    MemoryCacheReader cacher(data);
+    LogCapture log;
+    SafeBinaryRead reader;
+    reader.Init(stored.tree.Root(), 0, data.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, data.size());
+    FragileList current;
+    reader.Transfer(current, "Base");
+    reader.GetCachedReader().End();
+    g_FirstLength = nullptr;
+    EXPECT_FALSE(reader.GetCachedReader().IsOutOfBounds());
     EXPECT_EQ(current.names, old.names);
 }
 

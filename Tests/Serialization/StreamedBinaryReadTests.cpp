@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
+
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/PersistentManagerInterface.h"
 #include "Tests/Serialization/StreamedTransferSupport.h"
@@ -383,6 +385,34 @@ TEST_F(ResourceImageArray, StretchOutsideTheImageGivesAnEmptyArray)
         EXPECT_EQ(0u, data.size());
         EXPECT_TRUE(log.Contains("is corrupted!"));
     }
+}
+
+// Arrays that cannot borrow the bytes (elements that are not plain memory, or a
+// container that is not contiguous) read their elements from the image too, and
+// use the image up like any other array.
+TEST_F(ResourceImageArray, EveryKindOfArrayIsServedFromTheImage)
+{
+    std::vector<TestInner> inners;
+    ASSERT_TRUE(Read(inners, 2, 16));
+    ASSERT_EQ(2u, inners.size());
+    float weight;
+    memcpy(&weight, m_ImageBytes + 24, 4);
+    EXPECT_EQ(weight, inners[1].weight);
+    EXPECT_EQ(m_ImageBytes[28], inners[1].flags);
+    EXPECT_EQ(m_ImageBytes[20], inners[0].flags);
+
+    std::list<uint32_t> listed;
+    ASSERT_TRUE(Read(listed, 3, 4));
+    ASSERT_EQ(3u, listed.size());
+    uint32_t last;
+    memcpy(&last, m_ImageBytes + 12, 4);
+    EXPECT_EQ(last, listed.back());
+
+    // A stretch outside the image gives an empty array here too.
+    LogCapture log;
+    std::vector<TestInner> outside(1);
+    EXPECT_FALSE(Read(outside, 9, 0));
+    EXPECT_TRUE(outside.empty());
 }
 
 // Without an active image the same bytes are an inline array: count 1, then the

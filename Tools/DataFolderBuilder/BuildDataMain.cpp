@@ -10,6 +10,16 @@
 //     --script FILE:ID       a script type (local file index, local identifier)
 //     --object ID:CLASS[:HEX[:SCRIPT]]  an object with the given stored bytes
 //     --check                reopen the written file with the player's reader
+//   The settings managers of a "mainData" (player, input, build and quality
+//   settings with their defaults, local identifiers 1 to 4):
+//     --managers             add them
+//     --scene PATH           a scene of the build settings, in build order (adds them)
+//     --plugin NAME          a preloaded native plug-in (adds them)
+//     --company NAME, --product NAME
+//     --screen WxH           the default screen size
+//     --windowed             the default screen mode is a window
+//     --no-resolution-dialog the resolution dialog does not show
+//     --quality N            the current quality level
 //
 // Exits 0 when the file was written (and, with --check, opened again).
 #include <cstdio>
@@ -23,7 +33,13 @@
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Serialization/SerializedFile.h"
+#include "Tools/DataFolderBuilder/GlobalManagersWriter.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
 
 namespace
@@ -66,10 +82,51 @@ bool ParseHex(const std::string& text, std::vector<uint8_t>& bytes)
     return true;
 }
 
+struct ManagerArguments
+{
+    bool add = false;
+    std::vector<std::string> scenes;
+    std::vector<std::string> plugins;
+    std::string company, product;
+    int width = 0, height = 0;
+    bool windowed = false;
+    bool noResolutionDialog = false;
+    int quality = -1;
+};
+
+void AddManagers(const ManagerArguments& arguments, SerializedFileWriter& writer)
+{
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    Object::CallInitializeClass();
+    GlobalManagerSet managers;
+    managers.Build().m_Scenes = arguments.scenes;
+    managers.Build().m_PreloadedPlugins = arguments.plugins;
+    PlayerSettings& player = managers.Player();
+    if (!arguments.company.empty())
+        player.companyName = arguments.company;
+    if (!arguments.product.empty())
+        player.productName = arguments.product;
+    if (arguments.width > 0 && arguments.height > 0)
+    {
+        player.defaultScreenWidth = arguments.width;
+        player.defaultScreenHeight = arguments.height;
+    }
+    if (arguments.windowed)
+        player.defaultIsFullScreen = false;
+    if (arguments.noResolutionDialog)
+        player.displayResolutionDialog = 0;
+    if (arguments.quality >= 0)
+        managers.Quality().m_CurrentQuality = arguments.quality;
+    managers.AddTo(writer, 1);
+}
+
 int Usage()
 {
     fprintf(stderr, "usage: vezod-build-data [--version N] [--big-endian] [--no-type-trees] [--engine-version TEXT] [--platform N]\n"
                     "                        [--external PATH[:GUID[:TYPE]]]... [--script FILE:ID]... [--object ID:CLASS[:HEX[:SCRIPT]]]...\n"
+                    "                        [--managers] [--scene PATH]... [--plugin NAME]... [--company NAME] [--product NAME]\n"
+                    "                        [--screen WxH] [--windowed] [--no-resolution-dialog] [--quality N]\n"
                     "                        [--check] OUTPUT\n");
     return 2;
 }
@@ -107,6 +164,7 @@ int main(int argc, char** argv)
     std::vector<FileIdentifier> externals;
     std::string output;
     bool check = false;
+    ManagerArguments managers;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -124,6 +182,33 @@ int main(int argc, char** argv)
             options.targetPlatform = atoi(argv[++i]);
         else if (argument == "--check")
             check = true;
+        else if (argument == "--managers")
+            managers.add = true;
+        else if (argument == "--scene" && hasValue)
+        {
+            managers.add = true;
+            managers.scenes.push_back(argv[++i]);
+        }
+        else if (argument == "--plugin" && hasValue)
+        {
+            managers.add = true;
+            managers.plugins.push_back(argv[++i]);
+        }
+        else if (argument == "--company" && hasValue)
+            managers.company = argv[++i];
+        else if (argument == "--product" && hasValue)
+            managers.product = argv[++i];
+        else if (argument == "--screen" && hasValue)
+        {
+            if (sscanf(argv[++i], "%dx%d", &managers.width, &managers.height) != 2 || managers.width <= 0 || managers.height <= 0)
+                return Usage();
+        }
+        else if (argument == "--windowed")
+            managers.windowed = true;
+        else if (argument == "--no-resolution-dialog")
+            managers.noResolutionDialog = true;
+        else if (argument == "--quality" && hasValue)
+            managers.quality = atoi(argv[++i]);
         else if (argument == "--external" && hasValue)
         {
             std::vector<std::string> parts = Split(argv[++i], ':');
@@ -166,6 +251,8 @@ int main(int argc, char** argv)
 
     StartRuntime();
     SerializedFileWriter writer(options);
+    if (managers.add)
+        AddManagers(managers, writer);
     for (const ObjectArgument& object : objects)
     {
         // Raw objects carry no layout of their own: their stored type is a bare root.

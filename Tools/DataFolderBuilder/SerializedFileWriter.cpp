@@ -162,25 +162,10 @@ void WriteStoredTypeTree(const TypeTree& tree, int version, bool swap, dynamic_a
 
 void WriteObjectData(Object& object, bool bigEndian, TransferInstructionFlags flags, std::vector<uint8_t>& bytes)
 {
-    dynamic_array<uint8_t> data(kMemDefault);
-    MemoryCacheWriter cacher(data);
     if (bigEndian)
-    {
-        StreamedBinaryWrite<true> transfer;
-        CachedWriter& writer = transfer.Init(flags, BuildTargetSelection());
-        writer.InitWrite(cacher);
-        object.VirtualRedirectTransfer(transfer);
-        writer.CompleteWriting();
-    }
+        WriteStreamed<true>(flags, bytes, [&](StreamedBinaryWrite<true>& transfer) { object.VirtualRedirectTransfer(transfer); });
     else
-    {
-        StreamedBinaryWrite<false> transfer;
-        CachedWriter& writer = transfer.Init(flags, BuildTargetSelection());
-        writer.InitWrite(cacher);
-        object.VirtualRedirectTransfer(transfer);
-        writer.CompleteWriting();
-    }
-    bytes.assign(data.begin(), data.end());
+        WriteStreamed<false>(flags, bytes, [&](StreamedBinaryWrite<false>& transfer) { object.VirtualRedirectTransfer(transfer); });
 }
 
 SerializedFileWriter::SerializedFileWriter(const SerializedFileWriterOptions& options) : m_Options(options)

@@ -118,3 +118,50 @@ void WriteTypeTreeRecursive(const TypeTree& tree, int version, bool swap, dynami
 void WriteStoredTypeTree(const TypeTree& tree, int version, bool swap, dynamic_array<uint8_t>& bytes);
 // An object's fields as StreamedBinaryWrite stores them, in either byte order.
 void WriteObjectData(Object& object, bool bigEndian, TransferInstructionFlags flags, std::vector<uint8_t>& bytes);
+
+// A value that lives inside objects (a gradient, a curve, a vector, a colour,
+// bounds, a matrix), stored as the objects that hold it store it, and its type
+// tree under the given field name. For fixtures and for checking what a class
+// holding such a field writes.
+template<class T>
+void WriteValueData(T& value, bool bigEndian, TransferInstructionFlags flags, std::vector<uint8_t>& bytes);
+template<class T>
+void GenerateValueTypeTree(T& value, const char* name, TypeTree& tree, TransferInstructionFlags flags = kNoTransferInstructionFlags);
+
+// ---------------------------------------------------------------------------
+// Template definitions
+
+#include "Runtime/Serialization/MathSerialization.h"
+#include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/ProxyTransfer.h"
+#include "Runtime/Serialization/StreamedBinaryWrite.h"
+
+template<bool kSwap, class Write>
+void WriteStreamed(TransferInstructionFlags flags, std::vector<uint8_t>& bytes, Write&& write)
+{
+    dynamic_array<uint8_t> data(kMemDefault);
+    MemoryCacheWriter cacher(data);
+    StreamedBinaryWrite<kSwap> transfer;
+    CachedWriter& writer = transfer.Init(flags, BuildTargetSelection());
+    writer.InitWrite(cacher);
+    write(transfer);
+    writer.CompleteWriting();
+    bytes.assign(data.begin(), data.end());
+}
+
+template<class T>
+void WriteValueData(T& value, bool bigEndian, TransferInstructionFlags flags, std::vector<uint8_t>& bytes)
+{
+    if (bigEndian)
+        WriteStreamed<true>(flags, bytes, [&](StreamedBinaryWrite<true>& transfer) { transfer.Transfer(value, "Base"); });
+    else
+        WriteStreamed<false>(flags, bytes, [&](StreamedBinaryWrite<false>& transfer) { transfer.Transfer(value, "Base"); });
+}
+
+template<class T>
+void GenerateValueTypeTree(T& value, const char* name, TypeTree& tree, TransferInstructionFlags flags)
+{
+    tree = TypeTree(kMemTypeTree);
+    ProxyTransfer proxy(tree, flags, reinterpret_cast<char*>(&value), sizeof(T));
+    proxy.Transfer(value, name);
+}

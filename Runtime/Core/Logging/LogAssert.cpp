@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Runtime/Core/Logging/Console.h"
@@ -23,19 +24,73 @@ std::atomic<RemoveLogFunc> s_RemoveLog{nullptr};
 std::atomic<ShowLogWithModeFunc> s_ShowLogWithMode{nullptr};
 std::atomic<int> s_StackTraceLogType{kStackTraceLogNone};
 
-// A fixed array keeps the handler list free of heap allocations, so logging works
-// while the memory manager reports that it is out of memory.
-constexpr int kMaxCleanHandlers = 32;
-LogEntryHandler s_CleanHandlers[kMaxCleanHandlers];
-int s_CleanHandlerCount = 0;
+// The cleaned-log handlers: an immutable list, replaced as a whole when a handler
+// is added or removed. A log call takes a reference to the current list under the
+// lock and runs the handlers after releasing it, so a handler may log from another
+// thread, or add and remove handlers, without waiting on itself. Whoever drops the
+// last reference frees the list.
+//
+// The lists come from the system heap and the lock lives in static storage that is
+// never destroyed: the log must work before the memory manager exists, while it
+// reports that it is out of memory (logging allocates nothing), after it is torn
+// down and while static destructors run.
+struct CleanHandlerList
+{
+    std::atomic<int> references;
+    int count;
+    // The count handlers follow the header.
+    LogEntryHandler* Handlers() { return reinterpret_cast<LogEntryHandler*>(this + 1); }
+};
+static_assert(sizeof(CleanHandlerList) % alignof(LogEntryHandler) == 0, "handlers follow the header aligned");
 
-// The handler list changes while other threads may log (tests install capture
-// handlers). The lock is only held around the list, never while the log waits on
-// anything else, and a handler that logs is cut off by the recursion guard.
+CleanHandlerList* s_CleanHandlers = nullptr;
+
+struct CleanHandlerLockTag;
 Mutex& CleanHandlerLock()
 {
-    static Mutex s_Lock;
-    return s_Lock;
+    return ImmortalMutex<CleanHandlerLockTag>();
+}
+
+// A list of count entries with one reference (the registry's); null for an empty
+// list or when the system heap is exhausted (the change is then lost).
+CleanHandlerList* NewCleanHandlerList(int count)
+{
+    if (count <= 0)
+        return nullptr;
+    size_t size = sizeof(CleanHandlerList) + sizeof(LogEntryHandler) * static_cast<size_t>(count);
+    CleanHandlerList* list = static_cast<CleanHandlerList*>(malloc(size));
+    if (list == nullptr)
+        return nullptr;
+    new (&list->references) std::atomic<int>(1);
+    list->count = count;
+    return list;
+}
+
+void ReleaseCleanHandlerList(CleanHandlerList* list)
+{
+    if (list != nullptr && list->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        free(list);
+}
+
+CleanHandlerList* AcquireCleanHandlers()
+{
+    AutoLock lock(CleanHandlerLock());
+    CleanHandlerList* list = s_CleanHandlers;
+    if (list != nullptr)
+        list->references.fetch_add(1, std::memory_order_relaxed);
+    return list;
+}
+
+// Installs the list and drops the registry's reference to the old one.
+void ReplaceCleanHandlers(CleanHandlerList* list)
+{
+    CleanHandlerList* old;
+    {
+        AutoLock lock(CleanHandlerLock());
+        old = s_CleanHandlers;
+        s_CleanHandlers = list;
+    }
+    ReleaseCleanHandlerList(old);
 }
 
 FILE* s_CleanedLogFile = nullptr;
@@ -251,33 +306,64 @@ void SetLogEntryHandler(LogEntryHandler handler)
     s_EntryHandler.store(handler);
 }
 
+// Add and remove build the new list under the lock, so two threads changing the
+// list at once both see their change kept.
 void AddCleanLogEntryHandler(LogEntryHandler handler)
 {
-    AutoLock lock(CleanHandlerLock());
-    if (s_CleanHandlerCount < kMaxCleanHandlers)
-        s_CleanHandlers[s_CleanHandlerCount++] = handler;
+    CleanHandlerList* old;
+    {
+        AutoLock lock(CleanHandlerLock());
+        old = s_CleanHandlers;
+        int count = old != nullptr ? old->count : 0;
+        CleanHandlerList* list = NewCleanHandlerList(count + 1);
+        if (list == nullptr)
+            return;
+        for (int i = 0; i < count; ++i)
+            list->Handlers()[i] = old->Handlers()[i];
+        list->Handlers()[count] = handler;
+        s_CleanHandlers = list;
+    }
+    ReleaseCleanHandlerList(old);
 }
 
 void RemoveCleanLogEntryHandler(LogEntryHandler handler)
 {
-    AutoLock lock(CleanHandlerLock());
-    int kept = 0;
-    for (int i = 0; i < s_CleanHandlerCount; ++i)
-        if (s_CleanHandlers[i] != handler)
-            s_CleanHandlers[kept++] = s_CleanHandlers[i];
-    s_CleanHandlerCount = kept;
+    CleanHandlerList* old;
+    {
+        AutoLock lock(CleanHandlerLock());
+        old = s_CleanHandlers;
+        if (old == nullptr)
+            return;
+        int kept = 0;
+        for (int i = 0; i < old->count; ++i)
+            kept += old->Handlers()[i] != handler ? 1 : 0;
+        if (kept == old->count)
+            return;
+        CleanHandlerList* list = NewCleanHandlerList(kept);
+        if (kept > 0 && list == nullptr)
+            return;
+        kept = 0;
+        for (int i = 0; i < old->count; ++i)
+            if (old->Handlers()[i] != handler)
+                list->Handlers()[kept++] = old->Handlers()[i];
+        s_CleanHandlers = list;
+    }
+    ReleaseCleanHandlerList(old);
 }
 
 void CleanLogHandler(LogType type, const char* format, ...)
 {
-    AutoLock lock(CleanHandlerLock());
-    for (int i = 0; i < s_CleanHandlerCount; ++i)
+    CleanHandlerList* list = AcquireCleanHandlers();
+    if (list == nullptr)
+        return;
+    for (int i = 0; i < list->count; ++i)
     {
         va_list args;
         va_start(args, format);
-        s_CleanHandlers[i](type, format, args);
+        list->Handlers()[i](type, format, args);
         va_end(args);
     }
+    ReleaseCleanHandlerList(list);
 }
 
 bool DefaultCleanLogHandlerv(LogType /*type*/, const char* format, va_list args)
@@ -298,10 +384,7 @@ void InitializeCleanedLogFile(FILE* stream)
 
 void ReleaseLogHandlers()
 {
-    {
-        AutoLock lock(CleanHandlerLock());
-        s_CleanHandlerCount = 0;
-    }
+    ReplaceCleanHandlers(nullptr);
     ClearConsoleLogPath();
 }
 

@@ -29,11 +29,12 @@ struct RepeatingLogMessage
 typedef std::set<RepeatingLogMessage> RepeatingLogMessages;
 RuntimeStatic<RepeatingLogMessages> s_RepeatingLogMessages(kMemUtility, "LogMessages");
 
-// Loading threads log once too; the set is not safe for concurrent inserts.
+// Loading threads log once too; the set is not safe for concurrent inserts. The
+// lock outlives static destruction, as the log's own locks do.
+struct RepeatingLogMessagesLockTag;
 Mutex& RepeatingLogMessagesLock()
 {
-    static Mutex s_Lock;
-    return s_Lock;
+    return ImmortalMutex<RepeatingLogMessagesLockTag>();
 }
 
 // True when the triple is new (or there is no set to remember it in).

@@ -19,11 +19,12 @@ std::atomic<ManagedFrameDescriber> s_ManagedDescriber{nullptr};
 
 constexpr size_t kFrameTextBytes = 1024;
 
-// backtrace and the symbol lookups share loader state; one walk at a time.
+// backtrace and the symbol lookups share loader state; one walk at a time. Kept
+// alive through static destruction: a log call then may still ask for a trace.
+struct StackWalkerMutexTag;
 Mutex& StackWalkerMutex()
 {
-    static Mutex g_Mutex;
-    return g_Mutex;
+    return ImmortalMutex<StackWalkerMutexTag>();
 }
 
 const char* BaseName(const char* path)

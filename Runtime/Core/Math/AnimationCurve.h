@@ -7,7 +7,7 @@
 // GetRange only read.
 //
 // The stored form (keys, pre and post wrap values) is read and written by the
-// serialization layer; the members below keep the order that form needs.
+// serialization layer (MathSerialization.cpp).
 #pragma once
 
 #include <iterator>  // dynamic_array.h uses std::distance without including it
@@ -27,6 +27,13 @@ struct KeyframeTpl
 
     KeyframeTpl();
     KeyframeTpl(float time, const T& value);
+
+    // Stored as time, value, inSlope, outSlope with no padding: arrays of keys move
+    // in one copy. The transfer is defined by the serialization layer.
+    static constexpr bool AllowTransferOptimization() { return true; }
+    static const char* GetTypeString() { return "Keyframe"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
 // Wrap values as stored in the curve; the public setters and getters use the
@@ -92,6 +99,13 @@ public:
 
     const Cache& GetEvaluationCache() const { return m_Cache; }
     const Cache& GetClampCache() const { return m_ClampCache; }
+
+    // The stored form (version 2): "m_Curve", "m_PreInfinity", "m_PostInfinity";
+    // both caches are invalidated after a read. Defined and instantiated for every
+    // transfer kind by the serialization layer.
+    static const char* GetTypeString() { return "AnimationCurve"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
 private:
     T EvaluateSegment(const Cache& cache, float time) const;

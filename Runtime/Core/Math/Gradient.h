@@ -60,6 +60,13 @@ public:
     // stored gradients call this after the fields are read.
     void RepairKeyCountsAfterRead();
 
+    // The stored form: keys, colour times, alpha times and the two counts, in
+    // member order, then alignment to 4 (66 bytes of fields). Defined and
+    // instantiated for every transfer kind by the serialization layer.
+    static const char* GetTypeString() { return "GradientNEW"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     int GetNumColorKeys() const { return m_NumColorKeys; }
     int GetNumAlphaKeys() const { return m_NumAlphaKeys; }
     ColorRGBA32 GetKey(int i) const { return m_Keys[i]; }

@@ -23,7 +23,20 @@ void AsyncOperation::InvokeCoroutine()
 {
     if (m_CoroutineCallback == nullptr)
         return;
-    Object* owner = s_ObjectResolver != nullptr ? s_ObjectResolver(m_CoroutineOwnerInstanceID) : nullptr;
+    int ownerInstanceID = m_CoroutineOwnerInstanceID;
+    Object* owner = ownerInstanceID != 0 && s_ObjectResolver != nullptr ? s_ObjectResolver(ownerInstanceID) : nullptr;
+    FinishCoroutine(ownerInstanceID == 0 || owner != nullptr, owner);
+}
+
+void AsyncOperation::CleanupCoroutine()
+{
+    if (m_CoroutineCallback != nullptr)
+        FinishCoroutine(false, nullptr);
+}
+
+// Cleared before the calls: a callback may set a new coroutine or release the operation's users.
+void AsyncOperation::FinishCoroutine(bool resume, Object* owner)
+{
     CoroutineCallback* callback = m_CoroutineCallback;
     CoroutineCleanup* cleanup = m_CoroutineCleanup;
     void* userData = m_CoroutineUserData;
@@ -31,7 +44,8 @@ void AsyncOperation::InvokeCoroutine()
     m_CoroutineCleanup = nullptr;
     m_CoroutineUserData = nullptr;
     m_CoroutineOwnerInstanceID = 0;
-    callback(owner, userData);
+    if (resume)
+        callback(owner, userData);
     if (cleanup != nullptr)
         cleanup(userData);
 }

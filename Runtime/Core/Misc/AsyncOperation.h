@@ -32,16 +32,24 @@ public:
 
     void SetCoroutineCallback(CoroutineCallback* callback, int ownerInstanceID, void* userData, CoroutineCleanup* cleanup);
     bool HasCoroutineCallback() const { return m_CoroutineCallback != nullptr; }
-    // Calls the callback with its owner and user data, then the clean-up, and clears both.
+    // Resumes the waiting coroutine once: the callback runs with its owner and user
+    // data, then the clean-up, and both are cleared. An owner that was given but
+    // is gone (destroyed and not loadable again) has nothing left to resume: the
+    // callback is skipped and only the clean-up runs.
     void InvokeCoroutine();
+    // Drops the callback without resuming anything; the clean-up still runs.
+    void CleanupCoroutine();
 
-    void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    // Scripts may release an operation on another thread than its queue does.
+    void Retain() { m_RefCount.fetch_add(1, std::memory_order_acq_rel); }
     void Release();
     int GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
 
     static void SetAsyncOperationObjectResolver(ObjectResolver* resolver);
 
 private:
+    void FinishCoroutine(bool resume, Object* owner);
+
     std::atomic<int> m_RefCount;
     CoroutineCallback* m_CoroutineCallback;
     CoroutineCleanup* m_CoroutineCleanup;

@@ -28,6 +28,20 @@ struct Hash128
     void Reset() { memset(hashData.bytes, 0, 16); }
     uint32_t PackToUInt32() const { return hashData.u32[0] ^ hashData.u32[1] ^ hashData.u32[2] ^ hashData.u32[3]; }
 
+    // Stored as sixteen "UInt8" fields "bytes[0]" to "bytes[15]" in byte order: 16
+    // bytes without padding, the same in either byte order.
+    static const char* GetTypeString() { return "Hash128"; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kNames[16] = {"bytes[0]", "bytes[1]", "bytes[2]",  "bytes[3]",  "bytes[4]",  "bytes[5]",
+                                               "bytes[6]", "bytes[7]", "bytes[8]",  "bytes[9]",  "bytes[10]", "bytes[11]",
+                                               "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
+        for (int i = 0; i < 16; ++i)
+            transfer.Transfer(hashData.bytes[i], kNames[i]);
+    }
+
     bool operator==(const Hash128& o) const { return hashData.u64[0] == o.hashData.u64[0] && hashData.u64[1] == o.hashData.u64[1]; }
     bool operator!=(const Hash128& o) const { return !(*this == o); }
 };

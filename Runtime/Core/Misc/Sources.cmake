@@ -15,6 +15,7 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LzmaDecompressor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MurmurHash.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PathNameUtility.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PreferencesFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SpookyHash.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UniqueIDGenerator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UserAuthorization.cpp

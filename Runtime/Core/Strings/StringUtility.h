@@ -19,6 +19,14 @@ inline unsigned char ToLowerAscii(unsigned char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
 }
 
+// The text with 'A'..'Z' lowered; every other byte unchanged.
+inline std::string ToLower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(ToLowerAscii(static_cast<unsigned char>(c)));
+    return text;
+}
+
 // Difference of the first differing bytes (as unsigned bytes), or 0.
 int StrCmp(const char* a, const char* b);
 int StrICmp(const char* a, const char* b);

@@ -3,6 +3,8 @@
 
 #include <pthread.h>
 
+#include <new>
+
 class PlatformMutex
 {
 public:
@@ -46,3 +48,14 @@ public:
 private:
     Mutex& m_Mutex;
 };
+
+// A mutex built in static storage on first use and never destroyed, for code that
+// may still run while static destructors run (a thread that logs as the process
+// exits, a destructor that logs). Each tag type names one mutex.
+template<class Tag>
+Mutex& ImmortalMutex()
+{
+    alignas(Mutex) static unsigned char s_Storage[sizeof(Mutex)];
+    static Mutex* s_Mutex = new (s_Storage) Mutex();
+    return *s_Mutex;
+}

@@ -22,7 +22,7 @@ class ArchiveFileSystem;
 class ArchiveStorageReader;
 
 // The root of every bundle path.
-#define kAssetBundleRootPath "archive:/"
+constexpr const char kAssetBundleRootPath[] = "archive:/";
 
 // Hashes a path key byte by byte (as signed chars): h = h * 33 ^ c from 5381.
 struct djb2_hash_t

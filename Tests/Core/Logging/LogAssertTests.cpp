@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -376,6 +381,104 @@ TEST_F(LogAssertTest, CleanedLogHandlersRemovalAndRelease)
     DebugStringToFile("after release", 0, "", 0, 1);
     EXPECT_EQ(s_Cleaned.size(), 1u);
     AddCleanLogEntryHandler(OnCleaned);  // what TearDown removes
+}
+
+std::atomic<int> s_CountedCalls{0};
+bool CountingCleaned(LogType, const char*, va_list)
+{
+    s_CountedCalls.fetch_add(1);
+    return true;
+}
+
+TEST_F(LogAssertTest, TheCleanedLogHandlerListGrowsBeyondThirtyTwo)
+{
+    const int kHandlers = 40;
+    for (int i = 0; i < kHandlers; ++i)
+        AddCleanLogEntryHandler(CountingCleaned);
+    s_CountedCalls = 0;
+    DebugStringToFile("to every handler", 0, "", 0, 1);
+    EXPECT_EQ(s_CountedCalls.load(), kHandlers);
+    // The fixture's own handler, added first, still runs.
+    EXPECT_EQ(s_Cleaned.size(), 1u);
+    RemoveCleanLogEntryHandler(CountingCleaned);
+    s_CountedCalls = 0;
+    DebugStringToFile("after removal", 0, "", 0, 1);
+    EXPECT_EQ(s_CountedCalls.load(), 0);
+}
+
+// A handler that hands work to another thread which logs, and waits for it: the
+// other thread's log call must not wait for the handler's log call to end.
+std::atomic<bool> s_OtherThreadLogged{false};
+bool LogFromAnotherThreadAndWait(LogType, const char* format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    const char* message = va_arg(copy, const char*);
+    va_end(copy);
+    if (strcmp(format, "%s\n\n") != 0 || strcmp(message, "outer") != 0)
+        return true;
+    // Shared with the thread, which outlives this call when it is stuck (it is
+    // then left to finish once the log call returns, rather than joined forever).
+    struct Done
+    {
+        std::mutex lock;
+        std::condition_variable signal;
+        bool finished = false;
+    };
+    std::shared_ptr<Done> done = std::make_shared<Done>();
+    std::thread other([done] {
+        DebugStringToFile("from the other thread", 0, "", 0, 1);
+        std::lock_guard<std::mutex> lock(done->lock);
+        done->finished = true;
+        done->signal.notify_one();
+    });
+    bool finished;
+    {
+        std::unique_lock<std::mutex> lock(done->lock);
+        finished = done->signal.wait_for(lock, std::chrono::seconds(5), [&] { return done->finished; });
+    }
+    s_OtherThreadLogged = finished;
+    if (finished)
+        other.join();
+    else
+        other.detach();
+    return true;
+}
+
+TEST_F(LogAssertTest, NoLockIsHeldWhileACleanedLogHandlerRuns)
+{
+    s_OtherThreadLogged = false;
+    AddCleanLogEntryHandler(LogFromAnotherThreadAndWait);
+    DebugStringToFile("outer", 0, "", 0, 1);
+    RemoveCleanLogEntryHandler(LogFromAnotherThreadAndWait);
+    EXPECT_TRUE(s_OtherThreadLogged.load()) << "the other thread's log call waited for the handler";
+    std::lock_guard<std::mutex> lock(s_Lock);
+    bool seen = false;
+    for (const Record& record : s_Cleaned)
+        seen = seen || record.text == "from the other thread\n\n";
+    EXPECT_TRUE(seen);
+}
+
+// A handler may change the list while it runs: the call in progress keeps the
+// list it started with, the next call sees the change.
+bool RemovesItself(LogType, const char*, va_list);
+bool RemovesItself(LogType, const char*, va_list)
+{
+    s_CountedCalls.fetch_add(1);
+    RemoveCleanLogEntryHandler(RemovesItself);
+    AddCleanLogEntryHandler(CountingCleaned);
+    return true;
+}
+
+TEST_F(LogAssertTest, AHandlerThatChangesTheListAffectsOnlyLaterCalls)
+{
+    s_CountedCalls = 0;
+    AddCleanLogEntryHandler(RemovesItself);
+    DebugStringToFile("first", 0, "", 0, 1);
+    EXPECT_EQ(s_CountedCalls.load(), 1);
+    DebugStringToFile("second", 0, "", 0, 1);
+    EXPECT_EQ(s_CountedCalls.load(), 2);  // the counting handler it added
+    RemoveCleanLogEntryHandler(CountingCleaned);
 }
 
 int s_RemovedIdentifier = 0;

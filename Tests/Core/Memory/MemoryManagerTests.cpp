@@ -33,6 +33,8 @@ public:
         std::lock_guard<std::mutex> lock(m_Lock);
         m_Live.insert(p);
         m_TotalRequestedBytes += size;
+        m_LastSize = size;
+        m_LastAlign = align;
         return p;
     }
     void* Reallocate(void* p, size_t size, int align) override
@@ -59,6 +61,9 @@ public:
     }
     size_t GetPtrSize(const void*) const override { return 0; }
     int m_Frees = 0;
+    // What the manager asked of the allocator last.
+    size_t m_LastSize = 0;
+    int m_LastAlign = 0;
 
 private:
     mutable std::mutex m_Lock;
@@ -109,18 +114,33 @@ TEST(MemoryManager, AllocatorListAndNames)
     EXPECT_STREQ(manager.GetInitialAllocator()->GetName(), "ALLOC_FALLBACK");
 }
 
+// What reaches an allocator: a size of 0 becomes 1 and the alignment is raised
+// to a multiple of 16. A custom allocator records what it was asked for.
 TEST(MemoryManager, SizesAndAlignmentsAreRaised)
 {
-    struct Case { size_t size; int align; int expectedAlign; };
-    const Case cases[] = {{0, 1, 16}, {1, 8, 16}, {24, 16, 16}, {40, 20, 32}, {300, 32, 32}, {5000, 64, 64}};
+    struct Case { size_t size; int align; size_t expectedSize; int expectedAlign; };
+    const Case cases[] = {{0, 1, 1, 16}, {1, 8, 1, 16}, {24, 16, 24, 16}, {7, 0, 7, 16}, {40, 20, 40, 32}, {300, 32, 300, 32}, {5000, 64, 5000, 64}};
+    RecordingAllocator recorder;
+    MemLabelId label = GetMemoryManager().AddCustomAllocator(&recorder);
+    for (const Case& c : cases)
+    {
+        void* p = malloc_internal(c.size, c.align, label, 0, __FILE__, __LINE__);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(recorder.m_LastSize, c.expectedSize) << c.size << "/" << c.align;
+        EXPECT_EQ(recorder.m_LastAlign, c.expectedAlign) << c.size << "/" << c.align;
+        EXPECT_EQ((uintptr_t)p % (uintptr_t)c.expectedAlign, 0u) << c.size << "/" << c.align;
+        free_alloc_internal(p, label);
+    }
+    // The built-in allocators return blocks aligned as asked too.
     for (const Case& c : cases)
     {
         void* p = malloc_internal(c.size, c.align, kMemDefault, 0, __FILE__, __LINE__);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ((uintptr_t)p % (uintptr_t)c.expectedAlign, 0u) << c.size << "/" << c.align;
-        memset(p, 0x5A, c.size ? c.size : 1);
+        memset(p, 0x5A, c.expectedSize);
         free_alloc_internal(p, kMemDefault);
     }
+    GetMemoryManager().RemoveCustomAllocator(label);
 }
 
 TEST(MemoryManager, NewOfZeroBytesGivesDistinctBlocks)

@@ -100,3 +100,22 @@ TEST_F(GlobalPreferencesTest, UnwritableFolderFailsWithAnError)
     EXPECT_TRUE(log.Contains("Could not save the global preferences"));
     EXPECT_EQ(GetGlobalPreference("key"), "");
 }
+
+TEST_F(GlobalPreferencesTest, ADamagedFileIsSetAsideAndTheValuesStartEmpty)
+{
+    ASSERT_TRUE(SetGlobalPreference("StandaloneStatsDone", "yes"));
+    std::string path = GetGlobalPreferencesPath();
+    FILE* file = fopen(path.c_str(), "ab");
+    ASSERT_NE(file, nullptr);
+    fputs("half a line", file);
+    fclose(file);
+
+    LogCapture log;
+    EXPECT_EQ(GetGlobalPreference("StandaloneStatsDone"), "");
+    EXPECT_TRUE(log.Contains("damaged or incomplete"));
+    struct stat info;
+    EXPECT_EQ(stat((path + ".corrupt").c_str(), &info), 0) << "the damaged bytes are kept beside it";
+    EXPECT_NE(stat(path.c_str(), &info), 0);
+    ASSERT_TRUE(SetGlobalPreference("StandaloneStatsDone", "no"));
+    EXPECT_FALSE(GetGlobalBoolPreference("StandaloneStatsDone", true));
+}

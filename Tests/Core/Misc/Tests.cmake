@@ -9,6 +9,7 @@ list(APPEND CORE_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DateTimeTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FNVHashTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GlobalPreferencesTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PreferencesFileTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GrowableBufferTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Hash128Tests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MurmurHashTests.cpp

@@ -12,7 +12,7 @@
 #include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Player/Time/TimeManager.h"
-#include "Tests/Player/Support/PlayerTestSupport.h"
+#include "Tests/Player/Support/PlayerLoopTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace
@@ -152,7 +152,7 @@ protected:
     }
 
     ManualClock m_Clock;
-    ScopedManager<TimeManager> m_Time;
+    ContextManager<TimeManager> m_Time;
     RecordingAudio m_Audio;
     RecordingGraphics m_Graphics;
 };
@@ -351,7 +351,7 @@ TEST(PlayerFrameRate, TargetWithoutVSync)
 TEST(PlayerFramePacing, FrameCountsAgainstWallTime)
 {
     SetIsBatchmode(true);
-    ScopedManager<TimeManager> time(ManagerContext::kTimeManager);
+    ContextManager<TimeManager> time(ManagerContext::kTimeManager);
     struct Case
     {
         int rate;

@@ -1,46 +1,85 @@
 #include "Tests/Player/Support/PlayerTestSupport.h"
 
-#include "Platform/Linux/SystemInfo/TimeSinceStartup.h"
-#include "Runtime/Files/FileSystem.h"
+#include <memory>
+
 #include "Runtime/Objects/ClassRegistration.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Serialization/MemoryCacheReader.h"
+#include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/SafeBinaryRead.h"
+#include "Runtime/Serialization/StreamedBinaryRead.h"
+#include "Runtime/Serialization/StreamedBinaryWrite.h"
+#include "Runtime/Serialization/TransferUtility.h"
+
+void EnsurePlayerClasses()
+{
+    static bool s_Done = false;
+    if (s_Done)
+        return;
+    s_Done = true;
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    Object::CallInitializeClass();
+    ManagerContextInitializeClasses();
+}
 
 namespace
 {
-double s_ManualNow = 0.0;
-double ManualNow() { return s_ManualNow; }
-
-class PlayerTestEnvironment : public ::testing::Environment
+template<bool kSwap>
+std::vector<uint8_t> Write(Object& object)
 {
-public:
-    void SetUp() override
-    {
-        if (!FileSystemIsMounted())
-            FileSystem::Start();
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
-        Vezod::GameObject::InitializeMessageIdentifiers();
-        ManagerContextInitializeClasses();
-        Object::CallInitializeClass();
-    }
-};
-
-const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new PlayerTestEnvironment);
+    return WriteStoredWith<kSwap>([&](StreamedBinaryWrite<kSwap>& transfer) { object.VirtualRedirectTransfer(transfer); });
 }
 
-ManualClock::ManualClock()
+template<bool kSwap>
+StreamedReadOutcome Read(Object& object, const std::vector<uint8_t>& bytes)
 {
-    s_ManualNow = 1000.0;
-    SetTimeSinceStartupRawClock(&ManualNow);
+    std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.empty() ? 1 : bytes.size()]);
+    if (!bytes.empty())
+        memcpy(exact.get(), bytes.data(), bytes.size());
+    dynamic_array<uint8_t> array(kMemTempAlloc);
+    array.assign_external(exact.get(), exact.get() + bytes.size());
+    MemoryCacheReader cacher(array);
+    StreamedBinaryRead<kSwap> transfer;
+    transfer.Init(kNoTransferInstructionFlags, kMemBaseObject).InitRead(cacher, 0, bytes.size());
+    object.VirtualRedirectTransfer(transfer);
+    StreamedReadOutcome outcome;
+    outcome.consumed = transfer.GetCachedReader().End();
+    outcome.outOfBounds = transfer.GetCachedReader().IsOutOfBounds();
+    return outcome;
+}
+}  // namespace
+
+std::vector<uint8_t> WriteStored(Object& object, bool bigEndian)
+{
+    return bigEndian ? Write<true>(object) : Write<false>(object);
 }
 
-ManualClock::~ManualClock()
+StreamedReadOutcome ReadStored(Object& object, const std::vector<uint8_t>& bytes, bool bigEndian)
 {
-    SetTimeSinceStartupRawClock(nullptr);
+    return bigEndian ? Read<true>(object, bytes) : Read<false>(object, bytes);
 }
 
-void ManualClock::Advance(double seconds)
+void ReadStoredTolerantly(Object& object, const std::vector<uint8_t>& bytes, const TypeTree& storedTree, bool bigEndian)
 {
-    s_ManualNow += seconds;
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.assign(bytes.begin(), bytes.end());
+    MemoryCacheReader cacher(data);
+    SafeBinaryRead reader;
+    TransferInstructionFlags flags = bigEndian ? kTransferSwapBytes : kNoTransferInstructionFlags;
+    reader.Init(storedTree.Root(), 0, data.size(), flags, kMemBaseObject).InitRead(cacher, 0, data.size());
+    object.VirtualRedirectTransfer(reader);
+    reader.GetCachedReader().End();
+}
+
+const TypeTreeNode* FindTypeTreeNode(Object& object, const char* path, TypeTree& tree)
+{
+    GenerateTypeTree(object, tree);
+    TypeTreeIterator node = FindAttributeInTypeTreeNoArrays(tree.Root(), path);
+    return node.IsNull() ? nullptr : node.GetNode();
+}
+
+std::string ByteOrderName(const ::testing::TestParamInfo<bool>& info)
+{
+    return info.param ? "BigEndian" : "LittleEndian";
 }

@@ -5,8 +5,8 @@
 #include "Platform/Linux/SystemInfo/TimeSinceStartup.h"
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Tests/Player/Support/PlayerLoopTestSupport.h"
 #include "Tests/Player/Support/PlayerTestSupport.h"
-#include "Tests/Serialization/StreamedTransferSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace
@@ -31,7 +31,7 @@ protected:
     }
 
     ManualClock m_Clock;
-    ScopedManager<TimeManager> m_Time;
+    ContextManager<TimeManager> m_Time;
 };
 }
 
@@ -174,7 +174,7 @@ TEST_F(TimeManagerTest, LoadedValuesAreClampedAndDerived)
     const float stored[3] = {25.0f, 0.5f, 1.0f};
     std::vector<uint8_t> bytes(sizeof(stored));
     memcpy(bytes.data(), stored, sizeof(stored));
-    ReadResult result = ReadFromBytes<false>(bytes, time);
+    StreamedReadOutcome result = ReadStored(time, bytes, false);
     EXPECT_FALSE(result.outOfBounds);
     time.CheckConsistency();
     time.AwakeFromLoad(kDidLoadFromDisk);
@@ -189,8 +189,8 @@ TEST_F(TimeManagerTest, StoredFormInBothByteOrders)
     time.Reset();
     time.SetFixedDeltaTime(0.05f);
     time.SetTimeScale(2.0f);
-    std::vector<uint8_t> little = WriteToBytes<false>(time);
-    std::vector<uint8_t> big = WriteToBytes<true>(time);
+    std::vector<uint8_t> little = WriteStored(time, false);
+    std::vector<uint8_t> big = WriteStored(time, true);
     const float expected[3] = {0.05f, 1.0f / 3.0f, 2.0f};
     ASSERT_EQ(little.size(), sizeof(expected));
     EXPECT_EQ(memcmp(little.data(), expected, sizeof(expected)), 0);
@@ -198,8 +198,8 @@ TEST_F(TimeManagerTest, StoredFormInBothByteOrders)
     for (size_t i = 0; i < big.size(); ++i)
         EXPECT_EQ(big[i], little[(i / 4) * 4 + 3 - i % 4]) << i;
 
-    ScopedManager<TimeManager> other(ManagerContext::kTimeManager);
-    ReadFromBytes<true>(big, *other);
+    ContextManager<TimeManager> other(ManagerContext::kTimeManager);
+    ReadStored(*other, big, true);
     EXPECT_EQ(other->GetFixedDeltaTime(), 0.05f);
     EXPECT_EQ(other->GetMaximumDeltaTime(), 1.0f / 3.0f);
     EXPECT_EQ(other->GetTimeScale(), 2.0f);
@@ -238,7 +238,7 @@ TEST_F(TimeManagerTest, SyncGivesUpOnAStoppedClock)
 TEST(TimeManagerPacing, FramesSitOnAFixedGrid)
 {
     SetIsBatchmode(true);
-    ScopedManager<TimeManager> time(ManagerContext::kTimeManager);
+    ContextManager<TimeManager> time(ManagerContext::kTimeManager);
     const double frameTime = 1.0 / 60.0 - 0.0001;
     time->Sync(60.0f);
     double first = time->GetLastSyncEnd();
@@ -252,7 +252,7 @@ TEST(TimeManagerPacing, FramesSitOnAFixedGrid)
 
 TEST(TimeManagerPacing, HumanCallsInTheSameInstantAreNotHeld)
 {
-    ScopedManager<TimeManager> time(ManagerContext::kTimeManager);
+    ContextManager<TimeManager> time(ManagerContext::kTimeManager);
     ManualClock clock;
     time->Sync(60.0f);
     double before = time->GetLastSyncEnd();

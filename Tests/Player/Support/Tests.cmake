@@ -1,0 +1,6 @@
+list(APPEND PLAYER_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/PlayerTestSupport.cpp
+)
+list(APPEND PLAYER_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/PlayerLoopTestSupport.cpp
+)
