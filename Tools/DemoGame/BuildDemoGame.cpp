@@ -2,7 +2,8 @@
 //
 //   vezod-build-demo DESCRIPTION DATA_FOLDER
 //
-// The data folder gets "mainData" (the global managers and the first scene) and
+// The data folder gets "mainData" (the settings and global managers and the
+// first scene) and
 // "sharedassets0.assets" (the first scene's assets; none yet), written through
 // the data-folder builder with type trees, so the player reads them tolerantly.
 // Exits 0 on success, 1 for a bad description or a write failure.
@@ -30,6 +31,9 @@
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/TransferInstructionFlags.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Tools/DataFolderBuilder/GlobalManagersWriter.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
 
 namespace
@@ -43,6 +47,10 @@ struct DemoObject
 
 struct DemoDescription
 {
+    std::string company = "Vezod";
+    std::string product = "Vezod Demo";
+    std::vector<std::string> scenes;
+    std::vector<std::string> plugins;
     float fixedTimestep = 0.02f;
     float maximumTimestep = 1.0f / 3.0f;
     float timeScale = 1.0f;
@@ -72,7 +80,22 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
         std::string statement;
         if (!(words >> statement))
             continue;
-        if (statement == "time")
+        if (statement == "company" || statement == "product")
+        {
+            std::string value;
+            std::getline(words >> std::ws, value);
+            if (value.empty())
+                return Fail(where + statement + " needs a name");
+            (statement == "company" ? description.company : description.product) = value;
+        }
+        else if (statement == "scene" || statement == "plugin")
+        {
+            std::string value;
+            if (!(words >> value))
+                return Fail(where + statement + " needs a name");
+            (statement == "scene" ? description.scenes : description.plugins).push_back(value);
+        }
+        else if (statement == "time")
         {
             if (!(words >> description.fixedTimestep >> description.maximumTimestep >> description.timeScale))
                 return Fail(where + "time needs three numbers");
@@ -118,13 +141,14 @@ T* Produce(int instanceID)
     return static_cast<T*>(Object::Produce(T::GetClassIDStatic(), instanceID, kMemBaseObject, kCreateObjectDefault));
 }
 
-// Local identifiers: the managers first, then two per game object (the game
-// object and its transform).
+// Local identifiers: the settings managers (1 to 4), the other global managers,
+// then two per game object (the game object and its transform).
 enum : int64_t
 {
-    kTimeManagerLocal = 1,
-    kTagManagerLocal = 2,
-    kGraphicsSettingsLocal = 3,
+    kSettingsManagersLocal = 1,
+    kTimeManagerLocal = 5,
+    kTagManagerLocal = 6,
+    kGraphicsSettingsLocal = 7,
     kFirstSceneLocal = 10
 };
 
@@ -173,8 +197,18 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         local += 2;
     }
 
+    // The settings: the product's names, its scenes, a window of its own.
+    GlobalManagerSet settings;
+    settings.Player().companyName = description.company;
+    settings.Player().productName = description.product;
+    settings.Player().defaultIsFullScreen = false;
+    settings.Player().displayResolutionDialog = 0;
+    settings.Build().m_Scenes = description.scenes;
+    settings.Build().m_PreloadedPlugins = description.plugins;
+
     SerializedFileWriter writer;
     manager.SetActiveNameSpace(fileIndex, PersistentManager::kWritingNameSpace);
+    settings.AddTo(writer, kSettingsManagersLocal);
     for (const std::pair<Object*, int64_t>& object : objects)
         writer.AddObject(*object.first, object.second, kTransferFileReferences);
     manager.ClearActiveNameSpace(PersistentManager::kWritingNameSpace);

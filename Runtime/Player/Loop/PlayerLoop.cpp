@@ -25,6 +25,8 @@
 #include "Runtime/Player/Services/PlayerServiceHooks.h"
 #include "Runtime/Player/Services/ScriptingRuntimeServices.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Serialization/LoadingServices.h"
+#include "Runtime/Serialization/PreloadManager.h"
 
 PlayerPause gPlayerPause = kPlayerRunning;
 
@@ -278,7 +280,8 @@ void PlayerLoop(bool batchMode, bool performRendering, IHookEvent* hookEvent)
 
     // 8-10. Streams and loads, invisible renderers and render textures, text and canvases.
     CallPlayerHook(&PlayerServiceHooks::updateAllWebStreams);
-    CallPlayerHook(&PlayerServiceHooks::updatePreloading);
+    if (PreloadManager* preload = GetPreloadManagerPtr())
+        preload->UpdatePreloading();
     if (performRendering)
         graphics.NotifyInvisible();
     graphics.GarbageCollectRenderBuffers(15);
@@ -368,7 +371,8 @@ void PlayerLoop(bool batchMode, bool performRendering, IHookEvent* hookEvent)
     if (renderable)
         CallHook(gPlayerLoopCallbacks.PhysicsSkinnedClothUpdate);
     CallHook(gPlayerLoopCallbacks.ParticleSystemEndUpdateAll);
-    CallPlayerHook(&PlayerServiceHooks::updateSubstanceSystem);
+    if (ISubstanceSystem* substances = GetSubstanceSystemPtr())
+        substances->Update(false);
     graphics.UpdateAllRenderers();
     CallHook(gPlayerLoopCallbacks.UpdateEnlightenRuntimeManager);
 
@@ -604,7 +608,7 @@ bool NotifyPlayerQuit(bool force)
         screen->SetLockCursor(kCursorNone);
         screen->SetAllowCursorLock(false);
     }
-    CallPlayerHook(&PlayerServiceHooks::stopPreloadManager);
+    StopPreloadManager();
     return true;
 }
 
@@ -637,11 +641,6 @@ void ProcessMouseInWindow()
 void DontDestroyOnLoad(Object& object)
 {
     GetSceneManager().DontDestroyOnLoad(object);
-}
-
-void SceneLoadingLoop()
-{
-    Thread::Sleep(0.01);
 }
 
 bool IsInsidePlayerLoop()

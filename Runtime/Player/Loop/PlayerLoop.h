@@ -78,8 +78,6 @@ bool GetPlayerRunInBackground();
 void SetPlayerRunInBackground(bool run);
 void ProcessMouseInWindow();
 void DontDestroyOnLoad(Object& object);
-// The preload manager's wait step: 0.01 seconds.
-void SceneLoadingLoop();
 bool IsInsidePlayerLoop();
 void PlayerTakeScreenShots();
 void PlayerSendFrameComplete();

@@ -4,6 +4,8 @@
 
 #include "Runtime/Core/Math/Intersection.h"
 #include "Runtime/Core/Math/Rand.h"
+#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 
 namespace
 {
@@ -28,6 +30,25 @@ IApplication* s_Application;
 IClusterRenderer* s_ClusterRenderer;
 
 Rand s_ScriptingRand(static_cast<uint32_t>(time(nullptr)));
+
+// A quality change of a VR build asks the registered device to be made again.
+void RequestVRDeviceRecreate()
+{
+    if (s_VRDevice != nullptr)
+        s_VRDevice->RequestRecreate();
+}
+
+void InstallQualitySettingsVRSink(void*)
+{
+    GetQualitySettingsSinks().requestVRDeviceRecreate = &RequestVRDeviceRecreate;
+}
+
+void RemoveQualitySettingsVRSink(void*)
+{
+    GetQualitySettingsSinks().requestVRDeviceRecreate = nullptr;
+}
+
+RegisterRuntimeInitializeAndCleanup s_QualitySinkRegistration(&InstallQualitySettingsVRSink, &RemoveQualitySettingsVRSink);
 
 bool IntersectSegmentBox(const Vector3f& start, const Vector3f& half, const AABB* boxes, size_t count)
 {

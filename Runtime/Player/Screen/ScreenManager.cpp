@@ -3,8 +3,10 @@
 #include <cstdlib>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Player/Screen/HeadlessScreenManager.h"
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 
 namespace
 {
@@ -164,6 +166,36 @@ bool ScreenManager::HasBlitTexture() const
 const void* ScreenManager::SetBlitMaterial()
 {
     return GetPlayerGraphicsServices().PrepareScreenBlit(GetWidth(), GetHeight());
+}
+
+void ScreenManager::RequestCurrentModeAgain()
+{
+    const ResolutionRequest& request = m_ResolutionRequest;
+    bool fullScreen = request.fullScreen == -1 ? IsFullScreen() : request.fullScreen == 1;
+    RequestResolution(request.width != -1 ? request.width : GetWidth(), request.height != -1 ? request.height : GetHeight(),
+                      fullScreen, request.refreshRate != -1 ? request.refreshRate : GetCurrentResolution().refreshRate);
+}
+
+namespace
+{
+// A quality change that needs a new back buffer asks for the screen mode again.
+void RequestCurrentScreenModeAgain()
+{
+    if (s_ScreenManager != nullptr)
+        s_ScreenManager->RequestCurrentModeAgain();
+}
+
+void InstallQualitySettingsScreenSink(void*)
+{
+    GetQualitySettingsSinks().requestCurrentScreenModeAgain = &RequestCurrentScreenModeAgain;
+}
+
+void RemoveQualitySettingsScreenSink(void*)
+{
+    GetQualitySettingsSinks().requestCurrentScreenModeAgain = nullptr;
+}
+
+RegisterRuntimeInitializeAndCleanup s_QualitySinkRegistration(&InstallQualitySettingsScreenSink, &RemoveQualitySettingsScreenSink);
 }
 
 void InitScreenManager()

@@ -91,6 +91,9 @@ public:
     // platform's manager has none.
     virtual bool SwitchToBatchmode() { return false; }
 
+    // Requests the pending (else the current) mode again, so that the next
+    // application recreates the back buffer.
+    void RequestCurrentModeAgain();
     void RequestSetFullscreen(bool fullScreen) { m_ResolutionRequest.fullScreen = fullScreen ? 1 : 0; }
     bool HasFullscreenRequested() const { return m_ResolutionRequest.fullScreen == 1; }
     void SetIsFullScreenImmediate(bool fullScreen);

@@ -1,24 +1,20 @@
-// The player's seams to subsystems that are optional or land later: the loading
-// pipeline, legacy web streams, the hardware report, procedural materials, Game
-// Center, and the desktop shell's input devices, displays and cursors. Each
+// The player's seams to subsystems that are optional or land later: scene
+// unloading, legacy web streams, the hardware report, Game Center, and the
+// desktop shell's input devices, displays and cursors. Each
 // subsystem stores its functions here when it is linked in; every entry may be
 // null and the player then skips the step, as it does for an absent module.
 #pragma once
 
 struct PlayerServiceHooks
 {
-    // Loading pipeline: once-a-frame integration of finished loads, stopping the
-    // loading thread's queue, and destroying the preload manager at shutdown.
-    void (*updatePreloading)();
-    void (*stopPreloadManager)();
-    void (*releasePreloadManager)();
+    // Destroys the loaded scenes' game objects and level managers before a
+    // scene replaces them.
+    void (*unloadGameScene)();
     // Legacy web streams, advanced once a frame.
     void (*updateAllWebStreams)();
     // The hardware report: sent once when graphics start, shut down at exit.
     void (*reportHardwareInfo)();
     void (*shutdownHardwareReport)();
-    // One generation step of procedural materials per frame.
-    void (*updateSubstanceSystem)();
     // Queued Game Center results, run on the main thread.
     void (*executeGameCenterCallbacks)();
     // Desktop shell: input devices (start, stop, resets after focus loss and pause).

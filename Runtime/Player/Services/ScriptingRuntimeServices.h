@@ -22,8 +22,6 @@ struct ScriptingRuntimeServices
     // The transport layer's managed per-frame update; set only when the engine
     // assembly defines it.
     void (*networkStaticUpdate)();
-    // A full collection of the managed heap.
-    void (*collectGarbage)();
 };
 
 // The registered functions; every member may be null.

@@ -20,7 +20,9 @@
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Player/Services/PlayerServiceHooks.h"
 #include "Runtime/Player/Services/ScriptingRuntimeServices.h"
+#include "Runtime/Serialization/LoadingServices.h"
 #include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/PreloadManager.h"
 
 namespace
 {
@@ -80,7 +82,7 @@ bool PlayerCleanup(bool forceQuit)
         return false;
     }
     GlobalCallbacks::Get().playerQuit.Invoke();
-    CallPlayerHook(&PlayerServiceHooks::releasePreloadManager);
+    ReleasePreloadManager();
     PlayerManagers::SyncPreferences();
     CleanupEngine();
     CleanupScriptingRuntime();
@@ -107,6 +109,7 @@ void CleanupEngine()
     DestroyJobSystem();
     CallPlayerHook(&PlayerServiceHooks::cleanupCursors);
     ReleaseScreenManager();
+    SetPlayerLoadingServices(nullptr);
     ReleaseLogHandlers();
 }
 
@@ -192,30 +195,4 @@ void DestroyWorld()
     dynamic_array<int> instanceIDs(kMemTempAlloc);
     CollectWorldObjects(instanceIDs);
     DestroyWorldObjects(instanceIDs);
-}
-
-void CleanupAfterLoad()
-{
-    GlobalCallbacks::Get().cleanupAfterLoad.Invoke();
-    PlayerGraphicsServices& graphics = GetPlayerGraphicsServices();
-    graphics.GarbageCollectRenderBuffers(0);
-    if (PlayerGfxDevice* device = graphics.GetGfxDevice())
-        device->InvalidateState();
-    ClearRepeatingLogMessageState();
-    const ScriptingRuntimeServices& scripting = GetScriptingRuntimeServices();
-    if (scripting.collectGarbage != nullptr)
-        scripting.collectGarbage();
-    graphics.UpdateAllRenderers();
-    if (Object* physics = GetManagerPtrFromContext(ManagerContext::kPhysicsManager))
-        physics->AwakeFromLoad(kDefaultAwakeFromLoad);
-    if (DelayedCallManager* calls = static_cast<DelayedCallManager*>(GetManagerPtrFromContext(ManagerContext::kDelayedCallManager)))
-        calls->Update(16);
-}
-
-void PostprocessScene()
-{
-}
-
-void PostprocessSceneGenerateGUITextureAtlas()
-{
 }

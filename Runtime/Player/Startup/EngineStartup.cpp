@@ -25,11 +25,15 @@
 #include "Runtime/Objects/SceneManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerManagerAccess.h"
+#include "Runtime/Player/Preferences/PlayerPrefs.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Player/Services/GraphicsSettings.h"
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
+#include "Runtime/Player/Services/PlayerLoadingServices.h"
 #include "Runtime/Player/Services/PlayerServiceHooks.h"
 #include "Runtime/Player/Services/ScriptingRuntimeServices.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialization/AwakeFromLoadQueue.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
@@ -169,6 +173,7 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
 bool InitializeEngineNoGraphics()
 {
     CurrentThread::SetMainThread();
+    InstallPlayerLoadingServices();
     InitializeBatchDelete();
     RegisterAllClasses();
     Object::InitializeAllClasses();
@@ -270,19 +275,47 @@ bool CleanupEngineGraphics()
 // ---------------------------------------------------------------------------
 // Start-of-play screen
 
+namespace
+{
+// The quality level from the preferences, before the screen is set up.
+void AwakeQualitySettings()
+{
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        quality->AwakeFromLoad(kDefaultAwakeFromLoad);
+}
+}
+
 bool SwitchToStandaloneDefaultSettings()
 {
-    // The windowed screen: the stored or default resolution from the player
-    // settings and preferences. Without them (a data folder that holds no
-    // player settings) the screen manager keeps what it has.
+    AwakeQualitySettings();
+    // Without player settings (a data folder that holds none) the screen keeps
+    // the settings' own defaults: 1024 x 768 in a window.
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    int width = PlayerPrefs::GetInt(kPrefsScreenWidth, settings != nullptr ? settings->defaultScreenWidth : 1024);
+    int height = PlayerPrefs::GetInt(kPrefsScreenHeight, settings != nullptr ? settings->defaultScreenHeight : 768);
+    int fullScreen = PlayerPrefs::GetInt(kPrefsScreenFullscreen, settings != nullptr && settings->defaultIsFullScreen ? 1 : 0);
     ScreenManager& screen = GetScreenManager();
-    bool result = screen.SetResolutionImmediate(screen.GetWidth(), screen.GetHeight(), screen.IsFullScreen(), 0);
+    if (fullScreen != 0)
+    {
+        // The display's own resolution, unless the preferences hold a chosen
+        // size (a stored width alone is not one).
+        bool native = settings != nullptr && settings->defaultIsNativeResolution;
+        bool useNative = PlayerPrefs::HasKey(kPrefsScreenWidth) ? !PlayerPrefs::HasKey(kPrefsScreenHeight) && native : native;
+        if (useNative)
+        {
+            Resolution current = screen.GetCurrentResolution();
+            width = current.width;
+            height = current.height;
+        }
+    }
+    bool result = screen.SetResolutionImmediate(width, height, fullScreen != 0, 0);
     screen.SetShowCursor(true);
     return result;
 }
 
 bool SwitchToBatchmode()
 {
+    AwakeQualitySettings();
     return GetScreenManager().SwitchToBatchmode();
 }
 

@@ -68,6 +68,7 @@ void DestroyWorld();
 void CollectWorldObjects(dynamic_array<int>& instanceIDs);
 void CollectSceneGameObjects(dynamic_array<int>& instanceIDs);
 void DestroyWorldObjects(const dynamic_array<int>& instanceIDs);
-void CleanupAfterLoad();
-void PostprocessScene();
-void PostprocessSceneGenerateGUITextureAtlas();
+// What follows a scene load (the clean-up after it and the scene's
+// post-processing, which does nothing in the player) is run by the scene load
+// operation itself; the player answers its questions through the loading
+// services it installs (InstallPlayerLoadingServices).

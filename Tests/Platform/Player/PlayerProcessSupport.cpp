@@ -33,7 +33,7 @@ double Now()
 }
 }
 
-std::string ReadWholeFile(const std::string& path)
+std::string ReadPlayerFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
@@ -132,10 +132,10 @@ bool PlayerProcess::WaitForText(const std::string& path, const std::string& text
     double deadline = Now() + timeoutSeconds;
     for (;;)
     {
-        if (ReadWholeFile(path).find(text) != std::string::npos)
+        if (ReadPlayerFile(path).find(text) != std::string::npos)
             return true;
         if (m_Pid <= 0 || Reap(false) || Now() > deadline)
-            return ReadWholeFile(path).find(text) != std::string::npos;
+            return ReadPlayerFile(path).find(text) != std::string::npos;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
@@ -180,5 +180,5 @@ bool PlayerProcess::WaitForExit(double timeoutSeconds)
 
 std::string PlayerProcess::Output() const
 {
-    return ReadWholeFile(m_OutputPath);
+    return ReadPlayerFile(m_OutputPath);
 }

@@ -61,4 +61,4 @@ private:
     std::string m_OutputPath;
 };
 
-std::string ReadWholeFile(const std::string& path);
+std::string ReadPlayerFile(const std::string& path);

@@ -91,10 +91,15 @@ TEST(PlayerProcess, StartupFailuresExitWithOne)
         std::string bytes;
         std::vector<std::string> lines;
     };
-    const std::string demo = ReadWholeFile(VEZOD_DEMO_DATA_DIR "/mainData");
+    const std::string demo = ReadPlayerFile(VEZOD_DEMO_DATA_DIR "/mainData");
     const std::vector<std::string> notLoaded = {
-        "PlayerInitEngineNoGraphics settings: Could..... not preload global game manager #6   i=3\n",
+        "PlayerInitEngineNoGraphics settings: Could..... not preload global game manager #0   i=0\n",
         "Failed to initialize engine\n"};
+    // The settings managers alone, as the data-folder builder writes them: the
+    // graphics settings (slot 6, fourth in the preload order) are missing.
+    const std::string settingsOnlyPath = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/settings-only-mainData";
+    ASSERT_EQ(system(("'" VEZOD_BUILD_DATA "' --managers '" + settingsOnlyPath + "'").c_str()), 0);
+    const std::string settingsOnly = ReadPlayerFile(settingsOnlyPath);
     const Case cases[] = {
         {"NoData", kNoMainData, "", {"Failed to locate data folder\n"}},
         {"FolderNamedMainData", kFolderNamedMainData, "", {"Failed to locate data folder\n"}},
@@ -102,6 +107,9 @@ TEST(PlayerProcess, StartupFailuresExitWithOne)
         {"EmptyMainData", kMainDataFile, "", notLoaded},
         {"TruncatedMainData", kMainDataFile, demo.substr(0, demo.size() / 3), notLoaded},
         {"HeaderOnlyMainData", kMainDataFile, demo.substr(0, 40), notLoaded},
+        {"NoGraphicsSettings", kMainDataFile, settingsOnly,
+         {"PlayerInitEngineNoGraphics settings: Could..... not preload global game manager #6   i=3\n",
+          "Failed to initialize engine\n"}},
     };
     for (const Case& c : cases)
     {
@@ -171,8 +179,8 @@ TEST(PlayerProcess, LogFileOption)
         player.Signal(SIGTERM);
         ASSERT_TRUE(player.WaitForExit(kExitTimeout));
         EXPECT_EQ(player.ExitCode(), 0);
-        EXPECT_NE(ReadWholeFile(logPath).find(kStarted), std::string::npos);
-        EXPECT_NE(ReadWholeFile(logPath).find("Received signal 15"), std::string::npos);
+        EXPECT_NE(ReadPlayerFile(logPath).find(kStarted), std::string::npos);
+        EXPECT_NE(ReadPlayerFile(logPath).find("Received signal 15"), std::string::npos);
         EXPECT_EQ(player.Output().find(kStarted), std::string::npos) << player.Output();
     }
     {
@@ -183,4 +191,32 @@ TEST(PlayerProcess, LogFileOption)
         ASSERT_TRUE(player.WaitForExit(kExitTimeout));
         EXPECT_EQ(player.ExitCode(), 0);
     }
+}
+
+// A game's preloaded native plug-in: found in the bundle's Contents/Plugins when
+// the engine starts, loaded once, told about renderer 4 once, and told about the
+// batch-mode device coming and going.
+TEST(PlayerProcess, PreloadedPluginOfTheGame)
+{
+    PlayerBundle bundle("Plugins");
+    std::string description = bundle.Root() + "/game.txt";
+    bundle.WriteFile(description, "product Plug-in Test\nplugin Recorder\nobject Root\n");
+    std::string data = bundle.Path() + "/Contents/Resources/Data";
+    bundle.MakeFolder(data);
+    ASSERT_EQ(system(("'" VEZOD_BUILD_DEMO "' '" + description + "' '" + data + "'").c_str()), 0);
+    bundle.MakeFolder(bundle.Path() + "/Contents/Plugins");
+    ASSERT_EQ(system(("cp '" VEZOD_RECORDING_PLUGIN "' '" + bundle.Path() + "/Contents/Plugins/libRecorder.so'").c_str()), 0);
+
+    PlayerProcess player(bundle, {"-batchmode"});
+    ASSERT_TRUE(player.WaitForOutput(kStarted, kStartTimeout)) << player.Output();
+    player.Signal(SIGTERM);
+    ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
+    EXPECT_EQ(player.ExitCode(), 0) << player.Output();
+    std::string output = player.Output();
+    const std::string expected = "RecordingPlugin: loaded\nRecordingPlugin: device 4 event 0\n";
+    size_t loaded = output.find(expected);
+    ASSERT_NE(loaded, std::string::npos) << output;
+    EXPECT_LT(loaded, output.find(kStarted)) << "loaded before graphics start";
+    EXPECT_NE(output.find("RecordingPlugin: device 4 event 1\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("RecordingPlugin: loaded", loaded + 1), std::string::npos);
 }

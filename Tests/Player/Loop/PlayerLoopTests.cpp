@@ -13,6 +13,7 @@
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Player/Support/PlayerLoopTestSupport.h"
+#include "Tests/Player/Support/RecordingAudio.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace
@@ -45,27 +46,6 @@ void InstallAllHooks()
     VEZOD_FRAME_HOOKS(VEZOD_INSTALL_HOOK)
 #undef VEZOD_INSTALL_HOOK
 }
-
-class RecordingAudio : public IAudio
-{
-public:
-    void SetListenerPause(bool) override {}
-    void SetApplicationPause(bool pause) override { Record(pause ? "Audio.Pause" : "Audio.Resume"); }
-    void FixedUpdate() override { Record("Audio.FixedUpdate"); }
-    void Update() override { Record("Audio.Update"); }
-    void StopVideoTextures() override { Record("Audio.StopVideoTextures"); }
-    void UpdateVideoTextures() override { Record("Audio.UpdateVideoTextures"); }
-    void PauseVideoTextures() override {}
-    void SuspendVideoTextures() override {}
-    void ResumeVideoTextures() override {}
-    bool IsFormatSupportedByPlatform(const char*) override { return false; }
-    FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter*) override { return nullptr; }
-    AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour*) override { return nullptr; }
-    void DeleteAudioCustomFilter(AudioCustomFilter*) override {}
-    FMOD::DSP* GetDSPFromAudioCustomFilter(AudioCustomFilter*) override { return nullptr; }
-    void SetBypassOnDSP(FMOD::DSP*, bool) override {}
-    void AudioManagerAwakeFromLoad(AwakeFromLoadMode) override {}
-};
 
 class RecordingDevice : public PlayerGfxDevice
 {
@@ -153,7 +133,7 @@ protected:
 
     ManualClock m_Clock;
     ContextManager<TimeManager> m_Time;
-    RecordingAudio m_Audio;
+    RecordingAudio m_Audio{g_Calls};
     RecordingGraphics m_Graphics;
 };
 

@@ -14,6 +14,9 @@
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Tests/Player/Plugins/PluginTestSupport.h"
 #include "Tests/Player/Plugins/RecordingPlugin.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Tests/Player/Support/PlayerLoopTestSupport.h"
+#include "Tests/Player/Support/PlayerTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace
@@ -205,4 +208,23 @@ TEST_F(NativePluginsTest, DeviceEventsRenderMarkersAndAudioEffects)
     EXPECT_EQ(PluginsGetCount(), 0);
     EXPECT_EQ(first->unloads, 1);
     dlclose(keep);
+}
+
+// The build settings' list, loaded when start-up runs the preloaded-plug-in
+// callbacks (the build settings register them).
+TEST_F(NativePluginsTest, BuildSettingsPreloadTheirPlugins)
+{
+    // What start-up installs (another test may have replaced it).
+    SetPreloadedPluginsInitializer(&PluginsInitializePreloadedPlugins);
+    PluginsInitializePreloadedPlugins();
+    EXPECT_EQ(PluginsGetCount(), 0);  // no build settings yet
+    EnsurePlayerClasses();
+    ContextManager<BuildSettings> build(ManagerContext::kBuildSettings);
+    build->m_PreloadedPlugins = {"RecorderB", "Minimal"};
+    GlobalCallbacks::Get().initializedPreloadedPlugins.Invoke();
+    EXPECT_EQ(PluginsGetCount(), 2);
+    const RecordingPluginLog* recorder = Log("libRecorderB.so");
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_EQ(recorder->loads, 1);
+    EXPECT_EQ(recorder->deviceEventCount, 1);
 }

@@ -1,6 +1,9 @@
 // A native plug-in built for the tests: it records every entry point the
-// engine calls. Built twice, as two libraries with their own records.
+// engine calls, and says so on the console (the player's log) for the tests
+// that run the player itself. Built twice, as two libraries with their own records.
 #include "Tests/Player/Plugins/RecordingPlugin.h"
+
+#include <cstdio>
 
 namespace
 {
@@ -12,6 +15,8 @@ extern "C" __attribute__((visibility("default"))) void VezodPluginLoad(void* int
 {
     ++s_Log.loads;
     s_Log.loadedWithInterfaces = interfaces != nullptr;
+    printf("RecordingPlugin: loaded\n");
+    fflush(stdout);
 }
 
 extern "C" __attribute__((visibility("default"))) void VezodPluginUnload()
@@ -24,6 +29,8 @@ extern "C" __attribute__((visibility("default"))) void VezodSetGraphicsDevice(vo
     if (s_Log.deviceEventCount < 16)
         s_Log.deviceEvents[s_Log.deviceEventCount] = {deviceType, eventType, device != nullptr};
     ++s_Log.deviceEventCount;
+    printf("RecordingPlugin: device %d event %d\n", deviceType, eventType);
+    fflush(stdout);
 }
 
 extern "C" __attribute__((visibility("default"))) void VezodRenderEvent(int eventID)

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "Platform/Linux/Preferences/PlayerPrefsFileStore.h"
 #include "Runtime/Objects/GameManager.h"
 
 // The raw clock the start-up clock reads while a ManualClock lives: time moves
@@ -45,4 +48,19 @@ public:
 
 private:
     T* m_Manager;
+};
+
+// Empty preferences for the length of a test, registered defaults included: the
+// process's own store is put back afterwards. Nothing is written to disk.
+class ScratchPreferences
+{
+public:
+    ScratchPreferences();
+    ~ScratchPreferences();
+    ScratchPreferences(const ScratchPreferences&) = delete;
+    ScratchPreferences& operator=(const ScratchPreferences&) = delete;
+
+private:
+    PlayerPrefsFileStore m_Store;
+    IPlayerPrefsStore* m_Previous;
 };

@@ -3,4 +3,5 @@ list(APPEND PLAYER_TEST_SOURCES
 )
 list(APPEND PLAYER_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PlayerLoopTestSupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PlayerTestListener.cpp
 )
