@@ -149,6 +149,7 @@ enum : int64_t
     kTimeManagerLocal = 5,
     kTagManagerLocal = 6,
     kGraphicsSettingsLocal = 7,
+    kInitializeOnLoadLocal = 8,
     kFirstSceneLocal = 10
 };
 
@@ -174,6 +175,16 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     tags->Reset();
     objects.push_back({tags, kTagManagerLocal});
     objects.push_back({Produce<GraphicsSettings>(instanceID(kGraphicsSettingsLocal)), kGraphicsSettingsLocal});
+    // Start-up preloads the initialise-on-load methods' manager whenever the
+    // player links its class (it comes with the scripting host): written then,
+    // with its defaults (no methods).
+    if (Object::IsClassIDProducible(kRuntimeInitializeOnLoadManagerClassID))
+    {
+        Object* initializeOnLoad = Object::Produce(kRuntimeInitializeOnLoadManagerClassID, instanceID(kInitializeOnLoadLocal),
+                                                   kMemBaseObject, kCreateObjectDefault);
+        initializeOnLoad->Reset();
+        objects.push_back({initializeOnLoad, kInitializeOnLoadLocal});
+    }
 
     std::map<std::string, Transform*> transforms;
     int64_t local = kFirstSceneLocal;
