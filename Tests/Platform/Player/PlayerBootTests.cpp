@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "Platform/Linux/Player/PlayerMain.h"
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/FileSystem.h"
@@ -53,20 +54,18 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     SetApplicationPath(bundle.Path());
 
     LogCapture log;
-    std::string data = SelectDataFolder();
-    ASSERT_EQ(data, bundle.Path() + "/Contents/Resources/Data");
-    ASSERT_TRUE(PlayerInitEngineNoGraphics(data, bundle.Path() + "/Contents"));
-    ASSERT_TRUE(PlayerInitEngineGraphics(true));
+    ASSERT_EQ(SelectDataFolder(), bundle.Path() + "/Contents/Resources/Data");
+    // The ordered set-up of the process entry (a failed step would end the
+    // process with exit code 1).
+    SetupVezodPlayer(true, 2, argv);
+    EXPECT_TRUE(IsEngineGraphicsInitialized());
+    EXPECT_TRUE(GetScreenManager().GetAllowCursorLock());
     // A second start of the graphics half succeeds without doing anything.
     ASSERT_TRUE(InitializeEngineGraphics(true));
     const std::string versionLine = std::string("Initialize engine version: ") + GetEngineVersionText() + "\n";
     size_t version = log.Console().find(versionLine);
     ASSERT_NE(version, std::string::npos) << log.Console();
     EXPECT_EQ(log.Console().find(versionLine, version + 1), std::string::npos) << "printed twice";
-    ASSERT_TRUE(SwitchToBatchmode());
-    GetScreenManager().SetAllowCursorLock(true);
-    PlayerLoadFirstScene();
-    PlayerInitState();
 
     // The settings the demo's description gives.
     ASSERT_NE(GetPlayerSettingsPtr(), nullptr);
