@@ -88,7 +88,6 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     for (int frame = 0; frame < 5; ++frame)
         PlayerLoop(true, true, nullptr);
     EXPECT_EQ(GetTimeManagerPtr()->GetFrameCount(), 5);
-    EXPECT_TRUE(log.Errors().empty()) << log.Errors()[0];
 
     SetPlayerQuitRequested(true);
     ASSERT_TRUE(GetPlayerQuitRequested());

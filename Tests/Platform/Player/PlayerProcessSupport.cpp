@@ -65,7 +65,7 @@ PlayerBundle::~PlayerBundle()
 void PlayerBundle::AddDemoData(const std::string& folder) const
 {
     MakeFolder(folder);
-    Run("cp '" VEZOD_DEMO_DATA_DIR "/mainData' '" VEZOD_DEMO_DATA_DIR "/sharedassets0.assets' '" + folder + "/'");
+    Run("cp -R '" VEZOD_DEMO_DATA_DIR "/.' '" + folder + "/'");
 }
 
 void PlayerBundle::WriteFile(const std::string& path, const std::string& bytes) const

@@ -18,7 +18,7 @@ public:
     // <root>/<name>.app and the folder that holds it.
     const std::string& Path() const { return m_Bundle; }
     const std::string& Root() const { return m_Root; }
-    // Copies the demo game's data folder files into the folder (created).
+    // Copies the demo game's data folder into the folder (created).
     void AddDemoData(const std::string& folder) const;
     // A file with these bytes (its folder created).
     void WriteFile(const std::string& path, const std::string& bytes) const;
