@@ -57,10 +57,17 @@ namespace
     class GLPlayerGraphicsServices : public PlayerGraphicsServices
     {
     public:
+        // Batch mode picks the contexts' backend (off screen, no display), so it
+        // has to reach the context layer before the master context is made.
+        void SetGraphicsBatchMode(bool batchMode) override
+        {
+            PlayerGraphicsServices::SetGraphicsBatchMode(batchMode);
+            ::SetGraphicsBatchMode(batchMode);
+        }
+
         bool InitializeGfxDevice() override
         {
             GlobalCallbacks::Get().beforeInitializeEngineGraphics.Invoke();
-            SetGraphicsBatchMode(IsGraphicsBatchMode());
             GfxDevice* device = CreateGLGfxDevice();
             if (!device)
             {

@@ -199,7 +199,7 @@ TEST(PlayerProcess, LogFileOption)
 // the engine starts, loaded once and told about renderer 4 then, and told about
 // the batch-mode device coming and going: the off-screen OpenGL device
 // (renderer 0), or the do-nothing device (renderer 4) with a console line when
-// no GL can be had (here: EGL finds no driver).
+// no GL can be had.
 TEST(PlayerProcess, PreloadedPluginOfTheGame)
 {
     PlayerBundle bundle("Plugins");
@@ -211,29 +211,35 @@ TEST(PlayerProcess, PreloadedPluginOfTheGame)
     bundle.MakeFolder(bundle.Path() + "/Contents/Plugins");
     ASSERT_EQ(system(("cp '" VEZOD_RECORDING_PLUGIN "' '" + bundle.Path() + "/Contents/Plugins/libRecorder.so'").c_str()), 0);
 
+    // Batch mode's contexts are off screen (EGL): a video driver without
+    // windows changes nothing, an EGL without a driver leaves the null device.
     struct Case
     {
-        const char* name;
+        const char* variable;
+        std::string value;
         bool withoutGL;
         int renderer;
     };
-    const Case cases[] = {{"OpenGL device", false, 0}, {"no GL driver", true, 4}};
+    const Case cases[] = {
+        {nullptr, "", false, 0},
+        {"SDL_VIDEODRIVER", "dummy", false, 0},
+        {"__EGL_VENDOR_LIBRARY_FILENAMES", bundle.Root() + "/no-such-vendor.json", true, 4},
+    };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.variable ? c.variable : "plain environment");
         // The child inherits the environment; the variable is put back at once.
-        const char kVendorFiles[] = "__EGL_VENDOR_LIBRARY_FILENAMES";
-        const char* saved = getenv(kVendorFiles);
+        const char* saved = c.variable ? getenv(c.variable) : nullptr;
         const std::string savedValue = saved ? saved : "";
-        if (c.withoutGL)
-            setenv(kVendorFiles, (bundle.Root() + "/no-such-vendor.json").c_str(), 1);
+        if (c.variable)
+            setenv(c.variable, c.value.c_str(), 1);
         PlayerProcess player(bundle, {"-batchmode"});
-        if (c.withoutGL)
+        if (c.variable)
         {
             if (saved)
-                setenv(kVendorFiles, savedValue.c_str(), 1);
+                setenv(c.variable, savedValue.c_str(), 1);
             else
-                unsetenv(kVendorFiles);
+                unsetenv(c.variable);
         }
         ASSERT_TRUE(player.WaitForOutput(kStarted, kStartTimeout)) << player.Output();
         player.Signal(SIGTERM);
