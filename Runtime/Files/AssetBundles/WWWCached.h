@@ -31,7 +31,7 @@ public:
     void UnlockPartialData() override {}
     void Cancel() override;
     float GetProgress() override;
-    float GetUploadProgress() const override { return 0.0f; }
+    float GetUploadProgress() override { return 0.0f; }
     std::string GetError() override;
     const char* GetUrl() const override { return m_URL.c_str(); }
     bool HasDownloadedOrMayBlock() override;

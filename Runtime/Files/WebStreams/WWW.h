@@ -41,7 +41,7 @@ public:
     // With a web stream, the stream's IsFinished; without, IsDownloadingDone.
     virtual bool IsDone();
     virtual float GetProgress() = 0;
-    virtual float GetUploadProgress() const = 0;
+    virtual float GetUploadProgress() = 0;
     // The error text; else the web stream's error followed by " URL: " and the URL;
     // else empty.
     virtual std::string GetError();
