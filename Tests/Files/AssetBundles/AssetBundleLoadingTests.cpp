@@ -42,7 +42,7 @@ protected:
 
 TEST_F(AssetBundleLoadingTest, AnAssetByNameAndTypeComesWithItsRun)
 {
-    Object* hero = LoadNamedObjectFromAssetBundle(*m_Bundle, "assets/hero.asset", ClassTypeScriptingServices::TypeOf(kPMTestAssetClassID));
+    Object* hero = LoadNamedObjectFromAssetBundle(*m_Bundle, "assets/hero.asset", NativeClassTypeServices::TypeOf(kPMTestAssetClassID));
     ASSERT_NE(nullptr, hero);
     EXPECT_EQ(m_Hero, hero->GetInstanceID());
     EXPECT_EQ(7, static_cast<PMTestAsset*>(hero)->m_Value);
@@ -50,17 +50,17 @@ TEST_F(AssetBundleLoadingTest, AnAssetByNameAndTypeComesWithItsRun)
     EXPECT_TRUE(Loaded(m_Skin));
     EXPECT_FALSE(Loaded(m_Villain));
     // Looked up like every name: the bare file name finds it too.
-    EXPECT_EQ(hero, LoadNamedObjectFromAssetBundle(*m_Bundle, "Hero", ClassTypeScriptingServices::TypeOf(kObjectClassID)));
+    EXPECT_EQ(hero, LoadNamedObjectFromAssetBundle(*m_Bundle, "Hero", NativeClassTypeServices::TypeOf(kObjectClassID)));
 }
 
 TEST_F(AssetBundleLoadingTest, ATypeNoEntryHasLoadsOnlyTheScripts)
 {
-    EXPECT_EQ(nullptr, LoadNamedObjectFromAssetBundle(*m_Bundle, "assets/hero.asset", ClassTypeScriptingServices::TypeOf(kTestGateAssetClassID)));
+    EXPECT_EQ(nullptr, LoadNamedObjectFromAssetBundle(*m_Bundle, "assets/hero.asset", NativeClassTypeServices::TypeOf(kTestGateAssetClassID)));
     EXPECT_TRUE(Loaded(m_Script)) << "the scripts of every entry of the name were loaded";
-    EXPECT_EQ(nullptr, LoadNamedObjectFromAssetBundle(*m_Bundle, "assets/none.asset", ClassTypeScriptingServices::TypeOf(kObjectClassID)));
+    EXPECT_EQ(nullptr, LoadNamedObjectFromAssetBundle(*m_Bundle, "assets/none.asset", NativeClassTypeServices::TypeOf(kObjectClassID)));
     // An object without a managed wrapper never matches.
     m_Scripting.SetWithoutWrapper(kPMTestAssetClassID);
-    EXPECT_EQ(nullptr, LoadNamedObjectFromAssetBundle(*m_Bundle, "assets/villain.asset", ClassTypeScriptingServices::TypeOf(kObjectClassID)));
+    EXPECT_EQ(nullptr, LoadNamedObjectFromAssetBundle(*m_Bundle, "assets/villain.asset", NativeClassTypeServices::TypeOf(kObjectClassID)));
 }
 
 TEST_F(AssetBundleLoadingTest, SubAssetsInStoredOrder)
@@ -82,11 +82,11 @@ TEST_F(AssetBundleLoadingTest, SubAssetsInStoredOrder)
     for (const Case& c : cases)
     {
         std::vector<Object*> objects;
-        LoadAssetWithSubAssetFromAssetBundle(*m_Bundle, c.name, ClassTypeScriptingServices::TypeOf(c.classID), objects);
+        LoadAssetWithSubAssetFromAssetBundle(*m_Bundle, c.name, NativeClassTypeServices::TypeOf(c.classID), objects);
         EXPECT_EQ(c.expected, IDs(objects)) << c.name << " " << c.classID;
     }
     // The plain load looks the empty name up like any other.
-    EXPECT_EQ(nullptr, LoadNamedObjectFromAssetBundle(*m_Bundle, "", ClassTypeScriptingServices::TypeOf(kObjectClassID)));
+    EXPECT_EQ(nullptr, LoadNamedObjectFromAssetBundle(*m_Bundle, "", NativeClassTypeServices::TypeOf(kObjectClassID)));
 }
 
 TEST_F(AssetBundleLoadingTest, TheMainAsset)

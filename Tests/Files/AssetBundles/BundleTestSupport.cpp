@@ -13,27 +13,6 @@
 
 namespace
 {
-// Stand-ins for managed classes and type objects: one per engine class ID, never read.
-struct FakeManagedClass
-{
-    int classID;
-};
-FakeManagedClass s_Classes[1024];
-FakeManagedClass s_Types[1024];
-
-MonoClass* ClassPointer(int classID)
-{
-    if (classID < 0 || classID >= 1024)
-        return nullptr;
-    s_Classes[classID].classID = classID;
-    return reinterpret_cast<MonoClass*>(&s_Classes[classID]);
-}
-
-int ClassIDOf(const void* managed)
-{
-    return static_cast<const FakeManagedClass*>(managed)->classID;
-}
-
 std::string BundlePathOf(const std::string& cab, const std::string& file)
 {
     return "archive:/" + cab + "/" + (file.empty() ? cab : file);
@@ -46,27 +25,6 @@ Bytes ReadAndRemove(const std::string& path)
     return bytes;
 }
 }  // namespace
-
-MonoObject* ClassTypeScriptingServices::TypeOf(int classID)
-{
-    s_Types[classID].classID = classID;
-    return reinterpret_cast<MonoObject*>(&s_Types[classID]);
-}
-
-MonoClass* ClassTypeScriptingServices::ClassFromSystemTypeInstance(MonoObject* type)
-{
-    return type != nullptr ? ClassPointer(ClassIDOf(type)) : nullptr;
-}
-
-MonoClass* ClassTypeScriptingServices::GetWrapperClass(Object& object)
-{
-    return object.GetClassID() == m_WithoutWrapper ? nullptr : ClassPointer(object.GetClassID());
-}
-
-bool ClassTypeScriptingServices::IsSubclassOf(MonoClass* klass, MonoClass* parent)
-{
-    return Object::IsDerivedFromClassID(ClassIDOf(klass), ClassIDOf(parent));
-}
 
 // ---------------------------------------------------------------------------------
 

@@ -1,8 +1,8 @@
 // Fixtures of the bundle loading tests: bundles whose serialized files are written
 // through the engine's own writers, packed as a "VezodRaw" file, as web streams and as
-// download-cache entries; a stand-in for the scripting host's managed types (the host
-// is not there yet: types are engine classes); and a fixture that closes every bundle a
-// test left open.
+// download-cache entries; and a fixture that closes every bundle a test left open.
+// Managed types are engine classes (NativeClassTypeServices) until the scripting host
+// exists.
 #pragma once
 
 #include <string>
@@ -13,28 +13,12 @@
 #include "Tests/Files/FilesTestSupport.h"
 #include "Tests/Files/WebStreams/WebStreamTestSupport.h"
 #include "Tests/Serialization/AsyncOperationsTestSupport.h"
+#include "Tools/DataFolderBuilder/NativeClassTypes.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
 
 class AssetBundle;
 
 typedef std::vector<std::pair<std::string, Bytes> > BundleFiles;
-
-// Managed types stand for engine classes: an object's wrapper class is its class, and a
-// class derives from another as the engine classes do. A class can be told to have no
-// wrapper.
-class ClassTypeScriptingServices : public IAssetBundleScriptingServices
-{
-public:
-    static MonoObject* TypeOf(int classID);
-    void SetWithoutWrapper(int classID) { m_WithoutWrapper = classID; }
-
-    MonoClass* ClassFromSystemTypeInstance(MonoObject* type) override;
-    MonoClass* GetWrapperClass(Object& object) override;
-    bool IsSubclassOf(MonoClass* klass, MonoClass* parent) override;
-
-private:
-    int m_WithoutWrapper = -1;
-};
 
 class BundleFixture : public AsyncLoadingFixture
 {
@@ -65,7 +49,7 @@ protected:
     // The instance ID a local identifier of a bundle file has.
     static int BundleID(const std::string& cab, int64_t local, const std::string& file = std::string());
 
-    ClassTypeScriptingServices m_Scripting;
+    NativeClassTypeServices m_Scripting;
 };
 
 // Starts a download cache in a scratch cache folder for the fixture's life.
