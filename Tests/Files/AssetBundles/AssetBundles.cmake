@@ -6,12 +6,19 @@ list(APPEND ASSET_BUNDLES_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/Tests/Files/WebStreams/WebStreamTestSupport.cpp
   ${PROJECT_SOURCE_DIR}/Tests/Files/WebStreams/TestDownload.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BundleTestSupport.cpp
-  # The bundle object and the manifest
-  ${CMAKE_CURRENT_LIST_DIR}/AssetBundleTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AssetBundleManifestTests.cpp
-  # Opening bundles, the registry, loading assets, cached downloads
-  ${CMAKE_CURRENT_LIST_DIR}/AssetBundleManagerTests.cpp
+  # Opening bundles (from streams unpacked on their threads, in the background on the
+  # loading thread) and cached downloads (download, stream and loading threads)
   ${CMAKE_CURRENT_LIST_DIR}/AssetBundleOpeningTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AssetBundleLoadingTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CachedBundleTests.cpp
 )
+# A ThreadSanitizer build runs only what threads share.
+if(NOT VEZOD_SANITIZE STREQUAL "thread")
+  list(APPEND ASSET_BUNDLES_TEST_SOURCES
+    # The bundle object and the manifest
+    ${CMAKE_CURRENT_LIST_DIR}/AssetBundleTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AssetBundleManifestTests.cpp
+    # The registry, loading assets
+    ${CMAKE_CURRENT_LIST_DIR}/AssetBundleManagerTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AssetBundleLoadingTests.cpp
+  )
+endif()
