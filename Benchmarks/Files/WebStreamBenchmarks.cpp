@@ -26,16 +26,16 @@
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Files/AssetBundles/AssetBundleServices.h"
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
-#include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/File.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/WebStreams/FileStream.h"
 #include "Runtime/Files/WebStreams/VezodWebStream.h"
-#include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
+#include "Benchmarks/Support/TextLikeBytes.h"
 #include "Tools/DataFolderBuilder/BundleWriter.h"
+#include "Tools/DataFolderBuilder/ToolRuntime.h"
 #include "Tools/DataFolderBuilder/WebStreamWriter.h"
 
 namespace
@@ -55,33 +55,13 @@ std::unique_ptr<Payload> gPayload;
 
 std::vector<uint8_t> TextLike(size_t size, uint32_t seed)
 {
-    static const char* words[] = {"stream ", "level ", "bundle ", "entry ", "buffer ", "folder ", "cache ", "asset "};
-    std::vector<uint8_t> out;
-    out.reserve(size);
-    uint32_t state = seed * 2654435761u + 1;
-    while (out.size() < size)
-    {
-        state = state * 1103515245u + 12345u;
-        for (const char* c = words[(state >> 16) & 7]; *c && out.size() < size; ++c)
-            out.push_back(uint8_t(*c));
-        if ((state >> 8) % 3 == 0 && out.size() < size)
-            out.push_back(uint8_t(state >> 24));
-    }
-    return out;
+    static const char* const words[8] = {"stream ", "level ", "bundle ", "entry ", "buffer ", "folder ", "cache ", "asset "};
+    return TextLikeBytes(size, seed * 2654435761u + 1, words);
 }
 
 void StartRuntime()
 {
-    static bool s_Started = false;
-    if (s_Started)
-        return;
-    s_Started = true;
-    FileSystem::Start();
-    InitializeAsyncReadManager();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    Object::CallInitializeClass();
-    InitPathNamePersistentManager();
+    StartEngineServicesForTools(true);
     mkdir(VEZOD_BENCHMARK_TMP_FOLDER, 0755);
 }
 

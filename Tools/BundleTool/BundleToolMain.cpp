@@ -29,16 +29,15 @@
 #include "Runtime/Files/AssetBundles/AssetBundleManifest.h"
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Files/AssetBundles/AsyncCachedVezodWebStream.h"
-#include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/File.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/WebStreams/CachingManager.h"
 #include "Runtime/Files/WebStreams/VezodWebStream.h"
-#include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Tools/DataFolderBuilder/NativeClassTypes.h"
+#include "Tools/DataFolderBuilder/ToolRuntime.h"
 
 namespace
 {
@@ -222,12 +221,7 @@ int main(int argc, char** argv)
     CurrentThread::SetMainThread();
     GetMemoryManager().StaticInitialize();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    FileSystem::Start();
-    InitializeAsyncReadManager();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    Object::CallInitializeClass();
-    InitPathNamePersistentManager();
+    StartEngineServicesForTools(true);
     NativeClassTypeServices types;
     SetAssetBundleScriptingServices(&types);
 

@@ -94,10 +94,16 @@ AssetBundleManager::~AssetBundleManager()
 // ---------------------------------------------------------------------------------
 // Registration
 
-AssetBundleManager::BundlesByName::iterator AssetBundleManager::FindByName(const char* name)
+AssetBundleManager::BundlesByName::iterator AssetBundleManager::LowerBoundByName(const char* name)
 {
     return std::lower_bound(m_BundlesByName.begin(), m_BundlesByName.end(), name,
                             [](const std::pair<ConstantString, AssetBundle*>& entry, const char* key) { return strcmp(entry.first.c_str(), key) < 0; });
+}
+
+AssetBundleManager::BundlesByName::iterator AssetBundleManager::FindByName(const char* name)
+{
+    BundlesByName::iterator found = LowerBoundByName(name);
+    return found != m_BundlesByName.end() && found->first == name ? found : m_BundlesByName.end();
 }
 
 void AssetBundleManager::RegisterAssetBundle(AssetBundle& bundle)
@@ -108,7 +114,7 @@ void AssetBundleManager::RegisterAssetBundle(AssetBundle& bundle)
         AutoLock lock(m_Mutex);
         if (!bundle.m_AssetBundleName.empty())
         {
-            BundlesByName::iterator found = FindByName(bundle.m_AssetBundleName.c_str());
+            BundlesByName::iterator found = LowerBoundByName(bundle.m_AssetBundleName.c_str());
             if (found != m_BundlesByName.end() && found->first == bundle.m_AssetBundleName)
                 found->second = &bundle;
             else
@@ -156,7 +162,7 @@ void AssetBundleManager::UnloadAssetBundle(AssetBundle& bundle)
     if (!bundle.m_AssetBundleName.empty())
     {
         BundlesByName::iterator found = FindByName(bundle.m_AssetBundleName.c_str());
-        if (found != m_BundlesByName.end() && found->first == bundle.m_AssetBundleName)
+        if (found != m_BundlesByName.end())
             m_BundlesByName.erase(found);
     }
     for (const std::string& scene : scenes)
@@ -186,7 +192,7 @@ AssetBundle* AssetBundleManager::FindAssetBundleByName(const char* name)
 {
     AutoLock lock(m_Mutex);
     BundlesByName::iterator found = FindByName(name ? name : "");
-    return found != m_BundlesByName.end() && found->first == name ? found->second : nullptr;
+    return found != m_BundlesByName.end() ? found->second : nullptr;
 }
 
 AssetBundle* AssetBundleManager::FindAssetBundleByScene(const std::string& sceneName)
@@ -309,7 +315,7 @@ void AssetBundleManager::CollectPreloadData(const std::vector<ConstantString>& d
                 for (const ConstantString& name : *pending.dependencies)
                 {
                     BundlesByName::iterator found = FindByName(name.c_str());
-                    if (found == m_BundlesByName.end() || found->first != name)
+                    if (found == m_BundlesByName.end())
                         continue;
                     scratch.clear();
                     if (!found->second->GetPreloadData(instanceID, scratch))

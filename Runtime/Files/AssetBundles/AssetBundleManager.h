@@ -80,6 +80,8 @@ private:
     typedef std::vector<std::pair<ConstantString, AssetBundle*> > BundlesByName;
     typedef std::map<std::string, AssetBundle*> BundlesByScene;
 
+    BundlesByName::iterator LowerBoundByName(const char* name);
+    // The entry of exactly that name, or the end.
     BundlesByName::iterator FindByName(const char* name);
     void AddPreloadData(int instanceID, bool scriptsOnly, dynamic_array<PreloadData>& records);
     void SortAndWrite(dynamic_array<PreloadData>& records, dynamic_array<int>& instanceIDs);

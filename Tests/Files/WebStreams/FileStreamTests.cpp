@@ -353,7 +353,7 @@ protected:
         ASSERT_TRUE(GetCachingManager().SetCurrentCache("FileStreamCache", 1 << 30, false));
         GetCachingManager().GetCurrentCache()->WaitForIndex();
     }
-    void TearDown() override { GetCachingManager().Reset(); }
+    void TearDown() override { GetCachingManager().SetCurrentCache("", 0, false); }
 
     ScratchFolder m_Folder;
     ScopedEnvironment m_Home;

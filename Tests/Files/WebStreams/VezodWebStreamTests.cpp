@@ -225,6 +225,7 @@ TEST_F(VezodWebStreamTest, ACacheStreamWithoutACacheCompletesInMemory)
 {
     ScratchFolder folder;
     ScopedEnvironment home("XDG_CACHE_HOME", folder.Path().c_str());
+    // A cache without a name: nowhere to write (it starts no index thread either).
     GetCachingManager().SetCurrentCache("", 0, false);
     auto files = SizedFiles(3000, 300);
     for (bool compressed : {false, true})
@@ -239,7 +240,6 @@ TEST_F(VezodWebStreamTest, ACacheStreamWithoutACacheCompletesInMemory)
         EXPECT_EQ(compressed ? FileStream::kCompressedMemory : FileStream::kUncompressedMemory, stream->GetFileStream()->GetType());
         ExpectFilesOf(*stream, files);
     }
-    GetCachingManager().Reset();
 }
 
 TEST_F(VezodWebStreamTest, ReleaseDestroysOnlyAtTheLastReference)
