@@ -49,6 +49,7 @@ struct Payload
     std::vector<uint8_t> section;
     std::vector<uint8_t> lzma;
     std::vector<uint8_t> stream;
+    std::vector<uint8_t> xzLzma;
     std::string xzPath;
 };
 std::unique_ptr<Payload> gPayload;
@@ -69,7 +70,12 @@ void SetupPayload(const benchmark::State&)
 {
     StartRuntime();
     if (gPayload)
+    {
+        // Each benchmark's teardown removes the file xz reads.
+        if (access(gPayload->xzPath.c_str(), R_OK) != 0)
+            WriteBytesToFile(gPayload->xzLzma.data(), gPayload->xzLzma.size(), gPayload->xzPath);
         return;
+    }
     gPayload.reset(new Payload);
     std::vector<WebStreamFile> files;
     for (size_t i = 0; i < kFileCount; ++i)
@@ -79,10 +85,10 @@ void SetupPayload(const benchmark::State&)
     WebStreamWriterOptions options;
     BuildWebStream(files, options, gPayload->stream);
     // xz gets the same stream with its size recorded as unknown, as xz writes it.
-    std::vector<uint8_t> forXz = gPayload->lzma;
-    std::fill(forXz.begin() + 5, forXz.begin() + 13, 0xFF);
+    gPayload->xzLzma = gPayload->lzma;
+    std::fill(gPayload->xzLzma.begin() + 5, gPayload->xzLzma.begin() + 13, 0xFF);
     gPayload->xzPath = std::string(VEZOD_BENCHMARK_TMP_FOLDER) + "/web-stream-benchmark-" + std::to_string(getpid()) + ".lzma";
-    WriteBytesToFile(forXz.data(), forXz.size(), gPayload->xzPath);
+    WriteBytesToFile(gPayload->xzLzma.data(), gPayload->xzLzma.size(), gPayload->xzPath);
 }
 
 void TeardownPayload(const benchmark::State&)
@@ -165,7 +171,11 @@ void BM_WebStream_Anchor_liblzma(benchmark::State& state)
     for (auto _ : state)
     {
         lzma_stream stream = LZMA_STREAM_INIT;
-        lzma_alone_decoder(&stream, UINT64_MAX);
+        if (lzma_alone_decoder(&stream, UINT64_MAX) != LZMA_OK)
+        {
+            state.SkipWithError("no liblzma decoder");
+            break;
+        }
         stream.next_in = gPayload->lzma.data();
         stream.avail_in = gPayload->lzma.size();
         lzma_ret result = LZMA_OK;
@@ -269,7 +279,7 @@ void BM_BundleOpen_File(benchmark::State& state)
     state.counters["files"] = double(state.range(0));
     state.counters["time_per_file"] = benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_BundleOpen_File)->Setup(SetupBundles)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BundleOpen_File)->Setup(SetupBundles)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The same serialized files loaded and unloaded from plain files.
 void BM_BundleOpen_Anchor_PlainFiles(benchmark::State& state)
@@ -286,5 +296,5 @@ void BM_BundleOpen_Anchor_PlainFiles(benchmark::State& state)
     state.counters["files"] = double(state.range(0));
     state.counters["time_per_file"] = benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_BundleOpen_Anchor_PlainFiles)->Setup(SetupBundles)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BundleOpen_Anchor_PlainFiles)->Setup(SetupBundles)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }  // namespace
