@@ -256,6 +256,21 @@ TEST_F(VezodWebStreamTest, ReleaseDestroysOnlyAtTheLastReference)
     EXPECT_EQ(before, VezodWebStream::GetLiveStreamCount());
 }
 
+TEST_F(VezodWebStreamTest, ShutdownStopsTheThreadsOfListedStreams)
+{
+    // A stream whose download never completes: its thread waits for more bytes.
+    Bytes bytes = RawTestStream(SizedFiles(400000, 10));
+    StreamHandle stream;
+    stream->FeedDownloadData(bytes.data(), uint32_t(CacheDownloadBuffers::kBufferSize + 100), false);
+    ASSERT_TRUE(stream->IsListed());
+    VezodWebStream::CleanupVezodWebStreams();
+    EXPECT_FALSE(stream->IsListed());
+    EXPECT_EQ(0u, VezodWebStream::GetLiveStreamCount());
+    // The list is back for the tests that follow; the stream is still its owner's.
+    VezodWebStream::InitializeVezodWebStreams();
+    EXPECT_FALSE(stream->IsDecompressionFinished());
+}
+
 TEST_F(VezodWebStreamTest, TheBufferPoolKeepsItsLimits)
 {
     struct NoWait : CacheDownloadBuffers::Waiter
