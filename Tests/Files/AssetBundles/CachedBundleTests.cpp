@@ -256,3 +256,14 @@ TEST_F(CachedBundleTest, AFailedDownloadEndsTheRequestWithItsError)
     ASSERT_EQ(1u, TestDownload::Started().size());
     EXPECT_TRUE(TestDownload::Started()[0].second);
 }
+
+TEST_F(CachedBundleTest, WithoutADownloadSourceTheRequestEndsInsteadOfWaiting)
+{
+    // No web-request subsystem: nothing could ever finish the download.
+    TestDownload::Uninstall();
+    GetCachingManager().SetEnabled(false);
+    CachedRequest request = Request(kHeroesURL);
+    EXPECT_TRUE(request->IsDone());
+    EXPECT_EQ(std::string("Could not start the download of '") + kHeroesURL + "'.", request->GetError());
+    EXPECT_EQ(nullptr, request->GetAssetBundle());
+}

@@ -87,6 +87,22 @@ TEST_F(VezodWebStreamTest, RawStreamGivenWholeIsUnpackedBeforeTheCallReturns)
     EXPECT_FALSE(stream->IsListed()) << "every level is loaded: no longer updated each frame";
 }
 
+TEST_F(VezodWebStreamTest, RawStreamsOfEveryVersionFindTheirDataSize)
+{
+    // Version 1 records no file size: the data ends where the last level does.
+    auto files = SizedFiles(5000, 500);
+    for (uint32_t version : {1u, 2u, 3u})
+    {
+        Bytes bytes = RawTestStream(files, version);
+        StreamHandle stream;
+        stream->FeedDownloadData(bytes.data(), uint32_t(bytes.size()), true);
+        FinishStream(*stream);
+        EXPECT_FALSE(stream->HasError()) << version << ": " << stream->GetError();
+        EXPECT_TRUE(stream->IsFinished()) << version;
+        ExpectFilesOf(*stream, files);
+    }
+}
+
 TEST_F(VezodWebStreamTest, CompressedStreamIsUnpackedOnItsThread)
 {
     for (uint32_t version : {1u, 2u, 3u})
