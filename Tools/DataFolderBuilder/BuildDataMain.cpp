@@ -33,6 +33,11 @@
 //     --scene-bundle         the bundle holds scenes: its entry keys are scene paths
 //     --manifest-entry BUNDLE[:DEP+DEP...]      a bundle of the build's manifest (local
 //                            identifier 100, listed as "assetbundlemanifest")
+//   The scripting host's managers (the script manager and the initialise-on-load
+//   manager, local identifiers 5 and 6 after the settings managers, else 1 and 2):
+//     --assembly NAME        a script assembly of the Managed folder, in load order (adds them)
+//     --initialize-on-load ASSEMBLY:NAMESPACE:CLASS:METHOD[:before]
+//                            a static method to run after (or before) the first scene (adds them)
 //
 // Exits 0 when the file was written (and, with --check, opened again).
 #include <cstdio>
@@ -60,6 +65,7 @@
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Tools/DataFolderBuilder/BundleWriter.h"
 #include "Tools/DataFolderBuilder/GlobalManagersWriter.h"
+#include "Tools/DataFolderBuilder/ScriptManagersWriter.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
 
 namespace
@@ -114,11 +120,21 @@ struct ManagerArguments
     int quality = -1;
 };
 
-void AddManagers(const ManagerArguments& arguments, SerializedFileWriter& writer)
+// Managers are real engine objects: their classes are registered once.
+void RegisterClassesOnce()
 {
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
     RegisterAllClasses();
     Object::InitializeAllClasses();
     Object::CallInitializeClass();
+}
+
+void AddManagers(const ManagerArguments& arguments, SerializedFileWriter& writer)
+{
+    RegisterClassesOnce();
     GlobalManagerSet managers;
     managers.Build().m_Scenes = arguments.scenes;
     managers.Build().m_PreloadedPlugins = arguments.plugins;
@@ -190,9 +206,7 @@ bool ParseEntry(const std::string& text, bool withKey, BundleArguments::Entry& e
 
 void StartPersistentManager()
 {
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    Object::CallInitializeClass();
+    RegisterClassesOnce();
     InitPathNamePersistentManager();
 }
 
@@ -286,6 +300,23 @@ bool WriteBundleFile(const BundleArguments& arguments, const std::string& output
     }, {}, options);
 }
 
+struct ScriptManagerArguments
+{
+    bool add = false;
+    std::vector<std::string> assemblies;
+    std::vector<std::vector<std::string>> methods;
+};
+
+void AddScriptManagers(const ScriptManagerArguments& arguments, int64_t firstLocalIdentifier, SerializedFileWriter& writer)
+{
+    RegisterClassesOnce();
+    ScriptManagerSet managers;
+    managers.SetScriptAssemblies(arguments.assemblies);
+    for (const std::vector<std::string>& method : arguments.methods)
+        managers.AddInitializeOnLoadMethod(method[0], method[1], method[2], method[3], method.size() > 4 && method[4] == "before");
+    managers.AddTo(writer, firstLocalIdentifier);
+}
+
 int Usage()
 {
     fprintf(stderr, "usage: vezod-build-data [--version N] [--big-endian] [--no-type-trees] [--engine-version TEXT] [--platform N]\n"
@@ -295,6 +326,7 @@ int Usage()
                     "                        [--bundle-path PATH] [--prefab LOCAL:NAME]... [--preload-data] [--asset-bundle NAME]\n"
                     "                        [--bundle-entry KEY:LOCAL[:LOCAL+...]]... [--bundle-main LOCAL[:LOCAL+...]]\n"
                     "                        [--bundle-dependency NAME]... [--scene-bundle] [--manifest-entry BUNDLE[:DEP+...]]...\n"
+                    "                        [--assembly NAME]... [--initialize-on-load ASSEMBLY:NAMESPACE:CLASS:METHOD[:before]]...\n"
                     "                        [--check] OUTPUT\n");
     return 2;
 }
@@ -334,6 +366,7 @@ int main(int argc, char** argv)
     bool check = false;
     ManagerArguments managers;
     BundleArguments bundle;
+    ScriptManagerArguments scriptManagers;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -420,6 +453,19 @@ int main(int argc, char** argv)
             bundle.add = true;
             bundle.manifest.push_back({parts[0], parts.size() > 1 ? Split(parts[1], '+') : std::vector<std::string>()});
         }
+        else if (argument == "--assembly" && hasValue)
+        {
+            scriptManagers.add = true;
+            scriptManagers.assemblies.push_back(argv[++i]);
+        }
+        else if (argument == "--initialize-on-load" && hasValue)
+        {
+            std::vector<std::string> parts = Split(argv[++i], ':');
+            if (parts.size() < 4 || parts.size() > 5 || (parts.size() == 5 && parts[4] != "before"))
+                return Usage();
+            scriptManagers.add = true;
+            scriptManagers.methods.push_back(parts);
+        }
         else if (argument == "--external" && hasValue)
         {
             std::vector<std::string> parts = Split(argv[++i], ':');
@@ -463,7 +509,7 @@ int main(int argc, char** argv)
     StartRuntime();
     if (bundle.add)
     {
-        if (managers.add || !objects.empty())
+        if (managers.add || scriptManagers.add || !objects.empty())
             return Usage();
         StartPersistentManager();
         if (!WriteBundleFile(bundle, output, options))
@@ -476,6 +522,8 @@ int main(int argc, char** argv)
     SerializedFileWriter writer(options);
     if (managers.add)
         AddManagers(managers, writer);
+    if (scriptManagers.add)
+        AddScriptManagers(scriptManagers, managers.add ? 5 : 1, writer);
     for (const ObjectArgument& object : objects)
     {
         // Raw objects carry no layout of their own: their stored type is a bare root.

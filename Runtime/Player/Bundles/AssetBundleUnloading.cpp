@@ -11,7 +11,10 @@
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Files/AssetBundles/AssetBundleServices.h"
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
+#include "Runtime/Files/WebStreams/VezodWebStream.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/SceneManager.h"
+#include "Runtime/Player/Services/PlayerServiceHooks.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Serialization/PersistentManager.h"
 
@@ -20,7 +23,12 @@ namespace
 class PlayerAssetBundleServices : public IAssetBundlePlayerServices
 {
 public:
-    PlayerAssetBundleServices() { SetAssetBundlePlayerServices(this); }
+    PlayerAssetBundleServices()
+    {
+        SetAssetBundlePlayerServices(this);
+        // The frame's step for web streams and preloading advances every live stream.
+        GetPlayerServiceHooks().updateAllWebStreams = &VezodWebStream::UpdateAllVezodWebStreams;
+    }
 
     Hash128 GetHashOfClass(int classID) override
     {
@@ -38,7 +46,32 @@ public:
     }
 };
 
+// Where a scene loaded by name comes from: a registered streamed-scene bundle, else
+// the build's scene list.
+class PlayerSceneDirectory : public ISceneDirectory
+{
+public:
+    PlayerSceneDirectory()
+    {
+        if (GetSceneDirectory() == nullptr)
+            SetSceneDirectory(this);
+    }
+
+    std::string GetAssetBundleScenePath(const std::string& name) override { return GetAssetBundleManager().GetAssetBundleScenePath(name); }
+    int GetSceneIndex(const std::string& name) override
+    {
+        BuildSettings* settings = GetBuildSettingsPtr();
+        return settings != nullptr ? settings->GetSceneIndex(name) : -1;
+    }
+    std::string GetScenePathName(int buildIndex) override
+    {
+        BuildSettings* settings = GetBuildSettingsPtr();
+        return settings != nullptr ? settings->GetScenePathName(buildIndex) : std::string();
+    }
+};
+
 PlayerAssetBundleServices s_PlayerAssetBundleServices;
+PlayerSceneDirectory s_PlayerSceneDirectory;
 }  // namespace
 
 void DestroyAllAtPath(const std::string& path)

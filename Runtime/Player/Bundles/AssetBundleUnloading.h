@@ -3,8 +3,9 @@
 // leave the "archive:/" handler, the bundle object is destroyed, its serialized files
 // are unloaded and its archive is unmounted and closed.
 //
-// Also installs the player's part of bundle loading: the type hashes of the build
-// settings and this unloading.
+// Also installs the player's part of bundle loading (the type hashes of the build
+// settings and this unloading), the frame's update of the web streams, and the scene
+// directory that resolves a scene name to a loaded bundle's scene or the build's.
 #pragma once
 
 #include <string>

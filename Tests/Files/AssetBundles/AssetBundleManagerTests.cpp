@@ -5,6 +5,7 @@
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
+#include "Runtime/Objects/SceneManager.h"
 #include "Runtime/Serialization/LoadingServices.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Tests/Files/AssetBundles/BundleTestSupport.h"
@@ -167,6 +168,17 @@ TEST_F(AssetBundleManagerTest, TheScenePathOfABundleFile)
     EXPECT_EQ("archive:/BuildPlayer-Level1/BuildPlayer-Level1", GetAssetBundleManager().GetAssetBundleScenePath("Level1"));
     EXPECT_EQ("", GetAssetBundleManager().GetAssetBundleScenePath("level1"));
     EXPECT_EQ("", GetAssetBundleManager().GetAssetBundleScenePath("Level2"));
+
+    // A scene loaded by name resolves to the bundle's scene and its shared assets.
+    std::string scenePath, assetPath;
+    int buildIndex = 0;
+    ASSERT_TRUE(GetSceneAndAssetPath("Level1", -1, scenePath, assetPath, buildIndex));
+    EXPECT_EQ("archive:/BuildPlayer-Level1/BuildPlayer-Level1", scenePath);
+    EXPECT_EQ("archive:/BuildPlayer-Level1/BuildPlayer-Level1.sharedAssets", assetPath);
+    EXPECT_EQ(-1, buildIndex);
+    LogCapture log;
+    EXPECT_FALSE(GetSceneAndAssetPath("Level2", -1, scenePath, assetPath, buildIndex));
+    EXPECT_EQ(1u, log.Errors().size());
 }
 
 TEST_F(AssetBundleManagerTest, PreloadListsWithoutDependencies)

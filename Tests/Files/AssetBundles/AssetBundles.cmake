@@ -1,4 +1,9 @@
 list(APPEND ASSET_BUNDLES_TEST_SOURCES
+  # The player's part of bundle loading: the build's type hashes, bundle unloading and
+  # the scene directory, with only what they use of the player
+  ${PROJECT_SOURCE_DIR}/Runtime/Player/Bundles/AssetBundleUnloading.cpp
+  ${PROJECT_SOURCE_DIR}/Runtime/Player/Settings/BuildSettings.cpp
+  ${PROJECT_SOURCE_DIR}/Runtime/Player/Services/PlayerServiceHooks.cpp
   ${PROJECT_SOURCE_DIR}/Tests/Serialization/PersistentManagerTestSupport.cpp
   ${PROJECT_SOURCE_DIR}/Tests/Serialization/AsyncOperationsTestSupport.cpp
   ${PROJECT_SOURCE_DIR}/Tests/Files/FilesTestSupport.cpp
@@ -22,3 +27,9 @@ if(NOT VEZOD_SANITIZE STREQUAL "thread")
     ${CMAKE_CURRENT_LIST_DIR}/AssetBundleLoadingTests.cpp
   )
 endif()
+# Engine sources compile on their own, never inside a batch of test files.
+set_source_files_properties(
+  ${PROJECT_SOURCE_DIR}/Runtime/Player/Bundles/AssetBundleUnloading.cpp
+  ${PROJECT_SOURCE_DIR}/Runtime/Player/Settings/BuildSettings.cpp
+  ${PROJECT_SOURCE_DIR}/Runtime/Player/Services/PlayerServiceHooks.cpp
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
