@@ -27,8 +27,6 @@ const char* const kUnknownName = "<unknown>";
 const char* const kNotValid = "The vezod3d file is not a valid AssetBundle.";
 const char* const kWrongVersion = "The AssetBundle '%s' can't be loaded because it was not built with the right version or build target.";
 const char* const kIncompleteHeader = "The AssetBundle is incomplete and error happens when parsing the AssetBundle header.";
-// Bundle files are read as serialized files with this instruction flag.
-const TransferInstructionFlags kBundleFileFlags = static_cast<TransferInstructionFlags>(0x100);
 
 bool StartsWith(const std::string& text, const char* prefix)
 {

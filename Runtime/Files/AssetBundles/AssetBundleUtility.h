@@ -13,6 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Serialization/TransferInstructionFlags.h"
+
+// Bundle files are read as serialized files with this instruction flag.
+constexpr TransferInstructionFlags kBundleFileFlags = static_cast<TransferInstructionFlags>(0x100);
+
 class ArchiveStorageReader;
 class AssetBundle;
 class VezodWebStream;

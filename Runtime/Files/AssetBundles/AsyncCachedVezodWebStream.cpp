@@ -20,7 +20,6 @@
 namespace
 {
 const uint32_t kCrcBlockSize = 65536;
-const TransferInstructionFlags kBundleFileFlags = static_cast<TransferInstructionFlags>(0x100);
 
 // Every listed name must stay inside the entry folder.
 bool AreSafeNames(const std::vector<std::string>& names)
