@@ -1,0 +1,7 @@
+# Drawing helpers: meshes, sprites, text and procedural geometry, clearing,
+# full-screen quads, render targets, and what they use of the cameras code.
+list(APPEND GRAPHICSDEVICE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CameraServices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DrawUtil.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GraphicsHelper.cpp
+)
