@@ -126,11 +126,6 @@ namespace RenderMultipleMeshesTests
         std::vector<BatchInstanceData> instances;
     };
 
-    bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
-    {
-        return memcmp(a.m_Data, b.m_Data, sizeof(a.m_Data)) == 0;
-    }
-
     glm::vec3 PositionOf(const RecordedDraw& draw, size_t element)
     {
         glm::vec3 p;

@@ -9,9 +9,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Math/Vector4.h"
@@ -20,6 +22,12 @@
 #include "Runtime/GraphicsDevice/Vertex/VertexLayout.h"
 
 class GfxDevice;
+
+// Bit-for-bit equal matrices.
+inline bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    return memcmp(a.m_Data, b.m_Data, sizeof(a.m_Data)) == 0;
+}
 
 // Shared data that counts how many of its kind are alive.
 class CountedSharedMeshData : public SharedMeshData
