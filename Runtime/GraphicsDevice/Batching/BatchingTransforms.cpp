@@ -103,36 +103,52 @@ namespace
     }
 }
 
+namespace
+{
+    // Where the transformed channels come from, and the stride they make.
+    struct TransformLayout
+    {
+        uint32_t stride = 0;       // 0: cannot be transformed
+        int blockFirst = -1;       // first copied channel, -1 for none
+        uint32_t blockBytes = 0;
+    };
+
+    TransformLayout AnalyzeLayout(const VertexBufferData& vertices, uint32_t channelMask)
+    {
+        TransformLayout layout;
+        if (!IsFloatChannel(vertices.channels[kShaderChannelVertex], 3))
+            return layout;
+        uint32_t stride = 12;
+        if (channelMask & kShaderChannelMaskNormal)
+        {
+            if (!IsFloatChannel(vertices.channels[kShaderChannelNormal], 3))
+                return layout;
+            stride += 12;
+        }
+        if (!FindCopyBlock(vertices, channelMask, layout.blockFirst, layout.blockBytes))
+            return layout;
+        stride += layout.blockBytes;
+        if (channelMask & kShaderChannelMaskTangent)
+        {
+            if (!IsFloatChannel(vertices.channels[kShaderChannelTangent], 4))
+                return layout;
+            stride += 16;
+        }
+        layout.stride = stride;
+        return layout;
+    }
+}
+
 uint32_t GetTransformedVertexStride(const VertexBufferData& vertices, uint32_t channelMask)
 {
-    if (!IsFloatChannel(vertices.channels[kShaderChannelVertex], 3))
-        return 0;
-    uint32_t stride = 12;
-    if (channelMask & kShaderChannelMaskNormal)
-    {
-        if (!IsFloatChannel(vertices.channels[kShaderChannelNormal], 3))
-            return 0;
-        stride += 12;
-    }
-    int first;
-    uint32_t blockBytes;
-    if (!FindCopyBlock(vertices, channelMask, first, blockBytes))
-        return 0;
-    stride += blockBytes;
-    if (channelMask & kShaderChannelMaskTangent)
-    {
-        if (!IsFloatChannel(vertices.channels[kShaderChannelTangent], 4))
-            return 0;
-        stride += 16;
-    }
-    return stride;
+    return AnalyzeLayout(vertices, channelMask).stride;
 }
 
 uint32_t TransformVertices(uint8_t* destination, const Matrix4x4f& matrix, const VertexBufferData& vertices, uint32_t firstVertex, uint32_t vertexCount,
                            uint32_t channelMask, GfxTransformVerticesFlags flags)
 {
-    const uint32_t stride = GetTransformedVertexStride(vertices, channelMask);
-    if (stride == 0 || !vertices.buffer || static_cast<uint64_t>(firstVertex) + vertexCount > vertices.vertexCount)
+    const TransformLayout layout = AnalyzeLayout(vertices, channelMask);
+    if (layout.stride == 0 || !vertices.buffer || static_cast<uint64_t>(firstVertex) + vertexCount > vertices.vertexCount)
         return 0;
     const ChannelInfo& position = vertices.channels[kShaderChannelVertex];
     if (!ChannelInside(vertices, position, 12, firstVertex, vertexCount))
@@ -150,17 +166,14 @@ uint32_t TransformVertices(uint8_t* destination, const Matrix4x4f& matrix, const
             return 0;
         tangents = SourceOf(vertices, vertices.channels[kShaderChannelTangent], firstVertex);
     }
-    int first;
-    uint32_t blockBytes;
-    FindCopyBlock(vertices, channelMask, first, blockBytes);
-    if (first >= 0)
+    if (layout.blockFirst >= 0)
     {
-        if (!ChannelInside(vertices, vertices.channels[first], blockBytes, firstVertex, vertexCount))
+        if (!ChannelInside(vertices, vertices.channels[layout.blockFirst], layout.blockBytes, firstVertex, vertexCount))
             return 0;
-        block = SourceOf(vertices, vertices.channels[first], firstVertex);
+        block = SourceOf(vertices, vertices.channels[layout.blockFirst], firstVertex);
     }
-    TransformVerticesStridedREF(destination, stride, matrix, SourceOf(vertices, position, firstVertex), normals, block, blockBytes, tangents,
-                                vertexCount, flags);
+    TransformVerticesStridedREF(destination, layout.stride, matrix, SourceOf(vertices, position, firstVertex), normals, block, layout.blockBytes,
+                                tangents, vertexCount, flags);
     return vertexCount;
 }
 

@@ -58,9 +58,12 @@ namespace
         DrawBuffersRange range;
         const VertexBufferData* vertices = nullptr;
         uint32_t available = 0;   // wanted channels the mesh has
+        bool fitsDynamicBatch = false;
     };
 
-    bool Resolve(const BatchInstanceData& instance, uint32_t shaderChannels, uint32_t wanted, bool tessellation, ResolvedInstance& out)
+    bool FitsDynamicBatch(const ResolvedInstance& r, uint32_t transformType, int usedChannels);
+
+    bool Resolve(const BatchInstanceData& instance, uint32_t shaderChannels, uint32_t wanted, int usedChannels, bool tessellation, ResolvedInstance& out)
     {
         out = ResolvedInstance();
         BatchableRenderer* renderer = instance.renderer;
@@ -82,6 +85,7 @@ namespace
         out.range = out.mesh->GetSubMeshDrawBuffersRange(out.subMesh, tessellation);
         out.vertices = out.mesh->GetVertexBufferData();
         out.available = AvailableChannels(out.vertices) & wanted;
+        out.fitsDynamicBatch = FitsDynamicBatch(out, instance.transformType, usedChannels);
         out.valid = true;
         return true;
     }
@@ -228,7 +232,7 @@ void RenderMultipleMeshes(const RenderMultipleMeshData& data, const ChannelAssig
     if (!resolved.resize_initialized(data.count))
         return;
     for (uint32_t i = 0; i < data.count; ++i)
-        Resolve(data.instances[i], shaderChannels, wanted, tessellation, resolved[i]);
+        Resolve(data.instances[i], shaderChannels, wanted, usedChannels, tessellation, resolved[i]);
 
     uint32_t i = 0;
     while (i < data.count)
@@ -260,7 +264,7 @@ void RenderMultipleMeshes(const RenderMultipleMeshData& data, const ChannelAssig
             i = end;
             continue;
         }
-        if (data.allowDynamicBatching && FitsDynamicBatch(r, data.instances[i].transformType, usedChannels))
+        if (data.allowDynamicBatching && r.fitsDynamicBatch)
         {
             uint32_t vertexTotal = r.range.vertexCount;
             uint32_t indexTotal = DynamicPieceIndices(r);
@@ -268,8 +272,7 @@ void RenderMultipleMeshes(const RenderMultipleMeshData& data, const ChannelAssig
             while (end < data.count)
             {
                 const ResolvedInstance& next = resolved[end];
-                const uint32_t transformType = data.instances[end].transformType;
-                if (!next.valid || (next.isMeshRenderer && next.staticBatchIndex != 0) || !FitsDynamicBatch(next, transformType, usedChannels) ||
+                if (!next.valid || (next.isMeshRenderer && next.staticBatchIndex != 0) || !next.fitsDynamicBatch ||
                     next.range.topology != r.range.topology || next.available != r.available || !SameCopiedFormats(r, next))
                     break;
                 if (vertexTotal + next.range.vertexCount > BatchingLimits::kMaxDynamicBatchVertices ||

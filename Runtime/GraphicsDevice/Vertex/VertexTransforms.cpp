@@ -25,31 +25,42 @@ void TransformVerticesStridedREF(uint8_t* destination, uint32_t destinationStrid
                                  const StridedVertexSource& tangents, uint32_t count, uint32_t flags)
 {
     const bool renormalize = (flags & kTransformVerticesRenormalize) != 0;
+    const uint8_t* position = positions.data;
+    const uint8_t* normal = normals.data;
+    const uint8_t* block = copyBlock.data && copyBytes ? copyBlock.data : nullptr;
+    const uint8_t* tangent = tangents.data;
     for (uint32_t v = 0; v < count; ++v)
     {
-        uint8_t* out = destination + static_cast<size_t>(v) * destinationStride;
-        const Vector3f position = matrix.MultiplyPoint3(ReadVector3(positions.data + static_cast<size_t>(v) * positions.stride));
-        WriteFloats(out, &position.x, 3);
-        if (normals.data)
+        uint8_t* out = destination;
+        const Vector3f p = matrix.MultiplyPoint3(ReadVector3(position));
+        memcpy(out, &p, 12);
+        out += 12;
+        position += positions.stride;
+        if (normal)
         {
-            Vector3f normal = matrix.MultiplyVector3(ReadVector3(normals.data + static_cast<size_t>(v) * normals.stride));
+            Vector3f n = matrix.MultiplyVector3(ReadVector3(normal));
             if (renormalize)
-                normal = NormalizeSafe(normal);
-            WriteFloats(out, &normal.x, 3);
+                n = NormalizeSafe(n);
+            memcpy(out, &n, 12);
+            out += 12;
+            normal += normals.stride;
         }
-        if (copyBlock.data && copyBytes)
+        if (block)
         {
-            memcpy(out, copyBlock.data + static_cast<size_t>(v) * copyBlock.stride, copyBytes);
+            memcpy(out, block, copyBytes);
             out += copyBytes;
+            block += copyBlock.stride;
         }
-        if (tangents.data)
+        if (tangent)
         {
-            float tangent[4];
-            memcpy(tangent, tangents.data + static_cast<size_t>(v) * tangents.stride, sizeof(tangent));
-            const Vector3f direction = matrix.MultiplyVector3(Vector3f(tangent[0], tangent[1], tangent[2]));
-            const float result[4] = {direction.x, direction.y, direction.z, tangent[3]};
-            WriteFloats(out, result, 4);
+            float t[4];
+            memcpy(t, tangent, sizeof(t));
+            const Vector3f d = matrix.MultiplyVector3(Vector3f(t[0], t[1], t[2]));
+            const float result[4] = {d.x, d.y, d.z, t[3]};
+            memcpy(out, result, 16);
+            tangent += tangents.stride;
         }
+        destination += destinationStride;
     }
 }
 

@@ -28,7 +28,8 @@ namespace
 
 TestMesh::TestMesh(GfxDevice& device, const std::vector<TestVertex>& vertices, uint32_t channelMask, const std::vector<TestSubMesh>& subMeshes)
     : m_Device(device), m_ChannelMask((channelMask | kShaderChannelMaskVertex) & ~(kShaderChannelMaskTexCoord2 | kShaderChannelMaskTexCoord3)),
-      m_SubMeshes(subMeshes), m_VertexData(), m_VertexBuffer(nullptr), m_IndexBuffer(nullptr)
+      m_SubMeshes(subMeshes), m_VertexData(), m_VertexBuffer(nullptr), m_IndexBuffer(nullptr),
+      m_SharedData(VEZOD_NEW(CountedSharedMeshData, kMemVertexData)())
 {
     ChannelInfo info[kShaderChannelCount] = {};
     m_Stride = BuildSingleStreamChannelInfo(m_ChannelMask, VertexLayouts::kVertexChannelsDefault, info);
@@ -67,6 +68,7 @@ TestMesh::~TestMesh()
 {
     m_Device.DeleteVertexBuffer(m_VertexBuffer);
     m_Device.DeleteIndexBuffer(m_IndexBuffer);
+    m_SharedData->Release();
 }
 
 bool TestMesh::GetMeshBuffers(MeshBuffers& buffers, uint32_t, const RenderableMesh*, bool)
@@ -108,7 +110,8 @@ const uint16_t* TestMesh::GetSubMeshBuffer16(int subMesh) const
 
 SharedMeshData* TestMesh::AcquireSharedMeshData()
 {
-    return VEZOD_NEW(CountedSharedMeshData, kMemVertexData)();
+    m_SharedData->AddRef();
+    return m_SharedData;
 }
 
 std::vector<TestVertex> MakeQuadVertices(float size, ColorRGBA32 color)

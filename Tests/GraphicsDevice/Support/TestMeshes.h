@@ -96,6 +96,8 @@ private:
     VertexChannelsInfo m_Channels;
     VertexBuffer* m_VertexBuffer;
     IndexBuffer* m_IndexBuffer;
+    // The mesh's own reference; each acquisition adds one.
+    CountedSharedMeshData* m_SharedData;
 };
 
 // A quad of four vertices around the origin (x and y from -0.5 to 0.5 scaled by
