@@ -23,7 +23,14 @@ namespace
     std::atomic<int32_t> s_ActiveChunkFrame{0};
 
     // A record is ended by a swap when it was handed out in the active frame or
-    // before, or never handed out and reserved before the active frame began. The
+    // before, or never handed out and reserved before the active frame began.
+    // Behind the recording client the main thread reserves records for the frame
+    // it records while the render thread may still have the previous frame's swap
+    // queued; the client begins a frame only after the previous one was presented,
+    // so at most that one swap lies between a reservation and the command that
+    // hands the record out, and a record never handed out (its chunk was not sent)
+    // is still reclaimed, by the second swap. The frame counter is read at the
+    // reservation and advanced by the swap under the same lock. The
     // difference is taken in unsigned arithmetic so that the comparison stays
     // right when the counter wraps.
     bool IsFrameNotLater(int32_t frame, int32_t active)
