@@ -2,20 +2,26 @@
 // - a run of 1,000 small quads drawn as one dynamic batch against the same run
 //   drawn one by one (1,000 draws);
 // - geometry jobs writing into one dynamic chunk on the job workers against the
-//   same jobs on one thread (a job queue without workers runs them at the put).
+//   same jobs on one thread (a job queue without workers runs them at the put);
+// - a temporary render texture taken from the pool and given back each frame
+//   against the same frame loop where every request creates the texture (its
+//   colour and depth surfaces through the device) and the collection destroys it.
 // They draw through the recording test device, which only counts draws here, so
 // the one-by-one anchor shows the layer's own cost per draw without a driver.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GraphicsDevice/Batching/RenderMultipleMeshes.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GeometryJobTasks.h"
+#include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
 #include "Tests/GraphicsDevice/Support/RecordingGfxDevice.h"
 #include "Tests/GraphicsDevice/Support/TestMeshes.h"
@@ -152,7 +158,86 @@ namespace
     }
 }
 
+namespace
+{
+    // The texture record the benchmark's texture operations keep: the pool's
+    // description and the two surfaces made through the device.
+    struct BenchTexture
+    {
+        int32_t instanceID;
+        RenderTextureDescription description;
+        RenderSurfaceHandle color;
+        RenderSurfaceHandle depth;
+    };
+    std::unordered_map<int32_t, std::unique_ptr<BenchTexture>> s_BenchTextures;
+    int32_t s_BenchNextID = 2;
+
+    TemporaryRenderTextureOperations BenchTextureOperations()
+    {
+        TemporaryRenderTextureOperations operations;
+        operations.create = [](const RenderTextureDescription& description, const char*) -> RenderTexture* {
+            GfxDevice& device = *GetGfxDevice();
+            std::unique_ptr<BenchTexture> texture(new BenchTexture());
+            texture->instanceID = s_BenchNextID += 2;
+            texture->description = description;
+            const uint32_t createFlags = description.createFlag ? 0x20 : 0;
+            texture->color = device.CreateRenderColorSurface(TextureID(), description.width, description.height, description.antiAliasing, 1,
+                                                             description.dimension, description.colorFormat, createFlags);
+            texture->depth = device.CreateRenderDepthSurface(TextureID(), description.width, description.height, description.antiAliasing,
+                                                             description.dimension, description.depthFormat, createFlags);
+            BenchTexture* result = texture.get();
+            s_BenchTextures[result->instanceID] = std::move(texture);
+            return reinterpret_cast<RenderTexture*>(result);
+        };
+        operations.find = [](int32_t instanceID) -> RenderTexture* {
+            auto found = s_BenchTextures.find(instanceID);
+            return found == s_BenchTextures.end() ? nullptr : reinterpret_cast<RenderTexture*>(found->second.get());
+        };
+        operations.getInstanceID = [](RenderTexture* texture) { return reinterpret_cast<BenchTexture*>(texture)->instanceID; };
+        operations.getDescription = [](RenderTexture* texture, RenderTextureDescription& description) {
+            description = reinterpret_cast<BenchTexture*>(texture)->description;
+        };
+        operations.prepareForReuse = [](RenderTexture*, bool) {};
+        operations.destroy = [](RenderTexture* texture) {
+            BenchTexture* bench = reinterpret_cast<BenchTexture*>(texture);
+            GetGfxDevice()->DestroyRenderSurface(bench->color);
+            GetGfxDevice()->DestroyRenderSurface(bench->depth);
+            s_BenchTextures.erase(bench->instanceID);
+        };
+        return operations;
+    }
+
+    // One frame: take a 256 x 256 temporary, give it back, collect. With a
+    // maximum age of 0 the collection destroys what was given back, so every
+    // frame creates the texture again.
+    void TemporaryTextureFrames(benchmark::State& state, int maxAge)
+    {
+        std::unique_ptr<RecordingGfxDevice> device = MakeCountingDevice();
+        SetTemporaryRenderTextureOperations(BenchTextureOperations());
+        RenderBufferManager::InitRenderBufferManager();
+        RenderBufferManager& pool = GetRenderBufferManager();
+        for (auto _ : state)
+        {
+            RenderTexture* texture = pool.GetTempBuffer(256, 256, kDepthFormat24, static_cast<RenderTextureFormat>(0), 0, kRTReadWriteLinear, 1);
+            benchmark::DoNotOptimize(texture);
+            pool.ReleaseTempBuffer(texture);
+            pool.GarbageCollect(maxAge);
+        }
+        pool.Cleanup();
+        RenderBufferManager::CleanupRenderBufferManager();
+        SetTemporaryRenderTextureOperations(TemporaryRenderTextureOperations());
+        device.reset();
+        SetGfxDevice(nullptr);
+    }
+
+    void TemporaryTextureReuse(benchmark::State& state) { TemporaryTextureFrames(state, 15); }
+    void TemporaryTextureCreation(benchmark::State& state) { TemporaryTextureFrames(state, 0); }
+}
+
 BENCHMARK(BatchOf1000Quads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OneByOne1000Quads)->Unit(benchmark::kMicrosecond);
 // One thread (no workers) against three workers.
 BENCHMARK(GeometryJobs)->ArgNames({"jobs", "workers"})->Args({16, 0})->Args({16, 3})->Args({64, 0})->Args({64, 3})->Unit(benchmark::kMicrosecond)->UseRealTime();
+// Reuse from the pool against creating and destroying the texture every frame.
+BENCHMARK(TemporaryTextureReuse);
+BENCHMARK(TemporaryTextureCreation);
