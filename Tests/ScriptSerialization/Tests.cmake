@@ -1,0 +1,6 @@
+list(APPEND SCRIPT_SERIALIZATION_TEST_SOURCES
+  # The runtime started once, the test scripts, blobs from an encoder of the tests' own
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptSerializationTestSupport.cpp
+  # Single values, nested objects and callbacks
+  ${CMAKE_CURRENT_LIST_DIR}/SingleValueTests.cpp
+)
