@@ -207,6 +207,36 @@ void CallVoid(MonoObject* object, const char* name)
     EXPECT_FALSE(threw) << name;
 }
 
+int CallInt(MonoObject* object, const char* name)
+{
+    MonoMethod* method = MethodOf(mono_object_get_class(object), name, 0);
+    EXPECT_NE(nullptr, method) << name;
+    bool threw = false;
+    MonoObject* result = method != nullptr ? Invoke(method, object, nullptr, threw) : nullptr;
+    EXPECT_FALSE(threw) << name;
+    return result != nullptr ? *static_cast<int*>(mono_object_unbox(result)) : -1;
+}
+
+std::string CallString(MonoObject* object, const char* name)
+{
+    MonoMethod* method = MethodOf(mono_object_get_class(object), name, 0);
+    EXPECT_NE(nullptr, method) << name;
+    bool threw = false;
+    MonoObject* result = method != nullptr ? Invoke(method, object, nullptr, threw) : nullptr;
+    EXPECT_FALSE(threw) << name;
+    return result != nullptr ? MonoStringToCpp(reinterpret_cast<MonoString*>(result)) : "<null>";
+}
+
+void CallVoid(MonoObject* object, const char* name, int first, int second)
+{
+    MonoMethod* method = MethodOf(mono_object_get_class(object), name, 2);
+    ASSERT_NE(nullptr, method) << name;
+    void* arguments[] = {&first, &second};
+    bool threw = false;
+    Invoke(method, object, arguments, threw);
+    EXPECT_FALSE(threw) << name;
+}
+
 std::string TakeCallbackLog()
 {
     MonoMethod* method = MethodOf(ScriptClass("CallbackLog"), "Take", 0);

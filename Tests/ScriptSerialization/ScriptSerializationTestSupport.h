@@ -48,6 +48,10 @@ std::string Dump(MonoObject* object);
 // Calls an instance method without arguments: "<exception>" when it throws.
 bool CallBool(MonoObject* object, const char* method);
 void CallVoid(MonoObject* object, const char* method);
+int CallInt(MonoObject* object, const char* method);
+std::string CallString(MonoObject* object, const char* method);
+// Calls a method taking two ints.
+void CallVoid(MonoObject* object, const char* method, int first, int second);
 // Game.CallbackLog.Take().
 std::string TakeCallbackLog();
 

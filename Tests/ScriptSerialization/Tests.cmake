@@ -3,4 +3,6 @@ list(APPEND SCRIPT_SERIALIZATION_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ScriptSerializationTestSupport.cpp
   # Single values, nested objects and callbacks
   ${CMAKE_CURRENT_LIST_DIR}/SingleValueTests.cpp
+  # Arrays, lists, element staging and the native-order fast path
+  ${CMAKE_CURRENT_LIST_DIR}/CollectionTests.cpp
 )
