@@ -1,5 +1,6 @@
 #include "Tests/ScriptSerialization/ScriptSerializationTestSupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -14,12 +15,16 @@
 #include "Runtime/Mono/Host/MonoRuntime.h"
 #include "Runtime/Mono/ICalls/InternalCallRegistration.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
+#include "Runtime/Mono/Manager/ScriptingManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/ScriptSerialization/ScriptingFieldAccess.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/ProxyTransfer.h"
+#include "Runtime/Serialization/RemapPPtrTransfer.h"
+#include "Runtime/Serialization/SafeBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Tests/Support/LogCapture.h"
@@ -333,4 +338,84 @@ std::string Hex(const std::vector<uint8_t>& bytes)
         text += Format("%s%02x", i > 0 ? " " : "", bytes[i]);
     return text;
 }
+namespace
+{
+size_t DescribeRange(const SerializationCommandList& commands, size_t begin, size_t end, const SerializationCommandTable& table,
+                     std::string& text)
+{
+    size_t i = begin;
+    bool first = true;
+    while (i < end)
+    {
+        const SerializationCommand& command = commands[i++];
+        const SerializationCommandArguments& arguments = command.arguments;
+        if (!first)
+            text += ',';
+        first = false;
+        if (command.function == table.invokeMethod)
+        {
+            text += arguments.isBeforeSerialize ? "before" : "after";
+            continue;
+        }
+        text += arguments.fieldInfo.name != nullptr ? arguments.fieldInfo.name : "?";
+        size_t nestedEnd = std::min(end, i + static_cast<size_t>(arguments.nestedCommandCount));
+        if (command.function == table.managedObject)
+        {
+            text += '{';
+            DescribeRange(commands, i, nestedEnd, table, text);
+            text += '}';
+            i = nestedEnd;
+        }
+        else if (command.function == table.linearCollection)
+        {
+            text += '[';
+            if (arguments.fieldInfo.elementFunction == table.managedObjectElements)
+            {
+                text += '{';
+                DescribeRange(commands, i, nestedEnd, table, text);
+                text += '}';
+                i = nestedEnd;
+            }
+            text += ']';
+        }
+    }
+    return i;
+}
+}  // namespace
+
+std::string DescribeQueue(const SerializationCommandList& commands, const SerializationCommandTable& table)
+{
+    std::string text;
+    DescribeRange(commands, 0, commands.size(), table, text);
+    return text;
+}
+
+template<class TransferFunction>
+std::string DescribeBuiltQueue(MonoClass* klass)
+{
+    SerializationCommandQueueBuilder builder;
+    AllowNameConversions* conversions = nullptr;
+    BuildSerializationCommandQueueArgs args = {klass, klass, &GetScriptingManager().GetCommonClasses(), 0,
+                                               ScriptTransferKindOf<TransferFunction>::kSignature};
+    BuildSerializationCommandQueueFor<TransferFunction>(args, builder, conversions, false);
+    return DescribeQueue(builder.commands, SerializationCommandTableFor<TransferFunction>());
+}
+
+template<class TransferFunction>
+std::string DescribeCachedQueue(SerializationCacheSlot& slot)
+{
+    bool reported = false;
+    const SerializationCommandList* commands = FindCommandsInCache(&slot, ScriptTransferKindOf<TransferFunction>::kSignature, reported);
+    return commands != nullptr ? DescribeQueue(*commands, SerializationCommandTableFor<TransferFunction>()) : "<none>";
+}
+
+template std::string DescribeBuiltQueue<StreamedBinaryRead<false>>(MonoClass*);
+template std::string DescribeBuiltQueue<StreamedBinaryRead<true>>(MonoClass*);
+template std::string DescribeBuiltQueue<StreamedBinaryWrite<false>>(MonoClass*);
+template std::string DescribeBuiltQueue<RemapPPtrTransfer>(MonoClass*);
+template std::string DescribeCachedQueue<StreamedBinaryRead<false>>(SerializationCacheSlot&);
+template std::string DescribeCachedQueue<StreamedBinaryWrite<false>>(SerializationCacheSlot&);
+template std::string DescribeCachedQueue<RemapPPtrTransfer>(SerializationCacheSlot&);
+template std::string DescribeCachedQueue<ProxyTransfer>(SerializationCacheSlot&);
+template std::string DescribeCachedQueue<SafeBinaryRead>(SerializationCacheSlot&);
 }  // namespace ScriptSerializationTest

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Runtime/Mono/Backend/ScriptingTypes.h"
+#include "Runtime/ScriptSerialization/SerializationCommandQueueBuilder.h"
 #include "Runtime/ScriptSerialization/TransferScriptingObject.h"
 #include "Runtime/Serialization/TransferInstructionFlags.h"
 
@@ -102,6 +103,17 @@ ReadOutcome ReadFields(MonoObject* instance, const std::vector<uint8_t>& bytes, 
 std::vector<uint8_t> WriteFields(MonoObject* instance, SerializationCacheSlot* cache = nullptr);
 
 std::string Hex(const std::vector<uint8_t>& bytes);
+
+// A queue as text: field names in order, "name{...}" for a nested object and
+// its commands, "name[]" for a collection, "name[{...}]" for one of nested
+// objects, "before" and "after" for the callbacks.
+std::string DescribeQueue(const SerializationCommandList& commands, const SerializationCommandTable& table);
+// The queue of a kind built for the class without a cache.
+template<class TransferFunction>
+std::string DescribeBuiltQueue(MonoClass* klass);
+// The cached queue of a kind from the slot (built on first use).
+template<class TransferFunction>
+std::string DescribeCachedQueue(SerializationCacheSlot& slot);
 
 // Each test suite that needs the runtime derives from this.
 class ScriptFixture : public ::testing::Test

@@ -99,3 +99,12 @@ namespace Game
         public void OnAfterDeserialize() { throw new InvalidOperationException("callback refuses"); }
     }
 }
+
+namespace Game
+{
+    // Only the nested cycle, without a collection of it.
+    public class CycleOnlyHolder : MonoBehaviour
+    {
+        public CycleA a;
+    }
+}
