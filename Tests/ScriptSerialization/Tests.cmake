@@ -1,7 +1,8 @@
 list(APPEND SCRIPT_SERIALIZATION_TEST_SOURCES
   # The runtime started once, the test scripts, blobs from an encoder of the tests' own
   ${CMAKE_CURRENT_LIST_DIR}/ScriptSerializationTestSupport.cpp
-  # Field selection and queue building
+  # The command model and its cache; field selection and queue building
+  ${CMAKE_CURRENT_LIST_DIR}/CommandCacheTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FieldSelectionTests.cpp
   # Single values, nested objects and callbacks
   ${CMAKE_CURRENT_LIST_DIR}/SingleValueTests.cpp
