@@ -7,6 +7,7 @@ list(APPEND SCRIPT_SERIALIZATION_TEST_SOURCES
   # Single values, nested objects and callbacks
   ${CMAKE_CURRENT_LIST_DIR}/SingleValueTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NestedObjectTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ReferenceTests.cpp
   # Arrays, lists, element staging and the native-order fast path
   ${CMAKE_CURRENT_LIST_DIR}/CollectionTests.cpp
 )
