@@ -10,4 +10,6 @@ list(APPEND SCRIPT_SERIALIZATION_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ReferenceTests.cpp
   # Arrays, lists, element staging and the native-order fast path
   ${CMAKE_CURRENT_LIST_DIR}/CollectionTests.cpp
+  # Counts and sizes the data cannot hold
+  ${CMAKE_CURRENT_LIST_DIR}/HostileDataTests.cpp
 )
