@@ -12,4 +12,6 @@ list(APPEND SCRIPT_SERIALIZATION_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CollectionTests.cpp
   # Counts and sizes the data cannot hold
   ${CMAKE_CURRENT_LIST_DIR}/HostileDataTests.cpp
+  # The streamed writer
+  ${CMAKE_CURRENT_LIST_DIR}/WriterTests.cpp
 )
