@@ -16,12 +16,6 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PersistentManagerInterface.h"
 
-char* ScriptingFieldAddress(const GeneralMonoObject& storage, int offset)
-{
-    char* data = static_cast<char*>(storage.data);
-    return storage.hasObjectHeader ? data + offset : data + offset - ScriptingObjectHeaderSize();
-}
-
 int ScriptingObjectHeaderSize()
 {
     return GetScriptingLayout().objectHeaderSize;

@@ -17,9 +17,6 @@
 // Strings staged during one command live in temporary memory.
 typedef std::basic_string<char, std::char_traits<char>, LabelAllocator<char, kMemTempAllocId>> ScriptingTempString;
 
-// Bytes in front of the first field of an object (measured when the runtime starts).
-int ScriptingObjectHeaderSize();
-
 MonoObject* LoadScriptingReference(const void* address);
 // Stores with the collector's write barrier; the address may lie in an object,
 // in an array or in a struct held by either.

@@ -104,9 +104,17 @@ struct GeneralMonoObject
     MonoClass* klass;
 };
 
+// Bytes in front of the first field of an object (measured when the runtime starts).
+int ScriptingObjectHeaderSize();
+
 // The address of a field with the runtime's offset inside that storage. Offsets
 // count the object header, which raw struct data does not have in front of it.
-char* ScriptingFieldAddress(const GeneralMonoObject& storage, int offset);
+// Inline: every command of every run computes one.
+inline char* ScriptingFieldAddress(const GeneralMonoObject& storage, int offset)
+{
+    char* address = static_cast<char*>(storage.data) + offset;
+    return storage.hasObjectHeader ? address : address - ScriptingObjectHeaderSize();
+}
 
 // The cursor of one running list. Before a command runs, next is the command
 // after it; a command that owns nested commands takes them from next and moves

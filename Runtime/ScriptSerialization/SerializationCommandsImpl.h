@@ -334,10 +334,51 @@ struct NativeBuffer
     Converter converter;
 };
 
+template<class Converter>
+struct IsPrimitiveConverter : std::false_type
+{
+};
+template<class T>
+struct IsPrimitiveConverter<Converter_Primitive<T>> : std::true_type
+{
+};
+
+// The native-order read of plain elements: the stored bytes are exactly the
+// managed array's, so they go in one block read straight into the array (the
+// one of the stored length, else a new one) instead of through a staging
+// vector and a second copy.
+template<class T>
+void ReadPlainArrayInPlace(StreamedBinaryRead<false>& transfer, ArrayInfo& info, MonoClass* elementClass)
+{
+    int32_t count = static_cast<int32_t>(ReadBoundedCount(transfer, sizeof(T)));
+    if (info.array == nullptr || info.count != count || ScriptingArrayLength(info.array) < count)
+    {
+        MonoArray* array = NewScriptingArray(elementClass, count);
+        if (array == nullptr)
+            return;
+        info = {array, count};
+    }
+    if (count > 0)
+        transfer.ReadDirect(ScriptingArrayElementAddress(info.array, 0, sizeof(T)), static_cast<size_t>(count) * sizeof(T));
+}
+
 template<class K, class Converter>
 void TransferField_Array(const StaticTransferFieldInfo& field, RuntimeSerializationCommandInfo& info, const Converter& converter)
 {
     K& transfer = TransferOf<K>(info);
+    if constexpr (std::is_same<K, StreamedBinaryRead<false>>::value && IsPrimitiveConverter<Converter>::value)
+    {
+        typedef typename Converter::NativeType T;
+        if constexpr (StagedElement<T>::kBulk)
+        {
+            if (RefuseResourceImage(transfer, field.name))
+                return;
+            ReadPlainArrayInPlace<T>(transfer, *info.arrayInfo, field.elementClass);
+            if constexpr (Converter::kAlignAfterElements)
+                transfer.Align();
+            return;
+        }
+    }
     if constexpr (KindTraits<K>::kStreamedRead)
     {
         NativeBuffer<Converter> buffer(converter);
