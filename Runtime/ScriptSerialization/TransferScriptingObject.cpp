@@ -35,9 +35,14 @@ SerializationCacheSlot::~SerializationCacheSlot()
     Reset();
 }
 
+CachedSerializationData* SerializationCacheSlot::Installed() const
+{
+    return static_cast<CachedSerializationData*>(__atomic_load_n(&serializationData, __ATOMIC_ACQUIRE));
+}
+
 void SerializationCacheSlot::Reset()
 {
-    DeleteCachedSerializationData(serializationData.exchange(nullptr));
+    DeleteCachedSerializationData(static_cast<CachedSerializationData*>(__atomic_exchange_n(&serializationData, nullptr, __ATOMIC_ACQ_REL)));
 }
 
 namespace
@@ -79,17 +84,19 @@ void DeleteCachedSerializationData(CachedSerializationData* data)
         VezodDelete(data, kMemMono);
 }
 
-const SerializationCommandList* FindCommandsInCache(SerializationCacheSlot* cache, TransferRequestSignature signature,
+const SerializationCommandList* FindCommandsInCache(MonoClass* klass, void** serializationData, TransferRequestSignature signature,
                                                     bool& depthLimitReported)
 {
-    if (cache == nullptr)
+    if (serializationData == nullptr)
         return nullptr;
-    CachedSerializationData* data = cache->serializationData.load(std::memory_order_acquire);
+    // The script cache keeps a plain pointer; every access to it is atomic.
+    void* data = __atomic_load_n(serializationData, __ATOMIC_ACQUIRE);
     while (data == nullptr)
     {
-        CachedSerializationData* built = BuildSerializationCacheFor(cache->klass, depthLimitReported);
-        CachedSerializationData* expected = nullptr;
-        if (cache->serializationData.compare_exchange_strong(expected, built, std::memory_order_seq_cst))
+        CachedSerializationData* built = BuildSerializationCacheFor(klass, depthLimitReported);
+        void* expected = nullptr;
+        if (__atomic_compare_exchange_n(serializationData, &expected, static_cast<void*>(built), false, __ATOMIC_SEQ_CST,
+                                        __ATOMIC_SEQ_CST))
             data = built;
         else
         {
@@ -98,22 +105,29 @@ const SerializationCommandList* FindCommandsInCache(SerializationCacheSlot* cach
             data = expected;
         }
     }
-    for (int i = 0; i < data->entryCount; ++i)
+    CachedSerializationData* cached = static_cast<CachedSerializationData*>(data);
+    for (int i = 0; i < cached->entryCount; ++i)
     {
-        if (data->entries[i].signature == signature)
-            return &data->entries[i].commands;
+        if (cached->entries[i].signature == signature)
+            return &cached->entries[i].commands;
     }
     return nullptr;
 }
 
+const SerializationCommandList* FindCommandsInCache(SerializationCacheSlot* cache, TransferRequestSignature signature,
+                                                    bool& depthLimitReported)
+{
+    return cache != nullptr ? FindCommandsInCache(cache->klass, &cache->serializationData, signature, depthLimitReported) : nullptr;
+}
+
 template<class TransferFunction>
-void TransferScriptingObject(TransferFunction& transfer, MonoObject* instance, MonoClass* klass, SerializationCacheSlot* cache)
+void TransferScriptingObject(TransferFunction& transfer, MonoObject* instance, MonoClass* klass, void** serializationData)
 {
     if (instance == nullptr || klass == nullptr)
         return;
     constexpr TransferRequestSignature signature = ScriptTransferKindOf<TransferFunction>::kSignature;
     bool depthLimitReported = false;
-    const SerializationCommandList* commands = FindCommandsInCache(cache, signature, depthLimitReported);
+    const SerializationCommandList* commands = FindCommandsInCache(klass, serializationData, signature, depthLimitReported);
     // The byte-swapping reader and a call without a script cache build a queue
     // for this call only.
     SerializationCommandQueueBuilder temporary;
@@ -130,9 +144,9 @@ void TransferScriptingObject(TransferFunction& transfer, MonoObject* instance, M
     RunSerializationCommands(info);
 }
 
-template void TransferScriptingObject(StreamedBinaryRead<false>&, MonoObject*, MonoClass*, SerializationCacheSlot*);
-template void TransferScriptingObject(StreamedBinaryRead<true>&, MonoObject*, MonoClass*, SerializationCacheSlot*);
-template void TransferScriptingObject(StreamedBinaryWrite<false>&, MonoObject*, MonoClass*, SerializationCacheSlot*);
-template void TransferScriptingObject(SafeBinaryRead&, MonoObject*, MonoClass*, SerializationCacheSlot*);
-template void TransferScriptingObject(ProxyTransfer&, MonoObject*, MonoClass*, SerializationCacheSlot*);
-template void TransferScriptingObject(RemapPPtrTransfer&, MonoObject*, MonoClass*, SerializationCacheSlot*);
+template void TransferScriptingObject(StreamedBinaryRead<false>&, MonoObject*, MonoClass*, void**);
+template void TransferScriptingObject(StreamedBinaryRead<true>&, MonoObject*, MonoClass*, void**);
+template void TransferScriptingObject(StreamedBinaryWrite<false>&, MonoObject*, MonoClass*, void**);
+template void TransferScriptingObject(SafeBinaryRead&, MonoObject*, MonoClass*, void**);
+template void TransferScriptingObject(ProxyTransfer&, MonoObject*, MonoClass*, void**);
+template void TransferScriptingObject(RemapPPtrTransfer&, MonoObject*, MonoClass*, void**);

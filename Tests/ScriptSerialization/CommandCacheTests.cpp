@@ -40,7 +40,7 @@ TEST_F(ScriptFixture, FirstCachedTransferInstallsFiveQueues)
     EXPECT_EQ("{id=8,name=\"eight\"}", Dump(cached.Get()));
     EXPECT_EQ(Dump(uncached.Get()), Dump(cached.Get()));
 
-    CachedSerializationData* data = slot.serializationData.load();
+    CachedSerializationData* data = slot.Installed();
     ASSERT_NE(nullptr, data);
     const TransferRequestSignature expected[] = {{1, 0}, {3, 0}, {6, 0}, {7, 1}, {5, 0}};
     ASSERT_EQ(5, data->entryCount);
@@ -55,12 +55,12 @@ TEST_F(ScriptFixture, FirstCachedTransferInstallsFiveQueues)
     EXPECT_EQ(0u, data->entries[3].commands.size());
 
     WriteFields(cached.Get(), &slot);
-    EXPECT_EQ(data, slot.serializationData.load());
+    EXPECT_EQ(data, slot.Installed());
     bool reported = false;
     EXPECT_EQ(nullptr, FindCommandsInCache(&slot, {2, 0}, reported));
     EXPECT_EQ(nullptr, FindCommandsInCache(nullptr, {1, 0}, reported));
     slot.Reset();
-    EXPECT_EQ(nullptr, slot.serializationData.load());
+    EXPECT_EQ(nullptr, slot.Installed());
 }
 
 // The byte-swapping reader has no cached queue: the class's cache is made as
@@ -76,7 +76,7 @@ TEST_F(ScriptFixture, SwappedReadsBuildTheirOwnQueueAndCacheNothing)
         ReadOutcome outcome = ReadFields(item.Get(), ItemBlob(true, id, "x").Bytes(), true, &slot);
         EXPECT_EQ("{id=" + std::to_string(id) + ",name=\"x\"}", Dump(item.Get()));
         EXPECT_EQ(12u, outcome.position);
-        CachedSerializationData* data = slot.serializationData.load();
+        CachedSerializationData* data = slot.Installed();
         ASSERT_NE(nullptr, data);
         if (first == nullptr)
             first = data;
@@ -115,7 +115,7 @@ TEST_F(ScriptFixture, TwoThreadsBuildingOneCacheEndWithOneInstalledCache)
         std::thread second(work, 1);
         first.join();
         second.join();
-        CachedSerializationData* data = slot.serializationData.load();
+        CachedSerializationData* data = slot.Installed();
         ASSERT_NE(nullptr, data);
         EXPECT_EQ(&data->entries[0].commands, seen[0]);
         EXPECT_EQ(seen[0], seen[1]);
