@@ -178,3 +178,38 @@ TEST_F(ScriptFixture, NestedObjectsAsElementsAndInsideStructs)
     EXPECT_EQ(blob.Size(), outcome.position);
     EXPECT_TRUE(capture.Errors().empty()) << capture.Console();
 }
+
+// Arrays of curves and gradients: null elements get new objects holding the
+// stored values; an array of the stored length keeps its element objects.
+TEST_F(ScriptFixture, CurveAndGradientArraysFillOrKeepTheirElements)
+{
+    Held script = NewScript("CurveArrays");
+    auto blobWith = [](int firstValue, int curveCount) {
+        Blob blob;
+        blob.I32(curveCount);
+        for (int i = 0; i < curveCount; ++i)
+            blob.I32(1).F32(0).F32(static_cast<float>(firstValue + i)).F32(0).F32(0).I32(1).I32(0);
+        blob.I32(1);
+        for (int i = 0; i < 8; ++i)
+            blob.Raw({0xAA, static_cast<uint8_t>(i), 0, 0xFF});
+        for (int i = 0; i < 16; ++i)
+            blob.U16(static_cast<uint16_t>(i));
+        blob.U8(3).U8(2).Align();
+        return blob;
+    };
+    LogCapture capture;
+    Blob first = blobWith(3, 2);
+    ReadOutcome outcome = ReadFields(script.Get(), first.Bytes());
+    EXPECT_EQ(first.Size(), outcome.position);
+    EXPECT_EQ("{curves=[curve[0,3,0,0] pre=1 post=0,curve[0,4,0,0] pre=1 post=0],"
+              "gradients=[gradient colors=3 alphas=2 keys=aa0000ff,aa0100ff,aa0200ff,aa0300ff,aa0400ff,aa0500ff,aa0600ff,aa0700ff "
+              "ctimes=0,1,2,3,4,5,6,7 atimes=8,9,10,11,12,13,14,15],rememberedFirst=null}",
+              Dump(script.Get()));
+    CallVoid(script.Get(), "Remember");
+    ReadFields(script.Get(), blobWith(10, 2).Bytes());
+    EXPECT_TRUE(CallBool(script.Get(), "FirstSame"));
+    EXPECT_EQ(0u, Dump(script.Get()).find("{curves=[curve[0,10,0,0] pre=1 post=0,curve[0,11,0,0] pre=1 post=0],"));
+    ReadFields(script.Get(), blobWith(20, 1).Bytes());
+    EXPECT_FALSE(CallBool(script.Get(), "FirstSame"));
+    EXPECT_TRUE(capture.Errors().empty()) << capture.Console();
+}

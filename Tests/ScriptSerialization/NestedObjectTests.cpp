@@ -5,6 +5,10 @@
 
 #include <functional>
 
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Serialization/ProxyTransfer.h"
+#include "Runtime/Serialization/RemapPPtrTransfer.h"
+#include "Runtime/Serialization/TypeTree.h"
 #include "Tests/ScriptSerialization/ScriptSerializationTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -94,4 +98,31 @@ TEST_F(ScriptFixture, ThrowingConstructorsAndCallbacksAreLoggedAndTheReadGoesOn)
     EXPECT_EQ("{nested={value=5},many=List(2/2)[{value=6},{value=7}],after=8}", Dump(script.Get()));
     EXPECT_TRUE(capture.Contains("constructor refuses")) << capture.Console();
     EXPECT_TRUE(capture.Contains("callback refuses")) << capture.Console();
+}
+
+// The kinds whose value commands come later still run their queues' callbacks
+// by their rules: the type-tree builder calls none; the reference remapper
+// calls every "OnBeforeSerialize", and "OnAfterDeserialize" only when it writes
+// remapped references back.
+TEST_F(ScriptFixture, CallbacksOfTheTypeTreeBuilderAndTheRemapper)
+{
+    TakeCallbackLog();
+    Held script = NewScript("CallbackDerived");
+    ReadFields(script.Get(), CallbackBlob().Bytes());
+    TakeCallbackLog();
+    MonoObject* object = script.Get();
+    MonoClass* klass = mono_object_get_class(object);
+
+    TypeTree tree;
+    ProxyTransfer proxy(tree, kNoTransferInstructionFlags, nullptr, 0);
+    TransferScriptingObject(proxy, object, klass, static_cast<SerializationCacheSlot*>(nullptr));
+    EXPECT_EQ("", TakeCallbackLog());
+
+    RemapPPtrTransfer remap(kNoTransferInstructionFlags, false);
+    TransferScriptingObject(remap, object, klass, static_cast<SerializationCacheSlot*>(nullptr));
+    EXPECT_EQ("base.before child.before:5 struct.before:6", TakeCallbackLog());
+
+    RemapPPtrTransfer remapBack(kNoTransferInstructionFlags, true);
+    TransferScriptingObject(remapBack, object, klass, static_cast<SerializationCacheSlot*>(nullptr));
+    EXPECT_EQ("base.before child.before:5 child.after:5 struct.before:6 struct.after:6 derived.after:7", TakeCallbackLog());
 }

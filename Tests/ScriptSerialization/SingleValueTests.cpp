@@ -114,18 +114,27 @@ TEST_F(ScriptFixture, StringFieldsTakeUtf8UpToTheFirstZeroByte)
 }
 
 // An enum over a 16-bit type has no command: the stored data holds only the
-// next field, and the error names the enum, the field and the class.
+// next field, and the error names the enum, the field and the class, once.
 TEST_F(ScriptFixture, EnumOverShortGetsNoCommandAndIsReported)
 {
-    Held script = NewScript("ShortEnumHolder");
     LogCapture capture;
-    Blob blob;
-    blob.I32(1234);
-    ReadOutcome outcome = ReadFields(script.Get(), blob.Bytes());
-    EXPECT_EQ("{shortEnum=0,after=1234}", Dump(script.Get()));
-    EXPECT_EQ(4u, outcome.position);
-    EXPECT_TRUE(capture.Contains("Unsupported enum type 'Game.ShortEnum' used for field 'shortEnum' in class 'ShortEnumHolder'"))
-        << capture.Console();
+    // Each read without a cache builds a queue again: the error is logged once.
+    for (int value : {1234, 5678})
+    {
+        Held script = NewScript("ShortEnumHolder");
+        Blob blob;
+        blob.I32(value);
+        ReadOutcome outcome = ReadFields(script.Get(), blob.Bytes());
+        EXPECT_EQ("{shortEnum=0,after=" + std::to_string(value) + "}", Dump(script.Get()));
+        EXPECT_EQ(4u, outcome.position);
+    }
+    int reports = 0;
+    for (const CapturedLog& entry : capture.Entries())
+        reports += entry.message.find("Unsupported enum type 'Game.ShortEnum' used for field 'shortEnum' in class 'ShortEnumHolder'") !=
+                           std::string::npos
+                       ? 1
+                       : 0;
+    EXPECT_EQ(1, reports) << capture.Console();
 }
 
 namespace SingleValueTest

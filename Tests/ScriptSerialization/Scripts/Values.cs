@@ -101,3 +101,16 @@ namespace Game
         }
     }
 }
+
+namespace Game
+{
+    public class CurveArrays : MonoBehaviour
+    {
+        public AnimationCurve[] curves;
+        public Gradient[] gradients;
+        [NonSerialized] public AnimationCurve rememberedFirst;
+
+        public void Remember() { rememberedFirst = curves[0]; }
+        public bool FirstSame() { return ReferenceEquals(curves[0], rememberedFirst); }
+    }
+}
