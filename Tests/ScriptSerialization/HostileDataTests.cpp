@@ -5,6 +5,10 @@
 // hold.
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Serialization/MemoryCacheReader.h"
+#include "Runtime/Serialization/ResourceImage.h"
+#include "Runtime/Serialization/StreamedBinaryRead.h"
 #include "Tests/ScriptSerialization/ScriptSerializationTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -87,4 +91,33 @@ TEST_F(ScriptFixture, TruncatedBlobsAreReportedAtEveryCut)
     }
     Held complete = NewScript("NestedCollections");
     EXPECT_FALSE(ReadFields(complete.Get(), whole).outOfBounds);
+}
+
+// Script fields never take their elements from a resource image: with one
+// active, the field's count and offset are passed over, the field is not read
+// and stays as it was, the image is switched off and an error names the field.
+TEST_F(ScriptFixture, ActiveResourceImageIsAReadErrorForTheField)
+{
+    Held script = NewScript("Floats");
+    Blob blob;
+    blob.I32(2).U32(0);
+    std::vector<uint8_t> imageBytes(8, 0x41);
+    ResourceImage image(imageBytes.data(), static_cast<uint32_t>(imageBytes.size()), "data.res");
+    ResourceImageGroup group;
+    group.resourceImages[kResourceImageRes] = &image;
+
+    std::vector<uint8_t> bytes = blob.Bytes();
+    dynamic_array<uint8_t> array(kMemTempAlloc);
+    array.assign_external(bytes.data(), bytes.data() + bytes.size());
+    MemoryCacheReader cacher(array);
+    StreamedBinaryRead<false> transfer;
+    transfer.Init(kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
+    transfer.GetCachedReader().InitResourceImages(group);
+    transfer.GetCachedReader().SetActiveResourceImage(kResourceImageRes);
+    LogCapture capture;
+    TransferScriptingObject(transfer, script.Get(), script.Class(), static_cast<SerializationCacheSlot*>(nullptr));
+    EXPECT_EQ(8u, transfer.GetCachedReader().End());
+    EXPECT_EQ(nullptr, transfer.GetCachedReader().GetActiveResourceImage());
+    EXPECT_EQ("{values=null}", Dump(script.Get()));
+    EXPECT_TRUE(capture.Contains("The script field 'values' cannot take its elements from a resource image")) << capture.Console();
 }
