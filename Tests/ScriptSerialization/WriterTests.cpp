@@ -107,3 +107,17 @@ TEST_F(ScriptFixture, WriterWritesNullsAsEmptyValuesAndLeavesThemNull)
     EXPECT_EQ(Hex(defaultCurve.Bytes()), Hex(std::vector<uint8_t>(curveBytes.begin(), curveBytes.begin() + 12)));
     EXPECT_EQ(0u, Dump(curves.Get()).find("{curve=null,gradient=null,"));
 }
+
+// Writing fills a null nested-object field with a constructed object before it
+// is written, as reading does.
+TEST_F(ScriptFixture, WriterFillsNullNestedObjectFields)
+{
+    TakeCallbackLog();
+    Held script = NewScript("CallbackDerived");
+    EXPECT_EQ("{baseValue=0,child=null,inline={w=0},own=0}", Dump(script.Get()));
+    Blob expected;
+    expected.I32(0).I32(0).I32(0).I32(0);
+    EXPECT_EQ(Hex(expected.Bytes()), Hex(WriteFields(script.Get())));
+    EXPECT_EQ("{baseValue=0,child={v=0},inline={w=0},own=0}", Dump(script.Get()));
+    EXPECT_EQ("base.before child.before:0 struct.before:0", TakeCallbackLog());
+}
