@@ -8,14 +8,15 @@
 
 namespace
 {
-constexpr int kTypeArray = 29;
+// The runtime's element-type code of a one-dimensional array.
+constexpr int kLinearArrayTypeCode = 29;
 }  // namespace
 
 LinearCollectionField::LinearCollectionField(const GeneralMonoObject& instance, const StaticTransferFieldInfo& field)
     : m_ArrayField(nullptr), m_Container{true, nullptr, nullptr}, m_ElementClass(nullptr), m_IsArray(false), m_ListField(nullptr),
       m_Owner{true, nullptr, nullptr}, m_SizeField(nullptr)
 {
-    if (field.typeCode == kTypeArray)
+    if (field.typeCode == kLinearArrayTypeCode)
     {
         m_ArrayField = field.field;
         m_Container = instance;

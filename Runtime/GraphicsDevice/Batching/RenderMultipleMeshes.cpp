@@ -19,13 +19,6 @@ namespace
     // Range arrays below this size stay on the stack.
     constexpr size_t kStackRangeBytes = 2000;
 
-    int ClampSubMesh(const RenderableMesh& mesh, int subMeshIndex)
-    {
-        const int count = mesh.GetSubMeshCount();
-        const uint32_t last = count > 0 ? static_cast<uint32_t>(count - 1) : 0u;
-        return static_cast<uint32_t>(subMeshIndex) > last ? static_cast<int>(last) : subMeshIndex;
-    }
-
     int BitCount(uint32_t value)
     {
         int count = 0;

@@ -69,3 +69,12 @@ public:
     // The per-renderer property block, or null.
     virtual const MaterialPropertyBlock* GetPropertyBlock() const { return nullptr; }
 };
+
+// A submesh index clamped to the mesh's last submesh. Compared unsigned, so a
+// negative index also gives the last one.
+inline int ClampSubMesh(const RenderableMesh& mesh, int subMeshIndex)
+{
+    const int count = mesh.GetSubMeshCount();
+    const uint32_t last = count > 0 ? static_cast<uint32_t>(count - 1) : 0u;
+    return static_cast<uint32_t>(subMeshIndex) > last ? static_cast<int>(last) : subMeshIndex;
+}

@@ -24,14 +24,6 @@ uint32_t CalculateSpriteChannelMask(const ChannelAssigns& channels)
 
 namespace
 {
-    int ClampSubMesh(const RenderableMesh& mesh, int subMeshIndex)
-    {
-        const int count = mesh.GetSubMeshCount();
-        const uint32_t last = count > 0 ? static_cast<uint32_t>(count - 1) : 0u;
-        // Compared unsigned, so a negative index also gives the last submesh.
-        return static_cast<uint32_t>(subMeshIndex) > last ? static_cast<int>(last) : subMeshIndex;
-    }
-
     bool TessellationActive(const GfxDevice& device)
     {
         return device.IsShaderActive(kShaderHull) || device.IsShaderActive(kShaderDomain);
