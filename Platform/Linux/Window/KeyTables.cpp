@@ -54,12 +54,9 @@ void FillFixedHIDEntries(int32_t* keys)
             keys[row.hid] = row.key;
 }
 
-// The keypad keeps its keypad codes whatever characters the layout gives it.
-void RestoreKeypad(int32_t* keys)
+bool IsKeypadKey(int32_t key)
 {
-    for (const KeyTableRow& row : kKeyTableRows)
-        if (row.key >= 256 && row.key <= 272 && row.hid >= 0)
-            keys[row.hid] = row.key;
+    return key >= 256 && key <= 272;
 }
 
 int Lookup(const int32_t* table, int code)
@@ -77,6 +74,10 @@ void BuildScancodeKeymap(KeyboardLayoutLookup layout, int32_t* keys)
     int32_t nextWorldKey = kFirstWorldKey;
     for (int scancode = 0; scancode < kTableSize; ++scancode)
     {
+        // The keypad keeps its keypad codes whatever characters the layout
+        // gives it, and uses up no world code.
+        if (IsKeypadKey(keys[scancode]))
+            continue;
         const int32_t character = layout(scancode);
         if (character <= 0 || (character & kNoCharacterMark) != 0)
             continue;
@@ -90,7 +91,6 @@ void BuildScancodeKeymap(KeyboardLayoutLookup layout, int32_t* keys)
             keys[scancode] = character;
         // Control characters (return, tab, escape, backspace) keep the fixed entry.
     }
-    RestoreKeypad(keys);
 }
 
 void InitHIDScancodeToSDL()

@@ -219,8 +219,17 @@ bool RouteTextInput(const SDL_TextInputEvent& text)
     {
         event.character = unit;
         QueueGUIEvent(event);
-        if (input != nullptr)
-            AppendTypedUnit(*input, unit);
+    }
+    // The typed text keeps SDL's UTF-8 as it is (the GUI's units stand for a
+    // character beyond the first plane with a replacement character); only the
+    // control characters are normalised, which are single bytes in UTF-8.
+    if (input != nullptr)
+    {
+        std::string typed(text.text);
+        for (char& byte : typed)
+            if (static_cast<unsigned char>(byte) < 128)
+                byte = static_cast<char>(NormalizeInputCharacter(static_cast<unsigned char>(byte)));
+        input->GetInputString() += typed;
     }
     return true;
 }
