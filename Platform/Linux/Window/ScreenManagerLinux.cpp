@@ -7,6 +7,7 @@
 #include <string>
 
 #include "External/GLContext/GLContextLayer.h"
+#include "Platform/Linux/Player/PlayerMain.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/Player/Loop/PlayerManagerAccess.h"
@@ -174,6 +175,8 @@ bool ScreenManagerLinux::CreateWindowContext(int width, int height)
         return false;
     }
     m_WindowContext = record;
+    if (g_PopUpWindow)
+        SDL_SetWindowBordered(m_Window, SDL_FALSE);
     std::string title = PlayerManagers::GetProductName();
     SDL_SetWindowTitle(m_Window, title.empty() ? kDefaultWindowTitle : title.c_str());
     PlaceWindow();
@@ -225,6 +228,37 @@ bool ScreenManagerLinux::SetFullscreenResolutionRobustly(int& width, int& height
     }
 }
 
+// Full screen by window: a borderless window over the whole display at the
+// desktop's mode, kept above other windows. This works with and without a
+// window manager (the window-manager full-screen state needs one, and a bare
+// X server leaves the window as it was).
+bool ScreenManagerLinux::CoverDisplay(int& width, int& height)
+{
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(m_DisplayIndex, &bounds) != 0)
+        return false;
+    if (SDL_GetWindowFlags(m_Window) & SDL_WINDOW_FULLSCREEN)
+        SDL_SetWindowFullscreen(m_Window, 0);
+    m_CoversDisplay = true;
+    SDL_SetWindowBordered(m_Window, SDL_FALSE);
+    SDL_SetWindowResizable(m_Window, SDL_FALSE);
+    SDL_SetWindowAlwaysOnTop(m_Window, SDL_TRUE);
+    SDL_SetWindowPosition(m_Window, bounds.x, bounds.y);
+    SDL_SetWindowSize(m_Window, bounds.w, bounds.h);
+    SDL_RaiseWindow(m_Window);
+    width = bounds.w;
+    height = bounds.h;
+    return true;
+}
+
+void ScreenManagerLinux::UncoverDisplay()
+{
+    m_CoversDisplay = false;
+    SDL_SetWindowAlwaysOnTop(m_Window, SDL_FALSE);
+    SDL_SetWindowBordered(m_Window, g_PopUpWindow ? SDL_FALSE : SDL_TRUE);
+    SDL_SetWindowResizable(m_Window, AllowResizeableWindow() ? SDL_TRUE : SDL_FALSE);
+}
+
 bool ScreenManagerLinux::SetResolutionImmediate(int width, int height, bool fullScreen, int refreshRate)
 {
     PlayerGraphicsServices& graphics = GetPlayerGraphicsServices();
@@ -237,21 +271,19 @@ bool ScreenManagerLinux::SetResolutionImmediate(int width, int height, bool full
     // the objects every context shares stay where they are).
     if (m_Window == nullptr && !CreateWindowContext(width, height))
         return false;
-    SetSyncToVBL(GetMainGraphicsContext(), PlayerManagers::GetVSyncCount());
-    SDL_SetWindowResizable(m_Window, AllowResizeableWindow() ? SDL_TRUE : SDL_FALSE);
+    if (!m_CoversDisplay)
+        SDL_SetWindowResizable(m_Window, AllowResizeableWindow() ? SDL_TRUE : SDL_FALSE);
 
     if (fullScreen && MustSwitchResolutionForFullscreenMode())
     {
+        if (m_CoversDisplay)
+            UncoverDisplay();
         if (!SetFullscreenResolutionRobustly(width, height, refreshRate))
             fullScreen = false;
     }
     else if (fullScreen)
     {
-        // A borderless window covering the display at the desktop's mode; the
-        // back buffer is the display's size.
-        if (SDL_SetWindowFullscreen(m_Window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0)
-            SDL_GL_GetDrawableSize(m_Window, &width, &height);
-        else
+        if (!CoverDisplay(width, height))
         {
             ErrorString(("Full screen failed: " + std::string(SDL_GetError())).c_str());
             fullScreen = false;
@@ -261,10 +293,15 @@ bool ScreenManagerLinux::SetResolutionImmediate(int width, int height, bool full
     {
         if (SDL_GetWindowFlags(m_Window) & SDL_WINDOW_FULLSCREEN)
             SDL_SetWindowFullscreen(m_Window, 0);
+        const bool wasCovering = m_CoversDisplay;
+        if (m_CoversDisplay)
+            UncoverDisplay();
         int currentWidth = 0, currentHeight = 0;
         SDL_GetWindowSize(m_Window, &currentWidth, &currentHeight);
         if (currentWidth != width || currentHeight != height)
             SDL_SetWindowSize(m_Window, width, height);
+        if (wasCovering)
+            PlaceWindow();
         SDL_GetWindowSize(m_Window, &width, &height);
     }
 
@@ -277,6 +314,7 @@ bool ScreenManagerLinux::SetResolutionImmediate(int width, int height, bool full
         ActivateGraphicsContext(handle, false, 0);
         SetMainGraphicsContext(handle);
     }
+    SetSyncToVBL(handle, PlayerManagers::GetVSyncCount());
     PlayerManagers::SetPreferenceInt("Screenmanager Resolution Width", width);
     PlayerManagers::SetPreferenceInt("Screenmanager Resolution Height", height);
     PlayerManagers::SetPreferenceInt("Screenmanager Is Fullscreen mode", fullScreen ? 1 : 0);
@@ -323,7 +361,7 @@ bool ScreenManagerLinux::SwitchToBatchmode()
 void ScreenManagerLinux::OnWindowResized(int width, int height)
 {
     // A full-screen window is sized by the full-screen switch itself.
-    if (m_Window == nullptr || (SDL_GetWindowFlags(m_Window) & SDL_WINDOW_FULLSCREEN) != 0)
+    if (m_Window == nullptr || m_CoversDisplay || (SDL_GetWindowFlags(m_Window) & SDL_WINDOW_FULLSCREEN) != 0)
         return;
     if (width == m_Width && height == m_Height)
         return;

@@ -58,6 +58,8 @@ private:
     void ReadDesktopMode();
     bool CreateWindowContext(int width, int height);
     void PlaceWindow();
+    bool CoverDisplay(int& width, int& height);
+    void UncoverDisplay();
     bool SetFullscreenResolutionRobustly(int& width, int& height, int refreshRate);
     void DidChangeScreenMode(int width, int height, bool fullScreen);
     void ApplyCursorVisibility();
@@ -72,6 +74,7 @@ private:
     int m_Width = 64;
     int m_Height = 64;
     bool m_MultiDisplayEnabled = false;
+    bool m_CoversDisplay = false;
 };
 
 // The installed screen manager when it is the windowed one, else null.

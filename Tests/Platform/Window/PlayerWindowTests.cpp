@@ -221,6 +221,41 @@ TEST_F(PlayerWindowTest, OpensTheWindowAtTheRequestedSizeAndQuitsWhenItIsClosed)
     EXPECT_NE(stored.find("Screenmanager Is Fullscreen mode=0"), std::string::npos) << stored;
 }
 
+TEST_F(PlayerWindowTest, AltEnterTogglesFullScreenAndTheModeIsStored)
+{
+    PlayerBundle bundle("FullScreen");
+    bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data");
+    const std::string config = bundle.Root() + "/config";
+    bundle.MakeFolder(config);
+    PlayerWindowEnv display("DISPLAY", DisplayName());
+    PlayerWindowEnv preferences("XDG_CONFIG_HOME", config);
+    PlayerWindowEnv noQuestion("VEZOD_NO_QUIT_CONFIRMATION", "1");
+    PlayerWindowEnv noVideoOverride("SDL_VIDEODRIVER", "x11");
+
+    PlayerProcess player(bundle, {"-screen-width", "640", "-screen-height", "480", "-screen-fullscreen", "0", "-logfile"});
+    ASSERT_TRUE(player.Started());
+    Window window = 0;
+    ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return (window = FindWindow("Vezod Demo")) != 0; })) << player.Output();
+    XWindowAttributes attributes = {};
+    ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return RootPixel(640, 300) == 0xFFFFFF; }));
+    // Keys go to the window with the input focus, as a desktop's would.
+    XSetInputFocus(s_Display, window, RevertToParent, CurrentTime);
+    XSync(s_Display, False);
+    const std::string key = "xdotool key --clearmodifiers alt+Return";
+    PlayerWindowEnv xdotoolDisplay("DISPLAY", DisplayName());
+    ASSERT_EQ(system(key.c_str()), 0);
+    EXPECT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] {
+        return XGetWindowAttributes(s_Display, window, &attributes) && attributes.width == 1280 && attributes.height == 1024;
+    })) << attributes.width << "x" << attributes.height << "\n" << player.Output();
+
+    RequestClose(window);
+    ASSERT_TRUE(player.WaitForExit(kPlayerWindowTimeout)) << player.Output();
+    EXPECT_EQ(player.ExitCode(), 0) << player.Output();
+    const std::string stored = PlayerWindowReadPreferences(config);
+    EXPECT_NE(stored.find("Screenmanager Is Fullscreen mode=1"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("Screenmanager Resolution Width=1280"), std::string::npos) << stored;
+}
+
 TEST_F(PlayerWindowTest, WithoutADisplayThePlayerRunsInBatchMode)
 {
     PlayerBundle bundle("Headless");
