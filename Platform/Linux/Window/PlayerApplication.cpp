@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Platform/Linux/Player/PlayerMain.h"
+#include "Platform/Linux/Window/DisplayManager.h"
 #include "Platform/Linux/Window/JoystickInput.h"
 #include "Platform/Linux/Window/KeyTables.h"
 #include "Platform/Linux/Window/ScreenManagerLinux.h"
@@ -242,6 +243,11 @@ void WindowedInputInit()
         screen->RegisterDidSwitchResolutions(&ResetInput);
 }
 
+void InitializeDisplayTable()
+{
+    VezodDisplayManager_Initialize();
+}
+
 void WindowedInputShutdown()
 {
     InputShutdownJoysticks();
@@ -283,6 +289,7 @@ int PlayerApplicationMain(int argc, const char** argv)
     hooks.inputShutdown = &WindowedInputShutdown;
     hooks.resetInput = &ResetInput;
     hooks.resetInputAfterPause = &ResetInput;
+    hooks.displayManagerInitialize = &InitializeDisplayTable;
     s_AppDelegate.Launch(argc, argv);
     return s_AppDelegate.Run();
 }

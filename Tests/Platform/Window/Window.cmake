@@ -1,4 +1,5 @@
 list(APPEND PLATFORM_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/DisplayManagerTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JoystickInputTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeyTablesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlayerWindowTests.cpp
