@@ -8,6 +8,7 @@
 
 #include "Platform/Linux/Player/PlayerMain.h"
 #include "Platform/Linux/Window/DisplayManager.h"
+#include "Platform/Linux/Window/FrameTicker.h"
 #include "Platform/Linux/Window/JoystickInput.h"
 #include "Platform/Linux/Window/KeyTables.h"
 #include "Platform/Linux/Window/ScreenManagerLinux.h"
@@ -39,38 +40,11 @@ public:
     int Run()
     {
         for (;;)
-        {
-            SDL_Event event;
-            if (WaitForEvent(event))
-            {
-                Dispatch(event);
-                while (SDL_PollEvent(&event))
-                    Dispatch(event);
-            }
-            if (m_TimerRunning && Now() >= m_NextTick)
-            {
-                // A late tick does not make up for missed ones.
-                m_NextTick += m_Interval;
-                if (m_NextTick < Now())
-                    m_NextTick = Now() + m_Interval;
+            if (m_Ticker.WaitForTick([this](const SDL_Event& event) { Dispatch(event); }))
                 UpdatePlayer();
-            }
-        }
     }
 
 private:
-    static double Now() { return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency()); }
-
-    // Waits for the next event until the next tick (bounded when no timer runs,
-    // so an activation is noticed).
-    bool WaitForEvent(SDL_Event& event)
-    {
-        const double wait = m_TimerRunning ? m_NextTick - Now() : 0.1;
-        if (wait < 0.001)
-            return SDL_PollEvent(&event) != 0;
-        return SDL_WaitEventTimeout(&event, static_cast<int>(wait * 1000.0)) != 0;
-    }
-
     void UpdateTimer()
     {
         if (!m_DidStart)
@@ -78,9 +52,9 @@ private:
         if (m_IsActive && GetPlayerPause() != kPlayerRunning)
             SetPlayerPause(kPlayerRunning, true);
         m_TargetFrameRate = static_cast<int>(GetActualTargetFrameRate());
-        m_TimerRunning = GetPlayerPause() != kPlayerPaused;
-        m_Interval = FrameTimerInterval(static_cast<float>(m_TargetFrameRate));
-        m_NextTick = Now() + m_Interval;
+        m_Ticker.Stop();
+        if (GetPlayerPause() != kPlayerPaused)
+            m_Ticker.Start(FrameTimerInterval(static_cast<float>(m_TargetFrameRate)));
     }
 
     void UpdatePlayer()
@@ -92,7 +66,7 @@ private:
         {
             // This frame still runs; the ticks stop until the player is active again.
             SetPlayerPause(kPlayerPaused, true);
-            m_TimerRunning = false;
+            m_Ticker.Stop();
         }
         if (static_cast<float>(m_TargetFrameRate) != GetActualTargetFrameRate())
             UpdateTimer();
@@ -226,10 +200,8 @@ private:
 
     bool m_DidStart = false;
     bool m_IsActive = true;
-    bool m_TimerRunning = false;
     int m_TargetFrameRate = 0;
-    double m_Interval = 0.0;
-    double m_NextTick = 0.0;
+    FrameTicker m_Ticker;
 };
 
 PlayerAppDelegate s_AppDelegate;

@@ -2,6 +2,7 @@ list(APPEND PLATFORM_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DisplayManagerTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JoystickInputTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeyTablesTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PlayerApplicationTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlayerWindowTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResolutionListTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowInputTests.cpp
