@@ -254,6 +254,15 @@ int PlayerApplicationMain(int argc, const char** argv)
         printf_console("The window system could not be opened: %s\n", SDL_GetError());
         return kNoWindowSystem;
     }
+    // Without a display SDL falls back to drivers that show nothing; they are
+    // used only when asked for by name (SDL_VIDEODRIVER), as tests do.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = getenv("SDL_VIDEODRIVER");
+    if (driver != nullptr && (asked == nullptr || asked[0] == '\0') && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0))
+    {
+        SDL_Quit();
+        return kNoWindowSystem;
+    }
     SDL_DisableScreenSaver();
     SetScreenManagerFactory(&CreateScreenManagerLinux);
     PlayerServiceHooks& hooks = GetPlayerServiceHooks();
