@@ -1,7 +1,21 @@
 // The real player in a window of a virtual X server of its own: the window at
 // the size asked for, placed on the screen, cleared white; the stored
 // resolution in the preferences; closing the window quitting with exit 0.
+// And the X server's keys, typed text and clicks, sent as a user's would be,
+// reaching the input manager through SDL and the window-input routing.
 #include <gtest/gtest.h>
+
+// The engine's and SDL's headers come before the X headers, whose macros
+// (None, Status, Bool) would otherwise reach them.
+#include <SDL2/SDL.h>
+
+#include "Platform/Linux/Window/KeyTables.h"
+#include "Platform/Linux/Window/WindowInput.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Player/Input/GUIEventManager.h"
+#include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Player/Input/KeyNames.h"
+#include "Tests/Player/Support/PlayerTestSupport.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -254,6 +268,89 @@ TEST_F(PlayerWindowTest, AltEnterTogglesFullScreenAndTheModeIsStored)
     const std::string stored = PlayerWindowReadPreferences(config);
     EXPECT_NE(stored.find("Screenmanager Is Fullscreen mode=1"), std::string::npos) << stored;
     EXPECT_NE(stored.find("Screenmanager Resolution Width=1280"), std::string::npos) << stored;
+}
+
+TEST_F(PlayerWindowTest, KeysTextAndClicksOfTheXServerReachTheInputManager)
+{
+    PlayerWindowEnv display("DISPLAY", DisplayName());
+    PlayerWindowEnv driver("SDL_VIDEODRIVER", "x11");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    InitCocoaScancodeToSDL(&SDLKeyboardLayoutLookup);
+    ScopedManager<InputManager> input;
+    SetManagerPtrInContext(ManagerContext::kInputManager, input.Get());
+    GetGUIEventManager().ClearEvents();
+    SDL_Window* probe = SDL_CreateWindow("Input Probe", 0, 0, 320, 240, SDL_WINDOW_SHOWN);
+    ASSERT_NE(probe, nullptr) << SDL_GetError();
+    SDL_StartTextInput();
+    auto pump = [] {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            DidSendEvent(event);
+    };
+    Window window = 0;
+    ASSERT_TRUE(PlayerWindowPoll(10.0, [&] {
+        pump();
+        return (window = FindWindow("Input Probe")) != 0;
+    }));
+    XSetInputFocus(s_Display, window, RevertToParent, CurrentTime);
+    XSync(s_Display, False);
+    pump();
+
+    ASSERT_EQ(system("xdotool type --delay 30 'hi'"), 0);
+    EXPECT_TRUE(PlayerWindowPoll(10.0, [&] {
+        pump();
+        return input->GetInputString() == "hi";
+    })) << input->GetInputString();
+
+    ASSERT_EQ(system("xdotool keydown shift"), 0);
+    EXPECT_TRUE(PlayerWindowPoll(10.0, [&] {
+        pump();
+        return input->GetKey(StringToKey("left shift"));
+    }));
+    ASSERT_EQ(system("xdotool keyup shift"), 0);
+    EXPECT_TRUE(PlayerWindowPoll(10.0, [&] {
+        pump();
+        return !input->GetKey(StringToKey("left shift"));
+    }));
+
+    GetGUIEventManager().ClearEvents();
+    InputReadMouseState();
+    ASSERT_EQ(system("xdotool mousemove --sync 100 60 mousemove --sync 140 80"), 0);
+    ASSERT_EQ(system("xdotool mousedown 1"), 0);
+    EXPECT_TRUE(PlayerWindowPoll(10.0, [&] {
+        pump();
+        return input->GetKey(StringToKey("mouse 0"));
+    }));
+    ASSERT_EQ(system("xdotool mouseup 1"), 0);
+    EXPECT_TRUE(PlayerWindowPoll(10.0, [&] {
+        pump();
+        return !input->GetKey(StringToKey("mouse 0"));
+    }));
+    InputReadMouseState();
+    // Moved right and down: the delta is positive across, negative upwards.
+    EXPECT_GT(input->GetMouseDelta().x, 0.0f);
+    EXPECT_LT(input->GetMouseDelta().y, 0.0f);
+    bool sawClick = false;
+    GUIEventManager& queue = GetGUIEventManager();
+    for (size_t i = 0; i < queue.GetEventCount(); ++i)
+    {
+        const InputEvent& event = queue.GetEventAtIndex(i);
+        if (event.type == InputEvent::kMouseDown)
+        {
+            sawClick = true;
+            EXPECT_EQ(event.button, 0);
+            EXPECT_EQ(event.mousePosition.x, 140.0f);
+            EXPECT_EQ(event.mousePosition.y, 80.0f);
+        }
+    }
+    EXPECT_TRUE(sawClick);
+
+    SDL_StopTextInput();
+    SDL_DestroyWindow(probe);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ResetInput();
+    GetGUIEventManager().ClearEvents();
+    SetManagerPtrInContext(ManagerContext::kInputManager, nullptr);
 }
 
 TEST_F(PlayerWindowTest, WithoutADisplayThePlayerRunsInBatchMode)
