@@ -10,6 +10,7 @@
 #include <SDL2/SDL.h>
 
 #include "Platform/Linux/Window/KeyTables.h"
+#include "Platform/Linux/Window/ScreenManagerLinux.h"
 #include "Platform/Linux/Window/WindowInput.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Player/Input/GUIEventManager.h"
@@ -351,6 +352,28 @@ TEST_F(PlayerWindowTest, KeysTextAndClicksOfTheXServerReachTheInputManager)
     ResetInput();
     GetGUIEventManager().ClearEvents();
     SetManagerPtrInContext(ManagerContext::kInputManager, nullptr);
+}
+
+TEST_F(PlayerWindowTest, TheScreenManagerListsTheVirtualScreensModes)
+{
+    PlayerWindowEnv display("DISPLAY", DisplayName());
+    PlayerWindowEnv driver("SDL_VIDEODRIVER", "x11");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    {
+        ScreenManagerLinux screen;
+        EXPECT_EQ(screen.GetSystemResolution().width, 1280);
+        EXPECT_EQ(screen.GetSystemResolution().height, 1024);
+        // A virtual screen reports a single mode (or none): the desktop is listed, nothing ends.
+        const std::vector<Resolution> list = screen.GetResolutions(0, true);
+        ASSERT_FALSE(list.empty());
+        EXPECT_EQ(list.back().width, 1280);
+        EXPECT_EQ(list.back().height, 1024);
+        // Before a window exists the mouse is not scaled.
+        EXPECT_EQ(screen.GetMouseScale().x, 1.0f);
+        EXPECT_EQ(GetScreenManagerLinux(), &screen);
+    }
+    EXPECT_EQ(GetScreenManagerLinux(), nullptr);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 TEST_F(PlayerWindowTest, WithoutADisplayThePlayerRunsInBatchMode)
