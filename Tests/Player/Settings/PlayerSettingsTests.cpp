@@ -217,7 +217,9 @@ TEST(PlayerSettings, LoadedSettingsAnswerTheEnginesColourSpaceUntilTheyGo)
         ScopedManager<PlayerSettings> first;
         first->SetDesiredColorSpace(kLinearColorSpace);
         if (before == -1)
+        {
             EXPECT_EQ(GetActiveColorSpace(), -1) << "made, not loaded";
+        }
         first->AwakeFromLoad(kDidLoadFromDisk);
         EXPECT_EQ(GetActiveColorSpace(), kLinearColorSpace);
         GetPlayerSettingsServices().hasSRGBReadWrite = [] { return false; };
