@@ -91,15 +91,15 @@ void MonoScript::MainThreadCleanup()
 void MonoScript::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     TextAsset::AwakeFromLoad(mode);
-    // The loading thread's awake has already found the cache.
-    if ((mode & kDidLoadThreaded) == 0)
-        RebuildFromAwake();
+    RebuildFromAwake();
 }
 
 void MonoScript::AwakeFromLoadThreaded()
 {
+    // The class lookup and the script-cache registry belong to the main thread
+    // (the loading thread is not attached to the managed runtime): the cache is
+    // found in AwakeFromLoad.
     TextAsset::AwakeFromLoadThreaded();
-    RebuildFromAwake();
 }
 
 MonoClass* MonoScript::GetClass() const

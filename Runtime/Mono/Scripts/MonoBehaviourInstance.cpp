@@ -31,14 +31,6 @@ void WarnMissingScript(int instanceID)
     DebugStringToFile("The referenced script on this Behaviour is missing!", 0, __FILE__, __LINE__, kWarningMode, instanceID);
 }
 
-// A script reference read on the loading thread resolves only to a script that
-// is in memory or completely read there: nothing may be loaded from inside a
-// load, and a preallocated script's names are not read yet.
-MonoScript* ResolveScriptForRead(int instanceID, bool threaded)
-{
-    Object* object = threaded ? InstanceIDToObjectPartiallyLoadedThreadSafe(instanceID, true) : InstanceIDToObject(instanceID);
-    return object != nullptr && object->IsDerivedFrom(kMonoScriptClassID) ? static_cast<MonoScript*>(object) : nullptr;
-}
 }  // namespace
 
 int MonoBehaviour::GetMonoBehaviourInConstructor()
@@ -211,8 +203,10 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
 
     if (transfer.IsReading())
     {
-        bool threaded = HasFlag(transfer.GetFlags(), kTransferOnLoadingThread);
-        if (threaded && script != m_Script && ResolveScriptForRead(script.GetInstanceID(), true) == nullptr)
+        // The loading thread is not attached to the managed runtime, and the
+        // script-cache registry is the main thread's: read there, the reference is
+        // only stored, and AwakeFromLoad binds the script on the main thread.
+        if (HasFlag(transfer.GetFlags(), kTransferOnLoadingThread))
             m_Script = script;
         else
             SetScript(script, nullptr);
