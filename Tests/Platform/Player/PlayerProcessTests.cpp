@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -219,4 +220,67 @@ TEST(PlayerProcess, PreloadedPluginOfTheGame)
     EXPECT_LT(loaded, output.find(kStarted)) << "loaded before graphics start";
     EXPECT_NE(output.find("RecordingPlugin: device 4 event 1\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("RecordingPlugin: loaded", loaded + 1), std::string::npos);
+}
+
+namespace
+{
+// Runs the bundle's player until it ends by itself, with no signal.
+std::string RunUntilItQuits(const PlayerBundle& bundle)
+{
+    PlayerProcess player(bundle, {"-batchmode"});
+    EXPECT_TRUE(player.Started());
+    EXPECT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
+    EXPECT_EQ(player.TermSignal(), 0) << player.Output();
+    EXPECT_EQ(player.ExitCode(), 0) << player.Output();
+    std::string output = player.Output();
+    EXPECT_EQ(output.find("Received signal"), std::string::npos) << output;
+    return output;
+}
+
+// The lines of the output that start with the prefix, in order.
+std::vector<std::string> LinesStartingWith(const std::string& output, const std::string& prefix)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);)
+    {
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            lines.push_back(line);
+    }
+    return lines;
+}
+}  // namespace
+
+// The game's start-up method, found through the initialise-on-load manager in
+// the game's own script assembly beside the engine's, writes its line and
+// quits through Application.Quit: the player ends by itself after that frame.
+TEST(PlayerProcess, AStartUpScriptWritesALineAndQuits)
+{
+    PlayerBundle bundle("QuitOnLoad");
+    std::string data = bundle.Path() + "/Contents/Resources/Data";
+    bundle.AddDemoData(data);
+    bundle.UseScriptAssembly(data, VEZOD_QUIT_ON_LOAD_SCRIPTS);
+    std::string output = RunUntilItQuits(bundle);
+    for (const char* line : {"Begin MonoManager ReloadAssembly\n", "/Managed/VezodEngine.dll into Vezod Child Domain\n",
+                             "/Managed/Assembly-CSharp.dll into Vezod Child Domain\n", "QuitOnLoad: the start-up method ran\n"})
+        EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+    EXPECT_EQ(output.find("Unable to find"), std::string::npos) << "every class the engine needs is found\n" << output;
+    EXPECT_EQ(output.find("couldn't be found"), std::string::npos) << output;
+    // Asked before the first scene: the frame that was running is the last.
+    EXPECT_EQ(LinesStartingWith(output, "QuitOnLoad: frame "), (std::vector<std::string>{"QuitOnLoad: frame 1"})) << output;
+}
+
+// The demo as shipped: its script component goes through its events in order
+// and ends the game after five frames.
+TEST(PlayerProcess, TheDemoGamesScriptRunsItsLifecycleAndQuits)
+{
+    PlayerBundle bundle("DemoAsShipped");
+    bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data", true);
+    std::string output = RunUntilItQuits(bundle);
+    EXPECT_NE(output.find("Demo: the game's scripts are loaded\n"), std::string::npos) << output;
+    const std::vector<std::string> expected = {
+        "Lifecycle: Awake",    "Lifecycle: OnEnable", "Lifecycle: Start",    "Lifecycle: Update 1",
+        "Lifecycle: Update 2", "Lifecycle: Update 3", "Lifecycle: Update 4", "Lifecycle: Update 5",
+        "Lifecycle: quitting", "Lifecycle: OnDisable", "Lifecycle: OnDestroy"};
+    EXPECT_EQ(LinesStartingWith(output, "Lifecycle: "), expected) << output;
 }
