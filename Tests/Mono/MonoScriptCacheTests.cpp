@@ -1,0 +1,76 @@
+// The per-class script caches: how a class is classified, the text a script of
+// an unusable class reports, and the event table built with its signature checks.
+#include <gtest/gtest.h>
+
+#include "Runtime/Mono/Manager/MonoManager.h"
+#include "Runtime/Mono/Scripts/MonoScriptCache.h"
+#include "Tests/Mono/MonoTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+class MonoScriptCacheTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { LoadTestScripts(); }
+};
+}  // namespace
+
+TEST_F(MonoScriptCacheTest, ClassesAreClassifiedAndUnusableOnesExplainWhy)
+{
+    struct Case
+    {
+        const char* className;
+        int scriptType;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"EventSignatures", kScriptTypeMonoBehaviourDerived, ""},
+        {"PlainScriptable", kScriptTypeScriptableObjectDerived, ""},
+        {"AbstractBehaviour", kScriptTypeClassIsAbstract, "The class named 'AbstractBehaviour' is abstract. The script class can't be abstract!"},
+        {"GenericBehaviour`1", kScriptTypeClassIsGeneric,
+         "The class named 'GenericBehaviour`1' is generic. Generic MonoBehaviours are not supported!"},
+        {"NotAScript", kScriptTypeNothingDerived, "The class named 'NotAScript' is not derived from MonoBehaviour or ScriptableObject!"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.className);
+        MonoClass* klass = GameClass(c.className);
+        ASSERT_NE(nullptr, klass);
+        MonoScriptCache* cache = FindOrCreateMonoScriptCache(klass, nullptr);
+        ASSERT_NE(nullptr, cache);
+        EXPECT_EQ(c.scriptType, cache->scriptType);
+        EXPECT_EQ(IsValidScriptType(c.scriptType), cache->scriptType >= 0);
+        EXPECT_EQ(c.error, FormatScriptTypeError(cache->scriptType, c.className));
+        EXPECT_EQ(cache, FindOrCreateMonoScriptCache(klass, nullptr)) << "one cache per class";
+    }
+    MonoScriptCache* missing = FindOrCreateMonoScriptCache(nullptr, nullptr);
+    EXPECT_EQ(kScriptTypeScriptMissing, missing->scriptType);
+    EXPECT_EQ("ClassNotFound", missing->GetClassIdentifier());
+    EXPECT_EQ("The referenced script on this Behaviour is missing!", FormatScriptTypeError(missing->scriptType, ""));
+    EXPECT_EQ("The class named 'Unknown' does not exist!", FormatScriptTypeError(kScriptTypeClassNotFound, ""));
+}
+
+TEST_F(MonoScriptCacheTest, EventsWithWrongSignaturesAreLeftOutWithAnError)
+{
+    MonoScriptCache* cache;
+    {
+        LogCapture capture;
+        cache = FindOrCreateMonoScriptCache(GameClass("WrongAwake"), nullptr);
+        ASSERT_NE(nullptr, cache);
+        EXPECT_EQ((std::vector<std::string>{"Script error (WrongAwake): Awake() can not take parameters."}), capture.Errors());
+    }
+    EXPECT_FALSE(cache->GetMethod(kSlotUpdate).IsNull());
+    EXPECT_FALSE(cache->GetMethod(kSlotOnEnable).IsNull());
+    // A coroutine Start is called, but it is no plain Start.
+    EXPECT_FALSE(cache->GetMethod(kSlotStart).IsNull());
+    EXPECT_TRUE(cache->GetMethod(kSlotStartPlain).IsNull());
+    EXPECT_TRUE(cache->GetMethod(kSlotAwake).IsNull()) << "Awake(int) is refused";
+    EXPECT_TRUE(cache->GetMethod(kSlotFixedUpdate).IsNull());
+    // The class identifier names the assembly as the runtime does.
+    EXPECT_EQ("Assembly-CSharp:Game:WrongAwake", cache->GetClassIdentifier());
+    // Built once: a second look-up logs nothing more.
+    LogCapture again;
+    EXPECT_EQ(cache, FindOrCreateMonoScriptCache(GameClass("WrongAwake"), nullptr));
+    EXPECT_TRUE(again.Errors().empty()) << again.Errors()[0];
+}
