@@ -2,8 +2,14 @@
 // an unusable class reports, and the event table built with its signature checks.
 #include <gtest/gtest.h>
 
+#include "Runtime/Mono/Backend/ScriptingObjects.h"
+#include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
+#include "Runtime/Mono/Manager/MonoScriptManager.h"
 #include "Runtime/Mono/Scripts/MonoScriptCache.h"
+#include "Runtime/Mono/Services/ComponentQueries.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Tests/Mono/MonoTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -73,4 +79,20 @@ TEST_F(MonoScriptCacheTest, EventsWithWrongSignaturesAreLeftOutWithAnError)
     LogCapture again;
     EXPECT_EQ(cache, FindOrCreateMonoScriptCache(GameClass("WrongAwake"), nullptr));
     EXPECT_TRUE(again.Errors().empty()) << again.Errors()[0];
+}
+
+TEST_F(MonoScriptCacheTest, GetComponentFindsScriptsByClassBaseAndInterface)
+{
+    Vezod::GameObject* gameObject = MonoCreateGameObject("Queried");
+    MonoObject* added = MonoAddComponentWithType(*gameObject, scripting_class_get_object(GameClass("Queried")));
+    ASSERT_NE(nullptr, added);
+    for (const char* name : {"Queried", "QueriedBase", "IQueried"})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(added, ScriptingGetComponentsOfTypeFromGameObjectFastPath(*gameObject, scripting_class_get_object(GameClass(name))));
+    }
+    EXPECT_EQ(nullptr, ScriptingGetComponentsOfTypeFromGameObjectFastPath(*gameObject, scripting_class_get_object(GameClass("WrongAwake"))));
+    Object* script = GetScriptingManagerPtr()->GetScriptManager().FindRuntimeScript(GameClass("Queried"));
+    DestroyObjectHighLevel(gameObject, false);
+    DestroySingleObject(script);
 }

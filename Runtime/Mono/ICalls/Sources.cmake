@@ -4,4 +4,5 @@ list(APPEND MONO_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ManagedObjectHelpers.cpp
   # Bindings of the managed classes
   ${CMAKE_CURRENT_LIST_DIR}/ApplicationBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptBindings.cpp
 )

@@ -144,8 +144,9 @@ void MonoBehaviour::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     if (Vezod::GameObject* gameObject = GetGameObjectPtr())
         gameObject->SetSupportedMessagesDirty();
-    // A behaviour read on the loading thread before its script was ready binds
-    // it here, on the main thread.
+    // Behaviours read on the loading thread bind their scripts here, on the main
+    // thread, all of the batch before the first awakes.
+    BindPendingScripts();
     if (m_ScriptCache == nullptr && m_Script.GetInstanceID() != 0)
         RebuildMonoInstance();
 

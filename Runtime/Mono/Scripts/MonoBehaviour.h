@@ -68,6 +68,9 @@ public:
     void RebuildMonoInstanceFromScriptChange(MonoClass* klass, MonoObject* instance);
     void RebuildMonoInstance(MonoClass* klass, MonoObject* instance, MonoScript* script);
     void RebuildMonoInstance();
+    // Binds the scripts of every behaviour read on the loading thread and not
+    // bound yet (main thread).
+    static void BindPendingScripts();
     void SetupScriptingCache(MonoClass* klass, MonoScript* script);
     void ReleaseMonoInstance();
     void SetInstanceNULLAndCreateBackup();

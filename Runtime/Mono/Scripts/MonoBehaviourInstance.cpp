@@ -2,9 +2,11 @@
 // instance and its constructor, and the component's stored form (the engine
 // part, then the managed fields through script serialization).
 #include <type_traits>
+#include <vector>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Mono/Assets/MonoScript.h"
 #include "Runtime/Mono/Backend/ScriptingClasses.h"
 #include "Runtime/Mono/Backend/ScriptingObjects.h"
@@ -25,6 +27,20 @@ thread_local int t_MonoBehaviourInConstructor = 0;
 
 constexpr int kWarningMode = 512;
 const TransferMetaFlags kHideInEditorMask = static_cast<TransferMetaFlags>(1);
+
+// Behaviours read on the loading thread, whose scripts are bound on the main
+// thread. The whole batch is bound before the first of them awakes, so a
+// script's Awake finds every other script of the scene with its instance.
+Mutex& PendingBindingMutex()
+{
+    static Mutex* s_Mutex = new Mutex();
+    return *s_Mutex;
+}
+std::vector<int>& PendingBindings()
+{
+    static std::vector<int>* s_Pending = new std::vector<int>();
+    return *s_Pending;
+}
 
 void WarnMissingScript(int instanceID)
 {
@@ -100,6 +116,28 @@ void MonoBehaviour::RebuildMonoInstanceFromScriptChange(MonoClass* klass, MonoOb
     RebuildMonoInstance(klass, instance, script);
     if (IsAddedToManager())
         AddToManager();
+}
+
+void MonoBehaviour::BindPendingScripts()
+{
+    std::vector<int> pending;
+    {
+        AutoLock lock(PendingBindingMutex());
+        pending.swap(PendingBindings());
+    }
+    for (int instanceID : pending)
+    {
+        Object* object;
+        {
+            AutoLockObjectCreation lock;
+            object = Object::IDToPointer(instanceID);
+        }
+        if (object == nullptr || object->GetClassID() != kMonoBehaviourClassID)
+            continue;
+        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(*object);
+        if (behaviour.m_ScriptCache == nullptr && behaviour.m_Script.GetInstanceID() != 0)
+            behaviour.RebuildMonoInstance();
+    }
 }
 
 void MonoBehaviour::RebuildMonoInstance()
@@ -207,7 +245,11 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
         // script-cache registry is the main thread's: read there, the reference is
         // only stored, and AwakeFromLoad binds the script on the main thread.
         if (HasFlag(transfer.GetFlags(), kTransferOnLoadingThread))
+        {
             m_Script = script;
+            AutoLock lock(PendingBindingMutex());
+            PendingBindings().push_back(GetInstanceID());
+        }
         else
             SetScript(script, nullptr);
         if constexpr (std::is_same<TransferFunction, SafeBinaryRead>::value)

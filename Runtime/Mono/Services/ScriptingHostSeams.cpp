@@ -9,6 +9,8 @@
 #include "Runtime/Mono/Manager/ScriptingManager.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Objects/ComponentScriptingInterface.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameManager.h"
 
 namespace
 {
@@ -129,6 +131,14 @@ public:
     Object* CreateMonoScriptFromScriptingType(MonoClass* klass) override { return ::CreateMonoScriptFromScriptingType(klass); }
 };
 
+// A delayed destruction (Destroy with a delay, or 0 for the end of the frame)
+// must take a game object's components and children with it and tell the
+// scripts; without it the object model only deletes the one object.
+void DestroyHighLevel(Object* object, bool forceDestroy)
+{
+    DestroyObjectHighLevel(object, forceDestroy);
+}
+
 MonoComponentScriptingHost s_ComponentHost;
 MonoRuntimeScriptQueries s_ScriptQueries;
 }  // namespace
@@ -137,6 +147,7 @@ void InstallScriptingHostSeams()
 {
     SetComponentScriptingHost(&s_ComponentHost);
     SetRuntimeScriptQueries(&s_ScriptQueries);
+    SetDestroyObjectHighLevelFunction(&DestroyHighLevel);
 }
 
 void UninstallScriptingHostSeams()
@@ -145,4 +156,5 @@ void UninstallScriptingHostSeams()
         SetComponentScriptingHost(nullptr);
     if (GetRuntimeScriptQueries() == &s_ScriptQueries)
         SetRuntimeScriptQueries(nullptr);
+    SetDestroyObjectHighLevelFunction(nullptr);
 }

@@ -23,3 +23,10 @@ namespace Game
         void OnEnable() {}
     }
 }
+
+namespace Game
+{
+    public interface IQueried {}
+    public class QueriedBase : MonoBehaviour {}
+    public class Queried : QueriedBase, IQueried {}
+}
