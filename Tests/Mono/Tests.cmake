@@ -15,4 +15,5 @@ list(APPEND MONO_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ManagedObjectHelpersTests.cpp
   # Per-class script caches
   ${CMAKE_CURRENT_LIST_DIR}/MonoScriptCacheTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptAssetTests.cpp
 )
