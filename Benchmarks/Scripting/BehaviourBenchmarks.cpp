@@ -55,6 +55,7 @@ struct BehaviourBenchmarkWorld
     MonoMethod* update = nullptr;
     Vezod::GameObject* receivers = nullptr;
     MonoBehaviour* stepper = nullptr;
+    MonoClassField* countField = nullptr;
 
     BehaviourBenchmarkWorld()
     {
@@ -72,7 +73,8 @@ struct BehaviourBenchmarkWorld
         manager->SetAssemblyNames({"VezodEngine.dll", "", "BenchBehaviours.dll"});
         manager->ReloadAssembly();
         SetLogEntryHandler(nullptr);
-        Object::Produce(kDelayedCallManagerClassID, 0, kMemBaseObject, kCreateObjectDefault);
+        SetManagerPtrInContext(ManagerContext::kDelayedCallManager,
+                               Object::Produce(kDelayedCallManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
         SetDelayedCallTimeSource(&clock);
         CreateInstanceBehaviourManager();
         SetIsWorldPlaying(true);
@@ -93,6 +95,23 @@ struct BehaviourBenchmarkWorld
         stepper = GetMonoBehaviourFromScriptingWrapper(MonoAddComponentWithType(*stepping, scripting_class_get_object(stepperClass)));
         // Start runs in the first pass; the behaviours then only update.
         GetDelayedCallManager()->Update(DelayedCallManager::kDelayedCallFrameStart);
+        countField = mono_class_get_field_from_name(counter, "count");
+    }
+
+    // A pass that updates nothing would measure nothing.
+    bool Updated()
+    {
+        int before = Count(counters.front());
+        GetBehaviourManager().Update();
+        return Count(counters.front()) == before + 1 && Count(counters.back()) > 0;
+    }
+
+    int Count(MonoObject* counter)
+    {
+        int value = 0;
+        if (counter != nullptr)
+            mono_field_get_value(counter, countField, &value);
+        return value;
     }
 };
 
@@ -104,7 +123,11 @@ BehaviourBenchmarkWorld& World()
 
 void BM_UpdatePass1000Behaviours(benchmark::State& state)
 {
-    World();
+    if (!World().Updated())
+    {
+        state.SkipWithError("the behaviours are not in the update pass");
+        return;
+    }
     for (auto _ : state)
         GetBehaviourManager().Update();
     state.counters["per_behaviour"] =

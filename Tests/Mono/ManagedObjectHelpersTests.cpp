@@ -84,6 +84,21 @@ TEST_F(ManagedObjectHelpers, WrappersAreMadeOnceAndHoldTheObject)
     mono_gchandle_free(keep);
 }
 
+// Wrappers made from native code, outside of any internal call, many enough
+// that the nursery fills and collections start inside the allocation: the
+// allocation must make the runtime's GC-unsafe transition itself (without it
+// the runtime aborts the process).
+TEST_F(ManagedObjectHelpers, WrappersMadeFromNativeCodeSurviveCollections)
+{
+    Vezod::GameObject* gameObject = Make("Rewrapped");
+    for (int i = 0; i < 200000; ++i)
+    {
+        gameObject->SetCachedScriptingObject(nullptr);
+        ASSERT_NE(nullptr, Scripting::ScriptingWrapperFor(gameObject));
+    }
+    EXPECT_EQ(gameObject, Scripting::GetCachedPtrFromScriptingWrapper(Scripting::ScriptingWrapperFor(gameObject)));
+}
+
 TEST_F(ManagedObjectHelpers, ComponentsByName)
 {
     Vezod::GameObject* gameObject = Make("Named");

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
 #include "Runtime/Mono/Manager/MonoScriptManager.h"
+#include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Mono/Scripts/MonoScriptCache.h"
 #include "Runtime/Mono/Services/ComponentQueries.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -93,6 +94,21 @@ TEST_F(MonoScriptCacheTest, GetComponentFindsScriptsByClassBaseAndInterface)
     }
     EXPECT_EQ(nullptr, ScriptingGetComponentsOfTypeFromGameObjectFastPath(*gameObject, scripting_class_get_object(GameClass("WrongAwake"))));
     Object* script = GetScriptingManagerPtr()->GetScriptManager().FindRuntimeScript(GameClass("Queried"));
+    DestroyObjectHighLevel(gameObject, false);
+    DestroySingleObject(script);
+}
+
+// A script component added from code is enabled and joins the update pass.
+TEST_F(MonoScriptCacheTest, AScriptAddedFromCodeStartsEnabled)
+{
+    Vezod::GameObject* gameObject = MonoCreateGameObject("Enabled");
+    MonoObject* added = MonoAddComponentWithType(*gameObject, scripting_class_get_object(GameClass("EventSignatures")));
+    MonoBehaviour* behaviour = GetMonoBehaviourFromScriptingWrapper(added);
+    ASSERT_NE(nullptr, behaviour);
+    EXPECT_TRUE(behaviour->GetEnabled());
+    EXPECT_TRUE(behaviour->IsAddedToManager());
+    EXPECT_TRUE(behaviour->GetDidAwake());
+    Object* script = GetScriptingManagerPtr()->GetScriptManager().FindRuntimeScript(GameClass("EventSignatures"));
     DestroyObjectHighLevel(gameObject, false);
     DestroySingleObject(script);
 }

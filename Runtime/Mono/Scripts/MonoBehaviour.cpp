@@ -577,6 +577,12 @@ ScriptingMethodMono MonoBehaviour::FindMethod(const char* name) const
     return Scripting::GetMethodWithSearchOptions(klass, name, ScriptingMethodFiltering::kInstanceOnly);
 }
 
+void MonoBehaviour::Reset()
+{
+    Behaviour::Reset();
+    SetEnabled(true);
+}
+
 void MonoBehaviour::SmartReset()
 {
     Behaviour::SmartReset();

@@ -41,6 +41,9 @@ public:
 
     void MainThreadCleanup() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // A script component made from code (AddComponent, a scriptable object)
+    // starts enabled; a stored one reads its flag afterwards.
+    void Reset() override;
     void SmartReset() override;
     const char* GetName() const override;
     void SetName(const char* name) override;
