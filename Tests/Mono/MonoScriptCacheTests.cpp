@@ -8,7 +8,11 @@
 #include "Runtime/Mono/Manager/MonoScriptManager.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Mono/Scripts/MonoScriptCache.h"
+#include "Runtime/Mono/Assets/MonoScript.h"
+#include "Runtime/Mono/Backend/ScriptingArrays.h"
+#include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/Services/ComponentQueries.h"
+#include "Runtime/Mono/Services/ScriptingObjectServices.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Tests/Mono/MonoTestSupport.h"
@@ -111,4 +115,88 @@ TEST_F(MonoScriptCacheTest, AScriptAddedFromCodeStartsEnabled)
     Object* script = GetScriptingManagerPtr()->GetScriptManager().FindRuntimeScript(GameClass("EventSignatures"));
     DestroyObjectHighLevel(gameObject, false);
     DestroySingleObject(script);
+}
+
+// FindObjectsOfType in its three modes: assets leave out what is hidden with
+// hide-flag 4, active scene objects also what is persistent or inactive, and
+// anything keeps all; there is no limit on the count.
+TEST_F(MonoScriptCacheTest, FindObjectsOfTypeInItsThreeModes)
+{
+    std::vector<Vezod::GameObject*> made;
+    for (int i = 0; i < 300; ++i)
+    {
+        made.push_back(MonoCreateGameObject("Found"));
+        // Wrapped beforehand, so an absent one is absent from the result, not
+        // merely unwrapped.
+        ASSERT_NE(nullptr, Scripting::ScriptingWrapperFor(made.back()));
+    }
+    made[0]->SetHideFlags(4);
+    made[1]->Deactivate(Vezod::kNormalDeactivate);
+    MonoObject* type = scripting_class_get_object(Scripting::ClassIDToScriptingType(kGameObjectClassID));
+    auto contains = [](MonoArray* array, Object* object) {
+        MonoObject* wrapper = object->GetCachedScriptingObject();
+        for (uintptr_t i = 0; wrapper != nullptr && i < scripting_array_length(array); ++i)
+        {
+            if (*Scripting::GetScriptingArrayObjectElementImpl(array, static_cast<intptr_t>(i)) == wrapper)
+                return true;
+        }
+        return false;
+    };
+    struct Case
+    {
+        Scripting::FindMode mode;
+        bool hidden;
+        bool inactive;
+    };
+    const Case cases[] = {
+        {Scripting::kFindAssets, false, true},
+        {Scripting::kFindActiveSceneObjects, false, false},
+        {Scripting::kFindAnything, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        MonoArray* found = Scripting::FindObjectsOfType(type, c.mode);
+        ASSERT_NE(nullptr, found);
+        EXPECT_GE(scripting_array_length(found), 298u) << "no limit on the count";
+        EXPECT_TRUE(contains(found, made[2]));
+        EXPECT_EQ(c.hidden, contains(found, made[0]));
+        EXPECT_EQ(c.inactive, contains(found, made[1]));
+    }
+    LogCapture capture;
+    EXPECT_EQ(nullptr, Scripting::FindObjectsOfType(nullptr, Scripting::kFindAnything));
+    EXPECT_EQ((std::vector<std::string>{"FindAllObjectsOfType: Invalid Type"}), capture.Errors());
+    for (Vezod::GameObject* gameObject : made)
+        DestroyObjectHighLevel(gameObject, false);
+}
+
+// Scriptable objects by class name: made for a script class that derives from
+// ScriptableObject, refused with the text of what is wrong otherwise.
+TEST_F(MonoScriptCacheTest, ScriptableObjectsByName)
+{
+    Object* script = CreateMonoScriptFromScriptingType(GameClass("PlainScriptable"));
+    ASSERT_NE(nullptr, script);
+    MonoObject* instance = Scripting::CreateScriptableObject("PlainScriptable");
+    ASSERT_NE(nullptr, instance);
+    EXPECT_EQ(GameClass("PlainScriptable"), scripting_object_get_class(instance));
+    MonoBehaviour* holder = GetMonoBehaviourFromScriptingWrapper(instance);
+    ASSERT_NE(nullptr, holder);
+    EXPECT_TRUE(holder->IsScriptableObject());
+    {
+        LogCapture capture;
+        EXPECT_EQ(nullptr, Scripting::CreateScriptableObject("NoSuchScript"));
+        EXPECT_EQ((std::vector<std::string>{"Instance of NoSuchScript couldn't be created because there is no script with that name."}),
+                  capture.Errors());
+    }
+    Object* behaviourScript = CreateMonoScriptFromScriptingType(GameClass("WrongAwake"));
+    {
+        LogCapture capture;
+        EXPECT_EQ(nullptr, Scripting::CreateScriptableObject("WrongAwake"));
+        EXPECT_EQ((std::vector<std::string>{
+                      "Instance of WrongAwake couldn't be created. The the script class needs to derive from ScriptableObject."}),
+                  capture.Errors());
+    }
+    DestroyObjectHighLevel(holder, false);
+    DestroySingleObject(script);
+    DestroySingleObject(behaviourScript);
 }

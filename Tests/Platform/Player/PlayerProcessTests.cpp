@@ -338,6 +338,8 @@ TEST(PlayerProcess, ScriptEventsCoroutinesAndMessagesComeInFrameOrder)
         "F Greet on Root",
         "F Greet on Child",
         "F Routine after null in frame 2",
+        "F Shared ends in frame 2",
+        "F The first waiter resumes in frame 2",
         "F LateUpdate 2",
         "F Routine at the end of frame 2",
         "F Inner begins in frame 2",
@@ -371,4 +373,10 @@ TEST(PlayerProcess, ScriptEventsCoroutinesAndMessagesComeInFrameOrder)
     EXPECT_EQ(LinesStartingWith(output, "D "), (std::vector<std::string>{"D Awake", "D OnDestroy"})) << output;
     EXPECT_EQ(LinesStartingWith(output, "T "), (std::vector<std::string>{"T Awake"})) << output;
     EXPECT_NE(output.find("InvalidOperationException: thrown in Awake\n"), std::string::npos) << output;
+    // The second coroutine waiting for the same one is refused with the error
+    // and never resumes.
+    EXPECT_EQ(output.find("The second waiter resumes"), std::string::npos) << output;
+    EXPECT_NE(output.find("Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine can wait for another coroutine!"),
+              std::string::npos)
+        << output;
 }

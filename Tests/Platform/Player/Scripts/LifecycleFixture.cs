@@ -83,6 +83,10 @@ namespace Fixture
         {
             Log("Start");
             StartCoroutine(Routine());
+            // One coroutine awaited by two: only the first waiter resumes.
+            Coroutine shared = StartCoroutine(Shared());
+            StartCoroutine(WaitFor(shared, "first"));
+            StartCoroutine(WaitFor(shared, "second"));
             Invoke("Invoked", 0.0f);
             Log("IsInvoking " + IsInvoking("Invoked"));
             try
@@ -112,6 +116,18 @@ namespace Fixture
             yield return new WaitForFixedUpdate();
             Console.WriteLine("X Routine after a fixed step");
             m_RoutineDone = true;
+        }
+
+        IEnumerator Shared()
+        {
+            yield return null;
+            Log("Shared ends in frame " + m_Frame);
+        }
+
+        IEnumerator WaitFor(Coroutine coroutine, string waiter)
+        {
+            yield return coroutine;
+            Log("The " + waiter + " waiter resumes in frame " + m_Frame);
         }
 
         IEnumerator Inner()
