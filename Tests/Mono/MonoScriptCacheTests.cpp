@@ -2,9 +2,15 @@
 // an unusable class reports, and the event table built with its signature checks.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "Runtime/Mono/Backend/ScriptingObjects.h"
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/Manager/MonoScriptManager.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Mono/Scripts/MonoScriptCache.h"
@@ -199,4 +205,60 @@ TEST_F(MonoScriptCacheTest, ScriptableObjectsByName)
     DestroyObjectHighLevel(holder, false);
     DestroySingleObject(script);
     DestroySingleObject(behaviourScript);
+}
+
+// The attach table has four slots: a fifth thread attaching while four hold
+// theirs is refused (null, logged) instead of crashing; nested attaches on one
+// thread share its slot; detaching frees the slots again.
+TEST_F(MonoScriptCacheTest, TheAttachTableRefusesAFifthThread)
+{
+    MonoDomain* domain = mono_get_root_domain();
+    std::mutex mutex;
+    std::condition_variable changed;
+    int attached = 0;
+    int refused = 0;
+    bool release = false;
+    bool nestedShared = true;
+    auto worker = [&]() {
+        MonoThread* thread = AttachScriptingThread(domain);
+        MonoThread* nested = thread != nullptr ? AttachScriptingThread(domain) : nullptr;
+        std::unique_lock<std::mutex> lock(mutex);
+        (thread != nullptr ? attached : refused) += 1;
+        nestedShared = nestedShared && nested == thread;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(30), [&] { return release; });
+        lock.unlock();
+        if (thread != nullptr)
+        {
+            DetachScriptingThread(nested);
+            DetachScriptingThread(thread);
+        }
+    };
+    LogCapture capture;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 5; ++i)
+        threads.emplace_back(worker);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return attached + refused == 5; }));
+        release = true;
+        changed.notify_all();
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(4, attached);
+    EXPECT_EQ(1, refused);
+    EXPECT_TRUE(nestedShared) << "a nested attach answers the thread's own slot";
+    EXPECT_EQ((std::vector<std::string>{
+                  "A thread cannot be attached to the scripting runtime: all 4 slots are taken. It may not call managed code."}),
+              capture.Errors());
+    // All four detached: a new thread gets a slot again.
+    MonoThread* again = nullptr;
+    std::thread([&] {
+        again = AttachScriptingThread(domain);
+        if (again != nullptr)
+            DetachScriptingThread(again);
+    }).join();
+    EXPECT_NE(nullptr, again);
+    EXPECT_FALSE(DetachScriptingThread(nullptr)) << "the test thread holds no slot";
 }
