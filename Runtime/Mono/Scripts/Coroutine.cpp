@@ -31,7 +31,7 @@ constexpr int kResumeAfterFixedStep = DelayedCallManager::kDelayedCallFixedStep;
 constexpr int kResumeEndOfFrame = DelayedCallManager::kDelayedCallEndOfFrame;
 constexpr int kInvokeMode = DelayedCallManager::kDelayedCallFixedStep | DelayedCallManager::kDelayedCallFrame;
 
-const CommonScriptingClasses* Common()
+const CommonScriptingClasses* CoroutineCommonClasses()
 {
     ScriptingManager* manager = GetScriptingManagerPtr();
     return manager != nullptr ? &manager->GetCommonClasses() : nullptr;
@@ -144,7 +144,7 @@ void Coroutine::ProcessCoroutineCurrent()
 
 void Coroutine::HandleIEnumerableCurrentReturnValue(MonoObject* current)
 {
-    const CommonScriptingClasses* common = Common();
+    const CommonScriptingClasses* common = CoroutineCommonClasses();
     MonoClass* klass = scripting_object_get_class(current);
     if (common != nullptr && IsOfClass(klass, common->waitForSeconds))
     {
@@ -300,7 +300,7 @@ Coroutine* GetCoroutineFromManagedObject(MonoObject* coroutineObject)
 
 MonoObject* CreateManagedCoroutine(Coroutine* coroutine)
 {
-    const CommonScriptingClasses* common = Common();
+    const CommonScriptingClasses* common = CoroutineCommonClasses();
     if (coroutine == nullptr || common == nullptr || common->coroutine == nullptr)
         return nullptr;
     MonoObject* object = scripting_object_new(common->coroutine);
@@ -415,7 +415,7 @@ MonoObject* MonoBehaviour::InvokeMethodOrCoroutineChecked(ScriptingMethodMono me
         if (!passed)
         {
             // The managed side converts what the engine cannot pass itself.
-            const CommonScriptingClasses* common = Common();
+            const CommonScriptingClasses* common = CoroutineCommonClasses();
             if (common == nullptr || common->setupCoroutineInvokeMember.IsNull())
                 return nullptr;
             ScriptingInvocation member(common->setupCoroutineInvokeMember);
@@ -445,7 +445,7 @@ Coroutine* MonoBehaviour::InvokeMethodOrCoroutineChecked(ScriptingMethodMono met
 
 Coroutine* MonoBehaviour::HandleCoroutineReturnValue(ScriptingMethodMono method, MonoObject* returned)
 {
-    const CommonScriptingClasses* common = Common();
+    const CommonScriptingClasses* common = CoroutineCommonClasses();
     if (returned == nullptr || common == nullptr || common->iEnumerator == nullptr)
         return nullptr;
     MonoType* type = scripting_method_get_returntype(method);
@@ -456,7 +456,7 @@ Coroutine* MonoBehaviour::HandleCoroutineReturnValue(ScriptingMethodMono method,
 
 Coroutine* MonoBehaviour::CreateCoroutine(MonoObject* enumerator, ScriptingMethodMono method)
 {
-    const CommonScriptingClasses* common = Common();
+    const CommonScriptingClasses* common = CoroutineCommonClasses();
     ScriptingMethodMono moveNext = ScriptingMethodMono::Null;
     ScriptingMethodMono current = ScriptingMethodMono::Null;
     if (common != nullptr && enumerator != nullptr)

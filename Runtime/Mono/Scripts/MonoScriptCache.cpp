@@ -65,11 +65,11 @@ MonoClass* ParameterClass(ScriptingMethodMono method, int index)
     return type != nullptr ? scripting_type_get_class_or_element_class(type) : nullptr;
 }
 
-struct CStringLess
+struct MethodNameLess
 {
     bool operator()(const char* a, const char* b) const { return strcmp(a, b) < 0; }
 };
-typedef std::map<const char*, ScriptingMethodMono, CStringLess> MethodMap;
+typedef std::map<const char*, ScriptingMethodMono, MethodNameLess> MethodMap;
 
 // The class's own methods, then each base's, up to and including the engine's
 // Object: the most derived class comes first.

@@ -35,7 +35,7 @@ Object* FindOrLoad(int instanceID)
     return ReadObjectFromPersistentManager(instanceID);
 }
 
-const CommonScriptingClasses* Common()
+const CommonScriptingClasses* ServicesCommonClasses()
 {
     ScriptingManager* manager = GetScriptingManagerPtr();
     return manager != nullptr ? &manager->GetCommonClasses() : nullptr;
@@ -140,7 +140,7 @@ MonoObject* TrackedReferenceBaseToScriptingObjectImpl(TrackedReferenceBase* refe
 
 int GetClassIDFromScriptingClass(MonoClass* klass)
 {
-    const CommonScriptingClasses* common = Common();
+    const CommonScriptingClasses* common = ServicesCommonClasses();
     if (common == nullptr || common->engineObject == nullptr)
         return -1;
     for (MonoClass* current = klass; current != nullptr; current = scripting_class_get_parent(current))

@@ -1,7 +1,5 @@
 #include "Runtime/Player/Services/SceneUnloading.h"
 
-#include <set>
-
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
@@ -10,7 +8,6 @@
 #include "Runtime/Objects/SceneManager.h"
 #include "Runtime/Player/Services/PlayerServiceHooks.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
-#include "Runtime/Serialization/PersistentManager.h"
 
 void UnloadGameScene()
 {
@@ -19,19 +16,6 @@ void UnloadGameScene()
     DestroyWorld();
     float seconds = static_cast<float>(GetProfileTime(GetAbsoluteTime() - start) * 1e-9);
     printf_console("UnloadTime: %f ms\n", seconds * 1000.0f);
-}
-
-void DestroyAllAtPath(const std::string& path)
-{
-    PersistentManager& manager = GetPersistentManager();
-    std::set<int> instanceIDs;
-    manager.GetLoadedInstanceIDsAtPath(path, instanceIDs);
-    {
-        AutoLockObjectCreation lock;
-        for (int instanceID : instanceIDs)
-            delete_object_internal(Object::IDToPointer(instanceID));
-    }
-    manager.RemoveObjectsFromPath(path);
 }
 
 namespace

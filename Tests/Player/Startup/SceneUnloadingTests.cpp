@@ -11,6 +11,7 @@
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/Bundles/AssetBundleUnloading.h"
 #include "Runtime/Player/Services/PlayerServiceHooks.h"
 #include "Runtime/Player/Services/SceneUnloading.h"
 #include "Runtime/Serialization/PersistentManager.h"
