@@ -246,8 +246,6 @@ public:
     void BeforeDrawCall() override {}
     void SetActiveContext(void* context) override;
     void ResetFrameStats() override;
-    void BeginFrameStats() override;
-    void EndFrameStats() override;
     void SaveDrawStats() override;
     void RestoreDrawStats() override;
     void SetGlobalDepthBias(float bias, float slopeBias) override;

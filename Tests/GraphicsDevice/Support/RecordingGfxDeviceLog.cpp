@@ -583,18 +583,6 @@ void RecordingGfxDevice::ResetFrameStats()
     GfxThreadableDevice::ResetFrameStats();
 }
 
-void RecordingGfxDevice::BeginFrameStats()
-{
-    Log("BeginFrameStats");
-    GfxThreadableDevice::BeginFrameStats();
-}
-
-void RecordingGfxDevice::EndFrameStats()
-{
-    Log("EndFrameStats");
-    GfxThreadableDevice::EndFrameStats();
-}
-
 void RecordingGfxDevice::SaveDrawStats()
 {
     Log("SaveDrawStats");
