@@ -471,6 +471,11 @@ void RecordingGfxDevice::CreateBackBufferSurfaces()
     }
     m_BackBufferColor->isBackBuffer = true;
     m_BackBufferDepth->isBackBuffer = true;
+    for (RenderSurfaceBase* surface : {m_BackBufferColor, m_BackBufferDepth})
+    {
+        surface->width = m_Options.backBufferWidth;
+        surface->height = m_Options.backBufferHeight;
+    }
 }
 
 DynamicVBO* RecordingGfxDevice::CreateDynamicVBO()

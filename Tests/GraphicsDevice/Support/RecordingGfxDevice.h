@@ -85,6 +85,9 @@ public:
         bool captureGeometry = true;
         // Operations are written to the call log; benchmarks turn it off.
         bool logCalls = true;
+        // The size CreateBackBufferSurfaces gives the back buffer.
+        int backBufferWidth = 0;
+        int backBufferHeight = 0;
     };
 
     RecordingGfxDevice();
