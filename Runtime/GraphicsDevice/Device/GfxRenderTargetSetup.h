@@ -1,16 +1,23 @@
-// The device-independent description of the render targets SetRenderTargets
-// makes current: up to eight colour surfaces, a depth surface, the mip level,
-// cube face and depth slice, and the load and store actions the surfaces carry
-// until the setup consumes them.
-//
-// Plain data, copied whole into the command stream: construction zeroes every
-// byte, padding included, so two equal setups are equal byte for byte.
+// A set of render targets as SetRenderTargets takes it: up to eight colour
+// surfaces and a depth surface with the mip level, cube face and depth slice to
+// render into, and each surface's load and store actions.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
+
+// Cube-map face; -1 when the target is not a cube face.
+enum CubemapFace : int32_t
+{
+    kCubeFaceUnknown = -1,
+    kCubeFacePX = 0,
+    kCubeFaceNX = 1,
+    kCubeFacePY = 2,
+    kCubeFaceNY = 3,
+    kCubeFacePZ = 4,
+    kCubeFaceNZ = 5
+};
 
 struct GfxRenderTargetSetup
 {
@@ -18,18 +25,12 @@ struct GfxRenderTargetSetup
 
     RenderSurfaceHandle color[kMaxColorSurfaces];
     RenderSurfaceHandle depth;
-    int32_t colorCount;
-    int32_t mipLevel;
-    int32_t cubemapFace;   // -1: not a cube map face
-    int32_t depthSlice;
-    uint8_t colorLoadAction[kMaxColorSurfaces];
-    uint8_t colorStoreAction[kMaxColorSurfaces];
-    uint8_t depthLoadAction;
-    uint8_t depthStoreAction;
-
-    GfxRenderTargetSetup()
-    {
-        memset(static_cast<void*>(this), 0, sizeof(*this));
-        cubemapFace = -1;
-    }
+    int32_t colorCount = 0;
+    int32_t mipLevel = 0;
+    CubemapFace cubemapFace = kCubeFaceUnknown;
+    int32_t depthSlice = 0;
+    uint8_t colorLoadAction[kMaxColorSurfaces] = {};
+    uint8_t colorStoreAction[kMaxColorSurfaces] = {};
+    uint8_t depthLoadAction = 0;
+    uint8_t depthStoreAction = 0;
 };

@@ -15,7 +15,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxRenderTargetSetup.h"
 #include "Runtime/GraphicsDevice/Device/GfxSharedData.h"
 #include "Runtime/GraphicsDevice/Device/GfxThreadableDevice.h"
-#include "Runtime/GraphicsDevice/Shaders/GfxTextureParam.h"
+#include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
 #include "Runtime/GraphicsDevice/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxCommandStream.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxCommands.h"

@@ -7,7 +7,7 @@
 #include "Runtime/GraphicsDevice/Device/GPUSkinPoseBuffer.h"
 #include "Runtime/GraphicsDevice/Device/GfxRenderTargetSetup.h"
 #include "Runtime/GraphicsDevice/Device/GfxSharedData.h"
-#include "Runtime/GraphicsDevice/Shaders/GfxTextureParam.h"
+#include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
 #include "Runtime/GraphicsDevice/Shaders/MaterialPropertyBlock.h"
 #include "Tests/GraphicsDevice/Support/RecordingGfxDevice.h"
 
@@ -235,7 +235,7 @@ void RecordingGfxDevice::SetTextures(ShaderType shaderType, int count, const Gfx
 {
     std::string entries;
     for (int i = 0; textures && i < count; ++i)
-        entries += Format(" [%d %d %u]", textures[i].textureIndex, textures[i].samplerIndex, textures[i].texture.m_ID);
+        entries += Format(" [%d %d %u]", textures[i].textureIndex, textures[i].samplerIndex, textures[i].textureID.m_ID);
     Log("SetTextures %d %d%s", shaderType, count, entries.c_str());
 }
 

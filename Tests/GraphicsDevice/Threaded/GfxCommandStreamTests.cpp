@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GraphicsDevice/Device/GfxRenderTargetSetup.h"
-#include "Runtime/GraphicsDevice/Shaders/GfxTextureParam.h"
+#include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
 #include "Tests/GraphicsDevice/Threaded/ThreadedTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

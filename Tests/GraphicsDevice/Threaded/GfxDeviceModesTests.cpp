@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GraphicsDevice/Device/GfxRenderTargetSetup.h"
-#include "Runtime/GraphicsDevice/Shaders/GfxTextureParam.h"
+#include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
 #include "Runtime/GraphicsDevice/Shaders/MaterialPropertyBlock.h"
 #include "Tests/GraphicsDevice/Threaded/ThreadedTestSupport.h"
 
