@@ -6,15 +6,6 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GraphicsDevice/Buffers/GenericDynamicVBO.h"
 
-// 64-bit FNV-1a of the bytes, for the call log.
-static std::string HashOf(const void* data, size_t size)
-{
-    uint64_t hash = 1469598103934665603ull;
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i)
-        hash = (hash ^ bytes[i]) * 1099511628211ull;
-    return Format("#%016llx", static_cast<unsigned long long>(hash));
-}
 
 class RecordingRenderSurface : public RenderSurfaceBase
 {
@@ -227,13 +218,13 @@ VertexBuffer* RecordingGfxDevice::CreateVertexBuffer()
 
 void RecordingGfxDevice::UpdateIndexBuffer(IndexBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size, const void* data, uint32_t flags)
 {
-    Log("UpdateIndexBuffer %s %d %d %zu %s %u", Name(buffer), mode, label, size, data ? HashOf(data, size).c_str() : "null", flags);
+    Log("UpdateIndexBuffer %s %d %d %zu %s %u", Name(buffer), mode, label, size, data ? Hash(data, size).c_str() : "null", flags);
     UpdateRecordingBuffer<RecordingIndexBuffer>(buffer, mode, label, size, data);
 }
 
 void RecordingGfxDevice::UpdateVertexBuffer(VertexBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size, const void* data, uint32_t flags)
 {
-    Log("UpdateVertexBuffer %s %d %d %zu %s %u", Name(buffer), mode, label, size, data ? HashOf(data, size).c_str() : "null", flags);
+    Log("UpdateVertexBuffer %s %d %d %zu %s %u", Name(buffer), mode, label, size, data ? Hash(data, size).c_str() : "null", flags);
     UpdateRecordingBuffer<RecordingVertexBuffer>(buffer, mode, label, size, data);
 }
 
@@ -286,7 +277,7 @@ VertexDeclaration* RecordingGfxDevice::GetVertexDeclaration(const VertexChannels
     VertexDeclaration* declaration = m_Declarations->GetVertexDecl(channels);
     if (declaration && m_Names.find(declaration) == m_Names.end())
         Named(declaration, "decl");
-    Log("GetVertexDeclaration %s -> %s", HashOf(&channels, sizeof(channels)).c_str(), Name(declaration));
+    Log("GetVertexDeclaration %s -> %s", Hash(&channels, sizeof(channels)).c_str(), Name(declaration));
     return declaration;
 }
 
@@ -309,13 +300,13 @@ void RecordingGfxDevice::DrawBuffers(IndexBuffer* indexBuffer, const VertexStrea
 {
     ++drawCallCount;
     std::string ranges;
-    for (int i = 0; i < drawRangeCount; ++i)
+    for (int i = 0; m_Options.logCalls && i < drawRangeCount; ++i)
         ranges += Format(" [%d %u %u %u %u %u %u]", drawRanges[i].topology, drawRanges[i].firstIndexByte, drawRanges[i].indexCount, drawRanges[i].baseVertex,
                          drawRanges[i].firstVertex, drawRanges[i].vertexCount, drawRanges[i].instanceCount);
     std::string streams;
-    for (int i = 0; i < vertexStreamCount; ++i)
+    for (int i = 0; m_Options.logCalls && i < vertexStreamCount; ++i)
         streams += Format(" %s/%u", Name(vertexStreams[i].buffer), vertexStreams[i].stride);
-    Log("DrawBuffers %s%s %s %s%s", Name(indexBuffer), streams.c_str(), Name(vertexDecl), HashOf(&channels, sizeof(channels)).c_str(), ranges.c_str());
+    Log("DrawBuffers %s%s %s %s%s", Name(indexBuffer), streams.c_str(), Name(vertexDecl), Hash(&channels, sizeof(channels)).c_str(), ranges.c_str());
     uint32_t primitives = 0;
     uint32_t vertices = 0;
     for (int i = 0; i < drawRangeCount; ++i)

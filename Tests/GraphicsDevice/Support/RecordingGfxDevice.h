@@ -298,6 +298,9 @@ private:
     // Appends a line to the call log and checks the calling thread.
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
     const char* Name(const void* object) const;
+    // Argument texts of the log; empty (and not computed) while the log is off.
+    std::string Hash(const void* data, size_t size) const;
+    std::string MatrixText(const Matrix4x4f& matrix) const;
     void Named(const void* object, const char* kind);
     void Forget(const void* object);
 

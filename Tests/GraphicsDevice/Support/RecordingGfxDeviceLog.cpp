@@ -13,23 +13,6 @@
 
 namespace
 {
-    std::string BytesHash(const void* data, size_t size)
-    {
-        uint64_t hash = 1469598103934665603ull;
-        const uint8_t* bytes = static_cast<const uint8_t*>(data);
-        for (size_t i = 0; data && i < size; ++i)
-            hash = (hash ^ bytes[i]) * 1099511628211ull;
-        return data ? Format("#%016llx", static_cast<unsigned long long>(hash)) : std::string("null");
-    }
-
-    std::string MatrixText(const Matrix4x4f& matrix)
-    {
-        std::string text;
-        for (int i = 0; i < 16; ++i)
-            text += Format(i ? " %g" : "%g", matrix.m_Data[i]);
-        return text;
-    }
-
     class RecordingPoseBuffer : public GPUSkinPoseBuffer
     {
     public:
@@ -49,6 +32,28 @@ void RecordingGfxDevice::Log(const char* format, ...)
     va_start(arguments, format);
     calls.push_back(VFormat(format, arguments));
     va_end(arguments);
+}
+
+std::string RecordingGfxDevice::Hash(const void* data, size_t size) const
+{
+    // 64-bit FNV-1a of the bytes; nothing is computed while the log is off.
+    if (!m_Options.logCalls)
+        return std::string();
+    if (!data)
+        return "null";
+    uint64_t hash = 1469598103934665603ull;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return Format("#%016llx", static_cast<unsigned long long>(hash));
+}
+
+std::string RecordingGfxDevice::MatrixText(const Matrix4x4f& matrix) const
+{
+    std::string text;
+    for (int i = 0; m_Options.logCalls && i < 16; ++i)
+        text += Format(i ? " %g" : "%g", matrix.m_Data[i]);
+    return text;
 }
 
 const char* RecordingGfxDevice::Name(const void* object) const
@@ -234,7 +239,7 @@ void RecordingGfxDevice::SetGlobalDepthBias(float bias, float slopeBias)
 void RecordingGfxDevice::SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures)
 {
     std::string entries;
-    for (int i = 0; textures && i < count; ++i)
+    for (int i = 0; m_Options.logCalls && textures && i < count; ++i)
         entries += Format(" [%d %d %u]", textures[i].textureIndex, textures[i].samplerIndex, textures[i].textureID.m_ID);
     Log("SetTextures %d %d%s", shaderType, count, entries.c_str());
 }
@@ -248,8 +253,8 @@ void RecordingGfxDevice::SetTextureParams(TextureID texture, TextureDimension di
 void RecordingGfxDevice::SetMaterialProperties(const MaterialPropertyBlock& block)
 {
     Log("SetMaterialProperties %zu %s %zu %s", block.GetPropertyCount(),
-        BytesHash(block.GetProperties(), block.GetPropertyCount() * sizeof(MaterialPropertyBlock::Property)).c_str(), block.GetValueCount(),
-        BytesHash(block.GetValues(), block.GetValueCount() * 4).c_str());
+        Hash(block.GetProperties(), block.GetPropertyCount() * sizeof(MaterialPropertyBlock::Property)).c_str(), block.GetValueCount(),
+        Hash(block.GetValues(), block.GetValueCount() * 4).c_str());
 }
 
 GpuProgram* RecordingGfxDevice::CreateGpuProgram(const char* source, CreateGpuProgramOutput&)
@@ -262,9 +267,9 @@ void RecordingGfxDevice::SetShadersThreadable(GpuProgram* programs[kShaderTypeCo
                                               uint8_t const* const paramsBuffer[kShaderTypeCount])
 {
     std::string stages;
-    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    for (int stage = 0; m_Options.logCalls && stage < kShaderTypeCount; ++stage)
         stages += Format(" [%p %p %s]", static_cast<void*>(programs[stage]), static_cast<const void*>(params[stage]),
-                         paramsBuffer[stage] ? BytesHash(paramsBuffer[stage], 16).c_str() : "null");
+                         paramsBuffer[stage] ? Hash(paramsBuffer[stage], 16).c_str() : "null");
     Log("SetShadersThreadable%s", stages.c_str());
 }
 
@@ -333,7 +338,7 @@ void RecordingGfxDevice::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer)
 
 void RecordingGfxDevice::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const Matrix4x4f* boneMatrices, int boneCount)
 {
-    Log("UpdateSkinPoseBuffer %s %d %s", Name(poseBuffer), boneCount, BytesHash(boneMatrices, sizeof(Matrix4x4f) * boneCount).c_str());
+    Log("UpdateSkinPoseBuffer %s %d %s", Name(poseBuffer), boneCount, Hash(boneMatrices, sizeof(Matrix4x4f) * boneCount).c_str());
     if (RecordingPoseBuffer* pose = static_cast<RecordingPoseBuffer*>(poseBuffer))
     {
         pose->boneCount = boneCount;
@@ -353,7 +358,7 @@ void RecordingGfxDevice::SkinOnGPU(const VertexStreamSource& source, VertexBuffe
 void RecordingGfxDevice::SetRenderTargets(const GfxRenderTargetSetup& setup)
 {
     std::string colors;
-    for (int i = 0; i < setup.colorCount && i < GfxRenderTargetSetup::kMaxColorSurfaces; ++i)
+    for (int i = 0; m_Options.logCalls && i < setup.colorCount && i < GfxRenderTargetSetup::kMaxColorSurfaces; ++i)
         colors += Format(" %s", Name(setup.color[i].object));
     Log("SetRenderTargets %d%s %s %d %d %d", setup.colorCount, colors.c_str(), Name(setup.depth.object), setup.mipLevel, setup.cubemapFace,
         setup.depthSlice);
@@ -403,28 +408,28 @@ void RecordingGfxDevice::UnregisterNativeTexture(TextureID texture)
 void RecordingGfxDevice::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int dataSize, int width, int height,
                                          TextureFormat format, int mipCount, uint32_t uploadFlags, TextureUsageMode usageMode, TextureColorSpace colorSpace)
 {
-    Log("UploadTexture2D %u %d %d %s %d %d %d %d %u %d %d", texture.m_ID, dimension, dataSize, BytesHash(data, dataSize).c_str(), width, height, format,
+    Log("UploadTexture2D %u %d %d %s %d %d %d %d %u %d %d", texture.m_ID, dimension, dataSize, Hash(data, dataSize).c_str(), width, height, format,
         mipCount, uploadFlags, usageMode, colorSpace);
 }
 
 void RecordingGfxDevice::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x, int y, int width, int height,
                                                 TextureFormat format, TextureColorSpace colorSpace)
 {
-    Log("UploadTextureSubData2D %u %d %s %d %d %d %d %d %d %d", texture.m_ID, dataSize, BytesHash(data, dataSize).c_str(), mipLevel, x, y, width, height,
+    Log("UploadTextureSubData2D %u %d %s %d %d %d %d %d %d %d", texture.m_ID, dataSize, Hash(data, dataSize).c_str(), mipLevel, x, y, width, height,
         format, colorSpace);
 }
 
 void RecordingGfxDevice::UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int size, TextureFormat format,
                                            int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace)
 {
-    Log("UploadTextureCube %u %d %s %d %d %d %d %u %d", texture.m_ID, dataSize, BytesHash(data, dataSize).c_str(), faceDataSize, size, format, mipCount,
+    Log("UploadTextureCube %u %d %s %d %d %d %d %u %d", texture.m_ID, dataSize, Hash(data, dataSize).c_str(), faceDataSize, size, format, mipCount,
         uploadFlags, colorSpace);
 }
 
 void RecordingGfxDevice::UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth, TextureFormat format,
                                          int mipCount, uint32_t uploadFlags)
 {
-    Log("UploadTexture3D %u %d %s %d %d %d %d %d %u", texture.m_ID, dataSize, BytesHash(data, dataSize).c_str(), width, height, depth, format, mipCount,
+    Log("UploadTexture3D %u %d %s %d %d %d %d %d %u", texture.m_ID, dataSize, Hash(data, dataSize).c_str(), width, height, depth, format, mipCount,
         uploadFlags);
 }
 
@@ -444,7 +449,7 @@ void RecordingGfxDevice::CreateSparseTexture(TextureID texture, int width, int h
 
 void RecordingGfxDevice::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, int dataSize, int rowPitch)
 {
-    Log("UploadSparseTextureTile %u %d %d %d %s %d %d", texture.m_ID, tileX, tileY, mip, BytesHash(data, dataSize).c_str(), dataSize, rowPitch);
+    Log("UploadSparseTextureTile %u %d %d %d %s %d %d", texture.m_ID, tileX, tileY, mip, Hash(data, dataSize).c_str(), dataSize, rowPitch);
 }
 
 void RecordingGfxDevice::SetTextureName(TextureID texture, const char* name)
@@ -499,7 +504,7 @@ void RecordingGfxDevice::PresentFrame(const ChannelAssigns* channels)
         PresentFrame();
         return;
     }
-    Log("PresentFrame %s", BytesHash(channels, sizeof(*channels)).c_str());
+    Log("PresentFrame %s", Hash(channels, sizeof(*channels)).c_str());
     ++presentCount;
 }
 
@@ -546,7 +551,7 @@ void RecordingGfxDevice::ImmediateTexCoord(int unit, float x, float y, float z)
 
 void RecordingGfxDevice::ImmediateBegin(GfxPrimitiveType type, const ChannelAssigns* channels)
 {
-    Log("ImmediateBegin %d %s", type, BytesHash(channels, sizeof(ChannelAssigns)).c_str());
+    Log("ImmediateBegin %d %s", type, Hash(channels, sizeof(ChannelAssigns)).c_str());
     GfxThreadableDevice::ImmediateBegin(type, channels);
 }
 
@@ -611,7 +616,7 @@ void RecordingGfxDevice::InsertCustomMarkerCallback(void (*callback)(int), int e
 
 void RecordingGfxDevice::SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size)
 {
-    Log("SetComputeBufferData %u %zu %s", buffer.m_ID, size, BytesHash(data, size).c_str());
+    Log("SetComputeBufferData %u %zu %s", buffer.m_ID, size, Hash(data, size).c_str());
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     m_ComputeBuffers[buffer.m_ID].assign(bytes, bytes + (data ? size : 0));
 }
@@ -649,7 +654,7 @@ ComputeProgramHandle RecordingGfxDevice::CreateComputeProgram(const uint8_t* cod
     m_ComputePrograms.emplace_back(new int(0));
     void* program = m_ComputePrograms.back().get();
     Named(program, "cs");
-    Log("CreateComputeProgram %zu %s -> %s", codeSize, BytesHash(code, codeSize).c_str(), Name(program));
+    Log("CreateComputeProgram %zu %s -> %s", codeSize, Hash(code, codeSize).c_str(), Name(program));
     return ComputeProgramHandle(program);
 }
 
@@ -667,7 +672,8 @@ void RecordingGfxDevice::CreateComputeConstantBuffers(unsigned count, const uint
         m_ConstantBuffers.emplace_back(new int(static_cast<int>(sizes[i])));
         outBuffers[i] = ConstantBufferHandle(m_ConstantBuffers.back().get());
         Named(outBuffers[i].object, "cb");
-        made += Format(" %u:%s", sizes[i], Name(outBuffers[i].object));
+        if (m_Options.logCalls)
+            made += Format(" %u:%s", sizes[i], Name(outBuffers[i].object));
     }
     Log("CreateComputeConstantBuffers %u%s", count, made.c_str());
 }
@@ -675,7 +681,7 @@ void RecordingGfxDevice::CreateComputeConstantBuffers(unsigned count, const uint
 void RecordingGfxDevice::DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers)
 {
     std::string names;
-    for (unsigned i = 0; i < count; ++i)
+    for (unsigned i = 0; m_Options.logCalls && i < count; ++i)
         names += Format(" %s", Name(buffers[i].object));
     Log("DestroyComputeConstantBuffers %u%s", count, names.c_str());
 }
@@ -694,9 +700,9 @@ void RecordingGfxDevice::UpdateComputeConstantBuffers(unsigned count, ConstantBu
                                                       const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets, const int* bindPoints)
 {
     std::string entries;
-    for (unsigned i = 0; i < count; ++i)
+    for (unsigned i = 0; m_Options.logCalls && i < count; ++i)
         entries += Format(" [%s %u %u %d]", Name(buffers[i].object), sizes[i], offsets[i], bindPoints[i]);
-    Log("UpdateComputeConstantBuffers %u %u %zu %s%s", count, dirtyMask, totalSize, BytesHash(data, totalSize).c_str(), entries.c_str());
+    Log("UpdateComputeConstantBuffers %u %u %zu %s%s", count, dirtyMask, totalSize, Hash(data, totalSize).c_str(), entries.c_str());
 }
 
 void RecordingGfxDevice::UpdateComputeResources(unsigned textureCount, const TextureID* textures, const TextureDimension* textureDimensions,
@@ -707,6 +713,8 @@ void RecordingGfxDevice::UpdateComputeResources(unsigned textureCount, const Tex
                                                 const int* randomWriteCounterBindings)
 {
     std::string text;
+    if (!m_Options.logCalls)
+        textureCount = samplerCount = bufferCount = randomWriteCount = 0;
     for (unsigned i = 0; i < textureCount; ++i)
         text += Format(" t[%u %d %d]", textures[i].m_ID, textureDimensions[i], textureBindings[i]);
     for (unsigned i = 0; i < samplerCount; ++i)
