@@ -103,6 +103,10 @@ public:
     // The reader's own position (reader thread only): with the published read
     // position it tells how much the reader holds without having released it.
     uint64_t GetReadPosition() const { return m_Reader.lapBase + m_Reader.bufferPos; }
+    // Whether data the reader already knows to be published lies ahead (reader
+    // thread only). Unlike HasDataToRead it does not look at the writer's
+    // position, whose cache line the writer keeps storing to.
+    bool HasKnownDataToRead() const { return m_Reader.bufferPos < m_Reader.bufferEnd; }
 
     // --- writer -------------------------------------------------------------
 

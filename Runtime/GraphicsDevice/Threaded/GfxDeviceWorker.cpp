@@ -358,7 +358,10 @@ void GfxDeviceWorker::ReleaseIfHoldingTooMuch(ThreadedStreamBuffer& stream)
     const uint64_t held = stream.GetReadPosition() - stream.GetPublishedReadPosition();
     if (held == 0)
         return;
-    if (held > stream.GetBufferSize() / 8 || !stream.HasDataToRead())
+    // The writer's position is only looked at once what is known to be there
+    // has been read: looking at it after every command would pull its cache
+    // line away from the writer each time it publishes.
+    if (held > stream.GetBufferSize() / 8 || (!stream.HasKnownDataToRead() && !stream.HasDataToRead()))
         stream.ReadReleaseData();
 }
 
