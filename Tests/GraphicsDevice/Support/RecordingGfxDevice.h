@@ -188,9 +188,6 @@ public:
     void AddStaticBatchStats(int primitives, int vertices, int pieces) override;
     void AddBatchingStats(int primitives, int vertices, int objects) override;
     void AddSetPassStat() override;
-    void ReleaseSharedMeshData(SharedMeshData* data) override;
-    void ReleaseSharedTextureData(SharedTextureData* data) override;
-    void ReleaseAsyncCommandHeader(GfxDeviceAsyncCommand::Arg* header) override;
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer) override;
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const Matrix4x4f* boneMatrices, int boneCount) override;

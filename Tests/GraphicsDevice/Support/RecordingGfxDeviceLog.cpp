@@ -303,24 +303,6 @@ void RecordingGfxDevice::AddSetPassStat()
     GfxThreadableDevice::AddSetPassStat();
 }
 
-void RecordingGfxDevice::ReleaseSharedMeshData(SharedMeshData* data)
-{
-    Log("ReleaseSharedMeshData");
-    GfxThreadableDevice::ReleaseSharedMeshData(data);
-}
-
-void RecordingGfxDevice::ReleaseSharedTextureData(SharedTextureData* data)
-{
-    Log("ReleaseSharedTextureData");
-    GfxThreadableDevice::ReleaseSharedTextureData(data);
-}
-
-void RecordingGfxDevice::ReleaseAsyncCommandHeader(GfxDeviceAsyncCommand::Arg* header)
-{
-    Log("ReleaseAsyncCommandHeader");
-    GfxThreadableDevice::ReleaseAsyncCommandHeader(header);
-}
-
 GPUSkinPoseBuffer* RecordingGfxDevice::CreateGPUSkinPoseBuffer()
 {
     RecordingPoseBuffer* buffer = new RecordingPoseBuffer();

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/GraphicsDevice/Caches/TextureIdMap.h"
 #include "Runtime/GraphicsDevice/Device/GfxRenderTargetSetup.h"
+#include "Runtime/GraphicsDevice/Device/GfxSharedData.h"
+#include "Runtime/GraphicsDevice/Device/GfxThreadableDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
 #include "Runtime/GraphicsDevice/Shaders/MaterialPropertyBlock.h"
 #include "Tests/GraphicsDevice/Threaded/ThreadedTestSupport.h"
@@ -31,6 +34,10 @@ namespace DeviceModes
         int activeWidth = 0;
         uint32_t drawCalls = 0;
         uint32_t vertices = 0;
+        intptr_t nativeTexture = 0;
+        bool readbackOk = false;
+        void* nativeDevice = nullptr;
+        int meshReferences = 0;
     };
 
     std::vector<uint8_t> Pattern(size_t size, uint8_t seed)
@@ -41,10 +48,115 @@ namespace DeviceModes
         return bytes;
     }
 
+    void MarkerCallback(int)
+    {
+    }
+
+    void FillValues(int stage, uint8_t* destination, uint32_t size, void*)
+    {
+        for (uint32_t i = 0; i < size; ++i)
+            destination[i] = static_cast<uint8_t>(stage * 31 + i);
+    }
+
+    // The operations the frame below does not need, each once.
+    void RunRestOfTheOperations(GfxDevice& d, SceneResults& results)
+    {
+        d.SetMaxBufferedFrames(2);
+        d.RenderTargetBarrier();
+        d.SetForceCullMode(kCullFront);
+        d.SetUserBackfaceMode(true);
+        d.SetBackfaceMode(true);
+        d.SetLODFade(0.4f);
+        d.SetGlobalDepthBias(1.0f, 2.0f);
+        d.SetConstantBufferInfo(3, 256);
+        d.DestroySubProgram(reinterpret_cast<Rizuzev::SubProgram*>(0x5000));
+
+        // Programs: made on the render thread while the caller waits, then set
+        // with values prepared straight into the stream.
+        alignas(16) unsigned char outputStorage[64] = {};
+        d.CreateGpuProgram("!!GLSL program text", *reinterpret_cast<CreateGpuProgramOutput*>(outputStorage));
+        GpuProgram* programs[kShaderTypeCount] = {nullptr, reinterpret_cast<GpuProgram*>(0x1000), reinterpret_cast<GpuProgram*>(0x2000)};
+        const GpuProgramParameters* params[kShaderTypeCount] = {nullptr, reinterpret_cast<const GpuProgramParameters*>(0x3000),
+                                                                reinterpret_cast<const GpuProgramParameters*>(0x4000)};
+        const int32_t sizes[kShaderTypeCount] = {0, 70, 16};
+        if (GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(&d))
+            client->SetShadersPrepared(programs, params, sizes, FillValues, nullptr);
+        else
+        {
+            std::vector<uint8_t> vertexValues(70), fragmentValues(16);
+            FillValues(1, vertexValues.data(), 70, nullptr);
+            FillValues(2, fragmentValues.data(), 16, nullptr);
+            const uint8_t* buffers[kShaderTypeCount] = {nullptr, vertexValues.data(), fragmentValues.data()};
+            static_cast<GfxThreadableDevice&>(d).SetShadersThreadable(programs, params, buffers);
+        }
+
+        // Shared data: the device is handed one reference.
+        SharedMeshData* mesh = VEZOD_NEW(SharedMeshData, kMemVertexData)();
+        mesh->AddRef();
+        d.ReleaseSharedMeshData(mesh);
+        d.AddStaticBatchStats(30, 60, 3);
+
+        // Surfaces: resolves and grabs between two colour surfaces.
+        RenderSurfaceHandle a = d.CreateRenderColorSurface(TextureID(60), 16, 16, 4, 1, kTexDim2D, static_cast<RenderTextureFormat>(0), 0);
+        RenderSurfaceHandle b = d.CreateRenderColorSurface(TextureID(61), 16, 16, 1, 1, kTexDim2D, static_cast<RenderTextureFormat>(0), 0);
+        d.ResolveColorSurface(a, b);
+        d.ResolveDepthIntoTexture(a, b);
+        d.GrabIntoRenderTexture(b, RenderSurfaceHandle(), 1, 2, 8, 8);
+        d.DestroyRenderSurface(a);
+        d.DestroyRenderSurface(b);
+
+        // Textures registered from outside, partial and volume uploads.
+        d.RegisterNativeTexture(TextureID(70), 0x1234);
+        results.nativeTexture = d.GetNativeTextureID(TextureID(70));
+        d.UnregisterNativeTexture(TextureID(70));
+        const std::vector<uint8_t> texels = Pattern(256, 2);
+        d.UploadTextureSubData2D(TextureID(71), texels.data(), 64, 0, 2, 2, 4, 4, static_cast<TextureFormat>(4), static_cast<TextureColorSpace>(0));
+        d.UploadTexture3D(TextureID(72), texels.data(), 256, 4, 4, 4, static_cast<TextureFormat>(4), 1, 0);
+
+        ChannelAssigns channels;
+        channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+        d.ImmediateBegin(kPrimitiveQuads, nullptr);
+        d.ImmediateNormal(0.0f, 0.0f, 1.0f);
+        d.ImmediateTexCoordAll(0.5f, 0.5f, 0.0f);
+        d.ImmediateTexCoord(1, 0.25f, 0.75f, 0.0f);
+        for (int i = 0; i < 4; ++i)
+            d.ImmediateVertex(static_cast<float>(i & 1), static_cast<float>(i >> 1), 0.0f);
+        d.ImmediateEnd();
+
+        alignas(16) unsigned char imageStorage[64] = {};
+        results.readbackOk = d.ReadbackImage(*reinterpret_cast<ImageReference*>(imageStorage), 0, 0, 4, 4, 0, 0);
+        d.SetActiveContext(reinterpret_cast<void*>(0x6000));
+        d.SaveDrawStats();
+        d.RestoreDrawStats();
+        d.InsertCustomMarkerCallback(MarkerCallback, 5);
+        d.CopyComputeBufferCount(ComputeBufferID(1), ComputeBufferID(2), 8);
+        d.SetRandomWriteTargetTexture(1, TextureID(50));
+        d.SetRandomWriteTargetBuffer(2, ComputeBufferID(2));
+        d.ClearRandomWriteTargets();
+        d.DrawNullGeometry(kPrimitivePoints, 12, 1);
+        d.DrawNullGeometryIndirect(kPrimitiveTriangles, ComputeBufferID(2), 16);
+        d.SetStereoTarget(kStereoscopicEyeRight);
+        d.SetDisplayTarget(1);
+        VertexBuffer* vb = d.CreateVertexBuffer();
+        IndexBuffer* ib = d.CreateIndexBuffer();
+        d.SetVertexBufferName(vb, "vertices");
+        d.SetIndexBufferName(ib, "indices");
+        d.SetGpuProgramName(programs[1], "program");
+        d.DeleteVertexBuffer(vb);
+        d.DeleteIndexBuffer(ib);
+        results.nativeDevice = d.GetNativeGfxDevice();
+        d.FinishRendering();
+        results.meshReferences = mesh->GetRefCount();
+        mesh->Release();
+    }
+
     // A frame of everything the engine asks of a device, in one fixed order.
     SceneResults RunScene(GfxDevice& d)
     {
         SceneResults results;
+        // Both reset what was kept: they come first.
+        d.InvalidateState();
+        d.ResetFrameStats();
         d.BeginFrameStats();
         d.BeginFrame();
         GfxBlendState blend;
@@ -201,6 +313,8 @@ namespace DeviceModes
         d.AddSetPassStat();
         d.AddBatchingStats(10, 20, 2);
 
+        RunRestOfTheOperations(d, results);
+
         d.DeleteGPUSkinPoseBuffer(pose);
         d.DeallocRenderSurface(alloc);
         d.DestroyRenderSurface(color);
@@ -244,6 +358,7 @@ namespace DeviceModes
     SceneRun RunIn(uint32_t flags)
     {
         RecordingDeviceCreators creators;
+        TextureIdMap::Initialize();
         SceneRun run;
         GfxDevice* device = CreateClientGfxDevice(kGfxRendererOpenGL, flags);
         EXPECT_NE(nullptr, device);
@@ -259,6 +374,7 @@ namespace DeviceModes
         run.foreignThreadCalls = creators.Last()->foreignThreadCalls.load();
         VezodDelete(device, kMemGfxDevice);
         SetGfxDevice(nullptr);
+        TextureIdMap::Cleanup();
         return run;
     }
 
@@ -303,6 +419,11 @@ TEST_P(GfxDeviceModes, ResultsAndStatisticsEqualThoseOfTheDirectDevice)
     EXPECT_EQ(direct.results.drawCalls, client.results.drawCalls);
     EXPECT_EQ(direct.results.vertices, client.results.vertices);
     EXPECT_GE(client.results.drawCalls, 3u);
+    EXPECT_EQ(0x1234, client.results.nativeTexture);
+    EXPECT_TRUE(client.results.readbackOk);
+    EXPECT_EQ(nullptr, client.results.nativeDevice);
+    // The device dropped the one reference it was handed.
+    EXPECT_EQ(1, client.results.meshReferences);
 }
 
 INSTANTIATE_TEST_SUITE_P(Threaded, GfxDeviceModes, ::testing::ValuesIn(DeviceModes::kModes),
