@@ -26,6 +26,8 @@ PACKAGES=(
   lz4 xz-utils
   # fuzz targets (libFuzzer)
   clang libclang-rt-14-dev
+  # profiling the benchmarks (perf record -e cpu-clock)
+  linux-perf
 )
 
 missing=()

@@ -1,27 +1,67 @@
-// Labelled allocation against the system allocator and two general-purpose
-// allocators in one run. mimalloc is opened with RTLD_LOCAL so that it does not
-// replace malloc for the rest of the process. jemalloc cannot be opened that way
-// (it needs static TLS), so a second build of this file links it as the system
-// allocator: its "system" rows are jemalloc's.
+// Labelled allocation against the system allocator (glibc), mimalloc and jemalloc in
+// one run. mimalloc and jemalloc are opened with RTLD_LOCAL so that neither replaces
+// malloc for the rest of the process. The "vezod-dual" and "vezod-bucket" rows call
+// one layer of the engine's small-block path at a time (the default label's
+// dual-thread allocator, the bucket allocator alone) to show where the time goes.
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "Runtime/Core/Allocator/BucketAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
-#ifndef VEZOD_SYSTEM_MALLOC_NAME
-#define VEZOD_SYSTEM_MALLOC_NAME "glibc"
-#endif
-
 namespace
 {
+// jemalloc keeps its thread state in static TLS, which a library opened at run time
+// only gets from the loader's small reserve. The reserve is a start-up tunable, so
+// the binary starts itself once more with a larger one (glibc hands ELF constructors
+// the program's arguments and environment).
+const char kTlsReserveMarker[] = "VEZOD_BENCHMARK_TLS_RESERVE=1";
+
+__attribute__((constructor)) void ReserveStaticTlsForJemalloc(int, char** argv, char** envp)
+{
+    std::vector<std::string> environment;
+    std::string tunables = "GLIBC_TUNABLES=glibc.rtld.optional_static_tls=65536";
+    for (char** e = envp; e && *e; ++e)
+    {
+        if (strcmp(*e, kTlsReserveMarker) == 0)
+            return;  // already restarted
+        if (strncmp(*e, "GLIBC_TUNABLES=", 15) == 0)
+            tunables += std::string(":") + (*e + 15);
+        else
+            environment.push_back(*e);
+    }
+    environment.push_back(tunables);
+    environment.push_back(kTlsReserveMarker);
+    std::vector<char*> pointers;
+    for (std::string& entry : environment)
+        pointers.push_back(&entry[0]);
+    pointers.push_back(nullptr);
+    execve("/proc/self/exe", argv, pointers.data());
+    // Not restarted: the jemalloc rows report that the library is not available.
+}
+
+// glibc raises its mapping and trim thresholds the first time a mapped block is freed,
+// which the memory manager's pools do early in every engine process. Done once here,
+// so that the glibc rows do not depend on which rows ran before them.
+[[maybe_unused]] const bool s_SystemAllocatorWarmedUp = [] {
+    if (void* block = malloc(8 * 1024 * 1024))
+    {
+        memset(block, 1, 4096);
+        free(block);
+    }
+    return true;
+}();
+
 struct AllocatorApi
 {
     const char* name;
@@ -31,6 +71,10 @@ struct AllocatorApi
 
 void* VezodAllocate(size_t size) { return malloc_internal(size, 16, kMemDefault, 0, nullptr, 0); }
 void VezodRelease(void* p) { free_alloc_internal(p, kMemDefault); }
+void* DualAllocate(size_t size) { return GetMemoryManager().GetAllocator(kMemDefault)->Allocate(size, 16); }
+void DualRelease(void* p) { GetMemoryManager().GetAllocator(kMemDefault)->Deallocate(p); }
+void* BucketAllocate(size_t size) { return GetMemoryManager().GetBucketAllocator()->Allocate(size, 16); }
+void BucketRelease(void* p) { GetMemoryManager().GetBucketAllocator()->Deallocate(p); }
 
 AllocatorApi LoadLocal(const char* name, const char* library)
 {
@@ -43,12 +87,17 @@ AllocatorApi LoadLocal(const char* name, const char* library)
     return api;
 }
 
+enum { kVezod, kGlibc, kMimalloc, kJemalloc, kVezodDual, kVezodBucket };
+
 const AllocatorApi& Api(int index)
 {
     static const AllocatorApi apis[] = {
         {"vezod", VezodAllocate, VezodRelease},
-        {VEZOD_SYSTEM_MALLOC_NAME, malloc, free},
+        {"glibc", malloc, free},
         LoadLocal("mimalloc", "libmimalloc.so.2"),
+        LoadLocal("jemalloc", "libjemalloc.so.2"),
+        {"vezod-dual", DualAllocate, DualRelease},
+        {"vezod-bucket", BucketAllocate, BucketRelease},
     };
     return apis[index];
 }
@@ -95,8 +144,9 @@ void AllocFreeBatch(benchmark::State& state, size_t minSize, size_t maxSize)
 void BM_Small(benchmark::State& state) { AllocFreeBatch(state, 16, 128); }
 void BM_Mixed(benchmark::State& state) { AllocFreeBatch(state, 16, 64 * 1024); }
 
-BENCHMARK(BM_Small)->DenseRange(0, 2)->Threads(1)->Threads(8)->UseRealTime();
-BENCHMARK(BM_Mixed)->DenseRange(0, 2)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_Small)->DenseRange(kVezod, kVezodBucket)->Threads(1)->Threads(8)->UseRealTime();
+// The bucket allocator alone serves nothing above 128 bytes.
+BENCHMARK(BM_Mixed)->DenseRange(kVezod, kVezodDual)->Threads(1)->Threads(8)->UseRealTime();
 
 // A block made on the main thread and freed on a worker: the worker only queues
 // it, the main thread releases it at its next allocation.

@@ -2,6 +2,16 @@
 // are served from per-size free lists carved out of a few large blocks taken
 // from the system. Blocks carry no header: every 16 KB chunk of a large block
 // serves one size, written in the chunk's first word.
+//
+// Every thread keeps a small cache of free items per bucket in front of the shared
+// lock-free free lists, so that most requests and frees touch no shared memory
+// at all: items move between a thread's cache and the shared lists in batches, one
+// compare-and-swap per batch. The shared free lists therefore hold batches: each
+// node is the first item of a chain of items linked through the item's second word.
+// A cache is bounded (kThreadCacheLimit items per bucket), flushed at the main
+// thread's frame maintenance and given back at thread clean-up and thread end. The
+// allocated bytes count cached items as free, so they are exact at those points (and
+// at any other quiet one); the peak counts items taken into caches as used.
 #pragma once
 
 #include "Runtime/Core/Allocator/BaseAllocator.h"
@@ -11,6 +21,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+
+struct BucketThreadCache;
 
 class BucketAllocator : public BaseAllocator
 {
@@ -24,6 +36,13 @@ public:
     static constexpr int kMaxLargeBlockCount = 256;
     // The cursor's offset bits are 32-bit as well; keep them far from wrapping.
     static constexpr size_t kMaxLargeBlockSize = size_t(1) << 30;
+    // Items moved at once between a thread's cache and a bucket's shared free list.
+    static constexpr int kThreadCacheBatchSize = 32;
+    // A thread keeps at most this many free items per bucket: a free beyond it gives
+    // one batch back, so items freed on one thread do not pile up there.
+    static constexpr int kThreadCacheLimit = 2 * kThreadCacheBatchSize;
+    // Only the first buckets are cached (the engine's instance has 8 in all).
+    static constexpr int kMaxCachedBuckets = 8;
 
     BucketAllocator(const char* name, size_t bucketGranularity, int bucketCount, size_t largeBlockSize,
                     int maxLargeBlockCount);
@@ -45,6 +64,14 @@ public:
     size_t GetPeakAllocatedMemorySize() const override;
     size_t GetBookKeepingMemorySize() const override { return 0; }
 
+    // The calling thread's cache goes back to the shared free lists and the thread
+    // drops its place (a later request takes one again). Run when a thread ends.
+    void ThreadCleanup() override;
+    // Gives the calling thread's cached items back to the shared free lists.
+    void FlushThreadCache();
+    // Items the calling thread holds in its cache of the bucket serving this size.
+    int GetThreadCachedCount(size_t size) const;
+
     // The largest request a bucket serves (granularity times bucket count).
     size_t GetMaxBucketSize() const { return m_MaxBucketSize; }
     size_t GetBucketGranularity() const { return m_BucketGranularity; }
@@ -58,23 +85,44 @@ public:
     bool AddLargeBlock();
 
 private:
+    friend struct BucketThreadCacheRegistry;
     struct Bucket;
     struct LargeBlock
     {
         char* start;
         char* end;
         char* firstAlignedChunk;
+        // Per whole chunk from the first aligned one: its bucket's index + 1, or 0 while
+        // the chunk is not handed out. Frees read this rather than the chunk's first
+        // word, whose cache line the chunk's first items share: callers on other
+        // threads write those items, and reading the word would then miss.
+        uint16_t* chunkBuckets;
     };
 
     int BucketIndexForSize(size_t size) const;
     const LargeBlock* FindLargeBlock(const void* p) const;
-    // The item size in the header of p's chunk; 0 where no chunk was handed out.
-    uint32_t ChunkItemSize(const LargeBlock& block, const void* p) const;
+    // The bucket of p's chunk; null where no chunk was handed out.
+    Bucket* ChunkBucket(const LargeBlock& block, const void* p) const;
     // The bucket of the item starting at p, or null when p is not an item's start.
     Bucket* BucketForItem(const void* p) const;
+    Bucket* BucketForItem(const LargeBlock& block, const void* p) const;
     bool AddMoreBuckets(Bucket* bucket);
     size_t AddBlockToBuckets(Bucket* bucket, char* chunk, size_t chunkSize);
     void CloseAllBuckets();
+
+    // The calling thread's cache of this allocator, taking a free place on first use;
+    // null when the thread has no place left (it then uses the shared lists directly).
+    BucketThreadCache* ThreadCacheForCaller();
+    BucketThreadCache* AttachThreadCache();
+    // Under the registry lock: the thread's cached items go back (or, from a dying
+    // allocator, are dropped) and the place is released.
+    void DetachThreadCache(BucketThreadCache* cache, bool returnItems);
+    void* AllocateFromShared(Bucket* bucket);
+    void* RefillThreadCache(BucketThreadCache* cache, int index);
+    void ReturnChain(Bucket* bucket, void* first, int count);
+    // Takes a chain of free items from the shared list (refilling it from a new chunk
+    // when empty); null when the bucket can give nothing.
+    void* TakeChain(Bucket* bucket, int& count);
 
     uint32_t m_BucketGranularity;
     uint32_t m_GranularityShift;
@@ -87,4 +135,6 @@ private:
     dynamic_array<Bucket*> m_Buckets;
     int m_BucketCount;
     Mutex m_Mutex;
+    // The thread caches of this allocator, guarded by the registry lock.
+    BucketThreadCache* m_ThreadCaches;
 };

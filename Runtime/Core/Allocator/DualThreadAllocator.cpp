@@ -121,6 +121,11 @@ void* DualThreadAllocator::Allocate(size_t size, int align)
         if (void* block = m_BucketAllocator->Allocate(size, align))
             return block;
     }
+    return AllocateFromHeaps(size, align);
+}
+
+void* DualThreadAllocator::AllocateFromHeaps(size_t size, int align)
+{
     if (CurrentThread::IsMainThread())
     {
         FreePendingOnMainThread();
@@ -147,8 +152,14 @@ bool DualThreadAllocator::TryDeallocate(void* p)
 {
     if (!p)
         return true;
-    if (IsBucketBlock(p))
-        return m_BucketAllocator->TryDeallocate(p);
+    // A pointer inside the bucket allocator's memory is its business (one lookup).
+    if (m_BucketAllocator && m_BucketAllocator->TryDeallocate(p))
+        return true;
+    return TryDeallocateFromHeaps(p);
+}
+
+bool DualThreadAllocator::TryDeallocateFromHeaps(void* p)
+{
     if (CurrentThread::IsMainThread())
         return m_MainHeap->TryDeallocate(p) || m_SharedHeap->TryDeallocate(p);
     if (m_SharedHeap->TryDeallocate(p))
@@ -260,6 +271,10 @@ void DualThreadAllocator::ThreadCleanup()
 {
     if (!CurrentThread::IsMainThread())
         return;
+    // The main thread's cached bucket items go back to the shared lists, so the
+    // bucket statistics hold no cache of this thread afterwards.
+    if (m_BucketAllocator)
+        m_BucketAllocator->FlushThreadCache();
     AutoLock lock(g_CreateDelayedDeletionManagerLock);
     DelayedPointerDeletionManager* manager = m_DelayedDeletion.exchange(nullptr);
     if (!manager)
@@ -273,6 +288,10 @@ void DualThreadAllocator::FrameMaintenance(bool cleanup)
     // Pending blocks belong to the main heap: only the main thread may free them.
     if (!CurrentThread::IsMainThread())
         return;
+    // Items the main thread freed into its bucket cache become available to every
+    // thread again once a frame.
+    if (m_BucketAllocator)
+        m_BucketAllocator->FlushThreadCache();
     if (DelayedPointerDeletionManager* manager = GetDelayedDeletionManager())
     {
         manager->CleanupPendingMainThreadPointers();

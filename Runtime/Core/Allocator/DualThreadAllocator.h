@@ -72,6 +72,12 @@ public:
     void ThreadCleanup() override;
     void FrameMaintenance(bool cleanup) override;
 
+    // The parts after the bucket allocator: what Allocate and TryDeallocate do when the
+    // bucket allocator has no item or does not hold the block. The memory manager
+    // asks the bucket allocator itself and then calls these, without a virtual call.
+    void* AllocateFromHeaps(size_t size, int align);
+    bool TryDeallocateFromHeaps(void* p);
+
     // The heap of the calling thread: the main heap on the main thread, else the shared heap.
     BaseAllocator* GetCurrentAllocator() const;
     BaseAllocator* GetMainHeap() const { return m_MainHeap; }

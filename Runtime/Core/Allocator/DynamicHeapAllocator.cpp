@@ -20,6 +20,21 @@ constexpr int kBucketMaxAlign = 16;
 constexpr int kLargeAllocationAttempts = 5;
 constexpr long kProbeSleepStepNs = 50 * 1000 * 1000;
 
+// A shared heap's lock is held for one TLSF operation at a time, far shorter than
+// putting the waiting thread to sleep and waking it again: spin briefly first.
+constexpr int kLockSpins = 100;
+
+void LockSpinning(Mutex& mutex)
+{
+    for (int i = 0; i < kLockSpins; ++i)
+    {
+        if (mutex.TryLock())
+            return;
+        __builtin_ia32_pause();
+    }
+    mutex.Lock();
+}
+
 // Takes the mutex only when asked to, and releases it on every return path.
 class OptionalLock
 {
@@ -27,7 +42,7 @@ public:
     OptionalLock(Mutex& mutex, bool lock) : m_Mutex(lock ? &mutex : nullptr)
     {
         if (m_Mutex)
-            m_Mutex->Lock();
+            LockSpinning(*m_Mutex);
     }
     ~OptionalLock()
     {
@@ -92,6 +107,9 @@ DynamicHeapAllocator::DynamicHeapAllocator(size_t poolSize, size_t smallRequestL
     , m_UseLocking(useLocking)
     , m_PoolSize(poolSize)
     , m_FirstLargeAllocation(nullptr)
+    , m_PoolRanges(nullptr)
+    , m_PoolRangeCount(0)
+    , m_PoolRangeCapacity(0)
 {
 }
 
@@ -114,6 +132,9 @@ DynamicHeapAllocator::~DynamicHeapAllocator()
         LowLevelAllocator::Free(record->systemBlock, record->totalSize);
         LowLevelAllocator::Free(record, sizeof(LargeAllocation));
     }
+    LowLevelAllocator::Free(m_PoolRanges, sizeof(PoolRange) * size_t(m_PoolRangeCapacity));
+    m_PoolRanges = nullptr;
+    m_PoolRangeCount = m_PoolRangeCapacity = 0;
 }
 
 size_t DynamicHeapAllocator::AdjustSize(size_t size, int align)
@@ -145,16 +166,57 @@ DynamicHeapAllocator::PoolElement* DynamicHeapAllocator::GetActivePool(size_t si
 
 DynamicHeapAllocator::PoolElement* DynamicHeapAllocator::FindPoolFromPtr(const void* p) const
 {
-    const PoolList* lists[] = {&m_SmallPools, &m_LargePools};
-    for (const PoolList* list : lists)
+    // Pools never overlap, so the last pool starting at or below p is the only candidate.
+    const char* c = static_cast<const char*>(p);
+    int low = 0;
+    int high = m_PoolRangeCount;
+    while (low < high)
     {
-        for (PoolElement* pool = list->head.next; pool != &list->head; pool = pool->next)
-        {
-            if (pool->Contains(p))
-                return pool;
-        }
+        const int middle = (low + high) / 2;
+        if (m_PoolRanges[middle].start <= c)
+            low = middle + 1;
+        else
+            high = middle;
     }
-    return nullptr;
+    if (low == 0)
+        return nullptr;
+    const PoolRange& range = m_PoolRanges[low - 1];
+    return c < range.end ? range.pool : nullptr;
+}
+
+bool DynamicHeapAllocator::AddPoolRange(PoolElement* pool)
+{
+    if (m_PoolRangeCount == m_PoolRangeCapacity)
+    {
+        const int capacity = m_PoolRangeCapacity ? m_PoolRangeCapacity * 2 : 8;
+        PoolRange* grown = static_cast<PoolRange*>(LowLevelAllocator::Realloc(
+            m_PoolRanges, sizeof(PoolRange) * size_t(capacity), sizeof(PoolRange) * size_t(m_PoolRangeCapacity)));
+        if (!grown)
+            return false;
+        m_PoolRanges = grown;
+        m_PoolRangeCapacity = capacity;
+    }
+    const char* start = static_cast<const char*>(pool->memory);
+    int index = m_PoolRangeCount;
+    while (index > 0 && m_PoolRanges[index - 1].start > start)
+    {
+        m_PoolRanges[index] = m_PoolRanges[index - 1];
+        --index;
+    }
+    m_PoolRanges[index] = {start, start + pool->size, pool};
+    ++m_PoolRangeCount;
+    return true;
+}
+
+void DynamicHeapAllocator::RemovePoolRange(PoolElement* pool)
+{
+    int index = 0;
+    while (index < m_PoolRangeCount && m_PoolRanges[index].pool != pool)
+        ++index;
+    if (index == m_PoolRangeCount)
+        return;
+    memmove(&m_PoolRanges[index], &m_PoolRanges[index + 1], sizeof(PoolRange) * size_t(m_PoolRangeCount - index - 1));
+    --m_PoolRangeCount;
 }
 
 int DynamicHeapAllocator::GetPoolCount(bool smallList) const
@@ -212,12 +274,25 @@ void DynamicHeapAllocator::CountPoolBlock(PoolElement* pool, void* block)
     m_TotalRequestedBytes += tlsf_block_size(block);
 }
 
+void* DynamicHeapAllocator::TryPool(PoolElement* pool, size_t adjustedSize, size_t align)
+{
+    // Only requests at alignment 16 (all the memory manager sends) are remembered: a
+    // refusal at one alignment says nothing about a smaller one.
+    const bool remembered = align == 16;
+    if (remembered && adjustedSize >= pool->refusedSize)
+        return nullptr;
+    void* p = tlsf_memalign(pool->tlsfPool, align, adjustedSize);
+    if (!p && remembered)
+        pool->refusedSize = adjustedSize;
+    return p;
+}
+
 void* DynamicHeapAllocator::AllocateFromPools(PoolList& list, size_t size, size_t adjustedSize, int align)
 {
     const size_t tlsfAlign = NormalizeAlign(align);
     if (size < m_PoolSize && !list.empty())
     {
-        if (void* p = tlsf_memalign(list.front()->tlsfPool, tlsfAlign, adjustedSize))
+        if (void* p = TryPool(list.front(), adjustedSize, tlsfAlign))
             return p;
     }
     // Requests of a quarter pool or more would fragment the pools: the system serves them.
@@ -227,7 +302,7 @@ void* DynamicHeapAllocator::AllocateFromPools(PoolList& list, size_t size, size_
     // The active pool was tried above; the others go from the least recently activated.
     for (PoolElement* pool = list.head.prev; pool != &list.head && pool != list.front(); pool = pool->prev)
     {
-        void* p = tlsf_memalign(pool->tlsfPool, tlsfAlign, adjustedSize);
+        void* p = TryPool(pool, adjustedSize, tlsfAlign);
         if (!p)
             continue;
         AutoLock lock(m_DHAMutex);
@@ -263,15 +338,22 @@ void* DynamicHeapAllocator::AllocateFromNewPool(PoolList& list, size_t size, siz
             LowLevelAllocator::Free(pool, sizeof(PoolElement));
         return nullptr;
     }
-    m_TotalReservedBytes += candidate;
     pool->tlsfPool = tlsf;
     pool->memory = memory;
     pool->size = candidate;
     pool->allocationCount = 0;
+    pool->refusedSize = SIZE_MAX;
     {
         AutoLock lock(m_DHAMutex);
+        if (!AddPoolRange(pool))
+        {
+            LowLevelAllocator::Free(memory, candidate);
+            LowLevelAllocator::Free(pool, sizeof(PoolElement));
+            return nullptr;
+        }
         InsertFront(list, pool);
     }
+    m_TotalReservedBytes += candidate;
     void* p = tlsf_memalign(tlsf, NormalizeAlign(align), adjustedSize);
     // A halved pool too small for the request holds nothing: give it back at once.
     if (!p)
@@ -350,6 +432,7 @@ bool DynamicHeapAllocator::DeallocateFromPool(PoolElement* pool, void* p)
     --m_NumAllocations;
     --pool->allocationCount;
     tlsf_free(pool->tlsfPool, p);
+    pool->refusedSize = SIZE_MAX;
     // Empty pools go back to the system at once, so the heap needs no trim step.
     if (pool->allocationCount == 0)
         ReleasePool(pool);
@@ -361,6 +444,7 @@ void DynamicHeapAllocator::ReleasePool(PoolElement* pool)
     {
         AutoLock lock(m_DHAMutex);
         Unlink(pool);
+        RemovePoolRange(pool);
     }
     tlsf_destroy(pool->tlsfPool);
     LowLevelAllocator::Free(pool->memory, pool->size);
@@ -410,7 +494,10 @@ void* DynamicHeapAllocator::Reallocate(void* p, size_t size, int align)
         if (size <= SIZE_MAX - a)
         {
             const size_t alignedSize = (size + a - 1) / a * a;
-            if (void* q = tlsf_realloc_align(pool->tlsfPool, p, a, alignedSize))
+            void* q = tlsf_realloc_align(pool->tlsfPool, p, a, alignedSize);
+            // Shrinking or moving within the pool may have freed room.
+            pool->refusedSize = SIZE_MAX;
+            if (q)
             {
                 m_TotalRequestedBytes += tlsf_block_size(q);
                 UpdatePeak();

@@ -36,6 +36,10 @@ public:
         void* memory;
         size_t size;
         int allocationCount;
+        // The smallest adjusted size at alignment 16 that this pool refused since its
+        // last free: the pool would refuse anything as large again, so the search over
+        // every pool skips it without touching its TLSF heap. SIZE_MAX when unknown.
+        size_t refusedSize;
 
         // Start inclusive, end exclusive.
         bool Contains(const void* p) const
@@ -93,6 +97,21 @@ private:
     bool NeedsLockForQuery() const;
     void CountPoolBlock(PoolElement* pool, void* block);
 
+    // Every pool of both lists by start address. Finding a pointer's pool is then a
+    // binary search over one array instead of a walk over records scattered in
+    // memory: the shared heaps hold dozens of pools, and their frees search under
+    // the lock that every other thread waits for. Changed with the lists, under the
+    // mutex.
+    struct PoolRange
+    {
+        const char* start;
+        const char* end;
+        PoolElement* pool;
+    };
+    bool AddPoolRange(PoolElement* pool);
+    void RemovePoolRange(PoolElement* pool);
+    void* TryPool(PoolElement* pool, size_t adjustedSize, size_t align);
+
     BucketAllocator* m_BucketAllocator;
     size_t m_SmallRequestLimit;
     PoolList m_SmallPools;
@@ -101,4 +120,7 @@ private:
     bool m_UseLocking;
     size_t m_PoolSize;
     LargeAllocation* m_FirstLargeAllocation;
+    PoolRange* m_PoolRanges;
+    int m_PoolRangeCount;
+    int m_PoolRangeCapacity;
 };

@@ -37,6 +37,9 @@ constexpr size_t kStaticBlockSize =
 
 alignas(64) char s_StaticBlock[kStaticBlockSize];
 size_t s_StaticBlockUsed = 0;
+// Where the built-in set begins in the static block: its tear-down gives these
+// places back, so that a later start of the main thread builds it there again.
+size_t s_StaticBlockSetStart = 0;
 MemoryManager* s_MemoryManager = nullptr;
 
 template<class T, class... Args>
@@ -88,14 +91,22 @@ void InitializeMemory()
     InitializeMemoryLabels();
 }
 
+namespace
+{
+// Out of line, so that the labelled calls that reach the manager stay short.
+__attribute__((noinline)) MemoryManager& CreateMemoryManager()
+{
+    InitializeMemoryLabels();
+    s_MemoryManager = PlaceInStaticBlock<MemoryManager>();
+    return *s_MemoryManager;
+}
+}
+
 MemoryManager& GetMemoryManager()
 {
-    if (!s_MemoryManager)
-    {
-        InitializeMemoryLabels();
-        s_MemoryManager = PlaceInStaticBlock<MemoryManager>();
-    }
-    return *s_MemoryManager;
+    if (__builtin_expect(s_MemoryManager != nullptr, 1))
+        return *s_MemoryManager;
+    return CreateMemoryManager();
 }
 
 // ---------------------------------------------------------------------------
@@ -138,6 +149,7 @@ void MemoryManager::MapAllLabels(BaseAllocator* allocator)
     {
         m_AllocatorMap[i].allocator = allocator;
         m_AllocatorMap[i].flags = 0;
+        m_AllocatorMap[i].dualThread = nullptr;
     }
 }
 
@@ -149,6 +161,7 @@ void MemoryManager::StaticInitialize()
 void MemoryManager::InitializeMainThreadAllocators()
 {
     const size_t MB = 1024 * 1024;
+    s_StaticBlockSetStart = s_StaticBlockUsed;
     m_BucketAllocator = PlaceInStaticBlock<BucketAllocator>("ALLOC_BUCKET", 16, 8, 4 * MB, 1);
 
     struct DualThreadSpec
@@ -201,6 +214,12 @@ void MemoryManager::InitializeMainThreadAllocators()
     m_AllocatorMap[kMemTypeTreeId].allocator = typeTree;
     for (uint32_t label : {kMemProfilerId, kMemMemoryProfilerId, kMemMemoryProfilerStringId})
         m_AllocatorMap[label].allocator = profiler;
+    for (LabelInfo& info : m_AllocatorMap)
+    {
+        for (DualThreadAllocator* dual : {defaultAllocator, gfx, cache, typeTree, profiler})
+            if (info.allocator == dual)
+                info.dualThread = dual;
+    }
 
     m_IsInitializedMainThread = true;
     m_IsActive = true;
@@ -208,26 +227,45 @@ void MemoryManager::InitializeMainThreadAllocators()
 
 void MemoryManager::DestroyMainThreadAllocators()
 {
-    // Everything lives in the static block: run the destructors, never free.
-    m_TempAllocator->~TLSAllocator();
-    m_TempAllocator = nullptr;
-    m_IsActive = false;
-    for (int i = m_NumAllocators - 1; i >= 0; --i)
+    // Out of service first, destroyed second: a free made while the set is destroyed
+    // (an allocator's destructor releasing its own bookkeeping) then meets an
+    // inactive manager whose labels all lead to the fallback heap, never an entry
+    // that is destroyed already or half destroyed. A block of the set freed that way
+    // is ignored; its memory goes back to the system with its allocator.
+    const int count = m_NumAllocators;
+    BaseAllocator* allocators[kMaxAllocators];
+    DynamicHeapAllocator* mainHeaps[kMaxAllocators];
+    DynamicHeapAllocator* sharedHeaps[kMaxAllocators];
+    for (int i = 0; i < count; ++i)
     {
-        m_Allocators[i]->~BaseAllocator();
+        allocators[i] = m_Allocators[i];
+        mainHeaps[i] = m_MainAllocators[i];
+        sharedHeaps[i] = m_ThreadAllocators[i];
         m_Allocators[i] = nullptr;
-        if (m_MainAllocators[i])
-            m_MainAllocators[i]->~DynamicHeapAllocator();
-        if (m_ThreadAllocators[i])
-            m_ThreadAllocators[i]->~DynamicHeapAllocator();
         m_MainAllocators[i] = nullptr;
         m_ThreadAllocators[i] = nullptr;
     }
+    TLSAllocator* temp = m_TempAllocator;
+    BucketAllocator* bucket = m_BucketAllocator;
     m_NumAllocators = 0;
-    if (m_BucketAllocator)
-        m_BucketAllocator->~BucketAllocator();
+    m_TempAllocator = nullptr;
     m_BucketAllocator = nullptr;
+    m_IsActive = false;
     MapAllLabels(m_InitialFallbackAllocator);
+
+    // Everything lives in the static block: run the destructors, never free.
+    temp->~TLSAllocator();
+    for (int i = count - 1; i >= 0; --i)
+    {
+        allocators[i]->~BaseAllocator();
+        if (mainHeaps[i])
+            mainHeaps[i]->~DynamicHeapAllocator();
+        if (sharedHeaps[i])
+            sharedHeaps[i]->~DynamicHeapAllocator();
+    }
+    if (bucket)
+        bucket->~BucketAllocator();
+    s_StaticBlockUsed = s_StaticBlockSetStart;
 }
 
 // ---------------------------------------------------------------------------
@@ -405,7 +443,28 @@ void MemoryManager::RemoveCustomAllocator(MemLabelId label)
 // ---------------------------------------------------------------------------
 // Allocation paths
 
+// The small-block path comes first and alone: the bucket allocator of a dual-thread
+// label, asked directly. It is what that allocator does first, and it is kept short
+// so that the labelled calls reach it without saving registers; everything else,
+// and a bucket without a free item, takes the full path.
 void* MemoryManager::Allocate(size_t size, int align, MemLabelId label, int options, const char* file, int line)
+{
+    if (!UsesSystemAllocator() && label.identifier < kMemLabelCount && size != 0 && align <= 16)
+    {
+        if (DualThreadAllocator* dual = m_AllocatorMap[label.identifier].dualThread)
+        {
+            BucketAllocator* bucket = dual->GetBucketAllocator();
+            if (bucket && size <= bucket->GetMaxBucketSize())
+            {
+                if (void* p = bucket->Allocate(size, 16))
+                    return p;
+            }
+        }
+    }
+    return AllocateFullPath(size, align, label, options, file, line);
+}
+
+void* MemoryManager::AllocateFullPath(size_t size, int align, MemLabelId label, int options, const char* file, int line)
 {
     if (size == 0)
         size = 1;
@@ -426,6 +485,20 @@ void* MemoryManager::Allocate(size_t size, int align, MemLabelId label, int opti
             OutOfMemoryError(size, align, label, line, file);
         return p;
     }
+    if (label.identifier < kMemLabelCount)
+    {
+        // What the label's dual-thread allocator does, without the virtual call.
+        if (DualThreadAllocator* dual = m_AllocatorMap[label.identifier].dualThread)
+        {
+            BucketAllocator* bucket = dual->GetBucketAllocator();
+            if (bucket && size <= bucket->GetMaxBucketSize() && align <= 16 && (p = bucket->Allocate(size, align)))
+                return p;
+            p = dual->AllocateFromHeaps(size, align);
+            if (!p && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+                OutOfMemoryError(size, align, label, line, file);
+            return p;
+        }
+    }
     if (label.identifier == kMemTempAllocId)
     {
         p = m_TempAllocator->Allocate(size, align);
@@ -440,7 +513,22 @@ void* MemoryManager::Allocate(size_t size, int align, MemLabelId label, int opti
     return p;
 }
 
+// As for Allocate: the bucket allocator of a dual-thread label first, alone.
 void MemoryManager::Deallocate(void* ptr, MemLabelId label)
+{
+    if (!UsesSystemAllocator() && label.identifier < kMemLabelCount)
+    {
+        if (DualThreadAllocator* dual = m_AllocatorMap[label.identifier].dualThread)
+        {
+            BucketAllocator* bucket = dual->GetBucketAllocator();
+            if (bucket && bucket->TryDeallocate(ptr))
+                return;
+        }
+    }
+    DeallocateFullPath(ptr, label);
+}
+
+void MemoryManager::DeallocateFullPath(void* ptr, MemLabelId label)
 {
     if (!ptr)
         return;
@@ -451,6 +539,21 @@ void MemoryManager::Deallocate(void* ptr, MemLabelId label)
     }
     if (m_IsActive)
     {
+        // The label's dual-thread allocator, without the virtual call (Deallocate asked
+        // its bucket allocator already). A block it refuses is freed by the allocator
+        // that holds it; under label 100 (one of them) the temporary path below
+        // reports it instead.
+        DualThreadAllocator* dual = label.identifier < kMemLabelCount ? m_AllocatorMap[label.identifier].dualThread : nullptr;
+        if (dual)
+        {
+            if (dual->TryDeallocateFromHeaps(ptr))
+                return;
+            if (!IsTemporaryLabel(label))
+            {
+                Deallocate(ptr);
+                return;
+            }
+        }
         if (IsTemporaryLabel(label))
         {
             if (label.identifier == kMemTempAllocId)

@@ -91,8 +91,14 @@ private:
     {
         BaseAllocator* allocator;
         unsigned flags;
+        // The label's allocator when it is a dual-thread allocator (null otherwise). The
+        // manager then asks its bucket allocator and its heaps itself: the small-block
+        // path costs no virtual call, and no block is looked up in the buckets twice.
+        DualThreadAllocator* dualThread;
     };
 
+    void* AllocateFullPath(size_t size, int align, MemLabelId label, int options, const char* file, int line);
+    void DeallocateFullPath(void* ptr, MemLabelId label);
     bool IsTemporaryLabel(MemLabelId label) const;
     BaseAllocator* FindCustomAllocatorContaining(const void* ptr);
     void MapAllLabels(BaseAllocator* allocator);

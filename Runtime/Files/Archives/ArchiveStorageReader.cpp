@@ -502,47 +502,62 @@ bool ArchiveStorageReader::ReadFromStorage(uint64_t position, uint64_t size, voi
 
 ArchiveStorageReader::CachedBlock* ArchiveStorageReader::AcquireCachedBlock(uint32_t blockIndex, uint64_t offsetInBlock)
 {
-    bool streamed = IsStreamed(blockIndex);
+    // Chunks are looked up where a missing one is claimed, under one lock, so two
+    // readers never decode the same chunk.
+    if (!IsStreamed(blockIndex))
+        return nullptr;
     AutoLock lock(m_CacheMutex);
     for (CachedBlock* block : m_CachedBlocks)
     {
         if (block->blockIndex != int(blockIndex))
             continue;
-        if (streamed)
-        {
-            int expected = 0;
-            if (!block->busy.compare_exchange_strong(expected, 1))
-                continue;
-            uint64_t windowEnd = uint64_t(block->windowStart) + block->window.size();
-            if (block->windowStart <= offsetInBlock && offsetInBlock <= windowEnd)
-            {
-                block->refCount.fetch_add(1);
-                return block;
-            }
-            block->busy.store(0, std::memory_order_release);
+        int expected = 0;
+        if (!block->busy.compare_exchange_strong(expected, 1))
             continue;
-        }
-        // The reference is taken before the mutex is let go, so the entry cannot be
-        // recycled while this thread waits for its fill.
-        block->refCount.fetch_add(1);
-        m_CacheMutex.Unlock();
-        WaitWhileBusy(block->busy);
-        m_CacheMutex.Lock();
-        if (block->blockIndex == -1)
+        uint64_t windowEnd = uint64_t(block->windowStart) + block->window.size();
+        if (block->windowStart <= offsetInBlock && offsetInBlock <= windowEnd)
         {
-            block->refCount.fetch_sub(1);
-            return nullptr;
+            block->refCount.fetch_add(1);
+            return block;
         }
-        return block;
+        block->busy.store(0, std::memory_order_release);
     }
     return nullptr;
 }
 
 ArchiveStorageReader::CachedBlock* ArchiveStorageReader::AcquireAndPrefillUnusedBlock(uint32_t blockIndex, CacheResult* result)
 {
+    bool streamed = IsStreamed(blockIndex);
     CachedBlock* chosen = nullptr;
+    for (;;)
     {
         AutoLock lock(m_CacheMutex);
+        // A chunk another reader holds or is filling is waited for, never decoded a
+        // second time (the reference keeps the entry from being recycled meanwhile). If
+        // that fill failed the entry is released and this reader claims one of its own.
+        CachedBlock* existing = nullptr;
+        if (!streamed)
+        {
+            for (CachedBlock* block : m_CachedBlocks)
+            {
+                if (block->blockIndex == int(blockIndex))
+                {
+                    existing = block;
+                    break;
+                }
+            }
+        }
+        if (existing)
+        {
+            existing->refCount.fetch_add(1);
+            m_CacheMutex.Unlock();
+            WaitWhileBusy(existing->busy);
+            m_CacheMutex.Lock();
+            if (existing->blockIndex == int(blockIndex))
+                return existing;
+            existing->refCount.fetch_sub(1);
+            continue;
+        }
         double now = SecondsNow();
         bool overBudget = m_CacheBytes.load() > kCacheBudget;
         for (CachedBlock* block : m_CachedBlocks)
@@ -573,9 +588,9 @@ ArchiveStorageReader::CachedBlock* ArchiveStorageReader::AcquireAndPrefillUnused
             m_CachedBlocks.push_back(chosen);
         }
         chosen->refCount.store(1);
+        break;
     }
 
-    bool streamed = IsStreamed(blockIndex);
     CacheResult filled = streamed ? FillStreamCachedBlock(chosen) : FillChunkCachedBlock(chosen);
     if (result)
         *result = filled;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -269,4 +273,148 @@ TEST(BucketAllocator, EightThreadsNeverShareABlock)
         thread.join();
     EXPECT_EQ(corrupt.load(), 0);
     EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+}
+
+namespace
+{
+    // Holds a thread at a point until released, so that its cache lives while the
+    // test looks at the allocator from the main thread.
+    class HoldPoint
+    {
+    public:
+        void Open()
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Open = true;
+            m_Changed.notify_all();
+        }
+        void Wait()
+        {
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            m_Changed.wait(lock, [this] { return m_Open; });
+        }
+
+    private:
+        std::mutex m_Mutex;
+        std::condition_variable m_Changed;
+        bool m_Open = false;
+    };
+
+    // The 64 KB test block holds 254 items of 128 bytes in all.
+    const size_t kItemsIn64KB = 2 * 127;
+}
+
+// A thread that frees many items keeps only a bounded share; the statistics count its
+// cached items as free; when the thread ends, however it ends, the share comes back.
+TEST(BucketAllocatorThreadCache, ABoundedShareStaysWithTheThreadUntilItEnds)
+{
+    for (bool explicitCleanup : {false, true})
+    {
+        BucketAllocator allocator("test", 16, 8, 64 * kKB, 1);
+        HoldPoint drained, done;
+        int cachedByWorker = -1;
+        size_t allocatedWhileCached = 1;
+        std::thread worker([&] {
+            std::vector<void*> all = Drain(allocator, 128);
+            EXPECT_EQ(all.size(), kItemsIn64KB);
+            FreeAll(allocator, all);
+            cachedByWorker = allocator.GetThreadCachedCount(128);
+            allocatedWhileCached = allocator.GetAllocatedMemorySize();
+            drained.Open();
+            done.Wait();
+            if (explicitCleanup)
+                allocator.ThreadCleanup();
+        });
+        drained.Wait();
+        EXPECT_GT(cachedByWorker, 0);
+        EXPECT_LE(cachedByWorker, BucketAllocator::kThreadCacheLimit);
+        EXPECT_EQ(allocatedWhileCached, 0u);
+        EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+        // Everything the worker does not hold is free for the others.
+        std::vector<void*> mine = Drain(allocator, 128);
+        EXPECT_EQ(mine.size(), kItemsIn64KB - size_t(cachedByWorker)) << explicitCleanup;
+        done.Open();
+        worker.join();
+        std::vector<void*> rest = Drain(allocator, 128);
+        EXPECT_EQ(rest.size(), size_t(cachedByWorker)) << explicitCleanup;
+        EXPECT_EQ(allocator.GetAllocatedMemorySize(), kItemsIn64KB * 128);
+        FreeAll(allocator, mine);
+        FreeAll(allocator, rest);
+        allocator.FlushThreadCache();
+        EXPECT_EQ(allocator.GetThreadCachedCount(128), 0);
+        EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+    }
+}
+
+// An allocator destroyed while another thread still caches its items: that thread
+// neither touches the freed memory later nor hands the items out for a new allocator
+// built in the same place.
+TEST(BucketAllocatorThreadCache, ADestroyedAllocatorIsForgottenByTheCachesOfLiveThreads)
+{
+    alignas(BucketAllocator) unsigned char storage[sizeof(BucketAllocator)];
+    BucketAllocator* first = new (storage) BucketAllocator("first", 16, 8, 64 * kKB, 1);
+    HoldPoint cached, replaced;
+    BucketAllocator* second = nullptr;
+    std::vector<void*> fromSecond;
+    std::thread worker([&] {
+        std::vector<void*> blocks = Drain(*first, 128, 10);
+        FreeAll(*first, blocks);
+        EXPECT_GT(first->GetThreadCachedCount(128), 0);  // the case this test is about
+        cached.Open();
+        replaced.Wait();
+        // Same address, new allocator: the worker's place must not serve the old items.
+        fromSecond = Drain(*second, 128);
+        blocks = fromSecond;
+        FreeAll(*second, blocks);
+    });
+    cached.Wait();
+    first->~BucketAllocator();
+    second = new (storage) BucketAllocator("second", 16, 8, 64 * kKB, 1);
+    replaced.Open();
+    worker.join();
+    EXPECT_EQ(fromSecond.size(), kItemsIn64KB);
+    for (void* block : fromSecond)
+        EXPECT_TRUE(second->Contains(block));
+    EXPECT_EQ(second->GetAllocatedMemorySize(), 0u);
+    std::vector<void*> again = Drain(*second, 128);
+    EXPECT_EQ(again.size(), kItemsIn64KB);
+    FreeAll(*second, again);
+    second->~BucketAllocator();
+}
+
+// A thread caches a few allocators at a time; further ones are served from their
+// shared lists, with the same results.
+TEST(BucketAllocatorThreadCache, AThreadServesMoreAllocatorsThanItCaches)
+{
+    const int kAllocators = 7;
+    std::vector<std::unique_ptr<BucketAllocator>> allocators;
+    for (int i = 0; i < kAllocators; ++i)
+        allocators.emplace_back(new BucketAllocator("test", 16, 8, 64 * kKB, 1));
+    std::vector<std::vector<void*>> blocks(kAllocators);
+    int cachedAllocators = 0;
+    for (int round = 0; round < 3; ++round)
+    {
+        for (int i = 0; i < kAllocators; ++i)
+        {
+            std::vector<void*> more = Drain(*allocators[i], 48, 40);
+            blocks[i].insert(blocks[i].end(), more.begin(), more.end());
+            allocators[i]->Deallocate(blocks[i].back());
+            blocks[i].pop_back();
+        }
+    }
+    std::set<void*> distinct;
+    for (int i = 0; i < kAllocators; ++i)
+    {
+        EXPECT_EQ(allocators[i]->GetAllocatedMemorySize(), blocks[i].size() * 48) << i;
+        for (void* block : blocks[i])
+        {
+            EXPECT_TRUE(allocators[i]->Contains(block));
+            EXPECT_TRUE(distinct.insert(block).second);
+        }
+        cachedAllocators += allocators[i]->GetThreadCachedCount(48) > 0 ? 1 : 0;
+        FreeAll(*allocators[i], blocks[i]);
+        EXPECT_EQ(allocators[i]->GetAllocatedMemorySize(), 0u) << i;
+    }
+    EXPECT_GT(cachedAllocators, 0);
+    EXPECT_LT(cachedAllocators, kAllocators);
 }

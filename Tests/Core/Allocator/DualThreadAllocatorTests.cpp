@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -348,4 +351,170 @@ TEST_F(DualThreadAllocatorTest, StatisticsAndIntegritySumBothHeaps)
     allocator.Deallocate(onMain);
     allocator.Deallocate(small);
     allocator.Deallocate(onWorker);
+}
+
+namespace
+{
+    // Lets a fixed number of threads wait for each other, as often as needed.
+    class Barrier
+    {
+    public:
+        explicit Barrier(int count) : m_Count(count) {}
+        void ArriveAndWait()
+        {
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            const int generation = m_Generation;
+            if (++m_Arrived == m_Count)
+            {
+                m_Arrived = 0;
+                ++m_Generation;
+                m_Changed.notify_all();
+                return;
+            }
+            m_Changed.wait(lock, [&] { return m_Generation != generation; });
+        }
+
+    private:
+        std::mutex m_Mutex;
+        std::condition_variable m_Changed;
+        const int m_Count;
+        int m_Arrived = 0;
+        int m_Generation = 0;
+    };
+
+    struct StressBlock
+    {
+        unsigned char* memory;
+        size_t size;
+        unsigned char tag;
+    };
+
+    bool HoldsTag(const StressBlock& block)
+    {
+        for (size_t i = 0; i < block.size; ++i)
+        {
+            if (block.memory[i] != block.tag)
+                return false;
+        }
+        return true;
+    }
+}
+
+// Many threads allocate small and heap blocks, the main thread main-heap blocks; then
+// every thread frees blocks another thread made, checking their contents, while the
+// main thread runs frame maintenance. With every thread's cache still full the
+// statistics match exactly what is held; after the threads end and one more frame
+// maintenance every figure is zero again.
+TEST(DualThreadAllocatorStress, ThreadsFreeingEachOthersBlocksLeaveExactStatistics)
+{
+    BucketAllocator bucket("ALLOC_BUCKET_TEST", 16, 8, 4096 * kKB, 1);
+    DynamicHeapAllocator mainHeap(1024 * kKB, 1024, false, nullptr, "MAIN_TEST");
+    DynamicHeapAllocator sharedHeap(1024 * kKB, 1024, true, nullptr, "THREAD_TEST");
+    DualThreadAllocator allocator("DUAL_TEST", &bucket, &mainHeap, &sharedHeap);
+    const int kThreads = 8;
+    const int kBlocksPerThread = 1200;
+    const int kMainBlocks = 400;
+
+    auto allocateBlock = [&](std::vector<StressBlock>& into, size_t size, unsigned char tag) {
+        unsigned char* memory = static_cast<unsigned char*>(allocator.Allocate(size, 16));
+        ASSERT_NE(memory, nullptr);
+        memset(memory, tag, size);
+        into.push_back({memory, size, tag});
+    };
+    std::vector<std::vector<StressBlock>> made(kThreads + 1);  // the last list is the main thread's
+    for (int i = 0; i < kMainBlocks; ++i)
+        allocateBlock(made[kThreads], i % 4 == 0 ? 1 + size_t(i) % 128 : 200 + size_t(i) * 7, 0xA5);
+
+    Barrier barrier(kThreads + 1);
+    std::atomic<int> corrupt(0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            const unsigned char tag = static_cast<unsigned char>(t + 1);
+            uint32_t random = 977u * uint32_t(t + 1);
+            std::vector<StressBlock>& mine = made[t];
+            for (int i = 0; i < kBlocksPerThread; ++i)
+            {
+                random = random * 1664525u + 1013904223u;
+                const size_t size = (random >> 28) < 11 ? 1 + (random >> 8) % 128 : 129 + (random >> 8) % 4000;
+                allocateBlock(mine, size, tag);
+                // Churn through the caches: a short-lived block now and then.
+                if (i % 3 == 0)
+                {
+                    void* brief = allocator.Allocate(1 + (random >> 4) % 128, 16);
+                    allocator.Deallocate(brief);
+                }
+            }
+            barrier.ArriveAndWait();  // the main thread checks the statistics
+            barrier.ArriveAndWait();
+            const std::vector<StressBlock>& others = made[(t + 1) % kThreads];
+            for (const StressBlock& block : others)
+            {
+                if (!HoldsTag(block))
+                    corrupt.fetch_add(1);
+                allocator.Deallocate(block.memory);
+            }
+            const std::vector<StressBlock>& mainBlocks = made[kThreads];
+            for (size_t i = size_t(t); i < mainBlocks.size(); i += kThreads)
+            {
+                if (!HoldsTag(mainBlocks[i]))
+                    corrupt.fetch_add(1);
+                allocator.Deallocate(mainBlocks[i].memory);  // main-heap blocks wait for the main thread
+            }
+            barrier.ArriveAndWait();
+        });
+
+    barrier.ArriveAndWait();
+    size_t bucketBytes = 0;
+    int heapBlocksOfWorkers = 0;
+    int heapBlocksOfMain = 0;
+    for (int t = 0; t <= kThreads; ++t)
+    {
+        for (const StressBlock& block : made[t])
+        {
+            if (bucket.Contains(block.memory))
+                bucketBytes += bucket.GetPtrSize(block.memory);
+            else if (t == kThreads)
+                ++heapBlocksOfMain;
+            else
+                ++heapBlocksOfWorkers;
+        }
+    }
+    EXPECT_EQ(bucket.GetAllocatedMemorySize(), bucketBytes);
+    EXPECT_EQ(sharedHeap.GetNumberOfAllocations(), heapBlocksOfWorkers);
+    EXPECT_EQ(mainHeap.GetNumberOfAllocations(), heapBlocksOfMain);
+    EXPECT_GE(bucket.GetPeakAllocatedMemorySize(), bucketBytes);
+    barrier.ArriveAndWait();
+    // The workers free; the main thread frees what they queue for it meanwhile.
+    for (int i = 0; i < 20; ++i)
+        allocator.FrameMaintenance(false);
+    barrier.ArriveAndWait();
+    for (std::thread& thread : threads)
+        thread.join();
+    allocator.FrameMaintenance(false);
+
+    EXPECT_EQ(corrupt.load(), 0);
+    DelayedPointerDeletionManager* pending = allocator.GetDelayedDeletionManager();
+    EXPECT_EQ(pending ? pending->GetPendingCount() : 0u, 0u);
+    EXPECT_EQ(bucket.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(mainHeap.GetNumberOfAllocations(), 0);
+    // The shared heap still holds the pending list's array until a clean-up maintenance.
+    allocator.FrameMaintenance(true);
+    for (const DynamicHeapAllocator* heap : {&mainHeap, &sharedHeap})
+    {
+        EXPECT_EQ(heap->GetNumberOfAllocations(), 0) << heap->GetName();
+        EXPECT_EQ(heap->GetAllocatedMemorySize(), 0u) << heap->GetName();
+        EXPECT_EQ(heap->GetReservedMemorySize(), 0u) << heap->GetName();
+    }
+    // Nothing stayed behind in a cache of an ended thread: every item that was handed
+    // out can be handed out again.
+    std::vector<void*> again;
+    for (size_t i = 0; i < 2000; ++i)
+        again.push_back(bucket.Allocate(128, 16));
+    for (void* block : again)
+    {
+        EXPECT_NE(block, nullptr);
+        bucket.Deallocate(block);
+    }
+    EXPECT_TRUE(allocator.CheckIntegrity());
 }

@@ -196,6 +196,35 @@ TEST(DynamicHeapAllocator, PoolBlockSizeIsTheTLSFBlockSize)
     }
 }
 
+// Pools are found by address: every block is found in the pool holding it while
+// pools are created and released around it, and no pool claims its end.
+TEST(DynamicHeapAllocator, EveryBlockIsFoundInItsPoolWhilePoolsComeAndGo)
+{
+    const size_t kPool = 64 * 1024;
+    DynamicHeapAllocator heap(kPool, 0, false, nullptr, "heap");
+    std::vector<void*> blocks;
+    for (int i = 0; i < 48; ++i)
+        blocks.push_back(heap.Allocate(15 * 1024, 16));  // below a quarter: pooled, four per pool
+    EXPECT_GE(heap.GetPoolCount(false), 12);
+    std::mt19937 random(7);
+    while (!blocks.empty())
+    {
+        for (void* block : blocks)
+        {
+            DynamicHeapAllocator::PoolElement* pool = heap.FindPoolFromPtr(block);
+            ASSERT_NE(nullptr, pool);
+            ASSERT_TRUE(pool->Contains(block));
+            ASSERT_NE(pool, heap.FindPoolFromPtr(static_cast<char*>(pool->memory) + pool->size));
+            ASSERT_EQ(pool, heap.FindPoolFromPtr(static_cast<char*>(pool->memory) + pool->size - 1));
+            ASSERT_EQ(pool, heap.FindPoolFromPtr(pool->memory));
+        }
+        const size_t victim = random() % blocks.size();
+        heap.Deallocate(blocks[victim]);
+        blocks.erase(blocks.begin() + long(victim));
+    }
+    ExpectEmpty(heap);
+}
+
 TEST(DynamicHeapAllocator, ForeignPointersAreRefused)
 {
     DynamicHeapAllocator heap(kMB, 0, false, nullptr, "heap");

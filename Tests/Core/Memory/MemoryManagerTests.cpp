@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unistd.h>
 
 #include "Runtime/Core/Allocator/BaseAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -355,4 +357,104 @@ TEST(MemoryManager, TotalsCoverEveryAllocator)
     std::string overview;
     PrintShortMemoryStats(overview, kMemDefault);
     EXPECT_EQ(overview.rfind("Memory overview\n\n[ ALLOC_DEFAULT ] used: ", 0), 0u);
+}
+
+namespace
+{
+// The child of the tear-down test reports through its exit code and standard error.
+void Require(bool condition, const char* what)
+{
+    if (condition)
+        return;
+    fprintf(stderr, "failed: %s\n", what);
+    fflush(stderr);
+    _exit(1);
+}
+
+// One life of the allocator set: every route serves and frees, a worker's free of a
+// main-heap block waits for frame maintenance, and the worker's clean-up runs.
+void ServeOneLife(MemoryManager& manager)
+{
+    Require(manager.IsActive() && manager.GetAllocatorCount() == 6, "the set is built and active");
+    Require(strcmp(ServingAllocatorName(kMemTexture), "ALLOC_GFX") == 0, "textures are routed to ALLOC_GFX");
+    Require(strcmp(ServingAllocatorName(kMemTempAlloc), "ALLOC_TEMP_THREAD") == 0, "label 97 has its stack allocator");
+    void* small = malloc_internal(48, 16, kMemDefault, 0, __FILE__, __LINE__);
+    void* heap = malloc_internal(5000, 16, kMemDefault, 0, __FILE__, __LINE__);
+    void* gfx = malloc_internal(5000, 16, kMemTexture, 0, __FILE__, __LINE__);
+    void* temp = malloc_internal(100, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
+    void* queued = malloc_internal(3000, 16, kMemDefault, 0, __FILE__, __LINE__);
+    Require(small && heap && gfx && temp && queued, "every route allocates");
+    memset(heap, 1, 5000);
+    if (!Systemwide())
+    {
+        Require(manager.GetAllocator(kMemTempAlloc)->Contains(temp), "the temporary block is on the main thread's stack");
+        Require(manager.GetAllocator(kMemDefault)->Contains(small), "the small block is in the default allocator");
+    }
+    std::thread worker([&] {
+        manager.ThreadInitialize(0);
+        free_alloc_internal(queued, kMemDefault);
+        void* own = malloc_internal(64, 16, kMemDefault, 0, __FILE__, __LINE__);
+        free_alloc_internal(own, kMemDefault);
+        manager.ThreadCleanup();
+    });
+    worker.join();
+    const size_t before = manager.GetAllocator(kMemDefault)->GetAllocatedMemorySize();
+    manager.FrameMaintenance(false);
+    if (!Systemwide())
+        Require(manager.GetAllocator(kMemDefault)->GetAllocatedMemorySize() < before, "frame maintenance frees the queued block");
+    free_alloc_internal(temp, kMemTempAlloc);
+    free_alloc_internal(gfx, kMemTexture);
+    free_alloc_internal(heap, kMemDefault);
+    free_alloc_internal(small, kMemDefault);
+}
+
+// Tears the main thread's set down with blocks still live, frees them afterwards,
+// starts again twice, and exits without running static destructors (blocks made
+// before the first tear-down are gone with it).
+[[noreturn]] void TearDownAndStartAgain()
+{
+    MemoryManager& manager = GetMemoryManager();
+    BaseAllocator* fallback = manager.GetInitialAllocator();
+    for (int life = 0; life < 3; ++life)
+    {
+        ServeOneLife(manager);
+        void* leftSmall = malloc_internal(32, 16, kMemDefault, 0, __FILE__, __LINE__);
+        void* leftLarge = malloc_internal(20000, 16, kMemSerialization, 0, __FILE__, __LINE__);
+        void* leftTemp = malloc_internal(300, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
+
+        manager.ThreadCleanup();
+        Require(!manager.IsActive() && manager.GetAllocatorCount() == 0, "the tear-down empties the allocator list");
+        Require(manager.GetTempAllocator() == nullptr && manager.GetBucketAllocator() == nullptr, "the tear-down forgets the temporary and bucket allocators");
+        for (uint32_t label = 0; label < kMemLabelCount; ++label)
+            Require(manager.GetAllocator(MemLabelId(label)) == fallback, "every label is on the fallback heap");
+        // Blocks of the destroyed set: no remaining allocator holds them.
+        if (!Systemwide())
+            Require(manager.GetAllocatorContainingPtr(leftSmall) == nullptr, "no allocator holds a block of the destroyed set");
+        free_alloc_internal(leftSmall, kMemDefault);
+        free_alloc_internal(leftLarge, kMemSerialization);
+        free_alloc_internal(leftTemp, kMemTempAlloc);
+        void* late = malloc_internal(64, 16, kMemDefault, 0, __FILE__, __LINE__);
+        if (!Systemwide())
+            Require(manager.GetAllocatorContainingPtr(late) == fallback, "the fallback heap serves after the tear-down");
+        free_alloc_internal(late, kMemTexture);
+        // Late clean-ups of other threads and a second tear-down find nothing to do.
+        std::thread([&] { manager.ThreadCleanup(); }).join();
+        manager.FrameMaintenance(false);
+        manager.ThreadCleanup();
+
+        manager.ThreadInitialize(0);
+    }
+    ServeOneLife(manager);
+    fputs("every start served\n", stderr);
+    fflush(stderr);
+    _exit(0);
+}
+}
+
+TEST(MemoryManagerDeathTest, TearDownAndFurtherStartsInOneProcess)
+{
+    // The child starts afresh rather than as a fork of a process whose other threads
+    // (left by earlier tests) may hold locks the tear-down takes.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(TearDownAndStartAgain(), ::testing::ExitedWithCode(0), "every start served");
 }
