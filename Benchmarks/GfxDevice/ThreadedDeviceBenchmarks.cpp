@@ -29,6 +29,7 @@ namespace
         RecordingGfxDevice::Options options;
         options.captureGeometry = false;
         options.logCalls = false;
+        options.keepComputeData = false;
         return options;
     }
 

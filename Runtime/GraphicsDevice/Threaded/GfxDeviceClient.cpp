@@ -79,6 +79,11 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, bool noWorker)
         // room publishes first, or the render thread could wait for commands the
         // main thread has not published while the main thread waits for room.
         m_MainCommandQueue->SetPublishWhenWriterBlocks(true);
+        // A side that finds no data or no room looks again a few times (a few
+        // microseconds) before it sleeps: a large upload moves through the ring
+        // in 4 KiB pieces, and sleeping and waking for each piece costs more
+        // than the piece.
+        m_MainCommandQueue->SetSpinCount(kCommandQueueSpinCount);
     }
     m_CommandQueue = m_MainCommandQueue;
     m_BuiltinParamValues.GetWritableMatrixParam(kShaderMatView).SetIdentity();

@@ -42,6 +42,8 @@ class GfxDeviceClient : public GfxDevice
 public:
     // The main command ring.
     static constexpr uint32_t kCommandQueueSize = 8 * 1024 * 1024;
+    // Re-checks of the ring before a side waits on its semaphore.
+    static constexpr uint32_t kCommandQueueSpinCount = 64;
 
     GfxDeviceClient(bool threaded, bool noWorker);
     ~GfxDeviceClient() override;

@@ -85,6 +85,9 @@ public:
         bool captureGeometry = true;
         // Operations are written to the call log; benchmarks turn it off.
         bool logCalls = true;
+        // Compute buffer data is kept for GetComputeBufferData; benchmarks of
+        // the stream turn it off, so that only the stream copies the bytes.
+        bool keepComputeData = true;
         // The size CreateBackBufferSurfaces gives the back buffer.
         int backBufferWidth = 0;
         int backBufferHeight = 0;

@@ -600,7 +600,8 @@ void RecordingGfxDevice::SetComputeBufferData(ComputeBufferID buffer, const void
 {
     Log("SetComputeBufferData %u %zu %s", buffer.m_ID, size, Hash(data, size).c_str());
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    m_ComputeBuffers[buffer.m_ID].assign(bytes, bytes + (data ? size : 0));
+    if (m_Options.keepComputeData)
+        m_ComputeBuffers[buffer.m_ID].assign(bytes, bytes + (data ? size : 0));
 }
 
 void RecordingGfxDevice::GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size)
