@@ -1,10 +1,11 @@
 // Per-draw property overrides handed to a device's SetMaterialProperties: an
-// array of property records and the 32-bit value words they point into.
+// array of property records and the float values they point into.
 //
-// This layer carries only the storage the device interface passes around (the
-// recording client copies both arrays into its command stream and the render
-// thread rebuilds a block over copies of them); adding and looking up
-// properties by name belongs to the material code built on it.
+// This layer carries only what the device interface passes around: the records
+// and values, and a block made as a view over storage someone else owns (the
+// render thread rebuilds a block that way over copies of what the recording
+// client wrote into its command stream). Adding and looking up properties by
+// name belongs to the material code; its block keeps these names and layouts.
 #pragma once
 
 #include <cstddef>
@@ -15,42 +16,35 @@
 class MaterialPropertyBlock
 {
 public:
-    // 16 plain bytes, copied as they are.
+    // 16 plain bytes, copied as they are into command streams.
     struct Property
     {
-        int32_t nameIndex;       // the interned property name
-        uint8_t rows;            // 1 vector, 4 matrix
-        uint8_t textureDimension;// non-zero for a texture property
-        uint8_t reserved0;
-        uint8_t reserved1;
-        int32_t offset;          // first value word of the property
-        int32_t reserved2;
+        int32_t m_NameID;
+        uint8_t m_Rows;         // 1 for floats, vectors and textures; 4 for matrices
+        uint8_t m_Cols;         // 1 for floats and textures; 4 for vectors and matrices
+        uint8_t m_TexDim;       // the texture dimension of a texture property, else 0
+        uint8_t m_Padding;
+        uint32_t m_ArraySize;
+        uint32_t m_ValueOffset; // index of the first float in the value buffer
     };
-    static_assert(sizeof(Property) == 16, "property records are 16 bytes in the command stream");
 
-    MaterialPropertyBlock() : m_Properties(kMemShader), m_Values(kMemShader) {}
-    // A block over copies of the given arrays.
-    MaterialPropertyBlock(const Property* properties, size_t propertyCount, const float* values, size_t valueCount)
-        : MaterialPropertyBlock()
+    MaterialPropertyBlock() = default;
+    // A view over caller storage: the block holds exactly those entries and
+    // values without owning them.
+    MaterialPropertyBlock(Property* properties, size_t propertyCount, float* values, size_t valueCount)
     {
-        m_Properties.assign(properties, properties + propertyCount);
-        m_Values.assign(values, values + valueCount);
+        m_Properties.assign_external(properties, properties + propertyCount);
+        m_Buffer.assign_external(values, values + valueCount);
     }
 
-    void AddProperty(const Property& property) { m_Properties.push_back(property); }
-    void AddValue(float value) { m_Values.push_back(value); }
-    void Clear()
-    {
-        m_Properties.clear_dealloc();
-        m_Values.clear_dealloc();
-    }
-
-    const Property* GetProperties() const { return m_Properties.data(); }
+    const Property* GetPropertiesBegin() const { return m_Properties.begin(); }
+    const Property* GetPropertiesEnd() const { return m_Properties.end(); }
     size_t GetPropertyCount() const { return m_Properties.size(); }
-    const float* GetValues() const { return m_Values.data(); }
-    size_t GetValueCount() const { return m_Values.size(); }
+    const float* GetBufferBegin() const { return m_Buffer.begin(); }
+    size_t GetBufferSize() const { return m_Buffer.size(); }
 
 private:
-    dynamic_array<Property> m_Properties;
-    dynamic_array<float> m_Values;
+    dynamic_array<Property> m_Properties{kMemDynamicArray};
+    dynamic_array<float> m_Buffer{kMemDynamicArray};
 };
+static_assert(sizeof(MaterialPropertyBlock::Property) == 16, "property block entries are copied into command streams");

@@ -629,16 +629,16 @@ void GfxDeviceClient::SetMaterialProperties(const MaterialPropertyBlock& block)
             m_RealDevice->SetMaterialProperties(block);
         return;
     }
-    const uint64_t bytes = uint64_t(block.GetPropertyCount()) * sizeof(MaterialPropertyBlock::Property) + uint64_t(block.GetValueCount()) * 4;
+    const uint64_t bytes = uint64_t(block.GetPropertyCount()) * sizeof(MaterialPropertyBlock::Property) + uint64_t(block.GetBufferSize()) * 4;
     if (!ArgumentsFit(bytes, "SetMaterialProperties"))
         return;
     GfxCmd::MaterialPropertiesHeader header = MakeItem<GfxCmd::MaterialPropertiesHeader>();
     header.propertyCount = static_cast<int32_t>(block.GetPropertyCount());
-    header.valueCount = static_cast<int32_t>(block.GetValueCount());
+    header.valueCount = static_cast<int32_t>(block.GetBufferSize());
     WriteCommand(kGfxCmd_SetMaterialProperties);
     WriteItem(header);
-    WriteArray(Queue(), block.GetProperties(), block.GetPropertyCount());
-    WriteArray(Queue(), block.GetValues(), block.GetValueCount());
+    WriteArray(Queue(), block.GetPropertiesBegin(), block.GetPropertyCount());
+    WriteArray(Queue(), block.GetBufferBegin(), block.GetBufferSize());
 }
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(const char* source, CreateGpuProgramOutput& output)

@@ -677,7 +677,11 @@ void GfxDeviceWorker::RunStateCommand(uint32_t command, ThreadedStreamBuffer& st
         uint32_t valueCount = header.valueCount > 0 ? static_cast<uint32_t>(header.valueCount) : 0;
         const MaterialPropertyBlock::Property* properties = ReadArray<MaterialPropertyBlock::Property>(stream, propertyCount);
         const float* values = ReadArray<float>(stream, valueCount);
-        MaterialPropertyBlock block(properties, propertyCount, values, valueCount);
+        // The device gets a block over copies of the two arrays, so nothing it
+        // is handed lies in stream space the writer will reuse.
+        m_PropertyScratch.assign(properties, properties + propertyCount);
+        m_ValueScratch.assign(values, values + valueCount);
+        MaterialPropertyBlock block(m_PropertyScratch.data(), propertyCount, m_ValueScratch.data(), valueCount);
         m_Device->SetMaterialProperties(block);
         break;
     }

@@ -27,6 +27,7 @@
 #include "Runtime/Core/Threads/PlatformThread.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
 #include "Runtime/GraphicsDevice/Device/TextureTypes.h"
+#include "Runtime/GraphicsDevice/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/GraphicsDevice/Stats/GfxDeviceStats.h"
 
 class GfxDevice;
@@ -157,6 +158,9 @@ private:
     // The real vertex buffers of a draw's streams.
     dynamic_array<VertexStreamSource> m_StreamScratch{kMemGfxThread};
     ComputeResources m_ComputeResources;
+    // Copies of a material property block's records and values.
+    dynamic_array<MaterialPropertyBlock::Property> m_PropertyScratch{kMemGfxThread};
+    dynamic_array<float> m_ValueScratch{kMemGfxThread};
 };
 
 GfxDeviceWorker* CreateGfxDeviceWorker(int maxCallDepth, ThreadedStreamBuffer* commandStream);

@@ -253,8 +253,8 @@ void RecordingGfxDevice::SetTextureParams(TextureID texture, TextureDimension di
 void RecordingGfxDevice::SetMaterialProperties(const MaterialPropertyBlock& block)
 {
     Log("SetMaterialProperties %zu %s %zu %s", block.GetPropertyCount(),
-        Hash(block.GetProperties(), block.GetPropertyCount() * sizeof(MaterialPropertyBlock::Property)).c_str(), block.GetValueCount(),
-        Hash(block.GetValues(), block.GetValueCount() * 4).c_str());
+        Hash(block.GetPropertiesBegin(), block.GetPropertyCount() * sizeof(MaterialPropertyBlock::Property)).c_str(), block.GetBufferSize(),
+        Hash(block.GetBufferBegin(), block.GetBufferSize() * 4).c_str());
 }
 
 GpuProgram* RecordingGfxDevice::CreateGpuProgram(const char* source, CreateGpuProgramOutput&)

@@ -260,10 +260,9 @@ namespace DeviceModes
         d.SetTextureName(TextureID(50), "small");
 
         // Material properties, pose buffers, immediate shapes.
-        MaterialPropertyBlock properties;
-        properties.AddProperty({7, 1, 0, 0, 0, 0, 0});
-        for (int i = 0; i < 4; ++i)
-            properties.AddValue(0.5f * i);
+        MaterialPropertyBlock::Property records[2] = {{7, 1, 4, 0, 0, 1, 0}, {9, 1, 1, 0, 0, 1, 4}};
+        float values[5] = {0.0f, 0.5f, 1.0f, 1.5f, 2.0f};
+        MaterialPropertyBlock properties(records, 2, values, 5);
         d.SetMaterialProperties(properties);
         GPUSkinPoseBuffer* pose = d.CreateGPUSkinPoseBuffer();
         Matrix4x4f bones[3];
