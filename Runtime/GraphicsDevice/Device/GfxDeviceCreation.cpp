@@ -14,7 +14,6 @@
 #include "Runtime/GraphicsDevice/Device/GfxThreadableDevice.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
 
 int32_t g_ForcedGfxRenderer = -1;
 int32_t g_ForcedGfxThreadingMode = kForcedThreadingModeNone;
@@ -112,10 +111,15 @@ bool InitializeGfxDevice()
     inputs.humanControllingUs = IsHumanControllingUs();
     const long processors = sysconf(_SC_NPROCESSORS_ONLN);
     inputs.processorCount = processors > 0 ? static_cast<int>(processors) : 1;
-    if (const BuildSettings* settings = GetBuildSettingsPtr())
+    const GfxDeviceCreators& creators = GetGfxDeviceCreators();
+    const int32_t* apis = nullptr;
+    size_t count = 0;
+    if (creators.getGraphicsAPIs && creators.getGraphicsAPIs(&apis, &count))
     {
-        inputs.graphicsAPIs = settings->GetGraphicsAPIs().data();
-        inputs.graphicsAPICount = settings->GetGraphicsAPIs().size();
+        // An empty list still counts as build settings: nothing in it is tried.
+        static const int32_t kNone = 0;
+        inputs.graphicsAPIs = apis ? apis : &kNone;
+        inputs.graphicsAPICount = apis ? count : 0;
     }
     GfxDevice* device = ChooseAndCreateGfxDevice(inputs);
     SetGfxDevice(device);

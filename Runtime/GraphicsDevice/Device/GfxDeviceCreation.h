@@ -44,13 +44,19 @@ enum GfxDeviceCreationFlags : uint32_t
     kGfxCreateWorkerWithoutThread = 16
 };
 
-// The real devices' creation functions; a missing one makes its renderers fail.
+// The real devices' creation functions (a missing one makes its renderers
+// fail), installed by the device folders, and the build settings' graphics API
+// list, installed by the player with its settings. Devices are allocated under
+// kMemGfxDevice: whoever destroys them frees them under that label.
 struct GfxDeviceCreators
 {
     // Renderer 0, the legacy desktop GL device.
     GfxThreadableDevice* (*createGL)() = nullptr;
     // Renderers 8, 11 and 17, the GL core / ES device at a GL level.
     GfxThreadableDevice* (*createGLES)(int32_t glLevel) = nullptr;
+    // The renderers of the build's graphics API list in order; false when there
+    // are no build settings.
+    bool (*getGraphicsAPIs)(const int32_t** apis, size_t* count) = nullptr;
 };
 GfxDeviceCreators& GetGfxDeviceCreators();
 
