@@ -2,7 +2,8 @@
 // - commands written by the client (a world matrix and a draw, replayed by the
 //   render thread) against memcpy of the same bytes into a buffer of the ring's size;
 // - a 2,000-draw frame behind the render thread against the same frame on the
-//   device directly (main-thread time per frame);
+//   device directly (main-thread time per frame), on a device whose draws cost
+//   nothing and on one whose draws cost a microsecond each;
 // - a large upload streamed through the ring to the render thread against
 //   memcpy of the same bytes;
 // - a synchronous round trip to the render thread against a raw semaphore
@@ -24,9 +25,10 @@
 
 namespace
 {
-    RecordingGfxDevice::Options QuietDevice()
+    RecordingGfxDevice::Options QuietDevice(double drawCostMicroseconds = 0.0)
     {
         RecordingGfxDevice::Options options;
+        options.drawCostMicroseconds = drawCostMicroseconds;
         options.captureGeometry = false;
         options.logCalls = false;
         options.keepComputeData = false;
@@ -37,7 +39,7 @@ namespace
     class BenchDevice
     {
     public:
-        explicit BenchDevice(uint32_t flags) : m_Creators(QuietDevice())
+        explicit BenchDevice(uint32_t flags, double drawCostMicroseconds = 0.0) : m_Creators(QuietDevice(drawCostMicroseconds))
         {
             m_Device = CreateClientGfxDevice(kGfxRendererOpenGL, flags);
             SetGfxDevice(m_Device);
@@ -115,9 +117,11 @@ namespace
         device.PresentFrame();
     }
 
+    // A device that draws in no time, and one whose every draw costs a
+    // microsecond, as a driver's would.
     void DrawFrame(benchmark::State& state, uint32_t flags)
     {
-        BenchDevice bench(flags);
+        BenchDevice bench(flags, static_cast<double>(state.range(0)));
         for (auto _ : state)
             Frame(bench, 2000);
         bench.Device().FinishRendering();
@@ -190,8 +194,8 @@ namespace
 
 BENCHMARK(ClientCommands)->UseRealTime();
 BENCHMARK(MemcpyOfTheCommandBytes);
-BENCHMARK(DrawFrameThreaded)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(DrawFrameDirect)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DrawFrameThreaded)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(DrawFrameDirect)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StreamedUpload)->Arg(16 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MemcpyOfTheUpload)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(RoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();

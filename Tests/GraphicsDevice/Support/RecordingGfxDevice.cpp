@@ -1,6 +1,7 @@
 #include "Tests/GraphicsDevice/Support/RecordingGfxDevice.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "Runtime/Core/Strings/Format.h"
@@ -299,6 +300,13 @@ void RecordingGfxDevice::DrawBuffers(IndexBuffer* indexBuffer, const VertexStrea
                                      const DrawBuffersRange* drawRanges, int drawRangeCount, VertexDeclaration* vertexDecl, const ChannelAssigns& channels)
 {
     ++drawCallCount;
+    if (m_Options.drawCostMicroseconds > 0.0)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(static_cast<int64_t>(m_Options.drawCostMicroseconds * 1000.0));
+        while (std::chrono::steady_clock::now() < until)
+        {
+        }
+    }
     std::string ranges;
     for (int i = 0; m_Options.logCalls && i < drawRangeCount; ++i)
         ranges += Format(" [%d %u %u %u %u %u %u]", drawRanges[i].topology, drawRanges[i].firstIndexByte, drawRanges[i].indexCount, drawRanges[i].baseVertex,

@@ -88,6 +88,9 @@ public:
         // Compute buffer data is kept for GetComputeBufferData; benchmarks of
         // the stream turn it off, so that only the stream copies the bytes.
         bool keepComputeData = true;
+        // Busy time of every draw, standing in for a graphics driver's own cost in
+        // benchmarks (0: none).
+        double drawCostMicroseconds = 0.0;
         // The size CreateBackBufferSurfaces gives the back buffer.
         int backBufferWidth = 0;
         int backBufferHeight = 0;
