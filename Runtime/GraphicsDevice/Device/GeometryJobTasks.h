@@ -10,13 +10,31 @@
 
 #include <cstdint>
 
+#include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
 
 class GfxDevice;
 struct GeometryJobData;
-struct GeometryJobInstruction;
 struct DynamicVBOChunkHandle;
 typedef void GeometryJobFunc(GeometryJobData* data);
+
+// One job of a schedule request, filled by the caller. The recording client
+// copies it by value into its command stream, so it is plain data.
+struct GeometryJobInstruction
+{
+    uint32_t fence;               // low 24 bits: the task slot
+    GeometryJobData* data;        // handed to the job function
+    JobFence dependency;          // the job starts after it (empty: at once)
+    uint32_t vertexStride;        // dynamic-buffer jobs
+    uint32_t vertexCount;
+    uint32_t indexCount;          // 16-bit indices
+    VertexBuffer* vertexBuffer;   // buffer jobs: the buffer to write, or null
+    uint32_t vertexOffset;
+    uint32_t vertexSize;
+    IndexBuffer* indexBuffer;
+    uint32_t indexOffset;
+    uint32_t indexSize;
+};
 
 class GeometryJobTasks
 {
