@@ -1,8 +1,8 @@
 // The GL device created by the device choice as the player creates it:
 // directly, behind the recording client without a render thread, and behind
-// the client and its render thread. One scene (a render texture and the back
-// buffer) gives the same pixels, read back through the device, in the three
-// modes, and the pixels the CPU expects; behind the render thread the GL
+// the client and its render thread. The smoke command's scenes (a render
+// texture and the back buffer) give the same pixels, read back through the
+// device, in the three modes, and the pixels the scenes must show; behind the render thread the GL
 // context is current there, and the main thread gets it while it borrows the
 // device.
 //
@@ -20,10 +20,10 @@
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
-#include "Runtime/GraphicsDevice/Device/GfxRenderTargetSetup.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/OpenGL/Legacy/CreateGLGfxDevice.h"
+#include "Tools/GLSmoke/GLSmokeScenes.h"
 
 namespace glmodes
 {
@@ -51,27 +51,7 @@ namespace glmodes
 
     uint32_t Pixel(const std::vector<uint8_t>& rgba, int x, int y)
     {
-        const uint8_t* p = rgba.data() + (static_cast<size_t>(y) * kSize + x) * 4;
-        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-    }
-
-    void SetSceneState(GfxDevice& device)
-    {
-        GfxBlendState blend;
-        blend.renderTargetWriteMask = 15;
-        blend.srcBlend = blend.srcBlendAlpha = 1;
-        device.SetBlendState(device.CreateBlendState(blend));
-        GfxDepthState depth;
-        depth.depthFunc = 4;  // less or equal
-        depth.depthWrite = 1;
-        device.SetDepthState(device.CreateDepthState(depth));
-        device.SetRasterState(device.CreateRasterState(GfxRasterState()));
-        device.SetViewport(RectInt(0, 0, kSize, kSize));
-        Matrix4x4f projection, view;
-        projection.SetPerspective(60.0f, 1.0f, 0.1f, 100.0f);
-        view.SetTranslate(Vector3f(0.0f, 0.0f, -3.0f));
-        device.SetProjectionMatrix(projection);
-        device.SetViewMatrix(view);
+        return glsmoke::Pixel(rgba, kSize, x, y);
     }
 
     // What went wrong, one line each; empty when nothing did.
@@ -95,40 +75,15 @@ namespace glmodes
         std::string m_Text;
     };
 
-    // A grey render texture with a sphere, then the back buffer: a cube and a
-    // sphere on blue, read back while the main thread borrows the device.
+    // The smoke command's scenes; the back buffer is read while the main
+    // thread borrows the device.
     Frame DrawScene(GfxDevice& device, const Mode& mode, Problems& problems)
     {
         Frame frame;
-        frame.texture.resize(static_cast<size_t>(kSize) * kSize * 4);
-        frame.backBuffer.resize(frame.texture.size());
+        frame.backBuffer.resize(static_cast<size_t>(kSize) * kSize * 4);
         device.BeginFrame();
-        const TextureID colorTexture = device.CreateTextureID();
-        RenderSurfaceHandle color = device.CreateRenderColorSurface(colorTexture, kSize, kSize, 1, 1, kTexDim2D, static_cast<RenderTextureFormat>(0), 0);
-        RenderSurfaceHandle depth = device.CreateRenderDepthSurface(TextureID(), kSize, kSize, 1, kTexDim2D, kDepthFormat24, 0);
-        GfxRenderTargetSetup target;
-        target.colorCount = 1;
-        target.color[0] = color;
-        target.depth = depth;
-        device.SetRenderTargets(target);
-        SetSceneState(device);
-        device.Clear(kGfxClearAll, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), 1.0f, 0);
-        device.SetWorldMatrix(Matrix4x4f::identity);
-        device.ImmediateShape(0.0f, 0.0f, 0.0f, 0.8f, GfxDevice::kShapeSphere);
-        problems.Check(device.CaptureScreenshot(0, 0, kSize, kSize, frame.texture.data()), std::string(mode.name) + ": render texture not read");
-
-        GfxRenderTargetSetup backBuffer;
-        backBuffer.colorCount = 1;
-        device.SetRenderTargets(backBuffer);
-        SetSceneState(device);
-        device.Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
-        Matrix4x4f left, right;
-        left.SetTranslate(Vector3f(-0.8f, 0.0f, 0.0f));
-        right.SetTranslate(Vector3f(0.8f, 0.0f, 0.0f));
-        device.SetWorldMatrix(left);
-        device.ImmediateShape(0.0f, 0.0f, 0.0f, 0.4f, GfxDevice::kShapeCube);
-        device.SetWorldMatrix(right);
-        device.ImmediateShape(0.0f, 0.0f, 0.0f, 0.4f, GfxDevice::kShapeSphere);
+        problems.Check(glsmoke::DrawRenderTextureScene(device, kSize, frame.texture), std::string(mode.name) + ": render texture not read");
+        glsmoke::DrawBackBufferScene(device, kSize);
         device.EndFrame();
 
         // Behind the render thread the context lives there; borrowing the
@@ -142,9 +97,6 @@ namespace glmodes
         device.ReleaseThreadOwnership();
         problems.Check(IsRealGfxDeviceThreadOwner() != mode.renderThread, std::string(mode.name) + ": the device's owner after lending it");
         device.PresentFrame();
-
-        device.DestroyRenderSurface(color);
-        device.DestroyRenderSurface(depth);
         device.FinishRendering();
         return frame;
     }
