@@ -133,6 +133,8 @@ struct HundredNative
     VEZOD_HUNDRED_FIELDS(VEZOD_DECLARE_PAIR)
 #undef VEZOD_DECLARE_PAIR
 
+    static const char* GetTypeString() { return "Hundred"; }
+
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
