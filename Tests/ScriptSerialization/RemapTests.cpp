@@ -7,6 +7,7 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/ScriptSerialization/ScriptingFieldAccess.h"
+#include "Runtime/Serialization/SafeBinaryRead.h"
 #include "Tests/ScriptSerialization/ScriptSerializationTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -150,4 +151,20 @@ TEST_F(Remap, RemapWithoutWriteBackChangesNothing)
     for (const std::pair<int, uint32_t>& entry : identity.asked)
         asked.push_back(entry.first);
     EXPECT_EQ((std::vector<int>{0, 0, 0}), asked);
+}
+
+// The tolerant reader resolves stored references by their stored tree, the
+// reference type names compared as any type.
+TEST_F(Remap, TolerantReadResolvesReferences)
+{
+    InitializeStdConverters();
+    Held prefab = WiredRig();
+    std::vector<uint8_t> bytes = WriteFields(prefab.Get());
+    TypeTree tree;
+    BuildScriptTree(prefab.Get(), tree);
+    Held copy = NewScript("Rig");
+    ReadOutcome outcome = ReadTolerantly(copy.Get(), tree, bytes);
+    EXPECT_EQ(bytes.size(), outcome.position);
+    std::string dump = Dump(copy.Get());
+    EXPECT_EQ(0u, dump.find(RigDump(a, b, "2/2") + "{target=null}],outside=" + other.Name() + ",count=3,")) << dump;
 }
