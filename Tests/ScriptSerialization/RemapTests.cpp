@@ -168,3 +168,22 @@ TEST_F(Remap, TolerantReadResolvesReferences)
     std::string dump = Dump(copy.Get());
     EXPECT_EQ(0u, dump.find(RigDump(a, b, "2/2") + "{target=null}],outside=" + other.Name() + ",count=3,")) << dump;
 }
+
+// A remap always calls OnBeforeSerialize and calls OnAfterDeserialize only
+// when it writes back, in the nested objects too; without write-back the null
+// nested object stays null (so nothing of it is called) while the inline
+// struct is reached. The tree builder calls neither.
+TEST_F(Remap, CallbacksFollowTheWriteBackFlag)
+{
+    Held script = NewScript("CallbackDerived");
+    TakeCallbackLog();
+    TableRemap identity;
+    RemapFields(script.Get(), identity, false);
+    EXPECT_EQ("base.before struct.before:0", TakeCallbackLog());
+    EXPECT_EQ(0u, Dump(script.Get()).find("{baseValue=0,child=null,")) << Dump(script.Get());
+    RemapFields(script.Get(), identity, true);
+    EXPECT_EQ("base.before child.before:0 child.after:0 struct.before:0 struct.after:0 derived.after:0", TakeCallbackLog());
+    TypeTree tree;
+    BuildScriptTree(script.Get(), tree);
+    EXPECT_EQ("", TakeCallbackLog());
+}
