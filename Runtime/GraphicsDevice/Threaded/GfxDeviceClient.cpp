@@ -7,7 +7,6 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
-#include "Runtime/GraphicsDevice/Buffers/GenericDynamicVBO.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
@@ -17,6 +16,7 @@
 #include "Runtime/GraphicsDevice/Threaded/GfxCommandStream.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxCommands.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/GraphicsDevice/Threaded/ThreadedDynamicVBO.h"
 
 using namespace GfxStream;
 
@@ -109,6 +109,10 @@ bool GfxDeviceClient::StartWorker(GfxDeviceRenderer renderer, bool threaded, boo
     static_cast<ClientDeviceRenderSurface*>(m_BackBufferDepth)->realSurface = m_RealDevice->GetBackBufferDepthSurface();
     AcquireThreadOwnership();
     m_RealDevice->OnDeviceCreated(false);
+    // The real dynamic buffer is made now, while this thread owns the device:
+    // made later on the render thread, its creation would race with the chunk
+    // records this thread reserves from it.
+    m_RealDevice->GetDynamicVBO();
     ReleaseThreadOwnership();
     return true;
 }
@@ -122,6 +126,8 @@ void GfxDeviceClient::SetRealGfxDevice(GfxThreadableDevice* device)
     if (!device)
         return;
     m_BackBufferDepthFormat = device->GetBackBufferDepthFormat();
+    // Made before any chunk record is reserved from it (see StartWorker).
+    device->GetDynamicVBO();
     static_cast<ClientDeviceRenderSurface*>(m_BackBufferColor)->realSurface = device->GetBackBufferColorSurface();
     static_cast<ClientDeviceRenderSurface*>(m_BackBufferDepth)->realSurface = device->GetBackBufferDepthSurface();
 }
@@ -149,9 +155,7 @@ GfxDeviceClient::~GfxDeviceClient()
 
 DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
 {
-    // Chunks live in buffers made through the client itself, so their writes and
-    // draws travel as ordinary buffer commands.
-    return VEZOD_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, kGfxBufferModeStream, 0, 0);
+    return VEZOD_NEW(ThreadedDynamicVBO, kMemGfxDevice)(*this);
 }
 
 // ---- Stream helpers ----

@@ -7,5 +7,6 @@ list(APPEND GRAPHICSDEVICE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GfxDeviceClientResources.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GfxDeviceWorker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ThreadedDisplayList.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ThreadedDynamicVBO.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ThreadedResources.cpp
 )
