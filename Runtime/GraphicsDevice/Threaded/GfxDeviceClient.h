@@ -299,13 +299,14 @@ public:
     // The recording level's state (null while not recording).
     DisplayListContext* GetRecordingContext() const { return m_RecordDepth > 0 ? m_RecordingContext : nullptr; }
 
-private:
     // Resource work cannot be replayed: a recording that contains it keeps no list.
     void MarkRecordFailed()
     {
         if (m_RecordDepth > 0)
             m_RecordingContext->m_RecordFailed = true;
     }
+
+private:
     // Whether operations of the family recorded whenever threaded go through the
     // stream now: not while the calling thread has borrowed the real device.
     bool RecordsThreaded() const { return m_Threaded && m_ThreadOwnershipCount == 0; }

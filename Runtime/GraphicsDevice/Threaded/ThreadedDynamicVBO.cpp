@@ -96,6 +96,10 @@ void ThreadedDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t ac
     m_ChunkSent = valid && actualVertices != 0 && (actualIndices != 0 || m_RequestedIndices == 0);
     if (m_ChunkSent)
     {
+        // A chunk record lives until the swap of its frame, so a recording that
+        // fills one cannot be replayed in a later frame: it keeps no list (its
+        // commands still run once, in this frame, when the recording ends).
+        m_ClientDevice.MarkRecordFailed();
         ThreadedStreamBuffer& stream = *m_ClientDevice.GetCommandQueue();
         GfxStream::Write<uint32_t>(stream, kGfxCmd_DynamicVBOReleaseChunk);
         GfxCmd::DynamicChunkData header = GfxStream::MakeItem<GfxCmd::DynamicChunkData>();

@@ -184,6 +184,24 @@ TEST_P(ThreadedDisplayListModes, ARecordingWithAnUploadKeepsNoListButIsPerformed
     EXPECT_EQ(2u, lc.Calls("Clear").size());
 }
 
+TEST_P(ThreadedDisplayListModes, ARecordingThatFillsADynamicChunkKeepsNoListButDrawsOnce)
+{
+    ListClient lc(GetParam().flags);
+    GfxDeviceClient& client = lc.Client();
+    FakePassContext globals = {};
+    ASSERT_TRUE(client.BeginRecording());
+    DynamicVBO& vbo = client.GetDynamicVBO();
+    DynamicVBOChunkHandle handle;
+    ASSERT_TRUE(vbo.GetChunk(12, 3, 0, kPrimitiveTriangles, &handle));
+    memset(handle.vbPtr, 0, 36);
+    vbo.ReleaseChunk(handle, 3, 0);
+    vbo.DrawChunk(handle, ChannelAssigns(), nullptr);
+    GfxDisplayList* list = nullptr;
+    EXPECT_FALSE(client.EndRecording(&list, AsPassContext(globals)));
+    EXPECT_EQ(nullptr, list);
+    EXPECT_EQ(1u, lc.Calls("DrawBuffers").size());
+}
+
 TEST_P(ThreadedDisplayListModes, TheShadowStateFollowsWhatTheListDid)
 {
     ListClient lc(GetParam().flags);
