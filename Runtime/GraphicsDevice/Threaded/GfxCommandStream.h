@@ -437,6 +437,31 @@ namespace GfxCmd
         ChannelAssigns channels;
     };
 
+    // The header of a dynamic-geometry chunk's data; the vertex bytes and, with
+    // indices, the index bytes follow it streamed.
+    struct DynamicChunkData
+    {
+        uint32_t stride;
+        uint32_t vertexCount;
+        uint32_t indexCount;
+        GfxPrimitiveType topology;
+        DynamicVBOChunk* chunk;   // reserved from the real buffer by the client
+    };
+
+    struct DynamicChunkDraw
+    {
+        ChannelAssigns channels;
+        ThreadedVertexDeclaration* declaration;
+        void* vertexData;
+        uint16_t* indexData;
+        DynamicVBOChunk* chunk;
+        uint32_t stride;
+        uint32_t firstVertex;
+        uint32_t vertexCount;
+        uint32_t firstIndexByte;
+        uint32_t indexCount;
+    };
+
     struct TextureName
     {
         TextureID texture;

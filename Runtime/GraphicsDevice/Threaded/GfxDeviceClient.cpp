@@ -7,7 +7,6 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
-#include "Runtime/GraphicsDevice/Buffers/GenericDynamicVBO.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
@@ -17,6 +16,8 @@
 #include "Runtime/GraphicsDevice/Threaded/GfxCommandStream.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxCommands.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/GraphicsDevice/Threaded/ThreadedDisplayList.h"
+#include "Runtime/GraphicsDevice/Threaded/ThreadedDynamicVBO.h"
 
 using namespace GfxStream;
 
@@ -59,7 +60,8 @@ GfxDevice* CreateClientGfxDevice(GfxDeviceRenderer renderer, uint32_t flags)
 }
 
 GfxDeviceClient::GfxDeviceClient(bool threaded, bool noWorker)
-    : m_DeviceWorker(nullptr), m_RealDevice(nullptr), m_Threaded(threaded), m_Serialize(threaded), m_RecordDepth(0), m_CommandQueue(nullptr),
+    : m_DeviceWorker(nullptr), m_RealDevice(nullptr), m_Threaded(threaded), m_Serialize(threaded), m_RecordDepth(0), m_RecordingContext(nullptr),
+      m_SerializeBeforeRecording(threaded), m_CommandQueue(nullptr),
       m_MainCommandQueue(nullptr), m_MatrixDirty(7), m_Viewport(), m_ScissorRect(), m_ScissorState(-1), m_ActiveRenderDepthSurface(nullptr),
       m_ActiveRenderTargetCount(1), m_ThreadOwnershipCount(0), m_CurrentCPUFence(0), m_CurrentGPU(0), m_PresentFrameID(0), m_PresentPending(false),
       m_Wireframe(false), m_SRGBWrite(false), m_RoundTripCount(0)
@@ -86,6 +88,7 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, bool noWorker)
         m_MainCommandQueue->SetSpinCount(kCommandQueueSpinCount);
     }
     m_CommandQueue = m_MainCommandQueue;
+    m_RecordingContext = VEZOD_NEW(DisplayListContext, kMemGfxThread)();
     m_BuiltinParamValues.GetWritableMatrixParam(kShaderMatView).SetIdentity();
     m_BuiltinParamValues.GetWritableMatrixParam(kShaderMatProj).SetIdentity();
     m_BuiltinParamValues.GetWritableMatrixParam(kShaderMatViewProj).SetIdentity();
@@ -109,6 +112,10 @@ bool GfxDeviceClient::StartWorker(GfxDeviceRenderer renderer, bool threaded, boo
     static_cast<ClientDeviceRenderSurface*>(m_BackBufferDepth)->realSurface = m_RealDevice->GetBackBufferDepthSurface();
     AcquireThreadOwnership();
     m_RealDevice->OnDeviceCreated(false);
+    // The real dynamic buffer is made now, while this thread owns the device:
+    // made later on the render thread, its creation would race with the chunk
+    // records this thread reserves from it.
+    m_RealDevice->GetDynamicVBO();
     ReleaseThreadOwnership();
     return true;
 }
@@ -122,6 +129,8 @@ void GfxDeviceClient::SetRealGfxDevice(GfxThreadableDevice* device)
     if (!device)
         return;
     m_BackBufferDepthFormat = device->GetBackBufferDepthFormat();
+    // Made before any chunk record is reserved from it (see StartWorker).
+    device->GetDynamicVBO();
     static_cast<ClientDeviceRenderSurface*>(m_BackBufferColor)->realSurface = device->GetBackBufferColorSurface();
     static_cast<ClientDeviceRenderSurface*>(m_BackBufferDepth)->realSurface = device->GetBackBufferDepthSurface();
 }
@@ -145,13 +154,73 @@ GfxDeviceClient::~GfxDeviceClient()
     VEZOD_DELETE(m_DeviceWorker, kMemGfxThread);
     m_RealDevice = nullptr;
     VEZOD_DELETE(m_MainCommandQueue, kMemGfxThread);
+    VEZOD_DELETE(m_RecordingContext, kMemGfxThread);
+}
+
+// ---- Display-list recording ----
+
+bool GfxDeviceClient::BeginRecording()
+{
+    if (m_RecordDepth != 0)
+    {
+        ErrorString("BeginRecording: a display list is already being recorded");
+        return false;
+    }
+    m_RecordDepth = 1;
+    m_IsRecording = true;
+    DisplayListContext& context = *m_RecordingContext;
+    context.ClearState();
+    memcpy(context.m_ShadersActive, m_ShadersActive, sizeof(m_ShadersActive));
+    m_SerializeBeforeRecording = m_Serialize;
+    m_CommandQueue = context.m_CommandStream;
+    m_Serialize = true;
+    return true;
+}
+
+bool GfxDeviceClient::EndRecording(GfxDisplayList** outDisplayList, const Rizuzev::ShaderPassContext& passContext)
+{
+    if (outDisplayList)
+        *outDisplayList = nullptr;
+    if (m_RecordDepth == 0)
+    {
+        ErrorString("EndRecording without BeginRecording");
+        return false;
+    }
+    DisplayListContext& context = *m_RecordingContext;
+    WriteCommand(kGfxCmd_DisplayListEnd);
+    const bool failed = context.m_RecordFailed;
+    ThreadedStreamBuffer& recorded = *context.m_CommandStream;
+    ThreadedDisplayList* list = VEZOD_NEW(ThreadedDisplayList, kMemGfxThread)(recorded.GetBuffer(), recorded.GetCurrentSize(), context);
+    context.Reset();
+    m_RecordDepth = 0;
+    m_IsRecording = false;
+    m_Serialize = m_SerializeBeforeRecording;
+    m_CommandQueue = m_MainCommandQueue;
+    // Recording ran nothing: this call performs the recorded commands.
+    list->Call(const_cast<Rizuzev::ShaderPassContext&>(passContext));
+    if (failed)
+    {
+        // Deleted once no command still refers to it.
+        list->Release();
+        return false;
+    }
+    if (outDisplayList)
+        *outDisplayList = list;
+    else
+        list->Release();
+    return true;
+}
+
+void GfxDeviceClient::SetStencilRefWhenStencilWasSkipped(int stencilRef)
+{
+    GfxDevice::SetStencilRefWhenStencilWasSkipped(stencilRef);
+    if (m_RecordDepth > 0)
+        m_RecordingContext->m_StencilRefWhenSkipped = stencilRef;
 }
 
 DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
 {
-    // Chunks live in buffers made through the client itself, so their writes and
-    // draws travel as ordinary buffer commands.
-    return VEZOD_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, kGfxBufferModeStream, 0, 0);
+    return VEZOD_NEW(ThreadedDynamicVBO, kMemGfxDevice)(*this);
 }
 
 // ---- Stream helpers ----
@@ -679,6 +748,11 @@ void GfxDeviceClient::SetShadersPrepared(GpuProgram* const programs[kShaderTypeC
         valueBytes += (uint64_t(shaders.valueSizes[stage]) + 3) & ~uint64_t(3);
         m_ShadersActive[stage] = programs[stage] != nullptr;
     }
+    if (m_RecordDepth > 0)
+    {
+        m_RecordingContext->m_ShadersChanged = true;
+        memcpy(m_RecordingContext->m_ShadersActive, m_ShadersActive, sizeof(m_ShadersActive));
+    }
     if (!m_Serialize)
     {
         if (!m_RealDevice)
@@ -724,6 +798,7 @@ bool GfxDeviceClient::IsShaderActive(ShaderType shaderType) const
 
 void GfxDeviceClient::DestroySubProgram(Rizuzev::SubProgram* subProgram)
 {
+    MarkRecordFailed();
     if (m_Serialize)
     {
         WriteCommand(kGfxCmd_DestroySubProgram);

@@ -29,6 +29,7 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
+#include "Runtime/GraphicsDevice/Threaded/DisplayListContext.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxCommandStream.h"
 #include "Runtime/GraphicsDevice/Threaded/ThreadedResources.h"
 
@@ -289,6 +290,21 @@ public:
     int GetCurrentGPU() override { return m_CurrentGPU; }
     bool SetDisplayTarget(uint32_t displayIndex) override;
     DynamicVBO* CreateDynamicVBO() override;
+    // Display lists: while recording every serialisable operation is written into
+    // the recording stream; ending the recording makes the list and runs it once.
+    // One recording at a time.
+    bool BeginRecording() override;
+    bool EndRecording(GfxDisplayList** outDisplayList, const Rizuzev::ShaderPassContext& passContext) override;
+    void SetStencilRefWhenStencilWasSkipped(int stencilRef) override;
+    // The recording level's state (null while not recording).
+    DisplayListContext* GetRecordingContext() const { return m_RecordDepth > 0 ? m_RecordingContext : nullptr; }
+
+    // Resource work cannot be replayed: a recording that contains it keeps no list.
+    void MarkRecordFailed()
+    {
+        if (m_RecordDepth > 0)
+            m_RecordingContext->m_RecordFailed = true;
+    }
 
 private:
     // Whether operations of the family recorded whenever threaded go through the
@@ -331,6 +347,8 @@ private:
     bool m_Threaded;
     bool m_Serialize;
     int32_t m_RecordDepth;
+    DisplayListContext* m_RecordingContext;
+    bool m_SerializeBeforeRecording;
     ThreadedStreamBuffer* m_CommandQueue;
     ThreadedStreamBuffer* m_MainCommandQueue;
     std::map<GfxBlendState, ClientDeviceBlendState> m_BlendStateMap;

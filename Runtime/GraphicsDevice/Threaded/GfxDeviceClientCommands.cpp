@@ -494,6 +494,7 @@ void GfxDeviceClient::InsertCustomMarkerCallback(void (*callback)(int), int even
 
 void GfxDeviceClient::SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size)
 {
+    MarkRecordFailed();
     if (!m_Serialize)
     {
         if (m_RealDevice)
@@ -575,6 +576,7 @@ void GfxDeviceClient::ClearRandomWriteTargets()
 
 ComputeProgramHandle GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_t codeSize)
 {
+    MarkRecordFailed();
     if (m_Serialize && (!FitsIn32Bits(codeSize) || (codeSize && !code)))
     {
         ErrorString("CreateComputeProgram: no code, or more than 4 GiB; no program is made");

@@ -642,6 +642,7 @@ void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
 void GfxDeviceClient::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int dataSize, int width, int height,
                                       TextureFormat format, int mipCount, uint32_t uploadFlags, TextureUsageMode usageMode, TextureColorSpace colorSpace)
 {
+    MarkRecordFailed();
     if (!WritesTextureUploads())
     {
         if (m_RealDevice)
@@ -667,6 +668,7 @@ void GfxDeviceClient::UploadTexture2D(TextureID texture, TextureDimension dimens
 void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x, int y, int width, int height,
                                              TextureFormat format, TextureColorSpace colorSpace)
 {
+    MarkRecordFailed();
     if (!WritesTextureUploads())
     {
         if (m_RealDevice)
@@ -691,6 +693,7 @@ void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* d
 void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int size, TextureFormat format,
                                         int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace)
 {
+    MarkRecordFailed();
     if (!WritesTextureUploads())
     {
         if (m_RealDevice)
@@ -714,6 +717,7 @@ void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, 
 void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth, TextureFormat format,
                                       int mipCount, uint32_t uploadFlags)
 {
+    MarkRecordFailed();
     if (!WritesTextureUploads())
     {
         if (m_RealDevice)
@@ -748,6 +752,7 @@ void GfxDeviceClient::DeleteTexture(TextureID texture)
 void GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int height, TextureFormat format, int mipCount, TextureColorSpace colorSpace,
                                           int* tileWidth, int* tileHeight)
 {
+    MarkRecordFailed();
     if (!m_Serialize)
     {
         if (m_RealDevice)
@@ -774,6 +779,7 @@ void GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int heig
 
 void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, int dataSize, int rowPitch)
 {
+    MarkRecordFailed();
     if (!m_Serialize)
     {
         if (m_RealDevice)

@@ -20,6 +20,7 @@
 #include "Runtime/GraphicsDevice/Threaded/GfxCommandStream.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxCommands.h"
 #include "Runtime/GraphicsDevice/Threaded/ThreadedDisplayList.h"
+#include "Runtime/GraphicsDevice/Threaded/ThreadedDynamicVBO.h"
 #include "Runtime/GraphicsDevice/Threaded/ThreadedResources.h"
 
 using namespace GfxStream;
@@ -484,6 +485,8 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     case kGfxCmd_SkinOnGPU:
     case kGfxCmd_GetVertexDeclaration:
     case kGfxCmd_DrawBuffers:
+    case kGfxCmd_DynamicVBOReleaseChunk:
+    case kGfxCmd_DynamicVBODrawChunk:
     case kGfxCmd_SwapDynamicVBOBuffers:
     case kGfxCmd_DrawNullGeometry:
     case kGfxCmd_DrawNullGeometryIndirect:
@@ -584,8 +587,7 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         RunComputeCommand(command, stream);
         break;
     default:
-        // Reserved identifiers, anything outside the table, and the dynamic
-        // geometry chunk commands, which the threaded dynamic buffer replays.
+        // Reserved identifiers and anything outside the table.
         RunCommandExt(static_cast<int>(m_LastCommand), static_cast<int>(command), stream);
         break;
     }
@@ -868,6 +870,12 @@ void GfxDeviceWorker::RunGeometryCommand(uint32_t command, ThreadedStreamBuffer&
                               RealDeclaration(draw.declaration), draw.channels);
         break;
     }
+    case kGfxCmd_DynamicVBOReleaseChunk:
+        ThreadedDynamicVBO::ReplayChunkData(*m_Device, stream);
+        break;
+    case kGfxCmd_DynamicVBODrawChunk:
+        ThreadedDynamicVBO::ReplayChunkDraw(*m_Device, stream);
+        break;
     case kGfxCmd_SwapDynamicVBOBuffers:
         m_Device->SwapDynamicVBOBuffers();
         break;
