@@ -326,16 +326,23 @@ void ScreenManagerLinux::DidChangeScreenMode(int width, int height, bool fullScr
 {
     GraphicsContextHandle handle;
     handle.object = m_WindowContext;
+    // Tells the device (and its render thread, when it has one) which context
+    // it draws with from now on.
     ActivateGraphicsContext(handle, false, 0);
     m_IsFullscreen = fullScreen;
     m_Width = width;
     m_Height = height;
     PlayerGraphicsServices& graphics = GetPlayerGraphicsServices();
     graphics.OnWindowSizeHasChanged();
+
+    // The GL work below runs here, on the main thread: a render thread lets go
+    // of the context meanwhile.
+    PlayerGfxDevice* device = graphics.GetGfxDevice();
+    if (device != nullptr)
+        device->AcquireThreadOwnership();
+    ActivateGraphicsContextGL(*GetGraphicsContextRecord(handle), 0);
     GLint samples = 0;
     glGetIntegerv(GL_SAMPLES, &samples);
-    graphics.SetScreenParams(width, height, 4, 4, 4, samples);
-    SetShowCursor(m_ShowCursor);
     // The first picture of a new mode is white until the game draws.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
@@ -343,6 +350,13 @@ void ScreenManagerLinux::DidChangeScreenMode(int width, int height, bool fullScr
     glClearDepth(1.0);
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    // Finished before the render thread presents the buffer.
+    glFinish();
+    if (device != nullptr)
+        device->ReleaseThreadOwnership();
+
+    graphics.SetScreenParams(width, height, 4, 4, 4, samples);
+    SetShowCursor(m_ShowCursor);
     CallDidSwitchResolutions();
 }
 
