@@ -371,10 +371,13 @@ void ApiGLES::DebugLabel(gl::ObjectType type, GLuint object, GLsizei length, con
     const GLenum glType = translate.ObjectType(type);
     if (!gles.hasDebugLabel || label == nullptr || glType == TranslateGLES::kInvalidEnum)
         return;
+    // Callers pass 0 or a negative length for a zero-terminated text: the KHR
+    // call reads that from a negative length, the EXT call from 0 (and refuses
+    // a negative one).
     if (gles.hasKHRDebug)
-        glObjectLabel(glType, object, length, label);
+        glObjectLabel(glType, object, length > 0 ? length : -1, label);
     else
-        glLabelObjectEXT(glType, object, length, label);
+        glLabelObjectEXT(glType, object, length > 0 ? length : 0, label);
 }
 
 void ApiGLES::GetDebugLabel(gl::ObjectType type, GLuint object, GLsizei bufferSize, GLsizei* length, char* label)

@@ -126,12 +126,14 @@ TEST_F(GLCoreObjects, ProgramLinkFailureReport)
     EXPECT_NE(program, 0u);
     api().DeleteProgram(program);
 
-    // The fragment stage reads a value no vertex stage writes.
+    // The fragment stage compiles but has no main: only the link fails.
     GLuint vertex = api().CreateShader(gl::kVertexShaderStage, kPassVertex);
-    GLuint fragment = api().CreateShader(gl::kFragmentShaderStage, "#version 330 core\nin vec3 missing;\nout vec4 c;\nvoid main() { c = vec4(missing, 1.0); }\n");
+    GLuint fragment = api().CreateShader(gl::kFragmentShaderStage, "#version 330 core\nout vec4 c;\nvoid helper() { c = vec4(1.0); }\n");
+    EXPECT_TRUE(api().CheckShader(fragment));
     GLuint broken = api().CreateGraphicsProgram(vertex, 0, 0, 0, fragment);
     api().LinkProgram(broken);
     api().BindProgram(broken, false);
+    EXPECT_EQ(TakeGLError(), GLenum(GL_INVALID_OPERATION));  // GL refuses to use an unlinked program
     EXPECT_FALSE(api().CheckProgram(broken));
     EXPECT_EQ(broken, ApiGLES::kInvalidValue);
     EXPECT_EQ(api().GetCurrentProgram(), 0u);
@@ -165,7 +167,9 @@ TEST_F(GLCoreObjects, FramebuffersCompleteAndIncomplete)
         EXPECT_EQ(api().GetFramebufferBinding(gl::kDrawFramebuffer), previous);
         EXPECT_EQ(api().glCheckNamedFramebufferStatus(framebuffer, GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
         GLint drawBuffer = 0;
-        api().glGetNamedFramebufferParameteriv(framebuffer, GL_DRAW_BUFFER0, &drawBuffer);
+        api().BindFramebuffer(gl::kDrawFramebuffer, framebuffer);
+        api().glGetIntegerv(GL_DRAW_BUFFER0, &drawBuffer);
+        api().BindFramebuffer(gl::kDrawFramebuffer, previous);
         EXPECT_EQ(drawBuffer, static_cast<GLint>(GL_COLOR_ATTACHMENT0));
         EXPECT_TRUE(log.Errors().empty());
 
@@ -175,6 +179,8 @@ TEST_F(GLCoreObjects, FramebuffersCompleteAndIncomplete)
         EXPECT_EQ(log.Errors()[0], "OPENGL ERROR, framebuffer fail: INCOMPLETE_MISSING_ATTACHMENT\nDetailed description:");
         // A texture without storage: the report names the attachment.
         GLuint empty = api().GenTexture(kTexDim2D);
+        // A generated name becomes a texture object when first bound.
+        api().BindTexture(empty, kTexDim2D);
         const AttachmentDescGLES broken = {GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, empty, 0, 1};
         EXPECT_EQ(api().CreateFramebuffer(1, &broken), ApiGLES::kInvalidValue);
         ASSERT_EQ(log.Errors().size(), 2u);
@@ -325,7 +331,8 @@ TEST_F(GLCoreObjects, TexturesUploadAndReadBack)
         EXPECT_EQ(TextureLevelInteger(api(), texture, 2, GL_TEXTURE_WIDTH), 1);
         EXPECT_EQ(TextureInteger(api(), texture, GL_TEXTURE_IMMUTABLE_FORMAT), c.storage ? 1 : 0);
         EXPECT_EQ(TextureInteger(api(), texture, GL_TEXTURE_MAX_LEVEL), 2);
-        EXPECT_EQ(TextureInteger(api(), texture, GL_TEXTURE_MIN_FILTER), static_cast<GLint>(GL_NEAREST_MIPMAP_NEAREST));
+        // The bound path ends with the point sampler without mipmap filtering.
+        EXPECT_EQ(TextureInteger(api(), texture, GL_TEXTURE_MIN_FILTER), static_cast<GLint>(c.dsa == 2 ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST));
         // Creation leaves the unit's binding as it was.
         EXPECT_EQ(api().GetTextureBinding(2), 0u);
 
@@ -360,7 +367,7 @@ TEST_F(GLCoreObjects, CubeVolumeMultisampledAndCompressedStorage)
             memcpy(&face[i], red, 4);
         api().BindTexture(cube, kTexDimCUBE);
         for (int f = 0; f < 6; ++f)
-            api().TextureSubImage(cube, kTexDimCUBE, GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, kRGBA32, false, 0, 0, 0, 0, 8, 8, 1, face.data());
+            api().TextureSubImage(cube, kTexDimCUBE, static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), kRGBA32, false, 0, 0, 0, 0, 8, 8, 1, face.data());
         api().BindTexture(0, kTexDimCUBE);
         EXPECT_EQ(TakeGLError(), 0u);
         const AttachmentDescGLES attachment = {GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, cube, 0, 1};
@@ -572,6 +579,8 @@ TEST_F(GLCoreObjects, BaseVertexSelectsTheVertices)
     GLuint vertexBuffer = api().CreateBuffer(gl::kArrayBuffer, sizeof(vertices), vertices, GL_STATIC_DRAW);
     GLuint indexBuffer = api().CreateBuffer(gl::kElementArrayBuffer, sizeof(indices), indices, GL_STATIC_DRAW);
     Target target = MakeTarget(api(), 8, 8);
+    // Init leaves back faces culled with clockwise front faces; these are counter-clockwise.
+    api().Disable(gl::kCullFace);
     for (bool support : {true, false})
     {
         SCOPED_TRACE(support);
@@ -636,12 +645,21 @@ TEST_F(GLCoreObjects, DebugLabelsAndMarkers)
     ASSERT_TRUE(gGraphicsCaps.gles.hasDebugLabel);   // GL_EXT_debug_label on Mesa
     GLuint texture = api().GenTexture(kTexDim2D);
     api().BindTexture(texture, kTexDim2D);
-    api().DebugLabel(gl::kTexture, texture, -1, "MainTex");
+    // Zero and negative lengths both mean a zero-terminated text, whichever
+    // label interface the driver has (the two disagree on them).
+    for (GLsizei terminated : {0, -1})
+    {
+        SCOPED_TRACE(terminated);
+        api().DebugLabel(gl::kTexture, texture, terminated, "MainTex");
+        char label[32] = {};
+        GLsizei length = 0;
+        api().GetDebugLabel(gl::kTexture, texture, sizeof(label), &length, label);
+        EXPECT_STREQ(label, "MainTex");
+        EXPECT_EQ(length, 7);
+        EXPECT_EQ(TakeGLError(), 0u);
+    }
     char label[32] = {};
     GLsizei length = 0;
-    api().GetDebugLabel(gl::kTexture, texture, sizeof(label), &length, label);
-    EXPECT_STREQ(label, "MainTex");
-    EXPECT_EQ(length, 7);
     GLuint buffer = api().CreateBuffer(gl::kArrayBuffer, 4, nullptr, GL_STATIC_DRAW);
     api().DebugLabel(gl::kBuffer, buffer, 3, "VBOxyz");
     api().GetDebugLabel(gl::kBuffer, buffer, sizeof(label), &length, label);
