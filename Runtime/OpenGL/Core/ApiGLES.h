@@ -57,6 +57,8 @@ class ApiGLES : public ApiFuncGLES
 {
 public:
     static constexpr GLuint kInvalidValue = 0xFFFFFFFF;
+    // Neither 0 nor kInvalidValue: a name GL made that can be deleted.
+    static bool IsDeletableName(GLuint name) { return name != 0 && name != kInvalidValue; }
 
     static constexpr int kMaxTextureUnits = 32;
     static constexpr int kMaxVertexAttribs = 11;

@@ -7,11 +7,6 @@
 #include "Runtime/OpenGL/Core/GLESConstants.h"
 #include "Runtime/OpenGL/Core/TranslateGLES.h"
 
-namespace
-{
-    bool IsDeletableName(GLuint name) { return name != 0 && name != ApiGLES::kInvalidValue; }
-}
-
 // ---- Buffers ----
 
 gl::BufferTarget ApiGLES::RedirectBufferTarget(gl::BufferTarget target) const

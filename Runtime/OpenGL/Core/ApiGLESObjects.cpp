@@ -15,8 +15,6 @@
 
 namespace
 {
-    bool IsDeletableName(GLuint name) { return name != 0 && name != ApiGLES::kInvalidValue; }
-
     const char* FramebufferStatusText(GLenum status)
     {
         switch (status)

@@ -10,8 +10,6 @@
 
 namespace
 {
-    bool IsDeletableName(GLuint name) { return name != 0 && name != ApiGLES::kInvalidValue; }
-
     bool IsValidEnum(GLenum value) { return value != 0 && value != TranslateGLES::kInvalidEnum; }
 
     // Base-level control exists everywhere but at ES 2.0.
