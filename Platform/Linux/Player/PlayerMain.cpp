@@ -14,6 +14,7 @@
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/LocalFileSystem.h"
+#include "Runtime/OpenGL/Player/GLPlayerGraphicsServices.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerManagerAccess.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
@@ -110,6 +111,8 @@ int PlayerMain(int argc, const char** argv)
     s_ArgC = argc;
     s_ArgV = argv;
     SetupArgv(argc, argv);
+    // The player draws through the OpenGL device (off screen in batch mode).
+    InstallGLPlayerGraphicsServices();
     GetPlayerGraphicsServices().ParseGfxDeviceArgs();
     if (HasARGV("force-gl-ref"))
         g_ForceGLRefDevice = true;

@@ -216,15 +216,6 @@ int systeminfo::GetProcessorSpeed()
     return megahertz.empty() ? 0 : static_cast<int>(atof(megahertz.c_str()));
 }
 
-int systeminfo::GetPhysicalMemoryMB()
-{
-    long pages = sysconf(_SC_PHYS_PAGES);
-    long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return 0;
-    return static_cast<int>(static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / (1024 * 1024));
-}
-
 int systeminfo::GetUsedVirtualMemoryMB()
 {
     return 0;

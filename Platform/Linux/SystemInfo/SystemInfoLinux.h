@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <string>
 
+// GetPhysicalMemoryMB lives with the core's machine facts (the graphics
+// capabilities need it below the platform layer).
+#include "Runtime/Core/Utilities/SystemInfo.h"
+
 namespace systeminfo
 {
 // "Linux %i.%i.%i" from the kernel release.
@@ -20,7 +24,6 @@ std::string GetProcessorType();
 int GetProcessorCount();
 // Megahertz; 0 when unknown.
 int GetProcessorSpeed();
-int GetPhysicalMemoryMB();
 int GetUsedVirtualMemoryMB();
 // The executable and every loaded library, in whole megabytes.
 int GetExecutableSizeMB();

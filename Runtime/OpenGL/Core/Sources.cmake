@@ -1,9 +1,8 @@
 # The GL core / ES device's layer to GL: enumeration and format translation,
 # the entry points with the state cache and object wrappers, capability
-# detection and the debugging aids. GL, SDL and EGL headers stay in its .cpp
-# files; its own headers name only our GL types and constants.
-find_package(SDL2 REQUIRED)
-find_package(OpenGL REQUIRED COMPONENTS EGL)
+# detection and the debugging aids. It loads its entry points itself through
+# the context layer (no GLEW); GL and SDL headers stay in its .cpp files and
+# its own headers name only our GL types and constants.
 list(APPEND OPENGL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TranslateGLES.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FormatUtilsGLES.cpp
@@ -18,4 +17,3 @@ list(APPEND OPENGL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CapsGLES.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DebugGLES.cpp
 )
-set(OPENGL_CORE_LIBRARIES SDL2::SDL2 OpenGL::EGL)

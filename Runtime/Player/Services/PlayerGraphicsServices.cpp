@@ -17,6 +17,11 @@ PlayerGraphicsServices& BatchModeServices()
 bool PlayerGraphicsServices::InitializeGfxDevice()
 {
     GlobalCallbacks::Get().beforeInitializeEngineGraphics.Invoke();
+    return StartNullDevice();
+}
+
+bool PlayerGraphicsServices::StartNullDevice()
+{
     m_HasDevice = true;
     // Native plug-ins hear of a device as they do from the GL devices.
     PluginsSetGraphicsDevice(nullptr, m_NullDevice.GetRenderer(), kGfxDeviceEventInitialize);

@@ -129,6 +129,11 @@ public:
     // ---- Lighting ----
     virtual void ReleaseSkyboxVertexBuffers() {}
 
+protected:
+    // Makes the do-nothing device the services' device (and tells the native
+    // plug-ins): the path of services whose own device cannot be made.
+    bool StartNullDevice();
+
 private:
     PlayerGfxDevice m_NullDevice;
     bool m_HasDevice = false;

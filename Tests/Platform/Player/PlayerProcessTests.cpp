@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -196,8 +197,10 @@ TEST(PlayerProcess, LogFileOption)
 }
 
 // A game's preloaded native plug-in: found in the bundle's Contents/Plugins when
-// the engine starts, loaded once, told about renderer 4 once, and told about the
-// batch-mode device coming and going.
+// the engine starts, loaded once and told about renderer 4 then, and told about
+// the batch-mode device coming and going: the off-screen OpenGL device
+// (renderer 0), or the do-nothing device (renderer 4) with a console line when
+// no GL can be had.
 TEST(PlayerProcess, PreloadedPluginOfTheGame)
 {
     PlayerBundle bundle("Plugins");
@@ -209,18 +212,53 @@ TEST(PlayerProcess, PreloadedPluginOfTheGame)
     bundle.MakeFolder(bundle.Path() + "/Contents/Plugins");
     ASSERT_EQ(system(("cp '" VEZOD_RECORDING_PLUGIN "' '" + bundle.Path() + "/Contents/Plugins/libRecorder.so'").c_str()), 0);
 
-    PlayerProcess player(bundle, {"-batchmode"});
-    ASSERT_TRUE(player.WaitForOutput(kStarted, kStartTimeout)) << player.Output();
-    player.Signal(SIGTERM);
-    ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
-    EXPECT_EQ(player.ExitCode(), 0) << player.Output();
-    std::string output = player.Output();
-    const std::string expected = "RecordingPlugin: loaded\nRecordingPlugin: device 4 event 0\n";
-    size_t loaded = output.find(expected);
-    ASSERT_NE(loaded, std::string::npos) << output;
-    EXPECT_LT(loaded, output.find(kStarted)) << "loaded before graphics start";
-    EXPECT_NE(output.find("RecordingPlugin: device 4 event 1\n"), std::string::npos) << output;
-    EXPECT_EQ(output.find("RecordingPlugin: loaded", loaded + 1), std::string::npos);
+    // Batch mode's contexts are off screen (EGL): a video driver without
+    // windows changes nothing, an EGL without a driver leaves the null device.
+    struct Case
+    {
+        const char* variable;
+        std::string value;
+        bool withoutGL;
+        int renderer;
+    };
+    const Case cases[] = {
+        {nullptr, "", false, 0},
+        {"SDL_VIDEODRIVER", "dummy", false, 0},
+        {"__EGL_VENDOR_LIBRARY_FILENAMES", bundle.Root() + "/no-such-vendor.json", true, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.variable ? c.variable : "plain environment");
+        // The child inherits the environment; the variable is put back at once.
+        const char* saved = c.variable ? getenv(c.variable) : nullptr;
+        const std::string savedValue = saved ? saved : "";
+        if (c.variable)
+            setenv(c.variable, c.value.c_str(), 1);
+        PlayerProcess player(bundle, {"-batchmode"});
+        if (c.variable)
+        {
+            if (saved)
+                setenv(c.variable, savedValue.c_str(), 1);
+            else
+                unsetenv(c.variable);
+        }
+        ASSERT_TRUE(player.WaitForOutput(kStarted, kStartTimeout)) << player.Output();
+        player.Signal(SIGTERM);
+        ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
+        EXPECT_EQ(player.ExitCode(), 0) << player.Output();
+        std::string output = player.Output();
+        const std::string expected = "RecordingPlugin: loaded\nRecordingPlugin: device 4 event 0\n";
+        size_t loaded = output.find(expected);
+        ASSERT_NE(loaded, std::string::npos) << output;
+        EXPECT_LT(loaded, output.find(kStarted)) << "loaded before graphics start";
+        EXPECT_EQ(output.find("RecordingPlugin: loaded", loaded + 1), std::string::npos);
+        const std::string device = "RecordingPlugin: device " + std::to_string(c.renderer);
+        size_t initialised = output.find(device + " event 0\n", output.find(kStarted));
+        EXPECT_NE(initialised, std::string::npos) << output;
+        EXPECT_NE(output.find(device + " event 1\n", initialised), std::string::npos) << output;
+        EXPECT_EQ(output.find("OpenGL:\n    Version:  OpenGL ") != std::string::npos, !c.withoutGL) << output;
+        EXPECT_EQ(output.find("no OpenGL context could be made") != std::string::npos, c.withoutGL) << output;
+    }
 }
 
 namespace
