@@ -6,13 +6,13 @@
 //   trials) against looking the same number of entry points up directly;
 // - QueryExtension, which reads the command line again on every call, against
 //   the same search of the driver's list without that check.
-#include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "External/GLContext/GLContextLayer.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/OpenGL/Core/ApiGLES.h"
 #include "Runtime/OpenGL/Core/GfxContextGLES.h"
@@ -38,15 +38,16 @@ namespace
 
     bool MakeContext()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        glcontext::SetBackend(glcontext::kBackendOffscreen);
+        const int32_t attributes[] = {glcontext::kAttrColorSize, 32, glcontext::kAttrPBuffer, glcontext::kAttrOpenGLProfile, glcontext::kProfileCore32,
+                                      glcontext::kAttrEnd};
+        glcontext::PixelFormat* format = nullptr;
+        glcontext::Context* context = nullptr;
+        if (glcontext::ChoosePixelFormat(attributes, &format) != glcontext::kNoError)
             return false;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
-        SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-        return context && SDL_GL_MakeCurrent(window, context) == 0;
+        const glcontext::Error error = glcontext::CreateContext(format, nullptr, 16, 16, &context);
+        glcontext::DestroyPixelFormat(format);
+        return error == glcontext::kNoError && glcontext::SetCurrentContext(context) == glcontext::kNoError;
     }
 
     Setup& GetSetup()
@@ -212,7 +213,7 @@ namespace
         for (auto _ : state)
         {
             for (int i = 0; i < count; ++i)
-                benchmark::DoNotOptimize(SDL_GL_GetProcAddress(names[i % 7]));
+                benchmark::DoNotOptimize(glcontext::GetProcAddress(names[i % 7]));
         }
     }
     BENCHMARK(RawEntryPointLookups)->Unit(benchmark::kMicrosecond);

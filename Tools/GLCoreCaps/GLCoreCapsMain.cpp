@@ -8,13 +8,12 @@
 //
 // The level is a GL device level number (6 to 13 for the core levels; 13 by
 // default). The engine options are read by the detection itself.
-#include <SDL2/SDL.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "External/GLContext/GLContextLayer.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
@@ -65,29 +64,26 @@ namespace
         return true;
     }
 
-    // A hidden 16 x 16 context on SDL's off-screen driver (EGL on Mesa, no display).
+    // A 16 x 16 pbuffer context from our context layer off screen (EGL on Mesa, no display).
     bool MakeContext(bool compatibility)
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        glcontext::SetBackend(glcontext::kBackendOffscreen);
+        const int32_t attributes[] = {glcontext::kAttrColorSize, 32, glcontext::kAttrDepthSize, 24, glcontext::kAttrStencilSize, 8,
+                                      glcontext::kAttrPBuffer, glcontext::kAttrOpenGLProfile,
+                                      compatibility ? glcontext::kProfileLegacy : glcontext::kProfileCore32, glcontext::kAttrEnd};
+        glcontext::PixelFormat* format = nullptr;
+        glcontext::Context* context = nullptr;
+        glcontext::Error error = glcontext::ChoosePixelFormat(attributes, &format);
+        if (error == glcontext::kNoError)
         {
-            fprintf(stderr, "vezod-glcore-caps: no video: %s\n", SDL_GetError());
-            return false;
+            error = glcontext::CreateContext(format, nullptr, 16, 16, &context);
+            glcontext::DestroyPixelFormat(format);
         }
-        if (!compatibility)
-        {
-            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
-        }
-        SDL_Window* window = SDL_CreateWindow("vezod-glcore-caps", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-        if (context == nullptr || SDL_GL_MakeCurrent(window, context) != 0)
-        {
-            fprintf(stderr, "vezod-glcore-caps: no GL context: %s\n", SDL_GetError());
-            return false;
-        }
-        return true;
+        if (error == glcontext::kNoError)
+            error = glcontext::SetCurrentContext(context);
+        if (error != glcontext::kNoError)
+            fprintf(stderr, "vezod-glcore-caps: no GL context: %s\n", glcontext::GetErrorString(error));
+        return error == glcontext::kNoError;
     }
 
     void PrintHex(const char* name, GLenum value)

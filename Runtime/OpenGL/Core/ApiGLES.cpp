@@ -1,5 +1,7 @@
 #include "Runtime/OpenGL/Core/ApiGLES.h"
 
+#include "External/GLContext/GLContextLayer.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -20,21 +22,6 @@ namespace
     // Whether a list of names separated by spaces holds name as a whole entry.
     // Every occurrence is tried: a longer name that begins with the one asked
     // for may come first in the list.
-    bool ListHoldsName(const char* list, const char* name)
-    {
-        const size_t length = strlen(name);
-        if (list == nullptr || length == 0)
-            return false;
-        for (const char* at = strstr(list, name); at != nullptr; at = strstr(at + 1, name))
-        {
-            const bool startsEntry = at == list || at[-1] == ' ';
-            const char after = at[length];
-            if (startsEntry && (after == ' ' || after == '\0'))
-                return true;
-        }
-        return false;
-    }
-
     int Clamp(int value, int maximum) { return std::max(0, std::min(value, maximum)); }
 
     // The level at which each enable capability exists (desktop, ES); kGfxLevelNone where it does not.
@@ -119,7 +106,7 @@ bool ApiGLES::HasDriverExtension(const char* name) const
     if (name == nullptr || name[0] == '\0' || glGetString == nullptr)
         return false;
     if (m_Level == kGfxLevelES2 || glGetStringi == nullptr)
-        return ListHoldsName(reinterpret_cast<const char*>(glGetString(glconst::EXTENSIONS)), name);
+        return glcontext::ListHasName(reinterpret_cast<const char*>(glGetString(glconst::EXTENSIONS)), name);
     GLint count = 0;
     if (glGetIntegerv)
         glGetIntegerv(glconst::NUM_EXTENSIONS, &count);

@@ -1,16 +1,18 @@
 #include "Runtime/OpenGL/Core/PlatformGLES.h"
 
-#include <EGL/egl.h>
 #include <SDL2/SDL.h>
 
 #include <atomic>
+
+#include "External/GLContext/GLContextLayer.h"
+#include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 
 namespace
 {
     std::atomic<gles::ProcAddressResolver> gResolver{nullptr};
 
-    // SDL answers only for a context it made; asking it while SDL video is
-    // down would only set an error.
+    // A context SDL made and made current without the context layer. SDL
+    // answers only while its video is up; asking it otherwise would only set an error.
     bool SDLOwnsCurrentContext() { return SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GL_GetCurrentContext() != nullptr; }
 }
 
@@ -20,9 +22,9 @@ namespace gles
     {
         if (name == nullptr || name[0] == '\0')
             return nullptr;
-        if (SDLOwnsCurrentContext())
+        if (gl::GetCurrentContext() == nullptr && SDLOwnsCurrentContext())
             return SDL_GL_GetProcAddress(name);
-        return reinterpret_cast<void*>(eglGetProcAddress(name));
+        return glcontext::GetProcAddress(name);
     }
 
     void* GetProcAddress(const char* name)
@@ -37,9 +39,8 @@ namespace gles
 
     void* GetCurrentContextHandle()
     {
-        if (SDLOwnsCurrentContext())
-            return SDL_GL_GetCurrentContext();
-        EGLContext context = eglGetCurrentContext();
-        return context == EGL_NO_CONTEXT ? nullptr : context;
+        if (glcontext::Context* context = gl::GetCurrentContext())
+            return context;
+        return SDLOwnsCurrentContext() ? SDL_GL_GetCurrentContext() : nullptr;
     }
 }

@@ -1,6 +1,7 @@
 // Where the GL core / ES device gets its GL entry points and learns which GL
-// context is current: through SDL when SDL made the current context, else
-// through EGL (our off-screen contexts). Names are looked up exactly as given.
+// context is current: through our context layer (SDL for windows, EGL off
+// screen), or SDL itself for a context SDL made outside the layer (the GL ES
+// contexts of the tests). Names are looked up exactly as given.
 //
 // Linux resolvers answer a do-nothing stub for any name that looks like a GL
 // function, known or not, so a non-null answer proves nothing: the loader
@@ -20,6 +21,7 @@ namespace gles
     // Tools and tests use it to wrap entry points, for example to count calls.
     void SetProcAddressResolver(ProcAddressResolver resolver);
 
-    // The current GL context of the calling thread, null when there is none.
+    // The current GL context of the calling thread (the context layer's
+    // record, or SDL's handle for a context SDL made itself), null when there is none.
     void* GetCurrentContextHandle();
 }

@@ -1,10 +1,9 @@
 // Entry-point loading and the driver queries, on Mesa core, compatibility and ES contexts.
-#include <SDL2/SDL.h>
-
 #include <cstring>
 #include <set>
 #include <sstream>
 
+#include "External/GLContext/GLContextLayer.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/OpenGL/Core/PlatformGLES.h"
 #include "Tests/OpenGL/Support/GLCoreApiFixture.h"
@@ -15,8 +14,8 @@ namespace loadtests
     // The driver's own answers, asked directly.
     std::set<std::string> DriverExtensions()
     {
-        auto getIntegerv = reinterpret_cast<PFNGLGETINTEGERVPROC>(SDL_GL_GetProcAddress("glGetIntegerv"));
-        auto getStringi = reinterpret_cast<PFNGLGETSTRINGIPROC>(SDL_GL_GetProcAddress("glGetStringi"));
+        auto getIntegerv = reinterpret_cast<PFNGLGETINTEGERVPROC>(glcoretest::DriverFunction("glGetIntegerv"));
+        auto getStringi = reinterpret_cast<PFNGLGETSTRINGIPROC>(glcoretest::DriverFunction("glGetStringi"));
         GLint count = 0;
         getIntegerv(GL_NUM_EXTENSIONS, &count);
         std::set<std::string> names;
@@ -27,7 +26,7 @@ namespace loadtests
 
     std::string DriverString(GLenum name)
     {
-        auto getString = reinterpret_cast<PFNGLGETSTRINGPROC>(SDL_GL_GetProcAddress("glGetString"));
+        auto getString = reinterpret_cast<PFNGLGETSTRINGPROC>(glcoretest::DriverFunction("glGetString"));
         const GLubyte* text = getString(name);
         return text ? reinterpret_cast<const char*>(text) : "";
     }
@@ -44,7 +43,7 @@ TEST_F(GLCoreLoad, ResolverAnswersStubsForUnknownNames)
     EXPECT_EQ(gles::GetDriverProcAddress(nullptr), nullptr);
     EXPECT_EQ(gles::GetProcAddress_core("glClear"), gles::GetProcAddress("glClear"));
     EXPECT_NE(gles::GetCurrentContextHandle(), nullptr);
-    EXPECT_EQ(gles::GetCurrentContextHandle(), SDL_GL_GetCurrentContext());
+    EXPECT_EQ(gles::GetCurrentContextHandle(), glcontext::GetCurrentContext());
 }
 
 TEST_F(GLCoreLoad, EveryCoreNameOfLevel13IsLoaded)
@@ -148,7 +147,7 @@ TEST_F(GLCoreLoad, DriverStringsAndLimitsAreTheDriversOwn)
     EXPECT_EQ(api().GetDriverString(gl::kDriverRenderer), loadtests::DriverString(GL_RENDERER));
     EXPECT_EQ(api().GetDriverString(gl::kDriverVersion), loadtests::DriverString(GL_VERSION));
     EXPECT_EQ(api().GetDriverString(static_cast<gl::DriverQuery>(7)), "");
-    auto getIntegerv = reinterpret_cast<PFNGLGETINTEGERVPROC>(SDL_GL_GetProcAddress("glGetIntegerv"));
+    auto getIntegerv = reinterpret_cast<PFNGLGETINTEGERVPROC>(glcoretest::DriverFunction("glGetIntegerv"));
     for (GLenum cap : {GL_MAX_TEXTURE_SIZE, GL_MAX_VERTEX_ATTRIBS, GL_MAX_COLOR_ATTACHMENTS, GL_MAX_UNIFORM_BLOCK_SIZE})
     {
         GLint direct = -1;

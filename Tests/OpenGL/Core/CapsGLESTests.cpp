@@ -1,8 +1,6 @@
 // Capability detection on Mesa's core, compatibility and ES contexts, with the
 // driver's own glGetIntegerv and glGetStringi answers as the oracle, and faked
 // driver texts and limits for GPUs and drivers this machine does not have.
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <set>
 #include <string>
@@ -16,7 +14,7 @@ namespace captests
 {
     GLint DriverInteger(GLenum pname)
     {
-        auto getIntegerv = reinterpret_cast<PFNGLGETINTEGERVPROC>(SDL_GL_GetProcAddress("glGetIntegerv"));
+        auto getIntegerv = reinterpret_cast<PFNGLGETINTEGERVPROC>(glcoretest::DriverFunction("glGetIntegerv"));
         GLint value = -1;
         getIntegerv(pname, &value);
         return value;
@@ -24,14 +22,14 @@ namespace captests
 
     std::string DriverText(GLenum name)
     {
-        auto getString = reinterpret_cast<PFNGLGETSTRINGPROC>(SDL_GL_GetProcAddress("glGetString"));
+        auto getString = reinterpret_cast<PFNGLGETSTRINGPROC>(glcoretest::DriverFunction("glGetString"));
         const GLubyte* text = getString(name);
         return text ? reinterpret_cast<const char*>(text) : "";
     }
 
     bool DriverHas(const char* extension)
     {
-        auto getStringi = reinterpret_cast<PFNGLGETSTRINGIPROC>(SDL_GL_GetProcAddress("glGetStringi"));
+        auto getStringi = reinterpret_cast<PFNGLGETSTRINGIPROC>(glcoretest::DriverFunction("glGetStringi"));
         const GLint count = DriverInteger(GL_NUM_EXTENSIONS);
         for (GLint i = 0; i < count; ++i)
         {

@@ -1,7 +1,8 @@
-// GL contexts for the GL core device's tests: made on first use through SDL's
-// off-screen driver (EGL on Mesa, no display), kept until the process ends,
-// and made current on request. One context of each kind serves the whole
-// test binary.
+// GL contexts for the GL core device's tests, made on first use and kept
+// until the process ends: the core and compatibility ones by our context
+// layer off screen (EGL pbuffers on Mesa, no display), the ES one by SDL's
+// off-screen driver (the layer makes desktop contexts only). One context of
+// each kind serves the whole test binary.
 #pragma once
 
 #include <string>
@@ -24,8 +25,9 @@ namespace glcoretest
     bool MakeCurrent(ContextKind kind);
     // Leaves the calling thread without a current context.
     void ClearCurrent();
-    // The SDL window and context of a kind (made on first use), for tools that need them.
-    void* GetWindow(ContextKind kind);
+    // The driver's own function of that name (EGL's resolver: every test
+    // context is an EGL one), for oracles that bypass the layer under test.
+    void* DriverFunction(const char* name);
 
     // Replaces the command line for its lifetime ("-no-extensions" and the like).
     class ScopedCommandLine
