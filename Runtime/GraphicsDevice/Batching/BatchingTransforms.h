@@ -13,10 +13,6 @@
 struct SpriteVertex;
 struct VertexBufferData;
 
-// Primitives drawn from count indices (or vertices) of a topology; quads count
-// four corners each.
-uint32_t GetPrimitiveCount(GfxPrimitiveType topology, uint32_t count);
-
 // Writes the count source indices (starting sourceByteOffset bytes into source)
 // rebased from firstVertex to baseVertex, in 16-bit arithmetic. A strip piece
 // after the first (baseVertex not 0) is joined to the one before by repeating
