@@ -120,7 +120,6 @@ struct GraphicsCaps
     bool hasPrePassRenderLoop = false;
     bool hasDeferredRenderLoop = false;
     int hasSparseTextures = 0;
-    bool usesGLProjectionConventions = false;
     bool hasMixedBitDepthMRTs = false;        // render targets of one setup may differ in bit depth
     bool hasMipLevelBias = false;
     bool coreProfileLighting = false;         // read by deferred and forward light and shadow rendering
