@@ -10,6 +10,12 @@ struct GraphicsCapsGLES
     static constexpr int kMaxProgramTags = 10;
 
     int32_t featureLevel = 0;   // the device's GL level (GfxDeviceLevelGL)
+    // A core-profile context that offers GL_ARB_ES2_compatibility,
+    // GL_ARB_ES3_compatibility or GL_ARB_ES3_1_compatibility; clear on the legacy
+    // device. They decide which "!!GLES" program texts a core device can run.
+    bool hasES2Compatibility = false;
+    bool hasES3Compatibility = false;
+    bool hasES31Compatibility = false;
     // GLSL program tags the device accepts, in preference order.
     const char* programTags[kMaxProgramTags] = {};
     int32_t programTagCount = 0;
