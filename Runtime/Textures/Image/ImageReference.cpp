@@ -51,7 +51,7 @@ namespace
     {
         switch (format)
         {
-            case kTexFormatAlpha8: return ColorRGBA32(255, 255, 255, p[0]);
+            case kTexFormatAlpha8: return ColorRGBA32(0, 0, 0, p[0]);
             case kTexFormatARGB4444:
             {
                 const unsigned v = Load16(p);
