@@ -87,3 +87,12 @@ int systeminfo::GetPhysicalProcessorCount()
 {
     return GetPhysicalProcessorCount(kSystemCpuRoot);
 }
+
+int systeminfo::GetPhysicalMemoryMB()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return 0;
+    return static_cast<int>(static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize) / (1024ull * 1024ull));
+}

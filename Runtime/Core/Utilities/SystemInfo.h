@@ -15,4 +15,7 @@ namespace systeminfo
     // Distinct (package, core) pairs of the online processors below cpuRoot;
     // 0 when no processor's topology can be read.
     int CountPhysicalCoresInTopology(const char* cpuRoot);
+
+    // Installed physical memory in megabytes; 0 when it cannot be read.
+    int GetPhysicalMemoryMB();
 }

@@ -1,8 +1,7 @@
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 
-#include <unistd.h>
-
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Utilities/SystemInfo.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 
@@ -37,18 +36,9 @@ void CleanupGraphicsCapsMemory()
     gGraphicsCaps.ClearMemory();
 }
 
-static int ReadPhysicalMemoryMB()
-{
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return 0;
-    return static_cast<int>(static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize) / (1024ull * 1024ull));
-}
-
 void GraphicsCaps::SharedCapsPostInitialize()
 {
-    SharedCapsPostInitialize(ReadPhysicalMemoryMB());
+    SharedCapsPostInitialize(systeminfo::GetPhysicalMemoryMB());
 }
 
 void GraphicsCaps::SharedCapsPostInitialize(int physicalMemoryMB)

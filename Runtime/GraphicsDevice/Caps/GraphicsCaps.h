@@ -31,6 +31,13 @@ struct GraphicsCaps
     std::string CheckGPUSupported() const;  // for the current device's renderer
     std::string CheckGPUSupported(GfxDeviceRenderer renderer) const;
 
+    // The legacy desktop GL device's detection (defined with that device): fills
+    // the record from the current GL context; the version correction for drivers
+    // known to report a wrong one; the workarounds for known drivers.
+    void InitGL();
+    void AdjustBuggyVersionGL(int& version, int& major, int& minor) const;
+    void DetectDriverBugsGL();
+
     // Names and identification.
     std::string rendererString;
     std::string vendorString;
@@ -136,6 +143,13 @@ struct GraphicsCaps
     bool glIsNVIDIA = false;
     bool glUseRenderbufferDepth = false;
     bool glBuggyPackedDepthStencil = false;
+    bool glHasMipLevelBias = false;           // texture LOD bias can be set
+    bool glHasInvalidateSubData = false;      // buffer contents can be invalidated before writing
+    bool glHasFlushBufferRangeApple = false;
+    bool glHasSync = false;                   // fence sync objects: present throttling without the APPLE fence
+    // Where videoMemoryMB came from: 0 the constructor's default, 1 the driver's
+    // renderer query, 2 the DRM device, 3 derived from physical memory.
+    int glVideoMemorySource = 0;
 
     // GL core / ES device part.
     GraphicsCapsGLES gles;

@@ -4,6 +4,8 @@
 // at start-up; a service nobody installed does nothing.
 #pragma once
 
+struct RenderSurfaceBase;
+
 struct GfxDeviceServices
 {
     // The render-event entry points of the loaded native plug-ins.
@@ -12,6 +14,15 @@ struct GfxDeviceServices
     void (*vrBeginFrame)(int value) = nullptr;
     void (*vrEndFrame)(int value) = nullptr;
     void (*vrEndEye)(int value) = nullptr;
+    // The VR device asks for no antialiasing on the back buffer.
+    bool (*vrDisableBackBufferMSAA)() = nullptr;
+    // The VR device supplies the storage of an eye texture's surface itself
+    // (true) or leaves it to the device; it is told when such a surface goes.
+    bool (*vrCreateEyeTexture)(unsigned glTexture, RenderSurfaceBase* surface) = nullptr;
+    void (*vrReleaseEyeTexture)(RenderSurfaceBase* surface) = nullptr;
+    // Tells the loaded native plug-ins that a device was made (event 0) or is
+    // going (event 1): (native device or null, renderer, event).
+    void (*pluginsSetGraphicsDevice)(void* device, int deviceType, int eventType) = nullptr;
     // Reload every texture (unload from the device, upload again, third flag),
     // every shader, and release every render texture.
     void (*reloadAllTextures)(bool unload, bool upload, bool flag) = nullptr;

@@ -103,6 +103,22 @@ enum GfxPrimitiveType : int32_t
     kPrimitiveTypeCount = 6
 };
 
+// Primitives that n vertices (or indices) of a topology make: triangles n/3,
+// strip n-2, quads n/4, lines n/2, line strip n-1, points n; 0 for others.
+inline uint32_t GetPrimitiveCount(GfxPrimitiveType topology, uint32_t n)
+{
+    switch (topology)
+    {
+    case kPrimitiveTriangles: return n / 3;
+    case kPrimitiveTriangleStrip: return n >= 2 ? n - 2 : 0;
+    case kPrimitiveQuads: return n / 4;
+    case kPrimitiveLines: return n / 2;
+    case kPrimitiveLineStrip: return n >= 1 ? n - 1 : 0;
+    case kPrimitivePoints: return n;
+    default: return 0;
+    }
+}
+
 // How a vertex or index buffer is (re)allocated by UpdateVertexBuffer and
 // UpdateIndexBuffer. Devices keep buffers of mode 4 in system memory.
 enum GfxBufferMode : int32_t

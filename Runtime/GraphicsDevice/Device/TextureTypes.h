@@ -43,3 +43,9 @@ enum DepthBufferFormat : int32_t
     kDepthFormat16 = 1,
     kDepthFormat24 = 2   // with stencil
 };
+
+// The render-texture formats that hold depth (1 depth, 3 shadow map).
+inline bool IsDepthRTFormat(RenderTextureFormat format)
+{
+    return static_cast<int32_t>(format) == 1 || static_cast<int32_t>(format) == 3;
+}

@@ -26,20 +26,6 @@ namespace
         set(kShaderChannelTexCoord3, 76, 3);
         return info;
     }
-
-    int GetPrimitiveCount(GfxPrimitiveType type, int vertexCount)
-    {
-        switch (type)
-        {
-        case kPrimitiveTriangles: return vertexCount / 3;
-        case kPrimitiveTriangleStrip: return vertexCount - 2;
-        case kPrimitiveQuads: return vertexCount / 4;
-        case kPrimitiveLines: return vertexCount / 2;
-        case kPrimitiveLineStrip: return vertexCount - 1;
-        case kPrimitivePoints: return vertexCount;
-        default: return 0;
-        }
-    }
 }
 
 DrawImmediate::DrawImmediate(GfxDevice& device)
@@ -177,7 +163,7 @@ void DrawImmediate::End()
 
 void DrawImmediate::Flush()
 {
-    const int primitives = GetPrimitiveCount(m_Mode, static_cast<int>(m_NumVertices));
+    const uint32_t primitives = GetPrimitiveCount(m_Mode, m_NumVertices);
     VertexDeclaration* declaration = m_VertexFormat->GetVertexDeclaration(m_Channels.GetSourceMap());
     if (m_UseDynamicVBO)
     {

@@ -235,20 +235,6 @@ VertexDeclaration* RecordingGfxDevice::GetVertexDeclaration(const VertexChannels
     return m_Declarations->GetVertexDecl(channels);
 }
 
-static uint32_t PrimitiveCount(GfxPrimitiveType topology, uint32_t elements)
-{
-    switch (topology)
-    {
-    case kPrimitiveTriangles: return elements / 3;
-    case kPrimitiveTriangleStrip: return elements >= 2 ? elements - 2 : 0;
-    case kPrimitiveQuads: return elements / 4;
-    case kPrimitiveLines: return elements / 2;
-    case kPrimitiveLineStrip: return elements >= 1 ? elements - 1 : 0;
-    case kPrimitivePoints: return elements;
-    default: return 0;
-    }
-}
-
 void RecordingGfxDevice::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int vertexStreamCount,
                                      const DrawBuffersRange* drawRanges, int drawRangeCount, VertexDeclaration* vertexDecl, const ChannelAssigns& channels)
 {
@@ -258,7 +244,7 @@ void RecordingGfxDevice::DrawBuffers(IndexBuffer* indexBuffer, const VertexStrea
     for (int i = 0; i < drawRangeCount; ++i)
     {
         const DrawBuffersRange& range = drawRanges[i];
-        primitives += PrimitiveCount(range.topology, indexBuffer ? range.indexCount : range.vertexCount);
+        primitives += GetPrimitiveCount(range.topology, indexBuffer ? range.indexCount : range.vertexCount);
         vertices += range.vertexCount;
     }
     m_Stats.AddDrawCall(primitives, vertices, static_cast<uint32_t>(drawRangeCount));

@@ -1,0 +1,3 @@
+list(APPEND OPENGL_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/GraphicsContextGLTests.cpp
+)

@@ -1,0 +1,375 @@
+// Render surfaces of the legacy GL device: targets, formats, multisampling,
+// resolves, grabs and screen reads, read back from Mesa.
+#include <vector>
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Device/GfxRenderTargetSetup.h"
+#include "Runtime/OpenGL/Legacy/GfxDeviceGL.h"
+#include "Runtime/OpenGL/Legacy/RenderSurfaceGL.h"
+#include "Runtime/OpenGL/Legacy/ShellServicesGL.h"
+#include "Runtime/OpenGL/Legacy/TextureIdMapGL.h"
+#include "Tests/OpenGL/Support/GLCallCounter.h"
+#include "Tests/OpenGL/Support/GLTestDevice.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace surfacetests
+{
+    const RenderTextureFormat kARGB32 = static_cast<RenderTextureFormat>(0);
+    const RenderTextureFormat kDepthRT = static_cast<RenderTextureFormat>(1);
+
+    GLint Attachment(GLenum attachment, GLenum name)
+    {
+        GLint value = 0;
+        glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, attachment, name, &value);
+        return value;
+    }
+
+    GLint Integer(GLenum name)
+    {
+        GLint value = 0;
+        glGetIntegerv(name, &value);
+        return value;
+    }
+
+    // Pixel (x, y) of the pattern holds (4x, 4y, 77, 255).
+    void DrawPatternToBoundFramebuffer(int size)
+    {
+        std::vector<uint8_t> pattern(static_cast<size_t>(size) * size * 4);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+            {
+                uint8_t* p = &pattern[(static_cast<size_t>(y) * size + x) * 4];
+                p[0] = static_cast<uint8_t>(x * 4);
+                p[1] = static_cast<uint8_t>(y * 4);
+                p[2] = 77;
+                p[3] = 255;
+            }
+        glWindowPos2i(0, 0);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glDrawPixels(size, size, GL_RGBA, GL_UNSIGNED_BYTE, pattern.data());
+    }
+
+    uint32_t Pattern(int x, int y)
+    {
+        return (uint32_t(x * 4 & 0xFF) << 24) | (uint32_t(y * 4 & 0xFF) << 16) | (77u << 8) | 255u;
+    }
+
+    std::vector<uint8_t> TextureLevel(GLuint texture, int level, int width, int height)
+    {
+        std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+
+    class RenderSurfaceGLTest : public GLDeviceTest
+    {
+    protected:
+        void SetUp() override
+        {
+            GLDeviceTest::SetUp();
+            m_SavedCaps = gGraphicsCaps;
+        }
+        void TearDown() override
+        {
+            gltest::ResetDevice();
+            for (RenderSurfaceHandle& surface : m_Surfaces)
+                device().DestroyRenderSurface(surface);
+            gGraphicsCaps = m_SavedCaps;
+            gDefaultFBOGL = 0;
+            GLDeviceTest::TearDown();
+        }
+
+        RenderSurfaceHandle Color(int size, uint32_t flags = 0, TextureDimension dimension = kTexDim2D, RenderTextureFormat format = kARGB32, bool texture = true,
+                                  int samples = 1)
+        {
+            RenderSurfaceHandle handle = device().CreateRenderColorSurface(texture ? device().CreateTextureID() : TextureID(), size, size, samples, 1, dimension,
+                                                                           format, flags);
+            if (handle.IsValid())
+                m_Surfaces.push_back(handle);
+            return handle;
+        }
+        RenderSurfaceHandle Depth(int size, DepthBufferFormat format = kDepthFormat24, bool texture = false, int samples = 1)
+        {
+            RenderSurfaceHandle handle =
+                device().CreateRenderDepthSurface(texture ? device().CreateTextureID() : TextureID(), size, size, samples, kTexDim2D, format, 0);
+            if (handle.IsValid())
+                m_Surfaces.push_back(handle);
+            return handle;
+        }
+        bool Bind(std::initializer_list<RenderSurfaceHandle> colors, RenderSurfaceHandle depth, int face = -1, uint32_t flags = 0)
+        {
+            return SetRenderTargetGL(device(), static_cast<int>(colors.size()), colors.begin(), depth, 0, static_cast<CubemapFace>(face),
+                                     device().GetDeviceStateGL().m_RenderTargetFBO ? device().GetDeviceStateGL().m_RenderTargetFBO : Framebuffer(), flags);
+        }
+        uint32_t Framebuffer()
+        {
+            // The device makes its framebuffer on first use: through SetRenderTargets.
+            GfxRenderTargetSetup setup;
+            setup.colorCount = 1;
+            device().SetRenderTargets(setup);
+            return device().GetDeviceStateGL().m_RenderTargetFBO;
+        }
+        static GLuint Name(RenderSurfaceHandle surface) { return TextureIdMapGL_Query(surface.object->textureID).name; }
+
+        std::vector<RenderSurfaceHandle> m_Surfaces;
+
+    private:
+        GraphicsCaps m_SavedCaps;
+    };
+
+    TEST_F(RenderSurfaceGLTest, BindingTheSameTargetsAgainSendsNothingUnlessForced)
+    {
+        RenderSurfaceHandle color = Color(16);
+        RenderSurfaceHandle depth = Depth(16);
+        EXPECT_TRUE(Bind({color}, depth));
+        EXPECT_EQ(Attachment(GL_COLOR_ATTACHMENT0_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT), static_cast<GLint>(Name(color)));
+        EXPECT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
+        glcount::Scope again;
+        EXPECT_FALSE(Bind({color}, depth));
+        EXPECT_EQ(again.Calls(), 0);
+        EXPECT_TRUE(Bind({color}, depth, -1, kRenderTargetForceBindGL));
+        EXPECT_GT(again.Calls("glFramebufferTexture2DEXT"), 0);
+        // Null handles stand for the back buffer.
+        EXPECT_TRUE(Bind({RenderSurfaceHandle()}, RenderSurfaceHandle()));
+        EXPECT_EQ(Integer(GL_FRAMEBUFFER_BINDING_EXT), 0);
+        EXPECT_TRUE(GetActiveRenderColorSurfaceGL(0).object->isBackBuffer);
+        EXPECT_TRUE(GetActiveRenderDepthSurfaceGL().object->isBackBuffer);
+    }
+
+    TEST_F(RenderSurfaceGLTest, CubeFacesOutsideTheRangeAreClamped)
+    {
+        RenderSurfaceHandle cube = Color(8, 0, kTexDimCUBE);
+        RenderSurfaceHandle depth = Depth(8);
+        ASSERT_TRUE(cube.IsValid());
+        for (auto c : {std::make_pair(-1, GL_TEXTURE_CUBE_MAP_POSITIVE_X), std::make_pair(3, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y),
+                       std::make_pair(7, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z)})
+        {
+            Bind({cube}, depth, c.first);
+            EXPECT_EQ(Attachment(GL_COLOR_ATTACHMENT0_EXT, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_CUBE_MAP_FACE_EXT), c.second) << c.first;
+        }
+    }
+
+    TEST_F(RenderSurfaceGLTest, AutomaticMipmapsAreMadeWhenTheTargetIsLeft)
+    {
+        for (uint32_t flags : {kSurfaceMipMaps | kSurfaceAutoMipMaps, static_cast<uint32_t>(kSurfaceMipMaps)})
+        {
+            SCOPED_TRACE(flags);
+            RenderSurfaceHandle color = Color(16, flags);
+            Bind({color}, Depth(16));
+            device().Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+            gltest::ResetDevice();
+            const std::vector<uint8_t> level1 = TextureLevel(Name(color), 1, 8, 8);
+            const bool regenerated = (flags & kSurfaceAutoMipMaps) != 0;
+            EXPECT_EQ(gltest::PixelAt(level1, 8, 3, 3) == 0xFF0000FFu, regenerated);
+            device().InvalidateState();
+        }
+    }
+
+    TEST_F(RenderSurfaceGLTest, DrawBuffersFollowTheSupportedTargetCount)
+    {
+        RenderSurfaceHandle a = Color(8), b = Color(8), c = Color(8);
+        RenderSurfaceHandle depth = Depth(8);
+        Bind({a, b, c}, depth);
+        EXPECT_EQ(Integer(GL_DRAW_BUFFER2), GL_COLOR_ATTACHMENT2_EXT);
+        gGraphicsCaps.maxMRTs = 1;
+        Bind({a, b, c}, depth, -1, kRenderTargetForceBindGL);
+        EXPECT_EQ(Integer(GL_DRAW_BUFFER0), GL_COLOR_ATTACHMENT0_EXT);
+        EXPECT_EQ(Integer(GL_DRAW_BUFFER1), GL_NONE);
+        // Attachments beyond the new count are detached.
+        Bind({a}, depth);
+        EXPECT_EQ(Attachment(GL_COLOR_ATTACHMENT2_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_EXT), GL_NONE);
+    }
+
+    TEST_F(RenderSurfaceGLTest, DepthFormatColorSurfacesGetADummyRenderbufferOnlyWhenNeeded)
+    {
+        RenderSurfaceHandle withBuffer = Color(8, 0, kTexDim2D, kDepthRT, false);
+        ASSERT_TRUE(withBuffer.IsValid());
+        const GLuint renderBuffer = static_cast<RenderColorSurfaceGL*>(withBuffer.object)->renderBuffer;
+        ASSERT_NE(renderBuffer, 0u);
+        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, renderBuffer);
+        GLint format = 0;
+        glGetRenderbufferParameterivEXT(GL_RENDERBUFFER_EXT, GL_RENDERBUFFER_INTERNAL_FORMAT_EXT, &format);
+        EXPECT_EQ(format, GL_RGBA8);
+        gGraphicsCaps.glUseRenderbufferDepth = false;
+        RenderSurfaceHandle without = Color(8, 0, kTexDim2D, kDepthRT, false);
+        ASSERT_TRUE(without.IsValid());
+        EXPECT_EQ(static_cast<RenderColorSurfaceGL*>(without.object)->renderBuffer, 0u);
+    }
+
+    TEST_F(RenderSurfaceGLTest, MultisampledRenderbuffersCountTheSamplesDown)
+    {
+        ASSERT_EQ(Integer(GL_MAX_SAMPLES), 4);
+        glcount::Scope fits;
+        RenderSurfaceHandle four = Color(8, 0, kTexDim2D, kARGB32, false, 8);
+        EXPECT_EQ(fits.Calls("glRenderbufferStorageMultisampleEXT"), 1);
+        // A driver that claims more samples than it takes: 8, 7, 6 and 5 fail, 4 is kept.
+        gGraphicsCaps.glMaxSamples = 8;
+        LogCapture refusals;  // the driver reports each refused count
+        glcount::Scope countdown;
+        RenderSurfaceHandle counted = Color(8, 0, kTexDim2D, kARGB32, false, 8);
+        EXPECT_EQ(countdown.Calls("glRenderbufferStorageMultisampleEXT"), 5);
+        EXPECT_EQ(countdown.Calls("glRenderbufferStorageEXT"), 0);
+        for (RenderSurfaceHandle surface : {four, counted})
+        {
+            glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, static_cast<RenderColorSurfaceGL*>(surface.object)->renderBuffer);
+            GLint samples = 0;
+            glGetRenderbufferParameterivEXT(GL_RENDERBUFFER_EXT, GL_RENDERBUFFER_SAMPLES_EXT, &samples);
+            EXPECT_EQ(samples, 4);
+        }
+        glcount::Scope single;
+        Color(8, 0, kTexDim2D, kARGB32, false, 1);
+        EXPECT_EQ(single.Calls("glRenderbufferStorageMultisampleEXT"), 0);
+        EXPECT_EQ(single.Calls("glRenderbufferStorageEXT"), 1);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+
+    TEST_F(RenderSurfaceGLTest, DepthWithoutPackedDepthStencilHasNoStencil)
+    {
+        RenderSurfaceHandle color = Color(8);
+        RenderSurfaceHandle packed = Depth(8, kDepthFormat24, true);
+        Bind({color}, packed);
+        EXPECT_EQ(Attachment(GL_STENCIL_ATTACHMENT_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT), static_cast<GLint>(Name(packed)));
+        gGraphicsCaps.hasPackedDepthStencil = false;
+        RenderSurfaceHandle plain = Depth(8, kDepthFormat24, true);
+        glBindTexture(GL_TEXTURE_2D, Name(plain));
+        GLint internalFormat = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internalFormat);
+        EXPECT_EQ(internalFormat, GL_DEPTH_COMPONENT24);
+        device().InvalidateState();
+        Bind({color}, plain);
+        EXPECT_EQ(Attachment(GL_STENCIL_ATTACHMENT_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_EXT), GL_NONE);
+        EXPECT_EQ(Attachment(GL_DEPTH_ATTACHMENT_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT), static_cast<GLint>(Name(plain)));
+    }
+
+    TEST_F(RenderSurfaceGLTest, FormatsWithoutARowAndBadSizesGiveNoSurface)
+    {
+        for (int format : {3 + 7, 17, 21, 22, 1000, -1})
+            EXPECT_FALSE(Color(8, 0, kTexDim2D, static_cast<RenderTextureFormat>(format)).IsValid()) << format;
+        EXPECT_FALSE(Color(0).IsValid());
+        EXPECT_FALSE(Depth(-4).IsValid());
+        // The default formats become the device's.
+        RenderSurfaceHandle byDefault = Color(8, 0, kTexDim2D, static_cast<RenderTextureFormat>(7));
+        ASSERT_TRUE(byDefault.IsValid());
+        EXPECT_EQ(static_cast<RenderColorSurfaceGL*>(byDefault.object)->format, kARGB32);
+    }
+
+    TEST_F(RenderSurfaceGLTest, DestroyingTheActiveDepthSurfaceBindsTheBackBuffers)
+    {
+        RenderSurfaceHandle color = Color(8);
+        RenderSurfaceHandle depth = device().CreateRenderDepthSurface(TextureID(), 8, 8, 1, kTexDim2D, kDepthFormat24, 0);
+        Bind({color}, depth);
+        LogCapture log;
+        device().DestroyRenderSurface(depth);
+        EXPECT_FALSE(depth.IsValid());
+        EXPECT_EQ(log.Errors(), std::vector<std::string>{"RenderTexture warning: Destroying active render texture. Switching to main context."});
+        EXPECT_EQ(Integer(GL_FRAMEBUFFER_BINDING_EXT), 0);
+        EXPECT_TRUE(GetActiveRenderColorSurfaceGL(0).object->isBackBuffer);
+        // The back buffer's records are never destroyed.
+        RenderSurfaceHandle back(device().GetBackBufferColorSurface());
+        device().DestroyRenderSurface(back);
+        EXPECT_TRUE(back.IsValid());
+        EXPECT_EQ(device().GetBackBufferColorSurface(), back.object);
+    }
+
+    TEST_F(RenderSurfaceGLTest, GrabsPlaceTheRegionAtTheTextureOriginOnBothPaths)
+    {
+        const int size = kMasterContextDrawableSize;
+        // Copy path: the window's own framebuffer.
+        DrawPatternToBoundFramebuffer(size);
+        RenderSurfaceHandle copied = Color(32);
+        glcount::Scope copy;
+        device().GrabIntoRenderTexture(copied, RenderSurfaceHandle(), 10, 20, 30, 16);
+        EXPECT_EQ(copy.Calls("glCopyTexSubImage2D"), 1);
+        EXPECT_EQ(copy.Calls("glBlitFramebufferEXT"), 0);
+        // Blit path: the screen is an off-screen framebuffer of the shell.
+        GLuint screenTexture = 0, screen = 0;
+        glGenTextures(1, &screenTexture);
+        glBindTexture(GL_TEXTURE_2D, screenTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glGenFramebuffersEXT(1, &screen);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, screen);
+        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, screenTexture, 0);
+        gDefaultFBOGL = screen;
+        device().InvalidateState();
+        Bind({RenderSurfaceHandle()}, RenderSurfaceHandle(), -1, kRenderTargetForceBindGL);
+        ASSERT_EQ(Integer(GL_FRAMEBUFFER_BINDING_EXT), static_cast<GLint>(screen));
+        DrawPatternToBoundFramebuffer(size);
+        RenderSurfaceHandle blitted = Color(32);
+        glcount::Scope blit;
+        device().GrabIntoRenderTexture(blitted, RenderSurfaceHandle(), 10, 20, 30, 16);
+        EXPECT_EQ(blit.Calls("glBlitFramebufferEXT"), 1);
+        EXPECT_EQ(Integer(GL_FRAMEBUFFER_BINDING_EXT), static_cast<GLint>(screen));
+        // Reading through the shell's framebuffer gives what a direct read gives.
+        std::vector<uint8_t> wrapped(10 * 10 * 4), direct(10 * 10 * 4);
+        ASSERT_TRUE(GLReadPixelsWrapper(5, 5, 10, 10, GL_RGBA, GL_UNSIGNED_BYTE, wrapped.data()));
+        glReadPixels(5, 5, 10, 10, GL_RGBA, GL_UNSIGNED_BYTE, direct.data());
+        EXPECT_EQ(wrapped, direct);
+        EXPECT_EQ(gltest::PixelAt(wrapped, 10, 0, 0), Pattern(5, 5));
+        EXPECT_EQ(Integer(GL_FRAMEBUFFER_BINDING_EXT), static_cast<GLint>(screen));
+        for (RenderSurfaceHandle grabbed : {copied, blitted})
+        {
+            const std::vector<uint8_t> texels = TextureLevel(Name(grabbed), 0, 32, 32);
+            EXPECT_EQ(gltest::PixelAt(texels, 32, 0, 0), Pattern(10, 20));
+            EXPECT_EQ(gltest::PixelAt(texels, 32, 29, 15), Pattern(39, 35));
+        }
+        gDefaultFBOGL = 0;
+        gltest::ResetDevice();
+        glDeleteFramebuffersEXT(1, &screen);
+        glDeleteTextures(1, &screenTexture);
+        device().InvalidateState();
+    }
+
+    TEST_F(RenderSurfaceGLTest, ResolvesCopyMultisampledColorAndDepthIntoTextures)
+    {
+        RenderSurfaceHandle samples = Color(16, 0, kTexDim2D, kARGB32, false, 4);
+        RenderSurfaceHandle depth = Depth(16, kDepthFormat24, false, 4);
+        Bind({samples}, depth);
+        device().Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 1, 0, 1), 0.5f, 0);
+        RenderSurfaceHandle resolved = Color(16);
+        device().ResolveColorSurface(samples, resolved);
+        RenderSurfaceHandle depthTexture = Depth(16, kDepthFormat16, true);
+        gGraphicsCaps.hasPackedDepthStencil = false;
+        RenderSurfaceHandle resolvedDepth = Depth(16, kDepthFormat24, true);
+        device().ResolveDepthIntoTexture(samples, resolvedDepth);
+        gltest::ResetDevice();
+        EXPECT_EQ(gltest::PixelAt(TextureLevel(Name(resolved), 0, 16, 16), 16, 7, 7), 0x00FF00FFu);
+        std::vector<float> depthValues(16 * 16);
+        glBindTexture(GL_TEXTURE_2D, Name(resolvedDepth));
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depthValues.data());
+        EXPECT_NEAR(depthValues[7 * 16 + 7], 0.5f, 1e-5f);
+        device().InvalidateState();
+        LogCapture log;
+        device().ResolveColorSurface(depthTexture, resolved);
+        device().ResolveColorSurface(resolved, resolved);
+        EXPECT_TRUE(log.Contains("RenderTexture: Resolving non-color surfaces."));
+        EXPECT_TRUE(log.Contains("RenderTexture: Resolving NULL buffers."));
+    }
+
+    TEST_F(RenderSurfaceGLTest, ScreenshotsReadTheBoundTargetAndRefuseBadRegions)
+    {
+        device().Clear(kGfxClearColor, ColorRGBAf(1, 0, 1, 1), 1.0f, 0);
+        std::vector<uint8_t> pixels(4 * 4 * 4, 0);
+        ASSERT_TRUE(device().CaptureScreenshot(2, 2, 4, 4, pixels.data()));
+        EXPECT_EQ(gltest::PixelAt(pixels, 4, 3, 3), 0xFF00FFFFu);
+        EXPECT_FALSE(device().CaptureScreenshot(0, 0, -4, 4, pixels.data()));
+        EXPECT_FALSE(device().CaptureScreenshot(0, 0, 4, 4, nullptr));
+        // Without framebuffer blits a shell framebuffer cannot be read.
+        GLuint screen = 0;
+        glGenFramebuffersEXT(1, &screen);
+        gDefaultFBOGL = screen;
+        gGraphicsCaps.glHasFramebufferBlit = false;
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, screen);
+        LogCapture log;
+        EXPECT_FALSE(device().CaptureScreenshot(0, 0, 4, 4, pixels.data()));
+        EXPECT_EQ(log.Errors(), std::vector<std::string>{"Cannot read from image without framebuffer blit extension!"});
+        gDefaultFBOGL = 0;
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        glDeleteFramebuffersEXT(1, &screen);
+        device().InvalidateState();
+    }
+}

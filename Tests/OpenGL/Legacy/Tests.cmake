@@ -1,0 +1,10 @@
+list(APPEND OPENGL_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/GfxDeviceGLDrawTests.cpp
+)
+list(APPEND OPENGL_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/GraphicsCapsGLTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GLDebugGLTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GfxDeviceGLStateTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GLBuffersGLTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RenderSurfaceGLTests.cpp
+)

@@ -1,0 +1,191 @@
+// Makes the legacy GL device, prints its "OpenGL:" report, draws the immediate
+// cube and sphere with fixed-function matrices into the back buffer, renders
+// the sphere into a render texture with depth, reads both back through
+// CaptureScreenshot and writes them as PNG files. Checks a few pixels against
+// what the scene must show and exits with 1 when they differ.
+//
+//   vezod-gl-smoke [--window] [--size N] [--out FOLDER]
+//
+// Off screen (EGL, no display) by default; --window makes an SDL window context
+// (X11 under xvfb-run, or SDL_VIDEODRIVER=offscreen).
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "External/GLContext/GLContextLayer.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/GraphicsDevice/Device/GfxDevice.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Device/GfxRenderTargetSetup.h"
+#include "Runtime/OpenGL/Context/GraphicsContextGL.h"
+#include "Runtime/OpenGL/Legacy/CreateGLGfxDevice.h"
+
+namespace
+{
+    // Writes bottom-up RGBA rows (as GL reads them) top-down into a PNG file.
+    bool WritePNG(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height)
+    {
+        FILE* file = fopen(path.c_str(), "wb");
+        if (!file)
+            return false;
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png ? png_create_info_struct(png) : nullptr;
+        if (!png || !info || setjmp(png_jmpbuf(png)))
+        {
+            png_destroy_write_struct(&png, &info);
+            fclose(file);
+            return false;
+        }
+        png_init_io(png, file);
+        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = height - 1; y >= 0; --y)
+            png_write_row(png, rgba.data() + static_cast<size_t>(y) * width * 4);
+        png_write_end(png, nullptr);
+        png_destroy_write_struct(&png, &info);
+        return fclose(file) == 0;
+    }
+
+    uint32_t Pixel(const std::vector<uint8_t>& rgba, int width, int x, int y)
+    {
+        const uint8_t* p = rgba.data() + (static_cast<size_t>(y) * width + x) * 4;
+        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    }
+
+    void SetSceneState(GfxDevice& device, int size)
+    {
+        GfxBlendState blend;
+        blend.renderTargetWriteMask = 15;
+        blend.srcBlend = blend.srcBlendAlpha = 1;
+        device.SetBlendState(device.CreateBlendState(blend));
+        GfxDepthState depth;
+        depth.depthFunc = 4;  // less or equal
+        depth.depthWrite = 1;
+        device.SetDepthState(device.CreateDepthState(depth));
+        device.SetRasterState(device.CreateRasterState(GfxRasterState()));
+        device.SetViewport(RectInt(0, 0, size, size));
+        Matrix4x4f projection, view;
+        projection.SetPerspective(60.0f, 1.0f, 0.1f, 100.0f);
+        view.SetTranslate(Vector3f(0.0f, 0.0f, -3.0f));
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(view);
+    }
+
+    bool Check(const char* what, uint32_t got, uint32_t expected)
+    {
+        const bool ok = got == expected;
+        printf("check %s: %08X%s\n", what, got, ok ? "" : (std::string(" (expected ") + std::to_string(expected) + ")").c_str());
+        return ok;
+    }
+}
+
+int main(int argc, char** argv)
+{
+    CurrentThread::SetMainThread();
+    GetMemoryManager().StaticInitialize();
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+
+    bool window = false;
+    int size = 128;
+    std::string folder = ".";
+    for (int i = 1; i < argc; ++i)
+    {
+        if (!strcmp(argv[i], "--window"))
+            window = true;
+        else if (!strcmp(argv[i], "--size") && i + 1 < argc)
+            size = atoi(argv[++i]);
+        else if (!strcmp(argv[i], "--out") && i + 1 < argc)
+            folder = argv[++i];
+        else
+        {
+            fprintf(stderr, "usage: vezod-gl-smoke [--window] [--size N] [--out FOLDER]\n");
+            return 2;
+        }
+    }
+    if (size < 16 || size > 4096)
+    {
+        fprintf(stderr, "vezod-gl-smoke: the size must lie between 16 and 4096\n");
+        return 2;
+    }
+
+    SetGraphicsBatchMode(!window);
+    GfxDevice* device = CreateGLGfxDevice();
+    if (!device)
+    {
+        fprintf(stderr, "vezod-gl-smoke: no OpenGL device could be made\n");
+        return 1;
+    }
+    SetGfxDevice(device);
+    // The window's context, as the shell makes it; off screen a pbuffer.
+    GraphicsContextHandle context = MakeNewContext(GetRequestedDeviceLevel(), size, size, 0, true, !window, kDepthFormat24, nullptr);
+    if (!context.IsValid())
+    {
+        fprintf(stderr, "vezod-gl-smoke: no window context could be made\n");
+        return 1;
+    }
+    SetMainGraphicsContext(context);
+    ActivateGraphicsContext(context, false, 0);
+
+    bool ok = true;
+    std::vector<uint8_t> pixels(static_cast<size_t>(size) * size * 4);
+    const int centre = size / 2;
+
+    // The render texture: colour and depth, the sphere alone on grey.
+    const TextureID colorTexture = device->CreateTextureID();
+    RenderSurfaceHandle color = device->CreateRenderColorSurface(colorTexture, size, size, 1, 1, kTexDim2D, static_cast<RenderTextureFormat>(0), 0);
+    RenderSurfaceHandle depth = device->CreateRenderDepthSurface(TextureID(), size, size, 1, kTexDim2D, kDepthFormat24, 0);
+    GfxRenderTargetSetup target;
+    target.colorCount = 1;
+    target.color[0] = color;
+    target.depth = depth;
+    device->SetRenderTargets(target);
+    SetSceneState(*device, size);
+    device->Clear(kGfxClearAll, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), 1.0f, 0);
+    device->SetWorldMatrix(Matrix4x4f::identity);
+    device->ImmediateShape(0.0f, 0.0f, 0.0f, 0.8f, GfxDevice::kShapeSphere);
+    ok = device->CaptureScreenshot(0, 0, size, size, pixels.data()) && ok;
+    ok = Check("render texture corner", Pixel(pixels, size, 0, 0), 0x808080FFu) && ok;
+    ok = Check("render texture centre", Pixel(pixels, size, centre, centre), 0xFFFFFFFFu) && ok;
+    const std::string texturePath = folder + "/gl-smoke-render-texture.png";
+    ok = WritePNG(texturePath, pixels, size, size) && ok;
+    printf("Saved %s\n", texturePath.c_str());
+
+    // The back buffer: a cube and a sphere side by side on blue.
+    GfxRenderTargetSetup backBuffer;
+    backBuffer.colorCount = 1;
+    device->SetRenderTargets(backBuffer);
+    SetSceneState(*device, size);
+    device->Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    Matrix4x4f left, right;
+    left.SetTranslate(Vector3f(-0.8f, 0.0f, 0.0f));
+    right.SetTranslate(Vector3f(0.8f, 0.0f, 0.0f));
+    device->SetWorldMatrix(left);
+    device->ImmediateShape(0.0f, 0.0f, 0.0f, 0.4f, GfxDevice::kShapeCube);
+    device->SetWorldMatrix(right);
+    device->ImmediateShape(0.0f, 0.0f, 0.0f, 0.4f, GfxDevice::kShapeSphere);
+    ok = device->CaptureScreenshot(0, 0, size, size, pixels.data()) && ok;
+    ok = Check("back buffer corner", Pixel(pixels, size, 0, 0), 0x0000FFFFu) && ok;
+    ok = Check("back buffer cube", Pixel(pixels, size, size * 3 / 10, centre), 0xFFFFFFFFu) && ok;
+    ok = Check("back buffer sphere", Pixel(pixels, size, size * 7 / 10, centre), 0xFFFFFFFFu) && ok;
+    ok = Check("back buffer between", Pixel(pixels, size, centre, centre), 0x0000FFFFu) && ok;
+    const std::string backBufferPath = folder + "/gl-smoke-back-buffer.png";
+    ok = WritePNG(backBufferPath, pixels, size, size) && ok;
+    printf("Saved %s\n", backBufferPath.c_str());
+    device->PresentFrame();
+
+    device->DestroyRenderSurface(color);
+    device->DestroyRenderSurface(depth);
+    SetGfxDevice(nullptr);
+    VEZOD_DELETE(device, kMemGfxDevice);
+    DestroyMainContextGL();
+    CleanupMasterContext();
+    glcontext::Shutdown();
+    printf("%s\n", ok ? "vezod-gl-smoke: ok" : "vezod-gl-smoke: FAILED");
+    return ok ? 0 : 1;
+}
