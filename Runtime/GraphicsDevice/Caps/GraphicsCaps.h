@@ -118,6 +118,9 @@ struct GraphicsCaps
     bool hasPrePassRenderLoop = false;
     bool hasDeferredRenderLoop = false;
     int hasSparseTextures = 0;
+    // The device decodes RGBM textures in shaders (when it has enough texture
+    // units); otherwise uploads decode them on the CPU.
+    bool hasGPURGBMDecode = true;
 
     // Driver problems.
     bool buggySoftShadows = false;
