@@ -85,6 +85,16 @@ namespace
         return true;
     }
 
+    // Block formats that must be decoded on the CPU: only DXT has a decoder here
+    // (PVRTC, ETC, ATC and ASTC data is refused rather than uploaded as garbage).
+    bool CheckDecoder(const char* what, TextureFormat format, const TextureUploadDecisionGL& decision)
+    {
+        if (!decision.decompress || IsDXT(format))
+            return true;
+        ReportRefusedUpload(what, Format("no software decoder for format %d (%s)", static_cast<int>(format), GetTextureFormatString(format)));
+        return false;
+    }
+
     bool CheckDataSize(const char* what, const uint8_t* data, int dataSize, int64_t needed)
     {
         if (!data || dataSize < 0 || needed > dataSize)
@@ -209,13 +219,8 @@ void UploadTexture2DGL(TextureID texture, TextureDimension dimension, const uint
         return;
     }
     const TextureUploadDecisionGL decision = DecideTextureUploadGL(format, usageMode, colorSpace, true);
-    if (!CheckFormatAndChain("Texture upload", format, decision, width, height, mipCount))
+    if (!CheckDecoder("Texture upload", format, decision) || !CheckFormatAndChain("Texture upload", format, decision, width, height, mipCount))
         return;
-    if (decision.decompress && !IsDXT(format))
-    {
-        ReportRefusedUpload("Texture upload", Format("no software decoder for format %d (%s)", static_cast<int>(format), GetTextureFormatString(format)));
-        return;
-    }
     if (!CheckDataSize("Texture upload", data, dataSize, CalculateMipChainSize(width, height, format, mipCount)))
         return;
     bool hadTexture = false;
@@ -306,13 +311,8 @@ void UploadTextureCubeGL(TextureID texture, const uint8_t* data, int dataSize, i
                          uint32_t, TextureColorSpace colorSpace)
 {
     const TextureUploadDecisionGL decision = DecideTextureUploadGL(format, kTexUsageDefault, colorSpace, false);
-    if (!CheckFormatAndChain("Cube map upload", format, decision, faceSize, faceSize, mipCount))
+    if (!CheckDecoder("Cube map upload", format, decision) || !CheckFormatAndChain("Cube map upload", format, decision, faceSize, faceSize, mipCount))
         return;
-    if (decision.decompress && !IsDXT(format))
-    {
-        ReportRefusedUpload("Cube map upload", Format("no software decoder for format %d (%s)", static_cast<int>(format), GetTextureFormatString(format)));
-        return;
-    }
     const int64_t faceChain = CalculateMipChainSize(faceSize, faceSize, format, mipCount);
     if (bytesPerFace < faceChain)
     {

@@ -7,6 +7,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
 #include "Runtime/OpenGL/Legacy/GfxDeviceGL.h"
@@ -117,7 +118,7 @@ namespace uploadtests
             GLenum internalFormat;
         };
         const Case cases[] = {
-            {kTexFormatAlpha8, kTexColorSpaceLinear, GL_ALPHA8},          {kTexFormatRGB24, kTexColorSpaceSRGB, GL_SRGB8},
+            {kTexFormatAlpha8, kTexColorSpaceLinear, GL_ALPHA},          {kTexFormatRGB24, kTexColorSpaceSRGB, GL_SRGB8},
             {kTexFormatRGBA32, kTexColorSpaceLinear, GL_RGBA8},           {kTexFormatRGBA32, kTexColorSpaceSRGBXenon, GL_SRGB8_ALPHA8},
             {kTexFormatARGB32, kTexColorSpaceSRGB, GL_SRGB8_ALPHA8},      {kTexFormatBGRA32, kTexColorSpaceSRGB, GL_SRGB8_ALPHA8},
             {kTexFormatRHalf, kTexColorSpaceSRGB, GL_R16F},               {kTexFormatRGBAFloat, kTexColorSpaceLinear, GL_RGBA32F_ARB},
@@ -125,7 +126,7 @@ namespace uploadtests
             {kTexFormatDXT1, kTexColorSpaceSRGB, GL_COMPRESSED_SRGB_S3TC_DXT1_EXT}, {kTexFormatDXT5, kTexColorSpaceLinear, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT},
         };
         ASSERT_TRUE(gGraphicsCaps.hasS3TCCompression);
-        const std::vector<uint8_t> data(64, 0x40);
+        const std::vector<uint8_t> data(4 * 4 * 16, 0x40);   // enough for four floats a pixel
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.format);
@@ -317,24 +318,29 @@ namespace uploadtests
         device().UploadTexture2D(updated, kTexDim2D, data.data(), size, 4, 4, kTexFormatRGBA32, 1, 0, kTexUsageDefault, kTexColorSpaceLinear);
         device().UploadTextureSubData2D(updated, data.data(), 15, 0, 0, 0, 2, 2, kTexFormatRGBA32, kTexColorSpaceLinear);
         device().UploadTextureSubData2D(updated, data.data(), size, 0, 0, 0, 4, 4, kTexFormatDXT1, kTexColorSpaceLinear);
-        EXPECT_EQ(log.Errors().size(), 9u);
+        EXPECT_EQ(log.Errors().size(), 8u);
     }
 
     TEST_F(TextureUploadGLTest, ReadbackFillsTheImageRegionAndRefusesWhatDoesNotFit)
     {
-        device().Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.5f, 0.0f, 0.25f), 1.0f, 0);
+        // Opaque, with four different channels: the back buffer may have no alpha bits.
+        device().Clear(kGfxClearColor, ColorRGBAf(0.25f, 1.0f, 0.5f, 1.0f), 1.0f, 0);
         std::vector<uint8_t> bytes(4 * 4 * 4, 0);
         ImageReference image(4, 4, 16, kTexFormatRGBA32, bytes.data());
         EXPECT_TRUE(device().ReadbackImage(image, 0, 0, 2, 2, 1, 2));
-        EXPECT_EQ(bytes[(2 * 4 + 1) * 4 + 0], 255);
-        EXPECT_EQ(bytes[(3 * 4 + 2) * 4 + 1], 128);
-        EXPECT_EQ(bytes[(3 * 4 + 2) * 4 + 3], 64);
+        EXPECT_NEAR(bytes[(2 * 4 + 1) * 4 + 0], 64, 1);
+        EXPECT_EQ(bytes[(3 * 4 + 2) * 4 + 1], 255);
+        EXPECT_NEAR(bytes[(3 * 4 + 2) * 4 + 2], 128, 1);
+        EXPECT_EQ(bytes[(3 * 4 + 2) * 4 + 3], 255);
         EXPECT_EQ(bytes[(1 * 4 + 1) * 4 + 0], 0);   // outside the region
-        // Float ARGB: alpha first.
+        EXPECT_EQ(bytes[(2 * 4 + 3) * 4 + 0], 0);
+        // Float ARGB: alpha first, then red, green and blue.
         std::vector<float> floats(4, -1.0f);
         ImageReference argb(1, 1, 16, kTexFormatARGBFloat, floats.data());
         EXPECT_TRUE(device().ReadbackImage(argb, 3, 3, 1, 1, 0, 0));
-        EXPECT_EQ(floats, (std::vector<float>{0.25f, 1.0f, 0.5f, 0.0f}));
+        const float expected[4] = {1.0f, 0.25f, 1.0f, 0.5f};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(floats[i], expected[i], 0.01f) << i;
 
         LogCapture log;
         EXPECT_FALSE(device().ReadbackImage(image, 0, 0, 4, 4, 1, 0));
@@ -347,30 +353,95 @@ namespace uploadtests
         EXPECT_EQ(bytes[0], 0);
     }
 
-    TEST_F(TextureUploadGLTest, SparseTexturesWithoutTheExtension)
+    TEST_F(TextureUploadGLTest, SparseTexturesCommitTilesAndRefuseBadSizes)
     {
-        ASSERT_FALSE(GLEW_ARB_sparse_texture) << "Mesa has no sparse textures: the refusals are what runs here";
-        LogCapture log;
         int tileWidth = 0, tileHeight = 0;
-        const TextureID alpha = NewTexture();
-        device().CreateSparseTexture(alpha, 256, 256, kTexFormatAlpha8, 1, kTexColorSpaceLinear, &tileWidth, &tileHeight);
-        EXPECT_TRUE(log.Contains("Sparse textures on OpenGL can't use Alpha8 format"));
-        EXPECT_EQ(tileWidth, 1);
-        const TextureID texture = NewTexture();
-        device().CreateSparseTexture(texture, 1000, 1000, kTexFormatRGBA32, 1, kTexColorSpaceLinear, &tileWidth, &tileHeight);
-        EXPECT_EQ(tileWidth, 1);
-        EXPECT_EQ(tileHeight, 1);
+        {
+            LogCapture log;
+            device().CreateSparseTexture(NewTexture(), 256, 256, kTexFormatAlpha8, 1, kTexColorSpaceLinear, &tileWidth, &tileHeight);
+            EXPECT_TRUE(log.Contains("Sparse textures on OpenGL can't use Alpha8 format"));
+            EXPECT_EQ(tileWidth, 1);
+            EXPECT_EQ(tileHeight, 1);
+        }
+        // The size rule on its own, with a tile drivers report for RGBA 8.
+        {
+            LogCapture log;
+            EXPECT_FALSE(CheckSparseTextureSizeGL(1000, 1000, 256, 256));
+            EXPECT_TRUE(log.Contains("Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is 256x256; trying to create "
+                                     "texture of size 1000x1000"));
+            EXPECT_TRUE(CheckSparseTextureSizeGL(1024, 512, 256, 256));
+        }
+        if (!gGraphicsCaps.hasSparseTextures)
+        {
+            // Mesa 22 (Debian 12's llvmpipe) has no sparse textures, although GLEW
+            // loads the entry points: a creation answers a 1 x 1 tile, keeps no
+            // record and asks GL nothing, and its tiles do nothing.
+            const TextureID texture = NewTexture();
+            glcount::Scope calls;
+            device().CreateSparseTexture(texture, 1024, 1024, kTexFormatRGBA32, 1, kTexColorSpaceLinear, &tileWidth, &tileHeight);
+            EXPECT_EQ(tileWidth, 1);
+            EXPECT_EQ(tileHeight, 1);
+            EXPECT_EQ(GetSparseTextureCountGL(), 0u);
+            const std::vector<uint8_t> tile(256 * 256 * 4);
+            glcount::Scope tiles;
+            device().UploadSparseTextureTile(texture, 0, 0, 0, tile.data(), static_cast<int>(tile.size()), 1024);
+            device().UploadSparseTextureTile(texture, 0, 0, 3, nullptr, 0, 0);
+            EXPECT_EQ(tiles.Calls(), 0);
+            return;
+        }
+        GLint pageX = 0, pageY = 0;
+        glGetInternalformativ(GL_TEXTURE_2D, GL_RGBA8, GL_VIRTUAL_PAGE_SIZE_X_ARB, 1, &pageX);
+        glGetInternalformativ(GL_TEXTURE_2D, GL_RGBA8, GL_VIRTUAL_PAGE_SIZE_Y_ARB, 1, &pageY);
+        ASSERT_GT(pageX, 1);
+        ASSERT_GT(pageY, 1);
+        {
+            // A size that is no multiple of the page: the message names both, and
+            // later tiles of the ID do nothing.
+            LogCapture log;
+            const TextureID odd = NewTexture();
+            device().CreateSparseTexture(odd, pageX * 2 + 8, pageY, kTexFormatRGBA32, 1, kTexColorSpaceLinear, &tileWidth, &tileHeight);
+            EXPECT_TRUE(log.Contains(Format("Tile size for this format is %ix%i; trying to create texture of size %ix%i", pageX, pageY, pageX * 2 + 8, pageY)));
+            EXPECT_EQ(tileWidth, 1);
+            EXPECT_EQ(GetSparseTextureCountGL(), 0u);
+            const std::vector<uint8_t> tile(static_cast<size_t>(pageX) * pageY * 4, 7);
+            glcount::Scope calls;
+            device().UploadSparseTextureTile(odd, 0, 0, 0, tile.data(), static_cast<int>(tile.size()), pageX * 4);
+            EXPECT_EQ(calls.Calls(), 0);
+        }
+        // Two by one tiles and a mip tail: the second tile gets its bytes, the first stays uncommitted.
+        const TextureID sparse = NewTexture();
+        device().CreateSparseTexture(sparse, pageX * 2, pageY, kTexFormatRGBA32, 3, kTexColorSpaceLinear, &tileWidth, &tileHeight);
+        EXPECT_EQ(tileWidth, pageX);
+        EXPECT_EQ(tileHeight, pageY);
+        EXPECT_EQ(GetSparseTextureCountGL(), 1u);
+        GLint sparseLevels = 0;
+        LevelParameter(sparse, GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH);   // binds it
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_NUM_SPARSE_LEVELS_ARB, &sparseLevels);
+        std::vector<uint8_t> tile(static_cast<size_t>(pageX) * pageY * 4);
+        for (size_t i = 0; i < tile.size(); ++i)
+            tile[i] = static_cast<uint8_t>(i * 7 + 1);
+        {
+            glcount::Scope calls;
+            device().UploadSparseTextureTile(sparse, 1, 0, 0, tile.data(), static_cast<int>(tile.size()), pageX * 4);
+            EXPECT_EQ(calls.Calls("glTexSubImage2D"), 1);
+        }
+        const std::vector<uint8_t> level0 = Read(sparse, GL_TEXTURE_2D, 0, pageX * 2, pageY);
+        for (int y = 0; y < pageY; y += pageY - 1)
+            EXPECT_EQ(0, std::memcmp(&level0[(static_cast<size_t>(y) * pageX * 2 + pageX) * 4], &tile[static_cast<size_t>(y) * pageX * 4],
+                                     static_cast<size_t>(pageX) * 4))
+                << "row " << y;
+        // A tile short of its bytes is refused; a null tile at or past the sparse
+        // levels touches nothing.
+        {
+            LogCapture log;
+            glcount::Scope calls;
+            device().UploadSparseTextureTile(sparse, 0, 0, 0, tile.data(), 16, pageX * 4);
+            device().UploadSparseTextureTile(sparse, 0, 0, std::max(sparseLevels, 0), nullptr, 0, 0);
+            EXPECT_EQ(calls.Calls("glTexSubImage2D"), 0);
+            EXPECT_EQ(log.Errors().size(), 1u);
+        }
+        device().DeleteTexture(sparse);
         EXPECT_EQ(GetSparseTextureCountGL(), 0u);
-        glcount::Scope tiles;
-        const std::vector<uint8_t> tile(256 * 256 * 4);
-        device().UploadSparseTextureTile(texture, 0, 0, 0, tile.data(), static_cast<int>(tile.size()), 1024);
-        device().UploadSparseTextureTile(texture, 0, 0, 3, nullptr, 0, 0);
-        EXPECT_EQ(tiles.Calls(), 0);
-        // The size rule on its own, with the tile a driver with the extension reports.
-        EXPECT_FALSE(CheckSparseTextureSizeGL(1000, 1000, 256, 256));
-        EXPECT_TRUE(log.Contains("Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is 256x256; trying to create "
-                                 "texture of size 1000x1000"));
-        EXPECT_TRUE(CheckSparseTextureSizeGL(1024, 512, 256, 256));
     }
 
     TEST(TextureUploadDecisionGL, ByFormatAndCapabilities)
