@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Builds everything and runs the player. The process entry point lands with the
-# player loop; until then this runs the memory-manager benchmark, which drives the
-# same allocation paths the player uses.
+# Builds the player and the bundled demo game and boots the demo with the real
+# player: in batch mode when no display is present (and for now also with one,
+# until the player has its windowed shell). Ctrl-C or SIGTERM quits cleanly.
+# Extra arguments go to the player.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash Tools/install-dependencies.sh
 export CCACHE_DIR="${CCACHE_DIR:-$PWD/.ccache}" CCACHE_NOHASHDIR=true CCACHE_BASEDIR="$PWD"
-cmake -G Ninja -S . -B build -DVEZOD_BUILD_BENCHMARKS=ON >/dev/null
-ninja -C build
-exec build/Benchmarks/Core/CoreMemoryBenchmarks --benchmark_min_time=0.05 "$@"
+export MONO_DEBUG="${MONO_DEBUG:-no-gdb-backtrace}"
+cmake -G Ninja -S . -B build >/dev/null
+ninja -C build demo-game
+mode=()
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  mode=(-batchmode)
+fi
+# "-logfile" without a value keeps the log on standard output.
+exec build/VezodDemo.app/Contents/MacOS/vezod-player "${mode[@]}" "$@" -logfile

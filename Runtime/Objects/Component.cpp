@@ -68,7 +68,16 @@ Object* ResolveReadReference(int instanceID, int requiredClassID, bool threaded)
 {
     if (instanceID == 0)
         return nullptr;
-    Object* object = Object::IDToPointer(instanceID);
+    Object* object;
+    if (threaded)
+    {
+        // The main thread enters integrated objects into the map meanwhile: off the
+        // main thread the map is read under the object-creation lock.
+        AutoLockObjectCreation lock;
+        object = Object::IDToPointer(instanceID);
+    }
+    else
+        object = Object::IDToPointer(instanceID);
     if (object == nullptr)
         object = PreallocateObjectFromPersistentManager(instanceID, threaded);
     // A reference of the wrong class in a file must not turn into a bad cast.

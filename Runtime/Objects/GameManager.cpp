@@ -98,8 +98,14 @@ void ManagerContext::InitializeClasses()
 {
     for (int i = 0; i < kManagerCount; ++i)
         m_ManagerClassIDs[i] = -1;
+    // A class the table knows but this player does not link (no factory) leaves
+    // its slot empty like an unregistered one: a player built without a module
+    // must start without its manager, not fail for the lack of it.
     for (int i = 0; i < kManagerCount; ++i)
-        m_ManagerClassIDs[i] = Object::StringToClassID(kSlotClassNames[i]);
+    {
+        int classID = Object::StringToClassID(kSlotClassNames[i]);
+        m_ManagerClassIDs[i] = classID != -1 && Object::IsClassIDProducible(classID) ? classID : -1;
+    }
 }
 
 const char* ManagerContext::GetSlotClassName(int slot)
@@ -281,7 +287,13 @@ std::string PlayerLoadSettingsAndInput(const std::string& path)
     {
         int slot = kPreloadSlots[i];
         int classID = s_ManagerContext.m_ManagerClassIDs[slot];
-        Object* manager = classID != -1 ? DereferenceManager(managers, classID) : nullptr;
+        // A settings class this player does not have is absent, not missing.
+        if (classID == -1)
+        {
+            s_ManagerContext.m_Managers[slot] = nullptr;
+            continue;
+        }
+        Object* manager = DereferenceManager(managers, classID);
         s_ManagerContext.m_Managers[slot] = manager;
         if (manager == nullptr || !manager->IsDerivedFrom(classID))
             return Format("Could..... not preload global game manager #%i   i=%i", slot, i);

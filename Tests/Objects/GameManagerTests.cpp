@@ -164,6 +164,19 @@ TEST_F(GameManagerTests, AnUnregisteredSlotClassStaysEmptyWithoutError)
     EXPECT_TRUE(log.Errors().empty());
 }
 
+// A settings class the player is built without (here the input manager) is
+// absent, not missing: the preload passes over its slot and goes on.
+TEST_F(GameManagerTests, PreloadPassesOverASettingsClassThePlayerLacks)
+{
+    RegisterManagerClasses({ManagerContext::kInputManager});
+    FillMainData(m_Files, {ManagerContext::kInputManager});
+    InstallFiles();
+    EXPECT_EQ("", PlayerLoadSettingsAndInput(kMainData));
+    EXPECT_FALSE(IsManagerContextAvailable(ManagerContext::kInputManager));
+    EXPECT_TRUE(IsManagerContextAvailable(ManagerContext::kQualitySettings));
+    EXPECT_TRUE(IsManagerContextAvailable(ManagerContext::kRuntimeInitializeOnLoadManager));
+}
+
 TEST_F(GameManagerTests, LoadGlobalManagersHonoursTheSlotMask)
 {
     InstallFiles();

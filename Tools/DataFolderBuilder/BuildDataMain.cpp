@@ -20,6 +20,11 @@
 //     --windowed             the default screen mode is a window
 //     --no-resolution-dialog the resolution dialog does not show
 //     --quality N            the current quality level
+//   The scripting host's managers (the script manager and the initialise-on-load
+//   manager, local identifiers 5 and 6 after the settings managers, else 1 and 2):
+//     --assembly NAME        a script assembly of the Managed folder, in load order (adds them)
+//     --initialize-on-load ASSEMBLY:NAMESPACE:CLASS:METHOD[:before]
+//                            a static method to run after (or before) the first scene (adds them)
 //
 // Exits 0 when the file was written (and, with --check, opened again).
 #include <cstdio>
@@ -40,6 +45,7 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Tools/DataFolderBuilder/GlobalManagersWriter.h"
+#include "Tools/DataFolderBuilder/ScriptManagersWriter.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
 
 namespace
@@ -94,11 +100,21 @@ struct ManagerArguments
     int quality = -1;
 };
 
-void AddManagers(const ManagerArguments& arguments, SerializedFileWriter& writer)
+// Managers are real engine objects: their classes are registered once.
+void RegisterClassesOnce()
 {
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
     RegisterAllClasses();
     Object::InitializeAllClasses();
     Object::CallInitializeClass();
+}
+
+void AddManagers(const ManagerArguments& arguments, SerializedFileWriter& writer)
+{
+    RegisterClassesOnce();
     GlobalManagerSet managers;
     managers.Build().m_Scenes = arguments.scenes;
     managers.Build().m_PreloadedPlugins = arguments.plugins;
@@ -121,12 +137,30 @@ void AddManagers(const ManagerArguments& arguments, SerializedFileWriter& writer
     managers.AddTo(writer, 1);
 }
 
+struct ScriptManagerArguments
+{
+    bool add = false;
+    std::vector<std::string> assemblies;
+    std::vector<std::vector<std::string>> methods;
+};
+
+void AddScriptManagers(const ScriptManagerArguments& arguments, int64_t firstLocalIdentifier, SerializedFileWriter& writer)
+{
+    RegisterClassesOnce();
+    ScriptManagerSet managers;
+    managers.SetScriptAssemblies(arguments.assemblies);
+    for (const std::vector<std::string>& method : arguments.methods)
+        managers.AddInitializeOnLoadMethod(method[0], method[1], method[2], method[3], method.size() > 4 && method[4] == "before");
+    managers.AddTo(writer, firstLocalIdentifier);
+}
+
 int Usage()
 {
     fprintf(stderr, "usage: vezod-build-data [--version N] [--big-endian] [--no-type-trees] [--engine-version TEXT] [--platform N]\n"
                     "                        [--external PATH[:GUID[:TYPE]]]... [--script FILE:ID]... [--object ID:CLASS[:HEX[:SCRIPT]]]...\n"
                     "                        [--managers] [--scene PATH]... [--plugin NAME]... [--company NAME] [--product NAME]\n"
                     "                        [--screen WxH] [--windowed] [--no-resolution-dialog] [--quality N]\n"
+                    "                        [--assembly NAME]... [--initialize-on-load ASSEMBLY:NAMESPACE:CLASS:METHOD[:before]]...\n"
                     "                        [--check] OUTPUT\n");
     return 2;
 }
@@ -165,6 +199,7 @@ int main(int argc, char** argv)
     std::string output;
     bool check = false;
     ManagerArguments managers;
+    ScriptManagerArguments scriptManagers;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -209,6 +244,19 @@ int main(int argc, char** argv)
             managers.noResolutionDialog = true;
         else if (argument == "--quality" && hasValue)
             managers.quality = atoi(argv[++i]);
+        else if (argument == "--assembly" && hasValue)
+        {
+            scriptManagers.add = true;
+            scriptManagers.assemblies.push_back(argv[++i]);
+        }
+        else if (argument == "--initialize-on-load" && hasValue)
+        {
+            std::vector<std::string> parts = Split(argv[++i], ':');
+            if (parts.size() < 4 || parts.size() > 5 || (parts.size() == 5 && parts[4] != "before"))
+                return Usage();
+            scriptManagers.add = true;
+            scriptManagers.methods.push_back(parts);
+        }
         else if (argument == "--external" && hasValue)
         {
             std::vector<std::string> parts = Split(argv[++i], ':');
@@ -253,6 +301,8 @@ int main(int argc, char** argv)
     SerializedFileWriter writer(options);
     if (managers.add)
         AddManagers(managers, writer);
+    if (scriptManagers.add)
+        AddScriptManagers(scriptManagers, managers.add ? 5 : 1, writer);
     for (const ObjectArgument& object : objects)
     {
         // Raw objects carry no layout of their own: their stored type is a bare root.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceServices.h"
 #include "Runtime/GraphicsDevice/Device/GfxRenderTargetSetup.h"
 #include "Runtime/OpenGL/Legacy/GfxDeviceGL.h"
 #include "Runtime/OpenGL/Legacy/RenderSurfaceGL.h"
@@ -348,6 +349,33 @@ namespace surfacetests
         device().ResolveColorSurface(resolved, resolved);
         EXPECT_TRUE(log.Contains("RenderTexture: Resolving non-color surfaces."));
         EXPECT_TRUE(log.Contains("RenderTexture: Resolving NULL buffers."));
+    }
+
+    int s_EyeTexturesReleased = 0;
+
+    TEST_F(RenderSurfaceGLTest, AVRDeviceMaySupplyEyeTextureStorage)
+    {
+        GfxDeviceServices& services = GetGfxDeviceServices();
+        services.vrCreateEyeTexture = [](unsigned texture, RenderSurfaceBase*) { return texture != 0; };
+        services.vrReleaseEyeTexture = [](RenderSurfaceBase*) { ++s_EyeTexturesReleased; };
+        s_EyeTexturesReleased = 0;
+        RenderSurfaceHandle eye = device().CreateRenderColorSurface(device().CreateTextureID(), 8, 8, 1, 1, kTexDim2D, kARGB32, kSurfaceVREye);
+        ASSERT_TRUE(eye.IsValid());
+        // The VR device took the storage: the texture has no image of this device's.
+        glBindTexture(GL_TEXTURE_2D, Name(eye));
+        GLint width = -1;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        EXPECT_EQ(width, 0);
+        device().DestroyRenderSurface(eye);
+        EXPECT_EQ(s_EyeTexturesReleased, 1);
+        // An ordinary surface is not the VR device's business.
+        RenderSurfaceHandle plain = Color(8);
+        glBindTexture(GL_TEXTURE_2D, Name(plain));
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        EXPECT_EQ(width, 8);
+        services.vrCreateEyeTexture = nullptr;
+        services.vrReleaseEyeTexture = nullptr;
+        device().InvalidateState();
     }
 
     TEST_F(RenderSurfaceGLTest, ScreenshotsReadTheBoundTargetAndRefuseBadRegions)

@@ -27,7 +27,9 @@ TEST(KeyNames, FixedCodesHaveTheirNames)
     {
         EXPECT_EQ(KeyToString(c.code), c.name) << c.code;
         if (c.name[0] != 0)
+        {
             EXPECT_EQ(StringToKey(c.name), c.code) << c.name;
+        }
     }
 }
 

@@ -1,3 +1,7 @@
 list(APPEND PLAYER_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PlayerTestSupport.cpp
 )
+list(APPEND PLAYER_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/PlayerLoopTestSupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PlayerTestListener.cpp
+)

@@ -1,0 +1,221 @@
+#include "Platform/Linux/Player/PlayerMain.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "Runtime/Core/Logging/Console.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Misc/CommandLine.h"
+#include "Runtime/Core/Misc/PathNameUtility.h"
+#include "Runtime/Core/Strings/StringUtility.h"
+#include "Runtime/Files/ApplicationFolders.h"
+#include "Runtime/Files/LocalFileSystem.h"
+#include "Runtime/OpenGL/Player/GLPlayerGraphicsServices.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Loop/PlayerManagerAccess.h"
+#include "Runtime/Player/Screen/ScreenManager.h"
+#include "Runtime/Player/Services/PlayerGraphicsServices.h"
+#include "Runtime/Player/Services/PlayerServiceHooks.h"
+#include "Runtime/Player/Services/ScriptingRuntimeServices.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
+#include "Runtime/Player/Time/TimeManager.h"
+
+int s_ArgC;
+const char** s_ArgV;
+bool g_ForceGLRefDevice;
+bool g_PopUpWindow;
+const char* const kWindowTitleAppend = " Configuration";
+
+namespace
+{
+WindowedApplicationMain s_WindowedMain;
+volatile sig_atomic_t s_QuitSignal;
+
+void RecordQuitSignal(int signal)
+{
+    s_QuitSignal = signal;
+}
+
+[[noreturn]] void FailStartup(const char* message)
+{
+    printf_console("%s", message);
+    fflush(stdout);
+    exit(1);
+}
+
+// The engine's last steps, then the process ends; nothing returns from here.
+[[noreturn]] void ExitToShell()
+{
+    fflush(stdout);
+    fflush(stderr);
+    exit(0);
+}
+
+int RunBatchMode(int argc, const char** argv)
+{
+    InstallBatchModeQuitSignals();
+    SetupVezodPlayer(true, argc, argv);
+    for (;;)
+    {
+        PlayerLoop(true, true, nullptr);
+        if (int signal = TakeBatchModeQuitSignal())
+        {
+            TimeManager* time = GetTimeManagerPtr();
+            printf_console("Received signal %d after %d frames: quitting\n", signal, time != nullptr ? time->GetFrameCount() : 0);
+            SetPlayerQuitRequested(true);
+        }
+        // A quit that a script refuses keeps the frames running.
+        if (GetPlayerQuitRequested() && PlayerCleanup(false))
+            break;
+    }
+    PlayerGraphicsServices& graphics = GetPlayerGraphicsServices();
+    graphics.DestroyMainContextGL();
+    if (graphics.IsMasterGraphicsContextValid())
+        graphics.CleanupMasterContext();
+    RuntimeCleanup();
+    ExitToShell();
+}
+}  // namespace
+
+void SetWindowedApplicationMain(WindowedApplicationMain main)
+{
+    s_WindowedMain = main;
+}
+
+void InstallBatchModeQuitSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = &RecordQuitSignal;
+    sigemptyset(&action.sa_mask);
+    // Restarted system calls: a signal must not make a file read fail.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+int TakeBatchModeQuitSignal()
+{
+    int signal = s_QuitSignal;
+    s_QuitSignal = 0;
+    return signal;
+}
+
+int PlayerMain(int argc, const char** argv)
+{
+    SetupFileLimits();
+    RuntimeInitialize();
+    s_ArgC = argc;
+    s_ArgV = argv;
+    SetupArgv(argc, argv);
+    // The player draws through the OpenGL device (off screen in batch mode).
+    InstallGLPlayerGraphicsServices();
+    GetPlayerGraphicsServices().ParseGfxDeviceArgs();
+    if (HasARGV("force-gl-ref"))
+        g_ForceGLRefDevice = true;
+    if (HasARGV("popupwindow"))
+        g_PopUpWindow = true;
+    bool batchMode = IsBatchmode();
+    InitializeConsoleFromCommandLine();
+
+    if (batchMode)
+        return RunBatchMode(argc, argv);
+    if (s_WindowedMain != nullptr)
+    {
+        int result = s_WindowedMain(argc, argv);
+        RuntimeCleanup();
+        return result;
+    }
+    // This build has no window of its own yet: the same frames run without one.
+    printf_console("No windowed player in this build: running in batch mode\n");
+    SetIsBatchmode(true);
+    return RunBatchMode(argc, argv);
+}
+
+void SetupVezodPlayer(bool batchMode, int argc, const char** argv)
+{
+    std::string applicationFolder = GetApplicationFolder();
+    if (!applicationFolder.empty() && chdir(applicationFolder.c_str()) != 0)
+        printf_console("Could not change the current directory to %s\n", applicationFolder.c_str());
+
+    std::string dataFolder = SelectDataFolder();
+    if (dataFolder.empty())
+        FailStartup("Failed to locate data folder\n");
+
+    std::vector<std::string> assemblyFolders(1, AppendPathName(dataFolder, "Managed"));
+    InitializeScriptingRuntime(assemblyFolders, AppendPathName(GetApplicationPath(), "Contents/Data/Managed/etc"), argc, argv);
+
+    if (!PlayerInitEngineNoGraphics(dataFolder, AppendPathName(GetApplicationPath(), "Contents")))
+        FailStartup("Failed to initialize engine\n");
+    if (!batchMode)
+        DisplayScreenSelectorIfNecessary();
+    if (!PlayerInitEngineGraphics(batchMode))
+        FailStartup("Failed to initialize engine graphics\n");
+    CallPlayerHook(&PlayerServiceHooks::displayManagerInitScripting);
+
+    if (batchMode)
+        SwitchToBatchmode();
+    else
+    {
+        StoreScreenOptionsInPreferences(&PlayerManagers::SetPreferenceInt);
+        if (!SwitchToStandaloneDefaultSettings())
+            FailStartup("Vezod could not switch resolutions\n");
+    }
+    GetScreenManager().SetAllowCursorLock(true);
+    PlayerLoadFirstScene();
+    PlayerInitState();
+}
+
+void StoreScreenOptionsInPreferences(const std::function<void(const char* key, int value)>& setInt)
+{
+    struct ScreenOption
+    {
+        const char* option;
+        const char* key;
+        int minimum;  // the smallest value stored
+    };
+    static const ScreenOption kOptions[] = {
+        {"screen-fullscreen", "Screenmanager Is Fullscreen mode", INT32_MIN},
+        {"screen-width", "Screenmanager Resolution Width", 300},
+        {"screen-height", "Screenmanager Resolution Height", 200},
+        {"screen-quality", "VezodGraphicsQuality", 1},
+    };
+    for (const ScreenOption& option : kOptions)
+    {
+        std::string value = GetFirstValueForARGV(option.option);
+        if (value.empty())
+            continue;
+        int number = static_cast<int>(StringToInt(value));
+        if (number >= option.minimum)
+            setInt(option.key, number);
+    }
+}
+
+bool ShouldShowScreenSelector(int mode, bool optionKeyHeld, bool pressAltToDisplay, bool showSelectorOption)
+{
+    if (mode == 0)
+        return false;
+    return optionKeyHeld || !pressAltToDisplay || (mode == 2 && showSelectorOption);
+}
+
+bool DisplayScreenSelectorIfNecessary()
+{
+    int mode = PlayerManagers::GetDisplayResolutionDialog();
+    if (mode == 0)
+        return true;
+    std::string title = PlayerManagers::GetProductName() + kWindowTitleAppend;
+    PlayerManagers::RegisterScreenPreferenceDefaults(mode != 1);
+    CallPlayerHook(&PlayerServiceHooks::loadUserConfiguredInput);
+    const PlayerServiceHooks& hooks = GetPlayerServiceHooks();
+    bool optionKeyHeld = hooks.isOptionKeyHeld != nullptr && hooks.isOptionKeyHeld();
+    if (!ShouldShowScreenSelector(mode, optionKeyHeld, PlayerManagers::GetPressAltToDisplay(), HasARGV("show-screen-selector")))
+        return true;
+    if (hooks.showScreenSelector != nullptr)
+        hooks.showScreenSelector(title.c_str());
+    else
+        fprintf(stderr, "Couldn't load Screen selector nib!\n");
+    return true;
+}

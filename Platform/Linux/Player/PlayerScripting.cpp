@@ -1,0 +1,65 @@
+// The scripting host as the player starts and stops it: the managed runtime,
+// the initialise-on-load methods around the first scene, the managed calls of
+// the frame, and the engine's plug-in finder for scripts' native libraries.
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Mono/Host/MonoRuntime.h"
+#include "Runtime/Mono/Invocation/ScriptingInvocation.h"
+#include "Runtime/Mono/Manager/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Mono/Manager/ScriptingManager.h"
+#include "Runtime/Player/Plugins/NativePlugins.h"
+#include "Runtime/Player/Services/ScriptingRuntimeServices.h"
+
+namespace
+{
+bool StartManagedRuntime(const std::vector<std::string>& assemblyFolders, const std::string& configFolder, int argc,
+                         const char* const* argv)
+{
+    return InitializeMonoFromMain(assemblyFolders, configFolder, argc, const_cast<const char**>(argv));
+}
+
+void ExecuteInitializeOnLoad(int loadType)
+{
+    if (RuntimeInitializeOnLoadManager* manager = GetRuntimeInitializeOnLoadManagerPtr())
+        manager->ExecuteInitializeOnLoad(loadType);
+}
+
+void Invoke(ScriptingMethodMono method, bool withInt, int value)
+{
+    if (method.IsNull())
+        return;
+    ScriptingInvocation invocation(method);
+    if (withInt)
+        invocation.arguments.AddInt(value);
+    invocation.Invoke();
+}
+
+// Both calls need the script manager's classes: nothing before it is loaded.
+void SendMouseEvents(int skipRTCameras)
+{
+    if (ScriptingManager* manager = GetScriptingManagerPtr())
+        Invoke(manager->GetCommonClasses().doSendMouseEvents, true, skipRTCameras);
+}
+
+void NetworkStaticUpdate()
+{
+    if (ScriptingManager* manager = GetScriptingManagerPtr())
+        Invoke(manager->GetCommonClasses().networkIdentityVNetStaticUpdate, false, 0);
+}
+
+void RegisterScriptingHost(void*)
+{
+    ScriptingRuntimeServices services = {};
+    services.initialize = &StartManagedRuntime;
+    services.cleanup = &CleanupMono;
+    services.executeInitializeOnLoad = &ExecuteInitializeOnLoad;
+    services.sendMouseEvents = &SendMouseEvents;
+    services.networkStaticUpdate = &NetworkStaticUpdate;
+    RegisterScriptingRuntimeServices(services);
+    SetNativePluginFinder(&FindAndLoadVezodPlugin);
+}
+
+RegisterRuntimeInitializeAndCleanup s_ScriptingHostRegistration(&RegisterScriptingHost, nullptr);
+}

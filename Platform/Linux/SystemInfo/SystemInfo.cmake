@@ -1,0 +1,7 @@
+list(APPEND PLATFORM_LINUX_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Hashes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OpenURL.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProxyLookup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SystemInfoLinux.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TimeSinceStartup.cpp
+)

@@ -1,0 +1,6 @@
+namespace VezodEngine
+{
+    public partial class Texture : Object
+    {
+    }
+}

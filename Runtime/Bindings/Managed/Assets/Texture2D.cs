@@ -1,0 +1,6 @@
+namespace VezodEngine
+{
+    public sealed partial class Texture2D : Texture
+    {
+    }
+}

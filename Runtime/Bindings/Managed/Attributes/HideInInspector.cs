@@ -1,0 +1,9 @@
+using System;
+
+namespace VezodEngine
+{
+    [AttributeUsage(AttributeTargets.Field)]
+    public sealed class HideInInspector : Attribute
+    {
+    }
+}

@@ -1,0 +1,10 @@
+using System;
+
+namespace VezodEngine
+{
+    // A private field the engine serializes anyway.
+    [AttributeUsage(AttributeTargets.Field)]
+    public sealed class SerializeField : Attribute
+    {
+    }
+}

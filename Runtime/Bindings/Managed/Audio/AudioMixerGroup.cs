@@ -1,0 +1,6 @@
+namespace VezodEngine.Audio
+{
+    public partial class AudioMixerGroup : Object
+    {
+    }
+}

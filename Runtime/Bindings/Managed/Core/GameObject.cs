@@ -1,0 +1,6 @@
+namespace VezodEngine
+{
+    public sealed partial class GameObject : Object
+    {
+    }
+}

@@ -1,0 +1,7 @@
+namespace VezodEngine
+{
+    // The base of every script component.
+    public partial class MonoBehaviour : Behaviour
+    {
+    }
+}

@@ -1,0 +1,6 @@
+namespace VezodEngine
+{
+    public abstract partial class StateMachineBehaviour : ScriptableObject
+    {
+    }
+}

@@ -1,0 +1,8 @@
+using VezodEngine.Experimental.Director;
+
+namespace VezodEngine
+{
+    public sealed partial class Animator : DirectorPlayer
+    {
+    }
+}

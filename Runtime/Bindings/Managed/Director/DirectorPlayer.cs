@@ -1,0 +1,6 @@
+namespace VezodEngine.Experimental.Director
+{
+    public partial class DirectorPlayer : Behaviour
+    {
+    }
+}

@@ -1,0 +1,17 @@
+using System.Runtime.InteropServices;
+
+namespace VezodEngine
+{
+    // Filled by the engine for collision messages.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct ContactPoint
+    {
+        internal Vector3 m_Point;
+        internal Vector3 m_Normal;
+        internal int m_ThisColliderInstanceID;
+        internal int m_OtherColliderInstanceID;
+
+        public Vector3 point { get { return m_Point; } }
+        public Vector3 normal { get { return m_Normal; } }
+    }
+}

@@ -1,0 +1,11 @@
+using System.Runtime.InteropServices;
+
+namespace VezodEngine.Rendering
+{
+    [StructLayout(LayoutKind.Sequential)]
+    public struct ReflectionProbeBlendInfo
+    {
+        public ReflectionProbe probe;
+        public float weight;
+    }
+}

@@ -1,0 +1,6 @@
+namespace VezodEngine
+{
+    public sealed class WaitForEndOfFrame : YieldInstruction
+    {
+    }
+}

@@ -1,0 +1,9 @@
+using System.Runtime.InteropServices;
+
+namespace VezodEngine
+{
+    [StructLayout(LayoutKind.Sequential)]
+    public class YieldInstruction
+    {
+    }
+}

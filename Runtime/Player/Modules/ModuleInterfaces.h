@@ -1,0 +1,245 @@
+// The module interface registry: the abstract interfaces through which the
+// engine reaches optional modules (audio, physics, animation, terrain, occlusion
+// culling, realtime GI, text, particles, VR, the immediate-mode GUI, transport),
+// one process-wide slot per interface.
+//
+// A module stores its implementation in its initialise callback and clears it in
+// its clean-up. A null slot means the module is absent and the caller skips the
+// work; that is the normal state of a player built without the module. Slots are
+// written only during single-threaded start-up and shutdown and then read from
+// any thread without synchronisation.
+//
+// Each interface declares the operations the engine calls through it, in slot
+// order. Operations whose callers and arguments belong to a module not built yet
+// are listed as comments in their place; the module declares them when it lands.
+#pragma once
+
+#include <cstddef>
+
+#include "Runtime/Core/Math/AABB.h"
+#include "Runtime/Core/Math/Ray.h"
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Objects/ObjectDefines.h"
+
+class AudioCustomFilter;
+class MonoBehaviour;
+class Object;
+class Rand;
+class WWW;
+namespace FMOD { class DSP; }
+
+class IAudio
+{
+public:
+    virtual void SetListenerPause(bool pause) = 0;
+    virtual void SetApplicationPause(bool pause) = 0;
+    virtual void FixedUpdate() = 0;
+    virtual void Update() = 0;
+    virtual void StopVideoTextures() = 0;
+    virtual void UpdateVideoTextures() = 0;
+    virtual void PauseVideoTextures() = 0;
+    virtual void SuspendVideoTextures() = 0;
+    virtual void ResumeVideoTextures() = 0;
+    // CreateMovieTextureFromWWW, CreateAudioClipFromWWW: declared by the audio module.
+    virtual bool IsFormatSupportedByPlatform(const char* type) = 0;
+    virtual FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter* filter) = 0;
+    virtual AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour* behaviour) = 0;
+    virtual void DeleteAudioCustomFilter(AudioCustomFilter* filter) = 0;
+    virtual FMOD::DSP* GetDSPFromAudioCustomFilter(AudioCustomFilter* filter) = 0;
+    virtual void SetBypassOnDSP(FMOD::DSP* dsp, bool bypass) = 0;
+    virtual void AudioManagerAwakeFromLoad(AwakeFromLoadMode mode) = 0;
+
+protected:
+    ~IAudio() {}
+};
+
+class IPhysics
+{
+public:
+    // SetRigidBodyState through DeleteMemoryStream (17 operations, ConvertContactToMono
+    // sixth): declared by the 3D physics module.
+protected:
+    ~IPhysics() {}
+};
+
+class IPhysics2D
+{
+public:
+    virtual ~IPhysics2D() {}
+    virtual void FixedUpdate() = 0;
+    virtual void DynamicUpdate() = 0;
+    // ConvertCollision2DToScripting, Raycast, GetGameObjectForRaycastHit: declared by
+    // the 2D physics module.
+};
+
+// A raycast of a batch: the segment from start to end.
+struct BatchedRaycast
+{
+    Vector3f start;
+    Vector3f end;
+};
+
+class IRaycast
+{
+public:
+    virtual ~IRaycast() {}
+    // BatchIntersect, Raycast, RaycastAll, GetGameObjectForRaycastHit: declared by the
+    // 3D physics module.
+
+    // Whether the box around the ray segment of that length touches one of the
+    // boxes (touching counts); false for none.
+    bool IntersectAny(const Ray& ray, float length, const AABB* boxes, size_t count) const;
+    bool IntersectAny(const BatchedRaycast& raycast, const AABB* boxes, size_t count) const;
+    // The box around every start and end point; an empty array gives the empty box.
+    MinMaxAABB ComputeBatchAABB(const BatchedRaycast* raycasts, size_t count) const;
+};
+
+class IAnimation
+{
+public:
+    // PathHashesToIndices, RegisterIAnimationBinding, GetReadWriteGlobalSpaceSkeletonPoseFence:
+    // declared by the animation module.
+    virtual ~IAnimation() {}
+};
+
+class IAnimationStateNetworkProvider
+{
+public:
+    // GetNetworkAnimationStateCount, GetNetworkAnimationState, SetNetworkAnimationState:
+    // declared by the animation module.
+protected:
+    ~IAnimationStateNetworkProvider() {}
+};
+
+class ITerrainManager
+{
+public:
+    virtual ~ITerrainManager() {}
+    // Heightmap_GetPxHeightField through ReconnectTerrainData: declared by the terrain module.
+};
+
+class ITerrainPhysics
+{
+public:
+    // AttachTerrainCollider: declared by the terrain physics module.
+protected:
+    ~ITerrainPhysics() {}
+};
+
+class IUmbra
+{
+public:
+    // LoadUmbraTome through CullBoundingSpheresUmbra: declared by the occlusion module.
+protected:
+    ~IUmbra() {}
+};
+
+class IEnlighten
+{
+public:
+    // FastUpdateEmissive, ScheduleMaterialUpdate, SyncRuntimeData, UpdateAllMaterials:
+    // declared by the realtime GI module.
+protected:
+    ~IEnlighten() {}
+};
+
+namespace TextRendering
+{
+class ITextRendering
+{
+public:
+    // TMGenGet, TMGenGetCursorPosition and TMGenGetCursorIndexAtPosition come first:
+    // declared by the text module.
+    // Drops the cached text meshes; the engine calls it while it destroys every object.
+    virtual void TMGenFlush() = 0;
+    // FontGetNumCharactersThatFitWithinWidth: declared by the text module.
+protected:
+    ~ITextRendering() {}
+};
+
+ITextRendering* GetITextRendering();
+void SetITextRendering(ITextRendering* module);
+}
+
+class IParticleSystem
+{
+public:
+    virtual void SyncJobs() = 0;
+
+protected:
+    ~IParticleSystem() {}
+};
+
+class IIMGUI
+{
+public:
+    // MonoBehaviourDoGUI, AddGUIScript, ClearDeveloperConsole, SetDeveloperConsoleVisible,
+    // IsDeveloperConsoleVisible: declared by the immediate-mode GUI module.
+protected:
+    ~IIMGUI() {}
+};
+
+class IVRDevice
+{
+public:
+    virtual ~IVRDevice() {}
+    // BeginFrame through InitializeGfxResources and the rest of the device's 45
+    // operations are declared by the VR module; the player itself calls these three.
+    virtual void RequestRecreate() = 0;
+    virtual void SetPause(bool pause) = 0;
+    virtual bool GetDisableVSync() = 0;
+};
+
+// Not called through the registry in the player: readers only test for null.
+class INetwork
+{
+protected:
+    ~INetwork() {}
+};
+class IApplication
+{
+protected:
+    ~IApplication() {}
+};
+class IClusterRenderer
+{
+protected:
+    ~IClusterRenderer() {}
+};
+
+IAudio* GetIAudio();
+void SetIAudio(IAudio* module);
+IPhysics* GetIPhysics();
+void SetIPhysics(IPhysics* module);
+IPhysics2D* GetIPhysics2D();
+void SetIPhysics2D(IPhysics2D* module);
+IRaycast* GetRaycastInterface();
+void SetRaycastInterface(IRaycast* module);
+IAnimation* GetIAnimation();
+void SetIAnimation(IAnimation* module);
+IAnimationStateNetworkProvider* GetIAnimationStateNetworkProvider();
+void SetIAnimationStateNetworkProvider(IAnimationStateNetworkProvider* module);
+ITerrainManager* GetITerrainManager();
+void SetITerrainManager(ITerrainManager* module);
+ITerrainPhysics* GetITerrainPhysics();
+void SetITerrainPhysics(ITerrainPhysics* module);
+IUmbra* GetIUmbra();
+void SetIUmbra(IUmbra* module);
+IEnlighten* GetIEnlighten();
+void SetIEnlighten(IEnlighten* module);
+IParticleSystem* GetIParticleSystem();
+void SetIParticleSystem(IParticleSystem* module);
+IIMGUI* GetIIMGUI();
+void SetIIMGUI(IIMGUI* module);
+IVRDevice* GetIVRDevice();
+void SetIVRDevice(IVRDevice* module);
+INetwork* GetINetwork();
+void SetINetwork(INetwork* module);
+IApplication* GetIApplication();
+void SetIApplication(IApplication* module);
+IClusterRenderer* GetIClusterRenderer();
+void SetIClusterRenderer(IClusterRenderer* module);
+
+// The one generator of the script-facing random functions, seeded once at
+// static initialisation from the wall-clock time in seconds.
+Rand& GetScriptingRand();

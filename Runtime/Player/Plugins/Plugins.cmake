@@ -1,0 +1,4 @@
+list(APPEND PLAYER_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/NativePlugins.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PreloadedPlugins.cpp
+)

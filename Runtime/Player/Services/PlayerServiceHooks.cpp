@@ -1,0 +1,12 @@
+#include "Runtime/Player/Services/PlayerServiceHooks.h"
+
+namespace
+{
+// Zero-filled before any static constructor runs.
+PlayerServiceHooks s_Hooks;
+}
+
+PlayerServiceHooks& GetPlayerServiceHooks()
+{
+    return s_Hooks;
+}

@@ -1,0 +1,205 @@
+// The classes and methods the engine calls, the class-ID maps and the
+// script-cache registry.
+#include <algorithm>
+
+#include "Runtime/Files/File.h"
+#include "Runtime/Mono/Backend/ScriptingClasses.h"
+#include "Runtime/Mono/Host/MonoRuntime.h"
+#include "Runtime/Mono/Manager/MonoManager.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Objects/ClassIDs.h"
+#include "Tests/Mono/MonoTestClasses.h"
+#include "Tests/Mono/MonoTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+class CommonScriptingClassesTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { LoadTestScripts(); }
+    static MonoManager& Manager() { return *LoadTestScripts().manager; }
+};
+
+std::string FullName(MonoClass* klass)
+{
+    std::string nameSpace = mono_class_get_namespace(klass);
+    return nameSpace.empty() ? mono_class_get_name(klass) : nameSpace + "." + mono_class_get_name(klass);
+}
+}  // namespace
+
+TEST_F(CommonScriptingClassesTest, TheEngineAssemblyHasEveryRequiredEntry)
+{
+    EXPECT_EQ(MonoManager::kEverythingLoaded, LoadTestScripts().result);
+    EXPECT_TRUE(LoadTestScripts().errors.empty()) << LoadTestScripts().errors[0];
+    const CommonScriptingClasses& classes = Manager().GetCommonClasses();
+    struct Case
+    {
+        MonoClass* klass;
+        const char* fullName;
+    };
+    const Case cases[] = {
+        {classes.monoBehaviour, "VezodEngine.MonoBehaviour"},
+        {classes.engineObject, "VezodEngine.Object"},
+        {classes.sphericalHarmonicsL2, "VezodEngine.Rendering.SphericalHarmonicsL2"},
+        {classes.reflectionProbeBlendInfo, "VezodEngine.Rendering.ReflectionProbeBlendInfo"},
+        {classes.gcUserProfileData, "VezodEngine.SocialPlatforms.GameCenter.GcUserProfileData"},
+        {classes.formerlySerializedAsAttribute, "VezodEngine.Serialization.FormerlySerializedAsAttribute"},
+        {classes.iEnumerator, "System.Collections.IEnumerator"},
+        {classes.stringClass, "System.String"},
+        {classes.enumClass, "System.Enum"},
+        {classes.collision, "VezodEngine.Collision"},
+        {classes.eventSecondEntry, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.fullName == nullptr)
+        {
+            EXPECT_EQ(nullptr, c.klass) << "an optional entry the assembly lacks stays null";
+            continue;
+        }
+        ASSERT_NE(nullptr, c.klass) << c.fullName;
+        EXPECT_EQ(c.fullName, FullName(c.klass));
+    }
+    EXPECT_EQ(mono_class_get_image(classes.engineObject), classes.engineImage);
+    ASSERT_NE(nullptr, classes.floatArray);
+    EXPECT_EQ(mono_get_single_class(), mono_class_get_element_class(classes.floatArray));
+    EXPECT_FALSE(classes.extractStringFromExceptionInternal.IsNull());
+    EXPECT_FALSE(classes.iEnumeratorMoveNext.IsNull());
+    EXPECT_FALSE(classes.cameraFireOnPostRender.IsNull());
+    EXPECT_TRUE(classes.beginGUI.IsNull()) << "optional methods the assembly lacks stay null";
+}
+
+TEST_F(CommonScriptingClassesTest, EngineClassesMapToTheirManagedClassOrTheNearestBasesOne)
+{
+    struct Case
+    {
+        int classID;
+        const char* managed;
+    };
+    const Case cases[] = {
+        {kObjectClassID, "VezodEngine.Object"},
+        {kTransformClassID, "VezodEngine.Transform"},
+        {kGameObjectClassID, "VezodEngine.GameObject"},
+        // No managed class of their own: the nearest base that has one.
+        {kMeshRendererClassID, "VezodEngine.Component"},
+        {kTagManagerClassID, "VezodEngine.Object"},
+        {kMonoTestComponentClassID, "VezodEngine.Component"},
+        // Found outside the engine namespace.
+        {kAudioMixerGroupClassID, "VezodEngine.Audio.AudioMixerGroup"},
+        {kDirectorPlayerClassID, "VezodEngine.Experimental.Director.DirectorPlayer"},
+        {kAnimatorClassID, "VezodEngine.Animator"},
+    };
+    for (const Case& c : cases)
+    {
+        MonoClass* klass = Manager().ClassIDToScriptingClass(c.classID);
+        ASSERT_NE(nullptr, klass) << c.classID;
+        EXPECT_EQ(c.managed, FullName(klass)) << c.classID;
+        EXPECT_EQ(klass, gClassIDToClass[c.classID]);
+        EXPECT_NE(nullptr, gClassIDToVTable[c.classID]);
+    }
+    EXPECT_EQ(kLargestClassID - 1, Manager().GetClassIDToScriptingClassSize() - 1);
+}
+
+TEST_F(CommonScriptingClassesTest, ManagedClassesMapBackOnlyToAClassOfTheirOwnName)
+{
+    MonoClass* transform = Manager().ClassIDToScriptingClass(kTransformClassID);
+    EXPECT_EQ(kTransformClassID, Manager().ClassIDForScriptingClass(transform));
+    EXPECT_EQ(kAudioMixerGroupClassID, Manager().ClassIDForScriptingClass(Manager().ClassIDToScriptingClass(kAudioMixerGroupClassID)));
+    EXPECT_EQ(-1, Manager().ClassIDForScriptingClass(GameClass("TestScriptBehaviour")));
+    EXPECT_EQ(-1, Manager().ClassIDForScriptingClass(GameClass("MonoTestComponent"))) << "not in the engine assembly";
+
+    int classID = -1;
+    bool isSealed = false;
+    ASSERT_TRUE(scripting_class_get_vornaclassinformation(transform, classID, isSealed));
+    EXPECT_EQ(kTransformClassID, classID);
+    EXPECT_EQ(Object::IsClassIDSealed(kTransformClassID), isSealed);
+    MonoClass* camera = Manager().GetCommonClasses().camera;
+    ASSERT_TRUE(scripting_class_get_vornaclassinformation(camera, classID, isSealed));
+    EXPECT_EQ(kCameraClassID, classID);
+    EXPECT_TRUE(isSealed);
+}
+
+TEST_F(CommonScriptingClassesTest, WrappersAreInstantiatedWithoutAConstructor)
+{
+    MonoObject* wrapper = Manager().InstantiateScriptingWrapperForClassID(kTransformClassID);
+    ASSERT_NE(nullptr, wrapper);
+    EXPECT_EQ(Manager().ClassIDToScriptingClass(kTransformClassID), mono_object_get_class(wrapper));
+    EXPECT_EQ(nullptr, Manager().InstantiateScriptingWrapperForClassID(kLargestClassID + 5));
+    EXPECT_EQ(nullptr, Manager().CreateInstance(nullptr));
+    EXPECT_NE(nullptr, Manager().CreateInstance(GameClass("Square")));
+}
+
+namespace
+{
+bool TheMinimalEngineAssemblyReportsWhatItLacks()
+{
+    std::string data = MonoTestFolder("DataMinimalEngine");
+    StartMonoForTests(data);
+    LogCapture capture;
+    MonoManager* manager = MakeMonoManager({"VezodEngine.dll"});
+    CHECK_IN_CHILD(manager->ReloadAssembly() == MonoManager::kEverythingLoaded);
+    std::vector<std::string> errors = capture.Errors();
+    auto has = [&](const std::string& text) { return std::find(errors.begin(), errors.end(), text) != errors.end(); };
+    CHECK_IN_CHILD(has("Unable to find type [VezodEngine.dll]VezodEngine.Component"));
+    CHECK_IN_CHILD(has("Unable to find type [VezodEngine.dll]VezodEngine.Rendering.SphericalHarmonicsL2"));
+    CHECK_IN_CHILD(has("Unable to find method InvokeMember in [VezodEngine.dll]VezodEngine.SetupCoroutine"));
+    CHECK_IN_CHILD(has("Mono Class HideInInspector couldn't be found! This might lead to random crashes later on!"));
+    CHECK_IN_CHILD(!has("Unable to find type [VezodEngine.dll]VezodEngine.MonoBehaviour"));
+    CHECK_IN_CHILD(!has("Unable to find type [VezodEngine.dll]VezodEngine.Vector2"));
+    CHECK_IN_CHILD(std::count_if(errors.begin(), errors.end(), [](const std::string& e) { return e.find("[mscorlib.dll]") != std::string::npos; }) == 0);
+    const CommonScriptingClasses& classes = manager->GetCommonClasses();
+    CHECK_IN_CHILD(classes.monoBehaviour != nullptr && classes.component == nullptr && classes.int32 != nullptr);
+    // Wrapped by the nearest base with a managed class: Object for everything.
+    CHECK_IN_CHILD(FullName(manager->ClassIDToScriptingClass(kTransformClassID)) == "VezodEngine.Object");
+    return true;
+}
+}  // namespace
+
+TEST(CommonScriptingClassesMissing, TheMinimalEngineAssemblyReportsEveryMissingEntryAndGoesOn)
+{
+    EXPECT_IN_FRESH_PROCESS(TheMinimalEngineAssemblyReportsWhatItLacks);
+}
+
+namespace
+{
+class TestCache : public ScriptCacheRegistryEntry
+{
+public:
+    TestCache(const std::string& identifier, int references) : m_Hash(GenerateMonoScriptCacheHash(identifier)), m_References(references) {}
+    uint32_t GetRegistryHash() const override { return m_Hash; }
+    int RefCount() const override { return m_References; }
+    void Release() override { --m_References; }
+
+    uint32_t m_Hash;
+    int m_References;
+};
+}  // namespace
+
+TEST_F(CommonScriptingClassesTest, TheScriptCacheRegistryKeepsTheFirstCacheOfAHash)
+{
+    ScriptingManager& manager = Manager();
+    TestCache first("Assembly-CSharp:Game:A", 2);
+    TestCache sameName("Assembly-CSharp:Game:A", 2);
+    TestCache other("Assembly-CSharp:Game:B", 1);
+    manager.RegisterScriptCache(&first);
+    manager.RegisterScriptCache(&sameName);
+    manager.RegisterScriptCache(&other);
+    EXPECT_EQ(&first, manager.GetMonoScriptCache("Assembly-CSharp:Game:A"));
+    EXPECT_EQ(nullptr, manager.GetMonoScriptCache("Assembly-CSharp:Game:Missing"));
+    dynamic_array<ScriptCacheRegistryEntry*> all(kMemTempAlloc);
+    all.push_back(nullptr);
+    manager.GetAllMonoScriptCaches(all);
+    ASSERT_EQ(3u, all.size()) << "appended after what the array held";
+    EXPECT_LT(all[1]->GetRegistryHash(), all[2]->GetRegistryHash());
+
+    // Still referenced elsewhere: stays. Only the registry's reference left: goes.
+    manager.NotifyScriptCacheRelease(first.m_Hash);
+    EXPECT_EQ(&first, manager.GetMonoScriptCache(first.m_Hash));
+    first.m_References = 1;
+    manager.NotifyScriptCacheRelease(first.m_Hash);
+    EXPECT_EQ(nullptr, manager.GetMonoScriptCache(first.m_Hash));
+    EXPECT_EQ(0, first.m_References);
+    manager.NotifyScriptCacheRelease(other.m_Hash);
+    EXPECT_EQ(nullptr, manager.GetMonoScriptCache(other.m_Hash));
+}

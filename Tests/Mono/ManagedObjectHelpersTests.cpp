@@ -1,0 +1,202 @@
+// Game objects and components made for scripts, wrappers, and collisions
+// turned into managed collision objects.
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/Backend/ScriptingClasses.h"
+#include "Runtime/Mono/Backend/ScriptingMethods.h"
+#include "Runtime/Mono/Backend/ScriptingObjects.h"
+#include "Runtime/Mono/Backend/ScriptingStrings.h"
+#include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
+#include "Runtime/Mono/ICalls/InternalCallRegistration.h"
+#include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
+#include "Runtime/Mono/Invocation/ScriptingInvocation.h"
+#include "Runtime/Mono/Manager/MonoManager.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "Tests/Mono/MonoTestClasses.h"
+#include "Tests/Mono/MonoTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+class ManagedObjectHelpers : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { LoadTestScripts(); }
+    static MonoManager& Manager() { return *LoadTestScripts().manager; }
+
+    void TearDown() override
+    {
+        for (Vezod::GameObject* gameObject : m_Made)
+            DestroyObjectHighLevel(gameObject, false);
+    }
+
+    Vezod::GameObject* Make(const char* name)
+    {
+        Vezod::GameObject* gameObject = MonoCreateGameObject(name);
+        m_Made.push_back(gameObject);
+        return gameObject;
+    }
+
+    std::vector<Vezod::GameObject*> m_Made;
+};
+
+std::string ClassNameOf(MonoObject* object)
+{
+    return object != nullptr ? mono_class_get_name(mono_object_get_class(object)) : "<null>";
+}
+}  // namespace
+
+TEST_F(ManagedObjectHelpers, GameObjectsForScriptsGetATransform)
+{
+    Vezod::GameObject* unnamed = Make(nullptr);
+    EXPECT_STREQ("New Game Object", unnamed->GetName());
+    EXPECT_TRUE(unnamed->IsActive());
+    ASSERT_EQ(1, unnamed->GetComponentCount());
+    EXPECT_EQ(kTransformClassID, unnamed->GetComponentClassIDAtIndex(0));
+    EXPECT_STREQ("", Make("")->GetName());
+}
+
+TEST_F(ManagedObjectHelpers, WrappersAreMadeOnceAndHoldTheObject)
+{
+    Vezod::GameObject* gameObject = Make("Wrapped");
+    MonoObject* wrapper = Scripting::ScriptingWrapperFor(gameObject);
+    ASSERT_NE(nullptr, wrapper);
+    EXPECT_EQ("GameObject", ClassNameOf(wrapper));
+    EXPECT_EQ(wrapper, Scripting::ScriptingWrapperFor(gameObject));
+    EXPECT_EQ(gameObject->GetInstanceID(), Scripting::GetInstanceIDFromScriptingWrapper(wrapper));
+    EXPECT_EQ(gameObject, Scripting::GetCachedPtrFromScriptingWrapper(wrapper));
+    EXPECT_EQ(wrapper, gameObject->GetCachedScriptingObject());
+    // The handle pins it: collections do not move it under the native pointer.
+    mono_gc_collect(mono_gc_max_generation());
+    EXPECT_EQ(gameObject, Scripting::GetCachedPtrFromScriptingWrapper(gameObject->GetCachedScriptingObject()));
+    EXPECT_EQ(nullptr, Scripting::ScriptingWrapperFor(nullptr));
+    EXPECT_EQ(0, Scripting::GetInstanceIDFromScriptingWrapper(nullptr));
+    // Destroying the object detaches its wrapper.
+    uint32_t keep = mono_gchandle_new(wrapper, 1);
+    DestroyObjectHighLevel(gameObject, false);
+    m_Made.clear();
+    EXPECT_EQ(nullptr, Scripting::GetCachedPtrFromScriptingWrapper(mono_gchandle_get_target(keep)));
+    mono_gchandle_free(keep);
+}
+
+TEST_F(ManagedObjectHelpers, ComponentsByName)
+{
+    Vezod::GameObject* gameObject = Make("Named");
+    MonoObject* added = MonoAddComponent(*gameObject, "MonoTestComponent");
+    EXPECT_EQ("Component", ClassNameOf(added)) << "wrapped by the nearest base with a managed class";
+    EXPECT_EQ(2, gameObject->GetComponentCount());
+
+    LogCapture capture;
+    EXPECT_EQ(nullptr, MonoAddComponent(*gameObject, "NoSuchComponent"));
+    ASSERT_EQ(1u, capture.Entries().size());
+    EXPECT_EQ(LogType_Log, capture.Entries()[0].type) << "a refusal is a plain log message";
+}
+
+TEST_F(ManagedObjectHelpers, ComponentsByManagedType)
+{
+    Vezod::GameObject* gameObject = Make("Typed");
+    MonoObject* engineType = scripting_class_get_object(GameClass("MonoTestComponent"));
+    EXPECT_EQ("Component", ClassNameOf(MonoAddComponentWithType(*gameObject, engineType)));
+    EXPECT_EQ(kMonoTestComponentClassID, gameObject->GetComponentClassIDAtIndex(1));
+
+    struct Case
+    {
+        MonoObject* type;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {nullptr, "AddComponent asking for invalid type"},
+        {scripting_class_get_object(GameClass("PlainClass")), "AddComponent asking for \"PlainClass\" which is not a Vezod engine type."},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture capture;
+        EXPECT_EQ(nullptr, MonoAddComponentWithType(*gameObject, c.type));
+        ASSERT_EQ(1u, capture.Entries().size());
+        EXPECT_EQ(LogType_Warning, capture.Entries()[0].type);
+        EXPECT_EQ(c.warning, capture.Entries()[0].message);
+    }
+}
+
+TEST_F(ManagedObjectHelpers, AScriptClassGetsItsRuntimeScriptBeforeItIsAdded)
+{
+    TestRuntimeScriptQueries queries;
+    SetRuntimeScriptQueries(&queries);
+    Vezod::GameObject* gameObject = Make("Scripted");
+    LogCapture capture;
+    MonoObject* added = MonoAddComponentWithType(*gameObject, scripting_class_get_object(GameClass("TestScriptBehaviour")));
+    SetRuntimeScriptQueries(nullptr);
+    ASSERT_EQ(1u, queries.created.size());
+    EXPECT_EQ(GameClass("TestScriptBehaviour"), queries.created[0]);
+    // Script behaviours are not producible yet, so the adding itself is refused
+    // and reported on the game object.
+    EXPECT_EQ(nullptr, added);
+    ASSERT_FALSE(capture.Entries().empty());
+    const CapturedLog& refusal = capture.Entries().back();
+    EXPECT_EQ(LogType_Log, refusal.type);
+    EXPECT_EQ("Can't add component because the component 'MonoBehaviour' can't be produced.", refusal.message);
+}
+
+namespace
+{
+std::string DescribeCollision(MonoObject* collision)
+{
+    ScriptingArguments arguments;
+    arguments.AddObject(collision);
+    return InvokeGameString("CollisionText", "Describe", arguments);
+}
+}  // namespace
+
+TEST_F(ManagedObjectHelpers, CollisionsFromEitherSide)
+{
+    // Only the contacts' instance IDs are read from their colliders here; the
+    // physics classes whose wrappers go into the body and collider fields come
+    // with the physics module.
+    Vezod::GameObject* a = Make("A");
+    Vezod::GameObject* b = Make("B");
+    Collision collision;
+    collision.body[0] = collision.body[1] = nullptr;
+    collision.collider[0] = collision.collider[1] = nullptr;
+    collision.impulse = Vector3f(1, 2, 3);
+    collision.relativeVelocity = Vector3f(4, -5, 6);
+    Collision::Contact contact;
+    contact.collider[0] = a;
+    contact.collider[1] = b;
+    contact.point = Vector3f(7, 8, 9);
+    contact.normal = Vector3f(0, 1, 0);
+    collision.contacts.push_back(contact);
+    contact.collider[1] = nullptr;
+    contact.normal = Vector3f(1, 0, 0);
+    collision.contacts.push_back(contact);
+    std::string ids = std::to_string(a->GetInstanceID()) + "," + std::to_string(b->GetInstanceID());
+    std::string swapped = std::to_string(b->GetInstanceID()) + "," + std::to_string(a->GetInstanceID());
+
+    collision.flipped = false;
+    EXPECT_EQ("impulse 1,2,3 velocity -4,5,-6 body null collider null contacts 2 [7,8,9 n 0,1,0 ids " + ids + "] [7,8,9 n 1,0,0 ids " +
+                  std::to_string(a->GetInstanceID()) + ",0]",
+              DescribeCollision(ConvertContactToMono(collision)));
+    collision.flipped = true;
+    EXPECT_EQ("impulse 1,2,3 velocity 4,-5,6 body null collider null contacts 2 [7,8,9 n 0,-1,0 ids " + swapped + "] [7,8,9 n -1,0,0 ids 0," +
+                  std::to_string(a->GetInstanceID()) + "]",
+              DescribeCollision(ConvertContactToMono(collision)));
+
+    collision.contacts.clear();
+    EXPECT_EQ("impulse 1,2,3 velocity 4,-5,6 body null collider null contacts 0", DescribeCollision(ConvertContactToMono(collision)));
+}
+
+TEST(InternalCallTable, TheRegistrationTableRunsEveryCoreExporterInItsOrder)
+{
+    ASSERT_EQ(55, kMonoBindingsRegistrationCount);
+    std::vector<int> seen(kMonoBindingsExporterCount, 0);
+    for (MonoBindingsExporter exporter : sMonoBindingsRegistration)
+        ++seen[exporter];
+    for (int exporter = 0; exporter < kMonoBindingsExporterCount; ++exporter)
+        EXPECT_EQ(exporter == kExportCrashReporterBindings ? 2 : 1, seen[exporter]) << exporter;
+    EXPECT_EQ(kExportBaseClassBindings, sMonoBindingsRegistration[0]);
+    EXPECT_EQ(kExportCrashReporterBindings, sMonoBindingsRegistration[3]);
+    EXPECT_EQ(kExportCrashReporterBindings, sMonoBindingsRegistration[6]);
+    EXPECT_EQ(kExportVezodEngineDebugBindings, sMonoBindingsRegistration[29]);
+    EXPECT_EQ(kExportWindZoneBindings, sMonoBindingsRegistration[54]);
+}

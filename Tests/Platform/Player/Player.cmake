@@ -1,0 +1,5 @@
+list(APPEND PLATFORM_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/PlayerMainTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PlayerProcessSupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PlayerProcessTests.cpp
+)

@@ -1,0 +1,102 @@
+// The player's whole start-up, frames and shutdown in one process, on a bundle
+// that holds the bundled demo game: the settings managers and the first scene
+// are loaded as the demo describes them, frames run, and shutdown leaves no
+// object behind. One test per binary: start-up and shutdown are once per process.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "Platform/Linux/Player/PlayerMain.h"
+#include "Runtime/Core/Misc/CommandLine.h"
+#include "Runtime/Files/ApplicationFolders.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/SceneManager.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Screen/ScreenManager.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Tests/Platform/Player/PlayerProcessSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+// Game objects by name, with the name of their transform's parent ("" at the root).
+std::map<std::string, std::string> SceneHierarchy()
+{
+    std::map<std::string, std::string> hierarchy;
+    dynamic_array<Object*> gameObjects(kMemTempAlloc);
+    Object::FindObjectsOfType(kGameObjectClassID, gameObjects, false);
+    for (Object* object : gameObjects)
+    {
+        Vezod::GameObject& gameObject = *static_cast<Vezod::GameObject*>(object);
+        Transform* transform = static_cast<Transform*>(gameObject.QueryComponentTransform());
+        Transform* parent = transform != nullptr ? transform->GetParent() : nullptr;
+        hierarchy[gameObject.GetName()] = parent != nullptr ? parent->GetGameObjectPtr()->GetName() : "";
+    }
+    return hierarchy;
+}
+}
+
+TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
+{
+    PlayerBundle bundle("Boot");
+    bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data");
+    const char* argv[] = {"vezod-player", "-batchmode"};
+    SetupArgv(2, argv);
+    if (!FileSystemIsMounted())
+        FileSystem::Start();
+    SetApplicationPath(bundle.Path());
+
+    LogCapture log;
+    ASSERT_EQ(SelectDataFolder(), bundle.Path() + "/Contents/Resources/Data");
+    // The ordered set-up of the process entry (a failed step would end the
+    // process with exit code 1).
+    SetupVezodPlayer(true, 2, argv);
+    EXPECT_TRUE(IsEngineGraphicsInitialized());
+    EXPECT_TRUE(GetScreenManager().GetAllowCursorLock());
+    // A second start of the graphics half succeeds without doing anything.
+    ASSERT_TRUE(InitializeEngineGraphics(true));
+    const std::string versionLine = std::string("Initialize engine version: ") + GetEngineVersionText() + "\n";
+    size_t version = log.Console().find(versionLine);
+    ASSERT_NE(version, std::string::npos) << log.Console();
+    EXPECT_EQ(log.Console().find(versionLine, version + 1), std::string::npos) << "printed twice";
+
+    // The settings the demo's description gives.
+    ASSERT_NE(GetPlayerSettingsPtr(), nullptr);
+    EXPECT_EQ(GetPlayerSettingsPtr()->productName, "Vezod Demo");
+    EXPECT_EQ(GetPlayerSettingsPtr()->companyName, "Vezod");
+    ASSERT_NE(GetBuildSettingsPtr(), nullptr);
+    EXPECT_EQ(PlayerGetSceneCount(), 1);
+    EXPECT_EQ(PlayerGetLoadedSceneName(), "Orbits");
+    ASSERT_NE(GetTimeManagerPtr(), nullptr);
+    EXPECT_EQ(GetTimeManagerPtr()->GetFixedDeltaTime(), 0.02f);
+    EXPECT_EQ(GetTimeManagerPtr()->GetMaximumDeltaTime(), 0.33333334f);
+    EXPECT_EQ(GetScreenManager().GetWidth(), 640);
+
+    // The first scene: its game objects with their hierarchy.
+    std::map<std::string, std::string> expected = {{"Sun", ""}, {"Planet", "Sun"}, {"Moon", "Planet"}, {"Comet", ""}};
+    EXPECT_EQ(SceneHierarchy(), expected);
+    ASSERT_GE(GetSceneManager().GetSceneCount(), 1);
+    EXPECT_TRUE(GetSceneManager().GetSceneAt(0)->IsLoaded());
+
+    for (int frame = 0; frame < 5; ++frame)
+        PlayerLoop(true, true, nullptr);
+    EXPECT_EQ(GetTimeManagerPtr()->GetFrameCount(), 5);
+
+    SetPlayerQuitRequested(true);
+    ASSERT_TRUE(GetPlayerQuitRequested());
+    EXPECT_TRUE(PlayerCleanup(false));
+    EXPECT_FALSE(IsEngineGraphicsInitialized());
+    // Without graphics their clean-up has nothing to do and still succeeds.
+    EXPECT_TRUE(CleanupEngineGraphics());
+    EXPECT_EQ(Object::GetLoadedObjectCount(), 0u);
+    EXPECT_EQ(GetScreenManagerPtr(), nullptr);
+    SetApplicationPath(std::string());
+    SetupArgv(0, nullptr);
+}

@@ -1,0 +1,184 @@
+#include "Tests/Platform/Player/PlayerProcessSupport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace
+{
+void Run(const std::string& command)
+{
+    if (system(command.c_str()) != 0)
+        ADD_FAILURE() << "failed: " << command;
+}
+
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}
+
+std::string ReadPlayerFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+PlayerBundle::PlayerBundle(const std::string& name)
+{
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/player-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    m_Root = mkdtemp(buffer.data()) != nullptr ? buffer.data() : "";
+    m_Bundle = m_Root + "/" + name + ".app";
+    MakeFolder(m_Bundle + "/Contents/MacOS");
+    std::string executable = m_Bundle + "/Contents/MacOS/vezod-player";
+    // A hard link when the build folder is on the same file system, else a copy.
+    if (link(VEZOD_PLAYER_EXECUTABLE, executable.c_str()) != 0)
+        Run("cp '" VEZOD_PLAYER_EXECUTABLE "' '" + executable + "'");
+}
+
+PlayerBundle::~PlayerBundle()
+{
+    if (!m_Root.empty())
+        Run("rm -rf '" + m_Root + "'");
+}
+
+void PlayerBundle::AddDemoData(const std::string& folder) const
+{
+    MakeFolder(folder);
+    Run("cp -R '" VEZOD_DEMO_DATA_DIR "/.' '" + folder + "/'");
+}
+
+void PlayerBundle::WriteFile(const std::string& path, const std::string& bytes) const
+{
+    MakeFolder(path.substr(0, path.rfind('/')));
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void PlayerBundle::MakeFolder(const std::string& path) const
+{
+    Run("mkdir -p '" + path + "'");
+}
+
+PlayerProcess::PlayerProcess(const PlayerBundle& bundle, const std::vector<std::string>& arguments)
+{
+    static int s_Runs = 0;
+    m_OutputPath = bundle.Root() + "/console-" + std::to_string(++s_Runs) + ".txt";
+    std::string executable = bundle.Path() + "/Contents/MacOS/vezod-player";
+    std::vector<std::string> argvStorage(1, executable);
+    argvStorage.insert(argvStorage.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : argvStorage)
+        argv.push_back(&argument[0]);
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_OutputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), environ) == 0)
+        m_Pid = pid;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+PlayerProcess::~PlayerProcess()
+{
+    if (m_Pid > 0)
+    {
+        kill(m_Pid, SIGKILL);
+        Reap(true);
+    }
+}
+
+bool PlayerProcess::Reap(bool block)
+{
+    int status = 0;
+    pid_t result;
+    do
+        result = waitpid(m_Pid, &status, block ? 0 : WNOHANG);
+    while (result < 0 && errno == EINTR);
+    if (result != m_Pid)
+        return false;
+    m_Pid = -1;
+    if (WIFEXITED(status))
+        m_ExitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        m_TermSignal = WTERMSIG(status);
+    return true;
+}
+
+bool PlayerProcess::WaitForText(const std::string& path, const std::string& text, double timeoutSeconds)
+{
+    double deadline = Now() + timeoutSeconds;
+    for (;;)
+    {
+        if (ReadPlayerFile(path).find(text) != std::string::npos)
+            return true;
+        if (m_Pid <= 0 || Reap(false) || Now() > deadline)
+            return ReadPlayerFile(path).find(text) != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void PlayerProcess::Signal(int signal) const
+{
+    if (m_Pid > 0)
+        kill(m_Pid, signal);
+}
+
+bool PlayerProcess::WaitForExit(double timeoutSeconds)
+{
+    if (m_Pid <= 0)
+        return true;
+    // A process file descriptor becomes readable when the child ends.
+    int pidfd = static_cast<int>(syscall(SYS_pidfd_open, m_Pid, 0));
+    if (pidfd >= 0)
+    {
+        pollfd wait = {pidfd, POLLIN, 0};
+        int ready;
+        do
+            ready = poll(&wait, 1, static_cast<int>(timeoutSeconds * 1000));
+        while (ready < 0 && errno == EINTR);
+        close(pidfd);
+        if (ready > 0)
+            return Reap(true);
+    }
+    else
+    {
+        double deadline = Now() + timeoutSeconds;
+        while (Now() < deadline)
+        {
+            if (Reap(false))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    if (m_Pid > 0 && Reap(false))
+        return true;
+    return false;
+}
+
+std::string PlayerProcess::Output() const
+{
+    return ReadPlayerFile(m_OutputPath);
+}

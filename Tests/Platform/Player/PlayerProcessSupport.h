@@ -1,0 +1,64 @@
+// Fixture bundles for the real player executable and a way to run it: a bundle
+// of its own per test (the executable linked or copied in, because the player
+// finds its bundle from /proc/self/exe), with the demo game's data where the
+// test wants it, run with its console in a file and waited for with a bound.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class PlayerBundle
+{
+public:
+    explicit PlayerBundle(const std::string& name);
+    ~PlayerBundle();
+    PlayerBundle(const PlayerBundle&) = delete;
+    PlayerBundle& operator=(const PlayerBundle&) = delete;
+
+    // <root>/<name>.app and the folder that holds it.
+    const std::string& Path() const { return m_Bundle; }
+    const std::string& Root() const { return m_Root; }
+    // Copies the demo game's data folder into the folder (created).
+    void AddDemoData(const std::string& folder) const;
+    // A file with these bytes (its folder created).
+    void WriteFile(const std::string& path, const std::string& bytes) const;
+    void MakeFolder(const std::string& path) const;
+
+private:
+    std::string m_Root;
+    std::string m_Bundle;
+};
+
+class PlayerProcess
+{
+public:
+    // Starts the bundle's player with the arguments; the console (standard output
+    // and standard error) goes to a file of the bundle's root.
+    PlayerProcess(const PlayerBundle& bundle, const std::vector<std::string>& arguments);
+    ~PlayerProcess();
+    PlayerProcess(const PlayerProcess&) = delete;
+    PlayerProcess& operator=(const PlayerProcess&) = delete;
+
+    bool Started() const { return m_Pid > 0; }
+    // Waits until the console holds the text; false after the timeout or when the
+    // player ended first.
+    bool WaitForOutput(const std::string& text, double timeoutSeconds) { return WaitForText(m_OutputPath, text, timeoutSeconds); }
+    // The same for another file the player writes.
+    bool WaitForText(const std::string& path, const std::string& text, double timeoutSeconds);
+    void Signal(int signal) const;
+    // Waits for the exit; false when the player did not end in time (then killed).
+    bool WaitForExit(double timeoutSeconds);
+    int ExitCode() const { return m_ExitCode; }
+    int TermSignal() const { return m_TermSignal; }
+    std::string Output() const;
+
+private:
+    bool Reap(bool block);
+
+    int m_Pid = -1;
+    int m_ExitCode = -1;
+    int m_TermSignal = 0;
+    std::string m_OutputPath;
+};
+
+std::string ReadPlayerFile(const std::string& path);

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ctime>
+
+#include "Runtime/Core/Math/Rand.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
+
+namespace
+{
+class TestRaycast : public IRaycast
+{
+};
+
+// Every slot answers null until a module registers, and again after it clears.
+template<class Interface, class Implementation>
+void ExpectSlotRoundTrip(Interface* (*get)(), void (*set)(Interface*))
+{
+    EXPECT_EQ(get(), nullptr);
+    static Implementation implementation;
+    set(&implementation);
+    EXPECT_EQ(get(), &implementation);
+    set(nullptr);
+    EXPECT_EQ(get(), nullptr);
+}
+
+class TestVR : public IVRDevice
+{
+public:
+    void RequestRecreate() override {}
+    void SetPause(bool) override {}
+    bool GetDisableVSync() override { return false; }
+};
+class TestParticles : public IParticleSystem
+{
+public:
+    void SyncJobs() override {}
+};
+class TestText : public TextRendering::ITextRendering
+{
+public:
+    void TMGenFlush() override {}
+};
+class TestNetwork : public INetwork
+{
+};
+}
+
+TEST(ModuleInterfaces, SlotsAreNullUnlessAModuleRegisters)
+{
+    ExpectSlotRoundTrip<IRaycast, TestRaycast>(&GetRaycastInterface, &SetRaycastInterface);
+    ExpectSlotRoundTrip<IVRDevice, TestVR>(&GetIVRDevice, &SetIVRDevice);
+    ExpectSlotRoundTrip<IParticleSystem, TestParticles>(&GetIParticleSystem, &SetIParticleSystem);
+    ExpectSlotRoundTrip<TextRendering::ITextRendering, TestText>(&TextRendering::GetITextRendering, &TextRendering::SetITextRendering);
+    ExpectSlotRoundTrip<INetwork, TestNetwork>(&GetINetwork, &SetINetwork);
+    EXPECT_EQ(GetIAudio(), nullptr);
+    EXPECT_EQ(GetIPhysics(), nullptr);
+    EXPECT_EQ(GetIPhysics2D(), nullptr);
+    EXPECT_EQ(GetIAnimation(), nullptr);
+    EXPECT_EQ(GetIAnimationStateNetworkProvider(), nullptr);
+    EXPECT_EQ(GetITerrainManager(), nullptr);
+    EXPECT_EQ(GetITerrainPhysics(), nullptr);
+    EXPECT_EQ(GetIUmbra(), nullptr);
+    EXPECT_EQ(GetIEnlighten(), nullptr);
+    EXPECT_EQ(GetIIMGUI(), nullptr);
+    EXPECT_EQ(GetIApplication(), nullptr);
+    EXPECT_EQ(GetIClusterRenderer(), nullptr);
+}
+
+TEST(ModuleInterfaces, RayAgainstBoxes)
+{
+    TestRaycast raycast;
+    const AABB boxes[] = {
+        AABB(Vector3f(5.0f, 5.0f, 5.0f), Vector3f(1.0f, 1.0f, 1.0f)),
+        AABB(Vector3f(1.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f)),  // touches the origin with its face
+    };
+    struct Case
+    {
+        Vector3f origin;
+        Vector3f direction;
+        float length;
+        size_t count;
+        bool hit;
+    };
+    const Case cases[] = {
+        // Length 0: a box of no extent at the origin still touches box 1.
+        {Vector3f(0, 0, 0), Vector3f(1, 0, 0), 0.0f, 2, true},
+        {Vector3f(0, 0, 0), Vector3f(1, 0, 0), 0.0f, 1, false},
+        // A negative direction still gives a positive extent: it reaches box 0 backwards.
+        {Vector3f(10, 10, 10), Vector3f(-1, -1, -1), 4.5f, 1, true},
+        {Vector3f(10, 10, 10), Vector3f(-1, -1, -1), 3.0f, 1, false},
+        {Vector3f(0, 0, 0), Vector3f(1, 0, 0), 10.0f, 0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(raycast.IntersectAny(Ray(c.origin, c.direction), c.length, boxes, c.count), c.hit);
+
+    BatchedRaycast segment = {Vector3f(10, 10, 10), Vector3f(5.5f, 5.5f, 5.5f)};
+    EXPECT_TRUE(raycast.IntersectAny(segment, boxes, 1));
+    segment.end = Vector3f(7.0f, 7.0f, 7.0f);
+    EXPECT_FALSE(raycast.IntersectAny(segment, boxes, 1));
+}
+
+TEST(ModuleInterfaces, BatchBox)
+{
+    TestRaycast raycast;
+    BatchedRaycast one = {Vector3f(1, 2, 3), Vector3f(-1, 5, 3)};
+    MinMaxAABB box = raycast.ComputeBatchAABB(&one, 1);
+    EXPECT_EQ(box.GetMin(), Vector3f(-1, 2, 3));
+    EXPECT_EQ(box.GetMax(), Vector3f(1, 5, 3));
+
+    MinMaxAABB empty = raycast.ComputeBatchAABB(nullptr, 0);
+    EXPECT_TRUE(std::isinf(empty.GetMin().x) && empty.GetMin().x > 0);
+    EXPECT_TRUE(std::isinf(empty.GetMax().z) && empty.GetMax().z < 0);
+    EXPECT_FALSE(empty.IsValid());
+}
+
+TEST(ModuleInterfaces, RandSeedingAndSteps)
+{
+    Rand rand(1);
+    EXPECT_EQ(rand.x, 0x00000001u);
+    EXPECT_EQ(rand.y, 0x6C078966u);
+    EXPECT_EQ(rand.z, 0x714ACB3Fu);
+    EXPECT_EQ(rand.w, 0xDBFFE6DCu);
+    // After four steps the words are exactly the four values drawn.
+    uint32_t drawn[4];
+    for (uint32_t& value : drawn)
+        value = rand.Get();
+    EXPECT_EQ(rand.x, drawn[0]);
+    EXPECT_EQ(rand.y, drawn[1]);
+    EXPECT_EQ(rand.z, drawn[2]);
+    EXPECT_EQ(rand.w, drawn[3]);
+    float u = rand.GetFloat();
+    EXPECT_GE(u, 0.0f);
+    EXPECT_LE(u, 1.0f);
+}
+
+// Nothing in this binary draws from the scripts' generator, so it still holds
+// its seed: the wall-clock seconds of static initialisation.
+TEST(ModuleInterfaces, ScriptingRandIsSeededFromTheClock)
+{
+    const Rand& rand = GetScriptingRand();
+    uint32_t now = static_cast<uint32_t>(time(nullptr));
+    EXPECT_LE(rand.x, now);
+    EXPECT_GE(rand.x + 600u, now);
+    EXPECT_EQ(rand.y, rand.x * 1812433253u + 1u);
+    EXPECT_EQ(rand.z, rand.y * 1812433253u + 1u);
+    EXPECT_EQ(rand.w, rand.z * 1812433253u + 1u);
+}

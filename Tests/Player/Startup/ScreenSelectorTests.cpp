@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/Linux/Player/PlayerMain.h"
+#include "Runtime/Player/Preferences/PlayerPrefs.h"
+#include "Runtime/Player/Services/PlayerServiceHooks.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Tests/Player/Support/PlayerLoopTestSupport.h"
+
+namespace
+{
+std::vector<std::string> g_Dialogs;
+void RecordDialog(const char* title) { g_Dialogs.push_back(title); }
+int g_BindingLoads = 0;
+void RecordBindingLoad() { ++g_BindingLoads; }
+}
+
+// The dialog's mode decides whether defaults are registered, key bindings
+// loaded and the dialog shown (a dialog this test records).
+TEST(ScreenSelector, ModeRegistersDefaultsAndShowsTheDialog)
+{
+    ContextManager<PlayerSettings> player(ManagerContext::kPlayerSettings);
+    ContextManager<QualitySettings> quality(ManagerContext::kQualitySettings);
+    player->productName = "Orbits";
+    player->defaultScreenWidth = 1111;
+    player->defaultScreenHeight = 777;
+    PlayerServiceHooks& hooks = GetPlayerServiceHooks();
+    hooks.showScreenSelector = &RecordDialog;
+    hooks.loadUserConfiguredInput = &RecordBindingLoad;
+
+    struct Case
+    {
+        int mode;
+        bool registered;
+        bool shown;
+    };
+    // Mode 1 shows the dialog every time (the registered "press Alt" is off);
+    // mode 2 only on request; mode 0 never and registers nothing.
+    const Case cases[] = {{0, false, false}, {1, true, true}, {2, true, false}};
+    for (const Case& c : cases)
+    {
+        ScratchPreferences preferences;
+        g_Dialogs.clear();
+        g_BindingLoads = 0;
+        player->displayResolutionDialog = c.mode;
+        EXPECT_TRUE(DisplayScreenSelectorIfNecessary());
+        EXPECT_EQ(PlayerPrefs::HasKey(kPrefsScreenWidth), c.registered) << c.mode;
+        if (c.registered)
+        {
+            EXPECT_EQ(PlayerPrefs::GetInt(kPrefsScreenWidth), 1111);
+            EXPECT_EQ(PlayerPrefs::GetInt(kPrefsScreenHeight), 777);
+            EXPECT_EQ(PlayerPrefs::GetInt(kPrefsGraphicsQuality, -1), quality->GetCurrentIndex());
+            EXPECT_EQ(PlayerPrefs::GetInt(kPrefsPressAltToDisplay, -1), c.mode == 1 ? 0 : 1);
+        }
+        EXPECT_EQ(g_BindingLoads, c.registered ? 1 : 0) << c.mode;
+        EXPECT_EQ(g_Dialogs, c.shown ? std::vector<std::string>({"Orbits Configuration"}) : std::vector<std::string>())
+            << c.mode;
+    }
+    hooks.showScreenSelector = nullptr;
+    hooks.loadUserConfiguredInput = nullptr;
+}

@@ -1,0 +1,254 @@
+// vezod-build-demo: writes the demo game's data folder from its description.
+//
+//   vezod-build-demo DESCRIPTION DATA_FOLDER
+//
+// The data folder gets "mainData" (the settings and global managers and the
+// first scene) and
+// "sharedassets0.assets" (the first scene's assets; none yet), written through
+// the data-folder builder with type trees, so the player reads them tolerantly.
+// Exits 0 on success, 1 for a bad description or a write failure.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Misc/PathNameUtility.h"
+#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/Services/GraphicsSettings.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/TransferInstructionFlags.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Tools/DataFolderBuilder/GlobalManagersWriter.h"
+#include "Tools/DataFolderBuilder/SerializedFileWriter.h"
+
+namespace
+{
+struct DemoObject
+{
+    std::string name;
+    std::string parent;
+    Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
+};
+
+struct DemoDescription
+{
+    std::string company = "Vezod";
+    std::string product = "Vezod Demo";
+    std::vector<std::string> scenes;
+    std::vector<std::string> plugins;
+    float fixedTimestep = 0.02f;
+    float maximumTimestep = 1.0f / 3.0f;
+    float timeScale = 1.0f;
+    std::vector<DemoObject> objects;
+};
+
+bool Fail(const std::string& message)
+{
+    fprintf(stderr, "vezod-build-demo: %s\n", message.c_str());
+    return false;
+}
+
+bool ReadDescription(const std::string& path, DemoDescription& description)
+{
+    std::ifstream file(path);
+    if (!file)
+        return Fail("cannot read " + path);
+    std::map<std::string, bool> names;
+    std::string line;
+    for (int number = 1; std::getline(file, line); ++number)
+    {
+        std::string where = path + ":" + std::to_string(number) + ": ";
+        size_t comment = line.find('#');
+        if (comment != std::string::npos)
+            line.erase(comment);
+        std::istringstream words(line);
+        std::string statement;
+        if (!(words >> statement))
+            continue;
+        if (statement == "company" || statement == "product")
+        {
+            std::string value;
+            std::getline(words >> std::ws, value);
+            if (value.empty())
+                return Fail(where + statement + " needs a name");
+            (statement == "company" ? description.company : description.product) = value;
+        }
+        else if (statement == "scene" || statement == "plugin")
+        {
+            std::string value;
+            if (!(words >> value))
+                return Fail(where + statement + " needs a name");
+            (statement == "scene" ? description.scenes : description.plugins).push_back(value);
+        }
+        else if (statement == "time")
+        {
+            if (!(words >> description.fixedTimestep >> description.maximumTimestep >> description.timeScale))
+                return Fail(where + "time needs three numbers");
+        }
+        else if (statement == "object")
+        {
+            DemoObject object;
+            if (!(words >> object.name) || names.count(object.name))
+                return Fail(where + "an object needs a new name");
+            std::string word;
+            while (words >> word)
+            {
+                if (word == "parent" && (words >> object.parent) && names.count(object.parent))
+                    continue;
+                if (word == "position" && (words >> object.position.x >> object.position.y >> object.position.z))
+                    continue;
+                return Fail(where + "unknown or incomplete \"" + word + "\" (a parent must come first)");
+            }
+            names[object.name] = true;
+            description.objects.push_back(object);
+        }
+        else
+            return Fail(where + "unknown statement \"" + statement + "\"");
+    }
+    return true;
+}
+
+void StartEngine()
+{
+    CurrentThread::SetMainThread();
+    GetMemoryManager().StaticInitialize();
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    FileSystem::Start();
+    InitializeAsyncReadManager();
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    InitPathNamePersistentManager();
+}
+
+template<class T>
+T* Produce(int instanceID)
+{
+    return static_cast<T*>(Object::Produce(T::GetClassIDStatic(), instanceID, kMemBaseObject, kCreateObjectDefault));
+}
+
+// Local identifiers: the settings managers (1 to 4), the other global managers,
+// then two per game object (the game object and its transform).
+enum : int64_t
+{
+    kSettingsManagersLocal = 1,
+    kTimeManagerLocal = 5,
+    kTagManagerLocal = 6,
+    kGraphicsSettingsLocal = 7,
+    kInitializeOnLoadLocal = 8,
+    kFirstSceneLocal = 10
+};
+
+bool WriteMainData(const DemoDescription& description, const std::string& path)
+{
+    // References inside the file are written relative to it, so it must be a
+    // loaded name space while its objects are written: an empty file stands in.
+    PersistentManager& manager = GetPersistentManager();
+    SerializedFileWriter placeholder;
+    if (!placeholder.WriteToFile(path) || manager.GetSerializedFileInternal(path) == nullptr)
+        return Fail("cannot write " + path);
+    int fileIndex = manager.InsertPathNameInternal(path, false);
+    auto instanceID = [&](int64_t local) { return manager.GetInstanceIDFromPathAndFileID(path, local); };
+
+    std::vector<std::pair<Object*, int64_t> > objects;
+    TimeManager* time = Produce<TimeManager>(instanceID(kTimeManagerLocal));
+    time->Reset();
+    time->SetFixedDeltaTime(description.fixedTimestep);
+    time->SetMaximumDeltaTime(description.maximumTimestep);
+    time->SetTimeScale(description.timeScale);
+    objects.push_back({time, kTimeManagerLocal});
+    TagManager* tags = Produce<TagManager>(instanceID(kTagManagerLocal));
+    tags->Reset();
+    objects.push_back({tags, kTagManagerLocal});
+    objects.push_back({Produce<GraphicsSettings>(instanceID(kGraphicsSettingsLocal)), kGraphicsSettingsLocal});
+    // Start-up preloads the initialise-on-load methods' manager whenever the
+    // player links its class (it comes with the scripting host): written then,
+    // with its defaults (no methods).
+    if (Object::IsClassIDProducible(kRuntimeInitializeOnLoadManagerClassID))
+    {
+        Object* initializeOnLoad = Object::Produce(kRuntimeInitializeOnLoadManagerClassID, instanceID(kInitializeOnLoadLocal),
+                                                   kMemBaseObject, kCreateObjectDefault);
+        initializeOnLoad->Reset();
+        objects.push_back({initializeOnLoad, kInitializeOnLoadLocal});
+    }
+
+    std::map<std::string, Transform*> transforms;
+    int64_t local = kFirstSceneLocal;
+    for (const DemoObject& demo : description.objects)
+    {
+        Vezod::GameObject* gameObject = Produce<Vezod::GameObject>(instanceID(local));
+        Transform* transform = Produce<Transform>(instanceID(local + 1));
+        gameObject->SetName(demo.name.c_str());
+        gameObject->SetSelfActiveInternal(true);
+        Vezod::GameObject::AddComponentInternal(*gameObject, *transform);
+        transform->SetLocalPositionOnCompareWithoutNotification(demo.position);
+        if (!demo.parent.empty())
+        {
+            Transform* parent = transforms[demo.parent];
+            transform->SetParentInternal(parent);
+            parent->GetChildrenInternal().push_back(transform);
+        }
+        transforms[demo.name] = transform;
+        objects.push_back({gameObject, local});
+        objects.push_back({transform, local + 1});
+        local += 2;
+    }
+
+    // The settings: the product's names, its scenes, a window of its own.
+    GlobalManagerSet settings;
+    settings.Player().companyName = description.company;
+    settings.Player().productName = description.product;
+    settings.Player().defaultIsFullScreen = false;
+    settings.Player().displayResolutionDialog = 0;
+    settings.Build().m_Scenes = description.scenes;
+    settings.Build().m_PreloadedPlugins = description.plugins;
+
+    SerializedFileWriter writer;
+    manager.SetActiveNameSpace(fileIndex, PersistentManager::kWritingNameSpace);
+    settings.AddTo(writer, kSettingsManagersLocal);
+    for (const std::pair<Object*, int64_t>& object : objects)
+        writer.AddObject(*object.first, object.second, kTransferFileReferences);
+    manager.ClearActiveNameSpace(PersistentManager::kWritingNameSpace);
+    manager.UnloadStream(path);
+    if (!writer.WriteToFile(path))
+        return Fail("cannot write " + path);
+    return true;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        fprintf(stderr, "usage: vezod-build-demo DESCRIPTION DATA_FOLDER\n");
+        return 2;
+    }
+    DemoDescription description;
+    if (!ReadDescription(argv[1], description))
+        return 1;
+    StartEngine();
+    std::string folder = argv[2];
+    if (!WriteMainData(description, AppendPathName(folder, "mainData")))
+        return 1;
+    SerializedFileWriter assets;
+    if (!assets.WriteToFile(AppendPathName(folder, "sharedassets0.assets")))
+    {
+        Fail("cannot write the shared assets");
+        return 1;
+    }
+    return 0;
+}
