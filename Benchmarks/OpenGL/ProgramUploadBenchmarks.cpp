@@ -7,7 +7,8 @@
 //   (MB/s);
 // - a 1024 x 1024 DXT1 upload through the CPU decoder (S3TC switched off in the
 //   capabilities) against libsquish decoding the same blocks and glTexImage2D.
-// Every upload iteration ends with glFinish.
+// Every upload iteration ends with glFinish; uploads are timed by the wall clock
+// (the driver works in threads of its own).
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -188,7 +189,7 @@ namespace
         device->DeleteTexture(texture);
         state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(pixels.size()));
     }
-    BENCHMARK(BM_DeviceUploadRGBA32)->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_DeviceUploadRGBA32)->Unit(benchmark::kMillisecond)->UseRealTime();
 
     // Anchor: glTexImage2D of the same pixels.
     void BM_RawTexImage2D(benchmark::State& state)
@@ -211,7 +212,7 @@ namespace
         device->InvalidateState();
         state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(pixels.size()));
     }
-    BENCHMARK(BM_RawTexImage2D)->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_RawTexImage2D)->Unit(benchmark::kMillisecond)->UseRealTime();
 
     const std::vector<uint8_t>& Dxt1Blocks()
     {
@@ -244,7 +245,7 @@ namespace
         gGraphicsCaps.hasS3TCCompression = saved;
         state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kUploadSize) * kUploadSize * 4);
     }
-    BENCHMARK(BM_DeviceUploadDXT1OnTheCPU)->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_DeviceUploadDXT1OnTheCPU)->Unit(benchmark::kMillisecond)->UseRealTime();
 
     // Anchor: libsquish decodes the blocks, glTexImage2D uploads the pixels.
     void BM_SquishDecodeAndTexImage2D(benchmark::State& state)
@@ -269,5 +270,5 @@ namespace
         device->InvalidateState();
         state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(pixels.size()));
     }
-    BENCHMARK(BM_SquishDecodeAndTexImage2D)->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_SquishDecodeAndTexImage2D)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
