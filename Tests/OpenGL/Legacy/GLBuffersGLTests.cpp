@@ -22,23 +22,6 @@ namespace buffertests
     const Vertex kQuad[6] = {{-1, -1, 0, 0, 255, 0, 255}, {1, -1, 0, 0, 255, 0, 255}, {1, 1, 0, 0, 255, 0, 255},
                              {-1, -1, 0, 0, 255, 0, 255}, {1, 1, 0, 0, 255, 0, 255}, {-1, 1, 0, 0, 255, 0, 255}};
 
-    VertexChannelsInfo Layout(bool withColor)
-    {
-        VertexChannelsInfo info;
-        info.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
-        if (withColor)
-            info.channels[kShaderChannelColor] = {0, 12, kChannelFormatColor, 4};
-        return info;
-    }
-
-    ChannelAssigns PositionAndColor()
-    {
-        ChannelAssigns channels;
-        channels.Bind(kShaderChannelVertex, kVertexCompVertex);
-        channels.Bind(kShaderChannelColor, kVertexCompColor);
-        return channels;
-    }
-
     GLint BufferParameter(GLuint buffer, GLenum name)
     {
         GLint value = 0;
@@ -206,9 +189,9 @@ namespace buffertests
     {
         PrepareState();
         GLVertexBuffer* buffer = MakeVertices(kGfxBufferModeImmutable, kQuad, sizeof(kQuad));
-        Draw(buffer, Layout(true), PositionAndColor(), 0, 6);
+        Draw(buffer, gltest::PositionColorLayout(true), gltest::PositionAndColorChannels(), 0, 6);
         EXPECT_EQ(gltest::ReadPixel(10, 10), 0x00FF00FFu);
-        Draw(buffer, Layout(false), PositionAndColor(), 0, 6);
+        Draw(buffer, gltest::PositionColorLayout(false), gltest::PositionAndColorChannels(), 0, 6);
         EXPECT_EQ(gltest::ReadPixel(10, 10), 0xFFFFFFFFu);
         EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
     }
@@ -220,14 +203,14 @@ namespace buffertests
         twice.insert(twice.end(), kQuad, kQuad + 6);
         GLVertexBuffer* buffer = MakeVertices(kGfxBufferModeImmutable, twice.data(), twice.size() * sizeof(Vertex));
         GLIndexBuffer* indices = MakeIndices(kGfxBufferModeImmutable, {0, 1, 2, 3, 4, 5});
-        Draw(buffer, Layout(true), PositionAndColor(), 0, 6, indices, 0);
+        Draw(buffer, gltest::PositionColorLayout(true), gltest::PositionAndColorChannels(), 0, 6, indices, 0);
         glcount::Scope same;
-        Draw(buffer, Layout(true), PositionAndColor(), 0, 6, indices, 0);
+        Draw(buffer, gltest::PositionColorLayout(true), gltest::PositionAndColorChannels(), 0, 6, indices, 0);
         EXPECT_EQ(same.Calls("glVertexPointer") + same.Calls("glColorPointer") + same.Calls("glEnableClientState"), 0);
         EXPECT_EQ(same.Calls("glBindBufferARB"), 0);
         EXPECT_EQ(same.Calls("glDrawElements"), 1);
         glcount::Scope moved;
-        Draw(buffer, Layout(true), PositionAndColor(), 0, 6, indices, 6);
+        Draw(buffer, gltest::PositionColorLayout(true), gltest::PositionAndColorChannels(), 0, 6, indices, 6);
         EXPECT_EQ(moved.Calls("glVertexPointer"), 1);
         EXPECT_EQ(moved.Calls("glColorPointer"), 1);
         EXPECT_EQ(gltest::ReadPixel(10, 10), 0x00FF00FFu);
@@ -235,7 +218,7 @@ namespace buffertests
         ChannelAssigns positionOnly;
         positionOnly.Bind(kShaderChannelVertex, kVertexCompVertex);
         glcount::Scope fewer;
-        Draw(buffer, Layout(true), positionOnly, 0, 6);
+        Draw(buffer, gltest::PositionColorLayout(true), positionOnly, 0, 6);
         EXPECT_EQ(fewer.Calls("glDisableClientState"), 1);
         EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
         EXPECT_TRUE(glIsEnabled(GL_VERTEX_ARRAY));
@@ -293,7 +276,7 @@ namespace buffertests
             GLIndexBuffer* indices = c.indexed ? MakeIndices(c.name[0] == 's' ? kGfxBufferModeImmutable : kGfxBufferModeSystemMemory, c.indices) : nullptr;
             LogCapture log;
             glcount::Scope scope;
-            Draw(buffer, Layout(true), PositionAndColor(), c.firstVertex, c.count, indices, c.baseVertex);
+            Draw(buffer, gltest::PositionColorLayout(true), gltest::PositionAndColorChannels(), c.firstVertex, c.count, indices, c.baseVertex);
             EXPECT_EQ(log.Errors(), std::vector<std::string>{"Draw refused: its vertex or index range runs past its buffer."});
             EXPECT_EQ(scope.Calls("glDrawArrays") + scope.Calls("glDrawElements"), 0);
             EXPECT_EQ(gltest::ReadPixel(10, 10), 0x000000FFu);
@@ -301,7 +284,7 @@ namespace buffertests
         // The same buffers drawn inside their bounds draw.
         GLVertexBuffer* buffer = MakeVertices(kGfxBufferModeSystemMemory, kQuad, sizeof(kQuad));
         GLIndexBuffer* indices = MakeIndices(kGfxBufferModeSystemMemory, {0, 1, 2, 0, 1, 2});
-        Draw(buffer, Layout(true), PositionAndColor(), 0, 6, indices, 3);
+        Draw(buffer, gltest::PositionColorLayout(true), gltest::PositionAndColorChannels(), 0, 6, indices, 3);
         // Vertices 3 to 5: the upper-left half.
         EXPECT_EQ(gltest::ReadPixel(10, 50), 0x00FF00FFu);
         EXPECT_EQ(gltest::ReadPixel(50, 10), 0x000000FFu);
@@ -311,7 +294,7 @@ namespace buffertests
         DrawBuffersRange range;
         range.indexCount = 3;
         range.firstIndexByte = 8;
-        device().DrawBuffers(indices, &stream, 1, &range, 1, device().GetVertexDeclaration(Layout(true)), PositionAndColor());
+        device().DrawBuffers(indices, &stream, 1, &range, 1, device().GetVertexDeclaration(gltest::PositionColorLayout(true)), gltest::PositionAndColorChannels());
         EXPECT_EQ(log.Errors().size(), 1u);
     }
 
@@ -327,13 +310,13 @@ namespace buffertests
         ranges[1].firstIndexByte = 6;
         ranges[1].baseVertex = 100;  // not what the arrays are set with: harmless
         LogCapture log;
-        device().DrawBuffers(indices, &stream, 1, ranges, 2, device().GetVertexDeclaration(Layout(true)), PositionAndColor());
+        device().DrawBuffers(indices, &stream, 1, ranges, 2, device().GetVertexDeclaration(gltest::PositionColorLayout(true)), gltest::PositionAndColorChannels());
         EXPECT_TRUE(log.Errors().empty());
         EXPECT_EQ(gltest::ReadPixel(10, 10), 0x00FF00FFu);
         // The first range's base vertex moves the second range past the end.
         ranges[0].baseVertex = 1;
         ranges[1].baseVertex = 0;
-        device().DrawBuffers(indices, &stream, 1, ranges, 2, device().GetVertexDeclaration(Layout(true)), PositionAndColor());
+        device().DrawBuffers(indices, &stream, 1, ranges, 2, device().GetVertexDeclaration(gltest::PositionColorLayout(true)), gltest::PositionAndColorChannels());
         EXPECT_EQ(log.Errors().size(), 1u);
     }
 
@@ -341,9 +324,9 @@ namespace buffertests
     {
         PrepareState();
         GLVertexBuffer* buffer = MakeVertices(kGfxBufferModeImmutable, kQuad, sizeof(kQuad));
-        VertexChannelsInfo info = Layout(true);
+        VertexChannelsInfo info = gltest::PositionColorLayout(true);
         info.channels[kShaderChannelColor].stream = 2;
-        Draw(buffer, info, PositionAndColor(), 0, 6);
+        Draw(buffer, info, gltest::PositionAndColorChannels(), 0, 6);
         EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
         EXPECT_TRUE(glIsEnabled(GL_VERTEX_ARRAY));
     }
@@ -372,7 +355,7 @@ namespace buffertests
         PrepareState();
         VertexBuffer* first = device().CreateVertexBuffer();
         device().UpdateVertexBuffer(first, kGfxBufferModeImmutable, kGfxBufferLabelDefault, sizeof(kQuad), kQuad, 0);
-        Draw(first, Layout(true), PositionAndColor(), 0, 6);
+        Draw(first, gltest::PositionColorLayout(true), gltest::PositionAndColorChannels(), 0, 6);
         device().DeleteVertexBuffer(first);
         // GL detached the deleted buffer from the vertex arrays; a new buffer,
         // whatever name it gets, must be attached again before it is drawn.
@@ -381,7 +364,7 @@ namespace buffertests
         for (Vertex& v : red)
             v.r = 255, v.g = 0;
         GLVertexBuffer* second = MakeVertices(kGfxBufferModeImmutable, red, sizeof(red));
-        Draw(second, Layout(true), PositionAndColor(), 0, 6);
+        Draw(second, gltest::PositionColorLayout(true), gltest::PositionAndColorChannels(), 0, 6);
         EXPECT_EQ(gltest::ReadPixel(10, 10), 0xFF0000FFu);
         GLint bound = -1;
         glGetIntegerv(GL_VERTEX_ARRAY_BUFFER_BINDING, &bound);
@@ -390,9 +373,9 @@ namespace buffertests
 
     TEST_F(GLBuffersTest, EqualLayoutsShareOneDeclaration)
     {
-        VertexDeclaration* first = device().GetVertexDeclaration(Layout(true));
-        EXPECT_EQ(device().GetVertexDeclaration(Layout(true)), first);
-        EXPECT_NE(device().GetVertexDeclaration(Layout(false)), first);
-        EXPECT_EQ(static_cast<VertexDeclarationGL*>(first)->GetChannels(), Layout(true));
+        VertexDeclaration* first = device().GetVertexDeclaration(gltest::PositionColorLayout(true));
+        EXPECT_EQ(device().GetVertexDeclaration(gltest::PositionColorLayout(true)), first);
+        EXPECT_NE(device().GetVertexDeclaration(gltest::PositionColorLayout(false)), first);
+        EXPECT_EQ(static_cast<VertexDeclarationGL*>(first)->GetChannels(), gltest::PositionColorLayout(true));
     }
 }

@@ -26,23 +26,6 @@ namespace drawtests
         uint8_t r, g, b, a;
     };
 
-    // A position + byte colour layout in one stream.
-    VertexChannelsInfo ColoredLayout()
-    {
-        VertexChannelsInfo info;
-        info.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
-        info.channels[kShaderChannelColor] = {0, 12, kChannelFormatColor, 4};
-        return info;
-    }
-
-    ChannelAssigns PositionAndColor()
-    {
-        ChannelAssigns channels;
-        channels.Bind(kShaderChannelVertex, kVertexCompVertex);
-        channels.Bind(kShaderChannelColor, kVertexCompColor);
-        return channels;
-    }
-
     Matrix4x4f Ortho()
     {
         Matrix4x4f m;
@@ -103,7 +86,7 @@ namespace drawtests
             DrawBuffersRange range;
             range.topology = kPrimitiveTriangles;
             range.vertexCount = static_cast<uint32_t>(vertices.size());
-            device().DrawBuffers(nullptr, &stream, 1, &range, 1, device().GetVertexDeclaration(ColoredLayout()), PositionAndColor());
+            device().DrawBuffers(nullptr, &stream, 1, &range, 1, device().GetVertexDeclaration(gltest::PositionColorLayout()), gltest::PositionAndColorChannels());
             device().DeleteVertexBuffer(buffer);
         }
 

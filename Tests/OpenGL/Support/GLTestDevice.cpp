@@ -6,6 +6,8 @@
 
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Device/GfxRenderTargetSetup.h"
+#include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
+#include "Runtime/GraphicsDevice/Vertex/VertexLayout.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/OpenGL/Legacy/CreateGLGfxDevice.h"
 #include "Runtime/OpenGL/Legacy/GfxDeviceGL.h"
@@ -104,4 +106,21 @@ void GLDeviceTest::TearDown()
 {
     if (m_Device)
         gltest::ResetDevice();
+}
+
+VertexChannelsInfo gltest::PositionColorLayout(bool withColor)
+{
+    VertexChannelsInfo info;
+    info.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+    if (withColor)
+        info.channels[kShaderChannelColor] = {0, 12, kChannelFormatColor, 4};
+    return info;
+}
+
+ChannelAssigns gltest::PositionAndColorChannels()
+{
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    channels.Bind(kShaderChannelColor, kVertexCompColor);
+    return channels;
 }

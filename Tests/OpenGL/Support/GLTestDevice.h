@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+class ChannelAssigns;
 class GfxDeviceGL;
 struct GfxRenderTargetSetup;
+struct VertexChannelsInfo;
 
 namespace gltest
 {
@@ -45,6 +47,12 @@ namespace gltest
 
     // Binds the back buffer, resets the device state and clears to black.
     void ResetDevice();
+
+    // The vertex layout the draw tests use: a float3 position in one stream,
+    // followed by an RGBA byte colour (16-byte vertices) when withColor; and the
+    // channel assignments that feed both to the fixed-function arrays.
+    VertexChannelsInfo PositionColorLayout(bool withColor = true);
+    ChannelAssigns PositionAndColorChannels();
 }
 
 // A fixture for tests on the shared device: the device is made (or the test
