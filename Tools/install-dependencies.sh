@@ -23,7 +23,7 @@ PACKAGES=(
   libsparsehash-dev libstb-dev libplist-dev uuid-dev zlib1g-dev libcurl4-openssl-dev libc-ares-dev libwebsockets-dev libssl-dev
   libtheora-dev libvorbis-dev libogg-dev libbox2d-dev libbullet-dev librecast-dev libsquish-dev
   # oracles for the compressor tests
-  lz4 xz-utils
+  lz4 xz-utils python3
   # oracle of the GLSL reflection tests (glslangValidator)
   glslang-tools
   # fuzz targets (libFuzzer)

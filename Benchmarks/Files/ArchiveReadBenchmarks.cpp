@@ -26,6 +26,7 @@
 #include "Runtime/Files/Archives/ArchiveStorageCreator.h"
 #include "Runtime/Files/Archives/ArchiveStorageReader.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Benchmarks/Support/TextLikeBytes.h"
 
 namespace
 {
@@ -48,19 +49,8 @@ std::unique_ptr<Files> gFiles;
 // Text-like bytes that compress about 3:1 with LZ4.
 std::vector<uint8_t> MakeData(uint64_t size)
 {
-    static const char* words[] = {"archive ", "block ", "node ", "stream ", "chunk ", "window ", "cache ", "reader "};
-    std::vector<uint8_t> out;
-    out.reserve(size);
-    uint32_t state = 12345;
-    while (out.size() < size)
-    {
-        state = state * 1103515245u + 12345u;
-        for (const char* c = words[(state >> 16) & 7]; *c && out.size() < size; ++c)
-            out.push_back(uint8_t(*c));
-        if ((state >> 8) % 3 == 0 && out.size() < size)
-            out.push_back(uint8_t(state >> 24));
-    }
-    return out;
+    static const char* const words[8] = {"archive ", "block ", "node ", "stream ", "chunk ", "window ", "cache ", "reader "};
+    return TextLikeBytes(size, 12345, words);
 }
 
 bool WriteArchive(const std::string& path, CompressionType type, const std::vector<uint8_t>& data)

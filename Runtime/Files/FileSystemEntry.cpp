@@ -14,9 +14,6 @@
 
 namespace
 {
-// Cross-handler copies move at most this much per read and write.
-const uint64_t kCopyChunkSize = 65536;
-
 const char* LastComponentOf(const char* path)
 {
     const char* slash = strrchr(path, '/');
@@ -41,9 +38,11 @@ bool SameHandlers(const FileEntryData& a, const FileEntryData& b)
     return a.m_Handler != nullptr && a.m_Handler == b.m_Handler && a.m_AccessorHandler == b.m_AccessorHandler;
 }
 
+}
+
 // Streams the bytes of one file into another through accessors, in chunks from the
-// temporary allocator.
-bool StreamCopy(FileSystemEntry& from, FileSystemEntry& to)
+// temporary allocator. A read that ends early (the source shrank) fails the copy.
+bool StreamCopyFile(FileSystemEntry& from, FileSystemEntry& to)
 {
     FileAccessor source;
     FileAccessor destination;
@@ -55,6 +54,8 @@ bool StreamCopy(FileSystemEntry& from, FileSystemEntry& to)
     if (size == 0)
         return destination.Close();
 
+    // Each read and write moves at most this much.
+    const uint64_t kCopyChunkSize = 65536;
     uint64_t chunk = size < kCopyChunkSize ? size : kCopyChunkSize;
     void* buffer = VEZOD_MALLOC(kMemTempAlloc, chunk);
     if (!buffer)
@@ -79,7 +80,6 @@ bool StreamCopy(FileSystemEntry& from, FileSystemEntry& to)
         return false;
     bool closed = destination.Close();
     return closed && total == size;
-}
 }
 
 bool IsDroppedByEnumerationFlags(const FileEntryInfo& info, FileEnumerationFlag flags)
@@ -304,7 +304,7 @@ bool FileSystemEntry::CopyTo(FileSystemEntry& destination, uint32_t flags)
         return true;
     if (SameHandlers(*this, destination))
         return m_Handler->Copy(*this, destination);
-    return StreamCopy(*this, destination);
+    return StreamCopyFile(*this, destination);
 }
 
 bool FileSystemEntry::Move(FileSystemEntry& destination, uint32_t flags)

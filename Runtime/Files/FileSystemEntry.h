@@ -228,3 +228,8 @@ public:
     bool Move(FileSystemEntry& destination, uint32_t flags);
     bool MoveByCopying(FileSystemEntry& destination, uint32_t flags);
 };
+
+// Copies a file's bytes through accessors, in chunks from the temporary allocator;
+// for handlers that have no copy of their own. A read that ends before the size
+// the source reported fails the copy.
+bool StreamCopyFile(FileSystemEntry& from, FileSystemEntry& to);

@@ -27,7 +27,6 @@ char LocalFileSystemHandler::s_ApplicationPath[kFileEntryPathBufferSize] = "";
 
 namespace
 {
-const uint64_t kCopyChunkSize = 65536;
 // Keeps every single read and write below what one system call moves at once.
 const uint64_t kMaxTransferPerCall = 1u << 30;
 
@@ -562,38 +561,7 @@ bool LocalFileSystemPosix::Copy(FileEntryData& from, FileEntryData& to)
 {
     FileSystemEntry source(from);
     FileSystemEntry destination(to);
-    FileAccessor reader;
-    FileAccessor writer;
-    if (!reader.Open(source, kFilePermissionRead, kFileAutoBehaviorNone))
-        return false;
-    if (!writer.Open(destination, kFilePermissionWrite, kFileAutoBehaviorNone))
-        return false;
-    uint64_t size = reader.Size();
-    if (size == 0)
-        return writer.Close();
-    uint64_t chunk = size < kCopyChunkSize ? size : kCopyChunkSize;
-    void* buffer = VEZOD_MALLOC(kMemTempAlloc, chunk);
-    if (!buffer)
-        return false;
-    uint64_t total = 0;
-    bool failed = false;
-    while (total < size)
-    {
-        uint64_t bytesRead = 0;
-        if (!reader.Read(chunk, buffer, bytesRead))
-            break;
-        uint64_t bytesWritten = 0;
-        if (!writer.Write(bytesRead, buffer, bytesWritten))
-        {
-            failed = true;
-            break;
-        }
-        total += bytesWritten;
-    }
-    VEZOD_FREE(kMemTempAlloc, buffer);
-    if (failed)
-        return false;
-    return total == size && writer.Close();
+    return StreamCopyFile(source, destination);
 }
 
 bool LocalFileSystemPosix::AtomicMove(FileEntryData& from, FileEntryData& to)

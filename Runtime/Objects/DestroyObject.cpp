@@ -7,6 +7,7 @@
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/ComponentScriptingInterface.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ObjectDescription.h"
 #include "Runtime/Objects/PersistentManagerInterface.h"
 #include "Runtime/Objects/Transform.h"
@@ -63,15 +64,6 @@ void DetachFromParent(GameObject& gameObject)
     Transform* transform = QueryTransform(gameObject);
     if (transform != nullptr)
         transform->RemoveFromParent(true);
-}
-
-// The managed class a component stands for: a script behaviour's script class,
-// else the class the engine registered for its class ID.
-MonoClass* ManagedClassOf(IComponentScriptingHost& host, Component& component)
-{
-    if (component.IsDerivedFrom(kMonoBehaviourClassID))
-        return host.GetBehaviourClass(component);
-    return host.ClassIDToScriptingClass(component.GetClassID());
 }
 
 bool IsSameOrSubclass(IComponentScriptingHost& host, MonoClass* candidate, MonoClass* type)

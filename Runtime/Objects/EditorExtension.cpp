@@ -19,4 +19,4 @@ void RegisterClass_EditorExtension()
     RegisterInitializeClassCallback(kEditorExtensionClassID, &EditorExtension::RegisterClass, nullptr, nullptr, nullptr);
 }
 
-static CoreClassRegistration s_Registration(kEditorExtensionClassID, RegisterClass_EditorExtension);
+static CoreClassRegistration s_EditorExtensionRegistration(kEditorExtensionClassID, RegisterClass_EditorExtension);

@@ -57,17 +57,10 @@ bool PendingHoldsDerived(const AddComponentList& pending, int classID)
     return false;
 }
 
-// The managed class a pending entry or a component stands for.
-MonoClass* ManagedClassOf(IComponentScriptingHost& host, const AddComponentData& entry)
+// The managed class a pending entry stands for.
+MonoClass* ManagedClassOfEntry(IComponentScriptingHost& host, const AddComponentData& entry)
 {
     return entry.scriptClass != nullptr ? entry.scriptClass : host.ClassIDToScriptingClass(entry.classID);
-}
-
-MonoClass* ManagedClassOf(IComponentScriptingHost& host, Component& component)
-{
-    if (component.IsDerivedFrom(kMonoBehaviourClassID))
-        return host.GetBehaviourClass(component);
-    return host.ClassIDToScriptingClass(component.GetClassID());
 }
 
 bool IsPresentOrPending(IComponentScriptingHost& host, const GameObject& gameObject, const AddComponentList& pending,
@@ -75,7 +68,7 @@ bool IsPresentOrPending(IComponentScriptingHost& host, const GameObject& gameObj
 {
     for (const AddComponentData& entry : pending)
     {
-        MonoClass* managed = ManagedClassOf(host, entry);
+        MonoClass* managed = ManagedClassOfEntry(host, entry);
         if (managed != nullptr && host.IsSubclassOrSame(managed, required))
             return true;
     }
@@ -260,6 +253,13 @@ bool AttachScript(Object*& object, MonoClass* scriptClass, Object* script)
     return object != nullptr;
 }
 }  // namespace
+
+MonoClass* ManagedClassOf(IComponentScriptingHost& host, Component& component)
+{
+    if (component.IsDerivedFrom(kMonoBehaviourClassID))
+        return host.GetBehaviourClass(component);
+    return host.ClassIDToScriptingClass(component.GetClassID());
+}
 
 bool CollectComponentsWithoutAdding(GameObject& gameObject, int classID, MonoClass* scriptClass, AddComponentList& addList,
                                     AddComponentList& pendingList, std::string* error)

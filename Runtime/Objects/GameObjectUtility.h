@@ -69,3 +69,8 @@ bool CheckForAbstractClass(const Vezod::GameObject& gameObject, int classID, std
 bool WillAddComponentChangeTransform(Vezod::GameObject& gameObject, int classID, MonoClass* scriptClass);
 // The component's managed class is the given class or derives from it.
 bool IsComponentSubclassOfMonoClass(Vezod::Component& component, MonoClass* scriptClass);
+
+class IComponentScriptingHost;
+// The managed class a component stands for: a script behaviour's script class,
+// else the class the engine registered for its class ID.
+MonoClass* ManagedClassOf(IComponentScriptingHost& host, Vezod::Component& component);

@@ -63,4 +63,4 @@ void RegisterClass_NamedObject()
     RegisterInitializeClassCallback(kNamedObjectClassID, &NamedObject::RegisterClass, nullptr, nullptr, nullptr);
 }
 
-static CoreClassRegistration s_Registration(kNamedObjectClassID, RegisterClass_NamedObject);
+static CoreClassRegistration s_NamedObjectRegistration(kNamedObjectClassID, RegisterClass_NamedObject);

@@ -103,9 +103,10 @@ class IAssetBundlePreloadCollector
 {
 public:
     virtual ~IAssetBundlePreloadCollector() {}
-    // Appends the preload instance IDs of the named bundles.
-    virtual void CollectPreloadData(const std::vector<std::string>& bundleNames, dynamic_array<int>& preloadIDs,
-                                    bool includeOwnAssets) = 0;
+    // Expands the list with what the named bundles' preload runs give for its objects,
+    // each ID once, ordered for loading (scripts first, then file by file); with
+    // scriptsOnly, only the scripts.
+    virtual void CollectPreloadData(const std::vector<std::string>& bundleNames, dynamic_array<int>& preloadIDs, bool scriptsOnly) = 0;
 };
 
 IPlayerLoadingServices* GetPlayerLoadingServices();

@@ -7,6 +7,9 @@
 //   vezod-archive mount-cat ARCHIVE NODE  the node read through the file system under "archive:/"
 //   vezod-archive convert INPUT OUTPUT [--kind raw|lz4] [--chunk BYTES] [--metadata first|end]
 //                                       re-packs any form as "VezodFS", fed in pieces as a download would be
+//   vezod-archive pack-web OUTPUT [--raw] [--version 1|2|3] FILE[@LEVEL]...
+//                                       a legacy web stream ("VezodWeb", LZMA; "VezodRaw" with --raw) of
+//                                       the files in the order given, each in its level (default 0)
 //
 // Exits 0 on success, 1 on failure (with a message on standard error), 2 on bad usage.
 #include <cstdio>
@@ -27,6 +30,7 @@
 #include "Runtime/Files/File.h"
 #include "Runtime/Files/FileAccessor.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Tools/DataFolderBuilder/WebStreamWriter.h"
 
 using namespace ArchiveStorageHeader;
 
@@ -44,7 +48,8 @@ int Usage()
     fprintf(stderr,
             "usage: vezod-archive pack FOLDER OUTPUT [--kind raw|lz4|stream] [--chunk BYTES] [--metadata first|end]\n"
             "       vezod-archive list ARCHIVE | cat ARCHIVE NODE | extract ARCHIVE DIR | mount-cat ARCHIVE NODE\n"
-            "       vezod-archive convert INPUT OUTPUT [--kind raw|lz4] [--chunk BYTES] [--metadata first|end]\n");
+            "       vezod-archive convert INPUT OUTPUT [--kind raw|lz4] [--chunk BYTES] [--metadata first|end]\n"
+            "       vezod-archive pack-web OUTPUT [--raw] [--version 1|2|3] FILE[@LEVEL]...\n");
     return 2;
 }
 
@@ -272,6 +277,43 @@ int Convert(const std::string& input, const std::string& output, const Options& 
     fclose(in);
     return converter.Finalize() ? 0 : Fail("cannot convert " + input);
 }
+
+int PackWeb(int argc, char** argv)
+{
+    WebStreamWriterOptions options;
+    std::vector<WebStreamFile> files;
+    for (int i = 3; i < argc; ++i)
+    {
+        std::string argument = argv[i];
+        if (argument == "--raw")
+            options.compressed = false;
+        else if (argument == "--version" && i + 1 < argc)
+            options.version = uint32_t(strtoul(argv[++i], nullptr, 10));
+        else
+        {
+            WebStreamFile file;
+            size_t at = argument.rfind('@');
+            if (at != std::string::npos)
+            {
+                file.level = uint32_t(strtoul(argument.c_str() + at + 1, nullptr, 10));
+                argument.erase(at);
+            }
+            file.name = GetLastPathNameComponent(argument);
+            dynamic_array<uint8_t> bytes(kMemTempAlloc);
+            if (!ReadBufferFromFile(bytes, argument))
+                return Fail("cannot read " + argument);
+            file.bytes.assign(bytes.begin(), bytes.end());
+            files.push_back(file);
+        }
+    }
+    std::vector<uint8_t> stream;
+    if (files.empty() || !BuildWebStream(files, options, stream))
+        return Fail("cannot build the stream");
+    if (!WriteBytesToFile(stream.data(), stream.size(), argv[2]))
+        return Fail(std::string("cannot write ") + argv[2]);
+    printf("%s: %s, %zu files, %zu bytes\n", argv[2], options.compressed ? "VezodWeb" : "VezodRaw", files.size(), stream.size());
+    return 0;
+}
 }
 
 int main(int argc, char** argv)
@@ -296,6 +338,8 @@ int main(int argc, char** argv)
         result = Cat(argv[2], argv[3]);
     else if (command == "extract" && argc == 4)
         result = Extract(argv[2], argv[3]);
+    else if (command == "pack-web" && argc >= 4)
+        result = PackWeb(argc, argv);
     else if (command == "mount-cat" && argc == 4)
         result = MountCat(argv[2], argv[3]);
     else

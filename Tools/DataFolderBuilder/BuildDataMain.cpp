@@ -20,6 +20,19 @@
 //     --windowed             the default screen mode is a window
 //     --no-resolution-dialog the resolution dialog does not show
 //     --quality N            the current quality level
+//   The file of an asset bundle (written against the path it is loaded under):
+//     --bundle-path PATH     that path (default "archive:/<name>/<name>" for OUTPUT's name)
+//     --prefab LOCAL:NAME    a game object (LOCAL) with its transform (LOCAL+1)
+//     --preload-data         a preload data object at local identifier 1
+//     --asset-bundle NAME    the bundle's table of contents, at local identifier 1 (2
+//                            after --preload-data), under that bundle name
+//     --bundle-entry KEY:LOCAL[:LOCAL+LOCAL...]  an entry and the run loaded before it
+//                            (default: the asset alone); LOCAL 0 names no asset
+//     --bundle-main LOCAL[:LOCAL+LOCAL...]      the main asset and its run
+//     --bundle-dependency NAME                  a bundle this one depends on
+//     --scene-bundle         the bundle holds scenes: its entry keys are scene paths
+//     --manifest-entry BUNDLE[:DEP+DEP...]      a bundle of the build's manifest (local
+//                            identifier 100, listed as "assetbundlemanifest")
 //   The scripting host's managers (the script manager and the initialise-on-load
 //   manager, local identifiers 5 and 6 after the settings managers, else 1 and 2):
 //     --assembly NAME        a script assembly of the Managed folder, in load order (adds them)
@@ -34,6 +47,12 @@
 #include <vector>
 
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Misc/PathNameUtility.h"
+#include "Runtime/Files/AssetBundles/AssetBundle.h"
+#include "Runtime/Files/AssetBundles/AssetBundleManifest.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Files/AsyncReadManager.h"
@@ -44,6 +63,7 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Serialization/SerializedFile.h"
+#include "Tools/DataFolderBuilder/BundleWriter.h"
 #include "Tools/DataFolderBuilder/GlobalManagersWriter.h"
 #include "Tools/DataFolderBuilder/ScriptManagersWriter.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
@@ -137,6 +157,149 @@ void AddManagers(const ManagerArguments& arguments, SerializedFileWriter& writer
     managers.AddTo(writer, 1);
 }
 
+struct BundleArguments
+{
+    bool add = false;
+    std::string path;
+    std::vector<std::pair<long long, std::string>> prefabs;
+    bool preloadData = false;
+    std::string bundleName;
+    bool hasBundle = false;
+    struct Entry
+    {
+        std::string key;
+        long long asset;
+        std::vector<long long> run;
+    };
+    std::vector<Entry> entries;
+    Entry main{"", 0, {}};
+    std::vector<std::string> dependencies;
+    bool scenes = false;
+    std::vector<std::pair<std::string, std::vector<std::string>>> manifest;
+};
+
+const long long kManifestLocal = 100;
+
+// KEY:LOCAL[:LOCAL+LOCAL...]; the key may be left out (main asset).
+bool ParseEntry(const std::string& text, bool withKey, BundleArguments::Entry& entry)
+{
+    std::vector<std::string> parts = Split(text, ':');
+    size_t at = 0;
+    if (withKey)
+    {
+        if (parts.size() < 2)
+            return false;
+        entry.key = parts[at++];
+    }
+    if (parts.size() <= at)
+        return false;
+    entry.asset = atoll(parts[at++].c_str());
+    if (parts.size() > at)
+    {
+        for (const std::string& local : Split(parts[at], '+'))
+            entry.run.push_back(atoll(local.c_str()));
+    }
+    else if (entry.asset != 0)
+        entry.run.push_back(entry.asset);
+    return true;
+}
+
+void StartPersistentManager()
+{
+    RegisterClassesOnce();
+    InitPathNamePersistentManager();
+}
+
+// Every object of the bundle file, made under the instance IDs its locals have there.
+bool WriteBundleFile(const BundleArguments& arguments, const std::string& output, const SerializedFileWriterOptions& options)
+{
+    std::vector<int64_t> locals;
+    if (arguments.preloadData)
+        locals.push_back(1);
+    const int64_t bundleLocal = arguments.preloadData ? 2 : 1;
+    if (arguments.hasBundle)
+        locals.push_back(bundleLocal);
+    for (const auto& prefab : arguments.prefabs)
+    {
+        locals.push_back(prefab.first);
+        locals.push_back(prefab.first + 1);
+    }
+    if (!arguments.manifest.empty())
+        locals.push_back(kManifestLocal);
+    std::string name = GetLastPathNameComponent(output);
+    std::string path = arguments.path.empty() ? "archive:/" + DeletePathNameExtension(name) + "/" + name : arguments.path;
+    PersistentManager& manager = GetPersistentManager();
+    auto idOf = [&](long long local) { return local == 0 ? 0 : manager.GetInstanceIDFromPathAndFileID(path, local); };
+    return WriteFileWithFileReferences(path, output, locals, [&](const std::vector<int>& ids) {
+        std::vector<Object*> objects;
+        size_t next = 0;
+        auto produce = [&](int classID) {
+            Object* object = Object::Produce(classID, ids[next++], kMemBaseObject, kCreateObjectDefault);
+            objects.push_back(object);
+            return object;
+        };
+        if (arguments.preloadData)
+            produce(kPreloadDataClassID);
+        AssetBundle* bundle = arguments.hasBundle ? static_cast<AssetBundle*>(produce(kAssetBundleClassID)) : nullptr;
+        for (const auto& prefab : arguments.prefabs)
+        {
+            Vezod::GameObject* gameObject = static_cast<Vezod::GameObject*>(produce(kGameObjectClassID));
+            Transform* transform = static_cast<Transform*>(produce(kTransformClassID));
+            if (gameObject == nullptr || transform == nullptr)
+                return std::vector<Object*>();
+            gameObject->SetName(prefab.second.c_str());
+            gameObject->SetSelfActiveInternal(true);
+            Vezod::GameObject::AddComponentInternal(*gameObject, *transform);
+        }
+        if (!arguments.manifest.empty())
+        {
+            AssetBundleManifest* manifest = static_cast<AssetBundleManifest*>(produce(kAssetBundleManifestClassID));
+            manifest->SetName("AssetBundleManifest");
+            std::vector<std::string> names;
+            auto indexOf = [&](const std::string& bundleName) {
+                for (size_t i = 0; i < names.size(); ++i)
+                    if (names[i] == bundleName)
+                        return int32_t(i);
+                names.push_back(bundleName);
+                manifest->GetAssetBundleNames().push_back({int32_t(names.size() - 1), ConstantString(bundleName.c_str())});
+                return int32_t(names.size() - 1);
+            };
+            for (const auto& item : arguments.manifest)
+            {
+                AssetBundleManifest::AssetBundleInfo info;
+                int32_t index = indexOf(item.first);
+                for (const std::string& dependency : item.second)
+                    info.AssetBundleDependencies.push_back(indexOf(dependency));
+                manifest->GetAssetBundleInfos().push_back({index, info});
+            }
+            manifest->SortTables();
+        }
+        if (bundle != nullptr)
+        {
+            BundleContents contents;
+            contents.name = DeletePathNameExtension(name);
+            contents.bundleName = arguments.bundleName;
+            contents.dependencies = arguments.dependencies;
+            contents.streamedScene = arguments.scenes;
+            auto entryOf = [&](const BundleArguments::Entry& entry) {
+                BundleEntry result;
+                result.key = entry.key;
+                result.asset = idOf(entry.asset);
+                for (long long local : entry.run)
+                    result.preload.push_back(idOf(local));
+                return result;
+            };
+            for (const BundleArguments::Entry& entry : arguments.entries)
+                contents.entries.push_back(entryOf(entry));
+            if (!arguments.manifest.empty())
+                contents.entries.push_back(BundleEntry{"assetbundlemanifest", idOf(kManifestLocal), {idOf(kManifestLocal)}});
+            contents.mainAsset = entryOf(arguments.main);
+            FillAssetBundle(*bundle, contents);
+        }
+        return objects;
+    }, {}, options);
+}
+
 struct ScriptManagerArguments
 {
     bool add = false;
@@ -160,6 +323,9 @@ int Usage()
                     "                        [--external PATH[:GUID[:TYPE]]]... [--script FILE:ID]... [--object ID:CLASS[:HEX[:SCRIPT]]]...\n"
                     "                        [--managers] [--scene PATH]... [--plugin NAME]... [--company NAME] [--product NAME]\n"
                     "                        [--screen WxH] [--windowed] [--no-resolution-dialog] [--quality N]\n"
+                    "                        [--bundle-path PATH] [--prefab LOCAL:NAME]... [--preload-data] [--asset-bundle NAME]\n"
+                    "                        [--bundle-entry KEY:LOCAL[:LOCAL+...]]... [--bundle-main LOCAL[:LOCAL+...]]\n"
+                    "                        [--bundle-dependency NAME]... [--scene-bundle] [--manifest-entry BUNDLE[:DEP+...]]...\n"
                     "                        [--assembly NAME]... [--initialize-on-load ASSEMBLY:NAMESPACE:CLASS:METHOD[:before]]...\n"
                     "                        [--check] OUTPUT\n");
     return 2;
@@ -199,6 +365,7 @@ int main(int argc, char** argv)
     std::string output;
     bool check = false;
     ManagerArguments managers;
+    BundleArguments bundle;
     ScriptManagerArguments scriptManagers;
 
     for (int i = 1; i < argc; ++i)
@@ -244,6 +411,48 @@ int main(int argc, char** argv)
             managers.noResolutionDialog = true;
         else if (argument == "--quality" && hasValue)
             managers.quality = atoi(argv[++i]);
+        else if (argument == "--bundle-path" && hasValue)
+        {
+            bundle.add = true;
+            bundle.path = argv[++i];
+        }
+        else if (argument == "--prefab" && hasValue)
+        {
+            std::vector<std::string> parts = Split(argv[++i], ':');
+            if (parts.size() != 2)
+                return Usage();
+            bundle.add = true;
+            bundle.prefabs.push_back({atoll(parts[0].c_str()), parts[1]});
+        }
+        else if (argument == "--preload-data")
+            bundle.add = bundle.preloadData = true;
+        else if (argument == "--asset-bundle" && hasValue)
+        {
+            bundle.add = bundle.hasBundle = true;
+            bundle.bundleName = argv[++i];
+        }
+        else if (argument == "--bundle-entry" && hasValue)
+        {
+            BundleArguments::Entry entry;
+            if (!ParseEntry(argv[++i], true, entry))
+                return Usage();
+            bundle.entries.push_back(entry);
+        }
+        else if (argument == "--bundle-main" && hasValue)
+        {
+            if (!ParseEntry(argv[++i], false, bundle.main))
+                return Usage();
+        }
+        else if (argument == "--bundle-dependency" && hasValue)
+            bundle.dependencies.push_back(argv[++i]);
+        else if (argument == "--scene-bundle")
+            bundle.scenes = true;
+        else if (argument == "--manifest-entry" && hasValue)
+        {
+            std::vector<std::string> parts = Split(argv[++i], ':');
+            bundle.add = true;
+            bundle.manifest.push_back({parts[0], parts.size() > 1 ? Split(parts[1], '+') : std::vector<std::string>()});
+        }
         else if (argument == "--assembly" && hasValue)
         {
             scriptManagers.add = true;
@@ -298,6 +507,18 @@ int main(int argc, char** argv)
         return Usage();
 
     StartRuntime();
+    if (bundle.add)
+    {
+        if (managers.add || scriptManagers.add || !objects.empty())
+            return Usage();
+        StartPersistentManager();
+        if (!WriteBundleFile(bundle, output, options))
+        {
+            fprintf(stderr, "could not write %s\n", output.c_str());
+            return 1;
+        }
+        return check ? CheckFile(output) : 0;
+    }
     SerializedFileWriter writer(options);
     if (managers.add)
         AddManagers(managers, writer);

@@ -1,4 +1,5 @@
 #include "Runtime/Core/Allocator/BucketAllocator.h"
+#include "Runtime/Core/Utilities/BitUtility.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
@@ -63,8 +64,6 @@ namespace
     // How many allocators one thread caches at once; a thread that uses more serves
     // the others from their shared lists.
     const int kThreadCachePlaces = 4;
-
-    bool IsPowerOfTwo(size_t value) { return value != 0 && (value & (value - 1)) == 0; }
 
     uint32_t Log2(size_t value)
     {

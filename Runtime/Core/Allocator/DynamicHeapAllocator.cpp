@@ -1,4 +1,5 @@
 #include "Runtime/Core/Allocator/DynamicHeapAllocator.h"
+#include "Runtime/Core/Utilities/BitUtility.h"
 
 #include <cstdint>
 #include <cstring>
@@ -68,11 +69,6 @@ void SleepProbe(int attempt)
 size_t NormalizeAlign(int align)
 {
     return align > 1 ? size_t(align) : 1;
-}
-
-int HighestBit(size_t x)
-{
-    return 63 - __builtin_clzl(x);
 }
 
 void IgnoreBlock(void*, size_t, int, void*)

@@ -1,4 +1,5 @@
 #include "Runtime/Core/Allocator/TLSF.h"
+#include "Runtime/Core/Utilities/BitUtility.h"
 
 #include <cstdint>
 #include <cstring>
@@ -68,9 +69,7 @@ constexpr size_t kTotalOverhead = sizeof(Control) + kPoolOverhead;
 constexpr size_t kPoolBytesMin = kTotalOverhead + kBlockSizeMin;
 constexpr size_t kPoolBytesMax = kTotalOverhead + kBlockSizeMax;
 
-int HighestBit(size_t x) { return 63 - __builtin_clzl(x); }
 int LowestBit(uint32_t x) { return __builtin_ctz(x); }
-bool IsPowerOfTwo(size_t x) { return x != 0 && (x & (x - 1)) == 0; }
 size_t AlignUp(size_t x, size_t align) { return (x + align - 1) & ~(align - 1); }
 size_t AlignDown(size_t x, size_t align) { return x & ~(align - 1); }
 char* AlignPtr(char* p, size_t align)

@@ -24,7 +24,7 @@ constexpr size_t kMaxAlign = size_t(1) << 22;
 constexpr uint64_t kMaxSize = 0xFFFFFFFFu;
 // The used bytes are a signed 32-bit figure to callers; overshooting bumps (which
 // are never taken back) have 40 bits of room.
-constexpr size_t kMaxBlockSize = size_t(1) << 30;
+constexpr size_t kMaxLinearBlockSize = size_t(1) << 30;
 
 inline uint32_t ReadWord(const void* p, size_t below)
 {
@@ -45,7 +45,7 @@ ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(size_t blockSize, int maxBl
     , m_CurrentBlock(-1)
     , m_NumBlocks(0)
     , m_OverflowCount(0)
-    , m_BlockSize((uint32_t)(blockSize < kMaxBlockSize ? blockSize : kMaxBlockSize))
+    , m_BlockSize((uint32_t)(blockSize < kMaxLinearBlockSize ? blockSize : kMaxLinearBlockSize))
     , m_MaxBlocks(maxBlocks < 0 ? 0 : (maxBlocks > kMaxBlockCount ? kMaxBlockCount : maxBlocks))
 {
     if (m_MaxBlocks > 0)

@@ -1,4 +1,5 @@
 #include "Runtime/Core/Math/Intersection.h"
+#include "Runtime/Core/Math/SimdUtility.h"
 
 #include <cmath>
 #include <limits>
@@ -302,13 +303,6 @@ int PrepareOptimizedPlanes(const Plane* planes, int count, float* packed)
     return groups * 4;
 }
 
-namespace
-{
-inline __m128 AbsPs(__m128 v)
-{
-    return _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
-}
-}
 
 bool IntersectAABBPlaneBoundsOptimized(const AABB& box, const float* packed, int packedCount)
 {

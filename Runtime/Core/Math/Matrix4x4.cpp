@@ -1,4 +1,5 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/SimdUtility.h"
 
 #include <cmath>
 #include <cstring>
@@ -235,10 +236,6 @@ inline __m128 Broadcast(__m128 v)
     return _mm_shuffle_ps(v, v, _MM_SHUFFLE(kLane, kLane, kLane, kLane));
 }
 
-inline __m128 AbsPs(__m128 v)
-{
-    return _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
-}
 
 inline void SwapWhere(__m128 mask, __m128& a, __m128& b)
 {

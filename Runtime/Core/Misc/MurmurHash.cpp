@@ -1,23 +1,12 @@
 #include "Runtime/Core/Misc/MurmurHash.h"
+#include "Runtime/Core/Utilities/BitUtility.h"
 
 #include <cstring>
 
 namespace
 {
-// Unaligned keys are read through memcpy (plain loads on x86-64); the "aligned" forms
+// Unaligned keys are read with plain loads on x86-64; the "aligned" forms
 // therefore share the code of the plain ones and give the same results.
-inline uint32_t Load32(const uint8_t* p)
-{
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
-inline uint64_t Load64(const uint8_t* p)
-{
-    uint64_t v;
-    memcpy(&v, p, 8);
-    return v;
-}
 inline uint32_t Rotl32(uint32_t x, int r) { return (x << r) | (x >> (32 - r)); }
 inline uint64_t Rotl64(uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
 
@@ -59,7 +48,7 @@ uint32_t Murmur2Core(const uint8_t* data, int length, uint32_t seed)
     uint32_t h = seed ^ (uint32_t)length;
     while (length >= 4)
     {
-        Mix2(h, Load32(data));
+        Mix2(h, LoadUnaligned32(data));
         data += 4;
         length -= 4;
     }
@@ -84,7 +73,7 @@ uint32_t MurmurHash1(const void* key, int length, uint32_t seed)
     uint32_t h = seed ^ ((uint32_t)length * m);
     while (length >= 4)
     {
-        h += Load32(data);
+        h += LoadUnaligned32(data);
         h *= m;
         h ^= h >> 16;
         data += 4;
@@ -132,7 +121,7 @@ uint32_t MurmurHash2A(const void* key, int length, uint32_t seed)
     uint32_t h = seed;
     while (length >= 4)
     {
-        Mix2(h, Load32(data));
+        Mix2(h, LoadUnaligned32(data));
         data += 4;
         length -= 4;
     }
@@ -161,7 +150,7 @@ uint64_t MurmurHash64A(const void* key, int length, uint64_t seed)
     const uint8_t* end = data + (length / 8) * 8;
     for (; data != end; data += 8)
     {
-        uint64_t k = Load64(data);
+        uint64_t k = LoadUnaligned64(data);
         k *= m;
         k ^= k >> r;
         k *= m;
@@ -192,14 +181,14 @@ uint64_t MurmurHash64B(const void* key, int length, uint64_t seed)
     uint32_t h2 = (uint32_t)(seed >> 32);
     while (length >= 8)
     {
-        Mix2(h1, Load32(data));
-        Mix2(h2, Load32(data + 4));
+        Mix2(h1, LoadUnaligned32(data));
+        Mix2(h2, LoadUnaligned32(data + 4));
         data += 8;
         length -= 8;
     }
     if (length >= 4)
     {
-        Mix2(h1, Load32(data));
+        Mix2(h1, LoadUnaligned32(data));
         data += 4;
         length -= 4;
     }
@@ -229,7 +218,7 @@ void MurmurHash3_x86_32(const void* key, int length, uint32_t seed, void* out)
     uint32_t h1 = seed;
     for (int i = 0; i < blocks; ++i)
     {
-        uint32_t k1 = Load32(data + 4 * i);
+        uint32_t k1 = LoadUnaligned32(data + 4 * i);
         k1 *= c1;
         k1 = Rotl32(k1, 15);
         k1 *= c2;
@@ -267,7 +256,7 @@ void MurmurHash3_x86_128(const void* key, int length, uint32_t seed, void* out)
     for (int i = 0; i < blocks; ++i)
     {
         const uint8_t* block = data + 16 * i;
-        uint32_t k1 = Load32(block), k2 = Load32(block + 4), k3 = Load32(block + 8), k4 = Load32(block + 12);
+        uint32_t k1 = LoadUnaligned32(block), k2 = LoadUnaligned32(block + 4), k3 = LoadUnaligned32(block + 8), k4 = LoadUnaligned32(block + 12);
         k1 *= c1; k1 = Rotl32(k1, 15); k1 *= c2; h1 ^= k1;
         h1 = Rotl32(h1, 19); h1 += h2; h1 = h1 * 5 + 0x561ccd1bu;
         k2 *= c2; k2 = Rotl32(k2, 16); k2 *= c3; h2 ^= k2;
@@ -319,7 +308,7 @@ void MurmurHash3_x64_128(const void* key, int length, uint32_t seed, void* out)
 
     for (int i = 0; i < blocks; ++i)
     {
-        uint64_t k1 = Load64(data + 16 * i), k2 = Load64(data + 16 * i + 8);
+        uint64_t k1 = LoadUnaligned64(data + 16 * i), k2 = LoadUnaligned64(data + 16 * i + 8);
         k1 *= c1; k1 = Rotl64(k1, 31); k1 *= c2; h1 ^= k1;
         h1 = Rotl64(h1, 27); h1 += h2; h1 = h1 * 5 + 0x52dce729;
         k2 *= c2; k2 = Rotl64(k2, 33); k2 *= c1; h2 ^= k2;

@@ -1,4 +1,5 @@
 #include "Runtime/Core/Misc/SpookyHash.h"
+#include "Runtime/Core/Utilities/BitUtility.h"
 
 #include <cstring>
 
@@ -9,19 +10,6 @@ constexpr uint64_t kConst = 0xdeadbeefdeadbeefULL;
 
 inline uint64_t Rot64(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
-// Unaligned input is read through memcpy, which compiles to plain loads on x86-64.
-inline uint64_t Load64(const uint8_t* p)
-{
-    uint64_t v;
-    memcpy(&v, p, 8);
-    return v;
-}
-inline uint32_t Load32(const uint8_t* p)
-{
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
 
 inline void MixBlock(const uint8_t* block, uint64_t* s)
 {
@@ -60,7 +48,7 @@ inline void EndPartial(uint64_t* h)
 inline void End(const uint8_t* block, uint64_t* h)
 {
     for (int i = 0; i < 12; ++i)
-        h[i] += Load64(block + 8 * i);
+        h[i] += LoadUnaligned64(block + 8 * i);
     EndPartial(h);
     EndPartial(h);
     EndPartial(h);
@@ -124,16 +112,16 @@ void SpookyHash::Short(const void* message, size_t length, uint64_t* hash1, uint
         const uint8_t* end = p + (length / 32) * 32;
         for (; p < end; p += 32)
         {
-            c += Load64(p);
-            d += Load64(p + 8);
+            c += LoadUnaligned64(p);
+            d += LoadUnaligned64(p + 8);
             ShortMix(a, b, c, d);
-            a += Load64(p + 16);
-            b += Load64(p + 24);
+            a += LoadUnaligned64(p + 16);
+            b += LoadUnaligned64(p + 24);
         }
         if (remainder >= 16)
         {
-            c += Load64(p);
-            d += Load64(p + 8);
+            c += LoadUnaligned64(p);
+            d += LoadUnaligned64(p + 8);
             ShortMix(a, b, c, d);
             p += 16;
             remainder -= 16;
@@ -147,15 +135,15 @@ void SpookyHash::Short(const void* message, size_t length, uint64_t* hash1, uint
     case 15: d += ((uint64_t)p[14]) << 48; [[fallthrough]];
     case 14: d += ((uint64_t)p[13]) << 40; [[fallthrough]];
     case 13: d += ((uint64_t)p[12]) << 32; [[fallthrough]];
-    case 12: d += Load32(p + 8); c += Load64(p); break;
+    case 12: d += LoadUnaligned32(p + 8); c += LoadUnaligned64(p); break;
     case 11: d += ((uint64_t)p[10]) << 16; [[fallthrough]];
     case 10: d += ((uint64_t)p[9]) << 8; [[fallthrough]];
     case 9: d += (uint64_t)p[8]; [[fallthrough]];
-    case 8: c += Load64(p); break;
+    case 8: c += LoadUnaligned64(p); break;
     case 7: c += ((uint64_t)p[6]) << 48; [[fallthrough]];
     case 6: c += ((uint64_t)p[5]) << 40; [[fallthrough]];
     case 5: c += ((uint64_t)p[4]) << 32; [[fallthrough]];
-    case 4: c += Load32(p); break;
+    case 4: c += LoadUnaligned32(p); break;
     case 3: c += ((uint64_t)p[2]) << 16; [[fallthrough]];
     case 2: c += ((uint64_t)p[1]) << 8; [[fallthrough]];
     case 1: c += (uint64_t)p[0]; break;

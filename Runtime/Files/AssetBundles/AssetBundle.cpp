@@ -3,9 +3,14 @@
 #include <type_traits>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/PathNameUtility.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Strings/StringUtility.h"
+#include "Runtime/Files/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Files/WebStreams/CachedVezodWebStream.h"
+#include "Runtime/Files/WebStreams/CachingManager.h"
+#include "Runtime/Files/WebStreams/VezodWebStream.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
@@ -50,9 +55,14 @@ void AssetBundle::ThreadedCleanup()
     }
     if (m_CachedWebStream != nullptr)
     {
-        m_CachedWebStream->DidUnloadAssetBundle();
-        m_CachedWebStream = nullptr;
+        // The entry may be evicted again once no bundle reads from it; destroying the
+        // record removes the entry's lock file.
+        GetCachingManager().DidUnloadAssetBundle(m_CachedWebStream->GetFolder());
+        VEZOD_DELETE(m_CachedWebStream, kMemFile);
     }
+    // A bundle destroyed without being unloaded must not stay registered.
+    if (AssetBundleManager* manager = GetAssetBundleManagerPtr())
+        manager->ForgetAssetBundle(*this);
     // The archive link belongs to the bundle loader, which releases it.
     m_Dependencies.clear();
     m_AssetBundleName.cleanup();

@@ -19,32 +19,13 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
 
-// The archive reader whose contents are mounted for a bundle. The bundle only
-// carries the link; the bundle loader sets, replaces and releases it.
+// The storage a bundle came from. The bundle holds one reference on the legacy web
+// stream it was opened from, and owns the download-cache record of a bundle read from
+// the cache; the archive reader of a bundle file belongs to the bundle loader, which
+// sets, replaces and releases it.
 class ArchiveStorageReader;
-
-// What a bundle holds of the legacy web stream it was opened from: one
-// reference, released when the bundle is destroyed.
-class AssetBundleWebStream
-{
-public:
-    virtual void Release() = 0;
-
-protected:
-    virtual ~AssetBundleWebStream() {}
-};
-
-// The download-cache record of a bundle read from the cache. When the bundle
-// is destroyed the record reports its cache folder as no longer in use and
-// destroys itself, which removes the folder's lock file.
-class AssetBundleCacheRecord
-{
-public:
-    virtual void DidUnloadAssetBundle() = 0;
-
-protected:
-    virtual ~AssetBundleCacheRecord() {}
-};
+class CachedVezodWebStream;
+class VezodWebStream;
 
 class AssetBundle : public NamedObject
 {
@@ -109,8 +90,8 @@ public:
     AssetInfo m_MainAsset;
     dynamic_array<PPtr<Object> > m_PreloadTable;
     AssetMap m_Container;
-    AssetBundleWebStream* m_WebStream;
-    AssetBundleCacheRecord* m_CachedWebStream;
+    VezodWebStream* m_WebStream;
+    CachedVezodWebStream* m_CachedWebStream;
     ArchiveStorageReader* m_ArchiveReader;
     ConstantString m_AssetBundleName;
     std::vector<ConstantString> m_Dependencies;

@@ -124,6 +124,8 @@ private:
     std::set<std::string> m_LoadedFolders;
 };
 
+class AsyncCachedVezodWebStream;
+
 class CachingManager
 {
 public:
@@ -143,6 +145,9 @@ public:
     std::string GetEntryFolder(const std::string& url, const Hash128& hash);
     void DidLoadAssetBundle(const std::string& folder);
     void DidUnloadAssetBundle(const std::string& folder);
+    // A new load of the cached bundle, queued with the preload manager; the caller
+    // holds one reference.
+    AsyncCachedVezodWebStream* LoadCached(const std::string& url, const Hash128& hash, uint32_t crc);
 
     // Bytes written (0 on failure). A URL, when given, is recorded after the names.
     static uint64_t WriteInfoFile(const std::string& folder, const std::vector<std::string>& names, int64_t time,

@@ -52,6 +52,12 @@ struct DynamicVBOChunk
     uint32_t indexReservedBytes;
     const void* owner;           // the buffer whose swap ends the chunk
     State state;
+    // The frame counter when the record was reserved. Behind the recording
+    // client the main thread reserves a record for the frame it is recording
+    // while the render thread may still have the previous frame's swap to do: a
+    // record that was never handed out survives the swap of the frame it was
+    // reserved in, so its data (still in the command stream) finds it alive.
+    int32_t reservedFrame;
 };
 
 // Owned by the caller. A handle without a record gets one at GetChunk; one with a

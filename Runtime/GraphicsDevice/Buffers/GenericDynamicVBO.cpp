@@ -22,14 +22,27 @@ namespace
     int s_InstanceCount = 0;
     std::atomic<int32_t> s_ActiveChunkFrame{0};
 
-    // A record is ended by a swap when it was never handed out (-1) or handed out in
-    // the active frame or before. The difference is taken in unsigned arithmetic so
-    // that the comparison stays right when the counter wraps.
+    // A record is ended by a swap when it was handed out in the active frame or
+    // before, or never handed out and reserved before the active frame began.
+    // Behind the recording client the main thread reserves records for the frame
+    // it records while the render thread may still have the previous frame's swap
+    // queued; the client begins a frame only after the previous one was presented,
+    // so at most that one swap lies between a reservation and the command that
+    // hands the record out, and a record never handed out (its chunk was not sent)
+    // is still reclaimed, by the second swap. The frame counter is read at the
+    // reservation and advanced by the swap under the same lock. The
+    // difference is taken in unsigned arithmetic so that the comparison stays
+    // right when the counter wraps.
     bool IsFrameNotLater(int32_t frame, int32_t active)
     {
-        if (frame == -1)
-            return true;
         return static_cast<int32_t>(static_cast<uint32_t>(frame) - static_cast<uint32_t>(active)) <= 0;
+    }
+
+    bool IsEndedBySwap(const DynamicVBOChunk& chunk, int32_t active)
+    {
+        if (chunk.frame == -1)
+            return chunk.reservedFrame != active;
+        return IsFrameNotLater(chunk.frame, active);
     }
 
     void FreeChunk(DynamicVBOChunk* chunk)
@@ -141,6 +154,7 @@ DynamicVBOChunk* GenericDynamicVBO::ReserveChunk()
     chunk->indexReservedBytes = 0;
     chunk->owner = this;
     chunk->state = DynamicVBOChunk::kReserved;
+    chunk->reservedFrame = s_ActiveChunkFrame.load(std::memory_order_relaxed);
     chunk->next = s_ChunkRoot;
     s_ChunkRoot = chunk;
     return chunk;
@@ -326,7 +340,7 @@ void GenericDynamicVBO::SwapBuffers()
         while (*link)
         {
             DynamicVBOChunk* chunk = *link;
-            if (chunk->owner == this && IsFrameNotLater(chunk->frame, active))
+            if (chunk->owner == this && IsEndedBySwap(*chunk, active))
             {
                 *link = chunk->next;
                 FreeChunk(chunk);

@@ -75,6 +75,9 @@ void GfxDevice::OnCreate()
 
 void GfxDevice::CleanupSharedBuffers()
 {
+    // Geometry jobs still writing into mapped buffers or a dynamic chunk are
+    // waited for and finished while the buffers exist.
+    m_GeometryJobTasks.EndGeometryJobFrame(*this);
     VEZOD_DELETE(m_DrawImmediate, kMemGfxDevice);
     for (VertexBuffer*& buffer : m_DefaultVertexBuffers)
     {

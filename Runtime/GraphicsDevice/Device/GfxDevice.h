@@ -341,7 +341,8 @@ public:
     // colour then zero; type 1: normal and tangent), with its stride 8. Null (with an
     // error) for another type or a size that does not fit in 32 bits.
     VertexStreamSource GetDefaultVertexBuffer(int type, int vertexCount);
-    // Deletes immediate drawing and both default vertex buffers.
+    // Finishes every geometry-job slot, then deletes immediate drawing, both
+    // default vertex buffers and the dynamic geometry buffer.
     void CleanupSharedBuffers();
     void OnCreateIndexBuffer(IndexBuffer* buffer);
     void OnDeleteIndexBuffer(IndexBuffer* buffer);

@@ -2,7 +2,6 @@
 list(APPEND GRAPHICSDEVICE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GeometryJobTasks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GfxDevice.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/GfxDeviceBatching.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GfxDeviceServices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GfxDeviceSetup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GfxThreadableDevice.cpp

@@ -2,4 +2,5 @@
 list(APPEND GRAPHICSDEVICE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MeshVertexFormat.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VertexLayout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VertexTransforms.cpp
 )

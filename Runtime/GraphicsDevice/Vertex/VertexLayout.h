@@ -85,6 +85,29 @@ struct VertexChannelsInfo
 };
 static_assert(sizeof(VertexChannelsInfo) == 32, "VertexChannelsInfo is compared as 32 bytes");
 
+// Where one of the four streams of a vertex block lies and how its vertices are laid out.
+struct StreamInfo
+{
+    uint32_t channelMask = 0;   // the channels stored in the stream
+    uint32_t offset = 0;        // of its first vertex in the block; a multiple of 16
+    uint16_t reserved0 = 0;
+    uint8_t stride = 0;         // bytes per vertex
+    uint8_t reserved1 = 0;
+};
+static_assert(sizeof(StreamInfo) == 12, "StreamInfo is twelve bytes");
+
+// The description and bytes of a mesh's vertex block, as the mesh fills it for
+// dynamic batching. Plain data: the recording client copies it whole into its
+// command stream; the block itself stays the mesh's.
+struct VertexBufferData
+{
+    ChannelInfo channels[kShaderChannelCount];
+    StreamInfo streams[4];
+    const uint8_t* buffer = nullptr;
+    uint32_t bufferSize = 0;
+    uint32_t vertexCount = 0;
+};
+
 // A channel's format and dimension; as one 16-bit value the format is the low byte.
 struct ChannelFormatDimension
 {

@@ -48,7 +48,7 @@ void RemoveQualitySettingsVRSink(void*)
     GetQualitySettingsSinks().requestVRDeviceRecreate = nullptr;
 }
 
-RegisterRuntimeInitializeAndCleanup s_QualitySinkRegistration(&InstallQualitySettingsVRSink, &RemoveQualitySettingsVRSink);
+RegisterRuntimeInitializeAndCleanup s_QualityVRSinkRegistration(&InstallQualitySettingsVRSink, &RemoveQualitySettingsVRSink);
 
 bool IntersectSegmentBox(const Vector3f& start, const Vector3f& half, const AABB* boxes, size_t count)
 {

@@ -195,7 +195,7 @@ void RemoveQualitySettingsScreenSink(void*)
     GetQualitySettingsSinks().requestCurrentScreenModeAgain = nullptr;
 }
 
-RegisterRuntimeInitializeAndCleanup s_QualitySinkRegistration(&InstallQualitySettingsScreenSink, &RemoveQualitySettingsScreenSink);
+RegisterRuntimeInitializeAndCleanup s_QualityScreenSinkRegistration(&InstallQualitySettingsScreenSink, &RemoveQualitySettingsScreenSink);
 }
 
 void InitScreenManager()

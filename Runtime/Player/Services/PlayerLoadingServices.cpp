@@ -41,10 +41,10 @@ public:
     void SceneLoadingLoop() override { Thread::Sleep(0.01); }
 };
 
-PlayerLoadingServices s_Services;
+PlayerLoadingServices s_LoadingServices;
 }
 
 void InstallPlayerLoadingServices()
 {
-    SetPlayerLoadingServices(&s_Services);
+    SetPlayerLoadingServices(&s_LoadingServices);
 }

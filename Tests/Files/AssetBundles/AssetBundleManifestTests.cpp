@@ -9,6 +9,7 @@
 
 #include "Runtime/Files/AssetBundles/AssetBundleManifest.h"
 #include "Tests/Serialization/ObjectTransferSupport.h"
+#include "Tests/Serialization/AsyncOperationsTestSupport.h"
 #include "Tests/Serialization/PersistentManagerTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -34,6 +35,10 @@ Hash128 HashOf(int32_t index)
 
 class AssetBundleManifestTest : public PersistentManagerFixture
 {
+protected:
+    // This binary's classes include the stand-ins of the loading tests.
+    static void SetUpTestSuite() { EnsureAsyncOperationTestClasses(); }
+
 protected:
     void TearDown() override
     {

@@ -7,8 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Files/Archives/ArchiveStorageReader.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
+#include "Runtime/Files/WebStreams/CachedVezodWebStream.h"
+#include "Runtime/Files/WebStreams/CachingManager.h"
+#include "Runtime/Files/WebStreams/VezodWebStream.h"
 #include "Runtime/Serialization/TransferMetaFlags.h"
+#include "Tests/Files/FilesTestSupport.h"
+#include "Tests/Serialization/AsyncOperationsTestSupport.h"
 #include "Tests/Serialization/ObjectTransferSupport.h"
 #include "Tests/Serialization/PersistentManagerTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -31,20 +38,6 @@ std::vector<int> Assets(const AssetBundle::Range& range)
         ids.push_back(it->second.asset.GetInstanceID());
     return ids;
 }
-
-// What a bundle released when it was destroyed.
-class CountingWebStream : public AssetBundleWebStream
-{
-public:
-    void Release() override { ++releases; }
-    int releases = 0;
-};
-class CountingCacheRecord : public AssetBundleCacheRecord
-{
-public:
-    void DidUnloadAssetBundle() override { ++unloads; }
-    int unloads = 0;
-};
 
 // The layouts older runtimes stored.
 struct Version1Layout
@@ -91,6 +84,9 @@ struct Version2Layout
 class AssetBundleTest : public PersistentManagerFixture
 {
 protected:
+    // This binary's classes include the stand-ins of the loading tests.
+    static void SetUpTestSuite() { EnsureAsyncOperationTestClasses(); }
+
     void TearDown() override
     {
         for (AssetBundle* bundle : m_Bundles)
@@ -453,13 +449,22 @@ TEST_F(AssetBundleTest, CreationDefaultsAndWhatDestructionReleases)
     EXPECT_TRUE(bundle->ShouldIgnoreInGarbageDependencyTracking());
     EXPECT_STREQ("archive:/", AssetBundle::kAssetBundleRootPath);
 
-    CountingWebStream stream;
-    CountingCacheRecord record;
-    bundle->m_WebStream = &stream;
-    bundle->m_CachedWebStream = &record;
+    // The bundle holds one reference on its web stream and owns its cache record.
+    StartFileSystemForTests();
+    ScratchFolder entry;
+    VezodWebStream* stream = VEZOD_NEW_ALIGNED(VezodWebStream, kMemFile, 16)(nullptr, Hash128(), 0);
+    stream->Retain();
+    stream->Retain();
+    bundle->m_WebStream = stream;
+    bundle->m_CachedWebStream = VEZOD_NEW(CachedVezodWebStream, kMemFile)(Hash128(), std::vector<std::string>{"CAB-1"}, entry.Path());
+    GetCachingManager().DidLoadAssetBundle(entry.Path());
+    EXPECT_TRUE(RawExists(entry / "__lock"));
     // The archive link belongs to the bundle loader: never touched here.
-    bundle->m_ArchiveReader = reinterpret_cast<ArchiveStorageReader*>(&record);
+    ArchiveStorageReader* reader = VEZOD_NEW(ArchiveStorageReader, kMemFile)();
+    bundle->m_ArchiveReader = reader;
     DestroySingleObject(bundle);
-    EXPECT_EQ(1, stream.releases);
-    EXPECT_EQ(1, record.unloads);
+    EXPECT_EQ(1, stream->GetReferenceCount());
+    EXPECT_FALSE(RawExists(entry / "__lock"));
+    stream->Release();
+    VEZOD_DELETE(reader, kMemFile);
 }

@@ -454,12 +454,33 @@ TEST_F(DynamicVBOLifetime, TheFrameCounterSkipsMinusOneAndEndsChunksAcrossTheWra
     GenericDynamicVBO::SetActiveChunkFrame(saved);
 }
 
-TEST_F(DynamicVBOLifetime, ReservedRecordsNeverHandedOutEndAtTheNextSwap)
+// Behind the recording client a record is reserved while the frame before may
+// still have its swap to run; the chunk's data and draw follow that swap.
+TEST_F(DynamicVBOLifetime, ReservedRecordsSurviveTheSwapOfTheFrameTheyWereReservedIn)
 {
     GenericDynamicVBO& vbo = MakeBuffer(kGfxBufferModeStream);
     DynamicVBOChunk* reserved = vbo.ReserveChunk();
     ASSERT_NE(nullptr, reserved);
     EXPECT_EQ(-1, reserved->frame);
+    vbo.SwapBuffers();
+    ASSERT_EQ(1, GenericDynamicVBO::GetLiveChunkCount());
+
+    // The record is handed out in the new frame, drawn, and ends with it.
+    DynamicVBOChunkHandle handle;
+    handle.chunk = reserved;
+    ASSERT_TRUE(vbo.GetChunk(8, 3, 0, kPrimitiveTriangles, &handle));
+    EXPECT_EQ(reserved, handle.chunk);
+    FillVertices(handle, 8, 3, 4.0f);
+    vbo.ReleaseChunk(handle, 3, 0);
+    vbo.DrawChunk(handle, channels, nullptr);
+    ASSERT_EQ(1u, Device().draws.size());
+    EXPECT_EQ((std::vector<float>{4, 5, 6}), DrawnMarkers(Device().draws[0]));
+    vbo.SwapBuffers();
+    EXPECT_EQ(0, GenericDynamicVBO::GetLiveChunkCount());
+
+    // A record never handed out is freed by the second swap after its reservation.
+    ASSERT_NE(nullptr, vbo.ReserveChunk());
+    vbo.SwapBuffers();
     EXPECT_EQ(1, GenericDynamicVBO::GetLiveChunkCount());
     vbo.SwapBuffers();
     EXPECT_EQ(0, GenericDynamicVBO::GetLiveChunkCount());

@@ -1,4 +1,5 @@
 list(APPEND GRAPHICSDEVICE_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DynamicVBOTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChunkAllocatorTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DynamicVBOStressTests.cpp
 )

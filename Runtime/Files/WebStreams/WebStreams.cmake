@@ -1,0 +1,8 @@
+list(APPEND FILES_SOURCES
+  # Legacy web streams: the header, the stream with its buffers and thread, the file
+  # streams that unpack the data section, and the download base the streams are fed by
+  ${CMAKE_CURRENT_LIST_DIR}/VezodWebStreamHeader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VezodWebStream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileStream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WWW.cpp
+)

@@ -1,0 +1,727 @@
+// The command functions of script serialization, as templates over the
+// transfer kind K and a bool that selects the single value of one field (false)
+// or all elements of an array or list (true). Included only by the files that
+// instantiate one kind's commands, so each kind compiles in its own unit.
+//
+// The streamed readers (native order and byte-swapped) and the streamed writer
+// move values here. For the tolerant reader, the type-tree builder and the
+// reference remapper the queues are built and run, the callbacks follow their
+// kind's rules and nested objects are made as every kind makes them, but the
+// value commands do not move anything yet.
+#pragma once
+
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "Runtime/Core/Math/AnimationCurve.h"
+#include "Runtime/Core/Math/Gradient.h"
+#include "Runtime/ScriptSerialization/BitField.h"
+#include "Runtime/ScriptSerialization/LinearCollectionField.h"
+#include "Runtime/ScriptSerialization/MonoPPtr.h"
+#include "Runtime/ScriptSerialization/ScriptingFieldAccess.h"
+#include "Runtime/ScriptSerialization/SerializationCommandQueueBuilder.h"
+#include "Runtime/Serialization/MathSerialization.h"
+#include "Runtime/Serialization/StreamedBinaryRead.h"
+#include "Runtime/Serialization/StreamedBinaryWrite.h"
+
+namespace ScriptCommands
+{
+// What the commands do per kind.
+template<class K>
+struct KindTraits
+{
+    static constexpr bool kStreamedRead = false;
+    static constexpr bool kStreamedWrite = false;
+};
+template<bool kSwap>
+struct KindTraits<StreamedBinaryRead<kSwap>>
+{
+    static constexpr bool kStreamedRead = true;
+    static constexpr bool kStreamedWrite = false;
+};
+template<>
+struct KindTraits<StreamedBinaryWrite<false>>
+{
+    static constexpr bool kStreamedRead = false;
+    static constexpr bool kStreamedWrite = true;
+};
+
+template<class K>
+K& TransferOf(RuntimeSerializationCommandInfo& info)
+{
+    return *static_cast<K*>(info.transfer);
+}
+
+template<class T>
+T& FieldValue(RuntimeSerializationCommandInfo& info, const StaticTransferFieldInfo& field)
+{
+    return *reinterpret_cast<T*>(ScriptingFieldAddress(info.instance, field.offset));
+}
+
+// ---------------------------------------------------------------------------
+// Staged elements: the fewest stored bytes of one (hostile counts are checked
+// against it before anything is sized), and whether an array of them is one
+// block of stored bytes in native order.
+
+template<class T>
+struct StagedElement
+{
+    static constexpr size_t kMinimumStreamedSize = SerializeTraits<T>::kMinimumStreamedSize;
+    static constexpr bool kBulk = SerializeTraits<T>::kIsPlainMemory;
+};
+// Stored row by row while held column by column: never one block.
+template<>
+struct StagedElement<Matrix4x4f>
+{
+    static constexpr size_t kMinimumStreamedSize = sizeof(Matrix4x4f);
+    static constexpr bool kBulk = false;
+};
+template<>
+struct StagedElement<MonoPPtr>
+{
+    static constexpr size_t kMinimumStreamedSize = 12;
+    static constexpr bool kBulk = false;
+};
+template<>
+struct StagedElement<AnimationCurveTpl<float>>
+{
+    static constexpr size_t kMinimumStreamedSize = 12;
+    static constexpr bool kBulk = false;
+};
+template<>
+struct StagedElement<GradientNEW>
+{
+    static constexpr size_t kMinimumStreamedSize = 66;
+    static constexpr bool kBulk = false;
+};
+
+template<class T>
+using StagingVector = std::vector<T, LabelAllocator<T, kMemTempAllocId>>;
+
+// Resizes leaving the capacity equal to the size: staging never keeps a growth
+// margin.
+template<class T>
+void resize_trimmed(StagingVector<T>& vector, size_t count)
+{
+    if (count == vector.size())
+        return;
+    if (count < vector.size())
+    {
+        StagingVector<T> trimmed(vector.begin(), vector.begin() + count);
+        vector.swap(trimmed);
+        return;
+    }
+    if (vector.capacity() == count)
+    {
+        vector.resize(count);
+        return;
+    }
+    StagingVector<T> grown;
+    grown.reserve(count);
+    grown.assign(vector.begin(), vector.end());
+    grown.resize(count);
+    vector.swap(grown);
+}
+
+// The element count of a staged array, bounded by the bytes left in the data;
+// 0 (and the reader out of bounds, reported once) when they cannot hold it.
+template<class K>
+uint32_t ReadBoundedCount(K& transfer, size_t minimumElementSize)
+{
+    uint32_t count = 0;
+    transfer.TransferBasicData(count);
+    uint64_t bytes = count > static_cast<uint32_t>(INT32_MAX) ? UINT64_MAX : static_cast<uint64_t>(count) * minimumElementSize;
+    return transfer.GetCachedReader().CheckReadRange(bytes) ? count : 0;
+}
+
+// Script fields never take their data from a resource image; when one is
+// active the field is not read (its count and offset are passed over).
+template<class K>
+bool RefuseResourceImage(K& transfer, const char* fieldName)
+{
+    CachedReader& reader = transfer.GetCachedReader();
+    if (reader.GetActiveResourceImage() == nullptr)
+        return false;
+    uint32_t count = 0;
+    uint32_t offset = 0;
+    transfer.TransferBasicData(count);
+    transfer.TransferBasicData(offset);
+    reader.ClearActiveResourceImage();
+    ReportResourceImageScriptField(fieldName);
+    return true;
+}
+
+template<class K, class T>
+bool ReadStagedArray(K& transfer, StagingVector<T>& buffer, const char* fieldName)
+{
+    if (RefuseResourceImage(transfer, fieldName))
+        return false;
+    uint32_t count = ReadBoundedCount(transfer, StagedElement<T>::kMinimumStreamedSize);
+    resize_trimmed(buffer, count);
+    if constexpr (StagedElement<T>::kBulk && !K::ConvertEndianess())
+    {
+        if (count > 0)
+            transfer.ReadDirect(buffer.data(), static_cast<size_t>(count) * sizeof(T));
+    }
+    else
+    {
+        for (T& element : buffer)
+            transfer.Transfer(element, "data");
+    }
+    return true;
+}
+
+template<class T>
+void WriteStagedArray(StreamedBinaryWrite<false>& transfer, StagingVector<T>& buffer)
+{
+    int32_t count = static_cast<int32_t>(buffer.size());
+    transfer.TransferBasicData(count);
+    if constexpr (StagedElement<T>::kBulk)
+    {
+        if (count > 0)
+            transfer.GetCachedWriter().Write(buffer.data(), static_cast<size_t>(count) * sizeof(T));
+    }
+    else
+    {
+        for (T& element : buffer)
+            transfer.Transfer(element, "data");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Element converters between a staging vector and a managed array.
+
+template<class T>
+struct Converter_Primitive
+{
+    typedef T NativeType;
+    // The reader of unsigned 8-bit arrays aligns once itself after the elements.
+    static constexpr bool kAlignAfterElements = std::is_same<T, unsigned char>::value;
+
+    // Raw bytes: the managed elements lie exactly as the native values.
+    void NativeToScripting(const StagingVector<T>& buffer, MonoArray* array) const
+    {
+        if (!buffer.empty())
+            memcpy(ScriptingArrayElementAddress(array, 0, sizeof(T)), buffer.data(), buffer.size() * sizeof(T));
+    }
+    void ScriptingToNative(MonoArray* array, StagingVector<T>& buffer) const
+    {
+        if (!buffer.empty())
+            memcpy(buffer.data(), ScriptingArrayElementAddress(array, 0, sizeof(T)), buffer.size() * sizeof(T));
+    }
+};
+
+struct Converter_String
+{
+    typedef ScriptingTempString NativeType;
+    static constexpr bool kAlignAfterElements = false;
+
+    void NativeToScripting(const StagingVector<NativeType>& buffer, MonoArray* array) const
+    {
+        for (size_t i = 0; i < buffer.size(); ++i)
+            StoreScriptingArrayElement(array, static_cast<int>(i), NewScriptingStringFromText(buffer[i].c_str()));
+    }
+    void ScriptingToNative(MonoArray* array, StagingVector<NativeType>& buffer) const
+    {
+        for (size_t i = 0; i < buffer.size(); ++i)
+        {
+            if (MonoObject* text = LoadScriptingArrayElement(array, static_cast<int>(i)))
+                ScriptingStringToNative(text, buffer[i]);
+        }
+    }
+};
+
+struct Converter_VezodEngineObject
+{
+    typedef MonoPPtr NativeType;
+    static constexpr bool kAlignAfterElements = false;
+
+    MonoClass* elementClass;
+    TransferInstructionFlags flags;
+    // Always null: references read as null need no stand-in object here.
+    void* nullWrapperData;
+    const char* fieldName;
+
+    void NativeToScripting(const StagingVector<NativeType>& buffer, MonoArray* array) const
+    {
+        for (size_t i = 0; i < buffer.size(); ++i)
+            StoreScriptingArrayElement(array, static_cast<int>(i),
+                                       ScriptFieldReferenceToObject(buffer[i].GetInstanceID(), elementClass, flags, fieldName));
+    }
+    void ScriptingToNative(MonoArray* array, StagingVector<NativeType>& buffer) const
+    {
+        for (size_t i = 0; i < buffer.size(); ++i)
+        {
+            if (MonoObject* wrapper = LoadScriptingArrayElement(array, static_cast<int>(i)))
+                buffer[i].SetInstanceID(InstanceIDOfScriptingReference(wrapper));
+        }
+    }
+};
+
+template<class T>
+struct Converter_SimpleNativeClass
+{
+    typedef T NativeType;
+    static constexpr bool kAlignAfterElements = false;
+
+    // The class of the objects made for null elements.
+    MonoClass* scriptingClass;
+
+    // Null elements get new objects; existing elements keep their identity and
+    // only their native values change.
+    void NativeToScripting(const StagingVector<T>& buffer, MonoArray* array) const
+    {
+        for (size_t i = 0; i < buffer.size(); ++i)
+        {
+            int index = static_cast<int>(i);
+            MonoObject* element = LoadScriptingArrayElement(array, index);
+            if (element == nullptr)
+            {
+                element = NewScriptingObjectConstructed(scriptingClass);
+                if (element == nullptr)
+                    continue;
+                StoreScriptingArrayElement(array, index, element);
+            }
+            if (T* native = static_cast<T*>(NativeObjectOfScriptingWrapper(element)))
+                *native = buffer[i];
+        }
+    }
+    void ScriptingToNative(MonoArray* array, StagingVector<T>& buffer) const
+    {
+        for (size_t i = 0; i < buffer.size(); ++i)
+        {
+            if (MonoObject* element = LoadScriptingArrayElement(array, static_cast<int>(i)))
+            {
+                if (T* native = static_cast<T*>(NativeObjectOfScriptingWrapper(element)))
+                    buffer[i] = *native;
+            }
+        }
+    }
+};
+
+// The staging vector of one element function and its converter.
+template<class Converter>
+struct NativeBuffer
+{
+    typedef typename Converter::NativeType NativeType;
+
+    explicit NativeBuffer(const Converter& c) : converter(c) {}
+
+    // Moves the staged elements into the array: the existing array when its
+    // count equals the staged count (it is written in place), else a new one.
+    void ProcessAfterReading(ArrayInfo& info, MonoClass* elementClass)
+    {
+        int count = static_cast<int>(buffer.size());
+        if (info.array == nullptr || info.count != count || ScriptingArrayLength(info.array) < count)
+        {
+            info.array = NewScriptingArray(elementClass, count);
+            info.count = info.array != nullptr ? count : -1;
+            if (info.array == nullptr)
+                return;
+        }
+        converter.NativeToScripting(buffer, info.array);
+    }
+    // Stages the count elements of the array; null elements stay default.
+    void SetupForWriting(const ArrayInfo& info)
+    {
+        buffer.resize(info.count > 0 ? static_cast<size_t>(info.count) : 0);
+        if (info.array != nullptr && !buffer.empty())
+            converter.ScriptingToNative(info.array, buffer);
+    }
+
+    StagingVector<NativeType> buffer;
+    Converter converter;
+};
+
+template<class Converter>
+struct IsPrimitiveConverter : std::false_type
+{
+};
+template<class T>
+struct IsPrimitiveConverter<Converter_Primitive<T>> : std::true_type
+{
+};
+
+// The native-order read of plain elements: the stored bytes are exactly the
+// managed array's, so they go in one block read straight into the array (the
+// one of the stored length, else a new one) instead of through a staging
+// vector and a second copy.
+template<class T>
+void ReadPlainArrayInPlace(StreamedBinaryRead<false>& transfer, ArrayInfo& info, MonoClass* elementClass)
+{
+    int32_t count = static_cast<int32_t>(ReadBoundedCount(transfer, sizeof(T)));
+    if (info.array == nullptr || info.count != count || ScriptingArrayLength(info.array) < count)
+    {
+        MonoArray* array = NewScriptingArray(elementClass, count);
+        if (array == nullptr)
+            return;
+        info = {array, count};
+    }
+    if (count > 0)
+        transfer.ReadDirect(ScriptingArrayElementAddress(info.array, 0, sizeof(T)), static_cast<size_t>(count) * sizeof(T));
+}
+
+template<class K, class Converter>
+void TransferField_Array(const StaticTransferFieldInfo& field, RuntimeSerializationCommandInfo& info, const Converter& converter)
+{
+    K& transfer = TransferOf<K>(info);
+    if constexpr (std::is_same<K, StreamedBinaryRead<false>>::value && IsPrimitiveConverter<Converter>::value)
+    {
+        typedef typename Converter::NativeType T;
+        if constexpr (StagedElement<T>::kBulk)
+        {
+            if (RefuseResourceImage(transfer, field.name))
+                return;
+            ReadPlainArrayInPlace<T>(transfer, *info.arrayInfo, field.elementClass);
+            if constexpr (Converter::kAlignAfterElements)
+                transfer.Align();
+            return;
+        }
+    }
+    if constexpr (KindTraits<K>::kStreamedRead)
+    {
+        NativeBuffer<Converter> buffer(converter);
+        if (!ReadStagedArray(transfer, buffer.buffer, field.name))
+            return;
+        if constexpr (Converter::kAlignAfterElements)
+            transfer.Align();
+        buffer.ProcessAfterReading(*info.arrayInfo, field.elementClass);
+    }
+    else if constexpr (KindTraits<K>::kStreamedWrite)
+    {
+        NativeBuffer<Converter> buffer(converter);
+        buffer.SetupForWriting(*info.arrayInfo);
+        WriteStagedArray(transfer, buffer.buffer);
+        if constexpr (Converter::kAlignAfterElements)
+            transfer.Align();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Single values and their element functions.
+
+template<class T, class K, bool kArray>
+void Transfer_Builtin(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+{
+    const StaticTransferFieldInfo& field = arguments.fieldInfo;
+    if constexpr (kArray)
+        TransferField_Array<K>(field, info, Converter_Primitive<T>());
+    else if constexpr (KindTraits<K>::kStreamedRead || KindTraits<K>::kStreamedWrite)
+        TransferOf<K>(info).Transfer(FieldValue<T>(info, field), field.name, field.metaFlags);
+}
+
+// The 1- and 2-byte values: the stream is aligned to 4 after the value, or
+// after the whole array.
+template<class T, class K, bool kArray>
+void Transfer_Builtin_Align(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+{
+    Transfer_Builtin<T, K, kArray>(arguments, info);
+    if constexpr (KindTraits<K>::kStreamedRead || KindTraits<K>::kStreamedWrite)
+        TransferOf<K>(info).Align();
+}
+
+template<class K, bool kArray>
+void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+{
+    const StaticTransferFieldInfo& field = arguments.fieldInfo;
+    if constexpr (kArray)
+        TransferField_Array<K>(field, info, Converter_String());
+    else if constexpr (KindTraits<K>::kStreamedRead)
+    {
+        K& transfer = TransferOf<K>(info);
+        if (RefuseResourceImage(transfer, field.name))
+            return;
+        ScriptingTempString text;
+        transfer.Transfer(text, field.name);
+        // Always a new string object, an empty one included.
+        StoreScriptingReference(ScriptingFieldAddress(info.instance, field.offset), NewScriptingStringFromText(text.c_str()));
+    }
+    else if constexpr (KindTraits<K>::kStreamedWrite)
+    {
+        ScriptingTempString text;
+        ScriptingStringToNative(LoadScriptingReference(ScriptingFieldAddress(info.instance, field.offset)), text);
+        TransferOf<K>(info).Transfer(text, field.name, field.metaFlags);
+    }
+}
+
+template<class K, bool kArray>
+void Transfer_VezodEngineObject(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+{
+    const StaticTransferFieldInfo& field = arguments.fieldInfo;
+    if constexpr (kArray)
+    {
+        if constexpr (KindTraits<K>::kStreamedRead || KindTraits<K>::kStreamedWrite)
+        {
+            Converter_VezodEngineObject converter = {field.elementClass, TransferOf<K>(info).GetFlags(), nullptr, field.name};
+            TransferField_Array<K>(field, info, converter);
+        }
+    }
+    else if constexpr (KindTraits<K>::kStreamedRead)
+    {
+        K& transfer = TransferOf<K>(info);
+        MonoPPtr reference(0, field.elementClass);
+        transfer.Transfer(reference, field.name);
+        MonoObject* object = ScriptFieldReferenceToObject(reference.GetInstanceID(), field.elementClass, transfer.GetFlags(), field.name);
+        StoreScriptingReference(ScriptingFieldAddress(info.instance, field.offset), object);
+    }
+    else if constexpr (KindTraits<K>::kStreamedWrite)
+    {
+        MonoObject* wrapper = LoadScriptingReference(ScriptingFieldAddress(info.instance, field.offset));
+        MonoPPtr reference(InstanceIDOfScriptingReference(wrapper), field.elementClass);
+        TransferOf<K>(info).Transfer(reference, field.name, field.metaFlags);
+    }
+}
+
+// Curves keep their keys in a counted array; the other native classes do not.
+template<class T>
+constexpr bool kNativeClassHasArrays = std::is_same<T, AnimationCurveTpl<float>>::value;
+
+template<class K, class T, bool kArray>
+void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+{
+    const StaticTransferFieldInfo& field = arguments.fieldInfo;
+    if constexpr (kArray)
+        TransferField_Array<K>(field, info, Converter_SimpleNativeClass<T>{field.elementClass});
+    else if constexpr (KindTraits<K>::kStreamedRead)
+    {
+        K& transfer = TransferOf<K>(info);
+        if (kNativeClassHasArrays<T> && RefuseResourceImage(transfer, field.name))
+            return;
+        T value;
+        transfer.Transfer(value, field.name);
+        char* address = ScriptingFieldAddress(info.instance, field.offset);
+        MonoObject* wrapper = LoadScriptingReference(address);
+        if (wrapper == nullptr)
+            wrapper = NewScriptingObjectConstructed(field.elementClass);
+        if (wrapper == nullptr)
+            return;
+        if (T* native = static_cast<T*>(NativeObjectOfScriptingWrapper(wrapper)))
+            *native = value;
+        StoreScriptingReference(address, wrapper);
+    }
+    else if constexpr (KindTraits<K>::kStreamedWrite)
+    {
+        // A null field is written as a constructed wrapper's default value and
+        // stays null.
+        MonoObject* wrapper = LoadScriptingReference(ScriptingFieldAddress(info.instance, field.offset));
+        if (wrapper == nullptr)
+            wrapper = NewScriptingObjectConstructed(field.elementClass);
+        T value;
+        if (T* native = static_cast<T*>(NativeObjectOfScriptingWrapper(wrapper)))
+            value = *native;
+        TransferOf<K>(info).Transfer(value, field.name, field.metaFlags);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Nested objects.
+
+// Runs the element class's commands over one element; the cursor starts again
+// at the first command for every element.
+inline void RunElementCommands(RuntimeSerializationCommandInfo& info, const SerializationCommandCursor& elementCommands,
+                               const GeneralMonoObject& element)
+{
+    SerializationCommandCursor cursor = elementCommands;
+    cursor.next = cursor.begin;
+    cursor.remaining = cursor.total;
+    RuntimeSerializationCommandInfo elementInfo = {element, &cursor, info.transfer, nullptr};
+    RunSerializationCommands(elementInfo);
+}
+
+// Element i of an array of nested objects: a struct in place, or the element
+// object (a new constructed one, stored, for a null element).
+inline GeneralMonoObject SetupManagedObjectElement(MonoArray* array, int index, MonoClass* elementClass, bool isValueType, int elementSize)
+{
+    if (isValueType)
+        return {false, ScriptingArrayElementAddress(array, index, elementSize), elementClass};
+    MonoObject* element = LoadScriptingArrayElement(array, index);
+    if (element == nullptr)
+    {
+        element = NewScriptingObjectConstructed(elementClass);
+        if (element != nullptr)
+            StoreScriptingArrayElement(array, index, element);
+    }
+    return {true, element, elementClass};
+}
+
+template<class K, bool kArray>
+void Transfer_ManagedObject(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+{
+    const StaticTransferFieldInfo& field = arguments.fieldInfo;
+    constexpr int kValueType = 17;
+    if constexpr (!kArray)
+    {
+        // The nested storage is found (and a null class-typed field filled with a
+        // constructed object) before the kind does anything else.
+        GeneralMonoObject nested;
+        if (info.instance.data == nullptr)
+            nested = field.elementTypeCode == kValueType ? GeneralMonoObject{true, nullptr, field.fieldClass}
+                                                         : GeneralMonoObject{true, NewScriptingObjectUnconstructed(field.fieldClass), field.fieldClass};
+        else if (field.elementTypeCode == kValueType)
+            nested = {false, ScriptingFieldAddress(info.instance, field.offset), field.fieldClass};
+        else
+            nested = GetOrCreateObjectStoredInField(info.instance, field.offset, field.fieldClass, true);
+        SerializationCommandCursor cursor = TakeNestedCommands(info, arguments.nestedCommandCount);
+        if (nested.data == nullptr && (KindTraits<K>::kStreamedRead || KindTraits<K>::kStreamedWrite))
+        {
+            ReportMissingNestedObject(field.name);
+            return;
+        }
+        RuntimeSerializationCommandInfo nestedInfo = {nested, &cursor, info.transfer, nullptr};
+        RunSerializationCommands(nestedInfo);
+    }
+    else
+    {
+        SerializationCommandCursor elements = TakeNestedCommands(info, arguments.nestedCommandCount);
+        if constexpr (KindTraits<K>::kStreamedRead || KindTraits<K>::kStreamedWrite)
+        {
+            K& transfer = TransferOf<K>(info);
+            ArrayInfo& array = *info.arrayInfo;
+            int32_t count;
+            if constexpr (KindTraits<K>::kStreamedRead)
+            {
+                // A nested element is stored in at least one byte: a count the
+                // remaining data cannot hold is refused before an array is made.
+                count = static_cast<int32_t>(ReadBoundedCount(transfer, 1));
+                if (count != array.count)
+                {
+                    array.array = NewScriptingArray(field.elementClass, count);
+                    array.count = array.array != nullptr ? count : -1;
+                }
+            }
+            else
+            {
+                count = array.count > 0 ? array.count : 0;
+                transfer.TransferBasicData(count);
+            }
+            if (array.array == nullptr)
+                return;
+            bool isValueType = ScriptingClassIsValueType(field.elementClass);
+            int elementSize = ScriptingClassArrayElementSize(field.elementClass);
+            for (int i = 0; i < count; ++i)
+            {
+                GeneralMonoObject element = SetupManagedObjectElement(array.array, i, field.elementClass, isValueType, elementSize);
+                if (element.data != nullptr)
+                    RunElementCommands(info, elements, element);
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Collections and callbacks.
+
+template<class K>
+void TransferField_LinearCollection(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+{
+    const StaticTransferFieldInfo& field = arguments.fieldInfo;
+    ArrayInfo array = {nullptr, -1};
+    if constexpr (KindTraits<K>::kStreamedRead || KindTraits<K>::kStreamedWrite)
+    {
+        LinearCollectionField collection(info.instance, field);
+        if (info.instance.data != nullptr)
+            array = collection.GetArray();
+        // A null collection is written as an empty one and stays null.
+        if (KindTraits<K>::kStreamedWrite && array.count == -1)
+            array = {NewScriptingArray(field.elementClass, 0), 0};
+        RuntimeSerializationCommandInfo elementInfo = info;
+        elementInfo.arrayInfo = &array;
+        field.elementFunction(arguments, elementInfo);
+        if (KindTraits<K>::kStreamedRead && array.count != -1)
+            collection.SetArray(array);
+    }
+    else
+    {
+        // The element function still consumes the element class's commands.
+        RuntimeSerializationCommandInfo elementInfo = info;
+        elementInfo.arrayInfo = &array;
+        field.elementFunction(arguments, elementInfo);
+    }
+}
+
+template<class K>
+void InvokeMethod(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+{
+    K& transfer = TransferOf<K>(info);
+    bool call;
+    if constexpr (K::IsRemapPPtrTransfer())
+        call = arguments.isBeforeSerialize || (arguments.isAfterDeserialize && transfer.IsReadingPPtr());
+    else if (transfer.IsReading())
+        call = arguments.isAfterDeserialize;
+    else if (transfer.IsWriting())
+        call = arguments.isBeforeSerialize;
+    else
+        call = false;
+    if (call && info.instance.data != nullptr)
+        InvokeSerializationCallback(arguments.method, info.instance.data);
+}
+
+// ---------------------------------------------------------------------------
+// The command table of a kind.
+
+template<class K, class T>
+void SetBuiltin(SerializationCommandTable& table, int row)
+{
+    table.single[row] = &Transfer_Builtin<T, K, false>;
+    table.element[row] = &Transfer_Builtin<T, K, true>;
+}
+template<class K, class T>
+void SetBuiltinAlign(SerializationCommandTable& table, int row)
+{
+    table.single[row] = &Transfer_Builtin_Align<T, K, false>;
+    table.element[row] = &Transfer_Builtin_Align<T, K, true>;
+}
+template<class K, class T>
+void SetNativeClass(SerializationCommandTable& table, int row)
+{
+    table.single[row] = &Transfer_SimpleNativeClass<K, T, false>;
+    table.element[row] = &Transfer_SimpleNativeClass<K, T, true>;
+}
+
+template<class K>
+SerializationCommandTable MakeSerializationCommandTable()
+{
+    SerializationCommandTable table = {};
+    SetBuiltinAlign<K, signed char>(table, kScriptFieldSInt8);
+    SetBuiltinAlign<K, unsigned char>(table, kScriptFieldUInt8);
+    SetBuiltinAlign<K, short>(table, kScriptFieldSInt16);
+    SetBuiltinAlign<K, unsigned short>(table, kScriptFieldUInt16);
+    SetBuiltin<K, int>(table, kScriptFieldInt32);
+    SetBuiltin<K, unsigned int>(table, kScriptFieldUInt32);
+    SetBuiltin<K, long long>(table, kScriptFieldInt64);
+    SetBuiltin<K, unsigned long long>(table, kScriptFieldUInt64);
+    SetBuiltin<K, float>(table, kScriptFieldFloat);
+    SetBuiltin<K, double>(table, kScriptFieldDouble);
+    table.single[kScriptFieldString] = &Transfer_String<K, false>;
+    table.element[kScriptFieldString] = &Transfer_String<K, true>;
+    SetBuiltin<K, Vector3f>(table, kScriptFieldVector3);
+    SetBuiltin<K, Vector2f>(table, kScriptFieldVector2);
+    SetBuiltin<K, Vector4f>(table, kScriptFieldVector4);
+    SetBuiltin<K, Rectf>(table, kScriptFieldRect);
+    SetBuiltin<K, Quaternionf>(table, kScriptFieldQuaternion);
+    SetBuiltin<K, Matrix4x4f>(table, kScriptFieldMatrix4x4);
+    SetBuiltin<K, AABB>(table, kScriptFieldBounds);
+    SetBuiltin<K, ColorRGBAf>(table, kScriptFieldColor);
+    SetBuiltin<K, ColorRGBA32>(table, kScriptFieldColor32);
+    SetBuiltin<K, BitField>(table, kScriptFieldLayerMask);
+    SetNativeClass<K, AnimationCurveTpl<float>>(table, kScriptFieldAnimationCurve);
+    SetNativeClass<K, GradientNEW>(table, kScriptFieldGradient);
+    table.single[kScriptFieldEngineObject] = &Transfer_VezodEngineObject<K, false>;
+    table.element[kScriptFieldEngineObject] = &Transfer_VezodEngineObject<K, true>;
+    table.managedObject = &Transfer_ManagedObject<K, false>;
+    table.managedObjectElements = &Transfer_ManagedObject<K, true>;
+    table.linearCollection = &TransferField_LinearCollection<K>;
+    table.invokeMethod = &InvokeMethod<K>;
+    return table;
+}
+}  // namespace ScriptCommands
+
+// Defines SerializationCommandTableFor<Kind>() in the file that includes this.
+#define VEZOD_DEFINE_SCRIPT_COMMAND_TABLE(Kind)                                              \
+    template<>                                                                               \
+    const SerializationCommandTable& SerializationCommandTableFor<Kind>()                    \
+    {                                                                                        \
+        static const SerializationCommandTable s_Table = ScriptCommands::MakeSerializationCommandTable<Kind>(); \
+        return s_Table;                                                                      \
+    }

@@ -1,0 +1,421 @@
+#include "Tests/ScriptSerialization/ScriptSerializationTestSupport.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/AnimationCurve.h"
+#include "Runtime/Core/Math/Gradient.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Files/ApplicationFolders.h"
+#include "Runtime/Files/File.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Mono/Backend/ScriptingStrings.h"
+#include "Runtime/Mono/Host/MonoRuntime.h"
+#include "Runtime/Mono/ICalls/InternalCallRegistration.h"
+#include "Runtime/Mono/Manager/MonoManager.h"
+#include "Runtime/Mono/Manager/ScriptingManager.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/ScriptSerialization/ScriptingFieldAccess.h"
+#include "Runtime/Serialization/MemoryCacheReader.h"
+#include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/ProxyTransfer.h"
+#include "Runtime/Serialization/RemapPPtrTransfer.h"
+#include "Runtime/Serialization/SafeBinaryRead.h"
+#include "Runtime/Serialization/StreamedBinaryRead.h"
+#include "Runtime/Serialization/StreamedBinaryWrite.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace ScriptSerializationTest
+{
+namespace
+{
+MonoManager* s_Manager = nullptr;
+
+std::string FloatText(float value)
+{
+    return Format("%.9g", value);
+}
+
+// Probe.CurveText: the native curve behind a managed AnimationCurve.
+MonoString* Probe_CurveText(MonoObject* curve)
+{
+    std::string text;
+    auto* native = static_cast<AnimationCurveTpl<float>*>(NativeObjectOfScriptingWrapper(curve));
+    if (native == nullptr)
+        text = "curve(no native)";
+    else
+    {
+        text = "curve[";
+        for (int i = 0; i < native->GetKeyCount(); ++i)
+        {
+            const KeyframeTpl<float>& key = native->GetKey(i);
+            if (i > 0)
+                text += ';';
+            text += FloatText(key.time) + "," + FloatText(key.value) + "," + FloatText(key.inSlope) + "," + FloatText(key.outSlope);
+        }
+        // The wrap modes as stored (the curve keeps them in that form).
+        text += Format("] pre=%d post=%d", AnimationCurveTpl<float>::ToInternalInfinity(native->GetPreInfinity()),
+                       AnimationCurveTpl<float>::ToInternalInfinity(native->GetPostInfinity()));
+    }
+    return mono_string_new(mono_domain_get(), text.c_str());
+}
+
+// Probe.GradientText: the stored members of the native gradient.
+MonoString* Probe_GradientText(MonoObject* gradient)
+{
+    std::string text;
+    auto* native = static_cast<GradientNEW*>(NativeObjectOfScriptingWrapper(gradient));
+    if (native == nullptr)
+        text = "gradient(no native)";
+    else
+    {
+        text = Format("gradient colors=%d alphas=%d keys=", native->GetNumColorKeys(), native->GetNumAlphaKeys());
+        for (int i = 0; i < 8; ++i)
+        {
+            ColorRGBA32 key = native->GetKey(i);
+            text += Format("%s%02x%02x%02x%02x", i > 0 ? "," : "", key.r, key.g, key.b, key.a);
+        }
+        text += " ctimes=";
+        for (int i = 0; i < 8; ++i)
+            text += Format("%s%u", i > 0 ? "," : "", native->GetColorTime(i));
+        text += " atimes=";
+        for (int i = 0; i < 8; ++i)
+            text += Format("%s%u", i > 0 ? "," : "", native->GetAlphaTime(i));
+    }
+    return mono_string_new(mono_domain_get(), text.c_str());
+}
+
+MonoMethod* MethodOf(MonoClass* klass, const char* name, int arguments)
+{
+    for (MonoClass* c = klass; c != nullptr; c = mono_class_get_parent(c))
+    {
+        if (MonoMethod* method = mono_class_get_method_from_name(c, name, arguments))
+            return method;
+    }
+    return nullptr;
+}
+
+MonoObject* Invoke(MonoMethod* method, void* target, void** arguments, bool& threw)
+{
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(method, target, arguments, &exception);
+    threw = exception != nullptr;
+    return result;
+}
+}  // namespace
+
+void StartRuntime()
+{
+    if (s_Manager != nullptr)
+        return;
+    const std::string data = VEZOD_SCRIPT_SERIALIZATION_TEST_DATA;
+    FileSystem::Start();
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    ManagerContextInitializeClasses();
+    SetApplicationPath(data);
+    File::SetCurrentDirectory(data);
+    ASSERT_TRUE(InitializeMonoFromMain({data + "/Managed"}, data + "/Managed/etc", 0, nullptr));
+    RegisterInternalCall("Game.Probe::CurveText", reinterpret_cast<const void*>(&Probe_CurveText));
+    RegisterInternalCall("Game.Probe::GradientText", reinterpret_cast<const void*>(&Probe_GradientText));
+    LogCapture capture;
+    s_Manager = static_cast<MonoManager*>(Object::Produce(kMonoManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    s_Manager->SetAssemblyNames({"VezodEngine.dll", "", "Assembly-CSharp.dll"});
+    int result = s_Manager->ReloadAssembly();
+    ASSERT_EQ(MonoManager::kEverythingLoaded, result) << capture.Console();
+    SetManagerPtrInContext(ManagerContext::kMonoManager, s_Manager);
+}
+
+MonoClass* ScriptClass(const char* name)
+{
+    StartRuntime();
+    return s_Manager->GetMonoClassWithAssemblyName(name, "Game", "Assembly-CSharp.dll");
+}
+
+MonoClass* EngineClass(const char* name)
+{
+    StartRuntime();
+    return s_Manager->GetMonoClass(name, "VezodEngine");
+}
+
+Held::Held(MonoObject* object) : m_Handle(object != nullptr ? mono_gchandle_new(object, 1) : 0) {}
+Held::~Held()
+{
+    if (m_Handle != 0)
+        mono_gchandle_free(m_Handle);
+}
+Held::Held(Held&& other) noexcept : m_Handle(other.m_Handle)
+{
+    other.m_Handle = 0;
+}
+Held& Held::operator=(Held&& other) noexcept
+{
+    if (this != &other)
+    {
+        if (m_Handle != 0)
+            mono_gchandle_free(m_Handle);
+        m_Handle = other.m_Handle;
+        other.m_Handle = 0;
+    }
+    return *this;
+}
+MonoObject* Held::Get() const
+{
+    return m_Handle != 0 ? mono_gchandle_get_target(m_Handle) : nullptr;
+}
+MonoClass* Held::Class() const
+{
+    MonoObject* object = Get();
+    return object != nullptr ? mono_object_get_class(object) : nullptr;
+}
+
+Held NewScript(const char* className)
+{
+    MonoClass* klass = ScriptClass(className);
+    EXPECT_NE(nullptr, klass) << className;
+    return Held(klass != nullptr ? NewScriptingObjectConstructed(klass) : nullptr);
+}
+
+std::string Dump(MonoObject* object)
+{
+    MonoMethod* method = MethodOf(ScriptClass("Probe"), "Dump", 1);
+    void* arguments[] = {object};
+    bool threw = false;
+    MonoObject* result = Invoke(method, nullptr, arguments, threw);
+    if (threw)
+        return "<exception>";
+    return result != nullptr ? MonoStringToCpp(reinterpret_cast<MonoString*>(result)) : "<null>";
+}
+
+bool CallBool(MonoObject* object, const char* name)
+{
+    MonoMethod* method = MethodOf(mono_object_get_class(object), name, 0);
+    EXPECT_NE(nullptr, method) << name;
+    if (method == nullptr)
+        return false;
+    bool threw = false;
+    MonoObject* result = Invoke(method, object, nullptr, threw);
+    EXPECT_FALSE(threw) << name;
+    return result != nullptr && *static_cast<bool*>(mono_object_unbox(result));
+}
+
+void CallVoid(MonoObject* object, const char* name)
+{
+    MonoMethod* method = MethodOf(mono_object_get_class(object), name, 0);
+    ASSERT_NE(nullptr, method) << name;
+    bool threw = false;
+    Invoke(method, object, nullptr, threw);
+    EXPECT_FALSE(threw) << name;
+}
+
+int CallInt(MonoObject* object, const char* name)
+{
+    MonoMethod* method = MethodOf(mono_object_get_class(object), name, 0);
+    EXPECT_NE(nullptr, method) << name;
+    bool threw = false;
+    MonoObject* result = method != nullptr ? Invoke(method, object, nullptr, threw) : nullptr;
+    EXPECT_FALSE(threw) << name;
+    return result != nullptr ? *static_cast<int*>(mono_object_unbox(result)) : -1;
+}
+
+std::string CallString(MonoObject* object, const char* name)
+{
+    MonoMethod* method = MethodOf(mono_object_get_class(object), name, 0);
+    EXPECT_NE(nullptr, method) << name;
+    bool threw = false;
+    MonoObject* result = method != nullptr ? Invoke(method, object, nullptr, threw) : nullptr;
+    EXPECT_FALSE(threw) << name;
+    return result != nullptr ? MonoStringToCpp(reinterpret_cast<MonoString*>(result)) : "<null>";
+}
+
+void CallVoid(MonoObject* object, const char* name, int first, int second)
+{
+    MonoMethod* method = MethodOf(mono_object_get_class(object), name, 2);
+    ASSERT_NE(nullptr, method) << name;
+    void* arguments[] = {&first, &second};
+    bool threw = false;
+    Invoke(method, object, arguments, threw);
+    EXPECT_FALSE(threw) << name;
+}
+
+std::string TakeCallbackLog()
+{
+    MonoMethod* method = MethodOf(ScriptClass("CallbackLog"), "Take", 0);
+    bool threw = false;
+    MonoObject* result = Invoke(method, nullptr, nullptr, threw);
+    return threw || result == nullptr ? "<exception>" : MonoStringToCpp(reinterpret_cast<MonoString*>(result));
+}
+
+Blob& Blob::Number(const void* value, size_t size)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(value);
+    for (size_t i = 0; i < size; ++i)
+        m_Bytes.push_back(m_BigEndian ? bytes[size - 1 - i] : bytes[i]);
+    return *this;
+}
+
+Blob& Blob::U8(uint8_t value)
+{
+    m_Bytes.push_back(value);
+    return *this;
+}
+Blob& Blob::U16(uint16_t value) { return Number(&value, 2); }
+Blob& Blob::I32(int32_t value) { return Number(&value, 4); }
+Blob& Blob::U32(uint32_t value) { return Number(&value, 4); }
+Blob& Blob::I64(int64_t value) { return Number(&value, 8); }
+Blob& Blob::U64(uint64_t value) { return Number(&value, 8); }
+Blob& Blob::F32(float value) { return Number(&value, 4); }
+Blob& Blob::F64(double value) { return Number(&value, 8); }
+Blob& Blob::Raw(const std::vector<uint8_t>& bytes)
+{
+    m_Bytes.insert(m_Bytes.end(), bytes.begin(), bytes.end());
+    return *this;
+}
+Blob& Blob::Align()
+{
+    while (m_Bytes.size() % 4 != 0)
+        m_Bytes.push_back(0);
+    return *this;
+}
+Blob& Blob::Str(const std::string& text)
+{
+    I32(static_cast<int32_t>(text.size()));
+    m_Bytes.insert(m_Bytes.end(), text.begin(), text.end());
+    return Align();
+}
+Blob& Blob::Ref(int32_t instanceID)
+{
+    I32(instanceID);
+    return I64(0);
+}
+
+namespace
+{
+template<bool kSwap>
+ReadOutcome ReadWith(MonoObject* instance, const std::vector<uint8_t>& bytes, SerializationCacheSlot* cache, TransferInstructionFlags flags)
+{
+    std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.empty() ? 1 : bytes.size()]);
+    if (!bytes.empty())
+        memcpy(exact.get(), bytes.data(), bytes.size());
+    dynamic_array<uint8_t> array(kMemTempAlloc);
+    array.assign_external(exact.get(), exact.get() + bytes.size());
+    MemoryCacheReader cacher(array);
+    StreamedBinaryRead<kSwap> transfer;
+    transfer.Init(flags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
+    TransferScriptingObject(transfer, instance, mono_object_get_class(instance), cache);
+    ReadOutcome outcome;
+    outcome.position = transfer.GetCachedReader().End();
+    outcome.outOfBounds = transfer.GetCachedReader().IsOutOfBounds();
+    return outcome;
+}
+}  // namespace
+
+ReadOutcome ReadFields(MonoObject* instance, const std::vector<uint8_t>& bytes, bool bigEndian, SerializationCacheSlot* cache,
+                       TransferInstructionFlags flags)
+{
+    return bigEndian ? ReadWith<true>(instance, bytes, cache, flags) : ReadWith<false>(instance, bytes, cache, flags);
+}
+
+std::vector<uint8_t> WriteFields(MonoObject* instance, SerializationCacheSlot* cache)
+{
+    dynamic_array<uint8_t> array(kMemTempAlloc);
+    MemoryCacheWriter cacher(array);
+    StreamedBinaryWrite<false> transfer;
+    transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
+    TransferScriptingObject(transfer, instance, mono_object_get_class(instance), cache);
+    transfer.GetCachedWriter().CompleteWriting();
+    return std::vector<uint8_t>(array.begin(), array.end());
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes)
+{
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        text += Format("%s%02x", i > 0 ? " " : "", bytes[i]);
+    return text;
+}
+namespace
+{
+size_t DescribeRange(const SerializationCommandList& commands, size_t begin, size_t end, const SerializationCommandTable& table,
+                     std::string& text)
+{
+    size_t i = begin;
+    bool first = true;
+    while (i < end)
+    {
+        const SerializationCommand& command = commands[i++];
+        const SerializationCommandArguments& arguments = command.arguments;
+        if (!first)
+            text += ',';
+        first = false;
+        if (command.function == table.invokeMethod)
+        {
+            text += arguments.isBeforeSerialize ? "before" : "after";
+            continue;
+        }
+        text += arguments.fieldInfo.name != nullptr ? arguments.fieldInfo.name : "?";
+        size_t nestedEnd = std::min(end, i + static_cast<size_t>(arguments.nestedCommandCount));
+        if (command.function == table.managedObject)
+        {
+            text += '{';
+            DescribeRange(commands, i, nestedEnd, table, text);
+            text += '}';
+            i = nestedEnd;
+        }
+        else if (command.function == table.linearCollection)
+        {
+            text += '[';
+            if (arguments.fieldInfo.elementFunction == table.managedObjectElements)
+            {
+                text += '{';
+                DescribeRange(commands, i, nestedEnd, table, text);
+                text += '}';
+                i = nestedEnd;
+            }
+            text += ']';
+        }
+    }
+    return i;
+}
+}  // namespace
+
+std::string DescribeQueue(const SerializationCommandList& commands, const SerializationCommandTable& table)
+{
+    std::string text;
+    DescribeRange(commands, 0, commands.size(), table, text);
+    return text;
+}
+
+template<class TransferFunction>
+std::string DescribeBuiltQueue(MonoClass* klass)
+{
+    SerializationCommandQueueBuilder builder;
+    AllowNameConversions* conversions = nullptr;
+    BuildSerializationCommandQueueArgs args = {klass, klass, &GetScriptingManager().GetCommonClasses(), 0,
+                                               ScriptTransferKindOf<TransferFunction>::kSignature};
+    BuildSerializationCommandQueueFor<TransferFunction>(args, builder, conversions, false);
+    return DescribeQueue(builder.commands, SerializationCommandTableFor<TransferFunction>());
+}
+
+template<class TransferFunction>
+std::string DescribeCachedQueue(SerializationCacheSlot& slot)
+{
+    bool reported = false;
+    const SerializationCommandList* commands = FindCommandsInCache(&slot, ScriptTransferKindOf<TransferFunction>::kSignature, reported);
+    return commands != nullptr ? DescribeQueue(*commands, SerializationCommandTableFor<TransferFunction>()) : "<none>";
+}
+
+template std::string DescribeBuiltQueue<StreamedBinaryRead<false>>(MonoClass*);
+template std::string DescribeBuiltQueue<StreamedBinaryRead<true>>(MonoClass*);
+template std::string DescribeBuiltQueue<StreamedBinaryWrite<false>>(MonoClass*);
+template std::string DescribeBuiltQueue<RemapPPtrTransfer>(MonoClass*);
+template std::string DescribeCachedQueue<StreamedBinaryRead<false>>(SerializationCacheSlot&);
+template std::string DescribeCachedQueue<StreamedBinaryWrite<false>>(SerializationCacheSlot&);
+template std::string DescribeCachedQueue<RemapPPtrTransfer>(SerializationCacheSlot&);
+template std::string DescribeCachedQueue<ProxyTransfer>(SerializationCacheSlot&);
+template std::string DescribeCachedQueue<SafeBinaryRead>(SerializationCacheSlot&);
+}  // namespace ScriptSerializationTest
