@@ -5,20 +5,6 @@
 #include "Runtime/GraphicsDevice/Device/GfxBatchingTypes.h"
 #include "Runtime/GraphicsDevice/Vertex/VertexLayout.h"
 
-uint32_t GetPrimitiveCount(GfxPrimitiveType topology, uint32_t count)
-{
-    switch (topology)
-    {
-    case kPrimitiveTriangles: return count / 3;
-    case kPrimitiveTriangleStrip: return count >= 2 ? count - 2 : 0;
-    case kPrimitiveQuads: return count / 4;
-    case kPrimitiveLines: return count / 2;
-    case kPrimitiveLineStrip: return count >= 1 ? count - 1 : 0;
-    case kPrimitivePoints: return count;
-    default: return 0;
-    }
-}
-
 uint32_t TransformIndices(uint16_t* destination, const void* source, uint32_t sourceByteOffset, uint32_t count, uint32_t firstVertex,
                           uint32_t baseVertex, bool strip)
 {

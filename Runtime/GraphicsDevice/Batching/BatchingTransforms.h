@@ -13,9 +13,7 @@
 struct SpriteVertex;
 struct VertexBufferData;
 
-// Primitives drawn from count indices (or vertices) of a topology; quads count
-// four corners each.
-uint32_t GetPrimitiveCount(GfxPrimitiveType topology, uint32_t count);
+// Primitive counts: GetPrimitiveCount of GfxDeviceTypes.h, shared with the devices.
 
 // Writes the count source indices (starting sourceByteOffset bytes into source)
 // rebased from firstVertex to baseVertex, in 16-bit arithmetic. A strip piece
