@@ -17,15 +17,23 @@ namespace Vezod
 class Component;
 }
 
-// The script types a script reports; only 0 may be added.
+// The script types a script reports; only 0 may be added to a game object.
 enum MonoScriptType : int
 {
     kScriptTypeOK = 0,
+    kScriptTypeMonoBehaviourDerived = 0,
+    kScriptTypeScriptableObjectDerived = 1,
+    // Valid and handled as a scriptable object; nothing in the player assigns it.
+    kScriptTypeEditorScriptableObjectDerived = 2,
     kScriptTypeNotCompiled = -1,
+    kScriptTypeNotInitialized = -1,
+    kScriptTypeNothingDerived = -2,
     kScriptTypeClassNameDoesNotMatchFileName = -3,
+    kScriptTypeClassNotFound = -3,
     kScriptTypeClassIsAbstract = -4,
     kScriptTypeClassIsInterface = -5,
-    kScriptTypeClassIsGeneric = -6
+    kScriptTypeClassIsGeneric = -6,
+    kScriptTypeScriptMissing = -7
 };
 
 class IComponentScriptingHost

@@ -166,17 +166,22 @@ namespace
 class TestCache : public ScriptCacheRegistryEntry
 {
 public:
-    TestCache(const std::string& identifier, int references) : m_Hash(GenerateMonoScriptCacheHash(identifier)), m_References(references) {}
+    TestCache(const std::string& identifier, int references)
+        : m_Identifier(identifier), m_Hash(GenerateMonoScriptCacheHash(identifier)), m_References(references)
+    {
+    }
     uint32_t GetRegistryHash() const override { return m_Hash; }
+    const std::string& GetClassIdentifier() const override { return m_Identifier; }
     int RefCount() const override { return m_References; }
     void Release() override { --m_References; }
 
+    std::string m_Identifier;
     uint32_t m_Hash;
     int m_References;
 };
 }  // namespace
 
-TEST_F(CommonScriptingClassesTest, TheScriptCacheRegistryKeepsTheFirstCacheOfAHash)
+TEST_F(CommonScriptingClassesTest, TheScriptCacheRegistryKeepsTheFirstCacheOfAnIdentifier)
 {
     ScriptingManager& manager = Manager();
     TestCache first("Assembly-CSharp:Game:A", 2);
@@ -187,19 +192,47 @@ TEST_F(CommonScriptingClassesTest, TheScriptCacheRegistryKeepsTheFirstCacheOfAHa
     manager.RegisterScriptCache(&other);
     EXPECT_EQ(&first, manager.GetMonoScriptCache("Assembly-CSharp:Game:A"));
     EXPECT_EQ(nullptr, manager.GetMonoScriptCache("Assembly-CSharp:Game:Missing"));
+    // Caches of real script classes may be registered by earlier tests.
     dynamic_array<ScriptCacheRegistryEntry*> all(kMemTempAlloc);
     all.push_back(nullptr);
     manager.GetAllMonoScriptCaches(all);
-    ASSERT_EQ(3u, all.size()) << "appended after what the array held";
-    EXPECT_LT(all[1]->GetRegistryHash(), all[2]->GetRegistryHash());
+    ASSERT_GE(all.size(), 3u);
+    EXPECT_EQ(nullptr, all[0]) << "appended after what the array held";
+    EXPECT_NE(all.end(), std::find(all.begin(), all.end(), &first));
+    EXPECT_NE(all.end(), std::find(all.begin(), all.end(), &other));
+    for (size_t i = 2; i < all.size(); ++i)
+        EXPECT_LE(all[i - 1]->GetRegistryHash(), all[i]->GetRegistryHash()) << "ascending hash order";
 
     // Still referenced elsewhere: stays. Only the registry's reference left: goes.
-    manager.NotifyScriptCacheRelease(first.m_Hash);
-    EXPECT_EQ(&first, manager.GetMonoScriptCache(first.m_Hash));
+    manager.NotifyScriptCacheRelease(&first);
+    EXPECT_EQ(&first, manager.GetMonoScriptCache(first.m_Identifier));
     first.m_References = 1;
-    manager.NotifyScriptCacheRelease(first.m_Hash);
-    EXPECT_EQ(nullptr, manager.GetMonoScriptCache(first.m_Hash));
+    manager.NotifyScriptCacheRelease(&first);
+    EXPECT_EQ(nullptr, manager.GetMonoScriptCache(first.m_Identifier));
     EXPECT_EQ(0, first.m_References);
-    manager.NotifyScriptCacheRelease(other.m_Hash);
-    EXPECT_EQ(nullptr, manager.GetMonoScriptCache(other.m_Hash));
+    // A cache the registry never held is left alone.
+    manager.NotifyScriptCacheRelease(&sameName);
+    EXPECT_EQ(2, sameName.m_References);
+    manager.NotifyScriptCacheRelease(&other);
+    EXPECT_EQ(nullptr, manager.GetMonoScriptCache(other.m_Identifier));
+}
+
+TEST_F(CommonScriptingClassesTest, TwoIdentifiersWithOneHashNeverShareACache)
+{
+    ScriptingManager& manager = Manager();
+    TestCache a("Assembly-CSharp:Game:C92597", 1);
+    TestCache b("Assembly-CSharp:Game:C122341", 1);
+    ASSERT_EQ(a.m_Hash, b.m_Hash) << "the fixture needs two identifiers of one hash";
+    manager.RegisterScriptCache(&a);
+    EXPECT_EQ(nullptr, manager.GetMonoScriptCache(b.m_Identifier));
+    manager.RegisterScriptCache(&b);
+    EXPECT_EQ(&a, manager.GetMonoScriptCache(a.m_Identifier));
+    EXPECT_EQ(&b, manager.GetMonoScriptCache(b.m_Identifier));
+    // Releasing one leaves the other registered.
+    manager.NotifyScriptCacheRelease(&b);
+    EXPECT_EQ(0, b.m_References);
+    EXPECT_EQ(&a, manager.GetMonoScriptCache(a.m_Identifier));
+    EXPECT_EQ(nullptr, manager.GetMonoScriptCache(b.m_Identifier));
+    manager.NotifyScriptCacheRelease(&a);
+    EXPECT_EQ(nullptr, manager.GetMonoScriptCache(a.m_Identifier));
 }

@@ -28,6 +28,7 @@ vezod_add_managed_assembly(MonoTestScripts
     ${scripts}/Assets/Scripts/Liveness.cs
     ${scripts}/Assets/Scripts/InitOnLoad.cs
     ${scripts}/Assets/Scripts/Components.cs
+    ${scripts}/Assets/Scripts/Behaviours.cs
   REFERENCES ${VEZOD_ENGINE_ASSEMBLY}
   DEPENDS VezodEngineManaged
   PATHMAP ${scripts}/Assets=Assets)

@@ -1,5 +1,7 @@
 // Game objects and components made for scripts, wrappers, and collisions
 // turned into managed collision objects.
+#include <algorithm>
+
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/Backend/ScriptingClasses.h"
 #include "Runtime/Mono/Backend/ScriptingMethods.h"
@@ -10,6 +12,7 @@
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Mono/Invocation/ScriptingInvocation.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
+#include "Runtime/Mono/Manager/MonoScriptManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
@@ -81,6 +84,21 @@ TEST_F(ManagedObjectHelpers, WrappersAreMadeOnceAndHoldTheObject)
     mono_gchandle_free(keep);
 }
 
+// Wrappers made from native code, outside of any internal call, many enough
+// that the nursery fills and collections start inside the allocation: the
+// allocation must make the runtime's GC-unsafe transition itself (without it
+// the runtime aborts the process).
+TEST_F(ManagedObjectHelpers, WrappersMadeFromNativeCodeSurviveCollections)
+{
+    Vezod::GameObject* gameObject = Make("Rewrapped");
+    for (int i = 0; i < 200000; ++i)
+    {
+        gameObject->SetCachedScriptingObject(nullptr);
+        ASSERT_NE(nullptr, Scripting::ScriptingWrapperFor(gameObject));
+    }
+    EXPECT_EQ(gameObject, Scripting::GetCachedPtrFromScriptingWrapper(Scripting::ScriptingWrapperFor(gameObject)));
+}
+
 TEST_F(ManagedObjectHelpers, ComponentsByName)
 {
     Vezod::GameObject* gameObject = Make("Named");
@@ -122,21 +140,23 @@ TEST_F(ManagedObjectHelpers, ComponentsByManagedType)
 
 TEST_F(ManagedObjectHelpers, AScriptClassGetsItsRuntimeScriptBeforeItIsAdded)
 {
-    TestRuntimeScriptQueries queries;
-    SetRuntimeScriptQueries(&queries);
+    MonoClass* klass = GameClass("TestScriptBehaviour");
+    ScriptingManager& manager = *GetScriptingManagerPtr();
     Vezod::GameObject* gameObject = Make("Scripted");
-    LogCapture capture;
-    MonoObject* added = MonoAddComponentWithType(*gameObject, scripting_class_get_object(GameClass("TestScriptBehaviour")));
-    SetRuntimeScriptQueries(nullptr);
-    ASSERT_EQ(1u, queries.created.size());
-    EXPECT_EQ(GameClass("TestScriptBehaviour"), queries.created[0]);
-    // Script behaviours are not producible yet, so the adding itself is refused
-    // and reported on the game object.
-    EXPECT_EQ(nullptr, added);
-    ASSERT_FALSE(capture.Entries().empty());
-    const CapturedLog& refusal = capture.Entries().back();
-    EXPECT_EQ(LogType_Log, refusal.type);
-    EXPECT_EQ("Can't add component because the component 'MonoBehaviour' can't be produced.", refusal.message);
+    MonoObject* added = MonoAddComponentWithType(*gameObject, scripting_class_get_object(klass));
+    ASSERT_NE(nullptr, added);
+    EXPECT_EQ(klass, scripting_object_get_class(added)) << "the wrapper of a script behaviour is the script's instance";
+    EXPECT_EQ(kMonoBehaviourClassID, gameObject->GetComponentClassIDAtIndex(gameObject->GetComponentCount() - 1));
+    Object* script = manager.GetScriptManager().FindRuntimeScript(klass);
+    ASSERT_NE(nullptr, script);
+    EXPECT_EQ(kMonoScriptClassID, script->GetClassID());
+    // A second one of the class reuses the script made for the first.
+    ASSERT_NE(nullptr, MonoAddComponentWithType(*gameObject, scripting_class_get_object(klass)));
+    EXPECT_EQ(1u, std::count_if(manager.GetScriptManager().GetScripts().begin(), manager.GetScriptManager().GetScripts().end(),
+                                [&](const MonoScriptPPtr& entry) { return entry.Resolve() == script; }));
+    // Script assets left alive would make a later reload complain (the fixture
+    // destroys the game object).
+    DestroySingleObject(script);
 }
 
 namespace

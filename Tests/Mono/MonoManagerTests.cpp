@@ -5,9 +5,11 @@
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/File.h"
+#include "Runtime/Mono/Assets/MonoScript.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
+#include "Runtime/Mono/Manager/MonoScriptManager.h"
 #include "Runtime/Mono/Manager/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -291,25 +293,21 @@ TEST(MonoManagerLoading, AMissingEngineAssemblyLoadsNothing)
 
 namespace
 {
-TestMonoScript* MakeScript(const char* className, MonoClass* klass)
+MonoScript* MakeScript(const char* className, MonoClass* klass)
 {
-    TestMonoScript* script = static_cast<TestMonoScript*>(Object::Produce(kTestMonoScriptClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    script->className = className;
-    script->nameSpace = "Game";
-    script->assemblyName = "Assembly-CSharp.dll";
-    script->klass = klass;
+    MonoScript* script = static_cast<MonoScript*>(Object::Produce(kMonoScriptClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    script->SetNames(className, "Game", "Assembly-CSharp.dll");
+    script->Rebuild(klass);
     return script;
 }
 }  // namespace
 
 TEST_F(MonoManagerTest, TheRuntimeScriptRegistryFindsTheFirstLiveMatch)
 {
-    TestRuntimeScriptQueries queries;
-    SetRuntimeScriptQueries(&queries);
     MonoScriptManager registry;
-    TestMonoScript* first = MakeScript("Square", GameClass("Square"));
-    TestMonoScript* second = MakeScript("Square", GameClass("Square"));
-    TestMonoScript* gone = MakeScript("Gone", nullptr);
+    MonoScript* first = MakeScript("Square", GameClass("Square"));
+    MonoScript* second = MakeScript("Square", GameClass("Square"));
+    MonoScript* gone = MakeScript("Gone", nullptr);
     registry.RegisterRuntimeScript(second);
     registry.RegisterRuntimeScript(gone);
     registry.RegisterRuntimeScript(first);
@@ -318,7 +316,7 @@ TEST_F(MonoManagerTest, TheRuntimeScriptRegistryFindsTheFirstLiveMatch)
     EXPECT_EQ(4u, registry.GetScripts().size()) << "duplicates are kept out, a null entry is kept";
     DestroySingleObject(gone);
 
-    TestMonoScript* smallest = first->GetInstanceID() < second->GetInstanceID() ? first : second;
+    MonoScript* smallest = first->GetInstanceID() < second->GetInstanceID() ? first : second;
     EXPECT_EQ(smallest, registry.FindRuntimeScript("Square")) << "the smallest instance ID wins";
     EXPECT_EQ(smallest, registry.FindRuntimeScript("Square", "Game", "Assembly-CSharp.dll"));
     EXPECT_EQ(nullptr, registry.FindRuntimeScript("Square", "Other", "Assembly-CSharp.dll"));
@@ -327,7 +325,6 @@ TEST_F(MonoManagerTest, TheRuntimeScriptRegistryFindsTheFirstLiveMatch)
     EXPECT_EQ(nullptr, registry.FindRuntimeScript("Gone"));
     EXPECT_EQ((std::set<Object*>{first, second}), registry.GetAllRuntimeScripts());
     EXPECT_EQ(2u, registry.GetScripts().size()) << "dead references were erased on the way";
-    SetRuntimeScriptQueries(nullptr);
     DestroySingleObject(first);
     DestroySingleObject(second);
     EXPECT_TRUE(registry.GetAllRuntimeScripts().empty());

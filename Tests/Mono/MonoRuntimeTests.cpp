@@ -165,6 +165,12 @@ TEST(ManagedRuntime, PlatformCallsFindTheGamesPluginOnlyInThePluginFolder)
 TEST(ManagedRuntime, TheFallbackRefusesAbsoluteAndEscapingNames)
 {
     StartMonoForTests();
+    // The player's plug-in finder, linked into this binary, would answer first.
+    struct NoFinder
+    {
+        NoFinder() { mono_set_find_plugin_callback(nullptr); }
+        ~NoFinder() { mono_set_find_plugin_callback(GetNativePluginFinder()); }
+    } noFinder;
     SetNativeLibsDir(MonoTestFolder("Bundle") + "/Contents/Plugins");
     char* error = nullptr;
     std::string absolute = MonoTestFolder("Bundle") + "/Contents/Plugins/libVezodTestPlugin.so";

@@ -59,6 +59,7 @@ void StartMonoForTests(const std::string& dataFolder)
     RegisterMonoTestClasses();
     RegisterAllClasses();
     Object::InitializeAllClasses();
+    Object::CallInitializeClass();
     ManagerContextInitializeClasses();
     SetApplicationPath(MonoTestFolder("Bundle"));
     File::SetCurrentDirectory(dataFolder);

@@ -13,4 +13,7 @@ list(APPEND MONO_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CommonScriptingClassesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InitializeOnLoadTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ManagedObjectHelpersTests.cpp
+  # Per-class script caches
+  ${CMAKE_CURRENT_LIST_DIR}/MonoScriptCacheTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptAssetTests.cpp
 )

@@ -21,6 +21,8 @@
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Mono/Assets/MonoScript.h"
+#include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -34,15 +36,32 @@
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Tools/DataFolderBuilder/GlobalManagersWriter.h"
+#include "Tools/DataFolderBuilder/ScriptManagersWriter.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
 
 namespace
 {
+// A script class: its assembly file, namespace and class name.
+struct DemoScriptClass
+{
+    std::string assembly;
+    std::string nameSpace;
+    std::string className;
+};
+
 struct DemoObject
 {
     std::string name;
     std::string parent;
     Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
+    std::vector<DemoScriptClass> scripts;
+};
+
+struct DemoInitializeOnLoad
+{
+    DemoScriptClass owner;
+    std::string method;
+    bool beforeScene = false;
 };
 
 struct DemoDescription
@@ -55,12 +74,32 @@ struct DemoDescription
     float maximumTimestep = 1.0f / 3.0f;
     float timeScale = 1.0f;
     std::vector<DemoObject> objects;
+    std::vector<std::string> assemblies;
+    std::vector<DemoInitializeOnLoad> initializeOnLoad;
 };
 
 bool Fail(const std::string& message)
 {
     fprintf(stderr, "vezod-build-demo: %s\n", message.c_str());
     return false;
+}
+
+// "ASSEMBLY:NAMESPACE:CLASS" (the namespace may be empty), then the given
+// number of further pieces.
+bool ParseScriptClass(const std::string& text, size_t extra, DemoScriptClass& result, std::vector<std::string>& rest)
+{
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (size_t colon; (colon = text.find(':', start)) != std::string::npos; start = colon + 1)
+        pieces.push_back(text.substr(start, colon - start));
+    pieces.push_back(text.substr(start));
+    if (pieces.size() < 3 || pieces.size() > 3 + extra || pieces[0].empty() || pieces[2].empty())
+        return false;
+    result.assembly = pieces[0];
+    result.nameSpace = pieces[1];
+    result.className = pieces[2];
+    rest.assign(pieces.begin() + 3, pieces.end());
+    return true;
 }
 
 bool ReadDescription(const std::string& path, DemoDescription& description)
@@ -94,6 +133,41 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             if (!(words >> value))
                 return Fail(where + statement + " needs a name");
             (statement == "scene" ? description.scenes : description.plugins).push_back(value);
+        }
+        else if (statement == "assembly")
+        {
+            std::string value;
+            if (!(words >> value))
+                return Fail(where + "assembly needs a file name");
+            description.assemblies.push_back(value);
+        }
+        else if (statement == "initialize-on-load")
+        {
+            std::string value;
+            DemoInitializeOnLoad method;
+            std::vector<std::string> rest;
+            if (!(words >> value) || !ParseScriptClass(value, 2, method.owner, rest) || rest.empty() || rest[0].empty() ||
+                (rest.size() == 2 && rest[1] != "before"))
+                return Fail(where + "initialize-on-load needs ASSEMBLY:NAMESPACE:CLASS:METHOD[:before]");
+            method.method = rest[0];
+            method.beforeScene = rest.size() == 2;
+            description.initializeOnLoad.push_back(method);
+        }
+        else if (statement == "script")
+        {
+            std::string object;
+            std::string value;
+            DemoScriptClass script;
+            std::vector<std::string> rest;
+            if (!(words >> object >> value) || !ParseScriptClass(value, 0, script, rest))
+                return Fail(where + "script needs an object and ASSEMBLY:NAMESPACE:CLASS");
+            if (!names.count(object))
+                return Fail(where + "script names an object not described before it");
+            for (DemoObject& demo : description.objects)
+            {
+                if (demo.name == object)
+                    demo.scripts.push_back(script);
+            }
         }
         else if (statement == "time")
         {
@@ -149,8 +223,11 @@ enum : int64_t
     kTimeManagerLocal = 5,
     kTagManagerLocal = 6,
     kGraphicsSettingsLocal = 7,
-    kInitializeOnLoadLocal = 8,
-    kFirstSceneLocal = 10
+    // The script manager and the initialise-on-load manager.
+    kScriptManagersLocal = 8,
+    kFirstSceneLocal = 10,
+    // Script assets, one per script class, after every scene object.
+    kFirstScriptLocal = 100000
 };
 
 bool WriteMainData(const DemoDescription& description, const std::string& path)
@@ -175,18 +252,9 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     tags->Reset();
     objects.push_back({tags, kTagManagerLocal});
     objects.push_back({Produce<GraphicsSettings>(instanceID(kGraphicsSettingsLocal)), kGraphicsSettingsLocal});
-    // Start-up preloads the initialise-on-load methods' manager whenever the
-    // player links its class (it comes with the scripting host): written then,
-    // with its defaults (no methods).
-    if (Object::IsClassIDProducible(kRuntimeInitializeOnLoadManagerClassID))
-    {
-        Object* initializeOnLoad = Object::Produce(kRuntimeInitializeOnLoadManagerClassID, instanceID(kInitializeOnLoadLocal),
-                                                   kMemBaseObject, kCreateObjectDefault);
-        initializeOnLoad->Reset();
-        objects.push_back({initializeOnLoad, kInitializeOnLoadLocal});
-    }
-
     std::map<std::string, Transform*> transforms;
+    std::map<std::string, std::pair<MonoScript*, int64_t> > scripts;
+    int64_t scriptLocal = kFirstScriptLocal;
     int64_t local = kFirstSceneLocal;
     for (const DemoObject& demo : description.objects)
     {
@@ -206,6 +274,27 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         objects.push_back({gameObject, local});
         objects.push_back({transform, local + 1});
         local += 2;
+        for (const DemoScriptClass& scriptClass : demo.scripts)
+        {
+            std::string key = scriptClass.assembly + ":" + scriptClass.nameSpace + ":" + scriptClass.className;
+            auto found = scripts.find(key);
+            if (found == scripts.end())
+            {
+                MonoScript* script = Produce<MonoScript>(instanceID(scriptLocal));
+                script->Reset();
+                script->SetName(scriptClass.className.c_str());
+                script->SetNames(scriptClass.className, scriptClass.nameSpace, scriptClass.assembly);
+                found = scripts.insert({key, {script, scriptLocal++}}).first;
+                objects.push_back(found->second);
+            }
+            MonoBehaviour* behaviour = Produce<MonoBehaviour>(instanceID(local));
+            behaviour->Reset();
+            behaviour->SetScriptReferenceInternal(PPtr<MonoScript>(found->second.first));
+            Vezod::GameObject::AddComponentInternal(*gameObject, *behaviour);
+            behaviour->SetEnabled(true);
+            objects.push_back({behaviour, local});
+            ++local;
+        }
     }
 
     // The settings: the product's names, its scenes, a window of its own.
@@ -222,6 +311,18 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     settings.AddTo(writer, kSettingsManagersLocal);
     for (const std::pair<Object*, int64_t>& object : objects)
         writer.AddObject(*object.first, object.second, kTransferFileReferences);
+    // Start-up preloads the script managers whenever the player links their
+    // classes (they come with the scripting host): the engine assembly, the
+    // game's assemblies and its initialise-on-load methods.
+    if (Object::IsClassIDProducible(kMonoManagerClassID) && Object::IsClassIDProducible(kRuntimeInitializeOnLoadManagerClassID))
+    {
+        ScriptManagerSet scriptManagers;
+        scriptManagers.SetScriptAssemblies(description.assemblies);
+        for (const DemoInitializeOnLoad& method : description.initializeOnLoad)
+            scriptManagers.AddInitializeOnLoadMethod(method.owner.assembly, method.owner.nameSpace, method.owner.className, method.method,
+                                                     method.beforeScene);
+        scriptManagers.AddTo(writer, kScriptManagersLocal);
+    }
     manager.ClearActiveNameSpace(PersistentManager::kWritingNameSpace);
     manager.UnloadStream(path);
     if (!writer.WriteToFile(path))

@@ -94,6 +94,11 @@ void SetColorSpaceSource(const ColorSpaceSource* source)
     s_ColorSpaceSource.store(source);
 }
 
+void ClearColorSpaceSource(const ColorSpaceSource* source)
+{
+    s_ColorSpaceSource.compare_exchange_strong(source, nullptr);
+}
+
 int GetActiveColorSpace()
 {
     const ColorSpaceSource* source = s_ColorSpaceSource.load();

@@ -79,6 +79,8 @@ struct ColorSpaceSource
     virtual bool DeviceHasSRGBReadWrite() const = 0;
 };
 void SetColorSpaceSource(const ColorSpaceSource* source);
+// Clears the source only while it is this one (a later source stays).
+void ClearColorSpaceSource(const ColorSpaceSource* source);
 
 // "#RGB", "#RGBA", "#RRGGBB", "#RRGGBBAA" or one of 22 colour names (ASCII case
 // ignored). out is opaque white whenever the result is false.

@@ -344,7 +344,10 @@ MonoObject* MonoManager::InstantiateScriptingWrapperForClassID(int classID)
     if (classID < 0 || static_cast<size_t>(classID) >= m_ClassIDToVTable.size())
         return nullptr;
     MonoVTable* vtable = m_ClassIDToVTable[static_cast<size_t>(classID)];
-    return vtable != nullptr ? mono_object_new_alloc_specific(vtable) : nullptr;
+    // mono_object_new makes the GC-unsafe transition itself: the vtable's own
+    // allocator assumes it was made and aborts when a collection starts from
+    // native code outside of an internal call.
+    return vtable != nullptr ? mono_object_new(mono_vtable_domain(vtable), mono_vtable_class(vtable)) : nullptr;
 }
 
 void MonoManager::RemoveBehavioursFromManager(const dynamic_array<int>& instanceIDs)

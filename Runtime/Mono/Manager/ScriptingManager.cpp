@@ -41,6 +41,7 @@ ScriptingManager::ScriptingManager(MemLabelId label, ObjectCreationMode mode) : 
 
 ScriptingManager::~ScriptingManager()
 {
+    ReleaseAllScriptCaches();
     if (gClassIDToClass == m_ClassIDToMonoClass.data())
         gClassIDToClass = nullptr;
 }
@@ -110,30 +111,45 @@ MonoObject* ScriptingManager::CreateInstance(MonoClass* klass)
 
 void ScriptingManager::RegisterScriptCache(ScriptCacheRegistryEntry* cache)
 {
+    if (GetMonoScriptCache(cache->GetClassIdentifier()) != nullptr)
+        return;
     m_ScriptCaches.insert(std::make_pair(cache->GetRegistryHash(), cache));
 }
 
-void ScriptingManager::NotifyScriptCacheRelease(uint32_t hash)
+void ScriptingManager::NotifyScriptCacheRelease(ScriptCacheRegistryEntry* cache)
 {
-    auto found = m_ScriptCaches.find(hash);
-    if (found == m_ScriptCaches.end())
+    auto range = m_ScriptCaches.equal_range(cache->GetRegistryHash());
+    for (auto it = range.first; it != range.second; ++it)
+    {
+        if (it->second != cache)
+            continue;
+        if (cache->RefCount() > 1)
+            return;
+        m_ScriptCaches.erase(it);
+        cache->Release();
         return;
-    ScriptCacheRegistryEntry* cache = found->second;
-    if (cache->RefCount() > 1)
-        return;
-    m_ScriptCaches.erase(found);
-    cache->Release();
+    }
 }
 
 ScriptCacheRegistryEntry* ScriptingManager::GetMonoScriptCache(const std::string& classIdentifier) const
 {
-    return GetMonoScriptCache(GenerateMonoScriptCacheHash(classIdentifier));
+    auto range = m_ScriptCaches.equal_range(GenerateMonoScriptCacheHash(classIdentifier));
+    for (auto it = range.first; it != range.second; ++it)
+    {
+        if (it->second->GetClassIdentifier() == classIdentifier)
+            return it->second;
+    }
+    return nullptr;
 }
 
-ScriptCacheRegistryEntry* ScriptingManager::GetMonoScriptCache(uint32_t hash) const
+void ScriptingManager::ReleaseAllScriptCaches()
 {
-    auto found = m_ScriptCaches.find(hash);
-    return found != m_ScriptCaches.end() ? found->second : nullptr;
+    // Released after the map is emptied: a release may come back here through
+    // NotifyScriptCacheRelease.
+    std::multimap<uint32_t, ScriptCacheRegistryEntry*> caches;
+    caches.swap(m_ScriptCaches);
+    for (auto& entry : caches)
+        entry.second->Release();
 }
 
 void ScriptingManager::GetAllMonoScriptCaches(dynamic_array<ScriptCacheRegistryEntry*>& caches) const

@@ -25,6 +25,9 @@ public:
     virtual ~ScriptCacheRegistryEntry() {}
     // GenerateMonoScriptCacheHash of the cache's script class identifier.
     virtual uint32_t GetRegistryHash() const = 0;
+    // The full identifier: two identifiers may share a hash, and their classes
+    // must never share a cache.
+    virtual const std::string& GetClassIdentifier() const = 0;
     virtual int RefCount() const = 0;
     virtual void Release() = 0;
 };
@@ -63,15 +66,20 @@ public:
     CommonScriptingClasses& GetCommonClasses() { return m_CommonScriptingClasses; }
     MonoScriptManager& GetScriptManager() { return m_ScriptManager; }
 
-    // The first cache registered under a hash stays.
+    // Keyed by the identifier's hash, compared by the whole identifier: the
+    // first cache registered for an identifier stays, a cache of another
+    // identifier with the same hash is entered beside it.
     void RegisterScriptCache(ScriptCacheRegistryEntry* cache);
-    // When only the registry's reference is left, the hash is removed and the
-    // cache released once more, which frees it. The hash must be registered.
-    void NotifyScriptCacheRelease(uint32_t hash);
+    // When only the registry's reference to that cache is left, its entry is
+    // removed and the cache released once more, which frees it. Nothing for a
+    // cache the registry does not hold.
+    void NotifyScriptCacheRelease(ScriptCacheRegistryEntry* cache);
     ScriptCacheRegistryEntry* GetMonoScriptCache(const std::string& classIdentifier) const;
-    ScriptCacheRegistryEntry* GetMonoScriptCache(uint32_t hash) const;
     // Appends every registered cache in ascending hash order.
     void GetAllMonoScriptCaches(dynamic_array<ScriptCacheRegistryEntry*>& caches) const;
+    // Drops the registry's reference to every cache (the manager is going away):
+    // caches nobody else holds are freed, the others when their last holder goes.
+    void ReleaseAllScriptCaches();
 
 protected:
     void ClearClassTables();
@@ -79,7 +87,7 @@ protected:
     MonoScriptManager m_ScriptManager;
     CommonScriptingClasses m_CommonScriptingClasses;
     std::vector<MonoClass*> m_ClassIDToMonoClass;
-    std::map<uint32_t, ScriptCacheRegistryEntry*> m_ScriptCaches;
+    std::multimap<uint32_t, ScriptCacheRegistryEntry*> m_ScriptCaches;
     // Sorted by class pointer, unique.
     std::vector<std::pair<MonoClass*, int> > m_MonoClassToClassID;
 };

@@ -3,5 +3,6 @@ list(APPEND PLAYER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PlayerGraphicsServices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlayerLoadingServices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlayerServiceHooks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SceneUnloading.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScriptingRuntimeServices.cpp
 )

@@ -168,7 +168,21 @@ VEZOD_IMPLEMENT_SETTINGS_MANAGER_SERIALIZE(PlayerSettings)
 
 PlayerSettings::PlayerSettings(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
 
-PlayerSettings::~PlayerSettings() {}
+PlayerSettings::~PlayerSettings()
+{
+    ClearColorSpaceSource(&m_ColorSpaceAnswer);
+}
+
+int PlayerSettings::ColorSpaceAnswer::GetDesiredColorSpace() const
+{
+    return m_Settings.m_ActiveColorSpace;
+}
+
+bool PlayerSettings::ColorSpaceAnswer::DeviceHasSRGBReadWrite() const
+{
+    const PlayerSettingsServices& services = GetPlayerSettingsServices();
+    return services.hasSRGBReadWrite != nullptr && services.hasSRGBReadWrite();
+}
 
 void PlayerSettings::Reset()
 {
@@ -208,6 +222,9 @@ void PlayerSettings::CheckConsistency()
 void PlayerSettings::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     GlobalGameManager::AwakeFromLoad(mode);
+    // The loaded settings answer the colour-space query (sRGB render targets and
+    // colour conversions ask it); a later load takes over.
+    SetColorSpaceSource(&m_ColorSpaceAnswer);
     const PlayerSettingsServices& services = GetPlayerSettingsServices();
     if ((mode == kDidLoadFromDisk || mode == kDidLoadThreaded) && services.isGfxDevice != nullptr && services.isGfxDevice())
         InitDefaultCursors();

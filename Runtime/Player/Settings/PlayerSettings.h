@@ -181,6 +181,20 @@ class PlayerSettings : public GlobalGameManager, public PlayerSettingsFields
     static void InitializeClass();
     static void PostInitializeClass();
     static void CleanupClass() {}
+
+private:
+    // Answers the engine's colour-space query while these are the loaded settings.
+    class ColorSpaceAnswer : public ColorSpaceSource
+    {
+    public:
+        explicit ColorSpaceAnswer(const PlayerSettings& settings) : m_Settings(settings) {}
+        int GetDesiredColorSpace() const override;
+        bool DeviceHasSRGBReadWrite() const override;
+
+    private:
+        const PlayerSettings& m_Settings;
+    };
+    ColorSpaceAnswer m_ColorSpaceAnswer{*this};
 };
 
 PlayerSettings& GetPlayerSettings();

@@ -62,10 +62,23 @@ PlayerBundle::~PlayerBundle()
         Run("rm -rf '" + m_Root + "'");
 }
 
-void PlayerBundle::AddDemoData(const std::string& folder) const
+void PlayerBundle::AddDemoData(const std::string& folder, bool asShipped) const
 {
     MakeFolder(folder);
     Run("cp -R '" VEZOD_DEMO_DATA_DIR "/.' '" + folder + "/'");
+#ifdef VEZOD_ENDLESS_SCRIPTS
+    if (!asShipped)
+        UseScriptAssembly(folder, VEZOD_ENDLESS_SCRIPTS);
+#else
+    (void)asShipped;
+#endif
+}
+
+void PlayerBundle::UseScriptAssembly(const std::string& folder, const std::string& assembly) const
+{
+    // The stand-in has no symbols of its own: the demo's would not match it.
+    Run("rm -f '" + folder + "/Managed/Assembly-CSharp.dll.mdb'");
+    Run("cp '" + assembly + "' '" + folder + "/Managed/Assembly-CSharp.dll'");
 }
 
 void PlayerBundle::WriteFile(const std::string& path, const std::string& bytes) const

@@ -18,8 +18,13 @@ public:
     // <root>/<name>.app and the folder that holds it.
     const std::string& Path() const { return m_Bundle; }
     const std::string& Root() const { return m_Root; }
-    // Copies the demo game's data folder into the folder (created).
-    void AddDemoData(const std::string& folder) const;
+    // Copies the demo game's data folder into the folder (created). The shipped
+    // demo quits by itself after a few frames; where the test binary has a
+    // stand-in that runs until a signal, its script assembly replaces the
+    // demo's unless the demo is asked for as shipped.
+    void AddDemoData(const std::string& folder, bool asShipped = false) const;
+    // Replaces the game's script assembly in the data folder.
+    void UseScriptAssembly(const std::string& folder, const std::string& assembly) const;
     // A file with these bytes (its folder created).
     void WriteFile(const std::string& path, const std::string& bytes) const;
     void MakeFolder(const std::string& path) const;

@@ -5,9 +5,10 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
-
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -258,4 +259,162 @@ TEST(PlayerProcess, PreloadedPluginOfTheGame)
         EXPECT_EQ(output.find("OpenGL:\n    Version:  OpenGL ") != std::string::npos, !c.withoutGL) << output;
         EXPECT_EQ(output.find("no OpenGL context could be made") != std::string::npos, c.withoutGL) << output;
     }
+}
+
+namespace
+{
+// Runs the bundle's player until it ends by itself, with no signal.
+std::string RunUntilItQuits(const PlayerBundle& bundle)
+{
+    PlayerProcess player(bundle, {"-batchmode"});
+    EXPECT_TRUE(player.Started());
+    EXPECT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
+    EXPECT_EQ(player.TermSignal(), 0) << player.Output();
+    EXPECT_EQ(player.ExitCode(), 0) << player.Output();
+    std::string output = player.Output();
+    EXPECT_EQ(output.find("Received signal"), std::string::npos) << output;
+    return output;
+}
+
+// The lines of the output that start with the prefix, in order.
+std::vector<std::string> LinesStartingWith(const std::string& output, const std::string& prefix)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);)
+    {
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            lines.push_back(line);
+    }
+    return lines;
+}
+}  // namespace
+
+// The game's start-up method, found through the initialise-on-load manager in
+// the game's own script assembly beside the engine's, writes its line and
+// quits through Application.Quit: the player ends by itself after that frame.
+TEST(PlayerProcess, AStartUpScriptWritesALineAndQuits)
+{
+    PlayerBundle bundle("QuitOnLoad");
+    std::string data = bundle.Path() + "/Contents/Resources/Data";
+    bundle.AddDemoData(data);
+    bundle.UseScriptAssembly(data, VEZOD_QUIT_ON_LOAD_SCRIPTS);
+    std::string output = RunUntilItQuits(bundle);
+    for (const char* line : {"Begin MonoManager ReloadAssembly\n", "/Managed/VezodEngine.dll into Vezod Child Domain\n",
+                             "/Managed/Assembly-CSharp.dll into Vezod Child Domain\n", "QuitOnLoad: the start-up method ran\n"})
+        EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+    EXPECT_EQ(output.find("Unable to find"), std::string::npos) << "every class the engine needs is found\n" << output;
+    EXPECT_EQ(output.find("couldn't be found"), std::string::npos) << output;
+    // Asked before the first scene: the frame that was running is the last.
+    EXPECT_EQ(LinesStartingWith(output, "QuitOnLoad: frame "), (std::vector<std::string>{"QuitOnLoad: frame 1"})) << output;
+}
+
+// The demo as shipped: its script component goes through its events in order
+// and ends the game after five frames.
+TEST(PlayerProcess, TheDemoGamesScriptRunsItsLifecycleAndQuits)
+{
+    PlayerBundle bundle("DemoAsShipped");
+    bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data", true);
+    std::string output = RunUntilItQuits(bundle);
+    EXPECT_NE(output.find("Demo: the game's scripts are loaded\n"), std::string::npos) << output;
+    const std::vector<std::string> expected = {
+        "Lifecycle: Awake",    "Lifecycle: OnEnable", "Lifecycle: Start",    "Lifecycle: Update 1",
+        "Lifecycle: Update 2", "Lifecycle: Update 3", "Lifecycle: Update 4", "Lifecycle: Update 5",
+        "Lifecycle: quitting", "Lifecycle: OnDisable", "Lifecycle: OnDestroy"};
+    EXPECT_EQ(LinesStartingWith(output, "Lifecycle: "), expected) << output;
+}
+
+// A fixture scene whose scripts log their events, coroutines, invokes, queries
+// and messages frame by frame; the log is held against the order the player
+// loop gives them.
+TEST(PlayerProcess, ScriptEventsCoroutinesAndMessagesComeInFrameOrder)
+{
+    PlayerBundle bundle("Lifecycle");
+    std::string data = bundle.Path() + "/Contents/Resources/Data";
+    bundle.AddDemoData(data);
+    bundle.UseScriptAssembly(data, VEZOD_LIFECYCLE_SCRIPTS);
+    std::string description = bundle.Root() + "/lifecycle.txt";
+    bundle.WriteFile(description, "product Lifecycle\n"
+                                  "assembly Assembly-CSharp.dll\n"
+                                  "object Root\n"
+                                  "object Child parent Root\n"
+                                  "object Doomed\n"
+                                  "object Thrower\n"
+                                  "script Root Assembly-CSharp.dll:Fixture:Driver\n"
+                                  "script Root Assembly-CSharp.dll:Fixture:Receiver\n"
+                                  "script Child Assembly-CSharp.dll:Fixture:Receiver\n"
+                                  "script Doomed Assembly-CSharp.dll:Fixture:Doomed\n"
+                                  "script Thrower Assembly-CSharp.dll:Fixture:Thrower\n");
+    ASSERT_EQ(system(("'" VEZOD_BUILD_DEMO "' '" + description + "' '" + data + "'").c_str()), 0);
+    std::string output = RunUntilItQuits(bundle);
+
+    // Frame by frame: Awake and OnEnable while the scene loads (every script of
+    // the scene already has its instance), Start in the first delayed-call pass
+    // with the coroutine's code up to its first yield inside it; a null yield
+    // resumes after the next frame's Update, never in the same frame; the end
+    // of the frame comes after LateUpdate; a yielded coroutine resumes its
+    // waiter when it finishes; a destroyed game object's scripts get OnDestroy
+    // in the pass after Update and take no more messages.
+    const std::vector<std::string> expected = {
+        "F Awake",
+        "F GetComponent Transform: Transform",
+        "F GetComponent Component: Transform",
+        "F GetComponent Behaviour: Driver",
+        "F GetComponent Receiver: Receiver",
+        "F GetComponent IReceiver: Receiver",
+        "F GetComponent Camera: null",
+        "F GetComponent(null): Type cannot be null.",
+        "F OnEnable",
+        "F Start",
+        "F Routine begins in frame 0",
+        "F IsInvoking True",
+        "F InvokeRepeating refused: Invoke repeat rate has to be larger than 0.00001F)",
+        "F Update 1",
+        "F LateUpdate 1",
+        "F Update 2",
+        "F Ping 2 on Root",
+        "F Greet on Root",
+        "F Greet on Child",
+        "F Routine after null in frame 2",
+        "F Shared ends in frame 2",
+        "F The first waiter resumes in frame 2",
+        "F LateUpdate 2",
+        "F Routine at the end of frame 2",
+        "F Inner begins in frame 2",
+        "F Update 3",
+        "F Destroying Child",
+        "F Inner after null in frame 3",
+        "F Routine after Inner in frame 3",
+        "F Receiver OnDestroy on Child",
+        "F LateUpdate 3",
+        "F Update 4",
+        "F SendMessage to the destroyed child refused",
+        "F Greet on Root",
+        "F LateUpdate 4",
+    };
+    std::vector<std::string> lines = LinesStartingWith(output, "F ");
+    ASSERT_GE(lines.size(), expected.size()) << output;
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + expected.size()), expected) << output;
+    // The frame it quits in depends on when the fixed step came; it ends with
+    // the last frame's LateUpdate, then OnDisable and OnDestroy at shutdown.
+    ASSERT_GE(lines.size(), expected.size() + 3) << output;
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()), (std::vector<std::string>{"F OnDisable", "F OnDestroy"})) << output;
+    EXPECT_EQ(0u, lines[lines.size() - 3].find("F LateUpdate ")) << output;
+
+    std::vector<std::string> timed = LinesStartingWith(output, "X ");
+    for (const char* line : {"X FixedUpdate", "X Invoked", "X Routine after a fixed step", "X quitting"})
+        EXPECT_NE(timed.end(), std::find(timed.begin(), timed.end(), line)) << line << "\n" << output;
+    EXPECT_EQ(1, std::count(timed.begin(), timed.end(), "X Invoked")) << "an Invoke runs once";
+
+    // A script that destroys its game object in Awake is never enabled and gets
+    // OnDestroy; one that throws in Awake is disabled, with the exception logged.
+    EXPECT_EQ(LinesStartingWith(output, "D "), (std::vector<std::string>{"D Awake", "D OnDestroy"})) << output;
+    EXPECT_EQ(LinesStartingWith(output, "T "), (std::vector<std::string>{"T Awake"})) << output;
+    EXPECT_NE(output.find("InvalidOperationException: thrown in Awake\n"), std::string::npos) << output;
+    // The second coroutine waiting for the same one is refused with the error
+    // and never resumes.
+    EXPECT_EQ(output.find("The second waiter resumes"), std::string::npos) << output;
+    EXPECT_NE(output.find("Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine can wait for another coroutine!"),
+              std::string::npos)
+        << output;
 }

@@ -208,6 +208,42 @@ TEST(PlayerSettings, ColourSpaceNeedsSRGBSupport)
     GetPlayerSettingsServices() = PlayerSettingsServices();
 }
 
+TEST(PlayerSettings, LoadedSettingsAnswerTheEnginesColourSpaceUntilTheyGo)
+{
+    // Settings another test loaded may still answer; those made here take over.
+    const int before = GetActiveColorSpace();
+    GetPlayerSettingsServices().hasSRGBReadWrite = [] { return true; };
+    {
+        ScopedManager<PlayerSettings> first;
+        first->SetDesiredColorSpace(kLinearColorSpace);
+        if (before == -1)
+        {
+            EXPECT_EQ(GetActiveColorSpace(), -1) << "made, not loaded";
+        }
+        first->AwakeFromLoad(kDidLoadFromDisk);
+        EXPECT_EQ(GetActiveColorSpace(), kLinearColorSpace);
+        GetPlayerSettingsServices().hasSRGBReadWrite = [] { return false; };
+        EXPECT_EQ(GetActiveColorSpace(), kGammaColorSpace) << "the device cannot do sRGB";
+        GetPlayerSettingsServices().hasSRGBReadWrite = [] { return true; };
+        {
+            ScopedManager<PlayerSettings> second;
+            second->SetDesiredColorSpace(kGammaColorSpace);
+            second->AwakeFromLoad(kDidLoadFromDisk);
+            EXPECT_EQ(GetActiveColorSpace(), kGammaColorSpace) << "the later load answers";
+            first->SetDesiredColorSpace(kLinearColorSpace);
+        }
+        EXPECT_EQ(GetActiveColorSpace(), -1) << "the answering settings went";
+        first->AwakeFromLoad(kDidLoadFromDisk);
+        EXPECT_EQ(GetActiveColorSpace(), kLinearColorSpace);
+        {
+            ScopedManager<PlayerSettings> neverLoaded;
+        }
+        EXPECT_EQ(GetActiveColorSpace(), kLinearColorSpace) << "settings that never answered leave the answer alone";
+    }
+    EXPECT_EQ(GetActiveColorSpace(), -1);
+    GetPlayerSettingsServices() = PlayerSettingsServices();
+}
+
 TEST(PlayerSettings, ConsistencyClampsRenderingPathAndColourSpace)
 {
     ScopedManager<PlayerSettings> settings;

@@ -1,8 +1,18 @@
+using System.Runtime.CompilerServices;
+
 namespace VezodEngine
 {
     public sealed partial class Application
     {
         public delegate void LogCallback(string condition, string stackTrace, LogType type);
+
+        // Asks the player to quit at the end of the frame.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Quit();
+
+        // Takes back a quit asked for this frame.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void CancelQuit();
 
         static LogCallback s_LogCallbackHandler;
         static LogCallback s_LogCallbackHandlerThreaded;

@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace VezodEngine
@@ -11,6 +12,22 @@ namespace VezodEngine
     {
         internal int m_InstanceID;
         internal IntPtr m_CachedPtr;
+
+        // Destroys the object after the delay (at the end of the frame for 0).
+        public static void Destroy(Object obj, float t = 0.0f)
+        {
+            Internal_Destroy(obj, t);
+        }
+
+        public static void DestroyImmediate(Object obj)
+        {
+            Internal_DestroyImmediate(obj);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_Destroy(Object obj, float t);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_DestroyImmediate(Object obj);
 
         public int GetInstanceID()
         {

@@ -1,0 +1,160 @@
+#include "Runtime/Mono/Services/ScriptingHostSeams.h"
+
+#include "Runtime/Mono/Assets/MonoScript.h"
+#include "Runtime/Mono/Backend/ScriptingArrays.h"
+#include "Runtime/Mono/Backend/ScriptingClasses.h"
+#include "Runtime/Mono/Backend/ScriptingObjects.h"
+#include "Runtime/Mono/Invocation/ScriptingInvocation.h"
+#include "Runtime/Mono/Manager/MonoScriptManager.h"
+#include "Runtime/Mono/Manager/ScriptingManager.h"
+#include "Runtime/Mono/Scripts/MonoBehaviour.h"
+#include "Runtime/Objects/ComponentScriptingInterface.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameManager.h"
+
+namespace
+{
+MonoScript* AsScript(Object& script)
+{
+    return script.IsDerivedFrom(kMonoScriptClassID) ? static_cast<MonoScript*>(&script) : nullptr;
+}
+
+class MonoComponentScriptingHost : public IComponentScriptingHost
+{
+public:
+    Object* FindRuntimeScript(MonoClass* scriptClass) override
+    {
+        ScriptingManager* manager = GetScriptingManagerPtr();
+        return manager != nullptr && scriptClass != nullptr ? manager->GetScriptManager().FindRuntimeScript(scriptClass) : nullptr;
+    }
+    Object* FindRuntimeScriptByName(const char* className) override
+    {
+        ScriptingManager* manager = GetScriptingManagerPtr();
+        return manager != nullptr && className != nullptr ? manager->GetScriptManager().FindRuntimeScript(std::string(className)) : nullptr;
+    }
+    MonoClass* GetScriptClass(Object& script) override
+    {
+        MonoScript* monoScript = AsScript(script);
+        return monoScript != nullptr ? monoScript->GetClass() : nullptr;
+    }
+    int GetScriptType(Object& script) override
+    {
+        MonoScript* monoScript = AsScript(script);
+        return monoScript != nullptr ? monoScript->GetScriptType() : kScriptTypeNotInitialized;
+    }
+    bool IsEditorScript(Object& script) override
+    {
+        MonoScript* monoScript = AsScript(script);
+        return monoScript != nullptr && monoScript->IsEditorScript();
+    }
+    const char* GetScriptName(Object& script) override
+    {
+        MonoScript* monoScript = AsScript(script);
+        return monoScript != nullptr ? monoScript->GetScriptClassName().c_str() : "";
+    }
+    const char* GetClassName(MonoClass* scriptClass) override { return scriptClass != nullptr ? scripting_class_get_name(scriptClass) : ""; }
+    const char* GetClassNamespace(MonoClass* scriptClass) override
+    {
+        return scriptClass != nullptr ? scripting_class_get_namespace(scriptClass) : "";
+    }
+    bool IsSubclassOrSame(MonoClass* scriptClass, MonoClass* parent) override
+    {
+        return scriptClass != nullptr && parent != nullptr && (scriptClass == parent || scripting_class_is_subclass_of(scriptClass, parent));
+    }
+    MonoClass* ClassIDToScriptingClass(int classID) override
+    {
+        ScriptingManager* manager = GetScriptingManagerPtr();
+        return manager != nullptr ? manager->ClassIDToScriptingClass(classID) : nullptr;
+    }
+    MonoClass* GetBehaviourClass(Vezod::Component& behaviour) override
+    {
+        return behaviour.GetClassID() == kMonoBehaviourClassID ? static_cast<MonoBehaviour&>(behaviour).GetClass() : nullptr;
+    }
+    MonoClass* GetParentTypeDisallowingMultipleInclusion(MonoClass* scriptClass) override
+    {
+        ScriptingManager* manager = GetScriptingManagerPtr();
+        if (manager == nullptr || scriptClass == nullptr || manager->GetCommonClasses().getParentTypeDisallowingMultipleInclusion.IsNull())
+            return nullptr;
+        ScriptingInvocation invocation(manager->GetCommonClasses().getParentTypeDisallowingMultipleInclusion);
+        invocation.arguments.AddObject(scripting_class_get_object(scriptClass));
+        MonoException* exception = nullptr;
+        MonoObject* result = invocation.Invoke(&exception);
+        return exception == nullptr && result != nullptr ? scripting_class_from_systemtypeinstance(result) : nullptr;
+    }
+    void RequiredComponentsOf(MonoClass* scriptClass, dynamic_array<MonoClass*>& result) override
+    {
+        MonoArray* types = MonoBehaviour::RequiredComponentsOf(scriptClass);
+        if (types == nullptr)
+            return;
+        uintptr_t count = scripting_array_length(types);
+        for (uintptr_t i = 0; i < count; ++i)
+        {
+            MonoObject* type = *Scripting::GetScriptingArrayObjectElementImpl(types, static_cast<intptr_t>(i));
+            result.push_back(type != nullptr ? scripting_class_from_systemtypeinstance(type) : nullptr);
+        }
+    }
+    void SetScript(Object& behaviour, Object& script) override
+    {
+        if (behaviour.GetClassID() == kMonoBehaviourClassID && AsScript(script) != nullptr)
+            static_cast<MonoBehaviour&>(behaviour).SetScript(PPtr<MonoScript>(AsScript(script)));
+    }
+    void SetClass(Object& behaviour, MonoClass* scriptClass) override
+    {
+        if (behaviour.GetClassID() == kMonoBehaviourClassID)
+            static_cast<MonoBehaviour&>(behaviour).SetClass(scriptClass);
+    }
+};
+
+class MonoRuntimeScriptQueries : public IRuntimeScriptQueries
+{
+public:
+    std::string GetScriptClassName(Object& script) override
+    {
+        MonoScript* monoScript = AsScript(script);
+        return monoScript != nullptr ? monoScript->GetScriptClassName() : std::string();
+    }
+    std::string GetNameSpace(Object& script) override
+    {
+        MonoScript* monoScript = AsScript(script);
+        return monoScript != nullptr ? monoScript->GetNameSpace() : std::string();
+    }
+    std::string GetAssemblyName(Object& script) override
+    {
+        MonoScript* monoScript = AsScript(script);
+        return monoScript != nullptr ? monoScript->GetAssemblyName() : std::string();
+    }
+    MonoClass* GetClass(Object& script) override
+    {
+        MonoScript* monoScript = AsScript(script);
+        return monoScript != nullptr ? monoScript->GetClass() : nullptr;
+    }
+    Object* CreateMonoScriptFromScriptingType(MonoClass* klass) override { return ::CreateMonoScriptFromScriptingType(klass); }
+};
+
+// A delayed destruction (Destroy with a delay, or 0 for the end of the frame)
+// must take a game object's components and children with it and tell the
+// scripts; without it the object model only deletes the one object.
+void DestroyHighLevel(Object* object, bool forceDestroy)
+{
+    DestroyObjectHighLevel(object, forceDestroy);
+}
+
+MonoComponentScriptingHost s_ComponentHost;
+MonoRuntimeScriptQueries s_ScriptQueries;
+}  // namespace
+
+void InstallScriptingHostSeams()
+{
+    SetComponentScriptingHost(&s_ComponentHost);
+    SetRuntimeScriptQueries(&s_ScriptQueries);
+    SetDestroyObjectHighLevelFunction(&DestroyHighLevel);
+}
+
+void UninstallScriptingHostSeams()
+{
+    if (GetComponentScriptingHost() == &s_ComponentHost)
+        SetComponentScriptingHost(nullptr);
+    if (GetRuntimeScriptQueries() == &s_ScriptQueries)
+        SetRuntimeScriptQueries(nullptr);
+    SetDestroyObjectHighLevelFunction(nullptr);
+}

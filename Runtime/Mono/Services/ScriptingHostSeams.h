@@ -1,0 +1,9 @@
+// Installs the scripting host behind the interfaces the object model and the
+// script registry call (component scripting, runtime script queries, the
+// high-level destruction behind delayed destroys), and removes it again. The script behaviour class does both with its class
+// initialisation, so the object model sees scripts exactly while the class is
+// registered.
+#pragma once
+
+void InstallScriptingHostSeams();
+void UninstallScriptingHostSeams();

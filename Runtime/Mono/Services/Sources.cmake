@@ -1,0 +1,7 @@
+list(APPEND MONO_SOURCES
+  # Object services for scripts, component queries and messages, the hosts the
+  # object model calls
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptingObjectServices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ComponentQueries.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptingHostSeams.cpp
+)

@@ -1,0 +1,29 @@
+#include "Runtime/Player/Services/SceneUnloading.h"
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Utilities/Timebase.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/SceneManager.h"
+#include "Runtime/Player/Services/PlayerServiceHooks.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
+
+void UnloadGameScene()
+{
+    uint64_t start = GetAbsoluteTime();
+    GetSceneManager().UnloadAllScenesWithoutDestroyingGameObjects();
+    DestroyWorld();
+    float seconds = static_cast<float>(GetProfileTime(GetAbsoluteTime() - start) * 1e-9);
+    printf_console("UnloadTime: %f ms\n", seconds * 1000.0f);
+}
+
+namespace
+{
+void RegisterSceneUnloading(void*)
+{
+    GetPlayerServiceHooks().unloadGameScene = &UnloadGameScene;
+}
+
+RegisterRuntimeInitializeAndCleanup s_SceneUnloadingRegistration(&RegisterSceneUnloading, nullptr);
+}  // namespace

@@ -1,0 +1,32 @@
+using System.Collections;
+using VezodEngine;
+
+namespace Game
+{
+    public abstract class AbstractBehaviour : MonoBehaviour {}
+    public class GenericBehaviour<T> : MonoBehaviour {}
+    public class PlainScriptable : ScriptableObject {}
+    public class NotAScript {}
+
+    public class EventSignatures : MonoBehaviour
+    {
+        void Update() {}
+    }
+
+    // Events with the signatures the engine accepts and one it refuses (only
+    // one test builds its cache, so the error is logged there).
+    public class WrongAwake : MonoBehaviour
+    {
+        void Update() {}
+        void Awake(int wrong) {}
+        IEnumerator Start() { yield return null; }
+        void OnEnable() {}
+    }
+}
+
+namespace Game
+{
+    public interface IQueried {}
+    public class QueriedBase : MonoBehaviour {}
+    public class Queried : QueriedBase, IQueried {}
+}
