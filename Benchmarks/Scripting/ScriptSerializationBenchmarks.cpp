@@ -1,7 +1,10 @@
 // Script serialization beside its anchors: a 100-field script read against a
 // native struct of the same layout read through its own Transfer; a float[1000]
 // field against one 4,000-byte memcpy; the build of one class's cache of
-// queues.
+// queues; the tolerant read of the 100-field script against its native-order
+// read; its type tree against the tree of the native struct; the clone of its
+// fields (write, read into a new instance, remap) against the clone of a plain
+// game object with its transform.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -20,8 +23,18 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/ScriptSerialization/ScriptingFieldAccess.h"
 #include "Runtime/ScriptSerialization/TransferScriptingObject.h"
+#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/CloneObject.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
+#include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/ProxyTransfer.h"
+#include "Runtime/Serialization/RemapPPtrTransfer.h"
+#include "Runtime/Serialization/SafeBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryRead.h"
+#include "Runtime/Serialization/StreamedBinaryWrite.h"
 
 namespace
 {
@@ -119,6 +132,8 @@ struct HundredNative
 #define VEZOD_DECLARE_PAIR(a, b) int a; float b;
     VEZOD_HUNDRED_FIELDS(VEZOD_DECLARE_PAIR)
 #undef VEZOD_DECLARE_PAIR
+
+    static const char* GetTypeString() { return "Hundred"; }
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -238,4 +253,135 @@ void BM_CacheBuildHundredFieldClass(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CacheBuildHundredFieldClass);
+// The tree of the 100-field script below a component's root.
+void BuildHundredTree(MonoObject* instance, MonoClass* klass, SerializationCacheSlot& slot, TypeTree& tree)
+{
+    ProxyTransfer proxy(tree, kNoTransferInstructionFlags, nullptr, 0);
+    proxy.BeginTransfer("Base", "MonoBehaviour", nullptr, kNoTransferFlags);
+    TransferScriptingObject(proxy, instance, klass, &slot);
+    proxy.EndTransfer();
+}
+
+// Every field found by name in the stored tree (here in stored order, so the
+// first pass finds each at once).
+void BM_ScriptTolerantRead100Fields(benchmark::State& state)
+{
+    InitializeStdConverters();
+    MonoClass* klass = Runtime().Class("Hundred");
+    MonoObject* instance = NewScriptingObjectConstructed(klass);
+    uint32_t handle = mono_gchandle_new(instance, 1);
+    SerializationCacheSlot slot(klass);
+    TypeTree tree;
+    BuildHundredTree(instance, klass, slot, tree);
+    std::vector<uint8_t> bytes = HundredBytes();
+    dynamic_array<uint8_t> array(kMemTempAlloc);
+    array.assign_external(bytes.data(), bytes.data() + bytes.size());
+    for (auto _ : state)
+    {
+        MemoryCacheReader cacher(array);
+        SafeBinaryRead reader;
+        reader.Init(tree.Root(), 0, bytes.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
+        reader.BeginTransfer("Base", "MonoBehaviour", nullptr, true);
+        reader.OverrideRootTypeName("Hundred");
+        TransferScriptingObject(reader, instance, klass, &slot);
+        reader.EndTransfer();
+        reader.GetCachedReader().End();
+        benchmark::ClobberMemory();
+    }
+    mono_gchandle_free(handle);
+}
+BENCHMARK(BM_ScriptTolerantRead100Fields);
+
+void BM_ScriptTypeTree100Fields(benchmark::State& state)
+{
+    MonoClass* klass = Runtime().Class("Hundred");
+    MonoObject* instance = NewScriptingObjectConstructed(klass);
+    uint32_t handle = mono_gchandle_new(instance, 1);
+    SerializationCacheSlot slot(klass);
+    for (auto _ : state)
+    {
+        TypeTree tree;
+        BuildHundredTree(instance, klass, slot, tree);
+        benchmark::DoNotOptimize(tree.GetNodes().size());
+    }
+    mono_gchandle_free(handle);
+}
+BENCHMARK(BM_ScriptTypeTree100Fields);
+
+void BM_NativeStructTypeTree100Fields_Anchor(benchmark::State& state)
+{
+    HundredNative native;
+    for (auto _ : state)
+    {
+        TypeTree tree;
+        ProxyTransfer proxy(tree, kNoTransferInstructionFlags, nullptr, 0);
+        proxy.Transfer(native, "Base");
+        benchmark::DoNotOptimize(tree.GetNodes().size());
+    }
+}
+BENCHMARK(BM_NativeStructTypeTree100Fields_Anchor);
+
+// The script part of instantiating a prefab with the 100-field script: the
+// fields written to memory, read into a new instance, references remapped.
+struct IdentityRemap : InstanceIDRemapFunctor
+{
+    int GenerateInstanceID(int instanceID, TransferMetaFlags) override { return instanceID; }
+};
+
+void BM_ScriptFieldsClone100Fields(benchmark::State& state)
+{
+    MonoClass* klass = Runtime().Class("Hundred");
+    MonoObject* source = NewScriptingObjectConstructed(klass);
+    uint32_t sourceHandle = mono_gchandle_new(source, 1);
+    SerializationCacheSlot slot(klass);
+    IdentityRemap identity;
+    for (auto _ : state)
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        MemoryCacheWriter writerCache(bytes);
+        StreamedBinaryWrite<false> writer;
+        writer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(writerCache);
+        TransferScriptingObject(writer, source, klass, &slot);
+        writer.GetCachedWriter().CompleteWriting();
+
+        MonoObject* clone = NewScriptingObjectConstructed(klass);
+        MemoryCacheReader readerCache(bytes);
+        StreamedBinaryRead<false> reader;
+        reader.Init(kNoTransferInstructionFlags, kMemTempAlloc).InitRead(readerCache, 0, bytes.size());
+        TransferScriptingObject(reader, clone, klass, &slot);
+        reader.GetCachedReader().End();
+
+        RemapPPtrTransfer remap(kNoTransferInstructionFlags, true);
+        remap.SetGenerateIDFunctor(&identity);
+        TransferScriptingObject(remap, clone, klass, &slot);
+        benchmark::DoNotOptimize(clone);
+    }
+    mono_gchandle_free(sourceHandle);
+}
+BENCHMARK(BM_ScriptFieldsClone100Fields);
+
+// Anchor: the clone of a game object with its transform (what a scripted
+// prefab's clone makes besides the script's fields).
+void BM_CloneGameObjectWithTransform_Anchor(benchmark::State& state)
+{
+    Runtime();
+    Vezod::GameObject* gameObject = static_cast<Vezod::GameObject*>(Object::Produce(kGameObjectClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    gameObject->SetName("Plain");
+    Transform* transform = static_cast<Transform*>(Object::Produce(kTransformClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    Vezod::GameObject::AddComponentInternal(*gameObject, *transform);
+    transform->Reset();
+    for (auto _ : state)
+    {
+        Object* clone = CloneObject(*gameObject);
+        benchmark::DoNotOptimize(clone);
+        state.PauseTiming();
+        if (clone != nullptr)
+            DestroyGameObjectHierarchy(*static_cast<Vezod::GameObject*>(clone));
+        WaitForBatchDeleteToFinish();
+        state.ResumeTiming();
+    }
+    DestroyGameObjectHierarchy(*gameObject);
+    WaitForBatchDeleteToFinish();
+}
+BENCHMARK(BM_CloneGameObjectWithTransform_Anchor);
 }  // namespace

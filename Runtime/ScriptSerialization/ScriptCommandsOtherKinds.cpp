@@ -1,6 +1,5 @@
 // The commands of the tolerant reader, the type-tree builder and the reference
-// remapper. Their queues are built and cached like every kind's; their value
-// commands move nothing yet (see SerializationCommandsImpl.h).
+// remapper (see SerializationCommandsImpl.h).
 #include "Runtime/ScriptSerialization/SerializationCommandsImpl.h"
 #include "Runtime/Serialization/ProxyTransfer.h"
 #include "Runtime/Serialization/RemapPPtrTransfer.h"

@@ -4,10 +4,13 @@
 // instantiate one kind's commands, so each kind compiles in its own unit.
 //
 // The streamed readers (native order and byte-swapped) and the streamed writer
-// move values here. For the tolerant reader, the type-tree builder and the
-// reference remapper the queues are built and run, the callbacks follow their
-// kind's rules and nested objects are made as every kind makes them, but the
-// value commands do not move anything yet.
+// move values in queue order. The tolerant reader finds every field by name in
+// the stored tree and writes a managed field only when it was read (or
+// converted); the type-tree builder describes fields without reading them; the
+// reference remapper hands references to the remap functor and stores answers
+// back only when the remap writes back. Neither the tree builder nor a remap
+// without write-back changes the script object: null nested objects, lists and
+// arrays stay null and no script constructor runs.
 #pragma once
 
 #include <cstring>
@@ -22,6 +25,9 @@
 #include "Runtime/ScriptSerialization/ScriptingFieldAccess.h"
 #include "Runtime/ScriptSerialization/SerializationCommandQueueBuilder.h"
 #include "Runtime/Serialization/MathSerialization.h"
+#include "Runtime/Serialization/ProxyTransfer.h"
+#include "Runtime/Serialization/RemapPPtrTransfer.h"
+#include "Runtime/Serialization/SafeBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryWrite.h"
 
@@ -46,6 +52,12 @@ struct KindTraits<StreamedBinaryWrite<false>>
     static constexpr bool kStreamedRead = false;
     static constexpr bool kStreamedWrite = true;
 };
+template<class K>
+constexpr bool kIsSafeRead = std::is_same<K, SafeBinaryRead>::value;
+template<class K>
+constexpr bool kIsProxy = std::is_same<K, ProxyTransfer>::value;
+template<class K>
+constexpr bool kIsRemap = std::is_same<K, RemapPPtrTransfer>::value;
 
 template<class K>
 K& TransferOf(RuntimeSerializationCommandInfo& info)
@@ -188,6 +200,164 @@ void WriteStagedArray(StreamedBinaryWrite<false>& transfer, StagingVector<T>& bu
             transfer.Transfer(element, "data");
     }
 }
+
+// ---------------------------------------------------------------------------
+// The tolerant reader's values: each opens its stored node by name.
+
+// Numbers are requested with their exact type (a changed stored type goes
+// through the converter table); compound values with any type, so a changed
+// compound is read member by member, each member found by name.
+template<class T>
+void SafeReadValue(SafeBinaryRead& transfer, T& value, const char* name)
+{
+    SafeBinaryRead::ConversionFunction* converter = nullptr;
+    int result = transfer.BeginTransfer(name, SerializeTraits<T>::GetTypeString(&value), &converter, !std::is_arithmetic<T>::value);
+    if (result == SafeBinaryRead::kNotFound)
+        return;
+    if (result > 0)
+        SerializeTraits<T>::Transfer(value, transfer);
+    else if (converter != nullptr)
+        converter(&value, transfer);
+    transfer.EndTransfer();
+}
+
+// A layer mask written before the mask grew to 32 layers (node version 1) that
+// has bit 5 set meant "everything above too".
+inline void SafeReadValue(SafeBinaryRead& transfer, BitField& value, const char* name)
+{
+    if (transfer.BeginTransfer(name, "BitField", nullptr, true) == SafeBinaryRead::kNotFound)
+        return;
+    bool oldVersion = transfer.IsOldVersion(1);
+    transfer.SetVersion(2);
+    SafeReadValue(transfer, value.m_Bits, "m_Bits");
+    if (oldVersion && (value.m_Bits & 0x20u) != 0)
+        value.m_Bits |= 0xFFFF0000u;
+    transfer.EndTransfer();
+}
+
+// A reference: the stored type names the class it was saved with, which need
+// not be today's, so any type is accepted.
+inline void SafeReadValue(SafeBinaryRead& transfer, MonoPPtr& value, const char* name)
+{
+    if (transfer.BeginTransfer(name, "PPtr<$>", nullptr, true) == SafeBinaryRead::kNotFound)
+        return;
+    value.SetInstanceID(0);
+    transfer.TransferPPtr(value);
+    transfer.EndTransfer();
+}
+
+// A string stored as something else opens and closes: the field becomes empty.
+inline void SafeReadValue(SafeBinaryRead& transfer, ScriptingTempString& value, const char* name)
+{
+    SafeBinaryRead::ConversionFunction* converter = nullptr;
+    int result = transfer.BeginTransfer(name, "string", &converter, false);
+    if (result == SafeBinaryRead::kNotFound)
+        return;
+    if (result > 0)
+        SerializeTraits<ScriptingTempString>::Transfer(value, transfer);
+    transfer.EndTransfer();
+}
+
+// The stored "Array" of an open collection node into the staging vector; left
+// empty when the stored field is no array. Every element is found and
+// converted on its own; elements of a fixed stored size are positioned by
+// arithmetic in the reader. A count the object's stored bytes cannot hold is
+// refused before anything is sized.
+template<class T>
+void SafeReadStagedArray(SafeBinaryRead& transfer, StagingVector<T>& buffer)
+{
+    int32_t count = 0;
+    if (!transfer.BeginArrayTransfer("Array", "Array", count))
+        return;
+    CachedReader& reader = transfer.GetCachedReader();
+    uint64_t bytes = count < 0 ? UINT64_MAX : static_cast<uint64_t>(count) * StagedElement<T>::kMinimumStreamedSize;
+    size_t end = reader.GetEndPosition();
+    size_t position = reader.GetPosition();
+    if (count < 0 || position > end || bytes > end - position)
+        count = 0;
+    resize_trimmed(buffer, static_cast<size_t>(count));
+    for (T& element : buffer)
+        SafeReadValue(transfer, element, "data");
+    transfer.EndArrayTransfer();
+}
+
+// ---------------------------------------------------------------------------
+// The type-tree builder's nodes.
+
+// A reference node: "PPtr<$Name>" with the file and path identifiers.
+inline void ProxyReference(ProxyTransfer& transfer, const char* name, MonoClass* klass, TransferMetaFlags metaFlags)
+{
+    MonoPPtr reference(0, klass);
+    std::string typeName = CalculateMonoPPtrTypeString(klass);
+    transfer.BeginTransfer(name, typeName.c_str(), reinterpret_cast<char*>(&reference), metaFlags);
+    int32_t fileID = 0;
+    int64_t pathID = 0;
+    transfer.Transfer(fileID, "m_FileID", static_cast<TransferMetaFlags>(0x1));
+    transfer.Transfer(pathID, "m_PathID", static_cast<TransferMetaFlags>(0x1));
+    transfer.EndTransfer();
+}
+
+template<class T>
+void ProxyElement(ProxyTransfer& transfer, MonoClass*)
+{
+    T element = T();
+    transfer.Transfer(element, "data");
+}
+template<>
+inline void ProxyElement<MonoPPtr>(ProxyTransfer& transfer, MonoClass* elementClass)
+{
+    ProxyReference(transfer, "data", elementClass, kNoTransferFlags);
+}
+
+// A collection is described by one element, whatever it holds.
+template<class T>
+void ProxyCollection(ProxyTransfer& transfer, const StaticTransferFieldInfo& field)
+{
+    char placeholder = 0;
+    transfer.BeginTransfer(field.name, "vector", &placeholder, field.metaFlags);
+    int32_t size = 0;
+    transfer.BeginArrayTransfer("Array", "Array", size, kNoTransferFlags);
+    ProxyElement<T>(transfer, field.elementClass);
+    transfer.EndArrayTransfer();
+    // Byte arrays are aligned once by their reader and once more as every
+    // 1- and 2-byte array is.
+    if (std::is_same<T, unsigned char>::value)
+        transfer.Align();
+    transfer.EndTransfer();
+}
+
+// ---------------------------------------------------------------------------
+// The remapper's references.
+
+// The replacement of one instance ID: the functor's answer with write-back,
+// the ID itself without.
+inline int RemapInstanceID(RemapPPtrTransfer& transfer, int instanceID)
+{
+    InstanceIDRemapFunctor* functor = transfer.GetGenerateIDFunctor();
+    if (functor == nullptr)
+        return instanceID;
+    int answer = functor->GenerateInstanceID(instanceID, transfer.GetMetaFlags());
+    return transfer.IsReadingPPtr() ? answer : instanceID;
+}
+
+// Pushes a command's meta flags for the span of one command.
+struct RemapMetaFlagScope
+{
+    RemapMetaFlagScope(RemapPPtrTransfer& t, TransferMetaFlags flags) : transfer(t), pushed(flags != kNoTransferFlags)
+    {
+        if (pushed)
+            transfer.PushMetaFlag(flags);
+    }
+    ~RemapMetaFlagScope()
+    {
+        if (pushed)
+            transfer.PopMetaFlag();
+    }
+    RemapMetaFlagScope(const RemapMetaFlagScope&) = delete;
+    RemapMetaFlagScope& operator=(const RemapMetaFlagScope&) = delete;
+    RemapPPtrTransfer& transfer;
+    bool pushed;
+};
 
 // ---------------------------------------------------------------------------
 // Element converters between a staging vector and a managed array.
@@ -396,6 +566,34 @@ void TransferField_Array(const StaticTransferFieldInfo& field, RuntimeSerializat
         if constexpr (Converter::kAlignAfterElements)
             transfer.Align();
     }
+    else if constexpr (kIsSafeRead<K>)
+    {
+        if (transfer.BeginTransfer(field.name, "vector", nullptr, true) == SafeBinaryRead::kNotFound)
+            return;
+        NativeBuffer<Converter> buffer(converter);
+        SafeReadStagedArray(transfer, buffer.buffer);
+        transfer.EndTransfer();
+        if (transfer.DidReadLastProperty())
+            buffer.ProcessAfterReading(*info.arrayInfo, field.elementClass);
+    }
+    else if constexpr (kIsProxy<K>)
+        ProxyCollection<typename Converter::NativeType>(transfer, field);
+    else if constexpr (kIsRemap<K> && std::is_same<typename Converter::NativeType, MonoPPtr>::value)
+    {
+        ArrayInfo& array = *info.arrayInfo;
+        if (array.array == nullptr || array.count <= 0)
+            return;
+        NativeBuffer<Converter> buffer(converter);
+        buffer.SetupForWriting(array);
+        {
+            RemapMetaFlagScope scope(transfer, field.metaFlags);
+            for (MonoPPtr& reference : buffer.buffer)
+                reference.SetInstanceID(RemapInstanceID(transfer, reference.GetInstanceID()));
+        }
+        // Without write-back the walk only collects: the array is left as it is.
+        if (transfer.IsReadingPPtr())
+            buffer.converter.NativeToScripting(buffer.buffer, array.array);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -409,6 +607,20 @@ void Transfer_Builtin(const SerializationCommandArguments& arguments, RuntimeSer
         TransferField_Array<K>(field, info, Converter_Primitive<T>());
     else if constexpr (KindTraits<K>::kStreamedRead || KindTraits<K>::kStreamedWrite)
         TransferOf<K>(info).Transfer(FieldValue<T>(info, field), field.name, field.metaFlags);
+    else if constexpr (kIsSafeRead<K>)
+        SafeReadValue(TransferOf<K>(info), FieldValue<T>(info, field), field.name);
+    else if constexpr (kIsProxy<K>)
+    {
+        // The field's own address gives the node its offset in the object; an
+        // element described without an instance uses a temporary.
+        if (info.instance.data != nullptr)
+            TransferOf<K>(info).Transfer(FieldValue<T>(info, field), field.name, field.metaFlags);
+        else
+        {
+            T value = T();
+            TransferOf<K>(info).Transfer(value, field.name, field.metaFlags);
+        }
+    }
 }
 
 // The 1- and 2-byte values: the stream is aligned to 4 after the value, or
@@ -417,7 +629,7 @@ template<class T, class K, bool kArray>
 void Transfer_Builtin_Align(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
 {
     Transfer_Builtin<T, K, kArray>(arguments, info);
-    if constexpr (KindTraits<K>::kStreamedRead || KindTraits<K>::kStreamedWrite)
+    if constexpr (KindTraits<K>::kStreamedRead || KindTraits<K>::kStreamedWrite || kIsProxy<K>)
         TransferOf<K>(info).Align();
 }
 
@@ -443,6 +655,19 @@ void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSeri
         ScriptingStringToNative(LoadScriptingReference(ScriptingFieldAddress(info.instance, field.offset)), text);
         TransferOf<K>(info).Transfer(text, field.name, field.metaFlags);
     }
+    else if constexpr (kIsSafeRead<K>)
+    {
+        K& transfer = TransferOf<K>(info);
+        ScriptingTempString text;
+        SafeReadValue(transfer, text, field.name);
+        if (transfer.DidReadLastProperty())
+            StoreScriptingReference(ScriptingFieldAddress(info.instance, field.offset), NewScriptingStringFromText(text.c_str()));
+    }
+    else if constexpr (kIsProxy<K>)
+    {
+        ScriptingTempString text;
+        TransferOf<K>(info).Transfer(text, field.name, field.metaFlags);
+    }
 }
 
 template<class K, bool kArray>
@@ -451,11 +676,8 @@ void Transfer_VezodEngineObject(const SerializationCommandArguments& arguments, 
     const StaticTransferFieldInfo& field = arguments.fieldInfo;
     if constexpr (kArray)
     {
-        if constexpr (KindTraits<K>::kStreamedRead || KindTraits<K>::kStreamedWrite)
-        {
-            Converter_VezodEngineObject converter = {field.elementClass, TransferOf<K>(info).GetFlags(), nullptr, field.name};
-            TransferField_Array<K>(field, info, converter);
-        }
+        Converter_VezodEngineObject converter = {field.elementClass, TransferOf<K>(info).GetFlags(), nullptr, field.name};
+        TransferField_Array<K>(field, info, converter);
     }
     else if constexpr (KindTraits<K>::kStreamedRead)
     {
@@ -471,11 +693,53 @@ void Transfer_VezodEngineObject(const SerializationCommandArguments& arguments, 
         MonoPPtr reference(InstanceIDOfScriptingReference(wrapper), field.elementClass);
         TransferOf<K>(info).Transfer(reference, field.name, field.metaFlags);
     }
+    else if constexpr (kIsSafeRead<K>)
+    {
+        K& transfer = TransferOf<K>(info);
+        MonoPPtr reference(0, field.elementClass);
+        SafeReadValue(transfer, reference, field.name);
+        if (transfer.DidReadLastProperty())
+            StoreScriptingReference(ScriptingFieldAddress(info.instance, field.offset),
+                                    ScriptFieldReferenceToObject(reference.GetInstanceID(), field.elementClass, transfer.GetFlags(), field.name));
+    }
+    else if constexpr (kIsProxy<K>)
+        ProxyReference(TransferOf<K>(info), field.name, field.elementClass, field.metaFlags);
+    else if constexpr (kIsRemap<K>)
+    {
+        if (info.instance.data == nullptr)
+            return;
+        K& transfer = TransferOf<K>(info);
+        char* address = ScriptingFieldAddress(info.instance, field.offset);
+        int instanceID = InstanceIDOfScriptingReference(LoadScriptingReference(address));
+        int remapped;
+        {
+            RemapMetaFlagScope scope(transfer, field.metaFlags);
+            remapped = RemapInstanceID(transfer, instanceID);
+        }
+        // Without write-back the walk only collects: the field keeps its wrapper.
+        if (transfer.IsReadingPPtr())
+            StoreScriptingReference(address, ScriptFieldReferenceToObject(remapped, field.elementClass, transfer.GetFlags(), field.name));
+    }
 }
 
 // Curves keep their keys in a counted array; the other native classes do not.
 template<class T>
 constexpr bool kNativeClassHasArrays = std::is_same<T, AnimationCurveTpl<float>>::value;
+
+// The read value into the field's managed object (made when the field is null).
+template<class T>
+void AssignNativeClassField(RuntimeSerializationCommandInfo& info, const StaticTransferFieldInfo& field, const T& value)
+{
+    char* address = ScriptingFieldAddress(info.instance, field.offset);
+    MonoObject* wrapper = LoadScriptingReference(address);
+    if (wrapper == nullptr)
+        wrapper = NewScriptingObjectConstructed(field.elementClass);
+    if (wrapper == nullptr)
+        return;
+    if (T* native = static_cast<T*>(NativeObjectOfScriptingWrapper(wrapper)))
+        *native = value;
+    StoreScriptingReference(address, wrapper);
+}
 
 template<class K, class T, bool kArray>
 void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
@@ -490,15 +754,22 @@ void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments, 
             return;
         T value;
         transfer.Transfer(value, field.name);
-        char* address = ScriptingFieldAddress(info.instance, field.offset);
-        MonoObject* wrapper = LoadScriptingReference(address);
-        if (wrapper == nullptr)
-            wrapper = NewScriptingObjectConstructed(field.elementClass);
-        if (wrapper == nullptr)
-            return;
-        if (T* native = static_cast<T*>(NativeObjectOfScriptingWrapper(wrapper)))
-            *native = value;
-        StoreScriptingReference(address, wrapper);
+        AssignNativeClassField(info, field, value);
+    }
+    else if constexpr (kIsSafeRead<K>)
+    {
+        K& transfer = TransferOf<K>(info);
+        T value;
+        SafeReadValue(transfer, value, field.name);
+        // An absent field keeps its managed object as it is.
+        if (transfer.DidReadLastProperty())
+            AssignNativeClassField(info, field, value);
+    }
+    else if constexpr (kIsProxy<K>)
+    {
+        // Described from a default value, never from the field's object.
+        T value;
+        TransferOf<K>(info).Transfer(value, field.name, field.metaFlags);
     }
     else if constexpr (KindTraits<K>::kStreamedWrite)
     {
@@ -545,39 +816,161 @@ inline GeneralMonoObject SetupManagedObjectElement(MonoArray* array, int index, 
     return {true, element, elementClass};
 }
 
+// Whether the kind may make objects for null nested fields and elements: the
+// readers and the writer do, a remap with write-back does; the tree builder
+// and a remap that only collects leave the script object as it is.
+template<class K>
+bool MakesNestedObjects(K& transfer)
+{
+    if constexpr (kIsProxy<K>)
+        return false;
+    else if constexpr (kIsRemap<K>)
+        return transfer.IsReadingPPtr();
+    else
+        return true;
+}
+
+// The element i of an array of nested objects for a kind that makes no
+// objects: a struct in place, a class element only when it exists.
+inline GeneralMonoObject ExistingManagedObjectElement(MonoArray* array, int index, MonoClass* elementClass, bool isValueType, int elementSize)
+{
+    if (isValueType)
+        return {false, ScriptingArrayElementAddress(array, index, elementSize), elementClass};
+    return {true, LoadScriptingArrayElement(array, index), elementClass};
+}
+
 template<class K, bool kArray>
 void Transfer_ManagedObject(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
 {
     const StaticTransferFieldInfo& field = arguments.fieldInfo;
     constexpr int kValueType = 17;
+    K& transfer = TransferOf<K>(info);
     if constexpr (!kArray)
     {
-        // The nested storage is found (and a null class-typed field filled with a
-        // constructed object) before the kind does anything else.
+        // The nested storage is found (and, by the kinds that make objects, a
+        // null class-typed field filled with a constructed object) before the
+        // kind does anything else.
+        bool makes = MakesNestedObjects(transfer);
+        bool isValueType = field.elementTypeCode == kValueType;
         GeneralMonoObject nested;
         if (info.instance.data == nullptr)
-            nested = field.elementTypeCode == kValueType ? GeneralMonoObject{true, nullptr, field.fieldClass}
-                                                         : GeneralMonoObject{true, NewScriptingObjectUnconstructed(field.fieldClass), field.fieldClass};
-        else if (field.elementTypeCode == kValueType)
+            nested = isValueType || !makes ? GeneralMonoObject{true, nullptr, field.fieldClass}
+                                           : GeneralMonoObject{true, NewScriptingObjectUnconstructed(field.fieldClass), field.fieldClass};
+        else if (isValueType)
             nested = {false, ScriptingFieldAddress(info.instance, field.offset), field.fieldClass};
-        else
+        else if (makes)
             nested = GetOrCreateObjectStoredInField(info.instance, field.offset, field.fieldClass, true);
+        else
+            nested = {true, LoadScriptingReference(ScriptingFieldAddress(info.instance, field.offset)), field.fieldClass};
         SerializationCommandCursor cursor = TakeNestedCommands(info, arguments.nestedCommandCount);
-        if (nested.data == nullptr && (KindTraits<K>::kStreamedRead || KindTraits<K>::kStreamedWrite))
+        RuntimeSerializationCommandInfo nestedInfo = {nested, &cursor, info.transfer, nullptr};
+        if constexpr (kIsProxy<K>)
         {
-            ReportMissingNestedObject(field.name);
+            // A struct stored inline has its offset in the object; a nested class
+            // object lies elsewhere and gets none.
+            char placeholder = 0;
+            char* address = isValueType && nested.data != nullptr ? static_cast<char*>(nested.data) : &placeholder;
+            transfer.BeginTransfer(field.name, field.typeName, address, field.metaFlags);
+            RunSerializationCommands(nestedInfo);
+            transfer.EndTransfer();
             return;
         }
-        RuntimeSerializationCommandInfo nestedInfo = {nested, &cursor, info.transfer, nullptr};
-        RunSerializationCommands(nestedInfo);
+        if (nested.data == nullptr)
+        {
+            if (makes)
+                ReportMissingNestedObject(field.name);
+            return;
+        }
+        if constexpr (kIsSafeRead<K>)
+        {
+            if (transfer.BeginTransfer(field.name, field.typeName, nullptr, true) == SafeBinaryRead::kNotFound)
+                return;
+            RunSerializationCommands(nestedInfo);
+            transfer.EndTransfer();
+        }
+        else if constexpr (kIsRemap<K>)
+        {
+            RemapMetaFlagScope scope(transfer, field.metaFlags);
+            RunSerializationCommands(nestedInfo);
+        }
+        else
+            RunSerializationCommands(nestedInfo);
     }
     else
     {
         SerializationCommandCursor elements = TakeNestedCommands(info, arguments.nestedCommandCount);
-        if constexpr (KindTraits<K>::kStreamedRead || KindTraits<K>::kStreamedWrite)
+        ArrayInfo& array = *info.arrayInfo;
+        if constexpr (kIsProxy<K>)
         {
-            K& transfer = TransferOf<K>(info);
-            ArrayInfo& array = *info.arrayInfo;
+            // One element describes the collection, from no instance.
+            char placeholder = 0;
+            int32_t size = 0;
+            transfer.BeginTransfer(field.name, field.elementTypeName, &placeholder, field.metaFlags);
+            transfer.BeginArrayTransfer("Array", "Array", size, kNoTransferFlags);
+            transfer.BeginTransfer("data", "Generic Mono", &placeholder, kNoTransferFlags);
+            RunElementCommands(info, elements, GeneralMonoObject{true, nullptr, nullptr});
+            transfer.EndTransfer();
+            transfer.EndArrayTransfer();
+            transfer.EndTransfer();
+            return;
+        }
+        else if constexpr (kIsSafeRead<K>)
+        {
+            if (transfer.BeginTransfer(field.name, field.elementTypeName, nullptr, true) == SafeBinaryRead::kNotFound)
+                return;
+            int32_t count = 0;
+            if (!transfer.BeginArrayTransfer("Array", "Array", count))
+            {
+                transfer.EndTransfer();
+                return;
+            }
+            // A nested element is stored in at least one byte.
+            CachedReader& reader = transfer.GetCachedReader();
+            size_t end = reader.GetEndPosition();
+            size_t position = reader.GetPosition();
+            if (count < 0 || position > end || static_cast<uint64_t>(count) > end - position)
+                count = 0;
+            if (array.array == nullptr || array.count != count)
+            {
+                array.array = NewScriptingArray(field.elementClass, count);
+                array.count = array.array != nullptr ? count : -1;
+            }
+            if (array.array != nullptr)
+            {
+                const char* elementTypeName = field.elementTypeName != nullptr ? field.elementTypeName : "Generic Mono";
+                bool isValueType = ScriptingClassIsValueType(field.elementClass);
+                int elementSize = ScriptingClassArrayElementSize(field.elementClass);
+                for (int i = 0; i < count; ++i)
+                {
+                    GeneralMonoObject element = SetupManagedObjectElement(array.array, i, field.elementClass, isValueType, elementSize);
+                    if (transfer.BeginTransfer("data", elementTypeName, nullptr, true) == SafeBinaryRead::kNotFound)
+                        continue;
+                    if (element.data != nullptr)
+                        RunElementCommands(info, elements, element);
+                    transfer.EndTransfer();
+                }
+            }
+            transfer.EndArrayTransfer();
+            transfer.EndTransfer();
+        }
+        else if constexpr (kIsRemap<K>)
+        {
+            if (array.array == nullptr || array.count <= 0)
+                return;
+            bool makes = MakesNestedObjects(transfer);
+            bool isValueType = ScriptingClassIsValueType(field.elementClass);
+            int elementSize = ScriptingClassArrayElementSize(field.elementClass);
+            RemapMetaFlagScope scope(transfer, field.metaFlags);
+            for (int i = 0; i < array.count; ++i)
+            {
+                GeneralMonoObject element = makes ? SetupManagedObjectElement(array.array, i, field.elementClass, isValueType, elementSize)
+                                                  : ExistingManagedObjectElement(array.array, i, field.elementClass, isValueType, elementSize);
+                if (element.data != nullptr)
+                    RunElementCommands(info, elements, element);
+            }
+        }
+        else
+        {
             int32_t count;
             if constexpr (KindTraits<K>::kStreamedRead)
             {
@@ -617,26 +1010,30 @@ void TransferField_LinearCollection(const SerializationCommandArguments& argumen
 {
     const StaticTransferFieldInfo& field = arguments.fieldInfo;
     ArrayInfo array = {nullptr, -1};
-    if constexpr (KindTraits<K>::kStreamedRead || KindTraits<K>::kStreamedWrite)
+    RuntimeSerializationCommandInfo elementInfo = info;
+    elementInfo.arrayInfo = &array;
+    if constexpr (kIsProxy<K>)
     {
-        LinearCollectionField collection(info.instance, field);
-        if (info.instance.data != nullptr)
-            array = collection.GetArray();
-        // A null collection is written as an empty one and stays null.
-        if (KindTraits<K>::kStreamedWrite && array.count == -1)
-            array = {NewScriptingArray(field.elementClass, 0), 0};
-        RuntimeSerializationCommandInfo elementInfo = info;
-        elementInfo.arrayInfo = &array;
+        // Described by its element type alone; the element function still
+        // consumes the element class's commands.
         field.elementFunction(arguments, elementInfo);
-        if (KindTraits<K>::kStreamedRead && array.count != -1)
-            collection.SetArray(array);
     }
     else
     {
-        // The element function still consumes the element class's commands.
-        RuntimeSerializationCommandInfo elementInfo = info;
-        elementInfo.arrayInfo = &array;
+        constexpr bool kReads = KindTraits<K>::kStreamedRead || kIsSafeRead<K>;
+        bool writesBack = kReads;
+        if constexpr (kIsRemap<K>)
+            writesBack = TransferOf<K>(info).IsReadingPPtr();
+        LinearCollectionField collection(info.instance, field);
+        if (info.instance.data != nullptr)
+            array = collection.GetArray();
+        // A null collection is written as an empty one and stays null; a remap
+        // that writes back leaves an empty one in it.
+        if ((KindTraits<K>::kStreamedWrite || (kIsRemap<K> && writesBack)) && array.count == -1)
+            array = {NewScriptingArray(field.elementClass, 0), 0};
         field.elementFunction(arguments, elementInfo);
+        if (writesBack && array.count != -1 && info.instance.data != nullptr)
+            collection.SetArray(array);
     }
 }
 

@@ -1,6 +1,10 @@
 #include "Runtime/ScriptSerialization/TransferScriptingObject.h"
 
+#include <type_traits>
+
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Mono/Manager/ScriptingManager.h"
 #include "Runtime/ScriptSerialization/SerializationCommandQueueBuilder.h"
 
@@ -125,6 +129,13 @@ void TransferScriptingObject(TransferFunction& transfer, MonoObject* instance, M
 {
     if (instance == nullptr || klass == nullptr)
         return;
+    // Writing runs the scripts' OnBeforeSerialize, which may touch any engine
+    // state: only the main thread writes script fields.
+    if (std::is_same<TransferFunction, StreamedBinaryWrite<false>>::value && !CurrentThread::IsMainThread())
+    {
+        ErrorString("Script fields can only be written on the main thread; nothing was written.");
+        return;
+    }
     constexpr TransferRequestSignature signature = ScriptTransferKindOf<TransferFunction>::kSignature;
     bool depthLimitReported = false;
     const SerializationCommandList* commands = FindCommandsInCache(klass, serializationData, signature, depthLimitReported);

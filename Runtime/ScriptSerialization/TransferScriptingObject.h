@@ -76,7 +76,8 @@ struct ScriptTransferKindOf<RemapPPtrTransfer>
 // Transfers the script fields of instance (of class klass) with the transfer
 // object of kind K. serializationData is the class's script-cache pointer to
 // its queues (see SerializationCacheSlot); null means the call has no cache.
-// Must run on a thread attached to the managed runtime.
+// Must run on a thread attached to the managed runtime; the writer runs on the
+// main thread only (elsewhere it logs an error and writes nothing).
 template<class TransferFunction>
 void TransferScriptingObject(TransferFunction& transfer, MonoObject* instance, MonoClass* klass, void** serializationData);
 

@@ -136,6 +136,12 @@ MonoClass* ScriptClass(const char* name)
     return s_Manager->GetMonoClassWithAssemblyName(name, "Game", "Assembly-CSharp.dll");
 }
 
+MonoClass* ScriptClassIn(const char* nameSpace, const char* name)
+{
+    StartRuntime();
+    return s_Manager->GetMonoClassWithAssemblyName(name, nameSpace, "Assembly-CSharp.dll");
+}
+
 MonoClass* EngineClass(const char* name)
 {
     StartRuntime();
@@ -177,6 +183,13 @@ Held NewScript(const char* className)
 {
     MonoClass* klass = ScriptClass(className);
     EXPECT_NE(nullptr, klass) << className;
+    return Held(klass != nullptr ? NewScriptingObjectConstructed(klass) : nullptr);
+}
+
+Held NewScriptIn(const char* nameSpace, const char* className)
+{
+    MonoClass* klass = ScriptClassIn(nameSpace, className);
+    EXPECT_NE(nullptr, klass) << nameSpace << "." << className;
     return Held(klass != nullptr ? NewScriptingObjectConstructed(klass) : nullptr);
 }
 
@@ -239,6 +252,16 @@ void CallVoid(MonoObject* object, const char* name, int first, int second)
     void* arguments[] = {&first, &second};
     bool threw = false;
     Invoke(method, object, arguments, threw);
+    EXPECT_FALSE(threw) << name;
+}
+
+void CallVoidWithObjects(MonoObject* object, const char* name, const std::vector<MonoObject*>& arguments)
+{
+    MonoMethod* method = MethodOf(mono_object_get_class(object), name, static_cast<int>(arguments.size()));
+    ASSERT_NE(nullptr, method) << name;
+    std::vector<void*> pointers(arguments.begin(), arguments.end());
+    bool threw = false;
+    Invoke(method, object, pointers.data(), threw);
     EXPECT_FALSE(threw) << name;
 }
 
@@ -329,6 +352,125 @@ std::vector<uint8_t> WriteFields(MonoObject* instance, SerializationCacheSlot* c
     TransferScriptingObject(transfer, instance, mono_object_get_class(instance), cache);
     transfer.GetCachedWriter().CompleteWriting();
     return std::vector<uint8_t>(array.begin(), array.end());
+}
+
+void BuildScriptTree(MonoObject* instance, TypeTree& tree)
+{
+    MonoClass* klass = mono_object_get_class(instance);
+    // Offsets are recorded only when the transfer describes a native object
+    // too, as a script component's tree always does: a stand-in for it.
+    char nativeObject[8] = {};
+    ProxyTransfer proxy(tree, kNoTransferInstructionFlags, nativeObject, sizeof(nativeObject));
+    proxy.SetScriptingObject(instance, static_cast<size_t>(mono_class_instance_size(klass)));
+    proxy.BeginTransfer("Base", "MonoBehaviour", nullptr, kNoTransferFlags);
+    TransferScriptingObject(proxy, instance, klass, static_cast<void**>(nullptr));
+    proxy.EndTransfer();
+}
+
+namespace
+{
+void AppendTreeText(TypeTreeIterator node, int depth, std::string& text)
+{
+    const TypeTreeNode& stored = *node.GetNode();
+    text.append(static_cast<size_t>(depth) * 2, ' ');
+    text += Format("%s %s %d 0x%x", node.Name(), node.Type(), stored.m_ByteSize, stored.m_MetaFlag);
+    if (stored.m_Version != 1)
+        text += Format(" v%d", stored.m_Version);
+    if (stored.m_IsArray != 0)
+        text += " array";
+    if (node.ByteOffset() != TypeTreeNode::kNoByteOffset)
+        text += " offset";
+    text += '\n';
+    for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+        AppendTreeText(child, depth + 1, text);
+}
+
+TypeTreeIterator FindNodeBelow(TypeTreeIterator node, const char* name)
+{
+    if (strcmp(node.Name(), name) == 0)
+        return node;
+    for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+    {
+        TypeTreeIterator found = FindNodeBelow(child, name);
+        if (!found.IsNull())
+            return found;
+    }
+    return TypeTreeIterator();
+}
+
+// The bytes in an allocation of exactly their size.
+struct ExactBytes
+{
+    explicit ExactBytes(const std::vector<uint8_t>& bytes) : storage(new uint8_t[bytes.empty() ? 1 : bytes.size()]), array(kMemTempAlloc)
+    {
+        if (!bytes.empty())
+            memcpy(storage.get(), bytes.data(), bytes.size());
+        array.assign_external(storage.get(), storage.get() + bytes.size());
+    }
+    std::unique_ptr<uint8_t[]> storage;
+    dynamic_array<uint8_t> array;
+};
+}  // namespace
+
+std::string TreeText(const TypeTree& tree)
+{
+    std::string text;
+    AppendTreeText(tree.Root(), 0, text);
+    return text;
+}
+
+TypeTreeIterator FindNode(const TypeTree& tree, const char* name)
+{
+    return FindNodeBelow(tree.Root(), name);
+}
+
+ReadOutcome ReadTolerantly(MonoObject* instance, const TypeTree& tree, const std::vector<uint8_t>& bytes, TransferInstructionFlags flags)
+{
+    ExactBytes exact(bytes);
+    MemoryCacheReader cacher(exact.array);
+    SafeBinaryRead reader;
+    reader.Init(tree.Root(), 0, bytes.size(), flags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
+    MonoClass* klass = mono_object_get_class(instance);
+    ReadOutcome outcome;
+    if (reader.BeginTransfer("Base", "MonoBehaviour", nullptr, true) != SafeBinaryRead::kNotFound)
+    {
+        reader.OverrideRootTypeName(mono_class_get_name(klass));
+        TransferScriptingObject(reader, instance, klass, static_cast<void**>(nullptr));
+        reader.EndTransfer();
+    }
+    outcome.position = reader.GetCachedReader().End();
+    outcome.outOfBounds = reader.GetCachedReader().IsOutOfBounds();
+    return outcome;
+}
+
+size_t TreeLayoutSize(const TypeTree& tree, const std::vector<uint8_t>& bytes)
+{
+    ExactBytes exact(bytes);
+    MemoryCacheReader cacher(exact.array);
+    SafeBinaryRead reader;
+    reader.Init(tree.Root(), 0, bytes.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
+    size_t position = 0;
+    reader.Walk(tree.Root(), position);
+    reader.GetCachedReader().End();
+    return position;
+}
+
+int TableRemap::GenerateInstanceID(int instanceID, TransferMetaFlags metaFlags)
+{
+    asked.emplace_back(instanceID, static_cast<uint32_t>(metaFlags));
+    for (const std::pair<int, int>& entry : table)
+    {
+        if (entry.first == instanceID)
+            return entry.second;
+    }
+    return instanceID;
+}
+
+void RemapFields(MonoObject* instance, InstanceIDRemapFunctor& functor, bool writeBack)
+{
+    RemapPPtrTransfer transfer(kNoTransferInstructionFlags, writeBack);
+    transfer.SetGenerateIDFunctor(&functor);
+    TransferScriptingObject(transfer, instance, mono_object_get_class(instance), static_cast<void**>(nullptr));
 }
 
 std::string Hex(const std::vector<uint8_t>& bytes)

@@ -13,7 +13,9 @@
 #include "Runtime/Mono/Backend/ScriptingTypes.h"
 #include "Runtime/ScriptSerialization/SerializationCommandQueueBuilder.h"
 #include "Runtime/ScriptSerialization/TransferScriptingObject.h"
+#include "Runtime/Serialization/RemapPPtrTransfer.h"
 #include "Runtime/Serialization/TransferInstructionFlags.h"
+#include "Runtime/Serialization/TypeTree.h"
 
 namespace ScriptSerializationTest
 {
@@ -21,6 +23,9 @@ namespace ScriptSerializationTest
 void StartRuntime();
 // A class of the test scripts (namespace "Game").
 MonoClass* ScriptClass(const char* name);
+// A class of the test scripts in another namespace ("GameOld" holds the first
+// version of classes whose current version is in "Game").
+MonoClass* ScriptClassIn(const char* nameSpace, const char* name);
 MonoClass* EngineClass(const char* name);
 
 // A managed object kept alive (and in place) by a pinned handle.
@@ -43,6 +48,7 @@ private:
 
 // A new instance of a test script class, its constructor run.
 Held NewScript(const char* className);
+Held NewScriptIn(const char* nameSpace, const char* className);
 
 // The managed Probe.Dump of the object.
 std::string Dump(MonoObject* object);
@@ -53,6 +59,8 @@ int CallInt(MonoObject* object, const char* method);
 std::string CallString(MonoObject* object, const char* method);
 // Calls a method taking two ints.
 void CallVoid(MonoObject* object, const char* method, int first, int second);
+// Calls an instance method taking object arguments.
+void CallVoidWithObjects(MonoObject* object, const char* method, const std::vector<MonoObject*>& arguments);
 // Game.CallbackLog.Take().
 std::string TakeCallbackLog();
 
@@ -103,6 +111,34 @@ ReadOutcome ReadFields(MonoObject* instance, const std::vector<uint8_t>& bytes, 
 std::vector<uint8_t> WriteFields(MonoObject* instance, SerializationCacheSlot* cache = nullptr);
 
 std::string Hex(const std::vector<uint8_t>& bytes);
+
+// The type tree of the instance's script fields as a script component's tree
+// holds them: children of a root "Base" of type "MonoBehaviour", with byte
+// offsets inside the instance.
+void BuildScriptTree(MonoObject* instance, TypeTree& tree);
+// The tree as text, one node a line: name, type, byte size, meta flags (hex),
+// version when not 1, "offset" when the node has one, indented by depth.
+std::string TreeText(const TypeTree& tree);
+// The first node of that name in the tree (null iterator when none).
+TypeTreeIterator FindNode(const TypeTree& tree, const char* name);
+// Reads the instance's script fields tolerantly from bytes stored with the
+// tree (an allocation of exactly their size, as ReadFields). position is where
+// the reader stopped.
+ReadOutcome ReadTolerantly(MonoObject* instance, const TypeTree& tree, const std::vector<uint8_t>& bytes,
+                           TransferInstructionFlags flags = kNoTransferInstructionFlags);
+// The number of bytes the tree says the data holds, walked over the data.
+size_t TreeLayoutSize(const TypeTree& tree, const std::vector<uint8_t>& bytes);
+
+// A remap functor answering from a table (an ID not in it maps to itself) and
+// recording what it was asked.
+struct TableRemap : InstanceIDRemapFunctor
+{
+    std::vector<std::pair<int, int>> table;
+    std::vector<std::pair<int, uint32_t>> asked;
+    int GenerateInstanceID(int instanceID, TransferMetaFlags metaFlags) override;
+};
+// Runs the reference remapper over the instance's script fields.
+void RemapFields(MonoObject* instance, InstanceIDRemapFunctor& functor, bool writeBack);
 
 // A queue as text: field names in order, "name{...}" for a nested object and
 // its commands, "name[]" for a collection, "name[{...}]" for one of nested

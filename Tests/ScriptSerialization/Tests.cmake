@@ -14,4 +14,9 @@ list(APPEND SCRIPT_SERIALIZATION_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/HostileDataTests.cpp
   # The streamed writer
   ${CMAKE_CURRENT_LIST_DIR}/WriterTests.cpp
+  # Tolerant reading of data stored with another layout
+  ${CMAKE_CURRENT_LIST_DIR}/TolerantReadTests.cpp
+  # Type trees (with the three-way layout check) and reference remapping
+  ${CMAKE_CURRENT_LIST_DIR}/TypeTreeTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RemapTests.cpp
 )

@@ -3,8 +3,12 @@
 // empty or default values without changing the instance.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/ScriptSerialization/ScriptingFieldAccess.h"
+#include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Tests/ScriptSerialization/ScriptSerializationTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -120,4 +124,46 @@ TEST_F(ScriptFixture, WriterFillsNullNestedObjectFields)
     EXPECT_EQ(Hex(expected.Bytes()), Hex(WriteFields(script.Get())));
     EXPECT_EQ("{baseValue=0,child={v=0},inline={w=0},own=0}", Dump(script.Get()));
     EXPECT_EQ("base.before child.before:0 struct.before:0", TakeCallbackLog());
+}
+
+// OnBeforeSerialize runs before any field is written: what it changes is
+// written; one that throws is logged and the fields are written as it left
+// them.
+TEST_F(ScriptFixture, WriterRunsOnBeforeSerializeFirst)
+{
+    Held changing = NewScript("ChangingBeforeSave");
+    Blob expected;
+    expected.I32(2).Str("changed");
+    EXPECT_EQ(Hex(expected.Bytes()), Hex(WriteFields(changing.Get())));
+
+    Held throwing = NewScript("ThrowingBeforeSave");
+    LogCapture capture;
+    Blob three;
+    three.I32(3);
+    EXPECT_EQ(Hex(three.Bytes()), Hex(WriteFields(throwing.Get())));
+    EXPECT_TRUE(capture.Contains("refuses to save")) << capture.Console();
+}
+
+// Script fields are written on the main thread only: elsewhere the writer
+// says so and writes nothing (OnBeforeSerialize does not run either).
+TEST_F(ScriptFixture, WriterRefusesOtherThreads)
+{
+    Held script = NewScript("ChangingBeforeSave");
+    // Taken here: the other thread is not attached to the managed runtime,
+    // and the check comes before any call into it.
+    MonoObject* instance = script.Get();
+    MonoClass* klass = script.Class();
+    LogCapture capture;
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    std::thread writer([&] {
+        MemoryCacheWriter cacher(bytes);
+        StreamedBinaryWrite<false> transfer;
+        transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
+        TransferScriptingObject(transfer, instance, klass, static_cast<void**>(nullptr));
+        transfer.GetCachedWriter().CompleteWriting();
+    });
+    writer.join();
+    EXPECT_EQ(0u, bytes.size());
+    EXPECT_TRUE(capture.Contains("Script fields can only be written on the main thread")) << capture.Console();
+    EXPECT_EQ("{value=1,text=\"a\"}", Dump(script.Get()));
 }

@@ -25,14 +25,16 @@
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
-#include "Runtime/GraphicsDevice/Device/GfxRenderTargetSetup.h"
 #include "Runtime/GraphicsDevice/Device/GfxThreadableDevice.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/OpenGL/Legacy/CreateGLGfxDevice.h"
+#include "Tools/GLSmoke/GLSmokeScenes.h"
 #include "Tools/GLSmoke/TexturedScene.h"
 
 namespace
 {
+    using glsmoke::Pixel;
+
     // Writes bottom-up RGBA rows (as GL reads them) top-down into a PNG file.
     bool WritePNG(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height)
     {
@@ -55,31 +57,6 @@ namespace
         png_write_end(png, nullptr);
         png_destroy_write_struct(&png, &info);
         return fclose(file) == 0;
-    }
-
-    uint32_t Pixel(const std::vector<uint8_t>& rgba, int width, int x, int y)
-    {
-        const uint8_t* p = rgba.data() + (static_cast<size_t>(y) * width + x) * 4;
-        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-    }
-
-    void SetSceneState(GfxDevice& device, int size)
-    {
-        GfxBlendState blend;
-        blend.renderTargetWriteMask = 15;
-        blend.srcBlend = blend.srcBlendAlpha = 1;
-        device.SetBlendState(device.CreateBlendState(blend));
-        GfxDepthState depth;
-        depth.depthFunc = 4;  // less or equal
-        depth.depthWrite = 1;
-        device.SetDepthState(device.CreateDepthState(depth));
-        device.SetRasterState(device.CreateRasterState(GfxRasterState()));
-        device.SetViewport(RectInt(0, 0, size, size));
-        Matrix4x4f projection, view;
-        projection.SetPerspective(60.0f, 1.0f, 0.1f, 100.0f);
-        view.SetTranslate(Vector3f(0.0f, 0.0f, -3.0f));
-        device.SetProjectionMatrix(projection);
-        device.SetViewMatrix(view);
     }
 
     bool Check(const char* what, uint32_t got, uint32_t expected)
@@ -145,19 +122,7 @@ int main(int argc, char** argv)
     const int centre = size / 2;
 
     // The render texture: colour and depth, the sphere alone on grey.
-    const TextureID colorTexture = device->CreateTextureID();
-    RenderSurfaceHandle color = device->CreateRenderColorSurface(colorTexture, size, size, 1, 1, kTexDim2D, static_cast<RenderTextureFormat>(0), 0);
-    RenderSurfaceHandle depth = device->CreateRenderDepthSurface(TextureID(), size, size, 1, kTexDim2D, kDepthFormat24, 0);
-    GfxRenderTargetSetup target;
-    target.colorCount = 1;
-    target.color[0] = color;
-    target.depth = depth;
-    device->SetRenderTargets(target);
-    SetSceneState(*device, size);
-    device->Clear(kGfxClearAll, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), 1.0f, 0);
-    device->SetWorldMatrix(Matrix4x4f::identity);
-    device->ImmediateShape(0.0f, 0.0f, 0.0f, 0.8f, GfxDevice::kShapeSphere);
-    ok = device->CaptureScreenshot(0, 0, size, size, pixels.data()) && ok;
+    ok = glsmoke::DrawRenderTextureScene(*device, size, pixels) && ok;
     ok = Check("render texture corner", Pixel(pixels, size, 0, 0), 0x808080FFu) && ok;
     ok = Check("render texture centre", Pixel(pixels, size, centre, centre), 0xFFFFFFFFu) && ok;
     const std::string texturePath = folder + "/gl-smoke-render-texture.png";
@@ -165,18 +130,7 @@ int main(int argc, char** argv)
     printf("Saved %s\n", texturePath.c_str());
 
     // The back buffer: a cube and a sphere side by side on blue.
-    GfxRenderTargetSetup backBuffer;
-    backBuffer.colorCount = 1;
-    device->SetRenderTargets(backBuffer);
-    SetSceneState(*device, size);
-    device->Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
-    Matrix4x4f left, right;
-    left.SetTranslate(Vector3f(-0.8f, 0.0f, 0.0f));
-    right.SetTranslate(Vector3f(0.8f, 0.0f, 0.0f));
-    device->SetWorldMatrix(left);
-    device->ImmediateShape(0.0f, 0.0f, 0.0f, 0.4f, GfxDevice::kShapeCube);
-    device->SetWorldMatrix(right);
-    device->ImmediateShape(0.0f, 0.0f, 0.0f, 0.4f, GfxDevice::kShapeSphere);
+    glsmoke::DrawBackBufferScene(*device, size);
     ok = device->CaptureScreenshot(0, 0, size, size, pixels.data()) && ok;
     ok = Check("back buffer corner", Pixel(pixels, size, 0, 0), 0x0000FFFFu) && ok;
     ok = Check("back buffer cube", Pixel(pixels, size, size * 3 / 10, centre), 0xFFFFFFFFu) && ok;
@@ -195,8 +149,6 @@ int main(int argc, char** argv)
     }
     device->PresentFrame();
 
-    device->DestroyRenderSurface(color);
-    device->DestroyRenderSurface(depth);
     SetGfxDevice(nullptr);
     VEZOD_DELETE(device, kMemGfxDevice);
     DestroyMainContextGL();

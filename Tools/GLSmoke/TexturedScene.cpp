@@ -14,6 +14,7 @@
 #include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Textures/Image/ColorEncodings.h"
 #include "Runtime/Textures/Image/ImageReference.h"
+#include "Tools/GLSmoke/GLSmokeScenes.h"
 
 namespace
 {
@@ -66,12 +67,6 @@ namespace
         for (uint16_t c : colors)
             blocks.insert(blocks.end(), {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8), 0, 0, 0, 0, 0, 0});
         return blocks;
-    }
-
-    uint32_t ScenePixel(const std::vector<uint8_t>& rgba, int width, int x, int y)
-    {
-        const uint8_t* p = rgba.data() + (static_cast<size_t>(y) * width + x) * 4;
-        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
     }
 }
 
@@ -151,12 +146,12 @@ bool DrawTexturedScene(GfxThreadableDevice& device, int size, std::vector<uint8_
         {
             const float x = (side ? 0.55f : 0.05f) + (quadrant % 2 ? 0.3f : 0.1f);
             const float y = quadrant / 2 ? 0.6f : 0.4f;
-            const uint32_t got = ScenePixel(pixels, size, static_cast<int>(x * size), static_cast<int>(y * size));
+            const uint32_t got = glsmoke::Pixel(pixels, size, static_cast<int>(x * size), static_cast<int>(y * size));
             const bool same = got == expected[quadrant];
             printf("check textured %s quadrant %d: %08X%s\n", names[side], quadrant, got, same ? "" : " (differs)");
             ok = ok && same;
         }
-    const uint32_t background = ScenePixel(pixels, size, size / 2, size / 2);
+    const uint32_t background = glsmoke::Pixel(pixels, size, size / 2, size / 2);
     printf("check textured background: %08X\n", background);
     ok = ok && background == 0x808080FFu;
 

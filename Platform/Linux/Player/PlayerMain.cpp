@@ -14,7 +14,7 @@
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/LocalFileSystem.h"
-#include "Runtime/OpenGL/Player/GLPlayerGraphicsServices.h"
+#include "Runtime/OpenGL/Player/GLPlayerDevice.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerManagerAccess.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
@@ -111,8 +111,8 @@ int PlayerMain(int argc, const char** argv)
     s_ArgC = argc;
     s_ArgV = argv;
     SetupArgv(argc, argv);
-    // The player draws through the OpenGL device (off screen in batch mode).
-    InstallGLPlayerGraphicsServices();
+    // The device choice creates the OpenGL device (off screen in batch mode).
+    InstallGLPlayerDevice();
     GetPlayerGraphicsServices().ParseGfxDeviceArgs();
     if (HasARGV("force-gl-ref"))
         g_ForceGLRefDevice = true;

@@ -69,6 +69,7 @@ void ThreadedStreamBuffer::SetDefaults()
     m_WriteSemaphore = nullptr;
     m_WriterWaiting.store(0);
     m_ReaderWaiting.store(0);
+    m_PublishWhenWriterBlocks = false;
     m_ReaderWaitTime = 0.0;
     m_WriterWaitTime = 0.0;
     m_Shared.Reset();
@@ -214,6 +215,11 @@ bool ThreadedStreamBuffer::GrowBuffer(uint64_t start, uint64_t end)
 
 void ThreadedStreamBuffer::BlockWriter(uint64_t& lastSeenRead)
 {
+    // The position may already stand at the start of the next lap (the item that
+    // did not fit moves there): publishing it hands the reader the skipped tail
+    // as consumed, which it skips the same way when it reaches that item.
+    if (m_PublishWhenWriterBlocks)
+        WriteSubmitData();
     m_WriterWaiting.fetch_add(1);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     // The reader may have released room after our last look and before it could

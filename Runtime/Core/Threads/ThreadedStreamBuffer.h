@@ -87,10 +87,26 @@ public:
     void SetReaderWakeCheck(WakeCheck check) { m_ReaderWakeCheck = check; }
     double GetReaderWaitTime() const { return m_ReaderWaitTime; }
     double GetWriterWaitTime() const { return m_WriterWaitTime; }
+    // Each side clears its own accumulated wait time (per-frame statistics).
+    void ResetReaderWaitTime() { m_ReaderWaitTime = 0.0; }
+    void ResetWriterWaitTime() { m_WriterWaitTime = 0.0; }
+    // A writer that publishes in batches can fill the ring with data it has not
+    // published yet; waiting for room then waits for a reader that has nothing
+    // to read. With this set, the writer publishes what it has written before it
+    // blocks for room (the writer must then only block between whole items,
+    // which in-place writes always do).
+    void SetPublishWhenWriterBlocks(bool publish) { m_PublishWhenWriterBlocks = publish; }
 
     // Published positions (absolute byte counts since creation).
     uint64_t GetPublishedWritePosition() const { return m_Shared.writePos.load(); }
     uint64_t GetPublishedReadPosition() const { return m_Shared.readPos.load(); }
+    // The reader's own position (reader thread only): with the published read
+    // position it tells how much the reader holds without having released it.
+    uint64_t GetReadPosition() const { return m_Reader.lapBase + m_Reader.bufferPos; }
+    // Whether data the reader already knows to be published lies ahead (reader
+    // thread only). Unlike HasDataToRead it does not look at the writer's
+    // position, whose cache line the writer keeps storing to.
+    bool HasKnownDataToRead() const { return m_Reader.bufferPos < m_Reader.bufferEnd; }
 
     // --- writer -------------------------------------------------------------
 
@@ -186,6 +202,7 @@ private:
     PlatformSemaphore* m_WriteSemaphore;  // the writer signals it when it submits data
     std::atomic<int> m_WriterWaiting;
     std::atomic<int> m_ReaderWaiting;
+    bool m_PublishWhenWriterBlocks;
     double m_ReaderWaitTime;
     double m_WriterWaitTime;
 

@@ -107,7 +107,7 @@ void WWW::FeedVezodWebStream(bool complete)
         {
             stream = VEZOD_NEW_ALIGNED(VezodWebStream, kMemFile, 16)(m_Cached ? GetUrl() : nullptr, m_Cached ? m_CacheHash : Hash128(),
                                                                      m_Cached ? m_CRC : 0);
-            stream->SetThreadPriority(m_ThreadPriority);
+            stream->SetThreadPriority(m_ThreadPriority.load(std::memory_order_relaxed));
             stream->Retain();
             m_VezodWebStream.store(stream, std::memory_order_release);
         }

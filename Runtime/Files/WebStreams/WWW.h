@@ -57,8 +57,9 @@ public:
     // With a web stream, whether it still writes into the cache (it falls back to
     // memory when the cache cannot take it); without, the cached flag given at creation.
     virtual bool IsCached() const;
-    virtual ThreadPriority GetThreadPriority() const { return m_ThreadPriority; }
-    virtual void SetThreadPriority(ThreadPriority priority) { m_ThreadPriority = priority; }
+    virtual ThreadPriority GetThreadPriority() const { return m_ThreadPriority.load(std::memory_order_relaxed); }
+    // A download may already feed its stream on its own thread, which reads this.
+    virtual void SetThreadPriority(ThreadPriority priority) { m_ThreadPriority.store(priority, std::memory_order_relaxed); }
     virtual Object* GetAudioClip() const;
     virtual void SetAudioClip(Object* clip);
     virtual bool IsDownloadingDone() = 0;
@@ -95,7 +96,7 @@ protected:
     bool m_Cached;
     Hash128 m_CacheHash;
     uint32_t m_CRC;
-    ThreadPriority m_ThreadPriority;
+    std::atomic<ThreadPriority> m_ThreadPriority;
 
 private:
     WWW(const WWW&) = delete;

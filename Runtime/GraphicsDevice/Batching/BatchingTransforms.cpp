@@ -36,8 +36,6 @@ uint32_t TransformIndices(uint16_t* destination, const void* source, uint32_t so
 
 namespace
 {
-    constexpr uint32_t kCopiedChannels = kShaderChannelMaskColor | kShaderChannelMaskTexCoords;
-
     bool IsFloatChannel(const ChannelInfo& channel, uint8_t dimension)
     {
         return channel.format == kChannelFormatFloat && channel.dimension >= dimension;

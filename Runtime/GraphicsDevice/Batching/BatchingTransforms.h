@@ -8,12 +8,16 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
+#include "Runtime/GraphicsDevice/Vertex/VertexLayout.h"
 #include "Runtime/GraphicsDevice/Vertex/VertexTransforms.h"
 
 struct SpriteVertex;
 struct VertexBufferData;
 
-// Primitive counts: GetPrimitiveCount of GfxDeviceTypes.h, shared with the devices.
+// GetPrimitiveCount (GfxDeviceTypes.h) counts the primitives of a draw.
+
+// The channels a batch copies unchanged (colours and texture coordinates).
+constexpr uint32_t kBatchCopiedChannels = kShaderChannelMaskColor | kShaderChannelMaskTexCoords;
 
 // Writes the count source indices (starting sourceByteOffset bytes into source)
 // rebased from firstVertex to baseVertex, in 16-bit arithmetic. A strip piece

@@ -15,7 +15,6 @@
 
 namespace
 {
-    constexpr uint32_t kCopiedChannels = kShaderChannelMaskColor | kShaderChannelMaskTexCoords;
     // Range arrays below this size stay on the stack.
     constexpr size_t kStackRangeBytes = 2000;
 
@@ -192,7 +191,7 @@ namespace
 uint32_t GetBatchingWantedChannels(const ChannelAssigns& channels)
 {
     uint32_t mask = channels.GetSourceMap();
-    const uint32_t copied = mask & kCopiedChannels;
+    const uint32_t copied = mask & kBatchCopiedChannels;
     if (copied)
     {
         int lowest = kShaderChannelColor;

@@ -185,6 +185,19 @@ void DynamicVBO::ConvertQuadsOnRelease(DynamicVBOChunkHandle& handle, uint32_t& 
     indexCount = triangleIndices;
 }
 
+void DynamicVBO::ClampReleaseCounts(uint32_t& actualVertices, uint32_t& actualIndices, uint32_t requestedVertices, uint32_t requestedIndices)
+{
+    if (actualVertices <= requestedVertices && actualIndices <= requestedIndices)
+        return;
+    ErrorString(Format("Dynamic geometry chunk released with %u vertices and %u indices, more than the %u and %u it asked for", actualVertices,
+                       actualIndices, requestedVertices, requestedIndices)
+                    .c_str());
+    if (actualVertices > requestedVertices)
+        actualVertices = requestedVertices;
+    if (actualIndices > requestedIndices)
+        actualIndices = requestedIndices;
+}
+
 void DynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t actualVertices, uint32_t actualIndices)
 {
     DynamicVBOChunk* chunk = handle.chunk;
@@ -194,16 +207,7 @@ void DynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t actualVert
             ErrorString("A dynamic geometry chunk was released twice");
         return;
     }
-    if (actualVertices > chunk->requestedVertexCount || actualIndices > chunk->requestedIndexCount)
-    {
-        ErrorString(Format("Dynamic geometry chunk released with %u vertices and %u indices, more than the %u and %u it asked for",
-                           actualVertices, actualIndices, chunk->requestedVertexCount, chunk->requestedIndexCount)
-                        .c_str());
-        if (actualVertices > chunk->requestedVertexCount)
-            actualVertices = chunk->requestedVertexCount;
-        if (actualIndices > chunk->requestedIndexCount)
-            actualIndices = chunk->requestedIndexCount;
-    }
+    ClampReleaseCounts(actualVertices, actualIndices, chunk->requestedVertexCount, chunk->requestedIndexCount);
     chunk->vertexCount = actualVertices;
     chunk->indexCount = actualIndices;
     if (IsQuadConversionNeeded(chunk->topology))

@@ -99,6 +99,10 @@ public:
     bool IsChunkLent() const { return m_LendChunk; }
 
 protected:
+    // A release that claims more than the chunk asked for is logged and cut down
+    // to what was asked: nothing past the written space is ever read.
+    static void ClampReleaseCounts(uint32_t& actualVertices, uint32_t& actualIndices, uint32_t requestedVertices, uint32_t requestedIndices);
+
     virtual void* AllocateVB(size_t bytes, DynamicVBOChunkHandle& handle) = 0;
     virtual uint16_t* AllocateIB(size_t bytes, DynamicVBOChunkHandle& handle) = 0;
     virtual void DrawChunkInternal(const DynamicVBOChunkHandle& handle, const ChannelAssigns& channels, VertexDeclaration* declaration,

@@ -65,6 +65,7 @@ struct GraphicsCaps
 
     // Features and format tables.
     bool supportsHDRDeferred = false;
+    bool usesGLProjectionConventions = false;   // projection matrices reach the device in GL conventions
     bool hasAnisoFilter = false;
     bool hasMipMaxLevel = false;
     bool hasMultiSample = false;

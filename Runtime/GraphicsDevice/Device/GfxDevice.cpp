@@ -15,6 +15,9 @@
 
 std::atomic<uint32_t> GfxDevice::ms_TextureIDGenerator{10};
 std::atomic<uint32_t> GfxDevice::ms_ComputeBufferIDGenerator{0};
+// Zero-filled static storage is an empty list before any static constructor runs.
+CallbackArray<> GfxDevice::CleanupGfxDeviceResourcesCallbacks;
+CallbackArray<> GfxDevice::InitializeGfxDeviceResourcesCallbacks;
 
 GfxDevice::GfxDevice()
     : m_DrawImmediate(nullptr), m_GeometryJobFenceIDs(kMemDynamicArray), m_DynamicVBO(nullptr), m_LiveIndexBuffers(nullptr), m_LiveVertexBuffers(nullptr)

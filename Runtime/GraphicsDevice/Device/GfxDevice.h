@@ -25,6 +25,7 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Misc/UniqueIDGenerator.h"
+#include "Runtime/Core/Startup/CallbackArray.h"
 #include "Runtime/GraphicsDevice/Device/GeometryJobTasks.h"
 #include "Runtime/GraphicsDevice/Device/GfxBuffer.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
@@ -392,6 +393,11 @@ public:
     GeometryJobTasks& GetGeometryJobTasks() { return m_GeometryJobTasks; }
 
     static constexpr int kMaxActiveRenderTextures = 8;
+
+    // Device recreation calls these in slot order: other subsystems append the
+    // release and the re-creation of their own device resources.
+    static CallbackArray<> CleanupGfxDeviceResourcesCallbacks;
+    static CallbackArray<> InitializeGfxDeviceResourcesCallbacks;
 
 protected:
     // Resets the base state (run by the constructor; devices may run it again when

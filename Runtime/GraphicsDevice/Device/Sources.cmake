@@ -6,3 +6,7 @@ list(APPEND GRAPHICSDEVICE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GfxDeviceSetup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GfxThreadableDevice.cpp
 )
+# Device choice, creation and recreation.
+list(APPEND GRAPHICSDEVICE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/GfxDeviceCreation.cpp
+)

@@ -6,10 +6,22 @@
 #include "Runtime/GraphicsDevice/Shaders/TexEnv.h"
 #include "Runtime/Shading/ShaderPropertyLookups.h"
 
+GfxPatchInfo::GfxPatchInfo()
+{
+}
+
 void GfxPatchInfo::Reset()
 {
     for (dynamic_array<GfxPatch>& list : patches)
         list.resize_uninitialized(0);
+}
+
+uint32_t GfxPatchInfo::GetTotalCount() const
+{
+    size_t total = 0;
+    for (const dynamic_array<GfxPatch>& list : patches)
+        total += list.size();
+    return static_cast<uint32_t>(total);
 }
 
 bool GfxPatchInfo::AddPatchableTexEnv(Rizuzev::FastPropertyName name, int textureIndex, int samplerIndex, TextureDimension dimension,
@@ -30,7 +42,7 @@ bool GfxPatchInfo::AddPatchableTexEnv(Rizuzev::FastPropertyName name, int textur
                                       ? static_cast<int32_t>(static_cast<uint32_t>(location.index) | Rizuzev::FastPropertyName::kBuiltinTexEnvTag)
                                       : name.index;
         const uint32_t offset = static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(destination) - static_cast<const uint8_t*>(bufferStart));
-        patches[kTexture].push_back(GfxPatch{location.index, patchName, offset, textureIndex, samplerIndex});
+        patches[kGfxPatchTexture].push_back(GfxPatch{location.index, patchName, offset, textureIndex, samplerIndex});
     }
     return location.kind != Rizuzev::shaderprops::kLocationNotFound;
 }

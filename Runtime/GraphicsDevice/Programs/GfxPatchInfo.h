@@ -19,34 +19,43 @@ namespace Rizuzev
     class ShaderPassContext;
 }
 
-// One patch record: 20 bytes, five 32-bit fields.
+// One value of the recorded bytes that is taken anew at every replay: 20
+// bytes, five 32-bit fields.
 struct GfxPatch
 {
-    int32_t locationIndex;   // byte offset in the global sheet, or the built-in index; -1 when found nowhere
-    int32_t name;            // the property name; a built-in texture stores its index | 0xC0000000
-    uint32_t offset;         // of the value's place from the start of the recorded bytes
-    int32_t textureIndex;    // texture records only, else 0
-    int32_t samplerIndex;    // texture records only, else 0
+    // The byte offset of the value in the pass context's property sheet, or the
+    // built-in index; -1 when the value was found nowhere at recording time.
+    int32_t locationIndex;
+    // The property name; built-in values have a name of 0x40000000 or more
+    // (built-in textures: the built-in index with the top two bits set).
+    int32_t name;
+    uint32_t offset;        // of the value's place from the start of the recorded bytes
+    int32_t textureIndex;   // texture records only, else 0
+    int32_t samplerIndex;   // texture records only, else 0
 };
 static_assert(sizeof(GfxPatch) == 20, "patch records are five 32-bit words");
 
+enum GfxPatchKind
+{
+    kGfxPatchFloat = 0,
+    kGfxPatchVector,
+    kGfxPatchMatrix,
+    kGfxPatchTexture,
+    kGfxPatchBuffer,
+    kGfxPatchKindCount
+};
+
+// The bytes a value of each kind takes in the recorded commands and after a call command.
+constexpr uint32_t kGfxPatchValueSizes[kGfxPatchKindCount] = {4, 16, 64, 12, 4};
+
 struct GfxPatchInfo
 {
-    enum Kind
-    {
-        kFloat = 0,
-        kVector = 1,
-        kMatrix = 2,
-        kTexture = 3,
-        kBuffer = 4,
-        kKindCount = 5
-    };
-
-    dynamic_array<GfxPatch> patches[kKindCount];   // label kMemDynamicArray
-
-    // Empties every list, keeping the storage.
+    GfxPatchInfo();
+    // Empties the five lists, keeping their storage.
     void Reset();
-    void AddPatch(Kind kind, int32_t locationIndex, int32_t name, uint32_t offset)
+    uint32_t GetTotalCount() const;
+
+    void AddPatch(GfxPatchKind kind, int32_t locationIndex, int32_t name, uint32_t offset)
     {
         patches[kind].push_back(GfxPatch{locationIndex, name, offset, 0, 0});
     }
@@ -56,4 +65,6 @@ struct GfxPatchInfo
     bool AddPatchableTexEnv(Rizuzev::FastPropertyName name, int textureIndex, int samplerIndex, TextureDimension dimension,
                             GfxTextureParam* destination, Vector4f* scaleOffset, const void* bufferStart, const Rizuzev::PropertySheet* sheet,
                             const Rizuzev::ShaderPassContext& context);
+
+    dynamic_array<GfxPatch> patches[kGfxPatchKindCount];   // label kMemDynamicArray
 };

@@ -254,7 +254,7 @@ uint8_t* GpuProgramParameters::PrepareValueParameters(const ValueParameterArray&
             memcpy(destination, &count, sizeof(count));
             memcpy(destination + 4, value.GetPtr(), 64);
             if (patchInfo && PatchesLocation(location))
-                patchInfo->AddPatch(GfxPatchInfo::kMatrix, location.index, parameter.m_Name.index, OffsetFrom(destination + 4, bufferStart));
+                patchInfo->AddPatch(kGfxPatchMatrix, location.index, parameter.m_Name.index, OffsetFrom(destination + 4, bufferStart));
             destination += kMatrixEntryBytes;
         }
         else if (parameter.m_ColCount == 1)
@@ -262,7 +262,7 @@ uint8_t* GpuProgramParameters::PrepareValueParameters(const ValueParameterArray&
             const float words[4] = {shaderprops::GetFloat(sheet, context, parameter.m_Name, location), 0.0f, 0.0f, 0.0f};
             memcpy(destination, words, sizeof(words));
             if (patchInfo && PatchesLocation(location))
-                patchInfo->AddPatch(GfxPatchInfo::kFloat, location.index, parameter.m_Name.index, OffsetFrom(destination, bufferStart));
+                patchInfo->AddPatch(kGfxPatchFloat, location.index, parameter.m_Name.index, OffsetFrom(destination, bufferStart));
             destination += kVectorEntryBytes;
         }
         else
@@ -270,7 +270,7 @@ uint8_t* GpuProgramParameters::PrepareValueParameters(const ValueParameterArray&
             const Vector4f& value = shaderprops::GetVector(sheet, context, parameter.m_Name, location);
             memcpy(destination, value.GetPtr(), 16);
             if (patchInfo && PatchesLocation(location))
-                patchInfo->AddPatch(GfxPatchInfo::kVector, location.index, parameter.m_Name.index, OffsetFrom(destination, bufferStart));
+                patchInfo->AddPatch(kGfxPatchVector, location.index, parameter.m_Name.index, OffsetFrom(destination, bufferStart));
             destination += kVectorEntryBytes;
         }
     }
@@ -314,7 +314,7 @@ uint8_t* GpuProgramParameters::PrepareValues(const Rizuzev::PropertySheet* sheet
         const ComputeBufferID buffer = shaderprops::GetComputeBuffer(sheet, context, parameter.m_Name, location);
         memcpy(destination, &buffer, sizeof(buffer));
         if (patchInfo && PatchesLocation(location))
-            patchInfo->AddPatch(GfxPatchInfo::kBuffer, location.index, parameter.m_Name.index, OffsetFrom(destination, bufferStart));
+            patchInfo->AddPatch(kGfxPatchBuffer, location.index, parameter.m_Name.index, OffsetFrom(destination, bufferStart));
         destination += kBufferEntryBytes;
     }
     return destination;

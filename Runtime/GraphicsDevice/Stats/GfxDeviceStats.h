@@ -86,6 +86,10 @@ public:
     double GetFrameStartTime() const { return m_FrameStartTime; }
     float GetClientFrameTime() const { return m_ClientFrameTime; }
     float GetRenderFrameTime() const { return m_RenderFrameTime; }
+    // Time a side spent waiting on the other one is not its own frame time: the
+    // threaded device takes its command stream's wait times off again.
+    void SubtractClientFrameTime(double seconds) { m_ClientFrameTime -= static_cast<float>(seconds); }
+    void SubtractRenderFrameTime(double seconds) { m_RenderFrameTime -= static_cast<float>(seconds); }
 
     // The clock the frame times read, in seconds since start-up. Replaced by the
     // player's time keeping (and by tests); defaults to the monotonic clock.

@@ -6,16 +6,15 @@
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Utilities/FSAALevel.h"
 #include "Runtime/OpenGL/Legacy/GLIncludes.h"
 #include "Runtime/OpenGL/Legacy/ShellServicesGL.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 
-// The device choice and the window shell own these; the weak definitions keep
-// the context code linkable (and its defaults: nothing forced) in programs and
-// tests that do not carry those parts.
-__attribute__((weak)) GfxDeviceLevelGL g_ForcedGLLevel = kGfxLevelNone;
+// The window shell owns this; the weak definition keeps the context code
+// linkable (and its default: nothing forced) in programs and tests without it.
 __attribute__((weak)) bool g_ForceGLRefDevice = false;
 
 namespace
@@ -120,7 +119,7 @@ int GetGfxRendererForLevel(GfxDeviceLevelGL level)
 
 GfxDeviceLevelGL GetRequestedDeviceLevel()
 {
-    const GfxDeviceLevelGL forced = g_ForcedGLLevel;
+    const GfxDeviceLevelGL forced = static_cast<GfxDeviceLevelGL>(g_ForcedGLLevel);
     return forced != kGfxLevelNone && forced != kGfxLevelLegacy ? forced : kGfxLevelLegacy;
 }
 

@@ -57,10 +57,9 @@ enum GLContextActivationFlags : uint32_t
     kGLContextNoFlush = 4        // do not flush the previous context
 };
 
-// Read from outside: the forced GL level (0 when none is forced, 5 after
-// "force-opengl"; the device choice sets it) and "force-gl-ref" (the shell sets
-// it from the command line).
-extern GfxDeviceLevelGL g_ForcedGLLevel;
+// Read from outside: the forced GL level (g_ForcedGLLevel of the device
+// choice, GfxDeviceCreation.h: 0 when none is forced, 5 after "force-opengl")
+// and "force-gl-ref" (the shell sets it from the command line).
 extern bool g_ForceGLRefDevice;
 
 // Size of the drawable the master context carries. The master is never

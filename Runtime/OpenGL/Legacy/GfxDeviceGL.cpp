@@ -14,6 +14,7 @@
 #include "Runtime/GraphicsDevice/Caches/TextureIdMap.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceServices.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Device/GfxRenderTargetSetup.h"
 #include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
@@ -67,11 +68,14 @@ const uint32_t* GetGLTextureDimensionTable()
 
 // ---- Creation and lifetime ----
 
-GfxDevice* CreateGLGfxDevice()
+GfxThreadableDevice* CreateGLGfxDevice()
 {
     const GraphicsContextHandle master = GetMasterGraphicsContext();
     if (!master.IsValid())
+    {
+        printf_console("GfxDevice: no OpenGL context could be made\n");
         return nullptr;
+    }
     SetMainGraphicsContext(master);
     ActivateGraphicsContext(master, true, 0);
     // GLEW is built for GLX: with an EGL context it answers "no GLX display"
@@ -1078,6 +1082,42 @@ void GfxDeviceGL::SetActiveContext(void* context)
 {
     if (context)
         ActivateGraphicsContextGL(*static_cast<GraphicsContextGL*>(context), kGLContextNoInvalidate | kGLContextNoUnbind | kGLContextNoFlush);
+}
+
+void GfxDeviceGL::AcquireThreadOwnership()
+{
+    if (IsRealGfxDeviceThreadOwner())
+    {
+        ++m_NestedOwnership;
+        return;
+    }
+    glcontext::Context* context = m_HandedOverContext;
+    if (!context)
+    {
+        const GraphicsContextHandle main = GetMainGraphicsContext();
+        context = main.IsValid() ? GetGraphicsContextRecord(main)->m_CGLContext : nullptr;
+    }
+    m_HandedOverContext = nullptr;
+    if (!context)
+        return;
+    const glcontext::Error error = glcontext::SetCurrentContext(context);
+    if (error != glcontext::kNoError)
+        printf_console("GLContext: CGLSetCurrentContext() failed: %s\n", glcontext::GetErrorString(error));
+}
+
+void GfxDeviceGL::ReleaseThreadOwnership()
+{
+    if (m_NestedOwnership > 0)
+    {
+        --m_NestedOwnership;
+        return;
+    }
+    m_HandedOverContext = glcontext::GetCurrentContext();
+    if (!m_HandedOverContext)
+        return;
+    // The next owner draws after everything this thread submitted.
+    glFlush();
+    glcontext::SetCurrentContext(nullptr);
 }
 
 // ---- State reset ----

@@ -14,6 +14,11 @@
 #include "Runtime/OpenGL/Legacy/DeviceStateGL.h"
 #include "Runtime/OpenGL/Legacy/GLBuffersGL.h"
 
+namespace glcontext
+{
+    struct Context;
+}
+
 class GfxDeviceGL : public GfxThreadableDevice
 {
 public:
@@ -113,6 +118,14 @@ public:
     void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width, int height) override;
     void BeforeDrawCall() override;
     void SetActiveContext(void* context) override;
+    // A GL context is current on at most one thread: giving ownership up
+    // clears the calling thread's context (after a flush), taking it makes the
+    // context given up current on the calling thread (the main context the
+    // first time). A thread that owns the device already (the direct device, or
+    // the main thread activating a context while it holds the device) only
+    // counts the pair.
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
     void UnbindObjects() override;
     RenderTextureFormat GetDefaultRTFormat() const override;
     RenderTextureFormat GetDefaultHDRRTFormat() const override;
@@ -145,6 +158,10 @@ private:
 
     DeviceStateGL m_State;
     VertexDeclarationCacheGL m_VertexDeclarations;
+    // Written by the thread that owns the device only; ownership changes hands
+    // behind the threaded client's reply semaphore.
+    int m_NestedOwnership = 0;
+    glcontext::Context* m_HandedOverContext = nullptr;
 };
 
 // GL texture targets by TextureDimension 0-5 (0 for none and any).

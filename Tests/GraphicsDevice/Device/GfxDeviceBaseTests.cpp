@@ -282,6 +282,12 @@ namespace
 
 TEST_F(GfxDeviceBase, ServicesOfOtherSubsystemsAreCalledWhenInstalled)
 {
+    // The records start empty also when the test runs again in the same process.
+    s_Marker = -1;
+    s_TextureReloads.clear();
+    s_ShaderReloads = 0;
+    s_RenderTextureReleases = 0;
+    s_VRCalls.clear();
     RecordingGfxDevice& device = MakeDevice();
     // Nothing installed: nothing happens.
     device.InsertCustomMarker(5);

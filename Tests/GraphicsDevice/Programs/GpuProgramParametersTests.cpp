@@ -240,22 +240,22 @@ TEST_F(ProgramParamsTest, PatchRecordsForGlobalBuiltinAndMissingValues)
     params.PrepareValues(&m_Sheet, m_Context, buffer.data() + 8, buffer.data(), &patches, &missingTexture);
     EXPECT_TRUE(missingTexture);
 
-    EXPECT_EQ(patches.patches[GfxPatchInfo::kFloat].size(), 0u);
-    ASSERT_EQ(patches.patches[GfxPatchInfo::kVector].size(), 2u);
-    const GfxPatch& global = patches.patches[GfxPatchInfo::kVector][0];
+    EXPECT_EQ(patches.patches[kGfxPatchFloat].size(), 0u);
+    ASSERT_EQ(patches.patches[kGfxPatchVector].size(), 2u);
+    const GfxPatch& global = patches.patches[kGfxPatchVector][0];
     EXPECT_EQ(global.locationIndex, m_Context.GetProperties().FindValueOffset(PropertySheet::kVector, m_Vector));
     EXPECT_EQ(global.name, m_Vector.index);
     EXPECT_EQ(global.offset, 8u + 16);
-    const GfxPatch& builtin = patches.patches[GfxPatchInfo::kVector][1];
+    const GfxPatch& builtin = patches.patches[kGfxPatchVector][1];
     EXPECT_EQ(builtin.locationIndex, 70);
     EXPECT_EQ(builtin.offset, 8u + 100);
-    ASSERT_EQ(patches.patches[GfxPatchInfo::kMatrix].size(), 1u);
-    EXPECT_EQ(patches.patches[GfxPatchInfo::kMatrix][0].locationIndex, -1);
-    EXPECT_EQ(patches.patches[GfxPatchInfo::kMatrix][0].offset, 8u + 32 + 4);
-    EXPECT_EQ(patches.patches[GfxPatchInfo::kTexture].size(), 0u);
-    ASSERT_EQ(patches.patches[GfxPatchInfo::kBuffer].size(), 1u);
-    EXPECT_EQ(patches.patches[GfxPatchInfo::kBuffer][0].offset, 8u + 128);
-    EXPECT_EQ(patches.patches[GfxPatchInfo::kBuffer][0].locationIndex, -1);
+    ASSERT_EQ(patches.patches[kGfxPatchMatrix].size(), 1u);
+    EXPECT_EQ(patches.patches[kGfxPatchMatrix][0].locationIndex, -1);
+    EXPECT_EQ(patches.patches[kGfxPatchMatrix][0].offset, 8u + 32 + 4);
+    EXPECT_EQ(patches.patches[kGfxPatchTexture].size(), 0u);
+    ASSERT_EQ(patches.patches[kGfxPatchBuffer].size(), 1u);
+    EXPECT_EQ(patches.patches[kGfxPatchBuffer][0].offset, 8u + 128);
+    EXPECT_EQ(patches.patches[kGfxPatchBuffer][0].locationIndex, -1);
 
     // A global texture is recorded with its unit and sampler.
     m_Context.GetProperties().SetRectTextureID(ParamName("_ParamsLayoutTex"), TextureID(61), 2, 2, 0.5f, 0.5f, 1, 1);
@@ -263,8 +263,8 @@ TEST_F(ProgramParamsTest, PatchRecordsForGlobalBuiltinAndMissingValues)
     missingTexture = false;
     params.PrepareValues(&m_Sheet, m_Context, buffer.data() + 8, buffer.data(), &patches, &missingTexture);
     EXPECT_FALSE(missingTexture);
-    ASSERT_EQ(patches.patches[GfxPatchInfo::kTexture].size(), 1u);
-    const GfxPatch& texture = patches.patches[GfxPatchInfo::kTexture][0];
+    ASSERT_EQ(patches.patches[kGfxPatchTexture].size(), 1u);
+    const GfxPatch& texture = patches.patches[kGfxPatchTexture][0];
     EXPECT_EQ(texture.offset, 8u + 116);
     EXPECT_EQ(texture.name, ParamName("_ParamsLayoutTex").index);
     EXPECT_EQ(texture.textureIndex, 2);

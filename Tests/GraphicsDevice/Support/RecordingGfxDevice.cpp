@@ -1,9 +1,16 @@
 #include "Tests/GraphicsDevice/Support/RecordingGfxDevice.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GraphicsDevice/Buffers/GenericDynamicVBO.h"
+
+
+class RecordingRenderSurface : public RenderSurfaceBase
+{
+};
 
 class RecordingGfxDevice::DeclarationCache : public VertexDeclarationCache
 {
@@ -37,6 +44,7 @@ RecordingGfxDevice::RecordingGfxDevice() : RecordingGfxDevice(Options())
 
 RecordingGfxDevice::RecordingGfxDevice(const Options& options) : m_Options(options), m_Declarations(new DeclarationCache(*this))
 {
+    m_Owner.store(pthread_self());
     m_Renderer = options.renderer;
     m_World.SetIdentity();
     m_View.SetIdentity();
@@ -47,10 +55,9 @@ RecordingGfxDevice::~RecordingGfxDevice()
 {
     CleanupSharedBuffers();
     m_Declarations->Clear();
-    if (m_BackBufferColor)
-        DeallocRenderSurface(m_BackBufferColor);
-    if (m_BackBufferDepth)
-        DeallocRenderSurface(m_BackBufferDepth);
+    delete static_cast<RecordingRenderSurface*>(m_BackBufferColor);
+    delete static_cast<RecordingRenderSurface*>(m_BackBufferDepth);
+    m_BackBufferColor = m_BackBufferDepth = nullptr;
 }
 
 int RecordingGfxDevice::CreatedDeclarationCount() const
@@ -68,14 +75,16 @@ VertexDeclarationCache& RecordingGfxDevice::GetDeclarationCache()
     return *m_Declarations;
 }
 
-void RecordingGfxDevice::Clear(uint32_t, const ColorRGBAf&, float, uint32_t)
+void RecordingGfxDevice::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, uint32_t stencil)
 {
+    Log("Clear %u (%g %g %g %g) %g %u", clearFlags, color.r, color.g, color.b, color.a, depth, stencil);
 }
 
 template<class Device, class Record, class Map>
-static Device* Intern(Map& map, const Record& record)
+static Device* Intern(Map& map, const Record& record, bool& made)
 {
     std::unique_ptr<Device>& slot = map[record];
+    made = !slot;
     if (!slot)
     {
         slot.reset(new Device());
@@ -86,22 +95,42 @@ static Device* Intern(Map& map, const Record& record)
 
 DeviceBlendState* RecordingGfxDevice::CreateBlendState(const GfxBlendState& state)
 {
-    return Intern<DeviceBlendState>(m_BlendStates, state);
+    bool made;
+    DeviceBlendState* object = Intern<DeviceBlendState>(m_BlendStates, state, made);
+    if (made)
+        Named(object, "blend");
+    Log("CreateBlendState %u %u %u -> %s", state.renderTargetWriteMask, state.srcBlend, state.dstBlend, Name(object));
+    return object;
 }
 
 DeviceDepthState* RecordingGfxDevice::CreateDepthState(const GfxDepthState& state)
 {
-    return Intern<DeviceDepthState>(m_DepthStates, state);
+    bool made;
+    DeviceDepthState* object = Intern<DeviceDepthState>(m_DepthStates, state, made);
+    if (made)
+        Named(object, "depth");
+    Log("CreateDepthState %u %u -> %s", state.depthWrite, state.depthFunc, Name(object));
+    return object;
 }
 
 DeviceStencilState* RecordingGfxDevice::CreateStencilState(const GfxStencilState& state)
 {
-    return Intern<DeviceStencilState>(m_StencilStates, state);
+    bool made;
+    DeviceStencilState* object = Intern<DeviceStencilState>(m_StencilStates, state, made);
+    if (made)
+        Named(object, "stencil");
+    Log("CreateStencilState %u %u -> %s", state.stencilEnable, state.readMask, Name(object));
+    return object;
 }
 
 DeviceRasterState* RecordingGfxDevice::CreateRasterState(const GfxRasterState& state)
 {
-    return Intern<DeviceRasterState>(m_RasterStates, state);
+    bool made;
+    DeviceRasterState* object = Intern<DeviceRasterState>(m_RasterStates, state, made);
+    if (made)
+        Named(object, "raster");
+    Log("CreateRasterState %d %d %g -> %s", state.cullMode, state.depthBias, state.slopeScaledDepthBias, Name(object));
+    return object;
 }
 
 Matrix4x4f RecordingGfxDevice::GetWorldViewMatrix() const
@@ -171,6 +200,8 @@ IndexBuffer* RecordingGfxDevice::CreateIndexBuffer()
     RecordingIndexBuffer* buffer = new RecordingIndexBuffer();
     OnCreateIndexBuffer(buffer);
     ++createdIndexBuffers;
+    Named(buffer, "ib");
+    Log("CreateIndexBuffer -> %s", Name(buffer));
     return buffer;
 }
 
@@ -181,41 +212,51 @@ VertexBuffer* RecordingGfxDevice::CreateVertexBuffer()
     RecordingVertexBuffer* buffer = new RecordingVertexBuffer();
     OnCreateVertexBuffer(buffer);
     ++createdVertexBuffers;
+    Named(buffer, "vb");
+    Log("CreateVertexBuffer -> %s", Name(buffer));
     return buffer;
 }
 
-void RecordingGfxDevice::UpdateIndexBuffer(IndexBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size, const void* data, uint32_t)
+void RecordingGfxDevice::UpdateIndexBuffer(IndexBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size, const void* data, uint32_t flags)
 {
+    Log("UpdateIndexBuffer %s %d %d %zu %s %u", Name(buffer), mode, label, size, data ? Hash(data, size).c_str() : "null", flags);
     UpdateRecordingBuffer<RecordingIndexBuffer>(buffer, mode, label, size, data);
 }
 
-void RecordingGfxDevice::UpdateVertexBuffer(VertexBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size, const void* data, uint32_t)
+void RecordingGfxDevice::UpdateVertexBuffer(VertexBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size, const void* data, uint32_t flags)
 {
+    Log("UpdateVertexBuffer %s %d %d %zu %s %u", Name(buffer), mode, label, size, data ? Hash(data, size).c_str() : "null", flags);
     UpdateRecordingBuffer<RecordingVertexBuffer>(buffer, mode, label, size, data);
 }
 
 void* RecordingGfxDevice::BeginWriteIndices(IndexBuffer* buffer, size_t offset, size_t size)
 {
+    Log("BeginWriteIndices %s %zu %zu", Name(buffer), offset, size);
     return BeginWriteRecordingBuffer<RecordingIndexBuffer>(buffer, offset, size, invalidBufferAccesses);
 }
 
 void* RecordingGfxDevice::BeginWriteVertices(VertexBuffer* buffer, size_t offset, size_t size)
 {
+    Log("BeginWriteVertices %s %zu %zu", Name(buffer), offset, size);
     return BeginWriteRecordingBuffer<RecordingVertexBuffer>(buffer, offset, size, invalidBufferAccesses);
 }
 
-void RecordingGfxDevice::EndWriteIndices(IndexBuffer* buffer, size_t)
+void RecordingGfxDevice::EndWriteIndices(IndexBuffer* buffer, size_t bytesWritten)
 {
+    Log("EndWriteIndices %s %zu", Name(buffer), bytesWritten);
     EndWriteRecordingBuffer<RecordingIndexBuffer>(buffer);
 }
 
-void RecordingGfxDevice::EndWriteVertices(VertexBuffer* buffer, size_t)
+void RecordingGfxDevice::EndWriteVertices(VertexBuffer* buffer, size_t bytesWritten)
 {
+    Log("EndWriteVertices %s %zu", Name(buffer), bytesWritten);
     EndWriteRecordingBuffer<RecordingVertexBuffer>(buffer);
 }
 
 void RecordingGfxDevice::DeleteIndexBuffer(IndexBuffer* buffer)
 {
+    Log("DeleteIndexBuffer %s", Name(buffer));
+    Forget(buffer);
     if (!buffer)
         return;
     OnDeleteIndexBuffer(buffer);
@@ -224,6 +265,8 @@ void RecordingGfxDevice::DeleteIndexBuffer(IndexBuffer* buffer)
 
 void RecordingGfxDevice::DeleteVertexBuffer(VertexBuffer* buffer)
 {
+    Log("DeleteVertexBuffer %s", Name(buffer));
+    Forget(buffer);
     if (!buffer)
         return;
     OnDeleteVertexBuffer(buffer);
@@ -232,13 +275,32 @@ void RecordingGfxDevice::DeleteVertexBuffer(VertexBuffer* buffer)
 
 VertexDeclaration* RecordingGfxDevice::GetVertexDeclaration(const VertexChannelsInfo& channels)
 {
-    return m_Declarations->GetVertexDecl(channels);
+    VertexDeclaration* declaration = m_Declarations->GetVertexDecl(channels);
+    if (declaration && m_Names.find(declaration) == m_Names.end())
+        Named(declaration, "decl");
+    Log("GetVertexDeclaration %s -> %s", Hash(&channels, sizeof(channels)).c_str(), Name(declaration));
+    return declaration;
 }
 
 void RecordingGfxDevice::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int vertexStreamCount,
                                      const DrawBuffersRange* drawRanges, int drawRangeCount, VertexDeclaration* vertexDecl, const ChannelAssigns& channels)
 {
     ++drawCallCount;
+    if (m_Options.drawCostMicroseconds > 0.0)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(static_cast<int64_t>(m_Options.drawCostMicroseconds * 1000.0));
+        while (std::chrono::steady_clock::now() < until)
+        {
+        }
+    }
+    std::string ranges;
+    for (int i = 0; m_Options.logCalls && i < drawRangeCount; ++i)
+        ranges += Format(" [%d %u %u %u %u %u %u]", drawRanges[i].topology, drawRanges[i].firstIndexByte, drawRanges[i].indexCount, drawRanges[i].baseVertex,
+                         drawRanges[i].firstVertex, drawRanges[i].vertexCount, drawRanges[i].instanceCount);
+    std::string streams;
+    for (int i = 0; m_Options.logCalls && i < vertexStreamCount; ++i)
+        streams += Format(" %s/%u", Name(vertexStreams[i].buffer), vertexStreams[i].stride);
+    Log("DrawBuffers %s%s %s %s%s", Name(indexBuffer), streams.c_str(), Name(vertexDecl), Hash(&channels, sizeof(channels)).c_str(), ranges.c_str());
     uint32_t primitives = 0;
     uint32_t vertices = 0;
     for (int i = 0; i < drawRangeCount; ++i)
@@ -305,68 +367,76 @@ void RecordingGfxDevice::CaptureGeometry(RecordedDraw& draw)
 
 // ---- Surfaces ----
 
-class RecordingRenderSurface : public RenderSurfaceBase
-{
-};
 
 RenderSurfaceBase* RecordingGfxDevice::AllocRenderSurface(bool colorSurface)
 {
     RecordingRenderSurface* surface = new RecordingRenderSurface();
     surface->isColor = colorSurface;
+    Named(surface, "surf");
+    Log("AllocRenderSurface %d -> %s", colorSurface, Name(surface));
     return surface;
 }
 
 void RecordingGfxDevice::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
 {
+    Log("CopyRenderSurfaceDesc %s %s", Name(destination), Name(source));
     if (destination && source)
         *destination = *source;
 }
 
 void RecordingGfxDevice::DeallocRenderSurface(RenderSurfaceBase* surface)
 {
+    Log("DeallocRenderSurface %s", Name(surface));
+    Forget(surface);
     delete static_cast<RecordingRenderSurface*>(surface);
 }
 
-RenderSurfaceHandle RecordingGfxDevice::CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int slices, TextureDimension,
+RenderSurfaceHandle RecordingGfxDevice::CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int slices, TextureDimension dimension,
                                                                  RenderTextureFormat, uint32_t createFlags)
 {
-    RenderSurfaceBase* surface = AllocRenderSurface(true);
+    RenderSurfaceBase* surface = new RecordingRenderSurface();
+    surface->isColor = true;
     surface->textureID = texture;
     surface->width = width;
     surface->height = height;
     surface->samples = samples;
     surface->depth = slices;
     surface->flags = createFlags;
+    Named(surface, "surf");
+    Log("CreateRenderColorSurface %u %d %d %d %d %d %u -> %s", texture.m_ID, width, height, samples, slices, dimension, createFlags, Name(surface));
     return RenderSurfaceHandle(surface);
 }
 
-RenderSurfaceHandle RecordingGfxDevice::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, TextureDimension, DepthBufferFormat,
-                                                                 uint32_t createFlags)
+RenderSurfaceHandle RecordingGfxDevice::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, TextureDimension dimension,
+                                                                 DepthBufferFormat format, uint32_t createFlags)
 {
-    RenderSurfaceBase* surface = AllocRenderSurface(false);
+    RenderSurfaceBase* surface = new RecordingRenderSurface();
     surface->textureID = texture;
     surface->width = width;
     surface->height = height;
     surface->samples = samples;
     surface->flags = createFlags;
+    Named(surface, "surf");
+    Log("CreateRenderDepthSurface %u %d %d %d %d %d %u -> %s", texture.m_ID, width, height, samples, dimension, format, createFlags, Name(surface));
     return RenderSurfaceHandle(surface);
 }
 
 void RecordingGfxDevice::DestroyRenderSurface(RenderSurfaceHandle& surface)
 {
+    Log("DestroyRenderSurface %s", Name(surface.object));
+    Forget(surface.object);
     if (m_ActiveColor == surface)
         m_ActiveColor.Reset();
-    DeallocRenderSurface(surface.object);
+    if (m_ActiveDepth == surface)
+        m_ActiveDepth.Reset();
+    delete static_cast<RecordingRenderSurface*>(surface.object);
     surface.Reset();
 }
 
-RenderSurfaceHandle RecordingGfxDevice::GetActiveRenderColorSurface(int index) const
-{
-    return index == 0 ? m_ActiveColor : RenderSurfaceHandle();
-}
 
 void RecordingGfxDevice::SetSurfaceFlags(RenderSurfaceHandle surface, uint32_t flags, uint32_t keepFlags)
 {
+    Log("SetSurfaceFlags %s %u %u", Name(surface.object), flags, keepFlags);
     if (surface.IsValid())
         surface.object->flags = (surface.object->flags & keepFlags) | (flags & ~keepFlags);
 }
@@ -374,11 +444,23 @@ void RecordingGfxDevice::SetSurfaceFlags(RenderSurfaceHandle surface, uint32_t f
 void RecordingGfxDevice::CreateBackBufferSurfaces()
 {
     if (!m_BackBufferColor)
-        m_BackBufferColor = AllocRenderSurface(true);
+    {
+        m_BackBufferColor = new RecordingRenderSurface();
+        m_BackBufferColor->isColor = true;
+        m_Names[m_BackBufferColor] = "backcolor";
+    }
     if (!m_BackBufferDepth)
-        m_BackBufferDepth = AllocRenderSurface(false);
+    {
+        m_BackBufferDepth = new RecordingRenderSurface();
+        m_Names[m_BackBufferDepth] = "backdepth";
+    }
     m_BackBufferColor->isBackBuffer = true;
     m_BackBufferDepth->isBackBuffer = true;
+    for (RenderSurfaceBase* surface : {m_BackBufferColor, m_BackBufferDepth})
+    {
+        surface->width = m_Options.backBufferWidth;
+        surface->height = m_Options.backBufferHeight;
+    }
 }
 
 DynamicVBO* RecordingGfxDevice::CreateDynamicVBO()

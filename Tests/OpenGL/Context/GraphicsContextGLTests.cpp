@@ -11,6 +11,7 @@
 
 #include "External/GLContext/GLContextLayer.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/OpenGL/Legacy/CreateGLGfxDevice.h"
@@ -46,7 +47,7 @@ namespace contexttests
             const int renderer = level == 0 ? -1 : level == 1 ? 8 : level <= 4 ? 11 : level == 5 ? 0 : 17;
             EXPECT_EQ(GetGfxRendererForLevel(l), renderer) << level;
         }
-        const GfxDeviceLevelGL saved = g_ForcedGLLevel;
+        const int32_t saved = g_ForcedGLLevel;
         for (auto c : {std::make_pair(kGfxLevelNone, kGfxLevelLegacy), std::make_pair(kGfxLevelLegacy, kGfxLevelLegacy),
                        std::make_pair(kGfxLevelCore43, kGfxLevelCore43), std::make_pair(kGfxLevelES3, kGfxLevelES3)})
         {

@@ -255,9 +255,53 @@ TEST(PlayerProcess, PreloadedPluginOfTheGame)
         const std::string device = "RecordingPlugin: device " + std::to_string(c.renderer);
         size_t initialised = output.find(device + " event 0\n", output.find(kStarted));
         EXPECT_NE(initialised, std::string::npos) << output;
+        EXPECT_EQ(output.find(device + " event 0\n", initialised + 1), std::string::npos) << "told once of the device";
         EXPECT_NE(output.find(device + " event 1\n", initialised), std::string::npos) << output;
         EXPECT_EQ(output.find("OpenGL:\n    Version:  OpenGL ") != std::string::npos, !c.withoutGL) << output;
-        EXPECT_EQ(output.find("no OpenGL context could be made") != std::string::npos, c.withoutGL) << output;
+        EXPECT_EQ(output.find("GfxDevice: no OpenGL context could be made\n") != std::string::npos, c.withoutGL) << output;
+        EXPECT_EQ(output.find("GfxDevice: no graphics device could be created; running without one\n") != std::string::npos, c.withoutGL) << output;
+    }
+}
+
+// Start-up chooses and creates the graphics device from the options: batch mode
+// puts the device behind a client without a render thread, "-force-gfx-mt" gives
+// it one, "-force-gfx-direct" wins over it and makes no client at all, and a
+// forced renderer is announced. In every mode the device behind is the OpenGL
+// device (its report is printed when it is made), not the stand-in.
+TEST(PlayerProcess, GraphicsDeviceChoiceFollowsTheOptions)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::vector<std::string> lines;  // in this order
+        bool client;
+    };
+    const Case cases[] = {
+        {{"-batchmode"}, {"GfxDevice: creating device client; threaded=0\n"}, true},
+        {{"-batchmode", "-force-gfx-mt"}, {"GfxDevice: creating device client; threaded=1\n"}, true},
+        {{"-batchmode", "-force-gfx-mt", "-force-gfx-direct"}, {}, false},
+        {{"-batchmode", "-force-opengl"}, {"Forcing GfxDevice: OpenGL\n", "GfxDevice: creating device client; threaded=0\n"}, true},
+    };
+    PlayerBundle bundle("DeviceChoice");
+    bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.arguments.back());
+        PlayerProcess player(bundle, c.arguments);
+        ASSERT_TRUE(player.WaitForOutput(kStarted, kStartTimeout)) << player.Output();
+        player.Signal(SIGTERM);
+        ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
+        EXPECT_EQ(player.ExitCode(), 0) << player.Output();
+        const std::string output = player.Output();
+        size_t at = 0;
+        for (const std::string& line : c.lines)
+        {
+            at = output.find(line, at);
+            ASSERT_NE(at, std::string::npos) << line << output;
+        }
+        EXPECT_EQ(output.find("GfxDevice: creating device client") != std::string::npos, c.client) << output;
+        EXPECT_NE(output.find("OpenGL:\n    Version:  OpenGL ", at), std::string::npos) << output;
+        EXPECT_EQ(output.find("running without one"), std::string::npos) << output;
     }
 }
 

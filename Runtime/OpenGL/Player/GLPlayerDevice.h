@@ -1,0 +1,12 @@
+// The player's graphics on the legacy OpenGL device: the device choice of the
+// player's graphics services creates renderer 0 with CreateGLGfxDevice, run
+// directly, behind the recording client or behind the client's render thread
+// as the options say. Batch mode makes the GL contexts off screen (EGL, no
+// display); the player's shutdown destroys the main and master contexts. Where
+// no GL context can be had, the services keep their do-nothing device.
+#pragma once
+
+// Installs the GL device as the device choice's creator of renderer 0 and the
+// GL contexts' calls in the player's graphics services: after the runtime has
+// initialised (the services exist then), before the graphics options are read.
+void InstallGLPlayerDevice();

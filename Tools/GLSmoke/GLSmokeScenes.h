@@ -1,0 +1,23 @@
+// The smoke command's two scenes, drawn through any device (the GL device
+// directly or behind the threaded client), at size x size pixels: a grey render
+// texture (colour and depth) with a white sphere, and the back buffer with a
+// white cube and a white sphere side by side on blue. Pixels are bottom-up RGBA
+// rows, as GL reads them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class GfxDevice;
+
+namespace glsmoke
+{
+    // Draws the render texture scene, reads it back through the device into
+    // pixels (resized) and destroys the texture's surfaces; false when the read
+    // failed.
+    bool DrawRenderTextureScene(GfxDevice& device, int size, std::vector<uint8_t>& pixels);
+    // Binds the back buffer and draws its scene; reading it is the caller's.
+    void DrawBackBufferScene(GfxDevice& device, int size);
+    // One pixel as 0xRRGGBBAA.
+    uint32_t Pixel(const std::vector<uint8_t>& rgba, int width, int x, int y);
+}
