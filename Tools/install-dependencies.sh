@@ -26,6 +26,8 @@ PACKAGES=(
   libtheora-dev libvorbis-dev libogg-dev libbox2d-dev libbullet-dev librecast-dev libsquish-dev
   # oracles for the compressor tests
   lz4 xz-utils python3
+  # oracle of the GLSL reflection tests (glslangValidator)
+  glslang-tools
   # fuzz targets (libFuzzer)
   clang libclang-rt-14-dev
   # profiling the benchmarks (perf record -e cpu-clock)

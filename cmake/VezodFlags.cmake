@@ -75,3 +75,27 @@ endif()
 
 # The 16-byte compare-and-swap goes through the __sync builtins on unsigned __int128,
 # which g++ inlines as lock cmpxchg16b with -mcx16 (no libatomic call).
+
+# vezod_part_requires(<part> <parts...>): the engine parts whose code <part> calls.
+# A test binary that links <part> through PARTS gets them too (vezod_part_closure),
+# so a part that starts to call another needs no edit of every PARTS list.
+function(vezod_part_requires part)
+  set_property(GLOBAL APPEND PROPERTY VEZOD_PART_REQUIRES_${part} ${ARGN})
+endfunction()
+
+# vezod_part_closure(<out> <parts...>): the parts and everything they require.
+function(vezod_part_closure out)
+  set(result ${ARGN})
+  set(queue ${ARGN})
+  while(queue)
+    list(POP_FRONT queue part)
+    get_property(required GLOBAL PROPERTY VEZOD_PART_REQUIRES_${part})
+    foreach(other IN LISTS required)
+      if(NOT other IN_LIST result)
+        list(APPEND result ${other})
+        list(APPEND queue ${other})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()

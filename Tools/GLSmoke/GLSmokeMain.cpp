@@ -4,7 +4,10 @@
 // CaptureScreenshot and writes them as PNG files. Checks a few pixels against
 // what the scene must show and exits with 1 when they differ.
 //
-//   vezod-gl-smoke [--window] [--size N] [--out FOLDER]
+//   vezod-gl-smoke [--window] [--size N] [--out FOLDER] [--scene textured]
+//
+// --scene textured also draws the textured scene (TexturedScene.h) into
+// gl-smoke-textured.png.
 //
 // Off screen (EGL, no display) by default; --window makes an SDL window context
 // (X11 under xvfb-run, or SDL_VIDEODRIVER=offscreen).
@@ -26,6 +29,7 @@
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/OpenGL/Legacy/CreateGLGfxDevice.h"
 #include "Tools/GLSmoke/GLSmokeScenes.h"
+#include "Tools/GLSmoke/TexturedScene.h"
 
 namespace
 {
@@ -70,6 +74,7 @@ int main(int argc, char** argv)
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
 
     bool window = false;
+    bool textured = false;
     int size = 128;
     std::string folder = ".";
     for (int i = 1; i < argc; ++i)
@@ -80,9 +85,11 @@ int main(int argc, char** argv)
             size = atoi(argv[++i]);
         else if (!strcmp(argv[i], "--out") && i + 1 < argc)
             folder = argv[++i];
+        else if (!strcmp(argv[i], "--scene") && i + 1 < argc && !strcmp(argv[i + 1], "textured"))
+            textured = (++i, true);
         else
         {
-            fprintf(stderr, "usage: vezod-gl-smoke [--window] [--size N] [--out FOLDER]\n");
+            fprintf(stderr, "usage: vezod-gl-smoke [--window] [--size N] [--out FOLDER] [--scene textured]\n");
             return 2;
         }
     }
@@ -132,6 +139,14 @@ int main(int argc, char** argv)
     const std::string backBufferPath = folder + "/gl-smoke-back-buffer.png";
     ok = WritePNG(backBufferPath, pixels, size, size) && ok;
     printf("Saved %s\n", backBufferPath.c_str());
+    if (textured)
+    {
+        GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(device);
+        ok = threadable && DrawTexturedScene(*threadable, size, pixels) && ok;
+        const std::string texturedPath = folder + "/gl-smoke-textured.png";
+        ok = WritePNG(texturedPath, pixels, size, size) && ok;
+        printf("Saved %s\n", texturedPath.c_str());
+    }
     device->PresentFrame();
 
     SetGfxDevice(nullptr);

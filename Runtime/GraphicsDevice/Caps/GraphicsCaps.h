@@ -131,6 +131,9 @@ struct GraphicsCaps
     bool isTileBasedGPU = false;
     bool isPowerVRGPU = false;                // read by the render loops
     bool isGLESLevel = false;                 // read by shadow-map preparation
+    // The device decodes RGBM textures in shaders (when it has enough texture
+    // units); otherwise uploads decode them on the CPU.
+    bool hasGPURGBMDecode = true;
 
     // Driver problems.
     bool buggySoftShadows = false;

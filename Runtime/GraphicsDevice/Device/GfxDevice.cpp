@@ -11,6 +11,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceServices.h"
 #include "Runtime/GraphicsDevice/Device/GpuProgram.h"
 #include "Runtime/GraphicsDevice/Immediate/DrawImmediate.h"
+#include "Runtime/GraphicsDevice/Programs/GpuProgramCreation.h"
 
 std::atomic<uint32_t> GfxDevice::ms_TextureIDGenerator{10};
 std::atomic<uint32_t> GfxDevice::ms_ComputeBufferIDGenerator{0};
@@ -169,9 +170,9 @@ void GfxDevice::SetLODFade(float value)
 
 // ---- Textures, material properties, GPU programs ----
 
-GpuProgram* GfxDevice::CreateGpuProgram(const char*, CreateGpuProgramOutput&)
+GpuProgram* GfxDevice::CreateGpuProgram(const char* source, CreateGpuProgramOutput& output)
 {
-    return nullptr;
+    return ::CreateGpuProgram(source ? source : "", output);
 }
 
 void GfxDevice::DestroyGpuProgram(GpuProgram* program)

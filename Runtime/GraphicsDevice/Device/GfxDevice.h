@@ -140,7 +140,8 @@ public:
     virtual void SetTextureParams(TextureID texture, TextureDimension dimension, TextureFilterMode filter, TextureWrapMode wrap, int anisoLevel,
                                   float mipBias, bool hasMipMaps, TextureColorSpace colorSpace) = 0;
     virtual void SetMaterialProperties(const MaterialPropertyBlock& block) = 0;
-    // The program factory; this layer creates no programs yet and answers null.
+    // The program factory of the running renderer (CreateGpuProgram of the program
+    // creation code).
     virtual GpuProgram* CreateGpuProgram(const char* source, CreateGpuProgramOutput& output);
     virtual void SetShadersMainThread(Rizuzev::SubProgram* const programs[kShaderTypeCount], const Rizuzev::PropertySheet* properties,
                                       Rizuzev::ShaderPassContext& passContext) = 0;

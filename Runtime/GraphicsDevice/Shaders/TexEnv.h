@@ -1,7 +1,7 @@
 // The texture environment record: which device texture a texture property binds,
 // of which dimension, with which scale and offset. The device keeps one per
-// built-in texture among its built-in values; the shader code adds the operations
-// that assign and resolve textures.
+// built-in texture among its built-in values. The operations that assign and
+// resolve textures belong to the shader code (Runtime/Shading).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,9 @@
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
 #include "Runtime/GraphicsDevice/Device/TextureTypes.h"
+
+class Texture;
+struct GfxTextureParam;
 
 namespace Rizuzev
 {
@@ -23,6 +26,37 @@ namespace Rizuzev
               m_UVScaleX(1.0f), m_UVScaleY(1.0f), m_ScaleOffset(1.0f, 1.0f, 0.0f, 0.0f), m_Name(-1)
         {
         }
+        // A copy has no owner and no link: the sheet that takes it sets the owner,
+        // the next SetTextureInfo the link.
+        TexEnv(const TexEnv& other)
+            : m_Dimension(other.m_Dimension), m_RequiredDimension(other.m_RequiredDimension), m_TextureID(other.m_TextureID),
+              m_BoundTextureID(other.m_BoundTextureID), m_Owner(nullptr), m_ScaleOffsetLink(-1), m_UVScaleX(other.m_UVScaleX),
+              m_UVScaleY(other.m_UVScaleY), m_ScaleOffset(other.m_ScaleOffset), m_Name(other.m_Name)
+        {
+        }
+        TexEnv& operator=(const TexEnv& other) = default;
+
+        // Scales within 1e-6 of 1 (both) snap to exactly 1; offsets within 1e-6 of
+        // 0 (both) snap to exactly 0.
+        void SetTextureScale(float x, float y);
+        void SetTextureOffset(float x, float y);
+        // Component 0 scale x, 1 scale y, 2 offset x, 3 offset y; no snapping.
+        void SetTextureScaleAndOffsetIndexed(int component, float value);
+        // Assigns a texture. Without an ID the bound texture falls back to the global
+        // texture of the same name (plain names) or the device's built-in texture
+        // (tagged names), as they are at this moment. The dimension is the
+        // texture's; a texture whose dimension the property does not accept is
+        // reported and bound anyway.
+        void SetTextureInfo(TextureID texture, TextureDimension dimension, const Texture* textureObject, int32_t scaleOffsetLink);
+        // Binds an ID directly with a UV scale, without a sheet.
+        void OverrideTextureInfo(TextureID texture, float uvScaleX, float uvScaleY);
+        // Sets the UV scale and rewrites the owner's "_ST" vector when linked.
+        void TextureUVScaleChanged(float uvScaleX, float uvScaleY);
+        // The texture to bind (the default texture of the required dimension when
+        // none is bound, kept for later binds) into a device texture entry.
+        void PrepareData(int textureIndex, int samplerIndex, GfxTextureParam* out);
+        // (scale x times UV scale x, scale y times UV scale y, offset x, offset y).
+        Vector4f GetShaderScaleOffset() const;
 
         TextureDimension m_Dimension;           // of what is bound now
         TextureDimension m_RequiredDimension;   // the property's; kTexDimAny accepts every texture

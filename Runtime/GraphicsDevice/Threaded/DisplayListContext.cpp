@@ -20,24 +20,6 @@ GfxPatchSheetLookup GetGfxPatchSheetLookup()
     return s_PatchSheetLookup.load();
 }
 
-GfxPatchInfo::GfxPatchInfo()
-{
-}
-
-void GfxPatchInfo::Reset()
-{
-    for (dynamic_array<GfxPatch>& list : patches)
-        list.resize_uninitialized(0);
-}
-
-uint32_t GfxPatchInfo::GetTotalCount() const
-{
-    size_t total = 0;
-    for (const dynamic_array<GfxPatch>& list : patches)
-        total += list.size();
-    return static_cast<uint32_t>(total);
-}
-
 DisplayListContext::DisplayListContext()
     : m_CommandStream(VEZOD_NEW_ALIGNED(ThreadedStreamBuffer, kMemGfxThread, 64)(ThreadedStreamBuffer::kModeGrowable, 0))
 {

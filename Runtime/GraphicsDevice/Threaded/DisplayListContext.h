@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
+#include "Runtime/GraphicsDevice/Programs/GfxPatchInfo.h"
 
 class ThreadedStreamBuffer;
 
@@ -14,44 +15,6 @@ namespace Rizuzev
 {
     class ShaderPassContext;
 }
-
-// One value of the recorded bytes that is taken anew at every replay.
-struct GfxPatch
-{
-    // The byte offset of the value in the pass context's property sheet, or the
-    // built-in index; -1 when the value was found nowhere at recording time.
-    int32_t locationIndex;
-    // The property name; built-in values have a name of 0x40000000 or more
-    // (built-in textures: the built-in index with the top two bits set).
-    int32_t name;
-    uint32_t offset;        // of the value's place from the start of the recorded bytes
-    int32_t textureIndex;   // texture records only
-    int32_t samplerIndex;   // texture records only
-};
-static_assert(sizeof(GfxPatch) == 20, "patch records are five 32-bit words");
-
-enum GfxPatchKind
-{
-    kGfxPatchFloat = 0,
-    kGfxPatchVector,
-    kGfxPatchMatrix,
-    kGfxPatchTexture,
-    kGfxPatchBuffer,
-    kGfxPatchKindCount
-};
-
-// The bytes a value of each kind takes in the recorded commands and after a call command.
-constexpr uint32_t kGfxPatchValueSizes[kGfxPatchKindCount] = {4, 16, 64, 12, 4};
-
-struct GfxPatchInfo
-{
-    GfxPatchInfo();
-    // Empties the five lists, keeping their storage.
-    void Reset();
-    uint32_t GetTotalCount() const;
-
-    dynamic_array<GfxPatch> patches[kGfxPatchKindCount];
-};
 
 // Where the values of patch records that were read from a property sheet are
 // read again: installed by the material code, which owns the sheets. Answers

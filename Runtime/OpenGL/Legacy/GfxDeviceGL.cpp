@@ -23,6 +23,7 @@
 #include "Runtime/OpenGL/Legacy/GLDebugGL.h"
 #include "Runtime/OpenGL/Legacy/GLIncludes.h"
 #include "Runtime/OpenGL/Legacy/GlslGpuProgramGL.h"
+#include "Runtime/OpenGL/Legacy/TextureUploadsGL.h"
 #include "Runtime/OpenGL/Legacy/RenderSurfaceGL.h"
 #include "Runtime/OpenGL/Legacy/ShellServicesGL.h"
 #include "Runtime/OpenGL/Legacy/TextureIdMapGL.h"
@@ -605,6 +606,7 @@ void GfxDeviceGL::SetTextureParams(TextureID texture, TextureDimension dimension
 
 void GfxDeviceGL::DeleteTexture(TextureID texture)
 {
+    DeleteSparseTextureGL(texture);
     const TextureGL found = TextureIdMapGL_Query(texture);
     if (found.name == 0)
         return;
@@ -633,28 +635,44 @@ void GfxDeviceGL::RegisterNativeTexture(TextureID texture, intptr_t nativeTextur
     TextureIdMap::UpdateTexture(texture, PackTextureGL(registered));
 }
 
-void GfxDeviceGL::UploadTexture2D(TextureID, TextureDimension, const uint8_t*, int, int, int, TextureFormat, int, uint32_t, TextureUsageMode,
-                                  TextureColorSpace)
+void GfxDeviceGL::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int dataSize, int width, int height,
+                                  TextureFormat format, int mipCount, uint32_t uploadFlags, TextureUsageMode usageMode, TextureColorSpace colorSpace)
 {
-    // Texture uploads belong to the texture upload code, not built yet.
+    UploadTexture2DGL(texture, dimension, data, dataSize, width, height, format, mipCount, uploadFlags, usageMode, colorSpace);
 }
 
-void GfxDeviceGL::UploadTextureSubData2D(TextureID, const uint8_t*, int, int, int, int, int, int, TextureFormat, TextureColorSpace)
+void GfxDeviceGL::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x, int y, int width, int height,
+                                         TextureFormat format, TextureColorSpace colorSpace)
 {
+    UploadTextureSubData2DGL(texture, data, dataSize, mipLevel, x, y, width, height, format, colorSpace);
 }
 
-void GfxDeviceGL::UploadTextureCube(TextureID, const uint8_t*, int, int, int, TextureFormat, int, uint32_t, TextureColorSpace)
+void GfxDeviceGL::UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int size, TextureFormat format,
+                                    int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace)
 {
+    UploadTextureCubeGL(texture, data, dataSize, faceDataSize, size, format, mipCount, uploadFlags, colorSpace);
 }
 
-void GfxDeviceGL::UploadTexture3D(TextureID, const uint8_t*, int, int, int, int, TextureFormat, int, uint32_t)
+void GfxDeviceGL::UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth, TextureFormat format,
+                                  int mipCount, uint32_t uploadFlags)
 {
+    UploadTexture3DGL(texture, data, dataSize, width, height, depth, format, mipCount, uploadFlags);
 }
 
-bool GfxDeviceGL::ReadbackImage(ImageReference&, int, int, int, int, int, int)
+void GfxDeviceGL::CreateSparseTexture(TextureID texture, int width, int height, TextureFormat format, int mipCount, TextureColorSpace colorSpace,
+                                      int* tileWidth, int* tileHeight)
 {
-    // Texture read-back belongs to the texture upload code, not built yet.
-    return false;
+    CreateSparseTextureGL(texture, width, height, format, mipCount, colorSpace, tileWidth, tileHeight);
+}
+
+void GfxDeviceGL::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, int dataSize, int rowPitch)
+{
+    UploadSparseTextureTileGL(texture, tileX, tileY, mip, data, dataSize, rowPitch);
+}
+
+bool GfxDeviceGL::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY)
+{
+    return ReadbackTextureGL(image, left, bottom, width, height, destX, destY);
 }
 
 // ---- Programs ----
@@ -675,8 +693,11 @@ void GfxDeviceGL::SetShadersThreadable(GpuProgram* programs[kShaderTypeCount], c
             glUseProgram(name);
             m_State.m_ActiveGLProgram = name;
         }
-        program->ApplyGpuProgram(parameters, paramsBuffer ? paramsBuffer[kShaderVertex] : nullptr);
-        const BuiltinShaderParamIndices* indices = program->GetBuiltinParamIndices(parameters);
+        // A program made from an empty text has no parameters and nothing to upload.
+        const uint8_t* buffer = paramsBuffer ? paramsBuffer[kShaderVertex] : nullptr;
+        if (parameters && buffer)
+            program->ApplyGpuProgram(*parameters, buffer);
+        const BuiltinShaderParamIndices* indices = parameters ? program->GetBuiltinParamIndices(*parameters) : nullptr;
         for (int stage = 0; stage < kShaderTypeCount; ++stage)
             SetBuiltinParamIndices(static_cast<ShaderType>(stage), indices);
         return;
@@ -692,8 +713,8 @@ void GfxDeviceGL::SetShadersThreadable(GpuProgram* programs[kShaderTypeCount], c
 
 void GfxDeviceGL::SetMaterialProperties(const MaterialPropertyBlock& block)
 {
-    if (m_State.m_ActiveProgram)
-        m_State.m_ActiveProgram->ApplyMaterialPropertyBlock(block);
+    if (m_State.m_ActiveProgram && m_State.m_ActiveProgramParams)
+        m_State.m_ActiveProgram->ApplyMaterialPropertyBlock(block, *m_State.m_ActiveProgramParams);
 }
 
 bool GfxDeviceGL::IsShaderActive(ShaderType shaderType) const

@@ -8,7 +8,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxRenderTargetSetup.h"
 #include "Runtime/GraphicsDevice/Device/GfxSharedData.h"
 #include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
-#include "Runtime/GraphicsDevice/Shaders/MaterialPropertyBlock.h"
+#include "Runtime/Shading/MaterialPropertyBlock.h"
 #include "Tests/GraphicsDevice/Support/RecordingGfxDevice.h"
 
 namespace
@@ -257,10 +257,11 @@ void RecordingGfxDevice::SetMaterialProperties(const MaterialPropertyBlock& bloc
         Hash(block.GetBufferBegin(), block.GetBufferSize() * 4).c_str());
 }
 
-GpuProgram* RecordingGfxDevice::CreateGpuProgram(const char* source, CreateGpuProgramOutput&)
+GpuProgram* RecordingGfxDevice::CreateGpuProgram(const char* source, CreateGpuProgramOutput& output)
 {
     Log("CreateGpuProgram %s", source);
-    return nullptr;
+    // The program factories of the renderer the device stands for make it.
+    return GfxDevice::CreateGpuProgram(source, output);
 }
 
 void RecordingGfxDevice::SetShadersThreadable(GpuProgram* programs[kShaderTypeCount], const GpuProgramParameters* params[kShaderTypeCount],

@@ -14,7 +14,8 @@
 #include "Runtime/GraphicsDevice/Device/GfxSharedData.h"
 #include "Runtime/GraphicsDevice/Device/GfxThreadableDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
-#include "Runtime/GraphicsDevice/Shaders/MaterialPropertyBlock.h"
+#include "Runtime/GraphicsDevice/Programs/GpuProgramCreation.h"
+#include "Runtime/Shading/MaterialPropertyBlock.h"
 #include "Tests/GraphicsDevice/Threaded/ThreadedTestSupport.h"
 
 using namespace ThreadedTest;
@@ -73,8 +74,8 @@ namespace DeviceModes
 
         // Programs: made on the render thread while the caller waits, then set
         // with values prepared straight into the stream.
-        alignas(16) unsigned char outputStorage[64] = {};
-        d.CreateGpuProgram("!!GLSL program text", *reinterpret_cast<CreateGpuProgramOutput*>(outputStorage));
+        CreateGpuProgramOutput output;
+        d.CreateGpuProgram("!!GLSL program text", output);
         GpuProgram* programs[kShaderTypeCount] = {nullptr, reinterpret_cast<GpuProgram*>(0x1000), reinterpret_cast<GpuProgram*>(0x2000)};
         const GpuProgramParameters* params[kShaderTypeCount] = {nullptr, reinterpret_cast<const GpuProgramParameters*>(0x3000),
                                                                 reinterpret_cast<const GpuProgramParameters*>(0x4000)};

@@ -8,6 +8,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxRenderTargetSetup.h"
 #include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
+#include "Runtime/GraphicsDevice/Programs/GpuProgramCreation.h"
 #include "Runtime/OpenGL/Legacy/GfxDeviceGL.h"
 #include "Runtime/OpenGL/Legacy/GlslGpuProgramGL.h"
 #include "Runtime/OpenGL/Legacy/TextureIdMapGL.h"
@@ -42,44 +43,17 @@ namespace statetests
 
     // A GLSL program for the device's program path: position through an
     // object-to-world uniform the device sends before each draw.
-    class TestProgram : public GlslGpuProgram
-    {
-    public:
-        TestProgram()
-        {
-            const char* vertex = "#version 120\nuniform mat4 objectToWorld;\nvoid main() { gl_Position = gl_ProjectionMatrix * objectToWorld * gl_Vertex; gl_FrontColor = gl_Color; }\n";
-            const char* fragment = "#version 120\nvoid main() { gl_FragColor = gl_Color; }\n";
-            m_Program = glCreateProgram();
-            for (auto stage : {std::make_pair(GL_VERTEX_SHADER, vertex), std::make_pair(GL_FRAGMENT_SHADER, fragment)})
-            {
-                GLuint shader = glCreateShader(stage.first);
-                glShaderSource(shader, 1, &stage.second, nullptr);
-                glCompileShader(shader);
-                glAttachShader(m_Program, shader);
-                glDeleteShader(shader);
-            }
-            glLinkProgram(m_Program);
-            m_Indices.mat[kShaderInstanceMatM].gpuIndex = glGetUniformLocation(m_Program, "objectToWorld");
-        }
-        ~TestProgram() override { glDeleteProgram(m_Program); }
-
-        uint32_t GetGLProgram() const override { return m_Program; }
-        void ApplyGpuProgram(const GpuProgramParameters*, const uint8_t*) override { ++applied; }
-        void ApplyMaterialPropertyBlock(const MaterialPropertyBlock&) override {}
-        const BuiltinShaderParamIndices* GetBuiltinParamIndices(const GpuProgramParameters*) const override { return &m_Indices; }
-        void SetMatrixUniform(int location, const float* matrix) override
-        {
-            ++matricesSent;
-            glUniformMatrix4fv(location, 1, GL_FALSE, matrix);
-        }
-
-        int applied = 0;
-        int matricesSent = 0;
-
-    private:
-        GLuint m_Program;
-        BuiltinShaderParamIndices m_Indices;
-    };
+    // One program text for both stages, with the per-object world matrix the
+    // device sets before each draw.
+    const char* const kWorldMatrixProgram =
+        "#version 120\n"
+        "#ifdef VERTEX\n"
+        "uniform mat4 _Object2World;\n"
+        "void main() { gl_Position = gl_ProjectionMatrix * _Object2World * gl_Vertex; gl_FrontColor = gl_Color; }\n"
+        "#endif\n"
+        "#ifdef FRAGMENT\n"
+        "void main() { gl_FragColor = gl_Color; }\n"
+        "#endif\n";
 
     class GfxDeviceGLStateTest : public GLDeviceTest
     {
@@ -406,11 +380,19 @@ namespace statetests
 
     TEST_F(GfxDeviceGLStateTest, ProgramsBindOnceAndGetTheirWorldMatrix)
     {
-        TestProgram program;
+        CreateGpuProgramOutput output;
+        GlslGpuProgram program(kWorldMatrixProgram, output);
+        ASSERT_TRUE(program.IsSupported());
+        ASSERT_NE(output.params, nullptr);
+        const GLint worldLocation = glGetUniformLocation(program.GetGLProgram(), "_Object2World");
+        EXPECT_EQ(output.params->GetBuiltinParams().mat[kShaderInstanceMatM].gpuIndex, worldLocation);
         GpuProgram* programs[kShaderTypeCount] = {};
         const GpuProgramParameters* params[kShaderTypeCount] = {};
+        const uint8_t empty = 0;
         const uint8_t* buffers[kShaderTypeCount] = {};
         programs[kShaderVertex] = &program;
+        params[kShaderVertex] = output.params;
+        buffers[kShaderVertex] = &empty;   // the program has no values of its own
         device().SetShadersThreadable(programs, params, buffers);
         EXPECT_EQ(GetInteger(GL_CURRENT_PROGRAM), static_cast<int>(program.GetGLProgram()));
         EXPECT_TRUE(device().IsShaderActive(kShaderVertex));
@@ -420,20 +402,22 @@ namespace statetests
         glcount::Scope again;
         device().SetShadersThreadable(programs, params, buffers);
         EXPECT_EQ(again.Calls("glUseProgram"), 0);
-        EXPECT_EQ(program.applied, 2);
         Matrix4x4f world;
         world.SetTranslate(Vector3f(1, 2, 3));
         device().SetWorldMatrix(world);
+        glcount::Scope draws;
         device().BeforeDrawCall();
-        EXPECT_EQ(program.matricesSent, 1);
+        device().BeforeDrawCall();   // the cache holds the same matrix: sent once
+        EXPECT_EQ(draws.Calls("glUniformMatrix4fvARB"), 1);
         Matrix4x4f sent;
-        glGetUniformfv(program.GetGLProgram(), glGetUniformLocation(program.GetGLProgram(), "objectToWorld"), sent.GetPtr());
+        glGetUniformfv(program.GetGLProgram(), worldLocation, sent.GetPtr());
         EXPECT_TRUE(CompareApproximately(sent, world));
         device().UnbindObjects();
         EXPECT_EQ(GetInteger(GL_CURRENT_PROGRAM), 0);
         EXPECT_FALSE(device().IsShaderActive(kShaderVertex));
+        glcount::Scope unbound;
         device().BeforeDrawCall();
-        EXPECT_EQ(program.matricesSent, 1);
+        EXPECT_EQ(unbound.Calls("glUniformMatrix4fvARB"), 0);
     }
 
     TEST_F(GfxDeviceGLStateTest, SRGBWritesAreBlockedForLinearTargets)

@@ -123,6 +123,16 @@ namespace glcount
         GLCOUNT_GLEW("glStencilOpSeparate", __glewStencilOpSeparate);
         GLCOUNT_GLEW("glUnmapBufferARB", __glewUnmapBufferARB);
         GLCOUNT_GLEW("glUseProgram", __glewUseProgram);
+        GLCOUNT_GLEW("glCompressedTexImage2DARB", __glewCompressedTexImage2DARB);
+        GLCOUNT_GLEW("glCompressedTexSubImage2DARB", __glewCompressedTexSubImage2DARB);
+        GLCOUNT_GLEW("glTexImage3D", __glewTexImage3D);
+        GLCOUNT_GLEW("glUniform1fvARB", __glewUniform1fvARB);
+        GLCOUNT_GLEW("glUniform2fvARB", __glewUniform2fvARB);
+        GLCOUNT_GLEW("glUniform3fvARB", __glewUniform3fvARB);
+        GLCOUNT_GLEW("glUniform4fvARB", __glewUniform4fvARB);
+        GLCOUNT_GLEW("glUniform1ivARB", __glewUniform1ivARB);
+        GLCOUNT_GLEW("glUniform4ivARB", __glewUniform4ivARB);
+        GLCOUNT_GLEW("glUniformMatrix4fvARB", __glewUniformMatrix4fvARB);
         GLCOUNT_GLEW("glUseProgramObjectARB", __glewUseProgramObjectARB);
         GLCOUNT_GLEW("glVertexAttribPointerARB", __glewVertexAttribPointerARB);
     }
@@ -140,6 +150,8 @@ namespace glcount
     }
 
 GLCOUNT_GL11(void, glBindTexture, (GLenum target, GLuint texture), (target, texture))
+GLCOUNT_GL11(void, glTexImage2D, (GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels), (target, level, internalFormat, width, height, border, format, type, pixels))
+GLCOUNT_GL11(void, glTexSubImage2D, (GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels), (target, level, x, y, width, height, format, type, pixels))
 GLCOUNT_GL11(void, glBlendFunc, (GLenum s, GLenum d), (s, d))
 GLCOUNT_GL11(void, glClear, (GLbitfield mask), (mask))
 GLCOUNT_GL11(void, glCopyTexSubImage2D, (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei width, GLsizei height), (target, level, xoffset, yoffset, x, y, width, height))

@@ -1,0 +1,61 @@
+// Interned shader property names.
+//
+// Every name ("_MainTex", "_Color", ...) is interned once into one 32-bit value:
+// the name's position in a process-wide, append-only name table, or, for a name
+// the graphics device provides itself, a tagged index into one of its built-in
+// tables. After interning, property lookups compare 32-bit values only.
+//
+//   -1                       no name was given
+//   0 .. 0x3FFFFFFF          plain name: position in the name table
+//   0x40000000 | i           built-in vector i
+//   0x80000000 | i           built-in matrix i
+//   0xC0000000 | i           built-in texture environment i
+//
+// Ordered containers keyed by name compare the values as signed integers, so
+// tagged matrix and texture names sort before plain names.
+#pragma once
+
+#include <cstdint>
+
+namespace Rizuzev
+{
+    struct FastPropertyName
+    {
+        static constexpr int32_t kInvalid = -1;
+        static constexpr uint32_t kBuiltinVectorTag = 0x40000000u;
+        static constexpr uint32_t kBuiltinMatrixTag = 0x80000000u;
+        static constexpr uint32_t kBuiltinTexEnvTag = 0xC0000000u;
+        static constexpr uint32_t kBuiltinTagMask = 0xC0000000u;
+
+        int32_t index;
+
+        FastPropertyName() : index(kInvalid) {}
+        explicit FastPropertyName(int32_t value) : index(value) {}
+
+        // Interns the text (copied when new) and stores its value here. Safe on any
+        // thread: the registry is locked while a name is looked up or added.
+        void Init(const char* name);
+        // The registry's text of the name; "<noninit>" for -1 and for plain values
+        // not registered yet.
+        const char* GetName() const;
+
+        bool IsValid() const { return index != kInvalid; }
+        // Tagged: the top two bits are not both 0 (and the value is not -1).
+        bool IsBuiltin() const { return index != kInvalid && (static_cast<uint32_t>(index) & kBuiltinTagMask) != 0; }
+        bool IsBuiltinVector() const { return IsValid() && (static_cast<uint32_t>(index) & kBuiltinTagMask) == kBuiltinVectorTag; }
+        bool IsBuiltinMatrix() const { return IsValid() && (static_cast<uint32_t>(index) & kBuiltinTagMask) == kBuiltinMatrixTag; }
+        bool IsBuiltinTexEnv() const { return IsValid() && (static_cast<uint32_t>(index) & kBuiltinTagMask) == kBuiltinTexEnvTag; }
+        // The index in the device's built-in table of a tagged name.
+        int BuiltinIndex() const { return static_cast<int>(static_cast<uint32_t>(index) & ~kBuiltinTagMask); }
+
+        bool operator==(const FastPropertyName& o) const { return index == o.index; }
+        bool operator!=(const FastPropertyName& o) const { return index != o.index; }
+        bool operator<(const FastPropertyName& o) const { return index < o.index; }
+    };
+    static_assert(sizeof(FastPropertyName) == 4, "property names are stored as 32-bit words");
+
+    // The value of a name, interned when new.
+    int GetFastPropertyIndexByName(const char* name);
+    // Plain names registered so far.
+    int GetFastPropertyNameCount();
+}

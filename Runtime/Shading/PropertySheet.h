@@ -1,0 +1,129 @@
+// The runtime store of shader property values: floats, vectors, matrices,
+// textures (with their texture environments) and compute buffers, each under an
+// interned name.
+//
+// All values live in one byte buffer addressed by byte offsets, and the names are
+// grouped by type in contiguous ranges, so a lookup scans a short run of 32-bit
+// names, and a value once added keeps its offset for the sheet's lifetime: the
+// device, display lists and patch records remember offsets, not addresses
+// (addresses into the buffer last only until the next property is added).
+//
+// Sheets are filled on the main thread; the reference count is atomic because the
+// render thread may still hold a sheet.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/Vector4.h"
+#include "Runtime/Core/Misc/ThreadSharedObject.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
+#include "Runtime/GraphicsDevice/Shaders/TexEnv.h"
+#include "Runtime/Shading/FastPropertyName.h"
+
+namespace Vezod
+{
+    class Material;
+}
+
+namespace Rizuzev
+{
+    class PropertySheet : public ThreadSharedObject
+    {
+    public:
+        enum PropertyType : int32_t
+        {
+            kFloat = 0,
+            kVector = 1,
+            kMatrix = 2,
+            kTexture = 3,
+            kComputeBuffer = 4,
+            kTypeCount = 5
+        };
+
+        // Flag bits per property.
+        enum PropertyFlags : uint8_t
+        {
+            kGammaSpace = 1,    // converted between gamma and linear by the material code
+            kTextureAux = 2     // "_ST", "_TexelSize" or "_HDR" vector of a texture
+        };
+
+        // A texture property's value: its environment (owned by the sheet) and the
+        // value offsets of its three auxiliary vectors (-1 when absent). Stored in
+        // the value buffer at pointer alignment.
+        struct TextureProperty
+        {
+            TexEnv* texEnv;
+            int32_t scaleOffsetValue;
+            int32_t texelSizeValue;
+            int32_t hdrValue;
+        };
+
+        explicit PropertySheet(MemLabelId label);
+        // A copy whose texture properties hold new environments owned by it.
+        PropertySheet(MemLabelId label, const PropertySheet& source);
+        ~PropertySheet() override;
+
+        // Adds a property at the end of its type's range and returns its
+        // uninitialised value storage. It does not look for an existing property.
+        void* AddNewProperty(FastPropertyName name, PropertyType type, int size, int alignment);
+
+        // Overwrite the first property of that name and type, or add it.
+        float* SetFloat(FastPropertyName name, float value);
+        Vector4f* SetVector(FastPropertyName name, const Vector4f& value);
+        Matrix4x4f* SetMatrix(FastPropertyName name, const Matrix4x4f& value);
+        ComputeBufferID* SetComputeBuffer(FastPropertyName name, ComputeBufferID value);
+
+        // The name's texture property, made with a default environment (no texture,
+        // dimension 0, required dimension "any") and its three auxiliary vectors
+        // when the sheet has none.
+        TextureProperty* GetOrCreateTextureProperty(FastPropertyName name);
+        // Adds a texture property whose environment the sheet takes over.
+        TextureProperty* AddTextureFromInfo(FastPropertyName name, const TextureProperty& info);
+        // Sets (or adds) a flagged auxiliary vector; answers its value offset.
+        int CreateTextureAuxProperty(const char* name, const Vector4f& value);
+        // Binds a render target by device texture ID (2D), or unbinds with ID 0.
+        void SetRectTextureID(FastPropertyName name, TextureID texture, int width, int height, float texelWidth, float texelHeight, float uvScaleX,
+                              float uvScaleY);
+        void SetTextureOffset(FastPropertyName name, float x, float y);
+        void SetTextureScale(FastPropertyName name, float x, float y);
+
+        // The first property of that name across all types, or -1.
+        int FindPropertyIndex(FastPropertyName name) const;
+        // Value offset of the first property of that name and type whose offset is
+        // not negative, or -1.
+        int FindValueOffset(PropertyType type, FastPropertyName name) const;
+        void MarkPropertyGammaSpace(int propertyIndex) { m_Flags[propertyIndex] |= kGammaSpace; }
+
+        int GetTypeBegin(PropertyType type) const { return m_TypeRanges[type]; }
+        int GetTypeEnd(PropertyType type) const { return m_TypeRanges[type + 1]; }
+        int GetPropertyCount() const { return m_TypeRanges[kTypeCount]; }
+        FastPropertyName GetPropertyName(int index) const { return m_Names[index]; }
+        int GetValueOffset(int index) const { return m_Offsets[index]; }
+        uint8_t GetPropertyFlags(int index) const { return m_Flags[index]; }
+        const uint8_t* GetValueData() const { return m_Values.data(); }
+        uint8_t* GetValueData() { return m_Values.data(); }
+        size_t GetValueSize() const { return m_Values.size(); }
+        template<class T>
+        T* GetValueAt(int offset) { return reinterpret_cast<T*>(m_Values.data() + offset); }
+        template<class T>
+        const T* GetValueAt(int offset) const { return reinterpret_cast<const T*>(m_Values.data() + offset); }
+
+        Vezod::Material* GetOwner() const { return m_Owner; }
+        void SetOwner(Vezod::Material* owner) { m_Owner = owner; }
+        // Bytes held: the sheet itself plus its four arrays.
+        size_t GetMemoryUsage() const;
+
+    private:
+        void* SetValue(PropertyType type, FastPropertyName name, const void* value, int size, int alignment);
+        void WriteScaleOffset(const TextureProperty& property);
+
+        int32_t m_TypeRanges[kTypeCount + 1];
+        dynamic_array<FastPropertyName> m_Names;
+        dynamic_array<int32_t> m_Offsets;
+        dynamic_array<uint8_t> m_Values;
+        dynamic_array<uint8_t> m_Flags;
+        Vezod::Material* m_Owner;
+    };
+}

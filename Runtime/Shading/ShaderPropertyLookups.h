@@ -1,0 +1,49 @@
+// How the device finds the value of a shader parameter: built-in names among the
+// device's built-in values, every other name in the material's sheet, then in the
+// pass context's global sheet, else a default. Each lookup reports where it found
+// the value, for callers that record places to patch later (display lists).
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/Vector4.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
+#include "Runtime/GraphicsDevice/Device/TextureTypes.h"
+#include "Runtime/Shading/FastPropertyName.h"
+
+namespace Rizuzev
+{
+    class PropertySheet;
+    class ShaderPassContext;
+    class TexEnv;
+
+    namespace shaderprops
+    {
+        enum PropertyLocationKind : int32_t
+        {
+            kLocationMaterial = 0,   // index: value offset in the material's sheet
+            kLocationGlobal = 1,     // index: value offset in the global sheet
+            kLocationBuiltin = 2,    // index: the device's built-in table index
+            kLocationInvalid = 3,    // the name is -1
+            kLocationNotFound = 4    // a default was returned
+        };
+
+        struct PropertyLocation
+        {
+            int32_t index = -1;
+            PropertyLocationKind kind = kLocationNotFound;
+        };
+
+        // The material sheet is never null.
+        float GetFloat(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name, PropertyLocation& location);
+        const Vector4f& GetVector(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name, PropertyLocation& location);
+        const Matrix4x4f& GetMatrix(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name, PropertyLocation& location);
+        ComputeBufferID GetComputeBuffer(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name,
+                                         PropertyLocation& location);
+        // The environment to bind: one holding a texture of the wanted dimension
+        // (any, for dimension 5), else the default environment of the dimension.
+        TexEnv* GetTexEnv(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name, TextureDimension dimension,
+                          PropertyLocation& location);
+    }
+}
