@@ -23,12 +23,6 @@ struct GraphicsCapsGLES
     int32_t maxVertexUniformComponents = 0;
     int32_t esMajorVersion = 0;
     int32_t directStateAccess = 0;   // 0 none, 1 the extension's form, 2 full
-    // A core-profile context that offers GL_ARB_ES2_compatibility,
-    // GL_ARB_ES3_compatibility or GL_ARB_ES3_1_compatibility; clear on the legacy
-    // device. They decide which "!!GLES" program texts a core device can run.
-    bool hasES2Compatibility = false;
-    bool hasES3Compatibility = false;
-    bool hasES31Compatibility = false;
     // GLSL program tags the device accepts, in preference order.
     const char* programTags[kMaxProgramTags] = {};
     int32_t programTagCount = 0;
@@ -50,6 +44,9 @@ struct GraphicsCapsGLES
     bool hasTextureSRGBDecode = false;
     bool hasS3TCSRGB = false;
     bool hasPVRTCSRGB = false;
+    // A core-profile context that offers GL_ARB_ES2_compatibility,
+    // GL_ARB_ES3_compatibility or GL_ARB_ES3_1_compatibility; clear on the legacy
+    // device. They decide which "!!GLES" program texts a core device can run.
     bool hasES2Compatibility = false;
     bool hasES3Compatibility = false;
     bool hasES31Compatibility = false;
