@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "Runtime/Mono/Assets/MonoScript.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
@@ -125,6 +126,51 @@ TEST_F(BehaviourFields, ACloneOfThePrefabHasTheScriptsFieldsPointingAtTheClonesC
     expected = Replace(expected, "nullList=null", "nullList=List(0/0)[]");
     EXPECT_EQ(expected, Dump(cloneRig.GetInstance()));
     EXPECT_NE(std::string::npos, Dump(cloneRig.GetInstance()).find("GameObject#" + std::to_string(other->GetInstanceID())));
+}
+
+// A behaviour read by the loading pipeline off the main thread binds to its
+// loaded script there (the thread attached for the read), so the stored fields
+// and references reach the new instance before anything awakes; a script that
+// is not loaded leaves the behaviour without an instance, with the warning.
+TEST_F(BehaviourFields, ABehaviourReadOnTheLoadingThreadGetsItsStoredFields)
+{
+    MonoBehaviour* source = static_cast<MonoBehaviour*>(Object::Produce(kMonoBehaviourClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    source->SetScript(PPtr<MonoScript>(script), nullptr);
+    ASSERT_NE(nullptr, source->GetInstance());
+    CallVoidWithObjects(source->GetInstance(), "Wire",
+                        {Scripting::ScriptingWrapperFor(a), Scripting::ScriptingWrapperFor(a->GetComponentPtrAtIndex(0)),
+                         Scripting::ScriptingWrapperFor(b), Scripting::ScriptingWrapperFor(b->GetComponentPtrAtIndex(0)),
+                         Scripting::ScriptingWrapperFor(other)});
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteObjectToVector(*source, bytes);
+    // The same fields under a script that is not loaded (an ID no object has).
+    source->SetScriptReferenceInternal(PPtr<MonoScript>(0x7FFFFFF0));
+    dynamic_array<uint8_t> orphanBytes(kMemTempAlloc);
+    WriteObjectToVector(*source, orphanBytes);
+    source->SetScriptReferenceInternal(PPtr<MonoScript>(script));
+    ASSERT_EQ(bytes.size(), orphanBytes.size());
+
+    MonoBehaviour* read = static_cast<MonoBehaviour*>(Object::Produce(kMonoBehaviourClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    MonoBehaviour* orphan = static_cast<MonoBehaviour*>(Object::Produce(kMonoBehaviourClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    LogCapture log;
+    std::thread loading([&]() {
+        ReadObjectFromVector(*read, bytes, kTransferOnLoadingThread);
+        ReadObjectFromVector(*orphan, orphanBytes, kTransferOnLoadingThread);
+    });
+    loading.join();
+
+    ASSERT_NE(nullptr, read->GetInstance()) << log.Console();
+    EXPECT_EQ(ScriptClass("Rig"), read->GetClass());
+    std::string expected = Replace(Dump(source->GetInstance()), "transforms=List(2/4)", "transforms=List(2/2)");
+    expected = Replace(expected, "nullList=null", "nullList=List(0/0)[]");
+    EXPECT_EQ(expected, Dump(read->GetInstance()));
+    EXPECT_NE(std::string::npos, expected.find("GameObject#" + std::to_string(a->GetInstanceID()))) << expected;
+
+    EXPECT_EQ(nullptr, orphan->GetInstance());
+    EXPECT_EQ(0x7FFFFFF0, orphan->GetScript().GetInstanceID());
+    EXPECT_TRUE(log.Contains("its stored fields were not read")) << log.Console();
+    for (MonoBehaviour* behaviour : {source, read, orphan})
+        DestroySingleObject(behaviour);
 }
 
 // The component's tree: the engine part, then the script's fields.
