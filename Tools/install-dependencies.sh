@@ -17,6 +17,8 @@ PACKAGES=(
   # windows, GL and off-screen rendering
   libsdl2-dev libgl-dev libglew-dev libosmesa6-dev libegl-dev libgles-dev libglu1-mesa-dev
   libgl1-mesa-dri xvfb xauth
+  # driving and inspecting the windowed player under Xvfb (tests and demonstrations)
+  xdotool x11-apps
   # images, fonts, compression
   libpng-dev libjpeg62-turbo-dev libfreetype-dev liblz4-dev lzma-dev liblzma-dev
   # containers, networking, media, physics, navigation, textures

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the player and the bundled demo game and boots the demo with the real
-# player: in batch mode when no display is present (and for now also with one,
-# until the player has its windowed shell). The demo's script quits it after a
-# few frames; Ctrl-C or SIGTERM quit earlier.
+# player: in a window when a display is present, in batch mode otherwise.
+# The demo's script quits it after a few frames; Ctrl-C or SIGTERM quit
+# earlier, and so does closing the window.
 # Extra arguments go to the player.
 set -euo pipefail
 cd "$(dirname "$0")/.."

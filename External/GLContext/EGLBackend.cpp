@@ -162,6 +162,8 @@ namespace glcontext
             return kNoError;
         }
 
+        void* GetProcAddress(const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
+
         void Shutdown()
         {
             std::lock_guard<std::mutex> lock(s_Lock);

@@ -56,6 +56,7 @@ namespace glcontext
         Error SetSwapInterval(Context& context, int interval);
         Error Flush(Context& context);
         int DisplayCount();
+        void* GetProcAddress(const char* name);
         void Shutdown();
     }
 
@@ -67,6 +68,7 @@ namespace glcontext
         Error MakeCurrent(Context* context);
         Error SetSwapInterval(Context& context, int interval);
         Error Flush(Context& context);
+        void* GetProcAddress(const char* name);
         void Shutdown();
     }
 }

@@ -271,6 +271,15 @@ namespace glcontext
         return GenericErrorText(error);
     }
 
+    void* GetProcAddress(const char* name)
+    {
+        if (name == nullptr || name[0] == '\0')
+            return nullptr;
+        const Context* current = t_Current;
+        const Backend backend = current ? current->backend : s_Backend.load();
+        return backend == kBackendOffscreen ? egl::GetProcAddress(name) : sdl::GetProcAddress(name);
+    }
+
     void Shutdown()
     {
         if (s_LiveContexts.load() != 0)

@@ -134,6 +134,12 @@ namespace glcontext
     };
     RendererInfo QueryCurrentRendererInfo();
 
+    // The address of the GL function of that name, looked up exactly as given
+    // by the backend of the calling thread's current context (else by the
+    // chosen backend): SDL for windows, EGL off screen. Linux resolvers answer
+    // a stub for names no driver has, so a non-null answer proves nothing.
+    void* GetProcAddress(const char* name);
+
     // Whether a space-separated list (of extensions) holds the name as a whole entry.
     bool ListHasName(const char* list, const char* name);
 

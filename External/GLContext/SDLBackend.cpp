@@ -172,6 +172,8 @@ namespace glcontext
             return kNoError;
         }
 
+        void* GetProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
+
         int DisplayCount()
         {
             if (SDL_WasInit(SDL_INIT_VIDEO) == 0)

@@ -126,11 +126,14 @@ int PlayerMain(int argc, const char** argv)
     if (s_WindowedMain != nullptr)
     {
         int result = s_WindowedMain(argc, argv);
-        RuntimeCleanup();
-        return result;
+        if (result != kNoWindowSystem)
+        {
+            RuntimeCleanup();
+            return result;
+        }
     }
-    // This build has no window of its own yet: the same frames run without one.
-    printf_console("No windowed player in this build: running in batch mode\n");
+    // No window to be had: the same frames run without one.
+    printf_console("No window system for the player: running in batch mode\n");
     SetIsBatchmode(true);
     return RunBatchMode(argc, argv);
 }

@@ -29,7 +29,9 @@ bool ShouldShowScreenSelector(int mode, bool optionKeyHeld, bool pressAltToDispl
 
 // The windowed shell's application loop: it calls SetupVezodPlayer once it has
 // started and runs until the process quits; answers the exit code. Without one
-// the player runs in batch mode.
+// the player runs in batch mode, and so it does when the shell answers
+// kNoWindowSystem (no display to open) before it has set anything up.
+constexpr int kNoWindowSystem = -1;
 typedef int (*WindowedApplicationMain)(int argc, const char** argv);
 void SetWindowedApplicationMain(WindowedApplicationMain main);
 

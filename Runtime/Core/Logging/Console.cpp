@@ -260,5 +260,14 @@ std::string GetStringFromEnv(const char* name)
     return IsSet(value) ? std::string(value) : std::string();
 }
 
+std::string GetUserLogFolder()
+{
+    char folder[kMaxConsolePath];
+    if (!GetLogFolder(folder, sizeof(folder)))
+        return std::string();
+    CreateFolderWithParents(folder);
+    return folder;
+}
+
 std::string GetCustomLogFile() { return GetStringFromEnv("VEZOD_LOG_FILE"); }
 std::string GetCleanedLogFile() { return GetStringFromEnv("VEZOD_CLEANED_LOG_FILE"); }

@@ -49,6 +49,11 @@ void DebugTextLineByLine(const char* text, int maxLineLength = -1);
 // Opens the console file in the desktop's default viewer (no shell involved).
 void DeveloperConsole_OpenConsoleFile();
 
+// The user log folder the console file goes to by default ($XDG_STATE_HOME/Vezod,
+// else ~/.local/state/Vezod), created when missing; empty when neither variable
+// gives one.
+std::string GetUserLogFolder();
+
 // The variable's value; empty when it is unset or empty.
 std::string GetStringFromEnv(const char* name);
 std::string GetCustomLogFile();

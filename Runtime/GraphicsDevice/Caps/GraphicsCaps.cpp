@@ -29,6 +29,7 @@ void GraphicsCaps::ClearMemory()
     std::string().swap(driverVersionString);
     std::string().swap(fixedVersionString);
     std::string().swap(driverLibraryString);
+    std::string().swap(versionString);
 }
 
 void CleanupGraphicsCapsMemory()

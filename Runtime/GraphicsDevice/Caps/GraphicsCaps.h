@@ -21,7 +21,7 @@ struct GraphicsCaps
 
     GraphicsCaps();
 
-    // Empties the five strings and frees their storage.
+    // Empties the six strings and frees their storage.
     void ClearMemory();
     // Derives the pre-pass and deferred rendering-path flags once the device has
     // filled the record; physicalMemoryMB 0 means unknown (counts as enough).
@@ -44,6 +44,7 @@ struct GraphicsCaps
     std::string driverVersionString;
     std::string fixedVersionString;
     std::string driverLibraryString;
+    std::string versionString;                // the driver's version text as reported
     int vendorID = 0;
     int rendererID = 0;
 
@@ -119,6 +120,17 @@ struct GraphicsCaps
     bool hasPrePassRenderLoop = false;
     bool hasDeferredRenderLoop = false;
     int hasSparseTextures = 0;
+    bool hasMixedBitDepthMRTs = false;        // render targets of one setup may differ in bit depth
+    bool hasMipLevelBias = false;
+    bool coreProfileLighting = false;         // read by deferred and forward light and shadow rendering
+    bool coreProfileForwardLoop = false;      // read by the forward render loops
+    bool hasStereo = false;
+    bool hasNativeDepthTexture = false;
+    bool hasDepthTextureRendering = false;
+    bool hasStencilInDepthTexture = false;
+    bool isTileBasedGPU = false;
+    bool isPowerVRGPU = false;                // read by the render loops
+    bool isGLESLevel = false;                 // read by shadow-map preparation
 
     // Driver problems.
     bool buggySoftShadows = false;
@@ -130,6 +142,8 @@ struct GraphicsCaps
     bool srgbOffDuringBlit = false;
     bool srgbWriteOnlyToSRGBTargets = false;
     bool nativeShadowMapAlwaysBilinear = false;
+    bool buggyDepthResolve = false;
+    bool srgbWriteFollowsTarget = false;
 
     // Legacy desktop GL device part.
     int glVersion = 0;                        // major * 10 + minor

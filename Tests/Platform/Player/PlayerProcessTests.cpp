@@ -147,8 +147,8 @@ TEST(PlayerProcess, VersionLineNamesReleaseAndRevision)
         << player.Output();
 }
 
-// Options match without regard to case; without batch mode this build, which
-// has no window yet, says so and runs the same frames.
+// Options match without regard to case; without batch mode and without a
+// display (as tests run) the player says so and runs the same frames.
 TEST(PlayerProcess, BatchModeOptionIgnoresCase)
 {
     struct Case
@@ -166,7 +166,7 @@ TEST(PlayerProcess, BatchModeOptionIgnoresCase)
         player.Signal(SIGTERM);
         ASSERT_TRUE(player.WaitForExit(kExitTimeout));
         EXPECT_EQ(player.ExitCode(), 0);
-        bool fellBack = player.Output().find("No windowed player in this build: running in batch mode") != std::string::npos;
+        bool fellBack = player.Output().find("No window system for the player: running in batch mode") != std::string::npos;
         EXPECT_EQ(fellBack, !c.batchMode) << player.Output();
     }
 }

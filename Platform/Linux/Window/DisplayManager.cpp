@@ -1,0 +1,107 @@
+#include "Platform/Linux/Window/DisplayManager.h"
+
+#include <SDL2/SDL.h>
+
+#include "Platform/Linux/Window/ScreenManagerLinux.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+
+namespace
+{
+DisplayDevice s_DisplayDevices[kMaxDisplayDevices];
+int s_DisplayDeviceCount;
+
+bool MultipleDisplaysEnabled()
+{
+    const BuildSettings* settings = GetBuildSettingsPtr();
+    return settings != nullptr && settings->m_EnableMultipleDisplays;
+}
+
+bool IsDisplayIndex(int index)
+{
+    return index >= 0 && index < s_DisplayDeviceCount;
+}
+}  // namespace
+
+int BuildDisplayTable(const std::vector<DisplayBounds>& screens, DisplayDevice* table)
+{
+    // A ninth screen and beyond are not recorded (rather than the count
+    // wrapping round to a few, or none, at eight).
+    const int count = static_cast<int>(screens.size() < static_cast<size_t>(kMaxDisplayDevices) ? screens.size() : kMaxDisplayDevices);
+    for (int i = 0; i < count; ++i)
+    {
+        DisplayDevice& device = table[i];
+        device = DisplayDevice();
+        device.displayID = static_cast<uint32_t>(i);
+        device.index = i;
+        device.systemWidth = device.renderingWidth = screens[i].width;
+        device.systemHeight = device.renderingHeight = screens[i].height;
+        device.x = screens[i].x;
+        device.y = screens[i].y;
+        device.available = true;
+        device.main = i == 0;
+        device.active = i == 0;
+    }
+    return count;
+}
+
+extern "C"
+{
+    bool VezodDisplayManager_Initialize()
+    {
+        std::vector<DisplayBounds> screens;
+        const int count = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetNumVideoDisplays() : 0;
+        for (int i = 0; i < count; ++i)
+        {
+            SDL_Rect bounds;
+            if (SDL_GetDisplayBounds(i, &bounds) != 0)
+                break;
+            screens.push_back(DisplayBounds{bounds.x, bounds.y, bounds.w, bounds.h});
+        }
+        if (count > kMaxDisplayDevices)
+            printf_console("%d displays connected: the first %d are used\n", count, kMaxDisplayDevices);
+        s_DisplayDeviceCount = BuildDisplayTable(screens, s_DisplayDevices);
+        return true;
+    }
+
+    int VezodDisplayManager_DisplayCount() { return s_DisplayDeviceCount; }
+
+    DisplayDevice* VezodDisplayManager_GetDisplayDeviceAt(int index) { return IsDisplayIndex(index) ? &s_DisplayDevices[index] : nullptr; }
+
+    bool VezodDisplayManager_DisplayAvailable(int index)
+    {
+        return IsDisplayIndex(index) && MultipleDisplaysEnabled() && s_DisplayDevices[index].available;
+    }
+
+    bool VezodDisplayManager_DisplayActive(int index) { return IsDisplayIndex(index) && MultipleDisplaysEnabled() && s_DisplayDevices[index].active; }
+
+    void VezodDisplayManager_DisplaySystemResolution(DisplayDevice*, int*, int*) {}
+    void VezodDisplayManager_DisplayRenderingResolution(DisplayDevice*, int*, int*) {}
+    void VezodDisplayManager_DisplayRenderingBuffers(DisplayDevice*, void**, void**) {}
+    void VezodDisplayManager_SetRenderingResolution(DisplayDevice*, int, int) {}
+
+    bool VezodDisplayManager_ActivateDisplay(int index, int, int, int)
+    {
+        if (!VezodDisplayManager_DisplayAvailable(index))
+            return false;
+        ScreenManagerLinux* screen = GetScreenManagerLinux();
+        const bool enabled = screen != nullptr && screen->ActivateMultiDisplay();
+        if (!enabled || index == 0)
+            return enabled;
+        // The windows and GL contexts of secondary displays belong to the GL
+        // device, which has none yet: the display stays inactive.
+        s_DisplayDevices[index].active = false;
+        return true;
+    }
+
+    int VezodDisplayManager_SetDisplayParam(DisplayDevice*, int, int) { return 0; }
+
+    int VezodDisplayManager_RelativeMouseAt(float, float, float* relativeX, float* relativeY)
+    {
+        if (relativeX != nullptr)
+            *relativeX = 0.0f;
+        if (relativeY != nullptr)
+            *relativeY = 0.0f;
+        return 0;
+    }
+}

@@ -1,0 +1,64 @@
+// The GL core device's state per GL context: every context it renders into
+// gets an instance, made on the first MakeCurrent of its handle and kept until
+// the device goes. Switching contexts switches instances and resets the cached
+// GL state of ApiGLES, since a cache filled in one context says nothing about
+// another.
+//
+// An instance holds the context's default vertex array object (vertex array
+// objects are not shared between contexts); the device adds its per-context
+// framebuffer state to the instance.
+#pragma once
+
+#include <map>
+
+#include "Runtime/OpenGL/Core/GLESTypes.h"
+
+class ApiGLES;
+
+class GfxContextGLES
+{
+public:
+    // The handle value that selects the default context (the first one made current).
+    static void* const kDefaultContextHandle;
+
+    class Instance
+    {
+    public:
+        explicit Instance(ApiGLES& api);
+        ~Instance();
+        Instance(const Instance&) = delete;
+        Instance& operator=(const Instance&) = delete;
+
+        GLuint GetDefaultVertexArray() const { return m_DefaultVertexArray; }
+        void Invalidate();
+
+    private:
+        friend class GfxContextGLES;
+        GLuint m_DefaultVertexArray = 0;
+    };
+
+    GfxContextGLES() = default;
+    ~GfxContextGLES();
+    GfxContextGLES(const GfxContextGLES&) = delete;
+    GfxContextGLES& operator=(const GfxContextGLES&) = delete;
+
+    // Makes the instance of the handle current (creating it on first use) and
+    // resets the API's cached state, also when the handle already was current.
+    Instance& MakeCurrent(ApiGLES& api, void* handle);
+    // Re-binds every instance's default vertex array and forgets which is
+    // current, so that the next MakeCurrent looks the handle up again.
+    void Invalidate(ApiGLES& api);
+
+    bool HasCurrent() const { return m_Current != nullptr; }
+    Instance& GetCurrent() const { return *m_Current; }
+    // 0 while no instance is current.
+    GLuint GetDefaultVertexArray() const { return m_Current ? m_Current->GetDefaultVertexArray() : 0; }
+    size_t GetInstanceCount() const { return m_Instances.size(); }
+
+private:
+    std::map<void*, Instance*> m_Instances;
+    void* m_CurrentHandle = nullptr;
+    Instance* m_Current = nullptr;
+    void* m_DefaultHandle = nullptr;
+    Instance* m_Default = nullptr;
+};

@@ -1,0 +1,62 @@
+# Runs the GL core capabilities command on Mesa's core and compatibility
+# contexts, plain and with "-no-extensions" and "-force-clamped", and checks
+# that the options change what it prints. Called by ctest with -DTOOL=<path>.
+function(run_tool out)
+  execute_process(COMMAND ${TOOL} ${ARGN} OUTPUT_VARIABLE text ERROR_VARIABLE errors RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${TOOL} ${ARGN} failed (${result}): ${errors}")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(expect text pattern what)
+  if(NOT text MATCHES "${pattern}")
+    message(FATAL_ERROR "${what}: no match for '${pattern}' in:\n${text}")
+  endif()
+endfunction()
+
+function(entry_points text out)
+  string(REGEX MATCH "# entry points loaded: ([0-9]+)" found "${text}")
+  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+
+run_tool(plain --context core --level 9)
+run_tool(none --context core --level 9 -no-extensions)
+run_tool(clamped --context core --level 9 -force-clamped)
+run_tool(compat --context compat)
+
+foreach(text IN ITEMS "${plain}" "${none}" "${clamped}" "${compat}")
+  expect("${text}" "Renderer: [^\n]+\nVendor:   [^\n]+\nVersion:  [^\n]+\nGLES:     0\n" "renderer report")
+  expect("${text}" "# texture formats[^\n]*\n(([0-9]+ [01] [^\n]+\n)+)# render-texture formats" "format table")
+  string(REGEX MATCHALL "\n[0-9]+ [01] sized=" rows "${text}")
+  list(LENGTH rows count)
+  if(NOT count EQUAL 62)
+    message(FATAL_ERROR "texture format table has ${count} rows")
+  endif()
+endforeach()
+
+expect("${plain}" "Version:  4\\.[0-9] \\(Core Profile\\)" "core context")
+expect("${compat}" "Version:  4\\.[0-9] \\(Compatibility Profile\\)" "compatibility context")
+expect("${plain}" "# prefixes: \"glcore \" \"gles \" \"gles3 \"\n" "prefixes")
+expect("${plain}" "\nisClamped 0\ndirectStateAccess 2\n" "plain")
+expect("${plain}" "\nmaxVertexAttribs 11\n" "attributes cut to the cache")
+
+expect("${none}" "# prefixes: \"glcore \"\n" "no-extensions prefixes")
+expect("${none}" "\nisClamped 0\ndirectStateAccess 0\n" "no-extensions")
+expect("${none}" "\nhasDebugLabel 0\n" "no-extensions labels")
+
+expect("${clamped}" "\nisClamped 1\ndirectStateAccess 0\n" "force-clamped")
+expect("${clamped}" "\nhasS3TCCompression 0\n" "force-clamped compression")
+expect("${clamped}" "\nmaxAnisoLevel 1\n" "force-clamped anisotropy")
+expect("${clamped}" "\n10 0 sized=" "force-clamped DXT1 row")
+
+entry_points("${plain}" plainCount)
+entry_points("${none}" noneCount)
+entry_points("${compat}" compatCount)
+if(NOT noneCount LESS plainCount)
+  message(FATAL_ERROR "-no-extensions loaded ${noneCount} entry points, the plain run ${plainCount}")
+endif()
+if(compatCount LESS plainCount)
+  message(FATAL_ERROR "level 13 on the compatibility context loaded ${compatCount}, level 9 ${plainCount}")
+endif()
+message(STATUS "entry points: ${plainCount} at level 9, ${noneCount} without extensions, ${compatCount} at level 13")

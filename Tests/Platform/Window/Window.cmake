@@ -1,0 +1,13 @@
+list(APPEND PLATFORM_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/DisplayManagerTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JoystickInputTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeyTablesTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PlayerApplicationTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PlayerWindowTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ResolutionListTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowInputTests.cpp
+  ${PROJECT_SOURCE_DIR}/Tests/Player/Support/PlayerTestSupport.cpp
+)
+# The X headers define macros (Window, Display, None, Status) that must not
+# reach the other files of a unity batch.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/PlayerWindowTests.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
