@@ -13,4 +13,6 @@ list(APPEND SCRIPT_SERIALIZATION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ScriptCommandsOtherKinds.cpp
   # The life of the managed curve's and gradient's native values
   ${CMAKE_CURRENT_LIST_DIR}/NativeValueClassBindings.cpp
+  # The scripting host's script-field seam, installed at start-up
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptFieldTransferAdapter.cpp
 )

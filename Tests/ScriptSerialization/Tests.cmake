@@ -19,4 +19,6 @@ list(APPEND SCRIPT_SERIALIZATION_TEST_SOURCES
   # Type trees (with the three-way layout check) and reference remapping
   ${CMAKE_CURRENT_LIST_DIR}/TypeTreeTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RemapTests.cpp
+  # Script components through the engine's object paths: clones, trees, writers
+  ${CMAKE_CURRENT_LIST_DIR}/BehaviourFieldTests.cpp
 )

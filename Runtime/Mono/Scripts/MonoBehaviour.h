@@ -184,6 +184,13 @@ private:
     void UnlinkAllNodes();
     bool IsGameObjectActiveForScripts() const;
     void StopCoroutineRecord(Coroutine& coroutine);
+    // Binding once the cache is set and retained: the method table, then the
+    // given instance or a new one with its constructor run.
+    void BindInstanceToScriptCache(MonoObject* instance);
+    // Binds to a script asset that is loaded and holds its class's cache, on
+    // the reading thread (attached through attachedThread when it is not the
+    // main one); false when the script is not loaded or the thread cannot attach.
+    bool BindToLoadedScript(const PPtr<MonoScript>& script, MonoThread*& attachedThread);
 
     PPtr<MonoScript> m_Script;
     std::string m_Name;

@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Mono/Assets/MonoScript.h"
 #include "Runtime/Mono/Backend/ScriptingClasses.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Mono/Exceptions/ScriptingStackTrace.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/Manager/ScriptingManager.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Mono/Scripts/ScriptFieldTransfer.h"
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
@@ -40,6 +42,18 @@ std::vector<int>& PendingBindings()
 {
     static std::vector<int>* s_Pending = new std::vector<int>();
     return *s_Pending;
+}
+
+// Whether the stored form goes on after the engine part (a streamed read
+// knows; a tolerant read is assumed to).
+template<class TransferFunction>
+bool MayHoldScriptFields(TransferFunction& transfer)
+{
+    if constexpr (std::is_same<TransferFunction, StreamedBinaryRead<false>>::value ||
+                  std::is_same<TransferFunction, StreamedBinaryRead<true>>::value)
+        return transfer.GetCachedReader().GetPosition() < transfer.GetCachedReader().GetEndPosition();
+    else
+        return true;
 }
 
 void WarnMissingScript(int instanceID)
@@ -154,6 +168,11 @@ void MonoBehaviour::RebuildMonoInstance(MonoClass* klass, MonoObject* instance, 
 
     m_ScriptCache = FindOrCreateMonoScriptCache(script != nullptr ? script->GetClass() : klass, this);
     m_ScriptCache->Retain();
+    BindInstanceToScriptCache(instance);
+}
+
+void MonoBehaviour::BindInstanceToScriptCache(MonoObject* instance)
+{
     int type = m_ScriptCache->scriptType;
     if (!IsValidScriptType(type))
     {
@@ -187,6 +206,38 @@ void MonoBehaviour::RebuildMonoInstance(MonoClass* klass, MonoObject* instance, 
     t_MonoBehaviourInConstructor = previous;
     if (exception != nullptr)
         Scripting::LogException(exception, Scripting::GetInstanceIDFromScriptingWrapper(created), std::string());
+}
+
+bool MonoBehaviour::BindToLoadedScript(const PPtr<MonoScript>& script, MonoThread*& attachedThread)
+{
+    // Only a script asset that is loaded and holds its class's cache: the
+    // cache registry is not consulted (its caches are found and built on the
+    // main thread), and nothing is loaded in the middle of this read.
+    Object* found;
+    {
+        AutoLockObjectCreation lock;
+        found = Object::IDToPointer(script.GetInstanceID());
+    }
+    if (found == nullptr || !found->IsDerivedFrom(kMonoScriptClassID))
+        return false;
+    MonoScriptCache* cache = static_cast<MonoScript*>(found)->GetScriptCache();
+    if (cache == nullptr || cache->klass == nullptr)
+        return false;
+    if (!CurrentThread::IsMainThread())
+    {
+        attachedThread = AttachScriptingThread(mono_get_root_domain());
+        if (attachedThread == nullptr)
+            return false;
+    }
+    // Read again into a behaviour bound to this script: its instance stays.
+    if (script == m_Script && m_ScriptCache == cache && GetInstance() != nullptr)
+        return true;
+    ReleaseMonoInstance();
+    m_Script = script;
+    m_ScriptCache = cache;
+    m_ScriptCache->Retain();
+    BindInstanceToScriptCache(nullptr);
+    return true;
 }
 
 void MonoBehaviour::SetupScriptingCache(MonoClass* klass, MonoScript* script)
@@ -233,6 +284,7 @@ template<class TransferFunction>
 void MonoBehaviour::Transfer(TransferFunction& transfer)
 {
     Behaviour::Transfer(transfer);
+    MonoThread* attachedThread = nullptr;
     // Read into a copy: binding compares the stored reference with the new one.
     PPtr<MonoScript> script = m_Script;
     transfer.Transfer(script, "m_Script", kHideInEditorMask);
@@ -241,14 +293,24 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
 
     if (transfer.IsReading())
     {
-        // The loading thread is not attached to the managed runtime, and the
-        // script-cache registry is the main thread's: read there, the reference is
-        // only stored, and AwakeFromLoad binds the script on the main thread.
+        // Read by the persistent manager (on the loading thread, or on demand on
+        // the main thread): the stored fields are in these bytes and nowhere
+        // else, so the script is bound here, with the thread attached, when its
+        // asset is loaded and holds its cache. A script that is not loaded yet
+        // would have to be read in the middle of this read: then the reference
+        // is only stored, AwakeFromLoad binds it on the main thread, and the
+        // stored fields are lost, which the warning says.
         if (HasFlag(transfer.GetFlags(), kTransferOnLoadingThread))
         {
-            m_Script = script;
-            AutoLock lock(PendingBindingMutex());
-            PendingBindings().push_back(GetInstanceID());
+            if (script.GetInstanceID() == 0 || !BindToLoadedScript(script, attachedThread))
+            {
+                m_Script = script;
+                if (script.GetInstanceID() != 0 && MayHoldScriptFields(transfer))
+                    DebugStringToFile("The script of this Behaviour was not loaded when the Behaviour was read; its stored fields were not read.",
+                                      0, __FILE__, __LINE__, kWarningMode, GetInstanceID());
+                AutoLock lock(PendingBindingMutex());
+                PendingBindings().push_back(GetInstanceID());
+            }
         }
         else
             SetScript(script, nullptr);
@@ -266,6 +328,8 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
 
     if (m_ScriptCache != nullptr && GetInstance() != nullptr)
         TransferScriptingObject(transfer, GetInstance(), GetClass(), *m_ScriptCache);
+    if (attachedThread != nullptr)
+        DetachScriptingThread(attachedThread);
 }
 
 VEZOD_IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)
