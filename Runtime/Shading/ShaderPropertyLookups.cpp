@@ -1,7 +1,11 @@
 #include "Runtime/Shading/ShaderPropertyLookups.h"
 
+#include <cstring>
+
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
+#include "Runtime/GraphicsDevice/Threaded/DisplayListContext.h"
 #include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/ShaderPassContext.h"
 
@@ -205,6 +209,56 @@ namespace Rizuzev
             location.index = -1;
             location.kind = kLocationNotFound;
             return DefaultTexEnv(dimension);
+        }
+    
+        namespace
+        {
+            const PropertySheet::PropertyType kPatchSheetTypes[kGfxPatchKindCount] = {PropertySheet::kFloat, PropertySheet::kVector, PropertySheet::kMatrix,
+                                                                                       PropertySheet::kTexture, PropertySheet::kComputeBuffer};
+
+            // An offset is used only when the bytes it names lie inside the sheet's
+            // values: a record may outlive a sheet that was replaced by a smaller one.
+            bool OffsetFits(const PropertySheet& sheet, int offset, size_t bytes)
+            {
+                return offset >= 0 && static_cast<uint64_t>(offset) + bytes <= sheet.GetValueSize();
+            }
+        }
+
+        bool ReadGlobalPatchValue(const ShaderPassContext& context, GfxPatchKind kind, const GfxPatch& patch, void* value)
+        {
+            if (kind < 0 || kind >= kGfxPatchKindCount)
+                return false;
+            const PropertySheet& global = context.GetProperties();
+            if (kind == kGfxPatchTexture)
+            {
+                // Textures are not searched by name: one found nowhere when recording
+                // kept no list.
+                if (!OffsetFits(global, patch.locationIndex, sizeof(PropertySheet::TextureProperty)) ||
+                    patch.locationIndex % alignof(PropertySheet::TextureProperty) != 0)
+                    return false;
+                TexEnv* environment = global.GetValueAt<PropertySheet::TextureProperty>(patch.locationIndex)->texEnv;
+                if (!environment)
+                    return false;
+                GfxTextureParam entry;
+                environment->PrepareData(patch.textureIndex, patch.samplerIndex, &entry);
+                memcpy(value, &entry, sizeof(entry));
+                return true;
+            }
+            const size_t bytes = kGfxPatchValueSizes[kind];
+            // The sheet only appends values, so an offset taken at recording time
+            // still names the same property.
+            int offset = patch.locationIndex;
+            if (offset < 0)
+                offset = global.FindValueOffset(kPatchSheetTypes[kind], FastPropertyName(patch.name));
+            if (!OffsetFits(global, offset, bytes))
+                return false;
+            memcpy(value, global.GetValueData() + offset, bytes);
+            return true;
+        }
+
+        void InstallDisplayListPatchLookup()
+        {
+            SetGfxPatchSheetLookup(ReadGlobalPatchValue);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
 #include "Runtime/GraphicsDevice/Device/TextureTypes.h"
+#include "Runtime/GraphicsDevice/Programs/GfxPatchInfo.h"
 #include "Runtime/Shading/FastPropertyName.h"
 
 namespace Rizuzev
@@ -45,5 +46,13 @@ namespace Rizuzev
         // (any, for dimension 5), else the default environment of the dimension.
         TexEnv* GetTexEnv(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name, TextureDimension dimension,
                           PropertyLocation& location);
+
+        // The current value of a display-list patch record that is not built in,
+        // from the pass context's global sheet: at the record's value offset when
+        // it has one, else (values only, not textures) by name. False when the
+        // sheet has no such value; the caller then stores the kind's default.
+        bool ReadGlobalPatchValue(const ShaderPassContext& context, GfxPatchKind kind, const GfxPatch& patch, void* value);
+        // Makes replays of display lists read global values through the above.
+        void InstallDisplayListPatchLookup();
     }
 }

@@ -14,6 +14,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxThreadableDevice.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
+#include "Runtime/Shading/ShaderPropertyLookups.h"
 
 int32_t g_ForcedGfxRenderer = -1;
 int32_t g_ForcedGfxThreadingMode = kForcedThreadingModeNone;
@@ -125,6 +126,9 @@ bool InitializeGfxDevice()
     SetGfxDevice(device);
     gGraphicsCaps.SharedCapsPostInitialize();
     TextureIdMap::Initialize();
+    // Display lists recorded from now on re-read global values from the pass
+    // context's sheet at every replay.
+    Rizuzev::shaderprops::InstallDisplayListPatchLookup();
     return device != nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Device/GfxThreadableDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
+#include "Runtime/GraphicsDevice/Programs/GpuProgramParameters.h"
 #include "Runtime/Shading/MaterialPropertyBlock.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxCommandStream.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxCommands.h"
@@ -789,6 +790,58 @@ void GfxDeviceClient::SetShadersPrepared(GpuProgram* const programs[kShaderTypeC
                 filler(stage, destination, size, userData);
         }
     }
+}
+
+namespace
+{
+    struct ClientPreparedPass
+    {
+        const GpuProgramParameters* const* params;
+        const Rizuzev::PropertySheet* sheet;
+        const Rizuzev::ShaderPassContext* passContext;
+        DisplayListContext* recording;   // null unless the values land in a recording
+        bool missingTexture;
+    };
+
+    void ClientPrepareStageValues(int stage, uint8_t* destination, uint32_t, void* userData)
+    {
+        ClientPreparedPass& pass = *static_cast<ClientPreparedPass*>(userData);
+        const GpuProgramParameters* params = pass.params[stage];
+        if (!params)
+            return;
+        // Patch offsets count from the start of the recorded bytes, read here
+        // because reserving the values may have moved a growable stream.
+        GfxPatchInfo* patchInfo = pass.recording ? &pass.recording->m_PatchInfo : nullptr;
+        const uint8_t* bufferStart =
+            pass.recording ? reinterpret_cast<const uint8_t*>(pass.recording->m_CommandStream->GetBuffer()) : destination;
+        const_cast<GpuProgramParameters*>(params)->PrepareValues(pass.sheet, *pass.passContext, destination, bufferStart, patchInfo,
+                                                                 &pass.missingTexture);
+    }
+}
+
+void GfxDeviceClient::SetShadersPrepared(GpuProgram* const programs[kShaderTypeCount], const GpuProgramParameters* const params[kShaderTypeCount],
+                                         const Rizuzev::PropertySheet* sheet, const Rizuzev::ShaderPassContext& passContext)
+{
+    int32_t sizes[kShaderTypeCount] = {};
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    {
+        if (!programs[stage] || !params[stage])
+            continue;
+        // The render thread reads the records while the main thread goes on:
+        // they are made ready before they are handed to the device, never here.
+        if (!params[stage]->IsReady())
+        {
+            ErrorString("SetShadersPrepared: parameter records are not ready");
+            return;
+        }
+        sizes[stage] = params[stage]->GetValuesSize();
+    }
+    const bool recording = m_RecordDepth > 0 && m_Serialize;
+    ClientPreparedPass pass = {params, sheet, &passContext, recording ? m_RecordingContext : nullptr, false};
+    SetShadersPrepared(programs, params, sizes, ClientPrepareStageValues, &pass);
+    // A list must not keep a texture that exists nowhere.
+    if (recording && pass.missingTexture)
+        m_RecordingContext->m_RecordFailed = true;
 }
 
 bool GfxDeviceClient::IsShaderActive(ShaderType shaderType) const

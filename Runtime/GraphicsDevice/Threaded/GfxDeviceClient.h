@@ -130,6 +130,12 @@ public:
     typedef void (*ShaderValueFiller)(int stage, uint8_t* destination, uint32_t size, void* userData);
     void SetShadersPrepared(GpuProgram* const programs[kShaderTypeCount], const GpuProgramParameters* const params[kShaderTypeCount],
                             const int32_t valueSizes[kShaderTypeCount], ShaderValueFiller filler, void* userData);
+    // The same with each stage's values prepared from the material's sheet and
+    // the pass context by its parameter records. While recording, the places of
+    // global and built-in values are noted for replays, and a texture found
+    // nowhere marks the recording failed.
+    void SetShadersPrepared(GpuProgram* const programs[kShaderTypeCount], const GpuProgramParameters* const params[kShaderTypeCount],
+                            const Rizuzev::PropertySheet* sheet, const Rizuzev::ShaderPassContext& passContext);
 
     IndexBuffer* CreateIndexBuffer() override;
     void UpdateIndexBuffer(IndexBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size, const void* data, uint32_t flags) override;

@@ -8,12 +8,11 @@
 #include "Runtime/GraphicsDevice/Threaded/GfxCommands.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/GraphicsDevice/Shaders/TexEnv.h"
+#include "Runtime/Shading/FastPropertyName.h"
 
 namespace
 {
-    // Names at or above this are built-in values; -1 is no name.
-    constexpr int32_t kBuiltinNameFlag = 0x40000000;
-    constexpr uint32_t kBuiltinIndexMask = 0x3FFFFFFF;
 
     void DefaultValue(GfxPatchKind kind, void* value)
     {
@@ -23,14 +22,15 @@ namespace
     }
 
     // A built-in value of the main-thread device, or false when the index is
-    // outside its tables. Built-in textures are bound by the texture code and
-    // have no value here.
-    bool BuiltinValue(GfxPatchKind kind, uint32_t index, void* value)
+    // outside its tables. Built-in textures are re-filled from the device's
+    // texture environment, which the camera code may have rebound since.
+    bool BuiltinValue(GfxPatchKind kind, const GfxPatch& patch, void* value)
     {
-        const GfxDevice* device = GetGfxDevice();
+        const uint32_t index = static_cast<uint32_t>(patch.name) & ~Rizuzev::FastPropertyName::kBuiltinTagMask;
+        GfxDevice* device = GetGfxDevice();
         if (!device)
             return false;
-        const BuiltinShaderParamValues& builtins = device->GetBuiltinParamValues();
+        BuiltinShaderParamValues& builtins = device->GetBuiltinParamValues();
         switch (kind)
         {
         case kGfxPatchFloat:
@@ -44,6 +44,16 @@ namespace
                 return false;
             memcpy(value, &builtins.GetMatrixParam(static_cast<BuiltinShaderMatrixParam>(index)), sizeof(Matrix4x4f));
             return true;
+        case kGfxPatchTexture:
+        {
+            if (index >= kShaderTexEnvCount)
+                return false;
+            // The place lies inside packed values and need not be aligned.
+            GfxTextureParam entry;
+            builtins.GetWritableTexEnvParam(static_cast<int>(index)).PrepareData(patch.textureIndex, patch.samplerIndex, &entry);
+            memcpy(value, &entry, sizeof(entry));
+            return true;
+        }
         default:
             return false;
         }
@@ -52,9 +62,12 @@ namespace
 
 void ThreadedDisplayList::CurrentValue(const Rizuzev::ShaderPassContext& passContext, GfxPatchKind kind, const GfxPatch& patch, void* value)
 {
-    if (patch.name != -1 && patch.name >= kBuiltinNameFlag)
+    // Built-in names carry a tag in the top two bits: matrices (0x80000000) and
+    // textures (0xC0000000) are negative as signed words, so the tag is tested
+    // unsigned.
+    if (Rizuzev::FastPropertyName(patch.name).IsBuiltin())
     {
-        if (!BuiltinValue(kind, static_cast<uint32_t>(patch.name) & kBuiltinIndexMask, value))
+        if (!BuiltinValue(kind, patch, value))
             DefaultValue(kind, value);
         return;
     }
