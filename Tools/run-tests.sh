@@ -13,7 +13,7 @@ export CCACHE_DIR="${CCACHE_DIR:-$PWD/.ccache}"
 # The build folders share objects whose flags match (the tests of the normal and
 # the AddressSanitizer builds): the cache must not key them by folder.
 export CCACHE_NOHASHDIR=true
-# Paths below the checkout are hashed relative to it, so that the unity batches
+# Paths below the checkout are hashed relative to it, so that the batches
 # generated in each build folder share their cache entries too.
 export CCACHE_BASEDIR="$PWD"
 export MONO_DEBUG=no-gdb-backtrace MESA_SHADER_CACHE_DISABLE=true SDL_AUDIODRIVER=dummy

@@ -35,22 +35,18 @@ endif()
 
 # vezod_engine_target(<target>): the engine's own code, built with the sanitizer
 # of the build.
-# The engine's files compile in batches (unity builds) too: parsing the shared
-# headers is most of each file's compile time, and CI builds the engine three
-# times (normal, AddressSanitizer, ThreadSanitizer). Names at file scope
-# (anonymous namespaces and statics included) must therefore be unique across
-# the files of a subsystem folder. A file with its own compile definitions or
-# options is marked SKIP_UNITY_BUILD_INCLUSION where they are set.
-option(VEZOD_UNITY_ENGINE "Compile the engine's files in batches" ON)
-set(VEZOD_UNITY_ENGINE_BATCH 8 CACHE STRING "Engine files per unity batch")
+# The engine's files compile in batches (see VezodBatches.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/VezodBatches.cmake)
+option(VEZOD_BATCH_ENGINE "Compile the engine's files in batches" ON)
+set(VEZOD_ENGINE_BATCH_SIZE 8 CACHE STRING "Engine files per batch")
 function(vezod_engine_target target)
   target_compile_options(${target} PRIVATE ${VEZOD_SANITIZER_COMPILE_OPTIONS})
   target_compile_definitions(${target} PRIVATE ${VEZOD_SANITIZER_DEFINITIONS})
   # Only the engine's object libraries: in a static library a batch would pull
   # every file of it into executables that need one.
   get_target_property(type ${target} TYPE)
-  if(VEZOD_UNITY_ENGINE AND type STREQUAL "OBJECT_LIBRARY")
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VEZOD_UNITY_ENGINE_BATCH})
+  if(VEZOD_BATCH_ENGINE AND type STREQUAL "OBJECT_LIBRARY")
+    vezod_compile_in_batches(${target} ${VEZOD_ENGINE_BATCH_SIZE})
   endif()
 endfunction()
 

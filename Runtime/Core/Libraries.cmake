@@ -17,6 +17,6 @@ set(VEZOD_LZMA_SDK_SOURCES ${VEZOD_LZMA_SDK_DIR}/LzmaDec.c)
 target_sources(Core PRIVATE ${VEZOD_LZMA_SDK_SOURCES})
 # Third-party code: its warnings are not ours to fix.
 set_source_files_properties(${VEZOD_LZMA_SDK_SOURCES} PROPERTIES
-  SKIP_UNITY_BUILD_INCLUSION ON
+  VEZOD_COMPILE_ALONE ON
   COMPILE_DEFINITIONS _7ZIP_ST
   COMPILE_OPTIONS -w)

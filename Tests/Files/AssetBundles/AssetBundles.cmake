@@ -32,4 +32,4 @@ set_source_files_properties(
   ${PROJECT_SOURCE_DIR}/Runtime/Player/Bundles/AssetBundleUnloading.cpp
   ${PROJECT_SOURCE_DIR}/Runtime/Player/Settings/BuildSettings.cpp
   ${PROJECT_SOURCE_DIR}/Runtime/Player/Services/PlayerServiceHooks.cpp
-  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  PROPERTIES VEZOD_COMPILE_ALONE ON)

@@ -9,5 +9,5 @@ list(APPEND PLATFORM_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/Tests/Player/Support/PlayerTestSupport.cpp
 )
 # The X headers define macros (Window, Display, None, Status) that must not
-# reach the other files of a unity batch.
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/PlayerWindowTests.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# reach the other files of a batch.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/PlayerWindowTests.cpp PROPERTIES VEZOD_COMPILE_ALONE ON)
