@@ -3,6 +3,7 @@
 // on Mesa off screen; the window backend through SDL's drivers in child
 // processes (dummy: no GL at all; offscreen; x11 under Xvfb).
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "Tests/OpenGL/Support/GLCallCounter.h"
 #include "Tests/OpenGL/Support/GLTestDevice.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/VirtualXServer.h"
 
 namespace contexttests
 {
@@ -308,14 +310,21 @@ namespace contexttests
         EXPECT_EXIT(CreateWindowedDeviceInChild(), ::testing::ExitedWithCode(0), "device=1 formatError=0(.|\n)*window=1 pixel=FF0000FF doubleBuffered=1");
     }
 
-    // Runs where an X server is given (the "OpenGL.X11" test runs this binary
-    // under xvfb-run with VEZOD_TEST_X11 set).
+    // On a virtual X server of the test's own. The death test's child runs this
+    // body again: it finds the server's display in the environment and uses it.
     TEST(GraphicsContextGLWindowTest, X11WindowsRenderThroughGLX)
     {
-        if (!getenv("VEZOD_TEST_X11"))
-            GTEST_SKIP() << "needs an X server (run under xvfb-run with VEZOD_TEST_X11=1)";
+        const char* given = getenv("VEZOD_TEST_VIRTUAL_DISPLAY");
+        std::unique_ptr<VirtualXServer> server;
+        if (given == nullptr)
+        {
+            server.reset(new VirtualXServer());
+            ASSERT_TRUE(server->Started()) << server->Error();
+        }
+        const std::string display = server ? server->DisplayName() : std::string(given);
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        gltest::ScopedEnvironment environment("SDL_VIDEODRIVER", "x11");
+        gltest::ScopedEnvironment environment(
+            {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", display}, {"VEZOD_TEST_VIRTUAL_DISPLAY", display}});
         EXPECT_EXIT(CreateWindowedDeviceInChild(), ::testing::ExitedWithCode(0),
                     "device=1 formatError=0(.|\n)*window=1 pixel=FF0000FF doubleBuffered=1 vram=renderer query");
     }

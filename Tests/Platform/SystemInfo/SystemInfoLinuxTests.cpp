@@ -109,10 +109,21 @@ TEST(SystemInfoLinux, MachineFactsHaveTheirShapes)
 
 TEST(SystemInfoLinux, DeviceIdentifierIsTheDigestOfTheMachineID)
 {
-    std::ifstream file("/etc/machine-id");
+    // The system's machine ID, else D-Bus's copy of it; a machine with neither
+    // has no identifier.
     std::string id;
-    if (!std::getline(file, id) || id.empty())
-        GTEST_SKIP() << "no /etc/machine-id";
+    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"})
+    {
+        std::ifstream file(path);
+        if (std::getline(file, id) && !id.empty())
+            break;
+        id.clear();
+    }
+    if (id.empty())
+    {
+        EXPECT_EQ(systeminfo::GetDeviceUniqueIdentifier(), "");
+        return;
+    }
     unsigned char digest[20];
     ComputeSHA1Hash(id.data(), id.size(), digest);
     EXPECT_EQ(systeminfo::GetDeviceUniqueIdentifier(), SHA1ToString(digest));

@@ -22,7 +22,6 @@
 #include <X11/Xutil.h>
 #include <signal.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,8 +35,8 @@
 #include <thread>
 
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
+#include "Tests/Support/VirtualXServer.h"
 
-extern char** environ;
 
 namespace
 {
@@ -82,27 +81,16 @@ bool PlayerWindowPoll(double seconds, Test test)
     return test();
 }
 
-// A virtual X server (two screens side by side through Xinerama) for the
-// suite; the tests skip where none can be started.
+// A virtual X server (through Xinerama) for the suite; the tests fail where
+// none can be started (Xvfb comes with the install script).
 class PlayerWindowTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_DisplayNumber = 90 + static_cast<int>(getpid() % 500);
-        const std::string display = ":" + std::to_string(s_DisplayNumber);
-        std::vector<std::string> args = {"Xvfb", display, "-screen", "0", "1280x1024x24", "+xinerama", "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&s_ServerPid, "Xvfb", &actions, nullptr, argv.data(), environ) != 0)
-            s_ServerPid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        if (s_ServerPid > 0 && !PlayerWindowPoll(20.0, [&] { return (s_Display = XOpenDisplay(display.c_str())) != nullptr; }))
+        s_Server = new VirtualXServer({"-screen", "0", "1280x1024x24", "+xinerama"});
+        const std::string display = s_Server->DisplayName();
+        if (s_Server->Started() && !PlayerWindowPoll(20.0, [&] { return (s_Display = XOpenDisplay(display.c_str())) != nullptr; }))
             s_Display = nullptr;
     }
     static void TearDownTestSuite()
@@ -110,20 +98,16 @@ protected:
         if (s_Display != nullptr)
             XCloseDisplay(s_Display);
         s_Display = nullptr;
-        if (s_ServerPid > 0)
-        {
-            kill(s_ServerPid, SIGTERM);
-            waitpid(s_ServerPid, nullptr, 0);
-        }
-        s_ServerPid = -1;
+        delete s_Server;
+        s_Server = nullptr;
     }
     void SetUp() override
     {
-        if (s_Display == nullptr)
-            GTEST_SKIP() << "no virtual X server (Xvfb) could be started";
+        ASSERT_TRUE(s_Server->Started()) << s_Server->Error();
+        ASSERT_NE(s_Display, nullptr) << "the virtual X server on " << s_Server->DisplayName() << " refused the connection";
     }
 
-    static std::string DisplayName() { return ":" + std::to_string(s_DisplayNumber); }
+    static std::string DisplayName() { return s_Server->DisplayName(); }
 
     // The mapped top-level window of that name, or 0.
     static Window FindWindow(const char* name)
@@ -174,13 +158,11 @@ protected:
     }
 
     static Display* s_Display;
-    static pid_t s_ServerPid;
-    static int s_DisplayNumber;
+    static VirtualXServer* s_Server;
 };
 
 Display* PlayerWindowTest::s_Display = nullptr;
-pid_t PlayerWindowTest::s_ServerPid = -1;
-int PlayerWindowTest::s_DisplayNumber = 0;
+VirtualXServer* PlayerWindowTest::s_Server = nullptr;
 
 std::string PlayerWindowReadPreferences(const std::string& folder)
 {
