@@ -27,6 +27,7 @@
 #include "Runtime/Serialization/SafeBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryWrite.h"
+#include "Tests/Serialization/StreamedTransferSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace ScriptSerializationTest
@@ -321,18 +322,12 @@ namespace
 template<bool kSwap>
 ReadOutcome ReadWith(MonoObject* instance, const std::vector<uint8_t>& bytes, SerializationCacheSlot* cache, TransferInstructionFlags flags)
 {
-    std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.empty() ? 1 : bytes.size()]);
-    if (!bytes.empty())
-        memcpy(exact.get(), bytes.data(), bytes.size());
-    dynamic_array<uint8_t> array(kMemTempAlloc);
-    array.assign_external(exact.get(), exact.get() + bytes.size());
-    MemoryCacheReader cacher(array);
-    StreamedBinaryRead<kSwap> transfer;
-    transfer.Init(flags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
-    TransferScriptingObject(transfer, instance, mono_object_get_class(instance), cache);
+    const ReadResult result = ReadExactBytes<kSwap>(bytes, flags, kMemTempAlloc, [&](StreamedBinaryRead<kSwap>& transfer) {
+        TransferScriptingObject(transfer, instance, mono_object_get_class(instance), cache);
+    });
     ReadOutcome outcome;
-    outcome.position = transfer.GetCachedReader().End();
-    outcome.outOfBounds = transfer.GetCachedReader().IsOutOfBounds();
+    outcome.position = result.endPosition;
+    outcome.outOfBounds = result.outOfBounds;
     return outcome;
 }
 }  // namespace

@@ -126,10 +126,11 @@ struct ReadResult
     size_t endPosition;
 };
 
-// Reads from an allocation of exactly the given bytes, so that any read past
-// them is an overflow the address sanitizer reports.
-template<bool kSwap, class T>
-ReadResult ReadFromBytes(const std::vector<uint8_t>& bytes, T& value, TransferInstructionFlags flags = kNoTransferInstructionFlags)
+// Runs body(transfer) with a streamed reader over an allocation of exactly the
+// given bytes, so that any read past them is an overflow the address sanitizer
+// reports.
+template<bool kSwap, class Body>
+ReadResult ReadExactBytes(const std::vector<uint8_t>& bytes, TransferInstructionFlags flags, MemLabelId label, Body body)
 {
     std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.empty() ? 1 : bytes.size()]);
     if (!bytes.empty())
@@ -138,11 +139,17 @@ ReadResult ReadFromBytes(const std::vector<uint8_t>& bytes, T& value, TransferIn
     array.assign_external(exact.get(), exact.get() + bytes.size());
     MemoryCacheReader cacher(array);
     StreamedBinaryRead<kSwap> transfer;
-    transfer.Init(flags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
-    transfer.Transfer(value, "Base");
+    transfer.Init(flags, label).InitRead(cacher, 0, bytes.size());
+    body(transfer);
     // End checks the final position too (padding cut off at the end of the data).
     ReadResult result;
     result.endPosition = transfer.GetCachedReader().End();
     result.outOfBounds = transfer.GetCachedReader().IsOutOfBounds();
     return result;
+}
+
+template<bool kSwap, class T>
+ReadResult ReadFromBytes(const std::vector<uint8_t>& bytes, T& value, TransferInstructionFlags flags = kNoTransferInstructionFlags)
+{
+    return ReadExactBytes<kSwap>(bytes, flags, kMemTempAlloc, [&](StreamedBinaryRead<kSwap>& transfer) { transfer.Transfer(value, "Base"); });
 }

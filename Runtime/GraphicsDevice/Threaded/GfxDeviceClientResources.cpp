@@ -34,6 +34,22 @@ namespace
     void RealDelete(GfxDevice& device, IndexBuffer* buffer) { device.DeleteIndexBuffer(buffer); }
     void RealDelete(GfxDevice& device, VertexBuffer* buffer) { device.DeleteVertexBuffer(buffer); }
 
+    // The client's record of a colour or depth surface made for a texture.
+    ClientDeviceRenderSurface* NewTextureSurfaceRecord(TextureID texture, int width, int height, int samples, uint32_t createFlags,
+                                                       bool isColor, TextureDimension dimension)
+    {
+        ClientDeviceRenderSurface* record = new ClientDeviceRenderSurface();
+        record->textureID = texture;
+        record->width = width;
+        record->height = height;
+        record->depth = 0;
+        record->samples = samples;
+        record->flags = createFlags;
+        record->isColor = isColor;
+        record->dimension = dimension;
+        return record;
+    }
+
     void FreeScratch(uint8_t*& scratch)
     {
         if (scratch)
@@ -386,15 +402,7 @@ int GfxDeviceClient::GetActiveRenderSurfaceHeight() const
 RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int slices,
                                                               TextureDimension dimension, RenderTextureFormat format, uint32_t createFlags)
 {
-    ClientDeviceRenderSurface* record = new ClientDeviceRenderSurface();
-    record->textureID = texture;
-    record->width = width;
-    record->height = height;
-    record->depth = 0;
-    record->samples = samples;
-    record->flags = createFlags;
-    record->isColor = true;
-    record->dimension = dimension;
+    ClientDeviceRenderSurface* record = NewTextureSurfaceRecord(texture, width, height, samples, createFlags, true, dimension);
     if (m_Serialize)
     {
         GfxCmd::CreateColorSurface create = MakeItem<GfxCmd::CreateColorSurface>();
@@ -418,15 +426,7 @@ RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurface(TextureID texture,
 RenderSurfaceHandle GfxDeviceClient::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, TextureDimension dimension,
                                                               DepthBufferFormat format, uint32_t createFlags)
 {
-    ClientDeviceRenderSurface* record = new ClientDeviceRenderSurface();
-    record->textureID = texture;
-    record->width = width;
-    record->height = height;
-    record->depth = 0;
-    record->samples = samples;
-    record->flags = createFlags;
-    record->isColor = false;
-    record->dimension = dimension;
+    ClientDeviceRenderSurface* record = NewTextureSurfaceRecord(texture, width, height, samples, createFlags, false, dimension);
     record->depthFormat = format;
     if (m_Serialize)
     {

@@ -10,6 +10,7 @@
 #include "Runtime/Serialization/StreamedBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Runtime/Serialization/TransferUtility.h"
+#include "Tests/Serialization/StreamedTransferSupport.h"
 
 void EnsurePlayerClasses()
 {
@@ -34,18 +35,11 @@ std::vector<uint8_t> Write(Object& object)
 template<bool kSwap>
 StreamedReadOutcome Read(Object& object, const std::vector<uint8_t>& bytes)
 {
-    std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.empty() ? 1 : bytes.size()]);
-    if (!bytes.empty())
-        memcpy(exact.get(), bytes.data(), bytes.size());
-    dynamic_array<uint8_t> array(kMemTempAlloc);
-    array.assign_external(exact.get(), exact.get() + bytes.size());
-    MemoryCacheReader cacher(array);
-    StreamedBinaryRead<kSwap> transfer;
-    transfer.Init(kNoTransferInstructionFlags, kMemBaseObject).InitRead(cacher, 0, bytes.size());
-    object.VirtualRedirectTransfer(transfer);
+    const ReadResult result = ReadExactBytes<kSwap>(bytes, kNoTransferInstructionFlags, kMemBaseObject,
+                                                    [&](StreamedBinaryRead<kSwap>& transfer) { object.VirtualRedirectTransfer(transfer); });
     StreamedReadOutcome outcome;
-    outcome.consumed = transfer.GetCachedReader().End();
-    outcome.outOfBounds = transfer.GetCachedReader().IsOutOfBounds();
+    outcome.consumed = result.endPosition;
+    outcome.outOfBounds = result.outOfBounds;
     return outcome;
 }
 }  // namespace
