@@ -357,7 +357,8 @@ void* DrawBufferGLES<Base, Mapper>::BeginWrite(size_t offset, size_t size)
     m_WriteSize = size;
     if (m_Mapped)
     {
-        EnsureBuffer(size);
+        // The mapped range lies at the offset: the buffer must reach its end, not just hold size bytes.
+        EnsureBuffer(offset + size);
         void* pointer = m_DataBuffer->Map(static_cast<int>(offset), static_cast<int>(size),
                                           glconst::MAP_WRITE_BIT | glconst::MAP_INVALIDATE_BUFFER_BIT | glconst::MAP_FLUSH_EXPLICIT_BIT);
         if (pointer == nullptr)
