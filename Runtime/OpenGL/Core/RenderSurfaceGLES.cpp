@@ -172,7 +172,10 @@ namespace gles
         case COMPRESSED_RGB8_ETC2: case COMPRESSED_RGB8_PUNCHTHROUGH_ALPHA1_ETC2: case COMPRESSED_RGBA8_ETC2_EAC: case ETC1_RGB8_OES:
             return 4;
         case 0x9275: case 0x9277: return 2;   // the sRGB ETC2 variants
-        default: return 2;
+        default:
+            // Uncompressed formats have every level down to 1 x 1: a shortened
+            // chain would drop levels the engine uploads.
+            return TextureFormatFromFullInternal(f) != 0 ? 1 : 2;
         }
     }
 
