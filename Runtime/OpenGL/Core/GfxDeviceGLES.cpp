@@ -113,7 +113,8 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
     m_ApiGLES.Init(*m_GfxContext, level);
     m_DeviceState.m_ApiPtr = &m_ApiGLES;
     gGL = &m_ApiGLES;
-    SetActiveContext(gles::GetCurrentContextHandle());
+    // Contexts are known by their records, as context activation names them to the device.
+    SetActiveContext(master.object);
 
     m_ApiGLES.debug.Log("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
     printf_console("OPENGL LOG: Creating OpenGL%s%d.%d graphics device\n", IsGfxLevelES(level) ? " ES " : " ", gGraphicsCaps.gles.majorVersion,
