@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -22,10 +22,11 @@ using namespace glconst;
 
 namespace
 {
-    // Every record the map holds, so that the device's destruction frees those never deleted.
-    std::unordered_set<GLESTexture*>& LiveTextureRecords()
+    // Every record the map holds and its ID, so that the device's destruction
+    // frees those never deleted and leaves no entry pointing at a freed record.
+    std::unordered_map<GLESTexture*, TextureID>& LiveTextureRecords()
     {
-        static std::unordered_set<GLESTexture*> records;
+        static std::unordered_map<GLESTexture*, TextureID> records;
         return records;
     }
 
@@ -125,7 +126,7 @@ GLESTexture* TextureIdMapGLES_QueryOrAlloc(TextureID texture)
     if (GLESTexture* record = TextureIdMapGLES_Query(texture))
         return record;
     GLESTexture* record = new GLESTexture();
-    LiveTextureRecords().insert(record);
+    LiveTextureRecords().emplace(record, texture);
     TextureIdMap::UpdateTexture(texture, reinterpret_cast<intptr_t>(record));
     return record;
 }
@@ -140,8 +141,11 @@ void TextureIdMapGLES_Free(TextureID texture)
 
 void TextureIdMapGLES_FreeAll()
 {
-    for (GLESTexture* record : LiveTextureRecords())
-        delete record;
+    for (auto& entry : LiveTextureRecords())
+    {
+        TextureIdMap::RemoveTexture(entry.second);
+        delete entry.first;
+    }
     LiveTextureRecords().clear();
 }
 

@@ -301,3 +301,53 @@ TEST_F(GLCoreFramebuffers, SamplesAreClampedAndTheEmptyTargetCountsAsLinear)
     Destroy(depth);
     Destroy(color);
 }
+
+TEST_F(GLCoreFramebuffers, DontCareLoadsAreClearedOrInvalidatedOnTileGPUs)
+{
+    RenderSurfaceHandle color = MakeColor(8, 8);
+    RenderSurfaceHandle depth = MakeDepth(8, 8);
+    struct Case
+    {
+        const char* what;
+        bool clear;
+        bool invalidate;
+        bool fullClearFirst;
+        long clears;
+        long invalidates;
+    };
+    const Case cases[] = {
+        {"PowerVR or Mali: cleared", true, false, false, 1, 0},
+        {"Adreno: invalidated", false, true, false, 0, 1},
+        {"a full clear replaces the extra one", true, false, true, 1, 0},
+        {"desktop: neither", false, false, false, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        gGraphicsCaps.gles.clearDontCareLoads = c.clear;
+        gGraphicsCaps.gles.invalidateDontCareLoads = c.invalidate;
+        SetTargets({color}, depth);
+        device().Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+        GfxRenderTargetSetup setup;
+        setup.color[0] = color;
+        setup.colorCount = 1;
+        setup.depth = depth;
+        setup.colorLoadAction[0] = kSurfaceLoadActionDontCare;
+        setup.depthLoadAction = kSurfaceLoadActionDontCare;
+        color.object->loadAction = kSurfaceLoadActionDontCare;
+        depth.object->loadAction = kSurfaceLoadActionDontCare;
+        framebuffer().Activate(setup);
+        glcorecount::Scope calls;
+        if (c.fullClearFirst)
+            device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+        else
+            framebuffer().Prepare();
+        EXPECT_EQ(calls.Calls("glClear"), c.clears) << c.what;
+        EXPECT_EQ(calls.Calls("glInvalidateFramebuffer"), c.invalidates) << c.what;
+        EXPECT_EQ(color.object->loadAction, kSurfaceLoadActionLoad) << c.what;
+        const uint32_t expected = c.fullClearFirst ? 0x0000FFFFu : (c.clear ? 0x000000FFu : 0xFF0000FFu);
+        if (!c.invalidate)
+            EXPECT_EQ(PixelRaw(2, 2), expected) << c.what;
+    }
+    Destroy(color);
+    Destroy(depth);
+}
