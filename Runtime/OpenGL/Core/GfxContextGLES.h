@@ -54,6 +54,7 @@ public:
     void Invalidate(ApiGLES& api);
 
     bool HasCurrent() const { return m_Current != nullptr; }
+    void* GetCurrentHandle() const { return m_CurrentHandle; }
     Instance& GetCurrent() const { return *m_Current; }
     // 0 while no instance is current.
     GLuint GetDefaultVertexArray() const { return m_Current ? m_Current->GetDefaultVertexArray() : 0; }

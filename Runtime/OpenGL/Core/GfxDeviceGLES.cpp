@@ -250,7 +250,11 @@ void GfxDeviceGLES::ReloadResources()
     DeleteDynamicVBO();
     GetDynamicVBO();
     CommonReloadResources(7);
+    // Invalidating the contexts forgets which one is current; the state reset
+    // after it needs the current one's framebuffer state, so it is looked up again.
+    void* const current = m_GfxContext->GetCurrentHandle();
     m_GfxContext->Invalidate(m_ApiGLES);
+    m_GfxContext->MakeCurrent(m_ApiGLES, current);
     InvalidateState();
 }
 

@@ -351,3 +351,68 @@ TEST_F(GLCoreFramebuffers, DontCareLoadsAreClearedOrInvalidatedOnTileGPUs)
     Destroy(color);
     Destroy(depth);
 }
+
+TEST_F(GLCoreFramebuffers, GrabsFromTheBackBufferWithoutFramebufferBlits)
+{
+    gGraphicsCaps.gles.hasBlitFramebuffer = false;
+    RenderSurfaceHandle rgba = MakeColor(8, 8);
+    RenderSurfaceHandle half = MakeColor(8, 8, 1, static_cast<RenderTextureFormat>(2));
+    for (RenderSurfaceHandle target : {rgba, half})
+    {
+        SetTargets({target}, RenderSurfaceHandle());
+        device().Clear(kGfxClearColor, kBlue, 1.0f, 0);
+    }
+    SetBackBufferTargets();
+    device().SetViewport(RectInt(0, 0, 8, 8));
+    device().Clear(kGfxClearColor, kGreen, 1.0f, 0);
+
+    // The back buffer has no texture: the region is copied straight into an RGBA 8 texture.
+    device().GrabIntoRenderTexture(rgba, RenderSurfaceHandle(), 0, 0, 4, 4);
+    // Into a half-float texture no copy path exists: the destination stays as it was.
+    {
+        LogCapture capture;
+        device().GrabIntoRenderTexture(half, RenderSurfaceHandle(), 0, 0, 4, 4);
+        EXPECT_TRUE(capture.Contains("Unsupported render texture format :" + std::to_string(GL_RGBA16F)));
+    }
+    // A null or back-buffer destination is ignored.
+    device().GrabIntoRenderTexture(RenderSurfaceHandle(), RenderSurfaceHandle(), 0, 0, 4, 4);
+    device().GrabIntoRenderTexture(RenderSurfaceHandle(device().GetBackBufferColorSurface()), RenderSurfaceHandle(), 0, 0, 4, 4);
+    SetTargets({rgba}, RenderSurfaceHandle());
+    EXPECT_EQ(PixelRaw(1, 1), 0x00FF00FFu);
+    EXPECT_EQ(PixelRaw(6, 6), 0x0000FFFFu);
+    SetTargets({half}, RenderSurfaceHandle());
+    EXPECT_EQ(PixelRaw(1, 1), 0x0000FFFFu);
+    Destroy(rgba);
+    Destroy(half);
+}
+
+TEST_F(GLCoreFramebuffers, TheDeviceDrawsOnAfterStateResetsAndReloads)
+{
+    RenderSurfaceHandle color = MakeColor(8, 8);
+    SetTargets({color}, RenderSurfaceHandle());
+    device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+    // A plug-in changes GL behind the device's back; the device resets its caches afterwards.
+    device().BeforePluginRender();
+    api().glColorMask(0, 0, 0, 0);
+    api().glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    device().AfterPluginRender();
+    device().Clear(kGfxClearColor, kGreen, 1.0f, 0);
+    EXPECT_EQ(PixelRaw(3, 3), 0x00FF00FFu);
+
+    // A reload (the context lost its objects; it has the window's framebuffer
+    // bound then) forgets the framebuffer objects and makes them again on use.
+    EXPECT_TRUE(device().HandleInvalidState());
+    SetBackBufferTargets();
+    framebuffer().Prepare();
+    device().ReloadResources();
+    SetBackBufferTargets();
+    device().SetViewport(RectInt(0, 0, 8, 8));
+    device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+    EXPECT_EQ(framebuffer().GetCurrentFramebufferName(), 0u);
+    EXPECT_EQ(PixelRaw(3, 3), 0xFF0000FFu);
+    SetTargets({color}, RenderSurfaceHandle());
+    device().Clear(kGfxClearColor, kBlue, 1.0f, 0);
+    EXPECT_EQ(PixelRaw(3, 3), 0x0000FFFFu);
+    EXPECT_TRUE(device().IsValidState());
+    Destroy(color);
+}
