@@ -263,9 +263,46 @@ GLuint GfxFramebufferGLES::GetFramebufferName(const GfxRenderTargetSetup& setup)
         const GLenum none = NONE;
         m_Api.BindFramebufferDrawBuffers(1, &none);
     }
+    if (caps.gles.hasDebugLabel)
+        LabelFramebuffer(setup, framebuffer);
     m_Api.BindFramebuffer(gl::kDrawFramebuffer, previous);
     m_FramebufferMap[setup] = framebuffer;
     return framebuffer;
+}
+
+void GfxFramebufferGLES::LabelFramebuffer(const GfxRenderTargetSetup& setup, GLuint framebuffer)
+{
+    // A debugger names the framebuffer after its attachments when they all carry the same label.
+    constexpr GLsizei kLabelSize = 128;
+    char label[kLabelSize] = {};
+    bool labelled = false;
+    auto read = [&](const RenderSurfaceGLES* surface) {
+        if (surface == nullptr || gles::IsDummySurface(surface))
+            return true;
+        char own[kLabelSize] = {};
+        GLsizei length = 0;
+        if (const GLuint texture = SurfaceTextureName(surface))
+            m_Api.GetDebugLabel(gl::kTexture, texture, kLabelSize, &length, own);
+        else if (surface->buffer != 0)
+            m_Api.GetDebugLabel(gl::kRenderbuffer, surface->buffer, kLabelSize, &length, own);
+        else
+            return true;
+        if (!labelled)
+        {
+            memcpy(label, own, sizeof(label));
+            labelled = true;
+            return true;
+        }
+        return strncmp(label, own, kLabelSize) == 0;
+    };
+    const int colorCount = std::min(std::max(setup.colorCount, 0), GfxRenderTargetSetup::kMaxColorSurfaces);
+    for (int i = 0; i < colorCount; ++i)
+        if (!read(FramebufferSurface(setup.color[i])))
+            return;
+    if (!read(FramebufferSurface(setup.depth)))
+        return;
+    if (labelled && label[0] != '\0')
+        m_Api.DebugLabel(gl::kFramebuffer, framebuffer, 0, label);
 }
 
 GLuint GfxFramebufferGLES::GetFramebufferNameFromColorAttachment(RenderSurfaceBase* color)

@@ -112,6 +112,7 @@ public:
 private:
     RenderSurfaceGLES* PrepareReadbackResolveMSAA(RenderSurfaceGLES* source, RenderSurfaceGLES* destination);
     void AttachmentNames(const bool* colorFlags, int colorCount, bool depth, GLuint framebuffer);
+    void LabelFramebuffer(const GfxRenderTargetSetup& setup, GLuint framebuffer);
 
     typedef std::map<GfxRenderTargetSetup, GLuint, gles::RenderTargetSetupLess> FramebufferMap;
     FramebufferMap m_FramebufferMap;

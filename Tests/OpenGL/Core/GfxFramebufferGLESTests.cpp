@@ -416,3 +416,32 @@ TEST_F(GLCoreFramebuffers, TheDeviceDrawsOnAfterStateResetsAndReloads)
     EXPECT_TRUE(device().IsValidState());
     Destroy(color);
 }
+
+TEST_F(GLCoreFramebuffers, AFramebufferIsLabelledOnlyWhenItsAttachmentsAgree)
+{
+    ASSERT_TRUE(gGraphicsCaps.gles.hasDebugLabel);
+    RenderSurfaceHandle color = MakeColor(8, 8);
+    RenderSurfaceHandle depth = MakeDepth(8, 8);
+    RenderSurfaceHandle other = MakeColor(8, 8);
+    auto label = [&](RenderSurfaceHandle surface, const char* text) {
+        api().DebugLabel(gl::kTexture, TextureIdMapGLES_Query(surface.object->textureID)->texture, 0, text);
+    };
+    auto framebufferLabel = [&](GLuint framebuffer) {
+        char text[128] = {};
+        GLsizei length = 0;
+        api().GetDebugLabel(gl::kFramebuffer, framebuffer, sizeof(text), &length, text);
+        return std::string(text, length);
+    };
+    label(color, "Shadows");
+    label(depth, "Shadows");
+    label(other, "Bloom");
+    GfxRenderTargetSetup agreeing;
+    gles::FillRenderTargetSetup(&agreeing, color.object, depth.object);
+    EXPECT_EQ(framebufferLabel(framebuffer().GetFramebufferName(agreeing)), "Shadows");
+    GfxRenderTargetSetup differing;
+    gles::FillRenderTargetSetup(&differing, other.object, depth.object);
+    EXPECT_EQ(framebufferLabel(framebuffer().GetFramebufferName(differing)), "");
+    Destroy(color);
+    Destroy(depth);
+    Destroy(other);
+}
