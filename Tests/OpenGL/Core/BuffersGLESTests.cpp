@@ -194,7 +194,9 @@ TEST_F(GLCoreBuffers, VertexAndIndexWritesMappedAndStaged)
             device().EndWriteIndices(indices, 4);
             IndexBufferGLES* typedIndices = static_cast<IndexBufferGLES*>(indices);
             if (!mapping)
+            {
                 EXPECT_EQ(typedIndices->GetStagingSize(), mode == kGfxBufferModeImmutable ? 0u : 12u);
+            }
             EXPECT_EQ(ReadBufferBytes(typedIndices->GetDataBuffer()->GetBuffer(), 8)[4], pattern[20]);
             device().DeleteIndexBuffer(indices);
         }
@@ -213,8 +215,7 @@ TEST_F(GLCoreBuffers, VertexAndIndexWritesMappedAndStaged)
 
 TEST_F(GLCoreBuffers, VertexDeclarationsAreCached)
 {
-    VertexChannelsInfo channels;
-    memset(&channels, 0, sizeof(channels));
+    VertexChannelsInfo channels{};
     VertexDeclaration* first = device().GetVertexDeclaration(channels);
     EXPECT_NE(first, nullptr);
     EXPECT_EQ(device().GetVertexDeclaration(channels), first);

@@ -346,7 +346,9 @@ TEST_F(GLCoreFramebuffers, DontCareLoadsAreClearedOrInvalidatedOnTileGPUs)
         EXPECT_EQ(color.object->loadAction, kSurfaceLoadActionLoad) << c.what;
         const uint32_t expected = c.fullClearFirst ? 0x0000FFFFu : (c.clear ? 0x000000FFu : 0xFF0000FFu);
         if (!c.invalidate)
+        {
             EXPECT_EQ(PixelRaw(2, 2), expected) << c.what;
+        }
     }
     Destroy(color);
     Destroy(depth);
