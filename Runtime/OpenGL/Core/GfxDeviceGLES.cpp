@@ -225,6 +225,8 @@ void GfxDeviceGLES::EndFrame()
     }
     framebuffer.Activate(GfxFramebufferGLES::kDefaultFramebuffer, false);
     GetBufferManagerGLES()->AdvanceFrame();
+    if (gGraphicsCaps.gles.adrenoTextureUploadWorkaround)
+        AdrenoTextureUploadWorkaround::s_FinishCalledThisFrame = false;
     m_InsideFrame = false;
 }
 
@@ -774,57 +776,59 @@ void GfxDeviceGLES::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const Ma
 
 // ---- Textures ----
 
-void GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int dataSize, int width, int height,
-                                    TextureFormat format, int mipCount, uint32_t uploadFlags, TextureUsageMode, TextureColorSpace colorSpace)
+GLESTexture* GfxDeviceGLES::PrepareTextureUpload(TextureID texture, TextureDimension dimension)
 {
     GLESTexture* record = TextureIdMapGLES_QueryOrAlloc(texture);
     if (record == nullptr)
-        return;
+        return nullptr;
     if (record->texture == 0)
     {
         record->texture = m_ApiGLES.GenTexture(dimension);
         record->dimension = dimension;
     }
-    gles::UploadTexture(m_ApiGLES, record->texture, dimension, format, data, dataSize, 0, width, height, 1, mipCount, uploadFlags, colorSpace);
+    // Some drivers corrupt a texture re-uploaded while the GPU still reads it:
+    // waiting once a frame is enough, since they only go wrong within a frame.
+    if (gGraphicsCaps.gles.adrenoTextureUploadWorkaround && !AdrenoTextureUploadWorkaround::s_FinishCalledThisFrame && record->texture != 0)
+    {
+        m_ApiGLES.glFinish();
+        AdrenoTextureUploadWorkaround::s_FinishCalledThisFrame = true;
+    }
+    return record;
+}
+
+void GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int dataSize, int width, int height,
+                                    TextureFormat format, int mipCount, uint32_t uploadFlags, TextureUsageMode, TextureColorSpace colorSpace)
+{
+    GLESTexture* record = PrepareTextureUpload(texture, dimension);
+    if (record == nullptr)
+        return;
+    gles::UploadTexture(m_ApiGLES, record->texture, kTexDim2D, format, data, dataSize, 0, width, height, 1, mipCount, uploadFlags, colorSpace);
 }
 
 void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x, int y, int width, int height,
                                            TextureFormat format, TextureColorSpace colorSpace)
 {
-    const GLESTexture* record = TextureIdMapGLES_Query(texture);
-    if (record == nullptr || record->texture == 0)
-    {
-        ErrorString("Texture region upload refused: the texture has no storage yet");
+    GLESTexture* record = PrepareTextureUpload(texture, kTexDim2D);
+    if (record == nullptr)
         return;
-    }
     gles::UploadTexture2DSubData(m_ApiGLES, record->texture, format, data, dataSize, mipLevel, x, y, width, height, colorSpace);
 }
 
 void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int size, TextureFormat format,
                                       int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace)
 {
-    GLESTexture* record = TextureIdMapGLES_QueryOrAlloc(texture);
+    GLESTexture* record = PrepareTextureUpload(texture, kTexDimCUBE);
     if (record == nullptr)
         return;
-    if (record->texture == 0)
-    {
-        record->texture = m_ApiGLES.GenTexture(kTexDimCUBE);
-        record->dimension = kTexDimCUBE;
-    }
     gles::UploadTexture(m_ApiGLES, record->texture, kTexDimCUBE, format, data, dataSize, faceDataSize, size, size, 1, mipCount, uploadFlags, colorSpace);
 }
 
 void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth, TextureFormat format,
                                     int mipCount, uint32_t uploadFlags)
 {
-    GLESTexture* record = TextureIdMapGLES_QueryOrAlloc(texture);
+    GLESTexture* record = PrepareTextureUpload(texture, kTexDim3D);
     if (record == nullptr)
         return;
-    if (record->texture == 0)
-    {
-        record->texture = m_ApiGLES.GenTexture(kTexDim3D);
-        record->dimension = kTexDim3D;
-    }
     gles::UploadTexture(m_ApiGLES, record->texture, kTexDim3D, format, data, dataSize, 0, width, height, depth, mipCount, uploadFlags,
                         kTexColorSpaceLinear);
 }
@@ -835,10 +839,67 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
     if (record == nullptr)
         return;
     GLuint name = record->texture;
-    for (TextureUnitStateGLES& unit : m_DeviceState.m_TextureUnits)
-        if (unit.texture == name)
-            gles::Invalidate(unit);
+    // GL gives a deleted name out again: a unit still recorded as holding it
+    // would skip the bind of the next texture that gets the same name.
+    const int units = std::min<int>(gGraphicsCaps.maxTexUnits, DeviceStateGLES::kTextureUnitCount);
+    for (int unit = 0; unit < units; ++unit)
+        if (m_DeviceState.m_TextureUnits[unit].texture == name)
+            gles::Invalidate(m_DeviceState.m_TextureUnits[unit]);
     if (name != 0)
         m_ApiGLES.DeleteTexture(name);
     TextureIdMapGLES_Free(texture);
+}
+
+void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture)
+{
+    GLESTexture* record = TextureIdMapGLES_QueryOrAlloc(texture);
+    if (record == nullptr)
+        return;
+    record->texture = static_cast<GLuint>(static_cast<uint64_t>(nativeTexture) & 0xFFFFFFFFu);
+    record->dimension = kTexDim2D;
+}
+
+void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
+{
+    // The GL texture belongs to whoever registered it: only the record goes.
+    TextureIdMapGLES_Free(texture);
+}
+
+void* GfxDeviceGLES::GetNativeTexturePointer(TextureID texture)
+{
+    const GLESTexture* record = TextureIdMapGLES_Query(texture);
+    return record ? reinterpret_cast<void*>(static_cast<uintptr_t>(record->texture)) : nullptr;
+}
+
+intptr_t GfxDeviceGLES::GetNativeTextureID(TextureID texture) { return reinterpret_cast<intptr_t>(GetNativeTexturePointer(texture)); }
+
+void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
+{
+    if (const GLESTexture* record = TextureIdMapGLES_Query(texture))
+        m_ApiGLES.DebugLabel(gl::kTexture, record->texture, 0, name);
+}
+
+void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
+{
+    if (surface == nullptr || !gGraphicsCaps.gles.hasDebugLabel || gles::IsDummySurface(surface))
+        return;
+    if (surface->textureID.IsValid())
+    {
+        if (const GLESTexture* record = TextureIdMapGLES_Query(surface->textureID))
+            m_ApiGLES.DebugLabel(gl::kTexture, record->texture, 0, name);
+        return;
+    }
+    m_ApiGLES.DebugLabel(gl::kRenderbuffer, static_cast<RenderSurfaceGLES*>(surface)->buffer, 0, name);
+}
+
+void GfxDeviceGLES::SetVertexBufferName(VertexBuffer* buffer, const char* name)
+{
+    if (DataBufferGLES* data = buffer ? static_cast<VertexBufferGLES*>(buffer)->GetDataBuffer() : nullptr)
+        m_ApiGLES.DebugLabel(gl::kBuffer, data->GetBuffer(), 0, name);
+}
+
+void GfxDeviceGLES::SetIndexBufferName(IndexBuffer* buffer, const char* name)
+{
+    if (DataBufferGLES* data = buffer ? static_cast<IndexBufferGLES*>(buffer)->GetDataBuffer() : nullptr)
+        m_ApiGLES.DebugLabel(gl::kBuffer, data->GetBuffer(), 0, name);
 }

@@ -18,6 +18,7 @@
 
 class GfxContextGLES;
 class GfxFramebufferGLES;
+struct GLESTexture;
 
 // Null (after the console says why) when no GL context of the level can be had.
 GfxThreadableDevice* CreateGLESGfxDevice(int32_t level);
@@ -112,6 +113,14 @@ public:
     void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth, TextureFormat format, int mipCount,
                          uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
+    void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+    intptr_t GetNativeTextureID(TextureID texture) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    void SetVertexBufferName(VertexBuffer* buffer, const char* name) override;
+    void SetIndexBufferName(IndexBuffer* buffer, const char* name) override;
     PresentMode GetPresentMode() override { return kPresentBeforeUpdate; }
     void BeginFrame() override;
     void EndFrame() override;
@@ -150,6 +159,9 @@ public:
 
 private:
     void ApplySRGBWrite();
+    // The record that receives an upload, its GL name made for the dimension
+    // when it has none; the once-per-frame wait of the upload workaround.
+    GLESTexture* PrepareTextureUpload(TextureID texture, TextureDimension dimension);
 
     GfxContextGLES* m_GfxContext = nullptr;
     ApiGLES m_ApiGLES;

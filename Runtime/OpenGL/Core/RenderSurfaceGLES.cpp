@@ -112,6 +112,8 @@ namespace
     }
 }
 
+bool AdrenoTextureUploadWorkaround::s_FinishCalledThisFrame = false;
+
 GLESTexture* TextureIdMapGLES_Query(TextureID texture)
 {
     if (!texture.IsValid() || TextureIdMap::IsReservedKey(texture) || !TextureIdMap::Contains(texture))

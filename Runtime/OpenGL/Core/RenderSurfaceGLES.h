@@ -28,7 +28,8 @@ struct GLESTexture
 {
     GLuint texture = 0;
     uint64_t lastWrite = 0;   // time of the last shader write (memory barriers)
-    TextureDimension dimension = kTexDimNone;
+    // The kind the GL name was made for; later uploads of another kind reuse the name and keep it.
+    TextureDimension dimension = kTexDim2D;
 };
 
 // The record of the ID, or null.
@@ -39,6 +40,14 @@ GLESTexture* TextureIdMapGLES_QueryOrAlloc(TextureID texture);
 void TextureIdMapGLES_Free(TextureID texture);
 // Frees every record still held (the device's destruction).
 void TextureIdMapGLES_FreeAll();
+
+// Set once the texture-upload workaround has waited for the GPU in this frame
+// (one glFinish per frame, however many textures are uploaded); the device's
+// EndFrame clears it.
+namespace AdrenoTextureUploadWorkaround
+{
+    extern bool s_FinishCalledThisFrame;
+}
 
 struct RenderSurfaceDesc
 {
