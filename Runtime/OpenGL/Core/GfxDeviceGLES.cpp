@@ -19,9 +19,11 @@
 #include "Runtime/OpenGL/Core/FramebufferGLES.h"
 #include "Runtime/OpenGL/Core/GLESConstants.h"
 #include "Runtime/OpenGL/Core/GfxContextGLES.h"
+#include "Runtime/OpenGL/Core/GlslGpuProgramGLES.h"
 #include "Runtime/OpenGL/Core/PlatformGLES.h"
 #include "Runtime/OpenGL/Core/RenderSurfaceGLES.h"
 #include "Runtime/OpenGL/Core/TranslateGLES.h"
+#include "Runtime/OpenGL/Core/VertexStateGLES.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 
 using namespace glconst;
@@ -282,10 +284,110 @@ void GfxDeviceGLES::RenderTargetBarrier()
 
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO() { return VEZOD_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, kGfxBufferModeDynamic, 0, 0); }
 
+void GfxDeviceGLES::SendBuiltinMatrix(const BuiltinShaderParamIndices::MatrixParamData& entry, const Matrix4x4f& matrix)
+{
+    if (entry.cbID == 0)
+    {
+        m_ApiGLES.glUniformMatrix4fv(entry.gpuIndex, 1, 0, matrix.GetPtr());
+        return;
+    }
+    const GpuProgramParameters* params = m_DeviceState.m_ActiveParams;
+    if (params == nullptr)
+        return;
+    for (const GpuProgramParameters::ConstantBuffer& buffer : params->GetConstantBuffers())
+    {
+        if ((buffer.m_Name.index | (buffer.m_Size << 16)) != entry.cbID)
+            continue;
+        const int position = m_DeviceState.m_ConstantBuffers.FindAndBindCB(buffer.m_Name.index, buffer.m_BindIndex, buffer.m_Size);
+        if (position >= 0)
+            m_DeviceState.m_ConstantBuffers.SetCBConstant(position, entry.gpuIndex, matrix.GetPtr(), sizeof(Matrix4x4f));
+        return;
+    }
+}
+
 void GfxDeviceGLES::BeforeDrawCall()
 {
     GetFramebuffer().Prepare();
+    // The built-in matrices the program declares, each sent only when what it is made of changed.
+    const uint32_t dirty = m_DeviceState.m_TransformDirty;
+    if (dirty & (kTransformDirtyWorld | kTransformDirtyView))
+    {
+        const Matrix4x4f view = GetViewMatrix();
+        MultiplyMatrices4x4(&view, &m_DeviceState.m_WorldMatrix, &m_DeviceState.m_WorldViewMatrix);
+        m_DeviceState.m_TransformDirty &= ~static_cast<uint32_t>(kTransformDirtyWorld | kTransformDirtyView);
+    }
+    const BuiltinShaderParamIndices::MatrixParamData* mats = GetBuiltinParamIndices(kShaderVertex)->mat;
+    const uint32_t worldOrView = kTransformDirtyWorld | kTransformDirtyView;
+    const Matrix4x4f& worldView = m_DeviceState.m_WorldViewMatrix;
+    if (mats[kShaderInstanceMatMVP].gpuIndex >= 0 && (dirty & kTransformDirtyAll))
+    {
+        Matrix4x4f mvp;
+        MultiplyMatrices4x4(&m_DeviceState.m_ProjectionMatrix, &worldView, &mvp);
+        SendBuiltinMatrix(mats[kShaderInstanceMatMVP], mvp);
+    }
+    if (mats[kShaderInstanceMatMV].gpuIndex >= 0 && (dirty & worldOrView))
+        SendBuiltinMatrix(mats[kShaderInstanceMatMV], worldView);
+    if (mats[kShaderInstanceMatM].gpuIndex >= 0 && (dirty & kTransformDirtyWorld))
+        SendBuiltinMatrix(mats[kShaderInstanceMatM], m_DeviceState.m_WorldMatrix);
+    if (mats[kShaderInstanceMatInvM].gpuIndex >= 0 && (dirty & kTransformDirtyWorld))
+    {
+        Matrix4x4f inverse;
+        InvertMatrix4x4_General3D(m_DeviceState.m_WorldMatrix.GetPtr(), inverse.GetPtr());
+        SendBuiltinMatrix(mats[kShaderInstanceMatInvM], inverse);
+    }
+    if (mats[kShaderInstanceMatTransMV].gpuIndex >= 0 && (dirty & worldOrView))
+    {
+        Matrix4x4f transposed = worldView;
+        transposed.Transpose();
+        SendBuiltinMatrix(mats[kShaderInstanceMatTransMV], transposed);
+    }
+    if (mats[kShaderInstanceMatInvTransMV].gpuIndex >= 0 && (dirty & worldOrView))
+    {
+        Matrix4x4f inverse;
+        InvertMatrix4x4_General3D(worldView.GetPtr(), inverse.GetPtr());
+        inverse.Transpose();
+        SendBuiltinMatrix(mats[kShaderInstanceMatInvTransMV], inverse);
+    }
     m_DeviceState.m_ConstantBuffers.UpdateBuffers();
+}
+
+void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int vertexStreamCount, const DrawBuffersRange* drawRanges,
+                                int drawRangeCount, VertexDeclaration* vertexDecl, const ChannelAssigns& channels)
+{
+    if (vertexDecl == nullptr || drawRanges == nullptr || drawRangeCount <= 0)
+        return;
+    uint32_t vertexCount = 0;
+    for (int i = 0; i < drawRangeCount; ++i)
+        vertexCount = std::max(vertexCount, drawRanges[i].vertexCount);
+    // Without base-vertex draws the first range's base vertex moves the attribute pointers instead.
+    const bool baseVertexDraws = gGraphicsCaps.gles.hasDrawBaseVertex;
+    const int drawBaseVertex = baseVertexDraws ? static_cast<int>(drawRanges[0].baseVertex) : 0;
+    const int inputOffset = baseVertexDraws ? 0 : static_cast<int>(drawRanges[0].baseVertex);
+    SetVertexStateGLES(channels, *static_cast<VertexDeclarationGLES*>(vertexDecl), vertexStreams, inputOffset, vertexStreamCount,
+                       static_cast<int>(vertexCount));
+    BeforeDrawCall();
+    DataBufferGLES* indices = indexBuffer ? static_cast<IndexBufferGLES*>(indexBuffer)->GetDataBuffer() : nullptr;
+    for (int i = 0; i < drawRangeCount; ++i)
+    {
+        const DrawBuffersRange& range = drawRanges[i];
+        if (indices)
+        {
+            m_ApiGLES.BindElementArrayBuffer(indices->GetBuffer());
+            m_ApiGLES.DrawElements(range.topology, range.firstIndexByte, static_cast<GLsizei>(range.indexCount), drawBaseVertex,
+                                   static_cast<GLsizei>(range.instanceCount));
+        }
+        else
+            m_ApiGLES.DrawArrays(range.topology, static_cast<GLint>(range.firstVertex), static_cast<GLsizei>(range.vertexCount),
+                                 static_cast<GLsizei>(range.instanceCount));
+        if (m_Stats.IsActive())
+            m_Stats.AddDrawCall(GetPrimitiveCount(range.topology, indices ? range.indexCount : range.vertexCount), range.vertexCount, i == 0 ? 1 : 0);
+    }
+    if (indices)
+        indices->RecordRender();
+    for (int i = 0; i < vertexStreamCount; ++i)
+        if (vertexStreams[i].buffer)
+            if (DataBufferGLES* data = static_cast<VertexBufferGLES*>(vertexStreams[i].buffer)->GetDataBuffer())
+                data->RecordRender();
 }
 
 // ---- Render targets and copies ----
@@ -673,9 +775,13 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, TextureDimension dimensi
     m_ApiGLES.TextureSampler(record->texture, dimension, filter, wrap, anisoLevel, mipBias, hasMipMaps);
 }
 
-void GfxDeviceGLES::SetMaterialProperties(const MaterialPropertyBlock&)
+void GfxDeviceGLES::SetMaterialProperties(const MaterialPropertyBlock& block)
 {
-    // Needs the GL core GLSL programs: without an active program there is nothing to set.
+    GlslGpuProgramGLES* program = static_cast<GlslGpuProgramGLES*>(m_DeviceState.m_ActiveProgram);
+    if (program == nullptr || m_DeviceState.m_ActiveParams == nullptr || program->GetGLProgram() == 0)
+        return;
+    SetValuesFunctorGLES functor{*this, &program->GetUniformCache()};
+    ApplyMaterialPropertyBlockGLES(block, *m_DeviceState.m_ActiveParams, functor);
 }
 
 bool GfxDeviceGLES::IsShaderActive(ShaderType) const { return m_DeviceState.m_ActiveProgram != nullptr; }
@@ -684,13 +790,29 @@ void GfxDeviceGLES::DestroySubProgram(Rizuzev::SubProgram*) {}
 
 void GfxDeviceGLES::SetConstantBufferInfo(int id, int size) { m_DeviceState.m_ConstantBuffers.SetCBInfo(id, size); }
 
-void GfxDeviceGLES::SetShadersThreadable(GpuProgram* [kShaderTypeCount], const GpuProgramParameters* [kShaderTypeCount],
-                                         uint8_t const* const [kShaderTypeCount])
+void GfxDeviceGLES::SetShadersThreadable(GpuProgram* programs[kShaderTypeCount], const GpuProgramParameters* params[kShaderTypeCount],
+                                         uint8_t const* const paramsBuffer[kShaderTypeCount])
 {
-    // No GL core program kind is built yet: every program set here counts as none.
-    m_DeviceState.m_ActiveProgram = nullptr;
-    m_DeviceState.m_ActiveParams = nullptr;
-    SetBuiltinParamIndices(kShaderVertex, nullptr);
+    // One GL program holds every stage: only the vertex entry is used.
+    GlslGpuProgramGLES* program = programs ? dynamic_cast<GlslGpuProgramGLES*>(programs[kShaderVertex]) : nullptr;
+    const GpuProgramParameters* parameters = program && params ? params[kShaderVertex] : nullptr;
+    m_DeviceState.m_ActiveProgram = program;
+    m_DeviceState.m_ActiveParams = parameters;
+    if (program == nullptr || program->GetGLProgram() == 0)
+    {
+        m_DeviceState.m_ActiveProgram = nullptr;
+        m_DeviceState.m_ActiveParams = nullptr;
+        for (int stage = 0; stage < kShaderTypeCount; ++stage)
+            SetBuiltinParamIndices(static_cast<ShaderType>(stage), nullptr);
+        return;
+    }
+    const uint8_t* buffer = paramsBuffer && parameters ? paramsBuffer[kShaderVertex] : nullptr;
+    if (parameters)
+        program->ApplyGpuProgramGLES(*parameters, buffer);
+    else
+        gles::UseGLSLProgram(m_DeviceState, program->GetGLProgram(), program->UsesTessellation(), program->GetPatchVertices());
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+        SetBuiltinParamIndices(static_cast<ShaderType>(stage), parameters ? &parameters->GetBuiltinParams() : nullptr);
 }
 
 // ---- Buffers ----
@@ -896,6 +1018,13 @@ void GfxDeviceGLES::SetVertexBufferName(VertexBuffer* buffer, const char* name)
 {
     if (DataBufferGLES* data = buffer ? static_cast<VertexBufferGLES*>(buffer)->GetDataBuffer() : nullptr)
         m_ApiGLES.DebugLabel(gl::kBuffer, data->GetBuffer(), 0, name);
+}
+
+void GfxDeviceGLES::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    const GlslGpuProgramGLES* typed = dynamic_cast<const GlslGpuProgramGLES*>(program);
+    if (typed && typed->GetGLProgram() != 0)
+        m_ApiGLES.DebugLabel(gl::kProgram, typed->GetGLProgram(), 0, name);
 }
 
 void GfxDeviceGLES::SetIndexBufferName(IndexBuffer* buffer, const char* name)

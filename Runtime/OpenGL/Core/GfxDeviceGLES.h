@@ -85,6 +85,8 @@ public:
     void EndWriteVertices(VertexBuffer* buffer, size_t bytesWritten) override;
     void DeleteVertexBuffer(VertexBuffer* buffer) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+    void DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int vertexStreamCount, const DrawBuffersRange* drawRanges,
+                     int drawRangeCount, VertexDeclaration* vertexDecl, const ChannelAssigns& channels) override;
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer) override;
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const Matrix4x4f* boneMatrices, int boneCount) override;
@@ -121,6 +123,7 @@ public:
     void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
     void SetVertexBufferName(VertexBuffer* buffer, const char* name) override;
     void SetIndexBufferName(IndexBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
     PresentMode GetPresentMode() override { return kPresentBeforeUpdate; }
     void BeginFrame() override;
     void EndFrame() override;
@@ -162,6 +165,8 @@ private:
     // The record that receives an upload, its GL name made for the dimension
     // when it has none; the once-per-frame wait of the upload workaround.
     GLESTexture* PrepareTextureUpload(TextureID texture, TextureDimension dimension);
+    // One built-in matrix: a plain uniform, or into the constant buffer its identifier names.
+    void SendBuiltinMatrix(const BuiltinShaderParamIndices::MatrixParamData& entry, const Matrix4x4f& matrix);
 
     GfxContextGLES* m_GfxContext = nullptr;
     ApiGLES m_ApiGLES;

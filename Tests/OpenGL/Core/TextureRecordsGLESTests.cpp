@@ -4,6 +4,7 @@
 // buffers.
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
+#include "Runtime/Textures/Image/TextureFormat.h"
 #include "Tests/OpenGL/Core/GLCoreDeviceFixture.h"
 #include "Tests/OpenGL/Support/SystemGLHeaders.h"
 
