@@ -930,9 +930,17 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dimensio
 void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x, int y, int width, int height,
                                            TextureFormat format, TextureColorSpace colorSpace)
 {
+    const GLESTexture* existing = TextureIdMapGLES_Query(texture);
+    const bool hadStorage = existing != nullptr && existing->texture != 0;
     GLESTexture* record = PrepareTextureUpload(texture, kTexDim2D);
     if (record == nullptr)
         return;
+    if (!hadStorage)
+    {
+        // The name is made, but a region of a texture without storage is a GL error, not an upload.
+        ErrorString("Texture region upload refused: the texture has no storage yet");
+        return;
+    }
     gles::UploadTexture2DSubData(m_ApiGLES, record->texture, format, data, dataSize, mipLevel, x, y, width, height, colorSpace);
 }
 

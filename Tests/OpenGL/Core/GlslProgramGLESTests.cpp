@@ -328,3 +328,47 @@ TEST_F(GLCorePrograms, TexturedMeshWithBuiltinMatricesUniformBlockAndMaterialBlo
     Destroy(color);
     device().DeleteTexture(texture);
 }
+
+TEST_F(GLCorePrograms, BadProgramInputsAreReported)
+{
+    const std::string fragment = "#ifdef FRAGMENT\nout vec4 c; void main() { c = vec4(1.0); }\n#endif\n";
+    // More attributes than the device has: reported, the link still happens.
+    {
+        gGraphicsCaps.gles.maxVertexAttribs = 8;
+        LogCapture log;
+        std::unique_ptr<glslprogtest::Built> built = glslprogtest::Build(
+            "#version 330\n#ifdef VERTEX\nin vec4 in_POSITION0; in vec4 in_TEXCOORD5;\n"
+            "void main() { gl_Position = in_POSITION0 + in_TEXCOORD5; }\n#endif\n" + fragment);
+        EXPECT_TRUE(log.Contains("Shader uses too many vertex attributes for this platform"));
+        EXPECT_NE(built->program->GetGLProgram(), 0u);
+    }
+    // Vertex textures on a device without them: no vertex shader.
+    {
+        gGraphicsCaps.gles.hasVertexTextures = 0;
+        LogCapture log;
+        std::unique_ptr<glslprogtest::Built> built = glslprogtest::Build(
+            "#version 330\n#ifdef VERTEX\nuniform sampler2D _H; in vec4 in_POSITION0;\n"
+            "void main() { gl_Position = in_POSITION0 + texture2D(_H, vec2(0.0)); }\n#endif\n" + fragment);
+        EXPECT_TRUE(log.Contains("vprog textures are used, but not supported"));
+        EXPECT_EQ(built->program->GetShader(GlslGpuProgramGLES::kSlotVertex), 0u);
+    }
+    // Arrays above 99 elements are cut to 99.
+    {
+        LogCapture log;
+        std::unique_ptr<glslprogtest::Built> built = glslprogtest::Build(
+            "#version 330\n#ifdef VERTEX\nin vec4 in_POSITION0; uniform vec4 big[120];\n"
+            "void main() { gl_Position = in_POSITION0 + big[119]; }\n#endif\n" + fragment);
+        EXPECT_TRUE(log.Contains("GLSL: array sizes larger than 99 not supported"));
+        ASSERT_NE(built->output.params, nullptr);
+        EXPECT_NE(glslprogtest::Find(*built->output.params, "big98"), nullptr);
+        EXPECT_EQ(glslprogtest::Find(*built->output.params, "big99"), nullptr);
+    }
+    // No FRAGMENT block: the program cannot link and is not supported.
+    {
+        LogCapture log;
+        std::unique_ptr<glslprogtest::Built> built =
+            glslprogtest::Build("#version 330\n#ifdef VERTEX\nin vec4 in_POSITION0; void main() { gl_Position = in_POSITION0; }\n#endif\n");
+        EXPECT_FALSE(built->program->IsSupported());
+    }
+    TakeGLError();
+}

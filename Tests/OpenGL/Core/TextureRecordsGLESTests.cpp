@@ -7,6 +7,7 @@
 #include "Runtime/Textures/Image/TextureFormat.h"
 #include "Tests/OpenGL/Core/GLCoreDeviceFixture.h"
 #include "Tests/OpenGL/Support/SystemGLHeaders.h"
+#include "Tests/Support/LogCapture.h"
 
 using GLCoreTextureRecords = GLCoreDeviceTest;
 
@@ -80,13 +81,18 @@ TEST_F(GLCoreTextureRecords, RegionUploadToANewTextureMakesA2DName)
     const TextureID id = device().CreateTextureID();
     ASSERT_EQ(TextureIdMapGLES_Query(id), nullptr);
     const uint8_t region[4] = {1, 2, 3, 4};
-    device().UploadTextureSubData2D(id, region, 4, 0, 0, 0, 1, 1, kTexFormatRGBA32, kTexColorSpaceLinear);
+    {
+        LogCapture log;
+        device().UploadTextureSubData2D(id, region, 4, 0, 0, 0, 1, 1, kTexFormatRGBA32, kTexColorSpaceLinear);
+        EXPECT_TRUE(log.Contains("Texture region upload refused")) << log.Console();
+    }
     const GLESTexture* record = TextureIdMapGLES_Query(id);
     ASSERT_NE(record, nullptr);
     EXPECT_NE(record->texture, 0u);
     EXPECT_EQ(record->dimension, kTexDim2D);
     EXPECT_TRUE(texrecordtest::IsTexture(record->texture));
-    TakeGLError();   // the region had no storage to land in: GL's own error
+    // No region went to a texture without storage.
+    EXPECT_EQ(TakeGLError(), static_cast<GLenum>(GL_NO_ERROR));
     device().DeleteTexture(id);
 }
 
