@@ -112,6 +112,15 @@ struct DeviceStateGLES
     int m_TextureUnitCount = 0;
     int m_ActiveTextureUnit = -1;
     GLuint m_Samplers[kBuiltinSamplerStateCount] = {};
+    // Memory barriers owed to shader writes: per barrier type the time it was
+    // last issued; a resource written at a later time needs one before its next use.
+    static constexpr int kBarrierTypeCount = 13;
+    static constexpr uint32_t kDrawBarrierMask = 0x3C2F;
+    static constexpr uint32_t kComputeBarrierMask = 0x382C;
+    uint64_t m_BarrierNow = 1;
+    uint64_t m_BarrierTimes[kBarrierTypeCount] = {};
+    uint32_t m_PendingBarriers = 0;
+    uint32_t m_BarrierMask = kDrawBarrierMask;
     GpuProgram* m_ActiveProgram = nullptr;
     const GpuProgramParameters* m_ActiveParams = nullptr;
     const DeviceDepthStateGLES* m_DepthState = nullptr;

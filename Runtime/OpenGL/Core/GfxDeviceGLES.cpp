@@ -14,6 +14,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxRenderTargetSetup.h"
 #include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
+#include "Runtime/OpenGL/Core/ComputeGLES.h"
 #include "Runtime/OpenGL/Core/ContextGLES.h"
 #include "Runtime/OpenGL/Core/DebugGLES.h"
 #include "Runtime/OpenGL/Core/FramebufferGLES.h"
@@ -135,6 +136,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
     if (gGL == &m_ApiGLES)
     {
         m_DeviceState.m_ConstantBuffers.Clear();
+        // Compute buffers the engine never destroyed go back to the pool before it is emptied.
+        FreeComputeBuffers();
         DeleteDynamicVBO();
         ReleaseBufferManagerGLES();
         m_VertexDeclCache.Clear();
@@ -349,6 +352,7 @@ void GfxDeviceGLES::BeforeDrawCall()
         SendBuiltinMatrix(mats[kShaderInstanceMatInvTransMV], inverse);
     }
     m_DeviceState.m_ConstantBuffers.UpdateBuffers();
+    gles::DoMemoryBarriers(m_DeviceState);
 }
 
 void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int vertexStreamCount, const DrawBuffersRange* drawRanges,
@@ -915,6 +919,8 @@ GLESTexture* GfxDeviceGLES::PrepareTextureUpload(TextureID texture, TextureDimen
         m_ApiGLES.glFinish();
         AdrenoTextureUploadWorkaround::s_FinishCalledThisFrame = true;
     }
+    // Shader writes through an image binding must land before the upload overwrites them.
+    gles::MemoryBarrierBeforeDraw(m_DeviceState, record->lastWrite, gl::kBarrierTextureUpdate);
     return record;
 }
 

@@ -19,6 +19,7 @@
 class GfxContextGLES;
 class GfxFramebufferGLES;
 struct GLESTexture;
+struct ComputeBufferGLES;
 
 // Null (after the console says why) when no GL context of the level can be had.
 GfxThreadableDevice* CreateGLESGfxDevice(int32_t level);
@@ -144,6 +145,20 @@ public:
     bool ActivateDisplay(uint32_t) override { return false; }
     bool SetDisplayTarget(uint32_t) override { return false; }
     DynamicVBO* CreateDynamicVBO() override;
+    void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID buffer) override;
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t destinationOffset) override;
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t codeSize) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void UpdateComputeResources(unsigned textureCount, const TextureID* textures, const TextureDimension* textureDimensions, const int* textureBindings,
+                                unsigned samplerCount, const uint32_t* samplers, unsigned bufferCount, const ComputeBufferID* buffers,
+                                const int* bufferBindings, const int* bufferCounterBindings, unsigned randomWriteCount,
+                                const ComputeBufferID* randomWriteBuffers, const TextureID* randomWriteTextures,
+                                const TextureDimension* randomWriteDimensions, const uint32_t* randomWriteBindings,
+                                const int* randomWriteCounterBindings) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, unsigned threadGroupsX, unsigned threadGroupsY, unsigned threadGroupsZ) override;
 
     // ---- GfxThreadableDevice ----
     void SetShadersThreadable(GpuProgram* programs[kShaderTypeCount], const GpuProgramParameters* params[kShaderTypeCount],
@@ -159,6 +174,9 @@ public:
     ApiGLES& GetApi() { return m_ApiGLES; }
     DeviceStateGLES& GetState() { return m_DeviceState; }
     GfxContextGLES* GetContext() { return m_GfxContext; }
+    // Binds a compute buffer as a storage buffer (and its counter), with the barrier checks its use needs.
+    void SetComputeBuffer(ComputeBufferID buffer, int binding, int counterBinding, bool resetCounter, bool rendered, bool written);
+    ComputeBufferGLES* FindComputeBuffer(ComputeBufferID buffer);
 
 private:
     void ApplySRGBWrite();
@@ -172,6 +190,9 @@ private:
     ApiGLES m_ApiGLES;
     DeviceStateGLES m_DeviceState;
     VertexDeclarationCacheGLES m_VertexDeclCache;
+    std::map<uint32_t, ComputeBufferGLES*> m_ComputeBuffers;
+
+    void FreeComputeBuffers();
 };
 
 namespace gles

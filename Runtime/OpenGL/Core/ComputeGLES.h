@@ -1,0 +1,33 @@
+// Compute on the GL core / ES device: compute buffers (storage buffers with
+// an optional counter) and the memory-barrier bookkeeping their shader writes
+// need. Render thread only. GL-internal header.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/OpenGL/Core/GLESTypes.h"
+
+class DataBufferGLES;
+struct DeviceStateGLES;
+
+struct ComputeBufferGLES
+{
+    DataBufferGLES* data = nullptr;
+    DataBufferGLES* counter = nullptr;   // with the append or counter flag
+    uint32_t count = 0;
+    uint32_t stride = 0;
+    uint32_t flags = 0;
+    uint64_t lastWrite = 0;
+};
+
+namespace gles
+{
+    // The GL bit of a barrier type (gl::MemoryBarrierType 0-12).
+    GLbitfield MemoryBarrierBit(int type);
+    // Owed by a resource written at that time: the bit joins the pending ones.
+    void MemoryBarrierBeforeDraw(DeviceStateGLES& state, uint64_t lastWrite, int type);
+    // Owed: issued now.
+    void MemoryBarrierImmediate(DeviceStateGLES& state, uint64_t lastWrite, int type);
+    // Issues the pending bits the mask allows in one glMemoryBarrier; the mask goes back to the draw mask.
+    void DoMemoryBarriers(DeviceStateGLES& state);
+}
