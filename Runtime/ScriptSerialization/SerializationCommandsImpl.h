@@ -20,6 +20,7 @@
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/ScriptSerialization/BitField.h"
+#include "Runtime/ScriptSerialization/GUIStyleData.h"
 #include "Runtime/ScriptSerialization/LinearCollectionField.h"
 #include "Runtime/ScriptSerialization/MonoPPtr.h"
 #include "Runtime/ScriptSerialization/ScriptingFieldAccess.h"
@@ -30,6 +31,7 @@
 #include "Runtime/Serialization/SafeBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryWrite.h"
+#include "Runtime/Serialization/TypeTreeUtility.h"
 
 namespace ScriptCommands
 {
@@ -105,6 +107,19 @@ template<>
 struct StagedElement<GradientNEW>
 {
     static constexpr size_t kMinimumStreamedSize = 66;
+    static constexpr bool kBulk = false;
+};
+// Four ints, but held by reference in managed arrays: read one by one.
+template<>
+struct StagedElement<RectOffset>
+{
+    static constexpr size_t kMinimumStreamedSize = 16;
+    static constexpr bool kBulk = false;
+};
+template<>
+struct StagedElement<GUIStyle>
+{
+    static constexpr size_t kMinimumStreamedSize = kGUIStyleMinimumStoredSize;
     static constexpr bool kBulk = false;
 };
 
@@ -258,26 +273,75 @@ inline void SafeReadValue(SafeBinaryRead& transfer, ScriptingTempString& value, 
     transfer.EndTransfer();
 }
 
+// The node the type-tree builder makes for one staged element, made once per
+// element type: stored elements described exactly so are today's layout.
+template<class T>
+const TypeTree& StagedElementTree()
+{
+    static const TypeTree s_Tree = [] {
+        TypeTree tree;
+        ProxyTransfer proxy(tree, kNoTransferInstructionFlags, nullptr, 0);
+        T element = T();
+        proxy.Transfer(element, "data");
+        return tree;
+    }();
+    return s_Tree;
+}
+
+// Whether the stored elements of the open "Array" node are exactly the staged
+// type's bytes: plain elements, stored with today's names, types, sizes and
+// versions, in this machine's byte order. Anything else (an older version, a
+// changed member, swapped bytes) is found and converted element by element.
+template<class T>
+bool StoredElementsAreStagedBytes(SafeBinaryRead& transfer)
+{
+    if constexpr (!StagedElement<T>::kBulk)
+        return false;
+    else
+    {
+        if (transfer.ConvertEndianess())
+            return false;
+        TypeTreeIterator array = transfer.GetActiveOldType();
+        TypeTreeIterator element = array.IsNull() || array.Children().IsNull() ? TypeTreeIterator() : array.Children().Next();
+        if (element.IsNull() || element.GetNode()->m_ByteSize != static_cast<int32_t>(sizeof(T)))
+            return false;
+        return IsStreamedBinaryCompatible(element, StagedElementTree<T>().Root());
+    }
+}
+
 // The stored "Array" of an open collection node into the staging vector; left
-// empty when the stored field is no array. Every element is found and
-// converted on its own; elements of a fixed stored size are positioned by
-// arithmetic in the reader. A count the object's stored bytes cannot hold is
-// refused before anything is sized.
+// empty when the stored field is no array. The reader has bounded the count by
+// the stored elements' smallest size. Elements stored exactly as staged are
+// read in one block; others are found and converted one by one (elements of a
+// fixed stored size positioned by arithmetic in the reader), compound ones
+// member by member.
 template<class T>
 void SafeReadStagedArray(SafeBinaryRead& transfer, StagingVector<T>& buffer)
 {
     int32_t count = 0;
     if (!transfer.BeginArrayTransfer("Array", "Array", count))
         return;
-    CachedReader& reader = transfer.GetCachedReader();
-    uint64_t bytes = count < 0 ? UINT64_MAX : static_cast<uint64_t>(count) * StagedElement<T>::kMinimumStreamedSize;
-    size_t end = reader.GetEndPosition();
-    size_t position = reader.GetPosition();
-    if (count < 0 || position > end || bytes > end - position)
-        count = 0;
-    resize_trimmed(buffer, static_cast<size_t>(count));
-    for (T& element : buffer)
-        SafeReadValue(transfer, element, "data");
+    resize_trimmed(buffer, static_cast<size_t>(count > 0 ? count : 0));
+    bool copied = false;
+    if constexpr (StagedElement<T>::kBulk)
+    {
+        if (count > 0 && StoredElementsAreStagedBytes<T>(transfer) &&
+            transfer.BeginTransfer("data", SerializeTraits<T>::GetTypeString(&buffer[0]), nullptr, true) != SafeBinaryRead::kNotFound)
+        {
+            // The first byte positions the reader at the first element; the
+            // rest of the block follows it.
+            uint8_t* bytes = reinterpret_cast<uint8_t*>(buffer.data());
+            transfer.ReadStoredValue(bytes[0]);
+            transfer.GetCachedReader().Read(bytes + 1, static_cast<size_t>(count) * sizeof(T) - 1);
+            transfer.EndTransfer();
+            copied = true;
+        }
+    }
+    if (!copied)
+    {
+        for (T& element : buffer)
+            SafeReadValue(transfer, element, "data");
+    }
     transfer.EndArrayTransfer();
 }
 
@@ -504,6 +568,20 @@ struct NativeBuffer
     Converter converter;
 };
 
+// After a read has assigned every element: styles refresh what their managed
+// side derives from the native value, once per element, all elements first.
+template<class Converter>
+void AfterReadingElements(const Converter&, const ArrayInfo&)
+{
+}
+inline void AfterReadingElements(const Converter_SimpleNativeClass<GUIStyle>&, const ArrayInfo& info)
+{
+    if (info.array == nullptr)
+        return;
+    for (int i = 0; i < info.count; ++i)
+        InvokeGUIStyleAfterDeserialize(LoadScriptingArrayElement(info.array, i));
+}
+
 template<class Converter>
 struct IsPrimitiveConverter : std::false_type
 {
@@ -557,6 +635,7 @@ void TransferField_Array(const StaticTransferFieldInfo& field, RuntimeSerializat
         if constexpr (Converter::kAlignAfterElements)
             transfer.Align();
         buffer.ProcessAfterReading(*info.arrayInfo, field.elementClass);
+        AfterReadingElements(buffer.converter, *info.arrayInfo);
     }
     else if constexpr (KindTraits<K>::kStreamedWrite)
     {
@@ -574,7 +653,10 @@ void TransferField_Array(const StaticTransferFieldInfo& field, RuntimeSerializat
         SafeReadStagedArray(transfer, buffer.buffer);
         transfer.EndTransfer();
         if (transfer.DidReadLastProperty())
+        {
             buffer.ProcessAfterReading(*info.arrayInfo, field.elementClass);
+            AfterReadingElements(buffer.converter, *info.arrayInfo);
+        }
     }
     else if constexpr (kIsProxy<K>)
         ProxyCollection<typename Converter::NativeType>(transfer, field);
@@ -593,6 +675,26 @@ void TransferField_Array(const StaticTransferFieldInfo& field, RuntimeSerializat
         // Without write-back the walk only collects: the array is left as it is.
         if (transfer.IsReadingPPtr())
             buffer.converter.NativeToScripting(buffer.buffer, array.array);
+    }
+    else if constexpr (kIsRemap<K> && std::is_same<typename Converter::NativeType, GUIStyle>::value)
+    {
+        // The styles' backgrounds and fonts, element by element; with write-back
+        // the remapped styles replace the native values (null elements get new
+        // styles) and every style then refreshes its managed side.
+        ArrayInfo& array = *info.arrayInfo;
+        if (array.array == nullptr || array.count <= 0)
+            return;
+        NativeBuffer<Converter> buffer(converter);
+        buffer.SetupForWriting(array);
+        {
+            RemapMetaFlagScope scope(transfer, field.metaFlags);
+            for (GUIStyle& style : buffer.buffer)
+                style.Transfer(transfer);
+        }
+        if (!transfer.IsReadingPPtr())
+            return;
+        buffer.ProcessAfterReading(array, field.elementClass);
+        AfterReadingElements(buffer.converter, array);
     }
 }
 
@@ -727,6 +829,7 @@ template<class T>
 constexpr bool kNativeClassHasArrays = std::is_same<T, AnimationCurveTpl<float>>::value;
 
 // The read value into the field's managed object (made when the field is null).
+// A style then refreshes what its managed side derives from the native value.
 template<class T>
 void AssignNativeClassField(RuntimeSerializationCommandInfo& info, const StaticTransferFieldInfo& field, const T& value)
 {
@@ -739,6 +842,8 @@ void AssignNativeClassField(RuntimeSerializationCommandInfo& info, const StaticT
     if (T* native = static_cast<T*>(NativeObjectOfScriptingWrapper(wrapper)))
         *native = value;
     StoreScriptingReference(address, wrapper);
+    if constexpr (std::is_same<T, GUIStyle>::value)
+        InvokeGUIStyleAfterDeserialize(wrapper);
 }
 
 template<class K, class T, bool kArray>
@@ -782,6 +887,30 @@ void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments, 
         if (T* native = static_cast<T*>(NativeObjectOfScriptingWrapper(wrapper)))
             value = *native;
         TransferOf<K>(info).Transfer(value, field.name, field.metaFlags);
+    }
+    else if constexpr (kIsRemap<K> && std::is_same<T, GUIStyle>::value)
+    {
+        // Only styles hold references. The functor is asked about the style's
+        // nine references (a null field's as a default style's); with
+        // write-back the remapped style replaces the field's native value, a
+        // null field getting a new style. Without it the field is left as it is.
+        if (info.instance.data == nullptr)
+            return;
+        K& transfer = TransferOf<K>(info);
+        char* address = ScriptingFieldAddress(info.instance, field.offset);
+        MonoObject* wrapper = LoadScriptingReference(address);
+        GUIStyle style;
+        if (wrapper != nullptr)
+        {
+            if (GUIStyle* native = static_cast<GUIStyle*>(NativeObjectOfScriptingWrapper(wrapper)))
+                style = *native;
+        }
+        {
+            RemapMetaFlagScope scope(transfer, field.metaFlags);
+            style.Transfer(transfer);
+        }
+        if (transfer.IsReadingPPtr())
+            AssignNativeClassField(info, field, style);
     }
 }
 
@@ -1104,6 +1233,8 @@ SerializationCommandTable MakeSerializationCommandTable()
     SetBuiltin<K, BitField>(table, kScriptFieldLayerMask);
     SetNativeClass<K, AnimationCurveTpl<float>>(table, kScriptFieldAnimationCurve);
     SetNativeClass<K, GradientNEW>(table, kScriptFieldGradient);
+    SetNativeClass<K, RectOffset>(table, kScriptFieldRectOffset);
+    SetNativeClass<K, GUIStyle>(table, kScriptFieldGUIStyle);
     table.single[kScriptFieldEngineObject] = &Transfer_VezodEngineObject<K, false>;
     table.element[kScriptFieldEngineObject] = &Transfer_VezodEngineObject<K, true>;
     table.managedObject = &Transfer_ManagedObject<K, false>;
