@@ -292,6 +292,56 @@ void BM_ScriptTolerantRead100Fields(benchmark::State& state)
 }
 BENCHMARK(BM_ScriptTolerantRead100Fields);
 
+// A float[1000] field read tolerantly. As stored by today's class the
+// elements are one block copy; the same bytes with the stored element's
+// version changed are found and read element by element (each positioned by
+// arithmetic, no conversion), the path every element took before.
+void TolerantFloatArrayLoop(benchmark::State& state, int storedElementVersion)
+{
+    InitializeStdConverters();
+    MonoClass* klass = Runtime().Class("FloatArray");
+    MonoObject* instance = NewScriptingObjectConstructed(klass);
+    uint32_t handle = mono_gchandle_new(instance, 1);
+    SerializationCacheSlot slot(klass);
+    TypeTree tree;
+    BuildHundredTree(instance, klass, slot, tree);
+    TypeTreeIterator element = tree.Root().Children().Children().Children().Next();
+    if (element.IsNull() || strcmp(element.Name(), "data") != 0)
+    {
+        state.SkipWithError("the stored tree has no element node");
+        return;
+    }
+    tree.GetNode(element).m_Version = static_cast<int16_t>(storedElementVersion);
+    std::vector<uint8_t> bytes = FloatArrayBytes();
+    dynamic_array<uint8_t> array(kMemTempAlloc);
+    array.assign_external(bytes.data(), bytes.data() + bytes.size());
+    for (auto _ : state)
+    {
+        MemoryCacheReader cacher(array);
+        SafeBinaryRead reader;
+        reader.Init(tree.Root(), 0, bytes.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
+        reader.BeginTransfer("Base", "MonoBehaviour", nullptr, true);
+        reader.OverrideRootTypeName("FloatArray");
+        TransferScriptingObject(reader, instance, klass, &slot);
+        reader.EndTransfer();
+        reader.GetCachedReader().End();
+        benchmark::ClobberMemory();
+    }
+    mono_gchandle_free(handle);
+}
+
+void BM_ScriptTolerantReadFloatArray1000_Block(benchmark::State& state)
+{
+    TolerantFloatArrayLoop(state, 1);
+}
+BENCHMARK(BM_ScriptTolerantReadFloatArray1000_Block);
+
+void BM_ScriptTolerantReadFloatArray1000_ElementByElement_Anchor(benchmark::State& state)
+{
+    TolerantFloatArrayLoop(state, 2);
+}
+BENCHMARK(BM_ScriptTolerantReadFloatArray1000_ElementByElement_Anchor);
+
 void BM_ScriptTypeTree100Fields(benchmark::State& state)
 {
     MonoClass* klass = Runtime().Class("Hundred");

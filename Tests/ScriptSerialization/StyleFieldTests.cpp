@@ -297,3 +297,22 @@ TEST_F(StyleFields, SkinLoadsRenamedCustomStyles)
     std::string dump = Dump(skin.Get());
     EXPECT_NE(std::string::npos, dump.find("],after=9}")) << dump;
 }
+
+// Style data cut at every length: the native reader reports each cut, the
+// tolerant reader stops at the stored bytes, and neither reads beyond them.
+TEST_F(StyleFields, TruncatedStyleDataIsReportedAtEveryCut)
+{
+    Held source = FilledStyled();
+    const std::vector<uint8_t> whole = WriteFields(source.Get());
+    TypeTree tree;
+    BuildScriptTree(source.Get(), tree);
+    LogCapture capture;
+    for (size_t size = 0; size < whole.size(); ++size)
+    {
+        std::vector<uint8_t> cut(whole.begin(), whole.begin() + size);
+        Held native = NewScript("Styled");
+        EXPECT_TRUE(ReadFields(native.Get(), cut).outOfBounds) << size;
+        Held tolerant = NewScript("Styled");
+        EXPECT_LE(ReadTolerantly(tolerant.Get(), tree, cut).position, size) << size;
+    }
+}

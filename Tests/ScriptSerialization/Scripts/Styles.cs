@@ -19,6 +19,14 @@ namespace Game
         public void SetFontMarker(VezodEngine.Object marker) { Probe.SetStyleFont(style, marker); }
     }
 
+    // Counted style layouts for hostile counts.
+    public class StyleArrays : MonoBehaviour
+    {
+        public GUIStyle[] styles;
+        public RectOffset[] offsets;
+        public GUIStyle style;
+    }
+
     // The skin's custom styles under their current name.
     public class GUISkin : MonoBehaviour
     {
