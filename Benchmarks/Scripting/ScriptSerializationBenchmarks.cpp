@@ -262,18 +262,24 @@ void BuildHundredTree(MonoObject* instance, MonoClass* klass, SerializationCache
     proxy.EndTransfer();
 }
 
-// Every field found by name in the stored tree (here in stored order, so the
-// first pass finds each at once).
-void BM_ScriptTolerantRead100Fields(benchmark::State& state)
+// Tolerant reads of the bytes into one instance of the class, with the tree
+// of today's class edited by the caller.
+template<class EditTree>
+void TolerantReadLoop(benchmark::State& state, const char* className, std::vector<uint8_t> bytes, EditTree edit)
 {
     InitializeStdConverters();
-    MonoClass* klass = Runtime().Class("Hundred");
+    MonoClass* klass = Runtime().Class(className);
     MonoObject* instance = NewScriptingObjectConstructed(klass);
     uint32_t handle = mono_gchandle_new(instance, 1);
     SerializationCacheSlot slot(klass);
     TypeTree tree;
     BuildHundredTree(instance, klass, slot, tree);
-    std::vector<uint8_t> bytes = HundredBytes();
+    if (!edit(tree))
+    {
+        state.SkipWithError("the stored tree is not what the benchmark edits");
+        mono_gchandle_free(handle);
+        return;
+    }
     dynamic_array<uint8_t> array(kMemTempAlloc);
     array.assign_external(bytes.data(), bytes.data() + bytes.size());
     for (auto _ : state)
@@ -282,13 +288,20 @@ void BM_ScriptTolerantRead100Fields(benchmark::State& state)
         SafeBinaryRead reader;
         reader.Init(tree.Root(), 0, bytes.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
         reader.BeginTransfer("Base", "MonoBehaviour", nullptr, true);
-        reader.OverrideRootTypeName("Hundred");
+        reader.OverrideRootTypeName(className);
         TransferScriptingObject(reader, instance, klass, &slot);
         reader.EndTransfer();
         reader.GetCachedReader().End();
         benchmark::ClobberMemory();
     }
     mono_gchandle_free(handle);
+}
+
+// Every field found by name in the stored tree (here in stored order, so the
+// first pass finds each at once).
+void BM_ScriptTolerantRead100Fields(benchmark::State& state)
+{
+    TolerantReadLoop(state, "Hundred", HundredBytes(), [](TypeTree&) { return true; });
 }
 BENCHMARK(BM_ScriptTolerantRead100Fields);
 
@@ -298,36 +311,13 @@ BENCHMARK(BM_ScriptTolerantRead100Fields);
 // arithmetic, no conversion), the path every element took before.
 void TolerantFloatArrayLoop(benchmark::State& state, int storedElementVersion)
 {
-    InitializeStdConverters();
-    MonoClass* klass = Runtime().Class("FloatArray");
-    MonoObject* instance = NewScriptingObjectConstructed(klass);
-    uint32_t handle = mono_gchandle_new(instance, 1);
-    SerializationCacheSlot slot(klass);
-    TypeTree tree;
-    BuildHundredTree(instance, klass, slot, tree);
-    TypeTreeIterator element = tree.Root().Children().Children().Children().Next();
-    if (element.IsNull() || strcmp(element.Name(), "data") != 0)
-    {
-        state.SkipWithError("the stored tree has no element node");
-        return;
-    }
-    tree.GetNode(element).m_Version = static_cast<int16_t>(storedElementVersion);
-    std::vector<uint8_t> bytes = FloatArrayBytes();
-    dynamic_array<uint8_t> array(kMemTempAlloc);
-    array.assign_external(bytes.data(), bytes.data() + bytes.size());
-    for (auto _ : state)
-    {
-        MemoryCacheReader cacher(array);
-        SafeBinaryRead reader;
-        reader.Init(tree.Root(), 0, bytes.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
-        reader.BeginTransfer("Base", "MonoBehaviour", nullptr, true);
-        reader.OverrideRootTypeName("FloatArray");
-        TransferScriptingObject(reader, instance, klass, &slot);
-        reader.EndTransfer();
-        reader.GetCachedReader().End();
-        benchmark::ClobberMemory();
-    }
-    mono_gchandle_free(handle);
+    TolerantReadLoop(state, "FloatArray", FloatArrayBytes(), [storedElementVersion](TypeTree& tree) {
+        TypeTreeIterator element = tree.Root().Children().Children().Children().Next();
+        if (element.IsNull() || strcmp(element.Name(), "data") != 0)
+            return false;
+        tree.GetNode(element).m_Version = static_cast<int16_t>(storedElementVersion);
+        return true;
+    });
 }
 
 void BM_ScriptTolerantReadFloatArray1000_Block(benchmark::State& state)

@@ -273,6 +273,22 @@ inline void SafeReadValue(SafeBinaryRead& transfer, ScriptingTempString& value, 
     transfer.EndTransfer();
 }
 
+// Elements whose type changed since they were stored may take more memory
+// staged than they took stored (bytes read as ints, two-component vectors
+// read as three). Real changes grow an element a few times at most; a stored
+// array whose staged elements would take more than this many times the bytes
+// left in the object (beyond a small allowance) is refused rather than sized,
+// so no count in the data can make the staging allocate without bound.
+constexpr uint64_t kMaximumStagedGrowth = 16;
+constexpr uint64_t kStagedAllowance = 64 * 1024;
+inline bool StagedSizeFitsStoredBytes(const CachedReader& reader, uint64_t stagedBytes)
+{
+    size_t end = reader.GetEndPosition();
+    size_t position = reader.GetPosition();
+    uint64_t left = position < end ? end - position : 0;
+    return stagedBytes <= left * kMaximumStagedGrowth || stagedBytes <= kStagedAllowance;
+}
+
 // The node the type-tree builder makes for one staged element, made once per
 // element type: stored elements described exactly so are today's layout.
 template<class T>
@@ -321,7 +337,9 @@ void SafeReadStagedArray(SafeBinaryRead& transfer, StagingVector<T>& buffer)
     int32_t count = 0;
     if (!transfer.BeginArrayTransfer("Array", "Array", count))
         return;
-    resize_trimmed(buffer, static_cast<size_t>(count > 0 ? count : 0));
+    if (count < 0 || !StagedSizeFitsStoredBytes(transfer.GetCachedReader(), static_cast<uint64_t>(count) * sizeof(T)))
+        count = 0;
+    resize_trimmed(buffer, static_cast<size_t>(count));
     bool copied = false;
     if constexpr (StagedElement<T>::kBulk)
     {
@@ -402,6 +420,16 @@ inline int RemapInstanceID(RemapPPtrTransfer& transfer, int instanceID)
         return instanceID;
     int answer = functor->GenerateInstanceID(instanceID, transfer.GetMetaFlags());
     return transfer.IsReadingPPtr() ? answer : instanceID;
+}
+
+inline void RemapStagedElement(RemapPPtrTransfer& transfer, MonoPPtr& reference)
+{
+    reference.SetInstanceID(RemapInstanceID(transfer, reference.GetInstanceID()));
+}
+// A style's eight backgrounds, then its font.
+inline void RemapStagedElement(RemapPPtrTransfer& transfer, GUIStyle& style)
+{
+    style.Transfer(transfer);
 }
 
 // Pushes a command's meta flags for the span of one command.
@@ -660,8 +688,13 @@ void TransferField_Array(const StaticTransferFieldInfo& field, RuntimeSerializat
     }
     else if constexpr (kIsProxy<K>)
         ProxyCollection<typename Converter::NativeType>(transfer, field);
-    else if constexpr (kIsRemap<K> && std::is_same<typename Converter::NativeType, MonoPPtr>::value)
+    else if constexpr (kIsRemap<K> && (std::is_same<typename Converter::NativeType, MonoPPtr>::value ||
+                                       std::is_same<typename Converter::NativeType, GUIStyle>::value))
     {
+        // References, and the backgrounds and fonts of styles, element by
+        // element; with write-back the remapped elements replace the array's
+        // (null style elements get new styles, which then refresh their
+        // managed side).
         ArrayInfo& array = *info.arrayInfo;
         if (array.array == nullptr || array.count <= 0)
             return;
@@ -669,28 +702,10 @@ void TransferField_Array(const StaticTransferFieldInfo& field, RuntimeSerializat
         buffer.SetupForWriting(array);
         {
             RemapMetaFlagScope scope(transfer, field.metaFlags);
-            for (MonoPPtr& reference : buffer.buffer)
-                reference.SetInstanceID(RemapInstanceID(transfer, reference.GetInstanceID()));
+            for (typename Converter::NativeType& element : buffer.buffer)
+                RemapStagedElement(transfer, element);
         }
         // Without write-back the walk only collects: the array is left as it is.
-        if (transfer.IsReadingPPtr())
-            buffer.converter.NativeToScripting(buffer.buffer, array.array);
-    }
-    else if constexpr (kIsRemap<K> && std::is_same<typename Converter::NativeType, GUIStyle>::value)
-    {
-        // The styles' backgrounds and fonts, element by element; with write-back
-        // the remapped styles replace the native values (null elements get new
-        // styles) and every style then refreshes its managed side.
-        ArrayInfo& array = *info.arrayInfo;
-        if (array.array == nullptr || array.count <= 0)
-            return;
-        NativeBuffer<Converter> buffer(converter);
-        buffer.SetupForWriting(array);
-        {
-            RemapMetaFlagScope scope(transfer, field.metaFlags);
-            for (GUIStyle& style : buffer.buffer)
-                style.Transfer(transfer);
-        }
         if (!transfer.IsReadingPPtr())
             return;
         buffer.ProcessAfterReading(array, field.elementClass);
@@ -907,7 +922,7 @@ void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments, 
         }
         {
             RemapMetaFlagScope scope(transfer, field.metaFlags);
-            style.Transfer(transfer);
+            RemapStagedElement(transfer, style);
         }
         if (transfer.IsReadingPPtr())
             AssignNativeClassField(info, field, style);
@@ -1053,11 +1068,14 @@ void Transfer_ManagedObject(const SerializationCommandArguments& arguments, Runt
                 transfer.EndTransfer();
                 return;
             }
-            // A nested element is stored in at least one byte.
+            // A nested element is stored in at least one byte, and its
+            // managed element may not take without bound more than that.
             CachedReader& reader = transfer.GetCachedReader();
             size_t end = reader.GetEndPosition();
             size_t position = reader.GetPosition();
-            if (count < 0 || position > end || static_cast<uint64_t>(count) > end - position)
+            int elementSize = ScriptingClassArrayElementSize(field.elementClass);
+            if (count < 0 || position > end || static_cast<uint64_t>(count) > end - position ||
+                !StagedSizeFitsStoredBytes(reader, static_cast<uint64_t>(count) * static_cast<uint64_t>(elementSize > 0 ? elementSize : 1)))
                 count = 0;
             if (array.array == nullptr || array.count != count)
             {
@@ -1068,7 +1086,6 @@ void Transfer_ManagedObject(const SerializationCommandArguments& arguments, Runt
             {
                 const char* elementTypeName = field.elementTypeName != nullptr ? field.elementTypeName : "Generic Mono";
                 bool isValueType = ScriptingClassIsValueType(field.elementClass);
-                int elementSize = ScriptingClassArrayElementSize(field.elementClass);
                 for (int i = 0; i < count; ++i)
                 {
                     GeneralMonoObject element = SetupManagedObjectElement(array.array, i, field.elementClass, isValueType, elementSize);

@@ -11,6 +11,7 @@
 #include "Runtime/ScriptSerialization/GUIStyleData.h"
 #include "Runtime/ScriptSerialization/ScriptingFieldAccess.h"
 #include "Runtime/Serialization/AllowNameConversions.h"
+#include "Runtime/Serialization/ProxyTransfer.h"
 #include "Runtime/Serialization/SafeBinaryRead.h"
 #include "Tests/ScriptSerialization/ScriptSerializationTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -314,5 +315,34 @@ TEST_F(StyleFields, TruncatedStyleDataIsReportedAtEveryCut)
         EXPECT_TRUE(ReadFields(native.Get(), cut).outOfBounds) << size;
         Held tolerant = NewScript("Styled");
         EXPECT_LE(ReadTolerantly(tolerant.Get(), tree, cut).position, size) << size;
+    }
+}
+
+// Styles stored as a byte array: a few load as default styles (nothing of a
+// style is stored), while a count whose styles would take far more memory
+// than the data holds bytes is refused instead of sized.
+TEST_F(StyleFields, ElementsThatGrowWithoutBoundAreRefused)
+{
+    TypeTree tree;
+    {
+        ProxyTransfer proxy(tree, kNoTransferInstructionFlags, nullptr, 0);
+        proxy.BeginTransfer("Base", "MonoBehaviour", nullptr, kNoTransferFlags);
+        std::vector<uint8_t> bytes;
+        proxy.Transfer(bytes, "styles");
+        proxy.EndTransfer();
+    }
+    for (int32_t count : {3, 400000})
+    {
+        Blob blob;
+        blob.I32(count).Raw(std::vector<uint8_t>(static_cast<size_t>(count), 7)).Align();
+        Held target = NewScript("StyleArrays");
+        ReadOutcome outcome = ReadTolerantly(target.Get(), tree, blob.Bytes());
+        EXPECT_FALSE(outcome.outOfBounds) << count;
+        std::string dump = Dump(target.Get());
+        if (count == 3)
+            EXPECT_EQ(0u, dump.find("{styles=[" + DefaultStyleText() + "," + DefaultStyleText() + "," + DefaultStyleText() + "],"))
+                << dump.substr(0, 300);
+        else
+            EXPECT_EQ(0u, dump.find("{styles=[],")) << dump.substr(0, 300);
     }
 }
