@@ -140,11 +140,18 @@ TEST_F(StyleFields, WriterReadersAndTreeAgree)
                                  FontName() + ">," + DefaultStyleText() +
                                  "],offsets=List(2/4)[offset(0,0,0,0),offset(0,0,0,0)],after=2}";
     Held native = NewScript("Styled");
+    // An array of the stored length keeps its style objects (pinned here, so
+    // their addresses can be compared).
+    MonoArray* styles = reinterpret_cast<MonoArray*>(FieldObject(native.Get(), "styles"));
+    uint32_t kept = mono_gchandle_new(mono_array_get(styles, MonoObject*, 0), 1);
     LogCapture capture;
     ReadOutcome outcome = ReadFields(native.Get(), bytes);
     EXPECT_EQ(bytes.size(), outcome.position);
     EXPECT_FALSE(outcome.outOfBounds);
     EXPECT_EQ(expected, Dump(native.Get()));
+    styles = reinterpret_cast<MonoArray*>(FieldObject(native.Get(), "styles"));
+    EXPECT_EQ(mono_gchandle_get_target(kept), mono_array_get(styles, MonoObject*, 0));
+    mono_gchandle_free(kept);
 
     Held tolerant = NewScript("Styled");
     outcome = ReadTolerantly(tolerant.Get(), tree, bytes);
