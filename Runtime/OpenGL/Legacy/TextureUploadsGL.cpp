@@ -15,6 +15,7 @@
 #include "Runtime/OpenGL/Legacy/RenderSurfaceGL.h"
 #include "Runtime/OpenGL/Legacy/TextureIdMapGL.h"
 #include "Runtime/Textures/Image/DXTDecompression.h"
+#include "Runtime/Textures/Image/SoftwareTextureDecoders.h"
 
 namespace
 {
@@ -64,10 +65,9 @@ namespace
     // The checks every upload makes before GL sees the data.
     bool CheckFormatAndChain(const char* what, TextureFormat format, const TextureUploadDecisionGL& decision, int width, int height, int mipCount)
     {
-        if (!HasUsableRow(format) && !(decision.decompress && IsDXT(format)))
+        if (!HasUsableRow(format) && !(decision.decompress && HasSoftwareTextureDecoder(format)))
         {
-            // Crunched DXT and EAC would need a compressed row this device has not;
-            // PVRTC, ETC, ATC and ASTC a software decoder.
+            // Crunched DXT would need a compressed row this device has not.
             ReportRefusedUpload(what, Format("format %d (%s) has no OpenGL form on this device", static_cast<int>(format), GetTextureFormatString(format)));
             return false;
         }
@@ -85,11 +85,11 @@ namespace
         return true;
     }
 
-    // Block formats that must be decoded on the CPU: only DXT has a decoder here
-    // (PVRTC, ETC, ATC and ASTC data is refused rather than uploaded as garbage).
+    // Block formats that must be decoded on the CPU: a format without a software
+    // decoder is refused rather than uploaded as garbage.
     bool CheckDecoder(const char* what, TextureFormat format, const TextureUploadDecisionGL& decision)
     {
-        if (!decision.decompress || IsDXT(format))
+        if (!decision.decompress || HasSoftwareTextureDecoder(format))
             return true;
         ReportRefusedUpload(what, Format("no software decoder for format %d (%s)", static_cast<int>(format), GetTextureFormatString(format)));
         return false;
@@ -153,8 +153,10 @@ TextureUploadDecisionGL DecideTextureUploadGL(TextureFormat format, TextureUsage
 {
     TextureUploadDecisionGL decision;
     decision.decodeRGBM = is2D && usageMode == kTexUsageRGBM && !(gGraphicsCaps.hasGPURGBMDecode && gGraphicsCaps.maxTexUnits > 2);
+    // EAC (41-44) has no compressed row on this device either, so it is decoded
+    // like PVRTC, ETC, ATC, ETC2 and ASTC.
     decision.decompress = (IsDXT(format) && (!gGraphicsCaps.hasS3TCCompression || decision.decodeRGBM || colorSpace == kTexColorSpaceSRGBXenon)) ||
-                          InRange(format, 30, 36) || InRange(format, 45, 59);
+                          InRange(format, 30, 36) || InRange(format, 41, 59);
     if (decision.decompress)
         decision.compressedUpload = false;
     else if (is2D)

@@ -1,0 +1,205 @@
+// PVRTC (first version), 4 and 2 bits per pixel. Each 64-bit little-endian
+// block holds 32 bits of modulation data and two colours, A and B. A pixel
+// blends A and B by its modulation value, where A and B are themselves
+// bilinearly interpolated from the four blocks whose centres surround it (the
+// image wraps at its edges). Blocks are stored in Morton order.
+#include <algorithm>
+#include <vector>
+
+#include "Runtime/Textures/Image/SoftwareTextureDecoders.h"
+
+namespace pvrtcdecode
+{
+    struct Rgba
+    {
+        int r, g, b, a;   // colour channels 0-31, alpha 0-15
+    };
+
+    // Colour B sits in the upper half word, colour A below it (its blue has a bit
+    // less); the top bit of each says opaque (5-5-5) or translucent (3-4-4-4).
+    Rgba ColorB(uint32_t word)
+    {
+        const unsigned c = word >> 16;
+        if (c & 0x8000)
+            return {static_cast<int>((c >> 10) & 31), static_cast<int>((c >> 5) & 31), static_cast<int>(c & 31), 15};
+        const unsigned r = (c >> 8) & 15, g = (c >> 4) & 15, b = c & 15;
+        return {static_cast<int>(r << 1 | r >> 3), static_cast<int>(g << 1 | g >> 3), static_cast<int>(b << 1 | b >> 3), static_cast<int>(((c >> 12) & 7) << 1)};
+    }
+
+    Rgba ColorA(uint32_t word)
+    {
+        const unsigned c = word & 0xFFFF;
+        if (c & 0x8000)
+        {
+            const unsigned b = (c >> 1) & 15;
+            return {static_cast<int>((c >> 10) & 31), static_cast<int>((c >> 5) & 31), static_cast<int>(b << 1 | b >> 3), 15};
+        }
+        const unsigned r = (c >> 8) & 15, g = (c >> 4) & 15, b = (c >> 1) & 7;
+        return {static_cast<int>(r << 1 | r >> 3), static_cast<int>(g << 1 | g >> 3), static_cast<int>(b << 2 | b >> 1), static_cast<int>(((c >> 12) & 7) << 1)};
+    }
+
+    // Interleaves the bits of x and y over the smaller of the two grid sizes
+    // (powers of two); the larger dimension's remaining bits follow on top.
+    size_t MortonIndex(unsigned x, unsigned y, unsigned blocksX, unsigned blocksY)
+    {
+        const unsigned minimum = std::min(blocksX, blocksY);
+        size_t index = 0;
+        int shift = 0;
+        for (unsigned bit = 1; bit < minimum; bit <<= 1, shift += 2)
+        {
+            index |= static_cast<size_t>((y & bit) ? 1 : 0) << shift;
+            index |= static_cast<size_t>((x & bit) ? 1 : 0) << (shift + 1);
+        }
+        const unsigned rest = (blocksX > blocksY ? x : y) / minimum;
+        return index | static_cast<size_t>(rest) << shift;
+    }
+
+    unsigned RoundUpToPowerOfTwo(unsigned value)
+    {
+        unsigned p = 1;
+        while (p < value)
+            p <<= 1;
+        return p;
+    }
+
+    struct Image
+    {
+        unsigned blocksX, blocksY;
+        std::vector<uint32_t> modulation, colors;   // per block, in row order
+        std::vector<Rgba> colorA, colorB;
+
+        unsigned Block(int bx, int by) const
+        {
+            const unsigned x = static_cast<unsigned>((bx % static_cast<int>(blocksX) + static_cast<int>(blocksX)) % static_cast<int>(blocksX));
+            const unsigned y = static_cast<unsigned>((by % static_cast<int>(blocksY) + static_cast<int>(blocksY)) % static_cast<int>(blocksY));
+            return y * blocksX + x;
+        }
+    };
+
+    // The modulation weight (0-8) of a pixel given in image coordinates of
+    // stored values (2 bits per pixel: direct; mode 1 of 2 bits per pixel: only
+    // the stored checkerboard half).
+    int StoredModulation(const Image& image, bool twoBits, int x, int y, int blockWidth, bool* punchThrough)
+    {
+        static const int kWeights[4] = {0, 3, 5, 8};
+        const unsigned block = image.Block(x >= 0 ? x / blockWidth : (x - blockWidth + 1) / blockWidth, y >= 0 ? y / 4 : (y - 3) / 4);
+        const int px = ((x % blockWidth) + blockWidth) % blockWidth, py = ((y % 4) + 4) % 4;
+        const uint32_t bits = image.modulation[block];
+        const bool mode = (image.colors[block] & 1) != 0;
+        if (punchThrough)
+            *punchThrough = false;
+        if (!twoBits)
+        {
+            const unsigned value = (bits >> (2 * (py * 4 + px))) & 3;
+            if (!mode)
+                return kWeights[value];
+            if (value == 2 && punchThrough)
+                *punchThrough = true;
+            return value == 0 ? 0 : (value == 3 ? 8 : 4);
+        }
+        if (!mode)
+            return ((bits >> (py * 8 + px)) & 1) ? 8 : 0;
+        // Checkerboard: 2-bit values for pixels with x + y even, 4 per row.
+        const int slot = py * 4 + px / 2;
+        unsigned value = (bits >> (2 * slot)) & 3;
+        // Bits 0 and 20 also carry the interpolation kind: those two values keep
+        // only their high bit.
+        if (slot == 0 || slot == 10)
+            value = (value & 2) | (value >> 1);
+        return kWeights[value];
+    }
+
+    int Modulation(const Image& image, bool twoBits, int x, int y, bool* punchThrough)
+    {
+        const int blockWidth = twoBits ? 8 : 4;
+        const unsigned block = image.Block(x / blockWidth, y / 4);
+        if (!twoBits || (image.colors[block] & 1) == 0 || ((x + y) & 1) == 0)
+            return StoredModulation(image, twoBits, x, y, blockWidth, punchThrough);
+        if (punchThrough)
+            *punchThrough = false;
+        const uint32_t bits = image.modulation[block];
+        const int left = StoredModulation(image, true, x - 1, y, 8, nullptr), right = StoredModulation(image, true, x + 1, y, 8, nullptr);
+        const int up = StoredModulation(image, true, x, y - 1, 8, nullptr), down = StoredModulation(image, true, x, y + 1, 8, nullptr);
+        if ((bits & 1) == 0)
+            return (left + right + up + down + 2) / 4;
+        return (bits & (1u << 20)) ? (up + down + 1) / 2 : (left + right + 1) / 2;
+    }
+}
+
+void DecompressPVRTC(int width, int height, bool twoBitsPerPixel, bool hasAlpha, const uint8_t* source, size_t sourceBytes, int destinationStride,
+                     uint32_t* destination)
+{
+    using namespace pvrtcdecode;
+    if (width <= 0 || height <= 0)
+        return;
+    const int blockWidth = twoBitsPerPixel ? 8 : 4;
+    // The smallest image is 2 x 2 blocks; the Morton order needs a power-of-two grid.
+    Image image;
+    image.blocksX = RoundUpToPowerOfTwo(static_cast<unsigned>(std::max((std::max(width, 2 * blockWidth) + blockWidth - 1) / blockWidth, 2)));
+    image.blocksY = RoundUpToPowerOfTwo(static_cast<unsigned>(std::max((std::max(height, 8) + 3) / 4, 2)));
+    const size_t blocks = static_cast<size_t>(image.blocksX) * image.blocksY;
+    image.modulation.assign(blocks, 0);
+    image.colors.assign(blocks, 0);
+    for (unsigned by = 0; by < image.blocksY; ++by)
+        for (unsigned bx = 0; bx < image.blocksX; ++bx)
+        {
+            const size_t offset = MortonIndex(bx, by, image.blocksX, image.blocksY) * 8;
+            uint8_t block[8] = {};
+            for (size_t i = 0; i < 8 && offset + i < sourceBytes; ++i)
+                block[i] = source[offset + i];
+            image.modulation[by * image.blocksX + bx] = block[0] | block[1] << 8 | block[2] << 16 | static_cast<uint32_t>(block[3]) << 24;
+            image.colors[by * image.blocksX + bx] = block[4] | block[5] << 8 | block[6] << 16 | static_cast<uint32_t>(block[7]) << 24;
+        }
+    image.colorA.resize(blocks);
+    image.colorB.resize(blocks);
+    for (size_t i = 0; i < blocks; ++i)
+    {
+        image.colorA[i] = ColorA(image.colors[i]);
+        image.colorB[i] = ColorB(image.colors[i]);
+    }
+
+    const int total = blockWidth * 4;
+    for (int y = 0; y < height; ++y)
+    {
+        const int py = y - 2;
+        const int by = py >= 0 ? py / 4 : -1;
+        const int fy = py - by * 4;
+        for (int x = 0; x < width; ++x)
+        {
+            const int px = x - blockWidth / 2;
+            const int bx = px >= 0 ? px / blockWidth : -1;
+            const int fx = px - bx * blockWidth;
+            const unsigned corners[4] = {image.Block(bx, by), image.Block(bx + 1, by), image.Block(bx, by + 1), image.Block(bx + 1, by + 1)};
+            const int weights[4] = {(blockWidth - fx) * (4 - fy), fx * (4 - fy), (blockWidth - fx) * fy, fx * fy};
+            int a[4] = {}, b[4] = {};
+            for (int i = 0; i < 4; ++i)
+            {
+                const Rgba& ca = image.colorA[corners[i]];
+                const Rgba& cb = image.colorB[corners[i]];
+                a[0] += ca.r * weights[i];
+                a[1] += ca.g * weights[i];
+                a[2] += ca.b * weights[i];
+                a[3] += ca.a * weights[i];
+                b[0] += cb.r * weights[i];
+                b[1] += cb.g * weights[i];
+                b[2] += cb.b * weights[i];
+                b[3] += cb.a * weights[i];
+            }
+            bool punchThrough = false;
+            const int m = Modulation(image, twoBitsPerPixel, x, y, &punchThrough);
+            uint32_t pixel = 0;
+            for (int c = 0; c < 4; ++c)
+            {
+                // Channels are 5 bits and alpha 4 bits, each times the weight total.
+                const int scale = (c == 3 ? 15 : 31) * total;
+                const int low = (a[c] * 255 + scale / 2) / scale, high = (b[c] * 255 + scale / 2) / scale;
+                pixel |= static_cast<uint32_t>((low * (8 - m) + high * m + 4) >> 3) << (8 * c);
+            }
+            if (!hasAlpha)
+                pixel |= 0xFF000000u;
+            else if (punchThrough)
+                pixel &= 0x00FFFFFFu;
+            destination[static_cast<size_t>(y) * destinationStride + x] = pixel;
+        }
+    }
+}
