@@ -67,7 +67,8 @@ namespace
     {
         if (!HasUsableRow(format) && !(decision.decompress && HasSoftwareTextureDecoder(format)))
         {
-            // Crunched DXT would need a compressed row this device has not.
+            // Crunched DXT would need a compressed row this device has not; a
+            // format decoded on the CPU needs a software decoder.
             ReportRefusedUpload(what, Format("format %d (%s) has no OpenGL form on this device", static_cast<int>(format), GetTextureFormatString(format)));
             return false;
         }
@@ -83,16 +84,6 @@ namespace
             return false;
         }
         return true;
-    }
-
-    // Block formats that must be decoded on the CPU: a format without a software
-    // decoder is refused rather than uploaded as garbage.
-    bool CheckDecoder(const char* what, TextureFormat format, const TextureUploadDecisionGL& decision)
-    {
-        if (!decision.decompress || HasSoftwareTextureDecoder(format))
-            return true;
-        ReportRefusedUpload(what, Format("no software decoder for format %d (%s)", static_cast<int>(format), GetTextureFormatString(format)));
-        return false;
     }
 
     bool CheckDataSize(const char* what, const uint8_t* data, int dataSize, int64_t needed)
@@ -221,7 +212,7 @@ void UploadTexture2DGL(TextureID texture, TextureDimension dimension, const uint
         return;
     }
     const TextureUploadDecisionGL decision = DecideTextureUploadGL(format, usageMode, colorSpace, true);
-    if (!CheckDecoder("Texture upload", format, decision) || !CheckFormatAndChain("Texture upload", format, decision, width, height, mipCount))
+    if (!CheckFormatAndChain("Texture upload", format, decision, width, height, mipCount))
         return;
     if (!CheckDataSize("Texture upload", data, dataSize, CalculateMipChainSize(width, height, format, mipCount)))
         return;
@@ -313,7 +304,7 @@ void UploadTextureCubeGL(TextureID texture, const uint8_t* data, int dataSize, i
                          uint32_t, TextureColorSpace colorSpace)
 {
     const TextureUploadDecisionGL decision = DecideTextureUploadGL(format, kTexUsageDefault, colorSpace, false);
-    if (!CheckDecoder("Cube map upload", format, decision) || !CheckFormatAndChain("Cube map upload", format, decision, faceSize, faceSize, mipCount))
+    if (!CheckFormatAndChain("Cube map upload", format, decision, faceSize, faceSize, mipCount))
         return;
     const int64_t faceChain = CalculateMipChainSize(faceSize, faceSize, format, mipCount);
     if (bytesPerFace < faceChain)
