@@ -1,8 +1,9 @@
 // ASTC LDR blocks (2D, 4x4 to 12x12). A 128-bit block holds a block mode (the
 // weight grid and its range), up to four partitions with their colour endpoint
 // modes, integer-sequence-encoded endpoints from the bottom and weights from the
-// top (bit-reversed). Anything the format reserves or forbids, and HDR content,
-// which an LDR decoder does not take, decodes to the error colour.
+// top (bit-reversed). Anything the format reserves or forbids decodes to the
+// error colour, and so do the texels of partitions with HDR endpoints, which an
+// LDR decoder does not take.
 #include "Runtime/Textures/Image/SoftwareTextureDecoders.h"
 
 namespace astcdecode
@@ -548,25 +549,32 @@ namespace astcdecode
         return true;
     }
 
-    bool Decode(const uint8_t* data, int blockWidth, int blockHeight, uint32_t* pixels)
+    enum Result
+    {
+        kIllegal,       // every texel takes the error colour
+        kDecoded,
+        kHDRPartition   // decoded, but the texels of an HDR partition are the error colour
+    };
+
+    Result Decode(const uint8_t* data, int blockWidth, int blockHeight, uint32_t* pixels)
     {
         const int texels = blockWidth * blockHeight;
         const unsigned mode = ReadBits(data, 0, 11, 128);
         if ((mode & 0x1FF) == 0x1FC)
-            return DecodeVoidExtent(data, texels, pixels);
+            return DecodeVoidExtent(data, texels, pixels) ? kDecoded : kIllegal;
         BlockMode blockMode;
         if (!DecodeBlockMode(mode, blockMode))
-            return false;
+            return kIllegal;
         const int planes = blockMode.dualPlane ? 2 : 1;
         const int gridPoints = blockMode.gridWidth * blockMode.gridHeight;
         const int weightCount = gridPoints * planes;
         const QuantRange& weightRange = kRanges[blockMode.weightRange];
         const int weightBits = SequenceBits(weightCount, weightRange);
         if (weightCount > 64 || weightBits < 24 || weightBits > 96 || blockMode.gridWidth > blockWidth || blockMode.gridHeight > blockHeight)
-            return false;
+            return kIllegal;
         const int partitionCount = static_cast<int>(ReadBits(data, 11, 2, 128)) + 1;
         if (partitionCount == 4 && blockMode.dualPlane)
-            return false;
+            return kIllegal;
 
         int modes[4];
         int colorStart = 17, extraBits = 0, partitionSeed = 0;
@@ -603,7 +611,7 @@ namespace astcdecode
         for (int p = 0; p < partitionCount; ++p)
             colorCount += 2 * ((modes[p] >> 2) + 1);
         if (colorCount > 18 || colorBits <= 0)
-            return false;
+            return kIllegal;
         int colorRange = -1;
         for (int r = 20; r >= kFirstColorRange; --r)
             if (SequenceBits(colorCount, kRanges[r]) <= colorBits)
@@ -612,10 +620,14 @@ namespace astcdecode
                 break;
             }
         if (colorRange < 0)
-            return false;
+            return kIllegal;
         int colorValues[18];
         DecodeSequence(data, colorStart, colorCount, kRanges[colorRange], colorValues);
+        // An LDR decoder shows HDR endpoints as the error colour, for the texels
+        // of their partition only (as GPUs do).
         int endpoints[4][2][4];
+        bool hdr[4] = {};
+        bool anyHdr = false;
         for (int p = 0, at = 0; p < partitionCount; ++p)
         {
             int v[8];
@@ -623,8 +635,8 @@ namespace astcdecode
             for (int i = 0; i < n; ++i)
                 v[i] = UnquantizeColor(colorValues[at + i], kRanges[colorRange]);
             at += n;
-            if (!DecodeEndpoints(modes[p], v, endpoints[p][0], endpoints[p][1]))
-                return false;
+            hdr[p] = !DecodeEndpoints(modes[p], v, endpoints[p][0], endpoints[p][1]);
+            anyHdr = anyHdr || hdr[p];
         }
 
         // Weights run from the top of the block down, bit-reversed.
@@ -662,6 +674,11 @@ namespace astcdecode
                     weight[plane] = (g[v0] * w00 + g[v0 + 1] * w01 + g[v0 + gw] * w10 + g[v0 + gw + 1] * w11 + 8) >> 4;
                 }
                 const int p = partitionCount > 1 ? SelectPartition(partitionSeed, s, t, partitionCount, smallBlock) : 0;
+                if (hdr[p])
+                {
+                    pixels[t * blockWidth + s] = kASTCErrorColor;
+                    continue;
+                }
                 uint32_t pixel = 0;
                 for (int c = 0; c < 4; ++c)
                 {
@@ -671,14 +688,14 @@ namespace astcdecode
                 }
                 pixels[t * blockWidth + s] = pixel;
             }
-        return true;
+        return anyHdr ? kHDRPartition : kDecoded;
     }
 }
 
 bool DecodeASTCBlock(const uint8_t block[16], int blockWidth, int blockHeight, uint32_t* pixels)
 {
-    if (astcdecode::Decode(block, blockWidth, blockHeight, pixels))
-        return true;
-    astcdecode::FillError(blockWidth * blockHeight, pixels);
-    return false;
+    const astcdecode::Result result = astcdecode::Decode(block, blockWidth, blockHeight, pixels);
+    if (result == astcdecode::kIllegal)
+        astcdecode::FillError(blockWidth * blockHeight, pixels);
+    return result == astcdecode::kDecoded;
 }

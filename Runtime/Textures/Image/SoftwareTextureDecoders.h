@@ -17,8 +17,9 @@
 //   map -1 .. 1 onto 0 .. 255 (the usual normal-map storage), since an RGBA 8-bit
 //   upload cannot hold negative values;
 // - ASTC RGB formats keep the alpha their blocks give (the GPU path samples them
-//   as RGBA ASTC too); a reserved or illegal ASTC block, and an HDR block, which
-//   an LDR decoder does not take, decode to the error colour, opaque magenta.
+//   as RGBA ASTC too); a reserved or illegal ASTC block decodes to the error
+//   colour, opaque magenta, and so do the texels of an ASTC partition with HDR
+//   endpoints, which an LDR decoder does not take (GPUs show them so as well).
 #pragma once
 
 #include <cstddef>
@@ -60,7 +61,8 @@ enum ATCAlphaKind
 };
 void DecodeATCBlock(const uint8_t* block, ATCAlphaKind alpha, uint32_t pixels[16]);
 // One 16-byte ASTC block of blockWidth x blockHeight (4 to 12) texels; false when
-// the block is reserved, illegal or HDR, its texels then being the error colour.
+// any texel is the error colour: all of them for a reserved or illegal block or
+// an HDR constant colour, those of its HDR partitions otherwise.
 bool DecodeASTCBlock(const uint8_t block[16], int blockWidth, int blockHeight, uint32_t* pixels);
 // A whole PVRTC image: its colours are interpolated across neighbouring blocks
 // (wrapping at the edges), so it does not decode block by block.

@@ -207,13 +207,39 @@ namespace softdecodegl
     TEST_F(SoftwareDecodersGLTest, MesaShowsIllegalASTCBlocksInTheErrorColour)
     {
         ASSERT_TRUE(HasExtension("GL_KHR_texture_compression_astc_ldr"));
-        // Random blocks are nearly all reserved or illegal; every texel must agree,
-        // legal ones within the rounding step, illegal ones exactly magenta.
-        const std::vector<uint8_t> data = Noise(16 * 16, 5);
-        const std::vector<uint8_t> driver = DriverDecode<uint8_t>(GL_COMPRESSED_RGBA_ASTC_4x4_KHR, 16, 16, data, GL_UNSIGNED_BYTE);
-        const std::vector<uint32_t> ours = CpuDecode(kTexFormatASTC_RGBA_4x4, 16, 16, data.data(), data.size());
-        EXPECT_LE(WorstDifference(ours, driver), 1);
-        EXPECT_GT(std::count(ours.begin(), ours.end(), kASTCErrorColor), 0);
+        // Random blocks are nearly all reserved or illegal; every block must
+        // agree, legal texels within the rounding step, illegal ones exactly
+        // magenta (HDR partitions included). One exception: Mesa decodes a void
+        // extent whose two reserved bits are not both set, which the format (and
+        // its reference decoder, astcenc) calls illegal.
+        const int size = 256, across = size / 4;
+        const std::vector<uint8_t> data = Noise(static_cast<size_t>(across) * across * 16, 5);
+        const std::vector<uint8_t> driver = DriverDecode<uint8_t>(GL_COMPRESSED_RGBA_ASTC_4x4_KHR, size, size, data, GL_UNSIGNED_BYTE);
+        const std::vector<uint32_t> ours = CpuDecode(kTexFormatASTC_RGBA_4x4, size, size, data.data(), data.size());
+        int lenient = 0, errors = 0;
+        for (int b = 0; b < across * across; ++b)
+        {
+            const uint8_t* block = &data[static_cast<size_t>(b) * 16];
+            const unsigned mode = block[0] | (block[1] & 0x0F) << 8;
+            const bool reservedBitsClear = (mode & 0x1FF) == 0x1FC && (mode >> 10) != 3;
+            int worst = 0;
+            for (int t = 0; t < 16; ++t)
+            {
+                const size_t i = static_cast<size_t>((b / across) * 4 + t / 4) * size + (b % across) * 4 + t % 4;
+                errors += ours[i] == kASTCErrorColor;
+                for (int c = 0; c < 4; ++c)
+                    worst = std::max(worst, std::abs(static_cast<int>((ours[i] >> (8 * c)) & 0xFF) - driver[i * 4 + c]));
+            }
+            if (reservedBitsClear)
+            {
+                ++lenient;
+                EXPECT_EQ(ours[static_cast<size_t>((b / across) * 4) * size + (b % across) * 4], kASTCErrorColor) << b;
+            }
+            else
+                EXPECT_LE(worst, 1) << "block " << b;
+        }
+        EXPECT_GT(errors, 16 * across * across / 2);
+        std::printf("ASTC random blocks: %d error texels of %d; %d void extents with reserved bits clear\n", errors, size * size, lenient);
     }
 
     TEST_F(SoftwareDecodersGLTest, TheDeviceUploadsEveryFamilyDecodedAtEveryLevel)

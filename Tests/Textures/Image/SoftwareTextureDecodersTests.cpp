@@ -387,6 +387,67 @@ namespace softdecodetests
         }
     }
 
+    // Random blocks reach every block mode, partition count, endpoint mode, range
+    // and dual plane: where astcenc finds a block illegal ours is the error colour,
+    // and where it decodes one without HDR content (which astcenc decodes even in
+    // its LDR profile) the texels agree.
+    TEST(SoftwareDecodersASTC, RandomBlocksAgreeWithAstcenc)
+    {
+        uint32_t state = 99;
+        for (int size : {4, 5, 6, 8, 10, 12})
+        {
+            SCOPED_TRACE(size);
+            astcenc_config config;
+            ASSERT_EQ(astcenc_config_init(ASTCENC_PRF_LDR, size, size, 1, ASTCENC_PRE_FASTEST, ASTCENC_FLG_DECOMPRESS_ONLY, &config), ASTCENC_SUCCESS);
+            astcenc_context* context = nullptr;
+            ASSERT_EQ(astcenc_context_alloc(&config, 1, &context), ASTCENC_SUCCESS);
+            const astcenc_swizzle swizzle = {ASTCENC_SWZ_R, ASTCENC_SWZ_G, ASTCENC_SWZ_B, ASTCENC_SWZ_A};
+            std::vector<uint8_t> reference(static_cast<size_t>(size) * size * 4);
+            void* slices[1] = {reference.data()};
+            astcenc_image image = {static_cast<unsigned>(size), static_cast<unsigned>(size), 1, ASTCENC_TYPE_U8, slices};
+            int compared = 0, illegal = 0;
+            for (int n = 0; n < 4000; ++n)
+            {
+                uint8_t block[16];
+                for (uint8_t& byte : block)
+                {
+                    state = state * 1664525u + 1013904223u;
+                    byte = static_cast<uint8_t>(state >> 24);
+                }
+                astcenc_block_info info;
+                ASSERT_EQ(astcenc_get_block_info(context, block, &info), ASTCENC_SUCCESS);
+                uint32_t ours[144];
+                const bool legal = DecodeASTCBlock(block, size, size, ours);
+                if (info.is_error_block)
+                {
+                    EXPECT_FALSE(legal) << n;
+                    EXPECT_TRUE(std::all_of(ours, ours + size * size, [](uint32_t p) { return p == kASTCErrorColor; })) << n;
+                    ++illegal;
+                    continue;
+                }
+                // An HDR constant colour (bit 9 of a void extent) counts as HDR too.
+                bool hdrEndpoints = info.is_hdr_block || (info.is_constant_block && (block[1] & 2));
+                for (unsigned p = 0; p < info.partition_count; ++p)
+                    for (unsigned mode : {2u, 3u, 7u, 11u, 14u, 15u})
+                        hdrEndpoints = hdrEndpoints || info.color_endpoint_modes[p] == mode;
+                EXPECT_EQ(legal, !hdrEndpoints) << n;
+                if (hdrEndpoints)
+                    continue;
+                ASSERT_EQ(astcenc_decompress_image(context, block, 16, &image, &swizzle, 0), ASTCENC_SUCCESS);
+                astcenc_decompress_reset(context);
+                int worst = 0;
+                for (int t = 0; t < size * size; ++t)
+                    for (int c = 0; c < 4; ++c)
+                        worst = std::max(worst, std::abs(static_cast<int>((ours[t] >> (8 * c)) & 0xFF) - reference[t * 4 + c]));
+                EXPECT_LE(worst, 1) << n;
+                ++compared;
+            }
+            astcenc_context_free(context);
+            EXPECT_GT(compared, 20);
+            EXPECT_GT(illegal, 1000);
+        }
+    }
+
     // PVRTC: a uniform image makes every interpolated colour the block's own, so
     // the texels follow the modulation alone.
     std::vector<uint8_t> UniformPvrtc(int blocks, uint32_t modulation, uint32_t colors)
