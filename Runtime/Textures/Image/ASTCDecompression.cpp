@@ -28,15 +28,17 @@ namespace astcdecode
     // end read as zero (the tail of an integer sequence is zero-extended).
     unsigned ReadBits(const uint8_t* data, int bit, int count, int end)
     {
-        unsigned value = 0;
-        for (int i = 0; i < count; ++i)
-        {
-            const int at = bit + i;
-            if (at >= end || at >= 128 || at < 0)
-                break;
-            value |= static_cast<unsigned>((data[at >> 3] >> (at & 7)) & 1) << i;
-        }
-        return value;
+        end = end < 128 ? end : 128;
+        if (bit < 0 || count <= 0 || bit >= end)
+            return 0;
+        if (bit + count > end)
+            count = end - bit;
+        // At most 16 bits are read at once: they lie within 3 bytes of the first.
+        const int first = bit >> 3;
+        uint32_t window = 0;
+        for (int i = 0; i < 4 && first + i < 16; ++i)
+            window |= static_cast<uint32_t>(data[first + i]) << (8 * i);
+        return (window >> (bit & 7)) & ((1u << count) - 1);
     }
 
     void DecodeTrits(unsigned t, int trits[5])
@@ -363,53 +365,57 @@ namespace astcdecode
         return p;
     }
 
-    int SelectPartition(int seed, int x, int y, int partitionCount, bool smallBlock)
+    // The partition hash of a block: its seeds are the same for every texel.
+    struct PartitionHash
     {
-        if (smallBlock)
-        {
-            x <<= 1;
-            y <<= 1;
-        }
-        seed += (partitionCount - 1) * 1024;
-        const uint32_t rnum = Hash52(static_cast<uint32_t>(seed));
         int s[8];
-        for (int i = 0; i < 8; ++i)
+        uint32_t rnum;
+        int partitionCount;
+        bool smallBlock;
+
+        PartitionHash(int seed, int count, bool small) : partitionCount(count), smallBlock(small)
         {
-            s[i] = static_cast<int>((rnum >> (4 * i)) & 0xF);
-            s[i] *= s[i];
+            seed += (partitionCount - 1) * 1024;
+            rnum = Hash52(static_cast<uint32_t>(seed));
+            for (int i = 0; i < 8; ++i)
+            {
+                s[i] = static_cast<int>((rnum >> (4 * i)) & 0xF);
+                s[i] *= s[i];
+            }
+            int sh1, sh2;
+            if (seed & 1)
+            {
+                sh1 = (seed & 2) ? 4 : 5;
+                sh2 = partitionCount == 3 ? 6 : 5;
+            }
+            else
+            {
+                sh1 = partitionCount == 3 ? 6 : 5;
+                sh2 = (seed & 2) ? 4 : 5;
+            }
+            for (int i = 0; i < 8; ++i)
+                s[i] >>= (i & 1) ? sh2 : sh1;
         }
-        int sh1, sh2;
-        if (seed & 1)
+
+        int Select(int x, int y) const
         {
-            sh1 = (seed & 2) ? 4 : 5;
-            sh2 = partitionCount == 3 ? 6 : 5;
+            if (smallBlock)
+            {
+                x <<= 1;
+                y <<= 1;
+            }
+            // The z terms of 3D blocks drop out for 2D ones.
+            const int a = (s[0] * x + s[1] * y + static_cast<int>(rnum >> 14)) & 0x3F;
+            const int b = (s[2] * x + s[3] * y + static_cast<int>(rnum >> 10)) & 0x3F;
+            const int c = partitionCount < 3 ? 0 : (s[4] * x + s[5] * y + static_cast<int>(rnum >> 6)) & 0x3F;
+            const int d = partitionCount < 4 ? 0 : (s[6] * x + s[7] * y + static_cast<int>(rnum >> 2)) & 0x3F;
+            if (a >= b && a >= c && a >= d)
+                return 0;
+            if (b >= c && b >= d)
+                return 1;
+            return c >= d ? 2 : 3;
         }
-        else
-        {
-            sh1 = partitionCount == 3 ? 6 : 5;
-            sh2 = (seed & 2) ? 4 : 5;
-        }
-        for (int i = 0; i < 8; ++i)
-            s[i] >>= (i & 1) ? sh2 : sh1;
-        // The z terms of 3D blocks drop out for 2D ones.
-        int a = s[0] * x + s[1] * y + static_cast<int>(rnum >> 14);
-        int b = s[2] * x + s[3] * y + static_cast<int>(rnum >> 10);
-        int c = s[4] * x + s[5] * y + static_cast<int>(rnum >> 6);
-        int d = s[6] * x + s[7] * y + static_cast<int>(rnum >> 2);
-        a &= 0x3F;
-        b &= 0x3F;
-        c &= 0x3F;
-        d &= 0x3F;
-        if (partitionCount < 4)
-            d = 0;
-        if (partitionCount < 3)
-            c = 0;
-        if (a >= b && a >= c && a >= d)
-            return 0;
-        if (b >= c && b >= d)
-            return 1;
-        return c >= d ? 2 : 3;
-    }
+    };
 
     void BitTransferSigned(int& a, int& b)
     {
@@ -658,7 +664,7 @@ namespace astcdecode
         const int ds = (1024 + blockWidth / 2) / (blockWidth - 1);
         const int dt = (1024 + blockHeight / 2) / (blockHeight - 1);
         const int gw = blockMode.gridWidth;
-        const bool smallBlock = texels < 31;
+        const PartitionHash partitions(partitionSeed, partitionCount, texels < 31);
         for (int t = 0; t < blockHeight; ++t)
             for (int s = 0; s < blockWidth; ++s)
             {
@@ -673,7 +679,7 @@ namespace astcdecode
                     const int* g = grid[plane];
                     weight[plane] = (g[v0] * w00 + g[v0 + 1] * w01 + g[v0 + gw] * w10 + g[v0 + gw + 1] * w11 + 8) >> 4;
                 }
-                const int p = partitionCount > 1 ? SelectPartition(partitionSeed, s, t, partitionCount, smallBlock) : 0;
+                const int p = partitionCount > 1 ? partitions.Select(s, t) : 0;
                 if (hdr[p])
                 {
                     pixels[t * blockWidth + s] = kASTCErrorColor;

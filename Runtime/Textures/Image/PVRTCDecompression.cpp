@@ -68,11 +68,10 @@ namespace pvrtcdecode
         std::vector<uint32_t> modulation, colors;   // per block, in row order
         std::vector<Rgba> colorA, colorB;
 
+        // Both grid sizes are powers of two, so wrapping is a mask.
         unsigned Block(int bx, int by) const
         {
-            const unsigned x = static_cast<unsigned>((bx % static_cast<int>(blocksX) + static_cast<int>(blocksX)) % static_cast<int>(blocksX));
-            const unsigned y = static_cast<unsigned>((by % static_cast<int>(blocksY) + static_cast<int>(blocksY)) % static_cast<int>(blocksY));
-            return y * blocksX + x;
+            return (static_cast<unsigned>(by) & (blocksY - 1)) * blocksX + (static_cast<unsigned>(bx) & (blocksX - 1));
         }
     };
 
@@ -82,8 +81,9 @@ namespace pvrtcdecode
     int StoredModulation(const Image& image, bool twoBits, int x, int y, int blockWidth, bool* punchThrough)
     {
         static const int kWeights[4] = {0, 3, 5, 8};
-        const unsigned block = image.Block(x >= 0 ? x / blockWidth : (x - blockWidth + 1) / blockWidth, y >= 0 ? y / 4 : (y - 3) / 4);
-        const int px = ((x % blockWidth) + blockWidth) % blockWidth, py = ((y % 4) + 4) % 4;
+        // Arithmetic shifts floor negative coordinates (one past the image edge).
+        const unsigned block = image.Block(x >> (blockWidth == 8 ? 3 : 2), y >> 2);
+        const int px = x & (blockWidth - 1), py = y & 3;
         const uint32_t bits = image.modulation[block];
         const bool mode = (image.colors[block] & 1) != 0;
         if (punchThrough)
@@ -158,7 +158,14 @@ void DecompressPVRTC(int width, int height, bool twoBitsPerPixel, bool hasAlpha,
         image.colorB[i] = ColorB(image.colors[i]);
     }
 
+    // Interpolated sums of 5-bit channels and 4-bit alpha, times the weight total,
+    // to bytes with rounding: looked up rather than divided per pixel.
     const int total = blockWidth * 4;
+    std::vector<int> colorBytes(31 * total + 1), alphaBytes(15 * total + 1);
+    for (int sum = 0; sum <= 31 * total; ++sum)
+        colorBytes[sum] = (sum * 255 + 31 * total / 2) / (31 * total);
+    for (int sum = 0; sum <= 15 * total; ++sum)
+        alphaBytes[sum] = (sum * 255 + 15 * total / 2) / (15 * total);
     for (int y = 0; y < height; ++y)
     {
         const int py = y - 2;
@@ -190,10 +197,8 @@ void DecompressPVRTC(int width, int height, bool twoBitsPerPixel, bool hasAlpha,
             uint32_t pixel = 0;
             for (int c = 0; c < 4; ++c)
             {
-                // Channels are 5 bits and alpha 4 bits, each times the weight total.
-                const int scale = (c == 3 ? 15 : 31) * total;
-                const int low = (a[c] * 255 + scale / 2) / scale, high = (b[c] * 255 + scale / 2) / scale;
-                pixel |= static_cast<uint32_t>((low * (8 - m) + high * m + 4) >> 3) << (8 * c);
+                const std::vector<int>& bytes = c == 3 ? alphaBytes : colorBytes;
+                pixel |= static_cast<uint32_t>((bytes[a[c]] * (8 - m) + bytes[b[c]] * m + 4) >> 3) << (8 * c);
             }
             if (!hasAlpha)
                 pixel |= 0xFF000000u;
