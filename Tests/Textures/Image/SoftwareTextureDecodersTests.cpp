@@ -486,6 +486,10 @@ namespace softdecodetests
                                          Rgba(0, 0, 0), Rgba(0, 0, 0), Rgba(0, 0, 0)}));
         EXPECT_EQ(two[16 + 3], Rgba(255, 255, 255));
         EXPECT_EQ(two[32 + 7], Rgba(0, 0, 0));
+        // 2 bits per pixel, interpolated mode: the stored half of the texels are
+        // full B, and so are the texels between them, whichever way they average.
+        const std::vector<uint32_t> filled = DecodeImage(kTexFormatPVRTC_RGBA2, 16, 8, UniformPvrtc(4, 0xFFFFFFFFu, opaqueColors | 1));
+        EXPECT_TRUE(std::all_of(filled.begin(), filled.end(), [](uint32_t p) { return p == Rgba(255, 255, 255); }));
     }
 
     TEST(SoftwareDecodersPVRTC, ColoursBlendAcrossBlocksAndWrap)
