@@ -166,45 +166,51 @@ void DecompressPVRTC(int width, int height, bool twoBitsPerPixel, bool hasAlpha,
         colorBytes[sum] = (sum * 255 + 31 * total / 2) / (31 * total);
     for (int sum = 0; sum <= 15 * total; ++sum)
         alphaBytes[sum] = (sum * 255 + 15 * total / 2) / (15 * total);
-    for (int y = 0; y < height; ++y)
-    {
-        const int py = y - 2;
-        const int by = py >= 0 ? py / 4 : -1;
-        const int fy = py - by * 4;
-        for (int x = 0; x < width; ++x)
+    // Pixels between the same four block centres share their corner colours:
+    // walk those cells (the first row and column start half a block before the
+    // image, wrapping to the last blocks).
+    const int halfWidth = blockWidth / 2;
+    for (int by = -1; by * 4 + 2 < height; ++by)
+        for (int bx = -1; bx * blockWidth + halfWidth < width; ++bx)
         {
-            const int px = x - blockWidth / 2;
-            const int bx = px >= 0 ? px / blockWidth : -1;
-            const int fx = px - bx * blockWidth;
             const unsigned corners[4] = {image.Block(bx, by), image.Block(bx + 1, by), image.Block(bx, by + 1), image.Block(bx + 1, by + 1)};
-            const int weights[4] = {(blockWidth - fx) * (4 - fy), fx * (4 - fy), (blockWidth - fx) * fy, fx * fy};
-            int a[4] = {}, b[4] = {};
+            int cornerA[4][4], cornerB[4][4];
             for (int i = 0; i < 4; ++i)
             {
                 const Rgba& ca = image.colorA[corners[i]];
                 const Rgba& cb = image.colorB[corners[i]];
-                a[0] += ca.r * weights[i];
-                a[1] += ca.g * weights[i];
-                a[2] += ca.b * weights[i];
-                a[3] += ca.a * weights[i];
-                b[0] += cb.r * weights[i];
-                b[1] += cb.g * weights[i];
-                b[2] += cb.b * weights[i];
-                b[3] += cb.a * weights[i];
+                const int av[4] = {ca.r, ca.g, ca.b, ca.a}, bv[4] = {cb.r, cb.g, cb.b, cb.a};
+                for (int c = 0; c < 4; ++c)
+                {
+                    cornerA[c][i] = av[c];
+                    cornerB[c][i] = bv[c];
+                }
             }
-            bool punchThrough = false;
-            const int m = Modulation(image, twoBitsPerPixel, x, y, &punchThrough);
-            uint32_t pixel = 0;
-            for (int c = 0; c < 4; ++c)
+            const int y0 = std::max(by * 4 + 2, 0), y1 = std::min(by * 4 + 6, height);
+            const int x0 = std::max(bx * blockWidth + halfWidth, 0), x1 = std::min(bx * blockWidth + halfWidth + blockWidth, width);
+            for (int y = y0; y < y1; ++y)
             {
-                const std::vector<int>& bytes = c == 3 ? alphaBytes : colorBytes;
-                pixel |= static_cast<uint32_t>((bytes[a[c]] * (8 - m) + bytes[b[c]] * m + 4) >> 3) << (8 * c);
+                const int fy = y - (by * 4 + 2);
+                for (int x = x0; x < x1; ++x)
+                {
+                    const int fx = x - (bx * blockWidth + halfWidth);
+                    const int weights[4] = {(blockWidth - fx) * (4 - fy), fx * (4 - fy), (blockWidth - fx) * fy, fx * fy};
+                    bool punchThrough = false;
+                    const int m = Modulation(image, twoBitsPerPixel, x, y, &punchThrough);
+                    uint32_t pixel = 0;
+                    for (int c = 0; c < 4; ++c)
+                    {
+                        const int low = cornerA[c][0] * weights[0] + cornerA[c][1] * weights[1] + cornerA[c][2] * weights[2] + cornerA[c][3] * weights[3];
+                        const int high = cornerB[c][0] * weights[0] + cornerB[c][1] * weights[1] + cornerB[c][2] * weights[2] + cornerB[c][3] * weights[3];
+                        const std::vector<int>& bytes = c == 3 ? alphaBytes : colorBytes;
+                        pixel |= static_cast<uint32_t>((bytes[low] * (8 - m) + bytes[high] * m + 4) >> 3) << (8 * c);
+                    }
+                    if (!hasAlpha)
+                        pixel |= 0xFF000000u;
+                    else if (punchThrough)
+                        pixel &= 0x00FFFFFFu;
+                    destination[static_cast<size_t>(y) * destinationStride + x] = pixel;
+                }
             }
-            if (!hasAlpha)
-                pixel |= 0xFF000000u;
-            else if (punchThrough)
-                pixel &= 0x00FFFFFFu;
-            destination[static_cast<size_t>(y) * destinationStride + x] = pixel;
         }
-    }
 }
