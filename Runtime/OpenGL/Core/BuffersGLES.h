@@ -210,13 +210,3 @@ protected:
     void DestroyVertexDeclaration(VertexDeclaration* declaration) override;
 };
 
-class TransformFeedbackSkinPoseBuffer : public GPUSkinPoseBuffer
-{
-public:
-    int GetBoneCount() const override { return m_BoneCount; }
-    ~TransformFeedbackSkinPoseBuffer() override = default;
-    void Update(const void*, int boneCount) { m_BoneCount = boneCount; }
-
-private:
-    int m_BoneCount = 0;
-};

@@ -24,6 +24,7 @@
 #include "Runtime/OpenGL/Core/PlatformGLES.h"
 #include "Runtime/OpenGL/Core/RenderSurfaceGLES.h"
 #include "Runtime/OpenGL/Core/TranslateGLES.h"
+#include "Runtime/OpenGL/Core/TransformFeedbackSkinningGLES.h"
 #include "Runtime/OpenGL/Core/VertexStateGLES.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 
@@ -136,6 +137,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     if (gGL == &m_ApiGLES)
     {
         m_DeviceState.m_ConstantBuffers.Clear();
+        TransformFeedbackSkinning::CleanupTransformFeedbackShaders();
         // Compute buffers the engine never destroyed go back to the pool before it is emptied.
         FreeComputeBuffers();
         DeleteDynamicVBO();
@@ -892,6 +894,12 @@ void GfxDeviceGLES::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer)
         return;
     TransformFeedbackSkinPoseBuffer* typed = static_cast<TransformFeedbackSkinPoseBuffer*>(poseBuffer);
     VEZOD_DELETE(typed, kMemGfxDevice);
+}
+
+void GfxDeviceGLES::SkinOnGPU(const VertexStreamSource& source, VertexBuffer* skinData, GPUSkinPoseBuffer* poseBuffer, VertexBuffer* destination,
+                              int vertexCount, int bonesPerVertex, uint32_t channelMask, bool flush)
+{
+    TransformFeedbackSkinning::SkinMesh(source, skinData, poseBuffer, destination, vertexCount, bonesPerVertex, channelMask, flush);
 }
 
 void GfxDeviceGLES::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const Matrix4x4f* boneMatrices, int boneCount)

@@ -28,4 +28,5 @@ list(APPEND OPENGL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GlslGpuProgramGLES.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VertexStateGLES.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ComputeGLES.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TransformFeedbackSkinningGLES.cpp
 )
