@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Platform/Linux/Player/PlayerMain.h"
+#include "Platform/Linux/Window/Cursors.h"
 #include "Platform/Linux/Window/DisplayManager.h"
 #include "Platform/Linux/Window/FrameTicker.h"
 #include "Platform/Linux/Window/JoystickInput.h"
@@ -271,6 +272,7 @@ int PlayerApplicationMain(int argc, const char** argv)
     hooks.resetInput = &ResetInput;
     hooks.resetInputAfterPause = &ResetInput;
     hooks.displayManagerInitialize = &InitializeDisplayTable;
+    Cursors::InstallCursorHooks();
     s_AppDelegate.Launch(argc, argv);
     return s_AppDelegate.Run();
 }
