@@ -13,6 +13,7 @@
 #include "Platform/Linux/Window/JoystickInput.h"
 #include "Platform/Linux/Window/KeyTables.h"
 #include "Platform/Linux/Window/ScreenManagerLinux.h"
+#include "Platform/Linux/Window/SecondaryDisplays.h"
 #include "Platform/Linux/Window/WindowInput.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/CommandLine.h"
@@ -88,6 +89,7 @@ private:
         if (!PlayerCleanup(false))
             return false;
         PlayerGraphicsServices& graphics = GetPlayerGraphicsServices();
+        GfxDisplayGL_Exit(GetGfxDisplaysGL());
         graphics.DestroyMainContextGL();
         if (graphics.IsMasterGraphicsContextValid())
             graphics.CleanupMasterContext();
@@ -272,6 +274,8 @@ int PlayerApplicationMain(int argc, const char** argv)
     hooks.resetInput = &ResetInput;
     hooks.resetInputAfterPause = &ResetInput;
     hooks.displayManagerInitialize = &InitializeDisplayTable;
+    hooks.displayManagerInitScripting = &VezodDisplayManager_InitScripting;
+    InstallSecondaryDisplayServices();
     Cursors::InstallCursorHooks();
     s_AppDelegate.Launch(argc, argv);
     return s_AppDelegate.Run();

@@ -9,12 +9,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Platform/Linux/Window/Cursors.h"
 #include "Runtime/Textures/Image/ImageReference.h"
+#include "Tests/Platform/Window/WindowTestSupport.h"
 #include "Tests/Support/VirtualXServer.h"
 
 namespace
@@ -94,10 +96,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(s_Server->Started()) << s_Server->Error();
-        SaveEnv("DISPLAY", m_OldDisplay, m_HadDisplay);
-        SaveEnv("SDL_VIDEODRIVER", m_OldDriver, m_HadDriver);
-        setenv("DISPLAY", s_Server->DisplayName().c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
+        m_DisplayEnv.reset(new PlayerWindowEnv("DISPLAY", s_Server->DisplayName()));
+        m_DriverEnv.reset(new PlayerWindowEnv("SDL_VIDEODRIVER", "x11"));
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         m_Window = SDL_CreateWindow("cursor test", 0, 0, 96, 96, SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
         ASSERT_NE(m_Window, nullptr) << SDL_GetError();
@@ -122,22 +122,8 @@ protected:
             SDL_DestroyWindow(m_Window);
         if (SDL_WasInit(SDL_INIT_VIDEO))
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        RestoreEnv("DISPLAY", m_OldDisplay, m_HadDisplay);
-        RestoreEnv("SDL_VIDEODRIVER", m_OldDriver, m_HadDriver);
-    }
-
-    static void SaveEnv(const char* name, std::string& old, bool& had)
-    {
-        const char* value = getenv(name);
-        had = value != nullptr;
-        old = had ? value : "";
-    }
-    static void RestoreEnv(const char* name, const std::string& old, bool had)
-    {
-        if (had)
-            setenv(name, old.c_str(), 1);
-        else
-            unsetenv(name);
+        m_DriverEnv.reset();
+        m_DisplayEnv.reset();
     }
 
     ShownCursor ReadShownCursor()
@@ -173,8 +159,7 @@ protected:
     static VirtualXServer* s_Server;
     SDL_Window* m_Window = nullptr;
     Display* m_X = nullptr;
-    std::string m_OldDisplay, m_OldDriver;
-    bool m_HadDisplay = false, m_HadDriver = false;
+    std::unique_ptr<PlayerWindowEnv> m_DisplayEnv, m_DriverEnv;
 };
 
 VirtualXServer* CursorTest::s_Server = nullptr;

@@ -35,51 +35,13 @@
 #include <thread>
 
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
+#include "Tests/Platform/Window/WindowTestSupport.h"
 #include "Tests/Support/VirtualXServer.h"
 
 
 namespace
 {
 constexpr double kPlayerWindowTimeout = 60.0;
-
-// Sets an environment variable for the test's lifetime and puts the old value back.
-class PlayerWindowEnv
-{
-public:
-    PlayerWindowEnv(const char* name, const std::string& value) : m_Name(name)
-    {
-        const char* old = getenv(name);
-        m_HadValue = old != nullptr;
-        if (m_HadValue)
-            m_Old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~PlayerWindowEnv()
-    {
-        if (m_HadValue)
-            setenv(m_Name, m_Old.c_str(), 1);
-        else
-            unsetenv(m_Name);
-    }
-
-private:
-    const char* m_Name;
-    std::string m_Old;
-    bool m_HadValue = false;
-};
-
-template<class Test>
-bool PlayerWindowPoll(double seconds, Test test)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end)
-    {
-        if (test())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return test();
-}
 
 // A virtual X server (through Xinerama) for the suite; the tests fail where
 // none can be started (Xvfb comes with the install script).
@@ -109,53 +71,9 @@ protected:
 
     static std::string DisplayName() { return s_Server->DisplayName(); }
 
-    // The mapped top-level window of that name, or 0.
-    static Window FindWindow(const char* name)
-    {
-        Window root = DefaultRootWindow(s_Display), parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        Window found = 0;
-        if (XQueryTree(s_Display, root, &root, &parent, &children, &count) == 0)
-            return 0;
-        for (unsigned int i = 0; i < count && found == 0; ++i)
-        {
-            char* title = nullptr;
-            XWindowAttributes attributes;
-            if (XFetchName(s_Display, children[i], &title) && title != nullptr)
-            {
-                if (std::string(title) == name && XGetWindowAttributes(s_Display, children[i], &attributes) && attributes.map_state == IsViewable)
-                    found = children[i];
-                XFree(title);
-            }
-        }
-        if (children != nullptr)
-            XFree(children);
-        return found;
-    }
-
-    static unsigned long RootPixel(int x, int y)
-    {
-        XImage* image = XGetImage(s_Display, DefaultRootWindow(s_Display), x, y, 1, 1, AllPlanes, ZPixmap);
-        if (image == nullptr)
-            return ~0ul;
-        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
-        XDestroyImage(image);
-        return pixel;
-    }
-
-    // What the window manager's close button sends.
-    static void RequestClose(Window window)
-    {
-        XEvent event = {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(s_Display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(s_Display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(s_Display, window, False, NoEventMask, &event);
-        XFlush(s_Display);
-    }
+    static Window FindWindow(const char* name) { return FindTopLevelWindow(s_Display, name); }
+    static unsigned long RootPixel(int x, int y) { return ReadRootPixel(s_Display, x, y); }
+    static void RequestClose(Window window) { RequestWindowClose(s_Display, window); }
 
     static Display* s_Display;
     static VirtualXServer* s_Server;
