@@ -10,6 +10,7 @@
 #include <SDL2/SDL.h>
 
 #include "Platform/Linux/Window/KeyTables.h"
+#include "Platform/Linux/Window/KeyboardInput.h"
 #include "Platform/Linux/Window/ScreenManagerLinux.h"
 #include "Platform/Linux/Window/WindowInput.h"
 #include "Runtime/Objects/GameManager.h"
@@ -288,4 +289,93 @@ TEST_F(PlayerWindowTest, WithoutADisplayThePlayerRunsInBatchMode)
     player.Signal(SIGTERM);
     ASSERT_TRUE(player.WaitForExit(kPlayerWindowTimeout)) << player.Output();
     EXPECT_EQ(player.ExitCode(), 0) << player.Output();
+}
+
+TEST_F(PlayerWindowTest, AKeyDownOnlyInTheKeyMapMakesTheKeyMapTheSource)
+{
+    PlayerWindowEnv display("DISPLAY", DisplayName());
+    PlayerWindowEnv driver("SDL_VIDEODRIVER", "x11");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    InitCocoaScancodeToSDL(&SDLKeyboardLayoutLookup);
+    ScopedManager<InputManager> input;
+    SetManagerPtrInContext(ManagerContext::kInputManager, input.Get());
+    SDL_Window* probe = SDL_CreateWindow("Key Map Probe", 0, 0, 200, 100, SDL_WINDOW_SHOWN);
+    ASSERT_NE(probe, nullptr) << SDL_GetError();
+    // SDL's key map follows the server; the events themselves are dropped, so
+    // no keyboard value reports the key.
+    auto pump = [] {
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    };
+    Window window = 0;
+    ASSERT_TRUE(PlayerWindowPoll(10.0, [&] {
+        pump();
+        return (window = FindWindow("Key Map Probe")) != 0;
+    }));
+    XSetInputFocus(s_Display, window, RevertToParent, CurrentTime);
+    XSync(s_Display, False);
+    ASSERT_TRUE(PlayerWindowPoll(10.0, [&] {
+        pump();
+        return SDL_GetKeyboardFocus() == probe;
+    }));
+
+    // A modifier down only in the key map does not switch the source.
+    ASSERT_EQ(system("xdotool keydown shift"), 0);
+    ASSERT_TRUE(PlayerWindowPoll(10.0, [&] {
+        pump();
+        return SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_LSHIFT] != 0;
+    }));
+    InputReadKeyboardState();
+    EXPECT_FALSE(InputIsHIDKeyboardUnreliable());
+    EXPECT_FALSE(input->GetKey(StringToKey("left shift")));
+    ASSERT_EQ(system("xdotool keyup shift"), 0);
+
+    ASSERT_EQ(system("xdotool keydown a"), 0);
+    ASSERT_TRUE(PlayerWindowPoll(10.0, [&] {
+        pump();
+        return SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_A] != 0;
+    }));
+    InputReadKeyboardState();
+    EXPECT_TRUE(InputIsHIDKeyboardUnreliable());
+    EXPECT_TRUE(input->GetKey('a'));
+    // From then on the key map gives every key, releases too.
+    ASSERT_EQ(system("xdotool keyup a"), 0);
+    ASSERT_TRUE(PlayerWindowPoll(10.0, [&] {
+        pump();
+        return SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_A] == 0;
+    }));
+    InputReadKeyboardState();
+    EXPECT_FALSE(input->GetKey('a'));
+    // Until the next reset.
+    ResetInput();
+    EXPECT_FALSE(InputIsHIDKeyboardUnreliable());
+
+    SDL_DestroyWindow(probe);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SetManagerPtrInContext(ManagerContext::kInputManager, nullptr);
+}
+
+TEST_F(PlayerWindowTest, TheCopyBufferIsTheClipboardsText)
+{
+    PlayerWindowEnv display("DISPLAY", DisplayName());
+    PlayerWindowEnv driver("SDL_VIDEODRIVER", "x11");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* probe = SDL_CreateWindow("Clipboard Probe", 0, 0, 100, 100, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(probe, nullptr) << SDL_GetError();
+
+    SetCopyBuffer("copied \xC3\xA9");
+    EXPECT_EQ(GetCopyBuffer(), "copied \xC3\xA9");
+    // Another program's text, through the X server.
+    PlayerWindowEnv xclipDisplay("DISPLAY", DisplayName());
+    ASSERT_EQ(system("printf 'from another program' | xclip -selection clipboard -loops 1 &"), 0);
+    EXPECT_TRUE(PlayerWindowPoll(10.0, [&] { return GetCopyBuffer() == "from another program"; })) << GetCopyBuffer();
+    // A clipboard holding only a picture gives no text.
+    ASSERT_EQ(system("printf '\\211PNG' | xclip -selection clipboard -t image/png -loops 3 &"), 0);
+    EXPECT_TRUE(PlayerWindowPoll(10.0, [&] { return system("xclip -selection clipboard -o -t TARGETS 2>/dev/null | grep -q image/png") == 0; }));
+    EXPECT_EQ(GetCopyBuffer(), "");
+    // Taking the clipboard back ends the other program.
+    SetCopyBuffer("");
+
+    SDL_DestroyWindow(probe);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
