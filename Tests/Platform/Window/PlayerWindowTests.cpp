@@ -9,11 +9,15 @@
 // (None, Status, Bool) would otherwise reach them.
 #include <SDL2/SDL.h>
 
+#include <GL/glew.h>
+
 #include "Platform/Linux/Window/KeyTables.h"
 #include "Platform/Linux/Window/KeyboardInput.h"
 #include "Platform/Linux/Window/ScreenManagerLinux.h"
 #include "Platform/Linux/Window/WindowInput.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/OpenGL/Context/GraphicsContextGL.h"
+#include "Runtime/OpenGL/Legacy/ShellServicesGL.h"
 #include "Runtime/Player/Input/GUIEventManager.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Input/KeyNames.h"
@@ -164,12 +168,16 @@ TEST_F(PlayerWindowTest, AltEnterTogglesFullScreenAndTheModeIsStored)
         return XGetWindowAttributes(s_Display, window, &attributes) && attributes.width == 1280 && attributes.height == 1024;
     })) << attributes.width << "x" << attributes.height << "\n" << player.Output();
 
+    // The player keeps rendering at 640x480, scaled over the whole screen.
+    EXPECT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return RootPixel(1279, 0) == 0xFFFFFF; })) << std::hex << RootPixel(1279, 0);
+
     RequestClose(window);
     ASSERT_TRUE(player.WaitForExit(kPlayerWindowTimeout)) << player.Output();
     EXPECT_EQ(player.ExitCode(), 0) << player.Output();
     const std::string stored = PlayerWindowReadPreferences(config);
     EXPECT_NE(stored.find("Screenmanager Is Fullscreen mode=1"), std::string::npos) << stored;
-    EXPECT_NE(stored.find("Screenmanager Resolution Width=1280"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("Screenmanager Resolution Width=640"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("Screenmanager Resolution Height=480"), std::string::npos) << stored;
 }
 
 TEST_F(PlayerWindowTest, KeysTextAndClicksOfTheXServerReachTheInputManager)
@@ -377,5 +385,65 @@ TEST_F(PlayerWindowTest, TheCopyBufferIsTheClipboardsText)
     SetCopyBuffer("");
 
     SDL_DestroyWindow(probe);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST_F(PlayerWindowTest, FullScreenAtASmallerSizeIsScaledOverTheDisplay)
+{
+    PlayerWindowEnv display("DISPLAY", DisplayName());
+    PlayerWindowEnv driver("SDL_VIDEODRIVER", "x11");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    // The GL entry points, as the GL device loads them when it starts.
+    const GraphicsContextHandle master = GetMasterGraphicsContext();
+    ASSERT_TRUE(master.IsValid());
+    ActivateGraphicsContextGL(*GetGraphicsContextRecord(master), 0);
+    glewExperimental = GL_TRUE;
+    const GLenum loaded = glewInit();
+    ASSERT_TRUE(loaded == GLEW_OK || loaded == GLEW_ERROR_NO_GLX_DISPLAY);
+    {
+        ScreenManagerLinux screen;
+        ASSERT_TRUE(screen.SetResolutionImmediate(640, 512, true, 0));
+        EXPECT_EQ(screen.GetWidth(), 640);
+        EXPECT_EQ(screen.GetHeight(), 512);
+        ASSERT_NE(screen.GetDownscaledFramebuffer(), 0u);
+        EXPECT_EQ(gDefaultFBOGL, screen.GetDownscaledFramebuffer());
+        // The mouse moves in the picture's pixels.
+        EXPECT_EQ(screen.GetMouseScale().x, 0.5f);
+
+        // Red on the picture's left half, blue on its right half, presented
+        // (again, until the server has mapped the window).
+        auto present = [] {
+            SDL_PumpEvents();
+            glBindFramebuffer(GL_FRAMEBUFFER, gDefaultFBOGL);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, 0, 320, 512);
+            glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glScissor(320, 0, 320, 512);
+            glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            PresentContextGL(GetMainGraphicsContext());
+            glDisable(GL_SCISSOR_TEST);
+            glFinish();
+        };
+        // Scaled to the 1280x1024 screen: each half covers half of it.
+        EXPECT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] {
+            present();
+            return RootPixel(600, 1000) == 0xFF0000;
+        })) << std::hex << RootPixel(600, 1000);
+        EXPECT_EQ(RootPixel(680, 10), 0x0000FFu);
+        EXPECT_EQ(RootPixel(1279, 1023), 0x0000FFu);
+        EXPECT_EQ(gDefaultFBOGL, screen.GetDownscaledFramebuffer());
+
+        // At the display's own size, and in a window, nothing is scaled.
+        ASSERT_TRUE(screen.SetResolutionImmediate(1280, 1024, true, 0));
+        EXPECT_EQ(screen.GetDownscaledFramebuffer(), 0u);
+        ASSERT_TRUE(screen.SetResolutionImmediate(640, 512, true, 0));
+        ASSERT_TRUE(screen.SetResolutionImmediate(800, 600, false, 0));
+        EXPECT_EQ(screen.GetDownscaledFramebuffer(), 0u);
+        EXPECT_EQ(gDefaultFBOGL, 0u);
+        DestroyMainContextGL();
+    }
+    CleanupMasterContext();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
