@@ -186,7 +186,11 @@ void SetCursor(CursorTexture* texture, const Vector2f& hotSpot, CursorMode mode)
 
 void ResetCursor()
 {
-    Show(Manager().currentCursor.hardwareCursor);
+    // Every frame: only a cursor something else replaced is shown again (each
+    // showing is a request to the window system).
+    SDL_Cursor* cursor = Manager().currentCursor.hardwareCursor;
+    if (cursor != nullptr && SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetCursor() != cursor)
+        SDL_SetCursor(cursor);
 }
 
 CursorTexture* GetSoftwareCursor()

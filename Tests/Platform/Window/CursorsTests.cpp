@@ -327,3 +327,13 @@ TEST_F(CursorTest, CleanupAfterTheWindowSystemClosedFreesNothingTwice)
     EXPECT_EQ(Cursors::GetSoftwareCursor(), nullptr);
     EXPECT_TRUE(Cursors::GetCursorManager().cache.empty());
 }
+
+TEST_F(CursorTest, TheFrameShowsTheCurrentCursorAgain)
+{
+    CursorTestTexture texture(-18, 50, 8, 8);
+    Cursors::SetCursor(&texture, Vector2f(0.0f, 0.0f), kCursorModeAuto);
+    SDL_SetCursor(SDL_GetDefaultCursor());
+    Cursors::ResetCursor();
+    EXPECT_EQ(SDL_GetCursor(), Cursors::GetHardwareCursor());
+    EXPECT_EQ(WaitForShownCursor(8, 8).width, 8);
+}

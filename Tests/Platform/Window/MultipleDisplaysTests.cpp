@@ -7,12 +7,15 @@
 
 // The engine's and SDL's headers come before the X headers, whose macros
 // (None, Status, Bool) would otherwise reach them.
-#include <GL/gl.h>
+#include <GL/glew.h>
 #include <SDL2/SDL.h>
 
 #include "Platform/Linux/Window/DisplayManager.h"
+#include "Platform/Linux/Window/ScreenManagerLinux.h"
 #include "Platform/Linux/Window/SecondaryDisplays.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Tests/Player/Support/PlayerTestSupport.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -226,4 +229,63 @@ TEST_F(MultipleDisplaysTest, ThePlayerHandsScriptsTheDisplayListAndOpensOnTheMai
     ASSERT_TRUE(player.WaitForExit(kMultipleDisplaysTimeout)) << player.Output();
     EXPECT_EQ(player.ExitCode(), 0) << player.Output();
     EXPECT_NE(player.Output().find("Displays: 0 1 2\n"), std::string::npos) << player.Output();
+}
+
+TEST_F(MultipleDisplaysTest, TheFirstActivationPutsThePlayerInFullScreenOnItsDisplayOnce)
+{
+    PlayerWindowEnv display("DISPLAY", DisplayName());
+    PlayerWindowEnv driver("SDL_VIDEODRIVER", "x11");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    // The GL entry points, as the GL device loads them when it starts.
+    const GraphicsContextHandle master = GetMasterGraphicsContext();
+    ASSERT_TRUE(master.IsValid());
+    ActivateGraphicsContextGL(*GetGraphicsContextRecord(master), 0);
+    glewExperimental = GL_TRUE;
+    const GLenum loaded = glewInit();
+    ASSERT_TRUE(loaded == GLEW_OK || loaded == GLEW_ERROR_NO_GLX_DISPLAY);
+    ASSERT_TRUE(VezodDisplayManager_Initialize());
+    ScopedManager<BuildSettings> settings;
+    SetManagerPtrInContext(ManagerContext::kBuildSettings, settings.Get());
+    {
+        ScreenManagerLinux screen;
+        ASSERT_TRUE(screen.SetResolutionImmediate(800, 600, false, 0));
+
+        // Multiple displays off: no display but the main one is there.
+        settings->m_EnableMultipleDisplays = false;
+        EXPECT_FALSE(VezodDisplayManager_DisplayAvailable(1));
+        EXPECT_FALSE(VezodDisplayManager_DisplayActive(0));
+        EXPECT_FALSE(VezodDisplayManager_ActivateDisplay(1, 0, 0, 0));
+        EXPECT_FALSE(screen.IsFullScreen());
+
+        settings->m_EnableMultipleDisplays = true;
+        EXPECT_TRUE(VezodDisplayManager_DisplayAvailable(2));
+        EXPECT_FALSE(VezodDisplayManager_ActivateDisplay(3, 0, 0, 0));
+        // Display 0 needs no window: the player goes full screen at its desktop size.
+        EXPECT_TRUE(VezodDisplayManager_ActivateDisplay(0, 0, 0, 0));
+        EXPECT_TRUE(screen.IsMultiDisplayEnabled());
+        EXPECT_TRUE(screen.IsFullScreen());
+        EXPECT_EQ(screen.GetWidth(), 1024);
+        EXPECT_EQ(screen.GetHeight(), 768);
+        Window window = 0;
+        ASSERT_TRUE(PlayerWindowPoll(kMultipleDisplaysTimeout, [&] {
+            SDL_PumpEvents();
+            XWindowAttributes attributes = {};
+            window = FindTopLevelWindow(s_Display, "Vezod Player");
+            int x = -1, y = -1;
+            Window child;
+            return window != 0 && XGetWindowAttributes(s_Display, window, &attributes) && attributes.width == 1024 && attributes.height == 768 &&
+                   XTranslateCoordinates(s_Display, window, DefaultRootWindow(s_Display), 0, 0, &x, &y, &child) && x == 0 && y == 0;
+        }));
+
+        // Only the first activation switches: a player back in a window stays there.
+        ASSERT_TRUE(screen.SetResolutionImmediate(800, 600, false, 0));
+        EXPECT_TRUE(VezodDisplayManager_ActivateDisplay(1, 0, 0, 0));
+        EXPECT_FALSE(screen.IsFullScreen());
+        // Without a GL device nothing opens the display's window: it stays inactive.
+        EXPECT_FALSE(VezodDisplayManager_DisplayActive(1));
+        DestroyMainContextGL();
+    }
+    SetManagerPtrInContext(ManagerContext::kBuildSettings, nullptr);
+    CleanupMasterContext();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
