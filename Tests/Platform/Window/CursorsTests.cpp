@@ -86,9 +86,20 @@ struct ShownCursor
 class CursorTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { s_Server = new VirtualXServer(); }
+    // One connection for the whole suite: a server whose last client leaves
+    // resets, and refuses connections meanwhile.
+    static void SetUpTestSuite()
+    {
+        s_Server = new VirtualXServer();
+        const std::string display = s_Server->DisplayName();
+        if (s_Server->Started() && !PlayerWindowPoll(20.0, [&] { return (s_X = XOpenDisplay(display.c_str())) != nullptr; }))
+            s_X = nullptr;
+    }
     static void TearDownTestSuite()
     {
+        if (s_X != nullptr)
+            XCloseDisplay(s_X);
+        s_X = nullptr;
         delete s_Server;
         s_Server = nullptr;
     }
@@ -101,8 +112,8 @@ protected:
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         m_Window = SDL_CreateWindow("cursor test", 0, 0, 96, 96, SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
         ASSERT_NE(m_Window, nullptr) << SDL_GetError();
-        m_X = XOpenDisplay(s_Server->DisplayName().c_str());
-        ASSERT_NE(m_X, nullptr);
+        ASSERT_NE(s_X, nullptr) << "the virtual X server refused the connection";
+        m_X = s_X;
         int eventBase = 0, errorBase = 0;
         ASSERT_TRUE(XFixesQueryExtension(m_X, &eventBase, &errorBase));
         // The pointer over the window, so the server shows the window's cursor.
@@ -116,8 +127,6 @@ protected:
         Cursors::CleanupCursors();
         GetCursorTextureServices().findTexture = nullptr;
         s_LoadedCursorTextures.clear();
-        if (m_X != nullptr)
-            XCloseDisplay(m_X);
         if (m_Window != nullptr)
             SDL_DestroyWindow(m_Window);
         if (SDL_WasInit(SDL_INIT_VIDEO))
@@ -157,12 +166,14 @@ protected:
     }
 
     static VirtualXServer* s_Server;
+    static Display* s_X;
     SDL_Window* m_Window = nullptr;
     Display* m_X = nullptr;
     std::unique_ptr<PlayerWindowEnv> m_DisplayEnv, m_DriverEnv;
 };
 
 VirtualXServer* CursorTest::s_Server = nullptr;
+Display* CursorTest::s_X = nullptr;
 
 constexpr uint32_t kCursorRed = 0xFF0000FF;    // RGBA
 constexpr uint32_t kCursorBlue = 0x0000FFFF;
