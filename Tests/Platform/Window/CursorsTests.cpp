@@ -86,22 +86,15 @@ struct ShownCursor
 class CursorTest : public ::testing::Test
 {
 protected:
-    // One connection for the whole suite: a server whose last client leaves
-    // resets, and refuses connections meanwhile.
+    // One connection for the whole suite.
     static void SetUpTestSuite()
     {
         s_Server = new VirtualXServer();
-        const std::string display = s_Server->DisplayName();
-        if (s_Server->Started() && !PlayerWindowPoll(20.0, [&] { return (s_X = XOpenDisplay(display.c_str())) != nullptr; }))
-            s_X = nullptr;
+        s_X = ConnectToXServer(*s_Server);
     }
     static void TearDownTestSuite()
     {
-        if (s_X != nullptr)
-            XCloseDisplay(s_X);
-        s_X = nullptr;
-        delete s_Server;
-        s_Server = nullptr;
+        StopXServer(s_X, s_Server);
     }
 
     void SetUp() override

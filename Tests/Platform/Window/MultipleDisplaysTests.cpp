@@ -25,6 +25,7 @@
 #include <string>
 
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
+#include "Tests/Platform/Window/WindowTestGL.h"
 #include "Tests/Platform/Window/WindowTestSupport.h"
 #include "Tests/Support/VirtualXServer.h"
 
@@ -89,17 +90,11 @@ protected:
         mkdir((s_Folder + "/conf.d").c_str(), 0700);
         s_Server = new VirtualXServer("Xorg", {"-config", s_Folder + "/three-monitors.conf", "-configdir", s_Folder + "/conf.d", "-logfile",
                                                s_Folder + "/Xorg.log", "-noreset", "-novtswitch", "-sharevts"});
-        const std::string display = s_Server->DisplayName();
-        if (s_Server->Started() && !PlayerWindowPoll(20.0, [&] { return (s_Display = XOpenDisplay(display.c_str())) != nullptr; }))
-            s_Display = nullptr;
+        s_Display = ConnectToXServer(*s_Server);
     }
     static void TearDownTestSuite()
     {
-        if (s_Display != nullptr)
-            XCloseDisplay(s_Display);
-        s_Display = nullptr;
-        delete s_Server;
-        s_Server = nullptr;
+        StopXServer(s_Display, s_Server);
         if (!s_Folder.empty())
             std::system(("rm -rf '" + s_Folder + "'").c_str());
         s_Folder.clear();
@@ -125,9 +120,8 @@ std::string MultipleDisplaysTest::s_Folder;
 
 TEST_F(MultipleDisplaysTest, ASecondaryDisplayGetsABorderlessWindowAndContextOnItsScreen)
 {
-    PlayerWindowEnv display("DISPLAY", DisplayName());
-    PlayerWindowEnv driver("SDL_VIDEODRIVER", "x11");
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ScopedX11Video video(DisplayName());
+    ASSERT_TRUE(video.Started()) << SDL_GetError();
 
     ASSERT_TRUE(VezodDisplayManager_Initialize());
     ASSERT_EQ(VezodDisplayManager_DisplayCount(), 3);
@@ -197,7 +191,6 @@ TEST_F(MultipleDisplaysTest, ASecondaryDisplayGetsABorderlessWindowAndContextOnI
     }));
     EXPECT_FALSE(GfxDisplayGL_Setup(displays, 1));
     CleanupMasterContext();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 TEST_F(MultipleDisplaysTest, ThePlayerHandsScriptsTheDisplayListAndOpensOnTheMainDisplay)
@@ -208,10 +201,7 @@ TEST_F(MultipleDisplaysTest, ThePlayerHandsScriptsTheDisplayListAndOpensOnTheMai
     bundle.UseScriptAssembly(data, VEZOD_DISPLAY_LIST_SCRIPTS);
     const std::string config = bundle.Root() + "/config";
     bundle.MakeFolder(config);
-    PlayerWindowEnv display("DISPLAY", DisplayName());
-    PlayerWindowEnv preferences("XDG_CONFIG_HOME", config);
-    PlayerWindowEnv noQuestion("VEZOD_NO_QUIT_CONFIRMATION", "1");
-    PlayerWindowEnv driver("SDL_VIDEODRIVER", "x11");
+    WindowedPlayerEnv environment(DisplayName(), config);
 
     PlayerProcess player(bundle, {"-screen-width", "800", "-screen-height", "600", "-screen-fullscreen", "0", "-logfile"});
     ASSERT_TRUE(player.Started());
@@ -233,16 +223,9 @@ TEST_F(MultipleDisplaysTest, ThePlayerHandsScriptsTheDisplayListAndOpensOnTheMai
 
 TEST_F(MultipleDisplaysTest, TheFirstActivationPutsThePlayerInFullScreenOnItsDisplayOnce)
 {
-    PlayerWindowEnv display("DISPLAY", DisplayName());
-    PlayerWindowEnv driver("SDL_VIDEODRIVER", "x11");
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    // The GL entry points, as the GL device loads them when it starts.
-    const GraphicsContextHandle master = GetMasterGraphicsContext();
-    ASSERT_TRUE(master.IsValid());
-    ActivateGraphicsContextGL(*GetGraphicsContextRecord(master), 0);
-    glewExperimental = GL_TRUE;
-    const GLenum loaded = glewInit();
-    ASSERT_TRUE(loaded == GLEW_OK || loaded == GLEW_ERROR_NO_GLX_DISPLAY);
+    ScopedX11Video video(DisplayName());
+    ASSERT_TRUE(video.Started()) << SDL_GetError();
+    ASSERT_TRUE(LoadGLEntryPointsForWindowTests());
     ASSERT_TRUE(VezodDisplayManager_Initialize());
     ScopedManager<BuildSettings> settings;
     SetManagerPtrInContext(ManagerContext::kBuildSettings, settings.Get());
@@ -287,5 +270,4 @@ TEST_F(MultipleDisplaysTest, TheFirstActivationPutsThePlayerInFullScreenOnItsDis
     }
     SetManagerPtrInContext(ManagerContext::kBuildSettings, nullptr);
     CleanupMasterContext();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

@@ -40,6 +40,7 @@
 #include <thread>
 
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
+#include "Tests/Platform/Window/WindowTestGL.h"
 #include "Tests/Platform/Window/WindowTestSupport.h"
 #include "Tests/Support/VirtualXServer.h"
 
@@ -56,17 +57,11 @@ protected:
     static void SetUpTestSuite()
     {
         s_Server = new VirtualXServer({"-screen", "0", "1280x1024x24", "+xinerama"});
-        const std::string display = s_Server->DisplayName();
-        if (s_Server->Started() && !PlayerWindowPoll(20.0, [&] { return (s_Display = XOpenDisplay(display.c_str())) != nullptr; }))
-            s_Display = nullptr;
+        s_Display = ConnectToXServer(*s_Server);
     }
     static void TearDownTestSuite()
     {
-        if (s_Display != nullptr)
-            XCloseDisplay(s_Display);
-        s_Display = nullptr;
-        delete s_Server;
-        s_Server = nullptr;
+        StopXServer(s_Display, s_Server);
     }
     void SetUp() override
     {
@@ -104,10 +99,7 @@ TEST_F(PlayerWindowTest, OpensTheWindowAtTheRequestedSizeAndQuitsWhenItIsClosed)
     bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data");
     const std::string config = bundle.Root() + "/config";
     bundle.MakeFolder(config);
-    PlayerWindowEnv display("DISPLAY", DisplayName());
-    PlayerWindowEnv preferences("XDG_CONFIG_HOME", config);
-    PlayerWindowEnv noQuestion("VEZOD_NO_QUIT_CONFIRMATION", "1");
-    PlayerWindowEnv noVideoOverride("SDL_VIDEODRIVER", "x11");
+    WindowedPlayerEnv environment(DisplayName(), config);
 
     PlayerProcess player(bundle, {"-screen-width", "800", "-screen-height", "600", "-screen-fullscreen", "0", "-logfile"});
     ASSERT_TRUE(player.Started());
@@ -147,10 +139,7 @@ TEST_F(PlayerWindowTest, AltEnterTogglesFullScreenAndTheModeIsStored)
     bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data");
     const std::string config = bundle.Root() + "/config";
     bundle.MakeFolder(config);
-    PlayerWindowEnv display("DISPLAY", DisplayName());
-    PlayerWindowEnv preferences("XDG_CONFIG_HOME", config);
-    PlayerWindowEnv noQuestion("VEZOD_NO_QUIT_CONFIRMATION", "1");
-    PlayerWindowEnv noVideoOverride("SDL_VIDEODRIVER", "x11");
+    WindowedPlayerEnv environment(DisplayName(), config);
 
     PlayerProcess player(bundle, {"-screen-width", "640", "-screen-height", "480", "-screen-fullscreen", "0", "-logfile"});
     ASSERT_TRUE(player.Started());
@@ -182,9 +171,8 @@ TEST_F(PlayerWindowTest, AltEnterTogglesFullScreenAndTheModeIsStored)
 
 TEST_F(PlayerWindowTest, KeysTextAndClicksOfTheXServerReachTheInputManager)
 {
-    PlayerWindowEnv display("DISPLAY", DisplayName());
-    PlayerWindowEnv driver("SDL_VIDEODRIVER", "x11");
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ScopedX11Video video(DisplayName());
+    ASSERT_TRUE(video.Started()) << SDL_GetError();
     InitCocoaScancodeToSDL(&SDLKeyboardLayoutLookup);
     ScopedManager<InputManager> input;
     SetManagerPtrInContext(ManagerContext::kInputManager, input.Get());
@@ -257,7 +245,6 @@ TEST_F(PlayerWindowTest, KeysTextAndClicksOfTheXServerReachTheInputManager)
 
     SDL_StopTextInput();
     SDL_DestroyWindow(probe);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     ResetInput();
     GetGUIEventManager().ClearEvents();
     SetManagerPtrInContext(ManagerContext::kInputManager, nullptr);
@@ -265,9 +252,8 @@ TEST_F(PlayerWindowTest, KeysTextAndClicksOfTheXServerReachTheInputManager)
 
 TEST_F(PlayerWindowTest, TheScreenManagerListsTheVirtualScreensModes)
 {
-    PlayerWindowEnv display("DISPLAY", DisplayName());
-    PlayerWindowEnv driver("SDL_VIDEODRIVER", "x11");
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ScopedX11Video video(DisplayName());
+    ASSERT_TRUE(video.Started()) << SDL_GetError();
     {
         ScreenManagerLinux screen;
         EXPECT_EQ(screen.GetSystemResolution().width, 1280);
@@ -282,7 +268,6 @@ TEST_F(PlayerWindowTest, TheScreenManagerListsTheVirtualScreensModes)
         EXPECT_EQ(GetScreenManagerLinux(), &screen);
     }
     EXPECT_EQ(GetScreenManagerLinux(), nullptr);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 TEST_F(PlayerWindowTest, WithoutADisplayThePlayerRunsInBatchMode)
@@ -301,9 +286,8 @@ TEST_F(PlayerWindowTest, WithoutADisplayThePlayerRunsInBatchMode)
 
 TEST_F(PlayerWindowTest, AKeyDownOnlyInTheKeyMapMakesTheKeyMapTheSource)
 {
-    PlayerWindowEnv display("DISPLAY", DisplayName());
-    PlayerWindowEnv driver("SDL_VIDEODRIVER", "x11");
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ScopedX11Video video(DisplayName());
+    ASSERT_TRUE(video.Started()) << SDL_GetError();
     InitCocoaScancodeToSDL(&SDLKeyboardLayoutLookup);
     ScopedManager<InputManager> input;
     SetManagerPtrInContext(ManagerContext::kInputManager, input.Get());
@@ -359,15 +343,13 @@ TEST_F(PlayerWindowTest, AKeyDownOnlyInTheKeyMapMakesTheKeyMapTheSource)
     EXPECT_FALSE(InputIsHIDKeyboardUnreliable());
 
     SDL_DestroyWindow(probe);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SetManagerPtrInContext(ManagerContext::kInputManager, nullptr);
 }
 
 TEST_F(PlayerWindowTest, TheCopyBufferIsTheClipboardsText)
 {
-    PlayerWindowEnv display("DISPLAY", DisplayName());
-    PlayerWindowEnv driver("SDL_VIDEODRIVER", "x11");
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ScopedX11Video video(DisplayName());
+    ASSERT_TRUE(video.Started()) << SDL_GetError();
     SDL_Window* probe = SDL_CreateWindow("Clipboard Probe", 0, 0, 100, 100, SDL_WINDOW_HIDDEN);
     ASSERT_NE(probe, nullptr) << SDL_GetError();
 
@@ -385,21 +367,13 @@ TEST_F(PlayerWindowTest, TheCopyBufferIsTheClipboardsText)
     SetCopyBuffer("");
 
     SDL_DestroyWindow(probe);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 TEST_F(PlayerWindowTest, FullScreenAtASmallerSizeIsScaledOverTheDisplay)
 {
-    PlayerWindowEnv display("DISPLAY", DisplayName());
-    PlayerWindowEnv driver("SDL_VIDEODRIVER", "x11");
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    // The GL entry points, as the GL device loads them when it starts.
-    const GraphicsContextHandle master = GetMasterGraphicsContext();
-    ASSERT_TRUE(master.IsValid());
-    ActivateGraphicsContextGL(*GetGraphicsContextRecord(master), 0);
-    glewExperimental = GL_TRUE;
-    const GLenum loaded = glewInit();
-    ASSERT_TRUE(loaded == GLEW_OK || loaded == GLEW_ERROR_NO_GLX_DISPLAY);
+    ScopedX11Video video(DisplayName());
+    ASSERT_TRUE(video.Started()) << SDL_GetError();
+    ASSERT_TRUE(LoadGLEntryPointsForWindowTests());
     {
         ScreenManagerLinux screen;
         ASSERT_TRUE(screen.SetResolutionImmediate(640, 512, true, 0));
@@ -445,5 +419,4 @@ TEST_F(PlayerWindowTest, FullScreenAtASmallerSizeIsScaledOverTheDisplay)
         DestroyMainContextGL();
     }
     CleanupMasterContext();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

@@ -8,6 +8,7 @@ list(APPEND PLATFORM_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PlayerWindowTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResolutionListTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowInputTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowTestGL.cpp
   ${PROJECT_SOURCE_DIR}/Tests/Player/Support/PlayerTestSupport.cpp
 )
 # The X headers define macros (Window, Display, None, Status) that must not

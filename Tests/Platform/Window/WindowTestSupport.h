@@ -3,6 +3,7 @@
 // Included only by files that compile alone (the X headers' macros).
 #pragma once
 
+#include <SDL2/SDL.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+
+#include "Tests/Support/VirtualXServer.h"
 
 // Sets an environment variable for the test's lifetime and puts the old value back.
 class PlayerWindowEnv
@@ -35,6 +38,47 @@ private:
     const char* m_Name;
     std::string m_Old;
     bool m_HadValue = false;
+};
+
+// SDL's video on the X server of that display name, for the test's lifetime.
+class ScopedX11Video
+{
+public:
+    explicit ScopedX11Video(const std::string& display) : m_Display("DISPLAY", display), m_Driver("SDL_VIDEODRIVER", "x11")
+    {
+        m_Started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    ~ScopedX11Video()
+    {
+        if (m_Started)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    ScopedX11Video(const ScopedX11Video&) = delete;
+    ScopedX11Video& operator=(const ScopedX11Video&) = delete;
+    bool Started() const { return m_Started; }
+
+private:
+    PlayerWindowEnv m_Display;
+    PlayerWindowEnv m_Driver;
+    bool m_Started = false;
+};
+
+// What a windowed player a test starts runs with: the X server of that display
+// name, its preferences in the given folder, no quit question, SDL's X11 driver.
+class WindowedPlayerEnv
+{
+public:
+    WindowedPlayerEnv(const std::string& display, const std::string& preferences)
+        : m_Display("DISPLAY", display), m_Preferences("XDG_CONFIG_HOME", preferences), m_NoQuestion("VEZOD_NO_QUIT_CONFIRMATION", "1"),
+          m_Driver("SDL_VIDEODRIVER", "x11")
+    {
+    }
+
+private:
+    PlayerWindowEnv m_Display;
+    PlayerWindowEnv m_Preferences;
+    PlayerWindowEnv m_NoQuestion;
+    PlayerWindowEnv m_Driver;
 };
 
 template<class Test>
@@ -96,4 +140,26 @@ inline void RequestWindowClose(Display* display, Window window)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
     XFlush(display);
+}
+
+// A connection to the server once it accepts one (waiting at most 20 s); null
+// when it did not start or refused. A suite keeps one open throughout: a
+// server whose last client leaves resets and refuses connections meanwhile.
+inline Display* ConnectToXServer(const VirtualXServer& server)
+{
+    Display* display = nullptr;
+    const std::string name = server.DisplayName();
+    if (server.Started() && !PlayerWindowPoll(20.0, [&] { return (display = XOpenDisplay(name.c_str())) != nullptr; }))
+        display = nullptr;
+    return display;
+}
+
+// Closes the connection, then stops the server.
+inline void StopXServer(Display*& display, VirtualXServer*& server)
+{
+    if (display != nullptr)
+        XCloseDisplay(display);
+    display = nullptr;
+    delete server;
+    server = nullptr;
 }
