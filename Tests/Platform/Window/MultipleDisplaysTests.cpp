@@ -190,7 +190,7 @@ TEST_F(MultipleDisplaysTest, ASecondaryDisplayGetsABorderlessWindowAndContextOnI
         return FindTopLevelWindow(s_Display, "Vezod Secondary Display") == 0;
     }));
     EXPECT_FALSE(GfxDisplayGL_Setup(displays, 1));
-    CleanupMasterContext();
+    ReleaseGLForWindowTests();
 }
 
 TEST_F(MultipleDisplaysTest, ThePlayerHandsScriptsTheDisplayListAndOpensOnTheMainDisplay)
@@ -269,5 +269,5 @@ TEST_F(MultipleDisplaysTest, TheFirstActivationPutsThePlayerInFullScreenOnItsDis
         DestroyMainContextGL();
     }
     SetManagerPtrInContext(ManagerContext::kBuildSettings, nullptr);
-    CleanupMasterContext();
+    ReleaseGLForWindowTests();
 }

@@ -418,5 +418,5 @@ TEST_F(PlayerWindowTest, FullScreenAtASmallerSizeIsScaledOverTheDisplay)
         EXPECT_EQ(gDefaultFBOGL, 0u);
         DestroyMainContextGL();
     }
-    CleanupMasterContext();
+    ReleaseGLForWindowTests();
 }

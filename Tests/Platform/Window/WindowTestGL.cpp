@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include "External/GLContext/GLContextLayer.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 
 bool LoadGLEntryPointsForWindowTests()
@@ -15,4 +16,10 @@ bool LoadGLEntryPointsForWindowTests()
     // loading every entry point.
     const GLenum loaded = glewInit();
     return loaded == GLEW_OK || loaded == GLEW_ERROR_NO_GLX_DISPLAY;
+}
+
+void ReleaseGLForWindowTests()
+{
+    CleanupMasterContext();
+    glcontext::Shutdown();
 }

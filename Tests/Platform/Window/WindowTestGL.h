@@ -4,3 +4,6 @@
 #pragma once
 
 bool LoadGLEntryPointsForWindowTests();
+// The master context destroyed and the GL library let go (as the player does
+// at its end), before the test closes SDL's video.
+void ReleaseGLForWindowTests();
