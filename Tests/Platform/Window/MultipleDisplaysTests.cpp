@@ -89,7 +89,7 @@ protected:
         // An empty configuration folder keeps the machine's own out.
         mkdir((s_Folder + "/conf.d").c_str(), 0700);
         s_Server = new VirtualXServer("Xorg", {"-config", s_Folder + "/three-monitors.conf", "-configdir", s_Folder + "/conf.d", "-logfile",
-                                               s_Folder + "/Xorg.log", "-noreset", "-novtswitch", "-sharevts"});
+                                               s_Folder + "/Xorg.log", "-noreset", "-novtswitch", "-sharevts", "-keeptty"});
         s_Display = ConnectToXServer(*s_Server);
     }
     static void TearDownTestSuite()

@@ -94,9 +94,27 @@ inline bool PlayerWindowPoll(double seconds, Test test)
     return test();
 }
 
-// The mapped top-level window of that name, or 0.
+inline int IgnoreXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// The mapped top-level window of that name, or 0. Windows that go away while
+// the tree is read (another client's) are skipped: Xlib's own handler would
+// end the process at the first such error.
 inline Window FindTopLevelWindow(Display* display, const char* name)
 {
+    struct ErrorsIgnored
+    {
+        explicit ErrorsIgnored(Display* display) : m_Display(display), m_Previous(XSetErrorHandler(&IgnoreXErrors)) {}
+        ~ErrorsIgnored()
+        {
+            XSync(m_Display, False);
+            XSetErrorHandler(m_Previous);
+        }
+        Display* m_Display;
+        XErrorHandler m_Previous;
+    } ignored(display);
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
     unsigned int count = 0;
     Window found = 0;
