@@ -3,6 +3,7 @@ using System.Collections;
 using System.Collections.Generic;
 using VezodEngine;
 using Object = VezodEngine.Object;
+using Random = VezodEngine.Random;
 
 namespace BindingProbes
 {
@@ -33,6 +34,10 @@ namespace BindingProbes
         {
             yield return null;
         }
+    }
+
+    public class Settings : ScriptableObject
+    {
     }
 
     public class NotAComponent
@@ -161,6 +166,117 @@ namespace BindingProbes
             string local = child.position.ToString();
             child.SetParent(parent, false);
             return kept + "|" + local + "|" + child.position + "|" + child.IsChildOf(parent) + "|" + parent.childCount;
+        }
+
+        public static string RandomDraws(object seed, object unused)
+        {
+            Random.seed = (int)seed;
+            string text = Random.seed.ToString();
+            int same = Random.Range(3, 3);
+            text += "," + same + "," + Random.seed;
+            float v = Random.value;
+            text += "," + (Random.seed == (int)seed ? "unchanged" : "advanced");
+            int lowest = int.MaxValue, highest = int.MinValue;
+            int descendingLowest = int.MaxValue, descendingHighest = int.MinValue;
+            bool negativeW = false;
+            for (int i = 0; i < 2000; ++i)
+            {
+                int up = Random.Range(0, 10);
+                lowest = Math.Min(lowest, up);
+                highest = Math.Max(highest, up);
+                int down = Random.Range(10, 0);
+                descendingLowest = Math.Min(descendingLowest, down);
+                descendingHighest = Math.Max(descendingHighest, down);
+                negativeW |= Random.rotation.w < 0 || Random.rotationUniform.w < 0;
+                float f = Random.Range(2.0f, 5.0f);
+                if (f < 2.0f || f > 5.0f)
+                    return "float out of range: " + f;
+                if (Random.insideUnitSphere.magnitude > 1.0001f || Math.Abs(Random.onUnitSphere.magnitude - 1.0f) > 0.001f)
+                    return "sphere out of range";
+                if (Random.insideUnitCircle.x * Random.insideUnitCircle.x > 1.0001f)
+                    return "circle out of range";
+            }
+            return text + "," + lowest + "-" + highest + "," + descendingLowest + "-" + descendingHighest + "," + (negativeW ? "negative w" : "w>=0") + "," + (v >= 0 && v <= 1);
+        }
+
+        public static string Preferences(object unused, object unused2)
+        {
+            PlayerPrefs.DeleteAll();
+            PlayerPrefs.SetInt("score@best", 7);
+            string shared = PlayerPrefs.GetInt("score_best", -1).ToString();
+            PlayerPrefs.SetString("name", "Ada");
+            PlayerPrefs.SetFloat("volume", 0.5f);
+            string typed = PlayerPrefs.GetInt("name", -1) + "," + PlayerPrefs.GetString("volume", "none") + "," +
+                           PlayerPrefs.GetFloat("volume", 0.0f) + "," + PlayerPrefs.GetString("name", "none");
+            PlayerPrefs.DeleteKey("name");
+            return shared + "," + typed + "," + PlayerPrefs.HasKey("name") + "," + PlayerPrefs.HasKey("volume");
+        }
+
+        public static string LogAtEveryLevel(Object context, object unused)
+        {
+            Debug.Log("plain", context);
+            Debug.LogWarning("careful");
+            Debug.LogError("broken");
+            Debug.LogAssertion("asserted");
+            Debug.LogException(new InvalidOperationException("thrown"));
+            Debug.WriteLineToLogFile("raw line");
+            return Debug.developerConsoleVisible.ToString();
+        }
+
+        public static string TextureFormats(object format, object renderTexture)
+        {
+            try
+            {
+                return (bool)renderTexture ? SystemInfo.SupportsRenderTextureFormat((RenderTextureFormat)(int)format).ToString()
+                                           : SystemInfo.SupportsTextureFormat((TextureFormat)(int)format).ToString();
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
+        }
+
+        public static string TimeSettings(object unused, object unused2)
+        {
+            Time.fixedDeltaTime = 0.0f;
+            string low = Time.fixedDeltaTime.ToString("R");
+            Time.fixedDeltaTime = 100.0f;
+            string high = Time.fixedDeltaTime.ToString("R");
+            Time.fixedDeltaTime = 0.02f;
+            Time.maximumDeltaTime = 0.001f;
+            string maximum = Time.maximumDeltaTime.ToString("R");
+            Time.timeScale = 100.0f;
+            Time.timeScale = 101.0f;
+            Time.timeScale = -1.0f;
+            string scale = Time.timeScale.ToString("R");
+            Time.timeScale = 1.0f;
+            return low + "," + high + "," + maximum + "," + scale;
+        }
+
+        public static string ProfilerAndMemory(object unused, object unused2)
+        {
+            Profiler.enabled = true;
+            return Profiler.enabled + "," + Profiler.supported + "," + (Profiler.GetTotalAllocatedMemory() > 0);
+        }
+
+        public static string MadeWithNew(object unused, object unused2)
+        {
+            Settings made = new Settings();
+            Settings created = ScriptableObject.CreateInstance<Settings>();
+            ScriptableObject missing = ScriptableObject.CreateInstance("NoSuchScript");
+            return (made != null) + "," + (created != null) + "," + (missing == null);
+        }
+
+        public static string ArgumentValue(object name, object unused)
+        {
+            return Application.HasARGV((string)name) + ":" + Application.GetValueForARGV((string)name);
+        }
+
+        public static string LevelQueries(object unused, object unused2)
+        {
+            return Application.GetStreamProgressForLevel(-1) + "," + Application.GetStreamProgressForLevel(Application.levelCount) + "," +
+                   Application.GetStreamProgressForLevelByName("nowhere") + "," + Application.CanStreamedLevelBeLoaded(-1) + "," +
+                   Application.isEditor + "," + Application.platform + "," + Application.internetReachability;
         }
 
         public static string Siblings(Transform parent, object unused)
