@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Core/Math/Rand.h"
@@ -174,4 +175,69 @@ TEST_F(PlayerApiBindings, CommandLineValuesAndLevelQueries)
     const char* none[] = {"player"};
     SetupArgv(1, none);
     EXPECT_EQ("0,0,1,False,False,OSXPlayer,ReachableViaLocalAreaNetwork", CallProbe("LevelQueries"));
+}
+
+namespace
+{
+// A managed array of method handles, as the weak-listener list keeps them.
+MonoArray* MethodHandles(const std::vector<void*>& methods)
+{
+    MonoArray* array = mono_array_new(mono_domain_get(), mono_get_intptr_class(), methods.size());
+    for (size_t i = 0; i < methods.size(); ++i)
+        mono_array_set(array, void*, i, methods[i]);
+    return array;
+}
+
+std::string HeardBy(MonoObject* listener)
+{
+    MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(listener), "heard");
+    MonoString* text = nullptr;
+    mono_field_get_value(listener, field, &text);
+    char* utf8 = mono_string_to_utf8(text);
+    std::string copy = utf8;
+    mono_free(utf8);
+    return copy;
+}
+}  // namespace
+
+// The handle and the method handles come from scripts: a target that is not an
+// array of pointers, and a pointer that is no method of the listener's class,
+// are refused with an error; a listener that throws is logged and the next runs.
+TEST_F(PlayerApiBindings, WeakListenersAreValidatedBeforeTheyAreInvoked)
+{
+    MonoClass* listenerClass = ProbeClass("Listener");
+    MonoObject* listener = mono_object_new(mono_domain_get(), listenerClass);
+    mono_runtime_object_init(listener);
+    uint32_t listenerHandle = mono_gchandle_new(listener, 0);
+    MonoMethod* first = mono_class_get_method_from_name(listenerClass, "First", 1);
+    MonoMethod* throws = mono_class_get_method_from_name(listenerClass, "Throws", 1);
+    MonoMethod* last = mono_class_get_method_from_name(listenerClass, "Last", 1);
+    MonoMethod* foreign = mono_class_get_method_from_name(ProbeClass("Calls"), "IsNull", 2);
+    int notAMethod = 0;
+
+    uint32_t methods = mono_gchandle_new(reinterpret_cast<MonoObject*>(MethodHandles({first, &notAMethod, foreign, throws, last})), 0);
+    MonoArray* parameters = mono_array_new(mono_domain_get(), mono_get_object_class(), 1);
+    mono_array_setref(parameters, 0, reinterpret_cast<MonoObject*>(mono_string_new(mono_domain_get(), "ping")));
+    uint32_t parametersHandle = mono_gchandle_new(reinterpret_cast<MonoObject*>(parameters), 0);
+    {
+        LogCapture capture;
+        WeakListenerBindings_CUSTOM_InvokeCallbacks(mono_gchandle_get_target(listenerHandle), reinterpret_cast<void*>(static_cast<uintptr_t>(methods)),
+                                                   reinterpret_cast<MonoArray*>(mono_gchandle_get_target(parametersHandle)));
+        EXPECT_EQ("first:ping;last:ping;", HeardBy(mono_gchandle_get_target(listenerHandle)));
+        ASSERT_EQ(3u, capture.Errors().size());
+        EXPECT_NE(std::string::npos, capture.Errors()[0].find("a listener is not a method of its target"));
+        EXPECT_NE(std::string::npos, capture.Errors()[1].find("a listener is not a method of its target"));
+        EXPECT_NE(std::string::npos, capture.Errors()[2].find("listener failed"));
+    }
+    // A handle whose target is no array of method handles is refused whole.
+    uint32_t notAnArray = mono_gchandle_new(mono_gchandle_get_target(listenerHandle), 0);
+    {
+        LogCapture capture;
+        WeakListenerBindings_CUSTOM_InvokeCallbacks(mono_gchandle_get_target(listenerHandle), reinterpret_cast<void*>(static_cast<uintptr_t>(notAnArray)),
+                                                   reinterpret_cast<MonoArray*>(mono_gchandle_get_target(parametersHandle)));
+        ASSERT_EQ(1u, capture.Errors().size());
+        EXPECT_NE(std::string::npos, capture.Errors()[0].find("does not hold an array of method handles"));
+    }
+    for (uint32_t handle : {listenerHandle, methods, parametersHandle, notAnArray})
+        mono_gchandle_free(handle);
 }

@@ -44,6 +44,16 @@ namespace BindingProbes
     {
     }
 
+    // The target of weak listeners: records each call, and one of them throws.
+    public class Listener
+    {
+        public string heard = "";
+
+        public void First(string text) { heard += "first:" + text + ";"; }
+        public void Throws(string text) { throw new InvalidOperationException("listener failed"); }
+        public void Last(string text) { heard += "last:" + text + ";"; }
+    }
+
     // What the native tests call: each returns what happened as text.
     public static class Calls
     {
