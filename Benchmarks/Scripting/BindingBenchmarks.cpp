@@ -5,20 +5,17 @@
 // runs many calls per runtime invoke, so the invoke's own cost stays out.
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/Scripting/ScriptingBenchmarkRuntime.h"
+
 #include <string>
 
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Files/ApplicationFolders.h"
-#include "Runtime/Files/File.h"
-#include "Runtime/Files/FileSystem.h"
-#include "Runtime/Mono/Host/MonoRuntime.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ICalls/InternalCallRegistration.h"
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
@@ -31,11 +28,6 @@ const char kLogLine[] = "A line a script logs once per frame";
 
 void EmptyInternalCall() {}
 
-bool QuietBindings(LogType, const char*, va_list)
-{
-    return false;
-}
-
 struct BindingBenchmarkWorld
 {
     MonoClass* bindings = nullptr;
@@ -44,21 +36,8 @@ struct BindingBenchmarkWorld
 
     BindingBenchmarkWorld()
     {
-        std::string folder = VEZOD_SCRIPTING_BENCHMARK_FOLDER;
-        FileSystem::Start();
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
-        Object::CallInitializeClass();
-        ManagerContextInitializeClasses();
-        SetApplicationPath(folder + "/Bundle");
-        File::SetCurrentDirectory(folder + "/Data");
-        SetLogEntryHandler(QuietBindings);
-        InitializeMonoFromMain({folder + "/Data/Managed"}, folder + "/Data/Managed/etc", 0, nullptr);
+        MonoManager* manager = StartScriptingBenchmarkRuntime("BenchBindings.dll");
         RegisterInternalCall("Bench.Bindings::Empty", reinterpret_cast<const void*>(&EmptyInternalCall));
-        MonoManager* manager = static_cast<MonoManager*>(Object::Produce(kMonoManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        manager->SetAssemblyNames({"VezodEngine.dll", "", "BenchBindings.dll"});
-        manager->ReloadAssembly();
-        SetLogEntryHandler(nullptr);
         SetManagerPtrInContext(ManagerContext::kMonoManager, manager);
         SetIsWorldPlaying(true);
         bindings = manager->GetMonoClassWithAssemblyName("Bindings", "Bench", "BenchBindings.dll");
