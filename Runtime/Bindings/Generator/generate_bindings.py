@@ -9,8 +9,10 @@ Output (into the build folder):
                             engine assembly, plus the public forwarders of
                             INTERNAL_get_/INTERNAL_set_ pairs and INTERNAL_CALL_
                             methods whose types are known
-  Native/<Exporter>.cpp     the native name and function tables, a raising
-                            native for every row not built yet, and the exporter
+  Native/BindingTables<N>.cpp
+                            per exporter the native name and function tables, a
+                            raising native for every row not built yet, and the
+                            exporter; exporters spread over a few files
   BindingPrototypes.h       the prototypes of every built native, which the
                             hand-written binding files include so the linker
                             catches a signature that drifted from its table
@@ -18,7 +20,7 @@ Output (into the build folder):
                             conformance test
 
 Only files whose content changed are rewritten, so an edit of one table rebuilds
-one exporter.
+the C# assembly and one native file.
 """
 
 import argparse
@@ -485,10 +487,7 @@ def generate_prototypes(exporters, classes):
 
 def generate_cpp(exporter, classes):
     rows = [r for r in exporter.rows if r.status != "external"]
-    out = ["// Generated from %s.tsv: do not edit." % exporter.name,
-           "#include \"Runtime/Bindings/Generated/BindingPrototypes.h\"",
-           "#include \"Runtime/Mono/ICalls/InternalCallRegistration.h\"",
-           "",
+    out = ["// %s.tsv" % exporter.name,
            "namespace",
            "{"]
     stubs = [r for r in rows if r.status == "stub"]
@@ -516,7 +515,7 @@ def generate_cpp(exporter, classes):
         out.append("    RegisterInternalCalls(%s, %s);" % (table, funcs))
     out.append("}")
     out.append("")
-    out.append("MonoBindingsRegistration s_Registration(k%s, &%s);" % (exporter.name, exporter.name))
+    out.append("MonoBindingsRegistration s_%sRegistration(k%s, &%s);" % (exporter.name, exporter.name, exporter.name))
     out.append("}  // namespace")
     out.append("")
     return "\n".join(out)
@@ -536,15 +535,24 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tables", required=True)
     parser.add_argument("--output", required=True)
+    # The natives go into this many files, exporters in table-file order, so a
+    # build compiles a few mid-sized files rather than one per exporter.
+    parser.add_argument("--native-files", type=int, default=4)
     args = parser.parse_args()
     try:
         classes = read_classes(os.path.join(args.tables, "Classes.tsv"))
         paths = sorted(p for p in os.listdir(args.tables) if p.startswith("Export") and p.endswith(".tsv"))
         exporters = [Exporter(os.path.join(args.tables, p), classes) for p in paths]
-        for e in exporters:
-            cs = generate_cs(e, classes)
-            write_if_changed(os.path.join(args.output, "Cs", e.name + ".cs"), cs)
-            write_if_changed(os.path.join(args.output, "Native", e.name + ".cpp"), generate_cpp(e, classes))
+        chunks = [[] for _ in range(args.native_files)]
+        for index, e in enumerate(exporters):
+            write_if_changed(os.path.join(args.output, "Cs", e.name + ".cs"), generate_cs(e, classes))
+            chunks[index * args.native_files // len(exporters)].append(generate_cpp(e, classes))
+        for index, parts in enumerate(chunks):
+            head = ["// Generated from the signature tables: do not edit.",
+                    "#include \"Runtime/Bindings/Generated/BindingPrototypes.h\"",
+                    "#include \"Runtime/Mono/ICalls/InternalCallRegistration.h\"",
+                    ""]
+            write_if_changed(os.path.join(args.output, "Native", "BindingTables%d.cpp" % index), "\n".join(head) + "\n".join(parts))
         write_if_changed(os.path.join(args.output, "BindingPrototypes.h"), generate_prototypes(exporters, classes))
         manifest = ["# name\tstatus\texporter\tstatic\treceiver\tfirst parameter type"]
         for e in exporters:
