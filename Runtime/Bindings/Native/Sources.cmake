@@ -2,6 +2,7 @@ list(APPEND BINDINGS_SOURCES
   # Holders, shared checks and the raiser of calls not built yet
   ${CMAKE_CURRENT_LIST_DIR}/BindingTypes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BindingHelpers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptingArrayHelpers.cpp
   # The natives of the built calls, one file per area
   ${CMAKE_CURRENT_LIST_DIR}/ObjectBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameObjectBindings.cpp

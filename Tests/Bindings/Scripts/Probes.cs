@@ -57,6 +57,37 @@ namespace BindingProbes
     // What the native tests call: each returns what happened as text.
     public static class Calls
     {
+        // Natives of the test binary that run the array helpers inside a real internal call.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        static extern int ConvertListeners(Listener[] listeners);
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        static extern string JoinStrings(string[] texts);
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        static extern int FillObjects(Object[] slots, int start);
+
+        public static string ArrayHelpers(object unused, object unused2)
+        {
+            Listener[] listeners = { new Listener(), new Listener(), new Listener(), null, new Listener() };
+            string converted;
+            try
+            {
+                converted = ConvertListeners(listeners).ToString();
+            }
+            catch (Exception e)
+            {
+                converted = Describe(e);
+            }
+            string joined = JoinStrings(new string[] { "a", null, "c" }) + "|" + JoinStrings(null);
+            Object[] slots = new Object[4];
+            slots[3] = new GameObject("Stale");
+            int filled = FillObjects(slots, 1);
+            string contents = (slots[0] == null) + "," + (slots[1] != null ? slots[1].name : "null") + "," + (slots[2] == null) + "," + (slots[3] == null);
+            Object[] shortSlots = new Object[1];
+            int intoShort = FillObjects(shortSlots, 0);
+            return converted + "|" + ConvertListeners(new Listener[] { new Listener() }) + "|" + ConvertListeners(null) + "|" + joined + "|" +
+                   filled + "," + contents + "|" + intoShort + "," + shortSlots[0].name;
+        }
+
         static string Describe(Exception e)
         {
             return e.GetType().Name + ":" + e.Message;
