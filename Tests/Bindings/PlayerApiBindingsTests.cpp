@@ -161,6 +161,10 @@ TEST_F(PlayerApiBindings, AScriptableObjectMadeWithNewGetsItsNativeObjectAfterAW
 {
     LogCapture capture;
     EXPECT_EQ("True,True,True", CallProbe("MadeWithNew"));
+    int warnings = 0;
+    for (const CapturedLog& entry : capture.Entries())
+        warnings += entry.message.find("must be instantiated using the ScriptableObject.CreateInstance method") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(1, warnings) << "CreateInstance runs the constructor of an object that already has its native part";
     EXPECT_TRUE(capture.Contains("BindingProbes.Settings must be instantiated using the ScriptableObject.CreateInstance method instead of new Settings."));
     EXPECT_TRUE(capture.Contains("Instance of NoSuchScript couldn't be created because there is no script with that name."));
 }
