@@ -2,11 +2,13 @@
 // Application as scripts see them, and the random generator's exact states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Core/Math/Rand.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
@@ -152,9 +154,12 @@ TEST_F(PlayerApiBindings, TimeSettingsClampAndRefuseOutOfRangeScales)
 TEST_F(PlayerApiBindings, TheProfilerCannotBeEnabledButReportsMemory)
 {
     LogCapture capture;
-    EXPECT_EQ("False,True,True", CallProbe("ProfilerAndMemory"));
+    EXPECT_EQ("False,True", CallProbe("ProfilerAndMemory"));
     ASSERT_EQ(1u, capture.Errors().size());
     EXPECT_EQ("Profiler is not supported in this build", capture.Errors()[0]);
+    // The totals are the memory manager's, cut to what 32 bits hold.
+    size_t reserved = GetMemoryManager().GetTotalReservedMemory();
+    EXPECT_EQ(static_cast<unsigned int>(std::min<uint64_t>(reserved, UINT32_MAX)), Profiler_CUSTOM_GetTotalReservedMemory());
 }
 
 TEST_F(PlayerApiBindings, AScriptableObjectMadeWithNewGetsItsNativeObjectAfterAWarning)

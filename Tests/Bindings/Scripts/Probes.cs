@@ -297,7 +297,7 @@ namespace BindingProbes
         public static string ProfilerAndMemory(object unused, object unused2)
         {
             Profiler.enabled = true;
-            return Profiler.enabled + "," + Profiler.supported + "," + (Profiler.GetTotalAllocatedMemory() > 0);
+            return Profiler.enabled + "," + Profiler.supported;
         }
 
         public static string MadeWithNew(object unused, object unused2)
