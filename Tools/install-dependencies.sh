@@ -12,6 +12,8 @@ PACKAGES=(
   libmimalloc-dev libjemalloc-dev
   # oracles for tests and anchors for benchmarks
   libglm-dev libeigen3-dev libxxhash-dev libtbb-dev libboost-dev
+  # anchor of the vertex welding benchmark
+  libmeshoptimizer-dev
   # managed runtime
   libmono-2.0-dev mono-mcs mono-devel
   # windows, GL and off-screen rendering

@@ -1,9 +1,11 @@
 #include "Runtime/Mono/Services/ScriptingHostSeams.h"
 
+#include "Runtime/Files/AssetBundles/AssetBundleServices.h"
 #include "Runtime/Mono/Assets/MonoScript.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Backend/ScriptingClasses.h"
 #include "Runtime/Mono/Backend/ScriptingObjects.h"
+#include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/Invocation/ScriptingInvocation.h"
 #include "Runtime/Mono/Manager/MonoScriptManager.h"
 #include "Runtime/Mono/Manager/ScriptingManager.h"
@@ -131,6 +133,23 @@ public:
     Object* CreateMonoScriptFromScriptingType(MonoClass* klass) override { return ::CreateMonoScriptFromScriptingType(klass); }
 };
 
+// Bundle assets loaded "by type": an asset qualifies through the class of its managed
+// wrapper, so an engine object answers to its engine class and every base of it, and a
+// script component or scriptable object to its script's class, that class's bases and
+// the interfaces it implements. Objects without a wrapper (a behaviour whose script
+// class is missing) never qualify.
+class MonoAssetBundleTypes : public IAssetBundleScriptingServices
+{
+public:
+    MonoClass* ClassFromSystemTypeInstance(MonoObject* type) override { return scripting_class_from_systemtypeinstance(type); }
+    MonoClass* GetWrapperClass(Object& object) override
+    {
+        MonoObject* wrapper = Scripting::ScriptingWrapperFor(&object);
+        return wrapper != nullptr ? scripting_object_get_class(wrapper) : nullptr;
+    }
+    bool IsSubclassOf(MonoClass* klass, MonoClass* parent) override { return scripting_class_is_subclass_of(klass, parent); }
+};
+
 // A delayed destruction (Destroy with a delay, or 0 for the end of the frame)
 // must take a game object's components and children with it and tell the
 // scripts; without it the object model only deletes the one object.
@@ -141,6 +160,7 @@ void DestroyHighLevel(Object* object, bool forceDestroy)
 
 MonoComponentScriptingHost s_ComponentHost;
 MonoRuntimeScriptQueries s_ScriptQueries;
+MonoAssetBundleTypes s_AssetBundleTypes;
 }  // namespace
 
 void InstallScriptingHostSeams()
@@ -148,6 +168,7 @@ void InstallScriptingHostSeams()
     SetComponentScriptingHost(&s_ComponentHost);
     SetRuntimeScriptQueries(&s_ScriptQueries);
     SetDestroyObjectHighLevelFunction(&DestroyHighLevel);
+    SetAssetBundleScriptingServices(&s_AssetBundleTypes);
 }
 
 void UninstallScriptingHostSeams()
@@ -157,4 +178,6 @@ void UninstallScriptingHostSeams()
     if (GetRuntimeScriptQueries() == &s_ScriptQueries)
         SetRuntimeScriptQueries(nullptr);
     SetDestroyObjectHighLevelFunction(nullptr);
+    if (GetAssetBundleScriptingServices() == &s_AssetBundleTypes)
+        SetAssetBundleScriptingServices(nullptr);
 }

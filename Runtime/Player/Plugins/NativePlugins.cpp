@@ -44,7 +44,8 @@ struct PluginState
 };
 
 PluginState* s_State;
-std::atomic<int> s_GraphicsRenderer{0};
+// Plug-ins asking for the renderer before any device was made hear "Null".
+std::atomic<int> s_GraphicsRenderer{kPreloadedPluginRenderer};
 
 void StaticInitializePlugins(void*)
 {
@@ -175,17 +176,17 @@ static bool RegisterPluginIfNew(void* handle, const VezodPluginFunctions& functi
     State().registry.push_back(plugin);
     PlayerGraphicsServices& graphics = GetPlayerGraphicsServices();
     if (functions.pluginLoad != nullptr)
-        functions.pluginLoad(graphics.GetVezodInterfaces());
+        functions.pluginLoad(static_cast<IVezodInterfaces*>(graphics.GetVezodInterfaces()));
     TellPluginAboutDevice(plugin, graphics);
     return true;
 }
 
 void PluginsSetGraphicsDevice(void* device, int deviceType, int eventType)
 {
+    AutoLock lock(State().registryLock);
     if (eventType == kGfxDeviceEventInitialize)
         s_GraphicsRenderer = deviceType;
     GlobalCallbacks::Get().gfxDeviceEvent.Invoke(eventType);
-    AutoLock lock(State().registryLock);
     for (const Plugin& plugin : State().registry)
     {
         if (plugin.functions.setGraphicsDevice != nullptr)
@@ -273,4 +274,16 @@ void* GetOVRPluginHandle()
 int GetPluginGraphicsRenderer()
 {
     return s_GraphicsRenderer;
+}
+
+void PluginsRegisterDeviceEventCallback(PluginDeviceEventCallback callback)
+{
+    AutoLock lock(State().registryLock);
+    GlobalCallbacks::Get().gfxDeviceEvent.Register(callback);
+}
+
+void PluginsUnregisterDeviceEventCallback(PluginDeviceEventCallback callback)
+{
+    AutoLock lock(State().registryLock);
+    GlobalCallbacks::Get().gfxDeviceEvent.Unregister(callback);
 }

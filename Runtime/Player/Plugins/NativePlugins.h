@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Player/Plugins/Interfaces/IVezodGraphics.h"
+
 struct VezodAudioEffectDefinition;
 
 // The entry points of one library, each null when the library lacks it.
@@ -24,7 +26,7 @@ struct VezodPluginFunctions
     typedef void (*SetGraphicsDeviceFunc)(void* device, int deviceType, int eventType);
     typedef void (*RenderEventFunc)(int eventID);
     typedef int (*GetAudioEffectDefinitionsFunc)(VezodAudioEffectDefinition*** definitions);
-    typedef void (*PluginLoadFunc)(void* interfaces);
+    typedef VezodPluginLoadFunc PluginLoadFunc;
     typedef void (*PluginUnloadFunc)();
 
     SetGraphicsDeviceFunc setGraphicsDevice = nullptr;
@@ -32,12 +34,6 @@ struct VezodPluginFunctions
     GetAudioEffectDefinitionsFunc getAudioEffectDefinitions = nullptr;
     PluginLoadFunc pluginLoad = nullptr;
     PluginUnloadFunc pluginUnload = nullptr;
-};
-
-enum VezodGfxDeviceEventType
-{
-    kGfxDeviceEventInitialize = 0,
-    kGfxDeviceEventShutdown = 1
 };
 
 // The renderer type the preloaded plug-ins are told about before a device exists.
@@ -63,5 +59,16 @@ void PluginsInitializePreloadedPlugins();
 void PluginsLoadPreloadedPlugins(const std::vector<std::string>& names);
 // The handle of "OVRPlugin" (looked for once), or null.
 void* GetOVRPluginHandle();
-// The renderer type of the last initialise event.
+// The renderer type of the last initialise event; 4 ("Null") before any.
 int GetPluginGraphicsRenderer();
+
+// The device-event callbacks of plug-ins (the engine's list of 32): called with
+// the event type by every device event, before the libraries' own entry points.
+// Registered and called under the registry's lock, since a plug-in registers
+// from its load entry point on whatever thread loads it.
+typedef void (*PluginDeviceEventCallback)(int eventType);
+// A full list logs "Callback registration failed. Increase kMaxCallback." and
+// drops the callback.
+void PluginsRegisterDeviceEventCallback(PluginDeviceEventCallback callback);
+// Removes the first copy; nothing when the callback is not registered.
+void PluginsUnregisterDeviceEventCallback(PluginDeviceEventCallback callback);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Player/Plugins/NativePlugins.h"
+#include "Runtime/Player/Plugins/PluginInterfaces.h"
 
 namespace
 {
@@ -34,6 +35,11 @@ void PlayerGraphicsServices::DestroyGfxDevice()
         return;
     PluginsSetGraphicsDevice(nullptr, m_NullDevice.GetRenderer(), kGfxDeviceEventShutdown);
     m_HasDevice = false;
+}
+
+void* PlayerGraphicsServices::GetVezodInterfaces()
+{
+    return ::GetVezodInterfaces();
 }
 
 PlayerGraphicsServices& GetPlayerGraphicsServices()

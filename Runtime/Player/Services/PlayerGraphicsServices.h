@@ -74,9 +74,8 @@ public:
     virtual std::string CheckGPUSupported() { return std::string(); }
     // The largest vSync count the device honours; 0 when it cannot sync at all.
     virtual int GetMaxSupportedVSyncCount() { return 0; }
-    // The interface table native plug-ins are handed when they load; null when
-    // the device layer offers none.
-    virtual void* GetVezodInterfaces() { return nullptr; }
+    // The interface table native plug-ins are handed when they load.
+    virtual void* GetVezodInterfaces();
     // The frame statistics' screen description.
     virtual void SetScreenParams(int width, int height, int bytesPerColor, int bytesPerDepth, int bytesPerBackBuffer, int samples)
     {

@@ -1,8 +1,8 @@
 // Fixtures of the bundle loading tests: bundles whose serialized files are written
 // through the engine's own writers, packed as a "VezodRaw" file, as web streams and as
 // download-cache entries; and a fixture that closes every bundle a test left open.
-// Managed types are engine classes (NativeClassTypeServices) until the scripting host
-// exists.
+// Managed types here are engine classes (NativeClassTypeServices): this binary has no
+// scripting host; the host's own types are tested in Tests/Player/Bundles.
 #pragma once
 
 #include <string>

@@ -64,6 +64,7 @@ TEST_F(NativePluginsTest, LoadsOncePerNameAndRegistersOnce)
     const RecordingPluginLog* recorder = Log("libRecorderA.so");
     ASSERT_NE(recorder, nullptr);
     EXPECT_EQ(recorder->loads, 1);
+    EXPECT_TRUE(recorder->loadedWithInterfaces);
     // Without a graphics device the plug-in hears of none when it registers.
     EXPECT_EQ(recorder->deviceEventCount, 0);
 

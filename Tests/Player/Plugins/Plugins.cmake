@@ -1,4 +1,4 @@
-list(APPEND PLAYER_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/NativePluginsTests.cpp)
+list(APPEND PLAYER_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/NativePluginsTests.cpp ${CMAKE_CURRENT_LIST_DIR}/PluginInterfacesTests.cpp)
 # Test plug-ins: the recording one twice (two libraries with their own records)
 # and one without any engine entry point.
 foreach(plugin RecordingPluginA RecordingPluginB)
@@ -8,8 +8,17 @@ foreach(plugin RecordingPluginA RecordingPluginB)
 endforeach()
 add_library(MinimalPlugin SHARED ${CMAKE_CURRENT_LIST_DIR}/MinimalPlugin.cpp)
 set_target_properties(MinimalPlugin PROPERTIES CXX_VISIBILITY_PRESET hidden)
-set(PLAYER_TEST_PLUGINS RecordingPluginA RecordingPluginB MinimalPlugin)
+# A plug-in in C that sees the engine only through the public plug-in headers.
+add_library(GraphicsEventsPlugin SHARED ${CMAKE_CURRENT_LIST_DIR}/GraphicsEventsPlugin.c)
+target_include_directories(GraphicsEventsPlugin PRIVATE ${PROJECT_SOURCE_DIR})
+set_target_properties(GraphicsEventsPlugin PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF C_VISIBILITY_PRESET hidden)
+target_compile_options(GraphicsEventsPlugin PRIVATE -Wall -Wextra -pedantic -Werror)
+set(PLAYER_TEST_PLUGINS RecordingPluginA RecordingPluginB MinimalPlugin GraphicsEventsPlugin)
 set(PLAYER_TEST_DEFINITIONS
   VEZOD_RECORDING_PLUGIN_A="$<TARGET_FILE:RecordingPluginA>"
   VEZOD_RECORDING_PLUGIN_B="$<TARGET_FILE:RecordingPluginB>"
-  VEZOD_MINIMAL_PLUGIN="$<TARGET_FILE:MinimalPlugin>")
+  VEZOD_MINIMAL_PLUGIN="$<TARGET_FILE:MinimalPlugin>"
+  VEZOD_GRAPHICS_EVENTS_PLUGIN="$<TARGET_FILE:GraphicsEventsPlugin>")
+# The device layer's types clash with the object model's names that other
+# player tests include.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/PluginInterfacesTests.cpp PROPERTIES VEZOD_COMPILE_ALONE ON)

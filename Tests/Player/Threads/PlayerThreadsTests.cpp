@@ -25,10 +25,13 @@ TEST(PlayerThreads, PluginLookupsFromManyThreads)
     PluginTestBundle bundle("threads");
     ASSERT_TRUE(bundle.Add(VEZOD_RECORDING_PLUGIN_A, "libRecorderA.so"));
     ASSERT_TRUE(bundle.Add(VEZOD_RECORDING_PLUGIN_B, "libRecorderB.so"));
+    // Registers a device-event callback from its load entry point, on whichever
+    // thread loads it, while the main thread sends events.
+    ASSERT_TRUE(bundle.Add(VEZOD_GRAPHICS_EVENTS_PLUGIN, "libGraphicsEvents.so"));
 
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
-    const char* names[] = {"RecorderA", "RecorderB", "NoSuchPlugin", "RecorderA"};
+    const char* names[] = {"RecorderA", "RecorderB", "NoSuchPlugin", "RecorderA", "GraphicsEvents"};
     for (const char* name : names)
     {
         threads.emplace_back([name]() {
@@ -56,6 +59,6 @@ TEST(PlayerThreads, PluginLookupsFromManyThreads)
     stop = true;
     clockReader.join();
 
-    EXPECT_EQ(PluginsGetCount(), 2);
+    EXPECT_EQ(PluginsGetCount(), 3);
     UnloadAllPlugins();
 }
