@@ -183,7 +183,7 @@ TEST_F(PlayerApiBindings, CommandLineValuesAndLevelQueries)
     EXPECT_EQ("False:", CallProbe("ArgumentValue", ManagedText("missing")));
     const char* none[] = {"player"};
     SetupArgv(1, none);
-    EXPECT_EQ("0,0,1,False,False,OSXPlayer,ReachableViaLocalAreaNetwork", CallProbe("LevelQueries"));
+    EXPECT_EQ("0,0,1,False,False,OSXPlayer,ReachableViaLocalAreaNetwork,False,False", CallProbe("LevelQueries"));
 }
 
 namespace

@@ -19,6 +19,7 @@
 #include "Runtime/Mono/Manager/ScriptingManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/SceneManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerManagerAccess.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -82,13 +83,23 @@ bool ClassHasMethod(MonoClass* klass, MonoMethod* candidate)
 void Application_CUSTOM_Quit() { PlayerManagers::SetShouldQuit(true); }
 void Application_CUSTOM_CancelQuit() { PlayerManagers::SetShouldQuit(false); }
 
+int Application_Get_Custom_PropLoadedLevel() { return GetSceneManager().GetLoadedBuildIndex(); }
 MonoString* Application_Get_Custom_PropLoadedLevelName() { return scripting_string_new(PlayerGetLoadedSceneName()); }
+ScriptingBool Application_Get_Custom_PropIsLoadingLevel() { return ToScripting(GetPreloadManager().IsLoadingOrQueued()); }
 int Application_Get_Custom_PropLevelCount() { return PlayerGetSceneCount(); }
 // Every level of a standalone player is fully present.
 float Application_CUSTOM_GetStreamProgressForLevelByName(ICallString) { return 1.0f; }
 float Application_CUSTOM_GetStreamProgressForLevel(int levelIndex) { return IsLevelIndex(levelIndex) ? 1.0f : 0.0f; }
 int Application_Get_Custom_PropStreamedBytes() { return 0; }
 ScriptingBool Application_CUSTOM_CanStreamedLevelBeLoaded(int levelIndex) { return ToScripting(IsLevelIndex(levelIndex)); }
+
+// A scene of the build settings, or one that a loaded asset bundle holds.
+ScriptingBool Application_CUSTOM_CanStreamedLevelBeLoadedByName(ICallString levelName)
+{
+    std::string name = levelName.AsUTF8();
+    BuildSettings* settings = GetBuildSettingsPtr();
+    return ToScripting((settings != nullptr && settings->GetSceneIndex(name) != -1) || GetHasLateBoundSceneFromAssetBundle(name));
+}
 
 ScriptingBool Application_Get_Custom_PropIsPlaying() { return ToScripting(IsWorldPlaying()); }
 ScriptingBool Application_Get_Custom_PropIsEditor() { return 0; }
@@ -141,7 +152,11 @@ void Application_CUSTOM_Internal_ExternalCall(ICallString script)
 }
 
 MonoString* Application_Get_Custom_PropVezodVersion() { return scripting_string_new(kEngineVersion); }
-int Application_CUSTOM_GetBuildVezodVersion() { return GetBuildSettings().GetNumericVersion(); }
+int Application_CUSTOM_GetBuildVezodVersion()
+{
+    BuildSettings* settings = GetBuildSettingsPtr();
+    return settings != nullptr ? settings->GetNumericVersion() : 0;
+}
 int Application_CUSTOM_GetNumericVezodVersion(ICallString version) { return static_cast<int>(GetNumericVersion(version.AsUTF8())); }
 int Application_Get_Custom_PropInstallMode() { return 0; }
 

@@ -66,7 +66,8 @@ void Debug_CUSTOM_WriteLineToLogFile(ICallString message)
 
 ScriptingBool Debug_Get_Custom_PropIsDebugBuild()
 {
-    return Bindings::ToScripting(GetBuildSettings().m_IsDebugBuild);
+    BuildSettings* settings = GetBuildSettingsPtr();
+    return Bindings::ToScripting(settings != nullptr && settings->m_IsDebugBuild);
 }
 
 // A batch-mode player has nobody to show the file to; it starts no viewer.

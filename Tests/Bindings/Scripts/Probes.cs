@@ -317,7 +317,8 @@ namespace BindingProbes
         {
             return Application.GetStreamProgressForLevel(-1) + "," + Application.GetStreamProgressForLevel(Application.levelCount) + "," +
                    Application.GetStreamProgressForLevelByName("nowhere") + "," + Application.CanStreamedLevelBeLoaded(-1) + "," +
-                   Application.isEditor + "," + Application.platform + "," + Application.internetReachability;
+                   Application.isEditor + "," + Application.platform + "," + Application.internetReachability + "," +
+                   Application.CanStreamedLevelBeLoaded("nowhere") + "," + Application.isLoadingLevel;
         }
 
         public static string Siblings(Transform parent, object unused)

@@ -28,6 +28,16 @@ namespace VezodEngine
             SetLogCallbackDefined(s_LogCallbackHandler != null || s_LogCallbackHandlerThreaded != null, s_LogCallbackHandlerThreaded != null);
         }
 
+        public static bool CanStreamedLevelBeLoaded(string levelName)
+        {
+            return CanStreamedLevelBeLoadedByName(levelName);
+        }
+
+        public static float GetStreamProgressForLevel(string levelName)
+        {
+            return GetStreamProgressForLevelByName(levelName);
+        }
+
         public static void ExternalCall(string functionName, params object[] args)
         {
             Internal_ExternalCall(functionName);
