@@ -440,6 +440,10 @@ Coroutine* MonoBehaviour::InvokeMethodOrCoroutineChecked(ScriptingMethodMono met
         Scripting::LogException(exception, instanceID, std::string());
         return nullptr;
     }
+    // The method may have destroyed this behaviour (DestroyImmediate of its game
+    // object from a message): nothing of it may be touched then.
+    if (Object::IDToPointer(instanceID) != this)
+        return nullptr;
     return HandleCoroutineReturnValue(method, returned);
 }
 

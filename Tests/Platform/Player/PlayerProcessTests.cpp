@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <regex>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -366,6 +367,34 @@ TEST(PlayerProcess, TheDemoGamesScriptRunsItsLifecycleAndQuits)
         "Lifecycle: Update 2", "Lifecycle: Update 3", "Lifecycle: Update 4", "Lifecycle: Update 5",
         "Lifecycle: quitting", "Lifecycle: OnDisable", "Lifecycle: OnDestroy"};
     EXPECT_EQ(LinesStartingWith(output, "Lifecycle: "), expected) << output;
+}
+
+// The demo's scripts make and move objects, send messages, invoke, run
+// coroutines, draw seeded random numbers, keep a preference and log at every
+// level, hearing each entry's type back through the log callback; the log of a
+// whole run equals the golden one line for line.
+TEST(PlayerProcess, TheDemoGamesLogMatchesItsGoldenLog)
+{
+    PlayerBundle bundle("DemoGolden");
+    bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data", true);
+    std::string output = RunUntilItQuits(bundle);
+    std::vector<std::string> actual;
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);)
+    {
+        if (line.rfind("Demo:", 0) != 0 && line.rfind("Lifecycle", 0) != 0 && line.rfind("Showcase", 0) != 0)
+            continue;
+        actual.push_back(line.substr(0, line.find(" (Filename: ")));
+    }
+    std::vector<std::string> golden;
+    std::ifstream in(VEZOD_DEMO_GOLDEN_LOG);
+    for (std::string line; std::getline(in, line);)
+    {
+        if (!line.empty() && line[0] != '#')
+            golden.push_back(line);
+    }
+    ASSERT_FALSE(golden.empty());
+    EXPECT_EQ(actual, golden) << output;
 }
 
 // A fixture scene whose scripts log their events, coroutines, invokes, queries

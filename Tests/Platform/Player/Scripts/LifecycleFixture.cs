@@ -68,7 +68,7 @@ namespace Fixture
             Check("Camera", typeof(Camera));
             try
             {
-                GetComponent(null);
+                GetComponent((Type)null);
                 Log("GetComponent(null) returned");
             }
             catch (ArgumentException e)
