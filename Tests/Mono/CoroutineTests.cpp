@@ -1,6 +1,7 @@
 // Coroutines and script messages driven frame by frame: the delayed-call
 // manager runs on a clock the test moves (no real time passes), the scripts
-// (Game.Routines) log every step.
+// (Game.Routines) log every step. Then the unused-asset collection's walk of
+// what scripts hold.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,12 +10,15 @@
 #include "Runtime/Core/Misc/AsyncOperation.h"
 #include "Runtime/Mono/Backend/ScriptingClasses.h"
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
+#include "Runtime/Mono/Invocation/ScriptingInvocation.h"
 #include "Runtime/Mono/Manager/ScriptingManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Mono/Scripts/MonoScriptCache.h"
+#include "Runtime/Mono/Services/ScriptingObjectServices.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GarbageCollectSharedAssets.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
@@ -307,3 +311,70 @@ TEST_F(Coroutines, TheRPCCallbackHearsTheMarkedInstanceMethods)
     EXPECT_EQ((std::vector<std::string>{"Fire", "Move", "Sync"}), names);
 }
 }  // namespace CoroutineTest
+
+namespace ManagedLivenessTest
+{
+ScriptingMethodMono KeeperMethod(const char* name)
+{
+    return GameMethod("Keeper", name);
+}
+
+void CallKeeper(const char* name, MonoObject* first, MonoObject* second = nullptr)
+{
+    ScriptingInvocation invocation(KeeperMethod(name));
+    invocation.arguments.AddObject(first);
+    if (second != nullptr)
+        invocation.arguments.AddObject(second);
+    MonoException* exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+MonoObject* NewScriptable(int& instanceID)
+{
+    MonoObject* instance = Scripting::CreateScriptableObjectWithType(scripting_class_get_object(GameClass("PlainScriptable")));
+    MonoBehaviour* behaviour = instance != nullptr ? GetMonoBehaviourFromScriptingWrapper(instance) : nullptr;
+    instanceID = behaviour != nullptr ? behaviour->GetInstanceID() : 0;
+    return instance;
+}
+
+// The collection of unused assets, with the managed heap's view: a scriptable
+// object held in a script's static field, in a script component's unstored
+// field or by a running coroutine survives; one nothing holds is deleted; and
+// without the managed walk the held ones go too (nothing the engine stores
+// refers to them).
+bool ManagedLivenessKeepsWhatScriptsHold()
+{
+    LoadTestScripts();
+    Object* calls = Object::Produce(kDelayedCallManagerClassID, 0, kMemBaseObject, kCreateObjectDefault);
+    SetManagerPtrInContext(ManagerContext::kDelayedCallManager, calls);
+    Vezod::GameObject* gameObject = MonoCreateGameObject("Keeper");
+    MonoObject* keeper = MonoAddComponentWithType(*gameObject, scripting_class_get_object(GameClass("Keeper")));
+    CHECK_IN_CHILD(keeper != nullptr);
+    int inStatic = 0, inField = 0, inCoroutine = 0, loose = 0;
+    CallKeeper("HoldInStatic", NewScriptable(inStatic));
+    CallKeeper("HoldInField", keeper, NewScriptable(inField));
+    CallKeeper("HoldInCoroutine", keeper, NewScriptable(inCoroutine));
+    NewScriptable(loose);
+    CHECK_IN_CHILD(inStatic != 0 && inField != 0 && inCoroutine != 0 && loose != 0);
+    CHECK_IN_CHILD(GetGarbageCollectorScriptingHost() != nullptr);
+
+    GarbageCollectSharedAssets(true);
+    CHECK_IN_CHILD(Object::IDToPointer(inStatic) != nullptr);
+    CHECK_IN_CHILD(Object::IDToPointer(inField) != nullptr);
+    CHECK_IN_CHILD(Object::IDToPointer(inCoroutine) != nullptr);
+    CHECK_IN_CHILD(Object::IDToPointer(loose) == nullptr);
+    CHECK_IN_CHILD(Object::IDToPointer(gameObject->GetInstanceID()) == gameObject);
+
+    GarbageCollectSharedAssets(false);
+    CHECK_IN_CHILD(Object::IDToPointer(inStatic) == nullptr);
+    CHECK_IN_CHILD(Object::IDToPointer(inField) == nullptr);
+    CHECK_IN_CHILD(Object::IDToPointer(inCoroutine) == nullptr);
+    CHECK_IN_CHILD(Object::IDToPointer(gameObject->GetInstanceID()) == gameObject);
+    return true;
+}
+
+TEST(ManagedLiveness, TheUnusedAssetCollectionKeepsWhatScriptsHold)
+{
+    EXPECT_IN_FRESH_PROCESS(ManagedLivenessKeepsWhatScriptsHold);
+}
+}  // namespace ManagedLivenessTest

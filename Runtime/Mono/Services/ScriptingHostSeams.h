@@ -1,6 +1,7 @@
 // Installs the scripting host behind the interfaces the object model and the
 // script registry call (component scripting, runtime script queries, the
-// high-level destruction behind delayed destroys), and removes it again. The script behaviour class does both with its class
+// high-level destruction behind delayed destroys, the unused-asset
+// collection's managed-liveness walk), and removes it again. The script behaviour class does both with its class
 // initialisation, so the object model sees scripts exactly while the class is
 // registered.
 #pragma once

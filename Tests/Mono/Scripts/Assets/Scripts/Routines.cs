@@ -132,6 +132,27 @@ namespace Game
     }
 }
 
+namespace Game
+{
+    // Holds objects only where the managed heap can see them: a static field, a
+    // field the engine does not store, and a running coroutine's local.
+    public class Keeper : MonoBehaviour
+    {
+        static object s_Held;
+        object m_Held;
+
+        public static void HoldInStatic(object held) { s_Held = held; }
+        public static void HoldInField(Keeper keeper, object held) { keeper.m_Held = held; }
+        public static void HoldInCoroutine(Keeper keeper, object held) { keeper.StartCoroutine(keeper.Holding(held)); }
+
+        IEnumerator Holding(object held)
+        {
+            for (;;)
+                yield return held == null ? null : "holding";
+        }
+    }
+}
+
 // The attribute that marks remote-procedure methods, where the engine looks for
 // it. The engine assembly of these tests has none: the tests point the common
 // classes at this one.
