@@ -1,7 +1,7 @@
 // Coroutines and script messages driven frame by frame: the delayed-call
 // manager runs on a clock the test moves (no real time passes), the scripts
 // (Game.Routines) log every step. Then the unused-asset collection's walk of
-// what scripts hold.
+// what scripts hold, and the built-in resources by type and name.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +15,7 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Mono/Scripts/MonoScriptCache.h"
+#include "Runtime/Mono/Services/BuiltinResources.h"
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -22,6 +23,8 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Serialization/BuiltinResourceManager.h"
+#include "Runtime/Serialization/PersistentManager.h"
 #include "Tests/Mono/MonoTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -378,3 +381,51 @@ TEST(ManagedLiveness, TheUnusedAssetCollectionKeepsWhatScriptsHold)
     EXPECT_IN_FRESH_PROCESS(ManagedLivenessKeepsWhatScriptsHold);
 }
 }  // namespace ManagedLivenessTest
+
+namespace BuiltinResourceTest
+{
+BuiltinResourceManager* s_Resources = nullptr;
+
+MonoObject* TestGetBuiltinResource(MonoObject* type, MonoString* path)
+{
+    return GetScriptingBuiltinResourceFromManager(*s_Resources, type, ICallString(path));
+}
+TestInternalCall s_GetBuiltinResource("Game.Builtins::Internal_GetBuiltinResource", reinterpret_cast<const void*>(&TestGetBuiltinResource));
+
+std::string Get(const char* type, const char* path)
+{
+    ScriptingArguments arguments;
+    arguments.AddString(type);
+    arguments.AddString(path);
+    return InvokeGameString("Builtins", "Get", arguments);
+}
+
+// A resource of the asked class answers its wrapper; a name registered for
+// another class answers null; an empty name raises "Invalid path".
+bool BuiltinResourcesByTypeAndName()
+{
+    LoadTestScripts();
+    if (GetPersistentManagerPtr() == nullptr)
+        InitPathNamePersistentManager();
+    BuiltinResourceManager manager;
+    manager.InitializeResources();
+    s_Resources = &manager;
+    int instanceID = manager.RegisterResourceInternal(900001, "Test Thing", kGameObjectClassID, nullptr);
+    Object* thing = Object::Produce(kGameObjectClassID, instanceID, kMemBaseObject, kCreateObjectDefault);
+    CHECK_IN_CHILD(thing != nullptr);
+    CHECK_IN_CHILD(Get("GameObject", "Test Thing") == "GameObject");
+    {
+        LogCapture log;
+        CHECK_IN_CHILD(Get("Transform", "Test Thing") == "null");
+        CHECK_IN_CHILD(log.Contains("The resource Test Thing could not be loaded from the resource file!"));
+    }
+    CHECK_IN_CHILD(Get("GameObject", "") == "ArgumentException: Invalid path");
+    s_Resources = nullptr;
+    return true;
+}
+
+TEST(BuiltinResourcesForScripts, ByTypeAndName)
+{
+    EXPECT_IN_FRESH_PROCESS(BuiltinResourcesByTypeAndName);
+}
+}  // namespace BuiltinResourceTest

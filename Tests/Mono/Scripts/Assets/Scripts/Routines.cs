@@ -183,3 +183,27 @@ namespace Game
         [RPC] void Quiet() {}
     }
 }
+
+namespace Game
+{
+    // The built-in resources by type and name, through the test's internal call.
+    public static class Builtins
+    {
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        static extern VezodEngine.Object Internal_GetBuiltinResource(Type type, string path);
+
+        public static string Get(string typeName, string path)
+        {
+            Type type = typeName == "GameObject" ? typeof(GameObject) : typeof(Transform);
+            try
+            {
+                object found = Internal_GetBuiltinResource(type, path);
+                return found == null ? "null" : found.GetType().Name;
+            }
+            catch (ArgumentException e)
+            {
+                return "ArgumentException: " + e.Message;
+            }
+        }
+    }
+}
