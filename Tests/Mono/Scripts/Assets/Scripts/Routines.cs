@@ -138,8 +138,11 @@ namespace Game
     // field the engine does not store, and a running coroutine's local.
     public class Keeper : MonoBehaviour
     {
+        // Only held, never read.
+#pragma warning disable 414
         static object s_Held;
         object m_Held;
+#pragma warning restore 414
 
         public static void HoldInStatic(object held) { s_Held = held; }
         public static void HoldInField(Keeper keeper, object held) { keeper.m_Held = held; }
