@@ -334,6 +334,21 @@ std::vector<std::string> LinesStartingWith(const std::string& output, const std:
     }
     return lines;
 }
+
+// The player's output on a bundle with the demo's data, the lifecycle
+// fixture's scripts and a first scene the demo builder writes from the
+// description.
+std::string RunFixtureScene(const char* name, const std::string& description)
+{
+    PlayerBundle bundle(name);
+    std::string data = bundle.Path() + "/Contents/Resources/Data";
+    bundle.AddDemoData(data);
+    bundle.UseScriptAssembly(data, VEZOD_LIFECYCLE_SCRIPTS);
+    std::string path = bundle.Root() + "/scene.txt";
+    bundle.WriteFile(path, description);
+    EXPECT_EQ(system(("'" VEZOD_BUILD_DEMO "' '" + path + "' '" + data + "'").c_str()), 0);
+    return RunUntilItQuits(bundle);
+}
 }  // namespace
 
 // The game's start-up method, found through the initialise-on-load manager in
@@ -380,24 +395,17 @@ TEST(PlayerProcess, TheDemoGamesScriptRunsItsLifecycleAndQuits)
 // fields (its data ends with the engine part) has every default.
 TEST(PlayerProcess, ScriptFieldsStoredByTheBuilderReachTheScript)
 {
-    PlayerBundle bundle("StoredFields");
-    std::string data = bundle.Path() + "/Contents/Resources/Data";
-    bundle.AddDemoData(data);
-    bundle.UseScriptAssembly(data, VEZOD_LIFECYCLE_SCRIPTS);
-    std::string description = bundle.Root() + "/stored.txt";
-    bundle.WriteFile(description, "product Stored\n"
-                                  "assembly Assembly-CSharp.dll\n"
-                                  "object Holder\n"
-                                  "object Plain\n"
-                                  "script Holder Assembly-CSharp.dll:Fixture:Stored\n"
-                                  "field Holder number int -42\n"
-                                  "field Holder ratio float 0.25\n"
-                                  "field Holder missing int 5\n"
-                                  "field Holder flag bool true\n"
-                                  "field Holder text string two words\n"
-                                  "script Plain Assembly-CSharp.dll:Fixture:Stored\n");
-    ASSERT_EQ(system(("'" VEZOD_BUILD_DEMO "' '" + description + "' '" + data + "'").c_str()), 0);
-    std::string output = RunUntilItQuits(bundle);
+    std::string output = RunFixtureScene("StoredFields", "product Stored\n"
+                                                         "assembly Assembly-CSharp.dll\n"
+                                                         "object Holder\n"
+                                                         "object Plain\n"
+                                                         "script Holder Assembly-CSharp.dll:Fixture:Stored\n"
+                                                         "field Holder number int -42\n"
+                                                         "field Holder ratio float 0.25\n"
+                                                         "field Holder missing int 5\n"
+                                                         "field Holder flag bool true\n"
+                                                         "field Holder text string two words\n"
+                                                         "script Plain Assembly-CSharp.dll:Fixture:Stored\n");
     std::vector<std::string> lines = LinesStartingWith(output, "S ");
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines, (std::vector<std::string>{"S -1 -1 False [default] 7", "S -42 0.25 True [two words] 7"})) << output;
@@ -441,24 +449,17 @@ TEST(PlayerProcess, TheDemoBuilderRefusesBadFieldStatements)
 // loop gives them.
 TEST(PlayerProcess, ScriptEventsCoroutinesAndMessagesComeInFrameOrder)
 {
-    PlayerBundle bundle("Lifecycle");
-    std::string data = bundle.Path() + "/Contents/Resources/Data";
-    bundle.AddDemoData(data);
-    bundle.UseScriptAssembly(data, VEZOD_LIFECYCLE_SCRIPTS);
-    std::string description = bundle.Root() + "/lifecycle.txt";
-    bundle.WriteFile(description, "product Lifecycle\n"
-                                  "assembly Assembly-CSharp.dll\n"
-                                  "object Root\n"
-                                  "object Child parent Root\n"
-                                  "object Doomed\n"
-                                  "object Thrower\n"
-                                  "script Root Assembly-CSharp.dll:Fixture:Driver\n"
-                                  "script Root Assembly-CSharp.dll:Fixture:Receiver\n"
-                                  "script Child Assembly-CSharp.dll:Fixture:Receiver\n"
-                                  "script Doomed Assembly-CSharp.dll:Fixture:Doomed\n"
-                                  "script Thrower Assembly-CSharp.dll:Fixture:Thrower\n");
-    ASSERT_EQ(system(("'" VEZOD_BUILD_DEMO "' '" + description + "' '" + data + "'").c_str()), 0);
-    std::string output = RunUntilItQuits(bundle);
+    std::string output = RunFixtureScene("Lifecycle", "product Lifecycle\n"
+                                                      "assembly Assembly-CSharp.dll\n"
+                                                      "object Root\n"
+                                                      "object Child parent Root\n"
+                                                      "object Doomed\n"
+                                                      "object Thrower\n"
+                                                      "script Root Assembly-CSharp.dll:Fixture:Driver\n"
+                                                      "script Root Assembly-CSharp.dll:Fixture:Receiver\n"
+                                                      "script Child Assembly-CSharp.dll:Fixture:Receiver\n"
+                                                      "script Doomed Assembly-CSharp.dll:Fixture:Doomed\n"
+                                                      "script Thrower Assembly-CSharp.dll:Fixture:Thrower\n");
 
     // Frame by frame: Awake and OnEnable while the scene loads (every script of
     // the scene already has its instance), Start in the first delayed-call pass
