@@ -249,12 +249,13 @@ void SerializedFileWriter::AddObject(Object& object, int64_t localIdentifier, Tr
     AddObjectBytes(localIdentifier, classID, classID, bytes.data(), bytes.size(), scriptTypeIndex);
 }
 
-void SerializedFileWriter::AddScriptType(int32_t localFileIndex, int64_t localIdentifier)
+int16_t SerializedFileWriter::AddScriptType(int32_t localFileIndex, int64_t localIdentifier)
 {
     LocalSerializedObjectIdentifier script;
     script.localSerializedFileIndex = localFileIndex;
     script.localIdentifierInFile = localIdentifier;
     m_ScriptTypes.push_back(script);
+    return static_cast<int16_t>(m_ScriptTypes.size() - 1);
 }
 
 void SerializedFileWriter::AddExternal(const FileIdentifier& identifier, const std::string& assetPath)

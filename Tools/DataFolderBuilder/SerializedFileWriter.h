@@ -78,7 +78,8 @@ public:
     void AddObject(Object& object, int64_t localIdentifier, TransferInstructionFlags flags = kNoTransferInstructionFlags,
                    int16_t scriptTypeIndex = -1);
 
-    void AddScriptType(int32_t localFileIndex, int64_t localIdentifier);
+    // Answers the entry's index in the file's script types.
+    int16_t AddScriptType(int32_t localFileIndex, int64_t localIdentifier);
     // The asset path is the string the reader discards (versions 6 and later).
     void AddExternal(const FileIdentifier& identifier, const std::string& assetPath = std::string());
 
