@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "Runtime/Core/Misc/SpookyHash.h"
+#include "Runtime/Mono/Scripts/MonoBehaviour.h"
+#include "Runtime/Serialization/PPtrTransfer.h"
 #include "Runtime/Files/File.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
@@ -221,10 +223,49 @@ void SerializedFileWriter::AddObjectBytes(int64_t localIdentifier, int classID, 
     m_Objects.push_back(std::move(entry));
 }
 
+int32_t SerializedFileWriter::AddScriptComponentType(Object& object, TransferInstructionFlags flags, int16_t& scriptTypeIndex)
+{
+    // The stored layout of a script component is its script's: one type per
+    // distinct script (a type ID below zero with the script's identity), which
+    // the script-type table names. Sharing one tree between scripts would have
+    // the reader match each script's fields against another script's layout.
+    TypeTree tree(kMemTypeTree);
+    GenerateTypeTree(object, tree, flags);
+    int32_t fileID = 0;
+    int64_t pathID = 0;
+    if (object.GetClassID() == kMonoBehaviourClassID)
+        StoredReferenceFromInstanceID(static_cast<MonoBehaviour&>(object).GetScript().GetInstanceID(), flags, fileID, pathID);
+    uint64_t words[2] = {0, 0};
+    const int64_t identity[2] = {fileID, pathID};
+    SpookyHash::Hash128(identity, sizeof(identity), &words[0], &words[1]);
+    Hash128 scriptID(words, sizeof(words));
+    Hash128 treeHash = ComputeTypeTreeHash(tree);
+
+    if (scriptTypeIndex < 0)
+    {
+        for (size_t i = 0; i < m_ScriptTypes.size() && scriptTypeIndex < 0; ++i)
+            if (m_ScriptTypes[i].localSerializedFileIndex == fileID && m_ScriptTypes[i].localIdentifierInFile == pathID)
+                scriptTypeIndex = static_cast<int16_t>(i);
+        if (scriptTypeIndex < 0)
+            scriptTypeIndex = AddScriptType(fileID, pathID);
+    }
+    for (const TypeEntry& existing : m_Types)
+        if (existing.typeID < 0 && existing.scriptID == scriptID && existing.treeHash == treeHash)
+            return existing.typeID;
+    int32_t typeID = -1;
+    while (HasType(typeID))
+        --typeID;
+    AddType(typeID, &tree, &treeHash, scriptID);
+    return typeID;
+}
+
 void SerializedFileWriter::AddObject(Object& object, int64_t localIdentifier, TransferInstructionFlags flags, int16_t scriptTypeIndex)
 {
     int classID = object.GetClassID();
-    if (m_Options.typeTrees && !HasType(classID))
+    int32_t typeID = classID;
+    if (m_Options.typeTrees && object.GetNeedsPerObjectTypeTree())
+        typeID = AddScriptComponentType(object, flags, scriptTypeIndex);
+    else if (m_Options.typeTrees && !HasType(classID))
     {
         TypeTree tree(kMemTypeTree);
         GenerateTypeTree(object, tree, flags);
@@ -246,7 +287,7 @@ void SerializedFileWriter::AddObject(Object& object, int64_t localIdentifier, Tr
         if (tree.Root() && CopyWithoutAlignment(tree.Root(), bytes, at, m_Options.bigEndian, packed))
             bytes.swap(packed);
     }
-    AddObjectBytes(localIdentifier, classID, classID, bytes.data(), bytes.size(), scriptTypeIndex);
+    AddObjectBytes(localIdentifier, classID, typeID, bytes.data(), bytes.size(), scriptTypeIndex);
 }
 
 int16_t SerializedFileWriter::AddScriptType(int32_t localFileIndex, int64_t localIdentifier)

@@ -66,8 +66,16 @@ enum : int64_t
 
 MonoManager* s_Manager = nullptr;
 std::string s_Folder;
-std::vector<uint8_t> s_RawStream;
-std::vector<uint8_t> s_CompressedStream;
+// Per variant: [0] without type trees (each object read with its class's
+// current layout), [1] with them (script components read tolerantly against
+// their own script's stored layout).
+std::vector<uint8_t> s_RawStream[2];
+std::vector<uint8_t> s_CompressedStream[2];
+
+std::string BundleFileName(bool typeTrees)
+{
+    return typeTrees ? "armoury-trees.bundle" : "armoury.bundle";
+}
 
 int IDOf(int64_t local)
 {
@@ -124,13 +132,10 @@ MonoBehaviour* MakeBehaviour(int instanceID, MonoScript* script, const char* nam
     return behaviour;
 }
 
-// The writer stores one type tree per engine class, so script components of different
-// scripts would all be read tolerantly against the first one's fields; without trees
-// each is read with its own class's layout.
-SerializedFileWriterOptions NoTypeTrees()
+SerializedFileWriterOptions WithTypeTrees(bool typeTrees)
 {
     SerializedFileWriterOptions options;
-    options.typeTrees = false;
+    options.typeTrees = typeTrees;
     return options;
 }
 
@@ -141,7 +146,7 @@ SerializedFileWriterOptions NoTypeTrees()
 //   "assets/hero.prefab"      Hero, its Transform and its Mover (speed 2.5); the main asset
 //   "assets/panel.prefab"     Panel and its RectTransform
 // Every run lists the entry's script first.
-std::vector<uint8_t> WriteArmouryFile(const std::string& scratch)
+std::vector<uint8_t> WriteArmouryFile(const std::string& scratch, bool typeTrees)
 {
     const std::vector<int64_t> locals = {kBundleLocal, kWeaponScript, kSwordScript, kShieldScript, kMoverScript, kGoneScript, kClub,
                                          kExcalibur,   kShieldAsset,  kGone,        kHero,         kHeroTransform, kHeroMover,
@@ -205,7 +210,7 @@ std::vector<uint8_t> WriteArmouryFile(const std::string& scratch)
         contents.mainAsset = {"", id(kHero), heroRun};
         FillAssetBundle(*bundle, contents);
         return objects;
-    }, {}, NoTypeTrees());
+    }, {}, WithTypeTrees(typeTrees));
     EXPECT_TRUE(written);
     std::vector<uint8_t> bytes;
     if (FILE* file = fopen(scratch.c_str(), "rb"))
@@ -250,21 +255,25 @@ void StartOnce()
     folder.push_back('\0');
     ASSERT_NE(nullptr, mkdtemp(folder.data()));
     s_Folder = folder.data();
-    std::vector<WebStreamFile> files(1);
-    files[0].name = kCab;
-    files[0].bytes = WriteArmouryFile(AppendPathName(s_Folder, "armoury.written"));
-    ASSERT_FALSE(files[0].bytes.empty());
-    WebStreamWriterOptions raw;
-    raw.compressed = false;
-    ASSERT_TRUE(BuildWebStream(files, raw, s_RawStream));
-    ASSERT_TRUE(BuildWebStream(files, WebStreamWriterOptions(), s_CompressedStream));
-    FILE* file = fopen(AppendPathName(s_Folder, "armoury.bundle").c_str(), "wb");
-    ASSERT_NE(nullptr, file);
-    ASSERT_EQ(s_RawStream.size(), fwrite(s_RawStream.data(), 1, s_RawStream.size(), file));
-    fclose(file);
+    for (bool typeTrees : {false, true})
+    {
+        std::vector<WebStreamFile> files(1);
+        files[0].name = kCab;
+        files[0].bytes = WriteArmouryFile(AppendPathName(s_Folder, "armoury.written"), typeTrees);
+        ASSERT_FALSE(files[0].bytes.empty());
+        WebStreamWriterOptions raw;
+        raw.compressed = false;
+        ASSERT_TRUE(BuildWebStream(files, raw, s_RawStream[typeTrees]));
+        ASSERT_TRUE(BuildWebStream(files, WebStreamWriterOptions(), s_CompressedStream[typeTrees]));
+        FILE* file = fopen(AppendPathName(s_Folder, BundleFileName(typeTrees)).c_str(), "wb");
+        ASSERT_NE(nullptr, file);
+        ASSERT_EQ(s_RawStream[typeTrees].size(), fwrite(s_RawStream[typeTrees].data(), 1, s_RawStream[typeTrees].size(), file));
+        fclose(file);
+    }
 }
 
-class BundleTypes : public ::testing::Test
+// The parameter: whether the bundle's file stores type trees.
+class BundleTypes : public ::testing::TestWithParam<bool>
 {
 protected:
     static void SetUpTestSuite() { StartOnce(); }
@@ -272,7 +281,8 @@ protected:
     {
         if (!s_Folder.empty())
         {
-            remove(AppendPathName(s_Folder, "armoury.bundle").c_str());
+            for (bool typeTrees : {false, true})
+                remove(AppendPathName(s_Folder, BundleFileName(typeTrees)).c_str());
             rmdir(s_Folder.c_str());
             s_Folder.clear();
         }
@@ -281,7 +291,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(nullptr, s_Manager);
-        m_Bundle = ExtractAssetBundle(AppendPathName(s_Folder, "armoury.bundle"));
+        m_Bundle = ExtractAssetBundle(AppendPathName(s_Folder, BundleFileName(GetParam())));
         ASSERT_NE(nullptr, m_Bundle);
     }
     void TearDown() override
@@ -306,7 +316,7 @@ protected:
 // Every asset of the bundle (the empty name) against types of each kind, in container
 // order. The behaviour whose script class is missing has no managed object and never
 // qualifies, not even for Object.
-TEST_F(BundleTypes, EachTypeSelectsTheAssetsWhoseManagedClassIsItOrDerivesFromIt)
+TEST_P(BundleTypes, EachTypeSelectsTheAssetsWhoseManagedClassIsItOrDerivesFromIt)
 {
     struct Case
     {
@@ -349,7 +359,7 @@ TEST_F(BundleTypes, EachTypeSelectsTheAssetsWhoseManagedClassIsItOrDerivesFromIt
 }
 
 // One name: the first entry that passes, the scripts of those that do not.
-TEST_F(BundleTypes, ANamedLoadAnswersTheFirstEntryThatPasses)
+TEST_P(BundleTypes, ANamedLoadAnswersTheFirstEntryThatPasses)
 {
     EXPECT_EQ(nullptr, LoadNamedObjectFromAssetBundle(*m_Bundle, "assets/excalibur.asset", TypeOf(GameClass("Mover"))));
     EXPECT_TRUE(Loaded(kSwordScript));
@@ -370,7 +380,7 @@ TEST_F(BundleTypes, ANamedLoadAnswersTheFirstEntryThatPasses)
 
 // A scriptable object comes back as an object of its script's class with its stored
 // fields, whichever base type found it.
-TEST_F(BundleTypes, ScriptedAssetsComeWithTheirScriptsClassAndFields)
+TEST_P(BundleTypes, ScriptedAssetsComeWithTheirScriptsClassAndFields)
 {
     struct Case
     {
@@ -399,10 +409,10 @@ TEST_F(BundleTypes, ScriptedAssetsComeWithTheirScriptsClassAndFields)
 
 // The main asset from a bundle opened from bytes: the prefab, its script component bound
 // to its class with its stored field.
-TEST_F(BundleTypes, TheMainAssetIsThePrefabWithItsScriptComponentBound)
+TEST_P(BundleTypes, TheMainAssetIsThePrefabWithItsScriptComponentBound)
 {
     UnloadAssetBundle(*m_Bundle, true);
-    m_Bundle = ExtractAssetBundle(s_CompressedStream.data(), s_CompressedStream.size(), true);
+    m_Bundle = ExtractAssetBundle(s_CompressedStream[GetParam()].data(), s_CompressedStream[GetParam()].size(), true);
     ASSERT_NE(nullptr, m_Bundle);
 
     Object* main = LoadMainObjectFromAssetBundle(*m_Bundle);
@@ -423,7 +433,7 @@ TEST_F(BundleTypes, TheMainAssetIsThePrefabWithItsScriptComponentBound)
 // classes, and a second operation of the same name has nothing to do. (The stored
 // fields of a behaviour read in the same batch as its script are not asserted: the
 // loading thread binds a behaviour only to a script that is already awake.)
-TEST_F(BundleTypes, ABackgroundLoadLeavesTheTypedLookupNothingToRead)
+TEST_P(BundleTypes, ABackgroundLoadLeavesTheTypedLookupNothingToRead)
 {
     LogCapture quiet;
     LoadAssetBundleOperation* operation = LoadAssetBundleOperation::LoadAssetBundle(*m_Bundle, "assets/excalibur.asset", true);
@@ -453,4 +463,6 @@ TEST_F(BundleTypes, ABackgroundLoadLeavesTheTypedLookupNothingToRead)
     EXPECT_EQ(1.0f, again->GetProgress());
     again->Release();
 }
+INSTANTIATE_TEST_SUITE_P(StoredLayouts, BundleTypes, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "TypeTrees" : "NoTypeTrees"; });
 }  // namespace PlayerBundleTypeTest
