@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Runtime/Core/Misc/PathNameUtility.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Files/AssetBundles/AssetBundleLoading.h"
@@ -463,6 +464,85 @@ TEST_P(BundleTypes, ABackgroundLoadLeavesTheTypedLookupNothingToRead)
     EXPECT_EQ(1.0f, again->GetProgress());
     again->Release();
 }
+// vezod-build-data's command line: script components with field values, their scripts
+// in the bundle (the file's one external). Each component is read tolerantly against
+// its own script's stored layout and comes back with the values given.
+class BuilderCommandLine : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { StartOnce(); }
+    void SetUp() override
+    {
+        ASSERT_NE(nullptr, s_Manager);
+        m_Bundle = ExtractAssetBundle(AppendPathName(s_Folder, BundleFileName(false)));
+        ASSERT_NE(nullptr, m_Bundle);
+        m_Path = AppendPathName(s_Folder, "fields.assets");
+    }
+    void TearDown() override
+    {
+        for (int64_t local : {1, 2})
+        {
+            if (Object* object = Object::IDToPointer(GetPersistentManager().GetInstanceIDFromPathAndFileID(m_Path, local)))
+                UnloadObject(object);
+        }
+        GetPersistentManager().UnloadStream(m_Path);
+        remove(m_Path.c_str());
+        if (m_Bundle != nullptr)
+            UnloadAssetBundle(*m_Bundle, true);
+    }
+
+    int Build(const std::string& arguments) { return system((std::string(VEZOD_BUILD_DATA_TOOL) + " " + arguments + " " + m_Path + " 2>/dev/null").c_str()); }
+
+    AssetBundle* m_Bundle = nullptr;
+    std::string m_Path;
+};
+
+TEST_F(BuilderCommandLine, StoresScriptComponentsWithTheirFieldValues)
+{
+    ASSERT_EQ(0, Build(Format("--external %s --script-component 1:1:%d --field 1:speed:float:4.5 --script-component 2:1:%d "
+                              "--field 2:damage:int:9 --field 2:unknownField:string:a:b",
+                              kBundlePath, int(kMoverScript), int(kSwordScript))));
+    // The scripts first: a component binds to a script that is loaded.
+    for (int64_t script : {kMoverScript, kSwordScript})
+        ASSERT_NE(nullptr, GetPersistentManager().ReadObject(IDOf(script), kDefaultAwakeFromLoad));
+    struct Case
+    {
+        int64_t local;
+        const char* className;
+        const char* field;
+        float expected;
+    };
+    const Case cases[] = {{1, "Mover", "speed", 4.5f}, {2, "Sword", "damage", 9.0f}};
+    for (const Case& c : cases)
+    {
+        Object* object = GetPersistentManager().ReadObject(GetPersistentManager().GetInstanceIDFromPathAndFileID(m_Path, c.local),
+                                                           kDefaultAwakeFromLoad);
+        ASSERT_NE(nullptr, object) << c.className;
+        ASSERT_EQ(kMonoBehaviourClassID, object->GetClassID());
+        MonoObject* instance = static_cast<MonoBehaviour*>(object)->GetInstance();
+        ASSERT_NE(nullptr, instance) << c.className;
+        EXPECT_EQ(GameClass(c.className), scripting_object_get_class(instance));
+        float value = c.local == 1 ? FieldOf<float>(instance, c.field) : float(FieldOf<int>(instance, c.field));
+        EXPECT_EQ(c.expected, value) << c.className;
+    }
+}
+
+TEST_F(BuilderCommandLine, RefusesFieldsItCannotStore)
+{
+    const char* const refused[] = {
+        "--script-component 1:0:5 --field 2:speed:float:1",             // no such component
+        "--script-component 1:0:5 --field 1:speed:float:fast",          // not a number
+        "--script-component 1:0:5 --field 1:speed:double:1",            // unknown kind
+        "--script-component 1:1:5",                                     // no external 1
+        "--no-type-trees --script-component 1:0:5 --field 1:speed:int:1",  // needs type trees
+        "--script-component 1:0",                                       // no script
+    };
+    for (const char* arguments : refused)
+    {
+        EXPECT_NE(0, Build(arguments)) << arguments;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(StoredLayouts, BundleTypes, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "TypeTrees" : "NoTypeTrees"; });
 }  // namespace PlayerBundleTypeTest
