@@ -88,6 +88,11 @@ class PlayerWindowTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        // The players' windows come and go while the tests look at them (SDL
+        // makes and destroys helper windows while it starts), so a window from a
+        // tree query can be gone by the next request. Xlib's default handler
+        // ends the process on that; here it is a failed request like any other.
+        s_PreviousErrorHandler = XSetErrorHandler(&IgnoreRequestsOnVanishedWindows);
         s_Server = new VirtualXServer({"-screen", "0", "1280x1024x24", "+xinerama"});
         const std::string display = s_Server->DisplayName();
         if (s_Server->Started() && !PlayerWindowPoll(20.0, [&] { return (s_Display = XOpenDisplay(display.c_str())) != nullptr; }))
@@ -100,6 +105,7 @@ protected:
         s_Display = nullptr;
         delete s_Server;
         s_Server = nullptr;
+        XSetErrorHandler(s_PreviousErrorHandler);
     }
     void SetUp() override
     {
@@ -157,12 +163,16 @@ protected:
         XFlush(s_Display);
     }
 
+    static int IgnoreRequestsOnVanishedWindows(Display*, XErrorEvent*) { return 0; }
+
     static Display* s_Display;
     static VirtualXServer* s_Server;
+    static XErrorHandler s_PreviousErrorHandler;
 };
 
 Display* PlayerWindowTest::s_Display = nullptr;
 VirtualXServer* PlayerWindowTest::s_Server = nullptr;
+XErrorHandler PlayerWindowTest::s_PreviousErrorHandler = nullptr;
 
 std::string PlayerWindowReadPreferences(const std::string& folder)
 {
