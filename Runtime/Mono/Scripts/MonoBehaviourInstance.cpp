@@ -64,13 +64,20 @@ void WarnMissingScript(int instanceID)
     DebugStringToFile("The referenced script on this Behaviour is missing!", 0, __FILE__, __LINE__, kWarningMode, instanceID);
 }
 
-// A loaded script asset that holds its class's cache, else null.
+// A script asset that holds its class's cache, else null: a loaded one, or one
+// read in the batch being read and not integrated yet (its threaded awake has
+// found its cache).
 MonoScript* FindAwakeScript(int instanceID)
 {
     Object* found;
     {
         AutoLockObjectCreation lock;
         found = Object::IDToPointer(instanceID);
+    }
+    if (found == nullptr && instanceID != 0)
+    {
+        if (PersistentManager* manager = GetPersistentManagerPtr())
+            found = manager->GetPartiallyLoadedObject(instanceID);
     }
     if (found == nullptr || !found->IsDerivedFrom(kMonoScriptClassID))
         return nullptr;
@@ -349,10 +356,11 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
         // Read by the persistent manager (on the loading thread, or on demand on
         // the main thread): the stored fields are in these bytes and nowhere
         // else, so the script is bound here, with the thread attached, when its
-        // asset is loaded and holds its cache. A script that is not loaded yet
-        // would have to be read in the middle of this read: then the reference
-        // is only stored, AwakeFromLoad binds it on the main thread, and the
-        // stored fields are lost, which the warning says.
+        // asset is loaded or was read earlier in this batch (a bulk load reads
+        // a batch's scripts first) and holds its cache. A script of neither
+        // kind would have to be read in the middle of this read: then the
+        // reference is only stored, AwakeFromLoad binds it on the main thread,
+        // and the stored fields are lost, which the warning says.
         if (HasFlag(transfer.GetFlags(), kTransferOnLoadingThread))
         {
             if (script.GetInstanceID() == 0 || !BindToLoadedScript(script, attachedThread))

@@ -146,7 +146,8 @@ SerializedFileWriterOptions WithTypeTrees(bool typeTrees)
 //   "assets/gone.asset"       a scriptable object whose script class is missing
 //   "assets/hero.prefab"      Hero, its Transform and its Mover (speed 2.5); the main asset
 //   "assets/panel.prefab"     Panel and its RectTransform
-// Every run lists the entry's script first.
+// Every run lists the entry's script first but Excalibur's, which lists the behaviour
+// before its script.
 std::vector<uint8_t> WriteArmouryFile(const std::string& scratch, bool typeTrees)
 {
     const std::vector<int64_t> locals = {kBundleLocal, kWeaponScript, kSwordScript, kShieldScript, kMoverScript, kGoneScript, kClub,
@@ -200,7 +201,7 @@ std::vector<uint8_t> WriteArmouryFile(const std::string& scratch, bool typeTrees
         contents.name = kCab;
         contents.bundleName = "armoury";
         contents.entries = {{"assets/club.asset", id(kClub), {id(kWeaponScript), id(kClub)}},
-                            {"assets/excalibur.asset", id(kExcalibur), {id(kSwordScript), id(kExcalibur)}},
+                            {"assets/excalibur.asset", id(kExcalibur), {id(kExcalibur), id(kSwordScript)}},
                             {"assets/excalibur.asset", id(kShieldAsset), {id(kShieldScript), id(kShieldAsset)}},
                             {"assets/gone.asset", id(kGone), {id(kGoneScript), id(kGone)}},
                             {"assets/hero.prefab", id(kHero), heroRun},
@@ -430,10 +431,10 @@ TEST_P(BundleTypes, TheMainAssetIsThePrefabWithItsScriptComponentBound)
 }
 
 // In the background: the operation reads an asset with its sub-assets on the loading
-// thread; the typed lookup afterwards finds them in memory bound to their scripts'
-// classes, and a second operation of the same name has nothing to do. (The stored
-// fields of a behaviour read in the same batch as its script are not asserted: the
-// loading thread binds a behaviour only to a script that is already awake.)
+// thread, the behaviours in the same batch as their scripts (one of them listed before
+// its script); the typed lookup afterwards finds them in memory bound to their scripts'
+// classes with their stored fields, and a second operation of the same name has nothing
+// to do.
 TEST_P(BundleTypes, ABackgroundLoadLeavesTheTypedLookupNothingToRead)
 {
     LogCapture quiet;
@@ -458,6 +459,8 @@ TEST_P(BundleTypes, ABackgroundLoadLeavesTheTypedLookupNothingToRead)
     ASSERT_EQ(2u, objects.size());
     EXPECT_EQ(GameClass("Sword"), scripting_object_get_class(static_cast<MonoBehaviour*>(objects[0])->GetInstance()));
     EXPECT_EQ(GameClass("Shield"), scripting_object_get_class(static_cast<MonoBehaviour*>(objects[1])->GetInstance()));
+    EXPECT_EQ(42, FieldOf<int>(static_cast<MonoBehaviour*>(objects[0])->GetInstance(), "damage"));
+    EXPECT_EQ(std::string(), quiet.Console()) << "nothing was lost on the way";
 
     LoadAssetBundleOperation* again = LoadAssetBundleOperation::LoadAssetBundle(*m_Bundle, "assets/excalibur.asset", true);
     EXPECT_TRUE(again->IsDone()) << "everything is in memory: nothing was queued";
