@@ -4,8 +4,6 @@
 #include <cstring>
 
 #include "Runtime/Core/Misc/SpookyHash.h"
-#include "Runtime/Mono/Scripts/MonoBehaviour.h"
-#include "Runtime/Serialization/PPtrTransfer.h"
 #include "Runtime/Files/File.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
@@ -138,6 +136,38 @@ bool CopyWithoutAlignment(TypeTreeIterator node, const std::vector<uint8_t>& in,
 }
 }
 
+namespace
+{
+// The stored script reference ("m_Script": file index, local identifier) of a
+// script component's bytes, found by walking the fields before it. Read from
+// the stored form so the writer needs no script class.
+bool ReadStoredScriptReference(const TypeTree& tree, const std::vector<uint8_t>& bytes, bool swap, int32_t& fileID, int64_t& pathID)
+{
+    size_t at = 0;
+    std::vector<uint8_t> skipped;
+    for (TypeTreeIterator child = tree.Root() ? tree.Root().Children() : TypeTreeIterator(); child; child = child.Next())
+    {
+        if (strcmp(child.Name(), "m_Script") == 0)
+        {
+            if (bytes.size() - at < 12)
+                return false;
+            memcpy(&fileID, bytes.data() + at, 4);
+            memcpy(&pathID, bytes.data() + at + 4, 8);
+            if (swap)
+            {
+                SwapEndianBytes(fileID);
+                SwapEndianBytes(pathID);
+            }
+            return true;
+        }
+        skipped.clear();
+        if (!CopyWithoutAlignment(child, bytes, at, swap, skipped))
+            return false;
+    }
+    return false;
+}
+}  // namespace
+
 Hash128 ComputeTypeTreeHash(const TypeTree& tree)
 {
     dynamic_array<uint8_t> blob(kMemDefault);
@@ -223,7 +253,8 @@ void SerializedFileWriter::AddObjectBytes(int64_t localIdentifier, int classID, 
     m_Objects.push_back(std::move(entry));
 }
 
-int32_t SerializedFileWriter::AddScriptComponentType(Object& object, TransferInstructionFlags flags, int16_t& scriptTypeIndex)
+int32_t SerializedFileWriter::AddScriptComponentType(Object& object, TransferInstructionFlags flags, const std::vector<uint8_t>& bytes,
+                                                     int16_t& scriptTypeIndex)
 {
     // The stored layout of a script component is its script's: one type per
     // distinct script (a type ID below zero with the script's identity), which
@@ -233,8 +264,11 @@ int32_t SerializedFileWriter::AddScriptComponentType(Object& object, TransferIns
     GenerateTypeTree(object, tree, flags);
     int32_t fileID = 0;
     int64_t pathID = 0;
-    if (object.GetClassID() == kMonoBehaviourClassID)
-        StoredReferenceFromInstanceID(static_cast<MonoBehaviour&>(object).GetScript().GetInstanceID(), flags, fileID, pathID);
+    if (!ReadStoredScriptReference(tree, bytes, m_Options.bigEndian, fileID, pathID))
+    {
+        fileID = 0;
+        pathID = 0;
+    }
     uint64_t words[2] = {0, 0};
     const int64_t identity[2] = {fileID, pathID};
     SpookyHash::Hash128(identity, sizeof(identity), &words[0], &words[1]);
@@ -263,8 +297,10 @@ void SerializedFileWriter::AddObject(Object& object, int64_t localIdentifier, Tr
 {
     int classID = object.GetClassID();
     int32_t typeID = classID;
+    std::vector<uint8_t> bytes;
+    WriteObjectData(object, m_Options.bigEndian, flags, bytes);
     if (m_Options.typeTrees && object.GetNeedsPerObjectTypeTree())
-        typeID = AddScriptComponentType(object, flags, scriptTypeIndex);
+        typeID = AddScriptComponentType(object, flags, bytes, scriptTypeIndex);
     else if (m_Options.typeTrees && !HasType(classID))
     {
         TypeTree tree(kMemTypeTree);
@@ -273,8 +309,6 @@ void SerializedFileWriter::AddObject(Object& object, int64_t localIdentifier, Tr
     }
     else if (!m_Options.typeTrees && !HasType(classID))
         AddType(classID, nullptr);
-    std::vector<uint8_t> bytes;
-    WriteObjectData(object, m_Options.bigEndian, flags, bytes);
     // Version 3 trees cannot record alignment, so a reader of such a file reads
     // the fields back to back: padded data would shift every field after the
     // first padded one.

@@ -102,7 +102,8 @@ public:
 
 private:
     // The type ID (below zero) of the object's script and layout, added when new.
-    int32_t AddScriptComponentType(Object& object, TransferInstructionFlags flags, int16_t& scriptTypeIndex);
+    int32_t AddScriptComponentType(Object& object, TransferInstructionFlags flags, const std::vector<uint8_t>& bytes,
+                                   int16_t& scriptTypeIndex);
     void WriteMetadata(dynamic_array<uint8_t>& meta, const std::vector<const ObjectEntry*>& objects,
                        const std::vector<uint32_t>& starts) const;
 
