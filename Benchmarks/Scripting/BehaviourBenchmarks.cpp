@@ -4,6 +4,8 @@
 // of an object made the first time against the cached one.
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/Scripting/ScriptingBenchmarkRuntime.h"
+
 #include <string>
 #include <vector>
 
@@ -28,11 +30,6 @@
 namespace
 {
 constexpr int kBehaviours = 1000;
-
-bool QuietBehaviours(LogType, const char*, va_list)
-{
-    return false;
-}
 
 // Frames advance only when the benchmark says so, so a null yield resumes in
 // the next pass exactly once.
@@ -59,20 +56,7 @@ struct BehaviourBenchmarkWorld
 
     BehaviourBenchmarkWorld()
     {
-        std::string folder = VEZOD_SCRIPTING_BENCHMARK_FOLDER;
-        FileSystem::Start();
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
-        Object::CallInitializeClass();
-        ManagerContextInitializeClasses();
-        SetApplicationPath(folder + "/Bundle");
-        File::SetCurrentDirectory(folder + "/Data");
-        SetLogEntryHandler(QuietBehaviours);
-        InitializeMonoFromMain({folder + "/Data/Managed"}, folder + "/Data/Managed/etc", 0, nullptr);
-        manager = static_cast<MonoManager*>(Object::Produce(kMonoManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        manager->SetAssemblyNames({"VezodEngine.dll", "", "BenchBehaviours.dll"});
-        manager->ReloadAssembly();
-        SetLogEntryHandler(nullptr);
+        manager = StartScriptingBenchmarkRuntime("BenchBehaviours.dll");
         SetManagerPtrInContext(ManagerContext::kDelayedCallManager,
                                Object::Produce(kDelayedCallManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
         SetDelayedCallTimeSource(&clock);

@@ -81,8 +81,8 @@ TEST_F(CommonScriptingClassesTest, EngineClassesMapToTheirManagedClassOrTheNeare
         {kObjectClassID, "VezodEngine.Object"},
         {kTransformClassID, "VezodEngine.Transform"},
         {kGameObjectClassID, "VezodEngine.GameObject"},
+        {kMeshRendererClassID, "VezodEngine.MeshRenderer"},
         // No managed class of their own: the nearest base that has one.
-        {kMeshRendererClassID, "VezodEngine.Component"},
         {kTagManagerClassID, "VezodEngine.Object"},
         {kMonoTestComponentClassID, "VezodEngine.Component"},
         // Found outside the engine namespace.

@@ -3,6 +3,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   # Engine objects and the exception the engine throws
   ${CMAKE_CURRENT_LIST_DIR}/Core/Object.cs
   ${CMAKE_CURRENT_LIST_DIR}/Core/GameObject.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Core/ObjectEnums.cs
   ${CMAKE_CURRENT_LIST_DIR}/Core/Component.cs
   ${CMAKE_CURRENT_LIST_DIR}/Core/Transform.cs
   ${CMAKE_CURRENT_LIST_DIR}/Core/RectTransform.cs
@@ -13,6 +14,12 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Core/VezodException.cs
   ${CMAKE_CURRENT_LIST_DIR}/Core/LogType.cs
   ${CMAKE_CURRENT_LIST_DIR}/Core/Application.cs
+  # Player-wide services: logging, random numbers, preferences
+  ${CMAKE_CURRENT_LIST_DIR}/Player/Debug.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Player/Random.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Player/PlayerPrefs.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Player/SystemInfoEnums.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Player/ApplicationEnums.cs
   # What the engine itself calls
   ${CMAKE_CURRENT_LIST_DIR}/Scripting/StackTraceUtility.cs
   ${CMAKE_CURRENT_LIST_DIR}/Scripting/SetupCoroutine.cs
@@ -39,6 +46,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   # Value types
   ${CMAKE_CURRENT_LIST_DIR}/Math/Vector2.cs
   ${CMAKE_CURRENT_LIST_DIR}/Math/Vector3.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Math/ValueTypeOperators.cs
   ${CMAKE_CURRENT_LIST_DIR}/Math/Vector4.cs
   ${CMAKE_CURRENT_LIST_DIR}/Math/Quaternion.cs
   ${CMAKE_CURRENT_LIST_DIR}/Math/Color.cs
@@ -77,6 +85,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Physics/Collision.cs
   # Rendering, social platform, audio and director namespaces
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/SphericalHarmonicsL2.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/RenderBuffer.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/ReflectionProbeBlendInfo.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/ReflectionProbe.cs
   ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GameCenterPlatform.cs

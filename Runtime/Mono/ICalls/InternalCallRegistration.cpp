@@ -3,6 +3,9 @@
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 
+#include <cstdlib>
+#include <vector>
+
 const MonoBindingsExporter sMonoBindingsRegistration[kMonoBindingsRegistrationCount] = {
     kExportBaseClassBindings,
     kExportLayerMaskBindings,
@@ -63,27 +66,56 @@ const MonoBindingsExporter sMonoBindingsRegistration[kMonoBindingsRegistrationCo
 
 namespace
 {
+// An entry's generated exporter and the hand-linked units that register calls of
+// the same classes; they register disjoint names.
+constexpr int kMaxFunctionsPerExporter = 4;
+
 // Filled by static constructors; a zero-filled table is ready before any runs.
-MonoBindingsExportFunction s_Exporters[kMonoBindingsExporterCount];
+MonoBindingsExportFunction s_Exporters[kMonoBindingsExporterCount][kMaxFunctionsPerExporter];
+
+// Every name registered so far, in order (the conformance check compares them).
+std::vector<const char*>& RegisteredNames()
+{
+    static std::vector<const char*> names;
+    return names;
+}
 }  // namespace
 
 MonoBindingsRegistration::MonoBindingsRegistration(MonoBindingsExporter exporter, MonoBindingsExportFunction function)
 {
-    if (exporter >= 0 && exporter < kMonoBindingsExporterCount)
-        s_Exporters[exporter] = function;
+    if (exporter < 0 || exporter >= kMonoBindingsExporterCount)
+        return;
+    for (MonoBindingsExportFunction& slot : s_Exporters[exporter])
+    {
+        if (slot == nullptr || slot == function)
+        {
+            slot = function;
+            return;
+        }
+    }
+    // A static constructor cannot log yet; too many units for one entry is a build fault.
+    std::abort();
 }
 
 MonoBindingsExportFunction GetMonoBindingsExporter(MonoBindingsExporter exporter)
 {
-    return exporter >= 0 && exporter < kMonoBindingsExporterCount ? s_Exporters[exporter] : nullptr;
+    return exporter >= 0 && exporter < kMonoBindingsExporterCount ? s_Exporters[exporter][0] : nullptr;
+}
+
+const std::vector<const char*>& GetRegisteredInternalCallNames()
+{
+    return RegisteredNames();
 }
 
 void RegisterAllInternalCalls()
 {
     for (MonoBindingsExporter exporter : sMonoBindingsRegistration)
     {
-        if (MonoBindingsExportFunction function = s_Exporters[exporter])
-            function();
+        for (MonoBindingsExportFunction function : s_Exporters[exporter])
+        {
+            if (function != nullptr)
+                function();
+        }
     }
     ModuleManager& modules = ModuleManager::Get();
     modules.Load();
@@ -92,6 +124,7 @@ void RegisterAllInternalCalls()
 
 void RegisterInternalCall(const char* name, const void* function)
 {
+    RegisteredNames().push_back(name);
     mono_vezod_add_internal_call(name, function);
 }
 

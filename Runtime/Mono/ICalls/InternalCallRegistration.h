@@ -11,6 +11,8 @@
 // collector's suspend signals interrupt system calls).
 #pragma once
 
+#include <vector>
+
 // The distinct core exporters; the table runs the crash-report one twice.
 enum MonoBindingsExporter
 {
@@ -80,11 +82,16 @@ typedef void (*MonoBindingsExportFunction)();
 // How a binding unit links its exporter in: its source file defines
 //   static MonoBindingsRegistration s_Registration(kExportVezodEngineDebugBindings, ExportVezodEngineDebugBindings);
 // An exporter whose unit is not linked leaves its entry empty; the table skips it.
+// Up to four units may link into one entry (the generated exporter and units that
+// register further calls of its classes); they run in link order.
 struct MonoBindingsRegistration
 {
     MonoBindingsRegistration(MonoBindingsExporter exporter, MonoBindingsExportFunction function);
 };
 MonoBindingsExportFunction GetMonoBindingsExporter(MonoBindingsExporter exporter);
+// The names registered so far (string literals of the units), in order; a name
+// registered twice appears twice.
+const std::vector<const char*>& GetRegisteredInternalCallNames();
 
 // The table in order, then the module manager's load (the statically linked
 // modules register themselves there, once per process), then every module's

@@ -2,7 +2,4 @@ list(APPEND MONO_SOURCES
   # Internal-call registration and the helpers bindings share
   ${CMAKE_CURRENT_LIST_DIR}/InternalCallRegistration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ManagedObjectHelpers.cpp
-  # Bindings of the managed classes
-  ${CMAKE_CURRENT_LIST_DIR}/ApplicationBindings.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ScriptBindings.cpp
 )

@@ -6,28 +6,41 @@ namespace VezodEngine
     {
         public delegate void LogCallback(string condition, string stackTrace, LogType type);
 
-        // Asks the player to quit at the end of the frame.
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void Quit();
-
-        // Takes back a quit asked for this frame.
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void CancelQuit();
-
         static LogCallback s_LogCallbackHandler;
         static LogCallback s_LogCallbackHandlerThreaded;
 
         // Scripts hear of every log entry through these.
         public static event LogCallback logMessageReceived
         {
-            add { s_LogCallbackHandler += value; }
-            remove { s_LogCallbackHandler -= value; }
+            add { s_LogCallbackHandler += value; UpdateLogCallback(); }
+            remove { s_LogCallbackHandler -= value; UpdateLogCallback(); }
         }
 
         public static event LogCallback logMessageReceivedThreaded
         {
-            add { s_LogCallbackHandlerThreaded += value; }
-            remove { s_LogCallbackHandlerThreaded -= value; }
+            add { s_LogCallbackHandlerThreaded += value; UpdateLogCallback(); }
+            remove { s_LogCallbackHandlerThreaded -= value; UpdateLogCallback(); }
+        }
+
+        // The engine calls CallLogCallback only while someone listens.
+        static void UpdateLogCallback()
+        {
+            SetLogCallbackDefined(s_LogCallbackHandler != null || s_LogCallbackHandlerThreaded != null, s_LogCallbackHandlerThreaded != null);
+        }
+
+        public static bool CanStreamedLevelBeLoaded(string levelName)
+        {
+            return CanStreamedLevelBeLoadedByName(levelName);
+        }
+
+        public static float GetStreamProgressForLevel(string levelName)
+        {
+            return GetStreamProgressForLevelByName(levelName);
+        }
+
+        public static void ExternalCall(string functionName, params object[] args)
+        {
+            Internal_ExternalCall(functionName);
         }
 
         // Called by the engine for each log entry.

@@ -1,5 +1,6 @@
 namespace VezodEngine
 {
+    // A component that can be switched on and off.
     public partial class Behaviour : Component
     {
     }

@@ -1,72 +1,140 @@
 using System;
 using System.Collections.Generic;
-using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 
 namespace VezodEngine
 {
+    // The slot GetComponentFastPath writes: the native side gets the address just
+    // past the result and stores the component one reference below it.
+    [StructLayout(LayoutKind.Sequential)]
+    struct CastHelper<T>
+    {
+        public T t;
+        public IntPtr onePointerFurtherThanT;
+    }
+
     // Everything attached to a game object: its game object, the queries for the
     // other components of it (and of its children or parents), and messages to
     // the scripts there.
     public partial class Component : Object
     {
-        public extern GameObject gameObject
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-        }
-
         public Component GetComponent(Type type)
         {
-            return Internal_GetComponent(type) as Component;
+            return gameObject.GetComponent(type);
         }
 
         // Interfaces are allowed: the result is whatever component implements it.
-        public T GetComponent<T>()
+        public unsafe T GetComponent<T>()
         {
-            return (T)(object)Internal_GetComponent(typeof(T));
+            CastHelper<T> castHelper = new CastHelper<T>();
+            GetComponentFastPath(typeof(T), new IntPtr(&castHelper.onePointerFurtherThanT));
+            return castHelper.t;
+        }
+
+        public Component GetComponentInChildren(Type type)
+        {
+            return gameObject.GetComponentInChildren(type);
+        }
+
+        public Component GetComponentInChildren(Type type, bool includeInactive)
+        {
+            return gameObject.GetComponentInChildren(type, includeInactive);
+        }
+
+        public T GetComponentInChildren<T>()
+        {
+            return (T)(object)GetComponentInChildren(typeof(T), false);
+        }
+
+        public Component GetComponentInParent(Type type)
+        {
+            return gameObject.GetComponentInParent(type);
+        }
+
+        public T GetComponentInParent<T>()
+        {
+            return (T)(object)GetComponentInParent(typeof(T));
         }
 
         public Component[] GetComponents(Type type)
         {
-            return (Component[])Internal_GetComponents(type, null, false, false, 0);
+            return gameObject.GetComponents(type);
+        }
+
+        public T[] GetComponents<T>()
+        {
+            return gameObject.GetComponents<T>();
         }
 
         public void GetComponents<T>(List<T> results)
         {
-            Internal_GetComponents(typeof(T), results, false, false, 0);
+            GetComponentsForListInternal(typeof(T), results);
         }
 
-        public Component GetComponentInChildren(Type type, bool includeInactive = false)
+        public void GetComponents(Type type, List<Component> results)
         {
-            Component[] found = (Component[])Internal_GetComponents(type, null, true, includeInactive, 0);
-            return found != null && found.Length > 0 ? found[0] : null;
+            GetComponentsForListInternal(type, results);
+        }
+
+        public Component[] GetComponentsInChildren(Type type, bool includeInactive = false)
+        {
+            return gameObject.GetComponentsInChildren(type, includeInactive);
+        }
+
+        public T[] GetComponentsInChildren<T>(bool includeInactive = false)
+        {
+            return gameObject.GetComponentsInChildren<T>(includeInactive);
         }
 
         public Component[] GetComponentsInParent(Type type, bool includeInactive = false)
         {
-            return (Component[])Internal_GetComponents(type, null, true, includeInactive, 1);
+            return gameObject.GetComponentsInParent(type, includeInactive);
         }
 
-        public void SendMessage(string methodName, object value = null)
+        public T[] GetComponentsInParent<T>(bool includeInactive = false)
         {
-            Internal_Message(methodName, value, 0);
+            return gameObject.GetComponentsInParent<T>(includeInactive);
         }
 
-        public void BroadcastMessage(string methodName, object value = null)
+        public string tag
         {
-            Internal_Message(methodName, value, 1);
+            get { return gameObject.tag; }
+            set { gameObject.tag = value; }
         }
 
-        public void SendMessageUpwards(string methodName, object value = null)
+        public void SendMessage(string methodName)
         {
-            Internal_Message(methodName, value, 2);
+            SendMessage(methodName, null, SendMessageOptions.RequireReceiver);
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern object Internal_GetComponent(Type type);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern object Internal_GetComponents(Type type, object resultList, bool recursive, bool includeInactive, int direction);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void Internal_Message(string methodName, object value, int kind);
+        public void SendMessage(string methodName, object value)
+        {
+            SendMessage(methodName, value, SendMessageOptions.RequireReceiver);
+        }
+
+        public void SendMessage(string methodName, SendMessageOptions options)
+        {
+            SendMessage(methodName, null, options);
+        }
+
+        public void BroadcastMessage(string methodName)
+        {
+            BroadcastMessage(methodName, null, SendMessageOptions.RequireReceiver);
+        }
+
+        public void BroadcastMessage(string methodName, object parameter)
+        {
+            BroadcastMessage(methodName, parameter, SendMessageOptions.RequireReceiver);
+        }
+
+        public void SendMessageUpwards(string methodName)
+        {
+            SendMessageUpwards(methodName, null, SendMessageOptions.RequireReceiver);
+        }
+
+        public void SendMessageUpwards(string methodName, object value)
+        {
+            SendMessageUpwards(methodName, value, SendMessageOptions.RequireReceiver);
+        }
     }
 }

@@ -1,5 +1,4 @@
 using System.Collections;
-using System.Runtime.CompilerServices;
 
 namespace VezodEngine
 {
@@ -7,85 +6,34 @@ namespace VezodEngine
     // of its own methods by name.
     public partial class MonoBehaviour : Behaviour
     {
-        public void Invoke(string methodName, float time)
-        {
-            Internal_Invoke(methodName, time, 0.0f);
-        }
-
-        // A rate of 0 calls once; a rate of at most 0.00001 is refused.
-        public void InvokeRepeating(string methodName, float time, float repeatRate)
-        {
-            Internal_Invoke(methodName, time, repeatRate);
-        }
-
         public void CancelInvoke()
         {
-            Internal_CancelInvoke(null);
-        }
-
-        public void CancelInvoke(string methodName)
-        {
-            Internal_CancelInvoke(methodName ?? "");
+            Internal_CancelInvokeAll();
         }
 
         public bool IsInvoking()
         {
-            return Internal_IsInvoking(null);
-        }
-
-        public bool IsInvoking(string methodName)
-        {
-            return Internal_IsInvoking(methodName ?? "");
+            return Internal_IsInvokingAll();
         }
 
         public Coroutine StartCoroutine(IEnumerator routine)
         {
-            return Internal_StartCoroutine(routine);
+            return StartCoroutine_Auto(routine);
         }
 
         public Coroutine StartCoroutine(string methodName)
         {
-            return Internal_StartCoroutineByName(methodName, null);
-        }
-
-        public Coroutine StartCoroutine(string methodName, object value)
-        {
-            return Internal_StartCoroutineByName(methodName, value);
+            return StartCoroutine(methodName, null);
         }
 
         public void StopCoroutine(IEnumerator routine)
         {
-            Internal_StopCoroutineEnumerator(routine);
+            StopCoroutineViaEnumerator_Auto(routine);
         }
 
         public void StopCoroutine(Coroutine routine)
         {
-            Internal_StopCoroutine(routine);
+            StopCoroutine_Auto(routine);
         }
-
-        public void StopCoroutine(string methodName)
-        {
-            Internal_StopCoroutineByName(methodName);
-        }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void StopAllCoroutines();
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void Internal_Invoke(string methodName, float time, float repeatRate);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void Internal_CancelInvoke(string methodName);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern bool Internal_IsInvoking(string methodName);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern Coroutine Internal_StartCoroutine(IEnumerator routine);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern Coroutine Internal_StartCoroutineByName(string methodName, object value);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void Internal_StopCoroutineEnumerator(IEnumerator routine);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void Internal_StopCoroutine(Coroutine routine);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void Internal_StopCoroutineByName(string methodName);
     }
 }

@@ -1,0 +1,149 @@
+// The binding layer: Transform.position read and written from a script against
+// the same number of empty raw internal calls; GetComponent<T> through the fast
+// path against the general search; GameObject.Find among 1,000 objects; and
+// Debug.Log against printf_console writing the same line. Every managed loop
+// runs many calls per runtime invoke, so the invoke's own cost stays out.
+#include <benchmark/benchmark.h>
+
+#include "Benchmarks/Scripting/ScriptingBenchmarkRuntime.h"
+
+#include <string>
+
+#include "Runtime/Core/Logging/Console.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
+#include "Runtime/Mono/ICalls/InternalCallRegistration.h"
+#include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
+#include "Runtime/Mono/Manager/MonoManager.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+
+namespace
+{
+constexpr int kCallsPerInvoke = 1000;
+constexpr int kFindObjects = 1000;
+const char kLogLine[] = "A line a script logs once per frame";
+
+void EmptyInternalCall() {}
+
+struct BindingBenchmarkWorld
+{
+    MonoClass* bindings = nullptr;
+    uint32_t gameObject = 0;
+    uint32_t transform = 0;
+
+    BindingBenchmarkWorld()
+    {
+        MonoManager* manager = StartScriptingBenchmarkRuntime("BenchBindings.dll");
+        RegisterInternalCall("Bench.Bindings::Empty", reinterpret_cast<const void*>(&EmptyInternalCall));
+        SetManagerPtrInContext(ManagerContext::kMonoManager, manager);
+        SetIsWorldPlaying(true);
+        bindings = manager->GetMonoClassWithAssemblyName("Bindings", "Bench", "BenchBindings.dll");
+
+        Vezod::GameObject* queried = MonoCreateGameObject("Queried");
+        gameObject = mono_gchandle_new(Scripting::ScriptingWrapperFor(queried), 0);
+        transform = mono_gchandle_new(Scripting::ScriptingWrapperFor(QueryTransform(*queried)), 0);
+        for (int i = 0; i < kFindObjects; ++i)
+            MonoCreateGameObject(("Object " + std::to_string(i)).c_str());
+    }
+
+    // Runs a managed loop of kCallsPerInvoke calls; false when it threw.
+    bool Run(const char* method, void* first)
+    {
+        MonoMethod* loop = mono_class_get_method_from_name(bindings, method, 2);
+        int count = kCallsPerInvoke;
+        void* args[2] = {first, &count};
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(loop, nullptr, args, &exception);
+        return loop != nullptr && exception == nullptr;
+    }
+};
+
+BindingBenchmarkWorld& World()
+{
+    static BindingBenchmarkWorld* world = new BindingBenchmarkWorld();
+    return *world;
+}
+
+void RunLoop(benchmark::State& state, const char* method, void* first)
+{
+    BindingBenchmarkWorld& world = World();
+    if (!world.Run(method, first))
+    {
+        state.SkipWithError("the managed loop failed");
+        return;
+    }
+    for (auto _ : state)
+        world.Run(method, first);
+    state.SetItemsProcessed(state.iterations() * kCallsPerInvoke);
+}
+
+// Two empty raw calls per item: the same number of transitions as a get and a set.
+void BM_EmptyRawCallPair(benchmark::State& state)
+{
+    MonoMethod* loop = mono_class_get_method_from_name(World().bindings, "EmptyCalls", 1);
+    int count = kCallsPerInvoke;
+    void* args[1] = {&count};
+    for (auto _ : state)
+        mono_runtime_invoke(loop, nullptr, args, nullptr);
+    state.SetItemsProcessed(state.iterations() * kCallsPerInvoke);
+}
+BENCHMARK(BM_EmptyRawCallPair);
+
+void BM_TransformPositionGetSet(benchmark::State& state)
+{
+    RunLoop(state, "PositionGetSet", mono_gchandle_get_target(World().transform));
+}
+BENCHMARK(BM_TransformPositionGetSet);
+
+void BM_GetComponentFastPath(benchmark::State& state)
+{
+    RunLoop(state, "GetComponentFastPath", mono_gchandle_get_target(World().gameObject));
+}
+BENCHMARK(BM_GetComponentFastPath);
+
+void BM_GetComponentGeneralSearch(benchmark::State& state)
+{
+    RunLoop(state, "GetComponentGeneral", mono_gchandle_get_target(World().gameObject));
+}
+BENCHMARK(BM_GetComponentGeneralSearch);
+
+// The last of 1,000 root objects.
+void BM_GameObjectFindAmong1000(benchmark::State& state)
+{
+    MonoString* name = mono_string_new(mono_domain_get(), ("Object " + std::to_string(kFindObjects - 1)).c_str());
+    uint32_t handle = mono_gchandle_new(reinterpret_cast<MonoObject*>(name), 0);
+    RunLoop(state, "Find", mono_gchandle_get_target(handle));
+    mono_gchandle_free(handle);
+}
+BENCHMARK(BM_GameObjectFindAmong1000);
+
+// Both write into the console, sent to /dev/null for the run.
+void BM_DebugLog(benchmark::State& state)
+{
+    MonoString* line = mono_string_new(mono_domain_get(), kLogLine);
+    uint32_t handle = mono_gchandle_new(reinterpret_cast<MonoObject*>(line), 0);
+    LogOutputToSpecificFile("/dev/null");
+    RunLoop(state, "Log", mono_gchandle_get_target(handle));
+    LogOutputToSpecificFile(nullptr);
+    ResetStdout();
+    mono_gchandle_free(handle);
+}
+BENCHMARK(BM_DebugLog);
+
+void BM_PrintfConsoleSameLine(benchmark::State& state)
+{
+    LogOutputToSpecificFile("/dev/null");
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kCallsPerInvoke; ++i)
+            printf_console("%s\n", kLogLine);
+    }
+    LogOutputToSpecificFile(nullptr);
+    ResetStdout();
+    state.SetItemsProcessed(state.iterations() * kCallsPerInvoke);
+}
+BENCHMARK(BM_PrintfConsoleSameLine);
+}  // namespace

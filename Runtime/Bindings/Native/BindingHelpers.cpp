@@ -1,0 +1,42 @@
+#include "Runtime/Bindings/Native/BindingHelpers.h"
+
+#include "Runtime/Mono/Exceptions/ScriptingExceptions.h"
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/TagManager.h"
+
+namespace Bindings
+{
+void SetPendingNullExceptionObject()
+{
+    Scripting::SetPendingNullException("%s", "");
+}
+
+Vezod::GameObject* GameObjectOfComponent(const ReadOnlyScriptingObjectOfType<Vezod::Component>& component)
+{
+    Vezod::Component* native = Resolve(component);
+    if (native == nullptr)
+        return nullptr;
+    Vezod::GameObject* gameObject = native->GetGameObjectPtr();
+    if (gameObject == nullptr)
+        Scripting::SetPendingMonoException("The component is not attached to any game object!");
+    return gameObject;
+}
+
+bool ExtractTag(ICallString tag, uint32_t& result)
+{
+    if (tag.IsNull())
+    {
+        Scripting::SetPendingNullException("Tag: tag name is null.");
+        return false;
+    }
+    std::string name = tag.AsUTF8();
+    TagManager* tags = GetTagManager();
+    result = tags != nullptr ? tags->StringToTag(name) : TagManager::kUnknownTag;
+    if (result == TagManager::kUnknownTag)
+    {
+        Scripting::SetPendingMonoException("Tag: %s is not defined.", name.c_str());
+        return false;
+    }
+    return true;
+}
+}  // namespace Bindings

@@ -1,0 +1,48 @@
+// What the hand-written natives share: the receiver checks and conversions that
+// raise into the calling script. Every raiser here uses the pending style (the
+// exception is thrown when the internal call returns), so C++ locals and locks
+// of the binding are released normally; the binding returns a neutral value
+// right after.
+#pragma once
+
+#include <string>
+
+#include "Runtime/Bindings/Native/BindingTypes.h"
+
+namespace Vezod
+{
+class GameObject;
+class Component;
+}  // namespace Vezod
+
+namespace Bindings
+{
+// System.NullReferenceException with an empty message: a null reference or a
+// wrapper whose native object is gone.
+void SetPendingNullExceptionObject();
+
+// The receiver's native object, or null after setting the null-object exception.
+template<class T>
+T* Resolve(const ReadOnlyScriptingObjectOfType<T>& holder)
+{
+    T* object = holder.GetPtr();
+    if (object == nullptr)
+        SetPendingNullExceptionObject();
+    return object;
+}
+
+// A component's game object; a null or destroyed component raises the
+// null-object exception, one without a game object "The component is not
+// attached to any game object!".
+Vezod::GameObject* GameObjectOfComponent(const ReadOnlyScriptingObjectOfType<Vezod::Component>& component);
+
+// The tag number of a tag name; false after raising for a null name ("Tag: tag
+// name is null.") or an unknown one ("Tag: %s is not defined.").
+bool ExtractTag(ICallString tag, uint32_t& result);
+
+// A managed boolean result.
+inline ScriptingBool ToScripting(bool value)
+{
+    return value ? 1 : 0;
+}
+}  // namespace Bindings

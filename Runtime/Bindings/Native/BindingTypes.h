@@ -1,0 +1,83 @@
+// The argument holders of the internal calls and the value types that travel by
+// address. Every holder is one pointer with no user-defined copy or destructor,
+// so it travels in a register exactly as the managed reference it holds.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Mono/Backend/ICallString.h"
+#include "Runtime/Mono/Backend/ScriptingTypes.h"
+
+class Object;
+struct Vector2fIcall
+{
+    float x, y;
+};
+class Vector3f;
+class Vector4f;
+class Quaternionf;
+class Matrix4x4f;
+struct ColorRGBAf;
+struct ColorRGBA32;
+class AABB;
+template<class T> class RectT;
+typedef RectT<float> Rectf;
+
+// A managed RenderBuffer: the render texture's instance ID and the native
+// render surface (at 8 on 64-bit, after the padding).
+struct ScriptingRenderBuffer
+{
+    int m_RenderTextureInstanceID;
+    void* m_BufferPtr;
+};
+
+// A managed boolean: one byte, any nonzero value is true.
+typedef unsigned char ScriptingBool;
+
+namespace Bindings
+{
+// The wrapper's cached native pointer; null for a null or destroyed wrapper.
+Object* CachedPtrOf(MonoObject* wrapper);
+// The pointer field after the header of a managed object that owns a native
+// object; null for a null reference.
+void* IntPtrFieldOf(MonoObject* object);
+void SetIntPtrFieldOf(MonoObject* object, void* pointer);
+}  // namespace Bindings
+
+// An engine object: a call's receiver or an object argument.
+template<class T>
+struct ReadOnlyScriptingObjectOfType
+{
+    MonoObject* object;
+
+    MonoObject* GetScriptingObject() const { return object; }
+    // Null for a null reference and for a wrapper whose native object is gone.
+    T* GetPtr() const { return static_cast<T*>(Bindings::CachedPtrOf(object)); }
+    bool IsNull() const { return GetPtr() == nullptr; }
+    T& GetReference() const { return *GetPtr(); }
+};
+
+// The managed object a creating call links to a new native object.
+template<class T>
+struct ScriptingObjectOfType
+{
+    MonoObject* object;
+
+    MonoObject* GetScriptingObject() const { return object; }
+    T* GetPtr() const { return static_cast<T*>(Bindings::CachedPtrOf(object)); }
+};
+
+// A managed object whose first field holds the address of its native object.
+template<class T>
+struct ScriptingObjectWithIntPtrField
+{
+    MonoObject* object;
+
+    MonoObject* GetScriptingObject() const { return object; }
+    T* GetPtr() const { return static_cast<T*>(Bindings::IntPtrFieldOf(object)); }
+    void SetPtr(T* pointer) const { Bindings::SetIntPtrFieldOf(object, pointer); }
+};
+
+// Raises System.NotImplementedException naming the call (pending: the exception
+// is thrown when the internal call returns).
+void RaiseInternalCallNotImplemented(const char* name);

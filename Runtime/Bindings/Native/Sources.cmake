@@ -1,0 +1,15 @@
+list(APPEND BINDINGS_SOURCES
+  # Holders, shared checks and the raiser of calls not built yet
+  ${CMAKE_CURRENT_LIST_DIR}/BindingTypes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BindingHelpers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptingArrayHelpers.cpp
+  # The natives of the built calls, one file per area
+  ${CMAKE_CURRENT_LIST_DIR}/ObjectBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GameObjectBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TransformBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MonoBehaviourBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ApplicationBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TimeRandomPrefsBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DebugDisplayBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BaseClassBindings.cpp
+)

@@ -1,0 +1,163 @@
+#include "Tests/Bindings/BindingsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "Runtime/Files/File.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Mono/Host/MonoRuntime.h"
+#include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
+#include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
+#include "Runtime/Mono/Manager/MonoManager.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Player/Time/TimeManager.h"
+
+namespace
+{
+MonoManager* s_BindingsManager = nullptr;
+
+template<class T>
+T* MakeManager(int classID, ManagerContext::Slot slot)
+{
+    T* manager = static_cast<T*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
+    manager->Reset();
+    manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+    SetManagerPtrInContext(slot, manager);
+    return manager;
+}
+}  // namespace
+
+void StartBindingsRuntime()
+{
+    if (s_BindingsManager != nullptr)
+        return;
+    std::string dataFolder = VEZOD_BINDINGS_TEST_DATA;
+    FileSystem::Start();
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    Object::CallInitializeClass();
+    ManagerContextInitializeClasses();
+    File::SetCurrentDirectory(dataFolder);
+    bool started = InitializeMonoFromMain({dataFolder + "/Managed"}, dataFolder + "/Managed/etc", 0, nullptr);
+    ASSERT_TRUE(started);
+    MakeManager<TagManager>(kTagManagerClassID, ManagerContext::kTagManager)->RegisterDefaultTagsAndLayerMasks();
+    MakeManager<DelayedCallManager>(kDelayedCallManagerClassID, ManagerContext::kDelayedCallManager);
+    MakeManager<TimeManager>(kTimeManagerClassID, ManagerContext::kTimeManager);
+    s_BindingsManager = static_cast<MonoManager*>(Object::Produce(kMonoManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    s_BindingsManager->SetAssemblyNames({"VezodEngine.dll", "", "Assembly-CSharp.dll"});
+    ASSERT_EQ(0, s_BindingsManager->ReloadAssembly());
+    SetManagerPtrInContext(ManagerContext::kMonoManager, s_BindingsManager);
+}
+
+MonoManager& BindingsScriptManager()
+{
+    StartBindingsRuntime();
+    return *s_BindingsManager;
+}
+
+MonoClass* EngineClass(const char* name, const char* nameSpace)
+{
+    return BindingsScriptManager().GetMonoClassWithAssemblyName(name, nameSpace, "VezodEngine.dll");
+}
+
+MonoClass* ProbeClass(const char* name)
+{
+    return BindingsScriptManager().GetMonoClassWithAssemblyName(name, "BindingProbes", "Assembly-CSharp.dll");
+}
+
+MonoObject* TypeObjectOf(MonoClass* klass)
+{
+    return reinterpret_cast<MonoObject*>(mono_type_get_object(mono_domain_get(), mono_class_get_type(klass)));
+}
+
+std::string DescribeException(MonoObject* exception)
+{
+    if (exception == nullptr)
+        return "";
+    MonoClass* klass = mono_object_get_class(exception);
+    MonoProperty* messageProperty = mono_class_get_property_from_name(mono_get_exception_class(), "Message");
+    MonoObject* message = mono_property_get_value(messageProperty, exception, nullptr, nullptr);
+    char* text = message != nullptr ? mono_string_to_utf8(reinterpret_cast<MonoString*>(message)) : nullptr;
+    std::string result = std::string(mono_class_get_name(klass)) + ":" + (text != nullptr ? text : "");
+    mono_free(text);
+    return result;
+}
+
+std::string CallProbe(const char* method, MonoObject* first, MonoObject* second)
+{
+    MonoMethod* target = mono_class_get_method_from_name(ProbeClass("Calls"), method, 2);
+    EXPECT_NE(nullptr, target) << method;
+    if (target == nullptr)
+        return "<missing>";
+    void* args[2] = {first, second};
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(target, nullptr, args, &exception);
+    if (exception != nullptr)
+        return "<exception>" + DescribeException(exception);
+    if (result == nullptr)
+        return "<null>";
+    char* text = mono_string_to_utf8(reinterpret_cast<MonoString*>(result));
+    std::string copy = text;
+    mono_free(text);
+    return copy;
+}
+
+Vezod::GameObject& NewGameObject(const char* name)
+{
+    StartBindingsRuntime();
+    return *MonoCreateGameObject(name);
+}
+
+Vezod::GameObject& NewProbeObject(const char* name)
+{
+    Vezod::GameObject& gameObject = NewGameObject(name);
+    EXPECT_NE(nullptr, MonoAddComponentWithType(gameObject, TypeObjectOf(ProbeClass("Probe"))));
+    return gameObject;
+}
+
+void RunDelayedCalls()
+{
+    GetDelayedCallManager()->Update(1);
+    GetDelayedCallManager()->Update(2);
+}
+
+std::vector<std::vector<std::string>> ReadTable(const char* path)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> fields;
+        std::stringstream stream(line);
+        std::string field;
+        while (std::getline(stream, field, '\t'))
+            fields.push_back(field);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+const std::vector<ManifestRow>& BindingsManifest()
+{
+    static std::vector<ManifestRow> rows;
+    if (rows.empty())
+    {
+        for (const std::vector<std::string>& fields : ReadTable(VEZOD_BINDINGS_MANIFEST_FILE))
+        {
+            EXPECT_EQ(6u, fields.size());
+            if (fields.size() == 6)
+                rows.push_back({fields[0], fields[1], fields[2], fields[3] == "static", fields[4], fields[5]});
+        }
+    }
+    return rows;
+}

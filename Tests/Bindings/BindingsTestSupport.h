@@ -1,0 +1,58 @@
+// The runtime for the binding tests: the engine assembly and the probe scripts
+// (compiled by mcs at build time) loaded once per process, with the managers
+// the bindings reach (tags, delayed calls, time) in place.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/Mono/Backend/ScriptingTypes.h"
+
+class MonoManager;
+namespace Vezod
+{
+class GameObject;
+}
+
+// The implementation flag of a method declared as an internal call.
+constexpr uint32_t kInternalCallImplementationFlag = 0x1000;
+
+// One row of the generated manifest: every registered name of the tables.
+struct ManifestRow
+{
+    std::string name;
+    std::string status;
+    std::string exporter;
+    bool isStatic = false;
+    std::string receiver;
+    std::string firstParameter;
+};
+const std::vector<ManifestRow>& BindingsManifest();
+// The rows of a tab-separated table, comments and blank lines skipped.
+std::vector<std::vector<std::string>> ReadTable(const char* path);
+
+// Starts everything on first use; later calls do nothing.
+void StartBindingsRuntime();
+MonoManager& BindingsScriptManager();
+
+// A class of the engine assembly or of the probe scripts ("BindingProbes").
+MonoClass* EngineClass(const char* name, const char* nameSpace = "VezodEngine");
+MonoClass* ProbeClass(const char* name);
+// The System.Type object of a class.
+MonoObject* TypeObjectOf(MonoClass* klass);
+
+// Calls a static method of BindingProbes.Calls that takes the given objects
+// (null allowed) and returns a string; "<exception>" when it threw.
+std::string CallProbe(const char* method, MonoObject* first = nullptr, MonoObject* second = nullptr);
+
+// A managed exception's class name and message: "NullReferenceException:" for an
+// empty message; "" for no exception.
+std::string DescribeException(MonoObject* exception);
+
+// A game object with a transform, and one with a probe behaviour too.
+Vezod::GameObject& NewGameObject(const char* name);
+Vezod::GameObject& NewProbeObject(const char* name);
+
+// Runs the delayed-call passes a frame runs (masks 1 and 2).
+void RunDelayedCalls();

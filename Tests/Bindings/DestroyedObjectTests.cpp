@@ -1,0 +1,171 @@
+// Driven by the generated manifest: every built call whose receiver is an
+// engine object, called through the runtime on a wrapper whose native object was
+// destroyed, raises System.NullReferenceException with an empty message, except
+// the calls that define another answer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/Services/ScriptingObjectServices.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "Tests/Bindings/BindingsTestSupport.h"
+
+namespace
+{
+// What a call on a destroyed receiver answers when it is not the plain
+// null-object exception: "" for no exception.
+const std::map<std::string, std::string> kDestroyedReceiverAnswers = {
+    // Destruction, survival and the text form accept dead objects silently.
+    {"VezodEngine.Object::Destroy", ""},
+    {"VezodEngine.Object::DestroyObject", ""},
+    {"VezodEngine.Object::DestroyImmediate", ""},
+    {"VezodEngine.Object::DontDestroyOnLoad", ""},
+    {"VezodEngine.Object::ToString", ""},
+    // The constructor binding does nothing.
+    {"VezodEngine.MonoBehaviour::.ctor", ""},
+    // The tag is converted before the receiver is checked.
+    {"VezodEngine.GameObject::CompareTag", "NullReferenceException:Tag: tag name is null."},
+    {"VezodEngine.Component::CompareTag", "NullReferenceException:Tag: tag name is null."},
+    // The enumerator, method name or coroutine is checked before the receiver.
+    {"VezodEngine.MonoBehaviour::StartCoroutine_Auto", "NullReferenceException:(null)"},
+    {"VezodEngine.MonoBehaviour::StartCoroutine", "NullReferenceException:(null)"},
+    {"VezodEngine.MonoBehaviour::StopCoroutineViaEnumerator_Auto", "NullReferenceException:(null)"},
+    {"VezodEngine.MonoBehaviour::StopCoroutine_Auto", "NullReferenceException:(null)"},
+};
+
+bool IsEngineObjectType(const std::string& type)
+{
+    return type == "Object" || type == "GameObject" || type == "Component" || type == "Transform" || type == "Behaviour" ||
+           type == "MonoBehaviour";
+}
+
+MonoMethod* FindInternalCall(MonoClass* klass, const std::string& member)
+{
+    void* iterator = nullptr;
+    while (MonoMethod* method = mono_class_get_methods(klass, &iterator))
+    {
+        uint32_t flags = 0;
+        mono_method_get_flags(method, &flags);
+        if ((flags & kInternalCallImplementationFlag) != 0 && member == mono_method_get_name(method))
+            return method;
+    }
+    return nullptr;
+}
+
+class DestroyedReceivers
+{
+public:
+    DestroyedReceivers()
+    {
+        Vezod::GameObject& gameObject = NewProbeObject("Doomed");
+        m_GameObject = Hold(Scripting::ScriptingWrapperFor(&gameObject));
+        m_Transform = Hold(Scripting::ScriptingWrapperFor(QueryTransform(gameObject)));
+        m_Behaviour = Hold(Scripting::ScriptingWrapperFor(gameObject.GetComponentPtrAtIndex(1)));
+        Scripting::DestroyObjectFromScriptingImmediate(&gameObject);
+    }
+
+    ~DestroyedReceivers()
+    {
+        for (uint32_t handle : m_Handles)
+            mono_gchandle_free(handle);
+    }
+
+    // A dead wrapper of the class the call belongs to (or of its argument type).
+    MonoObject* For(const std::string& type) const
+    {
+        if (type == "Object" || type == "GameObject")
+            return Target(m_GameObject);
+        if (type == "Component" || type == "Transform")
+            return Target(m_Transform);
+        return Target(m_Behaviour);
+    }
+
+private:
+    uint32_t Hold(MonoObject* object)
+    {
+        uint32_t handle = mono_gchandle_new(object, 0);
+        m_Handles.push_back(handle);
+        return m_Handles.size() - 1;
+    }
+
+    MonoObject* Target(uint32_t index) const { return mono_gchandle_get_target(m_Handles[index]); }
+
+    std::vector<uint32_t> m_Handles;
+    uint32_t m_GameObject = 0;
+    uint32_t m_Transform = 0;
+    uint32_t m_Behaviour = 0;
+};
+
+std::string ShortClass(const std::string& name)
+{
+    std::string cls = name.substr(0, name.find("::"));
+    return cls.substr(cls.rfind('.') + 1);
+}
+}  // namespace
+
+TEST(DestroyedObjects, EveryBuiltCallOnADestroyedReceiverAnswersAsDefined)
+{
+    StartBindingsRuntime();
+    DestroyedReceivers receivers;
+    int checkedCalls = 0;
+    for (const ManifestRow& row : BindingsManifest())
+    {
+        if (row.status != "built")
+            continue;
+        bool receiverCall = row.receiver == "ro";
+        // Static forwarders that take the object first, and Object's statics.
+        bool objectArgument = row.isStatic && IsEngineObjectType(row.firstParameter) &&
+                              (row.name.find("::INTERNAL_CALL_") != std::string::npos || row.name.rfind("VezodEngine.Object::", 0) == 0);
+        if (!receiverCall && !objectArgument)
+            continue;
+        std::string member = row.name.substr(row.name.find("::") + 2);
+        MonoMethod* method = FindInternalCall(EngineClass(ShortClass(row.name).c_str()), member);
+        ASSERT_NE(nullptr, method) << row.name;
+
+        // Every argument zero or null; a by-reference argument points at zeroes.
+        alignas(16) static unsigned char zeroes[8][64];
+        std::memset(zeroes, 0, sizeof(zeroes));
+        // GetComponentFastPath stores its result one reference below the address it gets.
+        alignas(16) MonoObject* fastPathSlot[2] = {reinterpret_cast<MonoObject*>(&zeroes), nullptr};
+        void* args[8] = {};
+        MonoMethodSignature* signature = mono_method_signature(method);
+        void* iterator = nullptr;
+        int index = 0;
+        while (MonoType* type = mono_signature_get_params(signature, &iterator))
+        {
+            if (mono_type_is_byref(type) || !mono_type_is_reference(type))
+                args[index] = zeroes[index];
+            else
+                args[index] = nullptr;
+            ++index;
+        }
+        MonoObject* receiver = receivers.For(row.isStatic ? row.firstParameter : ShortClass(row.name));
+        MonoObject* self = nullptr;
+        if (row.isStatic)
+            args[0] = receiver;
+        else
+            self = receiver;
+        if (member == "GetComponentFastPath")
+            *reinterpret_cast<void**>(zeroes[1]) = &fastPathSlot[1];
+
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(method, self, args, &exception);
+        auto special = kDestroyedReceiverAnswers.find(row.name);
+        std::string expected = special != kDestroyedReceiverAnswers.end() ? special->second : "NullReferenceException:";
+        EXPECT_EQ(expected, DescribeException(exception)) << row.name;
+        if (member == "GetComponentFastPath")
+        {
+            EXPECT_EQ(nullptr, fastPathSlot[0]) << "the result slot is cleared before the exception";
+        }
+        ++checkedCalls;
+    }
+    // Object, GameObject, Component, Behaviour, Transform and MonoBehaviour have
+    // more than a hundred such calls; a manifest that lost them fails here.
+    EXPECT_GT(checkedCalls, 100);
+}

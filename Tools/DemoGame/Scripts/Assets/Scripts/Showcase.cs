@@ -1,0 +1,112 @@
+using System.Collections;
+using VezodEngine;
+using Random = VezodEngine.Random;
+
+namespace Demo
+{
+    // Walks through the scripting API a game uses most: objects made and moved,
+    // messages, delayed calls, coroutines, seeded random numbers, preferences
+    // and log entries of every level. Everything it prints is the same on every
+    // run, so the player's log can be held against a fixed one.
+    public class Showcase : MonoBehaviour
+    {
+        GameObject m_Probe;
+        int m_Frame;
+
+        static void Say(string text)
+        {
+            Debug.Log("Showcase: " + text);
+        }
+
+        // Every entry the game logs, with the type the engine gave it.
+        static void OnLogged(string condition, string stackTrace, LogType type)
+        {
+            if (condition.StartsWith("Showcase: "))
+                System.Console.WriteLine("Showcase log " + type + ": " + condition.Substring(10));
+        }
+
+        void Start()
+        {
+            Application.logMessageReceived += OnLogged;
+            Say("start on " + name + " at " + transform.position);
+
+            Random.seed = 42;
+            Say("random " + Random.Range(0, 100) + " " + Random.Range(0, 100) + " " + Random.Range(-1.0f, 1.0f).ToString("F4") +
+                " seed now " + (Random.seed == 42 ? "unchanged" : "advanced"));
+
+            m_Probe = new GameObject("Probe");
+            m_Probe.transform.position = new Vector3(1, 2, 3);
+            m_Probe.transform.SetParent(transform, true);
+            Say(m_Probe.name + " under " + m_Probe.transform.parent.name + " at " + m_Probe.transform.position +
+                ", local " + m_Probe.transform.localPosition);
+            m_Probe.AddComponent<Echo>();
+            m_Probe.tag = "Player";
+            Say("found by tag: " + GameObject.FindWithTag("Player").name + ", by path: " + (GameObject.Find("Comet/Probe") != null));
+
+            BroadcastMessage("OnShowcaseMessage", "broadcast from " + name);
+            m_Probe.SendMessageUpwards("OnShowcaseMessage", "upwards from Probe");
+
+            PlayerPrefs.DeleteKey("showcase_visits");
+            PlayerPrefs.SetInt("showcase@visits", 3);
+            Say("preference showcase_visits = " + PlayerPrefs.GetInt("showcase_visits") + ", as text: '" + PlayerPrefs.GetString("showcase_visits", "none") + "'");
+
+            Invoke("Later", 0.0f);
+            StartCoroutine(Steps());
+
+            Debug.LogWarning("Showcase: a warning");
+            Debug.LogError("Showcase: an error");
+            Debug.LogAssertion("Showcase: an assertion");
+            try
+            {
+                transform.GetChild(5);
+            }
+            catch (VezodException e)
+            {
+                Say("caught: " + e.Message);
+            }
+        }
+
+        void OnShowcaseMessage(string text)
+        {
+            Say(name + " heard " + text);
+        }
+
+        void Later()
+        {
+            Say("invoked later, frame " + m_Frame);
+        }
+
+        IEnumerator Steps()
+        {
+            for (int step = 1; step <= 3; ++step)
+            {
+                Say("coroutine step " + step);
+                yield return null;
+            }
+        }
+
+        void Update()
+        {
+            ++m_Frame;
+            if (m_Frame == 2)
+            {
+                Destroy(m_Probe);
+                Say("probe destroyed, still there this frame: " + (m_Probe != null));
+            }
+            else if (m_Frame == 3)
+            {
+                Say("probe gone next frame: " + (m_Probe == null) + ", children " + transform.childCount);
+                Application.logMessageReceived -= OnLogged;
+            }
+        }
+    }
+
+    // A component added from code that answers messages.
+    public class Echo : MonoBehaviour
+    {
+        void OnShowcaseMessage(string text)
+        {
+            Debug.Log("Showcase: Echo on " + name + " heard " + text);
+        }
+    }
+}
