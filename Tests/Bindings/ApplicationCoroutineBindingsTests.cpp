@@ -22,7 +22,9 @@
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/SceneManager.h"
+#include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Player/Screenshot/ScreenshotQueue.h"
+#include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TemporaryFolder.h"
@@ -445,4 +447,54 @@ TEST_F(ApplicationBindings, DroppedCoroutinesAreFreedOnTheMainThreadAfterTheirFi
     EXPECT_EQ(before + count - released, Coroutine::GetLiveCount());
     EXPECT_EQ(0, Coroutine::ReleaseQueuedCoroutines());
     Scripting::DestroyObjectFromScriptingImmediate(&gameObject);
+}
+
+namespace
+{
+// A device whose back buffer holds the pattern above.
+class AppPatternDevice : public PlayerGfxDevice
+{
+public:
+    bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba) override
+    {
+        reads.push_back(Format("%d %d %d %d", left, bottom, width, height));
+        return AppReadBackBuffer(width, height, rgba);
+    }
+    std::vector<std::string> reads;
+};
+
+class AppPatternServices : public PlayerGraphicsServices
+{
+public:
+    PlayerGfxDevice* GetGfxDevice() override { return &device; }
+    AppPatternDevice device;
+};
+}  // namespace
+
+// The frame's end reads the whole screen from the main device and writes the
+// file; a frame with nothing queued reads nothing.
+TEST_F(ApplicationScreenshotBindings, TheFrameEndReadsTheScreenAndWritesTheQueuedShot)
+{
+    bool ownScreen = GetScreenManagerPtr() == nullptr;
+    if (ownScreen)
+        InitScreenManager();
+    ScreenManager& screen = GetScreenManager();
+    int oldWidth = screen.GetWidth();
+    int oldHeight = screen.GetHeight();
+    ASSERT_TRUE(screen.SetResolutionImmediate(3, 2, false, 0));
+    AppPatternServices services;
+    services.UpdateCaptureScreenshot();
+    EXPECT_TRUE(services.device.reads.empty());
+    ASSERT_NE("refused", Queue("frame.png", 0));
+    services.UpdateCaptureScreenshot();
+    EXPECT_EQ(std::vector<std::string>{"0 0 3 2"}, services.device.reads);
+    AppPixels pixels;
+    ASSERT_TRUE(AppReadPNG(m_Root.Path("game/frame.png"), pixels));
+    EXPECT_EQ(3, pixels.width);
+    EXPECT_EQ(2, pixels.height);
+    EXPECT_EQ(nullptr, GetQueuedScreenshot());
+    if (ownScreen)
+        ReleaseScreenManager();
+    else
+        screen.SetResolutionImmediate(oldWidth, oldHeight, false, 0);
 }

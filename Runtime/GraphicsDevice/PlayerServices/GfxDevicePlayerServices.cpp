@@ -130,6 +130,11 @@ void PlayerGfxDeviceAdapter::AfterPluginRender()
         m_Device->AfterPluginRender();
 }
 
+bool PlayerGfxDeviceAdapter::CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba)
+{
+    return m_Device != nullptr && m_Device->CaptureScreenshot(left, bottom, width, height, rgba);
+}
+
 // ---- The services ----
 
 namespace

@@ -46,6 +46,7 @@ public:
     void* GetNativeGfxDevice() override;
     void BeforePluginRender() override;
     void AfterPluginRender() override;
+    bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba) override;
 
 private:
     GfxDevice* m_Device = nullptr;

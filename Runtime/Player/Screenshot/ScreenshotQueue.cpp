@@ -103,13 +103,13 @@ void ClearQueuedScreenshot()
     s_Pending = QueuedScreenshot();
 }
 
-bool WriteQueuedScreenshot(int width, int height, ScreenshotReader* reader)
+bool WriteQueuedScreenshot(int width, int height, const ScreenshotReader& reader)
 {
     if (!s_HasPending)
         return false;
     QueuedScreenshot shot = s_Pending;
     ClearQueuedScreenshot();
-    if (width <= 0 || height <= 0 || reader == nullptr)
+    if (width <= 0 || height <= 0 || !reader)
     {
         LogScreenshotError("CaptureScreenshot: no screen to capture for '" + shot.path + "'");
         return false;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct QueuedScreenshot
@@ -28,11 +29,11 @@ void ClearQueuedScreenshot();
 std::string ResolveScreenshotPath(const std::string& fileName);
 
 // Reads a width x height rectangle of the back buffer as 8-bit RGBA, bottom row first.
-typedef bool ScreenshotReader(int width, int height, uint8_t* rgba);
+typedef std::function<bool(int width, int height, uint8_t* rgba)> ScreenshotReader;
 // Takes the pending request, if any: reads the screen through the reader and
 // writes the file (checked again, since the folders may have changed since the
 // call). False when nothing was written.
-bool WriteQueuedScreenshot(int width, int height, ScreenshotReader* reader);
+bool WriteQueuedScreenshot(int width, int height, const ScreenshotReader& reader);
 // Writes RGBA rows (bottom row first, as the device reads them) as a PNG file;
 // an existing link at the path is not followed. False, logged, on failure.
 bool WriteScreenshotPNG(const std::string& path, int width, int height, const uint8_t* rgba);
