@@ -463,12 +463,6 @@ public:
     std::vector<std::string> reads;
 };
 
-class AppPatternServices : public PlayerGraphicsServices
-{
-public:
-    PlayerGfxDevice* GetGfxDevice() override { return &device; }
-    AppPatternDevice device;
-};
 }  // namespace
 
 // The frame's end reads the whole screen from the main device and writes the
@@ -482,12 +476,12 @@ TEST_F(ApplicationScreenshotBindings, TheFrameEndReadsTheScreenAndWritesTheQueue
     int oldWidth = screen.GetWidth();
     int oldHeight = screen.GetHeight();
     ASSERT_TRUE(screen.SetResolutionImmediate(3, 2, false, 0));
-    AppPatternServices services;
-    services.UpdateCaptureScreenshot();
-    EXPECT_TRUE(services.device.reads.empty());
+    AppPatternDevice device;
+    CaptureQueuedScreenshot(&device);
+    EXPECT_TRUE(device.reads.empty());
     ASSERT_NE("refused", Queue("frame.png", 0));
-    services.UpdateCaptureScreenshot();
-    EXPECT_EQ(std::vector<std::string>{"0 0 3 2"}, services.device.reads);
+    CaptureQueuedScreenshot(&device);
+    EXPECT_EQ(std::vector<std::string>{"0 0 3 2"}, device.reads);
     AppPixels pixels;
     ASSERT_TRUE(AppReadPNG(m_Root.Path("game/frame.png"), pixels));
     EXPECT_EQ(3, pixels.width);

@@ -82,6 +82,8 @@ public:
     void DestroyMainContextGL() override;
     bool IsMasterGraphicsContextValid() override;
     void CleanupMasterContext() override;
+    // Writes the screenshot a script queued, read from the main device.
+    void UpdateCaptureScreenshot() override;
 
     // Whether a device of this layer is installed (false: the stand-in runs).
     bool HasLayerDevice() const { return m_LayerDevice; }

@@ -15,6 +15,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/File.h"
+#include "Runtime/Player/Screen/ScreenManager.h"
+#include "Runtime/Player/Services/PlayerGraphicsServices.h"
 
 namespace
 {
@@ -129,6 +131,16 @@ bool WriteQueuedScreenshot(int width, int height, const ScreenshotReader& reader
         return false;
     }
     return WriteScreenshotPNG(shot.path, width, height, rgba.data());
+}
+
+void CaptureQueuedScreenshot(PlayerGfxDevice* device)
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (!s_HasPending || device == nullptr || screen == nullptr || !device->IsValidState())
+        return;
+    WriteQueuedScreenshot(screen->GetWidth(), screen->GetHeight(), [device](int width, int height, uint8_t* rgba) {
+        return device->CaptureScreenshot(0, 0, width, height, rgba);
+    });
 }
 
 bool WriteScreenshotPNG(const std::string& path, int width, int height, const uint8_t* rgba)

@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+class PlayerGfxDevice;
+
 struct QueuedScreenshot
 {
     std::string path;   // absolute
@@ -34,6 +36,10 @@ typedef std::function<bool(int width, int height, uint8_t* rgba)> ScreenshotRead
 // writes the file (checked again, since the folders may have changed since the
 // call). False when nothing was written.
 bool WriteQueuedScreenshot(int width, int height, const ScreenshotReader& reader);
+// The end of a frame: writes the pending request from the device's back buffer
+// at the screen's size. A device not in a valid state keeps the request for a
+// later frame.
+void CaptureQueuedScreenshot(PlayerGfxDevice* device);
 // Writes RGBA rows (bottom row first, as the device reads them) as a PNG file;
 // an existing link at the path is not followed. False, logged, on failure.
 bool WriteScreenshotPNG(const std::string& path, int width, int height, const uint8_t* rgba);

@@ -3,8 +3,6 @@
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Player/Plugins/NativePlugins.h"
 #include "Runtime/Player/Plugins/PluginInterfaces.h"
-#include "Runtime/Player/Screen/ScreenManager.h"
-#include "Runtime/Player/Screenshot/ScreenshotQueue.h"
 
 namespace
 {
@@ -52,20 +50,4 @@ PlayerGraphicsServices& GetPlayerGraphicsServices()
 void SetPlayerGraphicsServices(PlayerGraphicsServices* services)
 {
     s_Installed = services;
-}
-
-void PlayerGraphicsServices::UpdateCaptureScreenshot()
-{
-    if (GetQueuedScreenshot() == nullptr)
-        return;
-    PlayerGfxDevice* device = GetGfxDevice();
-    ScreenManager* screen = GetScreenManagerPtr();
-    if (device == nullptr || screen == nullptr || !device->IsValidState())
-    {
-        // Kept for the next frame: the device may be usable again.
-        return;
-    }
-    WriteQueuedScreenshot(screen->GetWidth(), screen->GetHeight(), [device](int width, int height, uint8_t* rgba) {
-        return device->CaptureScreenshot(0, 0, width, height, rgba);
-    });
 }

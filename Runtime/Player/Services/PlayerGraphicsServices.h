@@ -118,9 +118,7 @@ public:
     virtual const void* PrepareScreenBlit(int width, int height) { (void)width, (void)height; return nullptr; }
 
     // ---- Textures: screenshots ----
-    // Writes the screenshot a script queued, read from the main device at the
-    // screen's size. Writing is synchronous, so there is nothing to wait for.
-    virtual void UpdateCaptureScreenshot();
+    virtual void UpdateCaptureScreenshot() {}
     virtual void FinishAllCaptureScreenshot() {}
 
     // ---- Skinning ----
