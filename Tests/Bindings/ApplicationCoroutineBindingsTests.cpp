@@ -20,9 +20,12 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/Scripts/Coroutine.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
+#include "Runtime/Objects/ClassIDs.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/SceneManager.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Screenshot/ScreenshotQueue.h"
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
@@ -95,6 +98,21 @@ TEST_F(ApplicationBindings, VersionAndBundleIdentifierComeFromTheBundle)
     info.SetVersion("");
     info.SetBundleIdentifier("");
     EXPECT_EQ("2.5.1|org.example.probe", CallProbe("Identity"));
+
+    // A data folder without an Info.plist: the player settings name the game.
+    info.SetInfoPlistPath(folder.Path("missing.plist"));
+    info.SetVersion("");
+    info.SetBundleIdentifier("");
+    EXPECT_EQ("|", CallProbe("Identity"));
+    PlayerSettings* settings = static_cast<PlayerSettings*>(Object::Produce(kPlayerSettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    settings->Reset();
+    settings->bundleVersion = "0.9";
+    settings->bundleIdentifier = "org.example.settings";
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, settings);
+    EXPECT_EQ("0.9|org.example.settings", CallProbe("Identity"));
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, nullptr);
+    DestroySingleObject(settings);
+
     info.SetInfoPlistPath(oldPath);
     info.SetVersion("");
     info.SetBundleIdentifier("");
