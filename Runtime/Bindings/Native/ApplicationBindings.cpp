@@ -8,7 +8,10 @@
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Misc/ApplicationInfo.h"
+#include "Runtime/Core/Misc/AsyncOperation.h"
 #include "Runtime/Core/Misc/CommandLine.h"
+#include "Runtime/Core/Misc/UserAuthorization.h"
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Files/ApplicationFolders.h"
@@ -22,6 +25,7 @@
 #include "Runtime/Objects/SceneManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerManagerAccess.h"
+#include "Runtime/Player/Screenshot/ScreenshotQueue.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
@@ -63,6 +67,37 @@ void LogCallbackImplementation(const char* message, const char* stackTrace, LogT
     invocation.Invoke(&exception);
 }
 
+// A managed AsyncOperation owning one reference of the operation, which it gives
+// back when it is destroyed. Null (and the reference dropped) when the engine
+// assembly has no such class.
+MonoObject* WrapAsyncOperation(AsyncOperation* operation)
+{
+    if (operation == nullptr)
+        return nullptr;
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    MonoClass* klass = manager != nullptr ? manager->GetCommonClasses().asyncOperation : nullptr;
+    MonoObject* wrapper = klass != nullptr ? scripting_object_new(klass) : nullptr;
+    MonoClassField* field = klass != nullptr ? mono_class_get_field_from_name(klass, "m_Ptr") : nullptr;
+    if (wrapper == nullptr || field == nullptr)
+    {
+        operation->Release();
+        return nullptr;
+    }
+    void* pointer = operation;
+    mono_field_set_value(wrapper, field, &pointer);
+    return wrapper;
+}
+
+// The persistent settings' value when the bundle names none (a data folder
+// without an Info.plist).
+std::string BundleValueOr(const std::string& bundleValue, std::string PlayerSettings::*setting)
+{
+    if (!bundleValue.empty())
+        return bundleValue;
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->*setting : std::string();
+}
+
 // Whether the method is one of the class's own or inherited methods. Compares
 // addresses only: a pointer that names no method is never followed.
 bool ClassHasMethod(MonoClass* klass, MonoMethod* candidate)
@@ -85,6 +120,33 @@ void Application_CUSTOM_CancelQuit() { PlayerManagers::SetShouldQuit(false); }
 
 int Application_Get_Custom_PropLoadedLevel() { return GetSceneManager().GetLoadedBuildIndex(); }
 MonoString* Application_Get_Custom_PropLoadedLevelName() { return scripting_string_new(PlayerGetLoadedSceneName()); }
+MonoObject* Application_CUSTOM_LoadLevelAsync(ICallString monoLevelName, int index, ScriptingBool additive,
+                                              ScriptingBool mustCompleteNextFrame)
+{
+    std::string name = monoLevelName.AsUTF8();
+    std::string scenePath;
+    std::string assetPath;
+    int buildIndex = index;
+    if (!GetSceneAndAssetPath(name, index, scenePath, assetPath, buildIndex))
+        return nullptr;
+    SceneManager::LoadingMode mode = additive != 0 ? SceneManager::kLoadSceneAdditive : SceneManager::kLoadSceneSingle;
+    VezodScene* scene = nullptr;
+    return WrapAsyncOperation(GetSceneManager().LoadSceneAsync(scenePath, assetPath, buildIndex, mode, mustCompleteNextFrame != 0, &scene));
+}
+
+ScriptingBool Application_CUSTOM_UnloadLevel(ICallString monoLevelName, int index)
+{
+    std::string name = monoLevelName.AsUTF8();
+    std::string scenePath;
+    std::string assetPath;
+    int buildIndex = index;
+    if (!GetSceneAndAssetPath(name, index, scenePath, assetPath, buildIndex))
+        return 0;
+    SceneManager& manager = GetSceneManager();
+    VezodScene* scene = manager.FindSceneByPath(scenePath);
+    return ToScripting(scene != nullptr && manager.UnloadScene(scene));
+}
+
 ScriptingBool Application_Get_Custom_PropIsLoadingLevel() { return ToScripting(GetPreloadManager().IsLoadingOrQueued()); }
 int Application_Get_Custom_PropLevelCount() { return PlayerGetSceneCount(); }
 // Every level of a standalone player is fully present.
@@ -105,6 +167,12 @@ ScriptingBool Application_Get_Custom_PropIsPlaying() { return ToScripting(IsWorl
 ScriptingBool Application_Get_Custom_PropIsEditor() { return 0; }
 ScriptingBool Application_Get_Custom_PropIsWebPlayer() { return ToScripting(systeminfo::IsPlatformWebPlayer(systeminfo::GetRuntimePlatform())); }
 int Application_Get_Custom_PropPlatform() { return static_cast<int>(systeminfo::GetRuntimePlatform()); }
+// Only names below the persistent data folder or the current folder are taken.
+void Application_CUSTOM_CaptureScreenshot(ICallString filename, int superSize)
+{
+    QueueScreenshot(filename.AsUTF8(), superSize);
+}
+
 ScriptingBool Application_Get_Custom_PropRunInBackground() { return ToScripting(GetPlayerRunInBackground()); }
 void Application_Set_Custom_PropRunInBackground(ScriptingBool value) { SetPlayerRunInBackground(value != 0); }
 ScriptingBool Application_Get_Custom_PropIsBatchmode() { return ToScripting(IsBatchmode()); }
@@ -158,6 +226,16 @@ int Application_CUSTOM_GetBuildVezodVersion()
     return settings != nullptr ? settings->GetNumericVersion() : 0;
 }
 int Application_CUSTOM_GetNumericVezodVersion(ICallString version) { return static_cast<int>(GetNumericVersion(version.AsUTF8())); }
+MonoString* Application_Get_Custom_PropVersion()
+{
+    return scripting_string_new(BundleValueOr(GetApplicationInfo().GetVersion(), &PlayerSettings::bundleVersion));
+}
+
+MonoString* Application_Get_Custom_PropBundleIdentifier()
+{
+    return scripting_string_new(BundleValueOr(GetApplicationInfo().GetBundleIdentifier(), &PlayerSettings::bundleIdentifier));
+}
+
 int Application_Get_Custom_PropInstallMode() { return 0; }
 
 int Application_Get_Custom_PropSandboxType()
@@ -229,6 +307,26 @@ void Application_Set_Custom_PropStackTraceLogType(int value) { SetStackTraceLogT
 int Application_Get_Custom_PropBackgroundLoadingPriority() { return static_cast<int>(GetPreloadManager().GetThreadPriority()); }
 void Application_Set_Custom_PropBackgroundLoadingPriority(int value) { GetPreloadManager().SetThreadPriority(static_cast<ThreadPriority>(value)); }
 int Application_Get_Custom_PropInternetReachability() { return kReachableViaLocalAreaNetwork; }
+
+MonoObject* Application_CUSTOM_RequestUserAuthorization(int mode)
+{
+    return WrapAsyncOperation(GetUserAuthorizationManager().RequestUserAuthorization(static_cast<uint32_t>(mode)));
+}
+
+ScriptingBool Application_CUSTOM_HasUserAuthorization(int mode)
+{
+    return ToScripting(GetUserAuthorizationManager().HasUserAuthorization(static_cast<uint32_t>(mode)));
+}
+
+void Application_CUSTOM_ReplyToUserAuthorizationRequest(ScriptingBool reply, ScriptingBool remember)
+{
+    GetUserAuthorizationManager().ReplyToUserAuthorizationRequest(reply != 0, remember != 0);
+}
+
+int Application_CUSTOM_GetUserAuthorizationRequestMode_Internal()
+{
+    return static_cast<int>(GetUserAuthorizationManager().GetRequestedModes());
+}
 
 ScriptingBool Application_Get_Custom_PropSubmitAnalytics()
 {

@@ -8,6 +8,7 @@
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Utilities/SystemInfo.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
@@ -110,10 +111,19 @@ int SystemInfo_Get_Custom_PropMaxTextureSize() { return gGraphicsCaps.maxTexture
 
 // --- Coroutine
 
+// Called by the managed object's finalizer, on the collector's thread: the record
+// is handed to the main thread. The field is cleared so a second call (a script
+// calling it before the finalizer does) finds nothing to release.
 void Coroutine_CUSTOM_ReleaseCoroutine(ScriptingObjectWithIntPtrField<Coroutine> self)
 {
-    if (Coroutine* coroutine = self.GetPtr())
+    Coroutine* coroutine = self.GetPtr();
+    if (coroutine == nullptr)
+        return;
+    self.SetPtr(nullptr);
+    if (CurrentThread::IsMainThread())
         Coroutine::CleanupCoroutineGC(coroutine);
+    else
+        Coroutine::QueueCleanupCoroutineGC(coroutine);
 }
 
 // --- ScriptableObject

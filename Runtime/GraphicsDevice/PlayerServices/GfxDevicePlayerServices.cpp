@@ -8,6 +8,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceServices.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/Player/Plugins/NativePlugins.h"
+#include "Runtime/Player/Screenshot/ScreenshotQueue.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 
 // ---- The adapter ----
@@ -128,6 +129,16 @@ void PlayerGfxDeviceAdapter::AfterPluginRender()
 {
     if (m_Device)
         m_Device->AfterPluginRender();
+}
+
+bool PlayerGfxDeviceAdapter::CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba)
+{
+    return m_Device != nullptr && m_Device->CaptureScreenshot(left, bottom, width, height, rgba);
+}
+
+void GfxDevicePlayerServices::UpdateCaptureScreenshot()
+{
+    CaptureQueuedScreenshot(GetGfxDevice());
 }
 
 // ---- The services ----

@@ -46,6 +46,7 @@ public:
     void* GetNativeGfxDevice() override;
     void BeforePluginRender() override;
     void AfterPluginRender() override;
+    bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba) override;
 
 private:
     GfxDevice* m_Device = nullptr;
@@ -81,6 +82,8 @@ public:
     void DestroyMainContextGL() override;
     bool IsMasterGraphicsContextValid() override;
     void CleanupMasterContext() override;
+    // Writes the screenshot a script queued, read from the main device.
+    void UpdateCaptureScreenshot() override;
 
     // Whether a device of this layer is installed (false: the stand-in runs).
     bool HasLayerDevice() const { return m_LayerDevice; }

@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/AsyncOperation.h"
@@ -24,6 +26,9 @@
 namespace
 {
 std::atomic<int> s_LiveCoroutines(0);
+
+std::mutex s_QueuedReleasesMutex;
+std::vector<Coroutine*> s_QueuedReleases;
 
 // Delayed-call modes of the continuations.
 constexpr int kResumeNextFrame = DelayedCallManager::kDelayedCallFrame | DelayedCallManager::kDelayedCallNextFrame;
@@ -276,6 +281,26 @@ void Coroutine::CleanupCoroutineGC(void* userData)
     delete coroutine;
 }
 
+void Coroutine::QueueCleanupCoroutineGC(Coroutine* coroutine)
+{
+    if (coroutine == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(s_QueuedReleasesMutex);
+    s_QueuedReleases.push_back(coroutine);
+}
+
+int Coroutine::ReleaseQueuedCoroutines()
+{
+    std::vector<Coroutine*> released;
+    {
+        std::lock_guard<std::mutex> lock(s_QueuedReleasesMutex);
+        released.swap(s_QueuedReleases);
+    }
+    for (Coroutine* coroutine : released)
+        CleanupCoroutineGC(coroutine);
+    return static_cast<int>(released.size());
+}
+
 bool Coroutine::CompareCoroutineMethodName(void* callUserData, void* cancelUserData)
 {
     Coroutine* coroutine = static_cast<Coroutine*>(callUserData);
@@ -300,6 +325,7 @@ Coroutine* GetCoroutineFromManagedObject(MonoObject* coroutineObject)
 
 MonoObject* CreateManagedCoroutine(Coroutine* coroutine)
 {
+    Coroutine::ReleaseQueuedCoroutines();
     const CommonScriptingClasses* common = CoroutineCommonClasses();
     if (coroutine == nullptr || common == nullptr || common->coroutine == nullptr)
         return nullptr;

@@ -51,6 +51,13 @@ public:
     static bool CompareCoroutineEnumerator(void* callUserData, void* cancelUserData);
     static bool CompareCoroutineDirect(void* callUserData, void* cancelUserData);
 
+    // The managed object's finalizer runs on the collector's thread, where the
+    // record must not be touched: the release waits for the main thread, which
+    // takes the queue at its next coroutine start (or when asked).
+    static void QueueCleanupCoroutineGC(Coroutine* coroutine);
+    // Main thread: performs the queued releases; answers how many.
+    static int ReleaseQueuedCoroutines();
+
     // Records not yet freed (tests and leak reports).
     static int GetLiveCount();
 

@@ -10,6 +10,8 @@
 // with SetPlayerGraphicsServices before the engine starts.
 #pragma once
 
+#include <cstdint>
+
 #include <string>
 
 class PlayerGfxDevice
@@ -44,6 +46,13 @@ public:
     virtual void* GetNativeGfxDevice() { return nullptr; }
     virtual void BeforePluginRender() {}
     virtual void AfterPluginRender() {}
+    // Reads a back-buffer rectangle as 8-bit RGBA, bottom row first; false when
+    // the device cannot (the stand-in has no pixels).
+    virtual bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba)
+    {
+        (void)left, (void)bottom, (void)width, (void)height, (void)rgba;
+        return false;
+    }
 
 private:
     bool m_InsideFrame = false;

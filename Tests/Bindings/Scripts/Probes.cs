@@ -34,6 +34,12 @@ namespace BindingProbes
         {
             yield return null;
         }
+
+        // Ends on the next frame.
+        public IEnumerator Finishes()
+        {
+            yield return null;
+        }
     }
 
     public class Settings : ScriptableObject
@@ -55,7 +61,7 @@ namespace BindingProbes
     }
 
     // What the native tests call: each returns what happened as text.
-    public static class Calls
+    public static partial class Calls
     {
         // Natives of the test binary that run the array helpers inside a real internal call.
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]

@@ -36,4 +36,11 @@ namespace VezodEngine
         Russian = 30, SerboCroatian = 31, Slovak = 32, Slovenian = 33, Spanish = 34, Swedish = 35, Thai = 36,
         Turkish = 37, Ukrainian = 38, Vietnamese = 39, ChineseSimplified = 40, ChineseTraditional = 41, Unknown = 42
     }
+
+    // The devices a script asks the user for; combinable.
+    public enum UserAuthorization
+    {
+        WebCam = 1,
+        Microphone = 2
+    }
 }

@@ -12,5 +12,11 @@ namespace VezodEngine
         Coroutine()
         {
         }
+
+        // The engine frees its record on the main thread later.
+        ~Coroutine()
+        {
+            ReleaseCoroutine();
+        }
     }
 }

@@ -1,0 +1,45 @@
+// Screenshots that scripts ask for: queued at the call, taken from the back
+// buffer at the end of the frame's rendering and written as PNG.
+//
+// A script names the file, so the name decides where the player writes: only
+// files below the game's persistent-data folder or the current folder are
+// accepted, after resolving "..", and symbolic links, so neither can lead out.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class PlayerGfxDevice;
+
+struct QueuedScreenshot
+{
+    std::string path;   // absolute
+    int superSize = 0;  // 0..16
+};
+
+// Stores the request (the last one of a frame wins). False, with a logged
+// error, when the file would lie outside both allowed folders.
+bool QueueScreenshot(const std::string& fileName, int superSize);
+// The pending request, or null.
+const QueuedScreenshot* GetQueuedScreenshot();
+void ClearQueuedScreenshot();
+
+// The absolute path the name stands for when it lies below one of the allowed
+// folders (with its folder's links resolved); empty when it does not.
+std::string ResolveScreenshotPath(const std::string& fileName);
+
+// Reads a width x height rectangle of the back buffer as 8-bit RGBA, bottom row first.
+typedef std::function<bool(int width, int height, uint8_t* rgba)> ScreenshotReader;
+// Takes the pending request, if any: reads the screen through the reader and
+// writes the file (checked again, since the folders may have changed since the
+// call). False when nothing was written.
+bool WriteQueuedScreenshot(int width, int height, const ScreenshotReader& reader);
+// The end of a frame: writes the pending request from the device's back buffer
+// at the screen's size. A device not in a valid state keeps the request for a
+// later frame.
+void CaptureQueuedScreenshot(PlayerGfxDevice* device);
+// Writes RGBA rows (bottom row first, as the device reads them) as a PNG file;
+// an existing link at the path is not followed. False, logged, on failure.
+bool WriteScreenshotPNG(const std::string& path, int width, int height, const uint8_t* rgba);
