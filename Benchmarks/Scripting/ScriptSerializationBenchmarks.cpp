@@ -262,18 +262,24 @@ void BuildHundredTree(MonoObject* instance, MonoClass* klass, SerializationCache
     proxy.EndTransfer();
 }
 
-// Every field found by name in the stored tree (here in stored order, so the
-// first pass finds each at once).
-void BM_ScriptTolerantRead100Fields(benchmark::State& state)
+// Tolerant reads of the bytes into one instance of the class, with the tree
+// of today's class edited by the caller.
+template<class EditTree>
+void TolerantReadLoop(benchmark::State& state, const char* className, std::vector<uint8_t> bytes, EditTree edit)
 {
     InitializeStdConverters();
-    MonoClass* klass = Runtime().Class("Hundred");
+    MonoClass* klass = Runtime().Class(className);
     MonoObject* instance = NewScriptingObjectConstructed(klass);
     uint32_t handle = mono_gchandle_new(instance, 1);
     SerializationCacheSlot slot(klass);
     TypeTree tree;
     BuildHundredTree(instance, klass, slot, tree);
-    std::vector<uint8_t> bytes = HundredBytes();
+    if (!edit(tree))
+    {
+        state.SkipWithError("the stored tree is not what the benchmark edits");
+        mono_gchandle_free(handle);
+        return;
+    }
     dynamic_array<uint8_t> array(kMemTempAlloc);
     array.assign_external(bytes.data(), bytes.data() + bytes.size());
     for (auto _ : state)
@@ -282,7 +288,7 @@ void BM_ScriptTolerantRead100Fields(benchmark::State& state)
         SafeBinaryRead reader;
         reader.Init(tree.Root(), 0, bytes.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
         reader.BeginTransfer("Base", "MonoBehaviour", nullptr, true);
-        reader.OverrideRootTypeName("Hundred");
+        reader.OverrideRootTypeName(className);
         TransferScriptingObject(reader, instance, klass, &slot);
         reader.EndTransfer();
         reader.GetCachedReader().End();
@@ -290,7 +296,41 @@ void BM_ScriptTolerantRead100Fields(benchmark::State& state)
     }
     mono_gchandle_free(handle);
 }
+
+// Every field found by name in the stored tree (here in stored order, so the
+// first pass finds each at once).
+void BM_ScriptTolerantRead100Fields(benchmark::State& state)
+{
+    TolerantReadLoop(state, "Hundred", HundredBytes(), [](TypeTree&) { return true; });
+}
 BENCHMARK(BM_ScriptTolerantRead100Fields);
+
+// A float[1000] field read tolerantly. As stored by today's class the
+// elements are one block copy; the same bytes with the stored element's
+// version changed are found and read element by element (each positioned by
+// arithmetic, no conversion), the path every element took before.
+void TolerantFloatArrayLoop(benchmark::State& state, int storedElementVersion)
+{
+    TolerantReadLoop(state, "FloatArray", FloatArrayBytes(), [storedElementVersion](TypeTree& tree) {
+        TypeTreeIterator element = tree.Root().Children().Children().Children().Next();
+        if (element.IsNull() || strcmp(element.Name(), "data") != 0)
+            return false;
+        tree.GetNode(element).m_Version = static_cast<int16_t>(storedElementVersion);
+        return true;
+    });
+}
+
+void BM_ScriptTolerantReadFloatArray1000_Block(benchmark::State& state)
+{
+    TolerantFloatArrayLoop(state, 1);
+}
+BENCHMARK(BM_ScriptTolerantReadFloatArray1000_Block);
+
+void BM_ScriptTolerantReadFloatArray1000_ElementByElement_Anchor(benchmark::State& state)
+{
+    TolerantFloatArrayLoop(state, 2);
+}
+BENCHMARK(BM_ScriptTolerantReadFloatArray1000_ElementByElement_Anchor);
 
 void BM_ScriptTypeTree100Fields(benchmark::State& state)
 {

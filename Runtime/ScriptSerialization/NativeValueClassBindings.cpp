@@ -1,10 +1,12 @@
-// The native halves of the managed AnimationCurve's and Gradient's life: each
-// managed object owns one native value, made by its constructor (Init) and
-// freed by its finalizer (Cleanup), whose address it keeps in its first field.
-// Script fields of these classes are read into and written from that value.
+// The native halves of the life of the managed AnimationCurve, Gradient,
+// RectOffset and GUIStyle: each managed object owns one native value, made by
+// its constructor (Init) and freed by its finalizer (Cleanup), whose address it
+// keeps in its first field. Script fields of these classes are read into and
+// written from that value.
 //
-// Only the life-cycle calls live here; the classes' other calls belong to the
-// animation and gradient binding units.
+// Only the life-cycle calls (and the style's font, which its managed side
+// takes after a read) live here; the classes' other calls belong to the
+// animation, gradient and immediate-mode GUI binding units.
 #include <algorithm>
 #include <cstring>
 
@@ -12,7 +14,10 @@
 #include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/ICalls/InternalCallRegistration.h"
+#include "Runtime/Mono/Manager/ScriptingManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/ScriptSerialization/GUIStyleData.h"
+#include "Runtime/ScriptSerialization/ScriptingFieldAccess.h"
 
 namespace
 {
@@ -84,12 +89,51 @@ void Gradient_CUSTOM_Cleanup(MonoObject* self)
     CleanupNative<GradientNEW>(self);
 }
 
+void RectOffset_CUSTOM_Init(MonoObject* self)
+{
+    if (MonoClassField* field = PointerField(self))
+        SetNative(self, field, new RectOffset());
+}
+
+void RectOffset_CUSTOM_Cleanup(MonoObject* self)
+{
+    CleanupNative<RectOffset>(self);
+}
+
+void GUIStyle_CUSTOM_Init(MonoObject* self)
+{
+    if (MonoClassField* field = PointerField(self))
+        SetNative(self, field, new GUIStyle());
+}
+
+void GUIStyle_CUSTOM_Cleanup(MonoObject* self)
+{
+    CleanupNative<GUIStyle>(self);
+}
+
+// The managed object of the style's font reference; null for none and for an
+// object that is gone.
+MonoObject* GUIStyle_CUSTOM_GetFontInternal(MonoObject* self)
+{
+    MonoClassField* field = PointerField(self);
+    GUIStyle* style = field != nullptr ? GetNative<GUIStyle>(self, field) : nullptr;
+    if (style == nullptr || style->m_Font.GetInstanceID() == 0)
+        return nullptr;
+    return ScriptFieldReferenceToObject(style->m_Font.GetInstanceID(), GetScriptingManager().GetCommonClasses().engineObject,
+                                        kNoTransferInstructionFlags, "m_Font");
+}
+
 void ExportNativeValueClassBindings()
 {
     RegisterInternalCall("VezodEngine.Gradient::Init", reinterpret_cast<const void*>(&Gradient_CUSTOM_Init));
     RegisterInternalCall("VezodEngine.Gradient::Cleanup", reinterpret_cast<const void*>(&Gradient_CUSTOM_Cleanup));
     RegisterInternalCall("VezodEngine.AnimationCurve::Init", reinterpret_cast<const void*>(&AnimationCurve_CUSTOM_Init));
     RegisterInternalCall("VezodEngine.AnimationCurve::Cleanup", reinterpret_cast<const void*>(&AnimationCurve_CUSTOM_Cleanup));
+    RegisterInternalCall("VezodEngine.RectOffset::Init", reinterpret_cast<const void*>(&RectOffset_CUSTOM_Init));
+    RegisterInternalCall("VezodEngine.RectOffset::Cleanup", reinterpret_cast<const void*>(&RectOffset_CUSTOM_Cleanup));
+    RegisterInternalCall("VezodEngine.GUIStyle::Init", reinterpret_cast<const void*>(&GUIStyle_CUSTOM_Init));
+    RegisterInternalCall("VezodEngine.GUIStyle::Cleanup", reinterpret_cast<const void*>(&GUIStyle_CUSTOM_Cleanup));
+    RegisterInternalCall("VezodEngine.GUIStyle::GetFontInternal", reinterpret_cast<const void*>(&GUIStyle_CUSTOM_GetFontInternal));
 }
 
 MonoBindingsRegistration s_Registration(kExportGradientBindings, ExportNativeValueClassBindings);

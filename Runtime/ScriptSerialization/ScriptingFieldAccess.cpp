@@ -11,7 +11,9 @@
 #include "Runtime/Mono/Backend/ScriptingObjects.h"
 #include "Runtime/Mono/Backend/ScriptingStrings.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
+#include "Runtime/Mono/Backend/ScriptingMethods.h"
 #include "Runtime/Mono/Invocation/ScriptingInvocation.h"
+#include "Runtime/Mono/Manager/ScriptingManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PersistentManagerInterface.h"
@@ -202,6 +204,17 @@ void InvokeSerializationCallback(ScriptingMethodMono method, void* target)
     ScriptingInvocationNoArgs invocation(method);
     invocation.object = static_cast<MonoObject*>(target);
     invocation.Invoke();
+}
+
+void InvokeGUIStyleAfterDeserialize(MonoObject* style)
+{
+    if (style == nullptr)
+        return;
+    MonoClass* styleClass = GetScriptingManager().GetCommonClasses().guiStyle;
+    ScriptingMethodMono method =
+        Scripting::GetMethodWithSearchOptions(styleClass, "InternalOnAfterDeserialize", ScriptingMethodFiltering::kInstanceOnly);
+    if (!method.IsNull())
+        InvokeSerializationCallback(method, style);
 }
 
 void ReportResourceImageScriptField(const char* fieldName)

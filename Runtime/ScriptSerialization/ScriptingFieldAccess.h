@@ -66,6 +66,10 @@ int ScriptingClassArrayElementSize(MonoClass* klass);
 // Calls a serialization callback on an object or on the raw data of a struct;
 // an exception is logged and goes no further.
 void InvokeSerializationCallback(ScriptingMethodMono method, void* target);
+// Runs "InternalOnAfterDeserialize" of the engine's GUIStyle class on a style
+// whose native value was just replaced, when the class has the method; an
+// exception is logged and goes no further.
+void InvokeGUIStyleAfterDeserialize(MonoObject* style);
 
 // Logs that a field's elements were to come from a resource image, which script
 // fields never use: the field is not read.

@@ -326,10 +326,14 @@ int ClassifyScriptFieldType(MonoClass* klass, int typeCode, MonoClassField* fiel
         return kScriptFieldAnimationCurve;
     if (Is(klass, c.gradient))
         return kScriptFieldGradient;
-    // The GUI style types have no native class in this player yet; their fields
-    // are left alone rather than read as nested objects of another layout.
-    if (Is(klass, c.rectOffset) || Is(klass, c.guiStyle))
-        return kScriptFieldInert;
+    if (Is(klass, c.rectOffset))
+        return kScriptFieldRectOffset;
+    // A style references its state backgrounds and its font.
+    if (Is(klass, c.guiStyle))
+    {
+        canHoldObjectReferences = true;
+        return kScriptFieldGUIStyle;
+    }
     if (typeCode == kTypeClass && c.engineObject != nullptr && scripting_class_is_subclass_of(klass, c.engineObject))
     {
         canHoldObjectReferences = true;

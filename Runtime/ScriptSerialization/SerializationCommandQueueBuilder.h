@@ -42,13 +42,12 @@ enum ScriptFieldValueType
     kScriptFieldLayerMask,
     kScriptFieldAnimationCurve,
     kScriptFieldGradient,
+    kScriptFieldRectOffset,
+    kScriptFieldGUIStyle,
     kScriptFieldEngineObject,
     kScriptFieldValueTypeCount,
     // No command of its own: a nested object when the class allows it.
-    kScriptFieldNone = -1,
-    // A type whose native class is not part of this player yet (the GUI style
-    // types): the field gets no command at all.
-    kScriptFieldInert = -2
+    kScriptFieldNone = -1
 };
 
 // The command functions of one transfer kind: for each value type its

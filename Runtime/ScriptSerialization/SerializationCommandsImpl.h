@@ -20,6 +20,7 @@
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/ScriptSerialization/BitField.h"
+#include "Runtime/ScriptSerialization/GUIStyleData.h"
 #include "Runtime/ScriptSerialization/LinearCollectionField.h"
 #include "Runtime/ScriptSerialization/MonoPPtr.h"
 #include "Runtime/ScriptSerialization/ScriptingFieldAccess.h"
@@ -30,6 +31,7 @@
 #include "Runtime/Serialization/SafeBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryWrite.h"
+#include "Runtime/Serialization/TypeTreeUtility.h"
 
 namespace ScriptCommands
 {
@@ -105,6 +107,19 @@ template<>
 struct StagedElement<GradientNEW>
 {
     static constexpr size_t kMinimumStreamedSize = 66;
+    static constexpr bool kBulk = false;
+};
+// Four ints, but held by reference in managed arrays: read one by one.
+template<>
+struct StagedElement<RectOffset>
+{
+    static constexpr size_t kMinimumStreamedSize = 16;
+    static constexpr bool kBulk = false;
+};
+template<>
+struct StagedElement<GUIStyle>
+{
+    static constexpr size_t kMinimumStreamedSize = kGUIStyleMinimumStoredSize;
     static constexpr bool kBulk = false;
 };
 
@@ -258,26 +273,93 @@ inline void SafeReadValue(SafeBinaryRead& transfer, ScriptingTempString& value, 
     transfer.EndTransfer();
 }
 
+// Elements whose type changed since they were stored may take more memory
+// staged than they took stored (bytes read as ints, two-component vectors
+// read as three). Real changes grow an element a few times at most; a stored
+// array whose staged elements would take more than this many times the bytes
+// left in the object (beyond a small allowance) is refused rather than sized,
+// so no count in the data can make the staging allocate without bound.
+constexpr uint64_t kMaximumStagedGrowth = 16;
+constexpr uint64_t kStagedAllowance = 64 * 1024;
+inline bool StagedSizeFitsStoredBytes(const CachedReader& reader, uint64_t stagedBytes)
+{
+    size_t end = reader.GetEndPosition();
+    size_t position = reader.GetPosition();
+    uint64_t left = position < end ? end - position : 0;
+    return stagedBytes <= left * kMaximumStagedGrowth || stagedBytes <= kStagedAllowance;
+}
+
+// The node the type-tree builder makes for one staged element, made once per
+// element type: stored elements described exactly so are today's layout.
+template<class T>
+const TypeTree& StagedElementTree()
+{
+    static const TypeTree s_Tree = [] {
+        TypeTree tree;
+        ProxyTransfer proxy(tree, kNoTransferInstructionFlags, nullptr, 0);
+        T element = T();
+        proxy.Transfer(element, "data");
+        return tree;
+    }();
+    return s_Tree;
+}
+
+// Whether the stored elements of the open "Array" node are exactly the staged
+// type's bytes: plain elements, stored with today's names, types, sizes and
+// versions, in this machine's byte order. Anything else (an older version, a
+// changed member, swapped bytes) is found and converted element by element.
+template<class T>
+bool StoredElementsAreStagedBytes(SafeBinaryRead& transfer)
+{
+    if constexpr (!StagedElement<T>::kBulk)
+        return false;
+    else
+    {
+        if (transfer.ConvertEndianess())
+            return false;
+        TypeTreeIterator array = transfer.GetActiveOldType();
+        TypeTreeIterator element = array.IsNull() || array.Children().IsNull() ? TypeTreeIterator() : array.Children().Next();
+        if (element.IsNull() || element.GetNode()->m_ByteSize != static_cast<int32_t>(sizeof(T)))
+            return false;
+        return IsStreamedBinaryCompatible(element, StagedElementTree<T>().Root());
+    }
+}
+
 // The stored "Array" of an open collection node into the staging vector; left
-// empty when the stored field is no array. Every element is found and
-// converted on its own; elements of a fixed stored size are positioned by
-// arithmetic in the reader. A count the object's stored bytes cannot hold is
-// refused before anything is sized.
+// empty when the stored field is no array. The reader has bounded the count by
+// the stored elements' smallest size. Elements stored exactly as staged are
+// read in one block; others are found and converted one by one (elements of a
+// fixed stored size positioned by arithmetic in the reader), compound ones
+// member by member.
 template<class T>
 void SafeReadStagedArray(SafeBinaryRead& transfer, StagingVector<T>& buffer)
 {
     int32_t count = 0;
     if (!transfer.BeginArrayTransfer("Array", "Array", count))
         return;
-    CachedReader& reader = transfer.GetCachedReader();
-    uint64_t bytes = count < 0 ? UINT64_MAX : static_cast<uint64_t>(count) * StagedElement<T>::kMinimumStreamedSize;
-    size_t end = reader.GetEndPosition();
-    size_t position = reader.GetPosition();
-    if (count < 0 || position > end || bytes > end - position)
+    if (count < 0 || !StagedSizeFitsStoredBytes(transfer.GetCachedReader(), static_cast<uint64_t>(count) * sizeof(T)))
         count = 0;
     resize_trimmed(buffer, static_cast<size_t>(count));
-    for (T& element : buffer)
-        SafeReadValue(transfer, element, "data");
+    bool copied = false;
+    if constexpr (StagedElement<T>::kBulk)
+    {
+        if (count > 0 && StoredElementsAreStagedBytes<T>(transfer) &&
+            transfer.BeginTransfer("data", SerializeTraits<T>::GetTypeString(&buffer[0]), nullptr, true) != SafeBinaryRead::kNotFound)
+        {
+            // The first byte positions the reader at the first element; the
+            // rest of the block follows it.
+            uint8_t* bytes = reinterpret_cast<uint8_t*>(buffer.data());
+            transfer.ReadStoredValue(bytes[0]);
+            transfer.GetCachedReader().Read(bytes + 1, static_cast<size_t>(count) * sizeof(T) - 1);
+            transfer.EndTransfer();
+            copied = true;
+        }
+    }
+    if (!copied)
+    {
+        for (T& element : buffer)
+            SafeReadValue(transfer, element, "data");
+    }
     transfer.EndArrayTransfer();
 }
 
@@ -338,6 +420,16 @@ inline int RemapInstanceID(RemapPPtrTransfer& transfer, int instanceID)
         return instanceID;
     int answer = functor->GenerateInstanceID(instanceID, transfer.GetMetaFlags());
     return transfer.IsReadingPPtr() ? answer : instanceID;
+}
+
+inline void RemapStagedElement(RemapPPtrTransfer& transfer, MonoPPtr& reference)
+{
+    reference.SetInstanceID(RemapInstanceID(transfer, reference.GetInstanceID()));
+}
+// A style's eight backgrounds, then its font.
+inline void RemapStagedElement(RemapPPtrTransfer& transfer, GUIStyle& style)
+{
+    style.Transfer(transfer);
 }
 
 // Pushes a command's meta flags for the span of one command.
@@ -504,6 +596,20 @@ struct NativeBuffer
     Converter converter;
 };
 
+// After a read has assigned every element: styles refresh what their managed
+// side derives from the native value, once per element, all elements first.
+template<class Converter>
+void AfterReadingElements(const Converter&, const ArrayInfo&)
+{
+}
+inline void AfterReadingElements(const Converter_SimpleNativeClass<GUIStyle>&, const ArrayInfo& info)
+{
+    if (info.array == nullptr)
+        return;
+    for (int i = 0; i < info.count; ++i)
+        InvokeGUIStyleAfterDeserialize(LoadScriptingArrayElement(info.array, i));
+}
+
 template<class Converter>
 struct IsPrimitiveConverter : std::false_type
 {
@@ -557,6 +663,7 @@ void TransferField_Array(const StaticTransferFieldInfo& field, RuntimeSerializat
         if constexpr (Converter::kAlignAfterElements)
             transfer.Align();
         buffer.ProcessAfterReading(*info.arrayInfo, field.elementClass);
+        AfterReadingElements(buffer.converter, *info.arrayInfo);
     }
     else if constexpr (KindTraits<K>::kStreamedWrite)
     {
@@ -574,12 +681,20 @@ void TransferField_Array(const StaticTransferFieldInfo& field, RuntimeSerializat
         SafeReadStagedArray(transfer, buffer.buffer);
         transfer.EndTransfer();
         if (transfer.DidReadLastProperty())
+        {
             buffer.ProcessAfterReading(*info.arrayInfo, field.elementClass);
+            AfterReadingElements(buffer.converter, *info.arrayInfo);
+        }
     }
     else if constexpr (kIsProxy<K>)
         ProxyCollection<typename Converter::NativeType>(transfer, field);
-    else if constexpr (kIsRemap<K> && std::is_same<typename Converter::NativeType, MonoPPtr>::value)
+    else if constexpr (kIsRemap<K> && (std::is_same<typename Converter::NativeType, MonoPPtr>::value ||
+                                       std::is_same<typename Converter::NativeType, GUIStyle>::value))
     {
+        // References, and the backgrounds and fonts of styles, element by
+        // element; with write-back the remapped elements replace the array's
+        // (null style elements get new styles, which then refresh their
+        // managed side).
         ArrayInfo& array = *info.arrayInfo;
         if (array.array == nullptr || array.count <= 0)
             return;
@@ -587,12 +702,14 @@ void TransferField_Array(const StaticTransferFieldInfo& field, RuntimeSerializat
         buffer.SetupForWriting(array);
         {
             RemapMetaFlagScope scope(transfer, field.metaFlags);
-            for (MonoPPtr& reference : buffer.buffer)
-                reference.SetInstanceID(RemapInstanceID(transfer, reference.GetInstanceID()));
+            for (typename Converter::NativeType& element : buffer.buffer)
+                RemapStagedElement(transfer, element);
         }
         // Without write-back the walk only collects: the array is left as it is.
-        if (transfer.IsReadingPPtr())
-            buffer.converter.NativeToScripting(buffer.buffer, array.array);
+        if (!transfer.IsReadingPPtr())
+            return;
+        buffer.ProcessAfterReading(array, field.elementClass);
+        AfterReadingElements(buffer.converter, array);
     }
 }
 
@@ -727,6 +844,7 @@ template<class T>
 constexpr bool kNativeClassHasArrays = std::is_same<T, AnimationCurveTpl<float>>::value;
 
 // The read value into the field's managed object (made when the field is null).
+// A style then refreshes what its managed side derives from the native value.
 template<class T>
 void AssignNativeClassField(RuntimeSerializationCommandInfo& info, const StaticTransferFieldInfo& field, const T& value)
 {
@@ -739,6 +857,8 @@ void AssignNativeClassField(RuntimeSerializationCommandInfo& info, const StaticT
     if (T* native = static_cast<T*>(NativeObjectOfScriptingWrapper(wrapper)))
         *native = value;
     StoreScriptingReference(address, wrapper);
+    if constexpr (std::is_same<T, GUIStyle>::value)
+        InvokeGUIStyleAfterDeserialize(wrapper);
 }
 
 template<class K, class T, bool kArray>
@@ -782,6 +902,30 @@ void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments, 
         if (T* native = static_cast<T*>(NativeObjectOfScriptingWrapper(wrapper)))
             value = *native;
         TransferOf<K>(info).Transfer(value, field.name, field.metaFlags);
+    }
+    else if constexpr (kIsRemap<K> && std::is_same<T, GUIStyle>::value)
+    {
+        // Only styles hold references. The functor is asked about the style's
+        // nine references (a null field's as a default style's); with
+        // write-back the remapped style replaces the field's native value, a
+        // null field getting a new style. Without it the field is left as it is.
+        if (info.instance.data == nullptr)
+            return;
+        K& transfer = TransferOf<K>(info);
+        char* address = ScriptingFieldAddress(info.instance, field.offset);
+        MonoObject* wrapper = LoadScriptingReference(address);
+        GUIStyle style;
+        if (wrapper != nullptr)
+        {
+            if (GUIStyle* native = static_cast<GUIStyle*>(NativeObjectOfScriptingWrapper(wrapper)))
+                style = *native;
+        }
+        {
+            RemapMetaFlagScope scope(transfer, field.metaFlags);
+            RemapStagedElement(transfer, style);
+        }
+        if (transfer.IsReadingPPtr())
+            AssignNativeClassField(info, field, style);
     }
 }
 
@@ -924,11 +1068,14 @@ void Transfer_ManagedObject(const SerializationCommandArguments& arguments, Runt
                 transfer.EndTransfer();
                 return;
             }
-            // A nested element is stored in at least one byte.
+            // A nested element is stored in at least one byte, and its
+            // managed element may not take without bound more than that.
             CachedReader& reader = transfer.GetCachedReader();
             size_t end = reader.GetEndPosition();
             size_t position = reader.GetPosition();
-            if (count < 0 || position > end || static_cast<uint64_t>(count) > end - position)
+            int elementSize = ScriptingClassArrayElementSize(field.elementClass);
+            if (count < 0 || position > end || static_cast<uint64_t>(count) > end - position ||
+                !StagedSizeFitsStoredBytes(reader, static_cast<uint64_t>(count) * static_cast<uint64_t>(elementSize > 0 ? elementSize : 1)))
                 count = 0;
             if (array.array == nullptr || array.count != count)
             {
@@ -939,7 +1086,6 @@ void Transfer_ManagedObject(const SerializationCommandArguments& arguments, Runt
             {
                 const char* elementTypeName = field.elementTypeName != nullptr ? field.elementTypeName : "Generic Mono";
                 bool isValueType = ScriptingClassIsValueType(field.elementClass);
-                int elementSize = ScriptingClassArrayElementSize(field.elementClass);
                 for (int i = 0; i < count; ++i)
                 {
                     GeneralMonoObject element = SetupManagedObjectElement(array.array, i, field.elementClass, isValueType, elementSize);
@@ -1104,6 +1250,8 @@ SerializationCommandTable MakeSerializationCommandTable()
     SetBuiltin<K, BitField>(table, kScriptFieldLayerMask);
     SetNativeClass<K, AnimationCurveTpl<float>>(table, kScriptFieldAnimationCurve);
     SetNativeClass<K, GradientNEW>(table, kScriptFieldGradient);
+    SetNativeClass<K, RectOffset>(table, kScriptFieldRectOffset);
+    SetNativeClass<K, GUIStyle>(table, kScriptFieldGUIStyle);
     table.single[kScriptFieldEngineObject] = &Transfer_VezodEngineObject<K, false>;
     table.element[kScriptFieldEngineObject] = &Transfer_VezodEngineObject<K, true>;
     table.managedObject = &Transfer_ManagedObject<K, false>;

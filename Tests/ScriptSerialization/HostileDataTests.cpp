@@ -48,6 +48,9 @@ TEST_F(ScriptFixture, HostileCountsAreRefusedBeforeAnythingIsSized)
         {"Lists", 0, "{ints=List(0/0)[],"},          // a list
         {"Texts", 0, "{first=\"\","},                // a string's byte count
         {"CurvesAndGradients", 0, "{curve=curve[] pre="},  // a curve's keys
+        {"StyleArrays", 0, "{styles=[],"},           // style elements
+        {"StyleArrays", 1, "{styles=[],offsets=[],"},  // offset elements
+        {"StyleArrays", 2, "{styles=[],offsets=[],style=<style \"\" refs=0,0,0,0,0,0,0,0,0 normalText=0/0"},  // a style's name
     };
     for (uint32_t count : {0x7FFFFFFFu, 0xFFFFFFFFu})
     {

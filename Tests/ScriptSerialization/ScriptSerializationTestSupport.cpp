@@ -19,6 +19,7 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/ScriptSerialization/GUIStyleData.h"
 #include "Runtime/ScriptSerialization/ScriptingFieldAccess.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
@@ -90,6 +91,47 @@ MonoString* Probe_GradientText(MonoObject* gradient)
     return mono_string_new(mono_domain_get(), text.c_str());
 }
 
+std::string OffsetText(const RectOffset& offset)
+{
+    return Format("%d,%d,%d,%d", offset.left, offset.right, offset.top, offset.bottom);
+}
+
+// Probe.RectOffsetText: left, right, top, bottom of the native offsets.
+MonoString* Probe_RectOffsetText(MonoObject* offset)
+{
+    auto* native = static_cast<RectOffset*>(NativeObjectOfScriptingWrapper(offset));
+    std::string text = native == nullptr ? "offset(no native)" : "offset(" + OffsetText(*native) + ")";
+    return mono_string_new(mono_domain_get(), text.c_str());
+}
+
+// Probe.StyleText: the stored members of the native style, the references by
+// instance ID (the eight backgrounds, then the font); the managed side closes
+// the text with the font object it took.
+MonoString* Probe_StyleText(MonoObject* style)
+{
+    auto* native = static_cast<GUIStyle*>(NativeObjectOfScriptingWrapper(style));
+    std::string text;
+    if (native == nullptr)
+        text = "style(no native)";
+    else
+    {
+        const GUIStyle& s = *native;
+        text = "<style \"" + s.m_Name + "\" refs=";
+        for (const GUIStyleState& state : s.m_States)
+            text += std::to_string(state.background.GetInstanceID()) + ",";
+        text += std::to_string(s.m_Font.GetInstanceID());
+        text += " normalText=" + FloatText(s.m_States[0].textColor.r) + "/" + FloatText(s.m_States[0].textColor.a);
+        text += " offsets=";
+        for (int i = 0; i < GUIStyle::kOffsetCount; ++i)
+            text += (i > 0 ? ";" : "") + OffsetText(s.m_Offsets[i]);
+        text += Format(" font=%d/%d align=%d wrap=%d rich=%d clip=%d image=%d content=%s,%s fixed=%s,%s stretch=%d%d", s.m_FontSize,
+                       s.m_FontStyle, s.m_Alignment, s.m_WordWrap, s.m_RichText, s.m_TextClipping, s.m_ImagePosition,
+                       FloatText(s.m_ContentOffset.x).c_str(), FloatText(s.m_ContentOffset.y).c_str(), FloatText(s.m_FixedWidth).c_str(),
+                       FloatText(s.m_FixedHeight).c_str(), s.m_StretchWidth, s.m_StretchHeight);
+    }
+    return mono_string_new(mono_domain_get(), text.c_str());
+}
+
 MonoMethod* MethodOf(MonoClass* klass, const char* name, int arguments)
 {
     for (MonoClass* c = klass; c != nullptr; c = mono_class_get_parent(c))
@@ -123,6 +165,8 @@ void StartRuntime()
     ASSERT_TRUE(InitializeMonoFromMain({data + "/Managed"}, data + "/Managed/etc", 0, nullptr));
     RegisterInternalCall("Game.Probe::CurveText", reinterpret_cast<const void*>(&Probe_CurveText));
     RegisterInternalCall("Game.Probe::GradientText", reinterpret_cast<const void*>(&Probe_GradientText));
+    RegisterInternalCall("Game.Probe::StyleText", reinterpret_cast<const void*>(&Probe_StyleText));
+    RegisterInternalCall("Game.Probe::RectOffsetText", reinterpret_cast<const void*>(&Probe_RectOffsetText));
     LogCapture capture;
     s_Manager = static_cast<MonoManager*>(Object::Produce(kMonoManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
     s_Manager->SetAssemblyNames({"VezodEngine.dll", "", "Assembly-CSharp.dll"});

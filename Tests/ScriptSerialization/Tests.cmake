@@ -19,6 +19,8 @@ list(APPEND SCRIPT_SERIALIZATION_TEST_SOURCES
   # Type trees (with the three-way layout check) and reference remapping
   ${CMAKE_CURRENT_LIST_DIR}/TypeTreeTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RemapTests.cpp
+  # GUI styles and offsets held by script fields, through every kind
+  ${CMAKE_CURRENT_LIST_DIR}/StyleFieldTests.cpp
   # Script components through the engine's object paths: clones, trees, writers
   ${CMAKE_CURRENT_LIST_DIR}/BehaviourFieldTests.cpp
 )

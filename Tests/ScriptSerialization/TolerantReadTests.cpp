@@ -232,3 +232,103 @@ TEST_F(TolerantRead, HostileStoredCountLoadsAnEmptyArray)
         EXPECT_EQ(0u, dump.find("{flag=true,mask={m_Mask=3},text=\"t\",numbers=[]")) << count << " " << dump;
     }
 }
+
+namespace TolerantReadTest
+{
+// The element node "data" of a stored collection field.
+TypeTreeIterator StoredElement(const TypeTree& tree, const char* field)
+{
+    TypeTreeIterator node = FindNode(tree, field);
+    return node.IsNull() || node.Children().IsNull() ? TypeTreeIterator() : node.Children().Children().Next();
+}
+}  // namespace TolerantReadTest
+
+// Plain elements stored exactly as held are copied in one block; elements of
+// another version or byte order take the element-by-element path, which loads
+// the same values where nothing changed and applies the version rule where
+// the version did.
+TEST_F(TolerantRead, PlainArraysLoadByBlockAndByElement)
+{
+    Held source = NewScript("PlainArrays");
+    CallVoid(source.Get(), "Fill", 40, 0x21);
+    Saved saved;
+    Save(source.Get(), saved);
+    const std::string sourceDump = Dump(source.Get());
+    const std::string oldMask = "{m_Mask=-65503}";
+
+    struct Case
+    {
+        const char* field;
+        int version;
+    };
+    const Case cases[] = {
+        {nullptr, 0},      // as saved: every array in one block
+        {"points", 2},     // another element version: one by one, same values
+        {"colors", 3},
+        {"masks", 3},      // any layer mask version but 1 keeps the value
+        {"floats", 2},
+    };
+    for (const Case& c : cases)
+    {
+        TypeTree tree = saved.tree;
+        if (c.field != nullptr)
+        {
+            TypeTreeIterator element = StoredElement(tree, c.field);
+            ASSERT_FALSE(element.IsNull()) << c.field;
+            tree.GetNode(element).m_Version = static_cast<int16_t>(c.version);
+        }
+        Held target = NewScript("PlainArrays");
+        ReadOutcome outcome = ReadTolerantly(target.Get(), tree, saved.bytes);
+        EXPECT_FALSE(outcome.outOfBounds);
+        EXPECT_EQ(saved.bytes.size(), outcome.position);
+        EXPECT_EQ(sourceDump, Dump(target.Get())) << (c.field != nullptr ? c.field : "as saved");
+    }
+
+    // A layer mask element of version 1 with bit 5 meant every layer above too.
+    TypeTree tree = saved.tree;
+    TypeTreeIterator mask = StoredElement(tree, "masks");
+    tree.GetNode(mask).m_Version = 1;
+    Held target = NewScript("PlainArrays");
+    ReadTolerantly(target.Get(), tree, saved.bytes);
+    std::string dump = Dump(target.Get());
+    EXPECT_NE(std::string::npos, dump.find("masks=[" + oldMask + "," + oldMask)) << dump;
+    EXPECT_NE(std::string::npos, dump.find(oldMask + "],tail=7}")) << dump;
+}
+
+// Byte-swapped data never takes the block: each element is swapped back.
+TEST_F(TolerantRead, ByteSwappedPlainArraysLoadElementByElement)
+{
+    Held source = NewScript("PlainArrays");
+    CallVoid(source.Get(), "Fill", 2, 0x21);
+    Saved saved;
+    Save(source.Get(), saved);
+    Blob swapped(true);
+    swapped.I32(2).F32(0.0f).F32(0.5f);
+    swapped.I32(2).F32(0).F32(0).F32(0).F32(1).F32(-1).F32(2);
+    swapped.I32(2).Raw({0, 1, 2, 255, 1, 2, 3, 255});
+    swapped.I32(2).U32(0x21).U32(0x21);
+    swapped.I32(7);
+    ASSERT_EQ(saved.bytes.size(), swapped.Size());
+    Held target = NewScript("PlainArrays");
+    ReadOutcome outcome = ReadTolerantly(target.Get(), saved.tree, swapped.Bytes(), kTransferSwapBytes);
+    EXPECT_FALSE(outcome.outOfBounds);
+    EXPECT_EQ(Dump(source.Get()), Dump(target.Get()));
+}
+
+// Compound elements whose type changed are read member by member: members
+// found by name load, the others keep the element's default, stored members
+// without a counterpart are skipped. The grown array lies last, where its
+// smaller stored elements could not hold as many of today's.
+TEST_F(TolerantRead, ChangedCompoundElementsLoadMemberByMember)
+{
+    Held old = NewScriptIn("GameOld", "Shapes");
+    Saved saved;
+    Save(old.Get(), saved);
+    Held current = NewScript("Shapes");
+    ReadOutcome outcome = ReadTolerantly(current.Get(), saved.tree, saved.bytes);
+    EXPECT_FALSE(outcome.outOfBounds);
+    EXPECT_EQ("{shrunk=[{x=1,y=2},{x=4,y=5}],"
+              "colors=[{r=0,g=0,b=0,a=0}],"
+              "grown=[{x=1,y=2,z=0},{x=3,y=4,z=0},{x=5,y=6,z=0},{x=7,y=8,z=0}]}",
+              Dump(current.Get()));
+}

@@ -75,6 +75,9 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Assets/RenderTexture.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/Mesh.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/Camera.cs
+  # Immediate-mode GUI values held by script fields
+  ${CMAKE_CURRENT_LIST_DIR}/GUI/RectOffset.cs
+  ${CMAKE_CURRENT_LIST_DIR}/GUI/GUIStyle.cs
   # Physics records
   ${CMAKE_CURRENT_LIST_DIR}/Physics/Collider.cs
   ${CMAKE_CURRENT_LIST_DIR}/Physics/Rigidbody.cs

@@ -23,6 +23,23 @@ namespace Game
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern string GradientText(Gradient gradient);
 
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string StyleText(GUIStyle style);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string RectOffsetText(RectOffset offset);
+
+        // The font object a style's managed side took after its last read.
+        public static object StyleFont(GUIStyle style)
+        {
+            return typeof(GUIStyle).GetField("m_FontInternal", BindingFlags.NonPublic | BindingFlags.Instance).GetValue(style);
+        }
+
+        public static void SetStyleFont(GUIStyle style, object font)
+        {
+            typeof(GUIStyle).GetField("m_FontInternal", BindingFlags.NonPublic | BindingFlags.Instance).SetValue(style, font);
+        }
+
         public static string Dump(object value)
         {
             var text = new StringBuilder();
@@ -51,6 +68,14 @@ namespace Game
             if (type.IsPrimitive) { text.Append(Convert.ToString(value, CultureInfo.InvariantCulture)); return; }
             if (value is AnimationCurve) { text.Append(CurveText((AnimationCurve)value)); return; }
             if (value is Gradient) { text.Append(GradientText((Gradient)value)); return; }
+            if (value is RectOffset) { text.Append(RectOffsetText((RectOffset)value)); return; }
+            if (value is GUIStyle)
+            {
+                text.Append(StyleText((GUIStyle)value)).Append(" fontObject=");
+                Append(text, StyleFont((GUIStyle)value), open);
+                text.Append('>');
+                return;
+            }
             if (value is VezodEngine.Object)
             {
                 text.Append(type.Name).Append('#').Append(((VezodEngine.Object)value).GetInstanceID());
