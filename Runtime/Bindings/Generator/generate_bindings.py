@@ -43,6 +43,9 @@ VALUE_STRUCTS = {
     "Rect": "Rectf",
     "Bounds": "AABB",
     "RenderBuffer": "ScriptingRenderBuffer",
+    "Touch": "ScriptingTouch",
+    "AccelerationEvent": "ScriptingAccelerationEvent",
+    "LocationInfo": "ScriptingLocationInfo",
 }
 PLAIN = {
     "void": "void",
@@ -108,7 +111,8 @@ class Row:
         if static not in ("static", "instance"):
             fail(where, "static column must be static or instance")
         self.static = static == "static"
-        if self.receiver not in ("-", "ro", "self", "ptr"):
+        # obj: a plain managed object the native does not use.
+        if self.receiver not in ("-", "ro", "self", "ptr", "obj"):
             fail(where, "receiver holder '%s'" % self.receiver)
         if self.static != (self.receiver == "-"):
             fail(where, "a static call has no receiver and an instance call has one")
@@ -423,6 +427,8 @@ def receiver_cpp(row, classes):
         return "ScriptingObjectOfType<%s> self" % native
     if row.receiver == "ptr":
         return "ScriptingObjectWithIntPtrField<%s> self" % native
+    if row.receiver == "obj":
+        return "MonoObject* self"
     return None
 
 

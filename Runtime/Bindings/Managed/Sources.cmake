@@ -20,6 +20,11 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Player/PlayerPrefs.cs
   ${CMAKE_CURRENT_LIST_DIR}/Player/SystemInfoEnums.cs
   ${CMAKE_CURRENT_LIST_DIR}/Player/ApplicationEnums.cs
+  # Keys, mouse, axes and the device services
+  ${CMAKE_CURRENT_LIST_DIR}/Input/Input.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Input/InputEnums.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Input/InputRecords.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Input/KeyCode.cs
   # What the engine itself calls
   ${CMAKE_CURRENT_LIST_DIR}/Scripting/StackTraceUtility.cs
   ${CMAKE_CURRENT_LIST_DIR}/Scripting/SetupCoroutine.cs

@@ -12,4 +12,5 @@ list(APPEND BINDINGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TimeRandomPrefsBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DebugDisplayBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BaseClassBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/InputBindings.cpp
 )

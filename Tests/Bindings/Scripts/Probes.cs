@@ -329,5 +329,105 @@ namespace BindingProbes
             first.SetAsFirstSibling();
             return moved + "," + first.GetSiblingIndex() + "," + parent.Find(first.name).name;
         }
+
+        // Input: every answer of one query, or the exception it raised.
+        static string Attempt(System.Func<string> query)
+        {
+            try
+            {
+                return query();
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
+        }
+
+        static string Num(double value)
+        {
+            return value.ToString(System.Globalization.CultureInfo.InvariantCulture);
+        }
+
+        static double Len(Vector3 v)
+        {
+            return System.Math.Sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        }
+
+        public static string InputKeys(object code, object unused)
+        {
+            KeyCode key = (KeyCode)(int)code;
+            return Attempt(() => Input.GetKey(key) + "," + Input.GetKeyDown(key) + "," + Input.GetKeyUp(key));
+        }
+
+        public static string InputNamedKeys(object name, object unused)
+        {
+            string text = (string)name;
+            return Attempt(() => Input.GetKey(text).ToString()) + "|" + Attempt(() => Input.GetKeyDown(text).ToString()) + "|" +
+                   Attempt(() => Input.GetKeyUp(text).ToString());
+        }
+
+        public static string InputMouseButtons(object button, object unused)
+        {
+            int b = (int)button;
+            return Attempt(() => Input.GetMouseButton(b) + "," + Input.GetMouseButtonDown(b) + "," + Input.GetMouseButtonUp(b));
+        }
+
+        public static string InputAxes(object name, object unused)
+        {
+            string axis = (string)name;
+            return Num(Input.GetAxis(axis)) + "," + Num(Input.GetAxisRaw(axis)) + "," + Input.GetButton(axis) + "," + Input.GetButtonDown(axis) + "," +
+                   Input.GetButtonUp(axis);
+        }
+
+        public static string InputState(object unused, object unused2)
+        {
+            Vector3 mouse = Input.mousePosition;
+            Vector2 scroll = Input.mouseScrollDelta;
+            string read = Num(mouse.x) + "," + Num(mouse.y) + "," + Num(mouse.z) + "," + Num(scroll.x) + "," + Num(scroll.y) + "," + Input.inputString + "," +
+                          Input.compositionString + "," + Input.anyKey + "," + Input.anyKeyDown + "," + Input.imeIsSelected + "," + Input.mousePresent;
+            Input.imeCompositionMode = IMECompositionMode.On;
+            Input.compositionCursorPos = new Vector2(3.5f, -2f);
+            Input.eatKeyPressOnTextFieldFocus = false;
+            Input.simulateMouseWithTouches = true;
+            Input.multiTouchEnabled = true;
+            Input.compensateSensors = true;
+            Vector2 cursor = Input.compositionCursorPos;
+            string written = Input.imeCompositionMode + "," + Num(cursor.x) + "," + Num(cursor.y) + "," + Input.eatKeyPressOnTextFieldFocus + "," +
+                             Input.simulateMouseWithTouches + "," + Input.multiTouchEnabled + "," + Input.compensateSensors;
+            return read + "|" + written + "|" + Input.GetJoystickNames().Length + "," + Input.deviceOrientation;
+        }
+
+        public static string InputDevices(object unused, object unused2)
+        {
+            string touches = Input.touchCount + "," + Input.touches.Length + "," + Attempt(() => Input.GetTouch(0).fingerId.ToString()) + "," +
+                             Attempt(() => Input.GetTouch(-1).fingerId.ToString());
+            Vector3 a = Input.acceleration;
+            string acceleration = Input.accelerationEventCount + "," + Input.accelerationEvents.Length + "," +
+                                  Attempt(() => Num(Input.GetAccelerationEvent(0).deltaTime)) + "," + Num(a.x + a.y + a.z);
+            Gyroscope gyro = Input.gyro;
+            gyro.enabled = true;
+            gyro.updateInterval = 0.5f;
+            Quaternion q = gyro.attitude;
+            Vector3 sum = gyro.rotationRate + gyro.rotationRateUnbiased + gyro.gravity + gyro.userAcceleration;
+            string gyroscope = Input.isGyroAvailable + "," + gyro.enabled + "," + Num(gyro.updateInterval) + "," + Num(q.x) + " " + Num(q.y) + " " +
+                               Num(q.z) + " " + Num(q.w) + "," + Num(Len(sum));
+            LocationService location = Input.location;
+            location.Start();
+            LocationInfo last = location.lastData;
+            location.Stop();
+            string place = location.isEnabledByUser + "," + location.status + "," + Num(last.latitude + last.longitude + last.altitude) + "," +
+                           Num(last.timestamp);
+            Compass compass = Input.compass;
+            compass.enabled = true;
+            string heading = compass.enabled + "," + Num(compass.magneticHeading + compass.trueHeading + compass.headingAccuracy) + "," +
+                             Num(Len(compass.rawVector)) + "," + Num(compass.timestamp);
+            return touches + "|" + acceleration + "|" + gyroscope + "|" + place + "|" + heading;
+        }
+
+        public static string InputResets(object unused, object unused2)
+        {
+            Input.ResetInputAxes();
+            return Num(Input.GetAxisRaw("Horizontal")) + "," + Input.inputString.Length;
+        }
     }
 }
