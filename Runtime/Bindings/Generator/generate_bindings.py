@@ -46,6 +46,7 @@ VALUE_STRUCTS = {
     "Touch": "ScriptingTouch",
     "AccelerationEvent": "ScriptingAccelerationEvent",
     "LocationInfo": "ScriptingLocationInfo",
+    "Ray": "Ray",
 }
 PLAIN = {
     "void": "void",
@@ -111,8 +112,9 @@ class Row:
         if static not in ("static", "instance"):
             fail(where, "static column must be static or instance")
         self.static = static == "static"
-        # obj: a plain managed object the native does not use.
-        if self.receiver not in ("-", "ro", "self", "ptr", "obj"):
+        # obj: a plain managed object the native does not use; val: the address
+        # of the value structure an instance member of a struct is called on.
+        if self.receiver not in ("-", "ro", "self", "ptr", "obj", "val"):
             fail(where, "receiver holder '%s'" % self.receiver)
         if self.static != (self.receiver == "-"):
             fail(where, "a static call has no receiver and an instance call has one")
@@ -429,6 +431,8 @@ def receiver_cpp(row, classes):
         return "ScriptingObjectWithIntPtrField<%s> self" % native
     if row.receiver == "obj":
         return "MonoObject* self"
+    if row.receiver == "val":
+        return "const %s& self" % VALUE_STRUCTS[row.short_class]
     return None
 
 

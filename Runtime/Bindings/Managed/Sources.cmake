@@ -60,6 +60,8 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Math/Matrix4x4.cs
   ${CMAKE_CURRENT_LIST_DIR}/Math/Bounds.cs
   ${CMAKE_CURRENT_LIST_DIR}/Math/LayerMask.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Math/Ray.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Math/MathEngineCalls.cs
   ${CMAKE_CURRENT_LIST_DIR}/Math/Resolution.cs
   ${CMAKE_CURRENT_LIST_DIR}/Math/Keyframe.cs
   ${CMAKE_CURRENT_LIST_DIR}/Math/BoneWeight.cs

@@ -20,6 +20,7 @@ class Matrix4x4f;
 struct ColorRGBAf;
 struct ColorRGBA32;
 class AABB;
+class Ray;
 template<class T> class RectT;
 typedef RectT<float> Rectf;
 

@@ -13,4 +13,5 @@ list(APPEND BINDINGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DebugDisplayBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BaseClassBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InputBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MathBindings.cpp
 )
