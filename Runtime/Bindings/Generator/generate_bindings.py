@@ -47,6 +47,7 @@ VALUE_STRUCTS = {
     "AccelerationEvent": "ScriptingAccelerationEvent",
     "LocationInfo": "ScriptingLocationInfo",
     "Ray": "Ray",
+    "Hash128": "Hash128",
 }
 PLAIN = {
     "void": "void",

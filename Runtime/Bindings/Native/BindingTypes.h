@@ -21,6 +21,7 @@ struct ColorRGBAf;
 struct ColorRGBA32;
 class AABB;
 class Ray;
+struct Hash128;
 template<class T> class RectT;
 typedef RectT<float> Rectf;
 

@@ -14,4 +14,5 @@ list(APPEND BINDINGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BaseClassBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InputBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MathBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UtilsBindings.cpp
 )

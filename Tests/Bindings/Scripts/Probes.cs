@@ -534,5 +534,34 @@ namespace BindingProbes
             Quaternion.identity.ToAngleAxis(out angle, out axis);
             return bounds + "|" + matrix + "|" + vectors + "|" + gizmos + "|" + layers + "|" + Num(angle) + "," + axis;
         }
+        // Hashes, colours and an operation the test made.
+        public static string HashAndColour(object text, object colour)
+        {
+            Color c;
+            bool parsed = ColorUtility.TryParseHtmlString((string)colour, out c);
+            Hash128 h = Hash128.Parse((string)text);
+            return h.ToString() + "," + h.isValid + "," + (h == Hash128.Parse(h.ToString())) + "|" + parsed + "," + Num(c.r) + "," + Num(c.g) + "," + Num(c.b) + "," +
+                   Num(c.a);
+        }
+
+        public static string OperationState(AsyncOperation operation, object unused)
+        {
+            string before = operation.isDone + "," + Num(operation.progress) + "," + operation.allowSceneActivation;
+            operation.priority = 3;
+            int three = operation.priority;
+            operation.priority = -5;
+            operation.allowSceneActivation = false;
+            string after = three + "," + operation.priority + "," + operation.allowSceneActivation;
+            operation.InternalDestroy();
+            string disposed = Attempt(() => operation.isDone.ToString()) + "," + Attempt(() => { operation.priority = -5; return "set"; }) + "," +
+                              Attempt(() => { operation.InternalDestroy(); return "again"; });
+            return before + "|" + after + "|" + disposed;
+        }
+
+        public static string LogWriter(object text, object unused)
+        {
+            VezodLogWriter.WriteStringToVezodLog((string)text);
+            return VezodEventQueueSystem.GetGlobalEventQueue() == System.IntPtr.Zero ? "none" : "queue";
+        }
     }
 }
