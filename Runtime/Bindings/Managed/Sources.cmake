@@ -7,6 +7,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Core/Component.cs
   ${CMAKE_CURRENT_LIST_DIR}/Core/Transform.cs
   ${CMAKE_CURRENT_LIST_DIR}/Core/RectTransform.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Core/DrivenTransformProperties.cs
   ${CMAKE_CURRENT_LIST_DIR}/Core/Behaviour.cs
   ${CMAKE_CURRENT_LIST_DIR}/Core/MonoBehaviour.cs
   ${CMAKE_CURRENT_LIST_DIR}/Core/ScriptableObject.cs

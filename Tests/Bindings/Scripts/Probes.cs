@@ -563,5 +563,20 @@ namespace BindingProbes
             VezodLogWriter.WriteStringToVezodLog((string)text);
             return VezodEventQueueSystem.GetGlobalEventQueue() == System.IntPtr.Zero ? "none" : "queue";
         }
+        public static string RectLayout(RectTransform rect, object offset)
+        {
+            Vector2 start = rect.anchorMin;
+            rect.anchorMin = new Vector2(start.x + (float)offset, start.y);
+            Vector2 size = rect.sizeDelta;
+            rect.sizeDelta = new Vector2(size.x + (float)offset, size.y);
+            return Num(rect.anchorMin.x - start.x) + "," + Num(rect.sizeDelta.x - size.x) + "," + (rect.drivenByObject == null) + "," + rect.drivenProperties + "," +
+                   Num(rect.rect.width);
+        }
+
+        public static string TextContents(TextAsset asset, object unused)
+        {
+            byte[] bytes = asset.bytes;
+            return asset.text + "," + bytes.Length + "," + bytes[bytes.Length - 1];
+        }
     }
 }
