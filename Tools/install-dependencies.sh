@@ -30,6 +30,8 @@ PACKAGES=(
   lz4 xz-utils python3
   # oracle of the GLSL reflection tests (glslangValidator)
   glslang-tools
+  # encoder and oracle of the ASTC decoder's tests and benchmarks (astcenc)
+  libastcenc-dev
   # fuzz targets (libFuzzer)
   clang libclang-rt-14-dev
   # profiling the benchmarks (perf record -e cpu-clock)

@@ -5,9 +5,15 @@
 // what the scene must show and exits with 1 when they differ.
 //
 //   vezod-gl-smoke [--window] [--size N] [--out FOLDER] [--scene textured]
+//   vezod-gl-smoke --renderer glcore [--size N] [--out FOLDER]
 //
 // --scene textured also draws the textured scene (TexturedScene.h) into
 // gl-smoke-textured.png.
+//
+// --renderer glcore makes the GL core device (renderer 17) through the device
+// choice with the build list {17} instead, off screen, and runs the
+// render-target scene (TargetsScene.h) on it, on the legacy device and with
+// plain GL calls, comparing the three sets of images (GLCoreSmoke.cpp).
 //
 // Off screen (EGL, no display) by default; --window makes an SDL window context
 // (X11 under xvfb-run, or SDL_VIDEODRIVER=offscreen).
@@ -31,11 +37,8 @@
 #include "Tools/GLSmoke/GLSmokeScenes.h"
 #include "Tools/GLSmoke/TexturedScene.h"
 
-namespace
+namespace glsmoke
 {
-    using glsmoke::Pixel;
-
-    // Writes bottom-up RGBA rows (as GL reads them) top-down into a PNG file.
     bool WritePNG(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height)
     {
         FILE* file = fopen(path.c_str(), "wb");
@@ -58,6 +61,12 @@ namespace
         png_destroy_write_struct(&png, &info);
         return fclose(file) == 0;
     }
+}
+
+namespace
+{
+    using glsmoke::Pixel;
+    using glsmoke::WritePNG;
 
     bool Check(const char* what, uint32_t got, uint32_t expected)
     {
@@ -75,6 +84,7 @@ int main(int argc, char** argv)
 
     bool window = false;
     bool textured = false;
+    bool glcore = false;
     int size = 128;
     std::string folder = ".";
     for (int i = 1; i < argc; ++i)
@@ -87,9 +97,11 @@ int main(int argc, char** argv)
             folder = argv[++i];
         else if (!strcmp(argv[i], "--scene") && i + 1 < argc && !strcmp(argv[i + 1], "textured"))
             textured = (++i, true);
+        else if (!strcmp(argv[i], "--renderer") && i + 1 < argc && !strcmp(argv[i + 1], "glcore"))
+            glcore = (++i, true);
         else
         {
-            fprintf(stderr, "usage: vezod-gl-smoke [--window] [--size N] [--out FOLDER] [--scene textured]\n");
+            fprintf(stderr, "usage: vezod-gl-smoke [--window] [--size N] [--out FOLDER] [--scene textured] [--renderer glcore]\n");
             return 2;
         }
     }
@@ -97,6 +109,13 @@ int main(int argc, char** argv)
     {
         fprintf(stderr, "vezod-gl-smoke: the size must lie between 16 and 4096\n");
         return 2;
+    }
+
+    if (glcore)
+    {
+        const bool coreOk = !window && glsmoke::RunGLCoreSmoke(size, folder);
+        printf("%s\n", coreOk ? "vezod-gl-smoke: ok" : "vezod-gl-smoke: FAILED");
+        return coreOk ? 0 : 1;
     }
 
     SetGraphicsBatchMode(!window);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class GfxDevice;
@@ -18,6 +19,10 @@ namespace glsmoke
     bool DrawRenderTextureScene(GfxDevice& device, int size, std::vector<uint8_t>& pixels);
     // Binds the back buffer and draws its scene; reading it is the caller's.
     void DrawBackBufferScene(GfxDevice& device, int size);
+    // Writes bottom-up RGBA rows (as GL reads them) top-down into a PNG file.
+    bool WritePNG(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height);
+    // The GL core path (--renderer glcore); true when every check passed.
+    bool RunGLCoreSmoke(int size, const std::string& folder);
     // One pixel as 0xRRGGBBAA.
     uint32_t Pixel(const std::vector<uint8_t>& rgba, int width, int x, int y);
 }

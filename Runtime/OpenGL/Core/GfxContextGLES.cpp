@@ -5,7 +5,7 @@
 
 void* const GfxContextGLES::kDefaultContextHandle = reinterpret_cast<void*>(1);
 
-GfxContextGLES::Instance::Instance(ApiGLES& api)
+GfxContextGLES::Instance::Instance(ApiGLES& api) : m_Framebuffer(api, this)
 {
     if (gGraphicsCaps.gles.hasVertexArrayObject)
         m_DefaultVertexArray = api.CreateVertexArray();
@@ -13,7 +13,7 @@ GfxContextGLES::Instance::Instance(ApiGLES& api)
 
 GfxContextGLES::Instance::~Instance() {}
 
-void GfxContextGLES::Instance::Invalidate() {}
+void GfxContextGLES::Instance::Invalidate() { m_Framebuffer.Invalidate(); }
 
 GfxContextGLES::~GfxContextGLES()
 {
@@ -58,6 +58,12 @@ GfxContextGLES::Instance& GfxContextGLES::MakeCurrent(ApiGLES& api, void* handle
     // Also for the handle that was current: its GL state may have been changed meanwhile.
     api.Invalidate(*this);
     return *m_Current;
+}
+
+void GfxContextGLES::DeleteFramebuffers()
+{
+    if (m_Current)
+        m_Current->GetFramebuffer().DeleteObjects();
 }
 
 void GfxContextGLES::Invalidate(ApiGLES& api)

@@ -4,13 +4,14 @@
 // GL state of ApiGLES, since a cache filled in one context says nothing about
 // another.
 //
-// An instance holds the context's default vertex array object (vertex array
-// objects are not shared between contexts); the device adds its per-context
-// framebuffer state to the instance.
+// An instance holds the context's default vertex array object and its
+// framebuffer state (neither vertex arrays nor framebuffers are shared
+// between contexts).
 #pragma once
 
 #include <map>
 
+#include "Runtime/OpenGL/Core/FramebufferGLES.h"
 #include "Runtime/OpenGL/Core/GLESTypes.h"
 
 class ApiGLES;
@@ -30,10 +31,13 @@ public:
         Instance& operator=(const Instance&) = delete;
 
         GLuint GetDefaultVertexArray() const { return m_DefaultVertexArray; }
+        GfxFramebufferGLES& GetFramebuffer() { return m_Framebuffer; }
+        const GfxFramebufferGLES& GetFramebuffer() const { return m_Framebuffer; }
         void Invalidate();
 
     private:
         friend class GfxContextGLES;
+        GfxFramebufferGLES m_Framebuffer;
         GLuint m_DefaultVertexArray = 0;
     };
 
@@ -50,10 +54,15 @@ public:
     void Invalidate(ApiGLES& api);
 
     bool HasCurrent() const { return m_Current != nullptr; }
+    void* GetCurrentHandle() const { return m_CurrentHandle; }
     Instance& GetCurrent() const { return *m_Current; }
     // 0 while no instance is current.
     GLuint GetDefaultVertexArray() const { return m_Current ? m_Current->GetDefaultVertexArray() : 0; }
     size_t GetInstanceCount() const { return m_Instances.size(); }
+    GfxFramebufferGLES& GetFramebuffer() { return m_Current->GetFramebuffer(); }
+    const GfxFramebufferGLES& GetFramebuffer() const { return m_Current->GetFramebuffer(); }
+    // Deletes every instance's framebuffers (on their own contexts, which the device makes current).
+    void DeleteFramebuffers();
 
 private:
     std::map<void*, Instance*> m_Instances;

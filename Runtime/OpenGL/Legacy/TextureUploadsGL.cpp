@@ -15,6 +15,7 @@
 #include "Runtime/OpenGL/Legacy/RenderSurfaceGL.h"
 #include "Runtime/OpenGL/Legacy/TextureIdMapGL.h"
 #include "Runtime/Textures/Image/DXTDecompression.h"
+#include "Runtime/Textures/Image/SoftwareTextureDecoders.h"
 
 namespace
 {
@@ -64,10 +65,10 @@ namespace
     // The checks every upload makes before GL sees the data.
     bool CheckFormatAndChain(const char* what, TextureFormat format, const TextureUploadDecisionGL& decision, int width, int height, int mipCount)
     {
-        if (!HasUsableRow(format) && !(decision.decompress && IsDXT(format)))
+        if (!HasUsableRow(format) && !(decision.decompress && HasSoftwareTextureDecoder(format)))
         {
-            // Crunched DXT and EAC would need a compressed row this device has not;
-            // PVRTC, ETC, ATC and ASTC a software decoder.
+            // Crunched DXT would need a compressed row this device has not; a
+            // format decoded on the CPU needs a software decoder.
             ReportRefusedUpload(what, Format("format %d (%s) has no OpenGL form on this device", static_cast<int>(format), GetTextureFormatString(format)));
             return false;
         }
@@ -83,16 +84,6 @@ namespace
             return false;
         }
         return true;
-    }
-
-    // Block formats that must be decoded on the CPU: only DXT has a decoder here
-    // (PVRTC, ETC, ATC and ASTC data is refused rather than uploaded as garbage).
-    bool CheckDecoder(const char* what, TextureFormat format, const TextureUploadDecisionGL& decision)
-    {
-        if (!decision.decompress || IsDXT(format))
-            return true;
-        ReportRefusedUpload(what, Format("no software decoder for format %d (%s)", static_cast<int>(format), GetTextureFormatString(format)));
-        return false;
     }
 
     bool CheckDataSize(const char* what, const uint8_t* data, int dataSize, int64_t needed)
@@ -153,8 +144,10 @@ TextureUploadDecisionGL DecideTextureUploadGL(TextureFormat format, TextureUsage
 {
     TextureUploadDecisionGL decision;
     decision.decodeRGBM = is2D && usageMode == kTexUsageRGBM && !(gGraphicsCaps.hasGPURGBMDecode && gGraphicsCaps.maxTexUnits > 2);
+    // EAC (41-44) has no compressed row on this device either, so it is decoded
+    // like PVRTC, ETC, ATC, ETC2 and ASTC.
     decision.decompress = (IsDXT(format) && (!gGraphicsCaps.hasS3TCCompression || decision.decodeRGBM || colorSpace == kTexColorSpaceSRGBXenon)) ||
-                          InRange(format, 30, 36) || InRange(format, 45, 59);
+                          InRange(format, 30, 36) || InRange(format, 41, 59);
     if (decision.decompress)
         decision.compressedUpload = false;
     else if (is2D)
@@ -219,7 +212,7 @@ void UploadTexture2DGL(TextureID texture, TextureDimension dimension, const uint
         return;
     }
     const TextureUploadDecisionGL decision = DecideTextureUploadGL(format, usageMode, colorSpace, true);
-    if (!CheckDecoder("Texture upload", format, decision) || !CheckFormatAndChain("Texture upload", format, decision, width, height, mipCount))
+    if (!CheckFormatAndChain("Texture upload", format, decision, width, height, mipCount))
         return;
     if (!CheckDataSize("Texture upload", data, dataSize, CalculateMipChainSize(width, height, format, mipCount)))
         return;
@@ -311,7 +304,7 @@ void UploadTextureCubeGL(TextureID texture, const uint8_t* data, int dataSize, i
                          uint32_t, TextureColorSpace colorSpace)
 {
     const TextureUploadDecisionGL decision = DecideTextureUploadGL(format, kTexUsageDefault, colorSpace, false);
-    if (!CheckDecoder("Cube map upload", format, decision) || !CheckFormatAndChain("Cube map upload", format, decision, faceSize, faceSize, mipCount))
+    if (!CheckFormatAndChain("Cube map upload", format, decision, faceSize, faceSize, mipCount))
         return;
     const int64_t faceChain = CalculateMipChainSize(faceSize, faceSize, format, mipCount);
     if (bytesPerFace < faceChain)

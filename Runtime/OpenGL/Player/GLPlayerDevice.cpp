@@ -4,6 +4,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
 #include "Runtime/GraphicsDevice/PlayerServices/GfxDevicePlayerServices.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
+#include "Runtime/OpenGL/Core/GfxDeviceGLES.h"
 #include "Runtime/OpenGL/Legacy/CreateGLGfxDevice.h"
 
 // The device choice names the GL levels without the GL folder's enumeration.
@@ -12,6 +13,7 @@ static_assert(kGfxLevelLegacyGL == kGfxLevelLegacy && kGfxLevelCoreGL45 == kGfxL
 void InstallGLPlayerDevice()
 {
     GetGfxDeviceCreators().createGL = &CreateGLGfxDevice;
+    GetGfxDeviceCreators().createGLES = &CreateGLESGfxDevice;
     GfxDevicePlayerServices* services = GetInstalledGfxDevicePlayerServices();
     if (!services)
         return;

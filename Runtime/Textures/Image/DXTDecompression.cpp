@@ -1,5 +1,7 @@
 #include "Runtime/Textures/Image/DXTDecompression.h"
 
+#include "Runtime/Textures/Image/SoftwareTextureDecoders.h"
+
 namespace
 {
     // Pixels are bytes R, G, B, A in memory: on this little-endian machine the
@@ -10,20 +12,6 @@ namespace
     }
 
     unsigned Channel(uint32_t color, int index) { return (color >> (index * 8)) & 0xFF; }
-
-    void ExplicitAlpha(uint32_t* destination, const uint8_t* alphaBlock, int destinationStride)
-    {
-        for (int y = 0; y < 4; ++y)
-        {
-            const unsigned row = alphaBlock[y * 2] | alphaBlock[y * 2 + 1] << 8;
-            uint32_t* line = destination + y * destinationStride;
-            for (int x = 0; x < 4; ++x)
-            {
-                const unsigned alpha = ((row >> (x * 4)) & 15) * 17;
-                line[x] = (line[x] & 0x00FFFFFFu) | alpha << 24;
-            }
-        }
-    }
 
     template<int kBlockBytes, int kColorOffset, int kAlphaKind>
     void DecompressBlocks(int blocksX, int blocksY, int destinationStride, const uint8_t* source, uint32_t* destination)
@@ -37,7 +25,7 @@ namespace
                 GetColorBlockColors(source + kColorOffset, colors);
                 DecodeColorBlock(target, source + kColorOffset, destinationStride, colors);
                 if (kAlphaKind == 3)
-                    ExplicitAlpha(target, source, destinationStride);
+                    DecodeExplicitAlpha(target, source, destinationStride);
                 else if (kAlphaKind == 5)
                     DecodeAlpha3BitLinear(target, source, destinationStride, 0x00FFFFFFu);
             }
@@ -102,6 +90,20 @@ void DecodeAlpha3BitLinear(uint32_t* destination, const uint8_t* alphaBlock, int
     }
 }
 
+void DecodeExplicitAlpha(uint32_t* destination, const uint8_t* alphaBlock, int destinationStride)
+{
+    for (int y = 0; y < 4; ++y)
+    {
+        const unsigned row = alphaBlock[y * 2] | alphaBlock[y * 2 + 1] << 8;
+        uint32_t* line = destination + y * destinationStride;
+        for (int x = 0; x < 4; ++x)
+        {
+            const unsigned alpha = ((row >> (x * 4)) & 15) * 17;
+            line[x] = (line[x] & 0x00FFFFFFu) | alpha << 24;
+        }
+    }
+}
+
 void DecompressDXT1(int blocksX, int blocksY, int destinationStride, const uint8_t* source, uint32_t* destination)
 {
     DecompressBlocks<8, 0, 1>(blocksX, blocksY, destinationStride, source, destination);
@@ -121,7 +123,14 @@ bool DecompressNativeTextureFormat(TextureFormat format, int width, int height, 
                                    uint32_t* destination)
 {
     if (format != kTexFormatDXT1 && format != kTexFormatDXT3 && format != kTexFormatDXT5)
-        return false;
+    {
+        // The other block formats write only the image's own pixels and read no
+        // more than the stored size of the image.
+        if (!HasSoftwareTextureDecoder(format) || width <= 0 || height <= 0)
+            return HasSoftwareTextureDecoder(format);
+        return DecompressTextureImageToRGBA32(format, width, height, source, static_cast<size_t>(CalculateImageSize(width, height, format)),
+                                              destinationWidth, destination);
+    }
     if (width <= 0 || height <= 0)
         return true;
     const int blocksX = (width + 3) / 4;

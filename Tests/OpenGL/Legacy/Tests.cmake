@@ -10,4 +10,5 @@ list(APPEND OPENGL_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GlslGpuProgramGLTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextureUploadsGLTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GlslTexturedDrawGLTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SoftwareDecodersGLTests.cpp
 )

@@ -285,12 +285,10 @@ namespace uploadtests
             {"negative size", size, -4, 4, kTexFormatRGBA32, 1, "size -4x4"},
             {"crunched DXT1", size, 4, 4, kTexFormatDXT1Crunched, 1, "format 28"},
             {"crunched DXT5", size, 4, 4, kTexFormatDXT5Crunched, 1, "format 29"},
-            {"EAC", size, 4, 4, kTexFormatEAC_R, 1, "format 41"},
-            {"signed EAC RG", size, 4, 4, kTexFormatEAC_RG_SIGNED, 1, "format 44"},
             {"past the last", size, 4, 4, static_cast<TextureFormat>(99), 1, "format 99"},
             {"no row", size, 4, 4, kTexFormatRG16, 1, "format 21"},
-            {"ASTC without a decoder", size, 4, 4, kTexFormatASTC_RGBA_4x4, 1, "no software decoder for format 54"},
-            {"PVRTC without a decoder", size, 8, 8, kTexFormatPVRTC_RGBA4, 1, "no software decoder for format 33"},
+            {"short ASTC", 15, 4, 4, kTexFormatASTC_RGBA_4x4, 1, "15 bytes of data where 16"},
+            {"short PVRTC", 31, 8, 8, kTexFormatPVRTC_RGBA4, 1, "31 bytes of data where 32"},
         };
         for (const Case& c : cases)
         {
@@ -465,7 +463,10 @@ namespace uploadtests
             {kTexFormatDXT5, kTexUsageRGBM, kTexColorSpaceLinear, true, false, false, false, false, true},   // cube: no RGBM decoding
             {kTexFormatASTC_RGB_4x4, kTexUsageDefault, kTexColorSpaceLinear, true, true, true, false, true, false},
             {kTexFormatPVRTC_RGB2, kTexUsageDefault, kTexColorSpaceLinear, true, true, true, false, true, false},
-            {kTexFormatEAC_R, kTexUsageDefault, kTexColorSpaceLinear, true, true, true, false, false, true},
+            {kTexFormatEAC_R, kTexUsageDefault, kTexColorSpaceLinear, true, true, true, false, true, false},
+            {kTexFormatEAC_RG_SIGNED, kTexUsageDefault, kTexColorSpaceLinear, true, true, false, false, true, false},
+            {kTexFormatETC_RGB4, kTexUsageDefault, kTexColorSpaceLinear, true, true, false, false, true, false},
+            {kTexFormatDXT1Crunched, kTexUsageDefault, kTexColorSpaceLinear, true, true, true, false, false, true},
             {kTexFormatRGBA32, kTexUsageRGBM, kTexColorSpaceLinear, true, false, true, true, false, false},
             {kTexFormatRGBA32, kTexUsageRGBM, kTexColorSpaceLinear, true, true, true, false, false, false},
         };

@@ -104,7 +104,7 @@ TEST(DXTDecompression, SmallImagesDecodeWholeBlocksAndOtherFormatsAreRefused)
         EXPECT_EQ(DxtPixel(padded, i).b, 255) << i;
     std::vector<uint32_t> untouched(16, 7);
     EXPECT_FALSE(DecompressNativeTextureFormat(kTexFormatDXT1Crunched, 4, 4, block.data(), 4, 4, untouched.data()));
-    EXPECT_FALSE(DecompressNativeTextureFormat(kTexFormatETC_RGB4, 4, 4, block.data(), 4, 4, untouched.data()));
+    EXPECT_FALSE(DecompressNativeTextureFormat(kTexFormatRGBA32, 4, 4, block.data(), 4, 4, untouched.data()));
     EXPECT_TRUE(DecompressNativeTextureFormat(kTexFormatDXT1, 0, 4, block.data(), 4, 4, untouched.data()));
     EXPECT_EQ(untouched, std::vector<uint32_t>(16, 7));
 }

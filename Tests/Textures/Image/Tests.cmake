@@ -2,5 +2,6 @@ list(APPEND TEXTURES_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ColorEncodingsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DXTDecompressionTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImageReferenceTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SoftwareTextureDecodersTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextureFormatTests.cpp
 )
