@@ -148,3 +148,10 @@ TEST_F(UtilsBindings, AnOperationIsReleasedOnceAndThenRaisesGetRef)
     operation->Release();
     EXPECT_TRUE(deleted);
 }
+
+TEST_F(UtilsBindings, WithoutRealtimeGlobalIlluminationEveryGICallIsQuiet)
+{
+    LogCapture capture;
+    EXPECT_EQ("False,False,False,Charting", CallProbe("GlobalIllumination"));
+    EXPECT_TRUE(capture.Entries().empty());
+}

@@ -578,5 +578,18 @@ namespace BindingProbes
             byte[] bytes = asset.bytes;
             return asset.text + "," + bytes.Length + "," + bytes[bytes.Length - 1];
         }
+        public static string GlobalIllumination(object unused, object unused2)
+        {
+            DynamicGI.synchronousMode = true;
+            DynamicGI.SetEmissive(null, Color.white);
+            DynamicGI.UpdateMaterialsForRenderer(null);
+            VezodEngineInternal.GIDebugVisualisation.PauseCycleMode();
+            VezodEngineInternal.GIDebugVisualisation.PlayCycleMode();
+            VezodEngineInternal.GIDebugVisualisation.texType = VezodEngineInternal.GITextureType.Irradiance;
+            VezodEngineInternal.GIDebugVisualisation.CycleSkipInstances(3);
+            VezodEngineInternal.GIDebugVisualisation.ResetRuntimeInputTextures();
+            return DynamicGI.synchronousMode + "," + VezodEngineInternal.GIDebugVisualisation.cycleMode + "," +
+                   VezodEngineInternal.GIDebugVisualisation.pauseCycleMode + "," + VezodEngineInternal.GIDebugVisualisation.texType;
+        }
     }
 }
