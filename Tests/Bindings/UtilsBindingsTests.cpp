@@ -155,3 +155,8 @@ TEST_F(UtilsBindings, WithoutRealtimeGlobalIlluminationEveryGICallIsQuiet)
     EXPECT_EQ("False,False,False,Charting", CallProbe("GlobalIllumination"));
     EXPECT_TRUE(capture.Entries().empty());
 }
+
+TEST_F(UtilsBindings, ThePlayerHasNoCrashReports)
+{
+    EXPECT_EQ("0,0,True,False", CallProbe("CrashReports"));
+}

@@ -1,6 +1,6 @@
-// VezodEngine.Hash128, the log writer, the event queue, ColorUtility and
-// AsyncOperation: small conversions and the managed face of every
-// asynchronous operation other bindings hand out.
+// VezodEngine.Hash128, the log writer, the event queue, ColorUtility,
+// AsyncOperation and CrashReport: small conversions, the managed face of every
+// asynchronous operation other bindings hand out, and empty crash reports.
 #include <string>
 
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
@@ -9,7 +9,9 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Misc/AsyncOperation.h"
 #include "Runtime/Core/Misc/Hash128.h"
+#include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Backend/ScriptingStrings.h"
+#include "Runtime/Mono/MonoIncludes.h"
 
 // --- Hash128
 
@@ -98,4 +100,23 @@ void AsyncOperation_Set_Custom_PropAllowSceneActivation(ScriptingObjectWithIntPt
 {
     if (AsyncOperation* operation = Bindings::Resolve(self))
         operation->SetAllowSceneActivation(value != 0);
+}
+
+// --- CrashReport: this player collects no crash reports.
+
+MonoArray* CrashReport_CUSTOM_GetReports()
+{
+    return scripting_array_new(mono_get_string_class(), sizeof(MonoString*), 0);
+}
+
+void CrashReport_CUSTOM_GetReportData(ICallString, double* secondsSinceEpoch, MonoString** text)
+{
+    *secondsSinceEpoch = 0.0;
+    // The out slot may lie in a heap object: store through the write barrier.
+    mono_gc_wbarrier_generic_store(text, reinterpret_cast<MonoObject*>(scripting_string_new("")));
+}
+
+ScriptingBool CrashReport_CUSTOM_RemoveReport(ICallString)
+{
+    return 0;
 }

@@ -591,5 +591,12 @@ namespace BindingProbes
             return DynamicGI.synchronousMode + "," + VezodEngineInternal.GIDebugVisualisation.cycleMode + "," +
                    VezodEngineInternal.GIDebugVisualisation.pauseCycleMode + "," + VezodEngineInternal.GIDebugVisualisation.texType;
         }
+        public static string CrashReports(object unused, object unused2)
+        {
+            double time = 5;
+            string text = "old";
+            CrashReport.GetReportData("any", out time, out text);
+            return CrashReport.GetReports().Length + "," + Num(time) + "," + (text == "") + "," + CrashReport.RemoveReport("any");
+        }
     }
 }
