@@ -21,6 +21,9 @@ PACKAGES=(
   libgl1-mesa-dri xvfb xauth
   # driving and inspecting the windowed player under Xvfb (tests and demonstrations)
   xdotool x11-apps
+  # the cursor shown (XFixes), several monitors of one X server (Xorg with the
+  # dummy driver) and another program's clipboard (xclip)
+  libxfixes-dev xserver-xorg-core xserver-xorg-video-dummy xclip
   # images, fonts, compression
   libpng-dev libjpeg62-turbo-dev libfreetype-dev liblz4-dev lzma-dev liblzma-dev
   # containers, networking, media, physics, navigation, textures

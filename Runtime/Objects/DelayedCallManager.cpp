@@ -158,37 +158,37 @@ void DelayedCallManager::Remove(iterator it)
         cleanup(userData);
 }
 
-void DelayedCallManager::CancelCallDelayed(PPtr<Object> object, DelayedCall* call, ShouldCancelCall* shouldCancel,
-                                           void* cancelUserData)
+template<class Predicate>
+void DelayedCallManager::RemoveWhere(Predicate matches)
 {
+    // Every removal runs its clean-up, which may cancel further records (the
+    // following one included): the walk's position is a cursor that each erase
+    // moves past the erased record.
     ScopedCursor cursor(*this);
     for (iterator it = m_CallObjects.begin(); it != m_CallObjects.end(); it = cursor.Next())
     {
         cursor.Next() = std::next(it);
-        // A clean-up may cancel further records, the following one included.
-        if (Matches(*it, object, call, shouldCancel, cancelUserData))
+        if (matches(*it))
             Remove(it);
     }
 }
 
+void DelayedCallManager::CancelCallDelayed(PPtr<Object> object, DelayedCall* call, ShouldCancelCall* shouldCancel,
+                                           void* cancelUserData)
+{
+    RemoveWhere([&](const Callback& record) { return Matches(record, object, call, shouldCancel, cancelUserData); });
+}
+
 void DelayedCallManager::CancelCallDelayed2(PPtr<Object> object, DelayedCall* callA, DelayedCall* callB)
 {
-    for (iterator it = m_CallObjects.begin(); it != m_CallObjects.end();)
-    {
-        iterator current = it++;
-        if (current->object == object && (current->call == callA || current->call == callB))
-            Erase(current);
-    }
+    RemoveWhere([&](const Callback& record) { return record.object == object && (record.call == callA || record.call == callB); });
 }
 
 void DelayedCallManager::CancelAllCallDelayed(PPtr<Object> object)
 {
-    for (iterator it = m_CallObjects.begin(); it != m_CallObjects.end();)
-    {
-        iterator current = it++;
-        if (current->object == object)
-            Erase(current);
-    }
+    // The clean-ups free what the calls own (a coroutine's reference and its
+    // enumerator, an invoke's method name): erasing alone would leak it.
+    RemoveWhere([&](const Callback& record) { return record.object == object; });
 }
 
 bool DelayedCallManager::HasDelayedCall(PPtr<Object> object, DelayedCall* call, ShouldCancelCall* shouldCancel,

@@ -140,6 +140,9 @@ private:
     void Remove(iterator it);
     // Erases without the clean-up; every erase goes through here.
     void Erase(iterator it);
+    // Removes (with clean-ups) every record the predicate accepts.
+    template<class Predicate>
+    void RemoveWhere(Predicate matches);
     bool Matches(const Callback& record, PPtr<Object> object, DelayedCall* call, ShouldCancelCall* shouldCancel,
                  void* cancelUserData) const;
     void RunRepeating(iterator it, Object* object, int frameCount, iterator& next);

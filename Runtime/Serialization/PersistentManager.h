@@ -240,6 +240,8 @@ private:
     Object* ProduceObjectInternal(SerializedFile& file, const SerializedObjectIdentifier& identifier, int instanceID);
     void ReadAndCompleteEntry(SerializedFile& file, const SerializedObjectIdentifier& identifier, int instanceID, bool persistent);
     void LoadRemainingPreallocatedObjectsInternal();
+    // Whether a bulk load reads the object before the rest of its batch.
+    static bool IsReadFirst(SerializedFile& file, int64_t localIdentifier);
     void ResetActivationQueue();
     void ReserveActivationQueue(int count);
     void ExtractAllIntoAwakeQueue(AwakeFromLoadQueue& awakeQueue);

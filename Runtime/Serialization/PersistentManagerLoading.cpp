@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/AwakeFromLoadQueue.h"
 #include "Runtime/Serialization/AwakeFromLoadQueueTimeSliced.h"
@@ -184,6 +185,14 @@ bool PersistentManager::IsObjectAvailable(int instanceID)
 // ---------------------------------------------------------------------------------
 // Bulk loads
 
+// Script assets go before everything else of a batch: a script component binds
+// to its script while it is read, because its stored fields are laid out by the
+// script's class, and only a script read before it can tell it that class.
+bool PersistentManager::IsReadFirst(SerializedFile& file, int64_t localIdentifier)
+{
+    return file.GetClassID(localIdentifier) == kMonoScriptClassID;
+}
+
 void PersistentManager::CheckInstanceIDsLoaded(int* instanceIDs, int count)
 {
     {
@@ -216,24 +225,27 @@ void PersistentManager::LoadObjectsThreaded(const int* instanceIDs, int count, L
     ids.assign(instanceIDs, instanceIDs + count);
     CheckInstanceIDsLoaded(ids.data(), count);
     ReserveActivationQueue(count);
-    for (int i = 0; i < count; ++i)
+    for (int pass = 0; pass < 2; ++pass)
     {
-        progress.ItemProcessed();
-        int instanceID = ids[i];
-        if (instanceID == 0)
-            continue;
-        SerializedObjectIdentifier identifier;
-        if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
-            continue;
-        SerializedFile* file = GetSerializedFileInternalIfObjectAvailable(identifier);
-        if (file == nullptr)
-            continue;
-        ThreadedAwakeData* entry = CreateThreadActivationQueueEntry(*file, identifier, instanceID, true);
-        if (entry == nullptr)
-            continue;
-        Object* object = entry->object;
-        ReadAndCompleteEntry(*file, identifier, instanceID, true);
-        progress.InvokeCallbacks(object);
+        for (int i = 0; i < count; ++i)
+        {
+            int instanceID = ids[i];
+            SerializedObjectIdentifier identifier;
+            SerializedFile* file = nullptr;
+            if (instanceID != 0 && m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
+                file = GetSerializedFileInternalIfObjectAvailable(identifier);
+            if ((pass == 0) != (file != nullptr && IsReadFirst(*file, identifier.localIdentifierInFile)))
+                continue;
+            progress.ItemProcessed();
+            if (file == nullptr)
+                continue;
+            ThreadedAwakeData* entry = CreateThreadActivationQueueEntry(*file, identifier, instanceID, true);
+            if (entry == nullptr)
+                continue;
+            Object* object = entry->object;
+            ReadAndCompleteEntry(*file, identifier, instanceID, true);
+            progress.InvokeCallbacks(object);
+        }
     }
     LoadRemainingPreallocatedObjectsInternal();
 }
@@ -275,26 +287,30 @@ int PersistentManager::LoadFileCompletelyThreaded(const std::string& path, int64
         CheckInstanceIDsLoaded(instanceIDs, count);
     }
 
-    for (int i = 0; i < count; ++i)
+    for (int pass = 0; pass < 2 && !m_CancelLoading; ++pass)
     {
-        if (m_CancelLoading)
-            break;
-        progress.ItemProcessed();
-        int instanceID = instanceIDs[i];
-        if (instanceID == 0)
-            continue;
-        SerializedObjectIdentifier identifier(fileIndex, localIdentifiers[i]);
-        // The file may have been reopened by a nested lookup; ask again.
-        file = GetSerializedFileInternal(fileIndex);
-        if (file == nullptr || !file->IsAvailable(identifier.localIdentifierInFile))
-            continue;
-        ThreadedAwakeData* entry = CreateThreadActivationQueueEntry(*file, identifier, instanceID, true);
-        if (entry == nullptr)
-            continue;
-        Object* object = entry->object;
-        // A scene's objects are not persistent: they have no lasting file identity.
-        ReadAndCompleteEntry(*file, identifier, instanceID, !preallocateIDs);
-        progress.InvokeCallbacks(object);
+        for (int i = 0; i < count; ++i)
+        {
+            if (m_CancelLoading)
+                break;
+            int instanceID = instanceIDs[i];
+            SerializedObjectIdentifier identifier(fileIndex, localIdentifiers[i]);
+            // The file may have been reopened by a nested lookup; ask again.
+            file = GetSerializedFileInternal(fileIndex);
+            bool available = instanceID != 0 && file != nullptr && file->IsAvailable(identifier.localIdentifierInFile);
+            if ((pass == 0) != (available && IsReadFirst(*file, identifier.localIdentifierInFile)))
+                continue;
+            progress.ItemProcessed();
+            if (!available)
+                continue;
+            ThreadedAwakeData* entry = CreateThreadActivationQueueEntry(*file, identifier, instanceID, true);
+            if (entry == nullptr)
+                continue;
+            Object* object = entry->object;
+            // A scene's objects are not persistent: they have no lasting file identity.
+            ReadAndCompleteEntry(*file, identifier, instanceID, !preallocateIDs);
+            progress.InvokeCallbacks(object);
+        }
     }
 
     ClearActiveNameSpace(kReadingNameSpace);

@@ -16,4 +16,6 @@ list(APPEND MONO_TEST_SOURCES
   # Per-class script caches
   ${CMAKE_CURRENT_LIST_DIR}/MonoScriptCacheTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScriptAssetTests.cpp
+  # Coroutines, messages and component lists on a driven clock
+  ${CMAKE_CURRENT_LIST_DIR}/CoroutineTests.cpp
 )

@@ -32,6 +32,8 @@ public:
 
 // What the calls did, in order.
 std::vector<std::string> g_Trace;
+// Off while the fixture drops what a test left: the tags lived on its stack.
+bool g_Tracing = true;
 
 struct Tag
 {
@@ -45,7 +47,8 @@ void RecordCall(Object*, void* userData)
 
 void RecordCleanup(void* userData)
 {
-    g_Trace.push_back(std::string("cleanup ") + static_cast<Tag*>(userData)->name);
+    if (g_Tracing)
+        g_Trace.push_back(std::string("cleanup ") + static_cast<Tag*>(userData)->name);
 }
 
 class DelayedCallManagerTests : public ManagerTestFixture
@@ -55,6 +58,7 @@ protected:
     {
         ManagerTestFixture::SetUp();
         g_Trace.clear();
+        g_Tracing = true;
         SetDelayedCallTimeSource(&m_Clock);
         m_Manager = static_cast<DelayedCallManager*>(
             Object::Produce(kDelayedCallManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
@@ -64,9 +68,12 @@ protected:
     }
     void TearDown() override
     {
-        // Records left by a test point at tags on its stack: drop them unrun.
+        // Records left by a test point at tags on its stack: their clean-ups
+        // run untraced.
+        g_Tracing = false;
         if (GetDelayedCallManager() != nullptr)
             m_Manager->CancelAllCallDelayed(PPtr<Object>(m_Target));
+        g_Tracing = true;
         SetDelayedCallTimeSource(nullptr);
         ManagerTestFixture::TearDown();
     }
@@ -267,8 +274,7 @@ TEST_F(DelayedCallManagerTests, CancellingTheNextRecordFromACallSkipsItSafely)
     Schedule(next, 0.0f, 0x03, 0.0f, victim);
     Schedule(after, 0.0f, 0x03);
     m_Manager->Update(0x02);
-    // CancelAllCallDelayed erases without clean-up.
-    EXPECT_EQ((std::vector<std::string>{"canceller", "after", "cleanup after"}), g_Trace);
+    EXPECT_EQ((std::vector<std::string>{"canceller", "cleanup next", "after", "cleanup after"}), g_Trace);
     EXPECT_EQ(0u, m_Manager->GetCallCount());
 }
 
@@ -295,7 +301,69 @@ TEST_F(DelayedCallManagerTests, CancelAndQueryMatchObjectCallAndUserData)
 
     m_Manager->CancelCallDelayed2(PPtr<Object>(m_Target), OtherCall, RecordCall);
     EXPECT_EQ(0u, m_Manager->GetCallCount());
-    EXPECT_EQ(1u, g_Trace.size());
+    EXPECT_EQ((std::vector<std::string>{"cleanup b", "cleanup a"}), g_Trace);
+}
+
+// What a cancel's clean-ups did: each counts itself, and the first cancels the
+// object's remaining records from inside the walk that removes it.
+struct DelayedCountedCancel
+{
+    DelayedCallManager* manager = nullptr;
+    Object* target = nullptr;
+    int cleanups = 0;
+    bool cancelFromCleanup = false;
+};
+
+void DelayedCountCleanup(void* userData)
+{
+    DelayedCountedCancel* counted = static_cast<DelayedCountedCancel*>(userData);
+    ++counted->cleanups;
+    if (counted->cancelFromCleanup)
+    {
+        counted->cancelFromCleanup = false;
+        counted->manager->CancelAllCallDelayed(PPtr<Object>(counted->target));
+    }
+}
+
+TEST_F(DelayedCallManagerTests, EveryCancelFormRunsEachRemovedCallsCleanupOnce)
+{
+    struct Case
+    {
+        const char* what;
+        bool cancelFromCleanup;
+        void (*cancel)(DelayedCallManager&, Object*);
+    };
+    const Case cases[] = {
+        {"CancelCallDelayed", false, [](DelayedCallManager& m, Object* o) { m.CancelCallDelayed(PPtr<Object>(o), RecordCall, nullptr, nullptr); }},
+        {"CancelCallDelayed2", false, [](DelayedCallManager& m, Object* o) { m.CancelCallDelayed2(PPtr<Object>(o), OtherCall, RecordCall); }},
+        {"CancelAllCallDelayed", false, [](DelayedCallManager& m, Object* o) { m.CancelAllCallDelayed(PPtr<Object>(o)); }},
+        {"CancelAllCallDelayed, re-entered from a clean-up", true,
+         [](DelayedCallManager& m, Object* o) { m.CancelAllCallDelayed(PPtr<Object>(o)); }},
+        {"CancelCallDelayed2, re-entered from a clean-up", true,
+         [](DelayedCallManager& m, Object* o) { m.CancelCallDelayed2(PPtr<Object>(o), RecordCall, OtherCall); }},
+    };
+    Object* other = MakeManager(ManagerContext::kInputManager);
+    for (const Case& c : cases)
+    {
+        DelayedCountedCancel counted;
+        counted.manager = m_Manager;
+        counted.target = m_Target;
+        counted.cancelFromCleanup = c.cancelFromCleanup;
+        DelayedCountedCancel bystander;
+        for (int i = 0; i < 3; ++i)
+            m_Manager->CallDelayed(i == 1 ? OtherCall : RecordCall, PPtr<Object>(m_Target), 1.0f + i, &counted, 0.0f, DelayedCountCleanup, 0x03);
+        m_Manager->CallDelayed(RecordCall, PPtr<Object>(other), 1.0f, &bystander, 0.0f, DelayedCountCleanup, 0x03);
+
+        c.cancel(*m_Manager, m_Target);
+        int expected = c.cancelFromCleanup || c.what != std::string("CancelCallDelayed") ? 3 : 2;
+        EXPECT_EQ(expected, counted.cleanups) << c.what;
+        EXPECT_EQ(0, bystander.cleanups) << c.what;
+        m_Manager->CancelAllCallDelayed(PPtr<Object>(m_Target));
+        EXPECT_EQ(3, counted.cleanups) << c.what << ": each record's clean-up ran once";
+        m_Manager->CancelAllCallDelayed(PPtr<Object>(other));
+        EXPECT_EQ(1, bystander.cleanups) << c.what;
+        EXPECT_EQ(0u, m_Manager->GetCallCount()) << c.what;
+    }
 }
 
 struct CancelOwn

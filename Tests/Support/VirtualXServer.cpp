@@ -26,7 +26,11 @@ bool Exists(const std::string& path)
 }
 }  // namespace
 
-VirtualXServer::VirtualXServer(const std::vector<std::string>& arguments)
+VirtualXServer::VirtualXServer(const std::vector<std::string>& arguments) : VirtualXServer("Xvfb", arguments)
+{
+}
+
+VirtualXServer::VirtualXServer(const std::string& program, const std::vector<std::string>& arguments)
 {
     // A number of this process's own, moved past any display whose socket or
     // lock file is there already (another server, or one left by a crash).
@@ -34,7 +38,7 @@ VirtualXServer::VirtualXServer(const std::vector<std::string>& arguments)
     while (Exists(SocketOf(m_DisplayNumber)) || Exists("/tmp/.X" + std::to_string(m_DisplayNumber) + "-lock"))
         ++m_DisplayNumber;
 
-    std::vector<std::string> args = {"Xvfb", DisplayName()};
+    std::vector<std::string> args = {program, DisplayName()};
     args.insert(args.end(), arguments.begin(), arguments.end());
     args.insert(args.end(), {"-nolisten", "tcp"});
     std::vector<char*> argv;
@@ -48,12 +52,12 @@ VirtualXServer::VirtualXServer(const std::vector<std::string>& arguments)
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    const int spawned = posix_spawnp(&m_Pid, "Xvfb", &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&m_Pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
     {
         m_Pid = -1;
-        m_Error = "Xvfb could not be started (is it installed?)";
+        m_Error = program + " could not be started (is it installed?)";
         return;
     }
 
@@ -64,7 +68,7 @@ VirtualXServer::VirtualXServer(const std::vector<std::string>& arguments)
         if (waitpid(m_Pid, &status, WNOHANG) == m_Pid)
         {
             m_Pid = -1;
-            m_Error = "Xvfb ended before it accepted connections on " + DisplayName();
+            m_Error = program + " ended before it accepted connections on " + DisplayName();
             return;
         }
         if (Exists(SocketOf(m_DisplayNumber)))
@@ -74,7 +78,7 @@ VirtualXServer::VirtualXServer(const std::vector<std::string>& arguments)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    m_Error = "Xvfb did not accept connections on " + DisplayName() + " within 20 s";
+    m_Error = program + " did not accept connections on " + DisplayName() + " within 20 s";
 }
 
 VirtualXServer::~VirtualXServer()

@@ -6,9 +6,16 @@
 //     --no-type-trees        store no type trees (the engine version must then match)
 //     --engine-version TEXT  default "5.2.0v3"
 //     --platform N           target platform (default 2)
-//     --external PATH[:GUID[:TYPE]]   an external reference (GUID: 32 hex digits)
+//     --external PATH[:GUID[:TYPE]]   an external reference (GUID: 32 hex digits); a
+//                            PATH with a scheme ("archive:/...") keeps its colon
 //     --script FILE:ID       a script type (local file index, local identifier)
 //     --object ID:CLASS[:HEX[:SCRIPT]]  an object with the given stored bytes
+//     --script-component ID:FILE:SCRIPT  a script component (enabled, on no game object)
+//                            whose script is the asset SCRIPT of local file FILE (0 this
+//                            file, N the Nth --external), stored with a type tree of its
+//                            own holding its --field values (needs type trees, version 13 on)
+//     --field ID:NAME:KIND:VALUE  a stored field of script component ID: KIND int, float,
+//                            bool (true or false) or string (VALUE is the rest, colons too)
 //     --check                reopen the written file with the player's reader
 //   The settings managers of a "mainData" (player, input, build and quality
 //   settings with their defaults, local identifiers 1 to 4):
@@ -65,6 +72,8 @@
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Tools/DataFolderBuilder/BundleWriter.h"
 #include "Tools/DataFolderBuilder/GlobalManagersWriter.h"
+#include "Tools/DataFolderBuilder/ScriptComponentWriter.h"
+#include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Tools/DataFolderBuilder/ScriptManagersWriter.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
 
@@ -317,10 +326,63 @@ void AddScriptManagers(const ScriptManagerArguments& arguments, int64_t firstLoc
     managers.AddTo(writer, firstLocalIdentifier);
 }
 
+struct ScriptComponentArgument
+{
+    long long identifier = 0;
+    int scriptFile = 0;
+    long long scriptLocal = 0;
+    std::vector<ScriptFieldValue> fields;
+};
+
+// The script components go in with file references: the persistent manager
+// knows the file being written (a placeholder of it with the externals, under
+// the output's path) while they are added, so each script reference is stored
+// relative to it, as the player resolves it.
+bool AddScriptComponents(const std::vector<ScriptComponentArgument>& components, const std::vector<FileIdentifier>& externals,
+                         const std::string& output, SerializedFileWriter& writer)
+{
+    if (components.empty())
+        return true;
+    StartPersistentManager();
+    PersistentManager& manager = GetPersistentManager();
+    SerializedFileWriter placeholder(writer.GetOptions());
+    for (const FileIdentifier& external : externals)
+        placeholder.AddExternal(external);
+    if (!placeholder.WriteToFile(output) ||
+        !manager.LoadFileStream(output, output, kNoTransferInstructionFlags, 0, SerializedFile::kReadToEndOfFile))
+        return false;
+    const int fileIndex = manager.InsertPathNameInternal(output, false);
+    bool added = true;
+    for (const ScriptComponentArgument& component : components)
+    {
+        const std::string& scriptPath = component.scriptFile == 0 ? output : externals[component.scriptFile - 1].pathName;
+        int instanceID = manager.GetInstanceIDFromPathAndFileID(output, component.identifier);
+        MonoBehaviour* behaviour =
+            static_cast<MonoBehaviour*>(Object::Produce(kMonoBehaviourClassID, instanceID, kMemBaseObject, kCreateObjectDefault));
+        if (behaviour == nullptr)
+        {
+            added = false;
+            break;
+        }
+        behaviour->SetEnabled(true);
+        behaviour->SetScriptReferenceInternal(PPtr<MonoScript>(manager.GetInstanceIDFromPathAndFileID(scriptPath, component.scriptLocal)));
+        manager.SetActiveNameSpace(fileIndex, PersistentManager::kWritingNameSpace);
+        added = AddScriptComponentWithFields(writer, *behaviour, component.identifier, component.fields, component.scriptFile,
+                                             component.scriptLocal, kTransferFileReferences);
+        manager.ClearActiveNameSpace(PersistentManager::kWritingNameSpace);
+        UnloadObject(behaviour);
+        if (!added)
+            break;
+    }
+    manager.UnloadStream(output);
+    return added;
+}
+
 int Usage()
 {
     fprintf(stderr, "usage: vezod-build-data [--version N] [--big-endian] [--no-type-trees] [--engine-version TEXT] [--platform N]\n"
                     "                        [--external PATH[:GUID[:TYPE]]]... [--script FILE:ID]... [--object ID:CLASS[:HEX[:SCRIPT]]]...\n"
+                    "                        [--script-component ID:FILE:SCRIPT]... [--field ID:NAME:KIND:VALUE]...\n"
                     "                        [--managers] [--scene PATH]... [--plugin NAME]... [--company NAME] [--product NAME]\n"
                     "                        [--screen WxH] [--windowed] [--no-resolution-dialog] [--quality N]\n"
                     "                        [--bundle-path PATH] [--prefab LOCAL:NAME]... [--preload-data] [--asset-bundle NAME]\n"
@@ -360,6 +422,7 @@ int main(int argc, char** argv)
 {
     SerializedFileWriterOptions options;
     std::vector<ObjectArgument> objects;
+    std::vector<ScriptComponentArgument> scriptComponents;
     std::vector<std::pair<int, long long>> scripts;
     std::vector<FileIdentifier> externals;
     std::string output;
@@ -469,6 +532,13 @@ int main(int argc, char** argv)
         else if (argument == "--external" && hasValue)
         {
             std::vector<std::string> parts = Split(argv[++i], ':');
+            // A path with a scheme ("archive:/CAB-x/CAB-x", a bundle's file)
+            // keeps its colon: what follows it is no GUID.
+            if (parts.size() > 1 && !parts[1].empty() && parts[1][0] == '/')
+            {
+                parts[0] += ":" + parts[1];
+                parts.erase(parts.begin() + 1);
+            }
             FileIdentifier external;
             external.pathName = parts[0];
             if (parts.size() > 1)
@@ -498,6 +568,45 @@ int main(int argc, char** argv)
                 object.scriptIndex = atoi(parts[3].c_str());
             objects.push_back(object);
         }
+        else if (argument == "--script-component" && hasValue)
+        {
+            std::vector<std::string> parts = Split(argv[++i], ':');
+            if (parts.size() != 3)
+                return Usage();
+            ScriptComponentArgument component;
+            component.identifier = atoll(parts[0].c_str());
+            component.scriptFile = atoi(parts[1].c_str());
+            component.scriptLocal = atoll(parts[2].c_str());
+            scriptComponents.push_back(component);
+        }
+        else if (argument == "--field" && hasValue)
+        {
+            std::string text = argv[++i];
+            std::vector<std::string> parts = Split(text, ':');
+            if (parts.size() < 4)
+                return Usage();
+            // The value is everything after the third separator.
+            size_t at = 0;
+            for (int separators = 0; separators < 3; ++separators)
+                at = text.find(':', at) + 1;
+            ScriptComponentArgument* owner = nullptr;
+            for (ScriptComponentArgument& component : scriptComponents)
+                if (component.identifier == atoll(parts[0].c_str()))
+                    owner = &component;
+            ScriptFieldValue field;
+            std::string error;
+            if (owner == nullptr)
+            {
+                fprintf(stderr, "--field %s: no --script-component %s before it\n", text.c_str(), parts[0].c_str());
+                return 2;
+            }
+            if (!ParseScriptFieldValue(parts[1], parts[2], text.substr(at), field, error))
+            {
+                fprintf(stderr, "--field %s: %s\n", text.c_str(), error.c_str());
+                return 2;
+            }
+            owner->fields.push_back(field);
+        }
         else if (argument.size() > 0 && argument[0] != '-' && output.empty())
             output = argument;
         else
@@ -505,11 +614,25 @@ int main(int argc, char** argv)
     }
     if (output.empty() || options.version < SerializedFile::kMinimumFormatVersion || options.version > SerializedFile::kCurrentFormatVersion)
         return Usage();
+    for (const ScriptComponentArgument& component : scriptComponents)
+    {
+        if (component.scriptFile < 0 || static_cast<size_t>(component.scriptFile) > externals.size())
+        {
+            fprintf(stderr, "--script-component %lld: file %d is neither this file nor one of its %zu externals\n", component.identifier,
+                    component.scriptFile, externals.size());
+            return 2;
+        }
+    }
+    if (!scriptComponents.empty() && (!options.typeTrees || options.version < 13))
+    {
+        fprintf(stderr, "script components with stored fields need type trees and format version 13 or later\n");
+        return 2;
+    }
 
     StartRuntime();
     if (bundle.add)
     {
-        if (managers.add || scriptManagers.add || !objects.empty())
+        if (managers.add || scriptManagers.add || !objects.empty() || !scriptComponents.empty())
             return Usage();
         StartPersistentManager();
         if (!WriteBundleFile(bundle, output, options))
@@ -534,6 +657,11 @@ int main(int argc, char** argv)
     }
     for (const std::pair<int, long long>& script : scripts)
         writer.AddScriptType(script.first, script.second);
+    if (!AddScriptComponents(scriptComponents, externals, output, writer))
+    {
+        fprintf(stderr, "could not write the script components of %s\n", output.c_str());
+        return 1;
+    }
     for (const FileIdentifier& external : externals)
         writer.AddExternal(external);
     if (!writer.WriteToFile(output))

@@ -76,9 +76,14 @@ void ScriptManagerSet::AddInitializeOnLoadMethod(const std::string& assembly, co
     order.push_back(static_cast<int>(manager.m_ClassMethodInfos.size()) - 1);
 }
 
-int64_t ScriptManagerSet::AddTo(SerializedFileWriter& writer, int64_t firstLocalIdentifier)
+void ScriptManagerSet::AddScript(Object& script)
 {
-    writer.AddObject(*m_Scripts, firstLocalIdentifier);
-    writer.AddObject(*m_InitializeOnLoad, firstLocalIdentifier + 1);
+    m_Scripts->GetScriptManager().RegisterRuntimeScript(&script);
+}
+
+int64_t ScriptManagerSet::AddTo(SerializedFileWriter& writer, int64_t firstLocalIdentifier, TransferInstructionFlags flags)
+{
+    writer.AddObject(*m_Scripts, firstLocalIdentifier, flags);
+    writer.AddObject(*m_InitializeOnLoad, firstLocalIdentifier + 1, flags);
     return firstLocalIdentifier + 2;
 }

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Serialization/TransferInstructionFlags.h"
+
 class SerializedFileWriter;
 class MonoManager;
+class Object;
 class RuntimeInitializeOnLoadManager;
 
 class ScriptManagerSet
@@ -31,9 +34,16 @@ public:
     void AddInitializeOnLoadMethod(const std::string& assembly, const std::string& nameSpace, const std::string& className,
                                    const std::string& method, bool beforeScene, bool engineMethod = false);
 
-    // Adds the two managers under consecutive local identifiers from the first;
-    // answers the next free identifier.
-    int64_t AddTo(SerializedFileWriter& writer, int64_t firstLocalIdentifier);
+    // A script asset of the game, listed in the script manager's registry (so
+    // the player loads it once the assemblies are loaded). The reference is
+    // stored relative to the file being written.
+    void AddScript(Object& script);
+
+    // Adds the two managers under consecutive local identifiers from the first
+    // (with file references when the registry lists scripts); answers the next
+    // free identifier.
+    int64_t AddTo(SerializedFileWriter& writer, int64_t firstLocalIdentifier,
+                  TransferInstructionFlags flags = kNoTransferInstructionFlags);
 
 private:
     MonoManager* m_Scripts;

@@ -136,6 +136,38 @@ bool CopyWithoutAlignment(TypeTreeIterator node, const std::vector<uint8_t>& in,
 }
 }
 
+namespace
+{
+// The stored script reference ("m_Script": file index, local identifier) of a
+// script component's bytes, found by walking the fields before it. Read from
+// the stored form so the writer needs no script class.
+bool ReadStoredScriptReference(const TypeTree& tree, const std::vector<uint8_t>& bytes, bool swap, int32_t& fileID, int64_t& pathID)
+{
+    size_t at = 0;
+    std::vector<uint8_t> skipped;
+    for (TypeTreeIterator child = tree.Root() ? tree.Root().Children() : TypeTreeIterator(); child; child = child.Next())
+    {
+        if (strcmp(child.Name(), "m_Script") == 0)
+        {
+            if (bytes.size() - at < 12)
+                return false;
+            memcpy(&fileID, bytes.data() + at, 4);
+            memcpy(&pathID, bytes.data() + at + 4, 8);
+            if (swap)
+            {
+                SwapEndianBytes(fileID);
+                SwapEndianBytes(pathID);
+            }
+            return true;
+        }
+        skipped.clear();
+        if (!CopyWithoutAlignment(child, bytes, at, swap, skipped))
+            return false;
+    }
+    return false;
+}
+}  // namespace
+
 Hash128 ComputeTypeTreeHash(const TypeTree& tree)
 {
     dynamic_array<uint8_t> blob(kMemDefault);
@@ -221,10 +253,55 @@ void SerializedFileWriter::AddObjectBytes(int64_t localIdentifier, int classID, 
     m_Objects.push_back(std::move(entry));
 }
 
+int32_t SerializedFileWriter::AddScriptComponentType(Object& object, TransferInstructionFlags flags, const std::vector<uint8_t>& bytes,
+                                                     int16_t& scriptTypeIndex)
+{
+    // The stored layout of a script component is its script's: one type per
+    // distinct script (a type ID below zero with the script's identity), which
+    // the script-type table names. Sharing one tree between scripts would have
+    // the reader match each script's fields against another script's layout.
+    TypeTree tree(kMemTypeTree);
+    GenerateTypeTree(object, tree, flags);
+    int32_t fileID = 0;
+    int64_t pathID = 0;
+    if (!ReadStoredScriptReference(tree, bytes, m_Options.bigEndian, fileID, pathID))
+    {
+        fileID = 0;
+        pathID = 0;
+    }
+    uint64_t words[2] = {0, 0};
+    const int64_t identity[2] = {fileID, pathID};
+    SpookyHash::Hash128(identity, sizeof(identity), &words[0], &words[1]);
+    Hash128 scriptID(words, sizeof(words));
+    Hash128 treeHash = ComputeTypeTreeHash(tree);
+
+    if (scriptTypeIndex < 0)
+    {
+        for (size_t i = 0; i < m_ScriptTypes.size() && scriptTypeIndex < 0; ++i)
+            if (m_ScriptTypes[i].localSerializedFileIndex == fileID && m_ScriptTypes[i].localIdentifierInFile == pathID)
+                scriptTypeIndex = static_cast<int16_t>(i);
+        if (scriptTypeIndex < 0)
+            scriptTypeIndex = AddScriptType(fileID, pathID);
+    }
+    for (const TypeEntry& existing : m_Types)
+        if (existing.typeID < 0 && existing.scriptID == scriptID && existing.treeHash == treeHash)
+            return existing.typeID;
+    int32_t typeID = -1;
+    while (HasType(typeID))
+        --typeID;
+    AddType(typeID, &tree, &treeHash, scriptID);
+    return typeID;
+}
+
 void SerializedFileWriter::AddObject(Object& object, int64_t localIdentifier, TransferInstructionFlags flags, int16_t scriptTypeIndex)
 {
     int classID = object.GetClassID();
-    if (m_Options.typeTrees && !HasType(classID))
+    int32_t typeID = classID;
+    std::vector<uint8_t> bytes;
+    WriteObjectData(object, m_Options.bigEndian, flags, bytes);
+    if (m_Options.typeTrees && object.GetNeedsPerObjectTypeTree())
+        typeID = AddScriptComponentType(object, flags, bytes, scriptTypeIndex);
+    else if (m_Options.typeTrees && !HasType(classID))
     {
         TypeTree tree(kMemTypeTree);
         GenerateTypeTree(object, tree, flags);
@@ -232,8 +309,6 @@ void SerializedFileWriter::AddObject(Object& object, int64_t localIdentifier, Tr
     }
     else if (!m_Options.typeTrees && !HasType(classID))
         AddType(classID, nullptr);
-    std::vector<uint8_t> bytes;
-    WriteObjectData(object, m_Options.bigEndian, flags, bytes);
     // Version 3 trees cannot record alignment, so a reader of such a file reads
     // the fields back to back: padded data would shift every field after the
     // first padded one.
@@ -246,15 +321,16 @@ void SerializedFileWriter::AddObject(Object& object, int64_t localIdentifier, Tr
         if (tree.Root() && CopyWithoutAlignment(tree.Root(), bytes, at, m_Options.bigEndian, packed))
             bytes.swap(packed);
     }
-    AddObjectBytes(localIdentifier, classID, classID, bytes.data(), bytes.size(), scriptTypeIndex);
+    AddObjectBytes(localIdentifier, classID, typeID, bytes.data(), bytes.size(), scriptTypeIndex);
 }
 
-void SerializedFileWriter::AddScriptType(int32_t localFileIndex, int64_t localIdentifier)
+int16_t SerializedFileWriter::AddScriptType(int32_t localFileIndex, int64_t localIdentifier)
 {
     LocalSerializedObjectIdentifier script;
     script.localSerializedFileIndex = localFileIndex;
     script.localIdentifierInFile = localIdentifier;
     m_ScriptTypes.push_back(script);
+    return static_cast<int16_t>(m_ScriptTypes.size() - 1);
 }
 
 void SerializedFileWriter::AddExternal(const FileIdentifier& identifier, const std::string& assetPath)

@@ -74,11 +74,14 @@ public:
                         int16_t scriptTypeIndex = -1, bool stripped = false);
     // An object written by its class's Transfer in the file's byte order; its
     // class's current type tree is stored (generated once per class) when the
-    // file has type trees.
+    // file has type trees. A class whose layout is per object (script
+    // components) gets a stored type per distinct script and layout instead,
+    // with an entry in the script types unless one is given.
     void AddObject(Object& object, int64_t localIdentifier, TransferInstructionFlags flags = kNoTransferInstructionFlags,
                    int16_t scriptTypeIndex = -1);
 
-    void AddScriptType(int32_t localFileIndex, int64_t localIdentifier);
+    // Answers the entry's index in the file's script types.
+    int16_t AddScriptType(int32_t localFileIndex, int64_t localIdentifier);
     // The asset path is the string the reader discards (versions 6 and later).
     void AddExternal(const FileIdentifier& identifier, const std::string& assetPath = std::string());
 
@@ -98,6 +101,9 @@ public:
     const Layout& GetLastLayout() const { return m_Layout; }
 
 private:
+    // The type ID (below zero) of the object's script and layout, added when new.
+    int32_t AddScriptComponentType(Object& object, TransferInstructionFlags flags, const std::vector<uint8_t>& bytes,
+                                   int16_t& scriptTypeIndex);
     void WriteMetadata(dynamic_array<uint8_t>& meta, const std::vector<const ObjectEntry*>& objects,
                        const std::vector<uint32_t>& starts) const;
 

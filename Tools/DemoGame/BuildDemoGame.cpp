@@ -36,6 +36,7 @@
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Tools/DataFolderBuilder/GlobalManagersWriter.h"
+#include "Tools/DataFolderBuilder/ScriptComponentWriter.h"
 #include "Tools/DataFolderBuilder/ScriptManagersWriter.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
 
@@ -55,6 +56,8 @@ struct DemoObject
     std::string parent;
     Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
     std::vector<DemoScriptClass> scripts;
+    // The stored field values of each script component, in the scripts' order.
+    std::vector<std::vector<ScriptFieldValue> > scriptFields;
 };
 
 struct DemoInitializeOnLoad
@@ -166,8 +169,31 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             for (DemoObject& demo : description.objects)
             {
                 if (demo.name == object)
+                {
                     demo.scripts.push_back(script);
+                    demo.scriptFields.emplace_back();
+                }
             }
+        }
+        else if (statement == "field")
+        {
+            std::string object, name, kind, value;
+            if (!(words >> object >> name >> kind))
+                return Fail(where + "field needs an object, a name, a kind and a value");
+            std::getline(words >> std::ws, value);
+            ScriptFieldValue field;
+            std::string error;
+            if (!ParseScriptFieldValue(name, kind, value, field, error))
+                return Fail(where + error);
+            DemoObject* owner = nullptr;
+            for (DemoObject& demo : description.objects)
+            {
+                if (demo.name == object)
+                    owner = &demo;
+            }
+            if (owner == nullptr || owner->scripts.empty())
+                return Fail(where + "field names an object without a script before it");
+            owner->scriptFields.back().push_back(field);
         }
         else if (statement == "time")
         {
@@ -254,6 +280,17 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     objects.push_back({Produce<GraphicsSettings>(instanceID(kGraphicsSettingsLocal)), kGraphicsSettingsLocal});
     std::map<std::string, Transform*> transforms;
     std::map<std::string, std::pair<MonoScript*, int64_t> > scripts;
+    // Script components with stored fields, each with a type tree of its own
+    // (its engine part and its stored fields): the player reads them
+    // tolerantly, and a script field without a stored value keeps its default.
+    struct FieldComponent
+    {
+        MonoBehaviour* behaviour;
+        int64_t local;
+        int64_t scriptLocal;
+        const std::vector<ScriptFieldValue>* fields;
+    };
+    std::vector<FieldComponent> fieldComponents;
     int64_t scriptLocal = kFirstScriptLocal;
     int64_t local = kFirstSceneLocal;
     for (const DemoObject& demo : description.objects)
@@ -274,8 +311,9 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         objects.push_back({gameObject, local});
         objects.push_back({transform, local + 1});
         local += 2;
-        for (const DemoScriptClass& scriptClass : demo.scripts)
+        for (size_t index = 0; index < demo.scripts.size(); ++index)
         {
+            const DemoScriptClass& scriptClass = demo.scripts[index];
             std::string key = scriptClass.assembly + ":" + scriptClass.nameSpace + ":" + scriptClass.className;
             auto found = scripts.find(key);
             if (found == scripts.end())
@@ -292,7 +330,12 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             behaviour->SetScriptReferenceInternal(PPtr<MonoScript>(found->second.first));
             Vezod::GameObject::AddComponentInternal(*gameObject, *behaviour);
             behaviour->SetEnabled(true);
-            objects.push_back({behaviour, local});
+            // Without stored fields the component's data ends with its engine
+            // part, and the player keeps the script's defaults.
+            if (demo.scriptFields[index].empty())
+                objects.push_back({behaviour, local});
+            else
+                fieldComponents.push_back({behaviour, local, found->second.second, &demo.scriptFields[index]});
             ++local;
         }
     }
@@ -311,6 +354,12 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     settings.AddTo(writer, kSettingsManagersLocal);
     for (const std::pair<Object*, int64_t>& object : objects)
         writer.AddObject(*object.first, object.second, kTransferFileReferences);
+    for (const FieldComponent& component : fieldComponents)
+    {
+        if (!AddScriptComponentWithFields(writer, *component.behaviour, component.local, *component.fields, 0, component.scriptLocal,
+                                          kTransferFileReferences))
+            return Fail("the stored fields of a script component cannot be written");
+    }
     // Start-up preloads the script managers whenever the player links their
     // classes (they come with the scripting host): the engine assembly, the
     // game's assemblies and its initialise-on-load methods.
@@ -318,10 +367,12 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     {
         ScriptManagerSet scriptManagers;
         scriptManagers.SetScriptAssemblies(description.assemblies);
+        for (const auto& script : scripts)
+            scriptManagers.AddScript(*script.second.first);
         for (const DemoInitializeOnLoad& method : description.initializeOnLoad)
             scriptManagers.AddInitializeOnLoadMethod(method.owner.assembly, method.owner.nameSpace, method.owner.className, method.method,
                                                      method.beforeScene);
-        scriptManagers.AddTo(writer, kScriptManagersLocal);
+        scriptManagers.AddTo(writer, kScriptManagersLocal, kTransferFileReferences);
     }
     manager.ClearActiveNameSpace(PersistentManager::kWritingNameSpace);
     manager.UnloadStream(path);

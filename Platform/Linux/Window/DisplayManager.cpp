@@ -3,7 +3,14 @@
 #include <SDL2/SDL.h>
 
 #include "Platform/Linux/Window/ScreenManagerLinux.h"
+#include "Platform/Linux/Window/SecondaryDisplays.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GraphicsDevice/Device/GfxDevice.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/Mono/Backend/ScriptingArrays.h"
+#include "Runtime/Mono/Invocation/ScriptingInvocation.h"
+#include "Runtime/Mono/Manager/ScriptingManager.h"
+#include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 
 namespace
@@ -61,6 +68,7 @@ extern "C"
         if (count > kMaxDisplayDevices)
             printf_console("%d displays connected: the first %d are used\n", count, kMaxDisplayDevices);
         s_DisplayDeviceCount = BuildDisplayTable(screens, s_DisplayDevices);
+        GfxDisplayGL_Init(GetGfxDisplaysGL());
         return true;
     }
 
@@ -88,9 +96,22 @@ extern "C"
         const bool enabled = screen != nullptr && screen->ActivateMultiDisplay();
         if (!enabled || index == 0)
             return enabled;
-        // The windows and GL contexts of secondary displays belong to the GL
-        // device, which has none yet: the display stays inactive.
-        s_DisplayDevices[index].active = false;
+        // The device opens the display's window and context; a device that
+        // cannot (or none) leaves it inactive. A render thread lets go of the
+        // device meanwhile.
+        bool active = false;
+        if (GfxDevice* device = GetRealGfxDevice())
+        {
+            PlayerGfxDevice* client = GetPlayerGraphicsServices().GetGfxDevice();
+            if (client != nullptr)
+                client->AcquireThreadOwnership();
+            active = device->ActivateDisplay(static_cast<uint32_t>(index));
+            if (client != nullptr)
+                client->ReleaseThreadOwnership();
+        }
+        // Activating an open display again answers false from the device; the
+        // display stays active all the same.
+        s_DisplayDevices[index].active = s_DisplayDevices[index].active || active;
         return true;
     }
 
@@ -103,5 +124,24 @@ extern "C"
         if (relativeY != nullptr)
             *relativeY = 0.0f;
         return 0;
+    }
+
+    void VezodDisplayManager_InitScripting()
+    {
+        ScriptingManager* manager = GetScriptingManagerPtr();
+        if (manager == nullptr || s_DisplayDeviceCount <= 0)
+            return;
+        const CommonScriptingClasses& classes = manager->GetCommonClasses();
+        if (classes.displayRecreateDisplayList.IsNull() || classes.intPtr == nullptr)
+            return;
+        // Element i stands for display i; element 0 stays 0 (the main display).
+        MonoArray* list = scripting_array_new(classes.intPtr, sizeof(intptr_t), static_cast<uintptr_t>(s_DisplayDeviceCount));
+        if (list == nullptr)
+            return;
+        for (int i = 1; i < s_DisplayDeviceCount; ++i)
+            *reinterpret_cast<intptr_t*>(scripting_array_element_ptr(list, i, sizeof(intptr_t))) = i;
+        ScriptingInvocation invocation(classes.displayRecreateDisplayList);
+        invocation.arguments.AddArray(list);
+        invocation.Invoke();
     }
 }

@@ -46,4 +46,6 @@ extern "C"
     int VezodDisplayManager_SetDisplayParam(DisplayDevice* display, int parameter, int value);
     // Both outputs 0; the answer is display 0.
     int VezodDisplayManager_RelativeMouseAt(float x, float y, float* relativeX, float* relativeY);
+    // Hands the managed side the display list (after graphics start).
+    void VezodDisplayManager_InitScripting();
 }

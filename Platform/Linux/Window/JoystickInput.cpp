@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
+#include <cstdio>
 
 #include "Platform/Linux/Window/WindowInput.h"
 #include "Runtime/Player/Input/InputManager.h"
@@ -196,4 +197,70 @@ void GetJoystickNames(std::vector<std::string>& names)
         const char* name = SDL_JoystickName(device.joystick);
         names.push_back(name != nullptr ? name : "");
     }
+}
+
+namespace
+{
+const JoystickDevice* FindJoystickNumber(int number)
+{
+    for (const JoystickDevice& device : s_Joysticks)
+        if (device.number == number)
+            return &device;
+    return nullptr;
+}
+
+std::string ProductName(const JoystickDevice& device)
+{
+    const char* name = SDL_JoystickName(device.joystick);
+    return name != nullptr ? name : "";
+}
+}  // namespace
+
+std::string GetJoystickAxisName(int joystick, int axis)
+{
+    char text[64];
+    if (const JoystickDevice* device = FindJoystickNumber(joystick))
+    {
+        // Plain axes first, then two per hat while they stay below 20.
+        const int hats = SDL_JoystickNumHats(device->joystick);
+        int axes = device->axisCount;
+        for (int hat = 0; hat < hats && JoystickHatAxis(device->axisCount, hat) >= 0; ++hat)
+            axes = JoystickHatAxis(device->axisCount, hat) + 2;
+        if (axis >= 0 && axis < axes && axis < kJoystickAxisCount)
+        {
+            snprintf(text, sizeof(text), "axis %d", axis);
+            return std::string(text) + " " + ProductName(*device);
+        }
+    }
+    if (joystick == 0)
+        snprintf(text, sizeof(text), "joystick axis %d", axis);
+    else
+        snprintf(text, sizeof(text), "joystick %d axis %d", joystick, axis);
+    return text;
+}
+
+std::string GetNiceKeyname(int key)
+{
+    switch (key)
+    {
+    case kKeyMouse0: return "Left Mouse";
+    case kKeyMouse0 + 1: return "Right Mouse";
+    case kKeyMouse0 + 2: return "Middle Mouse";
+    default: break;
+    }
+    const int firstJoystickButton = JoystickButtonToKey(0, 0);
+    const int lastJoystickButton = JoystickButtonToKey(kMaxJoysticks, kMaxJoystickButtons - 1);
+    if (key >= firstJoystickButton && key <= lastJoystickButton)
+    {
+        const int joystick = (key - firstJoystickButton) / kMaxJoystickButtons;
+        const int button = (key - firstJoystickButton) % kMaxJoystickButtons;
+        const JoystickDevice* device = FindJoystickNumber(joystick);
+        if (device != nullptr && button < SDL_JoystickNumButtons(device->joystick))
+        {
+            char text[32];
+            snprintf(text, sizeof(text), "button %d", button);
+            return std::string(text) + " " + ProductName(*device);
+        }
+    }
+    return KeyToString(key);
 }

@@ -20,6 +20,14 @@ void InputReadJoysticks();
 
 // The names of the connected joysticks, in joystick-number order.
 void GetJoystickNames(std::vector<std::string>& names);
+// The input configuration's names. SDL names no element of a device, so an
+// element is named by its kind and number ("axis 3", "button 5") before the
+// device's name. Without such an element: "joystick %d axis %d" (or
+// "joystick axis %d" for joystick 0, any joystick).
+std::string GetJoystickAxisName(int joystick, int axis);
+// "Left Mouse", "Right Mouse", "Middle Mouse"; a button of a connected
+// joystick by its element and device; every other key by its key name.
+std::string GetNiceKeyname(int key);
 // The number the axis of a hat direction starts at is the count of plain axes;
 // each hat takes two axis numbers while they stay below 20.
 int JoystickHatAxis(int axisCount, int hat);

@@ -7,11 +7,13 @@
 #include <cstring>
 
 #include "Platform/Linux/Player/PlayerMain.h"
+#include "Platform/Linux/Window/Cursors.h"
 #include "Platform/Linux/Window/DisplayManager.h"
 #include "Platform/Linux/Window/FrameTicker.h"
 #include "Platform/Linux/Window/JoystickInput.h"
 #include "Platform/Linux/Window/KeyTables.h"
 #include "Platform/Linux/Window/ScreenManagerLinux.h"
+#include "Platform/Linux/Window/SecondaryDisplays.h"
 #include "Platform/Linux/Window/WindowInput.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/CommandLine.h"
@@ -87,6 +89,7 @@ private:
         if (!PlayerCleanup(false))
             return false;
         PlayerGraphicsServices& graphics = GetPlayerGraphicsServices();
+        GfxDisplayGL_Exit(GetGfxDisplaysGL());
         graphics.DestroyMainContextGL();
         if (graphics.IsMasterGraphicsContextValid())
             graphics.CleanupMasterContext();
@@ -271,6 +274,9 @@ int PlayerApplicationMain(int argc, const char** argv)
     hooks.resetInput = &ResetInput;
     hooks.resetInputAfterPause = &ResetInput;
     hooks.displayManagerInitialize = &InitializeDisplayTable;
+    hooks.displayManagerInitScripting = &VezodDisplayManager_InitScripting;
+    InstallSecondaryDisplayServices();
+    Cursors::InstallCursorHooks();
     s_AppDelegate.Launch(argc, argv);
     return s_AppDelegate.Run();
 }

@@ -9,10 +9,13 @@
 #include "External/GLContext/GLContextLayer.h"
 #include "Platform/Linux/Player/PlayerMain.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GraphicsDevice/Utilities/FSAALevel.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
+#include "Runtime/OpenGL/Legacy/ShellServicesGL.h"
 #include "Runtime/Player/Loop/PlayerManagerAccess.h"
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 
 namespace
 {
@@ -59,11 +62,18 @@ DisplayModeTable ReadDisplayModeTable(int display, const Resolution& desktop)
 }
 
 ScreenManagerLinux* s_WindowedScreenManager;
+
+void PreBlitWindowedScreen()
+{
+    if (s_WindowedScreenManager != nullptr)
+        s_WindowedScreenManager->PreBlit();
+}
 }  // namespace
 
 ScreenManagerLinux::ScreenManagerLinux()
 {
     s_WindowedScreenManager = this;
+    GetShellServicesGL().preBlit = &PreBlitWindowedScreen;
     ReadDesktopMode();
 }
 
@@ -73,7 +83,10 @@ ScreenManagerLinux::~ScreenManagerLinux()
         SDL_SetRelativeMouseMode(SDL_FALSE);
     // The window belongs to the main GL context, which the quit path destroys.
     if (s_WindowedScreenManager == this)
+    {
         s_WindowedScreenManager = nullptr;
+        GetShellServicesGL().preBlit = nullptr;
+    }
 }
 
 ScreenManagerLinux* GetScreenManagerLinux()
@@ -231,7 +244,9 @@ bool ScreenManagerLinux::SetFullscreenResolutionRobustly(int& width, int& height
 // Full screen by window: a borderless window over the whole display at the
 // desktop's mode, kept above other windows. This works with and without a
 // window manager (the window-manager full-screen state needs one, and a bare
-// X server leaves the window as it was).
+// X server leaves the window as it was). The player keeps rendering at the
+// size asked for (the display's when none); another size than the display's
+// is scaled onto it at each present.
 bool ScreenManagerLinux::CoverDisplay(int& width, int& height)
 {
     SDL_Rect bounds;
@@ -246,8 +261,11 @@ bool ScreenManagerLinux::CoverDisplay(int& width, int& height)
     SDL_SetWindowPosition(m_Window, bounds.x, bounds.y);
     SDL_SetWindowSize(m_Window, bounds.w, bounds.h);
     SDL_RaiseWindow(m_Window);
-    width = bounds.w;
-    height = bounds.h;
+    if (width <= 0 || height <= 0 || width > bounds.w || height > bounds.h)
+    {
+        width = bounds.w;
+        height = bounds.h;
+    }
     return true;
 }
 
@@ -271,6 +289,7 @@ bool ScreenManagerLinux::SetResolutionImmediate(int width, int height, bool full
     // the objects every context shares stay where they are).
     if (m_Window == nullptr && !CreateWindowContext(width, height))
         return false;
+    ReleaseDownscaledFullscreenFBO();
     if (!m_CoversDisplay)
         SDL_SetWindowResizable(m_Window, AllowResizeableWindow() ? SDL_TRUE : SDL_FALSE);
 
@@ -319,7 +338,149 @@ bool ScreenManagerLinux::SetResolutionImmediate(int width, int height, bool full
     PlayerManagers::SetPreferenceInt("Screenmanager Resolution Height", height);
     PlayerManagers::SetPreferenceInt("Screenmanager Is Fullscreen mode", fullScreen ? 1 : 0);
     DidChangeScreenMode(width, height, fullScreen);
+    SDL_Rect bounds;
+    if (m_CoversDisplay && SDL_GetDisplayBounds(m_DisplayIndex, &bounds) == 0 && (bounds.w != width || bounds.h != height))
+        SetupDownscaledFullscreenFBO(width, height);
     return true;
+}
+
+// Bound while the device owns the window's context: runs on the main thread
+// with a render thread letting go of the context meanwhile.
+class ScopedWindowContextGL
+{
+public:
+    explicit ScopedWindowContextGL(void* record) : m_Device(GetPlayerGraphicsServices().GetGfxDevice())
+    {
+        if (m_Device != nullptr)
+            m_Device->AcquireThreadOwnership();
+        if (record != nullptr)
+            ActivateGraphicsContextGL(*static_cast<GraphicsContextGL*>(record), 0);
+    }
+    ~ScopedWindowContextGL()
+    {
+        // Finished before the render thread uses the objects.
+        glFinish();
+        if (m_Device != nullptr)
+            m_Device->ReleaseThreadOwnership();
+    }
+    ScopedWindowContextGL(const ScopedWindowContextGL&) = delete;
+    ScopedWindowContextGL& operator=(const ScopedWindowContextGL&) = delete;
+
+private:
+    PlayerGfxDevice* m_Device;
+};
+
+void ScreenManagerLinux::SetupDownscaledFullscreenFBO(int width, int height)
+{
+    ScopedWindowContextGL bound(m_WindowContext);
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const int antiAliasing = quality != nullptr ? quality->GetCurrent().antiAliasing : 0;
+    const int samples = ChooseSuitableFSAALevel(width, height, 4, 4, 1, antiAliasing);
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    const bool linear = settings != nullptr && settings->GetValidatedColorSpace() == kLinearColorSpace;
+    const GLenum format = linear ? GL_SRGB8_ALPHA8 : GL_RGBA8;
+
+    glGenTextures(1, &m_BlitTexture);
+    glBindTexture(GL_TEXTURE_2D, m_BlitTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    glGenFramebuffers(1, &m_DownscaledFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_DownscaledFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_BlitTexture, 0);
+    gDefaultFBOGL = m_DownscaledFramebuffer;
+    if (samples > 1)
+    {
+        glGenRenderbuffers(1, &m_MultisampleColorBuffer);
+        glGenFramebuffers(1, &m_MultisampleFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_MultisampleFramebuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_MultisampleColorBuffer);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_MultisampleColorBuffer);
+        gDefaultFBOGL = m_MultisampleFramebuffer;
+    }
+    glGenRenderbuffers(1, &m_DepthStencilBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_DepthStencilBuffer);
+    if (samples >= 2)
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
+    else
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_DepthStencilBuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_DepthStencilBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    {
+        ErrorString("The downscaled full-screen framebuffer is incomplete: rendering at the display's size");
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        ReleaseDownscaledFullscreenFBO();
+        return;
+    }
+    // Like the window's own, the first picture of the new mode is white.
+    glViewport(0, 0, width, height);
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClearDepth(1.0);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (m_MultisampleFramebuffer != 0)
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, m_DownscaledFramebuffer);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, gDefaultFBOGL);
+}
+
+void ScreenManagerLinux::ReleaseDownscaledFullscreenFBO()
+{
+    if (m_BlitTexture == 0 && m_DownscaledFramebuffer == 0 && m_MultisampleFramebuffer == 0 && m_MultisampleColorBuffer == 0 &&
+        m_DepthStencilBuffer == 0)
+        return;
+    ScopedWindowContextGL bound(m_WindowContext);
+    gDefaultFBOGL = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (m_DownscaledFramebuffer != 0)
+        glDeleteFramebuffers(1, &m_DownscaledFramebuffer);
+    if (m_MultisampleFramebuffer != 0)
+        glDeleteFramebuffers(1, &m_MultisampleFramebuffer);
+    if (m_MultisampleColorBuffer != 0)
+        glDeleteRenderbuffers(1, &m_MultisampleColorBuffer);
+    if (m_DepthStencilBuffer != 0)
+        glDeleteRenderbuffers(1, &m_DepthStencilBuffer);
+    if (m_BlitTexture != 0)
+        glDeleteTextures(1, &m_BlitTexture);
+    m_DownscaledFramebuffer = m_MultisampleFramebuffer = m_MultisampleColorBuffer = m_DepthStencilBuffer = m_BlitTexture = 0;
+}
+
+void ScreenManagerLinux::PreBlit()
+{
+    if (gDefaultFBOGL == 0 || m_DownscaledFramebuffer == 0)
+        return;
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(m_DisplayIndex, &bounds) != 0)
+        return;
+    const uint32_t rendered = gDefaultFBOGL;
+    // Blits are clipped by the scissor the frame may have left on.
+    const bool scissor = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+    if (scissor)
+        glDisable(GL_SCISSOR_TEST);
+    if (m_MultisampleFramebuffer != 0)
+    {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_MultisampleFramebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_DownscaledFramebuffer);
+        glBlitFramebuffer(0, 0, m_Width, m_Height, 0, 0, m_Width, m_Height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    // The picture scaled over the whole display, filtered.
+    gDefaultFBOGL = 0;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_DownscaledFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, m_Width, m_Height, 0, 0, bounds.w, bounds.h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, rendered);
+    gDefaultFBOGL = rendered;
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
 }
 
 void ScreenManagerLinux::DidChangeScreenMode(int width, int height, bool fullScreen)

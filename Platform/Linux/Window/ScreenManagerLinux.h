@@ -53,6 +53,11 @@ public:
     bool ActivateMultiDisplay();
     // What the window-system events drive: the window's close button, resizes.
     void OnWindowResized(int width, int height);
+    // Before each present: a picture rendered at a size other than the
+    // display's (full screen by window) is scaled onto the window.
+    void PreBlit();
+    // The off-screen framebuffer the player renders into then (0 for none).
+    uint32_t GetDownscaledFramebuffer() const { return m_DownscaledFramebuffer; }
 
 private:
     void ReadDesktopMode();
@@ -63,6 +68,8 @@ private:
     bool SetFullscreenResolutionRobustly(int& width, int& height, int refreshRate);
     void DidChangeScreenMode(int width, int height, bool fullScreen);
     void ApplyCursorVisibility();
+    void SetupDownscaledFullscreenFBO(int width, int height);
+    void ReleaseDownscaledFullscreenFBO();
 
     SDL_Window* m_Window = nullptr;
     void* m_WindowContext = nullptr;  // the GraphicsContextGL record of the window's context
@@ -75,6 +82,14 @@ private:
     int m_Height = 64;
     bool m_MultiDisplayEnabled = false;
     bool m_CoversDisplay = false;
+    // The downscaled full-screen target: colour texture, its framebuffer, and
+    // with anti-aliasing the multisampled framebuffer rendered into; the
+    // depth-stencil buffer of the one rendered into.
+    uint32_t m_BlitTexture = 0;
+    uint32_t m_DownscaledFramebuffer = 0;
+    uint32_t m_MultisampleColorBuffer = 0;
+    uint32_t m_MultisampleFramebuffer = 0;
+    uint32_t m_DepthStencilBuffer = 0;
 };
 
 // The installed screen manager when it is the windowed one, else null.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Platform/Linux/Window/KeyTables.h"
+#include "Platform/Linux/Window/KeyboardInput.h"
 #include "Platform/Linux/Window/ScreenManagerLinux.h"
 #include "Runtime/Core/Strings/UTF8.h"
 #include "Runtime/Player/Input/GUIEventManager.h"
@@ -17,6 +18,8 @@ namespace
 // Window-event mouse motion is scaled as the axes' sensitivities expect.
 constexpr float kMouseMoveScale = 0.25f;
 constexpr int kMouseButtonKeys = 7;
+// The candidate window opens this far below the GUI's text cursor.
+constexpr float kCandidateWindowBelowCursor = 15.0f;
 
 float s_MouseMoveX;
 float s_MouseMoveY;
@@ -165,6 +168,8 @@ bool RouteKey(const SDL_KeyboardEvent& keyEvent)
     const bool eat = textField && input->GetEatKeyPressOnTextFieldFocus();
     if (input != nullptr && !eat && keyEvent.repeat == 0)
         input->SetKeyState(key, down);
+    if (keyEvent.repeat == 0 && !IsForOtherWindow(keyEvent.windowID))
+        InputQueueKeyboardValue(keyEvent.keysym.scancode, down);
 
     InputEvent event;
     event.type = down ? InputEvent::kKeyDown : InputEvent::kKeyUp;
@@ -315,8 +320,51 @@ void InputReadMousePosition()
 
 void InputGetKeyboardIMEMode()
 {
-    if (InputManager* input = GetInputManagerPtr())
-        input->SetIMEIsSelected(!input->GetCompositionString().empty());
+    InputManager* input = GetInputManagerPtr();
+    if (input == nullptr)
+        return;
+    input->SetIMEIsSelected(!input->GetCompositionString().empty());
+    // The input method's candidate window follows the GUI's text cursor.
+    ScreenManagerLinux* screen = GetScreenManagerLinux();
+    if (screen == nullptr || screen->GetWindow() == nullptr)
+        return;
+    const CandidateWindowRect rect = GetCandidateWindowRect(input->GetCompositionCursorPos(), screen->GetMouseScale());
+    static CandidateWindowRect s_Applied = {-1, -1, -1, -1};
+    if (rect.x == s_Applied.x && rect.y == s_Applied.y)
+        return;
+    s_Applied = rect;
+    SDL_Rect area = {rect.x, rect.y, rect.width, rect.height};
+    SDL_SetTextInputRect(&area);
+}
+
+CandidateWindowRect GetCandidateWindowRect(const Vector2f& cursor, const Vector2f& mouseScale)
+{
+    // Just below the text line the cursor stands on, in window pixels.
+    const float scaleX = mouseScale.x > 0.0f ? mouseScale.x : 1.0f;
+    const float scaleY = mouseScale.y > 0.0f ? mouseScale.y : 1.0f;
+    CandidateWindowRect rect;
+    rect.x = static_cast<int>(cursor.x / scaleX);
+    rect.y = static_cast<int>((cursor.y + kCandidateWindowBelowCursor) / scaleY);
+    rect.width = 0;
+    rect.height = 0;
+    return rect;
+}
+
+std::string GetCopyBuffer()
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return std::string();
+    // Text only: a clipboard holding something else gives the empty string.
+    char* text = SDL_GetClipboardText();
+    std::string result = text != nullptr ? text : "";
+    SDL_free(text);
+    return result;
+}
+
+void SetCopyBuffer(const std::string& text)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_SetClipboardText(text.c_str());
 }
 
 void ResetUnicodeInput()
@@ -335,6 +383,7 @@ void ResetUnicodeInput()
 void ResetInput()
 {
     ResetUnicodeInput();
+    ResetKeyboardInput();
     s_MouseMoveX = 0.0f;
     s_MouseMoveY = 0.0f;
     if (InputManager* input = GetInputManagerPtr())

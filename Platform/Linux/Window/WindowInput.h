@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "Runtime/Core/Math/Vector2.h"
 
 union SDL_Event;
 
@@ -18,8 +21,22 @@ void InputProcessMouseMove(float dx, float dy);
 // (bottom-left origin, in screen-manager pixels).
 void InputReadMouseState();
 void InputReadMousePosition();
-// Whether an input method is composing: the input manager's IME flag.
+// Whether an input method is composing: the input manager's IME flag; the
+// input method's candidate window is moved to the GUI's text cursor.
 void InputGetKeyboardIMEMode();
+
+// Where the candidate window goes for the GUI's text cursor (screen-manager
+// pixels, top-left origin): window pixels, an empty rectangle.
+struct CandidateWindowRect
+{
+    int x, y, width, height;
+};
+CandidateWindowRect GetCandidateWindowRect(const Vector2f& cursor, const Vector2f& mouseScale);
+
+// The GUI's system copy buffer: the clipboard's text as UTF-8 (empty when it
+// holds none), and replacing it with text.
+std::string GetCopyBuffer();
+void SetCopyBuffer(const std::string& text);
 
 // Commits a composition in progress as typed text and clears it.
 void ResetUnicodeInput();

@@ -5,10 +5,13 @@
 
 #include "Runtime/Core/Misc/PathNameUtility.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Mono/Backend/ScriptingClasses.h"
 #include "Runtime/Mono/Backend/ScriptingMethods.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/Scripts/MonoScriptCache.h"
+#include "Runtime/Mono/Services/ScriptingObjectServices.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
@@ -91,15 +94,35 @@ void MonoScript::MainThreadCleanup()
 void MonoScript::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     TextAsset::AwakeFromLoad(mode);
+    // A script whose threaded awake found its class keeps that cache; one that
+    // found none (the assemblies were not loaded yet) looks again.
+    if ((mode & kDidLoadThreaded) != 0 && GetClass() != nullptr)
+        return;
     RebuildFromAwake();
 }
 
 void MonoScript::AwakeFromLoadThreaded()
 {
-    // The class lookup and the script-cache registry belong to the main thread
-    // (the loading thread is not attached to the managed runtime): the cache is
-    // found in AwakeFromLoad.
     TextAsset::AwakeFromLoadThreaded();
+    // The class's cache is found (or built) right after the read, on the
+    // reading thread: script components read after this script in the same
+    // batch bind to it there and read their stored fields while their bytes
+    // are at hand (their fields are laid out by the class). The registry has
+    // its own lock; the assemblies do not change while the loading thread runs.
+    MonoDomain* domain = mono_get_root_domain();
+    if (domain == nullptr || GetScriptingManagerPtr() == nullptr)
+        return;
+    MonoThread* attached = nullptr;
+    if (!CurrentThread::IsMainThread())
+    {
+        attached = AttachScriptingThread(domain);
+        // Without a slot the cache is found on the main thread, in AwakeFromLoad.
+        if (attached == nullptr)
+            return;
+    }
+    RebuildFromAwake();
+    if (attached != nullptr)
+        DetachScriptingThread(attached);
 }
 
 MonoClass* MonoScript::GetClass() const

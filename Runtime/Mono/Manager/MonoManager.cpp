@@ -130,6 +130,11 @@ void MonoManager::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     ScriptingManager::AwakeFromLoad(mode);
     ReloadAssembly();
+    // The game's scripts are read once their classes can be found, each awoken
+    // with its class's cache: script components read later on the loading
+    // thread (where no cache is built) bind to them and read their stored
+    // fields there. Before the reload they must not exist at all.
+    m_ScriptManager.GetAllRuntimeScripts();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/Manager/ScriptingManager.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "Runtime/Core/Misc/MurmurHash.h"
 #include "Runtime/Mono/Backend/ScriptingClasses.h"
@@ -109,8 +110,22 @@ MonoObject* ScriptingManager::CreateInstance(MonoClass* klass)
     return klass != nullptr ? scripting_object_new(klass) : nullptr;
 }
 
+namespace
+{
+// The registry is entered from the loading thread too (a script read there
+// builds and retains its cache; a behaviour read there retains its script's):
+// every access takes this lock. Recursive, because a release it runs may come
+// back through NotifyScriptCacheRelease.
+std::recursive_mutex& ScriptCacheRegistryMutex()
+{
+    static std::recursive_mutex* s_Mutex = new std::recursive_mutex();
+    return *s_Mutex;
+}
+}  // namespace
+
 void ScriptingManager::RegisterScriptCache(ScriptCacheRegistryEntry* cache)
 {
+    std::lock_guard<std::recursive_mutex> lock(ScriptCacheRegistryMutex());
     if (GetMonoScriptCache(cache->GetClassIdentifier()) != nullptr)
         return;
     m_ScriptCaches.insert(std::make_pair(cache->GetRegistryHash(), cache));
@@ -118,6 +133,7 @@ void ScriptingManager::RegisterScriptCache(ScriptCacheRegistryEntry* cache)
 
 void ScriptingManager::NotifyScriptCacheRelease(ScriptCacheRegistryEntry* cache)
 {
+    std::lock_guard<std::recursive_mutex> lock(ScriptCacheRegistryMutex());
     auto range = m_ScriptCaches.equal_range(cache->GetRegistryHash());
     for (auto it = range.first; it != range.second; ++it)
     {
@@ -133,6 +149,7 @@ void ScriptingManager::NotifyScriptCacheRelease(ScriptCacheRegistryEntry* cache)
 
 ScriptCacheRegistryEntry* ScriptingManager::GetMonoScriptCache(const std::string& classIdentifier) const
 {
+    std::lock_guard<std::recursive_mutex> lock(ScriptCacheRegistryMutex());
     auto range = m_ScriptCaches.equal_range(GenerateMonoScriptCacheHash(classIdentifier));
     for (auto it = range.first; it != range.second; ++it)
     {
@@ -147,13 +164,17 @@ void ScriptingManager::ReleaseAllScriptCaches()
     // Released after the map is emptied: a release may come back here through
     // NotifyScriptCacheRelease.
     std::multimap<uint32_t, ScriptCacheRegistryEntry*> caches;
-    caches.swap(m_ScriptCaches);
+    {
+        std::lock_guard<std::recursive_mutex> lock(ScriptCacheRegistryMutex());
+        caches.swap(m_ScriptCaches);
+    }
     for (auto& entry : caches)
         entry.second->Release();
 }
 
 void ScriptingManager::GetAllMonoScriptCaches(dynamic_array<ScriptCacheRegistryEntry*>& caches) const
 {
+    std::lock_guard<std::recursive_mutex> lock(ScriptCacheRegistryMutex());
     caches.reserve(caches.size() + m_ScriptCaches.size());
     for (const auto& entry : m_ScriptCaches)
         caches.push_back(entry.second);

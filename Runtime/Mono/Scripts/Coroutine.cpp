@@ -589,8 +589,13 @@ void MonoBehaviour::StopAllCoroutines()
 {
     if (m_ActiveCoroutines.empty())
         return;
+    // Every pending continuation of this behaviour goes with its clean-up, so
+    // the reference it holds is given back: a coroutine that only its wait
+    // held is freed (and its enumerator released) instead of being unlinked
+    // with a count that nothing will ever lower. (Downloads resume their
+    // waiters through no delayed call of their own yet.)
     if (DelayedCallManager* calls = GetDelayedCallManager())
-        calls->CancelCallDelayed2(PPtr<Object>(this), &Coroutine::ContinueCoroutine, &Coroutine::ContinueCoroutine);
+        calls->CancelCallDelayed(PPtr<Object>(this), &Coroutine::ContinueCoroutine, nullptr, nullptr);
     while (!m_ActiveCoroutines.empty())
         StopCoroutineRecord(*m_ActiveCoroutines.front()->GetData());
 }

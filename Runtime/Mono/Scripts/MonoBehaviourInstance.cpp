@@ -1,6 +1,7 @@
 // Binding a script component to its script: the class's cache, the managed
 // instance and its constructor, and the component's stored form (the engine
 // part, then the managed fields through script serialization).
+#include <set>
 #include <type_traits>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/Remapper.h"
 #include "Runtime/Serialization/TransferInstructionFlags.h"
 
 namespace
@@ -59,6 +62,57 @@ bool MayHoldScriptFields(TransferFunction& transfer)
 void WarnMissingScript(int instanceID)
 {
     DebugStringToFile("The referenced script on this Behaviour is missing!", 0, __FILE__, __LINE__, kWarningMode, instanceID);
+}
+
+// A script asset that holds its class's cache, else null: a loaded one, or one
+// read in the batch being read and not integrated yet (its threaded awake has
+// found its cache).
+MonoScript* FindAwakeScript(int instanceID)
+{
+    Object* found;
+    {
+        AutoLockObjectCreation lock;
+        found = Object::IDToPointer(instanceID);
+    }
+    if (found == nullptr && instanceID != 0)
+    {
+        if (PersistentManager* manager = GetPersistentManagerPtr())
+            found = manager->GetPartiallyLoadedObject(instanceID);
+    }
+    if (found == nullptr || !found->IsDerivedFrom(kMonoScriptClassID))
+        return nullptr;
+    MonoScriptCache* cache = static_cast<MonoScript*>(found)->GetScriptCache();
+    return cache != nullptr && cache->klass != nullptr ? static_cast<MonoScript*>(found) : nullptr;
+}
+
+// The loaded object with a lasting file identity that stands for the same
+// stored object as the given ID (one of a scene's fresh block), or 0.
+int FindStoredOriginalOfSceneCopy(int instanceID)
+{
+    PersistentManager* manager = GetPersistentManagerPtr();
+    if (manager == nullptr || instanceID == 0)
+        return 0;
+    // The remapper belongs to the persistent manager's lock (the loading thread
+    // holds it already while it reads a scene; it may be taken again).
+    struct Held
+    {
+        PersistentManager& manager;
+        explicit Held(PersistentManager& held) : manager(held) { manager.Lock(); }
+        ~Held() { manager.Unlock(); }
+    } held(*manager);
+    Remapper& remapper = manager->GetRemapper();
+    SerializedObjectIdentifier identifier;
+    if (!remapper.InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
+        return 0;
+    std::set<int> loaded;
+    remapper.GetAllLoadedObjectsAtPath(identifier.serializedFileIndex, loaded);
+    for (int candidate : loaded)
+    {
+        SerializedObjectIdentifier other;
+        if (candidate != instanceID && remapper.InstanceIDToSerializedObjectIdentifier(candidate, other) && other == identifier)
+            return candidate;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -208,21 +262,27 @@ void MonoBehaviour::BindInstanceToScriptCache(MonoObject* instance)
         Scripting::LogException(exception, Scripting::GetInstanceIDFromScriptingWrapper(created), std::string());
 }
 
-bool MonoBehaviour::BindToLoadedScript(const PPtr<MonoScript>& script, MonoThread*& attachedThread)
+bool MonoBehaviour::BindToLoadedScript(const PPtr<MonoScript>& storedScript, MonoThread*& attachedThread)
 {
     // Only a script asset that is loaded and holds its class's cache: the
     // cache registry is not consulted (its caches are found and built on the
     // main thread), and nothing is loaded in the middle of this read.
-    Object* found;
+    PPtr<MonoScript> script = storedScript;
+    MonoScript* found = FindAwakeScript(script.GetInstanceID());
+    if (found == nullptr)
     {
-        AutoLockObjectCreation lock;
-        found = Object::IDToPointer(script.GetInstanceID());
+        // A scene read under a fresh block of instance IDs names the block's
+        // copy of a script stored in its own file (the first scene shares
+        // "mainData" with the script manager's scripts). The copy is read in
+        // this batch and awakes only after it; the file's own script, awoken
+        // when the script manager loaded its scripts, is the same stored object.
+        int original = FindStoredOriginalOfSceneCopy(script.GetInstanceID());
+        found = original != 0 ? FindAwakeScript(original) : nullptr;
+        if (found == nullptr)
+            return false;
+        script = PPtr<MonoScript>(original);
     }
-    if (found == nullptr || !found->IsDerivedFrom(kMonoScriptClassID))
-        return false;
-    MonoScriptCache* cache = static_cast<MonoScript*>(found)->GetScriptCache();
-    if (cache == nullptr || cache->klass == nullptr)
-        return false;
+    MonoScriptCache* cache = found->GetScriptCache();
     if (!CurrentThread::IsMainThread())
     {
         attachedThread = AttachScriptingThread(mono_get_root_domain());
@@ -296,10 +356,11 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
         // Read by the persistent manager (on the loading thread, or on demand on
         // the main thread): the stored fields are in these bytes and nowhere
         // else, so the script is bound here, with the thread attached, when its
-        // asset is loaded and holds its cache. A script that is not loaded yet
-        // would have to be read in the middle of this read: then the reference
-        // is only stored, AwakeFromLoad binds it on the main thread, and the
-        // stored fields are lost, which the warning says.
+        // asset is loaded or was read earlier in this batch (a bulk load reads
+        // a batch's scripts first) and holds its cache. A script of neither
+        // kind would have to be read in the middle of this read: then the
+        // reference is only stored, AwakeFromLoad binds it on the main thread,
+        // and the stored fields are lost, which the warning says.
         if (HasFlag(transfer.GetFlags(), kTransferOnLoadingThread))
         {
             if (script.GetInstanceID() == 0 || !BindToLoadedScript(script, attachedThread))
@@ -326,7 +387,14 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
             SetScript(script, nullptr);
     }
 
-    if (m_ScriptCache != nullptr && GetInstance() != nullptr)
+    // Stored data that ends with the engine part holds no fields (a file whose
+    // stored layout of the component is the engine part alone is read
+    // streamed): reading on would run past the object's bytes and overwrite
+    // the script's defaults, so they are kept.
+    bool transferFields = m_ScriptCache != nullptr && GetInstance() != nullptr;
+    if (transfer.IsReading())
+        transferFields = transferFields && MayHoldScriptFields(transfer);
+    if (transferFields)
         TransferScriptingObject(transfer, GetInstance(), GetClass(), *m_ScriptCache);
     if (attachedThread != nullptr)
         DetachScriptingThread(attachedThread);

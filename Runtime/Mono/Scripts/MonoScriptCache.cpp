@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -380,6 +381,11 @@ std::string BuildScriptClassIdForCache(MonoClass* klass)
 
 MonoScriptCache* FindOrCreateMonoScriptCache(MonoClass* klass, Object* context)
 {
+    // Scripts read on the loading thread find or build their caches there while
+    // the main thread may do the same: look-up, build and entry are one step,
+    // so one class never gets two caches.
+    static std::recursive_mutex* s_BuildMutex = new std::recursive_mutex();
+    std::lock_guard<std::recursive_mutex> lock(*s_BuildMutex);
     std::string identifier = BuildScriptClassIdForCache(klass);
     ScriptingManager* manager = GetScriptingManagerPtr();
     if (manager != nullptr)

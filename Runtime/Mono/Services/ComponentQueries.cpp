@@ -166,7 +166,9 @@ void FillList(MonoObject* list, const ComponentArray& components, MonoClass* ele
     if (items == nullptr || scripting_array_length(items) < count)
     {
         items = scripting_array_new(elementClass, static_cast<int>(sizeof(void*)), count);
-        MonoSetObjectField(list, "_items", &items);
+        // A reference field takes the object itself (the runtime stores the
+        // value it is given), not the address of the variable holding it.
+        MonoSetObjectField(list, "_items", items);
     }
     uintptr_t length = scripting_array_length(items);
     for (uintptr_t i = 0; i < length; ++i)

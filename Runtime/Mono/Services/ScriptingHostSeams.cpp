@@ -4,6 +4,7 @@
 #include "Runtime/Mono/Assets/MonoScript.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Backend/ScriptingClasses.h"
+#include "Runtime/Mono/Backend/ScriptingGC.h"
 #include "Runtime/Mono/Backend/ScriptingObjects.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/Invocation/ScriptingInvocation.h"
@@ -11,7 +12,9 @@
 #include "Runtime/Mono/Manager/ScriptingManager.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Objects/ComponentScriptingInterface.h"
+#include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GarbageCollectSharedAssets.h"
 #include "Runtime/Objects/GameManager.h"
 
 namespace
@@ -158,7 +161,63 @@ void DestroyHighLevel(Object* object, bool forceDestroy)
     DestroyObjectHighLevel(object, forceDestroy);
 }
 
+// The unused-asset collection's managed side: which engine objects the managed
+// heap still reaches, walked from every static field and from each script
+// behaviour's instance and running coroutines; what it finds is marked.
+void ReportReachableEngineObjects(MonoObject** objects, int count, void* threadState)
+{
+    RegisterFilteredObjectCallback(objects, count, *static_cast<GarbageCollectorThreadState*>(threadState));
+}
+
+class MonoGarbageCollectorHost : public IGarbageCollectorScriptingHost
+{
+public:
+    void* LivenessBegin(int capacity, GarbageCollectorThreadState& threadState) override
+    {
+        ScriptingManager* manager = GetScriptingManagerPtr();
+        MonoClass* engineObject = manager != nullptr ? manager->GetCommonClasses().engineObject : nullptr;
+        // Without the engine's classes no script can hold an engine object.
+        if (engineObject == nullptr)
+            return nullptr;
+        return scripting_liveness_calculation_begin(engineObject, capacity, &ReportReachableEngineObjects, &threadState);
+    }
+    void LivenessFromStatics(void* handle) override
+    {
+        if (handle != nullptr)
+            scripting_liveness_calculation_from_statics(handle);
+    }
+    void MarkScriptBehaviourDependencies(void* handle, Object& object, GarbageCollectorThreadState& threadState) override
+    {
+        if (object.GetClassID() != kMonoBehaviourClassID)
+            return;
+        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(object);
+        MarkInstanceIDAsRoot(behaviour.GetScript().GetInstanceID(), threadState);
+        if (handle == nullptr)
+            return;
+        if (MonoObject* instance = behaviour.GetInstance())
+            scripting_liveness_calculation_from_root(instance, handle);
+        CoroutineList& coroutines = behaviour.GetActiveCoroutines();
+        for (const ListNode<Coroutine>* node = coroutines.front(); node != coroutines.end(); node = node->GetNext())
+        {
+            if (MonoObject* enumerator = node->GetData()->GetEnumerator())
+                scripting_liveness_calculation_from_root(enumerator, handle);
+        }
+    }
+    void LivenessEnd(void* handle) override
+    {
+        if (handle != nullptr)
+            scripting_liveness_calculation_end(handle);
+    }
+    int GetInstanceIDFromScriptingWrapper(MonoObject* wrapper) override { return Scripting::GetInstanceIDFromScriptingWrapper(wrapper); }
+    void WillUnloadScriptableObject(Object& behaviour) override
+    {
+        if (behaviour.GetClassID() == kMonoBehaviourClassID)
+            static_cast<MonoBehaviour&>(behaviour).WillUnloadScriptableObject();
+    }
+};
+
 MonoComponentScriptingHost s_ComponentHost;
+MonoGarbageCollectorHost s_GarbageCollectorHost;
 MonoRuntimeScriptQueries s_ScriptQueries;
 MonoAssetBundleTypes s_AssetBundleTypes;
 }  // namespace
@@ -169,6 +228,7 @@ void InstallScriptingHostSeams()
     SetRuntimeScriptQueries(&s_ScriptQueries);
     SetDestroyObjectHighLevelFunction(&DestroyHighLevel);
     SetAssetBundleScriptingServices(&s_AssetBundleTypes);
+    SetGarbageCollectorScriptingHost(&s_GarbageCollectorHost);
 }
 
 void UninstallScriptingHostSeams()
@@ -180,4 +240,6 @@ void UninstallScriptingHostSeams()
     SetDestroyObjectHighLevelFunction(nullptr);
     if (GetAssetBundleScriptingServices() == &s_AssetBundleTypes)
         SetAssetBundleScriptingServices(nullptr);
+    if (GetGarbageCollectorScriptingHost() == &s_GarbageCollectorHost)
+        SetGarbageCollectorScriptingHost(nullptr);
 }

@@ -4,4 +4,6 @@ list(APPEND MONO_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ScriptingObjectServices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ComponentQueries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScriptingHostSeams.cpp
+  # Built-in resources by managed type and name
+  ${CMAKE_CURRENT_LIST_DIR}/BuiltinResources.cpp
 )

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <fstream>
 #include <sstream>
@@ -333,6 +335,21 @@ std::vector<std::string> LinesStartingWith(const std::string& output, const std:
     }
     return lines;
 }
+
+// The player's output on a bundle with the demo's data, the lifecycle
+// fixture's scripts and a first scene the demo builder writes from the
+// description.
+std::string RunFixtureScene(const char* name, const std::string& description)
+{
+    PlayerBundle bundle(name);
+    std::string data = bundle.Path() + "/Contents/Resources/Data";
+    bundle.AddDemoData(data);
+    bundle.UseScriptAssembly(data, VEZOD_LIFECYCLE_SCRIPTS);
+    std::string path = bundle.Root() + "/scene.txt";
+    bundle.WriteFile(path, description);
+    EXPECT_EQ(system(("'" VEZOD_BUILD_DEMO "' '" + path + "' '" + data + "'").c_str()), 0);
+    return RunUntilItQuits(bundle);
+}
 }  // namespace
 
 // The game's start-up method, found through the initialise-on-load manager in
@@ -367,6 +384,65 @@ TEST(PlayerProcess, TheDemoGamesScriptRunsItsLifecycleAndQuits)
         "Lifecycle: Update 2", "Lifecycle: Update 3", "Lifecycle: Update 4", "Lifecycle: Update 5",
         "Lifecycle: quitting", "Lifecycle: OnDisable", "Lifecycle: OnDestroy"};
     EXPECT_EQ(LinesStartingWith(output, "Lifecycle: "), expected) << output;
+    // The first scene shares "mainData" with the script manager's scripts; its
+    // script component binds to the loaded script and gets its stored fields.
+    EXPECT_NE(output.find("Greeting: Hello from the stored data x3\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("its stored fields were not read"), std::string::npos) << output;
+}
+
+// Stored field values of each kind the builder writes reach the script through
+// the tolerant reader: a stored field the script lacks is skipped, a field not
+// stored keeps its default, and a component of the same script without stored
+// fields (its data ends with the engine part) has every default.
+TEST(PlayerProcess, ScriptFieldsStoredByTheBuilderReachTheScript)
+{
+    std::string output = RunFixtureScene("StoredFields", "product Stored\n"
+                                                         "assembly Assembly-CSharp.dll\n"
+                                                         "object Holder\n"
+                                                         "object Plain\n"
+                                                         "script Holder Assembly-CSharp.dll:Fixture:Stored\n"
+                                                         "field Holder number int -42\n"
+                                                         "field Holder ratio float 0.25\n"
+                                                         "field Holder missing int 5\n"
+                                                         "field Holder flag bool true\n"
+                                                         "field Holder text string two words\n"
+                                                         "script Plain Assembly-CSharp.dll:Fixture:Stored\n");
+    std::vector<std::string> lines = LinesStartingWith(output, "S ");
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"S -1 -1 False [default] 7", "S -42 0.25 True [two words] 7"})) << output;
+    EXPECT_EQ(output.find("its stored fields were not read"), std::string::npos) << output;
+}
+
+// Field statements the builder refuses, each with its reason; nothing is written.
+TEST(PlayerProcess, TheDemoBuilderRefusesBadFieldStatements)
+{
+    PlayerBundle bundle("BadFields");
+    const struct
+    {
+        const char* statement;
+        const char* reason;
+    } cases[] = {
+        {"field Holder number int 5", "without a script before it"},
+        {"script Holder A.dll:N:C\nfield Holder number int 12x", "is not a 32-bit integer"},
+        {"script Holder A.dll:N:C\nfield Holder number int 4294967296", "is not a 32-bit integer"},
+        {"script Holder A.dll:N:C\nfield Holder ratio float much", "is not a number"},
+        {"script Holder A.dll:N:C\nfield Holder flag bool yes", "a bool is true or false"},
+        {"script Holder A.dll:N:C\nfield Holder v vector 1", "unknown field kind"},
+        {"script Holder A.dll:N:C\nfield Holder number", "field needs an object, a name, a kind and a value"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string description = bundle.Root() + "/bad.txt";
+        std::string folder = bundle.Root() + "/out";
+        bundle.WriteFile(description, std::string("object Holder\n") + c.statement + "\n");
+        std::string errors = bundle.Root() + "/errors.txt";
+        std::string command = "mkdir -p '" + folder + "' && '" VEZOD_BUILD_DEMO "' '" + description + "' '" + folder + "' 2>'" + errors + "'";
+        EXPECT_NE(system(command.c_str()), 0) << c.statement;
+        std::ifstream file(errors);
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(c.reason), std::string::npos) << c.statement << "\n" << text;
+        EXPECT_FALSE(std::ifstream(folder + "/mainData").good()) << c.statement;
+    }
 }
 
 // The demo's scripts make and move objects, send messages, invoke, run
@@ -402,24 +478,17 @@ TEST(PlayerProcess, TheDemoGamesLogMatchesItsGoldenLog)
 // loop gives them.
 TEST(PlayerProcess, ScriptEventsCoroutinesAndMessagesComeInFrameOrder)
 {
-    PlayerBundle bundle("Lifecycle");
-    std::string data = bundle.Path() + "/Contents/Resources/Data";
-    bundle.AddDemoData(data);
-    bundle.UseScriptAssembly(data, VEZOD_LIFECYCLE_SCRIPTS);
-    std::string description = bundle.Root() + "/lifecycle.txt";
-    bundle.WriteFile(description, "product Lifecycle\n"
-                                  "assembly Assembly-CSharp.dll\n"
-                                  "object Root\n"
-                                  "object Child parent Root\n"
-                                  "object Doomed\n"
-                                  "object Thrower\n"
-                                  "script Root Assembly-CSharp.dll:Fixture:Driver\n"
-                                  "script Root Assembly-CSharp.dll:Fixture:Receiver\n"
-                                  "script Child Assembly-CSharp.dll:Fixture:Receiver\n"
-                                  "script Doomed Assembly-CSharp.dll:Fixture:Doomed\n"
-                                  "script Thrower Assembly-CSharp.dll:Fixture:Thrower\n");
-    ASSERT_EQ(system(("'" VEZOD_BUILD_DEMO "' '" + description + "' '" + data + "'").c_str()), 0);
-    std::string output = RunUntilItQuits(bundle);
+    std::string output = RunFixtureScene("Lifecycle", "product Lifecycle\n"
+                                                      "assembly Assembly-CSharp.dll\n"
+                                                      "object Root\n"
+                                                      "object Child parent Root\n"
+                                                      "object Doomed\n"
+                                                      "object Thrower\n"
+                                                      "script Root Assembly-CSharp.dll:Fixture:Driver\n"
+                                                      "script Root Assembly-CSharp.dll:Fixture:Receiver\n"
+                                                      "script Child Assembly-CSharp.dll:Fixture:Receiver\n"
+                                                      "script Doomed Assembly-CSharp.dll:Fixture:Doomed\n"
+                                                      "script Thrower Assembly-CSharp.dll:Fixture:Thrower\n");
 
     // Frame by frame: Awake and OnEnable while the scene loads (every script of
     // the scene already has its instance), Start in the first delayed-call pass

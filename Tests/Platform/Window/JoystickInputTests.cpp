@@ -148,3 +148,42 @@ TEST(JoystickHats, AxisNumbersStayBelowTwenty)
     EXPECT_EQ(JoystickHatAxis(19, 0), -1);
     EXPECT_EQ(JoystickHatAxis(10, 5), -1);
 }
+
+TEST_F(JoystickInputTest, NamesOfJoysticksAxesAndButtons)
+{
+    std::vector<std::string> names;
+    GetJoystickNames(names);
+    ASSERT_EQ(names.size(), 1u);
+    const std::string product = names[0];
+    struct Case
+    {
+        int joystick, axis;
+        std::string name;
+    };
+    // Two plain axes, then the hat's two: four axis numbers in all.
+    const Case axes[] = {
+        {1, 0, "axis 0 " + product}, {1, 3, "axis 3 " + product}, {1, 4, "joystick 1 axis 4"},
+        {0, 3, "joystick axis 3"},   {2, 1, "joystick 2 axis 1"},
+    };
+    for (const Case& c : axes)
+        EXPECT_EQ(GetJoystickAxisName(c.joystick, c.axis), c.name) << c.joystick << " " << c.axis;
+
+    const struct
+    {
+        int key;
+        std::string name;
+    } keys[] = {
+        {StringToKey("mouse 0"), "Left Mouse"},
+        {StringToKey("mouse 1"), "Right Mouse"},
+        {StringToKey("mouse 2"), "Middle Mouse"},
+        {StringToKey("mouse 3"), "mouse 3"},
+        // Any joystick has no device: the key's own name.
+        {JoystickButtonToKey(0, 0), "joystick button 0"},
+        {JoystickButtonToKey(1, 5), "button 5 " + product},
+        {JoystickButtonToKey(1, 19), "button 19 " + product},
+        {JoystickButtonToKey(2, 5), "joystick 2 button 5"},
+        {StringToKey("a"), "a"},
+    };
+    for (const auto& c : keys)
+        EXPECT_EQ(GetNiceKeyname(c.key), c.name) << c.key;
+}

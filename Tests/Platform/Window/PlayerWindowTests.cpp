@@ -9,10 +9,15 @@
 // (None, Status, Bool) would otherwise reach them.
 #include <SDL2/SDL.h>
 
+#include <GL/glew.h>
+
 #include "Platform/Linux/Window/KeyTables.h"
+#include "Platform/Linux/Window/KeyboardInput.h"
 #include "Platform/Linux/Window/ScreenManagerLinux.h"
 #include "Platform/Linux/Window/WindowInput.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/OpenGL/Context/GraphicsContextGL.h"
+#include "Runtime/OpenGL/Legacy/ShellServicesGL.h"
 #include "Runtime/Player/Input/GUIEventManager.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Input/KeyNames.h"
@@ -35,51 +40,14 @@
 #include <thread>
 
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
+#include "Tests/Platform/Window/WindowTestGL.h"
+#include "Tests/Platform/Window/WindowTestSupport.h"
 #include "Tests/Support/VirtualXServer.h"
 
 
 namespace
 {
 constexpr double kPlayerWindowTimeout = 60.0;
-
-// Sets an environment variable for the test's lifetime and puts the old value back.
-class PlayerWindowEnv
-{
-public:
-    PlayerWindowEnv(const char* name, const std::string& value) : m_Name(name)
-    {
-        const char* old = getenv(name);
-        m_HadValue = old != nullptr;
-        if (m_HadValue)
-            m_Old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~PlayerWindowEnv()
-    {
-        if (m_HadValue)
-            setenv(m_Name, m_Old.c_str(), 1);
-        else
-            unsetenv(m_Name);
-    }
-
-private:
-    const char* m_Name;
-    std::string m_Old;
-    bool m_HadValue = false;
-};
-
-template<class Test>
-bool PlayerWindowPoll(double seconds, Test test)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end)
-    {
-        if (test())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return test();
-}
 
 // A virtual X server (through Xinerama) for the suite; the tests fail where
 // none can be started (Xvfb comes with the install script).
@@ -94,17 +62,11 @@ protected:
         // ends the process on that; here it is a failed request like any other.
         s_PreviousErrorHandler = XSetErrorHandler(&IgnoreRequestsOnVanishedWindows);
         s_Server = new VirtualXServer({"-screen", "0", "1280x1024x24", "+xinerama"});
-        const std::string display = s_Server->DisplayName();
-        if (s_Server->Started() && !PlayerWindowPoll(20.0, [&] { return (s_Display = XOpenDisplay(display.c_str())) != nullptr; }))
-            s_Display = nullptr;
+        s_Display = ConnectToXServer(*s_Server);
     }
     static void TearDownTestSuite()
     {
-        if (s_Display != nullptr)
-            XCloseDisplay(s_Display);
-        s_Display = nullptr;
-        delete s_Server;
-        s_Server = nullptr;
+        StopXServer(s_Display, s_Server);
         XSetErrorHandler(s_PreviousErrorHandler);
     }
     void SetUp() override
@@ -115,53 +77,9 @@ protected:
 
     static std::string DisplayName() { return s_Server->DisplayName(); }
 
-    // The mapped top-level window of that name, or 0.
-    static Window FindWindow(const char* name)
-    {
-        Window root = DefaultRootWindow(s_Display), parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        Window found = 0;
-        if (XQueryTree(s_Display, root, &root, &parent, &children, &count) == 0)
-            return 0;
-        for (unsigned int i = 0; i < count && found == 0; ++i)
-        {
-            char* title = nullptr;
-            XWindowAttributes attributes;
-            if (XFetchName(s_Display, children[i], &title) && title != nullptr)
-            {
-                if (std::string(title) == name && XGetWindowAttributes(s_Display, children[i], &attributes) && attributes.map_state == IsViewable)
-                    found = children[i];
-                XFree(title);
-            }
-        }
-        if (children != nullptr)
-            XFree(children);
-        return found;
-    }
-
-    static unsigned long RootPixel(int x, int y)
-    {
-        XImage* image = XGetImage(s_Display, DefaultRootWindow(s_Display), x, y, 1, 1, AllPlanes, ZPixmap);
-        if (image == nullptr)
-            return ~0ul;
-        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
-        XDestroyImage(image);
-        return pixel;
-    }
-
-    // What the window manager's close button sends.
-    static void RequestClose(Window window)
-    {
-        XEvent event = {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(s_Display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(s_Display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(s_Display, window, False, NoEventMask, &event);
-        XFlush(s_Display);
-    }
+    static Window FindWindow(const char* name) { return FindTopLevelWindow(s_Display, name); }
+    static unsigned long RootPixel(int x, int y) { return ReadRootPixel(s_Display, x, y); }
+    static void RequestClose(Window window) { RequestWindowClose(s_Display, window); }
 
     static int IgnoreRequestsOnVanishedWindows(Display*, XErrorEvent*) { return 0; }
 
@@ -191,10 +109,7 @@ TEST_F(PlayerWindowTest, OpensTheWindowAtTheRequestedSizeAndQuitsWhenItIsClosed)
     bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data");
     const std::string config = bundle.Root() + "/config";
     bundle.MakeFolder(config);
-    PlayerWindowEnv display("DISPLAY", DisplayName());
-    PlayerWindowEnv preferences("XDG_CONFIG_HOME", config);
-    PlayerWindowEnv noQuestion("VEZOD_NO_QUIT_CONFIRMATION", "1");
-    PlayerWindowEnv noVideoOverride("SDL_VIDEODRIVER", "x11");
+    WindowedPlayerEnv environment(DisplayName(), config);
 
     PlayerProcess player(bundle, {"-screen-width", "800", "-screen-height", "600", "-screen-fullscreen", "0", "-logfile"});
     ASSERT_TRUE(player.Started());
@@ -234,10 +149,7 @@ TEST_F(PlayerWindowTest, AltEnterTogglesFullScreenAndTheModeIsStored)
     bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data");
     const std::string config = bundle.Root() + "/config";
     bundle.MakeFolder(config);
-    PlayerWindowEnv display("DISPLAY", DisplayName());
-    PlayerWindowEnv preferences("XDG_CONFIG_HOME", config);
-    PlayerWindowEnv noQuestion("VEZOD_NO_QUIT_CONFIRMATION", "1");
-    PlayerWindowEnv noVideoOverride("SDL_VIDEODRIVER", "x11");
+    WindowedPlayerEnv environment(DisplayName(), config);
 
     PlayerProcess player(bundle, {"-screen-width", "640", "-screen-height", "480", "-screen-fullscreen", "0", "-logfile"});
     ASSERT_TRUE(player.Started());
@@ -255,19 +167,22 @@ TEST_F(PlayerWindowTest, AltEnterTogglesFullScreenAndTheModeIsStored)
         return XGetWindowAttributes(s_Display, window, &attributes) && attributes.width == 1280 && attributes.height == 1024;
     })) << attributes.width << "x" << attributes.height << "\n" << player.Output();
 
+    // The player keeps rendering at 640x480, scaled over the whole screen.
+    EXPECT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return RootPixel(1279, 0) == 0xFFFFFF; })) << std::hex << RootPixel(1279, 0);
+
     RequestClose(window);
     ASSERT_TRUE(player.WaitForExit(kPlayerWindowTimeout)) << player.Output();
     EXPECT_EQ(player.ExitCode(), 0) << player.Output();
     const std::string stored = PlayerWindowReadPreferences(config);
     EXPECT_NE(stored.find("Screenmanager Is Fullscreen mode=1"), std::string::npos) << stored;
-    EXPECT_NE(stored.find("Screenmanager Resolution Width=1280"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("Screenmanager Resolution Width=640"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("Screenmanager Resolution Height=480"), std::string::npos) << stored;
 }
 
 TEST_F(PlayerWindowTest, KeysTextAndClicksOfTheXServerReachTheInputManager)
 {
-    PlayerWindowEnv display("DISPLAY", DisplayName());
-    PlayerWindowEnv driver("SDL_VIDEODRIVER", "x11");
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ScopedX11Video video(DisplayName());
+    ASSERT_TRUE(video.Started()) << SDL_GetError();
     InitCocoaScancodeToSDL(&SDLKeyboardLayoutLookup);
     ScopedManager<InputManager> input;
     SetManagerPtrInContext(ManagerContext::kInputManager, input.Get());
@@ -340,7 +255,6 @@ TEST_F(PlayerWindowTest, KeysTextAndClicksOfTheXServerReachTheInputManager)
 
     SDL_StopTextInput();
     SDL_DestroyWindow(probe);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     ResetInput();
     GetGUIEventManager().ClearEvents();
     SetManagerPtrInContext(ManagerContext::kInputManager, nullptr);
@@ -348,9 +262,8 @@ TEST_F(PlayerWindowTest, KeysTextAndClicksOfTheXServerReachTheInputManager)
 
 TEST_F(PlayerWindowTest, TheScreenManagerListsTheVirtualScreensModes)
 {
-    PlayerWindowEnv display("DISPLAY", DisplayName());
-    PlayerWindowEnv driver("SDL_VIDEODRIVER", "x11");
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ScopedX11Video video(DisplayName());
+    ASSERT_TRUE(video.Started()) << SDL_GetError();
     {
         ScreenManagerLinux screen;
         EXPECT_EQ(screen.GetSystemResolution().width, 1280);
@@ -365,7 +278,6 @@ TEST_F(PlayerWindowTest, TheScreenManagerListsTheVirtualScreensModes)
         EXPECT_EQ(GetScreenManagerLinux(), &screen);
     }
     EXPECT_EQ(GetScreenManagerLinux(), nullptr);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 TEST_F(PlayerWindowTest, WithoutADisplayThePlayerRunsInBatchMode)
@@ -380,4 +292,141 @@ TEST_F(PlayerWindowTest, WithoutADisplayThePlayerRunsInBatchMode)
     player.Signal(SIGTERM);
     ASSERT_TRUE(player.WaitForExit(kPlayerWindowTimeout)) << player.Output();
     EXPECT_EQ(player.ExitCode(), 0) << player.Output();
+}
+
+TEST_F(PlayerWindowTest, AKeyDownOnlyInTheKeyMapMakesTheKeyMapTheSource)
+{
+    ScopedX11Video video(DisplayName());
+    ASSERT_TRUE(video.Started()) << SDL_GetError();
+    InitCocoaScancodeToSDL(&SDLKeyboardLayoutLookup);
+    ScopedManager<InputManager> input;
+    SetManagerPtrInContext(ManagerContext::kInputManager, input.Get());
+    SDL_Window* probe = SDL_CreateWindow("Key Map Probe", 0, 0, 200, 100, SDL_WINDOW_SHOWN);
+    ASSERT_NE(probe, nullptr) << SDL_GetError();
+    // SDL's key map follows the server; the events themselves are dropped, so
+    // no keyboard value reports the key.
+    auto pump = [] {
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    };
+    Window window = 0;
+    ASSERT_TRUE(PlayerWindowPoll(10.0, [&] {
+        pump();
+        return (window = FindWindow("Key Map Probe")) != 0;
+    }));
+    XSetInputFocus(s_Display, window, RevertToParent, CurrentTime);
+    XSync(s_Display, False);
+    ASSERT_TRUE(PlayerWindowPoll(10.0, [&] {
+        pump();
+        return SDL_GetKeyboardFocus() == probe;
+    }));
+
+    // A modifier down only in the key map does not switch the source.
+    ASSERT_EQ(system("xdotool keydown shift"), 0);
+    ASSERT_TRUE(PlayerWindowPoll(10.0, [&] {
+        pump();
+        return SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_LSHIFT] != 0;
+    }));
+    InputReadKeyboardState();
+    EXPECT_FALSE(InputIsHIDKeyboardUnreliable());
+    EXPECT_FALSE(input->GetKey(StringToKey("left shift")));
+    ASSERT_EQ(system("xdotool keyup shift"), 0);
+
+    ASSERT_EQ(system("xdotool keydown a"), 0);
+    ASSERT_TRUE(PlayerWindowPoll(10.0, [&] {
+        pump();
+        return SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_A] != 0;
+    }));
+    InputReadKeyboardState();
+    EXPECT_TRUE(InputIsHIDKeyboardUnreliable());
+    EXPECT_TRUE(input->GetKey('a'));
+    // From then on the key map gives every key, releases too.
+    ASSERT_EQ(system("xdotool keyup a"), 0);
+    ASSERT_TRUE(PlayerWindowPoll(10.0, [&] {
+        pump();
+        return SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_A] == 0;
+    }));
+    InputReadKeyboardState();
+    EXPECT_FALSE(input->GetKey('a'));
+    // Until the next reset.
+    ResetInput();
+    EXPECT_FALSE(InputIsHIDKeyboardUnreliable());
+
+    SDL_DestroyWindow(probe);
+    SetManagerPtrInContext(ManagerContext::kInputManager, nullptr);
+}
+
+TEST_F(PlayerWindowTest, TheCopyBufferIsTheClipboardsText)
+{
+    ScopedX11Video video(DisplayName());
+    ASSERT_TRUE(video.Started()) << SDL_GetError();
+    SDL_Window* probe = SDL_CreateWindow("Clipboard Probe", 0, 0, 100, 100, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(probe, nullptr) << SDL_GetError();
+
+    SetCopyBuffer("copied \xC3\xA9");
+    EXPECT_EQ(GetCopyBuffer(), "copied \xC3\xA9");
+    // Another program's text, through the X server.
+    PlayerWindowEnv xclipDisplay("DISPLAY", DisplayName());
+    ASSERT_EQ(system("printf 'from another program' | xclip -selection clipboard -loops 1 &"), 0);
+    EXPECT_TRUE(PlayerWindowPoll(10.0, [&] { return GetCopyBuffer() == "from another program"; })) << GetCopyBuffer();
+    // A clipboard holding only a picture gives no text.
+    ASSERT_EQ(system("printf '\\211PNG' | xclip -selection clipboard -t image/png -loops 3 &"), 0);
+    EXPECT_TRUE(PlayerWindowPoll(10.0, [&] { return system("xclip -selection clipboard -o -t TARGETS 2>/dev/null | grep -q image/png") == 0; }));
+    EXPECT_EQ(GetCopyBuffer(), "");
+    // Taking the clipboard back ends the other program.
+    SetCopyBuffer("");
+
+    SDL_DestroyWindow(probe);
+}
+
+TEST_F(PlayerWindowTest, FullScreenAtASmallerSizeIsScaledOverTheDisplay)
+{
+    ScopedX11Video video(DisplayName());
+    ASSERT_TRUE(video.Started()) << SDL_GetError();
+    ASSERT_TRUE(LoadGLEntryPointsForWindowTests());
+    {
+        ScreenManagerLinux screen;
+        ASSERT_TRUE(screen.SetResolutionImmediate(640, 512, true, 0));
+        EXPECT_EQ(screen.GetWidth(), 640);
+        EXPECT_EQ(screen.GetHeight(), 512);
+        ASSERT_NE(screen.GetDownscaledFramebuffer(), 0u);
+        EXPECT_EQ(gDefaultFBOGL, screen.GetDownscaledFramebuffer());
+        // The mouse moves in the picture's pixels.
+        EXPECT_EQ(screen.GetMouseScale().x, 0.5f);
+
+        // Red on the picture's left half, blue on its right half, presented
+        // (again, until the server has mapped the window).
+        auto present = [] {
+            SDL_PumpEvents();
+            glBindFramebuffer(GL_FRAMEBUFFER, gDefaultFBOGL);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, 0, 320, 512);
+            glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glScissor(320, 0, 320, 512);
+            glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            PresentContextGL(GetMainGraphicsContext());
+            glDisable(GL_SCISSOR_TEST);
+            glFinish();
+        };
+        // Scaled to the 1280x1024 screen: each half covers half of it.
+        EXPECT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] {
+            present();
+            return RootPixel(600, 1000) == 0xFF0000;
+        })) << std::hex << RootPixel(600, 1000);
+        EXPECT_EQ(RootPixel(680, 10), 0x0000FFu);
+        EXPECT_EQ(RootPixel(1279, 1023), 0x0000FFu);
+        EXPECT_EQ(gDefaultFBOGL, screen.GetDownscaledFramebuffer());
+
+        // At the display's own size, and in a window, nothing is scaled.
+        ASSERT_TRUE(screen.SetResolutionImmediate(1280, 1024, true, 0));
+        EXPECT_EQ(screen.GetDownscaledFramebuffer(), 0u);
+        ASSERT_TRUE(screen.SetResolutionImmediate(640, 512, true, 0));
+        ASSERT_TRUE(screen.SetResolutionImmediate(800, 600, false, 0));
+        EXPECT_EQ(screen.GetDownscaledFramebuffer(), 0u);
+        EXPECT_EQ(gDefaultFBOGL, 0u);
+        DestroyMainContextGL();
+    }
+    ReleaseGLForWindowTests();
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Platform/Linux/Window/KeyTables.h"
+#include "Platform/Linux/Window/KeyboardInput.h"
 #include "Platform/Linux/Window/WindowInput.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Player/Input/GUIEventManager.h"
@@ -21,6 +22,7 @@ class WindowInputTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        InitHIDScancodeToSDL();
         InitCocoaScancodeToSDL(nullptr);
         SetManagerPtrInContext(ManagerContext::kInputManager, m_Input.Get());
         GetGUIEventManager().ClearEvents();
@@ -245,4 +247,86 @@ TEST_F(WindowInputTest, MouseMotionAndWheelAccumulateUntilTheFrameReads)
     still.type = SDL_MOUSEWHEEL;
     DidSendEvent(still);
     EXPECT_EQ(GetGUIEventManager().GetEventCount(), queued);
+}
+
+TEST_F(WindowInputTest, KeyboardValuesAreLatchedUntilTheNextRead)
+{
+    // Pressed and released between two reads: down for one read, up at the next.
+    InputQueueKeyboardValue(SDL_SCANCODE_A, true);
+    InputQueueKeyboardValue(SDL_SCANCODE_A, false);
+    InputReadKeyboardState();
+    EXPECT_TRUE(m_Input->GetKey('a'));
+    InputReadKeyboardState();
+    EXPECT_FALSE(m_Input->GetKey('a'));
+
+    // Held: down until a release is read.
+    InputQueueKeyboardValue(SDL_SCANCODE_LEFT, true);
+    InputReadKeyboardState();
+    InputReadKeyboardState();
+    EXPECT_TRUE(m_Input->GetKey(StringToKey("left")));
+    InputQueueKeyboardValue(SDL_SCANCODE_LEFT, false);
+    InputReadKeyboardState();
+    InputReadKeyboardState();
+    EXPECT_FALSE(m_Input->GetKey(StringToKey("left")));
+
+    // Usages beyond the tables are no keys; the values around them still are.
+    InputQueueKeyboardValue(300, true);
+    InputQueueKeyboardValue(-1, true);
+    InputQueueKeyboardValue(SDL_SCANCODE_B, true);
+    InputReadKeyboardState();
+    EXPECT_TRUE(m_Input->GetKey('b'));
+    EXPECT_FALSE(InputIsHIDKeyboardUnreliable());
+}
+
+TEST_F(WindowInputTest, KeyboardValuesLeaveKeysAloneWhileATextFieldEatsThem)
+{
+    m_Input->SetTextFieldInput(true);
+    m_Input->SetEatKeyPressOnTextFieldFocus(true);
+    InputQueueKeyboardValue(SDL_SCANCODE_W, true);
+    InputReadKeyboardState();
+    EXPECT_FALSE(m_Input->GetKey('w'));
+    m_Input->SetTextFieldInput(false);
+    m_Input->SetEatKeyPressOnTextFieldFocus(false);
+    // The press was taken while the field had it: it is not replayed later.
+    InputReadKeyboardState();
+    EXPECT_FALSE(m_Input->GetKey('w'));
+}
+
+TEST_F(WindowInputTest, TheKeyboardQueueKeepsItsNewestValues)
+{
+    // Nothing reads the queue while frames run: it never grows past its depth.
+    InputQueueKeyboardValue(SDL_SCANCODE_Q, true);
+    for (int i = 0; i < 128; ++i)
+        InputQueueKeyboardValue(SDL_SCANCODE_Z, (i % 2) == 0);
+    InputReadKeyboardState();
+    EXPECT_FALSE(m_Input->GetKey('q'));
+    EXPECT_TRUE(m_Input->GetKey('z'));
+    // A reset drops what is queued and the latches.
+    InputQueueKeyboardValue(SDL_SCANCODE_Q, true);
+    ResetInput();
+    InputReadKeyboardState();
+    EXPECT_FALSE(m_Input->GetKey('q'));
+}
+
+TEST_F(WindowInputTest, TheCandidateWindowOpensBelowTheTextCursorInWindowPixels)
+{
+    struct Case
+    {
+        Vector2f cursor, scale;
+        int x, y;
+    };
+    const Case cases[] = {
+        {Vector2f(100.0f, 40.0f), Vector2f(1.0f, 1.0f), 100, 55},
+        // A window showing a smaller picture scaled up: window pixels.
+        {Vector2f(100.0f, 40.0f), Vector2f(0.5f, 0.5f), 200, 110},
+        {Vector2f(0.0f, 0.0f), Vector2f(0.0f, 0.0f), 0, 15},
+    };
+    for (const Case& c : cases)
+    {
+        const CandidateWindowRect rect = GetCandidateWindowRect(c.cursor, c.scale);
+        EXPECT_EQ(rect.x, c.x);
+        EXPECT_EQ(rect.y, c.y);
+        EXPECT_EQ(rect.width, 0);
+        EXPECT_EQ(rect.height, 0);
+    }
 }

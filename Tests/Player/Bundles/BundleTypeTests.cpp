@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Runtime/Core/Misc/PathNameUtility.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Files/AssetBundles/AssetBundleLoading.h"
@@ -66,8 +67,16 @@ enum : int64_t
 
 MonoManager* s_Manager = nullptr;
 std::string s_Folder;
-std::vector<uint8_t> s_RawStream;
-std::vector<uint8_t> s_CompressedStream;
+// Per variant: [0] without type trees (each object read with its class's
+// current layout), [1] with them (script components read tolerantly against
+// their own script's stored layout).
+std::vector<uint8_t> s_RawStream[2];
+std::vector<uint8_t> s_CompressedStream[2];
+
+std::string BundleFileName(bool typeTrees)
+{
+    return typeTrees ? "armoury-trees.bundle" : "armoury.bundle";
+}
 
 int IDOf(int64_t local)
 {
@@ -124,13 +133,10 @@ MonoBehaviour* MakeBehaviour(int instanceID, MonoScript* script, const char* nam
     return behaviour;
 }
 
-// The writer stores one type tree per engine class, so script components of different
-// scripts would all be read tolerantly against the first one's fields; without trees
-// each is read with its own class's layout.
-SerializedFileWriterOptions NoTypeTrees()
+SerializedFileWriterOptions WithTypeTrees(bool typeTrees)
 {
     SerializedFileWriterOptions options;
-    options.typeTrees = false;
+    options.typeTrees = typeTrees;
     return options;
 }
 
@@ -140,8 +146,9 @@ SerializedFileWriterOptions NoTypeTrees()
 //   "assets/gone.asset"       a scriptable object whose script class is missing
 //   "assets/hero.prefab"      Hero, its Transform and its Mover (speed 2.5); the main asset
 //   "assets/panel.prefab"     Panel and its RectTransform
-// Every run lists the entry's script first.
-std::vector<uint8_t> WriteArmouryFile(const std::string& scratch)
+// Every run lists the entry's script first but Excalibur's, which lists the behaviour
+// before its script.
+std::vector<uint8_t> WriteArmouryFile(const std::string& scratch, bool typeTrees)
 {
     const std::vector<int64_t> locals = {kBundleLocal, kWeaponScript, kSwordScript, kShieldScript, kMoverScript, kGoneScript, kClub,
                                          kExcalibur,   kShieldAsset,  kGone,        kHero,         kHeroTransform, kHeroMover,
@@ -194,7 +201,7 @@ std::vector<uint8_t> WriteArmouryFile(const std::string& scratch)
         contents.name = kCab;
         contents.bundleName = "armoury";
         contents.entries = {{"assets/club.asset", id(kClub), {id(kWeaponScript), id(kClub)}},
-                            {"assets/excalibur.asset", id(kExcalibur), {id(kSwordScript), id(kExcalibur)}},
+                            {"assets/excalibur.asset", id(kExcalibur), {id(kExcalibur), id(kSwordScript)}},
                             {"assets/excalibur.asset", id(kShieldAsset), {id(kShieldScript), id(kShieldAsset)}},
                             {"assets/gone.asset", id(kGone), {id(kGoneScript), id(kGone)}},
                             {"assets/hero.prefab", id(kHero), heroRun},
@@ -205,7 +212,7 @@ std::vector<uint8_t> WriteArmouryFile(const std::string& scratch)
         contents.mainAsset = {"", id(kHero), heroRun};
         FillAssetBundle(*bundle, contents);
         return objects;
-    }, {}, NoTypeTrees());
+    }, {}, WithTypeTrees(typeTrees));
     EXPECT_TRUE(written);
     std::vector<uint8_t> bytes;
     if (FILE* file = fopen(scratch.c_str(), "rb"))
@@ -250,21 +257,25 @@ void StartOnce()
     folder.push_back('\0');
     ASSERT_NE(nullptr, mkdtemp(folder.data()));
     s_Folder = folder.data();
-    std::vector<WebStreamFile> files(1);
-    files[0].name = kCab;
-    files[0].bytes = WriteArmouryFile(AppendPathName(s_Folder, "armoury.written"));
-    ASSERT_FALSE(files[0].bytes.empty());
-    WebStreamWriterOptions raw;
-    raw.compressed = false;
-    ASSERT_TRUE(BuildWebStream(files, raw, s_RawStream));
-    ASSERT_TRUE(BuildWebStream(files, WebStreamWriterOptions(), s_CompressedStream));
-    FILE* file = fopen(AppendPathName(s_Folder, "armoury.bundle").c_str(), "wb");
-    ASSERT_NE(nullptr, file);
-    ASSERT_EQ(s_RawStream.size(), fwrite(s_RawStream.data(), 1, s_RawStream.size(), file));
-    fclose(file);
+    for (bool typeTrees : {false, true})
+    {
+        std::vector<WebStreamFile> files(1);
+        files[0].name = kCab;
+        files[0].bytes = WriteArmouryFile(AppendPathName(s_Folder, "armoury.written"), typeTrees);
+        ASSERT_FALSE(files[0].bytes.empty());
+        WebStreamWriterOptions raw;
+        raw.compressed = false;
+        ASSERT_TRUE(BuildWebStream(files, raw, s_RawStream[typeTrees]));
+        ASSERT_TRUE(BuildWebStream(files, WebStreamWriterOptions(), s_CompressedStream[typeTrees]));
+        FILE* file = fopen(AppendPathName(s_Folder, BundleFileName(typeTrees)).c_str(), "wb");
+        ASSERT_NE(nullptr, file);
+        ASSERT_EQ(s_RawStream[typeTrees].size(), fwrite(s_RawStream[typeTrees].data(), 1, s_RawStream[typeTrees].size(), file));
+        fclose(file);
+    }
 }
 
-class BundleTypes : public ::testing::Test
+// The parameter: whether the bundle's file stores type trees.
+class BundleTypes : public ::testing::TestWithParam<bool>
 {
 protected:
     static void SetUpTestSuite() { StartOnce(); }
@@ -272,7 +283,8 @@ protected:
     {
         if (!s_Folder.empty())
         {
-            remove(AppendPathName(s_Folder, "armoury.bundle").c_str());
+            for (bool typeTrees : {false, true})
+                remove(AppendPathName(s_Folder, BundleFileName(typeTrees)).c_str());
             rmdir(s_Folder.c_str());
             s_Folder.clear();
         }
@@ -281,7 +293,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(nullptr, s_Manager);
-        m_Bundle = ExtractAssetBundle(AppendPathName(s_Folder, "armoury.bundle"));
+        m_Bundle = ExtractAssetBundle(AppendPathName(s_Folder, BundleFileName(GetParam())));
         ASSERT_NE(nullptr, m_Bundle);
     }
     void TearDown() override
@@ -306,7 +318,7 @@ protected:
 // Every asset of the bundle (the empty name) against types of each kind, in container
 // order. The behaviour whose script class is missing has no managed object and never
 // qualifies, not even for Object.
-TEST_F(BundleTypes, EachTypeSelectsTheAssetsWhoseManagedClassIsItOrDerivesFromIt)
+TEST_P(BundleTypes, EachTypeSelectsTheAssetsWhoseManagedClassIsItOrDerivesFromIt)
 {
     struct Case
     {
@@ -349,7 +361,7 @@ TEST_F(BundleTypes, EachTypeSelectsTheAssetsWhoseManagedClassIsItOrDerivesFromIt
 }
 
 // One name: the first entry that passes, the scripts of those that do not.
-TEST_F(BundleTypes, ANamedLoadAnswersTheFirstEntryThatPasses)
+TEST_P(BundleTypes, ANamedLoadAnswersTheFirstEntryThatPasses)
 {
     EXPECT_EQ(nullptr, LoadNamedObjectFromAssetBundle(*m_Bundle, "assets/excalibur.asset", TypeOf(GameClass("Mover"))));
     EXPECT_TRUE(Loaded(kSwordScript));
@@ -370,7 +382,7 @@ TEST_F(BundleTypes, ANamedLoadAnswersTheFirstEntryThatPasses)
 
 // A scriptable object comes back as an object of its script's class with its stored
 // fields, whichever base type found it.
-TEST_F(BundleTypes, ScriptedAssetsComeWithTheirScriptsClassAndFields)
+TEST_P(BundleTypes, ScriptedAssetsComeWithTheirScriptsClassAndFields)
 {
     struct Case
     {
@@ -399,10 +411,10 @@ TEST_F(BundleTypes, ScriptedAssetsComeWithTheirScriptsClassAndFields)
 
 // The main asset from a bundle opened from bytes: the prefab, its script component bound
 // to its class with its stored field.
-TEST_F(BundleTypes, TheMainAssetIsThePrefabWithItsScriptComponentBound)
+TEST_P(BundleTypes, TheMainAssetIsThePrefabWithItsScriptComponentBound)
 {
     UnloadAssetBundle(*m_Bundle, true);
-    m_Bundle = ExtractAssetBundle(s_CompressedStream.data(), s_CompressedStream.size(), true);
+    m_Bundle = ExtractAssetBundle(s_CompressedStream[GetParam()].data(), s_CompressedStream[GetParam()].size(), true);
     ASSERT_NE(nullptr, m_Bundle);
 
     Object* main = LoadMainObjectFromAssetBundle(*m_Bundle);
@@ -419,11 +431,11 @@ TEST_F(BundleTypes, TheMainAssetIsThePrefabWithItsScriptComponentBound)
 }
 
 // In the background: the operation reads an asset with its sub-assets on the loading
-// thread; the typed lookup afterwards finds them in memory bound to their scripts'
-// classes, and a second operation of the same name has nothing to do. (The stored
-// fields of a behaviour read in the same batch as its script are not asserted: the
-// loading thread binds a behaviour only to a script that is already awake.)
-TEST_F(BundleTypes, ABackgroundLoadLeavesTheTypedLookupNothingToRead)
+// thread, the behaviours in the same batch as their scripts (one of them listed before
+// its script); the typed lookup afterwards finds them in memory bound to their scripts'
+// classes with their stored fields, and a second operation of the same name has nothing
+// to do.
+TEST_P(BundleTypes, ABackgroundLoadLeavesTheTypedLookupNothingToRead)
 {
     LogCapture quiet;
     LoadAssetBundleOperation* operation = LoadAssetBundleOperation::LoadAssetBundle(*m_Bundle, "assets/excalibur.asset", true);
@@ -447,10 +459,93 @@ TEST_F(BundleTypes, ABackgroundLoadLeavesTheTypedLookupNothingToRead)
     ASSERT_EQ(2u, objects.size());
     EXPECT_EQ(GameClass("Sword"), scripting_object_get_class(static_cast<MonoBehaviour*>(objects[0])->GetInstance()));
     EXPECT_EQ(GameClass("Shield"), scripting_object_get_class(static_cast<MonoBehaviour*>(objects[1])->GetInstance()));
+    EXPECT_EQ(42, FieldOf<int>(static_cast<MonoBehaviour*>(objects[0])->GetInstance(), "damage"));
+    EXPECT_EQ(std::string(), quiet.Console()) << "nothing was lost on the way";
 
     LoadAssetBundleOperation* again = LoadAssetBundleOperation::LoadAssetBundle(*m_Bundle, "assets/excalibur.asset", true);
     EXPECT_TRUE(again->IsDone()) << "everything is in memory: nothing was queued";
     EXPECT_EQ(1.0f, again->GetProgress());
     again->Release();
 }
+// vezod-build-data's command line: script components with field values, their scripts
+// in the bundle (the file's one external). Each component is read tolerantly against
+// its own script's stored layout and comes back with the values given.
+class BuilderCommandLine : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { StartOnce(); }
+    void SetUp() override
+    {
+        ASSERT_NE(nullptr, s_Manager);
+        m_Bundle = ExtractAssetBundle(AppendPathName(s_Folder, BundleFileName(false)));
+        ASSERT_NE(nullptr, m_Bundle);
+        m_Path = AppendPathName(s_Folder, "fields.assets");
+    }
+    void TearDown() override
+    {
+        for (int64_t local : {1, 2})
+        {
+            if (Object* object = Object::IDToPointer(GetPersistentManager().GetInstanceIDFromPathAndFileID(m_Path, local)))
+                UnloadObject(object);
+        }
+        GetPersistentManager().UnloadStream(m_Path);
+        remove(m_Path.c_str());
+        if (m_Bundle != nullptr)
+            UnloadAssetBundle(*m_Bundle, true);
+    }
+
+    int Build(const std::string& arguments) { return system((std::string(VEZOD_BUILD_DATA_TOOL) + " " + arguments + " " + m_Path + " 2>/dev/null").c_str()); }
+
+    AssetBundle* m_Bundle = nullptr;
+    std::string m_Path;
+};
+
+TEST_F(BuilderCommandLine, StoresScriptComponentsWithTheirFieldValues)
+{
+    ASSERT_EQ(0, Build(Format("--external %s --script-component 1:1:%d --field 1:speed:float:4.5 --script-component 2:1:%d "
+                              "--field 2:damage:int:9 --field 2:unknownField:string:a:b",
+                              kBundlePath, int(kMoverScript), int(kSwordScript))));
+    // The scripts first: a component binds to a script that is loaded.
+    for (int64_t script : {kMoverScript, kSwordScript})
+        ASSERT_NE(nullptr, GetPersistentManager().ReadObject(IDOf(script), kDefaultAwakeFromLoad));
+    struct Case
+    {
+        int64_t local;
+        const char* className;
+        const char* field;
+        float expected;
+    };
+    const Case cases[] = {{1, "Mover", "speed", 4.5f}, {2, "Sword", "damage", 9.0f}};
+    for (const Case& c : cases)
+    {
+        Object* object = GetPersistentManager().ReadObject(GetPersistentManager().GetInstanceIDFromPathAndFileID(m_Path, c.local),
+                                                           kDefaultAwakeFromLoad);
+        ASSERT_NE(nullptr, object) << c.className;
+        ASSERT_EQ(kMonoBehaviourClassID, object->GetClassID());
+        MonoObject* instance = static_cast<MonoBehaviour*>(object)->GetInstance();
+        ASSERT_NE(nullptr, instance) << c.className;
+        EXPECT_EQ(GameClass(c.className), scripting_object_get_class(instance));
+        float value = c.local == 1 ? FieldOf<float>(instance, c.field) : float(FieldOf<int>(instance, c.field));
+        EXPECT_EQ(c.expected, value) << c.className;
+    }
+}
+
+TEST_F(BuilderCommandLine, RefusesFieldsItCannotStore)
+{
+    const char* const refused[] = {
+        "--script-component 1:0:5 --field 2:speed:float:1",             // no such component
+        "--script-component 1:0:5 --field 1:speed:float:fast",          // not a number
+        "--script-component 1:0:5 --field 1:speed:double:1",            // unknown kind
+        "--script-component 1:1:5",                                     // no external 1
+        "--no-type-trees --script-component 1:0:5 --field 1:speed:int:1",  // needs type trees
+        "--script-component 1:0",                                       // no script
+    };
+    for (const char* arguments : refused)
+    {
+        EXPECT_NE(0, Build(arguments)) << arguments;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredLayouts, BundleTypes, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "TypeTrees" : "NoTypeTrees"; });
 }  // namespace PlayerBundleTypeTest

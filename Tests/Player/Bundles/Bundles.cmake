@@ -18,5 +18,6 @@ vezod_add_managed_assembly(PlayerBundlesTestScripts
 
 vezod_add_test_binary(PlayerBundlesTests LABEL PlayerBundles SOURCES ${CMAKE_CURRENT_LIST_DIR}/BundleTypeTests.cpp)
 target_link_libraries(PlayerBundlesTests PRIVATE VezodDataFolderBuilder)
-target_compile_definitions(PlayerBundlesTests PRIVATE VEZOD_PLAYER_BUNDLES_TEST_DATA="${player_bundles_data}")
-add_dependencies(PlayerBundlesTests PlayerBundlesTestEngineAssembly PlayerBundlesTestScripts)
+target_compile_definitions(PlayerBundlesTests PRIVATE VEZOD_PLAYER_BUNDLES_TEST_DATA="${player_bundles_data}"
+  VEZOD_BUILD_DATA_TOOL="$<TARGET_FILE:vezod-build-data>")
+add_dependencies(PlayerBundlesTests PlayerBundlesTestEngineAssembly PlayerBundlesTestScripts vezod-build-data)

@@ -6,7 +6,8 @@ using VezodEngine;
 // its child Child a Receiver; Doomed destroys its own game object in Awake;
 // Thrower throws in Awake. Every line goes to the console with a prefix per
 // stream: "F " the driver and the receivers, "X " what depends on the timing
-// of fixed steps, "D " Doomed, "T " Thrower.
+// of fixed steps, "D " Doomed, "T " Thrower. Stored (a scene of its own) logs
+// the values its fields were stored with ("S ") and ends the game.
 namespace Fixture
 {
     public interface IReceiver
@@ -207,5 +208,23 @@ namespace Fixture
 
         void OnEnable() { Console.WriteLine("T OnEnable"); }
         void Update() { Console.WriteLine("T Update"); }
+    }
+
+    public class Stored : MonoBehaviour
+    {
+        public int number = -1;
+        public float ratio = -1f;
+        public bool flag;
+        public string text = "default";
+        // Never stored: keeps its default.
+        public int kept = 7;
+
+        void Awake()
+        {
+            Console.WriteLine("S " + number + " " + ratio.ToString(System.Globalization.CultureInfo.InvariantCulture) + " " + flag + " [" +
+                              text + "] " + kept);
+        }
+
+        void Update() { Application.Quit(); }
     }
 }

@@ -1,0 +1,431 @@
+// Coroutines and script messages driven frame by frame: the delayed-call
+// manager runs on a clock the test moves (no real time passes), the scripts
+// (Game.Routines) log every step. Then the unused-asset collection's walk of
+// what scripts hold, and the built-in resources by type and name.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Misc/AsyncOperation.h"
+#include "Runtime/Mono/Backend/ScriptingClasses.h"
+#include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
+#include "Runtime/Mono/Invocation/ScriptingInvocation.h"
+#include "Runtime/Mono/Manager/ScriptingManager.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/Scripts/MonoBehaviour.h"
+#include "Runtime/Mono/Scripts/MonoScriptCache.h"
+#include "Runtime/Mono/Services/BuiltinResources.h"
+#include "Runtime/Mono/Services/ScriptingObjectServices.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GarbageCollectSharedAssets.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Serialization/BuiltinResourceManager.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Tests/Mono/MonoTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace CoroutineTest
+{
+class DrivenClock : public IDelayedCallTimeSource
+{
+public:
+    double GetFixedTime() override { return now; }
+    double GetFrameTime() override { return now; }
+    double GetCurTime() override { return now; }
+    int GetFrameCount() override { return frame; }
+
+    double now = 0.0;
+    int frame = 0;
+};
+
+// An operation a script can yield, finished when the test says so.
+class TestOperation : public AsyncOperation
+{
+public:
+    bool IsDone() override { return done; }
+    float GetProgress() override { return done ? 1.0f : 0.0f; }
+    bool done = false;
+};
+
+MonoObject* Text(const char* text)
+{
+    return reinterpret_cast<MonoObject*>(mono_string_new(mono_domain_get(), text));
+}
+
+class Coroutines : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { LoadTestScripts(); }
+
+    void SetUp() override
+    {
+        previousClock = GetDelayedCallTimeSource();
+        SetDelayedCallTimeSource(&clock);
+        if (GetDelayedCallManager() == nullptr)
+        {
+            ownManager = Object::Produce(kDelayedCallManagerClassID, 0, kMemBaseObject, kCreateObjectDefault);
+            SetManagerPtrInContext(ManagerContext::kDelayedCallManager, ownManager);
+        }
+        Take();
+    }
+
+    void TearDown() override
+    {
+        for (Vezod::GameObject* gameObject : made)
+            DestroyObjectHighLevel(gameObject, false);
+        if (ownManager != nullptr)
+        {
+            SetManagerPtrInContext(ManagerContext::kDelayedCallManager, nullptr);
+            DestroySingleObject(ownManager);
+        }
+        SetDelayedCallTimeSource(previousClock);
+        Take();
+    }
+
+    // A game object (below the parent, when given) with a Routines script labelled as it.
+    MonoObject* MakeRoutines(const char* name, Vezod::GameObject* parent = nullptr)
+    {
+        Vezod::GameObject* gameObject = MonoCreateGameObject(name);
+        if (parent != nullptr)
+            static_cast<Transform*>(gameObject->GetComponentPtrAtIndex(0))->SetParent(static_cast<Transform*>(parent->GetComponentPtrAtIndex(0)));
+        if (parent == nullptr)
+            made.push_back(gameObject);
+        MonoObject* routines = MonoAddComponentWithType(*gameObject, scripting_class_get_object(GameClass("Routines")));
+        EXPECT_NE(nullptr, routines);
+        Do(routines, "label", Text(name));
+        return routines;
+    }
+
+    static Vezod::GameObject* GameObjectOf(MonoObject* routines)
+    {
+        return GetMonoBehaviourFromScriptingWrapper(routines)->GetGameObjectPtr();
+    }
+
+    static std::string Do(MonoObject* routines, const char* command, MonoObject* argument = nullptr)
+    {
+        ScriptingArguments arguments;
+        arguments.AddObject(routines);
+        arguments.AddString(command);
+        arguments.AddObject(argument);
+        return InvokeGameString("Routines", "Do", arguments);
+    }
+
+    static std::string Take()
+    {
+        ScriptingArguments none;
+        return InvokeGameString("Routines", "TakeLog", none);
+    }
+
+    // The next frame's pass of mask 2 at the given time: what it logged.
+    std::string Frame(double time)
+    {
+        clock.now = time;
+        ++clock.frame;
+        GetDelayedCallManager()->Update(DelayedCallManager::kDelayedCallFrame);
+        return Take();
+    }
+
+    DrivenClock clock;
+    IDelayedCallTimeSource* previousClock = nullptr;
+    Object* ownManager = nullptr;
+    std::vector<Vezod::GameObject*> made;
+};
+
+// A wait of 2 seconds resumes in the first frame whose time reaches 2, not
+// before; a wait of 0 seconds in the next frame, never in the frame it began.
+TEST_F(Coroutines, WaitForSecondsResumesOnceItsTimeHasCome)
+{
+    MonoObject* routines = MakeRoutines("Timer");
+    float two = 2.0f, zero = 0.0f;
+    EXPECT_EQ("coroutine", Do(routines, "timed", mono_value_box(mono_domain_get(), mono_get_single_class(), &two)));
+    EXPECT_EQ("coroutine", Do(routines, "timed", mono_value_box(mono_domain_get(), mono_get_single_class(), &zero)));
+    EXPECT_EQ("Timed 2;Timed 0;", Take());
+    GetDelayedCallManager()->Update(DelayedCallManager::kDelayedCallFrame);
+    EXPECT_EQ("", Take()) << "the frame it began in";
+    EXPECT_EQ("Timed 0 resumes;", Frame(0.5));
+    EXPECT_EQ("", Frame(1.999));
+    EXPECT_EQ("Timed 2 resumes;", Frame(2.0));
+    EXPECT_EQ("", Frame(10.0));
+}
+
+// Each stop form: by name every coroutine started by that method name and
+// waiting on a frame (not those started from an enumerator of the method), by
+// enumerator and by the Coroutine object only that one, and all of them; the
+// others go on stepping.
+TEST_F(Coroutines, StopCoroutineByNameEnumeratorObjectAndAll)
+{
+    struct Case
+    {
+        const char* stop;
+        const char* argument;
+        const char* stepsAfter;
+    };
+    const Case cases[] = {
+        {"stopName", "Loop", "Other steps;E steps;C steps;"},
+        {"stopName", "Nothing", "A steps;B steps;Other steps;E steps;C steps;"},
+        {"stopEnumerator", nullptr, "A steps;B steps;Other steps;C steps;"},
+        {"stopCoroutine", nullptr, "A steps;B steps;Other steps;E steps;"},
+        {"stopAll", nullptr, ""},
+    };
+    double time = 0.0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.stop) + " " + (c.argument != nullptr ? c.argument : ""));
+        MonoObject* routines = MakeRoutines("Stopper");
+        EXPECT_EQ("coroutine", Do(routines, "byNameWith", Text("A")));
+        EXPECT_EQ("coroutine", Do(routines, "byNameWith", Text("B")));
+        EXPECT_EQ("coroutine", Do(routines, "byName", Text("Other")));
+        Do(routines, "enumerator", Text("E"));
+        Do(routines, "coroutine", Text("C"));
+        EXPECT_EQ("A;B;E;C;", Take());
+        EXPECT_EQ("A steps;B steps;Other steps;E steps;C steps;", Frame(time += 1.0));
+        Do(routines, c.stop, c.argument != nullptr ? Text(c.argument) : nullptr);
+        EXPECT_EQ(c.stepsAfter, Frame(time += 1.0));
+        EXPECT_EQ(c.stepsAfter, Frame(time += 1.0)) << "stopped for good";
+        Do(routines, "stopAll");
+        DestroyObjectHighLevel(GameObjectOf(routines), false);
+        made.pop_back();
+    }
+}
+
+// Stopping every coroutine drops the reference of each one's pending frame
+// wait too: a coroutine nobody else holds is freed, and its enumerator goes to
+// the collector.
+TEST_F(Coroutines, StopAllCoroutinesFreesTheCoroutinesItStops)
+{
+    MonoObject* routines = MakeRoutines("Forgetful");
+    Do(routines, "forget");
+    EXPECT_EQ("Forgotten;", Take());
+    EXPECT_EQ("Forgotten steps;", Frame(1.0));
+    EXPECT_EQ("alive", Do(routines, "forgottenAlive")) << "a running coroutine keeps its enumerator";
+    Do(routines, "stopAll");
+    EXPECT_EQ("", Frame(2.0));
+    EXPECT_EQ("collected", Do(routines, "forgottenAlive"));
+}
+
+// A coroutine yielding an unfinished operation resumes when it completes; a
+// second coroutine yielding the same operation is refused with the error and
+// resumes in the next frame; a finished operation resumes in the next frame.
+TEST_F(Coroutines, AsynchronousOperationYields)
+{
+    MonoClass* operationClass = GetScriptingManagerPtr()->GetCommonClasses().asyncOperation;
+    ASSERT_NE(nullptr, operationClass);
+    MonoClassField* pointerField = mono_class_get_field_from_name(operationClass, "m_Ptr");
+    ASSERT_NE(nullptr, pointerField);
+    TestOperation* operation = new TestOperation();
+    MonoObject* managed = mono_object_new(mono_domain_get(), operationClass);
+    void* pointer = operation;
+    mono_field_set_value(managed, pointerField, &pointer);
+    uint32_t handle = mono_gchandle_new(managed, 1);
+
+    MonoObject* first = MakeRoutines("First");
+    MonoObject* second = MakeRoutines("Second");
+    Do(first, "await", managed);
+    {
+        LogCapture log;
+        Do(second, "await", managed);
+        EXPECT_EQ((std::vector<std::string>{"This asynchronous operation is already being yielded from another coroutine. An asynchronous "
+                                            "operation can only be yielded once."}),
+                  log.Errors());
+    }
+    EXPECT_EQ("First waits;Second waits;", Take());
+    EXPECT_EQ("Second resumes;", Frame(1.0));
+    EXPECT_EQ("", Frame(2.0)) << "the first waits for the operation";
+    EXPECT_TRUE(operation->HasCoroutineCallback());
+    operation->done = true;
+    operation->InvokeCoroutine();
+    EXPECT_EQ("First resumes;", Take());
+
+    // Done already: it resumes in the next frame.
+    Do(first, "await", managed);
+    EXPECT_EQ("First waits;", Take());
+    EXPECT_EQ("First resumes;", Frame(3.0));
+    EXPECT_FALSE(operation->HasCoroutineCallback());
+    mono_gchandle_free(handle);
+    operation->Release();
+}
+
+// SendMessageUpwards reaches the object itself and then each parent up to the
+// root, in that order; not its children, not a sibling.
+TEST_F(Coroutines, SendMessageUpwardsGoesFromTheObjectToTheRoot)
+{
+    MonoObject* root = MakeRoutines("Root");
+    MonoObject* middle = MakeRoutines("Middle", GameObjectOf(root));
+    MonoObject* leaf = MakeRoutines("Leaf", GameObjectOf(middle));
+    MakeRoutines("Sibling", GameObjectOf(root));
+    Take();
+    Do(leaf, "upwards", Text("leaf"));
+    EXPECT_EQ("Hear leaf on Leaf;Hear leaf on Middle;Hear leaf on Root;", Take());
+    Do(middle, "upwards", Text("middle"));
+    EXPECT_EQ("Hear middle on Middle;Hear middle on Root;", Take());
+}
+
+// GetComponents into a caller's list (the game object has its transform and
+// one script): an item array long enough is kept with its tail nulled, a
+// shorter one replaced by one of exactly the count; the size is set and the
+// version moves by one.
+TEST_F(Coroutines, GetComponentsFillsTheCallersList)
+{
+    MonoObject* routines = MakeRoutines("Lister");
+    struct Case
+    {
+        const char* list;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"8 5", "kept length 8 size 2 version +1 tail null"},
+        {"2 2", "kept length 2 size 2 version +1 tail null"},
+        {"1 1", "replaced length 2 size 2 version +1 tail null"},
+        {"0 0", "replaced length 2 size 2 version +1 tail null"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.result, Do(routines, "fill", Text(c.list))) << c.list;
+}
+
+// The remote-procedure hook hears the name of every instance method marked
+// with the attribute, the most derived class's first, once per class when its
+// cache is built; static methods and unmarked ones are not named, and with no
+// hook nothing is.
+std::vector<std::string>* s_RPCNames = nullptr;
+void CollectRPCName(const char* name)
+{
+    s_RPCNames->push_back(name);
+}
+
+TEST_F(Coroutines, TheRPCCallbackHearsTheMarkedInstanceMethods)
+{
+    CommonScriptingClasses& common = GetScriptingManagerPtr()->GetCommonClasses();
+    MonoClass* previous = common.rpc;
+    common.rpc = GameClass("RPC", "VezodEngine");
+    ASSERT_NE(nullptr, common.rpc);
+    std::vector<std::string> names;
+    s_RPCNames = &names;
+    RegisterMonoRPC(&CollectRPCName);
+    FindOrCreateMonoScriptCache(GameClass("Networked"), nullptr);
+    FindOrCreateMonoScriptCache(GameClass("Networked"), nullptr);
+    RegisterMonoRPC(nullptr);
+    FindOrCreateMonoScriptCache(GameClass("Unnetworked"), nullptr);
+    common.rpc = previous;
+    s_RPCNames = nullptr;
+    EXPECT_EQ((std::vector<std::string>{"Fire", "Move", "Sync"}), names);
+}
+}  // namespace CoroutineTest
+
+namespace ManagedLivenessTest
+{
+ScriptingMethodMono KeeperMethod(const char* name)
+{
+    return GameMethod("Keeper", name);
+}
+
+void CallKeeper(const char* name, MonoObject* first, MonoObject* second = nullptr)
+{
+    ScriptingInvocation invocation(KeeperMethod(name));
+    invocation.arguments.AddObject(first);
+    if (second != nullptr)
+        invocation.arguments.AddObject(second);
+    MonoException* exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+MonoObject* NewScriptable(int& instanceID)
+{
+    MonoObject* instance = Scripting::CreateScriptableObjectWithType(scripting_class_get_object(GameClass("PlainScriptable")));
+    MonoBehaviour* behaviour = instance != nullptr ? GetMonoBehaviourFromScriptingWrapper(instance) : nullptr;
+    instanceID = behaviour != nullptr ? behaviour->GetInstanceID() : 0;
+    return instance;
+}
+
+// The collection of unused assets, with the managed heap's view: a scriptable
+// object held in a script's static field, in a script component's unstored
+// field or by a running coroutine survives; one nothing holds is deleted; and
+// without the managed walk the held ones go too (nothing the engine stores
+// refers to them).
+bool ManagedLivenessKeepsWhatScriptsHold()
+{
+    LoadTestScripts();
+    Object* calls = Object::Produce(kDelayedCallManagerClassID, 0, kMemBaseObject, kCreateObjectDefault);
+    SetManagerPtrInContext(ManagerContext::kDelayedCallManager, calls);
+    Vezod::GameObject* gameObject = MonoCreateGameObject("Keeper");
+    MonoObject* keeper = MonoAddComponentWithType(*gameObject, scripting_class_get_object(GameClass("Keeper")));
+    CHECK_IN_CHILD(keeper != nullptr);
+    int inStatic = 0, inField = 0, inCoroutine = 0, loose = 0;
+    CallKeeper("HoldInStatic", NewScriptable(inStatic));
+    CallKeeper("HoldInField", keeper, NewScriptable(inField));
+    CallKeeper("HoldInCoroutine", keeper, NewScriptable(inCoroutine));
+    NewScriptable(loose);
+    CHECK_IN_CHILD(inStatic != 0 && inField != 0 && inCoroutine != 0 && loose != 0);
+    CHECK_IN_CHILD(GetGarbageCollectorScriptingHost() != nullptr);
+
+    GarbageCollectSharedAssets(true);
+    CHECK_IN_CHILD(Object::IDToPointer(inStatic) != nullptr);
+    CHECK_IN_CHILD(Object::IDToPointer(inField) != nullptr);
+    CHECK_IN_CHILD(Object::IDToPointer(inCoroutine) != nullptr);
+    CHECK_IN_CHILD(Object::IDToPointer(loose) == nullptr);
+    CHECK_IN_CHILD(Object::IDToPointer(gameObject->GetInstanceID()) == gameObject);
+
+    GarbageCollectSharedAssets(false);
+    CHECK_IN_CHILD(Object::IDToPointer(inStatic) == nullptr);
+    CHECK_IN_CHILD(Object::IDToPointer(inField) == nullptr);
+    CHECK_IN_CHILD(Object::IDToPointer(inCoroutine) == nullptr);
+    CHECK_IN_CHILD(Object::IDToPointer(gameObject->GetInstanceID()) == gameObject);
+    return true;
+}
+
+TEST(ManagedLiveness, TheUnusedAssetCollectionKeepsWhatScriptsHold)
+{
+    EXPECT_IN_FRESH_PROCESS(ManagedLivenessKeepsWhatScriptsHold);
+}
+}  // namespace ManagedLivenessTest
+
+namespace BuiltinResourceTest
+{
+BuiltinResourceManager* s_Resources = nullptr;
+
+MonoObject* TestGetBuiltinResource(MonoObject* type, MonoString* path)
+{
+    return GetScriptingBuiltinResourceFromManager(*s_Resources, type, ICallString(path));
+}
+TestInternalCall s_GetBuiltinResource("Game.Builtins::Internal_GetBuiltinResource", reinterpret_cast<const void*>(&TestGetBuiltinResource));
+
+std::string Get(const char* type, const char* path)
+{
+    ScriptingArguments arguments;
+    arguments.AddString(type);
+    arguments.AddString(path);
+    return InvokeGameString("Builtins", "Get", arguments);
+}
+
+// A resource of the asked class answers its wrapper; a name registered for
+// another class answers null; an empty name raises "Invalid path".
+bool BuiltinResourcesByTypeAndName()
+{
+    LoadTestScripts();
+    if (GetPersistentManagerPtr() == nullptr)
+        InitPathNamePersistentManager();
+    BuiltinResourceManager manager;
+    manager.InitializeResources();
+    s_Resources = &manager;
+    int instanceID = manager.RegisterResourceInternal(900001, "Test Thing", kGameObjectClassID, nullptr);
+    Object* thing = Object::Produce(kGameObjectClassID, instanceID, kMemBaseObject, kCreateObjectDefault);
+    CHECK_IN_CHILD(thing != nullptr);
+    CHECK_IN_CHILD(Get("GameObject", "Test Thing") == "GameObject");
+    {
+        LogCapture log;
+        CHECK_IN_CHILD(Get("Transform", "Test Thing") == "null");
+        CHECK_IN_CHILD(log.Contains("The resource Test Thing could not be loaded from the resource file!"));
+    }
+    CHECK_IN_CHILD(Get("GameObject", "") == "ArgumentException: Invalid path");
+    s_Resources = nullptr;
+    return true;
+}
+
+TEST(BuiltinResourcesForScripts, ByTypeAndName)
+{
+    EXPECT_IN_FRESH_PROCESS(BuiltinResourcesByTypeAndName);
+}
+}  // namespace BuiltinResourceTest

@@ -1,0 +1,183 @@
+// Helpers of the tests that look at windows on a virtual X server: scoped
+// environment variables, bounded polling, and what the X server shows.
+// Included only by files that compile alone (the X headers' macros).
+#pragma once
+
+#include <SDL2/SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "Tests/Support/VirtualXServer.h"
+
+// Sets an environment variable for the test's lifetime and puts the old value back.
+class PlayerWindowEnv
+{
+public:
+    PlayerWindowEnv(const char* name, const std::string& value) : m_Name(name)
+    {
+        const char* old = getenv(name);
+        m_HadValue = old != nullptr;
+        if (m_HadValue)
+            m_Old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~PlayerWindowEnv()
+    {
+        if (m_HadValue)
+            setenv(m_Name, m_Old.c_str(), 1);
+        else
+            unsetenv(m_Name);
+    }
+
+private:
+    const char* m_Name;
+    std::string m_Old;
+    bool m_HadValue = false;
+};
+
+// SDL's video on the X server of that display name, for the test's lifetime.
+class ScopedX11Video
+{
+public:
+    explicit ScopedX11Video(const std::string& display) : m_Display("DISPLAY", display), m_Driver("SDL_VIDEODRIVER", "x11")
+    {
+        m_Started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    ~ScopedX11Video()
+    {
+        if (m_Started)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    ScopedX11Video(const ScopedX11Video&) = delete;
+    ScopedX11Video& operator=(const ScopedX11Video&) = delete;
+    bool Started() const { return m_Started; }
+
+private:
+    PlayerWindowEnv m_Display;
+    PlayerWindowEnv m_Driver;
+    bool m_Started = false;
+};
+
+// What a windowed player a test starts runs with: the X server of that display
+// name, its preferences in the given folder, no quit question, SDL's X11 driver.
+class WindowedPlayerEnv
+{
+public:
+    WindowedPlayerEnv(const std::string& display, const std::string& preferences)
+        : m_Display("DISPLAY", display), m_Preferences("XDG_CONFIG_HOME", preferences), m_NoQuestion("VEZOD_NO_QUIT_CONFIRMATION", "1"),
+          m_Driver("SDL_VIDEODRIVER", "x11")
+    {
+    }
+
+private:
+    PlayerWindowEnv m_Display;
+    PlayerWindowEnv m_Preferences;
+    PlayerWindowEnv m_NoQuestion;
+    PlayerWindowEnv m_Driver;
+};
+
+template<class Test>
+inline bool PlayerWindowPoll(double seconds, Test test)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (test())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return test();
+}
+
+inline int IgnoreXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// The mapped top-level window of that name, or 0. Windows that go away while
+// the tree is read (another client's) are skipped: Xlib's own handler would
+// end the process at the first such error.
+inline Window FindTopLevelWindow(Display* display, const char* name)
+{
+    struct ErrorsIgnored
+    {
+        explicit ErrorsIgnored(Display* display) : m_Display(display), m_Previous(XSetErrorHandler(&IgnoreXErrors)) {}
+        ~ErrorsIgnored()
+        {
+            XSync(m_Display, False);
+            XSetErrorHandler(m_Previous);
+        }
+        Display* m_Display;
+        XErrorHandler m_Previous;
+    } ignored(display);
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree(display, root, &root, &parent, &children, &count) == 0)
+        return 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i)
+    {
+        char* title = nullptr;
+        XWindowAttributes attributes;
+        if (XFetchName(display, children[i], &title) && title != nullptr)
+        {
+            if (std::string(title) == name && XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+                found = children[i];
+            XFree(title);
+        }
+    }
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
+inline unsigned long ReadRootPixel(Display* display, int x, int y)
+{
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return ~0ul;
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
+}
+
+// What the window manager's close button sends.
+inline void RequestWindowClose(Display* display, Window window)
+{
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+// A connection to the server once it accepts one (waiting at most 20 s); null
+// when it did not start or refused. A suite keeps one open throughout: a
+// server whose last client leaves resets and refuses connections meanwhile.
+inline Display* ConnectToXServer(const VirtualXServer& server)
+{
+    Display* display = nullptr;
+    const std::string name = server.DisplayName();
+    if (server.Started() && !PlayerWindowPoll(20.0, [&] { return (display = XOpenDisplay(name.c_str())) != nullptr; }))
+        display = nullptr;
+    return display;
+}
+
+// Closes the connection, then stops the server.
+inline void StopXServer(Display*& display, VirtualXServer*& server)
+{
+    if (display != nullptr)
+        XCloseDisplay(display);
+    display = nullptr;
+    delete server;
+    server = nullptr;
+}
