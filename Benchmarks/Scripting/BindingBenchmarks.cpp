@@ -1,7 +1,9 @@
 // The binding layer: Transform.position read and written from a script against
 // the same number of empty raw internal calls; GetComponent<T> through the fast
 // path against the general search; GameObject.Find among 1,000 objects; and
-// Debug.Log against printf_console writing the same line. Every managed loop
+// Debug.Log against printf_console writing the same line; Input.GetAxis by
+// name among 200 axes against the input manager's lookup; LookRotation through
+// the binding against a C# version in the same script. Every managed loop
 // runs many calls per runtime invoke, so the invoke's own cost stays out.
 #include <benchmark/benchmark.h>
 
@@ -19,11 +21,14 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/Input/InputManager.h"
 
 namespace
 {
 constexpr int kCallsPerInvoke = 1000;
 constexpr int kFindObjects = 1000;
+constexpr int kInputAxes = 200;
+const char kQueriedAxis[] = "Axis 137";
 const char kLogLine[] = "A line a script logs once per frame";
 
 void EmptyInternalCall() {}
@@ -47,6 +52,14 @@ struct BindingBenchmarkWorld
         transform = mono_gchandle_new(Scripting::ScriptingWrapperFor(QueryTransform(*queried)), 0);
         for (int i = 0; i < kFindObjects; ++i)
             MonoCreateGameObject(("Object " + std::to_string(i)).c_str());
+
+        // 200 configured axes, as a game with many bindings has.
+        InputManager* input = static_cast<InputManager*>(Object::Produce(kInputManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        input->Reset();
+        input->ClearAxes();
+        for (int i = 0; i < kInputAxes; ++i)
+            input->AddAxis(InputAxis("Axis " + std::to_string(i)));
+        SetManagerPtrInContext(ManagerContext::kInputManager, input);
     }
 
     // Runs a managed loop of kCallsPerInvoke calls; false when it threw.
@@ -146,4 +159,44 @@ void BM_PrintfConsoleSameLine(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCallsPerInvoke);
 }
 BENCHMARK(BM_PrintfConsoleSameLine);
+// Input.GetAxis by name among 200 axes from a script, against the input
+// manager's own lookup of the same name.
+void BM_InputGetAxisByName(benchmark::State& state)
+{
+    World();
+    MonoString* name = mono_string_new(mono_domain_get(), kQueriedAxis);
+    uint32_t handle = mono_gchandle_new(reinterpret_cast<MonoObject*>(name), 0);
+    RunLoop(state, "GetAxisByName", mono_gchandle_get_target(handle));
+    mono_gchandle_free(handle);
+}
+BENCHMARK(BM_InputGetAxisByName);
+
+void BM_InputManagerGetAxisNative(benchmark::State& state)
+{
+    World();
+    const std::string name = kQueriedAxis;
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < kCallsPerInvoke; ++i)
+            sum += GetInputManager().GetAxis(name);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kCallsPerInvoke);
+}
+BENCHMARK(BM_InputManagerGetAxisNative);
+
+// Quaternion.LookRotation through the binding against the same rotation
+// computed in C# in the same script.
+void BM_LookRotationBinding(benchmark::State& state)
+{
+    RunLoop(state, "LookRotationBinding", nullptr);
+}
+BENCHMARK(BM_LookRotationBinding);
+
+void BM_LookRotationCSharp(benchmark::State& state)
+{
+    RunLoop(state, "LookRotationCSharp", nullptr);
+}
+BENCHMARK(BM_LookRotationCSharp);
 }  // namespace

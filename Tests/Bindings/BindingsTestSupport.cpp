@@ -17,6 +17,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
 namespace
@@ -50,6 +51,7 @@ void StartBindingsRuntime()
     MakeManager<TagManager>(kTagManagerClassID, ManagerContext::kTagManager)->RegisterDefaultTagsAndLayerMasks();
     MakeManager<DelayedCallManager>(kDelayedCallManagerClassID, ManagerContext::kDelayedCallManager);
     MakeManager<TimeManager>(kTimeManagerClassID, ManagerContext::kTimeManager);
+    MakeManager<InputManager>(kInputManagerClassID, ManagerContext::kInputManager);
     s_BindingsManager = static_cast<MonoManager*>(Object::Produce(kMonoManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
     s_BindingsManager->SetAssemblyNames({"VezodEngine.dll", "", "Assembly-CSharp.dll"});
     ASSERT_EQ(0, s_BindingsManager->ReloadAssembly());

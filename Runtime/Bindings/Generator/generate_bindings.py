@@ -43,6 +43,11 @@ VALUE_STRUCTS = {
     "Rect": "Rectf",
     "Bounds": "AABB",
     "RenderBuffer": "ScriptingRenderBuffer",
+    "Touch": "ScriptingTouch",
+    "AccelerationEvent": "ScriptingAccelerationEvent",
+    "LocationInfo": "ScriptingLocationInfo",
+    "Ray": "Ray",
+    "Hash128": "Hash128",
 }
 PLAIN = {
     "void": "void",
@@ -108,7 +113,9 @@ class Row:
         if static not in ("static", "instance"):
             fail(where, "static column must be static or instance")
         self.static = static == "static"
-        if self.receiver not in ("-", "ro", "self", "ptr"):
+        # obj: a plain managed object the native does not use; val: the address
+        # of the value structure an instance member of a struct is called on.
+        if self.receiver not in ("-", "ro", "self", "ptr", "obj", "val"):
             fail(where, "receiver holder '%s'" % self.receiver)
         if self.static != (self.receiver == "-"):
             fail(where, "a static call has no receiver and an instance call has one")
@@ -423,6 +430,10 @@ def receiver_cpp(row, classes):
         return "ScriptingObjectOfType<%s> self" % native
     if row.receiver == "ptr":
         return "ScriptingObjectWithIntPtrField<%s> self" % native
+    if row.receiver == "obj":
+        return "MonoObject* self"
+    if row.receiver == "val":
+        return "const %s& self" % VALUE_STRUCTS[row.short_class]
     return None
 
 

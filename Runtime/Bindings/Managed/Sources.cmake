@@ -7,6 +7,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Core/Component.cs
   ${CMAKE_CURRENT_LIST_DIR}/Core/Transform.cs
   ${CMAKE_CURRENT_LIST_DIR}/Core/RectTransform.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Core/DrivenTransformProperties.cs
   ${CMAKE_CURRENT_LIST_DIR}/Core/Behaviour.cs
   ${CMAKE_CURRENT_LIST_DIR}/Core/MonoBehaviour.cs
   ${CMAKE_CURRENT_LIST_DIR}/Core/ScriptableObject.cs
@@ -20,6 +21,11 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Player/PlayerPrefs.cs
   ${CMAKE_CURRENT_LIST_DIR}/Player/SystemInfoEnums.cs
   ${CMAKE_CURRENT_LIST_DIR}/Player/ApplicationEnums.cs
+  # Keys, mouse, axes and the device services
+  ${CMAKE_CURRENT_LIST_DIR}/Input/Input.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Input/InputEnums.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Input/InputRecords.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Input/KeyCode.cs
   # What the engine itself calls
   ${CMAKE_CURRENT_LIST_DIR}/Scripting/StackTraceUtility.cs
   ${CMAKE_CURRENT_LIST_DIR}/Scripting/SetupCoroutine.cs
@@ -55,6 +61,8 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Math/Matrix4x4.cs
   ${CMAKE_CURRENT_LIST_DIR}/Math/Bounds.cs
   ${CMAKE_CURRENT_LIST_DIR}/Math/LayerMask.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Math/Ray.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Math/MathEngineCalls.cs
   ${CMAKE_CURRENT_LIST_DIR}/Math/Resolution.cs
   ${CMAKE_CURRENT_LIST_DIR}/Math/Keyframe.cs
   ${CMAKE_CURRENT_LIST_DIR}/Math/BoneWeight.cs
@@ -65,6 +73,8 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Assets/AnimationCurve.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/Gradient.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/AsyncOperation.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Misc/Hash128.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Misc/ColorUtility.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/AssetBundleCreateRequest.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/AssetBundleRequest.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/ResourceRequest.cs
@@ -88,6 +98,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/RenderBuffer.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/ReflectionProbeBlendInfo.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/ReflectionProbe.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/GITextureType.cs
   ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GameCenterPlatform.cs
   ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GcScoreData.cs
   ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GcAchievementData.cs

@@ -6,6 +6,11 @@
 
 namespace Bindings
 {
+void SetPendingGetRefException()
+{
+    Scripting::SetPendingNullException("GetRef");
+}
+
 void SetPendingNullExceptionObject()
 {
     Scripting::SetPendingNullException("%s", "");

@@ -31,6 +31,20 @@ T* Resolve(const ReadOnlyScriptingObjectOfType<T>& holder)
     return object;
 }
 
+// The native object of a managed object that owns one through its pointer
+// field, or null after raising System.NullReferenceException "GetRef" for a null
+// managed object or an empty field.
+void SetPendingGetRefException();
+
+template<class T>
+T* Resolve(const ScriptingObjectWithIntPtrField<T>& holder)
+{
+    T* object = holder.GetPtr();
+    if (object == nullptr)
+        SetPendingGetRefException();
+    return object;
+}
+
 // A component's game object; a null or destroyed component raises the
 // null-object exception, one without a game object "The component is not
 // attached to any game object!".

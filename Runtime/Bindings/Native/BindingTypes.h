@@ -20,6 +20,8 @@ class Matrix4x4f;
 struct ColorRGBAf;
 struct ColorRGBA32;
 class AABB;
+class Ray;
+struct Hash128;
 template<class T> class RectT;
 typedef RectT<float> Rectf;
 
@@ -29,6 +31,38 @@ struct ScriptingRenderBuffer
 {
     int m_RenderTextureInstanceID;
     void* m_BufferPtr;
+};
+
+// The device records of VezodEngine.Input and LocationService, laid out as the
+// managed structures of the engine assembly declare them (sequential, natural
+// alignment). The desktop player has no touch screen, accelerometer or
+// location service, so nothing fills them; they exist so a platform that has
+// them only replaces the services.
+struct ScriptingTouch
+{
+    int fingerId;
+    float positionX, positionY;
+    float rawPositionX, rawPositionY;
+    float deltaPositionX, deltaPositionY;
+    float deltaTime;
+    int tapCount;
+    int phase;
+};
+
+struct ScriptingAccelerationEvent
+{
+    float x, y, z;
+    float deltaTime;
+};
+
+struct ScriptingLocationInfo
+{
+    double timestamp;
+    float latitude;
+    float longitude;
+    float altitude;
+    float horizontalAccuracy;
+    float verticalAccuracy;
 };
 
 // A managed boolean: one byte, any nonzero value is true.
