@@ -18,6 +18,8 @@ export CCACHE_NOHASHDIR=true
 export CCACHE_BASEDIR="$PWD"
 export MONO_DEBUG=no-gdb-backtrace MESA_SHADER_CACHE_DISABLE=true SDL_AUDIODRIVER=dummy
 
+# Each phase's header says when it starts, so a slow phase shows in CI's log.
+phase() { echo "== $1 (at $((SECONDS / 60)) min $((SECONDS % 60)) s)"; }
 configure() { cmake -G Ninja -S . -B "$1" "${@:2}" >/dev/null; }
 # Runs ctest quietly; prints everything when something fails, else its summary.
 run_ctest() {
@@ -37,16 +39,16 @@ run_sanitized() {
   run_ctest --test-dir "$build" -L Sanitized -j"$JOBS" --timeout 900
 }
 
-echo "== Under AddressSanitizer and UndefinedBehaviorSanitizer"
+phase "Under AddressSanitizer and UndefinedBehaviorSanitizer"
 run_sanitized build-asan address
 
-echo "== Under ThreadSanitizer"
+phase "Under ThreadSanitizer"
 run_sanitized build-tsan thread
 
-echo "== Fuzzers, bounded"
+phase "Fuzzers, bounded"
 bash Tests/Serialization/Fuzz/run-fuzz.sh build-asan 10
 
-echo "== Every test"
+phase "Every test"
 configure build -DVEZOD_BUILD_BENCHMARKS=OFF
 ninja -C build
 ctest --test-dir build -j"$JOBS" --output-on-failure --timeout 600
