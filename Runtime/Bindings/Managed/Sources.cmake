@@ -78,6 +78,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Assets/AssetBundleCreateRequest.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/AssetBundleRequest.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/ResourceRequest.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Assets/Resources.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/CacheIndex.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/WebCamDevice.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/Texture.cs

@@ -1,0 +1,40 @@
+using System;
+using VezodEngine;
+using Object = VezodEngine.Object;
+
+namespace BindingProbes
+{
+    // Resources lookups as scripts make them: what an object is, by class and ID.
+    public static partial class Calls
+    {
+        static string ResourceText(Object found)
+        {
+            return found == null ? "null" : found.GetType().Name + ":" + found.GetInstanceID();
+        }
+
+        public static string ResourcesLoad(string path, Type type)
+        {
+            return ResourceText(Resources.Load(path, type));
+        }
+
+        public static string ResourcesLoadAll(string path, Type type)
+        {
+            Object[] all = Resources.LoadAll(path, type);
+            string text = all.GetType().GetElementType().Name + "[" + all.Length + "]";
+            foreach (Object found in all)
+                text += " " + ResourceText(found);
+            return text;
+        }
+
+        public static string ResourcesBuiltinNullType(object unused, object unused2)
+        {
+            return ResourceText(Resources.GetBuiltinResource(null, "any"));
+        }
+
+        public static string ResourcesUnloadNull(object unused, object unused2)
+        {
+            Resources.UnloadAsset(null);
+            return "unloaded";
+        }
+    }
+}
