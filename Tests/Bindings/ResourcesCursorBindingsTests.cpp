@@ -1,7 +1,8 @@
 // Resources lookups by path and type against a catalogue registered in
 // process: the lower-casing of the path, the component of a game object found
 // for a component type, the path-component boundary of LoadAll and the
-// exceptions of null arguments.
+// exceptions of null arguments. Then the cursor state as it reaches the
+// screen manager.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Serialization/ResourceManager.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 
@@ -135,4 +137,73 @@ TEST_F(ResourcesBindings, BuiltinResourceWithoutTypeRaisesAndUnloadOfNullIsHarml
 {
     EXPECT_EQ("<exception>NullReferenceException:(null)", CallProbe("ResourcesBuiltinNullType"));
     EXPECT_EQ("unloaded", CallProbe("ResourcesUnloadNull"));
+}
+
+namespace CursorBindingsTest
+{
+// The window shell's screen manager keeps the cursor state; this one keeps just
+// that, so the test sees what the calls hand over.
+class RecordingScreenManager : public ScreenManager
+{
+public:
+    bool GetShowCursor() const override { return show; }
+    void SetShowCursor(bool value) override { show = value; ++calls; }
+    CursorLockMode GetLockCursor() const override { return lock; }
+    void SetLockCursor(CursorLockMode value) override { lock = value; ++calls; }
+    int GetWidth() const override { return 640; }
+    int GetHeight() const override { return 480; }
+
+    bool show = true;
+    CursorLockMode lock = kCursorNone;
+    int calls = 0;
+};
+
+ScreenManager* MakeRecordingScreenManager()
+{
+    return new RecordingScreenManager();
+}
+}  // namespace CursorBindingsTest
+
+class CursorBindings : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { StartBindingsRuntime(); }
+
+    void SetUp() override
+    {
+        m_HadScreenManager = GetScreenManagerPtr() != nullptr;
+        if (m_HadScreenManager)
+            ReleaseScreenManager();
+        SetScreenManagerFactory(&CursorBindingsTest::MakeRecordingScreenManager);
+        InitScreenManager();
+    }
+
+    void TearDown() override
+    {
+        ReleaseScreenManager();
+        SetScreenManagerFactory(nullptr);
+        if (m_HadScreenManager)
+            InitScreenManager();
+    }
+
+    static MonoObject* Boxed(bool value)
+    {
+        MonoBoolean flag = value ? 1 : 0;
+        return mono_value_box(mono_domain_get(), mono_get_boolean_class(), &flag);
+    }
+    static MonoObject* Boxed(int value) { return mono_value_box(mono_domain_get(), mono_get_int32_class(), &value); }
+
+    bool m_HadScreenManager = false;
+};
+
+TEST_F(CursorBindings, VisibilityAndLockStateGoToTheScreenManager)
+{
+    auto& screen = static_cast<CursorBindingsTest::RecordingScreenManager&>(GetScreenManager());
+    EXPECT_EQ("False,Confined", CallProbe("CursorState", Boxed(false), Boxed(2)));
+    EXPECT_FALSE(screen.show);
+    EXPECT_EQ(kCursorConfined, screen.lock);
+    EXPECT_EQ("True,Locked", CallProbe("CursorState", Boxed(true), Boxed(1)));
+    EXPECT_TRUE(screen.show);
+    EXPECT_EQ(kCursorLocked, screen.lock);
+    EXPECT_EQ(4, screen.calls);
 }

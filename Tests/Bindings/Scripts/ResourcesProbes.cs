@@ -38,3 +38,17 @@ namespace BindingProbes
         }
     }
 }
+
+namespace BindingProbes
+{
+    // The cursor state as a script sets and reads it back.
+    public static partial class Calls
+    {
+        public static string CursorState(object visible, object lockState)
+        {
+            Cursor.visible = (bool)visible;
+            Cursor.lockState = (CursorLockMode)(int)lockState;
+            return Cursor.visible + "," + Cursor.lockState;
+        }
+    }
+}
