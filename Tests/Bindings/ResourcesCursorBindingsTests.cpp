@@ -150,12 +150,21 @@ public:
     void SetShowCursor(bool value) override { show = value; ++calls; }
     CursorLockMode GetLockCursor() const override { return lock; }
     void SetLockCursor(CursorLockMode value) override { lock = value; ++calls; }
+    void SetCursor(Object* texture, const Vector2f& hotSpot, int mode) override
+    {
+        cursorTexture = texture;
+        cursorHotSpot = hotSpot;
+        cursorMode = mode;
+    }
     int GetWidth() const override { return 640; }
     int GetHeight() const override { return 480; }
 
     bool show = true;
     CursorLockMode lock = kCursorNone;
     int calls = 0;
+    Object* cursorTexture = reinterpret_cast<Object*>(1);
+    Vector2f cursorHotSpot;
+    int cursorMode = -1;
 };
 
 ScreenManager* MakeRecordingScreenManager()
@@ -206,4 +215,14 @@ TEST_F(CursorBindings, VisibilityAndLockStateGoToTheScreenManager)
     EXPECT_TRUE(screen.show);
     EXPECT_EQ(kCursorLocked, screen.lock);
     EXPECT_EQ(4, screen.calls);
+}
+
+TEST_F(CursorBindings, CursorImageHandsOverHotSpotAndModeAndNullForNoTexture)
+{
+    auto& screen = static_cast<CursorBindingsTest::RecordingScreenManager&>(GetScreenManager());
+    EXPECT_EQ("set", CallProbe("CursorImage", nullptr, Boxed(1)));
+    EXPECT_EQ(nullptr, screen.cursorTexture);
+    EXPECT_EQ(3.0f, screen.cursorHotSpot.x);
+    EXPECT_EQ(4.5f, screen.cursorHotSpot.y);
+    EXPECT_EQ(1, screen.cursorMode);
 }

@@ -50,5 +50,11 @@ namespace BindingProbes
             Cursor.lockState = (CursorLockMode)(int)lockState;
             return Cursor.visible + "," + Cursor.lockState;
         }
+
+        public static string CursorImage(Texture2D texture, object mode)
+        {
+            Cursor.SetCursor(texture, new Vector2(3, 4.5f), (CursorMode)(int)mode);
+            return "set";
+        }
     }
 }
