@@ -133,6 +133,13 @@ TEST_F(ResourcesBindings, LoadAllMatchesWholePathComponentsInContainerOrder)
         EXPECT_EQ(c.expected, CallProbe("ResourcesLoadAll", Text(c.path), TypeNamed(c.type))) << (c.path ? c.path : "null");
 }
 
+TEST_F(ResourcesBindings, LoadAsyncOfAnUnknownPathIsDoneAtOnceAndKeepsWhatWasAsked)
+{
+    using namespace ResourcesBindingsTest;
+    // The path as given, not lowered: scripts read it back from the request.
+    EXPECT_EQ("Missing/Thing,TextAsset,True", CallProbe("ResourcesLoadAsync", Text("Missing/Thing"), TypeNamed("TextAsset")));
+}
+
 TEST_F(ResourcesBindings, BuiltinResourceWithoutTypeRaisesAndUnloadOfNullIsHarmless)
 {
     EXPECT_EQ("<exception>NullReferenceException:(null)", CallProbe("ResourcesBuiltinNullType"));

@@ -26,6 +26,16 @@ namespace BindingProbes
             return text;
         }
 
+        // The request's own fields, which the engine fills by name.
+        public static string ResourcesLoadAsync(string path, Type type)
+        {
+            ResourceRequest request = Resources.LoadAsync(path, type);
+            System.Reflection.BindingFlags flags = System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance;
+            object storedPath = typeof(ResourceRequest).GetField("m_Path", flags).GetValue(request);
+            object storedType = typeof(ResourceRequest).GetField("m_Type", flags).GetValue(request);
+            return storedPath + "," + ((Type)storedType).Name + "," + request.isDone;
+        }
+
         public static string ResourcesBuiltinNullType(object unused, object unused2)
         {
             return ResourceText(Resources.GetBuiltinResource(null, "any"));
