@@ -8,6 +8,7 @@
 
 #include "External/GLContext/GLContextLayer.h"
 #include "Platform/Linux/Player/PlayerMain.h"
+#include "Platform/Linux/Window/Cursors.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GraphicsDevice/Utilities/FSAALevel.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
@@ -555,6 +556,14 @@ void ScreenManagerLinux::SetShowCursor(bool show)
 {
     m_ShowCursor = show;
     ApplyCursorVisibility();
+}
+
+void ScreenManagerLinux::SetCursor(Object* texture, const Vector2f& hotSpot, int mode)
+{
+    // An object that is no texture (or no texture classes yet) restores the default.
+    CursorTextureServices& services = GetCursorTextureServices();
+    CursorTexture* cursor = texture != nullptr && services.textureOfObject != nullptr ? services.textureOfObject(texture) : nullptr;
+    Cursors::SetCursor(cursor, hotSpot, mode == kCursorModeForceSoftware ? kCursorModeForceSoftware : kCursorModeAuto);
 }
 
 void ScreenManagerLinux::SetLockCursor(CursorLockMode mode)

@@ -26,6 +26,7 @@ public:
     void SetShowCursor(bool show) override;
     CursorLockMode GetLockCursor() const override { return m_LockCursor; }
     void SetLockCursor(CursorLockMode mode) override;
+    void SetCursor(Object* texture, const Vector2f& hotSpot, int mode) override;
     bool GetIsFocused() const override { return m_IsFocused; }
     void SetIsFocused(bool focused) override { m_IsFocused = focused; }
     int GetWidth() const override { return m_Width; }

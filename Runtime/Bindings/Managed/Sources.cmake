@@ -26,6 +26,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Input/InputEnums.cs
   ${CMAKE_CURRENT_LIST_DIR}/Input/InputRecords.cs
   ${CMAKE_CURRENT_LIST_DIR}/Input/KeyCode.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Input/CursorModes.cs
   # What the engine itself calls
   ${CMAKE_CURRENT_LIST_DIR}/Scripting/StackTraceUtility.cs
   ${CMAKE_CURRENT_LIST_DIR}/Scripting/SetupCoroutine.cs
@@ -78,6 +79,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Assets/AssetBundleCreateRequest.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/AssetBundleRequest.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/ResourceRequest.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Assets/Resources.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/CacheIndex.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/WebCamDevice.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/Texture.cs

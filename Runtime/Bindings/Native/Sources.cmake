@@ -16,5 +16,7 @@ list(APPEND BINDINGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MathBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UtilsBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RectTransformAssetBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ResourcesBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CursorBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GlobalIlluminationBindings.cpp
 )

@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Core/Math/Vector2.h"
+
+class Object;
+
 struct Resolution
 {
     int32_t width = 0;
@@ -68,6 +72,10 @@ public:
     virtual void SetShowCursor(bool) {}
     virtual CursorLockMode GetLockCursor() const { return kCursorNone; }
     virtual void SetLockCursor(CursorLockMode) {}
+    // A script's cursor image (null: the default cursor again), its hot spot in
+    // texture pixels and its mode (0 hardware when possible, 1 software). The
+    // headless player has no cursor to change.
+    virtual void SetCursor(Object* texture, const Vector2f& hotSpot, int mode) {}
     virtual bool GetAllowLayeredRendering() const { return true; }
     virtual void SetAllowLayeredRendering(bool) {}
     virtual int GetScreenTimeout() const { return -1; }

@@ -1,0 +1,36 @@
+// VezodEngine.Cursor: the cursor's visibility and lock state, kept by the
+// platform shell's screen manager.
+#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Core/Math/Vector2.h"
+#include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Player/Screen/ScreenManager.h"
+
+ScriptingBool Cursor_Get_Custom_PropVisible()
+{
+    return GetScreenManager().GetShowCursor();
+}
+
+void Cursor_Set_Custom_PropVisible(ScriptingBool value)
+{
+    GetScreenManager().SetShowCursor(value != 0);
+}
+
+int Cursor_Get_Custom_PropLockState()
+{
+    return GetScreenManager().GetLockCursor();
+}
+
+void Cursor_Set_Custom_PropLockState(int value)
+{
+    GetScreenManager().SetLockCursor(static_cast<CursorLockMode>(value));
+}
+
+void Cursor_CUSTOM_INTERNAL_CALL_SetCursor(MonoObject* texture, Vector2fIcall& hotspot, int cursorMode)
+{
+    // A null or destroyed texture gives the default cursor back; only objects
+    // still in memory count, nothing is loaded for a cursor.
+    Object* object = texture != nullptr ? Object::IDToPointer(Scripting::GetInstanceIDFromScriptingWrapper(texture)) : nullptr;
+    GetScreenManager().SetCursor(object, Vector2f(hotspot.x, hotspot.y), cursorMode);
+}
