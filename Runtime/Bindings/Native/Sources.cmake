@@ -17,4 +17,5 @@ list(APPEND BINDINGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/UtilsBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RectTransformAssetBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GlobalIlluminationBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AssetBundleBindings.cpp
 )
