@@ -21,10 +21,12 @@
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Files/AssetBundles/AssetBundleCreateRequest.h"
+#include "Runtime/Files/AssetBundles/AssetBundleManifest.h"
 #include "Runtime/Files/AssetBundles/AssetBundleServices.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Mono/Assets/TextAsset.h"
+#include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadManager.h"
@@ -426,4 +428,57 @@ TEST_F(AssetBundleBindings, UnloadWithAndWithoutTheLoadedObjects)
         if (left != nullptr)
             DestroySingleObject(left);
     }
+}
+
+// The same calls as a script makes them, through the registered internal calls;
+// a member of the unloaded bundle raises the empty null-reference exception.
+TEST_F(AssetBundleBindings, ScriptsOpenQueryLoadAndUnloadABundle)
+{
+    EXPECT_EQ("assets/poem.txt,assets/readme.txt|True|roses|3|read me|True|NullReferenceException:",
+              CallProbe("BundleFromBytes", reinterpret_cast<MonoObject*>(Bytes(s_Stream))));
+}
+
+// The manifest's lists come back as string arrays (empty, never null); a bundle
+// name the manifest lacks gives the all-zero hash.
+TEST_F(AssetBundleBindings, ManifestListsAndHashes)
+{
+    AssetBundleManifest* manifest = static_cast<AssetBundleManifest*>(Object::Produce(kAssetBundleManifestClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    Hash128 hash;
+    hash.hashData.u32[0] = 0x1234;
+    manifest->GetAssetBundleNames() = {{0, ConstantString("base")}, {1, ConstantString("level.hd")}, {2, ConstantString("shared")}};
+    manifest->GetAssetBundlesWithVariant() = {1};
+    AssetBundleManifest::AssetBundleInfo level;
+    level.AssetBundleHash = hash;
+    level.AssetBundleDependencies = {2};
+    AssetBundleManifest::AssetBundleInfo shared;
+    shared.AssetBundleDependencies = {0};
+    manifest->GetAssetBundleInfos() = {{0, AssetBundleManifest::AssetBundleInfo()}, {1, level}, {2, shared}};
+    manifest->SortTables();
+    MonoObject* wrapper = Scripting::ScriptingWrapperFor(manifest);
+    ASSERT_NE(nullptr, wrapper);
+    ReadOnlyScriptingObjectOfType<AssetBundleManifest> holder{wrapper};
+    auto joined = [](MonoArray* array) {
+        if (array == nullptr)
+            return std::string("null");
+        std::string text;
+        for (uintptr_t i = 0; i < mono_array_length(array); ++i)
+            text += (i != 0 ? "," : "") + ICallString(mono_array_get(array, MonoString*, i)).AsUTF8();
+        return text;
+    };
+    EXPECT_EQ("base,level.hd,shared", joined(AssetBundleManifest_CUSTOM_GetAllAssetBundles(holder)));
+    EXPECT_EQ("level.hd", joined(AssetBundleManifest_CUSTOM_GetAllAssetBundlesWithVariant(holder)));
+    EXPECT_EQ("shared", joined(AssetBundleManifest_CUSTOM_GetDirectDependencies(holder, Text("level.hd"))));
+    EXPECT_EQ("base,shared", joined(AssetBundleManifest_CUSTOM_GetAllDependencies(holder, Text("level.hd"))));
+    EXPECT_EQ("", joined(AssetBundleManifest_CUSTOM_GetDirectDependencies(holder, Text("base"))));
+    Hash128 answered;
+    AssetBundleManifest_CUSTOM_GetAssetBundleHash(holder, Text("level.hd"), answered);
+    EXPECT_EQ(0x1234u, answered.hashData.u32[0]);
+    {
+        LogCapture capture;
+        answered.hashData.u32[0] = 7;
+        AssetBundleManifest_CUSTOM_GetAssetBundleHash(holder, Text("unknown"), answered);
+        EXPECT_EQ(0u, answered.hashData.u32[0] | answered.hashData.u32[1] | answered.hashData.u32[2] | answered.hashData.u32[3]);
+        EXPECT_FALSE(capture.Console().empty());
+    }
+    DestroySingleObject(manifest);
 }
