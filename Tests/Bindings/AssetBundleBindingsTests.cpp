@@ -259,7 +259,7 @@ protected:
 
 // A script may open bundles below the data folder; a path elsewhere, one that
 // climbs out with "..", and a link inside that points outside are refused with
-// a logged error before anything is read.
+// a logged error before anything is read; a path that does not exist says so.
 TEST_F(AssetBundleBindings, CreateFromFileOpensOnlyInsideTheAllowedFolders)
 {
     std::string inside = Place(GetDataPath(), "library.bundle", s_Stream);
@@ -272,12 +272,17 @@ TEST_F(AssetBundleBindings, CreateFromFileOpensOnlyInsideTheAllowedFolders)
     std::string link = AppendPathName(GetDataPath(), "link.bundle");
     ASSERT_EQ(0, symlink(outside.c_str(), link.c_str()));
     m_Files.push_back(link);
-    const std::string refused[] = {outside, GetDataPath() + "/../../Elsewhere/library.bundle", link, "relative/none.bundle"};
+    const std::string refused[] = {outside, GetDataPath() + "/../../Elsewhere/library.bundle", link};
     for (const std::string& path : refused)
     {
         LogCapture capture;
         EXPECT_EQ(nullptr, Opened(AssetBundle_CUSTOM_CreateFromFile(Text(path.c_str())))) << path;
         EXPECT_NE(std::string::npos, capture.Console().find("is not inside the data folder")) << path << "\n" << capture.Console();
+    }
+    {
+        LogCapture capture;
+        EXPECT_EQ(nullptr, AssetBundle_CUSTOM_CreateFromFile(Text((GetDataPath() + "/missing.bundle").c_str())));
+        EXPECT_NE(std::string::npos, capture.Console().find("does not exist")) << capture.Console();
     }
     EXPECT_EQ(nullptr, AssetBundle_CUSTOM_CreateFromFile(ICallString(nullptr)));
 }

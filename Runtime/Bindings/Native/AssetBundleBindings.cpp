@@ -135,6 +135,11 @@ MonoObject* AssetBundle_CUSTOM_CreateFromFile(ICallString path)
     if (path.IsNull())
         return nullptr;
     std::string file = path.AsUTF8();
+    if (AssetBundleCanonicalPath(file).empty())
+    {
+        ErrorString(("AssetBundle.CreateFromFile: '" + file + "' does not exist.").c_str());
+        return nullptr;
+    }
     if (!IsAssetBundlePathAllowedForScripts(file))
     {
         ErrorString(("AssetBundle.CreateFromFile: '" + file +
