@@ -215,10 +215,9 @@ protected:
     void TearDown() override
     {
         GetPersistentManager().IntegrateAllThreadedObjects();
-        for (MonoObject* wrapper : m_Opened)
+        for (int instanceID : m_Opened)
         {
-            AssetBundle* bundle = static_cast<AssetBundle*>(Bindings::CachedPtrOf(wrapper));
-            if (bundle != nullptr)
+            if (AssetBundle* bundle = dynamic_cast<AssetBundle*>(Object::IDToPointer(instanceID)))
                 UnloadAssetBundle(*bundle, true);
         }
         m_Opened.clear();
@@ -243,8 +242,10 @@ protected:
 
     MonoObject* Opened(MonoObject* wrapper)
     {
-        if (wrapper != nullptr)
-            m_Opened.push_back(wrapper);
+        // The instance ID, not the wrapper: a moving collector does not update
+        // managed references kept in native memory.
+        if (Object* bundle = Bindings::CachedPtrOf(wrapper))
+            m_Opened.push_back(bundle->GetInstanceID());
         return wrapper;
     }
 
@@ -254,7 +255,7 @@ protected:
     std::string m_Application;
     std::string m_Outside;
     std::vector<std::string> m_Files;
-    std::vector<MonoObject*> m_Opened;
+    std::vector<int> m_Opened;
 };
 
 // A script may open bundles below the data folder; a path elsewhere, one that
