@@ -19,4 +19,5 @@ list(APPEND BINDINGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ResourcesBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CursorBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GlobalIlluminationBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AssetBundleBindings.cpp
 )

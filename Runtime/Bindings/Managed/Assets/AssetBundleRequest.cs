@@ -3,10 +3,12 @@ using System.Runtime.InteropServices;
 
 namespace VezodEngine
 {
-    // The engine fills the two fields after the operation's own: what to load.
+    // The engine fills the fields after the operation's own: the bundle the
+    // load reads from and what to load.
     [StructLayout(LayoutKind.Sequential)]
     public sealed partial class AssetBundleRequest : AsyncOperation
     {
+        internal AssetBundle m_AssetBundle;
         internal string m_Path;
         internal Type m_Type;
     }
