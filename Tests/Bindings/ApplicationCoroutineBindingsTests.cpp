@@ -455,14 +455,19 @@ TEST_F(ApplicationBindings, DroppedCoroutinesAreFreedOnTheMainThreadAfterTheirFi
     int before = Coroutine::GetLiveCount();
     const int count = 20;
     EXPECT_EQ("", CallProbe("DropCoroutines", probe, AppBoxedInt(count)));
-    // Stopped, but kept while their managed objects may still be reachable.
-    EXPECT_EQ(before + count, Coroutine::GetLiveCount());
+    // Stopped, but kept while their managed objects may still be reachable. A
+    // collection while they were being made (the collector-stress run forces
+    // them) may already have queued some, and making the next coroutine takes
+    // the queue, so some may be gone already.
+    const int afterDrop = Coroutine::GetLiveCount();
+    EXPECT_LE(afterDrop, before + count);
     EXPECT_EQ("", CallProbe("CollectGarbage"));
-    EXPECT_EQ(before + count, Coroutine::GetLiveCount());
+    // The finalizers only queued their releases: nothing is freed off the main thread.
+    EXPECT_EQ(afterDrop, Coroutine::GetLiveCount());
     int released = Coroutine::ReleaseQueuedCoroutines();
+    EXPECT_EQ(afterDrop - released, Coroutine::GetLiveCount());
     // The collector scans stacks conservatively: a stray word may keep one alive.
-    EXPECT_GE(released, count - 2);
-    EXPECT_EQ(before + count - released, Coroutine::GetLiveCount());
+    EXPECT_LE(Coroutine::GetLiveCount(), before + 2);
     EXPECT_EQ(0, Coroutine::ReleaseQueuedCoroutines());
     Scripting::DestroyObjectFromScriptingImmediate(&gameObject);
 }
