@@ -67,25 +67,10 @@ void LogCallbackImplementation(const char* message, const char* stackTrace, LogT
     invocation.Invoke(&exception);
 }
 
-// A managed AsyncOperation owning one reference of the operation, which it gives
-// back when it is destroyed. Null (and the reference dropped) when the engine
-// assembly has no such class.
 MonoObject* WrapAsyncOperation(AsyncOperation* operation)
 {
-    if (operation == nullptr)
-        return nullptr;
     ScriptingManager* manager = GetScriptingManagerPtr();
-    MonoClass* klass = manager != nullptr ? manager->GetCommonClasses().asyncOperation : nullptr;
-    MonoObject* wrapper = klass != nullptr ? scripting_object_new(klass) : nullptr;
-    MonoClassField* field = klass != nullptr ? mono_class_get_field_from_name(klass, "m_Ptr") : nullptr;
-    if (wrapper == nullptr || field == nullptr)
-    {
-        operation->Release();
-        return nullptr;
-    }
-    void* pointer = operation;
-    mono_field_set_value(wrapper, field, &pointer);
-    return wrapper;
+    return Bindings::WrapAsyncOperation(operation, manager != nullptr ? manager->GetCommonClasses().asyncOperation : nullptr);
 }
 
 // The persistent settings' value when the bundle names none (a data folder

@@ -1,11 +1,30 @@
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 
+#include "Runtime/Core/Misc/AsyncOperation.h"
+#include "Runtime/Mono/Backend/ScriptingObjects.h"
 #include "Runtime/Mono/Exceptions/ScriptingExceptions.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/TagManager.h"
 
 namespace Bindings
 {
+MonoObject* WrapAsyncOperation(AsyncOperation* operation, MonoClass* klass)
+{
+    if (operation == nullptr)
+        return nullptr;
+    MonoObject* wrapper = klass != nullptr ? scripting_object_new(klass) : nullptr;
+    MonoClassField* field = klass != nullptr ? mono_class_get_field_from_name(klass, "m_Ptr") : nullptr;
+    if (wrapper == nullptr || field == nullptr)
+    {
+        operation->Release();
+        return nullptr;
+    }
+    void* pointer = operation;
+    mono_field_set_value(wrapper, field, &pointer);
+    return wrapper;
+}
+
 void SetPendingGetRefException()
 {
     Scripting::SetPendingNullException("GetRef");

@@ -14,9 +14,18 @@ namespace Vezod
 class GameObject;
 class Component;
 }  // namespace Vezod
+class AsyncOperation;
+typedef struct _MonoClass MonoClass;
+typedef struct _MonoObject MonoObject;
 
 namespace Bindings
 {
+// A managed object of the given class (AsyncOperation or a class derived from
+// it) that takes over the caller's reference to the operation through its
+// pointer field; null for a null operation, and when no wrapper can be made the
+// reference is released.
+MonoObject* WrapAsyncOperation(AsyncOperation* operation, MonoClass* klass);
+
 // System.NullReferenceException with an empty message: a null reference or a
 // wrapper whose native object is gone.
 void SetPendingNullExceptionObject();

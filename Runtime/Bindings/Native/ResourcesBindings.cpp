@@ -61,22 +61,6 @@ void WaitForProceduralTextures()
 // A new managed object of the class whose pointer field holds the operation
 // (one reference, given back when the managed object is destroyed). Null, and
 // the reference dropped, when the engine assembly lacks the class.
-MonoObject* WrapResourceOperation(AsyncOperation* operation, MonoClass* klass)
-{
-    if (operation == nullptr)
-        return nullptr;
-    MonoObject* wrapper = klass != nullptr ? scripting_object_new(klass) : nullptr;
-    MonoClassField* field = klass != nullptr ? mono_class_get_field_from_name(klass, "m_Ptr") : nullptr;
-    if (wrapper == nullptr || field == nullptr)
-    {
-        operation->Release();
-        return nullptr;
-    }
-    void* pointer = operation;
-    mono_field_set_value(wrapper, field, &pointer);
-    return wrapper;
-}
-
 void SetObjectField(MonoObject* object, const char* name, MonoObject* value)
 {
     if (MonoClassField* field = mono_class_get_field_from_name(scripting_object_get_class(object), name))
@@ -114,7 +98,7 @@ MonoObject* Resources_CUSTOM_Load(ICallString path, MonoObject* systemTypeInstan
 MonoObject* Resources_CUSTOM_LoadAsync(ICallString path, MonoObject* type)
 {
     CommonScriptingClasses* classes = ResourcesCommonClasses();
-    MonoObject* request = WrapResourceOperation(LoadResourceOperation::LoadResource(path.AsUTF8()), classes != nullptr ? classes->resourceRequest : nullptr);
+    MonoObject* request = Bindings::WrapAsyncOperation(LoadResourceOperation::LoadResource(path.AsUTF8()), classes != nullptr ? classes->resourceRequest : nullptr);
     if (request == nullptr)
         return nullptr;
     // Found by name: the fields' positions follow the operation's own.
@@ -170,5 +154,5 @@ MonoObject* Resources_CUSTOM_UnloadUnusedAssets()
 {
     CommonScriptingClasses* classes = ResourcesCommonClasses();
     // Script references count, as after a single-mode scene load.
-    return WrapResourceOperation(CreateUnloadUnusedAssetsOperation(true), classes != nullptr ? classes->asyncOperation : nullptr);
+    return Bindings::WrapAsyncOperation(CreateUnloadUnusedAssetsOperation(true), classes != nullptr ? classes->asyncOperation : nullptr);
 }
