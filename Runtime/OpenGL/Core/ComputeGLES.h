@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/OpenGL/Core/GLESTypes.h"
 
 class DataBufferGLES;
+struct ComputeShaderCB;
 struct DeviceStateGLES;
 
 struct ComputeBufferGLES
@@ -31,3 +33,6 @@ namespace gles
     // Issues the pending bits the mask allows in one glMemoryBarrier; the mask goes back to the draw mask.
     void DoMemoryBarriers(DeviceStateGLES& state);
 }
+
+// The constant buffer of the record's name in the list, or a copy of the record appended to it.
+ComputeShaderCB& FindOrAddByName(std::vector<ComputeShaderCB>& list, const ComputeShaderCB& record);
