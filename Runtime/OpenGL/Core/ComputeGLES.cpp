@@ -183,15 +183,19 @@ void GfxDeviceGLES::SetComputeBuffer(ComputeBufferID id, int binding, int counte
     m_ApiGLES.BindShaderStorageBuffer(binding, record->data->GetBuffer());
     if (rendered)
         record->data->RecordRender();
-    gles::MemoryBarrierBeforeDraw(m_DeviceState, record->lastWrite, kBarrierShaderStorage);
+    const uint64_t previousWrite = record->lastWrite;
+    gles::MemoryBarrierBeforeDraw(m_DeviceState, previousWrite, kBarrierShaderStorage);
     if (record->flags & kComputeIndirectArguments)
-        gles::MemoryBarrierBeforeDraw(m_DeviceState, record->lastWrite, kBarrierCommand);
+        gles::MemoryBarrierBeforeDraw(m_DeviceState, previousWrite, kBarrierCommand);
     if (written)
         record->lastWrite = m_DeviceState.m_BarrierNow + 1;
     if (record->counter && counterBinding >= 0)
     {
         if (resetCounter)
         {
+            // The counter may still be counting for the last draw: GL orders a
+            // buffer write after shader writes only across a buffer-update barrier.
+            gles::MemoryBarrierImmediate(m_DeviceState, previousWrite, kBarrierBufferUpdate);
             const uint32_t zero = 0;
             record->counter->Upload(0, 4, &zero);
         }
