@@ -1,6 +1,9 @@
 // Compute on the GL core / ES device: compute buffers (storage buffers with
-// an optional counter) and the memory-barrier bookkeeping their shader writes
-// need. Render thread only. GL-internal header.
+// an optional counter), compute constant buffers and loose uniforms, kernel
+// resources reflected from the program, image bindings, the random-write
+// targets of draws and the draws without vertex buffers; and the
+// memory-barrier bookkeeping shader writes need. Render thread only.
+// GL-internal header.
 #pragma once
 
 #include <cstdint>
