@@ -301,26 +301,34 @@ void GfxDeviceGLES::SetImageTexture(TextureID texture, int unit)
                                  m_ApiGLES.translate.GetRenderFormat(static_cast<RenderTextureFormat>(format)));
 }
 
+namespace
+{
+    // Whether the index names one of the slots (taken unsigned, so negative ones
+    // are out too); a slot in use raises the highest one to bind.
+    bool ClaimRandomWriteSlot(DeviceStateGLES& state, int index)
+    {
+        if (static_cast<unsigned>(index) >= static_cast<unsigned>(DeviceStateGLES::kRandomWriteSlotCount))
+        {
+            WarningString("Random write target index out of bounds");
+            return false;
+        }
+        state.m_MaxRandomWriteIndex = std::max(state.m_MaxRandomWriteIndex, index);
+        return true;
+    }
+}
+
 void GfxDeviceGLES::SetRandomWriteTargetTexture(int index, TextureID texture)
 {
-    if (static_cast<unsigned>(index) >= static_cast<unsigned>(DeviceStateGLES::kRandomWriteSlotCount))
-    {
-        WarningString("Random write target index out of bounds");
+    if (!ClaimRandomWriteSlot(m_DeviceState, index))
         return;
-    }
-    m_DeviceState.m_MaxRandomWriteIndex = std::max(m_DeviceState.m_MaxRandomWriteIndex, index);
     m_DeviceState.m_RandomWriteTextures[index] = texture;
     m_DeviceState.m_RandomWriteBuffers[index] = ComputeBufferID();
 }
 
 void GfxDeviceGLES::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
 {
-    if (static_cast<unsigned>(index) >= static_cast<unsigned>(DeviceStateGLES::kRandomWriteSlotCount))
-    {
-        WarningString("Random write target index out of bounds");
+    if (!ClaimRandomWriteSlot(m_DeviceState, index))
         return;
-    }
-    m_DeviceState.m_MaxRandomWriteIndex = std::max(m_DeviceState.m_MaxRandomWriteIndex, index);
     m_DeviceState.m_RandomWriteBuffers[index] = buffer;
     m_DeviceState.m_RandomWriteTextures[index] = TextureID();
 }
