@@ -11,6 +11,7 @@
 #include "Runtime/Mono/Backend/ScriptingThreads.h"
 #include "Runtime/Mono/Invocation/ScriptingInvocation.h"
 #include "Runtime/Mono/Manager/ScriptingManager.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
 #include "Runtime/Player/Services/PlayerServiceHooks.h"
 
@@ -99,8 +100,10 @@ void CaptureScriptingDomain()
 
 MonoDomain* GetGameCenterScriptingDomain()
 {
+    // Before the first local user a foreign thread joins the runtime's root
+    // domain, where the player runs its scripts; it has no current domain itself.
     MonoDomain* domain = s_ScriptingDomain.load();
-    return domain != nullptr ? domain : scripting_domain_get();
+    return domain != nullptr ? domain : mono_get_root_domain();
 }
 
 void TriggerCallback(const char* methodName, int argument)

@@ -32,7 +32,7 @@ void TriggerCallbackOnMainThread(const char* methodName);
 void ExecuteGameCenterCallbacks();
 
 // The domain foreign threads attach to: captured by the first local user, never
-// reset. Until then the current domain serves.
+// reset. Until then the runtime's root domain serves.
 void CaptureScriptingDomain();
 MonoDomain* GetGameCenterScriptingDomain();
 
