@@ -19,6 +19,10 @@ Output (into the build folder):
   BindingsManifest.txt      every registered name with its status, for the
                             conformance test
 
+A table with the directive "registration module" belongs to an exporter that a
+module's internal-call callback runs instead of the core registration table:
+its exporter has external linkage and is declared in BindingPrototypes.h.
+
 Only files whose content changed are rewritten, so an edit of one table rebuilds
 the C# assembly and one native file.
 """
