@@ -76,6 +76,13 @@ MonoObject* MakeTestTexture(int width, int height)
     return mono_object_new(mono_domain_get(), EngineClass("Texture2D"));
 }
 
+int s_Lookups = 0;
+GameCenter::Backend* CountLookup(const char*)
+{
+    ++s_Lookups;
+    return nullptr;
+}
+
 bool IsRegistered(const std::string& name)
 {
     const std::vector<const char*>& names = GetRegisteredInternalCallNames();
@@ -93,11 +100,35 @@ protected:
 
 TEST_F(GameCenterBindings, TheServiceIsLookedForOnceAndNotFound)
 {
+    using namespace GameCenterBindingsTest;
     GameCenter::GcLocalUser& user = GameCenter::GcLocalUser::GetInstance();
     EXPECT_TRUE(GameCenter::GCClassesInited());
     EXPECT_FALSE(user.IsGameCenterSupported());
+    // A lookup plugged in after the first one ran is never asked.
+    s_Lookups = 0;
+    GameCenter::SetBackendLookup(&CountLookup);
     EXPECT_EQ(nullptr, GameCenter::InitGCClasses());
+    user.SetGameCenterSupported();
+    EXPECT_EQ("auth:False;", Request("authenticate"));
+    GameCenter::SetBackendLookup(nullptr);
+    EXPECT_EQ(0, s_Lookups);
+    EXPECT_FALSE(user.IsGameCenterSupported());
     EXPECT_EQ("authenticated=False underage=False name='' id=''", CallProbe("GameCenterAccessors"));
+}
+
+// A record handed to a script by address arrives field by field: the native
+// layout is the managed one.
+TEST_F(GameCenterBindings, ARecordReachesTheScriptFieldByField)
+{
+    using namespace GameCenterBindingsTest;
+    ASSERT_EQ("armed", CallProbe("GameCenterArm"));
+    GameCenter::TriggerCallback("ClearFriends", 1);
+    GameCenter::GcUserProfileData friendRecord = {mono_string_new(mono_domain_get(), "ann"), mono_string_new(mono_domain_get(), "id7"), 1, nullptr};
+    GameCenter::TriggerCallbackWithRecord("SetFriends", &friendRecord, 0);
+    GameCenter::TriggerCallbackOnMainThread("TriggerFriendsCallbackWrapper", 1);
+    RunFrame();
+    EXPECT_EQ("friends:True/1 ann(id7,1,no image);", TakeLog());
+    GameCenter::TriggerCallback("ClearFriends", 0);
 }
 
 // Authentication and the friends list test support first and answer failure at

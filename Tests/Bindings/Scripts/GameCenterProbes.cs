@@ -31,6 +31,14 @@ namespace BindingProbes
                    " name=" + Quoted(GameCenterPlatform.userName) + " id=" + Quoted(GameCenterPlatform.userID);
         }
 
+        static string FriendsText()
+        {
+            string text = GameCenterPlatform.friends.Length.ToString();
+            foreach (GcUserProfileData friend in GameCenterPlatform.friends)
+                text += " " + friend.userName + "(" + friend.userID + "," + friend.isFriend + "," + ((object)friend.image == null ? "no image" : "image") + ")";
+            return text;
+        }
+
         static string Quoted(string text)
         {
             return text == null ? "null" : "'" + text + "'";
@@ -42,7 +50,7 @@ namespace BindingProbes
             switch ((string)name)
             {
                 case "authenticate": GameCenterPlatform.Authenticate(ok => Note("auth:" + ok)); break;
-                case "friends": GameCenterPlatform.LoadFriends(ok => Note("friends:" + ok + "/" + GameCenterPlatform.friends.Length)); break;
+                case "friends": GameCenterPlatform.LoadFriends(ok => Note("friends:" + ok + "/" + FriendsText())); break;
                 case "achievements": GameCenterPlatform.LoadAchievements(all => Note("achievements:" + all.Length)); break;
                 case "scores": GameCenterPlatform.LoadScores("board", all => Note("scores:" + all.Length)); break;
                 case "users": GameCenterPlatform.LoadUsers(new string[] { "p1", "p2" }, all => Note("users:" + all.Length)); break;
@@ -79,6 +87,7 @@ namespace BindingProbes
             Arm("s_ProgressCallback", ok => Note("progress:" + ok));
             Arm("s_ResetAchievementsCallback", ok => Note("reset:" + ok));
             Arm("s_AuthenticateCallback", ok => Note("auth:" + ok));
+            Arm("s_FriendsCallback", ok => Note("friends:" + ok + "/" + FriendsText()));
             return "armed";
         }
 
