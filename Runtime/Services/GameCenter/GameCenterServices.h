@@ -66,7 +66,7 @@ struct GcScoreToManaged
 };
 
 // Leaderboard time scopes and the range of the queries made on a script's behalf.
-enum { kTimeScopeToday = 0, kTimeScopeWeek = 1, kTimeScopeAllTime = 2 };
+enum { kTimeScopeAllTime = 2 };
 
 class GcLeaderboard;
 
