@@ -28,10 +28,14 @@
 
 namespace ResourcesBindingsTest
 {
+// A class no code makes (a texture class before the texture classes exist)
+// answers null: reported, not dereferenced.
 Object* Produce(int classID)
 {
     Object* object = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
-    object->Reset();
+    EXPECT_NE(nullptr, object) << "class " << classID << " cannot be made here";
+    if (object != nullptr)
+        object->Reset();
     return object;
 }
 

@@ -27,12 +27,12 @@
 //     --windowed             the default screen mode is a window
 //     --no-resolution-dialog the resolution dialog does not show
 //     --quality N            the current quality level
-//   Text assets and the resource catalogue (the manager listing what scripts load by path):
+//   Text assets, and the resource catalogue of a "mainData" (the manager listing what scripts
+//   load by path, at local identifier 1, or after the managers above and below: 3, 5 or 7):
 //     --text-asset LOCAL:NAME:TEXT  a text asset (TEXT is the rest, colons too)
 //     --resource PATH:FILE:LOCAL    an entry of the catalogue: the object LOCAL of file FILE (0 this
 //                            file, N the Nth --external) under PATH (stored with A-Z lowered)
 //     --resource-dependency FILE:LOCAL:FILE:LOCAL  the first object needs the second loaded with it
-//                            (the catalogue goes after the other managers: 1, 5 or 7)
 //   The file of an asset bundle (written against the path it is loaded under):
 //     --bundle-path PATH     that path (default "archive:/<name>/<name>" for OUTPUT's name)
 //     --prefab LOCAL:NAME    a game object (LOCAL) with its transform (LOCAL+1)
