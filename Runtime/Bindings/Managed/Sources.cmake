@@ -77,6 +77,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Misc/Hash128.cs
   ${CMAKE_CURRENT_LIST_DIR}/Misc/ColorUtility.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/AssetBundleCreateRequest.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Assets/AssetBundle.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/AssetBundleRequest.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/ResourceRequest.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/Resources.cs
