@@ -17,6 +17,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
 #include "Runtime/OpenGL/Core/GLESTypes.h"
 
+class DataBufferGLES;
 class Matrix4x4f;
 class VertexBuffer;
 
@@ -55,7 +56,6 @@ private:
 // The pose in a uniform block of a pool buffer. A buffer the GPU may still be
 // reading is traded for another one from the pool instead of being rewritten,
 // so the CPU never waits for the GPU.
-class DataBufferGLES;
 class UniformBufferTFMethod : public TFSkinMethodGLES
 {
 public:
