@@ -1,7 +1,8 @@
-// The GL core device draws a textured mesh from a "!!GL4x" program with the
-// per-object matrices, a uniform block and a material property block; the
-// legacy desktop GL device draws the same mesh, texture and matrices with the
-// equivalent "!!GLSL" program; the two images must agree pixel for pixel.
+// The GL core device draws a textured mesh from a "!!GL4x" program, and from
+// the same program as a "!!GLES3" text, with the per-object matrices, a
+// uniform block and a material property block; the legacy desktop GL device
+// draws the same mesh, texture and matrices with the equivalent "!!GLSL"
+// program; the images must agree pixel for pixel.
 //
 // Both devices need a master context of their own kind (compatibility for the
 // legacy one, core 4.5 for the other), so the comparison runs in a child
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -58,9 +60,8 @@ namespace legacycompare
         "void main() { gl_FragColor = texture2D(_MainTex, uv) * _Tint + _Ambient + vec4(0.0, 0.0, 0.25 * height, 0.0); }\n"
         "#endif\n";
 
-    const char* const kCoreProgram =
-        "!!GL4x\n"
-        "#version 410\n"
+    // The core device runs the same program as a desktop text and as an ES text.
+    const char* const kCoreVertex =
         "#ifdef VERTEX\n"
         "in vec4 in_POSITION0; in vec2 in_TEXCOORD0;\n"
         "out vec2 uv; out float height;\n"
@@ -75,6 +76,10 @@ namespace legacycompare
         "layout(std140) uniform Lighting { vec4 _Ambient; };\n"
         "void main() { color = texture(_MainTex, uv) * _Tint + _Ambient + vec4(0.0, 0.0, 0.25 * height, 0.0); }\n"
         "#endif\n";
+    const std::string kCorePrograms[] = {
+        std::string("!!GL4x\n#version 410\n") + kCoreVertex,
+        std::string("!!GLES3\n#version 300 es\nprecision highp float;\n") + kCoreVertex,
+    };
 
     Rizuzev::FastPropertyName Name(const char* text)
     {
@@ -229,29 +234,46 @@ namespace legacycompare
             exit(2);
         }
         fprintf(stderr, "renderer %d\n", static_cast<int>(core->GetRenderer()));
-        const std::vector<uint8_t> got = DrawScene(*core, kCoreProgram);
+        std::vector<std::vector<uint8_t>> images;
+        for (const std::string& text : kCorePrograms)
+            images.push_back(DrawScene(*core, text.c_str()));
         Release(core);
-        if (expected.empty() || got.size() != expected.size())
+        if (expected.empty())
             exit(3);
 
-        // A scene that drew nothing would compare equal too: the mesh must cover a good part of the image.
-        int largest = 0, differing = 0, covered = 0;
-        for (size_t p = 0; p < got.size(); p += 4)
+        bool ok = true;
+        for (size_t i = 0; i < images.size(); ++i)
         {
-            int difference = 0;
-            for (int c = 0; c < 4; ++c)
-                difference = std::max(difference, std::abs(got[p + c] - expected[p + c]));
-            largest = std::max(largest, difference);
-            differing += difference > 0;
-            covered += !(expected[p] == 26 && expected[p + 1] == 26 && expected[p + 2] == 26);
+            const std::vector<uint8_t>& got = images[i];
+            const std::string prefix = kCorePrograms[i].substr(0, kCorePrograms[i].find('\n'));
+            if (got.size() != expected.size())
+            {
+                fprintf(stderr, "%s: no image\n", prefix.c_str());
+                ok = false;
+                continue;
+            }
+            // A scene that drew nothing would compare equal too: the mesh must cover a good part of the image.
+            int largest = 0, differing = 0, covered = 0;
+            for (size_t p = 0; p < got.size(); p += 4)
+            {
+                int difference = 0;
+                for (int c = 0; c < 4; ++c)
+                    difference = std::max(difference, std::abs(got[p + c] - expected[p + c]));
+                largest = std::max(largest, difference);
+                differing += difference > 0;
+                covered += !(expected[p] == 26 && expected[p + 1] == 26 && expected[p + 2] == 26);
+            }
+            fprintf(stderr, "%s: covered %d of %d, largest difference %d in %d pixels\n", prefix.c_str(), covered, kSize * kSize, largest, differing);
+            ok = ok && largest <= 2 && covered > kSize * kSize / 4;
         }
-        fprintf(stderr, "covered %d of %d, largest difference %d in %d pixels\n", covered, kSize * kSize, largest, differing);
-        exit(largest <= 2 && covered > kSize * kSize / 4 ? 0 : 1);
+        exit(ok ? 0 : 1);
     }
 }
 
 TEST(GLCoreAgainstLegacy, TexturedMeshEqualsTheLegacyImage)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(legacycompare::CompareInChild(), ::testing::ExitedWithCode(0), "renderer 17\n(.|\n)*largest difference [0-2] in");
+    EXPECT_EXIT(legacycompare::CompareInChild(), ::testing::ExitedWithCode(0),
+                "renderer 17\n(.|\n)*!!GL4x: covered [0-9]+ of 2304, largest difference [0-2] in [0-9]+ pixels\n"
+                "(.|\n)*!!GLES3: covered [0-9]+ of 2304, largest difference [0-2] in [0-9]+ pixels\n");
 }
