@@ -5,7 +5,8 @@
 //   against a raw glDrawElements of the same mesh with the same state bound;
 // - DispatchComputeProgram against raw glDispatchCompute of the same program;
 // - transform-feedback skinning of 10,000 vertices with 4 bones each against
-//   the same blend on the CPU.
+//   the same blend on the CPU, and the same skinning with a pose upload each
+//   time through each upload method (uniforms, a uniform buffer, a texture).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -13,11 +14,13 @@
 #include <vector>
 
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxRenderTargetSetup.h"
 #include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
 #include "Runtime/GraphicsDevice/Programs/GpuProgramCreation.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
+#include "Runtime/OpenGL/Core/BuffersGLES.h"
 #include "Runtime/OpenGL/Core/GfxDeviceGLES.h"
 #include "Runtime/OpenGL/Core/GlslGpuProgramGLES.h"
 #include "Runtime/OpenGL/Core/TransformFeedbackSkinningGLES.h"
@@ -236,6 +239,33 @@ static void BM_TransformFeedbackSkinning10k(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TransformFeedbackSkinning10k);
+
+// Arg: the upload method the budgets steer the pose to (0 uniforms, 1 uniform buffer, 2 texture).
+// One pose update and one pass a frame, as a skinned mesh has in play.
+static void BM_TransformFeedbackSkinning10kWithPoseUpload(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    Scene& scene = GetScene();
+    const GraphicsCaps saved = gGraphicsCaps;
+    const int method = static_cast<int>(state.range(0));
+    if (method > 0)
+        gGraphicsCaps.gles.maxVertexUniformComponents = 64;
+    gGraphicsCaps.gles.useUniformBufferSkinning = method == 1;
+    GPUSkinPoseBuffer* pose = scene.device->CreateGPUSkinPoseBuffer();
+    for (auto _ : state)
+    {
+        scene.device->UpdateSkinPoseBuffer(pose, scene.bones.data(), 4);
+        scene.device->SkinOnGPU(VertexStreamSource(scene.skinSource, 12), scene.skinData, pose, scene.skinOut, kSkinVertices, 4, 0x1, true);
+        scene.device->FinishRendering();
+        GetBufferManagerGLES()->AdvanceFrame();
+    }
+    if (static_cast<TransformFeedbackSkinPoseBuffer*>(pose)->GetMethod()->GetKind() != method)
+        state.SkipWithError("the pose took another upload method");
+    scene.device->DeleteGPUSkinPoseBuffer(pose);
+    gGraphicsCaps = saved;
+}
+BENCHMARK(BM_TransformFeedbackSkinning10kWithPoseUpload)->Arg(0)->Arg(1)->Arg(2);
 
 static void BM_CPUSkinning10k(benchmark::State& state)
 {

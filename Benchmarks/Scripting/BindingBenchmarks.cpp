@@ -3,7 +3,9 @@
 // path against the general search; GameObject.Find among 1,000 objects; and
 // Debug.Log against printf_console writing the same line; Input.GetAxis by
 // name among 200 axes against the input manager's lookup; LookRotation through
-// the binding against a C# version in the same script. Every managed loop
+// the binding against a C# version in the same script; Resources.Load by path
+// among 1,000 catalogue entries against the catalogue's own lookup of the
+// path and its object. Every managed loop
 // runs many calls per runtime invoke, so the invoke's own cost stays out.
 #include <benchmark/benchmark.h>
 
@@ -21,7 +23,9 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Mono/Assets/TextAsset.h"
 #include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Serialization/ResourceManager.h"
 
 namespace
 {
@@ -30,6 +34,8 @@ constexpr int kFindObjects = 1000;
 constexpr int kInputAxes = 200;
 const char kQueriedAxis[] = "Axis 137";
 const char kLogLine[] = "A line a script logs once per frame";
+constexpr int kResourceEntries = 1000;
+const char kQueriedResource[] = "Levels/Props/Prop 613";
 
 void EmptyInternalCall() {}
 
@@ -199,4 +205,66 @@ void BM_LookRotationCSharp(benchmark::State& state)
     RunLoop(state, "LookRotationCSharp", nullptr);
 }
 BENCHMARK(BM_LookRotationCSharp);
+// A catalogue of 1,000 text assets in memory, in context slot 12; built once.
+ResourceManager& BenchmarkCatalogue()
+{
+    static ResourceManager* catalogue = nullptr;
+    if (catalogue != nullptr)
+        return *catalogue;
+    World();
+    catalogue = static_cast<ResourceManager*>(Object::Produce(kResourceManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    catalogue->Reset();
+    for (int i = 0; i < kResourceEntries; ++i)
+    {
+        TextAsset* asset = static_cast<TextAsset*>(Object::Produce(kTextAssetClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        asset->Reset();
+        asset->SetName(("Prop " + std::to_string(i)).c_str());
+        catalogue->GetContainer().insert({"levels/props/prop " + std::to_string(i), PPtr<Object>(asset)});
+    }
+    SetManagerPtrInContext(ManagerContext::kResourceManager, catalogue);
+    return *catalogue;
+}
+
+// Resources.Load by path (in capitals, lowered by the call) from a script
+// against the catalogue's own lookup: the path's entries and the object of the
+// first.
+void BM_ResourcesLoadByPath(benchmark::State& state)
+{
+    BenchmarkCatalogue();
+    MonoString* path = mono_string_new(mono_domain_get(), kQueriedResource);
+    uint32_t handle = mono_gchandle_new(reinterpret_cast<MonoObject*>(path), 0);
+    // A loop that found nothing would time the failing search instead.
+    MonoMethod* loop = mono_class_get_method_from_name(World().bindings, "ResourcesLoadByPath", 2);
+    int count = kCallsPerInvoke;
+    void* args[2] = {mono_gchandle_get_target(handle), &count};
+    MonoObject* found = loop != nullptr ? mono_runtime_invoke(loop, nullptr, args, nullptr) : nullptr;
+    if (found == nullptr || *static_cast<int*>(mono_object_unbox(found)) != kCallsPerInvoke)
+    {
+        state.SkipWithError("Resources.Load did not find the asset");
+        mono_gchandle_free(handle);
+        return;
+    }
+    RunLoop(state, "ResourcesLoadByPath", mono_gchandle_get_target(handle));
+    mono_gchandle_free(handle);
+}
+BENCHMARK(BM_ResourcesLoadByPath);
+
+void BM_ResourceCatalogueLookupNative(benchmark::State& state)
+{
+    ResourceManager& catalogue = BenchmarkCatalogue();
+    const std::string path = kQueriedResource;
+    for (auto _ : state)
+    {
+        int found = 0;
+        for (int i = 0; i < kCallsPerInvoke; ++i)
+        {
+            ResourceManager::Range range = catalogue.GetPathRange(path);
+            if (range.first != range.second && Object::IDToPointer(range.first->second.GetInstanceID()) != nullptr)
+                ++found;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * kCallsPerInvoke);
+}
+BENCHMARK(BM_ResourceCatalogueLookupNative);
 }  // namespace

@@ -416,7 +416,9 @@ TEST_F(ApplicationScreenshotBindings, OnlyFilesBelowTheGameFoldersAreQueued)
         bool refused = c.expected == "refused";
         EXPECT_EQ(refused ? 1u : 0u, capture.Errors().size()) << c.name;
         if (refused && !capture.Errors().empty())
+        {
             EXPECT_NE(std::string::npos, capture.Errors()[0].find("is refused")) << capture.Errors()[0];
+        }
     }
 }
 

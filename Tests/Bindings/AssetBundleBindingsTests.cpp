@@ -23,8 +23,6 @@
 #include "Runtime/Files/AssetBundles/AssetBundleCreateRequest.h"
 #include "Runtime/Files/AssetBundles/AssetBundleManifest.h"
 #include "Runtime/Files/AssetBundles/AssetBundleServices.h"
-#include "Runtime/Files/AsyncReadManager.h"
-#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Mono/Assets/TextAsset.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -171,12 +169,9 @@ std::vector<uint8_t> WriteEmptyStream(const std::string& scratch)
 // binding runtime; both are started once per process.
 void StartOnce()
 {
-    StartBindingsRuntime();
+    StartBindingsPersistence();
     if (!s_Folder.empty())
         return;
-    InitializeAsyncReadManager();
-    InitPathNamePersistentManager();
-    GetFileSystem().MountMemoryFileSystem();
     const char* tmp = getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vezod-bundle-bindings-XXXXXX";
     std::vector<char> folder(pattern.begin(), pattern.end());
@@ -487,4 +482,26 @@ TEST_F(AssetBundleBindings, ManifestListsAndHashes)
         EXPECT_FALSE(capture.Console().empty());
     }
     DestroySingleObject(manifest);
+}
+
+// The public typed loads as scripts call them: by name, with the objects
+// stored beside an asset, the whole bundle, and in the background (finished by
+// the engine between the two script calls); a null name or type is refused
+// before the engine sees it.
+TEST_F(AssetBundleBindings, ScriptsUseTheTypedLoads)
+{
+    EXPECT_EQ("roses|read me|True|TextAsset: roses violets|Object: roses violets|TextAsset: roses violets read me|Object:|name,type,type",
+              CallProbe("BundleTypedLoads", reinterpret_cast<MonoObject*>(Bytes(s_Stream))));
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    EXPECT_EQ("True,True|read me|Object: roses violets read me", CallProbe("BundleTypedLoadsFinish"));
+}
+
+// A bundle of scenes written by the data-folder builder and packed by the
+// archive command at build time: its scene paths, in container order, and no
+// assets to load by name.
+TEST_F(AssetBundleBindings, ASceneBundleListsItsScenePaths)
+{
+    std::vector<uint8_t> levels = ReadWhole(std::string(VEZOD_BINDINGS_TEST_DATA) + "/levels.bundle");
+    ASSERT_FALSE(levels.empty());
+    EXPECT_EQ("Assets/Scenes/Cave.vezod,Assets/Scenes/Forest.vezod|0", CallProbe("BundleScenes", reinterpret_cast<MonoObject*>(Bytes(levels))));
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/File.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Mono/Host/MonoRuntime.h"
@@ -16,9 +17,47 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Serialization/PersistentManager.h"
+
+// Registered under Texture2D's ID and name, so the scripting manager pairs it
+// with the managed Texture2D. Until the texture classes exist it stands in for
+// them in this binary only (the engine then links its own registration instead).
+constexpr ClassIDType kStandInTexture2DClassID = kTexture2DClassID;
+
+class StandInTexture2D : public NamedObject
+{
+    VEZOD_DECLARE_OBJECT_CLASS(StandInTexture2D, NamedObject)
+
+public:
+    StandInTexture2D(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+};
+
+VEZOD_IMPLEMENT_OBJECT_CLASS(StandInTexture2D, kObjectClassFlagsNone)
+
+namespace
+{
+// Texture2D's record names Texture as its base: the stand-in keeps that chain
+// (Texture stays a class no code makes), so type checks through the base hold.
+void RegisterStandInTexture2D()
+{
+    if (Object::ClassIDToRTTI(kTextureClassID) == nullptr)
+        Object::RegisterClass(kTextureClassID, kNamedObjectClassID, "Texture", 0, nullptr, true, false);
+    Object::RegisterClass(kTexture2DClassID, kTextureClassID, "Texture2D", static_cast<int>(sizeof(StandInTexture2D)), &StandInTexture2D::PRODUCE,
+                          false, false);
+}
+
+void RegisterStandInTexture2DCallbacks()
+{
+    RegisterInitializeClassCallback(kTexture2DClassID, &RegisterStandInTexture2D, nullptr, nullptr, nullptr);
+}
+
+CoreClassRegistration s_StandInTexture2DRegistration(kTexture2DClassID, &RegisterStandInTexture2DCallbacks);
+}  // namespace
 
 namespace
 {
@@ -128,6 +167,30 @@ void RunDelayedCalls()
 {
     GetDelayedCallManager()->Update(1);
     GetDelayedCallManager()->Update(2);
+}
+
+void StartBindingsPersistence()
+{
+    StartBindingsRuntime();
+    static bool s_Started = false;
+    if (s_Started)
+        return;
+    s_Started = true;
+    InitializeAsyncReadManager();
+    InitPathNamePersistentManager();
+    GetFileSystem().MountMemoryFileSystem();
+}
+
+Object* NewStandInTexture2D(const char* name)
+{
+    StartBindingsRuntime();
+    Object* texture = Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault);
+    if (texture != nullptr)
+    {
+        texture->Reset();
+        texture->SetName(name);
+    }
+    return texture;
 }
 
 std::vector<std::vector<std::string>> ReadTable(const char* path)

@@ -10,6 +10,7 @@
 #include "Runtime/Mono/Backend/ScriptingTypes.h"
 
 class MonoManager;
+class Object;
 namespace Vezod
 {
 class GameObject;
@@ -56,3 +57,14 @@ Vezod::GameObject& NewProbeObject(const char* name);
 
 // Runs the delayed-call passes a frame runs (masks 1 and 2).
 void RunDelayedCalls();
+
+// Loading from files: the asynchronous reader, the persistent manager (with the
+// loading thread) and the in-memory files bundles are opened into, started once
+// per process beside the runtime.
+void StartBindingsPersistence();
+
+// The texture classes are not built yet, so no engine code makes a Texture2D
+// (Object::Produce answers null for it). The test runtime links a stand-in: a
+// named object registered as Texture2D, which scripts see through the real
+// managed Texture2D class. Null when the class cannot be made.
+Object* NewStandInTexture2D(const char* name);

@@ -27,6 +27,12 @@
 //     --windowed             the default screen mode is a window
 //     --no-resolution-dialog the resolution dialog does not show
 //     --quality N            the current quality level
+//   Text assets, and the resource catalogue of a "mainData" (the manager listing what scripts
+//   load by path, at local identifier 1, or after the managers above and below: 3, 5 or 7):
+//     --text-asset LOCAL:NAME:TEXT  a text asset (TEXT is the rest, colons too)
+//     --resource PATH:FILE:LOCAL    an entry of the catalogue: the object LOCAL of file FILE (0 this
+//                            file, N the Nth --external) under PATH (stored with A-Z lowered)
+//     --resource-dependency FILE:LOCAL:FILE:LOCAL  the first object needs the second loaded with it
 //   The file of an asset bundle (written against the path it is loaded under):
 //     --bundle-path PATH     that path (default "archive:/<name>/<name>" for OUTPUT's name)
 //     --prefab LOCAL:NAME    a game object (LOCAL) with its transform (LOCAL+1)
@@ -72,7 +78,9 @@
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Tools/DataFolderBuilder/BundleWriter.h"
 #include "Tools/DataFolderBuilder/GlobalManagersWriter.h"
+#include "Tools/DataFolderBuilder/ResourceCatalogueWriter.h"
 #include "Tools/DataFolderBuilder/ScriptComponentWriter.h"
+#include "Runtime/Mono/Assets/TextAsset.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Tools/DataFolderBuilder/ScriptManagersWriter.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
@@ -345,37 +353,36 @@ bool AddScriptComponents(const std::vector<ScriptComponentArgument>& components,
         return true;
     StartPersistentManager();
     PersistentManager& manager = GetPersistentManager();
-    SerializedFileWriter placeholder(writer.GetOptions());
-    for (const FileIdentifier& external : externals)
-        placeholder.AddExternal(external);
-    if (!placeholder.WriteToFile(output) ||
-        !manager.LoadFileStream(output, output, kNoTransferInstructionFlags, 0, SerializedFile::kReadToEndOfFile))
-        return false;
-    const int fileIndex = manager.InsertPathNameInternal(output, false);
-    bool added = true;
-    for (const ScriptComponentArgument& component : components)
-    {
-        const std::string& scriptPath = component.scriptFile == 0 ? output : externals[component.scriptFile - 1].pathName;
-        int instanceID = manager.GetInstanceIDFromPathAndFileID(output, component.identifier);
-        MonoBehaviour* behaviour =
-            static_cast<MonoBehaviour*>(Object::Produce(kMonoBehaviourClassID, instanceID, kMemBaseObject, kCreateObjectDefault));
-        if (behaviour == nullptr)
+    return AddWithFileReferences(output, output, externals, writer.GetOptions(), [&]() {
+        for (const ScriptComponentArgument& component : components)
         {
-            added = false;
-            break;
+            const std::string& scriptPath = component.scriptFile == 0 ? output : externals[component.scriptFile - 1].pathName;
+            int instanceID = manager.GetInstanceIDFromPathAndFileID(output, component.identifier);
+            MonoBehaviour* behaviour =
+                static_cast<MonoBehaviour*>(Object::Produce(kMonoBehaviourClassID, instanceID, kMemBaseObject, kCreateObjectDefault));
+            if (behaviour == nullptr)
+                return false;
+            behaviour->SetEnabled(true);
+            behaviour->SetScriptReferenceInternal(PPtr<MonoScript>(manager.GetInstanceIDFromPathAndFileID(scriptPath, component.scriptLocal)));
+            bool added = AddScriptComponentWithFields(writer, *behaviour, component.identifier, component.fields, component.scriptFile,
+                                                      component.scriptLocal, kTransferFileReferences);
+            UnloadObject(behaviour);
+            if (!added)
+                return false;
         }
-        behaviour->SetEnabled(true);
-        behaviour->SetScriptReferenceInternal(PPtr<MonoScript>(manager.GetInstanceIDFromPathAndFileID(scriptPath, component.scriptLocal)));
-        manager.SetActiveNameSpace(fileIndex, PersistentManager::kWritingNameSpace);
-        added = AddScriptComponentWithFields(writer, *behaviour, component.identifier, component.fields, component.scriptFile,
-                                             component.scriptLocal, kTransferFileReferences);
-        manager.ClearActiveNameSpace(PersistentManager::kWritingNameSpace);
-        UnloadObject(behaviour);
-        if (!added)
-            break;
-    }
-    manager.UnloadStream(output);
-    return added;
+        return true;
+    });
+}
+
+// FILE:LOCAL, FILE 0 this file or N the Nth --external.
+bool ParseResourceObjectName(const std::string& file, const std::string& local, ResourceObjectName& name)
+{
+    char* end = nullptr;
+    name.file = static_cast<int>(strtol(file.c_str(), &end, 10));
+    if (file.empty() || *end != 0)
+        return false;
+    name.local = strtoll(local.c_str(), &end, 10);
+    return !local.empty() && *end == 0;
 }
 
 int Usage()
@@ -388,6 +395,8 @@ int Usage()
                     "                        [--bundle-path PATH] [--prefab LOCAL:NAME]... [--preload-data] [--asset-bundle NAME]\n"
                     "                        [--bundle-entry KEY:LOCAL[:LOCAL+...]]... [--bundle-main LOCAL[:LOCAL+...]]\n"
                     "                        [--bundle-dependency NAME]... [--scene-bundle] [--manifest-entry BUNDLE[:DEP+...]]...\n"
+                    "                        [--text-asset LOCAL:NAME:TEXT]... [--resource PATH:FILE:LOCAL]...\n"
+                    "                        [--resource-dependency FILE:LOCAL:FILE:LOCAL]...\n"
                     "                        [--assembly NAME]... [--initialize-on-load ASSEMBLY:NAMESPACE:CLASS:METHOD[:before]]...\n"
                     "                        [--check] OUTPUT\n");
     return 2;
@@ -430,6 +439,9 @@ int main(int argc, char** argv)
     ManagerArguments managers;
     BundleArguments bundle;
     ScriptManagerArguments scriptManagers;
+    std::vector<std::pair<long long, std::pair<std::string, std::string>>> textAssets;
+    ResourceCatalogue catalogue;
+    bool addCatalogue = false;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -528,6 +540,47 @@ int main(int argc, char** argv)
                 return Usage();
             scriptManagers.add = true;
             scriptManagers.methods.push_back(parts);
+        }
+        else if (argument == "--text-asset" && hasValue)
+        {
+            std::string text = argv[++i];
+            size_t first = text.find(':');
+            size_t second = first == std::string::npos ? std::string::npos : text.find(':', first + 1);
+            if (second == std::string::npos)
+                return Usage();
+            textAssets.push_back({atoll(text.substr(0, first).c_str()), {text.substr(first + 1, second - first - 1), text.substr(second + 1)}});
+        }
+        else if (argument == "--resource" && hasValue)
+        {
+            // The path may hold colons: the last two fields are the file and the local.
+            std::string text = argv[++i];
+            size_t last = text.rfind(':');
+            size_t before = last == std::string::npos || last == 0 ? std::string::npos : text.rfind(':', last - 1);
+            ResourceCatalogue::Entry entry;
+            if (before == std::string::npos ||
+                !ParseResourceObjectName(text.substr(before + 1, last - before - 1), text.substr(last + 1), entry.object))
+                return Usage();
+            entry.path = text.substr(0, before);
+            addCatalogue = true;
+            catalogue.entries.push_back(entry);
+        }
+        else if (argument == "--resource-dependency" && hasValue)
+        {
+            std::vector<std::string> parts = Split(argv[++i], ':');
+            ResourceObjectName owner, dependency;
+            if (parts.size() != 4 || !ParseResourceObjectName(parts[0], parts[1], owner) || !ParseResourceObjectName(parts[2], parts[3], dependency))
+                return Usage();
+            addCatalogue = true;
+            ResourceCatalogue::Record* record = nullptr;
+            for (ResourceCatalogue::Record& existing : catalogue.records)
+                if (existing.object.file == owner.file && existing.object.local == owner.local)
+                    record = &existing;
+            if (record == nullptr)
+            {
+                catalogue.records.push_back({owner, {}});
+                record = &catalogue.records.back();
+            }
+            record->dependencies.push_back(dependency);
         }
         else if (argument == "--external" && hasValue)
         {
@@ -632,7 +685,7 @@ int main(int argc, char** argv)
     StartRuntime();
     if (bundle.add)
     {
-        if (managers.add || scriptManagers.add || !objects.empty() || !scriptComponents.empty())
+        if (managers.add || scriptManagers.add || !objects.empty() || !scriptComponents.empty() || !textAssets.empty() || addCatalogue)
             return Usage();
         StartPersistentManager();
         if (!WriteBundleFile(bundle, output, options))
@@ -655,12 +708,32 @@ int main(int argc, char** argv)
         writer.AddObjectBytes(object.identifier, object.classID, object.classID, object.bytes.data(), object.bytes.size(),
                               static_cast<int16_t>(object.scriptIndex));
     }
+    for (const auto& textAsset : textAssets)
+    {
+        RegisterClassesOnce();
+        TextAsset* asset = static_cast<TextAsset*>(Object::Produce(kTextAssetClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        asset->SetName(textAsset.second.first.c_str());
+        asset->SetScript(textAsset.second.second);
+        writer.AddObject(*asset, textAsset.first);
+        DestroySingleObject(asset);
+    }
     for (const std::pair<int, long long>& script : scripts)
         writer.AddScriptType(script.first, script.second);
     if (!AddScriptComponents(scriptComponents, externals, output, writer))
     {
         fprintf(stderr, "could not write the script components of %s\n", output.c_str());
         return 1;
+    }
+    if (addCatalogue)
+    {
+        StartPersistentManager();
+        const int64_t local = managers.add ? (scriptManagers.add ? 7 : 5) : (scriptManagers.add ? 3 : 1);
+        if (!AddResourceCatalogue(writer, local, catalogue, output, externals))
+        {
+            fprintf(stderr, "could not write the resource catalogue of %s: an object names a file that is neither this one nor an external\n",
+                    output.c_str());
+            return 1;
+        }
     }
     for (const FileIdentifier& external : externals)
         writer.AddExternal(external);

@@ -5,6 +5,24 @@
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
 
+bool AddWithFileReferences(const std::string& name, const std::string& realPath, const std::vector<FileIdentifier>& externals,
+                           const SerializedFileWriterOptions& options, const std::function<bool()>& add)
+{
+    PersistentManager& manager = GetPersistentManager();
+    SerializedFileWriter placeholder(options);
+    for (const FileIdentifier& identifier : externals)
+        placeholder.AddExternal(identifier);
+    if (!placeholder.WriteToFile(realPath) ||
+        !manager.LoadFileStream(name, realPath, kNoTransferInstructionFlags, 0, SerializedFile::kReadToEndOfFile))
+        return false;
+    const int fileIndex = manager.InsertPathNameInternal(name, false);
+    manager.SetActiveNameSpace(fileIndex, PersistentManager::kWritingNameSpace);
+    bool added = add();
+    manager.ClearActiveNameSpace(PersistentManager::kWritingNameSpace);
+    manager.UnloadStream(name);
+    return added;
+}
+
 bool WriteFileWithFileReferences(const std::string& name, const std::string& realPath, const std::vector<int64_t>& locals,
                                  const std::function<std::vector<Object*>(const std::vector<int>&)>& make,
                                  const std::vector<std::string>& externals, const SerializedFileWriterOptions& options)
@@ -17,39 +35,32 @@ bool WriteFileWithFileReferences(const std::string& name, const std::string& rea
         identifier.pathName = external;
         identifiers.push_back(identifier);
     }
-    SerializedFileWriter placeholder(options);
-    for (const FileIdentifier& identifier : identifiers)
-        placeholder.AddExternal(identifier);
-    if (!placeholder.WriteToFile(realPath) ||
-        !manager.LoadFileStream(name, realPath, kNoTransferInstructionFlags, 0, SerializedFile::kReadToEndOfFile))
-        return false;
-    const int fileIndex = manager.InsertPathNameInternal(name, false);
-    std::vector<int> ids;
-    for (int64_t local : locals)
-        ids.push_back(manager.GetInstanceIDFromPathAndFileID(name, local));
-    std::vector<Object*> objects = make(ids);
-    bool complete = objects.size() == locals.size();
-    for (Object* object : objects)
-        complete = complete && object != nullptr;
-
     SerializedFileWriter writer(options);
-    if (complete)
-    {
-        manager.SetActiveNameSpace(fileIndex, PersistentManager::kWritingNameSpace);
-        for (size_t i = 0; i < objects.size(); ++i)
-            writer.AddObject(*objects[i], locals[i], kTransferFileReferences);
-        manager.ClearActiveNameSpace(PersistentManager::kWritingNameSpace);
-        for (const FileIdentifier& identifier : identifiers)
-            writer.AddExternal(identifier);
-    }
-    // Components go before the game objects that own them.
-    for (size_t i = objects.size(); i-- > 0;)
-    {
-        if (objects[i] != nullptr)
-            UnloadObject(objects[i]);
-    }
-    manager.UnloadStream(name);
-    return complete && writer.WriteToFile(realPath);
+    bool complete = false;
+    bool loaded = AddWithFileReferences(name, realPath, identifiers, options, [&]() {
+        std::vector<int> ids;
+        for (int64_t local : locals)
+            ids.push_back(manager.GetInstanceIDFromPathAndFileID(name, local));
+        std::vector<Object*> objects = make(ids);
+        complete = objects.size() == locals.size();
+        for (Object* object : objects)
+            complete = complete && object != nullptr;
+        if (complete)
+        {
+            for (size_t i = 0; i < objects.size(); ++i)
+                writer.AddObject(*objects[i], locals[i], kTransferFileReferences);
+            for (const FileIdentifier& identifier : identifiers)
+                writer.AddExternal(identifier);
+        }
+        // Components go before the game objects that own them.
+        for (size_t i = objects.size(); i-- > 0;)
+        {
+            if (objects[i] != nullptr)
+                UnloadObject(objects[i]);
+        }
+        return complete;
+    });
+    return loaded && complete && writer.WriteToFile(realPath);
 }
 
 void FillAssetBundle(AssetBundle& bundle, const BundleContents& contents)

@@ -18,6 +18,15 @@
 class AssetBundle;
 class Object;
 
+// Runs add while the persistent manager knows the file called name (a
+// placeholder of it with the externals, written at realPath and loaded under
+// name) and writes in its name space, so objects stored with
+// kTransferFileReferences inside add refer to other objects relative to it.
+// The placeholder is unloaded afterwards; the caller writes the real file over
+// it. False when the placeholder cannot be written or loaded, else add's answer.
+bool AddWithFileReferences(const std::string& name, const std::string& realPath, const std::vector<FileIdentifier>& externals,
+                           const SerializedFileWriterOptions& options, const std::function<bool()>& add);
+
 // Writes the file at realPath whose objects make creates under the instance IDs that
 // the locals have in the file called name (the path it will be loaded under, such as a
 // bundle path). The objects are unloaded again afterwards.

@@ -57,6 +57,18 @@ namespace Bench
             for (int i = 0; i < count; ++i)
                 Debug.Log(message);
         }
+        // Compared as references: the engine's null test is a call of its own.
+        public static int ResourcesLoadByPath(string path, int count)
+        {
+            int found = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                if ((object)Resources.Load(path, typeof(TextAsset)) != null)
+                    ++found;
+            }
+            return found;
+        }
+
         public static float GetAxisByName(string name, int count)
         {
             float sum = 0f;

@@ -19,6 +19,10 @@ Output (into the build folder):
   BindingsManifest.txt      every registered name with its status, for the
                             conformance test
 
+A table with the directive "registration module" belongs to an exporter that a
+module's internal-call callback runs instead of the core registration table:
+its exporter has external linkage and is declared in BindingPrototypes.h.
+
 Only files whose content changed are rewritten, so an edit of one table rebuilds
 the C# assembly and one native file.
 """
@@ -196,6 +200,12 @@ class Exporter:
         form = directives.get("form", ["direct"])
         self.form = form[0]
         self.table = form[1] if len(form) > 1 else None
+        # "module": not in the core registration table; a module's internal-call
+        # callback runs the exporter, which therefore has external linkage.
+        registration = directives.get("registration", ["core"])[0]
+        if registration not in ("core", "module"):
+            fail(path, "registration '%s'" % registration)
+        self.by_module = registration == "module"
         self.rows = [Row(fields, where, classes) for where, fields in rows]
         for index, row in enumerate(self.rows, 1):
             if row.order != index:
@@ -485,6 +495,12 @@ def generate_prototypes(exporters, classes):
            ""]
     out += forward_declarations(native_types(classes, rows))
     out.append("")
+    modules = [e for e in exporters if e.by_module]
+    if modules:
+        out.append("// Exporters that a module's internal-call callback runs.")
+        for e in modules:
+            out.append("void %s();" % e.name)
+        out.append("")
     for e in exporters:
         built = [r for r in e.rows if r.status == "built"]
         if not built:
@@ -520,15 +536,19 @@ def generate_cpp(exporter, classes):
             out.append("    reinterpret_cast<const void*>(&%s)," % r.native_name)
         out.append("};")
     out.append("")
+    if exporter.by_module:
+        out.append("}  // namespace")
+        out.append("")
     out.append("void %s()" % exporter.name)
     out.append("{")
     if rows:
         out.append("    RegisterInternalCalls(%s, %s);" % (table, funcs))
     out.append("}")
     out.append("")
-    out.append("MonoBindingsRegistration s_%sRegistration(k%s, &%s);" % (exporter.name, exporter.name, exporter.name))
-    out.append("}  // namespace")
-    out.append("")
+    if not exporter.by_module:
+        out.append("MonoBindingsRegistration s_%sRegistration(k%s, &%s);" % (exporter.name, exporter.name, exporter.name))
+        out.append("}  // namespace")
+        out.append("")
     return "\n".join(out)
 
 

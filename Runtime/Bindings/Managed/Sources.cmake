@@ -77,6 +77,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Misc/Hash128.cs
   ${CMAKE_CURRENT_LIST_DIR}/Misc/ColorUtility.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/AssetBundleCreateRequest.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Assets/AssetBundle.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/AssetBundleRequest.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/ResourceRequest.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/Resources.cs
@@ -106,6 +107,9 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GcAchievementData.cs
   ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GcAchievementDescriptionData.cs
   ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GcUserProfileData.cs
+  ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GcLeaderboard.cs
+  # Terrain components (their module adds the members)
+  ${CMAKE_CURRENT_LIST_DIR}/Terrain/Terrain.cs
   ${CMAKE_CURRENT_LIST_DIR}/Audio/AudioMixer.cs
   ${CMAKE_CURRENT_LIST_DIR}/Audio/AudioMixerGroup.cs
   ${CMAKE_CURRENT_LIST_DIR}/Audio/AudioMixerSnapshot.cs

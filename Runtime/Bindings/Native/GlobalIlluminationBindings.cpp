@@ -8,6 +8,7 @@
 
 void DynamicGI_CUSTOM_INTERNAL_CALL_SetEmissive(MonoObject*, ColorRGBAf&) {}
 void DynamicGI_CUSTOM_UpdateMaterialsForRenderer(MonoObject*) {}
+void DynamicGI_CUSTOM_INTERNAL_CALL_UpdateMaterialsForTerrain(MonoObject*, Rectf&) {}
 ScriptingBool DynamicGI_Get_Custom_PropSynchronousMode() { return 0; }
 void DynamicGI_Set_Custom_PropSynchronousMode(ScriptingBool) {}
 

@@ -38,6 +38,7 @@ set(VEZOD_BINDING_EXPORTERS
   ExportSubstanceUtilityBindings
   ExportTextureBindings
   ExportUtilsBindings
+  ExportVezodAdsInternalBindings
   ExportVezodEngineApplicationBindings
   ExportVezodEngineAsyncOperationBindings
   ExportVezodEngineBehaviourBindings

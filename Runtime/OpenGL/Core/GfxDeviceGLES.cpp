@@ -256,6 +256,8 @@ bool GfxDeviceGLES::HandleInvalidState()
 void GfxDeviceGLES::ReloadResources()
 {
     GetBufferManagerGLES()->InvalidateAll();
+    // The skinning programs went with the context's objects: made again on their next use.
+    TransformFeedbackSkinning::CleanupTransformFeedbackShaders();
     DeleteDynamicVBO();
     GetDynamicVBO();
     CommonReloadResources(7);

@@ -631,29 +631,41 @@ void FillParamsBaseGLES(GLuint program, GpuProgramParameters& params, PropertyNa
 
 // ---- Applying ----
 
-void ApplyValuesBaseGLES(UniformCacheGLES& cache, const GpuProgramParameters& params, const uint8_t*& cursor)
+void ApplyValuesBaseGLES(UniformCacheGLES& cache, const GpuProgramParameters& params, const BuiltinShaderParamValues* builtins, const uint8_t*& cursor)
 {
     for (const GpuProgramParameters::ValueParameter& parameter : params.GetValueParamsReady())
     {
-        if (!parameter.m_IsMatrix && parameter.m_ArraySize == 1)
+        const bool vector = !parameter.m_IsMatrix && parameter.m_ArraySize == 1;
+        float values[16];
+        if (cursor)
         {
-            float values[4];
-            memcpy(values, cursor, sizeof(values));
-            cursor += GpuProgramParameters::kVectorEntryBytes;
-            CachedUniformByCount(cache, parameter.m_Type, parameter.m_Index, values, parameter.m_ColCount);
-            continue;
+            // The buffer is packed: values are copied out. A matrix entry is a word count, then the floats.
+            memcpy(values, vector ? cursor : cursor + 4, vector ? 16 : 64);
+            cursor += vector ? GpuProgramParameters::kVectorEntryBytes : GpuProgramParameters::kMatrixEntryBytes;
         }
-        // A word count, then the floats (the buffer is packed: copy them out).
-        float matrix[16];
-        memcpy(matrix, cursor + 4, sizeof(matrix));
-        cursor += GpuProgramParameters::kMatrixEntryBytes;
-        if (parameter.m_RowCount == 3 && parameter.m_ColCount == 3)
+        else
         {
-            const float upperLeft[9] = {matrix[0], matrix[1], matrix[2], matrix[4], matrix[5], matrix[6], matrix[8], matrix[9], matrix[10]};
+            // Without a value buffer only built-in names have a value: the device's current one.
+            const Rizuzev::FastPropertyName name = parameter.m_Name;
+            const int index = name.BuiltinIndex();
+            if (builtins == nullptr)
+                continue;
+            if (vector && name.IsBuiltinVector() && index < kShaderVecCount)
+                memcpy(values, builtins->GetVectorParam(static_cast<BuiltinShaderVectorParam>(index)).GetPtr(), 16);
+            else if (!vector && name.IsBuiltinMatrix() && index < kShaderMatCount)
+                memcpy(values, builtins->GetMatrixParam(static_cast<BuiltinShaderMatrixParam>(index)).GetPtr(), 64);
+            else
+                continue;
+        }
+        if (vector)
+            CachedUniformByCount(cache, parameter.m_Type, parameter.m_Index, values, parameter.m_ColCount);
+        else if (parameter.m_RowCount == 3 && parameter.m_ColCount == 3)
+        {
+            const float upperLeft[9] = {values[0], values[1], values[2], values[4], values[5], values[6], values[8], values[9], values[10]};
             gGL->glUniformMatrix3fv(parameter.m_Index, 1, 0, upperLeft);
         }
         else
-            gGL->glUniformMatrix4fv(parameter.m_Index, 1, 0, matrix);
+            gGL->glUniformMatrix4fv(parameter.m_Index, 1, 0, values);
     }
 }
 
@@ -664,10 +676,14 @@ void GlslGpuProgramGLES::ApplyGpuProgramGLES(const GpuProgramParameters& params,
     GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(gles::GetRealDevice());
     DeviceStateGLES& state = device.GetState();
     gles::UseGLSLProgram(state, m_Program, UsesTessellation(), m_PatchVertices);
-    if (buffer == nullptr)
-        return;
     const uint8_t* cursor = buffer;
-    ApplyValuesBaseGLES(m_UniformCache, params, cursor);
+    if (cursor == nullptr)
+    {
+        // A program applied without prepared values still gets the built-in values it reads.
+        ApplyValuesBaseGLES(m_UniformCache, params, &device.GetBuiltinParamValues(), cursor);
+        return;
+    }
+    ApplyValuesBaseGLES(m_UniformCache, params, nullptr, cursor);
     // Members of uniform blocks go into the device's copy of their buffer, at their byte offsets.
     state.m_ConstantBuffers.ResetBinds();
     for (const GpuProgramParameters::ConstantBuffer& constantBuffer : params.GetConstantBuffers())
@@ -691,7 +707,16 @@ void GlslGpuProgramGLES::ApplyGpuProgramGLES(const GpuProgramParameters& params,
         }
     }
     state.m_ConstantBuffers.UpdateBuffers();
-    params.SetTextureParametersOnGfxDevice(cursor, device, kShaderFragment);
+    cursor = params.SetTextureParametersOnGfxDevice(cursor, device, kShaderFragment);
+    // One compute buffer handle per storage block; 0 leaves the binding as it is.
+    for (const GpuProgramParameters::BufferParameter& parameter : params.GetBufferParams())
+    {
+        ComputeBufferID handle;
+        memcpy(&handle.m_ID, cursor, sizeof(handle.m_ID));
+        cursor += GpuProgramParameters::kBufferEntryBytes;
+        if (handle.IsValid())
+            device.SetComputeBuffer(handle, parameter.m_Index, parameter.m_CounterBinding, false, false, false);
+    }
 }
 
 void SetValuesFunctorGLES::SetVectorVal(ShaderParamType type, int location, const float* values, int components)

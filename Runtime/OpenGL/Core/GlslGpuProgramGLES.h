@@ -79,7 +79,9 @@ public:
     bool CompileProgram(const std::string& vertex, const std::string& fragment, const std::string& geometry, const std::string& hull,
                         const std::string& domain, ChannelAssigns& channels);
     void FillParams(GLuint program, GpuProgramParameters& params, PropertyNamesSet* names);
-    // Makes the program current and sends the values of the packed buffer.
+    // Makes the program current and sends the values of the packed buffer:
+    // plain uniforms, uniform-block members, textures and storage buffers.
+    // Without a buffer only the built-in values the program reads are sent.
     void ApplyGpuProgramGLES(const GpuProgramParameters& params, const uint8_t* buffer);
 
     GLuint GetGLProgram() const { return m_Program; }
@@ -104,8 +106,10 @@ private:
 bool BindVProgAttrbutes(ChannelAssigns& channels, const std::string& vertexText, GLuint program);
 GLuint CompileFragmentShader(const std::string& text);
 void FillParamsBaseGLES(GLuint program, GpuProgramParameters& params, PropertyNamesSet* names);
-// The global value parameters from the cursor (which it advances).
-void ApplyValuesBaseGLES(UniformCacheGLES& cache, const GpuProgramParameters& params, const uint8_t*& cursor);
+// The global value parameters from the cursor (which it advances); with a null
+// cursor, the built-in vectors and matrices among them from the built-in values
+// (other parameters are not sent then).
+void ApplyValuesBaseGLES(UniformCacheGLES& cache, const GpuProgramParameters& params, const BuiltinShaderParamValues* builtins, const uint8_t*& cursor);
 
 // Per-draw values of a material property block, through the current program's cache.
 struct SetValuesFunctorGLES

@@ -14,6 +14,7 @@
 #include "Runtime/OpenGL/Core/GLESConstants.h"
 #include "Runtime/OpenGL/Core/GfxDeviceGLES.h"
 #include "Runtime/OpenGL/Core/VertexStateGLES.h"
+#include "Runtime/Textures/Image/TextureFormat.h"
 
 namespace
 {
@@ -58,7 +59,8 @@ namespace
     bool BuildProgram(uint32_t channelMask, int bonesPerVertex, int kind, int capacity, TFShader& out)
     {
         ApiGLES& api = *gGL;
-        if (s_TFFragShader == 0)
+        // A failed compile or a clean-up leaves kInvalidValue behind: compiled again then.
+        if (!ApiGLES::IsDeletableName(s_TFFragShader))
         {
             s_TFFragShader = api.CreateShader(gl::kFragmentShaderStage, kSkinFS);
             if (!api.CheckShader(s_TFFragShader))
@@ -95,7 +97,21 @@ namespace
         }
         out.program = program;
         out.vertexShader = vertex;
-        out.bonesLocation = api.glGetUniformLocation(program, "bones");
+        if (kind == 1)
+        {
+            // The block index stands in for the location; the pose buffer is bound on point 0.
+            out.bonesLocation = static_cast<GLint>(api.glGetUniformBlockIndex(program, "MtxBlock"));
+            api.glUniformBlockBinding(program, static_cast<GLuint>(out.bonesLocation), 0);
+        }
+        else
+        {
+            out.bonesLocation = api.glGetUniformLocation(program, "bones");
+            if (kind == 2)
+            {
+                gles::UseGLSLProgram(static_cast<GfxDeviceGLES&>(gles::GetRealDevice()).GetState(), program, false, 0);
+                api.glUniform1i(out.bonesLocation, 0);
+            }
+        }
         return true;
     }
 }
@@ -118,6 +134,111 @@ void UniformTFMethod::BindForRendering(GLint bonesLocation)
 
 bool UniformTFMethod::IsBoneCountSupported(int boneCount) const { return Supports(boneCount); }
 
+bool UniformBufferTFMethod::Supports(int boneCount)
+{
+    return gGraphicsCaps.gles.useUniformBufferSkinning && gGraphicsCaps.gles.maxUniformBlockSize / 48 >= boneCount;
+}
+
+UniformBufferTFMethod::~UniformBufferTFMethod()
+{
+    if (m_Buffer)
+        m_Buffer->Release();
+}
+
+float* UniformBufferTFMethod::MapBoneBuffer(int floatCount)
+{
+    const int bytes = floatCount * static_cast<int>(sizeof(float));
+    if (m_Buffer && (BufferUpdateCausesStallGLES(m_Buffer) || m_Buffer->GetSize() < bytes))
+    {
+        m_Buffer->Release();
+        m_Buffer = nullptr;
+    }
+    if (m_Buffer == nullptr)
+        m_Buffer = GetBufferManagerGLES()->AcquireBuffer(bytes, DataBufferGLES::kUniform);
+    float* mapped = static_cast<float*>(m_Buffer->Map(0, bytes, glconst::MAP_WRITE_BIT | glconst::MAP_INVALIDATE_BUFFER_BIT));
+    m_Mapped = mapped != nullptr;
+    return mapped;
+}
+
+void UniformBufferTFMethod::UnmapBoneBuffer()
+{
+    if (m_Buffer == nullptr || !m_Mapped)
+        return;
+    m_Buffer->Unmap();
+    m_Buffer->RecordUpdate();
+    m_Mapped = false;
+}
+
+void UniformBufferTFMethod::BindForRendering(GLint)
+{
+    if (m_Buffer)
+        gGL->BindUniformBuffer(0, m_Buffer->GetBuffer());
+}
+
+void UniformBufferTFMethod::DoneRendering()
+{
+    // The pool holds the buffer back while the GPU may still read it.
+    if (m_Buffer)
+        m_Buffer->RecordRender();
+}
+
+bool TextureTFMethod::Supports(int boneCount) { return gGraphicsCaps.maxTextureSize >= boneCount; }
+
+TextureTFMethod::TextureTFMethod() : TFSkinMethodGLES(2) { gGL->glGenTextures(kTextureCount, m_Textures); }
+
+TextureTFMethod::~TextureTFMethod()
+{
+    if (gGL == nullptr)
+        return;
+    for (GLuint& texture : m_Textures)
+        gGL->DeleteTexture(texture);
+}
+
+float* TextureTFMethod::MapBoneBuffer(int floatCount)
+{
+    // The texture the last pass read is left alone; the pose goes into the next one. Advancing
+    // here rather than after each pass keeps a pose drawn twice (two meshes, or two frames
+    // without an update) reading the texture that holds it.
+    if (m_Rendered)
+    {
+        m_Current = (m_Current + 1) % kTextureCount;
+        m_Rendered = false;
+    }
+    m_Rows = floatCount / 12;
+    if (m_Floats.size() < static_cast<size_t>(floatCount))
+        m_Floats.resize(static_cast<size_t>(floatCount), 0.0f);
+    return m_Floats.data();
+}
+
+void TextureTFMethod::UnmapBoneBuffer()
+{
+    if (m_Rows <= 0)
+        return;
+    ApiGLES& api = *gGL;
+    // The shader finds bone i at row i of a texture exactly max_bone_count rows high: a texture
+    // kept taller after the capacity shrank would be sampled between the wrong rows.
+    if (m_Heights[m_Current] != m_Rows)
+    {
+        api.DeleteTexture(m_Textures[m_Current]);
+        m_Textures[m_Current] = api.CreateTexture(kTexDim2D, 1, kTexFormatRGBAFloat, false, 1, 3, m_Rows, 1, false);
+        m_Heights[m_Current] = m_Rows;
+    }
+    api.TextureSubImage(m_Textures[m_Current], kTexDim2D, 0, kTexFormatRGBAFloat, false, 0, 0, 0, 3, m_Rows, 1, 0, m_Floats.data());
+}
+
+void TextureTFMethod::BindForRendering(GLint)
+{
+    // Through the device's unit records, so its own later binds on unit 0 are not skipped;
+    // no sampler object: the float texture is sampled with its own nearest filtering.
+    gles::SetTexture(static_cast<GfxDeviceGLES&>(gles::GetRealDevice()).GetState(), m_Textures[m_Current], kTexDim2D, 0, kSamplerNone);
+}
+
+void TextureTFMethod::DoneRendering()
+{
+    gles::SetTexture(static_cast<GfxDeviceGLES&>(gles::GetRealDevice()).GetState(), 0, kTexDim2D, 0, kSamplerNone);
+    m_Rendered = true;
+}
+
 // ---- Pose buffer ----
 
 TransformFeedbackSkinPoseBuffer::~TransformFeedbackSkinPoseBuffer() { VEZOD_DELETE(m_Method, kMemGfxDevice); }
@@ -130,17 +251,18 @@ void TransformFeedbackSkinPoseBuffer::Update(const Matrix4x4f* boneMatrices, int
     m_Capacity = capacity;
     if (m_Method == nullptr)
     {
-        if (!UniformTFMethod::Supports(capacity))
-        {
-            // Uniform-buffer and texture uploads for poses beyond the uniform budget are not made here.
-            ErrorString("GPU skinning pose refused: more bones than the vertex uniforms hold");
-            return;
-        }
-        m_Method = VEZOD_NEW(UniformTFMethod, kMemGfxDevice)();
+        if (UniformTFMethod::Supports(capacity))
+            m_Method = VEZOD_NEW(UniformTFMethod, kMemGfxDevice)();
+        else if (UniformBufferTFMethod::Supports(capacity))
+            m_Method = VEZOD_NEW(UniformBufferTFMethod, kMemGfxDevice)();
+        else
+            m_Method = VEZOD_NEW(TextureTFMethod, kMemGfxDevice)();
     }
     if (capacity == 0 || boneMatrices == nullptr)
         return;
     float* rows = m_Method->MapBoneBuffer(capacity * 12);
+    if (rows == nullptr)
+        return;
     const int written = std::min(boneCount, capacity);
     for (int bone = 0; bone < written; ++bone)
     {
@@ -187,7 +309,9 @@ namespace TransformFeedbackSkinning
             s += "uniform MtxBlock { vec4 bones[max_bone_count*3]; } Matrices;\n#define GET_MATRIX(idx) mat4( Matrices.bones[int(idx)*3 + 0], "
                  "Matrices.bones[int(idx)*3 + 1], Matrices.bones[int(idx)*3 + 2]";
         else if (kind == 2)
-            s += "uniform sampler2D bones;\n#define GET_MATRIX(idx) mat4("
+            // highp: a vertex shader's samplers default to lowp, and drivers that honour it
+            // return the pose at half precision (errors near 1e-4 in the skinned positions).
+            s += "uniform highp sampler2D bones;\n#define GET_MATRIX(idx) mat4("
                  "textureLod(bones, vec2(0.166, (float(idx) * max_bone_count_inv) + half_texel), 0.0), "
                  "textureLod(bones, vec2(0.5, (float(idx) * max_bone_count_inv) + half_texel), 0.0), "
                  "textureLod(bones, vec2(0.833, (float(idx) * max_bone_count_inv) + half_texel), 0.0) ";
@@ -299,8 +423,8 @@ namespace TransformFeedbackSkinning
     {
         if (gGL == nullptr)
             return;
-        if (s_TFFragShader != 0)
-            gGL->DeleteShader(s_TFFragShader);
+        gGL->DeleteShader(s_TFFragShader);
+        s_TFFragShader = 0;
         for (auto& entry : TFShaders())
         {
             gGL->DeleteProgram(entry.second.program);

@@ -17,6 +17,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
 #include "Runtime/OpenGL/Core/GLESTypes.h"
 
+class DataBufferGLES;
 class Matrix4x4f;
 class VertexBuffer;
 
@@ -52,6 +53,56 @@ private:
     std::vector<float> m_Floats;
 };
 
+// The pose in a uniform block of a pool buffer. A buffer the GPU may still be
+// reading is traded for another one from the pool instead of being rewritten,
+// so the CPU never waits for the GPU.
+class UniformBufferTFMethod : public TFSkinMethodGLES
+{
+public:
+    UniformBufferTFMethod() : TFSkinMethodGLES(1) {}
+    ~UniformBufferTFMethod() override;
+    float* MapBoneBuffer(int floatCount) override;
+    void UnmapBoneBuffer() override;
+    void BindForRendering(GLint bonesLocation) override;
+    void DoneRendering() override;
+    bool IsBoneCountSupported(int boneCount) const override { return Supports(boneCount); }
+    static bool Supports(int boneCount);
+    DataBufferGLES* GetBuffer() const { return m_Buffer; }
+
+private:
+    DataBufferGLES* m_Buffer = nullptr;
+    bool m_Mapped = false;
+};
+
+// The pose in a float texture of 3 x capacity texels (one row a bone), three
+// textures in rotation so that a pose update never rewrites the texture the
+// last skinning pass read.
+class TextureTFMethod : public TFSkinMethodGLES
+{
+public:
+    static constexpr int kTextureCount = 3;
+    TextureTFMethod();
+    ~TextureTFMethod() override;
+    float* MapBoneBuffer(int floatCount) override;
+    void UnmapBoneBuffer() override;
+    void BindForRendering(GLint bonesLocation) override;
+    void DoneRendering() override;
+    bool IsBoneCountSupported(int boneCount) const override { return Supports(boneCount); }
+    static bool Supports(int boneCount);
+    int GetCurrentIndex() const { return m_Current; }
+    GLuint GetTexture(int index) const { return m_Textures[index]; }
+    int GetHeight(int index) const { return m_Heights[index]; }
+
+private:
+    GLuint m_Textures[kTextureCount] = {};
+    int m_Heights[kTextureCount] = {};
+    int m_Current = 0;
+    int m_Rows = 0;
+    // The current texture was read by a skinning pass since its upload: the next pose goes into the next one.
+    bool m_Rendered = false;
+    std::vector<float> m_Floats;
+};
+
 class TransformFeedbackSkinPoseBuffer : public GPUSkinPoseBuffer
 {
 public:
@@ -73,7 +124,9 @@ namespace TransformFeedbackSkinning
     // Queues one skinning; the flush runs every queued one.
     void SkinMesh(const VertexStreamSource& source, VertexBuffer* skinData, GPUSkinPoseBuffer* poseBuffer, VertexBuffer* destination, int vertexCount,
                   int bonesPerVertex, uint32_t channelMask, bool flush);
-    // Deletes the cached programs and the shared fragment shader.
+    // Deletes the cached programs and the shared fragment shader (device
+    // destruction, and resource reload after the context lost its objects);
+    // the next skinning builds them again.
     void CleanupTransformFeedbackShaders();
     size_t CachedProgramCount();
 }

@@ -47,6 +47,83 @@ namespace BindingProbes
             return "unloaded";
         }
     }
+
+    // A script's hold on a resource: a static field, which the unused-asset
+    // collection walks.
+    public static class ResourceHolder
+    {
+        public static Object kept;
+    }
+
+    // Resources of the game's data folder, read back as their texts.
+    public static partial class Calls
+    {
+        static ResourceRequest s_Request;
+        static AsyncOperation s_Unload;
+
+        static string TextOf(Object found)
+        {
+            TextAsset text = found as TextAsset;
+            return found == null ? "null" : text != null ? text.text : found.GetType().Name;
+        }
+
+        public static string ResourcesLoadText(string path, Type type)
+        {
+            return TextOf(Resources.Load(path, type));
+        }
+
+        public static string ResourcesLoadTyped(string path, object unused)
+        {
+            TextAsset typed = Resources.Load<TextAsset>(path);
+            return TextOf(typed) + "," + TextOf(Resources.Load(path));
+        }
+
+        public static string ResourcesLoadAllTexts(string path, Type type)
+        {
+            string joined = "";
+            foreach (Object found in Resources.LoadAll(path, type))
+                joined += (joined.Length != 0 ? "," : "") + TextOf(found);
+            return joined;
+        }
+
+        // Started here, finished after the engine has run the load: the request
+        // is kept in between.
+        public static string ResourcesAsyncStart(string path, object unused)
+        {
+            s_Request = Resources.LoadAsync(path);
+            float progress = s_Request.progress;
+            return (progress >= 0.0f && progress <= 1.0f) + "," + s_Request.isDone;
+        }
+
+        public static string ResourcesAsyncPoll(object unused, object unused2)
+        {
+            return s_Request.isDone + "," + s_Request.progress.ToString(System.Globalization.CultureInfo.InvariantCulture);
+        }
+
+        public static string ResourcesAsyncFinish(object unused, object unused2)
+        {
+            string result = s_Request.isDone + "," + s_Request.progress + "," + TextOf(s_Request.asset);
+            s_Request = null;
+            return result;
+        }
+
+        // One resource the script keeps, one it drops at once.
+        public static string ResourcesUnloadStart(object unused, object unused2)
+        {
+            ResourceHolder.kept = Resources.Load("unload/kept");
+            string dropped = TextOf(Resources.Load("Unload/Loose"));
+            s_Unload = Resources.UnloadUnusedAssets();
+            return TextOf(ResourceHolder.kept) + "," + dropped + "," + (s_Unload != null);
+        }
+
+        public static string ResourcesUnloadFinish(object unused, object unused2)
+        {
+            string result = s_Unload.isDone + "," + s_Unload.progress + "," + TextOf(ResourceHolder.kept) + "," + TextOf(Resources.Load("unload/loose"));
+            s_Unload = null;
+            ResourceHolder.kept = null;
+            return result;
+        }
+    }
 }
 
 namespace BindingProbes
@@ -65,6 +142,13 @@ namespace BindingProbes
         {
             Cursor.SetCursor(texture, new Vector2(3, 4.5f), (CursorMode)(int)mode);
             return "set";
+        }
+
+        public static string CursorImageAfterDestroy(Texture2D texture, object mode)
+        {
+            Object.DestroyImmediate(texture);
+            string state = texture == null ? "destroyed" : "alive";
+            return state + "," + CursorImage(texture, mode);
         }
     }
 }

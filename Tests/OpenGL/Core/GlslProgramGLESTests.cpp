@@ -13,6 +13,8 @@
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Shading/MaterialPropertyBlock.h"
+#include "Runtime/OpenGL/Core/BuffersGLES.h"
+#include "Runtime/OpenGL/Core/ComputeGLES.h"
 #include "Runtime/OpenGL/Core/GlslGpuProgramGLES.h"
 #include "Tests/OpenGL/Core/GLCoreDeviceFixture.h"
 #include "Tests/OpenGL/Support/SystemGLHeaders.h"
@@ -371,4 +373,170 @@ TEST_F(GLCorePrograms, BadProgramInputsAreReported)
         EXPECT_FALSE(built->program->IsSupported());
     }
     TakeGLError();
+}
+
+namespace glslprogtest
+{
+    std::vector<float> UniformFloats(GLuint program, const char* name, size_t count)
+    {
+        std::vector<float> values(16, -99.0f);
+        auto get = reinterpret_cast<void (*)(GLuint, GLint, GLfloat*)>(glcoretest::DriverFunction("glGetUniformfv"));
+        get(program, gGL->glGetUniformLocation(program, name), values.data());
+        values.resize(count);
+        return values;
+    }
+
+    std::vector<float> Floats(const float* values, size_t count) { return std::vector<float>(values, values + count); }
+
+    void Use(GfxDevice& device, GpuProgram* program, const GpuProgramParameters* params, const uint8_t* buffer)
+    {
+        GpuProgram* programs[kShaderTypeCount] = {};
+        const GpuProgramParameters* paramList[kShaderTypeCount] = {};
+        const uint8_t* buffers[kShaderTypeCount] = {};
+        programs[kShaderVertex] = program;
+        paramList[kShaderVertex] = params;
+        buffers[kShaderVertex] = buffer;
+        static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(programs, paramList, buffers);
+    }
+
+    // One triangle over the whole target, positions only, clockwise (the front faces of the engine).
+    void DrawCovering(GfxDevice& device, const ChannelAssigns& channels)
+    {
+        const float vertices[] = {-1, -1, 0, -1, 3, 0, 3, -1, 0};
+        VertexBuffer* vb = device.CreateVertexBuffer();
+        device.UpdateVertexBuffer(vb, kGfxBufferModeImmutable, static_cast<GfxBufferLabel>(0), sizeof(vertices), vertices, 0);
+        VertexChannelsInfo info;
+        info.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+        const VertexStreamSource stream(vb, 12);
+        DrawBuffersRange range;
+        range.topology = kPrimitiveTriangles;
+        range.vertexCount = 3;
+        range.instanceCount = 0;
+        device.DrawBuffers(nullptr, &stream, 1, &range, 1, device.GetVertexDeclaration(info), channels);
+        device.DeleteVertexBuffer(vb);
+    }
+}
+
+TEST_F(GLCorePrograms, BuiltinValuesReachAProgramWithoutAValueBuffer)
+{
+    std::unique_ptr<glslprogtest::Built> built = glslprogtest::Build(
+        "#version 330\n#ifdef VERTEX\nin vec4 in_POSITION0;\n"
+        "uniform mat4 glstate_matrix_mvp; uniform mat4 glstate_matrix_projection; uniform vec4 _ProjectionParams; uniform vec4 _Tint;\n"
+        "out vec4 v;\n"
+        "void main() { v = _ProjectionParams + _Tint + glstate_matrix_projection[1]; gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
+        "#ifdef FRAGMENT\nin vec4 v; out vec4 c; void main() { c = v; }\n#endif\n");
+    ASSERT_TRUE(built->program->IsSupported());
+    const GLuint program = built->program->GetGLProgram();
+
+    Matrix4x4f projection = Matrix4x4f::identity, world = Matrix4x4f::identity;
+    projection.Get(0, 0) = 0.5f;
+    projection.Get(1, 1) = 0.25f;
+    projection.Get(2, 3) = -0.125f;
+    world.Get(0, 3) = 0.75f;
+    device().SetProjectionMatrix(projection);
+    device().SetViewMatrix(Matrix4x4f::identity);
+    device().SetWorldMatrix(world);
+    const float projectionParams[4] = {1.0f, 0.3f, 100.0f, 0.01f};
+    device().GetBuiltinParamValues().SetVectorParam(kShaderVecProjectionParams, Vector4f(projectionParams[0], projectionParams[1], projectionParams[2],
+                                                                                          projectionParams[3]));
+
+    glcorecount::Scope calls;
+    glslprogtest::Use(device(), built->program.get(), built->output.params, nullptr);
+    EXPECT_EQ(glslprogtest::UniformFloats(program, "_ProjectionParams", 4), glslprogtest::Floats(projectionParams, 4));
+    EXPECT_EQ(glslprogtest::UniformFloats(program, "glstate_matrix_projection", 16), glslprogtest::Floats(projection.GetPtr(), 16));
+    // A name that is no built-in has no value without a buffer: it is left alone.
+    EXPECT_EQ(glslprogtest::UniformFloats(program, "_Tint", 4), std::vector<float>(4, 0.0f));
+    // Applying again with nothing changed sends no vector: the cache holds it.
+    const long vectors = calls.Calls("glUniform4fv");
+    EXPECT_EQ(vectors, 1);
+    glslprogtest::Use(device(), built->program.get(), built->output.params, nullptr);
+    EXPECT_EQ(calls.Calls("glUniform4fv"), vectors);
+
+    // The per-object matrices come with the draw.
+    RenderSurfaceHandle color = MakeColor(4, 4);
+    SetTargets({color}, RenderSurfaceHandle());
+    device().SetViewport(RectInt(0, 0, 4, 4));
+    glslprogtest::DrawCovering(device(), *built->output.channelAssigns);
+    const Matrix4x4f mvp = projection * world;
+    const std::vector<float> sent = glslprogtest::UniformFloats(program, "glstate_matrix_mvp", 16);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(sent[i], mvp.GetPtr()[i]) << i;
+    EXPECT_EQ(TakeGLError(), static_cast<GLenum>(GL_NO_ERROR));
+    glslprogtest::Use(device(), nullptr, nullptr, nullptr);
+    SetBackBufferTargets();
+    Destroy(color);
+}
+
+TEST_F(GLCorePrograms, BufferParameterIsBoundAtApply)
+{
+    ASSERT_TRUE(gGraphicsCaps.supportsComputeShaders);
+    std::unique_ptr<glslprogtest::Built> built = glslprogtest::Build(
+        "#version 430\n#ifdef VERTEX\nin vec4 in_POSITION0; void main() { gl_Position = in_POSITION0; }\n#endif\n"
+        "#ifdef FRAGMENT\nlayout(std430, binding = 3) buffer Palette { vec4 colors[]; };\nout vec4 c;\n"
+        "void main() { c = colors[1]; }\n#endif\n");
+    ASSERT_TRUE(built->program->IsSupported());
+    const GpuProgramParameters& params = *built->output.params;
+    int at = -1;
+    for (size_t i = 0; i < params.GetBufferParams().size(); ++i)
+        if (params.GetBufferParams()[i].m_Name.IsValid() && std::string(params.GetBufferParams()[i].m_Name.GetName()) == "Palette")
+            at = static_cast<int>(i);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(params.GetBufferParams()[at].m_Index, 3);
+
+    const ComputeBufferID palette = device().CreateComputeBufferID();
+    device().CreateComputeBuffer(palette, 2, 16, 0);
+    const float colors[8] = {1, 0, 0, 1, 0.0f, 0.4f, 1.0f, 1.0f};
+    device().SetComputeBufferData(palette, colors, sizeof(colors));
+
+    // The handles are the last section of the value buffer, one per buffer parameter.
+    std::vector<uint8_t> buffer(static_cast<size_t>(params.GetValuesSize()), 0);
+    const size_t handles = buffer.size() - params.GetBufferParams().size() * GpuProgramParameters::kBufferEntryBytes;
+    memcpy(buffer.data() + handles + static_cast<size_t>(at) * 4, &palette.m_ID, 4);
+    glslprogtest::Use(device(), built->program.get(), &params, buffer.data());
+    GLint bound = 0;
+    api().glGetIntegeri_v(GL_SHADER_STORAGE_BUFFER_BINDING, 3, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), device().FindComputeBuffer(palette)->data->GetBuffer());
+
+    RenderSurfaceHandle color = MakeColor(4, 4);
+    SetTargets({color}, RenderSurfaceHandle());
+    device().SetViewport(RectInt(0, 0, 4, 4));
+    device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    glslprogtest::DrawCovering(device(), *built->output.channelAssigns);
+    EXPECT_EQ(PixelRaw(1, 1), 0x0066FFFFu);
+
+    // A zero handle leaves the binding as it was.
+    std::vector<uint8_t> empty(buffer.size(), 0);
+    glslprogtest::Use(device(), built->program.get(), &params, empty.data());
+    api().glGetIntegeri_v(GL_SHADER_STORAGE_BUFFER_BINDING, 3, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), device().FindComputeBuffer(palette)->data->GetBuffer());
+    EXPECT_EQ(TakeGLError(), static_cast<GLenum>(GL_NO_ERROR));
+    glslprogtest::Use(device(), nullptr, nullptr, nullptr);
+    SetBackBufferTargets();
+    Destroy(color);
+    device().DestroyComputeBuffer(palette);
+}
+
+TEST_F(GLCorePrograms, TangentSpelledTheGLESWayTakesTheFirstFreeComponent)
+{
+    // "_glesTANGENT" named twice binds the tangent at the first free component from 6 on
+    // (location one below it); a texture coordinate 2 there pushes it one further.
+    const struct
+    {
+        const char* extra;
+        int component;
+    } cases[] = {{"", 6}, {"in vec4 _glesMultiTexCoord2; ", 7}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.component);
+        const std::string uses = std::string(c.extra).empty() ? "" : " + _glesMultiTexCoord2";
+        std::unique_ptr<glslprogtest::Built> built = glslprogtest::Build(
+            std::string("#version 330\n#ifdef VERTEX\nin vec4 _glesVertex; in vec4 _glesTANGENT; ") + c.extra +
+            "\nvoid main() { gl_Position = _glesVertex + _glesTANGENT" + uses + "; }\n#endif\n"
+            "#ifdef FRAGMENT\nout vec4 o; void main() { o = vec4(1.0); }\n#endif\n");
+        ASSERT_TRUE(built->program->IsSupported());
+        const ChannelAssigns& channels = *built->output.channelAssigns;
+        EXPECT_EQ(channels.GetSourceForTarget(static_cast<VertexComponent>(c.component)), kShaderChannelTangent);
+        EXPECT_EQ(api().glGetAttribLocation(built->program->GetGLProgram(), "_glesTANGENT"), c.component - 1);
+        EXPECT_EQ(api().glGetAttribLocation(built->program->GetGLProgram(), "_glesVertex"), 0);
+    }
 }

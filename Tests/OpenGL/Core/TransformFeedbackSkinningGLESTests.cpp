@@ -1,16 +1,20 @@
 // Skinning on the GPU through transform feedback on Mesa: a 4-bone mesh
-// against CPU skinning with GLM, the program cache keys and capacities, the
-// captured layout without normals, and every generated program text checked
-// by glslangValidator.
+// against CPU skinning with GLM through each pose upload (uniforms, a uniform
+// buffer, a float texture), the choice between them at the budgets' edges, the
+// texture rotation, the program cache keys and capacities, the programs made
+// again after a resource reload, the captured layout without normals, and
+// every generated program text checked by glslangValidator.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
+#include "Runtime/OpenGL/Core/BuffersGLES.h"
 #include "Runtime/OpenGL/Core/TransformFeedbackSkinningGLES.h"
 #include "Tests/OpenGL/Core/GLCoreDeviceFixture.h"
 #include "Tests/OpenGL/Support/SystemGLHeaders.h"
@@ -54,6 +58,89 @@ namespace tfskintest
         m[1][1] = std::cos(angle);
         m[3] = glm::vec4(0.5f * b, -0.25f * b, 1.0f + b, 1.0f);
         return m;
+    }
+
+    // A 4-bone mesh with positions, normals and tangents (40-byte vertices) and
+    // its skin data; Expect compares a captured buffer of the same channels
+    // with the same skinning done on the CPU with GLM.
+    struct TangentMesh
+    {
+        static constexpr int kVertices = 48;
+        static constexpr int kFloats = 10;
+        static constexpr uint32_t kChannels = 0x1 | 0x2 | 0x80;
+        std::vector<float> source;
+        std::vector<SkinVertex> skin;
+        VertexBuffer* sourceBuffer = nullptr;
+        VertexBuffer* skinBuffer = nullptr;
+
+        explicit TangentMesh(GfxDevice& device) : skin(kVertices)
+        {
+            for (int v = 0; v < kVertices; ++v)
+            {
+                const float x = static_cast<float>(v % 6) * 0.3f, y = static_cast<float>(v / 6) * 0.2f;
+                source.insert(source.end(), {x, y, -0.5f, 0.0f, 0.8f, 0.6f, 1.0f, 0.0f, 0.0f, (v % 2) ? 1.0f : -1.0f});
+                float w[4] = {0.4f - 0.02f * (v % 7), 0.3f, 0.2f, 0.0f};
+                w[3] = 1.0f - w[0] - w[1] - w[2];
+                for (int i = 0; i < 4; ++i)
+                {
+                    skin[v].weights[i] = w[i];
+                    skin[v].indices[i] = static_cast<uint32_t>((v + 3 * i) % 4);
+                }
+            }
+            sourceBuffer = device.CreateVertexBuffer();
+            skinBuffer = device.CreateVertexBuffer();
+            device.UpdateVertexBuffer(sourceBuffer, kGfxBufferModeImmutable, static_cast<GfxBufferLabel>(0), source.size() * 4, source.data(), 0);
+            device.UpdateVertexBuffer(skinBuffer, kGfxBufferModeImmutable, static_cast<GfxBufferLabel>(0), skin.size() * sizeof(skin[0]), skin.data(), 0);
+        }
+
+        void Release(GfxDevice& device)
+        {
+            device.DeleteVertexBuffer(sourceBuffer);
+            device.DeleteVertexBuffer(skinBuffer);
+        }
+
+        void Skin(GfxDevice& device, GPUSkinPoseBuffer* pose, VertexBuffer* destination, bool flush)
+        {
+            device.SkinOnGPU(VertexStreamSource(sourceBuffer, kFloats * 4), skinBuffer, pose, destination, kVertices, 4, kChannels, flush);
+        }
+
+        // The bones the skin data names are 0 to 3; any further ones are identity.
+        static std::vector<Matrix4x4f> Pose(int boneCount, float turn)
+        {
+            std::vector<Matrix4x4f> pose(static_cast<size_t>(boneCount), Matrix4x4f::identity);
+            for (int b = 0; b < 4 && b < boneCount; ++b)
+                pose[b] = FromGLM(glm::rotate(glm::mat4(1.0f), turn, glm::vec3(0, 0, 1)) * Bone(b));
+            return pose;
+        }
+
+        void Expect(VertexBuffer* destination, float turn) const
+        {
+            const std::vector<float> out = ReadBuffer(destination, kVertices * kFloats);
+            const glm::mat4 spin = glm::rotate(glm::mat4(1.0f), turn, glm::vec3(0, 0, 1));
+            int wrong = 0;
+            for (int v = 0; v < kVertices; ++v)
+            {
+                const float* in = &source[v * kFloats];
+                glm::mat4 blended(0.0f);
+                for (int i = 0; i < 4; ++i)
+                    if (i == 0 || skin[v].weights[i] > 0.0f)
+                        blended += spin * Bone(static_cast<int>(skin[v].indices[i])) * skin[v].weights[i];
+                const glm::vec3 position = glm::vec3(blended * glm::vec4(in[0], in[1], in[2], 1.0f));
+                const glm::vec3 normal = glm::normalize(glm::vec3(blended * glm::vec4(in[3], in[4], in[5], 0.0f)));
+                const glm::vec3 tangent = glm::normalize(glm::vec3(blended * glm::vec4(in[6], in[7], in[8], 0.0f)));
+                const float expected[kFloats] = {position.x, position.y, position.z, normal.x, normal.y, normal.z, tangent.x, tangent.y, tangent.z, in[9]};
+                for (int c = 0; c < kFloats; ++c)
+                    if (!(std::fabs(out[v * kFloats + c] - expected[c]) <= 1e-5f) && wrong++ < 4)
+                        ADD_FAILURE() << "vertex " << v << " float " << c << ": " << out[v * kFloats + c] << " against " << expected[c];
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    };
+
+    int MethodKind(GPUSkinPoseBuffer* pose)
+    {
+        const TFSkinMethodGLES* method = static_cast<TransformFeedbackSkinPoseBuffer*>(pose)->GetMethod();
+        return method ? method->GetKind() : -1;
     }
 }
 
@@ -130,7 +217,7 @@ TEST_F(GLCoreTFSkinning, FourBoneMeshMatchesCPUSkinning)
     device().DeleteVertexBuffer(positions);
 }
 
-TEST_F(GLCoreTFSkinning, CapacitiesKeysAndTheUniformBudget)
+TEST_F(GLCoreTFSkinning, CapacitiesAndKeys)
 {
     const struct
     {
@@ -148,24 +235,199 @@ TEST_F(GLCoreTFSkinning, CapacitiesKeysAndTheUniformBudget)
     EXPECT_NE(TransformFeedbackSkinning::GenerateVertexShader(0x1, 4, 0, 16).find("const int max_bone_count = 16;"), std::string::npos);
     EXPECT_NE(TransformFeedbackSkinning::ProgramKey(0x1, 4, 0, 8), TransformFeedbackSkinning::ProgramKey(0x1, 4, 0, 136));
     EXPECT_EQ(TransformFeedbackSkinning::ProgramKey(0x83, 2, 1, 16), 0x83u + (2u << 16) + (1u << 19) + (16ull << 25));
+}
 
-    // With 1024 vertex uniform components 80 bones fit in uniforms ((256 - 10) / 3 = 82), 88 do not: refused.
+TEST_F(GLCoreTFSkinning, EachPoseUploadMatchesCPUSkinning)
+{
+    // The budgets steer the choice: Mesa's defaults take uniforms; a tiny uniform
+    // budget takes the uniform buffer, or the texture without uniform-buffer skinning.
+    const struct
+    {
+        const char* name;
+        int uniformComponents;   // 0: the device's own
+        bool uniformBuffer;
+        int kind;
+    } methods[] = {{"uniforms", 0, true, 0}, {"uniform buffer", 64, true, 1}, {"texture", 64, false, 2}};
+    tfskintest::TangentMesh mesh(device());
+    for (const auto& m : methods)
+    {
+        SCOPED_TRACE(m.name);
+        if (m.uniformComponents)
+            gGraphicsCaps.gles.maxVertexUniformComponents = m.uniformComponents;
+        gGraphicsCaps.gles.useUniformBufferSkinning = m.uniformBuffer;
+        GPUSkinPoseBuffer* pose = device().CreateGPUSkinPoseBuffer();
+        VertexBuffer* first = device().CreateVertexBuffer();
+        VertexBuffer* second = device().CreateVertexBuffer();
+        const float turns[] = {0.0f, 0.7f, -1.3f, 2.1f};
+        for (float turn : turns)
+        {
+            const std::vector<Matrix4x4f> matrices = tfskintest::TangentMesh::Pose(4, turn);
+            device().UpdateSkinPoseBuffer(pose, matrices.data(), 4);
+            ASSERT_EQ(tfskintest::MethodKind(pose), m.kind);
+            // Two meshes of one pose in one batch: both read the pose just uploaded.
+            mesh.Skin(device(), pose, first, false);
+            mesh.Skin(device(), pose, second, true);
+            EXPECT_EQ(TakeGLError(), static_cast<GLenum>(GL_NO_ERROR));
+            mesh.Expect(first, turn);
+            mesh.Expect(second, turn);
+            GetBufferManagerGLES()->AdvanceFrame();
+        }
+        device().DeleteVertexBuffer(first);
+        device().DeleteVertexBuffer(second);
+        device().DeleteGPUSkinPoseBuffer(pose);
+    }
+    mesh.Release(device());
+}
+
+TEST_F(GLCoreTFSkinning, MethodChoiceAtTheBudgetEdges)
+{
+    // (components / 4 - 10) / 3 bones fit in uniforms, strictly fewer are taken;
+    // a uniform block takes maxUniformBlockSize / 48 bones; the texture the rest.
+    const struct
+    {
+        int uniformComponents;
+        bool uniformBuffer;   // false as on Adreno
+        int blockSize;
+        int bones;
+        int kind;
+    } cases[] = {
+        {1024, true, 16384, 80, 0},    // 80 < 82
+        {1000, true, 16384, 80, 1},    // 80 < 80 fails: the uniform buffer
+        {1024, true, 16384, 88, 1},
+        {1024, true, 16384, 336, 1},   // 16384 / 48 = 341
+        {1024, true, 16384, 344, 2},
+        {1024, false, 16384, 88, 2},
+        {1024, true, 0, 8, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.uniformComponents << " components, block " << c.blockSize << ", " << c.bones << " bones");
+        gGraphicsCaps.gles.maxVertexUniformComponents = c.uniformComponents;
+        gGraphicsCaps.gles.useUniformBufferSkinning = c.uniformBuffer;
+        gGraphicsCaps.gles.maxUniformBlockSize = c.blockSize;
+        GPUSkinPoseBuffer* pose = device().CreateGPUSkinPoseBuffer();
+        const std::vector<Matrix4x4f> matrices(static_cast<size_t>(c.bones), Matrix4x4f::identity);
+        device().UpdateSkinPoseBuffer(pose, matrices.data(), c.bones);
+        EXPECT_EQ(tfskintest::MethodKind(pose), c.kind);
+        device().DeleteGPUSkinPoseBuffer(pose);
+    }
+
+    // A method is kept while it holds the new capacity and changed when it does not.
     gGraphicsCaps.gles.maxVertexUniformComponents = 1024;
-    EXPECT_TRUE(UniformTFMethod::Supports(80));
-    EXPECT_FALSE(UniformTFMethod::Supports(88));
+    gGraphicsCaps.gles.useUniformBufferSkinning = true;
+    gGraphicsCaps.gles.maxUniformBlockSize = 16384;
     GPUSkinPoseBuffer* pose = device().CreateGPUSkinPoseBuffer();
-    std::vector<Matrix4x4f> matrices(88, Matrix4x4f::identity);
+    const int steps[][2] = {{16, 0}, {88, 1}, {16, 1}, {344, 2}, {16, 2}};
+    for (const auto& step : steps)
+    {
+        const std::vector<Matrix4x4f> matrices(static_cast<size_t>(step[0]), Matrix4x4f::identity);
+        device().UpdateSkinPoseBuffer(pose, matrices.data(), step[0]);
+        EXPECT_EQ(tfskintest::MethodKind(pose), step[1]) << step[0] << " bones";
+    }
+    device().DeleteGPUSkinPoseBuffer(pose);
+}
+
+TEST_F(GLCoreTFSkinning, UniformBufferPoseIsNotRewrittenWhileTheGPUMayReadIt)
+{
+    gGraphicsCaps.gles.maxVertexUniformComponents = 64;
+    gGraphicsCaps.gles.useUniformBufferSkinning = true;
+    tfskintest::TangentMesh mesh(device());
+    GPUSkinPoseBuffer* pose = device().CreateGPUSkinPoseBuffer();
+    VertexBuffer* destination = device().CreateVertexBuffer();
+    const std::vector<Matrix4x4f> matrices = tfskintest::TangentMesh::Pose(4, 0.5f);
+    device().UpdateSkinPoseBuffer(pose, matrices.data(), 4);
+    const UniformBufferTFMethod* method = static_cast<const UniformBufferTFMethod*>(static_cast<TransformFeedbackSkinPoseBuffer*>(pose)->GetMethod());
+    ASSERT_EQ(method->GetKind(), 1);
+    // Four frames after its last use the buffer is mapped again; right after a pass it is traded.
+    for (int i = 0; i < 4; ++i)
+        GetBufferManagerGLES()->AdvanceFrame();
+    const DataBufferGLES* held = method->GetBuffer();
+    device().UpdateSkinPoseBuffer(pose, matrices.data(), 4);
+    EXPECT_EQ(method->GetBuffer(), held);
+    mesh.Skin(device(), pose, destination, true);
+    mesh.Expect(destination, 0.5f);
+    device().UpdateSkinPoseBuffer(pose, matrices.data(), 4);
+    EXPECT_NE(method->GetBuffer(), held);
+    mesh.Skin(device(), pose, destination, true);
+    mesh.Expect(destination, 0.5f);
+    device().DeleteVertexBuffer(destination);
+    device().DeleteGPUSkinPoseBuffer(pose);
+    mesh.Release(device());
+}
+
+TEST_F(GLCoreTFSkinning, TextureUploadRotatesAndFollowsAShrinkingPose)
+{
+    gGraphicsCaps.gles.maxVertexUniformComponents = 64;
+    gGraphicsCaps.gles.useUniformBufferSkinning = false;
+    tfskintest::TangentMesh mesh(device());
+    GPUSkinPoseBuffer* pose = device().CreateGPUSkinPoseBuffer();
+    VertexBuffer* destination = device().CreateVertexBuffer();
+    // Three passes of 136 bones fill the three textures; the fourth pose, of 4 bones
+    // (capacity 8), goes back into the first texture, which must be made 8 rows high.
+    const int bones[] = {136, 136, 136, 4};
+    int used[4] = {};
+    for (int pass = 0; pass < 4; ++pass)
+    {
+        const float turn = 0.4f * static_cast<float>(pass);
+        const std::vector<Matrix4x4f> matrices = tfskintest::TangentMesh::Pose(bones[pass], turn);
+        device().UpdateSkinPoseBuffer(pose, matrices.data(), bones[pass]);
+        const TextureTFMethod* method = static_cast<const TextureTFMethod*>(static_cast<TransformFeedbackSkinPoseBuffer*>(pose)->GetMethod());
+        ASSERT_EQ(method->GetKind(), 2);
+        used[pass] = method->GetCurrentIndex();
+        EXPECT_EQ(method->GetHeight(used[pass]), pose->GetBoneCount());
+        mesh.Skin(device(), pose, destination, true);
+        EXPECT_EQ(TakeGLError(), static_cast<GLenum>(GL_NO_ERROR));
+        SCOPED_TRACE(testing::Message() << "pass " << pass);
+        mesh.Expect(destination, turn);
+    }
+    EXPECT_NE(used[0], used[1]);
+    EXPECT_NE(used[1], used[2]);
+    EXPECT_NE(used[0], used[2]);
+    EXPECT_EQ(used[3], used[0]);
+    // The pass left unit 0 empty in GL and in the device's records alike.
+    EXPECT_EQ(api().GetTextureBinding(0), 0u);
+    device().DeleteVertexBuffer(destination);
+    device().DeleteGPUSkinPoseBuffer(pose);
+    mesh.Release(device());
+}
+
+TEST_F(GLCoreTFSkinning, ReloadDropsAndRemakesThePrograms)
+{
+    tfskintest::TangentMesh mesh(device());
+    GPUSkinPoseBuffer* pose = device().CreateGPUSkinPoseBuffer();
+    VertexBuffer* destination = device().CreateVertexBuffer();
+    const std::vector<Matrix4x4f> matrices = tfskintest::TangentMesh::Pose(4, 0.3f);
+    device().UpdateSkinPoseBuffer(pose, matrices.data(), 4);
+    mesh.Skin(device(), pose, destination, true);
+    ASSERT_GE(TransformFeedbackSkinning::CachedProgramCount(), 1u);
+    GLint program = 0;
+    api().glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    ASSERT_NE(program, 0);
+
+    device().ReloadResources();
+    EXPECT_EQ(TransformFeedbackSkinning::CachedProgramCount(), 0u);
+    auto isProgram = reinterpret_cast<GLboolean (*)(GLuint)>(glcoretest::DriverFunction("glIsProgram"));
+    EXPECT_EQ(isProgram(static_cast<GLuint>(program)), GL_FALSE) << "the old program was not deleted";
+    // The next skinning makes its program (and the shared fragment shader) again.
+    VertexBuffer* after = device().CreateVertexBuffer();
     {
         LogCapture log;
-        device().UpdateSkinPoseBuffer(pose, matrices.data(), 88);
-        EXPECT_TRUE(log.Contains("GPU skinning pose refused"));
+        mesh.Skin(device(), pose, after, true);
+        EXPECT_FALSE(log.Contains("Unable to")) << log.Console();
     }
-    EXPECT_EQ(static_cast<TransformFeedbackSkinPoseBuffer*>(pose)->GetMethod(), nullptr);
-    // Without a method nothing is queued or drawn.
-    VertexBuffer* buffer = device().CreateVertexBuffer();
-    device().SkinOnGPU(VertexStreamSource(buffer, 12), buffer, pose, buffer, 4, 1, 0x1, true);
-    device().DeleteVertexBuffer(buffer);
+    EXPECT_EQ(TransformFeedbackSkinning::CachedProgramCount(), 1u);
+    // Both stages again: desktop GL links a vertex-only program too, ES does not.
+    GLint remade = 0, stages = 0;
+    api().glGetIntegerv(GL_CURRENT_PROGRAM, &remade);
+    ASSERT_NE(remade, 0);
+    api().glGetProgramiv(static_cast<GLuint>(remade), GL_ATTACHED_SHADERS, &stages);
+    EXPECT_EQ(stages, 2);
+    mesh.Expect(after, 0.3f);
+    EXPECT_EQ(TakeGLError(), static_cast<GLenum>(GL_NO_ERROR));
+    device().DeleteVertexBuffer(destination);
+    device().DeleteVertexBuffer(after);
     device().DeleteGPUSkinPoseBuffer(pose);
+    mesh.Release(device());
 }
 
 TEST(GLCoreTFSkinningTexts, GeneratedProgramsPassTheReferenceCompiler)

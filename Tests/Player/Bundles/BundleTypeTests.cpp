@@ -546,6 +546,27 @@ TEST_F(BuilderCommandLine, RefusesFieldsItCannotStore)
     }
 }
 
+// The resource catalogue names each object by a file of its own list: one
+// that is neither this file nor an external, a malformed name, or a catalogue
+// in a bundle's file is refused rather than written with references that
+// point nowhere.
+TEST_F(BuilderCommandLine, RefusesResourceEntriesItCannotResolve)
+{
+    ASSERT_EQ(0, Build("--external sharedassets0.assets --resource textures/stone:1:1 --resource-dependency 1:1:1:2"));
+    const char* const refused[] = {
+        "--resource textures/stone:1:1",                                     // no external 1
+        "--external a.assets --resource-dependency 1:1:2:2",                 // no external 2
+        "--resource textures/stone:one:1",                                   // not a file index
+        "--resource textures/stone",                                         // no object
+        "--resource-dependency 0:1:0",                                       // no dependency
+        "--asset-bundle things --resource textures/stone:0:1",               // not in a bundle
+    };
+    for (const char* arguments : refused)
+    {
+        EXPECT_NE(0, Build(arguments)) << arguments;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(StoredLayouts, BundleTypes, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "TypeTrees" : "NoTypeTrees"; });
 }  // namespace PlayerBundleTypeTest

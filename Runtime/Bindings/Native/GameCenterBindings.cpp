@@ -1,0 +1,141 @@
+// VezodEngine.SocialPlatforms.GameCenter: GameCenterPlatform and GcLeaderboard
+// call the Game Center back-end one to one; without the platform service it
+// answers with its failure results. Nothing here raises or checks arguments.
+#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Mono/Backend/ScriptingStrings.h"
+#include "Runtime/Services/GameCenter/GameCenterServices.h"
+
+using GameCenter::GcLocalUser;
+
+void GameCenterPlatform_CUSTOM_Internal_Authenticate()
+{
+    GcLocalUser::GetInstance().Authenticate();
+}
+
+ScriptingBool GameCenterPlatform_CUSTOM_Internal_Authenticated()
+{
+    return GcLocalUser::GetInstance().GetAuthenticated() ? 1 : 0;
+}
+
+MonoString* GameCenterPlatform_CUSTOM_Internal_UserName()
+{
+    return scripting_string_new(GcLocalUser::GetInstance().GetUserName());
+}
+
+MonoString* GameCenterPlatform_CUSTOM_Internal_UserID()
+{
+    return scripting_string_new(GcLocalUser::GetInstance().GetUserID());
+}
+
+ScriptingBool GameCenterPlatform_CUSTOM_Internal_Underage()
+{
+    return GcLocalUser::GetInstance().GetIsUnderage() ? 1 : 0;
+}
+
+MonoObject* GameCenterPlatform_CUSTOM_Internal_UserImage()
+{
+    return GcLocalUser::GetInstance().GetUserImage();
+}
+
+void GameCenterPlatform_CUSTOM_Internal_LoadFriends()
+{
+    GcLocalUser::GetInstance().LoadFriends();
+}
+
+void GameCenterPlatform_CUSTOM_Internal_LoadAchievementDescriptions()
+{
+    GameCenter::GcAchievementDescription::LoadAchievementDescriptions();
+}
+
+void GameCenterPlatform_CUSTOM_Internal_LoadAchievements()
+{
+    GameCenter::GcAchievement::LoadAchievements();
+}
+
+void GameCenterPlatform_CUSTOM_Internal_ReportProgress(ICallString id, double progress)
+{
+    GameCenter::GcAchievement::ReportProgress(id.AsUTF8().c_str(), progress);
+}
+
+void GameCenterPlatform_CUSTOM_Internal_ReportScore(int64_t score, ICallString category)
+{
+    GameCenter::GcScore::ReportScore(score, category.AsUTF8().c_str());
+}
+
+void GameCenterPlatform_CUSTOM_Internal_LoadScores(ICallString category)
+{
+    GameCenter::GcScore::LoadScores(category.AsUTF8().c_str());
+}
+
+void GameCenterPlatform_CUSTOM_Internal_ShowAchievementsUI()
+{
+    GameCenter::GcAchievementDescription::ShowAchievementsUI();
+}
+
+void GameCenterPlatform_CUSTOM_Internal_ShowLeaderboardUI()
+{
+    GameCenter::GcLeaderboard::ShowLeaderboardUI();
+}
+
+void GameCenterPlatform_CUSTOM_Internal_LoadUsers(MonoArray* userIds)
+{
+    GcLocalUser::GetInstance().LoadUsers(userIds);
+}
+
+void GameCenterPlatform_CUSTOM_Internal_ResetAllAchievements()
+{
+    GameCenter::GcAchievement::ResetAllAchievements();
+}
+
+void GameCenterPlatform_CUSTOM_Internal_ShowDefaultAchievementBanner(ScriptingBool value)
+{
+    GameCenter::GcAchievement::ShowDefaultAchievementBanner(value != 0);
+}
+
+void GameCenterPlatform_CUSTOM_Internal_ShowSpecificLeaderboardUI(ICallString leaderboardID, int timeScope)
+{
+    GameCenter::GcLeaderboard::ShowLeaderboardUI(leaderboardID.AsUTF8().c_str(), timeScope);
+}
+
+namespace
+{
+// A load replaces the leaderboard the script object held before.
+GameCenter::GcLeaderboard& NewLeaderboardFor(ScriptingObjectWithIntPtrField<GameCenter::GcLeaderboard> self)
+{
+    delete self.GetPtr();
+    GameCenter::GcLeaderboard* leaderboard = new GameCenter::GcLeaderboard();
+    self.SetPtr(leaderboard);
+    return *leaderboard;
+}
+}  // namespace
+
+void GcLeaderboard_CUSTOM_Internal_LoadScores(ScriptingObjectWithIntPtrField<GameCenter::GcLeaderboard> self, ICallString category, int from,
+                                             int count, int playerScope, int timeScope)
+{
+    GameCenter::GcLeaderboard& leaderboard = NewLeaderboardFor(self);
+    leaderboard.Create();
+    leaderboard.RegisterManagedSelf(self.GetScriptingObject());
+    leaderboard.LoadScores(category.AsUTF8().c_str(), from, count, playerScope, timeScope);
+}
+
+void GcLeaderboard_CUSTOM_Internal_LoadScoresWithUsers(ScriptingObjectWithIntPtrField<GameCenter::GcLeaderboard> self, ICallString category,
+                                                      int timeScope, MonoArray* userIds)
+{
+    GameCenter::GcLeaderboard& leaderboard = NewLeaderboardFor(self);
+    leaderboard.Create(userIds);
+    leaderboard.RegisterManagedSelf(self.GetScriptingObject());
+    // Whatever range the script keeps: the first ten scores of everyone asked for.
+    leaderboard.LoadScores(category.AsUTF8().c_str(), 1, 10, 0, timeScope);
+}
+
+ScriptingBool GcLeaderboard_CUSTOM_Loading(ScriptingObjectWithIntPtrField<GameCenter::GcLeaderboard> self)
+{
+    GameCenter::GcLeaderboard* leaderboard = self.GetPtr();
+    return leaderboard != nullptr && leaderboard->Loading() ? 1 : 0;
+}
+
+void GcLeaderboard_CUSTOM_Dispose(ScriptingObjectWithIntPtrField<GameCenter::GcLeaderboard> self)
+{
+    delete self.GetPtr();
+    self.SetPtr(nullptr);
+}

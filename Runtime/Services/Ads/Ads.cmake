@@ -1,0 +1,3 @@
+list(APPEND SERVICES_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/VezodAdsModule.cpp
+)

@@ -1,0 +1,4 @@
+list(APPEND SERVICES_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/GameCenterCallbacks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GameCenterServices.cpp
+)
