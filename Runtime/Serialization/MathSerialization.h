@@ -21,6 +21,7 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Core/Math/SphericalHarmonics.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Math/Vector4.h"
@@ -156,6 +157,24 @@ struct SerializeTraits<Matrix4x4f> : SerializeTraitsFloatMembers<Matrix4x4f>
     }
 };
 
+// Twenty-seven floats named "sh[ 0]" to "sh[26]" (a blank pads one-digit
+// indices to two characters): red 0-8, green 9-17, blue 18-26.
+template<>
+struct SerializeTraits<SphericalHarmonicsL2> : SerializeTraitsFloatMembers<SphericalHarmonicsL2>
+{
+    static const char* GetTypeString(const void* = nullptr) { return "SphericalHarmonicsL2"; }
+    template<class TransferFunction>
+    static void Transfer(SphericalHarmonicsL2& data, TransferFunction& transfer)
+    {
+        static const char* const kNames[27] = {"sh[ 0]", "sh[ 1]", "sh[ 2]", "sh[ 3]", "sh[ 4]", "sh[ 5]", "sh[ 6]",
+                                               "sh[ 7]", "sh[ 8]", "sh[ 9]", "sh[10]", "sh[11]", "sh[12]", "sh[13]",
+                                               "sh[14]", "sh[15]", "sh[16]", "sh[17]", "sh[18]", "sh[19]", "sh[20]",
+                                               "sh[21]", "sh[22]", "sh[23]", "sh[24]", "sh[25]", "sh[26]"};
+        for (int i = 0; i < 27; ++i)
+            transfer.Transfer(data.sh[i], kNames[i]);
+    }
+};
+
 // Version 2: one "rgba" word (meta flag 1) holding the four bytes in stored order.
 template<>
 struct SerializeTraits<ColorRGBA32> : SerializeTraitsBase<ColorRGBA32>
@@ -184,5 +203,6 @@ struct SerializeTraits<ColorRGBA32> : SerializeTraitsBase<ColorRGBA32>
 };
 
 static_assert(sizeof(Vector2f) == 8 && sizeof(Vector3f) == 12 && sizeof(Vector4f) == 16 && sizeof(Quaternionf) == 16 &&
-                  sizeof(ColorRGBAf) == 16 && sizeof(Rectf) == 16 && sizeof(AABB) == 24 && sizeof(Matrix4x4f) == 64,
+                  sizeof(ColorRGBAf) == 16 && sizeof(Rectf) == 16 && sizeof(AABB) == 24 && sizeof(Matrix4x4f) == 64 &&
+                  sizeof(SphericalHarmonicsL2) == 108,
               "the value types are stored exactly as they lie in memory");

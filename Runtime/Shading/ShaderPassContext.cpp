@@ -10,6 +10,7 @@ namespace Rizuzev
 {
     ShaderPassContext* g_SharedPassContext = nullptr;
     int g_GlobalMaximumShaderLOD = INT_MAX;
+    int g_GlobalFogMode = 0;
 
     namespace
     {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Runtime/GraphicsDevice/Shaders/TexEnv.h"
+#include "Runtime/Shading/ShaderKeywordSet.h"
 
 namespace Rizuzev
 {
@@ -19,6 +20,10 @@ namespace Rizuzev
         ShaderPassContext(const ShaderPassContext&) = delete;
         ShaderPassContext& operator=(const ShaderPassContext&) = delete;
 
+        // The globally enabled keywords: render loops set light, fog, shadow,
+        // lightmap and LOD-fade keywords here.
+        ShaderKeywordSet& GetKeywords() { return m_Keywords; }
+        const ShaderKeywordSet& GetKeywords() const { return m_Keywords; }
         PropertySheet& GetProperties() { return *m_Properties; }
         const PropertySheet& GetProperties() const { return *m_Properties; }
 
@@ -26,6 +31,7 @@ namespace Rizuzev
         uint32_t m_Word;
 
     private:
+        ShaderKeywordSet m_Keywords;
         // Scripts' global shader properties, the render loops' per-camera and
         // per-light values and command buffers' globals.
         PropertySheet* m_Properties;
@@ -40,6 +46,9 @@ namespace Rizuzev
     // One default environment per TextureDimension 0-5: dimension and required
     // dimension d and no texture, so binding it binds the default texture of d.
     extern TexEnv g_DefaultTexEnvs[6];
+    // The scene's fog as shader passes read it: 0 none, 1 linear, 2 exponential,
+    // 3 exponential squared. The render settings set it with the fog keywords.
+    extern int g_GlobalFogMode;
     extern int g_GlobalMaximumShaderLOD;
     // Once per run (guarded): the maximum shader LOD and the default environments.
     void InitRizuzev();

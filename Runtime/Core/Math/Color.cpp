@@ -1,6 +1,7 @@
 #include "Runtime/Core/Math/Color.h"
 
 #include <atomic>
+#include <cmath>
 
 namespace
 {
@@ -122,4 +123,24 @@ bool TryParseHtmlColor(const std::string& text, ColorRGBA32& out)
         }
     }
     return false;
+}
+
+float GammaToLinearSpace(float value)
+{
+    if (value <= 0.04045f)
+        return value / 12.92f;
+    if (value < 1.0f)
+        return std::pow((value + 0.055f) / 1.055f, 2.4f);
+    return std::pow(value, 2.2f);
+}
+
+float LinearToGammaSpace(float value)
+{
+    if (value <= 0.0f)
+        return 0.0f;
+    if (value <= 0.0031308f)
+        return value * 12.92f;
+    if (value < 1.0f)
+        return 1.055f * std::pow(value, 0.41666f) - 0.055f;
+    return std::pow(value, 0.45454547f);
 }

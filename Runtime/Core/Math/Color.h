@@ -66,6 +66,14 @@ enum ColorSpace
     kLinearColorSpace = 1
 };
 
+// The sRGB curves on one value: gamma to linear gives x / 12.92 up to 0.04045,
+// ((x + 0.055) / 1.055)^2.4 below 1 and x^2.2 from 1 on; linear to gamma gives 0
+// up to 0, 12.92 x up to 0.0031308, 1.055 x^0.41666 - 0.055 below 1 and
+// x^(1/2.2) from 1 on. Values of 1 and more keep the plain power curve so that
+// HDR colours stay monotonic.
+float GammaToLinearSpace(float value);
+float LinearToGammaSpace(float value);
+
 // -1 before the player settings exist; otherwise their colour space when the
 // graphics device can read and write sRGB, else gamma.
 int GetActiveColorSpace();

@@ -1,0 +1,3 @@
+list(APPEND LIGHTING_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/RenderSettingsTests.cpp
+)
