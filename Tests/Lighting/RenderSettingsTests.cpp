@@ -131,7 +131,12 @@ protected:
             RegisterInitializeClassCallback(kStandInCubemap, &StandInCubemap::RegisterClass, nullptr, nullptr, nullptr);
             RegisterInitializeClassCallback(kStandInLight, &StandInLight::RegisterClass, nullptr, nullptr, nullptr);
             RegisterInitializeClassCallback(kStandInTexture, &StandInTexture::RegisterClass, nullptr, nullptr, nullptr);
-            RegisterAllClasses();
+            // Another suite of the binary may have filled the callback table
+            // already; registering the classes again is harmless and picks up
+            // the stand-ins.
+            const RegisterClassCallbackStruct* slot = GetRegisterClassCallbacks(kRenderSettingsClassID);
+            if (slot == nullptr || slot->registerClass == nullptr)
+                RegisterAllClasses();
             Object::InitializeAllClasses();
             RenderSettings::InitializeClass();
         }
