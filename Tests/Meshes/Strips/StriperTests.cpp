@@ -86,9 +86,12 @@ TEST(Striper, StripsOfSmallMeshes)
         // No strip crosses the shared edge; the second strip would start at
         // position 5, so its first vertex comes three times.
         {"two triangles, opposite windings", {0, 1, 2, 1, 2, 3}, {2, 0, 1, 1, 3, 3, 3, 1, 2}},
-        // Two strips of four triangles from the corners (the forward-only walk
-        // from triangle 0 makes three: 0 3 1 4 2 5, 3 6 4 7 and 4 7 5 8).
+        // Two strips of four triangles from the corners, one a row.
         {"a 2 x 2 grid", StriperGrid(2, 2), {5, 2, 4, 1, 3, 0, 0, 3, 3, 6, 4, 7, 5, 8}},
+        // One strip up the column: the third start edge grows backwards through
+        // all four triangles. A walk that only grows forwards from the first
+        // start edge makes one strip a quad (0 2 1 3 and 2 4 3 5).
+        {"a 1 x 2 column", StriperGrid(1, 2), {5, 5, 4, 3, 2, 1, 0}},
         // The only neighbour of the first triangle lies across its first edge:
         // the first start edge wins with a forward length of 3, so the strip
         // is reversed (odd length) ...
