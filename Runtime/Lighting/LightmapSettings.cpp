@@ -180,6 +180,26 @@ TextureID LightmapSettings::GetTextureIDOrBlackFallback(Object* texture)
     return builtintex::GetBlackTextureID();
 }
 
+void LightmapSettings::RetainLightmaps(LightmapData& data)
+{
+    if (s_LightmapTextures == nullptr)
+        return;
+    if (Object* lightmap = data.m_Lightmap)
+        s_LightmapTextures->Retain(*lightmap);
+    if (Object* indirect = data.m_IndirectLightmap)
+        s_LightmapTextures->Retain(*indirect);
+}
+
+void LightmapSettings::ReleaseLightmaps(LightmapData& data)
+{
+    if (s_LightmapTextures == nullptr)
+        return;
+    if (Object* lightmap = data.m_Lightmap)
+        s_LightmapTextures->Release(*lightmap);
+    if (Object* indirect = data.m_IndirectLightmap)
+        s_LightmapTextures->Release(*indirect);
+}
+
 void LightmapSettings::Rebuild()
 {
     FreeLightmapTextures();

@@ -108,6 +108,9 @@ public:
     const RealtimeLightmapIDData& GetDynamicGILightmapTexture(size_t index) const;
 
     static TextureID GetTextureIDOrBlackFallback(Object* texture);
+    // Retain or release each texture of the slot that resolves.
+    static void RetainLightmaps(LightmapData& data);
+    static void ReleaseLightmaps(LightmapData& data);
 
     // --- Decode vectors of the lightmap shaders
     Vector4f GetLightmapDecodeValues() const;
