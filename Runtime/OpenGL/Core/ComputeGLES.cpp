@@ -1,5 +1,6 @@
 #include "Runtime/OpenGL/Core/ComputeGLES.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -10,6 +11,10 @@
 #include "Runtime/OpenGL/Core/DeviceStateGLES.h"
 #include "Runtime/OpenGL/Core/GfxDeviceGLES.h"
 #include "Runtime/OpenGL/Core/RenderSurfaceGLES.h"
+#include "Runtime/OpenGL/Core/TranslateGLES.h"
+#include "Runtime/OpenGL/Core/GlslGpuProgramGLES.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Shading/ComputeShaderRecords.h"
 
 namespace
 {
@@ -23,6 +28,11 @@ namespace
     const uint32_t kComputeAppendOrCounter = 2 | 4;
     const GLbitfield kMapRead = 1;
     const GLbitfield kMapWrite = 2;
+    const GLenum kImageWriteOnly = 0x88B9;   // GL_WRITE_ONLY
+    const uint32_t kImageBindingBit = 0x80000000u;
+    // Four 32-bit words: vertex count, instance count, first vertex, base instance.
+    const uint32_t kDrawArraysIndirectArgsBytes = 16;
+    const int32_t kNoBuiltinSampler = 4;
 
     bool ResourceNeedsBarrier(const DeviceStateGLES& state, uint64_t lastWrite, int type) { return state.m_BarrierTimes[type] < lastWrite; }
 }
@@ -173,15 +183,19 @@ void GfxDeviceGLES::SetComputeBuffer(ComputeBufferID id, int binding, int counte
     m_ApiGLES.BindShaderStorageBuffer(binding, record->data->GetBuffer());
     if (rendered)
         record->data->RecordRender();
-    gles::MemoryBarrierBeforeDraw(m_DeviceState, record->lastWrite, kBarrierShaderStorage);
+    const uint64_t previousWrite = record->lastWrite;
+    gles::MemoryBarrierBeforeDraw(m_DeviceState, previousWrite, kBarrierShaderStorage);
     if (record->flags & kComputeIndirectArguments)
-        gles::MemoryBarrierBeforeDraw(m_DeviceState, record->lastWrite, kBarrierCommand);
+        gles::MemoryBarrierBeforeDraw(m_DeviceState, previousWrite, kBarrierCommand);
     if (written)
         record->lastWrite = m_DeviceState.m_BarrierNow + 1;
     if (record->counter && counterBinding >= 0)
     {
         if (resetCounter)
         {
+            // The counter may still be counting for the last draw: GL orders a
+            // buffer write after shader writes only across a buffer-update barrier.
+            gles::MemoryBarrierImmediate(m_DeviceState, previousWrite, kBarrierBufferUpdate);
             const uint32_t zero = 0;
             record->counter->Upload(0, 4, &zero);
         }
@@ -228,7 +242,7 @@ void GfxDeviceGLES::DestroyComputeProgram(ComputeProgramHandle& handle)
 void GfxDeviceGLES::UpdateComputeResources(unsigned textureCount, const TextureID* textures, const TextureDimension* textureDimensions,
                                            const int* textureBindings, unsigned, const uint32_t* samplers, unsigned bufferCount,
                                            const ComputeBufferID* buffers, const int* bufferBindings, const int* bufferCounterBindings,
-                                           unsigned randomWriteCount, const ComputeBufferID* randomWriteBuffers, const TextureID*,
+                                           unsigned randomWriteCount, const ComputeBufferID* randomWriteBuffers, const TextureID* randomWriteTextures,
                                            const TextureDimension*, const uint32_t* randomWriteBindings, const int* randomWriteCounterBindings)
 {
     for (unsigned i = 0; i < textureCount; ++i)
@@ -245,10 +259,10 @@ void GfxDeviceGLES::UpdateComputeResources(unsigned textureCount, const TextureI
         SetComputeBuffer(buffers[i], bufferBindings[i], bufferCounterBindings[i], false, true, false);
     for (unsigned i = 0; i < randomWriteCount; ++i)
     {
-        if (randomWriteBindings[i] & 0x80000000u)
+        if (randomWriteBindings[i] & kImageBindingBit)
         {
-            // Image units need the texture's render format for their GL format.
-            WarningString("Bad render texture format for random writes: Not supported as GL image unit format.");
+            if (randomWriteTextures)
+                SetImageTexture(randomWriteTextures[i], static_cast<int>(randomWriteBindings[i] & ~kImageBindingBit));
             continue;
         }
         SetComputeBuffer(randomWriteBuffers[i], static_cast<int>(randomWriteBindings[i]), randomWriteCounterBindings[i], false, false, true);
@@ -264,4 +278,406 @@ void GfxDeviceGLES::DispatchComputeProgram(ComputeProgramHandle handle, unsigned
     gles::DoMemoryBarriers(m_DeviceState);
     m_DeviceState.m_BarrierMask = DeviceStateGLES::kDrawBarrierMask;
     m_ApiGLES.glDispatchCompute(x, y, z);
+}
+
+// ---- Random-write targets of draws ----
+
+void GfxDeviceGLES::SetImageTexture(TextureID texture, int unit)
+{
+    if (!texture.IsValid())
+        return;
+    GLESTexture* record = TextureIdMapGLES_Query(texture);
+    const int32_t format = record ? record->renderFormat : -1;
+    if (record == nullptr || record->texture == 0 || format < 0 || format >= GraphicsCaps::kRenderTextureFormatCount ||
+        !gGraphicsCaps.supportsRandomWriteRenderTextureFormat[format] || m_ApiGLES.glBindImageTexture == nullptr)
+    {
+        WarningString("Bad render texture format for random writes: Not supported as GL image unit format.");
+        return;
+    }
+    gles::MemoryBarrierBeforeDraw(m_DeviceState, record->lastWrite, kBarrierImageAccess);
+    // The draw or dispatch this binding is for writes the texture.
+    record->lastWrite = m_DeviceState.m_BarrierNow + 1;
+    m_ApiGLES.glBindImageTexture(static_cast<GLuint>(unit), record->texture, 0, 1, 0, kImageWriteOnly,
+                                 m_ApiGLES.translate.GetRenderFormat(static_cast<RenderTextureFormat>(format)));
+}
+
+namespace
+{
+    // Whether the index names one of the slots (taken unsigned, so negative ones
+    // are out too); a slot in use raises the highest one to bind.
+    bool ClaimRandomWriteSlot(DeviceStateGLES& state, int index)
+    {
+        if (static_cast<unsigned>(index) >= static_cast<unsigned>(DeviceStateGLES::kRandomWriteSlotCount))
+        {
+            WarningString("Random write target index out of bounds");
+            return false;
+        }
+        state.m_MaxRandomWriteIndex = std::max(state.m_MaxRandomWriteIndex, index);
+        return true;
+    }
+}
+
+void GfxDeviceGLES::SetRandomWriteTargetTexture(int index, TextureID texture)
+{
+    if (!ClaimRandomWriteSlot(m_DeviceState, index))
+        return;
+    m_DeviceState.m_RandomWriteTextures[index] = texture;
+    m_DeviceState.m_RandomWriteBuffers[index] = ComputeBufferID();
+}
+
+void GfxDeviceGLES::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
+{
+    if (!ClaimRandomWriteSlot(m_DeviceState, index))
+        return;
+    m_DeviceState.m_RandomWriteBuffers[index] = buffer;
+    m_DeviceState.m_RandomWriteTextures[index] = TextureID();
+}
+
+void GfxDeviceGLES::ClearRandomWriteTargets()
+{
+    for (int i = 0; i <= m_DeviceState.m_MaxRandomWriteIndex; ++i)
+    {
+        m_DeviceState.m_RandomWriteTextures[i] = TextureID();
+        m_DeviceState.m_RandomWriteBuffers[i] = ComputeBufferID();
+    }
+    m_DeviceState.m_MaxRandomWriteIndex = -1;
+}
+
+void GfxDeviceGLES::BindRandomWriteTargets()
+{
+    if (!gGraphicsCaps.supportsComputeShaders || m_DeviceState.m_MaxRandomWriteIndex < 0)
+        return;
+    const GpuProgramParameters* params = m_DeviceState.m_ActiveParams;
+    for (int i = 0; i <= m_DeviceState.m_MaxRandomWriteIndex; ++i)
+    {
+        if (m_DeviceState.m_RandomWriteTextures[i].IsValid())
+        {
+            SetImageTexture(m_DeviceState.m_RandomWriteTextures[i], i);
+            continue;
+        }
+        if (!m_DeviceState.m_RandomWriteBuffers[i].IsValid())
+            continue;
+        // A buffer in slot i counts with the i-th buffer of the program; a
+        // program declaring fewer buffers than the slot gets no counter.
+        int counterBinding = -1;
+        if (params && static_cast<size_t>(i) < params->GetBufferParams().size())
+            counterBinding = params->GetBufferParams()[i].m_CounterBinding;
+        SetComputeBuffer(m_DeviceState.m_RandomWriteBuffers[i], i, counterBinding, true, false, true);
+    }
+}
+
+// ---- Draws without vertex buffers ----
+
+void GfxDeviceGLES::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
+{
+    if (vertexCount <= 0)
+        return;
+    BeforeDrawCall();
+    m_ApiGLES.DrawArrays(topology, 0, vertexCount, instanceCount);
+}
+
+void GfxDeviceGLES::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID bufferWithArgs, uint32_t argsOffset)
+{
+    ComputeBufferGLES* record = FindComputeBuffer(bufferWithArgs);
+    if (record == nullptr || !gGraphicsCaps.gles.hasDrawIndirect)
+        return;
+    // GL reads the four words at the offset: a buffer too short for them, or an
+    // offset off the word grid, would fail in the driver.
+    const uint32_t size = static_cast<uint32_t>(record->data->GetSize());
+    if ((argsOffset & 3) != 0 || argsOffset > size || size - argsOffset < kDrawArraysIndirectArgsBytes)
+    {
+        ErrorString(Format("DrawNullGeometryIndirect: the arguments at offset %u need %u bytes; the buffer holds %u", argsOffset,
+                           kDrawArraysIndirectArgsBytes, size)
+                        .c_str());
+        return;
+    }
+    // Arguments a shader wrote must be visible to the draw command.
+    gles::MemoryBarrierBeforeDraw(m_DeviceState, record->lastWrite, kBarrierCommand);
+    m_DeviceState.m_BarrierMask = DeviceStateGLES::kIndirectDrawBarrierMask;
+    BeforeDrawCall();
+    m_DeviceState.m_BarrierMask = DeviceStateGLES::kDrawBarrierMask;
+    m_ApiGLES.BindDrawIndirectBuffer(record->data->GetBuffer());
+    record->data->RecordRender();
+    m_ApiGLES.DrawIndirect(topology, static_cast<GLintptr>(argsOffset));
+}
+
+// ---- Compute constant buffers and uniforms ----
+
+void GfxDeviceGLES::CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ConstantBufferHandle* outBuffers)
+{
+    for (unsigned i = 0; i < count; ++i)
+    {
+        outBuffers[i].Reset();
+        if (!gGraphicsCaps.supportsComputeShaders)
+            continue;
+        if (sizes[i] == 0 || sizes[i] > 0x7FFFFFFFu)
+        {
+            ErrorString(Format("Compute constant buffer refused: its size is %u", sizes[i]).c_str());
+            continue;
+        }
+        DataBufferGLES* buffer = GetBufferManagerGLES()->AcquireBuffer(static_cast<int>(sizes[i]), DataBufferGLES::kUniform);
+        buffer->EnsureStorage(static_cast<int>(sizes[i]));
+        outBuffers[i] = ConstantBufferHandle(buffer);
+    }
+}
+
+void GfxDeviceGLES::DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers)
+{
+    for (unsigned i = 0; i < count; ++i)
+    {
+        if (!buffers[i].IsValid())
+            continue;
+        static_cast<DataBufferGLES*>(buffers[i].object)->Release();
+        buffers[i].Reset();
+    }
+}
+
+void GfxDeviceGLES::UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, uint32_t dirtyMask, size_t totalSize,
+                                                 const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets, const int* bindPoints)
+{
+    for (unsigned i = 0; i < count; ++i)
+    {
+        if (bindPoints[i] < 0 || !buffers[i].IsValid())
+            continue;
+        DataBufferGLES* buffer = static_cast<DataBufferGLES*>(buffers[i].object);
+        if (dirtyMask & (1u << (i % 32)))
+        {
+            // The ranges come with the data: one past the bytes given would read
+            // beyond them, so it is refused rather than sent.
+            const uint64_t end = static_cast<uint64_t>(offsets[i]) + sizes[i];
+            if (data == nullptr || end > totalSize || sizes[i] > 0x7FFFFFFFu)
+                ErrorString(Format("Compute constant buffer %u: %u bytes at offset %u lie outside the %zu bytes given; not updated", i, sizes[i],
+                                   offsets[i], totalSize)
+                                .c_str());
+            else
+            {
+                if (BufferUpdateCausesStallGLES(buffer) || static_cast<uint32_t>(buffer->GetSize()) < sizes[i])
+                {
+                    // A buffer the GPU may still read is traded for another rather than waited for.
+                    buffer->Release();
+                    buffer = GetBufferManagerGLES()->AcquireBuffer(static_cast<int>(sizes[i]), DataBufferGLES::kUniform);
+                    buffer->EnsureStorage(static_cast<int>(sizes[i]));
+                    buffers[i] = ConstantBufferHandle(buffer);
+                }
+                buffer->Upload(0, static_cast<int>(sizes[i]), data + offsets[i]);
+            }
+        }
+        m_ApiGLES.BindUniformBuffer(bindPoints[i], buffer->GetBuffer());
+    }
+}
+
+namespace
+{
+    typedef void (*ProgramUniformFloats)(GLuint, GLint, GLsizei, const GLfloat*);
+    typedef void (*ProgramUniformInts)(GLuint, GLint, GLsizei, const GLint*);
+    typedef void (*ProgramUniformUInts)(GLuint, GLint, GLsizei, const GLuint*);
+    typedef void (*ProgramUniformMatrix)(GLuint, GLint, GLsizei, GLboolean, const GLfloat*);
+
+    // Sends a loose compute parameter; false when its shape has no GL entry point.
+    bool SendComputeUniform(ApiGLES& api, GLuint program, const ComputeShaderParam& uniform, const void* data)
+    {
+        const int rows = uniform.rowCount;
+        const int columns = uniform.colCount;
+        const GLsizei count = uniform.arraySize;
+        // Vectors are reflected as one row of N columns; a stored column vector is the same vector.
+        if (rows == 1 || columns == 1)
+        {
+            const int components = rows * columns;
+            if (components < 1 || components > 4)
+                return false;
+            if (uniform.type == kShaderParamFloat)
+            {
+                const ProgramUniformFloats send[4] = {api.glProgramUniform1fv, api.glProgramUniform2fv, api.glProgramUniform3fv, api.glProgramUniform4fv};
+                if (send[components - 1] == nullptr)
+                    return false;
+                send[components - 1](program, uniform.offset, count, static_cast<const GLfloat*>(data));
+            }
+            else if (uniform.type == kShaderParamInt)
+            {
+                const ProgramUniformInts send[4] = {api.glProgramUniform1iv, api.glProgramUniform2iv, api.glProgramUniform3iv, api.glProgramUniform4iv};
+                if (send[components - 1] == nullptr)
+                    return false;
+                send[components - 1](program, uniform.offset, count, static_cast<const GLint*>(data));
+            }
+            else
+            {
+                const ProgramUniformUInts send[4] = {api.glProgramUniform1uiv, api.glProgramUniform2uiv, api.glProgramUniform3uiv,
+                                                     api.glProgramUniform4uiv};
+                if (send[components - 1] == nullptr)
+                    return false;
+                send[components - 1](program, uniform.offset, count, static_cast<const GLuint*>(data));
+            }
+            return true;
+        }
+        if (uniform.type != kShaderParamFloat || rows < 2 || rows > 4 || columns < 2 || columns > 4)
+            return false;
+        // By columns, then rows: GL's MatrixCxR names.
+        const ProgramUniformMatrix send[3][3] = {
+            {api.glProgramUniformMatrix2fv, api.glProgramUniformMatrix2x3fv, api.glProgramUniformMatrix2x4fv},
+            {api.glProgramUniformMatrix3x2fv, api.glProgramUniformMatrix3fv, api.glProgramUniformMatrix3x4fv},
+            {api.glProgramUniformMatrix4x2fv, api.glProgramUniformMatrix4x3fv, api.glProgramUniformMatrix4fv}};
+        const ProgramUniformMatrix entry = send[columns - 2][rows - 2];
+        if (entry == nullptr)
+            return false;
+        entry(program, uniform.offset, count, 0, static_cast<const GLfloat*>(data));
+        return true;
+    }
+
+    ComputeShaderParam ToComputeParam(const GpuProgramParameters::ValueParameter& parameter)
+    {
+        ComputeShaderParam result;
+        result.name = parameter.m_Name;
+        result.type = parameter.m_Type;
+        result.offset = parameter.m_Index;
+        result.arraySize = parameter.m_ArraySize;
+        result.rowCount = parameter.m_RowCount;
+        result.colCount = parameter.m_ColCount;
+        return result;
+    }
+
+    ComputeShaderResource MakeResource(Rizuzev::FastPropertyName name, int binding, int secondary = -1)
+    {
+        ComputeShaderResource resource;
+        resource.name = name;
+        resource.bindPoint = binding;
+        resource.secondaryBindPoint = secondary;
+        return resource;
+    }
+
+    ComputeShaderResource* FindResource(std::vector<ComputeShaderResource>& list, Rizuzev::FastPropertyName name)
+    {
+        for (ComputeShaderResource& resource : list)
+            if (resource.name == name)
+                return &resource;
+        return nullptr;
+    }
+}
+
+ComputeShaderCB& FindOrAddByName(std::vector<ComputeShaderCB>& list, const ComputeShaderCB& record)
+{
+    for (ComputeShaderCB& existing : list)
+        if (existing.name == record.name)
+            return existing;
+    list.push_back(record);
+    return list.back();
+}
+
+void GfxDeviceGLES::SetComputeUniform(ComputeProgramHandle handle, const ComputeShaderParam& uniform, size_t byteCount, const void* data)
+{
+    if (!handle.IsValid() || data == nullptr)
+        return;
+    const int64_t expected = static_cast<int64_t>(uniform.rowCount) * uniform.colCount * uniform.arraySize;
+    const int64_t given = static_cast<int64_t>(byteCount / 4);
+    if (given > expected)
+        WarningString(Format("ComputeShader: Trying to set uniform with %i elements whereas only %i were expected. The excess data is being discarded.",
+                             static_cast<int>(given), static_cast<int>(expected))
+                          .c_str());
+    else if (given < expected)
+    {
+        ErrorString(Format("ComputeShader: Trying to set uniform with %i elements whereas %i were expected. Could not set uniform.", static_cast<int>(given),
+                           static_cast<int>(expected))
+                        .c_str());
+        return;
+    }
+    if (expected <= 0)
+        return;
+    SendComputeUniform(m_ApiGLES, *static_cast<GLuint*>(handle.object), uniform, data);
+}
+
+void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgramHandle handle, ComputeShaderKernel& kernel, std::vector<ComputeShaderCB>& constantBuffers,
+                                                   std::vector<ComputeShaderParam>& uniforms, bool bindingsOnly)
+{
+    if (!handle.IsValid())
+        return;
+    if (!bindingsOnly)
+    {
+        kernel.textures.clear();
+        kernel.builtinSamplers.clear();
+        kernel.inBuffers.clear();
+        kernel.outBuffers.clear();
+    }
+    kernel.cbs.clear();
+
+    // Reflection sets sampler units on the current program.
+    const GLuint program = *static_cast<GLuint*>(handle.object);
+    gles::UseGLSLProgram(m_DeviceState, program, false, 0);
+    GpuProgramParameters params;
+    FillParamsBaseGLES(program, params, nullptr);
+    params.MakeReady();
+
+    for (const GpuProgramParameters::ValueParameter& parameter : params.GetValueParamsReady())
+        uniforms.push_back(ToComputeParam(parameter));
+
+    for (const GpuProgramParameters::ConstantBuffer& buffer : params.GetConstantBuffers())
+    {
+        ComputeShaderCB wanted;
+        wanted.name = buffer.m_Name;
+        wanted.byteSize = buffer.m_Size;
+        ComputeShaderCB& record = FindOrAddByName(constantBuffers, wanted);
+        if (record.params.empty())
+            for (const GpuProgramParameters::ValueParameter& member : buffer.m_ValueParams)
+                record.params.push_back(ToComputeParam(member));
+        kernel.cbs.push_back(MakeResource(buffer.m_Name, buffer.m_BindIndex));
+    }
+
+    for (const GpuProgramParameters::BufferParameter& buffer : params.GetBufferParams())
+    {
+        if (!bindingsOnly)
+        {
+            kernel.inBuffers.push_back(MakeResource(buffer.m_Name, buffer.m_Index, buffer.m_CounterBinding));
+            continue;
+        }
+        ComputeShaderResource* resource = FindResource(kernel.inBuffers, buffer.m_Name);
+        if (resource == nullptr)
+            resource = FindResource(kernel.outBuffers, buffer.m_Name);
+        if (resource == nullptr)
+            continue;
+        resource->bindPoint = buffer.m_Index;
+        if (buffer.m_CounterBinding >= 0)
+            resource->secondaryBindPoint = buffer.m_CounterBinding;
+    }
+
+    const GpuProgramParameters::TextureParameterList& textures = params.GetTextureParams();
+    if (!bindingsOnly)
+    {
+        for (const GpuProgramParameters::TextureParameter& texture : textures)
+        {
+            kernel.textures.push_back(MakeResource(texture.m_Name, texture.m_Index));
+            ComputeShaderBuiltinSampler sampler;
+            sampler.sampler = kNoBuiltinSampler;
+            sampler.bindPoint = 0;
+            kernel.builtinSamplers.push_back(sampler);
+        }
+    }
+    else
+    {
+        // Stored kernels know their textures by the compiler's names; one the program no longer has goes.
+        for (size_t i = kernel.textures.size(); i-- > 0;)
+        {
+            const GpuProgramParameters::TextureParameter* found = nullptr;
+            for (const GpuProgramParameters::TextureParameter& texture : textures)
+                if (texture.m_Name == kernel.textures[i].generatedName)
+                    found = &texture;
+            const bool hasSampler = i < kernel.builtinSamplers.size();
+            if (found == nullptr)
+            {
+                kernel.textures.erase(kernel.textures.begin() + static_cast<std::ptrdiff_t>(i));
+                if (hasSampler)
+                    kernel.builtinSamplers.erase(kernel.builtinSamplers.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+            ComputeShaderResource& resource = kernel.textures[i];
+            resource.bindPoint = static_cast<int32_t>((static_cast<uint32_t>(resource.bindPoint) & 0xFFFF0000u) | (static_cast<uint32_t>(found->m_Index) & 0xFFFFu));
+            if (hasSampler)
+                kernel.builtinSamplers[i].bindPoint = found->m_Index;
+        }
+    }
+
+    for (const GpuProgramParameters::ImageParameter& image : params.GetImageParams())
+    {
+        if (!bindingsOnly)
+            kernel.outBuffers.push_back(MakeResource(image.m_Name, image.m_Unit));
+        else if (ComputeShaderResource* resource = FindResource(kernel.outBuffers, image.m_Name))
+            resource->bindPoint = image.m_Unit;
+    }
 }

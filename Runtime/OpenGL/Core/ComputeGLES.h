@@ -1,13 +1,18 @@
 // Compute on the GL core / ES device: compute buffers (storage buffers with
-// an optional counter) and the memory-barrier bookkeeping their shader writes
-// need. Render thread only. GL-internal header.
+// an optional counter), compute constant buffers and loose uniforms, kernel
+// resources reflected from the program, image bindings, the random-write
+// targets of draws and the draws without vertex buffers; and the
+// memory-barrier bookkeeping shader writes need. Render thread only.
+// GL-internal header.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/OpenGL/Core/GLESTypes.h"
 
 class DataBufferGLES;
+struct ComputeShaderCB;
 struct DeviceStateGLES;
 
 struct ComputeBufferGLES
@@ -31,3 +36,6 @@ namespace gles
     // Issues the pending bits the mask allows in one glMemoryBarrier; the mask goes back to the draw mask.
     void DoMemoryBarriers(DeviceStateGLES& state);
 }
+
+// The constant buffer of the record's name in the list, or a copy of the record appended to it.
+ComputeShaderCB& FindOrAddByName(std::vector<ComputeShaderCB>& list, const ComputeShaderCB& record);

@@ -121,6 +121,12 @@ struct DeviceStateGLES
     uint64_t m_BarrierTimes[kBarrierTypeCount] = {};
     uint32_t m_PendingBarriers = 0;
     uint32_t m_BarrierMask = kDrawBarrierMask;
+    static constexpr uint32_t kIndirectDrawBarrierMask = 0x3C6F;
+    // Random-write targets of draws: a slot holds a texture or a compute buffer, never both.
+    static constexpr int kRandomWriteSlotCount = 8;
+    int m_MaxRandomWriteIndex = -1;   // the highest slot set since the last clear
+    TextureID m_RandomWriteTextures[kRandomWriteSlotCount];
+    ComputeBufferID m_RandomWriteBuffers[kRandomWriteSlotCount];
     GpuProgram* m_ActiveProgram = nullptr;
     const GpuProgramParameters* m_ActiveParams = nullptr;
     const DeviceDepthStateGLES* m_DepthState = nullptr;

@@ -356,6 +356,7 @@ void GfxDeviceGLES::BeforeDrawCall()
         SendBuiltinMatrix(mats[kShaderInstanceMatInvTransMV], inverse);
     }
     m_DeviceState.m_ConstantBuffers.UpdateBuffers();
+    BindRandomWriteTargets();
     gles::DoMemoryBarriers(m_DeviceState);
 }
 
@@ -762,6 +763,9 @@ void GfxDeviceGLES::SetTextures(ShaderType, int count, const GfxTextureParam* te
     for (int i = 0; i < count; ++i)
     {
         const GLESTexture* record = TextureIdMapGLES_Query(textures[i].textureID);
+        // Sampling what a shader wrote owes a texture-fetch barrier.
+        if (record)
+            gles::MemoryBarrierBeforeDraw(m_DeviceState, record->lastWrite, gl::kBarrierTextureFetch);
         gles::SetTexture(m_DeviceState, record ? record->texture : 0, record ? record->dimension : kTexDim2D, textures[i].textureIndex, kSamplerNone);
     }
 }

@@ -161,6 +161,18 @@ public:
                                 const TextureDimension* randomWriteDimensions, const uint32_t* randomWriteBindings,
                                 const int* randomWriteCounterBindings) override;
     void DispatchComputeProgram(ComputeProgramHandle program, unsigned threadGroupsX, unsigned threadGroupsY, unsigned threadGroupsZ) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    void ResolveComputeProgramResources(ComputeProgramHandle program, ComputeShaderKernel& kernel, std::vector<ComputeShaderCB>& constantBuffers,
+                                        std::vector<ComputeShaderParam>& uniforms, bool bindingsOnly) override;
+    void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ConstantBufferHandle* outBuffers) override;
+    void DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers) override;
+    void SetComputeUniform(ComputeProgramHandle program, const ComputeShaderParam& uniform, size_t byteCount, const void* data) override;
+    void UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, uint32_t dirtyMask, size_t totalSize, const uint8_t* data,
+                                      const uint32_t* sizes, const uint32_t* offsets, const int* bindPoints) override;
+    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID bufferWithArgs, uint32_t argsOffset) override;
 
     // ---- GfxThreadableDevice ----
     void SetShadersThreadable(GpuProgram* programs[kShaderTypeCount], const GpuProgramParameters* params[kShaderTypeCount],
@@ -179,6 +191,9 @@ public:
     // Binds a compute buffer as a storage buffer (and its counter), with the barrier checks its use needs.
     void SetComputeBuffer(ComputeBufferID buffer, int binding, int counterBinding, bool resetCounter, bool rendered, bool written);
     ComputeBufferGLES* FindComputeBuffer(ComputeBufferID buffer);
+    // Binds a render texture as a write-only image of its colour format (a
+    // warning and nothing bound when that format cannot be an image).
+    void SetImageTexture(TextureID texture, int unit);
 
 private:
     void ApplySRGBWrite();
@@ -195,6 +210,8 @@ private:
     std::map<uint32_t, ComputeBufferGLES*> m_ComputeBuffers;
 
     void FreeComputeBuffers();
+    // The random-write slots of draws, bound before each draw.
+    void BindRandomWriteTargets();
 };
 
 namespace gles

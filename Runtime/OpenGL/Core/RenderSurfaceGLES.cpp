@@ -250,6 +250,8 @@ namespace gles
         if (flags & kSurfaceSRGB)
             surface->format = gGraphicsCaps.gles.srgbAlphaFormat;
         InitRenderSurfaceGLES(api, surface);
+        if (GLESTexture* record = TextureIdMapGLES_Query(surface->textureID))
+            record->renderFormat = format;
         return surface;
     }
 

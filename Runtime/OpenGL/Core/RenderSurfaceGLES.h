@@ -30,6 +30,9 @@ struct GLESTexture
     uint64_t lastWrite = 0;   // time of the last shader write (memory barriers)
     // The kind the GL name was made for; later uploads of another kind reuse the name and keep it.
     TextureDimension dimension = kTexDim2D;
+    // The colour format a render surface was made with for the texture (-1:
+    // none); random writes bind the texture as an image of that format.
+    int32_t renderFormat = -1;
 };
 
 // The record of the ID, or null.

@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
@@ -255,8 +256,17 @@ void TransformFeedbackSkinPoseBuffer::Update(const Matrix4x4f* boneMatrices, int
             m_Method = VEZOD_NEW(UniformTFMethod, kMemGfxDevice)();
         else if (UniformBufferTFMethod::Supports(capacity))
             m_Method = VEZOD_NEW(UniformBufferTFMethod, kMemGfxDevice)();
-        else
+        else if (TextureTFMethod::Supports(capacity))
             m_Method = VEZOD_NEW(TextureTFMethod, kMemGfxDevice)();
+        else
+        {
+            // Not even a texture row per bone fits: without a method the pose is
+            // not skinned on the GPU, rather than handing GL a texture it refuses.
+            ErrorString(Format("GPU skinning refused: %d bones exceed the largest texture the device can make (%d)", capacity,
+                               gGraphicsCaps.maxTextureSize)
+                            .c_str());
+            return;
+        }
     }
     if (capacity == 0 || boneMatrices == nullptr)
         return;

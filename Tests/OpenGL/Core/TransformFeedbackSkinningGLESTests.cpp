@@ -312,6 +312,25 @@ TEST_F(GLCoreTFSkinning, MethodChoiceAtTheBudgetEdges)
         device().DeleteGPUSkinPoseBuffer(pose);
     }
 
+    // A pose no texture can hold is refused: no method, nothing skinned, an error.
+    {
+        const int savedTextureSize = gGraphicsCaps.maxTextureSize;
+        gGraphicsCaps.maxTextureSize = 256;
+        gGraphicsCaps.gles.useUniformBufferSkinning = false;
+        GPUSkinPoseBuffer* pose = device().CreateGPUSkinPoseBuffer();
+        for (int bones : {256, 257})
+        {
+            LogCapture log;
+            const std::vector<Matrix4x4f> matrices(static_cast<size_t>(bones), Matrix4x4f::identity);
+            device().UpdateSkinPoseBuffer(pose, matrices.data(), bones);
+            const bool fits = bones <= 256;
+            EXPECT_EQ(tfskintest::MethodKind(pose), fits ? 2 : -1) << bones << " bones";
+            EXPECT_EQ(log.Errors().size(), fits ? 0u : 1u) << bones << " bones";
+        }
+        device().DeleteGPUSkinPoseBuffer(pose);
+        gGraphicsCaps.maxTextureSize = savedTextureSize;
+    }
+
     // A method is kept while it holds the new capacity and changed when it does not.
     gGraphicsCaps.gles.maxVertexUniformComponents = 1024;
     gGraphicsCaps.gles.useUniformBufferSkinning = true;
