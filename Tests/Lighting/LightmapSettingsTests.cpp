@@ -13,6 +13,7 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Tests/Lighting/LightingTestSupport.h"
 #include "Tests/Serialization/ObjectTransferSupport.h"
+#include "Tests/Serialization/SerializedFileTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace
@@ -409,4 +410,59 @@ TEST_F(LightmapSettingsTest, TheLegacyWorkflowModeNeverSurvivesATransfer)
         ASSERT_TRUE(tolerant ? ReadTolerantly(*read, stored) : ReadStreamed(*read, stored.bytes));
         EXPECT_EQ(LightmapSettings::kGIWorkflowOnDemand, read->GetGIWorkflowMode()) << tolerant;
     }
+}
+
+TEST_F(LightmapSettingsTest, AFileFromTheDataBuildersWriterReadsBackWithAndWithoutTypeTrees)
+{
+    LightmapSettings* written = MakeSettings();
+    written->SetLightmaps(Lightmaps(3, 700));
+    written->SetLightmapsMode(0);
+    written->GetGISettings().m_IndirectOutputScale = 2.0f;
+    written->GetGISettings().m_TemporalCoherenceThreshold = 0.5f;
+    for (bool bigEndian : {false, true})
+        for (bool typeTrees : {true, false})
+        {
+            SCOPED_TRACE(testing::Message() << "big-endian " << bigEndian << ", type trees " << typeTrees);
+            SerializedFileWriterOptions options;
+            options.bigEndian = bigEndian;
+            options.typeTrees = typeTrees;
+            SerializedFileWriter writer(options);
+            writer.AddObject(*written, 1);
+            OpenedSerializedFile opened;
+            LogCapture log;
+            opened.OpenBuilt(writer);
+            ASSERT_EQ(SerializedFile::kOpened, opened.result);
+            LightmapSettings* read = MakeSettings();
+            const TypeTree* stored = nullptr;
+            bool tolerant = true;
+            opened.file->ReadObject(1, kCreateObjectDefault, true, &stored, &tolerant, *read);
+            read->AwakeFromLoad(kDefaultAwakeFromLoad);
+            EXPECT_FALSE(tolerant);
+            // References travel as file and path identifiers, which only a
+            // persistent manager turns into objects: here the slots read back empty.
+            EXPECT_EQ(3u, read->GetLightmaps().size());
+            EXPECT_EQ(3u, read->GetLightmapTextureCount());
+            EXPECT_EQ(0, read->GetLightmapsMode());
+            EXPECT_EQ(2.0f, read->GetGISettings().m_IndirectOutputScale);
+            EXPECT_EQ(0.5f, read->GetGISettings().m_TemporalCoherenceThreshold);
+            EXPECT_TRUE(log.Errors().empty()) << log.Console();
+        }
+
+    // A file of the version-3 layout with its type tree is read tolerantly.
+    SettingsLayoutV3 layout;
+    StoredObject old = StoreLayout(layout, "LightmapSettings");
+    SerializedFileWriter writer;
+    writer.AddType(kLightmapSettingsClassID, &old.tree);
+    writer.AddObjectBytes(1, kLightmapSettingsClassID, kLightmapSettingsClassID, old.bytes.data(), old.bytes.size());
+    OpenedSerializedFile opened;
+    opened.OpenBuilt(writer);
+    ASSERT_EQ(SerializedFile::kOpened, opened.result);
+    LightmapSettings* read = MakeSettings();
+    const TypeTree* stored = nullptr;
+    bool tolerant = false;
+    opened.file->ReadObject(1, kCreateObjectDefault, true, &stored, &tolerant, *read);
+    EXPECT_TRUE(tolerant);
+    EXPECT_EQ(1, read->GetLightmapsMode());
+    EXPECT_EQ(50, read->GetRuntimeCPUUsage());
+    EXPECT_EQ(1u, read->GetGISettings().m_EnvironmentLightingMode);
 }
