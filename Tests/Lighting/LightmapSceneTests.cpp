@@ -282,3 +282,19 @@ TEST_F(LightmapSceneTest, TheCallbacksAreRegisteredAtStartUp)
     GlobalCallbacks::Get().sceneUnloaded.Invoke(6);
     EXPECT_EQ(4u, m_Active->GetLightmaps().size());
 }
+
+TEST_F(LightmapSceneTest, ARenderersStaticBatchIsAskedThroughTheRendererServices)
+{
+    LightingTestRenderer* renderer = MakeRenderer(0, 0);
+    renderer->batch.staticBatchIndex = 2;
+    renderer->batch.lightmapST = Vector4f(0.5f, 0.5f, 0.25f, 0.0f);
+    EnlightenRendererInformation info;
+    info.dynamicLightmapSTInSystem = Vector4f(0.2f, 0.2f, 0.1f, 0.1f);
+    Vector4f st = EnlightenSceneMapping::GetDynamicLightmapSTInSystem(static_cast<const Object*>(renderer), info);
+    EXPECT_FLOAT_EQ(0.4f, st.x);
+    EXPECT_FLOAT_EQ(0.4f, st.y);
+    EXPECT_NEAR(0.0f, st.z, 1e-7);
+    EXPECT_FLOAT_EQ(0.1f, st.w);
+    SetLightmapRenderers(nullptr);
+    EXPECT_EQ(info.dynamicLightmapSTInSystem, EnlightenSceneMapping::GetDynamicLightmapSTInSystem(static_cast<const Object*>(renderer), info));
+}
