@@ -4,7 +4,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/GraphicsDevice/Geometry/Striper.h"
+#include "Runtime/Meshes/Strips/Striper.h"
 
 bool Stripify(const uint32_t* indices, int count, TempIndexVector<uint32_t>& strip)
 {

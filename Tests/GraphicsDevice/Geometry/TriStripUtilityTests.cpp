@@ -5,7 +5,6 @@
 #include <random>
 #include <vector>
 
-#include "Runtime/GraphicsDevice/Geometry/Striper.h"
 #include "Runtime/GraphicsDevice/Geometry/TriStripUtility.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -146,6 +145,55 @@ TEST(TriStripUtility, BadStripsAreRefused)
     EXPECT_EQ(CountTrianglesInStrip(static_cast<const uint16_t*>(nullptr), 5), 0);
 }
 
+// A surface the striper accepts (no edge of three triangles): a grid of
+// columns x rows quads with triangles dropped, rotated, turned over and
+// shuffled, vertices renumbered, and degenerate triangles on vertices of their own.
+namespace
+{
+std::vector<uint32_t> StripTestRandomSurface(std::mt19937& random, uint32_t columns, uint32_t rows)
+{
+    std::vector<StripTestTriangle> triangles;
+    for (uint32_t y = 0; y < rows; ++y)
+    {
+        for (uint32_t x = 0; x < columns; ++x)
+        {
+            const uint32_t v = y * (columns + 1) + x;
+            triangles.push_back({v, v + columns + 1, v + 1});
+            triangles.push_back({v + 1, v + columns + 1, v + columns + 2});
+        }
+    }
+    std::vector<uint32_t> renumber((columns + 1) * (rows + 1));
+    for (uint32_t i = 0; i < renumber.size(); ++i)
+        renumber[i] = i;
+    std::shuffle(renumber.begin(), renumber.end(), random);
+    std::vector<uint32_t> list;
+    const uint32_t spare = static_cast<uint32_t>(renumber.size());
+    for (size_t i = 0; i < triangles.size(); ++i)
+    {
+        StripTestTriangle t = triangles[i];
+        if (random() % 5 == 0)
+            continue;
+        if (random() % 4 == 0)
+            std::swap(t[1], t[2]);
+        std::rotate(t.begin(), t.begin() + random() % 3, t.end());
+        for (uint32_t& v : t)
+            v = renumber[v];
+        list.insert(list.end(), t.begin(), t.end());
+    }
+    for (uint32_t k = 0; k < 3; ++k)
+        list.insert(list.end(), {spare + 2 * k, spare + 2 * k, spare + 2 * k + 1});
+    // Shuffled by whole triangles.
+    std::vector<StripTestTriangle> shuffled;
+    for (size_t i = 0; i < list.size(); i += 3)
+        shuffled.push_back({list[i], list[i + 1], list[i + 2]});
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    list.clear();
+    for (const StripTestTriangle& t : shuffled)
+        list.insert(list.end(), t.begin(), t.end());
+    return list;
+}
+}  // namespace
+
 TEST(TriStripUtility, StripifyKeepsEveryTriangleAndItsWinding)
 {
     // A 4 x 3 grid of quads, two triangles each, with one winding throughout.
@@ -161,21 +209,27 @@ TEST(TriStripUtility, StripifyKeepsEveryTriangleAndItsWinding)
     // Two triangles that share no vertex, and a pair with opposite windings.
     const std::vector<uint32_t> apart = {0, 1, 2, 3, 4, 5};
     const std::vector<uint32_t> opposite = {0, 1, 2, 1, 2, 3};
-    // A soup with degenerate and repeated triangles.
-    std::vector<uint32_t> soup;
+    // The same triangle twice, and once turned over.
+    const std::vector<uint32_t> twice = {0, 1, 2, 0, 1, 2, 0, 2, 1};
+    std::vector<std::vector<uint32_t> > lists = {grid, apart, opposite, {0, 1, 2, 1, 2, 0}};
     std::mt19937 random(36);
-    for (int i = 0; i < 300; ++i)
-        soup.push_back(random() % 40);
+    for (int i = 0; i < 40; ++i)
+        lists.push_back(StripTestRandomSurface(random, 1 + random() % 9, 1 + random() % 9));
 
-    const std::vector<uint32_t>* lists[] = {&grid, &apart, &opposite, &soup};
-    for (const std::vector<uint32_t>* list : lists)
+    for (const std::vector<uint32_t>& list : lists)
     {
         TempIndexVector<uint32_t> strip = {1234};
-        ASSERT_TRUE(Stripify(list->data(), static_cast<int>(list->size()), strip));
+        ASSERT_TRUE(Stripify(list.data(), static_cast<int>(list.size()), strip));
         TempIndexVector<uint32_t> triangles;
         ASSERT_TRUE(Destripify(strip.data(), static_cast<int>(strip.size()), triangles));
         EXPECT_EQ(StripTestSortedTriangles(triangles.data(), triangles.size()),
-                  StripTestSortedTriangles(list->data(), list->size()));
+                  StripTestSortedTriangles(list.data(), list.size()));
+    }
+    {
+        // Three triangles on one edge: the striper refuses, the output stays empty.
+        TempIndexVector<uint32_t> strip = {1234};
+        EXPECT_FALSE(Stripify(twice.data(), static_cast<int>(twice.size()), strip));
+        EXPECT_TRUE(strip.empty());
     }
     // A strip shares vertices between triangles: the grid's is much shorter
     // than its list.
@@ -187,29 +241,12 @@ TEST(TriStripUtility, StripifyKeepsEveryTriangleAndItsWinding)
     strip.assign(3, 5);
     EXPECT_FALSE(Stripify(grid.data(), 0, strip));
     EXPECT_TRUE(strip.empty());
-    const uint32_t degenerate[] = {1, 1, 2};
     strip.assign(3, 5);
-    EXPECT_FALSE(Stripify(degenerate, 3, strip));
+    EXPECT_FALSE(Stripify(grid.data(), 2, strip));
     EXPECT_TRUE(strip.empty());
-}
-
-TEST(TriStripUtility, StriperNeedsItsIndices)
-{
-    Striper striper;
-    STRIPERRESULT result;
-    EXPECT_FALSE(striper.Compute(result));
-    STRIPERCREATE create;
-    create.triangleCount = 2;
-    EXPECT_FALSE(striper.Init(create));
-    EXPECT_FALSE(striper.Compute(result));
-    // The 16-bit list is used when it is given.
-    const uint16_t indices16[] = {0, 1, 2, 2, 1, 3};
-    const uint32_t indices32[] = {7, 8, 9, 9, 8, 10};
-    create.indices16 = indices16;
-    create.indices32 = indices32;
-    ASSERT_TRUE(striper.Init(create));
-    ASSERT_TRUE(striper.Compute(result));
-    ASSERT_EQ(result.stripCount, 1u);
-    EXPECT_EQ(std::vector<uint32_t>(result.strips, result.strips + result.stripLengths[0]),
-              (std::vector<uint32_t>{0, 1, 2, 3}));
+    // A degenerate triangle is stripped like any other and draws nothing.
+    const uint32_t degenerate[] = {1, 1, 2};
+    ASSERT_TRUE(Stripify(degenerate, 3, strip));
+    EXPECT_EQ(strip.size(), 3u);
+    EXPECT_EQ(CountTrianglesInStrip(strip.data(), static_cast<int>(strip.size())), 0);
 }

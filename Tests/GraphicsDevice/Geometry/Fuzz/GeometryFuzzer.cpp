@@ -1,7 +1,7 @@
 // Feeds fuzzer bytes to the index-list readers: as a position file that is
 // then welded, as a 16-bit strip de-stripped against a vertex count and into a
-// destination of some capacity, and as a 32-bit triangle list stripped and
-// de-stripped again. Checks what an accepted input promises: every index
+// destination of some capacity, and as a 32-bit triangle list (free, or picked
+// from a grid so that it is a surface) stripped and de-stripped again. Checks what an accepted input promises: every index
 // written is in range, and a list survives the round trip through one strip.
 #include <algorithm>
 #include <array>
@@ -89,12 +89,8 @@ std::vector<std::array<uint32_t, 3> > FuzzSortedTriangles(const uint32_t* list, 
     return triangles;
 }
 
-void FuzzStripify(const uint8_t* data, size_t size)
+void FuzzStripList(const std::vector<uint32_t>& list, uint32_t vertexCount)
 {
-    // Few distinct vertices, so triangles share edges.
-    std::vector<uint32_t> list;
-    for (size_t i = 0; i < size; ++i)
-        list.push_back(data[i] % 32);
     TempIndexVector<uint32_t> strip;
     if (!Stripify(list.data(), static_cast<int>(list.size()), strip))
     {
@@ -102,8 +98,42 @@ void FuzzStripify(const uint8_t* data, size_t size)
         return;
     }
     TempIndexVector<uint32_t> triangles;
-    Check(Destripify(strip.data(), static_cast<int>(strip.size()), triangles, 32));
+    Check(Destripify(strip.data(), static_cast<int>(strip.size()), triangles, vertexCount));
     Check(FuzzSortedTriangles(triangles.data(), triangles.size()) == FuzzSortedTriangles(list.data(), list.size()));
+}
+
+void FuzzStripify(const uint8_t* data, size_t size)
+{
+    // Few distinct vertices, so triangles share edges (and often three share
+    // one, which the striper refuses).
+    std::vector<uint32_t> list;
+    for (size_t i = 0; i < size; ++i)
+        list.push_back(data[i] % 32);
+    FuzzStripList(list, 32);
+}
+
+// A surface the striper accepts: each byte keeps or drops one triangle of a
+// 16-quad-wide grid, turns it over and rotates it, so the strips are long and
+// meet windings of both kinds.
+void FuzzStripifySurface(const uint8_t* data, size_t size)
+{
+    const uint32_t columns = 16;
+    std::vector<uint32_t> list;
+    for (size_t i = 0; i < size; ++i)
+    {
+        const uint32_t quad = uint32_t(i / 2), x = quad % columns, y = quad / columns;
+        const uint32_t v = y * (columns + 1) + x;
+        uint32_t t[3] = {v, v + columns + 1, v + 1};
+        if (i & 1)
+            t[0] = v + 1, t[1] = v + columns + 1, t[2] = v + columns + 2;
+        if (data[i] & 1)
+            continue;
+        if (data[i] & 2)
+            std::swap(t[1], t[2]);
+        const uint32_t r = (data[i] >> 2) % 3;
+        list.insert(list.end(), {t[r], t[(r + 1) % 3], t[(r + 2) % 3]});
+    }
+    FuzzStripList(list, uint32_t(size / 2 / columns + 2) * (columns + 1));
 }
 }  // namespace
 
@@ -111,11 +141,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    switch (data[0] % 3)
+    switch (data[0] % 4)
     {
         case 0: FuzzWeldPositionFile(data + 1, size - 1); break;
         case 1: FuzzDestripify(data + 1, size - 1); break;
-        default: FuzzStripify(data + 1, size - 1); break;
+        case 2: FuzzStripify(data + 1, size - 1); break;
+        default: FuzzStripifySurface(data + 1, size - 1); break;
     }
     return 0;
 }
