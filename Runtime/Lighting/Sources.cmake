@@ -1,4 +1,6 @@
-# The render settings.
+# The lightmap settings and the realtime-GI scene mapping; the render settings.
 list(APPEND LIGHTING_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/EnlightenSceneMapping.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LightmapSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RenderSettings.cpp
 )

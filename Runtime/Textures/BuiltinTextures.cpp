@@ -3,6 +3,12 @@
 namespace builtintex
 {
     TextureID gDefaultTextures[6];
+    TextureID gBlackTextureID;
+
+    TextureID GetBlackTextureID()
+    {
+        return gBlackTextureID;
+    }
 
     TextureID GetDefaultTexture(TextureDimension dimension)
     {

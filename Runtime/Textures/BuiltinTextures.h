@@ -15,4 +15,9 @@ namespace builtintex
 
     // gDefaultTextures[dimension]; 0 outside 0-5.
     TextureID GetDefaultTexture(TextureDimension dimension);
+
+    // The device ID of the black 2D texture (bound, among others, for lightmaps
+    // that do not resolve); 0 until the generator has made it.
+    extern TextureID gBlackTextureID;
+    TextureID GetBlackTextureID();
 }

@@ -9,6 +9,8 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Misc/AsyncOperation.h"
 #include "Runtime/Core/Misc/Hash128.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -154,6 +156,26 @@ TEST_F(UtilsBindings, WithoutRealtimeGlobalIlluminationEveryGICallIsQuiet)
     LogCapture capture;
     EXPECT_EQ("False,False,False,Charting", CallProbe("GlobalIllumination"));
     EXPECT_TRUE(capture.Entries().empty());
+}
+
+TEST_F(UtilsBindings, ScriptsTuneTheGISettingsWithoutRealtimeGI)
+{
+    LightmapSettings* settings =
+        static_cast<LightmapSettings*>(Object::Produce(kLightmapSettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(nullptr, settings);
+    settings->Reset();
+    settings->GetGISettings().m_IndirectOutputScale = 0.75f;
+    SetManagerPtrInContext(ManagerContext::kLightmapSettings, settings);
+    EXPECT_EQ("0.75,1,2.5,0.125", CallProbe("GISettingsValues"));
+    EXPECT_EQ(2.5f, settings->GetGISettings().m_IndirectOutputScale);
+    EXPECT_EQ(0.125f, settings->GetGISettings().m_TemporalCoherenceThreshold);
+    SetManagerPtrInContext(ManagerContext::kLightmapSettings, nullptr);
+    DestroySingleObject(settings);
+
+    // Before any scene brought lightmap settings: the defaults, and writes go nowhere.
+    LogCapture capture;
+    EXPECT_EQ("1,1,1,1", CallProbe("GISettingsValues"));
+    EXPECT_TRUE(capture.Errors().empty());
 }
 
 TEST_F(UtilsBindings, ThePlayerHasNoCrashReports)

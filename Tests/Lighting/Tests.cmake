@@ -1,3 +1,8 @@
+# The lightmap settings and the realtime-GI scene mapping; the render settings.
 list(APPEND LIGHTING_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/LightingTestSupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EnlightenSceneMappingTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LightmapSettingsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LightmapSceneTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RenderSettingsTests.cpp
 )

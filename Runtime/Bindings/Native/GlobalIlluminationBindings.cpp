@@ -2,9 +2,47 @@
 // realtime global-illumination runtime and no overlay, so every call that needs
 // one returns quietly: getters give false or 0, setters and requests do
 // nothing, and no argument is checked (scripts that tune GI run unchanged).
+// The indirect scale and the update threshold live in the scene's GI settings
+// and work without the runtime.
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 
 // --- DynamicGI
+
+namespace
+{
+// Before a scene has brought its lightmap settings there are none: reads give
+// the settings' defaults and writes have nowhere to go.
+GISettings* CurrentGISettings()
+{
+    LightmapSettings* settings = GetLightmapSettingsPtr();
+    return settings != nullptr ? &settings->GetGISettings() : nullptr;
+}
+}  // namespace
+
+float DynamicGI_Get_Custom_PropIndirectScale()
+{
+    GISettings* settings = CurrentGISettings();
+    return settings != nullptr ? settings->m_IndirectOutputScale : GISettings().m_IndirectOutputScale;
+}
+
+void DynamicGI_Set_Custom_PropIndirectScale(float value)
+{
+    if (GISettings* settings = CurrentGISettings())
+        settings->m_IndirectOutputScale = value;
+}
+
+float DynamicGI_Get_Custom_PropUpdateThreshold()
+{
+    GISettings* settings = CurrentGISettings();
+    return settings != nullptr ? settings->m_TemporalCoherenceThreshold : GISettings().m_TemporalCoherenceThreshold;
+}
+
+void DynamicGI_Set_Custom_PropUpdateThreshold(float value)
+{
+    if (GISettings* settings = CurrentGISettings())
+        settings->m_TemporalCoherenceThreshold = value;
+}
 
 void DynamicGI_CUSTOM_INTERNAL_CALL_SetEmissive(MonoObject*, ColorRGBAf&) {}
 void DynamicGI_CUSTOM_UpdateMaterialsForRenderer(MonoObject*) {}

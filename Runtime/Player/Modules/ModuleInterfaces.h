@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Ray.h"
@@ -111,11 +112,21 @@ protected:
     ~IAnimationStateNetworkProvider() {}
 };
 
+class AwakeFromLoadQueue;
+struct RemapLightmapIndex;
+
 class ITerrainManager
 {
 public:
     virtual ~ITerrainManager() {}
-    // Heightmap_GetPxHeightField through ReconnectTerrainData: declared by the terrain module.
+    // Heightmap_GetPxHeightField and the operations before these: declared by the terrain module.
+    // An additive load: adds the offsets to the static and dynamic lightmap index
+    // of every terrain of the queue in memory (indices up to 0xFFFD only).
+    virtual void OffsetLightmapIndices(AwakeFromLoadQueue& queue, int staticOffset, int dynamicOffset) = 0;
+    // An unload: moves every active terrain's index at or above each remap's first
+    // index (up to 0xFFFD) by its delta.
+    virtual void OffsetLightmapIndices(RemapLightmapIndex staticRemap, RemapLightmapIndex dynamicRemap) = 0;
+    // The operations up to ReconnectTerrainData: declared by the terrain module.
 };
 
 class ITerrainPhysics
@@ -137,8 +148,12 @@ protected:
 class IEnlighten
 {
 public:
-    // FastUpdateEmissive, ScheduleMaterialUpdate, SyncRuntimeData, UpdateAllMaterials:
-    // declared by the realtime GI module.
+    // FastUpdateEmissive, ScheduleMaterialUpdate: declared by the realtime GI module.
+    // Brings the runtime's loaded GI data in line with the scene mapping after a
+    // scene load, and (with the unloaded scene's path, empty when unknown) after an unload.
+    virtual void SyncRuntimeData(int sceneHandle) = 0;
+    virtual void SyncRuntimeData(const std::string& scenePath) = 0;
+    // UpdateAllMaterials: declared by the realtime GI module.
 protected:
     ~IEnlighten() {}
 };

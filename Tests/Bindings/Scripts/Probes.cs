@@ -597,6 +597,14 @@ namespace BindingProbes
             return DynamicGI.synchronousMode + "," + VezodEngineInternal.GIDebugVisualisation.cycleMode + "," +
                    VezodEngineInternal.GIDebugVisualisation.pauseCycleMode + "," + VezodEngineInternal.GIDebugVisualisation.texType;
         }
+        // Sets the GI settings' two script-tunable values and reads them back.
+        public static string GISettingsValues(object unused, object unused2)
+        {
+            string before = Num(DynamicGI.indirectScale) + "," + Num(DynamicGI.updateThreshold);
+            DynamicGI.indirectScale = 2.5f;
+            DynamicGI.updateThreshold = 0.125f;
+            return before + "," + Num(DynamicGI.indirectScale) + "," + Num(DynamicGI.updateThreshold);
+        }
         public static string CrashReports(object unused, object unused2)
         {
             double time = 5;
