@@ -2,8 +2,9 @@
 //
 //   vezod-build-demo DESCRIPTION DATA_FOLDER
 //
-// The data folder gets "mainData" (the settings and global managers and the
-// first scene) and
+// The data folder gets "mainData" (the settings and global managers, the
+// resource catalogue with its text assets, and the first scene with its GI
+// settings) and
 // "sharedassets0.assets" (the first scene's assets; none yet), written through
 // the data-folder builder with type trees, so the player reads them tolerantly.
 // Exits 0 on success, 1 for a bad description or a write failure.
@@ -18,9 +19,12 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Misc/PathNameUtility.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Mono/Assets/TextAsset.h"
 #include "Runtime/Mono/Assets/MonoScript.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Objects/ClassRegistration.h"
@@ -36,6 +40,7 @@
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Tools/DataFolderBuilder/GlobalManagersWriter.h"
+#include "Tools/DataFolderBuilder/ResourceCatalogueWriter.h"
 #include "Tools/DataFolderBuilder/ScriptComponentWriter.h"
 #include "Tools/DataFolderBuilder/ScriptManagersWriter.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
@@ -67,6 +72,13 @@ struct DemoInitializeOnLoad
     bool beforeScene = false;
 };
 
+// A text asset listed in the resource catalogue under its path.
+struct DemoResource
+{
+    std::string path;
+    std::string text;
+};
+
 struct DemoDescription
 {
     std::string company = "Vezod";
@@ -79,6 +91,11 @@ struct DemoDescription
     std::vector<DemoObject> objects;
     std::vector<std::string> assemblies;
     std::vector<DemoInitializeOnLoad> initializeOnLoad;
+    std::vector<DemoResource> resources;
+    // The first scene's lightmap settings are written only when described.
+    bool giSettings = false;
+    float indirectScale = 1.0f;
+    float updateThreshold = 1.0f;
 };
 
 bool Fail(const std::string& message)
@@ -195,6 +212,33 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                 return Fail(where + "field names an object without a script before it");
             owner->scriptFields.back().push_back(field);
         }
+        else if (statement == "resource")
+        {
+            DemoResource resource;
+            std::string kind;
+            if (!(words >> resource.path >> kind) || kind != "text")
+                return Fail(where + "resource needs a path, the kind text and a text");
+            std::getline(words >> std::ws, resource.text);
+            if (resource.text.empty())
+                return Fail(where + "resource needs a path, the kind text and a text");
+            // Paths are found without regard to ASCII case: two that differ
+            // only there would be one key of the catalogue.
+            for (const DemoResource& other : description.resources)
+            {
+                if (ToLower(other.path) == ToLower(resource.path))
+                    return Fail(where + "resource path \"" + resource.path + "\" is described twice");
+            }
+            description.resources.push_back(resource);
+        }
+        else if (statement == "gi-settings")
+        {
+            std::string extra;
+            if (!(words >> description.indirectScale >> description.updateThreshold) || (words >> extra))
+                return Fail(where + "gi-settings needs two numbers: the indirect scale and the update threshold");
+            if (description.giSettings)
+                return Fail(where + "gi-settings is described twice");
+            description.giSettings = true;
+        }
         else if (statement == "time")
         {
             if (!(words >> description.fixedTimestep >> description.maximumTimestep >> description.timeScale))
@@ -253,7 +297,12 @@ enum : int64_t
     kScriptManagersLocal = 8,
     kFirstSceneLocal = 10,
     // Script assets, one per script class, after every scene object.
-    kFirstScriptLocal = 100000
+    kFirstScriptLocal = 100000,
+    // The resource catalogue's text assets, then the catalogue and the first
+    // scene's lightmap settings.
+    kFirstResourceLocal = 200000,
+    kResourceCatalogueLocal = 300000,
+    kLightmapSettingsLocal = 300001
 };
 
 bool WriteMainData(const DemoDescription& description, const std::string& path)
@@ -278,6 +327,31 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     tags->Reset();
     objects.push_back({tags, kTagManagerLocal});
     objects.push_back({Produce<GraphicsSettings>(instanceID(kGraphicsSettingsLocal)), kGraphicsSettingsLocal});
+    ResourceCatalogue catalogue;
+    for (size_t index = 0; index < description.resources.size(); ++index)
+    {
+        const DemoResource& resource = description.resources[index];
+        int64_t assetLocal = kFirstResourceLocal + static_cast<int64_t>(index);
+        TextAsset* asset = Produce<TextAsset>(instanceID(assetLocal));
+        asset->SetName(GetLastPathNameComponent(resource.path).c_str());
+        asset->SetScript(resource.text);
+        objects.push_back({asset, assetLocal});
+        ResourceCatalogue::Entry entry;
+        entry.path = resource.path;
+        entry.object.file = 0;
+        entry.object.local = assetLocal;
+        catalogue.entries.push_back(entry);
+    }
+    if (description.giSettings)
+    {
+        // A level manager of the first scene: loading the scene makes it the
+        // active one, and DynamicGI reads its GI settings.
+        LightmapSettings* lightmaps = Produce<LightmapSettings>(instanceID(kLightmapSettingsLocal));
+        lightmaps->Reset();
+        lightmaps->GetGISettings().m_IndirectOutputScale = description.indirectScale;
+        lightmaps->GetGISettings().m_TemporalCoherenceThreshold = description.updateThreshold;
+        objects.push_back({lightmaps, kLightmapSettingsLocal});
+    }
     std::map<std::string, Transform*> transforms;
     std::map<std::string, std::pair<MonoScript*, int64_t> > scripts;
     // Script components with stored fields, each with a type tree of its own
@@ -376,6 +450,10 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     }
     manager.ClearActiveNameSpace(PersistentManager::kWritingNameSpace);
     manager.UnloadStream(path);
+    // The catalogue writer loads the file under its own path for the write, so
+    // it runs once the placeholder above is gone.
+    if (!catalogue.entries.empty() && !AddResourceCatalogue(writer, kResourceCatalogueLocal, catalogue, path, std::vector<FileIdentifier>()))
+        return Fail("the resource catalogue cannot be written");
     if (!writer.WriteToFile(path))
         return Fail("cannot write " + path);
     return true;

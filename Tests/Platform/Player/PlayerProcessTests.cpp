@@ -413,8 +413,9 @@ TEST(PlayerProcess, ScriptFieldsStoredByTheBuilderReachTheScript)
     EXPECT_EQ(output.find("its stored fields were not read"), std::string::npos) << output;
 }
 
-// Field statements the builder refuses, each with its reason; nothing is written.
-TEST(PlayerProcess, TheDemoBuilderRefusesBadFieldStatements)
+// Field, resource and GI-settings statements the builder refuses, each with its
+// reason; nothing is written.
+TEST(PlayerProcess, TheDemoBuilderRefusesBadStatements)
 {
     PlayerBundle bundle("BadFields");
     const struct
@@ -429,6 +430,14 @@ TEST(PlayerProcess, TheDemoBuilderRefusesBadFieldStatements)
         {"script Holder A.dll:N:C\nfield Holder flag bool yes", "a bool is true or false"},
         {"script Holder A.dll:N:C\nfield Holder v vector 1", "unknown field kind"},
         {"script Holder A.dll:N:C\nfield Holder number", "field needs an object, a name, a kind and a value"},
+        {"resource Texts/Motto", "resource needs a path, the kind text and a text"},
+        {"resource Texts/Motto image pixels", "resource needs a path, the kind text and a text"},
+        {"resource Texts/Motto text", "resource needs a path, the kind text and a text"},
+        {"resource Texts/Motto text one\nresource texts/MOTTO text two", "resource path \"texts/MOTTO\" is described twice"},
+        {"gi-settings 0.75", "gi-settings needs two numbers"},
+        {"gi-settings 0.75 half", "gi-settings needs two numbers"},
+        {"gi-settings 0.75 0.5 1", "gi-settings needs two numbers"},
+        {"gi-settings 0.75 0.5\ngi-settings 1 1", "gi-settings is described twice"},
     };
     for (const auto& c : cases)
     {

@@ -5,9 +5,10 @@ using Random = VezodEngine.Random;
 namespace Demo
 {
     // Walks through the scripting API a game uses most: objects made and moved,
-    // messages, delayed calls, coroutines, seeded random numbers, preferences
-    // and log entries of every level. Everything it prints is the same on every
-    // run, so the player's log can be held against a fixed one.
+    // messages, delayed calls, coroutines, seeded random numbers, preferences,
+    // log entries of every level, a text asset loaded by its path and the
+    // scene's GI settings. Everything it prints is the same on every run, so
+    // the player's log can be held against a fixed one.
     public class Showcase : MonoBehaviour
     {
         GameObject m_Probe;
@@ -49,6 +50,10 @@ namespace Demo
             PlayerPrefs.DeleteKey("showcase_visits");
             PlayerPrefs.SetInt("showcase@visits", 3);
             Say("preference showcase_visits = " + PlayerPrefs.GetInt("showcase_visits") + ", as text: '" + PlayerPrefs.GetString("showcase_visits", "none") + "'");
+
+            TextAsset motto = Resources.Load<TextAsset>("Texts/Motto");
+            Say("resource Texts/Motto: " + (motto != null ? "'" + motto.text + "'" : "missing"));
+            Say("GI settings of the scene: indirect scale " + DynamicGI.indirectScale + ", update threshold " + DynamicGI.updateThreshold);
 
             Invoke("Later", 0.0f);
             StartCoroutine(Steps());
