@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 extern char** environ;
@@ -17,6 +18,22 @@ namespace
 std::string SocketOf(int display)
 {
     return "/tmp/.X11-unix/X" + std::to_string(display);
+}
+
+std::string LockOf(int display)
+{
+    return "/tmp/.X" + std::to_string(display) + "-lock";
+}
+
+// The process the display's lock file names (the server writes its process ID
+// there as text), or -1.
+pid_t LockHolder(int display)
+{
+    std::ifstream lock(LockOf(display));
+    long pid = -1;
+    if (!(lock >> pid))
+        return -1;
+    return static_cast<pid_t>(pid);
 }
 
 bool Exists(const std::string& path)
@@ -34,10 +51,47 @@ VirtualXServer::VirtualXServer(const std::string& program, const std::vector<std
 {
     // A number of this process's own, moved past any display whose socket or
     // lock file is there already (another server, or one left by a crash).
+    // Two test processes can still pick one free number at the same moment:
+    // only one server takes the display's lock, and the other one exits. The
+    // socket alone would let the loser connect to the winner's server and lose
+    // its connection when that test stops its server, so a server counts as
+    // ours only once the lock names its process; when ours exits, the next
+    // number is tried.
     m_DisplayNumber = 90 + static_cast<int>(getpid() % 500);
-    while (Exists(SocketOf(m_DisplayNumber)) || Exists("/tmp/.X" + std::to_string(m_DisplayNumber) + "-lock"))
-        ++m_DisplayNumber;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int attempt = 0; attempt < 16 && std::chrono::steady_clock::now() < end; ++attempt, ++m_DisplayNumber)
+    {
+        while (Exists(SocketOf(m_DisplayNumber)) || Exists(LockOf(m_DisplayNumber)))
+            ++m_DisplayNumber;
+        if (!Spawn(program, arguments))
+            return;
+        while (std::chrono::steady_clock::now() < end)
+        {
+            int status = 0;
+            if (waitpid(m_Pid, &status, WNOHANG) == m_Pid)
+            {
+                m_Pid = -1;
+                m_Error = program + " ended before it accepted connections on " + DisplayName();
+                break;
+            }
+            if (Exists(SocketOf(m_DisplayNumber)) && LockHolder(m_DisplayNumber) == m_Pid)
+            {
+                m_Started = true;
+                m_Error.clear();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (m_Pid > 0)
+        {
+            m_Error = program + " did not accept connections on " + DisplayName() + " within 20 s";
+            return;
+        }
+    }
+}
 
+bool VirtualXServer::Spawn(const std::string& program, const std::vector<std::string>& arguments)
+{
     std::vector<std::string> args = {program, DisplayName()};
     args.insert(args.end(), arguments.begin(), arguments.end());
     args.insert(args.end(), {"-nolisten", "tcp"});
@@ -58,27 +112,9 @@ VirtualXServer::VirtualXServer(const std::string& program, const std::vector<std
     {
         m_Pid = -1;
         m_Error = program + " could not be started (is it installed?)";
-        return;
+        return false;
     }
-
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end)
-    {
-        int status = 0;
-        if (waitpid(m_Pid, &status, WNOHANG) == m_Pid)
-        {
-            m_Pid = -1;
-            m_Error = program + " ended before it accepted connections on " + DisplayName();
-            return;
-        }
-        if (Exists(SocketOf(m_DisplayNumber)))
-        {
-            m_Started = true;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    m_Error = program + " did not accept connections on " + DisplayName() + " within 20 s";
+    return true;
 }
 
 VirtualXServer::~VirtualXServer()

@@ -30,6 +30,8 @@ public:
     const std::string& Error() const { return m_Error; }
 
 private:
+    bool Spawn(const std::string& program, const std::vector<std::string>& arguments);
+
     pid_t m_Pid = -1;
     int m_DisplayNumber = 0;
     bool m_Started = false;
