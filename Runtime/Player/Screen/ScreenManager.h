@@ -75,7 +75,7 @@ public:
     // A script's cursor image (null: the default cursor again), its hot spot in
     // texture pixels and its mode (0 hardware when possible, 1 software). The
     // headless player has no cursor to change.
-    virtual void SetCursor(Object* texture, const Vector2f& hotSpot, int mode) {}
+    virtual void SetCursor(Object* /*texture*/, const Vector2f& /*hotSpot*/, int /*mode*/) {}
     virtual bool GetAllowLayeredRendering() const { return true; }
     virtual void SetAllowLayeredRendering(bool) {}
     virtual int GetScreenTimeout() const { return -1; }
