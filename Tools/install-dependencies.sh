@@ -14,8 +14,9 @@ PACKAGES=(
   libglm-dev libeigen3-dev libxxhash-dev libtbb-dev libboost-dev
   # anchor of the vertex welding benchmark
   libmeshoptimizer-dev
-  # managed runtime
-  libmono-2.0-dev mono-mcs mono-devel
+  # managed runtime; its debug symbols and gdb for the check of the runtime
+  # calls' thread states (Tools/check-thread-states.py)
+  libmono-2.0-dev mono-mcs mono-devel libmonosgen-2.0-1-dbg gdb
   # windows, GL and off-screen rendering
   libsdl2-dev libgl-dev libglew-dev libosmesa6-dev libegl-dev libgles-dev libglu1-mesa-dev
   libgl1-mesa-dri xvfb xauth

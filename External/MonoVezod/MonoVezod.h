@@ -29,6 +29,8 @@
 #include <mono/metadata/tokentype.h>
 #include <mono/utils/mono-dl-fallback.h>
 
+#include "External/MonoVezod/MonoVezodThreadStates.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -218,6 +218,8 @@ TEST_F(Coroutines, AsynchronousOperationYields)
     ASSERT_NE(nullptr, pointerField);
     TestOperation* operation = new TestOperation();
     MonoObject* managed = mono_object_new(mono_domain_get(), operationClass);
+    // The managed object owns a reference, which its finaliser gives back.
+    operation->Retain();
     void* pointer = operation;
     mono_field_set_value(managed, pointerField, &pointer);
     uint32_t handle = mono_gchandle_new(managed, 1);

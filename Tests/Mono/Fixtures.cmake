@@ -30,6 +30,7 @@ vezod_add_managed_assembly(MonoTestScripts
     ${scripts}/Assets/Scripts/Components.cs
     ${scripts}/Assets/Scripts/Behaviours.cs
     ${scripts}/Assets/Scripts/Routines.cs
+    ${scripts}/Assets/Scripts/ThreadStates.cs
   REFERENCES ${VEZOD_ENGINE_ASSEMBLY}
   DEPENDS VezodEngineManaged
   PATHMAP ${scripts}/Assets=Assets)

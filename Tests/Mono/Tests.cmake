@@ -18,4 +18,6 @@ list(APPEND MONO_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ScriptAssetTests.cpp
   # Coroutines, messages and component lists on a driven clock
   ${CMAKE_CURRENT_LIST_DIR}/CoroutineTests.cpp
+  # Thread states towards the collector
+  ${CMAKE_CURRENT_LIST_DIR}/ThreadStateTests.cpp
 )

@@ -3,6 +3,27 @@
 // exception is thrown when the internal call returns), so C++ locals and locks
 // of the binding are released normally; the binding returns a neutral value
 // right after.
+//
+// The thread state of a native. Internal calls are registered raw, so a
+// native runs in the runtime's running state, as the script that called it:
+// a collection started by any other thread waits until the native returns.
+// Hence the rule for every native:
+//   - Whatever may block or run long (a lock, a semaphore, a wait for another
+//     thread such as the loading thread or the render thread, a sleep, a system
+//     call, a library's wait, a slow write) runs inside a ScopedBlockingRegion
+//     (Runtime/Core/Threads/BlockingRegion.h). The engine's own waits open one
+//     themselves: Mutex and AutoLock, PlatformSemaphore, Thread::WaitForExit,
+//     Thread::Sleep and the console's writes; so does every runtime function
+//     that expects the running state (External/MonoVezod/RunningStateFunctions.txt)
+//     switch to it. Any other wait is wrapped by hand.
+//   - Inside the region managed objects may still be read and written, and
+//     managed code called: under the runtime's hybrid suspension, which the
+//     player runs with, the collector stops such a thread from outside and
+//     scans its whole stack conservatively, as it does for the main thread's
+//     engine code.
+// A native that waits in the running state freezes the player at the first
+// collection another thread starts while it waits for that thread
+// (BlockingRegionTests and the player's collector test show it).
 #pragma once
 
 #include <string>

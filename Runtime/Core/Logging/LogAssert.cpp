@@ -8,6 +8,7 @@
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Logging/LogTextBuffer.h"
 #include "Runtime/Core/Logging/Stacktrace.h"
+#include "Runtime/Core/Threads/BlockingRegion.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
@@ -268,6 +269,8 @@ void printf_consolev(LogType type, const char* format, va_list args)
     FILE* console = OpenConsole();
     if (!console)
         return;
+    // A long line into a pipe nobody drains yet blocks.
+    ScopedBlockingRegion blocking;
     vfprintf(console, format, args);
     fflush(console);
 }

@@ -1,5 +1,7 @@
 #include "Runtime/Core/Threads/Mutex.h"
 
+#include "Runtime/Core/Threads/BlockingRegion.h"
+
 PlatformMutex::PlatformMutex()
 {
     pthread_mutexattr_t attr;
@@ -7,6 +9,12 @@ PlatformMutex::PlatformMutex()
     pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
     pthread_mutex_init(&m_Mutex, &attr);
     pthread_mutexattr_destroy(&attr);
+}
+
+void PlatformMutex::LockContended()
+{
+    ScopedBlockingRegion blocking;
+    pthread_mutex_lock(&m_Mutex);
 }
 
 PlatformMutex::~PlatformMutex()

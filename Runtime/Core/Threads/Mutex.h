@@ -13,11 +13,19 @@ public:
     PlatformMutex(const PlatformMutex&) = delete;
     PlatformMutex& operator=(const PlatformMutex&) = delete;
 
-    void Lock() { pthread_mutex_lock(&m_Mutex); }
+    // Uncontended, a lock is one atomic operation; a wait for another thread
+    // is a blocking region.
+    void Lock()
+    {
+        if (pthread_mutex_trylock(&m_Mutex) != 0)
+            LockContended();
+    }
     void Unlock() { pthread_mutex_unlock(&m_Mutex); }
     bool TryLock() { return pthread_mutex_trylock(&m_Mutex) == 0; }
 
 private:
+    void LockContended();
+
     pthread_mutex_t m_Mutex;
 };
 

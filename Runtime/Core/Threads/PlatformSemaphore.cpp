@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "Runtime/Core/Threads/BlockingRegion.h"
+
 void PlatformSemaphore::Create()
 {
     if (m_Created)
@@ -21,6 +23,9 @@ void PlatformSemaphore::WaitForSignal()
 {
     if (!m_Created)
         return;
+    if (sem_trywait(&m_Semaphore) == 0)
+        return;
+    ScopedBlockingRegion blocking;
     // A signal handler interrupts the wait without a signal having arrived.
     while (sem_wait(&m_Semaphore) != 0 && errno == EINTR)
     {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/BlockingRegion.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Threads/ThreadHelper.h"
 
@@ -130,7 +131,12 @@ void PlatformThread::Join(const Thread* thread)
     // Joining itself can only fail with EDEADLK; that answer is given without
     // the call, and the thread is detached instead, since once the handle is
     // gone nobody could join it and the system would never reclaim it.
-    int result = joiningItself ? EDEADLK : pthread_join(m_Handle, nullptr);
+    int result = EDEADLK;
+    if (!joiningItself)
+    {
+        ScopedBlockingRegion blocking;
+        result = pthread_join(m_Handle, nullptr);
+    }
     if (joiningItself)
         pthread_detach(m_Handle);
     if (result != 0)

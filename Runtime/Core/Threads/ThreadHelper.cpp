@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Threads/BlockingRegion.h"
 
 namespace
 {
@@ -46,6 +47,7 @@ void ThreadHelper::Sleep(double seconds)
     request.tv_sec = static_cast<time_t>(split.seconds);
     request.tv_nsec = split.microseconds * 1000;
     timespec remaining;
+    ScopedBlockingRegion blocking;
     // A signal must not cut the sleep short: carry on with what is left.
     while (nanosleep(&request, &remaining) != 0 && errno == EINTR)
         request = remaining;

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Startup/RuntimeStatic.h"
+#include "Runtime/Core/Threads/BlockingRegion.h"
 #include "Runtime/Files/WebStreams/FileStream.h"
 #include "Runtime/Files/WebStreams/WWW.h"
 
@@ -293,6 +294,7 @@ void VezodWebStream::Wake()
 
 void VezodWebStream::WaitForBuffer()
 {
+    ScopedBlockingRegion blocking;
     std::unique_lock<std::mutex> lock(m_WakeMutex);
     m_WakeSignal.wait_for(lock, kPollInterval, [this] { return m_WakePending; });
     m_WakePending = false;

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/Backend/ScriptingThreads.h"
 
+#include "Runtime/Core/Threads/BlockingRegion.h"
 #include "Runtime/Mono/MonoIncludes.h"
 
 MonoDomain* scripting_domain_get()
@@ -14,15 +15,30 @@ MonoThread* scripting_thread_current()
 
 MonoThread* scripting_thread_attach(MonoDomain* domain)
 {
-    return mono_thread_attach(domain);
+    return mono_vezod_thread_attach_gc_safe(domain);
 }
 
 void scripting_thread_detach(MonoThread* thread)
 {
-    mono_thread_detach(thread);
+    mono_vezod_thread_detach_fully(thread);
 }
 
 bool scripting_is_debugger_attached()
 {
     return mono_is_debugger_attached() != 0;
+}
+
+namespace
+{
+const BlockingRegionHooks kRuntimeBlockingRegionHooks = {mono_vezod_enter_blocking_region, mono_vezod_leave_blocking_region};
+}
+
+void InstallScriptingBlockingRegionHooks()
+{
+    SetBlockingRegionHooks(&kRuntimeBlockingRegionHooks);
+}
+
+void UninstallScriptingBlockingRegionHooks()
+{
+    SetBlockingRegionHooks(nullptr);
 }

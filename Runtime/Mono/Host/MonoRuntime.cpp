@@ -5,6 +5,7 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/PathNameUtility.h"
 #include "Runtime/Mono/Backend/ScriptingLayout.h"
+#include "Runtime/Mono/Backend/ScriptingThreads.h"
 #include "Runtime/Mono/Exceptions/ScriptingStackTrace.h"
 #include "Runtime/Mono/Host/ScriptingWrapperHost.h"
 #include "Runtime/Mono/ICalls/InternalCallRegistration.h"
@@ -136,7 +137,10 @@ bool InitializeMonoFromMain(const std::vector<std::string>& assemblyFolders, con
         return false;
     }
 
+    // The runtime leaves this thread GC-safe, where the engine's native code
+    // runs; the engine's waits now tell the runtime about themselves.
     mono_thread_set_main(mono_thread_current());
+    InstallScriptingBlockingRegionHooks();
     mono_vezod_set_embeddinghostname(kEmbeddingHostName);
     mono_vezod_set_unhandled_exception_reporter(ReportUnhandledException);
     mono_runtime_unhandled_exception_policy_set(0);
@@ -160,6 +164,7 @@ void CleanupMono()
         mono_thread_pool_cleanup();
         mono_thread_suspend_all_other_threads();
         SetManagedFrameDescriber(nullptr);
+        UninstallScriptingBlockingRegionHooks();
         mono_jit_cleanup(mono_get_root_domain());
         UninstallScriptingWrapperHost();
         s_MonoRunning = false;

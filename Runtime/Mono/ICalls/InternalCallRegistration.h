@@ -5,10 +5,12 @@
 // The core exporters run from one fixed table, in its order, at the end of the
 // runtime's start; then the statically linked modules register theirs.
 //
-// Calls are registered raw: bindings read and write managed objects, which they
-// may only do in the runtime's GC-unsafe state. A raw call must not block for
-// long (a collection waits for it), and a blocking one retries on EINTR (the
-// collector's suspend signals interrupt system calls).
+// Calls are registered raw: they run in the runtime's running state, as the
+// calling script does, without the cost of a state switch per call. A raw call
+// must not block or run long in that state (a collection on another thread
+// waits for it): what may block runs in a ScopedBlockingRegion, as
+// Runtime/Bindings/Native/BindingHelpers.h says. A blocking system call retries
+// on EINTR (the collector's suspend signals interrupt system calls).
 #pragma once
 
 #include <vector>

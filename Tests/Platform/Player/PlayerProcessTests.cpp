@@ -371,6 +371,30 @@ TEST(PlayerProcess, AStartUpScriptWritesALineAndQuits)
     EXPECT_EQ(LinesStartingWith(output, "QuitOnLoad: frame "), (std::vector<std::string>{"QuitOnLoad: frame 1"})) << output;
 }
 
+// Scripts that make the managed collector work, as every real game soon does:
+// a forced collection in Start (with the loading thread known to the runtime
+// from reading the scene's scripts), 64 MB of small garbage, a log line of ten
+// million characters. The player keeps running and quits normally.
+TEST(PlayerProcess, ScriptsRunOnUnderCollectorPressure)
+{
+    PlayerBundle bundle("CollectorPressure");
+    std::string data = bundle.Path() + "/Contents/Resources/Data";
+    bundle.AddDemoData(data);
+    bundle.UseScriptAssembly(data, VEZOD_COLLECTOR_PRESSURE_SCRIPTS);
+    std::string output = RunUntilItQuits(bundle);
+    std::vector<std::string> lines = LinesStartingWith(output, "Pressure: ");
+    ASSERT_EQ(lines.size(), 7u) << output.substr(0, 4000);
+    EXPECT_EQ(lines[0], "Pressure: collected in Start");
+    for (int frame = 1; frame <= 4; ++frame)
+        EXPECT_EQ(lines[frame], "Pressure: frame " + std::to_string(frame) + " made 16 MB of garbage");
+    EXPECT_EQ(lines[5], "Pressure: logged a line of 10000000 characters");
+    // The garbage was collected while the scripts ran, many times over.
+    const std::string quitting = "Pressure: quitting after ";
+    ASSERT_EQ(lines[6].compare(0, quitting.size(), quitting), 0) << lines[6];
+    EXPECT_GE(std::atoi(lines[6].c_str() + quitting.size()), 4) << lines[6];
+    EXPECT_NE(output.find(std::string(10000000, 'x')), std::string::npos) << "the long line reaches the log whole";
+}
+
 // The demo as shipped: its script component goes through its events in order
 // and ends the game after five frames.
 TEST(PlayerProcess, TheDemoGamesScriptRunsItsLifecycleAndQuits)

@@ -16,8 +16,8 @@ vezod_add_managed_assembly(PlayerBundlesTestScripts
   REFERENCES ${VEZOD_ENGINE_ASSEMBLY}
   DEPENDS VezodEngineManaged)
 
-vezod_add_test_binary(PlayerBundlesTests LABEL PlayerBundles SOURCES ${CMAKE_CURRENT_LIST_DIR}/BundleTypeTests.cpp)
-target_link_libraries(PlayerBundlesTests PRIVATE VezodDataFolderBuilder)
+vezod_add_test_binary(PlayerBundlesTests LABEL PlayerBundles SANITIZE address SOURCES ${CMAKE_CURRENT_LIST_DIR}/BundleTypeTests.cpp)
+target_link_libraries(PlayerBundlesTests PRIVATE VezodDataFolderBuilder VezodScriptingTestSupport)
 target_compile_definitions(PlayerBundlesTests PRIVATE VEZOD_PLAYER_BUNDLES_TEST_DATA="${player_bundles_data}"
   VEZOD_BUILD_DATA_TOOL="$<TARGET_FILE:vezod-build-data>")
 add_dependencies(PlayerBundlesTests PlayerBundlesTestEngineAssembly PlayerBundlesTestScripts vezod-build-data)
