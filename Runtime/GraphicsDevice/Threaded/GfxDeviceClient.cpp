@@ -212,6 +212,32 @@ bool GfxDeviceClient::EndRecording(GfxDisplayList** outDisplayList, const Rizuze
     return true;
 }
 
+GfxDeviceClient::RealQueueScope::RealQueueScope(GfxDeviceClient& client, bool failRecording) : m_Client(client), m_Suspended(false)
+{
+    if (client.m_RecordDepth == 0)
+        return;
+    if (failRecording)
+        client.MarkRecordFailed();
+    m_Suspended = true;
+    client.m_RecordDepth = 0;
+    client.m_IsRecording = false;
+    client.m_Serialize = client.m_SerializeBeforeRecording;
+    client.m_CommandQueue = client.m_MainCommandQueue;
+}
+
+GfxDeviceClient::RealQueueScope::~RealQueueScope()
+{
+    if (!m_Suspended)
+        return;
+    // An ownership change inside the scope is what the end of the recording
+    // must return to.
+    m_Client.m_SerializeBeforeRecording = m_Client.m_Serialize;
+    m_Client.m_RecordDepth = 1;
+    m_Client.m_IsRecording = true;
+    m_Client.m_Serialize = true;
+    m_Client.m_CommandQueue = m_Client.m_RecordingContext->m_CommandStream;
+}
+
 void GfxDeviceClient::SetStencilRefWhenStencilWasSkipped(int stencilRef)
 {
     GfxDevice::SetStencilRefWhenStencilWasSkipped(stencilRef);
@@ -713,6 +739,8 @@ void GfxDeviceClient::SetMaterialProperties(const MaterialPropertyBlock& block)
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(const char* source, CreateGpuProgramOutput& output)
 {
+    // Always on the main queue: the program is shared, not part of a recording.
+    RealQueueScope now(*this, false);
     if (!RecordsThreaded())
         return m_RealDevice ? m_RealDevice->CreateGpuProgram(source, output) : nullptr;
     // The worker copies the text and answers before this returns, so the caller's
@@ -977,6 +1005,7 @@ void GfxDeviceClient::ResetDynamicResources()
 
 void GfxDeviceClient::FinishRendering()
 {
+    RealQueueScope now(*this, true);
     if (m_Serialize)
     {
         WriteCommand(kGfxCmd_FinishRendering);
@@ -1037,6 +1066,8 @@ void GfxDeviceClient::AcquireThreadOwnership()
         return;
     if (m_ThreadOwnershipCount++ != 0)
         return;
+    // Not device work of the recording: it stays valid.
+    RealQueueScope now(*this, false);
     WriteCommand(kGfxCmd_AcquireThreadOwnership);
     SubmitAndWait();
     // The render thread let go of the device (and its context): this thread takes it.
@@ -1058,6 +1089,7 @@ void GfxDeviceClient::ReleaseThreadOwnership()
     }
     if (--m_ThreadOwnershipCount != 0)
         return;
+    RealQueueScope now(*this, false);
     if (m_RealDevice)
         m_RealDevice->ReleaseThreadOwnership();
     m_Serialize = true;
@@ -1145,6 +1177,7 @@ void GfxDeviceClient::RestoreDrawStats()
 
 void GfxDeviceClient::SynchronizeStats()
 {
+    RealQueueScope now(*this, false);
     if (RecordsThreaded() && m_DeviceWorker)
     {
         // The snapshot the worker took at the previous request; this one asks for the next.
