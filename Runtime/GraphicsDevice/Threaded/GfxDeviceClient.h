@@ -338,6 +338,16 @@ private:
     // stream now: not while the calling thread has borrowed the real device.
     bool RecordsThreaded() const { return m_Threaded && m_ThreadOwnershipCount == 0; }
     ThreadedStreamBuffer& Queue() { return *m_CommandQueue; }
+    // The one path of every program set-up: records which stages are active
+    // (per the caller's flags), then writes command 10030 with each stage's
+    // values filled in place, or hands the filled values to the real device.
+    void WriteOrApplyShaders(GpuProgram* const programs[kShaderTypeCount], const GpuProgramParameters* const params[kShaderTypeCount],
+                             const int32_t valueSizes[kShaderTypeCount], const bool active[kShaderTypeCount], ShaderValueFiller filler,
+                             void* userData);
+    // Values prepared from the material's sheet and the pass context.
+    void ApplyShadersFromSheet(GpuProgram* const programs[kShaderTypeCount], const GpuProgramParameters* const params[kShaderTypeCount],
+                               const int32_t valueSizes[kShaderTypeCount], const bool active[kShaderTypeCount],
+                               const Rizuzev::PropertySheet* sheet, const Rizuzev::ShaderPassContext& passContext);
     void WriteCommand(uint32_t command);
     template<class T>
     void WriteItem(const T& value)
