@@ -456,12 +456,16 @@ TEST_P(ThreadedDisplayListModes, CallsThatWaitDuringARecordingRunAtOnceAndFailIt
         const size_t before = lc.Calls(c.call).size();
         ASSERT_TRUE(client.BeginRecording());
         client.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        // Finishing waits for what the render thread still does (a compute
+        // program is made without waiting); it too runs at once.
+        const bool finishing = strcmp(c.call, "FinishRendering") == 0;
         {
             HangGuard guard(std::string(c.call) + " during a recording");
             c.during(client, lc.Device(), objects);
+            client.FinishRendering();
         }
         // Performed already, before the recording ends.
-        EXPECT_EQ(before + 1, lc.Device().CallsStartingWith(c.call).size()) << c.call;
+        EXPECT_EQ(before + 1 + (finishing ? 1 : 0), lc.Device().CallsStartingWith(c.call).size()) << c.call;
         EXPECT_TRUE(lc.Device().CallsStartingWith("Clear").empty()) << c.call;
         EXPECT_TRUE(client.IsRecording()) << c.call;
         GfxDisplayList* list = nullptr;
@@ -472,8 +476,7 @@ TEST_P(ThreadedDisplayListModes, CallsThatWaitDuringARecordingRunAtOnceAndFailIt
         EXPECT_EQ(nullptr, list) << c.call;
         // The waiting call was not replayed (reading the calls finishes the
         // rendering once more), the recorded clear ran once.
-        const size_t reading = strcmp(c.call, "FinishRendering") == 0 ? 1 : 0;
-        EXPECT_EQ(before + 1 + reading, lc.Calls(c.call).size()) << c.call;
+        EXPECT_EQ(before + 1 + (finishing ? 2 : 0), lc.Calls(c.call).size()) << c.call;
         EXPECT_EQ(1u, lc.Device().CallsStartingWith("Clear").size()) << c.call;
         objects.Destroy(client);
     }
