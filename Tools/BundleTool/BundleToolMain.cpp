@@ -11,11 +11,16 @@
 //   from another thread; the cache way writes the stream into the download cache (below
 //   the XDG cache folder) under the URL and opens it from there.
 //
+// A way that gives no bundle says so, and why when the names of the bundle's files
+// are the reason (the file, memory and stream ways open only files named as a
+// bundle's; the cache way does not look at the names).
+//
 // Exits 0 when every way gave a bundle (and the second open was refused), 1 otherwise,
 // 2 on bad usage.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +28,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/Files/Archives/ArchiveStorageReader.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Files/AssetBundles/AssetBundleLoading.h"
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
@@ -32,6 +38,7 @@
 #include "Runtime/Files/File.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/WebStreams/CachingManager.h"
+#include "Runtime/Files/WebStreams/FileStream.h"
 #include "Runtime/Files/WebStreams/VezodWebStream.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -134,11 +141,61 @@ VezodWebStream* StreamFedInPieces(const std::vector<uint8_t>& bytes, const char*
     return stream;
 }
 
-bool Way(const char* way, AssetBundle* bundle, const Options& options)
+std::string Quoted(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (size_t i = 0; i < names.size() && i < 3; ++i)
+        text += (i ? ", \"" : "\"") + names[i] + "\"";
+    return names.size() > 3 ? text + ", ..." : text;
+}
+
+// The files of the bundle file, in directory order (none when it is no container).
+std::vector<std::string> FilesOfBundleFile(const std::string& path)
+{
+    std::vector<std::string> names;
+    ArchiveStorageReader reader;
+    FileEntryList entries;
+    if (reader.Initialize(path.c_str()) == 0 && reader.Enumerate("", &entries, kFileEnumerateAll))
+        for (const FileEntryInfo& entry : entries)
+            names.push_back(entry.path);
+    return names;
+}
+
+std::vector<std::string> FilesOfStream(VezodWebStream& stream)
+{
+    std::vector<std::string> names;
+    if (FileStream* files = stream.GetFileStream())
+        for (const FileStream::Data& data : files->GetFiles())
+            names.push_back(data.name);
+    return names;
+}
+
+// Why a way gave no bundle when the names of its files are the reason: the
+// player opens a bundle file only when its first file is named as a bundle's,
+// and a stream only when its files' names contain a bundle name. The builder
+// and the archive command write whatever names they are given.
+std::string NamingReason(const char* way, const std::vector<std::string>& names)
+{
+    if (names.empty())
+        return "";
+    if (strcmp(way, "file") == 0)
+    {
+        if (IsAssetBundleFilename(names.front()))
+            return "";
+        return ": its first file is \"" + names.front() +
+               "\"; the first file of a bundle file must be named \"CAB...\", \"CustomAssetBundle...\" or \"BuildPlayer-...\"";
+    }
+    if (IsAssetBundleStreamFileList(names))
+        return "";
+    return ": its files are " + Quoted(names) +
+           "; the first file's name must contain \"CAB\", \"CustomAssetBundle\" or \"BuildPlayer-\" (or the second's \"BuildPlayer-\")";
+}
+
+bool Way(const char* way, AssetBundle* bundle, const Options& options, const std::vector<std::string>& files)
 {
     if (bundle == nullptr)
     {
-        printf("[%s] no bundle\n", way);
+        printf("[%s] no bundle%s\n", way, NamingReason(way, files).c_str());
         return false;
     }
     Print(way, *bundle, options);
@@ -160,7 +217,7 @@ int Open(const std::string& raw, const std::string& web, const Options& options)
     }
     else
     {
-        printf("[file] no bundle\n");
+        printf("[file] no bundle%s\n", NamingReason("file", FilesOfBundleFile(raw)).c_str());
         ok = false;
     }
 
@@ -170,11 +227,12 @@ int Open(const std::string& raw, const std::string& web, const Options& options)
         fprintf(stderr, "vezod-bundle: cannot read %s\n", web.c_str());
         return 1;
     }
-    ok = Way("memory", ExtractAssetBundle(bytes.data(), bytes.size(), true), options) && ok;
-
+    // Unpacked before the memory way, for the names of its files.
     std::vector<uint8_t> stream(bytes.begin(), bytes.end());
     VezodWebStream* fed = StreamFedInPieces(stream, nullptr);
-    ok = Way("stream", ExtractAssetBundle(fed, options.url, true), options) && ok;
+    const std::vector<std::string> streamFiles = FilesOfStream(*fed);
+    ok = Way("memory", ExtractAssetBundle(bytes.data(), bytes.size(), true), options, streamFiles) && ok;
+    ok = Way("stream", ExtractAssetBundle(fed, options.url, true), options, streamFiles) && ok;
     fed->Release();
 
     // The cache: the stream writes the entry, the cached load opens it.
@@ -192,7 +250,7 @@ int Open(const std::string& raw, const std::string& web, const Options& options)
     WaitFor([&] { return load->IsDone(); });
     if (!load->GetError().empty())
         printf("[cache] %s\n", load->GetError().c_str());
-    ok = Way("cache", GetAssetBundleFromInstanceID(load->GetAssetBundleInstanceID()), options) && ok;
+    ok = Way("cache", GetAssetBundleFromInstanceID(load->GetAssetBundleInstanceID()), options, {}) && ok;
     load->Release();
     return ok ? 0 : 1;
 }

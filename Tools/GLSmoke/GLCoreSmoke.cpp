@@ -112,8 +112,7 @@ namespace glsmoke
                    sameAsRaw ? "equal" : "DIFFERENT");
             ok = sameAsLegacy && sameAsRaw && ok;
             const std::string path = folder + "/gl-core-" + images.names[i] + ".png";
-            ok = WritePNG(path, images.images[i], size, size) && ok;
-            printf("Saved %s\n", path.c_str());
+            ok = SavePNG(path, images.images[i], size, size) && ok;
         }
         DestroyDevice(device);
         glcontext::Shutdown();

@@ -19,6 +19,7 @@
 // (X11 under xvfb-run, or SDL_VIDEODRIVER=offscreen).
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,12 +62,24 @@ namespace glsmoke
         png_destroy_write_struct(&png, &info);
         return fclose(file) == 0;
     }
+
+    bool SavePNG(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height)
+    {
+        errno = 0;
+        if (!WritePNG(path, rgba, width, height))
+        {
+            printf("could not write %s: %s\n", path.c_str(), errno != 0 ? strerror(errno) : "the PNG encoder failed");
+            return false;
+        }
+        printf("Saved %s\n", path.c_str());
+        return true;
+    }
 }
 
 namespace
 {
     using glsmoke::Pixel;
-    using glsmoke::WritePNG;
+    using glsmoke::SavePNG;
 
     bool Check(const char* what, uint32_t got, uint32_t expected)
     {
@@ -145,8 +158,7 @@ int main(int argc, char** argv)
     ok = Check("render texture corner", Pixel(pixels, size, 0, 0), 0x808080FFu) && ok;
     ok = Check("render texture centre", Pixel(pixels, size, centre, centre), 0xFFFFFFFFu) && ok;
     const std::string texturePath = folder + "/gl-smoke-render-texture.png";
-    ok = WritePNG(texturePath, pixels, size, size) && ok;
-    printf("Saved %s\n", texturePath.c_str());
+    ok = SavePNG(texturePath, pixels, size, size) && ok;
 
     // The back buffer: a cube and a sphere side by side on blue.
     glsmoke::DrawBackBufferScene(*device, size);
@@ -156,15 +168,13 @@ int main(int argc, char** argv)
     ok = Check("back buffer sphere", Pixel(pixels, size, size * 7 / 10, centre), 0xFFFFFFFFu) && ok;
     ok = Check("back buffer between", Pixel(pixels, size, centre, centre), 0x0000FFFFu) && ok;
     const std::string backBufferPath = folder + "/gl-smoke-back-buffer.png";
-    ok = WritePNG(backBufferPath, pixels, size, size) && ok;
-    printf("Saved %s\n", backBufferPath.c_str());
+    ok = SavePNG(backBufferPath, pixels, size, size) && ok;
     if (textured)
     {
         GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(device);
         ok = threadable && DrawTexturedScene(*threadable, size, pixels) && ok;
         const std::string texturedPath = folder + "/gl-smoke-textured.png";
-        ok = WritePNG(texturedPath, pixels, size, size) && ok;
-        printf("Saved %s\n", texturedPath.c_str());
+        ok = SavePNG(texturedPath, pixels, size, size) && ok;
     }
     device->PresentFrame();
 

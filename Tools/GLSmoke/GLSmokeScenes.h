@@ -21,6 +21,8 @@ namespace glsmoke
     void DrawBackBufferScene(GfxDevice& device, int size);
     // Writes bottom-up RGBA rows (as GL reads them) top-down into a PNG file.
     bool WritePNG(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height);
+    // WritePNG, then "Saved PATH" when the file was written, else the reason.
+    bool SavePNG(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height);
     // The GL core path (--renderer glcore); true when every check passed.
     bool RunGLCoreSmoke(int size, const std::string& folder);
     // One pixel as 0xRRGGBBAA.

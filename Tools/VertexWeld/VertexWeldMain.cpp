@@ -8,7 +8,12 @@
 // any) and the M positions that stay, one per line. Exits 0 when the file was
 // welded or had nothing to weld, 1 when it could not be read or the weld was
 // refused (the reason on the console), 2 for a bad command line.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -28,6 +33,39 @@ void PrintIndices(const char* name, const dynamic_array<uint16_t>& indices)
         printf(" %u", static_cast<unsigned>(index));
     fputc('\n', stdout);
 }
+// The file's bytes, or false after saying why not: a folder or a device opens
+// like a file but fails (or never ends) when read.
+bool ReadWholeFile(const char* path, std::string& text)
+{
+    struct stat info;
+    if (stat(path, &info) != 0)
+    {
+        fprintf(stderr, "vezod-weld: cannot open %s: %s\n", path, strerror(errno));
+        return false;
+    }
+    if (!S_ISREG(info.st_mode))
+    {
+        fprintf(stderr, "vezod-weld: %s is %s, not a position file\n", path, S_ISDIR(info.st_mode) ? "a folder" : "no regular file");
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        fprintf(stderr, "vezod-weld: cannot open %s\n", path);
+        return false;
+    }
+    // A read error inside the stream buffer is thrown past the iterators.
+    try
+    {
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    catch (const std::exception& error)
+    {
+        fprintf(stderr, "vezod-weld: cannot read %s: %s\n", path, error.what());
+        return false;
+    }
+    return true;
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -41,13 +79,9 @@ int main(int argc, char** argv)
     GetMemoryManager().StaticInitialize();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
 
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in)
-    {
-        fprintf(stderr, "vezod-weld: cannot open %s\n", argv[1]);
+    std::string text;
+    if (!ReadWholeFile(argv[1], text))
         return 1;
-    }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     PositionFile file;
     std::string error;
     if (!ParsePositionFile(text.data(), text.size(), file, error))

@@ -237,14 +237,24 @@ int ArchiveStorageReader::ReadHeader()
             return result;
         // "VezodRaw" has its directory at the start of the stored payload; when that is
         // not readable yet (bytes still arriving) it is gathered from the data as
-        // "VezodWeb" does.
-        if (m_Header.signature == kSignatureRaw && m_Accessor.Seek((int64_t)ArchiveStorageHeader::GetDataOffset(m_Header), kFileOriginBegin))
+        // "VezodWeb" does. In a container that is all there, those are the bytes the
+        // data would bring: a directory that does not parse now never will, and the
+        // container is refused rather than opened without nodes.
+        if (m_Header.signature == kSignatureRaw)
         {
             DirectoryInfo directory;
-            if (ArchiveStorageHeader::ReadDirectoryInfo(m_Accessor, m_Header, directory) == 0)
+            int directoryResult = 1;
+            if (m_Accessor.Seek((int64_t)ArchiveStorageHeader::GetDataOffset(m_Header), kFileOriginBegin))
+                directoryResult = ArchiveStorageHeader::ReadDirectoryInfo(m_Accessor, m_Header, directory);
+            if (directoryResult == 0)
             {
                 m_Directory.nodes.swap(directory.nodes);
                 m_DirectoryComplete = true;
+            }
+            else if (!m_StillArriving)
+            {
+                ErrorString(Format("Archive file '%s': its directory cannot be read", m_ContainerName.c_str()).c_str());
+                return directoryResult;
             }
         }
     }
@@ -257,8 +267,6 @@ int ArchiveStorageReader::ReadHeader()
         uint64_t size = m_Accessor.Size();
         if (offset > size || m_Header.compressedBlocksInfoSize > size - offset)
             return 1;
-        if (m_Header.uncompressedBlocksInfoSize > kMaxMetadataSize)
-            return -1;
         if (!m_Accessor.Seek((int64_t)offset, kFileOriginBegin))
             return 1;
 
@@ -268,6 +276,11 @@ int ArchiveStorageReader::ReadHeader()
         Decompressor* decompressor = nullptr;
         if (type != kCompressionNone)
         {
+            // Only compressed metadata is decoded into a buffer of the stored
+            // uncompressed size; stored metadata is bounded by the container's size,
+            // and its uncompressed-size field is not used.
+            if (m_Header.uncompressedBlocksInfoSize > kMaxMetadataSize)
+                return -1;
             decompressor = IsKnownCompression(type) ? CreateDecompressor(CompressionType(type), kMemTempAlloc) : nullptr;
             if (!decompressor)
                 return -1;
@@ -415,8 +428,9 @@ bool ArchiveStorageReader::ReadBlock(uint32_t blockIndex, uint64_t offsetInBlock
         bool ok = ReadFromStorage(m_StoredOffsets[blockIndex] + offsetInBlock, size, buffer, &got);
         if (bytesRead)
             *bytesRead = got;
-        // Bytes a complete container does not have are damage, not the end of a file.
-        return ok && (got == size || m_StillArriving);
+        if (ok && got < size)
+            ReportShortBlock(blockIndex, offsetInBlock + got);
+        return ok;
     }
 
     CacheResult result = kCacheFilled;
@@ -424,7 +438,11 @@ bool ArchiveStorageReader::ReadBlock(uint32_t blockIndex, uint64_t offsetInBlock
     if (!block)
         block = AcquireAndPrefillUnusedBlock(blockIndex, &result);
     if (!block)
+    {
+        if (result >= 0 && size > 0)
+            ReportShortBlock(blockIndex, offsetInBlock);
         return result >= 0;
+    }
 
     uint8_t* out = static_cast<uint8_t*>(buffer);
     uint64_t copied = 0;
@@ -450,7 +468,19 @@ bool ArchiveStorageReader::ReadBlock(uint32_t blockIndex, uint64_t offsetInBlock
         *bytesRead = copied;
     if (result < 0)
         return false;
-    return copied == size || m_StillArriving;
+    if (copied < size)
+        ReportShortBlock(blockIndex, offsetInBlock + copied);
+    return true;
+}
+
+void ArchiveStorageReader::ReportShortBlock(uint32_t blockIndex, uint64_t end)
+{
+    // Bytes still arriving are not there yet; in a container that is all there a
+    // block that ends early is damage, which the caller sees as a short read.
+    if (m_StillArriving)
+        return;
+    ErrorString(Format("Archive file '%s': block %u ends after %llu of its %u bytes", m_ContainerName.c_str(), blockIndex,
+                       (unsigned long long)end, m_BlocksInfo.blocks[blockIndex].uncompressedSize).c_str());
 }
 
 bool ArchiveStorageReader::ReadFromStorage(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead)
@@ -676,14 +706,14 @@ ArchiveStorageReader::CacheResult ArchiveStorageReader::FillChunkCachedBlock(Cac
         if (!ReadFromStorage(m_StoredOffsets[index], info.compressedSize, block->window.data(), &got))
             result = kCacheReadFailed;
         else if (got != info.compressedSize)
-            result = m_StillArriving ? kCacheNoMoreData : kCacheReadFailed;
+            result = kCacheNoMoreData;
     }
     else if (!block->input.resize_uninitialized(info.compressedSize))
         result = kCacheDecodeFailed;
     else if (!ReadFromStorage(m_StoredOffsets[index], info.compressedSize, block->input.data(), &got))
         result = kCacheReadFailed;
     else if (got != info.compressedSize)
-        result = m_StillArriving ? kCacheNoMoreData : kCacheReadFailed;
+        result = kCacheNoMoreData;
     else
     {
         uint32_t sourceSize = info.compressedSize;
@@ -733,8 +763,7 @@ ArchiveStorageReader::CacheResult ArchiveStorageReader::FillStreamCachedBlock(Ca
                 break;
             }
             uint64_t got = 0;
-            if (!ReadFromStorage(m_StoredOffsets[index] + block->fetched, want, block->input.data(), &got) ||
-                (got < want && !m_StillArriving))
+            if (!ReadFromStorage(m_StoredOffsets[index] + block->fetched, want, block->input.data(), &got))
             {
                 result = kCacheReadFailed;
                 break;
@@ -767,7 +796,11 @@ ArchiveStorageReader::CacheResult ArchiveStorageReader::FillStreamCachedBlock(Ca
         }
         uint32_t consumed = available;
         uint32_t room = target - produced;
-        const void* source = available ? block->input.data() + block->inputPosition : nullptr;
+        // With all input consumed the decoder may still owe output (the rest of a
+        // match cut by the previous window); it is asked with an empty input, never
+        // with none.
+        static const uint8_t kNoInput = 0;
+        const void* source = available ? block->input.data() + block->inputPosition : &kNoInput;
         if (!decompressor->DecompressStream(block->streamState, source, consumed, block->window.data() + produced, room, finished))
         {
             result = kCacheDecodeFailed;

@@ -88,8 +88,10 @@ public:
     int Initialize(const FileSystemEntry& entry);
 
     // Reads of the uncompressed data space. False for an offset at or past its end
-    // (except a read of 0 bytes), or when a block cannot be read or decoded; a short
-    // container fails the read instead of answering fewer bytes.
+    // (except a read of 0 bytes), or when a block cannot be read or decoded. A block
+    // whose bytes end early (a container cut after it was opened, a stream that
+    // decodes to less than its block's size) ends the read with true and the bytes
+    // copied up to there, with an error naming the container.
     bool Read(uint64_t offset, uint64_t size, void* buffer, uint64_t* bytesRead);
     bool ReadBlock(uint32_t blockIndex, uint64_t offsetInBlock, uint64_t size, void* buffer, uint64_t* bytesRead);
     bool ReadFromStorage(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead);
@@ -145,6 +147,7 @@ private:
     bool ValidateDirectory(const ArchiveStorageHeader::DirectoryInfo& directory) const;
     int ValidateBlocks();
     bool IsStreamed(uint32_t blockIndex) const;
+    void ReportShortBlock(uint32_t blockIndex, uint64_t end);
     uint32_t BlockType(uint32_t blockIndex) const;
     void AccountHeldBytes(CachedBlock* block);
     void EndStream(CachedBlock* block);

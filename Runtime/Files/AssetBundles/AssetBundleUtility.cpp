@@ -84,6 +84,13 @@ bool IsAssetBundleFilename(const std::string& name)
     return StartsWith(name, "BuildPlayer-") || StartsWith(name, "CustomAssetBundle") || StartsWith(name, "CAB");
 }
 
+bool IsAssetBundleStreamFileList(const std::vector<std::string>& names)
+{
+    auto component = [&](size_t index) { return GetLastPathNameComponent(names[index]); };
+    return !names.empty() && (ContainsAny(component(0), "BuildPlayer-") || (names.size() >= 2 && ContainsAny(component(1), "BuildPlayer-")) ||
+                              ContainsAny(component(0), "CustomAssetBundle", "CAB"));
+}
+
 bool IsSerializedFileAssetFilePath(const std::string& path)
 {
     std::string extension = GetPathNameExtension(path);
@@ -267,10 +274,10 @@ AssetBundle* ExtractAssetBundle(VezodWebStream* stream, const std::string& name,
         ErrorString(stream->GetError().c_str());
         return nullptr;
     }
-    auto component = [&](size_t index) { return GetLastPathNameComponent(files[index].name); };
-    bool valid = !files.empty() && (ContainsAny(component(0), "BuildPlayer-") || (files.size() >= 2 && ContainsAny(component(1), "BuildPlayer-")) ||
-                                    ContainsAny(component(0), "CustomAssetBundle", "CAB"));
-    if (!valid)
+    std::vector<std::string> names;
+    for (const FileStream::Data& data : files)
+        names.push_back(data.name);
+    if (!IsAssetBundleStreamFileList(names))
     {
         ErrorString(kNotValid);
         return nullptr;

@@ -30,6 +30,10 @@ class WWW;
 std::string GetAssetBundlePrefix(const std::string& name);
 std::string GetAbsoluteAssetBundlePrefix(const std::string& name);
 bool IsAssetBundleFilename(const std::string& name);
+// Whether the files a web stream unpacked make a bundle, by their last path
+// components: the first (or the second) contains "BuildPlayer-", or the first
+// contains "CustomAssetBundle" or "CAB".
+bool IsAssetBundleStreamFileList(const std::vector<std::string>& names);
 // Files whose extension is none, "assets" or "sharedAssets" are serialized files.
 bool IsSerializedFileAssetFilePath(const std::string& path);
 

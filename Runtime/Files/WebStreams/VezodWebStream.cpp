@@ -57,9 +57,8 @@ uint8_t* CacheDownloadBuffers::AllocateBuffer(std::atomic<int>& bufferCount, con
     while (bufferCount.fetch_add(1) + 1 > kMaxBuffersPerStream)
     {
         bufferCount.fetch_sub(1);
-        if (abort.load())
+        if (abort.load() || !waiter.WaitForBuffer())
             return nullptr;
-        waiter.WaitForBuffer();
     }
     {
         AutoLock lock(m_Mutex);
@@ -292,12 +291,17 @@ void VezodWebStream::Wake()
     m_WakeSignal.notify_all();
 }
 
-void VezodWebStream::WaitForBuffer()
+bool VezodWebStream::WaitForBuffer()
 {
+    // An aborted stream's thread takes no buffer off the queue any more (after a
+    // shutdown none runs at all): the buffers it holds never come back.
+    if (m_AbortRequested.load())
+        return false;
     ScopedBlockingRegion blocking;
     std::unique_lock<std::mutex> lock(m_WakeMutex);
     m_WakeSignal.wait_for(lock, kPollInterval, [this] { return m_WakePending; });
     m_WakePending = false;
+    return !m_AbortRequested.load();
 }
 
 // ---------------------------------------------------------------------------------

@@ -40,11 +40,13 @@ public:
     static constexpr size_t kMaxPooledBuffers = 4;
 
     // What a feeder does while its stream holds all the buffers it may: wait for the
-    // stream to give one back (at most a poll interval).
+    // stream to give one back (at most a poll interval). False when the stream will
+    // give none back any more (it was aborted, or the process is shutting down its
+    // streams): the feeder then stops instead of waiting for ever.
     class Waiter
     {
     public:
-        virtual void WaitForBuffer() = 0;
+        virtual bool WaitForBuffer() = 0;
 
     protected:
         ~Waiter() {}
@@ -54,7 +56,7 @@ public:
     ~CacheDownloadBuffers();
 
     // A buffer counted against the stream's count; waits while the stream holds the
-    // most it may. Null when the abort flag is set meanwhile.
+    // most it may. Null when the abort flag is set meanwhile, or the waiter gives up.
     uint8_t* AllocateBuffer(std::atomic<int>& bufferCount, const std::atomic<bool>& abort, Waiter& waiter);
     void DeallocateBuffer(std::atomic<int>& bufferCount, uint8_t* buffer);
     size_t GetPooledBufferCount();
@@ -158,7 +160,7 @@ private:
     bool TakeBuffer(bool complete, QueuedBuffer& taken);
     void SetError(const std::string& error);
     void Wake();
-    void WaitForBuffer() override;
+    bool WaitForBuffer() override;
     void Unlink();
 
 public:

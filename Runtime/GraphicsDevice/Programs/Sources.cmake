@@ -3,4 +3,5 @@ list(APPEND GRAPHICSDEVICE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GfxPatchInfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GpuProgramCreation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GpuProgramParameters.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SubProgramAccess.cpp
 )

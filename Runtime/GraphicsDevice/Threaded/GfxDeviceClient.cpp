@@ -12,7 +12,9 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Device/GfxThreadableDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
+#include "Runtime/GraphicsDevice/Device/GpuProgram.h"
 #include "Runtime/GraphicsDevice/Programs/GpuProgramParameters.h"
+#include "Runtime/GraphicsDevice/Programs/SubProgramAccess.h"
 #include "Runtime/Shading/MaterialPropertyBlock.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxCommandStream.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxCommands.h"
@@ -210,6 +212,32 @@ bool GfxDeviceClient::EndRecording(GfxDisplayList** outDisplayList, const Rizuze
     else
         list->Release();
     return true;
+}
+
+GfxDeviceClient::RealQueueScope::RealQueueScope(GfxDeviceClient& client, bool failRecording) : m_Client(client), m_Suspended(false)
+{
+    if (client.m_RecordDepth == 0)
+        return;
+    if (failRecording)
+        client.MarkRecordFailed();
+    m_Suspended = true;
+    client.m_RecordDepth = 0;
+    client.m_IsRecording = false;
+    client.m_Serialize = client.m_SerializeBeforeRecording;
+    client.m_CommandQueue = client.m_MainCommandQueue;
+}
+
+GfxDeviceClient::RealQueueScope::~RealQueueScope()
+{
+    if (!m_Suspended)
+        return;
+    // An ownership change inside the scope is what the end of the recording
+    // must return to.
+    m_Client.m_SerializeBeforeRecording = m_Client.m_Serialize;
+    m_Client.m_RecordDepth = 1;
+    m_Client.m_IsRecording = true;
+    m_Client.m_Serialize = true;
+    m_Client.m_CommandQueue = m_Client.m_RecordingContext->m_CommandStream;
 }
 
 void GfxDeviceClient::SetStencilRefWhenStencilWasSkipped(int stencilRef)
@@ -713,6 +741,8 @@ void GfxDeviceClient::SetMaterialProperties(const MaterialPropertyBlock& block)
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(const char* source, CreateGpuProgramOutput& output)
 {
+    // Always on the main queue: the program is shared, not part of a recording.
+    RealQueueScope now(*this, false);
     if (!RecordsThreaded())
         return m_RealDevice ? m_RealDevice->CreateGpuProgram(source, output) : nullptr;
     // The worker copies the text and answers before this returns, so the caller's
@@ -729,15 +759,18 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(const char* source, CreateGpuProgr
     return program;
 }
 
-void GfxDeviceClient::SetShadersMainThread(Rizuzev::SubProgram* const[kShaderTypeCount], const Rizuzev::PropertySheet*, Rizuzev::ShaderPassContext&)
-{
-    // Programs reach the device as prepared values through SetShadersPrepared:
-    // taking them out of sub-programs and property sheets is the material code's.
-    ErrorString("SetShadersMainThread: sub-programs cannot be applied by the device layer; use SetShadersPrepared");
-}
-
 void GfxDeviceClient::SetShadersPrepared(GpuProgram* const programs[kShaderTypeCount], const GpuProgramParameters* const params[kShaderTypeCount],
                                          const int32_t valueSizes[kShaderTypeCount], ShaderValueFiller filler, void* userData)
+{
+    bool active[kShaderTypeCount];
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+        active[stage] = programs[stage] != nullptr;
+    WriteOrApplyShaders(programs, params, valueSizes, active, filler, userData);
+}
+
+void GfxDeviceClient::WriteOrApplyShaders(GpuProgram* const programs[kShaderTypeCount], const GpuProgramParameters* const params[kShaderTypeCount],
+                                          const int32_t valueSizes[kShaderTypeCount], const bool active[kShaderTypeCount], ShaderValueFiller filler,
+                                          void* userData)
 {
     GfxCmd::SetShaders shaders = MakeItem<GfxCmd::SetShaders>();
     uint64_t valueBytes = 0;
@@ -747,7 +780,7 @@ void GfxDeviceClient::SetShadersPrepared(GpuProgram* const programs[kShaderTypeC
         shaders.params[stage] = params[stage];
         shaders.valueSizes[stage] = programs[stage] && valueSizes[stage] > 0 ? valueSizes[stage] : 0;
         valueBytes += (uint64_t(shaders.valueSizes[stage]) + 3) & ~uint64_t(3);
-        m_ShadersActive[stage] = programs[stage] != nullptr;
+        m_ShadersActive[stage] = active[stage];
     }
     if (m_RecordDepth > 0)
     {
@@ -823,8 +856,10 @@ void GfxDeviceClient::SetShadersPrepared(GpuProgram* const programs[kShaderTypeC
                                          const Rizuzev::PropertySheet* sheet, const Rizuzev::ShaderPassContext& passContext)
 {
     int32_t sizes[kShaderTypeCount] = {};
+    bool active[kShaderTypeCount];
     for (int stage = 0; stage < kShaderTypeCount; ++stage)
     {
+        active[stage] = programs[stage] != nullptr;
         if (!programs[stage] || !params[stage])
             continue;
         // The render thread reads the records while the main thread goes on:
@@ -836,12 +871,47 @@ void GfxDeviceClient::SetShadersPrepared(GpuProgram* const programs[kShaderTypeC
         }
         sizes[stage] = params[stage]->GetValuesSize();
     }
+    ApplyShadersFromSheet(programs, params, sizes, active, sheet, passContext);
+}
+
+void GfxDeviceClient::ApplyShadersFromSheet(GpuProgram* const programs[kShaderTypeCount], const GpuProgramParameters* const params[kShaderTypeCount],
+                                            const int32_t valueSizes[kShaderTypeCount], const bool active[kShaderTypeCount],
+                                            const Rizuzev::PropertySheet* sheet, const Rizuzev::ShaderPassContext& passContext)
+{
     const bool recording = m_RecordDepth > 0 && m_Serialize;
     ClientPreparedPass pass = {params, sheet, &passContext, recording ? m_RecordingContext : nullptr, false};
-    SetShadersPrepared(programs, params, sizes, ClientPrepareStageValues, &pass);
+    WriteOrApplyShaders(programs, params, valueSizes, active, ClientPrepareStageValues, &pass);
     // A list must not keep a texture that exists nowhere.
     if (recording && pass.missingTexture)
         m_RecordingContext->m_RecordFailed = true;
+}
+
+void GfxDeviceClient::SetShadersMainThread(Rizuzev::SubProgram* const subPrograms[kShaderTypeCount], const Rizuzev::PropertySheet* properties,
+                                           Rizuzev::ShaderPassContext& passContext)
+{
+    GpuProgram* programs[kShaderTypeCount] = {};
+    const GpuProgramParameters* params[kShaderTypeCount] = {};
+    int32_t sizes[kShaderTypeCount] = {};
+    bool active[kShaderTypeCount] = {};
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    {
+        const SubProgramFields fields = ReadSubProgram(subPrograms[stage]);
+        if (!fields.program || !fields.params)
+            continue;
+        // Made ready here, before any command hands the records to the render thread.
+        if (!fields.params->IsReady())
+            fields.params->MakeReady();
+        programs[stage] = fields.program;
+        params[stage] = fields.params;
+        sizes[stage] = fields.params->GetValuesSize();
+        const int32_t kind = fields.program->GetProgramKind();
+        if (kind == stage)
+            active[stage] = true;
+        // One GLSL program serves the vertex and the fragment stage.
+        if (kind == GpuProgram::kProgramKindVertexFragment)
+            active[kShaderVertex] = active[kShaderFragment] = true;
+    }
+    ApplyShadersFromSheet(programs, params, sizes, active, properties, passContext);
 }
 
 bool GfxDeviceClient::IsShaderActive(ShaderType shaderType) const
@@ -977,6 +1047,7 @@ void GfxDeviceClient::ResetDynamicResources()
 
 void GfxDeviceClient::FinishRendering()
 {
+    RealQueueScope now(*this, true);
     if (m_Serialize)
     {
         WriteCommand(kGfxCmd_FinishRendering);
@@ -1037,6 +1108,8 @@ void GfxDeviceClient::AcquireThreadOwnership()
         return;
     if (m_ThreadOwnershipCount++ != 0)
         return;
+    // Not device work of the recording: it stays valid.
+    RealQueueScope now(*this, false);
     WriteCommand(kGfxCmd_AcquireThreadOwnership);
     SubmitAndWait();
     // The render thread let go of the device (and its context): this thread takes it.
@@ -1058,6 +1131,7 @@ void GfxDeviceClient::ReleaseThreadOwnership()
     }
     if (--m_ThreadOwnershipCount != 0)
         return;
+    RealQueueScope now(*this, false);
     if (m_RealDevice)
         m_RealDevice->ReleaseThreadOwnership();
     m_Serialize = true;
@@ -1145,6 +1219,7 @@ void GfxDeviceClient::RestoreDrawStats()
 
 void GfxDeviceClient::SynchronizeStats()
 {
+    RealQueueScope now(*this, false);
     if (RecordsThreaded() && m_DeviceWorker)
     {
         // The snapshot the worker took at the previous request; this one asks for the next.

@@ -313,10 +313,41 @@ public:
     }
 
 private:
+    // Work that must happen now even while a display list is being recorded:
+    // its caller waits for an answer the render thread gives (read-backs,
+    // finishing, program creation, ownership changes), and a recording is
+    // replayed by no one until it ends, so waiting on it would wait for ever.
+    // For the scope's lifetime the client writes to the main queue (threaded)
+    // or calls the real device, as it does outside a recording; with
+    // failRecording the recording keeps no list, since a replay would redo the
+    // work without anyone waiting for it.
+    class RealQueueScope
+    {
+    public:
+        RealQueueScope(GfxDeviceClient& client, bool failRecording);
+        ~RealQueueScope();
+        RealQueueScope(const RealQueueScope&) = delete;
+        RealQueueScope& operator=(const RealQueueScope&) = delete;
+
+    private:
+        GfxDeviceClient& m_Client;
+        bool m_Suspended;
+    };
+
     // Whether operations of the family recorded whenever threaded go through the
     // stream now: not while the calling thread has borrowed the real device.
     bool RecordsThreaded() const { return m_Threaded && m_ThreadOwnershipCount == 0; }
     ThreadedStreamBuffer& Queue() { return *m_CommandQueue; }
+    // The one path of every program set-up: records which stages are active
+    // (per the caller's flags), then writes command 10030 with each stage's
+    // values filled in place, or hands the filled values to the real device.
+    void WriteOrApplyShaders(GpuProgram* const programs[kShaderTypeCount], const GpuProgramParameters* const params[kShaderTypeCount],
+                             const int32_t valueSizes[kShaderTypeCount], const bool active[kShaderTypeCount], ShaderValueFiller filler,
+                             void* userData);
+    // Values prepared from the material's sheet and the pass context.
+    void ApplyShadersFromSheet(GpuProgram* const programs[kShaderTypeCount], const GpuProgramParameters* const params[kShaderTypeCount],
+                               const int32_t valueSizes[kShaderTypeCount], const bool active[kShaderTypeCount],
+                               const Rizuzev::PropertySheet* sheet, const Rizuzev::ShaderPassContext& passContext);
     void WriteCommand(uint32_t command);
     template<class T>
     void WriteItem(const T& value)

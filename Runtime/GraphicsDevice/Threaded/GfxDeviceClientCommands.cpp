@@ -404,6 +404,7 @@ void GfxDeviceClient::ImmediateEnd()
 
 bool GfxDeviceClient::CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32)
 {
+    RealQueueScope now(*this, true);
     if (!m_Serialize)
         return m_RealDevice && m_RealDevice->CaptureScreenshot(left, bottom, width, height, rgba32);
     bool result = false;
@@ -422,6 +423,7 @@ bool GfxDeviceClient::CaptureScreenshot(int left, int bottom, int width, int hei
 
 bool GfxDeviceClient::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY)
 {
+    RealQueueScope now(*this, true);
     if (!m_Serialize)
         return m_RealDevice && m_RealDevice->ReadbackImage(image, left, bottom, width, height, destX, destY);
     bool result = false;
@@ -442,6 +444,7 @@ bool GfxDeviceClient::ReadbackImage(ImageReference& image, int left, int bottom,
 
 void GfxDeviceClient::SetActiveContext(void* context)
 {
+    RealQueueScope now(*this, true);
     if (m_Serialize)
     {
         WriteCommand(kGfxCmd_SetActiveContext);
@@ -514,6 +517,7 @@ void GfxDeviceClient::SetComputeBufferData(ComputeBufferID buffer, const void* d
 
 void GfxDeviceClient::GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size)
 {
+    RealQueueScope now(*this, true);
     if (!m_Serialize)
     {
         if (m_RealDevice)
@@ -576,7 +580,8 @@ void GfxDeviceClient::ClearRandomWriteTargets()
 
 ComputeProgramHandle GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_t codeSize)
 {
-    MarkRecordFailed();
+    // Made once, now: a replay would make another program into the same cell.
+    RealQueueScope now(*this, true);
     if (m_Serialize && (!FitsIn32Bits(codeSize) || (codeSize && !code)))
     {
         ErrorString("CreateComputeProgram: no code, or more than 4 GiB; no program is made");
@@ -600,6 +605,7 @@ void GfxDeviceClient::DestroyComputeProgram(ComputeProgramHandle& program)
     ClientComputeProgram* cell = ToCell(program);
     if (!cell)
         return;
+    MarkRecordFailed();
     program.Reset();
     if (m_Serialize)
     {
@@ -619,6 +625,7 @@ void GfxDeviceClient::CreateComputeConstantBuffers(unsigned count, const uint32_
 {
     if (!CheckConstantBufferCount(count, "CreateComputeConstantBuffers"))
         return;
+    MarkRecordFailed();
     ClientConstantBuffer* records[kMaxConstantBuffersPerCall];
     for (unsigned i = 0; i < count; ++i)
     {
@@ -646,6 +653,7 @@ void GfxDeviceClient::DestroyComputeConstantBuffers(unsigned count, ConstantBuff
 {
     if (!CheckConstantBufferCount(count, "DestroyComputeConstantBuffers"))
         return;
+    MarkRecordFailed();
     if (m_Serialize)
     {
         WriteCommand(kGfxCmd_DestroyComputeConstantBuffers);
@@ -673,6 +681,7 @@ void GfxDeviceClient::DestroyComputeConstantBuffers(unsigned count, ConstantBuff
 
 void GfxDeviceClient::CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags)
 {
+    MarkRecordFailed();
     if (!m_Serialize)
     {
         if (m_RealDevice)
@@ -695,6 +704,7 @@ void GfxDeviceClient::DestroyComputeBuffer(ComputeBufferID buffer)
 {
     if (!buffer.IsValid())
         return;
+    MarkRecordFailed();
     if (m_Serialize)
     {
         WriteCommand(kGfxCmd_DestroyComputeBuffer);

@@ -85,6 +85,8 @@ namespace
 template<class Record, class Real>
 Record* GfxDeviceClient::CreateBuffer(uint32_t command)
 {
+    // Resource work runs once: a replayed creation would make a buffer per call.
+    MarkRecordFailed();
     Record* record = VEZOD_NEW(Record, kMemGfxThread)();
     if constexpr (std::is_same<Real, IndexBuffer>::value)
         OnCreateIndexBuffer(record);
@@ -131,6 +133,8 @@ void GfxDeviceClient::UpdateBuffer(uint32_t command, Record* record, GfxBufferMo
         ErrorString("Buffer update larger than 4 GiB; the update is skipped");
         return;
     }
+    // Data by pointer would be read again at every replay, long after the caller let go of it.
+    MarkRecordFailed();
     record->mode = mode;
     record->SetLabel(label);
     record->SetBufferSize(size);
@@ -204,6 +208,7 @@ void GfxDeviceClient::EndWriteBuffer(uint32_t command, Record* record, size_t by
     {
         if (m_Serialize)
         {
+            MarkRecordFailed();
             GfxCmd::EndWriteBuffer<Record> end = MakeItem<GfxCmd::EndWriteBuffer<Record> >();
             end.buffer = record;
             end.offset = record->writeOffset;
@@ -242,6 +247,8 @@ void GfxDeviceClient::DeleteBuffer(uint32_t command, Record* record)
 {
     if (!record)
         return;
+    // A replayed deletion would free the record again.
+    MarkRecordFailed();
     record->RemoveFromList();
     FreeScratch(record->writeData);
     if (m_Serialize)
@@ -402,6 +409,7 @@ int GfxDeviceClient::GetActiveRenderSurfaceHeight() const
 RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int slices,
                                                               TextureDimension dimension, RenderTextureFormat format, uint32_t createFlags)
 {
+    MarkRecordFailed();
     ClientDeviceRenderSurface* record = NewTextureSurfaceRecord(texture, width, height, samples, createFlags, true, dimension);
     if (m_Serialize)
     {
@@ -426,6 +434,7 @@ RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurface(TextureID texture,
 RenderSurfaceHandle GfxDeviceClient::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, TextureDimension dimension,
                                                               DepthBufferFormat format, uint32_t createFlags)
 {
+    MarkRecordFailed();
     ClientDeviceRenderSurface* record = NewTextureSurfaceRecord(texture, width, height, samples, createFlags, false, dimension);
     record->depthFormat = format;
     if (m_Serialize)
@@ -460,6 +469,7 @@ void GfxDeviceClient::ForgetActiveSurface(const ClientDeviceRenderSurface* recor
 
 void GfxDeviceClient::DestroyClientSurface(ClientDeviceRenderSurface* record, bool deallocate)
 {
+    MarkRecordFailed();
     ForgetActiveSurface(record);
     if (m_Serialize)
     {
@@ -512,6 +522,7 @@ void GfxDeviceClient::DiscardContents(RenderSurfaceHandle& surface)
 
 RenderSurfaceBase* GfxDeviceClient::AllocRenderSurface(bool colorSurface)
 {
+    MarkRecordFailed();
     ClientDeviceRenderSurface* record = new ClientDeviceRenderSurface();
     record->depth = 0;
     record->samples = 1;
@@ -752,7 +763,7 @@ void GfxDeviceClient::DeleteTexture(TextureID texture)
 void GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int height, TextureFormat format, int mipCount, TextureColorSpace colorSpace,
                                           int* tileWidth, int* tileHeight)
 {
-    MarkRecordFailed();
+    RealQueueScope now(*this, true);
     if (!m_Serialize)
     {
         if (m_RealDevice)
@@ -872,6 +883,7 @@ void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
 
 GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
 {
+    MarkRecordFailed();
     ThreadedGPUSkinPoseBuffer* record = VEZOD_NEW(ThreadedGPUSkinPoseBuffer, kMemGfxThread)();
     if (RecordsThreaded())
     {
@@ -889,6 +901,7 @@ void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer)
     ThreadedGPUSkinPoseBuffer* record = static_cast<ThreadedGPUSkinPoseBuffer*>(poseBuffer);
     if (!record)
         return;
+    MarkRecordFailed();
     if (RecordsThreaded())
     {
         WriteCommand(kGfxCmd_DeleteGPUSkinPoseBuffer);

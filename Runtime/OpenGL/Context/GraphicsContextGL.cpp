@@ -410,6 +410,27 @@ void PresentContextGL(GraphicsContextHandle handle)
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(framebuffer));
 }
 
+namespace
+{
+    GraphicsContextDestroyedListener gContextDestroyedListener = nullptr;
+
+    void TellContextDestroyed(GraphicsContextHandle handle)
+    {
+        if (gContextDestroyedListener && handle.IsValid())
+            gContextDestroyedListener(handle.object);
+    }
+}
+
+void SetGraphicsContextDestroyedListener(GraphicsContextDestroyedListener listener)
+{
+    gContextDestroyedListener = listener;
+}
+
+GraphicsContextDestroyedListener GetGraphicsContextDestroyedListener()
+{
+    return gContextDestroyedListener;
+}
+
 void DestroyContextGL(GraphicsContextHandle& handle)
 {
     ScopedDeviceOwnership ownership;
@@ -424,6 +445,7 @@ void DestroyContextGL(GraphicsContextHandle& handle)
         return;
     if (gMainGraphicsContext == handle)
         gMainGraphicsContext = master;
+    TellContextDestroyed(handle);
     GraphicsContextGL* record = GetGraphicsContextRecord(handle);
     // Fence syncs live in the share group: any current context of it deletes them.
     if (glcontext::GetCurrentContext())
@@ -454,6 +476,7 @@ void CleanupMasterContext()
     ScopedDeviceOwnership ownership;
     if (!gMasterGraphicsContext.IsValid())
         return;
+    TellContextDestroyed(gMasterGraphicsContext);
     GraphicsContextGL* record = GetGraphicsContextRecord(gMasterGraphicsContext);
     if (glcontext::GetCurrentContext())
         glFlush();

@@ -127,3 +127,9 @@ void DestroyContextGL(GraphicsContextHandle& handle);
 // Destroys the main context unless it is the master, which becomes the main one.
 void DestroyMainContextGL();
 void CleanupMasterContext();
+// Told of each context just before it is destroyed (its handle, as the device
+// knows it from SetActiveContext), under device ownership: state a device keeps
+// per context goes with it. One listener; null removes it.
+typedef void (*GraphicsContextDestroyedListener)(void* handle);
+void SetGraphicsContextDestroyedListener(GraphicsContextDestroyedListener listener);
+GraphicsContextDestroyedListener GetGraphicsContextDestroyedListener();

@@ -5,7 +5,7 @@
 
 void* const GfxContextGLES::kDefaultContextHandle = reinterpret_cast<void*>(1);
 
-GfxContextGLES::Instance::Instance(ApiGLES& api) : m_Framebuffer(api, this)
+GfxContextGLES::Instance::Instance(ApiGLES& api) : m_Framebuffer(api, this), m_Binding(gles::GetCurrentContextBinding())
 {
     if (gGraphicsCaps.gles.hasVertexArrayObject)
         m_DefaultVertexArray = api.CreateVertexArray();
@@ -17,19 +17,56 @@ void GfxContextGLES::Instance::Invalidate() { m_Framebuffer.Invalidate(); }
 
 GfxContextGLES::~GfxContextGLES()
 {
+    // Each vertex array is deleted in its own context: deleted in another, its
+    // name would delete that context's vertex array of the same name instead.
+    const gles::ContextBinding previous = gles::GetCurrentContextBinding();
+    bool switched = false;
     for (auto& entry : m_Instances)
     {
         Instance* instance = entry.second;
-        if (gGraphicsCaps.gles.hasVertexArrayObject && instance->m_DefaultVertexArray != 0 && gGL)
-            gGL->DeleteVertexArray(instance->m_DefaultVertexArray);
+        GLuint& vertexArray = instance->m_DefaultVertexArray;
+        if (gGraphicsCaps.gles.hasVertexArrayObject && vertexArray != 0 && gGL && !instance->m_Binding.IsEmpty())
+        {
+            if (gles::IsBindingCurrent(previous) && gles::IsBindingCurrent(instance->m_Binding))
+                gGL->DeleteVertexArray(vertexArray);
+            else if (gles::MakeBindingCurrent(instance->m_Binding))
+            {
+                // The API's cache describes the context that was current: left alone.
+                switched = true;
+                gGL->glDeleteVertexArrays(1, &vertexArray);
+            }
+            // A context current on another thread keeps its vertex array until it goes.
+        }
         delete instance;
     }
     m_Instances.clear();
+    if (switched)
+        gles::MakeBindingCurrent(previous);
+}
+
+void GfxContextGLES::ForgetContext(void* handle)
+{
+    auto found = m_Instances.find(handle);
+    if (found == m_Instances.end())
+        return;
+    Instance* instance = found->second;
+    m_Instances.erase(found);
+    if (m_Current == instance)
+    {
+        m_Current = nullptr;
+        m_CurrentHandle = nullptr;
+    }
+    if (m_Default == instance)
+    {
+        m_Default = nullptr;
+        m_DefaultHandle = nullptr;
+    }
+    delete instance;
 }
 
 GfxContextGLES::Instance& GfxContextGLES::MakeCurrent(ApiGLES& api, void* handle)
 {
-    if (handle == kDefaultContextHandle && !m_Instances.empty())
+    if (handle == kDefaultContextHandle && m_Default != nullptr)
     {
         m_CurrentHandle = m_DefaultHandle;
         m_Current = m_Default;
@@ -44,7 +81,7 @@ GfxContextGLES::Instance& GfxContextGLES::MakeCurrent(ApiGLES& api, void* handle
             api.Invalidate(*this);
             return *m_Current;
         }
-        const bool first = m_Instances.empty();
+        const bool first = m_Default == nullptr;
         Instance* instance = new Instance(api);
         m_Instances[handle] = instance;
         m_CurrentHandle = handle;

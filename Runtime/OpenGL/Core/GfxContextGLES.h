@@ -13,6 +13,7 @@
 
 #include "Runtime/OpenGL/Core/FramebufferGLES.h"
 #include "Runtime/OpenGL/Core/GLESTypes.h"
+#include "Runtime/OpenGL/Core/PlatformGLES.h"
 
 class ApiGLES;
 
@@ -39,6 +40,9 @@ public:
         friend class GfxContextGLES;
         GfxFramebufferGLES m_Framebuffer;
         GLuint m_DefaultVertexArray = 0;
+        // The GL context current when the instance was made, which its vertex
+        // array belongs to: vertex arrays are never shared between contexts.
+        gles::ContextBinding m_Binding;
     };
 
     GfxContextGLES() = default;
@@ -63,6 +67,9 @@ public:
     const GfxFramebufferGLES& GetFramebuffer() const { return m_Current->GetFramebuffer(); }
     // Deletes every instance's framebuffers (on their own contexts, which the device makes current).
     void DeleteFramebuffers();
+    // Drops the instance of a handle whose GL context is being destroyed: its
+    // objects go with the context, and nothing may make the context current later.
+    void ForgetContext(void* handle);
 
 private:
     std::map<void*, Instance*> m_Instances;

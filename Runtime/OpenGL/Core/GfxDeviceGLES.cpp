@@ -38,6 +38,12 @@ namespace
 
     RenderSurfaceGLES* DeviceSurface(RenderSurfaceHandle handle) { return static_cast<RenderSurfaceGLES*>(handle.object); }
 
+    // A context about to be destroyed takes its instance (and the objects in it) along.
+    void ForgetDestroyedContext(void* handle)
+    {
+        if (gRealDeviceGLES && gRealDeviceGLES->GetContext())
+            gRealDeviceGLES->GetContext()->ForgetContext(handle);
+    }
 }
 
 namespace gles
@@ -114,6 +120,7 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
         m_Renderer = kGfxRendererOpenGLCore;
 
     m_GfxContext = new GfxContextGLES();
+    SetGraphicsContextDestroyedListener(ForgetDestroyedContext);
     m_ApiGLES.Init(*m_GfxContext, level);
     m_DeviceState.m_ApiPtr = &m_ApiGLES;
     gGL = &m_ApiGLES;
@@ -151,6 +158,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
         // Textures the engine never deleted: their records go with the device.
         TextureIdMapGLES_FreeAll();
     }
+    if (GetGraphicsContextDestroyedListener() == ForgetDestroyedContext && gRealDeviceGLES == this)
+        SetGraphicsContextDestroyedListener(nullptr);
     delete m_GfxContext;
     m_GfxContext = nullptr;
     ContextGLES::Destroy();
@@ -511,6 +520,9 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceHandle sourceHandle, Render
         WarningString("RenderTexture: Resolving NULL buffers.");
         return;
     }
+    // A shader's image writes to the texture must be visible to the blit that
+    // overwrites it, or they could land after the resolve.
+    gles::MemoryBarrierImmediate(m_DeviceState, record->lastWrite, gl::kBarrierFramebuffer);
     GfxFramebufferGLES& framebuffer = GetFramebuffer();
     framebuffer.Prepare();
     framebuffer.ReadbackResolveMSAA(destination, source);
@@ -518,6 +530,9 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceHandle sourceHandle, Render
 
 void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHandle depthHandle)
 {
+    const RenderSurfaceGLES* depth = DeviceSurface(depthHandle);
+    if (const GLESTexture* record = depth ? TextureIdMapGLES_Query(depth->textureID) : nullptr)
+        gles::MemoryBarrierImmediate(m_DeviceState, record->lastWrite, gl::kBarrierFramebuffer);
     GfxFramebufferGLES& framebuffer = GetFramebuffer();
     framebuffer.Prepare();
     framebuffer.ReadbackDepthIntoRenderTexture(DeviceSurface(depthHandle));

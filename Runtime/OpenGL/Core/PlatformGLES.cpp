@@ -43,4 +43,46 @@ namespace gles
             return context;
         return SDLOwnsCurrentContext() ? SDL_GL_GetCurrentContext() : nullptr;
     }
+
+    ContextBinding GetCurrentContextBinding()
+    {
+        ContextBinding binding;
+        if (glcontext::Context* context = gl::GetCurrentContext())
+            binding.layerContext = context;
+        else if (SDLOwnsCurrentContext())
+        {
+            binding.sdlContext = SDL_GL_GetCurrentContext();
+            binding.sdlWindow = SDL_GL_GetCurrentWindow();
+        }
+        return binding;
+    }
+
+    bool IsBindingCurrent(const ContextBinding& binding)
+    {
+        const ContextBinding current = GetCurrentContextBinding();
+        return current.layerContext == binding.layerContext && current.sdlContext == binding.sdlContext;
+    }
+
+    bool MakeBindingCurrent(const ContextBinding& binding)
+    {
+        if (IsBindingCurrent(binding))
+            return true;
+        // SDL and the layer each keep their own current context: the one not
+        // asked for lets go first.
+        if (binding.layerContext != nullptr)
+        {
+            if (SDLOwnsCurrentContext())
+                SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
+            return glcontext::SetCurrentContext(static_cast<glcontext::Context*>(binding.layerContext)) == glcontext::kNoError;
+        }
+        if (gl::GetCurrentContext() != nullptr && glcontext::SetCurrentContext(nullptr) != glcontext::kNoError)
+            return false;
+        if (binding.sdlContext == nullptr)
+        {
+            if (SDLOwnsCurrentContext())
+                SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
+            return true;
+        }
+        return SDL_GL_MakeCurrent(static_cast<SDL_Window*>(binding.sdlWindow), static_cast<SDL_GLContext>(binding.sdlContext)) == 0;
+    }
 }

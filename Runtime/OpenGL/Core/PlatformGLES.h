@@ -24,4 +24,20 @@ namespace gles
     // The current GL context of the calling thread (the context layer's
     // record, or SDL's handle for a context SDL made itself), null when there is none.
     void* GetCurrentContextHandle();
+
+    // The calling thread's current GL context in a form that can be made
+    // current again later: the layer's record, or SDL's context with its window.
+    struct ContextBinding
+    {
+        void* layerContext = nullptr;
+        void* sdlWindow = nullptr;
+        void* sdlContext = nullptr;
+        bool IsEmpty() const { return layerContext == nullptr && sdlContext == nullptr; }
+    };
+    ContextBinding GetCurrentContextBinding();
+    bool IsBindingCurrent(const ContextBinding& binding);
+    // Makes that context current on the calling thread (an empty binding leaves
+    // the thread without one); false when it cannot be (it is current on another
+    // thread). The context must still exist.
+    bool MakeBindingCurrent(const ContextBinding& binding);
 }

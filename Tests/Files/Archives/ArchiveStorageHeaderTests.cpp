@@ -310,16 +310,27 @@ TEST(ArchiveHeader, LegacyHeaderFields)
         ASSERT_EQ(1u, directory.nodes.size());
         EXPECT_EQ(payload.size() - 10, directory.nodes[0].offset);
     }
-    // More levels needed before streaming than there are levels.
+    // Levels needed before streaming against the two levels the file has: all of
+    // them may be needed, one more may not.
     Bytes bytes = BuildLegacy("VezodWeb", 2, payload, 100);
     size_t levelsAt = 9 + 4 + strlen("fusion-2.x") + 1 + strlen("5.2.0v3") + 1 + 4 + 4;
-    ByteWriter patch;
-    patch.bytes = bytes;
-    patch.PatchU32(levelsAt, 3);
-    FileAccessor accessor;
-    ASSERT_TRUE(OpenAccessorOverBytes(accessor, patch.bytes));
-    Header header;
-    BlocksInfo blocks;
-    ASSERT_EQ(0, ReadHeaderSignature(accessor, header));
-    EXPECT_EQ(1, ReadHeaderAndBlocksInfo(accessor, header, blocks));
+    const struct
+    {
+        uint32_t needed;
+        int result;
+    } levels[] = {{0, 0}, {2, 0}, {3, 1}};
+    for (const auto& level : levels)
+    {
+        ByteWriter patch;
+        patch.bytes = bytes;
+        patch.PatchU32(levelsAt, level.needed);
+        FileAccessor accessor;
+        ASSERT_TRUE(OpenAccessorOverBytes(accessor, patch.bytes));
+        Header header;
+        BlocksInfo blocks;
+        ASSERT_EQ(0, ReadHeaderSignature(accessor, header));
+        EXPECT_EQ(level.result, ReadHeaderAndBlocksInfo(accessor, header, blocks)) << level.needed;
+        if (level.result == 0)
+            EXPECT_EQ(payload.size(), blocks.blocks[0].compressedSize) << level.needed;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Files/Archives/ArchiveStorageCreator.h"
@@ -335,7 +336,7 @@ TEST_F(ArchiveReaderTest, DamagedContainersAreRefusedOrFailTheRead)
     }
 }
 
-TEST_F(ArchiveReaderTest, TruncatedContainersAreShortNeverReadAsSuccess)
+TEST_F(ArchiveReaderTest, TruncatedContainersAreShortAtOpen)
 {
     Bytes data = PatternBytes(50000, 2);
     std::vector<TestBlock> blocks = {{25000, Lz4Compress(Bytes(data.begin(), data.begin() + 25000)), kCompressionLz4},
@@ -348,21 +349,129 @@ TEST_F(ArchiveReaderTest, TruncatedContainersAreShortNeverReadAsSuccess)
         ArchiveStorageReader reader;
         EXPECT_EQ(1, reader.Initialize(Write("cut", truncated).c_str())) << cut;
     }
-    // A container that loses its tail after it was opened: a compressed chunk or a raw
-    // block that comes back short fails the read instead of answering fewer bytes.
-    std::string path = Write("whole", whole);
-    ArchiveStorageReader reader;
-    ASSERT_EQ(0, reader.Initialize(path.c_str()));
-    ASSERT_EQ(0, truncate(path.c_str(), off_t(whole.size() - 100)));
-    Bytes out(data.size());
-    uint64_t got = 0;
-    EXPECT_FALSE(reader.Read(0, out.size(), out.data(), &got));
-    // The chunk is cached now; a fresh reader must read its stored bytes.
-    path = Write("whole", whole);
-    ArchiveStorageReader fresh;
-    ASSERT_EQ(0, fresh.Initialize(path.c_str()));
-    ASSERT_EQ(0, truncate(path.c_str(), off_t(fresh.GetDataOffset() + 10)));
-    EXPECT_FALSE(fresh.Read(0, 100, out.data(), &got));
+}
+
+TEST_F(ArchiveReaderTest, AShortBlockEndsTheReadWithTheBytesBeforeIt)
+{
+    // Raw, raw, an LZ4 chunk; the container loses its tail once it is open. A block
+    // that comes back short ends the read there with what came before: the bytes of
+    // later blocks must not fill the missing ones' place.
+    Bytes data = PatternBytes(3000, 6);
+    auto part = [&](int i) { return Bytes(data.begin() + i * 1000, data.begin() + (i + 1) * 1000); };
+    std::vector<TestBlock> blocks = {{1000, part(0), kCompressionNone}, {1000, part(1), kCompressionNone}, {1000, Lz4Compress(part(2)), kCompressionLz4}};
+    std::vector<TestNode> nodes = {{0, data.size(), 0, "n"}};
+    Bytes whole = BuildFsContainer(blocks, nodes, false);
+    struct Case
+    {
+        const char* name;
+        uint64_t keep;      // stored bytes that stay
+        bool cacheLast;     // the chunk is decoded before the cut, so it can still be read
+        uint64_t expected;  // bytes the whole read answers
+        const char* message;
+    } cases[] = {
+        {"raw block cut, later chunk cached", 1500, true, 1500, "block 1 ends after 500 of its 1000 bytes"},
+        {"raw block gone", 1000, false, 1000, "block 1 ends after 0 of its 1000 bytes"},
+        {"chunk cut", 2010, false, 2000, "block 2 ends after 0 of its 1000 bytes"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string path = Write("short", whole);
+        ArchiveStorageReader reader;
+        ASSERT_EQ(0, reader.Initialize(path.c_str())) << c.name;
+        Bytes out(data.size(), 0xEE);
+        uint64_t got = 0;
+        if (c.cacheLast)
+            ASSERT_TRUE(reader.Read(2000, 1000, out.data() + 2000, &got)) << c.name;
+        std::fill(out.begin(), out.end(), 0xEE);
+        ASSERT_EQ(0, truncate(path.c_str(), off_t(reader.GetDataOffset() + c.keep))) << c.name;
+        LogCapture log;
+        ASSERT_TRUE(reader.Read(0, out.size(), out.data(), &got)) << c.name;
+        EXPECT_EQ(c.expected, got) << c.name;
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + c.expected, data.begin())) << c.name;
+        EXPECT_EQ(size_t(std::count(out.begin() + c.expected, out.end(), 0xEE)), out.size() - c.expected) << c.name;
+        EXPECT_TRUE(log.Contains(c.message)) << c.name;
+        EXPECT_TRUE(log.Contains("short")) << c.name;
+    }
+}
+
+TEST_F(ArchiveReaderTest, AStreamedLzmaBlockThatDecodesShortEndsTheRead)
+{
+    // The coded data ends 10,000 bytes before the block's size: once it is all
+    // consumed the decoder is asked for the rest with an empty input (never none),
+    // and the read answers what the data held.
+    Bytes data = PatternBytes(50000, 3);
+    Bytes stream = XzLzmaAlone(data);
+    stream.erase(stream.begin() + 5, stream.begin() + 13);
+    for (uint32_t declared : {60000u, 200000u})
+    {
+        std::vector<TestBlock> blocks = {{declared, stream, uint16_t(kCompressionLzma | kBlockStreamed)}};
+        std::vector<TestNode> nodes = {{0, declared, 0, "s"}};
+        ArchiveStorageReader reader;
+        ASSERT_EQ(0, reader.Initialize(Write("short-stream", BuildFsContainer(blocks, nodes, false)).c_str()));
+        LogCapture log;
+        Bytes out(declared);
+        uint64_t got = 0;
+        ASSERT_TRUE(reader.Read(0, out.size(), out.data(), &got)) << declared;
+        EXPECT_EQ(data.size(), got) << declared;
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), out.begin())) << declared;
+        EXPECT_TRUE(log.Contains("block 0 ends after 50000 of its")) << declared;
+    }
+}
+
+TEST_F(ArchiveReaderTest, ARawContainerWithADamagedDirectoryIsRefused)
+{
+    Bytes file = PatternBytes(100, 4);
+    Bytes good = BuildLegacyPayload({{"CAB-d", file}});
+    struct Case
+    {
+        const char* name;
+        Bytes payload;
+    };
+    Bytes hugeCount = good;
+    hugeCount[0] = hugeCount[1] = hugeCount[2] = hugeCount[3] = 0xFF;
+    Bytes unterminated(good.begin(), good.begin() + 4);
+    unterminated.insert(unterminated.end(), 20, 'x');
+    // The node's size runs past the data.
+    Bytes outside = good;
+    const size_t sizeAt = 4 + strlen("CAB-d") + 1 + 4;
+    outside[sizeAt] = 0x7F;
+    const Case cases[] = {{"count past the data", hugeCount}, {"path without its end", unterminated}, {"node outside the data", outside}};
+    ArchiveStorageReader intact;
+    ASSERT_EQ(0, intact.Initialize(Write("raw-good", BuildLegacy("VezodRaw", 3, good, uint32_t(good.size()))).c_str()));
+    EXPECT_EQ(file, ReadWholeNode(intact, "CAB-d"));
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        ArchiveStorageReader reader;
+        EXPECT_NE(0, reader.Initialize(Write("raw-damaged", BuildLegacy("VezodRaw", 3, c.payload, uint32_t(c.payload.size()))).c_str())) << c.name;
+        EXPECT_TRUE(log.Contains("raw-damaged")) << c.name;
+    }
+}
+
+TEST_F(ArchiveReaderTest, TheMetadataSizeLimitAppliesOnlyToCompressedMetadata)
+{
+    Bytes data = PatternBytes(1000, 5);
+    std::vector<TestBlock> blocks = {{1000, data, kCompressionNone}};
+    std::vector<TestNode> nodes = {{0, 1000, 0, "n"}};
+    // The uncompressed-size field follows the signature, the version, both version
+    // texts, the container size and the stored metadata size.
+    const size_t fieldAt = strlen("VezodFS") + 1 + 4 + strlen("5.x.x") + 1 + strlen("5.2.0v3") + 1 + 8 + 4;
+    auto withHugeField = [&](bool lz4Metadata) {
+        Bytes bytes = BuildFsContainer(blocks, nodes, false, lz4Metadata);
+        const uint32_t huge = ArchiveStorageReader::kMaxMetadataSize + 1;
+        for (int i = 0; i < 4; ++i)
+            bytes[fieldAt + i] = uint8_t(huge >> (24 - 8 * i));
+        return bytes;
+    };
+    // Stored metadata never reads the field.
+    ArchiveStorageReader stored;
+    ASSERT_EQ(0, stored.Initialize(Write("stored-metadata", withHugeField(false)).c_str()));
+    EXPECT_EQ(data, ReadWholeNode(stored, "n"));
+    // Compressed metadata would be decoded into a buffer of that size.
+    LogCapture log;
+    ArchiveStorageReader compressed;
+    EXPECT_EQ(-1, compressed.Initialize(Write("lz4-metadata", withHugeField(true)).c_str()));
+    EXPECT_TRUE(log.Contains("Unable to read header from archive file"));
 }
 
 TEST_F(ArchiveReaderTest, UnopenableAndForeignFilesAreRefusedWithTheirMessages)

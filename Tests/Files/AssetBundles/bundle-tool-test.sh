@@ -51,4 +51,17 @@ for way in file memory stream cache; do
   expect "$OUT" "[$way] assets: -"
   expect "$OUT" "[$way] scene Level1: archive:/BuildPlayer-Level1/BuildPlayer-Level1"
 done
-echo "bundle tool: both bundles opened the four ways"
+# A bundle whose file has no bundle name: the player opens it only from the cache,
+# and the command says why the other ways give none.
+"$BUILD" --prefab 2:Hero --asset-bundle heroes --bundle-entry assets/hero.prefab:2:2+3 --bundle-main 2:2+3 --check plain-heroes >/dev/null
+"$ARCHIVE" pack-web plain.vezod3d --raw plain-heroes >/dev/null
+"$ARCHIVE" pack-web plain.web plain-heroes >/dev/null
+status=0
+OUT=$("$BUNDLE" open plain.vezod3d plain.web --url http://bundles.local/plain.vezod3d 2>&1) || status=$?
+[ "$status" -eq 1 ] || { echo "plain names: status $status, expected 1"; echo "$OUT"; exit 1; }
+expect "$OUT" "[file] no bundle: its first file is \"plain-heroes\"; the first file of a bundle file must be named \"CAB...\", \"CustomAssetBundle...\" or \"BuildPlayer-...\""
+for way in memory stream; do
+  expect "$OUT" "[$way] no bundle: its files are \"plain-heroes\"; the first file's name must contain \"CAB\", \"CustomAssetBundle\" or \"BuildPlayer-\" (or the second's \"BuildPlayer-\")"
+done
+expect "$OUT" "[cache] bundle plain-heroes, named \"heroes\""
+echo "bundle tool: both bundles opened the four ways, a bundle without a bundle name says why not"

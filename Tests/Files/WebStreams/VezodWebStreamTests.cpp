@@ -4,8 +4,11 @@
 // and the download base that feeds a stream from its download thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
@@ -291,7 +294,11 @@ TEST_F(VezodWebStreamTest, TheBufferPoolKeepsItsLimits)
 {
     struct NoWait : CacheDownloadBuffers::Waiter
     {
-        void WaitForBuffer() override { ++waits; }
+        bool WaitForBuffer() override
+        {
+            ++waits;
+            return true;
+        }
         int waits = 0;
     } waiter;
     CacheDownloadBuffers pool;
@@ -316,6 +323,45 @@ TEST_F(VezodWebStreamTest, TheBufferPoolKeepsItsLimits)
     uint8_t* reused = pool.AllocateBuffer(count, abort, waiter);
     EXPECT_EQ(buffers[3], reused);
     pool.DeallocateBuffer(count, reused);
+}
+
+TEST_F(VezodWebStreamTest, AFeederWaitingForBuffersStopsWhenTheStreamIsAbortedOrShutDown)
+{
+    // Ten full buffers while the stream's thread takes none: the tenth must wait,
+    // and nothing will ever give a buffer back.
+    // Shared with the feeder, which outlives the test when it never stops.
+    auto bytes = std::make_shared<Bytes>(RawTestStream(SizedFiles(10 * CacheDownloadBuffers::kBufferSize, 10)));
+    const uint32_t tenBuffers = 10 * CacheDownloadBuffers::kBufferSize;
+    const char* const ways[] = {"abort", "shutdown"};
+    for (const char* way : ways)
+    {
+        VezodWebStream* stream = VEZOD_NEW_ALIGNED(VezodWebStream, kMemFile, 16)(nullptr, Hash128(), 0);
+        stream->Retain();
+        const bool shutdown = strcmp(way, "shutdown") == 0;
+        if (shutdown)
+            VezodWebStream::CleanupVezodWebStreams();
+        else
+            stream->AbortThreadDecompression();
+        auto returned = std::make_shared<std::atomic<bool> >(false);
+        std::thread feeder([stream, bytes, returned, tenBuffers] {
+            stream->FeedDownloadData(bytes->data(), tenBuffers, false);
+            *returned = true;
+        });
+        const bool stopped = WebStreamWaitUntil([&] { return returned->load(); });
+        EXPECT_TRUE(stopped) << way << ": the feeder still waits for a buffer";
+        if (shutdown)
+            VezodWebStream::InitializeVezodWebStreams();
+        if (!stopped)
+        {
+            // It would wait for ever: left behind, with its stream.
+            feeder.detach();
+            continue;
+        }
+        feeder.join();
+        EXPECT_EQ(CacheDownloadBuffers::kMaxBuffersPerStream, stream->GetBufferCount()) << way;
+        EXPECT_FALSE(stream->HasError()) << way;
+        stream->Release();
+    }
 }
 
 TEST_F(VezodWebStreamTest, AFeederWaitsForBuffersTheThreadGivesBack)

@@ -68,6 +68,9 @@ refuse long.txt "line 2:"
 printf '0 0 0\n1e999 0 0\n' >"$SCRATCH/range.txt"
 refuse range.txt "line 2:"
 refuse missing.txt "cannot open"
+# A folder opens like a file but cannot be read as one.
+mkdir -p "$SCRATCH/folder.txt"
+refuse folder.txt "is a folder, not a position file"
 # 65,536 positions are welded.
 awk 'BEGIN { for (i = 0; i < 65536; ++i) print i % 7, 0, 0 }' >"$SCRATCH/most.txt"
 "$WELD" "$SCRATCH/most.txt" >"$SCRATCH/most.out"

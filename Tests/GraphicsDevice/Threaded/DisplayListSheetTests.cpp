@@ -10,7 +10,9 @@
 
 #include "Runtime/GraphicsDevice/Caches/TextureIdMap.h"
 #include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
+#include "Runtime/GraphicsDevice/Device/GpuProgram.h"
 #include "Runtime/GraphicsDevice/Programs/GpuProgramParameters.h"
+#include "Runtime/GraphicsDevice/Programs/SubProgramAccess.h"
 #include "Runtime/GraphicsDevice/Shaders/TexEnv.h"
 #include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/ShaderPassContext.h"
@@ -218,6 +220,92 @@ TEST_P(DisplayListSheetModes, ATextureFoundNowhereKeepsNoList)
     EXPECT_TRUE(client.EndRecording(&list, passContext));
     ASSERT_NE(nullptr, list);
     list->Release();
+}
+
+namespace
+{
+    // A program of a given kind (the stage it serves, or 6 for both GLSL stages).
+    class KindProgram : public GpuProgram
+    {
+    public:
+        explicit KindProgram(int32_t kind) { m_ProgramKind = kind; }
+        void ApplyGpuProgram(const GpuProgramParameters&, const uint8_t*) override {}
+    };
+
+    // Stands for the shader code's sub-program: what the reader answers of it.
+    struct FakeSubProgram
+    {
+        GpuProgram* program;
+        GpuProgramParameters* params;
+    };
+
+    SubProgramFields ReadFakeSubProgram(const Rizuzev::SubProgram* subProgram)
+    {
+        const FakeSubProgram& fake = *reinterpret_cast<const FakeSubProgram*>(subProgram);
+        SubProgramFields fields;
+        fields.program = fake.program;
+        fields.params = fake.params;
+        return fields;
+    }
+
+    Rizuzev::SubProgram* AsSubProgram(FakeSubProgram& fake)
+    {
+        return reinterpret_cast<Rizuzev::SubProgram*>(&fake);
+    }
+}
+
+// A pass's sub-programs set through the main-thread entry: the stages their
+// programs' kinds make active, values prepared from the sheets exactly as the
+// prepared entry prepares them, directly and recorded.
+TEST_P(DisplayListSheetModes, SubProgramsAreSetWithTheirValuesAndTheStagesTheirKindsServe)
+{
+    SheetClient sc(GetParam().flags);
+    GfxDeviceClient& client = sc.Client();
+    SetSubProgramReader(ReadFakeSubProgram);
+    KindProgram glsl(GpuProgram::kProgramKindVertexFragment), geometry(3), elsewhere(1);
+    GpuProgramParameters glslParams, geometryParams, elsewhereParams;
+    glslParams.AddVectorParam(0, kShaderParamFloat, 4, "_DLSheetColour", -1, nullptr);
+    // Left unready: the entry makes it ready.
+    geometryParams.AddVectorParam(0, kShaderParamFloat, 4, "_DLSheetMaterial", -1, nullptr);
+    geometryParams.MakeReady();
+    elsewhereParams.MakeReady();
+    FakeSubProgram subPrograms[] = {{&glsl, &glslParams}, {&geometry, &geometryParams}, {&elsewhere, &elsewhereParams}};
+    // Stage 4 holds a program that serves stage 1: it is set but leaves its stage inactive.
+    Rizuzev::SubProgram* const stages[kShaderTypeCount] = {nullptr, AsSubProgram(subPrograms[0]), nullptr, AsSubProgram(subPrograms[1]),
+                                                            AsSubProgram(subPrograms[2]), nullptr};
+    GpuProgram* const programs[kShaderTypeCount] = {nullptr, &glsl, nullptr, &geometry, &elsewhere, nullptr};
+    const GpuProgramParameters* const params[kShaderTypeCount] = {nullptr, &glslParams, nullptr, &geometryParams, &elsewhereParams, nullptr};
+    Rizuzev::ShaderPassContext passContext;
+    Rizuzev::PropertySheet material(kMemShader);
+    material.SetVector(SheetName("_DLSheetMaterial"), Vector4f(7, 6, 5, 4));
+    passContext.GetProperties().SetVector(SheetName("_DLSheetColour"), Vector4f(1, 2, 3, 4));
+
+    client.SetShadersMainThread(stages, &material, passContext);
+    EXPECT_TRUE(glslParams.IsReady());
+    const bool expected[kShaderTypeCount] = {false, true, true, true, false, false};
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+        EXPECT_EQ(expected[stage], client.IsShaderActive(static_cast<ShaderType>(stage))) << "stage " << stage;
+    client.SetShadersPrepared(programs, params, &material, passContext);
+    std::vector<std::string> shaders = sc.Calls("SetShadersThreadable");
+    ASSERT_EQ(2u, shaders.size());
+    EXPECT_EQ(shaders[1], shaders[0]);
+
+    // Recorded, the global value is patched at each call.
+    ASSERT_TRUE(client.BeginRecording());
+    client.SetShadersMainThread(stages, &material, passContext);
+    GfxDisplayList* list = nullptr;
+    ASSERT_TRUE(client.EndRecording(&list, passContext));
+    ASSERT_NE(nullptr, list);
+    passContext.GetProperties().SetVector(SheetName("_DLSheetColour"), Vector4f(9, 8, 7, 6));
+    list->Call(passContext);
+    client.SetShadersPrepared(programs, params, &material, passContext);
+    shaders = sc.Calls("SetShadersThreadable");
+    ASSERT_EQ(5u, shaders.size());
+    EXPECT_EQ(shaders[0], shaders[2]);
+    EXPECT_EQ(shaders[4], shaders[3]);
+    EXPECT_NE(shaders[0], shaders[3]);
+    list->Release();
+    SetSubProgramReader(nullptr);
 }
 
 // The global-sheet lookup on its own: offsets are used only inside the sheet's

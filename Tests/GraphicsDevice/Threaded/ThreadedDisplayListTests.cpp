@@ -2,14 +2,22 @@
 // it ends and replayed by later calls, each replay with the global and built-in
 // values current at its call; recordings of resource work keep no list; the
 // client's shadow state follows what the list did.
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/GraphicsDevice/Caches/TextureIdMap.h"
+#include "Runtime/GraphicsDevice/Programs/GpuProgramCreation.h"
 #include "Tests/GraphicsDevice/Threaded/ThreadedTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -94,6 +102,7 @@ namespace DisplayListTest
             TextureIdMap::Cleanup();
         }
         GfxDeviceClient& Client() { return *static_cast<GfxDeviceClient*>(m_Device); }
+        RecordingGfxDevice& Device() { return *m_Creators.Last(); }
         std::vector<std::string> Calls(const char* prefix)
         {
             Client().FinishRendering();
@@ -106,6 +115,70 @@ namespace DisplayListTest
     };
 
     const DeviceUnderTest kListModes[] = {{"WithoutThread", 0}, {"WithRenderThread", kGfxCreateThreaded}};
+
+    // A call that waits for the render thread while nothing replays what it
+    // waits on never returns: the test binary then ends with a message
+    // instead of hanging until the suite's time limit.
+    class HangGuard
+    {
+    public:
+        explicit HangGuard(std::string what) : m_What(std::move(what)), m_Thread([this] { Watch(); }) {}
+        ~HangGuard()
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                m_Done = true;
+            }
+            m_Signal.notify_all();
+            m_Thread.join();
+        }
+
+    private:
+        void Watch()
+        {
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            if (!m_Signal.wait_for(lock, std::chrono::seconds(20), [this] { return m_Done; }))
+            {
+                fprintf(stderr, "%s did not return within 20 s\n", m_What.c_str());
+                std::_Exit(1);
+            }
+        }
+        std::string m_What;
+        std::mutex m_Mutex;
+        std::condition_variable m_Signal;
+        bool m_Done = false;
+        std::thread m_Thread;
+    };
+
+    // Objects a case makes before the recording or during it, destroyed after.
+    struct CaseObjects
+    {
+        VertexBuffer* vertices = nullptr;
+        IndexBuffer* indices = nullptr;
+        RenderSurfaceHandle surface;
+        RenderSurfaceBase* allocated = nullptr;
+        ComputeProgramHandle program;
+        ConstantBufferHandle constants[1];
+        GPUSkinPoseBuffer* pose = nullptr;
+        ComputeBufferID buffer;
+
+        void Destroy(GfxDeviceClient& client)
+        {
+            client.DeleteVertexBuffer(vertices);
+            client.DeleteIndexBuffer(indices);
+            client.DestroyRenderSurface(surface);
+            client.DeallocRenderSurface(allocated);
+            client.DestroyComputeProgram(program);
+            if (constants[0].IsValid())
+                client.DestroyComputeConstantBuffers(1, constants);
+            client.DeleteGPUSkinPoseBuffer(pose);
+            client.DestroyComputeBuffer(buffer);
+        }
+    };
+
+    typedef std::function<void(GfxDeviceClient&, CaseObjects&)> CaseStep;
+    const uint8_t kComputeCode[4] = {1, 2, 3, 4};
+    const uint32_t kConstantSize = 16;
 }
 
 using namespace DisplayListTest;
@@ -229,6 +302,210 @@ TEST_P(ThreadedDisplayListModes, TheShadowStateFollowsWhatTheListDid)
     EXPECT_EQ(0, client.GetStencilRefWhenStencilWasSkipped());
     stencilOnly->Release();
     stage1->Release();
+}
+
+TEST_P(ThreadedDisplayListModes, RecordedResourceWorkKeepsNoListAndIsPerformedOnce)
+{
+    // A list replays its bytes at every call: a creation in it would make a new
+    // object per call, a deletion would free its record again.
+    struct Case
+    {
+        const char* call;   // the real device's call, as its log begins
+        CaseStep before;    // outside the recording
+        CaseStep during;
+    };
+    const CaseStep nothing = [](GfxDeviceClient&, CaseObjects&) {};
+    const uint8_t bytes[16] = {};
+    const Case cases[] = {
+        {"CreateVertexBuffer", nothing, [](GfxDeviceClient& c, CaseObjects& o) { o.vertices = c.CreateVertexBuffer(); }},
+        {"CreateIndexBuffer", nothing, [](GfxDeviceClient& c, CaseObjects& o) { o.indices = c.CreateIndexBuffer(); }},
+        {"DeleteVertexBuffer", [](GfxDeviceClient& c, CaseObjects& o) { o.vertices = c.CreateVertexBuffer(); },
+         [](GfxDeviceClient& c, CaseObjects& o) {
+             c.DeleteVertexBuffer(o.vertices);
+             o.vertices = nullptr;
+         }},
+        {"DeleteIndexBuffer", [](GfxDeviceClient& c, CaseObjects& o) { o.indices = c.CreateIndexBuffer(); },
+         [](GfxDeviceClient& c, CaseObjects& o) {
+             c.DeleteIndexBuffer(o.indices);
+             o.indices = nullptr;
+         }},
+        {"UpdateVertexBuffer", [](GfxDeviceClient& c, CaseObjects& o) { o.vertices = c.CreateVertexBuffer(); },
+         [&bytes](GfxDeviceClient& c, CaseObjects& o) { c.UpdateVertexBuffer(o.vertices, kGfxBufferModeImmutable, kGfxBufferLabelDefault, 16, bytes, 0); }},
+        {"CreateRenderColorSurface", nothing,
+         [](GfxDeviceClient& c, CaseObjects& o) {
+             o.surface = c.CreateRenderColorSurface(TextureID(70), 8, 8, 1, 1, kTexDim2D, static_cast<RenderTextureFormat>(0), 0);
+         }},
+        {"CreateRenderDepthSurface", nothing,
+         [](GfxDeviceClient& c, CaseObjects& o) {
+             o.surface = c.CreateRenderDepthSurface(TextureID(71), 8, 8, 1, kTexDim2D, kDepthFormat24, 0);
+         }},
+        {"DestroyRenderSurface",
+         [](GfxDeviceClient& c, CaseObjects& o) {
+             o.surface = c.CreateRenderColorSurface(TextureID(72), 8, 8, 1, 1, kTexDim2D, static_cast<RenderTextureFormat>(0), 0);
+         },
+         [](GfxDeviceClient& c, CaseObjects& o) { c.DestroyRenderSurface(o.surface); }},
+        {"AllocRenderSurface", nothing, [](GfxDeviceClient& c, CaseObjects& o) { o.allocated = c.AllocRenderSurface(true); }},
+        {"DeallocRenderSurface", [](GfxDeviceClient& c, CaseObjects& o) { o.allocated = c.AllocRenderSurface(true); },
+         [](GfxDeviceClient& c, CaseObjects& o) {
+             c.DeallocRenderSurface(o.allocated);
+             o.allocated = nullptr;
+         }},
+        {"CreateComputeBuffer ", nothing,
+         [](GfxDeviceClient& c, CaseObjects& o) {
+             o.buffer = ComputeBufferID(40);
+             c.CreateComputeBuffer(o.buffer, 4, 4, 0);
+         }},
+        {"DestroyComputeBuffer",
+         [](GfxDeviceClient& c, CaseObjects&) { c.CreateComputeBuffer(ComputeBufferID(41), 4, 4, 0); },
+         [](GfxDeviceClient& c, CaseObjects&) { c.DestroyComputeBuffer(ComputeBufferID(41)); }},
+        {"CreateComputeConstantBuffers", nothing,
+         [](GfxDeviceClient& c, CaseObjects& o) { c.CreateComputeConstantBuffers(1, &kConstantSize, o.constants); }},
+        {"DestroyComputeConstantBuffers", [](GfxDeviceClient& c, CaseObjects& o) { c.CreateComputeConstantBuffers(1, &kConstantSize, o.constants); },
+         [](GfxDeviceClient& c, CaseObjects& o) { c.DestroyComputeConstantBuffers(1, o.constants); }},
+        {"DestroyComputeProgram", [](GfxDeviceClient& c, CaseObjects& o) { o.program = c.CreateComputeProgram(kComputeCode, sizeof(kComputeCode)); },
+         [](GfxDeviceClient& c, CaseObjects& o) { c.DestroyComputeProgram(o.program); }},
+        {"CreateGPUSkinPoseBuffer", nothing, [](GfxDeviceClient& c, CaseObjects& o) { o.pose = c.CreateGPUSkinPoseBuffer(); }},
+        {"DeleteGPUSkinPoseBuffer", [](GfxDeviceClient& c, CaseObjects& o) { o.pose = c.CreateGPUSkinPoseBuffer(); },
+         [](GfxDeviceClient& c, CaseObjects& o) {
+             c.DeleteGPUSkinPoseBuffer(o.pose);
+             o.pose = nullptr;
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        ListClient lc(GetParam().flags);
+        GfxDeviceClient& client = lc.Client();
+        FakePassContext globals = {};
+        CaseObjects objects;
+        c.before(client, objects);
+        ASSERT_TRUE(client.BeginRecording());
+        client.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        c.during(client, objects);
+        GfxDisplayList* list = nullptr;
+        EXPECT_FALSE(client.EndRecording(&list, AsPassContext(globals))) << c.call;
+        EXPECT_EQ(nullptr, list) << c.call;
+        // Dropped uncalled: a second replay of a recorded deletion would free its record twice.
+        if (list)
+            list->Release();
+        EXPECT_EQ(1u, lc.Calls(c.call).size()) << c.call;
+        EXPECT_EQ(1u, lc.Calls("Clear").size()) << c.call;
+        objects.Destroy(client);
+    }
+}
+
+TEST_P(ThreadedDisplayListModes, CallsThatWaitDuringARecordingRunAtOnceAndFailIt)
+{
+    // Each answers now, from the real device, and keeps no list: nothing would
+    // wait for a replay's answer.
+    struct Case
+    {
+        const char* call;
+        CaseStep before;
+        std::function<void(GfxDeviceClient&, RecordingGfxDevice&, CaseObjects&)> during;
+    };
+    const CaseStep nothing = [](GfxDeviceClient&, CaseObjects&) {};
+    const Case cases[] = {
+        {"FinishRendering", nothing, [](GfxDeviceClient& c, RecordingGfxDevice&, CaseObjects&) { c.FinishRendering(); }},
+        {"CaptureScreenshot", nothing,
+         [](GfxDeviceClient& c, RecordingGfxDevice& device, CaseObjects&) {
+             uint8_t pixels[2 * 2 * 4] = {};
+             EXPECT_TRUE(c.CaptureScreenshot(0, 0, 2, 2, pixels));
+             EXPECT_EQ(device.screenshotSeed + 5, pixels[5]);
+         }},
+        {"ReadbackImage", nothing,
+         [](GfxDeviceClient& c, RecordingGfxDevice&, CaseObjects&) {
+             // The recording device never touches the image.
+             alignas(16) uint8_t image[64] = {};
+             c.ReadbackImage(*reinterpret_cast<ImageReference*>(image), 0, 0, 2, 2, 0, 0);
+         }},
+        {"CreateSparseTexture", nothing,
+         [](GfxDeviceClient& c, RecordingGfxDevice& device, CaseObjects&) {
+             device.sparseTileSize = 64;
+             int width = 0, height = 0;
+             c.CreateSparseTexture(TextureID(80), 256, 256, static_cast<TextureFormat>(4), 1, static_cast<TextureColorSpace>(0), &width, &height);
+             EXPECT_EQ(64, width);
+             EXPECT_EQ(64, height);
+         }},
+        {"GetComputeBufferData",
+         [](GfxDeviceClient& c, CaseObjects& o) {
+             o.buffer = ComputeBufferID(42);
+             c.CreateComputeBuffer(o.buffer, 1, 4, 0);
+             const uint32_t value = 0xC0FFEE;
+             c.SetComputeBufferData(o.buffer, &value, sizeof(value));
+         },
+         [](GfxDeviceClient& c, RecordingGfxDevice&, CaseObjects& o) {
+             uint32_t read = 0;
+             c.GetComputeBufferData(o.buffer, &read, sizeof(read));
+             EXPECT_EQ(0xC0FFEEu, read);
+         }},
+        {"CreateComputeProgram", nothing,
+         [](GfxDeviceClient& c, RecordingGfxDevice&, CaseObjects& o) {
+             o.program = c.CreateComputeProgram(kComputeCode, sizeof(kComputeCode));
+             EXPECT_TRUE(o.program.IsValid());
+         }},
+        {"SetActiveContext", nothing,
+         [](GfxDeviceClient& c, RecordingGfxDevice&, CaseObjects&) { c.SetActiveContext(reinterpret_cast<void*>(uintptr_t(0x40))); }},
+    };
+    for (const Case& c : cases)
+    {
+        ListClient lc(GetParam().flags);
+        GfxDeviceClient& client = lc.Client();
+        FakePassContext globals = {};
+        CaseObjects objects;
+        c.before(client, objects);
+        const size_t before = lc.Calls(c.call).size();
+        ASSERT_TRUE(client.BeginRecording());
+        client.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        // Finishing waits for what the render thread still does (a compute
+        // program is made without waiting); it too runs at once.
+        const bool finishing = strcmp(c.call, "FinishRendering") == 0;
+        {
+            HangGuard guard(std::string(c.call) + " during a recording");
+            c.during(client, lc.Device(), objects);
+            client.FinishRendering();
+        }
+        // Performed already, before the recording ends.
+        EXPECT_EQ(before + 1 + (finishing ? 1 : 0), lc.Device().CallsStartingWith(c.call).size()) << c.call;
+        EXPECT_TRUE(lc.Device().CallsStartingWith("Clear").empty()) << c.call;
+        EXPECT_TRUE(client.IsRecording()) << c.call;
+        GfxDisplayList* list = nullptr;
+        {
+            HangGuard guard(std::string("EndRecording after ") + c.call);
+            EXPECT_FALSE(client.EndRecording(&list, AsPassContext(globals))) << c.call;
+        }
+        EXPECT_EQ(nullptr, list) << c.call;
+        // The waiting call was not replayed (reading the calls finishes the
+        // rendering once more), the recorded clear ran once.
+        EXPECT_EQ(before + 1 + (finishing ? 2 : 0), lc.Calls(c.call).size()) << c.call;
+        EXPECT_EQ(1u, lc.Device().CallsStartingWith("Clear").size()) << c.call;
+        objects.Destroy(client);
+    }
+}
+
+TEST_P(ThreadedDisplayListModes, ProgramCreationAndOwnershipDuringARecordingKeepTheList)
+{
+    ListClient lc(GetParam().flags);
+    GfxDeviceClient& client = lc.Client();
+    FakePassContext globals = {};
+    ASSERT_TRUE(client.BeginRecording());
+    client.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    {
+        HangGuard guard("CreateGpuProgram and thread ownership during a recording");
+        CreateGpuProgramOutput output;
+        client.CreateGpuProgram("!!GLSL unusable", output);
+        client.AcquireThreadOwnership();
+        client.ReleaseThreadOwnership();
+    }
+    EXPECT_EQ(1u, lc.Device().CallsStartingWith("CreateGpuProgram").size());
+    client.SetViewport(RectInt(1, 2, 3, 4));
+    GfxDisplayList* list = nullptr;
+    ASSERT_TRUE(client.EndRecording(&list, AsPassContext(globals)));
+    ASSERT_NE(nullptr, list);
+    list->Call(AsPassContext(globals));
+    EXPECT_EQ(2u, lc.Calls("Clear").size());
+    EXPECT_EQ(2u, lc.Calls("SetViewport").size());
+    EXPECT_EQ(1u, lc.Calls("CreateGpuProgram").size());
+    list->Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, ThreadedDisplayListModes, ::testing::ValuesIn(kListModes),

@@ -204,6 +204,32 @@ namespace contexttests
         EXPECT_EQ(GetMainGraphicsContext(), master);
     }
 
+    std::vector<void*> gToldDestroyed;
+    void RecordDestroyed(void* handle) { gToldDestroyed.push_back(handle); }
+
+    TEST_F(GraphicsContextGLTest, TheListenerIsToldOfEachContextBeforeItGoes)
+    {
+        // The GL core device drops what it keeps per context there; the legacy
+        // device of this fixture installs no listener.
+        const GraphicsContextDestroyedListener saved = GetGraphicsContextDestroyedListener();
+        SetGraphicsContextDestroyedListener(RecordDestroyed);
+        gToldDestroyed.clear();
+        GraphicsContextHandle window = MakeNewContext(kGfxLevelLegacy, 8, 8, 0, true, false, kDepthFormat24, nullptr);
+        ASSERT_TRUE(window.IsValid());
+        void* const told = window.object;
+        DestroyContextGL(window);
+        GraphicsContextHandle none;
+        DestroyContextGL(none);
+        // The master is refused, so not destroyed.
+        GraphicsContextHandle master = GetMasterGraphicsContext();
+        {
+            LogCapture log;
+            DestroyContextGL(master);
+        }
+        EXPECT_EQ(gToldDestroyed, std::vector<void*>{told});
+        SetGraphicsContextDestroyedListener(saved);
+    }
+
     TEST_F(GraphicsContextGLTest, PresentThrottlesWithAFenceSyncAndKeepsTheFramebuffer)
     {
         ASSERT_FALSE(gGraphicsCaps.glHasAppleFence);

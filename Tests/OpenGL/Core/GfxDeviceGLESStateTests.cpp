@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
+#include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/OpenGL/Core/GfxContextGLES.h"
 #include "Tests/OpenGL/Core/GLCoreDeviceFixture.h"
 #include "Tests/OpenGL/Support/SystemGLHeaders.h"
@@ -337,4 +338,58 @@ TEST_F(GLCoreDeviceState, TheFirstHandleEvenTheDefaultOneBecomesTheDefault)
     EXPECT_EQ(contexts.GetInstanceCount(), 2u);
     // Back to the device's own context and instance.
     device().SetActiveContext(gles::GetCurrentContextHandle());
+}
+
+TEST_F(GLCoreDeviceState, ADestroyedContextTakesItsInstanceAlong)
+{
+    // The device listens for contexts going away: their instances must not be
+    // made current, or have their vertex arrays deleted, after the context is gone.
+    ASSERT_NE(GetGraphicsContextDestroyedListener(), nullptr);
+    GfxContextGLES& contexts = *device().GetContext();
+    const size_t before = contexts.GetInstanceCount();
+    void* const own = contexts.GetCurrentHandle();
+    void* const going = reinterpret_cast<void*>(0x50);
+    device().SetActiveContext(going);
+    EXPECT_EQ(contexts.GetInstanceCount(), before + 1);
+    device().SetActiveContext(own);
+    GetGraphicsContextDestroyedListener()(going);
+    EXPECT_EQ(contexts.GetInstanceCount(), before);
+    EXPECT_EQ(TakeGLError(), 0u);
+}
+
+TEST_F(GLCoreDeviceState, PartialColourMasksReachGLChannelByChannel)
+{
+    // The state's mask: red bit 3, green bit 2, blue bit 1, alpha bit 0. A clear
+    // straight through GL writes only the channels the mask lets through.
+    RenderSurfaceHandle color = MakeColor(8, 8);
+    SetTargets({color}, RenderSurfaceHandle());
+    const struct
+    {
+        uint32_t mask;
+        GLboolean channels[4];
+        uint32_t pixel;
+    } cases[] = {
+        {8, {1, 0, 0, 0}, 0xFF000000u}, {4, {0, 1, 0, 0}, 0x00FF0000u}, {2, {0, 0, 1, 0}, 0x0000FF00u},
+        {1, {0, 0, 0, 1}, 0x000000FFu}, {9, {1, 0, 0, 1}, 0xFF0000FFu}, {6, {0, 1, 1, 0}, 0x00FFFF00u},
+    };
+    for (const auto& c : cases)
+    {
+        device().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+        GfxBlendState blend;
+        blend.renderTargetWriteMask = c.mask;
+        blend.srcBlend = 1;
+        blend.srcBlendAlpha = 1;
+        device().SetBlendState(device().CreateBlendState(blend));
+        GLboolean mask[4] = {};
+        GetBooleans(GL_COLOR_WRITEMASK, mask);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(c.channels[i], mask[i]) << "mask " << c.mask << " channel " << i;
+        api().glClearColor(1, 1, 1, 1);
+        api().glClear(GL_COLOR_BUFFER_BIT);
+        api().glClearColor(0, 0, 0, 0);
+        EXPECT_EQ(PixelRaw(3, 3), c.pixel) << "mask " << c.mask;
+    }
+    SetBackBufferTargets();
+    Destroy(color);
+    EXPECT_EQ(TakeGLError(), 0u);
 }

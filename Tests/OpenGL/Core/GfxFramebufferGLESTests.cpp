@@ -3,6 +3,8 @@
 // textures, grabs through the blit quad, read-back, the framebuffer cache and
 // its keys, a setup equal to the requested one making no GL call, releases of
 // surfaces in use, and refused read-backs.
+#include <functional>
+
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Stats/GfxDeviceStats.h"
 #include "Runtime/Textures/Image/ImageReference.h"
@@ -98,6 +100,56 @@ TEST_F(GLCoreFramebuffers, AMultisampledTargetResolvesIntoATexture)
     }
     Destroy(msaa);
     Destroy(resolved);
+}
+
+TEST_F(GLCoreFramebuffers, ResolvesIntoATextureShadersWroteIssueTheFramebufferBarrierFirst)
+{
+    // A multisampled colour target resolved into a texture; a depth target
+    // copied into a depth texture.
+    RenderSurfaceHandle msaa = MakeColor(16, 16, 4, static_cast<RenderTextureFormat>(0), 0, true);
+    RenderSurfaceHandle resolved = MakeColor(16, 16);
+    RenderSurfaceHandle color = MakeColor(16, 16);
+    RenderSurfaceHandle sourceDepth = MakeDepth(16, 16);
+    RenderSurfaceHandle depth = MakeDepth(16, 16);
+    GLESTexture* colorRecord = TextureIdMapGLES_Query(resolved.object->textureID);
+    GLESTexture* depthRecord = TextureIdMapGLES_Query(depth.object->textureID);
+    ASSERT_NE(colorRecord, nullptr);
+    ASSERT_NE(depthRecord, nullptr);
+    struct Case
+    {
+        const char* what;
+        GLESTexture* record;
+        std::function<void()> targets;
+        std::function<void()> resolve;
+    } cases[] = {
+        {"colour", colorRecord, [&] { SetTargets({msaa}, RenderSurfaceHandle()); }, [&] { device().ResolveColorSurface(msaa, resolved); }},
+        {"depth", depthRecord, [&] { SetTargets({color}, sourceDepth); }, [&] { device().ResolveDepthIntoTexture(RenderSurfaceHandle(), depth); }},
+    };
+    for (const Case& c : cases)
+    {
+        c.targets();
+        device().Clear(kGfxClearAll, kGreen, 0.5f, 0);
+        // Not written by a shader: no barrier.
+        glcorecount::Scope untouched;
+        c.resolve();
+        EXPECT_EQ(untouched.Calls("glMemoryBarrier"), 0) << c.what;
+        // Written by a shader's image store after the last framebuffer barrier, as
+        // a dispatch with the texture as a random-write target leaves it.
+        c.record->lastWrite = state().m_BarrierNow++;
+        glcorecount::Scope written;
+        c.resolve();
+        EXPECT_EQ(written.Calls("glMemoryBarrier"), 1) << c.what;
+        // Issued once: a second resolve owes nothing.
+        c.resolve();
+        EXPECT_EQ(written.Calls("glMemoryBarrier"), 1) << c.what;
+    }
+    SetBackBufferTargets();
+    EXPECT_EQ(TakeGLError(), 0u);
+    Destroy(msaa);
+    Destroy(resolved);
+    Destroy(color);
+    Destroy(sourceDepth);
+    Destroy(depth);
 }
 
 TEST_F(GLCoreFramebuffers, GrabsCopyARegionThroughTheBlitQuad)

@@ -249,6 +249,38 @@ TEST_F(WindowInputTest, MouseMotionAndWheelAccumulateUntilTheFrameReads)
     EXPECT_EQ(GetGUIEventManager().GetEventCount(), queued);
 }
 
+TEST_F(WindowInputTest, TheGUIScrollEventFlipsTheWindowsVerticalDelta)
+{
+    // The window's wheel counts up for scrolling up; the GUI scrolls its content
+    // down for a positive y. A flipped wheel (natural scrolling) is turned back first.
+    const struct
+    {
+        float x, y;
+        uint32_t direction;
+        float guiX, guiY;
+    } cases[] = {
+        {0, 2, SDL_MOUSEWHEEL_NORMAL, 0, -2},
+        {0, -1.5f, SDL_MOUSEWHEEL_NORMAL, 0, 1.5f},
+        {3, 0, SDL_MOUSEWHEEL_NORMAL, 3, 0},
+        {0, 2, SDL_MOUSEWHEEL_FLIPPED, 0, 2},
+    };
+    for (const auto& c : cases)
+    {
+        GetGUIEventManager().ClearEvents();
+        SDL_Event wheel = {};
+        wheel.type = SDL_MOUSEWHEEL;
+        wheel.wheel.preciseX = c.x;
+        wheel.wheel.preciseY = c.y;
+        wheel.wheel.direction = c.direction;
+        DidSendEvent(wheel);
+        ASSERT_EQ(GetGUIEventManager().GetEventCount(), 1u) << c.y;
+        const InputEvent& event = GetGUIEventManager().GetEventAtIndex(0);
+        EXPECT_EQ(event.type, InputEvent::kScrollWheel);
+        EXPECT_FLOAT_EQ(event.delta.x, c.guiX) << c.x << " " << c.y;
+        EXPECT_FLOAT_EQ(event.delta.y, c.guiY) << c.x << " " << c.y;
+    }
+}
+
 TEST_F(WindowInputTest, KeyboardValuesAreLatchedUntilTheNextRead)
 {
     // Pressed and released between two reads: down for one read, up at the next.
