@@ -80,6 +80,23 @@ namespace keywords
             return *s_Keywords;
         }
 
+        // The builds target x86 without the population-count instruction, where
+        // __builtin_popcount is a library call; variant selection scores every
+        // candidate with several counts, so they are done in registers, two
+        // words at a time.
+        inline int CountBits(uint64_t x)
+        {
+            x = x - ((x >> 1) & 0x5555555555555555ull);
+            x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+            x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+            return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+        }
+
+        inline uint64_t WordPair(const ShaderKeywordSet& set, int first)
+        {
+            return static_cast<uint64_t>(set.GetWord(first)) | static_cast<uint64_t>(set.GetWord(first + 1)) << 32;
+        }
+
         void InitializeCallback(void*) { Initialize(); }
         void CleanupCallback(void*) { Cleanup(); }
         RegisterRuntimeInitializeAndCleanup s_KeywordsRegistration(InitializeCallback, CleanupCallback, 0);
@@ -175,11 +192,11 @@ namespace keywords
     int ComputeKeywordMatch(const ShaderKeywordSet& wanted, const ShaderKeywordSet& candidate)
     {
         int score = 0;
-        for (int i = 0; i < ShaderKeywordSet::kWordCount; ++i)
+        for (int i = 0; i < ShaderKeywordSet::kWordCount; i += 2)
         {
-            const uint32_t want = wanted.GetWord(i);
-            const uint32_t have = candidate.GetWord(i);
-            score += __builtin_popcount(want & have) - 16 * __builtin_popcount(have & ~want);
+            const uint64_t want = WordPair(wanted, i);
+            const uint64_t have = WordPair(candidate, i);
+            score += CountBits(want & have) - 16 * CountBits(have & ~want);
         }
         return score;
     }
