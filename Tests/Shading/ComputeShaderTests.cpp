@@ -139,14 +139,16 @@ namespace
         }
 
         // Two kernels over two constant buffers: "KernelA" uses "CB0" (16 bytes:
-        // "_Float" at 12, "_Early" at 0) and textures, samplers and buffers;
+        // "_Early" at 0, "_Float" at 12, "_Beyond" past its end) and textures,
+        // samplers and buffers;
         // "KernelB" uses "CB1" (32 bytes: "_Second" at 16).
         ComputeShaderVariant TwoKernelVariant(int renderer = kGfxRendererOpenGL)
         {
             ComputeShaderVariant variant;
             variant.targetRenderer = renderer;
             variant.resourcesResolved = true;
-            variant.constantBuffers = {Buffer("CB0", 16, {Param("_Early", 0), Param("_Float", 12)}), Buffer("CB1", 32, {Param("_Second", 16, 4)})};
+            variant.constantBuffers = {Buffer("CB0", 16, {Param("_Early", 0), Param("_Float", 12), Param("_Beyond", 20)}),
+                                       Buffer("CB1", 32, {Param("_Second", 16, 4)})};
             ComputeShaderKernel a = Kernel("KernelA", "code of A");
             a.cbs = {Resource("CB0", 3)};
             a.textures = {Resource("_Tex", 5), Resource("_Other", 6), Resource("_Tex", 7)};
@@ -286,6 +288,9 @@ TEST_F(ComputeShaderTest, ValuesAreStoredWhenTheyFitAndDroppedWholeOtherwise)
         memcpy(&value, shader.GetConstantBufferData().data() + offset, 4);
         return value;
     };
+    // A parameter placed beyond its buffer's size takes nothing.
+    shader.SetValueParam(PropertyName("_Beyond"), 4, four);
+    EXPECT_EQ(shader.GetConstantBufferDirtyMask(), 0u);
     // A float at offset 12 of a 16-byte buffer fits; a vector there does not.
     shader.SetValueParam(PropertyName("_Float"), 4, &four[2]);
     EXPECT_EQ(bytesAt(12), 3.0f);
