@@ -99,8 +99,10 @@ TEST_F(ComputeBufferTest, CopyCountNeedsACounterOnTheSource)
         ComputeBuffer::CopyCount(&source, &destination, 8);
         EXPECT_EQ(Calls("CopyComputeBufferCount").size(), before + (c.copies ? 1 : 0)) << c.flags;
         if (c.copies)
+        {
             EXPECT_EQ(Calls("CopyComputeBufferCount").back(), "CopyComputeBufferCount " + std::to_string(source.GetBufferID().m_ID) + " " +
                                                                   std::to_string(destination.GetBufferID().m_ID) + " 8");
+        }
     }
     ComputeBuffer counted(4, 4, 2);
     const size_t before = Calls("CopyComputeBufferCount").size();

@@ -1,6 +1,10 @@
 // Property names: plain and built-in values, the common names and their fixed
 // values, the 28-bit hash against zlib's crc32, the hash lookup with its
 // collision rule, the stored form, and interning from several threads.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -227,4 +231,27 @@ TEST(FastPropertyName, StoredAsItsTextAndInternedWhenRead)
     reader.GetCachedReader().End();
     EXPECT_EQ(read.name, written.name);
     EXPECT_STREQ(read.unset.GetName(), "<noninit>");
+}
+
+namespace
+{
+    // In a child process: cleanup empties the registry, and the next name makes
+    // a fresh one that starts again with the common names.
+    void CleanupAndStartAgainInChild()
+    {
+        const FastPropertyName made = NameOf("_FastNameBeforeCleanup");
+        Rizuzev::CommonPropertyNames::StaticCleanup();
+        const bool forgotten = strcmp(made.GetName(), "<noninit>") == 0;
+        const bool commonFirst = NameOf("_MainTex").index == 0 && NameOf("vezod_UseLinearSpace").index == 147;
+        const bool next = NameOf("_FastNameAfterCleanup").index == 148;
+        fprintf(stderr, "forgotten %d common %d next %d\n", forgotten, commonFirst, next);
+        fflush(stderr);
+        _exit(0);
+    }
+}
+
+TEST(FastPropertyName, CleanupFreesTheRegistryAndTheNextNameMakesAFreshOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(CleanupAndStartAgainInChild(), ::testing::ExitedWithCode(0), "forgotten 1 common 1 next 1");
 }
