@@ -82,7 +82,7 @@ TEST(FastPropertyName, ConcurrentInterningGivesOneValuePerText)
 
 namespace
 {
-    // The common names written out from their specification (the numbered runs
+    // The common names written out again by hand (the numbered runs
     // expanded), independently of the engine's own list.
     std::vector<std::string> ExpectedCommonNames()
     {
