@@ -5,6 +5,8 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Misc/CRC32.h"
+#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
 
@@ -18,22 +20,22 @@ namespace Rizuzev
         };
 
         // The map owns its key copies (kMemShader); the table points at the same
-        // copies, one per plain name, in registration order. Interning happens while
-        // shaders parse on the main thread and while serialized names are read on
-        // the loading thread, so both sit behind one lock.
+        // copies, one per plain name, in registration order, so the text of value n
+        // is table[n].
         struct Registry
         {
             std::map<const char*, int32_t, CStringCompare> names;
             dynamic_array<const char*> table{kMemDynamicArray};
-            Mutex lock;
         };
 
-        Registry& GetRegistry()
-        {
-            // Never destroyed: names may be asked for by static destructors.
-            static Registry* registry = new Registry();
-            return *registry;
-        }
+        // Interning happens while shaders parse on the main thread and while
+        // serialized names are read on the loading thread, so the whole registry
+        // sits behind one lock. The lock lives in static storage that is never
+        // destroyed: static destructors may still print a name.
+        struct RegistryLockTag;
+        Mutex& RegistryLock() { return ImmortalMutex<RegistryLockTag>(); }
+        // Guarded by RegistryLock; zero-initialised before any constructor runs.
+        Registry* s_Registry = nullptr;
 
         int32_t Classify(const char* name)
         {
@@ -46,6 +48,39 @@ namespace Rizuzev
                 return static_cast<int32_t>(FastPropertyName::kBuiltinTexEnvTag | static_cast<uint32_t>(index));
             return FastPropertyName::kInvalid;
         }
+
+        int32_t InternLocked(Registry& registry, const char* name)
+        {
+            auto found = registry.names.find(name);
+            if (found != registry.names.end())
+                return found->second;
+            const size_t length = strlen(name) + 1;
+            char* copy = static_cast<char*>(VEZOD_MALLOC_ALIGNED(kMemShader, length, 16));
+            memcpy(copy, name, length);
+            int32_t value = Classify(copy);
+            if (value == FastPropertyName::kInvalid)
+            {
+                value = static_cast<int32_t>(registry.table.size());
+                registry.table.push_back(copy);
+            }
+            registry.names.emplace(copy, value);
+            return value;
+        }
+
+        Registry& RegistryLocked()
+        {
+            if (!s_Registry)
+            {
+                s_Registry = VEZOD_NEW(Registry, kMemShader)();
+                for (const char* name : CommonPropertyNames::kNames)
+                    InternLocked(*s_Registry, name);
+            }
+            return *s_Registry;
+        }
+
+        void StaticInitializeCallback(void*) { CommonPropertyNames::StaticInitialize(); }
+        void StaticCleanupCallback(void*) { CommonPropertyNames::StaticCleanup(); }
+        RegisterRuntimeInitializeAndCleanup s_PropertyNamesRegistration(StaticInitializeCallback, StaticCleanupCallback, 0);
     }
 
     void FastPropertyName::Init(const char* name)
@@ -55,25 +90,21 @@ namespace Rizuzev
             index = kInvalid;
             return;
         }
-        Registry& registry = GetRegistry();
-        AutoLock lock(registry.lock);
-        auto found = registry.names.find(name);
-        if (found != registry.names.end())
-        {
-            index = found->second;
+        AutoLock lock(RegistryLock());
+        index = InternLocked(RegistryLocked(), name);
+    }
+
+    void FastPropertyName::InitBy28BitHash(uint32_t hash)
+    {
+        index = kInvalid;
+        AutoLock lock(RegistryLock());
+        if (!s_Registry)
             return;
-        }
-        const size_t length = strlen(name) + 1;
-        char* copy = static_cast<char*>(VEZOD_MALLOC(kMemShader, length));
-        memcpy(copy, name, length);
-        int32_t value = Classify(copy);
-        if (value == kInvalid)
-        {
-            value = static_cast<int32_t>(registry.table.size());
-            registry.table.push_back(copy);
-        }
-        registry.names.emplace(copy, value);
-        index = value;
+        // Every key, built-in names included, in ascending strcmp order; a later
+        // match overwrites an earlier one.
+        for (const auto& entry : s_Registry->names)
+            if (GenerateFastPropertyName28BitHash(entry.first) == hash)
+                index = entry.second;
     }
 
     const char* FastPropertyName::GetName() const
@@ -86,10 +117,11 @@ namespace Rizuzev
             return GetBuiltinMatrixParamName(BuiltinIndex());
         if (IsBuiltinTexEnv())
             return GetBuiltinTexEnvParamName(BuiltinIndex());
-        Registry& registry = GetRegistry();
-        AutoLock lock(registry.lock);
-        if (static_cast<size_t>(index) < registry.table.size())
-            return registry.table[index];
+        // The table may grow (and move) while another thread interns; the texts
+        // themselves never move.
+        AutoLock lock(RegistryLock());
+        if (s_Registry && static_cast<size_t>(index) < s_Registry->table.size())
+            return s_Registry->table[index];
         return "<noninit>";
     }
 
@@ -102,8 +134,38 @@ namespace Rizuzev
 
     int GetFastPropertyNameCount()
     {
-        Registry& registry = GetRegistry();
-        AutoLock lock(registry.lock);
-        return static_cast<int>(registry.table.size());
+        AutoLock lock(RegistryLock());
+        return static_cast<int>(RegistryLocked().table.size());
+    }
+
+    uint32_t GenerateFastPropertyName28BitHash(const char* name)
+    {
+        if (!name)
+            name = "";
+        return CRCDone(CRCFeed(CRCBegin(), name, strlen(name))) & 0x0FFFFFFFu;
+    }
+
+    namespace CommonPropertyNames
+    {
+        void StaticInitialize()
+        {
+            InitializeBuiltinShaderParamNames();
+            AutoLock lock(RegistryLock());
+            RegistryLocked();
+        }
+
+        void StaticCleanup()
+        {
+            {
+                AutoLock lock(RegistryLock());
+                if (s_Registry)
+                {
+                    for (const auto& entry : s_Registry->names)
+                        VEZOD_FREE(kMemShader, const_cast<char*>(entry.first));
+                    VEZOD_DELETE(s_Registry, kMemShader);
+                }
+            }
+            CleanupBuiltinShaderParamNames();
+        }
     }
 }

@@ -13,6 +13,11 @@
 //
 // Ordered containers keyed by name compare the values as signed integers, so
 // tagged matrix and texture names sort before plain names.
+//
+// The registry is made on first use, so names made by static constructors of
+// other files intern directly (no queue to overflow). Making it interns the
+// common names first, in their fixed order, so that they hold the plain values 0
+// to kCommonPropertyNameCount - 1 whatever asks for a name first.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +40,11 @@ namespace Rizuzev
         // Interns the text (copied when new) and stores its value here. Safe on any
         // thread: the registry is locked while a name is looked up or added.
         void Init(const char* name);
+        // Sets this name to the registered name whose 28-bit hash equals the
+        // argument, else to -1. When several names share a hash, the one that sorts
+        // last (strcmp) wins. Linear in the number of names: used when material
+        // animation curves are bound, not per frame.
+        void InitBy28BitHash(uint32_t hash);
         // The registry's text of the name; "<noninit>" for -1 and for plain values
         // not registered yet.
         const char* GetName() const;
@@ -58,4 +68,23 @@ namespace Rizuzev
     int GetFastPropertyIndexByName(const char* name);
     // Plain names registered so far.
     int GetFastPropertyNameCount();
+    // The low 28 bits of the name's CRC-32 (the same as zlib's crc32 masked with
+    // 0x0FFFFFFF); material animation bindings store it. Null hashes as "".
+    uint32_t GenerateFastPropertyName28BitHash(const char* name);
+
+    namespace CommonPropertyNames
+    {
+        // The names other subsystems use from static construction on, in the order
+        // that gives them the plain values 0 to 147.
+        constexpr int kCommonPropertyNameCount = 148;
+        extern const char* const kNames[kCommonPropertyNameCount];
+
+        // The runtime initialiser and cleanup of the registry. Initialising makes
+        // the built-in parameter lookups and the registry (if first use has not
+        // made it yet). Cleanup frees every key copy and the registry and the
+        // built-in lookups; values held elsewhere become meaningless, and the next
+        // Init makes a fresh registry.
+        void StaticInitialize();
+        void StaticCleanup();
+    }
 }

@@ -5,7 +5,8 @@
 //
 // The keywords below are registered first, in this order, so their indices are
 // fixed and code that sets them (light types, fog, shadows, LOD fade) can use
-// the index directly.
+// the index directly. The registry that names the others, and the conversions
+// and matching of sets, are in ShaderKeywords.h.
 #pragma once
 
 #include <cstdint>

@@ -255,8 +255,11 @@ void GfxDeviceGLES::UpdateComputeResources(unsigned textureCount, const TextureI
         gles::SetTexture(m_DeviceState, record ? record->texture : 0, textureDimensions[i], textureBindings[i] & 0xFFFF,
                          static_cast<BuiltinSamplerState>(samplers[i] >> 16));
     }
+    // Reflection lists every storage block of a program among the inputs: GL
+    // cannot tell which ones the kernel writes, so each counts as written, and a
+    // later read-back or upload waits for the dispatch with a barrier.
     for (unsigned i = 0; i < bufferCount; ++i)
-        SetComputeBuffer(buffers[i], bufferBindings[i], bufferCounterBindings[i], false, true, false);
+        SetComputeBuffer(buffers[i], bufferBindings[i], bufferCounterBindings[i], false, true, true);
     for (unsigned i = 0; i < randomWriteCount; ++i)
     {
         if (randomWriteBindings[i] & kImageBindingBit)

@@ -80,6 +80,30 @@ TEST_F(GLCoreCompute, ShaderFillsABufferLikeTheCPU)
     EXPECT_EQ(TakeGLError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(GLCoreCompute, AStorageBlockBoundAsAnInputCountsAsWritten)
+{
+    // Reflection puts the program's storage blocks among a kernel's inputs, so a
+    // block the shader writes comes this way: reading it back must wait for it.
+    const int count = 64;
+    const ComputeBufferID id = device().CreateComputeBufferID();
+    device().CreateComputeBuffer(id, count, sizeof(float), 0);
+    ComputeProgramHandle program = computetest::Create(device(), computetest::kFill);
+    ASSERT_TRUE(program.IsValid());
+    const int binding = 0, noCounter = -1;
+    device().UpdateComputeResources(0, nullptr, nullptr, nullptr, 0, nullptr, 1, &id, &binding, &noCounter, 0, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr);
+    device().DispatchComputeProgram(program, 1, 1, 1);
+    glcorecount::Scope calls;
+    std::vector<float> read(count, -1.0f);
+    device().GetComputeBufferData(id, read.data(), count * sizeof(float));
+    EXPECT_EQ(calls.Calls("glMemoryBarrier"), 1);
+    for (int i = 0; i < count; ++i)
+        EXPECT_NEAR(read[i], static_cast<float>(i) * 0.5f + std::sin(static_cast<float>(i)), 1e-4f) << i;
+    device().DestroyComputeProgram(program);
+    device().DestroyComputeBuffer(id);
+    EXPECT_EQ(TakeGLError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(GLCoreCompute, CountersAndRefusedInputs)
 {
     // The append flag brings a counter of 0; copying it lands 4 bytes at the offset.
