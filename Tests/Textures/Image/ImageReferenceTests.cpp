@@ -48,7 +48,7 @@ namespace
 }
 
 // Narrowing keeps the top bits, widening repeats them, a missing alpha is opaque,
-// floats clamp and round.
+// floats clamp and round, and a channel a float or half source lacks is full.
 TEST(ImageReference, BlitConvertsEachLayoutToRGBA32)
 {
     const float argbFloat[4] = {0.5f, 1.5f, -1.0f, 0.25f};
@@ -69,7 +69,7 @@ TEST(ImageReference, BlitConvertsEachLayoutToRGBA32)
         {kTexFormatBGRA32, {3, 2, 1, 9}, {1, 2, 3, 9}},
         {kTexFormatABGR32, {9, 3, 2, 1}, {1, 2, 3, 9}},
         {kTexFormatARGBFloat, argbBytes, {255, 0, 64, 128}},
-        {kTexFormatRGHalf, halfBytes, {255, 128, 0, 255}},
+        {kTexFormatRGHalf, halfBytes, {255, 128, 255, 255}},
     };
     for (const BlitCase& c : cases)
     {
