@@ -25,7 +25,11 @@ namespace
         if (kBytes == 1)
             return p[0];
         if (kBytes == 2)
-            return static_cast<uint32_t>(p[0] | p[1] << 8);
+        {
+            uint16_t v;
+            memcpy(&v, p, 2);
+            return v;
+        }
         if (kBytes == 3)
             return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16);
         uint32_t v;
@@ -39,6 +43,12 @@ namespace
         if (kBytes == 4)
         {
             memcpy(p, &v, 4);
+            return;
+        }
+        if (kBytes == 2)
+        {
+            const uint16_t word = static_cast<uint16_t>(v);
+            memcpy(p, &word, 2);
             return;
         }
         p[0] = static_cast<uint8_t>(v);
@@ -132,9 +142,11 @@ namespace
     template<PixelFormatId S, PixelFormatId D>
     void RemapGeneric(const InnerInfo& info)
     {
-        const uint8_t* src = info.src;
-        uint8_t* dest = info.dest;
-        for (int i = 0; i < info.count; ++i, src += Layout<S>::kBytes, dest += Layout<D>::kBytes)
+        // Locals, so that the stores cannot be taken to change the count.
+        const uint8_t* __restrict src = info.src;
+        uint8_t* __restrict dest = info.dest;
+        const int count = info.count;
+        for (int i = 0; i < count; ++i, src += Layout<S>::kBytes, dest += Layout<D>::kBytes)
             Layout<D>::Pack(dest, Layout<S>::Unpack(src));
     }
 
@@ -143,76 +155,84 @@ namespace
     void inner_stretch(const InnerInfo& info)
     {
         uint32_t u = info.ustart;
-        uint8_t* dest = info.dest;
-        for (int i = 0; i < info.count; ++i, u += info.ustep, dest += kBytes)
-            memcpy(dest, info.src + static_cast<size_t>(u >> 16) * kBytes, kBytes);
+        const uint32_t step = info.ustep;
+        const uint8_t* __restrict src = info.src;
+        uint8_t* __restrict dest = info.dest;
+        const int count = info.count;
+        for (int i = 0; i < count; ++i, u += step, dest += kBytes)
+            memcpy(dest, src + static_cast<size_t>(u >> 16) * kBytes, kBytes);
     }
 
     // The bilinear stretchers interpolate each field of a pixel in place with
-    // weights of kWeightBits bits, horizontally in both rows, then vertically,
-    // truncating each step. x + 1 past the last pixel only happens with weight 0
-    // (upscales end exactly on the last pixel), so reading pixel x again there
-    // changes nothing.
-    template<int kBytes, int kWeightBits, int kFieldCount, typename FieldsOf>
+    // weights of n bits, horizontally in both rows, then vertically, truncating
+    // each step: (p x (2^n - w) + q x w) >> n. Fields are spread over one 32-bit
+    // word with spare bits between them wide enough for the products, so that
+    // one multiplication weighs several fields at once and the result is still
+    // exactly the per-field formula. x + 1 past the last pixel only happens with
+    // weight 0 (upscales end exactly on the last pixel), so reading pixel x again
+    // there changes nothing.
+
+    // Bytes (n = 8): even and odd bytes in two words of 16-bit lanes.
+    struct BytePacking
+    {
+        static constexpr int kWeightBits = 8;
+        static inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w)
+        {
+            const uint32_t low = (((a & 0x00FF00FFu) * (256 - w) + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+            const uint32_t high = ((((a >> 8) & 0x00FF00FFu) * (256 - w) + ((b >> 8) & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+            return low | high << 8;
+        }
+        static inline uint32_t Spread(uint32_t pixel) { return pixel; }
+        static inline uint32_t Gather(uint32_t spread) { return spread; }
+    };
+
+    // RGB565 (n = 5): green moved to the upper half, 6 spare bits below each field.
+    struct Packing565
+    {
+        static constexpr int kWeightBits = 5;
+        static inline uint32_t Spread(uint32_t pixel) { return (pixel | pixel << 16) & 0x07E0F81Fu; }
+        static inline uint32_t Gather(uint32_t spread) { return (spread | spread >> 16) & 0xFFFFu; }
+        static inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w) { return ((a * (32 - w) + b * w) >> 5) & 0x07E0F81Fu; }
+    };
+
+    // Four nibbles (n = 4), each in a byte lane of its own.
+    struct NibblePacking
+    {
+        static constexpr int kWeightBits = 4;
+        static inline uint32_t Spread(uint32_t pixel) { return (pixel & 0x0F0Fu) | (pixel & 0xF0F0u) << 12; }
+        static inline uint32_t Gather(uint32_t spread) { return (spread & 0x0F0Fu) | ((spread >> 12) & 0xF0F0u); }
+        static inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w) { return ((a * (16 - w) + b * w) >> 4) & 0x0F0F0F0Fu; }
+    };
+
+    template<int kBytes, typename Packing>
     void inner_stretch_bilinear(const InnerInfo& info)
     {
-        constexpr uint32_t kOne = 1u << kWeightBits;
+        constexpr int kWeightBits = Packing::kWeightBits;
+        constexpr uint32_t kFraction = (1u << kWeightBits) - 1;
         const uint32_t w = info.vfrac >> (16 - kWeightBits);
         uint32_t u = info.ustart;
-        uint8_t* dest = info.dest;
-        for (int i = 0; i < info.count; ++i, u += info.ustep, dest += kBytes)
+        const uint32_t step = info.ustep;
+        const uint8_t* __restrict row0 = info.src;
+        const uint8_t* __restrict row1 = info.src2;
+        uint8_t* __restrict dest = info.dest;
+        const int count = info.count;
+        for (int i = 0; i < count; ++i, u += step, dest += kBytes)
         {
             const size_t x = u >> 16;
-            const uint32_t h = (u >> (16 - kWeightBits)) & (kOne - 1);
+            const uint32_t h = (u >> (16 - kWeightBits)) & kFraction;
             const size_t x1 = h != 0 ? x + 1 : x;
-            const uint32_t p00 = LoadPixel<kBytes>(info.src + x * kBytes);
-            const uint32_t p01 = LoadPixel<kBytes>(info.src + x1 * kBytes);
-            const uint32_t p10 = LoadPixel<kBytes>(info.src2 + x * kBytes);
-            const uint32_t p11 = LoadPixel<kBytes>(info.src2 + x1 * kBytes);
-            uint32_t out = 0;
-            for (int f = 0; f < kFieldCount; ++f)
-            {
-                const int shift = FieldsOf::kShift[f];
-                const uint32_t mask = FieldsOf::kMask[f];
-                const uint32_t h0 = (((p00 >> shift) & mask) * (kOne - h) + ((p01 >> shift) & mask) * h) >> kWeightBits;
-                const uint32_t h1 = (((p10 >> shift) & mask) * (kOne - h) + ((p11 >> shift) & mask) * h) >> kWeightBits;
-                out |= ((h0 * (kOne - w) + h1 * w) >> kWeightBits) << shift;
-            }
-            StorePixel<kBytes>(dest, out);
+            const uint32_t top = Packing::Lerp(Packing::Spread(LoadPixel<kBytes>(row0 + x * kBytes)), Packing::Spread(LoadPixel<kBytes>(row0 + x1 * kBytes)), h);
+            const uint32_t bottom =
+                Packing::Lerp(Packing::Spread(LoadPixel<kBytes>(row1 + x * kBytes)), Packing::Spread(LoadPixel<kBytes>(row1 + x1 * kBytes)), h);
+            StorePixel<kBytes>(dest, Packing::Gather(Packing::Lerp(top, bottom, w)));
         }
     }
 
-    struct OneByte
-    {
-        static constexpr int kShift[1] = {0};
-        static constexpr uint32_t kMask[1] = {0xFF};
-    };
-    struct ThreeBytes
-    {
-        static constexpr int kShift[3] = {0, 8, 16};
-        static constexpr uint32_t kMask[3] = {0xFF, 0xFF, 0xFF};
-    };
-    struct FourBytes
-    {
-        static constexpr int kShift[4] = {0, 8, 16, 24};
-        static constexpr uint32_t kMask[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-    };
-    struct Fields565
-    {
-        static constexpr int kShift[3] = {0, 5, 11};
-        static constexpr uint32_t kMask[3] = {0x1F, 0x3F, 0x1F};
-    };
-    struct Nibbles
-    {
-        static constexpr int kShift[4] = {0, 4, 8, 12};
-        static constexpr uint32_t kMask[4] = {0xF, 0xF, 0xF, 0xF};
-    };
-
-    const InnerFunc inner_stretch_i8_bilinear = inner_stretch_bilinear<1, 8, 1, OneByte>;
-    const InnerFunc inner_stretch_rgb565_bilinear = inner_stretch_bilinear<2, 5, 3, Fields565>;
-    const InnerFunc inner_stretch_rgb888_bilinear = inner_stretch_bilinear<3, 8, 3, ThreeBytes>;
-    const InnerFunc inner_stretch_argb4444_bilinear = inner_stretch_bilinear<2, 4, 4, Nibbles>;
-    const InnerFunc inner_stretch_argb8888_bilinear = inner_stretch_bilinear<4, 8, 4, FourBytes>;
+    const InnerFunc inner_stretch_i8_bilinear = inner_stretch_bilinear<1, BytePacking>;
+    const InnerFunc inner_stretch_rgb565_bilinear = inner_stretch_bilinear<2, Packing565>;
+    const InnerFunc inner_stretch_rgb888_bilinear = inner_stretch_bilinear<3, BytePacking>;
+    const InnerFunc inner_stretch_argb4444_bilinear = inner_stretch_bilinear<2, NibblePacking>;
+    const InnerFunc inner_stretch_argb8888_bilinear = inner_stretch_bilinear<4, BytePacking>;
 
     template<PixelFormatId S, PixelFormatId D>
     constexpr InnerFunc R()

@@ -155,10 +155,22 @@ TEST(SurfaceBlitter, BilinearBetweenRGB565AndARGB4444StretchesInRGB565)
     EXPECT_EQ(out.At<uint16_t>(3), 0x0800);
 }
 
-// The integer bilinear path against the per-channel formula, on random
-// pictures shrunk and grown along both axes.
+// The integer bilinear stretchers against the per-field formula, on random
+// pictures shrunk and grown along both axes, for each packing of fields.
 TEST(SurfaceBlitter, BilinearScalingFollowsTheFixedPointFormula)
 {
+    struct Layout
+    {
+        PixelFormatId format;
+        int weightBits;
+        std::vector<std::pair<int, int>> fields;   // shift, bits
+    } layouts[] = {
+        {kPixelFormatARGB8888, 8, {{0, 8}, {8, 8}, {16, 8}, {24, 8}}},
+        {kPixelFormatRGB888, 8, {{0, 8}, {8, 8}, {16, 8}}},
+        {kPixelFormatA8, 8, {{0, 8}}},
+        {kPixelFormatRGB565, 5, {{0, 5}, {5, 6}, {11, 5}}},
+        {kPixelFormatRGBA4444, 4, {{0, 4}, {4, 4}, {8, 4}, {12, 4}}},
+    };
     auto axis = [](uint32_t s, uint32_t d, uint32_t& start, uint32_t& step) {
         if (d < s)
         {
@@ -173,29 +185,43 @@ TEST(SurfaceBlitter, BilinearScalingFollowsTheFixedPointFormula)
     };
     std::mt19937 random(5);
     const uint32_t sizes[][4] = {{7, 5, 3, 2}, {3, 2, 8, 9}, {16, 16, 5, 11}, {1, 4, 6, 1}, {9, 1, 9, 3}};
-    for (const auto& size : sizes)
+    for (const Layout& layout : layouts)
     {
-        Pixels from(size[0], size[1], kPixelFormatARGB8888);
-        for (uint8_t& b : from.bytes)
-            b = static_cast<uint8_t>(random());
-        Pixels to(size[2], size[3], kPixelFormatARGB8888);
-        Blit(to, from, Surface::kBlitBilinearScale);
-        uint32_t ux, usx, vy, vsy;
-        axis(size[0], size[2], ux, usx);
-        axis(size[1], size[3], vy, vsy);
-        for (uint32_t k = 0; k < size[3]; ++k)
+        const int bytes = PixelFormat::ById(layout.format).GetBytes();
+        const uint32_t one = 1u << layout.weightBits;
+        for (const auto& size : sizes)
         {
-            const uint32_t v = vy + k * vsy, y0 = v >> 16, y1 = std::min(y0 + 1, size[1] - 1), w = (v & 0xFFFF) >> 8;
-            for (uint32_t i = 0; i < size[2]; ++i)
+            Pixels from(size[0], size[1], layout.format);
+            for (uint8_t& b : from.bytes)
+                b = static_cast<uint8_t>(random());
+            Pixels to(size[2], size[3], layout.format);
+            Blit(to, from, Surface::kBlitBilinearScale);
+            auto pixel = [&](const Pixels& p, uint32_t x, uint32_t y) {
+                uint32_t v = 0;
+                memcpy(&v, p.bytes.data() + (static_cast<size_t>(y) * p.width + x) * bytes, bytes);
+                return v;
+            };
+            uint32_t ux, usx, vy, vsy;
+            axis(size[0], size[2], ux, usx);
+            axis(size[1], size[3], vy, vsy);
+            for (uint32_t k = 0; k < size[3]; ++k)
             {
-                const uint32_t u = ux + i * usx, x0 = u >> 16, x1 = std::min(x0 + 1, size[0] - 1), h = (u >> 8) & 255;
-                for (int c = 0; c < 4; ++c)
+                const uint32_t v = vy + k * vsy, y0 = v >> 16, y1 = std::min(y0 + 1, size[1] - 1);
+                const uint32_t w = (v & 0xFFFF) >> (16 - layout.weightBits);
+                for (uint32_t i = 0; i < size[2]; ++i)
                 {
-                    auto p = [&](uint32_t x, uint32_t y) { return from.bytes[(y * size[0] + x) * 4 + c]; };
-                    const uint32_t top = (p(x0, y0) * (256 - h) + p(x1, y0) * h) >> 8;
-                    const uint32_t bottom = (p(x0, y1) * (256 - h) + p(x1, y1) * h) >> 8;
-                    ASSERT_EQ(to.bytes[(k * size[2] + i) * 4 + c], (top * (256 - w) + bottom * w) >> 8)
-                        << size[0] << "x" << size[1] << " to " << size[2] << "x" << size[3] << " at " << i << "," << k;
+                    const uint32_t u = ux + i * usx, x0 = u >> 16, x1 = std::min(x0 + 1, size[0] - 1);
+                    const uint32_t h = (u >> (16 - layout.weightBits)) & (one - 1);
+                    uint32_t expected = 0;
+                    for (const auto& field : layout.fields)
+                    {
+                        auto f = [&](uint32_t x, uint32_t y) { return (pixel(from, x, y) >> field.first) & ((1u << field.second) - 1); };
+                        const uint32_t top = (f(x0, y0) * (one - h) + f(x1, y0) * h) >> layout.weightBits;
+                        const uint32_t bottom = (f(x0, y1) * (one - h) + f(x1, y1) * h) >> layout.weightBits;
+                        expected |= ((top * (one - w) + bottom * w) >> layout.weightBits) << field.first;
+                    }
+                    ASSERT_EQ(pixel(to, i, k), expected) << "format " << layout.format << " " << size[0] << "x" << size[1] << " to " << size[2] << "x"
+                                                         << size[3] << " at " << i << "," << k;
                 }
             }
         }
