@@ -9,31 +9,10 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Textures/Image/ImageReference.h"
+#include "Runtime/Textures/Image/PixelWords.h"
 
 namespace
 {
-    // Where the 8-bit red, green, blue and alpha fields of a 32-bit pixel word
-    // sit, from the blitters' description of the format; false for formats
-    // that are not 32-bit integer pixels.
-    bool GetByteFieldShifts(TextureFormat format, int shifts[4])
-    {
-        const prcore::PixelFormat& layout = prcore::PixelFormat::ById(GetProphecyPixelFormat(format));
-        if (!layout.IsInteger() || layout.GetBits() != 32)
-            return false;
-        for (int c = 0; c < 4; ++c)
-            shifts[c] = layout.m_ChannelPos[c] - 7;
-        return true;
-    }
-
-    uint32_t LoadWord(const uint8_t* p)
-    {
-        uint32_t v;
-        memcpy(&v, p, 4);
-        return v;
-    }
-
-    void StoreWord(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
-
     // Floats of a format-6 pixel: alpha, red, green, blue.
     struct ArgbFloat
     {
@@ -183,30 +162,20 @@ ColorRGBAf DecodeRGBM(const ColorRGBA32& color, RGBMRanges range)
 
 void DecodeRGBM(int width, int height, uint8_t* data, int rowBytes, TextureFormat format, RGBMRanges range)
 {
-    int shifts[4];
-    if (!GetByteFieldShifts(format, shifts))
-    {
-        ErrorString("DecodeRGBM: the image is not of a 32-bit colour format");
+    PixelWordLayout layout;
+    if (!GetPixelWordLayout(format, "DecodeRGBM", layout))
         return;
-    }
-    if (!data || width <= 0 || height <= 0)
-        return;
-    for (int y = 0; y < height; ++y)
-    {
-        uint8_t* pixel = data + static_cast<intptr_t>(y) * rowBytes;
-        for (int x = 0; x < width; ++x, pixel += 4)
+    const int* shifts = layout.shift;
+    ForEachPixelWord(width, height, data, rowBytes, [&](uint32_t word) {
+        const int alpha = (word >> shifts[3]) & 0xFF;
+        uint32_t out = 0xFFu << shifts[3];
+        for (int c = 0; c < 3; ++c)
         {
-            const uint32_t word = LoadWord(pixel);
-            const int alpha = (word >> shifts[3]) & 0xFF;
-            uint32_t out = 0xFFu << shifts[3];
-            for (int c = 0; c < 3; ++c)
-            {
-                const int v = (word >> shifts[c]) & 0xFF;
-                out |= static_cast<uint32_t>(std::min(static_cast<int>(range) * alpha * v / 510, 255)) << shifts[c];
-            }
-            StoreWord(pixel, out);
+            const int v = (word >> shifts[c]) & 0xFF;
+            out |= static_cast<uint32_t>(std::min(static_cast<int>(range) * alpha * v / 510, 255)) << shifts[c];
         }
-    }
+        return out;
+    });
 }
 
 void ProcessImageWithFunction(ImageReference& image, JobForEachFunc jobFunction)
@@ -274,26 +243,15 @@ uint8_t XenonToNormalSRGBTexture(uint8_t value)
 
 void XenonToNormalSRGBTexture(int width, int height, uint8_t* data, int rowBytes, TextureFormat format)
 {
-    int shifts[4];
-    if (!GetByteFieldShifts(format, shifts))
-    {
-        ErrorString("XenonToNormalSRGBTexture: the image is not of a 32-bit colour format");
+    PixelWordLayout layout;
+    if (!GetPixelWordLayout(format, "XenonToNormalSRGBTexture", layout))
         return;
-    }
-    if (!data || width <= 0 || height <= 0)
-        return;
-    for (int y = 0; y < height; ++y)
-    {
-        uint8_t* pixel = data + static_cast<intptr_t>(y) * rowBytes;
-        for (int x = 0; x < width; ++x, pixel += 4)
-        {
-            const uint32_t word = LoadWord(pixel);
-            uint32_t out = word & (0xFFu << shifts[3]);
-            for (int c = 0; c < 3; ++c)
-                out |= static_cast<uint32_t>(XenonToNormalSRGBTexture(static_cast<uint8_t>(word >> shifts[c]))) << shifts[c];
-            StoreWord(pixel, out);
-        }
-    }
+    ForEachPixelWord(width, height, data, rowBytes, [&](uint32_t word) {
+        uint32_t out = word & layout.mask[3];
+        for (int c = 0; c < 3; ++c)
+            out |= static_cast<uint32_t>(XenonToNormalSRGBTexture(static_cast<uint8_t>(word >> layout.shift[c]))) << layout.shift[c];
+        return out;
+    });
 }
 
 void* StbAlloc(size_t size, void*)

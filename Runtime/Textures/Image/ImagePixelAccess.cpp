@@ -12,6 +12,7 @@
 #include "Runtime/Textures/Image/DXTDecompression.h"
 #include "Runtime/Textures/Image/HalfFloat.h"
 #include "Runtime/Textures/Image/ImageReference.h"
+#include "Runtime/Textures/Image/PixelWords.h"
 
 const char* const kUnsupportedGetPixelOpFormatMessage =
     "Unsupported texture format - needs to be ARGB32, RGBA32, BGRA32, RGB24, Alpha8, RGBAFloat, RGBAHalf or one of supported compressed formats.";
@@ -587,70 +588,42 @@ void FreeDecompressedBlocks(DecompressedBlocks& blocks)
     blocks.buffer = nullptr;
 }
 
-namespace
+bool GetPixelWordLayout(TextureFormat format, const char* operation, PixelWordLayout& layout)
 {
-    struct WordFields
+    const prcore::PixelFormat& description = prcore::PixelFormat::ById(GetProphecyPixelFormat(format));
+    if (!description.IsInteger() || description.GetBits() != 32)
     {
-        uint32_t redMask;
-        int redShift;
-        uint32_t alphaMask;
-        int alphaShift;
-    };
-
-    // The red and alpha fields of a 32-bit pixel word, from the blitters'
-    // description of the format; false for formats that are not 32-bit pixels.
-    bool GetWordFields(TextureFormat format, WordFields& fields, const char* operation)
-    {
-        const prcore::PixelFormat& layout = prcore::PixelFormat::ById(GetProphecyPixelFormat(format));
-        if (!layout.IsInteger() || layout.GetBits() != 32)
-        {
-            char message[128];
-            snprintf(message, sizeof(message), "%s: the image is not of a 32-bit colour format", operation);
-            ErrorString(message);
-            return false;
-        }
-        fields.redMask = layout.m_ChannelMask[prcore::kChannelR];
-        fields.redShift = __builtin_ctz(fields.redMask);
-        fields.alphaMask = layout.m_ChannelMask[prcore::kChannelA];
-        fields.alphaShift = __builtin_ctz(fields.alphaMask);
-        return true;
+        char message[128];
+        snprintf(message, sizeof(message), "%s: the image is not of a 32-bit colour format", operation);
+        ErrorString(message);
+        return false;
     }
-
-    template<typename PixelFunction>
-    void ForEachWord(int width, int height, uint8_t* data, int rowBytes, PixelFunction function)
+    for (int c = 0; c < 4; ++c)
     {
-        if (!data)
-            return;
-        for (int y = 0; y < height; ++y)
-        {
-            uint8_t* pixel = data + static_cast<intptr_t>(y) * rowBytes;
-            for (int x = 0; x < width; ++x, pixel += 4)
-            {
-                uint32_t word;
-                memcpy(&word, pixel, 4);
-                word = function(word);
-                memcpy(pixel, &word, 4);
-            }
-        }
+        layout.mask[c] = description.m_ChannelMask[c];
+        layout.shift[c] = layout.mask[c] ? __builtin_ctz(layout.mask[c]) : 0;
     }
+    return true;
 }
 
 void SetAlphaChannel(int width, int height, uint8_t* data, int rowBytes, TextureFormat format, uint8_t alpha)
 {
-    WordFields fields;
-    if (!GetWordFields(format, fields, "SetAlphaChannel"))
+    PixelWordLayout layout;
+    if (!GetPixelWordLayout(format, "SetAlphaChannel", layout))
         return;
-    const uint32_t value = (static_cast<uint32_t>(alpha) << fields.alphaShift) & fields.alphaMask;
-    ForEachWord(width, height, data, rowBytes, [&](uint32_t word) { return (word & ~fields.alphaMask) | value; });
+    const uint32_t alphaMask = layout.mask[prcore::kChannelA];
+    const uint32_t value = (static_cast<uint32_t>(alpha) << layout.shift[prcore::kChannelA]) & alphaMask;
+    ForEachPixelWord(width, height, data, rowBytes, [&](uint32_t word) { return (word & ~alphaMask) | value; });
 }
 
 void SetAlphaToRedChannel(int width, int height, uint8_t* data, int rowBytes, TextureFormat format)
 {
-    WordFields fields;
-    if (!GetWordFields(format, fields, "SetAlphaToRedChannel"))
+    PixelWordLayout layout;
+    if (!GetPixelWordLayout(format, "SetAlphaToRedChannel", layout))
         return;
-    ForEachWord(width, height, data, rowBytes, [&](uint32_t word) {
-        const uint32_t red = (word & fields.redMask) >> fields.redShift;
-        return (word & ~fields.alphaMask) | ((red << fields.alphaShift) & fields.alphaMask);
+    const uint32_t alphaMask = layout.mask[prcore::kChannelA];
+    ForEachPixelWord(width, height, data, rowBytes, [&](uint32_t word) {
+        const uint32_t red = (word & layout.mask[prcore::kChannelR]) >> layout.shift[prcore::kChannelR];
+        return (word & ~alphaMask) | ((red << layout.shift[prcore::kChannelA]) & alphaMask);
     });
 }

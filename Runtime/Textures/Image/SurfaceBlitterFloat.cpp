@@ -66,34 +66,51 @@ namespace
         }
     };
 
-    template<PixelFormatId S, PixelFormatId D, int C>
-    inline void RemapChannel(const uint8_t* src, uint8_t* dest)
+    // A row function from the per-channel step of a conversion: each pixel
+    // runs the step for R, G, B and A, the pointers advancing by each side's
+    // pixel size.
+    template<typename Step>
+    void ChannelRow(const InnerInfo& info)
+    {
+        const uint8_t* __restrict src = info.src;
+        uint8_t* __restrict dest = info.dest;
+        const int count = info.count;
+        for (int i = 0; i < count; ++i, src += Step::kSourceBytes, dest += Step::kDestinationBytes)
+        {
+            Step::template Channel<kChannelR>(src, dest);
+            Step::template Channel<kChannelG>(src, dest);
+            Step::template Channel<kChannelB>(src, dest);
+            Step::template Channel<kChannelA>(src, dest);
+        }
+    }
+
+    template<PixelFormatId S, PixelFormatId D>
+    struct FloatRemapStep
     {
         using Source = FloatLayout<S>;
         using Destination = FloatLayout<D>;
-        if (!Destination::Has(C))
-            return;
-        uint8_t* out = dest + Destination::Offset(C);
-        if (!Source::Has(C))
-            Destination::StoreOne(out);
-        else if (Source::kHalf == Destination::kHalf)
-            memcpy(out, src + Source::Offset(C), Source::kComponentBytes);
-        else
-            Destination::Store(out, Source::Load(src + Source::Offset(C)));
-    }
+        static constexpr int kSourceBytes = Source::kBytes;
+        static constexpr int kDestinationBytes = Destination::kBytes;
+
+        template<int C>
+        static inline void Channel(const uint8_t* src, uint8_t* dest)
+        {
+            if (!Destination::Has(C))
+                return;
+            uint8_t* out = dest + Destination::Offset(C);
+            if (!Source::Has(C))
+                Destination::StoreOne(out);
+            else if (Source::kHalf == Destination::kHalf)
+                memcpy(out, src + Source::Offset(C), Source::kComponentBytes);
+            else
+                Destination::Store(out, Source::Load(src + Source::Offset(C)));
+        }
+    };
 
     template<PixelFormatId S, PixelFormatId D>
     void RemapGenericFloat(const InnerInfo& info)
     {
-        const uint8_t* src = info.src;
-        uint8_t* dest = info.dest;
-        for (int i = 0; i < info.count; ++i, src += FloatLayout<S>::kBytes, dest += FloatLayout<D>::kBytes)
-        {
-            RemapChannel<S, D, kChannelR>(src, dest);
-            RemapChannel<S, D, kChannelG>(src, dest);
-            RemapChannel<S, D, kChannelB>(src, dest);
-            RemapChannel<S, D, kChannelA>(src, dest);
-        }
+        ChannelRow<FloatRemapStep<S, D>>(info);
     }
 
     template<PixelFormatId S, PixelFormatId D>
@@ -140,52 +157,50 @@ namespace
         return static_cast<uint8_t>(value * 255.0f + 0.5f);
     }
 
-    template<PixelFormatId I, PixelFormatId F, int C>
-    inline void ByteToFloatChannel(const uint8_t* src, uint8_t* dest)
+    template<PixelFormatId I, PixelFormatId F>
+    struct ByteToFloatStep
     {
-        if (!FloatLayout<F>::Has(C))
-            return;
-        uint8_t* out = dest + FloatLayout<F>::Offset(C);
-        if (ByteLayout<I>::Has(C))
-            FloatLayout<F>::Store(out, src[ByteLayout<I>::Offset(C)] * 0.003921569f);
-        else
-            FloatLayout<F>::StoreOne(out);
-    }
+        static constexpr int kSourceBytes = ByteLayout<I>::kBytes;
+        static constexpr int kDestinationBytes = FloatLayout<F>::kBytes;
 
-    template<PixelFormatId I, PixelFormatId F, int C>
-    inline void FloatToByteChannel(const uint8_t* src, uint8_t* dest)
+        template<int C>
+        static inline void Channel(const uint8_t* src, uint8_t* dest)
+        {
+            if (!FloatLayout<F>::Has(C))
+                return;
+            uint8_t* out = dest + FloatLayout<F>::Offset(C);
+            if (ByteLayout<I>::Has(C))
+                FloatLayout<F>::Store(out, src[ByteLayout<I>::Offset(C)] * 0.003921569f);
+            else
+                FloatLayout<F>::StoreOne(out);
+        }
+    };
+
+    template<PixelFormatId I, PixelFormatId F>
+    struct FloatToByteStep
     {
-        if (!ByteLayout<I>::Has(C))
-            return;
-        dest[ByteLayout<I>::Offset(C)] = FloatLayout<F>::Has(C) ? FloatToByte(FloatLayout<F>::Load(src + FloatLayout<F>::Offset(C))) : 255;
-    }
+        static constexpr int kSourceBytes = FloatLayout<F>::kBytes;
+        static constexpr int kDestinationBytes = ByteLayout<I>::kBytes;
+
+        template<int C>
+        static inline void Channel(const uint8_t* src, uint8_t* dest)
+        {
+            if (!ByteLayout<I>::Has(C))
+                return;
+            dest[ByteLayout<I>::Offset(C)] = FloatLayout<F>::Has(C) ? FloatToByte(FloatLayout<F>::Load(src + FloatLayout<F>::Offset(C))) : 255;
+        }
+    };
 
     template<PixelFormatId I, PixelFormatId F>
     void BlitIntegerToFloat(const InnerInfo& info)
     {
-        const uint8_t* src = info.src;
-        uint8_t* dest = info.dest;
-        for (int i = 0; i < info.count; ++i, src += ByteLayout<I>::kBytes, dest += FloatLayout<F>::kBytes)
-        {
-            ByteToFloatChannel<I, F, kChannelR>(src, dest);
-            ByteToFloatChannel<I, F, kChannelG>(src, dest);
-            ByteToFloatChannel<I, F, kChannelB>(src, dest);
-            ByteToFloatChannel<I, F, kChannelA>(src, dest);
-        }
+        ChannelRow<ByteToFloatStep<I, F>>(info);
     }
 
     template<PixelFormatId I, PixelFormatId F>
     void BlitFloatToInteger(const InnerInfo& info)
     {
-        const uint8_t* src = info.src;
-        uint8_t* dest = info.dest;
-        for (int i = 0; i < info.count; ++i, src += FloatLayout<F>::kBytes, dest += ByteLayout<I>::kBytes)
-        {
-            FloatToByteChannel<I, F, kChannelR>(src, dest);
-            FloatToByteChannel<I, F, kChannelG>(src, dest);
-            FloatToByteChannel<I, F, kChannelB>(src, dest);
-            FloatToByteChannel<I, F, kChannelA>(src, dest);
-        }
+        ChannelRow<FloatToByteStep<I, F>>(info);
     }
 
     template<PixelFormatId I>

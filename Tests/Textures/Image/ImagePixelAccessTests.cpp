@@ -340,3 +340,28 @@ TEST(ImagePixelAccess, AlphaChannelOfWholeImages)
     EXPECT_EQ(std::vector<uint8_t>(rgb, rgb + 3), Bytes({1, 2, 3}));
     EXPECT_EQ(log.Errors().size(), 1u);
 }
+
+// Values outside the per-pixel formats (none, Alpha 16, a gap, block formats,
+// out of range) are refused with the messages, never read or written.
+TEST(ImagePixelAccess, ForeignFormatsAreRefused)
+{
+    const int formats[] = {0, 9, 21, 22, 24, 28, 61, 62, 1000, -1, 100000};
+    for (int value : formats)
+    {
+        const TextureFormat format = static_cast<TextureFormat>(value);
+        uint8_t pixels[64];
+        memset(pixels, 0x5A, sizeof(pixels));
+        LogCapture log;
+        ColorRGBAf colors[4] = {};
+        const ColorRGBA32 read = GetImagePixel<ColorRGBA32>(pixels, 2, 2, format, kTexWrapRepeat, 1, 1);
+        EXPECT_FALSE(GetImagePixelBlock(pixels, 2, 2, format, 0, 0, 2, 2, colors)) << value;
+        EXPECT_FALSE(SetImagePixelBlock(pixels, 2, 2, format, 0, 0, 2, 2, 4, colors)) << value;
+        if (value != 1000)
+        {
+            WritePixel(pixels, ColorRGBAf(1, 1, 1, 1), format);
+            EXPECT_TRUE(read == ColorRGBA32(0, 0, 0, 0) || read == ColorRGBA32(255, 255, 255, 255)) << value;
+            EXPECT_EQ(pixels[0], 0x5A) << value;
+        }
+        EXPECT_FALSE(log.Errors().empty()) << value;
+    }
+}
