@@ -1,5 +1,5 @@
 // IEEE binary16 conversions for the half-float pixel formats. Float to half rounds
-// ties away from zero, flushes values below the smallest denormal to +0 (a zero
+// ties away from zero, flushes values below half the smallest denormal to +0 (a zero
 // of either sign gives 0x0000) and keeps NaNs whose top ten mantissa bits are set.
 //
 // `half` is the blitters' channel type: widening is one read of a 65,536-entry
