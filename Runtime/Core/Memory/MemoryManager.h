@@ -82,6 +82,11 @@ public:
     static void* LowLevelCAllocate(size_t count, size_t size);
     static void* LowLevelReallocate(void* ptr, size_t size, size_t oldSize);
     static void LowLevelFree(void* ptr, size_t size);
+    // Whole pages at a multiple of alignment (a power of two), for the heaps' pools:
+    // unmapping gives them back to the system at once, whatever the system allocator
+    // would keep.
+    static void* LowLevelMapPages(size_t size, size_t alignment);
+    static void LowLevelUnmapPages(void* ptr, size_t size);
 
     // Whether this build routes every label to the system allocator (sanitizer builds).
     static bool UsesSystemAllocator();
