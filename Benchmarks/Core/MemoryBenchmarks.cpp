@@ -1,8 +1,9 @@
 // Labelled allocation against the system allocator (glibc), mimalloc and jemalloc in
 // one run. mimalloc and jemalloc are opened with RTLD_LOCAL so that neither replaces
-// malloc for the rest of the process. The "vezod-dual" and "vezod-bucket" rows call
-// one layer of the engine's small-block path at a time (the default label's
-// dual-thread allocator, the bucket allocator alone) to show where the time goes.
+// malloc for the rest of the process. The "vezod-dual", "vezod-bucket" and
+// "vezod-heap" rows call one layer of the engine's path at a time (the default
+// label's dual-thread allocator, the bucket allocator alone, the calling thread's heap
+// of that allocator alone) to show where the time goes.
 // BM_ResidentAfterBurst measures what each allocator keeps resident after a burst.
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "Runtime/Core/Allocator/BucketAllocator.h"
+#include "Runtime/Core/Allocator/DualThreadAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
@@ -81,6 +83,10 @@ void* DualAllocate(size_t size) { return GetMemoryManager().GetAllocator(kMemDef
 void DualRelease(void* p) { GetMemoryManager().GetAllocator(kMemDefault)->Deallocate(p); }
 void* BucketAllocate(size_t size) { return GetMemoryManager().GetBucketAllocator()->Allocate(size, 16); }
 void BucketRelease(void* p) { GetMemoryManager().GetBucketAllocator()->Deallocate(p); }
+// The calling thread's heap of the default label alone (no buckets in front).
+BaseAllocator* CurrentHeap() { return static_cast<DualThreadAllocator*>(GetMemoryManager().GetAllocator(kMemDefault))->GetCurrentAllocator(); }
+void* HeapAllocate(size_t size) { return CurrentHeap()->Allocate(size, 16); }
+void HeapRelease(void* p) { CurrentHeap()->Deallocate(p); }
 
 AllocatorApi LoadLocal(const char* name, const char* library)
 {
@@ -93,7 +99,7 @@ AllocatorApi LoadLocal(const char* name, const char* library)
     return api;
 }
 
-enum { kVezod, kGlibc, kMimalloc, kJemalloc, kVezodDual, kVezodBucket };
+enum { kVezod, kGlibc, kMimalloc, kJemalloc, kVezodDual, kVezodBucket, kVezodHeap };
 
 const AllocatorApi& Api(int index)
 {
@@ -104,6 +110,7 @@ const AllocatorApi& Api(int index)
         LoadLocal("jemalloc", "libjemalloc.so.2"),
         {"vezod-dual", DualAllocate, DualRelease},
         {"vezod-bucket", BucketAllocate, BucketRelease},
+        {"vezod-heap", HeapAllocate, HeapRelease},
     };
     return apis[index];
 }
@@ -152,7 +159,7 @@ void BM_Mixed(benchmark::State& state) { AllocFreeBatch(state, 16, 64 * 1024); }
 
 BENCHMARK(BM_Small)->DenseRange(kVezod, kVezodBucket)->Threads(1)->Threads(8)->UseRealTime();
 // The bucket allocator alone serves nothing above 128 bytes.
-BENCHMARK(BM_Mixed)->DenseRange(kVezod, kVezodDual)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_Mixed)->DenseRange(kVezod, kVezodDual)->Arg(kVezodHeap)->Threads(1)->Threads(8)->UseRealTime();
 
 // Resident memory after a burst: 256 MB of mixed blocks (16 B to 64 KB) made and
 // written on one thread, then freed in a shuffled order. glibc is asked to give back
