@@ -260,7 +260,9 @@ TEST(HeapArenas, AThreadThatEndsLeavesItsBlocksToLaterFreesOfAnyThread)
         }
     });
     if (nobodyUsesTheArena)
+    {
         EXPECT_EQ(heapBlocks - freedByLater, sharedHeap.GetNumberOfAllocations()) << "freed at once";
+    }
     later.End();
     EXPECT_EQ(heapBlocks - freedByLater, sharedHeap.GetNumberOfAllocations()) << "after the freeing thread ended";
 
