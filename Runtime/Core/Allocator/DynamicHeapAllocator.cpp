@@ -92,7 +92,7 @@ size_t RoundToIndexSteps(size_t size)
 }
 
 // The pool of any heap whose memory holds p.
-PoolElement* FindAnyPool(const void* p)
+inline PoolElement* FindAnyPool(const void* p)
 {
     PoolElement* pool = static_cast<PoolElement*>(PoolAddressIndex::Find(p));
     return pool && pool->Contains(p) ? pool : nullptr;
@@ -249,6 +249,11 @@ DynamicHeapAllocator::PoolElement* DynamicHeapAllocator::FindPoolFromPtr(const v
 {
     PoolElement* pool = FindAnyPool(p);
     return pool && pool->arena->heap == this ? pool : nullptr;
+}
+
+DynamicHeapAllocator::PoolElement* DynamicHeapAllocator::FindPoolOfAnyHeap(const void* p)
+{
+    return FindAnyPool(p);
 }
 
 int DynamicHeapAllocator::GetArenaIndex(const void* p) const
@@ -422,6 +427,17 @@ void* DynamicHeapAllocator::AllocateFromNewPool(Arena& arena, PoolList& list, si
     const size_t mapped = RoundToIndexSteps(candidate);
     PoolElement* pool = static_cast<PoolElement*>(LowLevelAllocator::Malloc(sizeof(PoolElement)));
     tlsf_t tlsf = pool ? tlsf_create(memory, candidate) : nullptr;
+    if (tlsf)
+    {
+        // Complete before the index names it: other threads read it from there.
+        pool->tlsfPool = tlsf;
+        pool->memory = memory;
+        pool->size = candidate;
+        pool->mappedSize = mapped;
+        pool->allocationCount = 0;
+        pool->refusedSize = SIZE_MAX;
+        pool->arena = &arena;
+    }
     if (!tlsf || !PoolAddressIndex::Insert(memory, mapped, pool))
     {
         LowLevelAllocator::UnmapPages(memory, mapped);
@@ -429,13 +445,6 @@ void* DynamicHeapAllocator::AllocateFromNewPool(Arena& arena, PoolList& list, si
             LowLevelAllocator::Free(pool, sizeof(PoolElement));
         return nullptr;
     }
-    pool->tlsfPool = tlsf;
-    pool->memory = memory;
-    pool->size = candidate;
-    pool->mappedSize = mapped;
-    pool->allocationCount = 0;
-    pool->refusedSize = SIZE_MAX;
-    pool->arena = &arena;
     InsertFront(list, pool);
     Add(arena.reservedBytes, candidate);
     void* p = tlsf_memalign(tlsf, NormalizeAlign(align), adjustedSize);

@@ -150,6 +150,11 @@ public:
     PoolElement* GetActivePool(size_t size);
     // The pool of this heap holding p, or null.
     PoolElement* FindPoolFromPtr(const void* p) const;
+    // The pool of any heap holding p, or null: one lookup that names the owning heap
+    // (pool->arena->heap).
+    static PoolElement* FindPoolOfAnyHeap(const void* p);
+    // Frees p, found in one of this heap's pools, as TryDeallocate would.
+    void DeallocatePoolBlock(PoolElement* pool, void* p) { FreePoolBlock(pool, p); }
     size_t GetPoolSize() const { return m_PoolSize; }
     size_t GetSmallRequestLimit() const { return m_SmallRequestLimit; }
     // Pools in use in the small (true) or large lists of every arena.

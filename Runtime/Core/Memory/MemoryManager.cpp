@@ -152,6 +152,8 @@ void MemoryManager::MapAllLabels(BaseAllocator* allocator)
         m_AllocatorMap[i].allocator = allocator;
         m_AllocatorMap[i].flags = 0;
         m_AllocatorMap[i].dualThread = nullptr;
+        m_AllocatorMap[i].mainHeap = nullptr;
+        m_AllocatorMap[i].sharedHeap = nullptr;
     }
 }
 
@@ -218,9 +220,14 @@ void MemoryManager::InitializeMainThreadAllocators()
         m_AllocatorMap[label].allocator = profiler;
     for (LabelInfo& info : m_AllocatorMap)
     {
-        for (DualThreadAllocator* dual : {defaultAllocator, gfx, cache, typeTree, profiler})
-            if (info.allocator == dual)
-                info.dualThread = dual;
+        for (int i = 0; i < m_NumAllocators; ++i)
+        {
+            if (info.allocator != m_Allocators[i] || !m_MainAllocators[i])
+                continue;
+            info.dualThread = static_cast<DualThreadAllocator*>(m_Allocators[i]);
+            info.mainHeap = m_MainAllocators[i];
+            info.sharedHeap = m_ThreadAllocators[i];
+        }
     }
 
     m_IsInitializedMainThread = true;
@@ -525,7 +532,7 @@ void MemoryManager::Deallocate(void* ptr, MemLabelId label)
         if (DualThreadAllocator* dual = m_AllocatorMap[label.identifier].dualThread)
         {
             BucketAllocator* bucket = dual->GetBucketAllocator();
-            if (bucket && bucket->TryDeallocate(ptr))
+            if (bucket && bucket->HoldsAddress(ptr) && bucket->TryDeallocate(ptr))
                 return;
         }
     }
@@ -550,6 +557,19 @@ void MemoryManager::DeallocateFullPath(void* ptr, MemLabelId label)
         DualThreadAllocator* dual = label.identifier < kMemLabelCount ? m_AllocatorMap[label.identifier].dualThread : nullptr;
         if (dual)
         {
+            // A block of either heap is found with one lookup: a shared-heap block is
+            // freed there from any thread, a main-heap block here only on the main
+            // thread (the dual-thread allocator queues the others for it).
+            const LabelInfo& info = m_AllocatorMap[label.identifier];
+            if (DynamicHeapAllocator::PoolElement* pool = DynamicHeapAllocator::FindPoolOfAnyHeap(ptr))
+            {
+                DynamicHeapAllocator* owner = pool->arena->heap;
+                if (owner == info.sharedHeap || (owner == info.mainHeap && CurrentThread::IsMainThread()))
+                {
+                    owner->DeallocatePoolBlock(pool, ptr);
+                    return;
+                }
+            }
             if (dual->TryDeallocateFromHeaps(ptr))
                 return;
             if (!IsTemporaryLabel(label))

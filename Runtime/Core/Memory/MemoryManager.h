@@ -100,6 +100,10 @@ private:
         // manager then asks its bucket allocator and its heaps itself: the small-block
         // path costs no virtual call, and no block is looked up in the buckets twice.
         DualThreadAllocator* dualThread;
+        // That allocator's two heaps (the built-in set's own): a free finds which one
+        // holds a block with one lookup in the pools' address index.
+        DynamicHeapAllocator* mainHeap;
+        DynamicHeapAllocator* sharedHeap;
     };
 
     void* AllocateFullPath(size_t size, int align, MemLabelId label, int options, const char* file, int line);
