@@ -798,37 +798,16 @@ bool DynamicHeapAllocator::CheckIntegrity()
 // ---------------------------------------------------------------------------
 // Statistics
 
-size_t DynamicHeapAllocator::GetAllocatedMemorySize() const
+template<class T>
+T DynamicHeapAllocator::SumOverArenas(std::atomic<T> Arena::*counter) const
 {
-    size_t total = 0;
-    ForEachArena([&](Arena& arena) { total += arena.allocatedBytes.load(std::memory_order_relaxed); });
+    T total = 0;
+    ForEachArena([&](Arena& arena) { total += (arena.*counter).load(std::memory_order_relaxed); });
     return total;
 }
 
-size_t DynamicHeapAllocator::GetReservedMemorySize() const
-{
-    size_t total = 0;
-    ForEachArena([&](Arena& arena) { total += arena.reservedBytes.load(std::memory_order_relaxed); });
-    return total;
-}
-
-size_t DynamicHeapAllocator::GetPeakAllocatedMemorySize() const
-{
-    size_t total = 0;
-    ForEachArena([&](Arena& arena) { total += arena.peakBytes.load(std::memory_order_relaxed); });
-    return total;
-}
-
-size_t DynamicHeapAllocator::GetBookKeepingMemorySize() const
-{
-    size_t total = 0;
-    ForEachArena([&](Arena& arena) { total += arena.bookKeepingBytes.load(std::memory_order_relaxed); });
-    return total;
-}
-
-int DynamicHeapAllocator::GetNumberOfAllocations() const
-{
-    int total = 0;
-    ForEachArena([&](Arena& arena) { total += arena.allocations.load(std::memory_order_relaxed); });
-    return total;
-}
+size_t DynamicHeapAllocator::GetAllocatedMemorySize() const { return SumOverArenas(&Arena::allocatedBytes); }
+size_t DynamicHeapAllocator::GetReservedMemorySize() const { return SumOverArenas(&Arena::reservedBytes); }
+size_t DynamicHeapAllocator::GetPeakAllocatedMemorySize() const { return SumOverArenas(&Arena::peakBytes); }
+size_t DynamicHeapAllocator::GetBookKeepingMemorySize() const { return SumOverArenas(&Arena::bookKeepingBytes); }
+int DynamicHeapAllocator::GetNumberOfAllocations() const { return SumOverArenas(&Arena::allocations); }

@@ -181,6 +181,8 @@ private:
     Arena& CreateArena(int slot);
     template<class Visit>
     void ForEachArena(Visit visit) const;
+    template<class T>
+    T SumOverArenas(std::atomic<T> Arena::*counter) const;
 
     void* AllocateFromPools(Arena& arena, PoolList& list, size_t size, size_t adjustedSize, int align);
     void* AllocateFromNewPool(Arena& arena, PoolList& list, size_t size, size_t adjustedSize, int align);
