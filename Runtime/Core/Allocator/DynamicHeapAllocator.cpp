@@ -91,11 +91,9 @@ size_t RoundToIndexSteps(size_t size)
     return (size + PoolAddressIndex::kStepSize - 1) & ~(PoolAddressIndex::kStepSize - 1);
 }
 
-// The pool of any heap whose memory holds p.
 inline PoolElement* FindAnyPool(const void* p)
 {
-    PoolElement* pool = static_cast<PoolElement*>(PoolAddressIndex::Find(p));
-    return pool && pool->Contains(p) ? pool : nullptr;
+    return DynamicHeapAllocator::FindPoolOfAnyHeap(p);
 }
 
 // The link of a queued remote free: the block's first word.
@@ -249,11 +247,6 @@ DynamicHeapAllocator::PoolElement* DynamicHeapAllocator::FindPoolFromPtr(const v
 {
     PoolElement* pool = FindAnyPool(p);
     return pool && pool->arena->heap == this ? pool : nullptr;
-}
-
-DynamicHeapAllocator::PoolElement* DynamicHeapAllocator::FindPoolOfAnyHeap(const void* p)
-{
-    return FindAnyPool(p);
 }
 
 int DynamicHeapAllocator::GetArenaIndex(const void* p) const

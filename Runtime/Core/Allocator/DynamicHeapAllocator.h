@@ -24,6 +24,7 @@
 
 #include "Runtime/Core/Allocator/BaseAllocator.h"
 #include "Runtime/Core/Allocator/HeapArenas.h"
+#include "Runtime/Core/Allocator/PoolAddressIndex.h"
 
 class BucketAllocator;
 
@@ -152,7 +153,11 @@ public:
     PoolElement* FindPoolFromPtr(const void* p) const;
     // The pool of any heap holding p, or null: one lookup that names the owning heap
     // (pool->arena->heap).
-    static PoolElement* FindPoolOfAnyHeap(const void* p);
+    static PoolElement* FindPoolOfAnyHeap(const void* p)
+    {
+        PoolElement* pool = static_cast<PoolElement*>(PoolAddressIndex::Find(p));
+        return pool && pool->Contains(p) ? pool : nullptr;
+    }
     // Frees p, found in one of this heap's pools, as TryDeallocate would.
     void DeallocatePoolBlock(PoolElement* pool, void* p) { FreePoolBlock(pool, p); }
     size_t GetPoolSize() const { return m_PoolSize; }
