@@ -56,19 +56,6 @@ public:
     void Deallocate(void* p) override;
     bool TryDeallocate(void* p) override;
     bool Contains(const void* p) const override;
-    // Whether p lies in one of the large blocks: Contains without the virtual call, for
-    // the free paths that ask it of every block.
-    bool HoldsAddress(const void* p) const
-    {
-        const char* c = static_cast<const char*>(p);
-        const int count = m_LargeBlockCount.load(std::memory_order_acquire);
-        for (int i = 0; i < count; ++i)
-        {
-            if (c >= m_LargeBlocks[i].start && c < m_LargeBlocks[i].end)
-                return true;
-        }
-        return false;
-    }
     // The item size of a bucket block, 0 for anything else.
     size_t GetPtrSize(const void* p) const override;
 

@@ -532,7 +532,7 @@ void MemoryManager::Deallocate(void* ptr, MemLabelId label)
         if (DualThreadAllocator* dual = m_AllocatorMap[label.identifier].dualThread)
         {
             BucketAllocator* bucket = dual->GetBucketAllocator();
-            if (bucket && bucket->HoldsAddress(ptr) && bucket->TryDeallocate(ptr))
+            if (bucket && bucket->TryDeallocate(ptr))
                 return;
         }
     }
