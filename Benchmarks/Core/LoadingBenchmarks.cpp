@@ -1,6 +1,6 @@
 // The memory manager's heaps under an asset load: a bundle of 64 serialized files is
 // opened from its bytes, every asset in it is loaded in the background (the loading
-// thread reads 63 files of 64 text assets each, 16 B to 8 KB, with every object,
+// thread reads 63 files of 64 text assets each, 16 B to 1 KB, with every object,
 // string and transfer buffer they need), the main thread integrates them frame by
 // frame, and the bundle is unloaded with its assets (the main thread frees what the
 // loading thread allocated). One iteration is that whole load/unload rhythm; run the
@@ -64,9 +64,9 @@ struct LoadingBundle
 // The bundle's files: the first holds the AssetBundle object, whose container lists
 // every text asset of the other 63 (one entry each, its run the asset alone). Sizes are
 // spread evenly over their logarithm, as the blocks of a real load are. The texts are
-// kept short: reading one checks every byte of it for UTF-8, and a load of large
-// texts measured mostly that check (whose speed changed by half with the placement of
-// unrelated code).
+// kept short: reading one checks every byte of it for UTF-8, and a load of long texts
+// measured mostly that check, whose loop ran at half speed or full speed depending
+// on where unrelated changes placed it (a short branch across a 32-byte boundary).
 const LoadingBundle& GetLoadingBundle()
 {
     static LoadingBundle s_Bundle;
@@ -78,7 +78,7 @@ const LoadingBundle& GetLoadingBundle()
     mkdir(folder.c_str(), 0755);
     PersistentManager& manager = GetPersistentManager();
     std::mt19937 random(64);
-    std::uniform_real_distribution<double> logSize(std::log(16.0), std::log(8.0 * 1024.0));
+    std::uniform_real_distribution<double> logSize(std::log(16.0), std::log(1024.0));
 
     std::vector<WebStreamFile> files(1);
     std::vector<std::string> externals;
