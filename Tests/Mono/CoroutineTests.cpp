@@ -305,10 +305,13 @@ TEST_F(Coroutines, TheRPCCallbackHearsTheMarkedInstanceMethods)
     std::vector<std::string> names;
     s_RPCNames = &names;
     RegisterMonoRPC(&CollectRPCName);
-    FindOrCreateMonoScriptCache(GameClass("Networked"), nullptr);
-    FindOrCreateMonoScriptCache(GameClass("Networked"), nullptr);
+    MonoScriptCache* networked = FindOrCreateMonoScriptCache(GameClass("Networked"), nullptr);
+    MonoScriptCache* again = FindOrCreateMonoScriptCache(GameClass("Networked"), nullptr);
     RegisterMonoRPC(nullptr);
-    FindOrCreateMonoScriptCache(GameClass("Unnetworked"), nullptr);
+    MonoScriptCache* unnetworked = FindOrCreateMonoScriptCache(GameClass("Unnetworked"), nullptr);
+    unnetworked->Release();
+    again->Release();
+    networked->Release();
     common.rpc = previous;
     s_RPCNames = nullptr;
     EXPECT_EQ((std::vector<std::string>{"Fire", "Move", "Sync"}), names);

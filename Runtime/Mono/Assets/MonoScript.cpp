@@ -151,7 +151,6 @@ std::string MonoScript::GetScriptFullClassName() const
 void MonoScript::Renew(MonoClass* klass)
 {
     m_ScriptCache = FindOrCreateMonoScriptCache(klass, this);
-    m_ScriptCache->Retain();
 }
 
 void MonoScript::Rebuild(MonoClass* klass)

@@ -13,6 +13,12 @@ namespace Game
         void Update() {}
     }
 
+    // Its cache is held by nobody but the threads of one test.
+    public class RacedCache : MonoBehaviour
+    {
+        void Update() {}
+    }
+
     // Events with the signatures the engine accepts and one it refuses (only
     // one test builds its cache, so the error is logged there).
     public class WrongAwake : MonoBehaviour
