@@ -152,6 +152,39 @@ TEST_F(Coroutines, WaitForSecondsResumesOnceItsTimeHasCome)
     EXPECT_EQ("", Frame(10.0));
 }
 
+// Yielding a coroutine that has finished steps the yielding one again at once,
+// in the same frame and the same call; many such yields in a row loop instead
+// of nesting (200,000 of them would run the native stack out), and the events
+// keep their order: a later plain yield still waits for the next frame.
+TEST_F(Coroutines, YieldingAFinishedCoroutineContinuesInTheSameFrame)
+{
+    MonoObject* routines = MakeRoutines("Yielder");
+    Do(routines, "short");
+    EXPECT_EQ("Short done;", Frame(1.0));
+    for (int count : {1, 200000})
+    {
+        SCOPED_TRACE(count);
+        Do(routines, "yieldFinished", mono_value_box(mono_domain_get(), mono_get_int32_class(), &count));
+        EXPECT_EQ("Yields start;Yields " + std::to_string(count) + " done;", Take()) << "all in the call that started it";
+        EXPECT_EQ("Yields next frame;", Frame(clock.now + 1.0));
+    }
+}
+
+// WaitForFixedUpdate resumes in the delayed-call pass of the next fixed step,
+// not in a frame's passes without one.
+TEST_F(Coroutines, WaitForFixedUpdateResumesInTheFixedStepPass)
+{
+    MonoObject* routines = MakeRoutines("FixedWaiter");
+    Do(routines, "fixedWait");
+    EXPECT_EQ("Fixed wait;", Take());
+    EXPECT_EQ("", Frame(1.0)) << "a frame's pass of mask 2";
+    GetDelayedCallManager()->Update(DelayedCallManager::kDelayedCallFrameStart);
+    GetDelayedCallManager()->Update(DelayedCallManager::kDelayedCallEndOfFrame);
+    EXPECT_EQ("", Take());
+    GetDelayedCallManager()->Update(DelayedCallManager::kDelayedCallFixedStep);
+    EXPECT_EQ("Fixed resumes;", Take());
+}
+
 // Each stop form: by name every coroutine started by that method name and
 // waiting on a frame (not those started from an enumerator of the method), by
 // enumerator and by the Coroutine object only that one, and all of them; the

@@ -61,6 +61,31 @@ namespace Game
 
         void Hear(string from) { Log("Hear " + from + " on " + label); }
 
+        // Finishes in the next frame; its Coroutine object stays for later yields.
+        IEnumerator Short()
+        {
+            yield return null;
+            Log("Short done");
+        }
+
+        // Yields the finished Short coroutine `count` times, then a plain value.
+        IEnumerator YieldFinished(int count)
+        {
+            Log("Yields start");
+            for (int i = 0; i < count; ++i)
+                yield return m_Coroutine;
+            Log("Yields " + count + " done");
+            yield return null;
+            Log("Yields next frame");
+        }
+
+        IEnumerator FixedWait()
+        {
+            Log("Fixed wait");
+            yield return new WaitForFixedUpdate();
+            Log("Fixed resumes");
+        }
+
         // The enumerator of a coroutine that only the engine holds.
         void StartForgotten()
         {
@@ -113,6 +138,9 @@ namespace Game
                 case "timed": return r.StartCoroutine("Timed", argument) == null ? "null" : "coroutine";
                 case "enumerator": r.m_Enumerator = r.Loop((string)argument); r.StartCoroutine(r.m_Enumerator); return "";
                 case "coroutine": r.m_Coroutine = r.StartCoroutine(r.Loop((string)argument)); return "";
+                case "short": r.m_Coroutine = r.StartCoroutine(r.Short()); return "";
+                case "yieldFinished": r.StartCoroutine(r.YieldFinished((int)argument)); return "";
+                case "fixedWait": r.StartCoroutine(r.FixedWait()); return "";
                 case "await": r.StartCoroutine(r.Awaiting(argument)); return "";
                 case "stopName": r.StopCoroutine((string)argument); return "";
                 case "stopEnumerator": r.StopCoroutine(r.m_Enumerator); return "";
