@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
@@ -79,6 +81,79 @@ TEST(PlayerProcess, SIGINTQuitsCleanlyToo)
     PlayerBundle bundle("Interrupted");
     bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data");
     ExpectBootAndQuit(bundle, SIGINT);
+}
+
+// A script stuck in an endless loop never lets the frame end, so the quit a
+// signal asks for cannot go the normal way: a second SIGTERM or SIGINT ends
+// the player at once, and so does the first when the frame has not ended 5
+// seconds after it; the exit code is 128 + the signal, and the log says why.
+TEST(PlayerProcess, QuitSignalsEndAPlayerStuckInAScript)
+{
+    struct Case
+    {
+        const char* name;
+        int signal;
+        bool twice;
+        const char* line;
+        double soonest, latest;  // seconds from the first signal to the exit
+    };
+    const Case cases[] = {
+        {"SIGTERM once", SIGTERM, false, "The frame did not end within 5 seconds of the quit signal (signal 15): quitting at once\n", 4.5, 30.0},
+        {"SIGINT twice", SIGINT, true, "A second quit signal came (signal 2): quitting at once\n", 0.0, 4.0},
+        {"SIGTERM twice", SIGTERM, true, "A second quit signal came (signal 15): quitting at once\n", 0.0, 4.0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PlayerBundle bundle("Stuck");
+        std::string data = bundle.Path() + "/Contents/Resources/Data";
+        bundle.AddDemoData(data);
+        bundle.UseScriptAssembly(data, VEZOD_STUCK_SCRIPTS);
+        PlayerProcess player(bundle, {"-batchmode"});
+        ASSERT_TRUE(player.Started());
+        ASSERT_TRUE(player.WaitForOutput("Stuck: looping for ever", kStartTimeout)) << player.Output();
+        auto start = std::chrono::steady_clock::now();
+        player.Signal(c.signal);
+        if (c.twice)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            player.Signal(c.signal);
+        }
+        ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
+        double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(player.TermSignal(), 0) << player.Output();
+        EXPECT_EQ(player.ExitCode(), 128 + c.signal) << player.Output();
+        EXPECT_NE(player.Output().find(c.line), std::string::npos) << player.Output();
+        EXPECT_EQ(player.Output().find("Received signal"), std::string::npos) << "the frame never took it";
+        EXPECT_GE(elapsed, c.soonest);
+        EXPECT_LE(elapsed, c.latest);
+    }
+}
+
+// Ctrl-\ (SIGQUIT) prints the managed runtime's thread dump and the player goes
+// on, also when it was started with SIGQUIT ignored (as a shell's background job
+// is), where the runtime hands the signal on to the disposition it found.
+TEST(PlayerProcess, SIGQUITPrintsTheThreadDumpAndThePlayerGoesOn)
+{
+    for (bool inheritedIgnored : {false, true})
+    {
+        SCOPED_TRACE(inheritedIgnored ? "started with SIGQUIT ignored" : "started with SIGQUIT's default");
+        PlayerBundle bundle("Dumped");
+        bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data");
+        PlayerProcess player(bundle, {"-batchmode"}, inheritedIgnored ? std::vector<int>{SIGQUIT} : std::vector<int>{});
+        ASSERT_TRUE(player.Started());
+        ASSERT_TRUE(player.WaitForOutput("Demo: the game's scripts are loaded", kStartTimeout)) << player.Output();
+        ASSERT_TRUE(player.WaitForOutput(kStarted, kStartTimeout)) << player.Output();
+        player.Signal(SIGQUIT);
+        EXPECT_TRUE(player.WaitForOutput("Full thread dump:", kStartTimeout)) << player.Output();
+        // Still running a while later: it quits when asked.
+        EXPECT_FALSE(player.WaitForExit(1.0)) << player.Output();
+        player.Signal(SIGTERM);
+        ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
+        EXPECT_EQ(player.TermSignal(), 0) << player.Output();
+        EXPECT_EQ(player.ExitCode(), 0) << player.Output();
+        EXPECT_NE(player.Output().find("Received signal 15 after"), std::string::npos) << player.Output();
+    }
 }
 
 // Failed start-ups: one console line each, exit code 1, no crash.
