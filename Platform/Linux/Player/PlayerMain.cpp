@@ -143,6 +143,10 @@ void SetupVezodPlayer(bool batchMode, int argc, const char** argv)
         DisplayScreenSelectorIfNecessary();
     if (!PlayerInitEngineGraphics(batchMode))
         FailStartup("Failed to initialize engine graphics\n");
+    // Loaded with the global managers: without it no script of the game runs,
+    // and a game without its scripts is not the game.
+    if (DidEngineAssemblyFail())
+        FailStartup("Failed to load the engine assembly \"Managed/VezodEngine.dll\": the game's scripts cannot run\n");
     CallPlayerHook(&PlayerServiceHooks::displayManagerInitScripting);
 
     if (batchMode)

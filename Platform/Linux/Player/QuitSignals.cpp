@@ -24,12 +24,32 @@ sem_t s_Arrived;
 
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free counters");
 
+// When the first signal came (monotonic nanoseconds), 0 before.
+std::atomic<long long> s_FirstSignalTime{0};
+static_assert(std::atomic<long long>::is_always_lock_free, "the signal handler needs lock-free counters");
+// Signals this close to the first are the same request: a tool such as
+// timeout sends its signal to the player and then to its process group.
+constexpr long long kSameRequestNanoseconds = 100000000;
+
+long long MonotonicNanoseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
 void RecordQuitSignal(int signal)
 {
     int savedErrno = errno;
-    s_LastSignal.store(signal);
-    s_SignalsReceived.fetch_add(1);
-    sem_post(&s_Arrived);
+    long long now = MonotonicNanoseconds();
+    long long first = 0;
+    bool counts = s_FirstSignalTime.compare_exchange_strong(first, now) || now - first >= kSameRequestNanoseconds;
+    if (counts)
+    {
+        s_LastSignal.store(signal);
+        s_SignalsReceived.fetch_add(1);
+        sem_post(&s_Arrived);
+    }
     errno = savedErrno;
 }
 

@@ -6,7 +6,8 @@
 // endless loop never lets the frame end, so a watchdog thread ends the process
 // at once, with exit code 128 + the signal after flushing the log, when a
 // second SIGTERM or SIGINT comes, or when the frame has not taken the first
-// one 5 seconds after it came.
+// one 5 seconds after it came. Signals within a tenth of a second of the first
+// count as that one (some tools deliver one request twice).
 //
 // SIGQUIT belongs to the managed runtime, which prints its thread dump and then
 // hands the signal on to the handler that was there before it: the player puts

@@ -112,16 +112,19 @@ TEST(PlayerMain, WhenTheResolutionDialogShows)
 }
 
 // In a child process (the handlers and the watchdog are the process's own): a
-// signal is taken once, after the frame; a second one, even after the first
-// was taken, ends the process at once with 128 + the signal.
+// signal is taken once, after the frame; one right after it is the same
+// request delivered twice; a second one later, even after the first was
+// taken, ends the process at once with 128 + the signal.
 bool TakeThenSecondSignal()
 {
     InstallQuitSignals();
     if (TakeQuitSignal() != 0)
         return false;
     raise(SIGTERM);
+    raise(SIGTERM);
     if (TakeQuitSignal() != SIGTERM || TakeQuitSignal() != 0)
         return false;
+    usleep(200000);
     raise(SIGINT);
     // The watchdog ends the process; this sleep never finishes.
     sleep(30);

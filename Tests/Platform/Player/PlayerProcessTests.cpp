@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -153,6 +154,75 @@ TEST(PlayerProcess, SIGQUITPrintsTheThreadDumpAndThePlayerGoesOn)
         EXPECT_EQ(player.TermSignal(), 0) << player.Output();
         EXPECT_EQ(player.ExitCode(), 0) << player.Output();
         EXPECT_NE(player.Output().find("Received signal 15 after"), std::string::npos) << player.Output();
+    }
+}
+
+// The game's script assemblies: a missing or foreign (another game's)
+// Assembly-CSharp.dll is named, and so is each class its scripts do not find
+// (once, however many copies of a script the scenes hold); the player runs on
+// without those scripts. Without a usable engine assembly no script can run:
+// the start fails with exit code 1.
+TEST(PlayerProcess, ScriptAssemblyProblemsAreNamed)
+{
+    const std::string engine = ReadPlayerFile(VEZOD_DEMO_DATA_DIR "/Managed/VezodEngine.dll");
+    const std::string lifecycleMissing =
+        "The class 'Demo.Lifecycle' of the script 'Lifecycle' was not found in the script assembly 'Assembly-CSharp.dll'.";
+    struct Case
+    {
+        const char* name;
+        const char* engineBytes;  // null: the demo's; "": none
+        const char* gameAssembly;  // null: the demo's; "": none
+        int exitCode;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"no game assembly", nullptr, "", 0,
+         {"The script assembly \"Managed/Assembly-CSharp.dll\" is missing: the scripts in it cannot run.", lifecycleMissing}},
+        {"another game's assembly", nullptr, VEZOD_LIFECYCLE_SCRIPTS, 0, {lifecycleMissing}},
+        {"no engine assembly", "", nullptr, 1,
+         {"Loading script assembly \"Managed/VezodEngine.dll\" failed!",
+          "Failed to load the engine assembly \"Managed/VezodEngine.dll\": the game's scripts cannot run\n"}},
+        {"a broken engine assembly", "truncated", nullptr, 1,
+         {"Failed loading assembly Managed/VezodEngine.dll\n",
+          "Failed to load the engine assembly \"Managed/VezodEngine.dll\": the game's scripts cannot run\n"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PlayerBundle bundle("Assemblies");
+        const std::string data = bundle.Path() + "/Contents/Resources/Data";
+        bundle.AddDemoData(data, true);
+        const std::string managed = data + "/Managed/";
+        if (c.engineBytes != nullptr)
+        {
+            unlink((managed + "VezodEngine.dll").c_str());
+            if (*c.engineBytes != '\0')
+                bundle.WriteFile(managed + "VezodEngine.dll", engine.substr(0, engine.size() / 4));
+        }
+        if (c.gameAssembly != nullptr)
+        {
+            unlink((managed + "Assembly-CSharp.dll").c_str());
+            unlink((managed + "Assembly-CSharp.dll.mdb").c_str());
+            if (*c.gameAssembly != '\0')
+                bundle.UseScriptAssembly(data, c.gameAssembly);
+        }
+        PlayerProcess player(bundle, {"-batchmode"});
+        ASSERT_TRUE(player.Started());
+        if (c.exitCode == 0)
+        {
+            ASSERT_TRUE(player.WaitForOutput(lifecycleMissing, kStartTimeout)) << player.Output();
+            player.Signal(SIGTERM);
+        }
+        ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
+        EXPECT_EQ(player.TermSignal(), 0) << player.Output();
+        EXPECT_EQ(player.ExitCode(), c.exitCode) << player.Output();
+        const std::string output = player.Output();
+        for (const std::string& line : c.lines)
+        {
+            size_t first = output.find(line);
+            EXPECT_NE(first, std::string::npos) << line << "\n" << output;
+            EXPECT_EQ(output.find(line, first + 1), std::string::npos) << "once: " << line;
+        }
     }
 }
 
