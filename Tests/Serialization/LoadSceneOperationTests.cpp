@@ -592,6 +592,17 @@ TEST_F(SceneLoadTest, LoadsCompleteWithMissingOrBrokenFilesAndReportTheSceneFile
         const unsigned char zeros[64] = {};
         fwrite(zeros, 1, sizeof(zeros), garbage);
         fclose(garbage);
+        // Bytes of no format at all, as from a random generator (the version
+        // word is a huge number).
+        FILE* random = fopen(Path("random").c_str(), "wb");
+        ASSERT_NE(nullptr, random);
+        uint32_t state = 12345;
+        for (int i = 0; i < 4096; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            fputc(static_cast<int>(state >> 24), random);
+        }
+        fclose(random);
     }
     struct Case
     {
@@ -604,10 +615,11 @@ TEST_F(SceneLoadTest, LoadsCompleteWithMissingOrBrokenFilesAndReportTheSceneFile
     const Case cases[] = {
         {"shared assets without preload data", "level_nopreload", "nopreload.assets", 1, nullptr},
         {"missing shared assets", "level1", "missing.assets", 1, nullptr},
-        {"missing scene file", "missing_level", kShared, 0, nullptr},
+        {"missing scene file", "missing_level", kShared, 0, "The scene 'missing_level' could not be loaded: the file does not exist."},
         {"scene file of a newer format", "too_new", kShared, 0,
          "Failed to load 'too_new' because its serialized file version is higher than what this version of Vezod supports."},
         {"scene file that is no serialized file", "garbage", kShared, 0, "Unknown error occurred while loading 'garbage'."},
+        {"scene file of random bytes", "random", kShared, 0, "Unknown error occurred while loading 'random'."},
     };
     for (const Case& c : cases)
     {

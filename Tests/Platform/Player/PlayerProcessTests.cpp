@@ -243,14 +243,25 @@ TEST(PlayerProcess, StartupFailuresExitWithOne)
         std::vector<std::string> lines;
     };
     const std::string demo = ReadPlayerFile(VEZOD_DEMO_DATA_DIR "/mainData");
+    // The message names the file and why it could not be read.
     const std::vector<std::string> notLoaded = {
-        "PlayerInitEngineNoGraphics settings: Could..... not preload global game manager #0   i=0\n",
+        "PlayerInitEngineNoGraphics settings: Could..... not preload global game manager #0   i=0: Unknown error occurred while "
+        "loading 'mainData'.\n",
         "Failed to initialize engine\n"};
-    // The settings managers alone, as the data-folder builder writes them: the
-    // graphics settings (slot 6, fourth in the preload order) are missing.
+    // The global managers alone, as the data-folder builder writes them without
+    // the scripting host's: the initialise-on-load manager (slot 18, last in
+    // the preload order) is missing.
     const std::string settingsOnlyPath = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/settings-only-mainData";
     ASSERT_EQ(system(("'" VEZOD_BUILD_DATA "' --managers '" + settingsOnlyPath + "'").c_str()), 0);
     const std::string settingsOnly = ReadPlayerFile(settingsOnlyPath);
+    // Bytes of no format at all, as from a random generator.
+    std::string randomBytes;
+    uint32_t state = 2024;
+    for (int i = 0; i < 8192; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        randomBytes.push_back(static_cast<char>(state >> 24));
+    }
     const Case cases[] = {
         {"NoData", kNoMainData, "", {"Failed to locate data folder\n"}},
         {"FolderNamedMainData", kFolderNamedMainData, "", {"Failed to locate data folder\n"}},
@@ -258,8 +269,10 @@ TEST(PlayerProcess, StartupFailuresExitWithOne)
         {"EmptyMainData", kMainDataFile, "", notLoaded},
         {"TruncatedMainData", kMainDataFile, demo.substr(0, demo.size() / 3), notLoaded},
         {"HeaderOnlyMainData", kMainDataFile, demo.substr(0, 40), notLoaded},
-        {"NoGraphicsSettings", kMainDataFile, settingsOnly,
-         {"PlayerInitEngineNoGraphics settings: Could..... not preload global game manager #6   i=3\n",
+        {"RandomMainData", kMainDataFile, randomBytes, notLoaded},
+        {"NoInitializeOnLoadManager", kMainDataFile, settingsOnly,
+         {"PlayerInitEngineNoGraphics settings: Could..... not preload global game manager #18   i=5: the file 'mainData' holds no "
+          "readable RuntimeInitializeOnLoadManager.\n",
           "Failed to initialize engine\n"}},
     };
     for (const Case& c : cases)
@@ -357,6 +370,9 @@ TEST(PlayerProcess, PreloadedPluginOfTheGame)
     std::string data = bundle.Path() + "/Contents/Resources/Data";
     bundle.MakeFolder(data);
     ASSERT_EQ(system(("'" VEZOD_BUILD_DEMO "' '" + description + "' '" + data + "'").c_str()), 0);
+    // A game without scripts of its own still ships the engine assembly.
+    bundle.MakeFolder(data + "/Managed");
+    ASSERT_EQ(system(("cp '" VEZOD_DEMO_DATA_DIR "/Managed/VezodEngine.dll' '" + data + "/Managed/'").c_str()), 0);
     bundle.MakeFolder(bundle.Path() + "/Contents/Plugins");
     ASSERT_EQ(system(("cp '" VEZOD_RECORDING_PLUGIN "' '" + bundle.Path() + "/Contents/Plugins/libRecorder.so'").c_str()), 0);
 
@@ -625,6 +641,24 @@ TEST(PlayerProcess, TheDemoGamesLogMatchesItsGoldenLog)
     }
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(actual, golden) << output;
+
+    // Apart from the game's own lines (its deliberate warning, error and
+    // assertion among them) the engine says nothing of the demo's data but
+    // what it cannot have yet: no manager made from code for one the builder
+    // left out, and of the log entries only the missing default spot-light
+    // cookie, once each time render settings wake up (no texture classes yet).
+    EXPECT_EQ(output.find("creating from code"), std::string::npos) << output;
+    std::vector<std::string> engineEntries;
+    std::istringstream entries(output);
+    for (std::string line; std::getline(entries, line);)
+    {
+        if (line.rfind("Demo:", 0) == 0 || line.rfind("Lifecycle", 0) == 0 || line.rfind("Showcase", 0) == 0)
+            continue;
+        if (line.find(" (Filename: ") != std::string::npos)
+            engineEntries.push_back(line.substr(0, line.find(" (Filename: ")));
+    }
+    const std::string cookie = "The resource Soft.psd could not be loaded from the resource file!";
+    EXPECT_EQ(engineEntries, (std::vector<std::string>{cookie, cookie})) << output;
 }
 
 // A fixture scene whose scripts log their events, coroutines, invokes, queries
