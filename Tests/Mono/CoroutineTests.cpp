@@ -22,6 +22,8 @@
 #include "Runtime/Objects/GarbageCollectSharedAssets.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageData.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -183,6 +185,64 @@ TEST_F(Coroutines, WaitForFixedUpdateResumesInTheFixedStepPass)
     EXPECT_EQ("", Take());
     GetDelayedCallManager()->Update(DelayedCallManager::kDelayedCallFixedStep);
     EXPECT_EQ("Fixed resumes;", Take());
+}
+
+// A message sent with the skip-disabled-scripts option reaches an enabled
+// script and not a disabled one; a message without it reaches both.
+TEST_F(Coroutines, AMessageThatSkipsDisabledScriptsReachesOnlyEnabledOnes)
+{
+    MonoObject* enabled = MakeRoutines("On");
+    MonoObject* disabled = MakeRoutines("Off");
+    GetMonoBehaviourFromScriptingWrapper(disabled)->SetEnabled(false);
+    ASSERT_TRUE(kPreCull.HasOption(MessageIdentifier::kOptionSkipDisabledScripts));
+    ASSERT_FALSE(kBecameVisible.HasOption(MessageIdentifier::kOptionSkipDisabledScripts));
+    for (const MessageIdentifier* message : {&kPreCull, &kBecameVisible})
+    {
+        for (MonoObject* routines : {enabled, disabled})
+        {
+            MessageData none;
+            GameObjectOf(routines)->SendMessageAny(*message, none);
+        }
+    }
+    EXPECT_EQ("PreCull on On;Visible on On;Visible on Off;", Take());
+}
+
+// Deactivating the game object stops its scripts' coroutines for good: they
+// stay stopped after it is active again. Disabling the behaviour alone lets
+// them run on.
+TEST_F(Coroutines, DeactivatingTheGameObjectStopsCoroutinesDisablingTheScriptDoesNot)
+{
+    MonoObject* routines = MakeRoutines("Runner");
+    Do(routines, "byNameWith", Text("Loop"));
+    EXPECT_EQ("Loop;", Take());
+    EXPECT_EQ("Loop steps;", Frame(1.0));
+
+    MonoBehaviour* behaviour = GetMonoBehaviourFromScriptingWrapper(routines);
+    behaviour->SetEnabled(false);
+    EXPECT_EQ("Loop steps;", Frame(2.0)) << "disabled, it still steps";
+    behaviour->SetEnabled(true);
+    EXPECT_EQ("Loop steps;", Frame(3.0));
+
+    Vezod::GameObject* gameObject = GameObjectOf(routines);
+    gameObject->Deactivate(Vezod::kNormalDeactivate);
+    EXPECT_EQ("", Frame(4.0));
+    gameObject->Activate();
+    EXPECT_EQ("", Frame(5.0)) << "stopped for good";
+    EXPECT_EQ("", Frame(6.0));
+}
+
+// activeSelf is the object's own flag, activeInHierarchy whether it and all
+// its parents are active.
+TEST_F(Coroutines, ActiveSelfUnderAnInactiveParent)
+{
+    MonoObject* parent = MakeRoutines("Parent");
+    MonoObject* child = MakeRoutines("Child", GameObjectOf(parent));
+    EXPECT_EQ("True True", Do(child, "active"));
+    GameObjectOf(parent)->Deactivate(Vezod::kNormalDeactivate);
+    EXPECT_EQ("True False", Do(child, "active"));
+    EXPECT_EQ("False False", Do(parent, "active"));
+    GameObjectOf(parent)->Activate();
+    EXPECT_EQ("True True", Do(child, "active"));
 }
 
 // Each stop form: by name every coroutine started by that method name and

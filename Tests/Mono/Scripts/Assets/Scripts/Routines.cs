@@ -61,6 +61,10 @@ namespace Game
 
         void Hear(string from) { Log("Hear " + from + " on " + label); }
 
+        // A message that skips disabled scripts, and one that does not.
+        void OnPreCull() { Log("PreCull on " + label); }
+        void OnBecameVisible() { Log("Visible on " + label); }
+
         // Finishes in the next frame; its Coroutine object stays for later yields.
         IEnumerator Short()
         {
@@ -141,6 +145,7 @@ namespace Game
                 case "short": r.m_Coroutine = r.StartCoroutine(r.Short()); return "";
                 case "yieldFinished": r.StartCoroutine(r.YieldFinished((int)argument)); return "";
                 case "fixedWait": r.StartCoroutine(r.FixedWait()); return "";
+                case "active": return r.gameObject.activeSelf + " " + r.gameObject.activeInHierarchy;
                 case "await": r.StartCoroutine(r.Awaiting(argument)); return "";
                 case "stopName": r.StopCoroutine((string)argument); return "";
                 case "stopEnumerator": r.StopCoroutine(r.m_Enumerator); return "";
