@@ -207,6 +207,18 @@ TEST_F(Coroutines, AMessageThatSkipsDisabledScriptsReachesOnlyEnabledOnes)
     EXPECT_EQ("PreCull on On;Visible on On;Visible on Off;", Take());
 }
 
+// A message handler that returns IEnumerator runs as a coroutine: its code up
+// to the first yield in the message, the rest in the next frame.
+TEST_F(Coroutines, AnIEnumeratorMessageHandlerStartsACoroutine)
+{
+    MonoObject* routines = MakeRoutines("Renderer");
+    MessageData none;
+    GameObjectOf(routines)->SendMessageAny(kOnWillRenderObject, none);
+    EXPECT_EQ("Renderer will render;", Take());
+    EXPECT_EQ("Renderer rendered;", Frame(1.0));
+    EXPECT_EQ("", Frame(2.0));
+}
+
 // Deactivating the game object stops its scripts' coroutines for good: they
 // stay stopped after it is active again. Disabling the behaviour alone lets
 // them run on.

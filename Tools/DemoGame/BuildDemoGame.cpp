@@ -58,7 +58,10 @@ struct DemoObject
     std::string name;
     std::string parent;
     Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
+    bool active = true;
     std::vector<DemoScriptClass> scripts;
+    // Whether each script component is stored enabled, in the scripts' order.
+    std::vector<bool> scriptEnabled;
     // The stored field values of each script component, in the scripts' order.
     std::vector<std::vector<ScriptFieldValue> > scriptFields;
 };
@@ -181,12 +184,21 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                 return Fail(where + "script needs an object and ASSEMBLY:NAMESPACE:CLASS");
             if (!names.count(object))
                 return Fail(where + "script names an object not described before it");
+            std::string flag;
+            bool enabled = true;
+            if (words >> flag)
+            {
+                if (flag != "disabled")
+                    return Fail(where + "unknown \"" + flag + "\" after the script's class (only \"disabled\")");
+                enabled = false;
+            }
             for (DemoObject& demo : description.objects)
             {
                 if (demo.name == object)
                 {
                     demo.scripts.push_back(script);
                     demo.scriptFields.emplace_back();
+                    demo.scriptEnabled.push_back(enabled);
                 }
             }
         }
@@ -254,6 +266,11 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                     continue;
                 if (word == "position" && (words >> object.position.x >> object.position.y >> object.position.z))
                     continue;
+                if (word == "inactive")
+                {
+                    object.active = false;
+                    continue;
+                }
                 return Fail(where + "unknown or incomplete \"" + word + "\" (a parent must come first)");
             }
             names[object.name] = true;
@@ -377,7 +394,7 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         Vezod::GameObject* gameObject = Produce<Vezod::GameObject>(instanceID(local));
         Transform* transform = Produce<Transform>(instanceID(local + 1));
         gameObject->SetName(demo.name.c_str());
-        gameObject->SetSelfActiveInternal(true);
+        gameObject->SetSelfActiveInternal(demo.active);
         Vezod::GameObject::AddComponentInternal(*gameObject, *transform);
         transform->SetLocalPositionOnCompareWithoutNotification(demo.position);
         if (!demo.parent.empty())
@@ -408,7 +425,7 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             behaviour->Reset();
             behaviour->SetScriptReferenceInternal(PPtr<MonoScript>(found->second.first));
             Vezod::GameObject::AddComponentInternal(*gameObject, *behaviour);
-            behaviour->SetEnabled(true);
+            behaviour->SetEnabled(demo.scriptEnabled[index]);
             // Without stored fields the component's data ends with its engine
             // part, and the player keeps the script's defaults.
             if (demo.scriptFields[index].empty())

@@ -664,6 +664,39 @@ TEST(PlayerProcess, TheDemoGamesLogMatchesItsGoldenLog)
 // A fixture scene whose scripts log their events, coroutines, invokes, queries
 // and messages frame by frame; the log is held against the order the player
 // loop gives them.
+// When scripts hear their events, by how they are stored and changed: a
+// behaviour stored disabled gets Awake at load and no OnEnable or Start, then
+// OnEnable and Start once enabled; one on an inactive object gets nothing until
+// the object becomes active, then Awake, OnEnable and Start; one disabled
+// before its first frame loses its pending Start, and gets it when enabled again.
+TEST(PlayerProcess, BehavioursDisabledOrInactiveAtLoadHearTheirEventsWhenTheyChange)
+{
+    std::string output = RunFixtureScene("Phases", "product Phases\n"
+                                                   "assembly Assembly-CSharp.dll\n"
+                                                   "object Early\n"
+                                                   "object Hidden parent Early inactive\n"
+                                                   "object Sleeper\n"
+                                                   "script Early Assembly-CSharp.dll:Fixture:Phases\n"
+                                                   "script Early Assembly-CSharp.dll:Fixture:Switcher\n"
+                                                   "script Hidden Assembly-CSharp.dll:Fixture:Phases\n"
+                                                   "script Sleeper Assembly-CSharp.dll:Fixture:Phases disabled\n");
+    auto of = [&](const std::string& object) {
+        std::vector<std::string> lines;
+        for (const std::string& line : LinesStartingWith(output, "P " + object + " "))
+            lines.push_back(line.substr(3 + object.size()));
+        return lines;
+    };
+    // Before its first frame: heard, then disabled (its Start never comes),
+    // enabled in frame 2 and started in the same frame's pass.
+    EXPECT_EQ(of("Early"), (std::vector<std::string>{"Awake in frame 0", "OnEnable in frame 0", "OnDisable in frame 0", "OnEnable in frame 2",
+                                                     "Start in frame 2", "OnDisable in frame 6"}))
+        << output;
+    EXPECT_EQ(of("Sleeper"), (std::vector<std::string>{"Awake in frame 0", "OnEnable in frame 3", "Start in frame 3", "OnDisable in frame 6"}))
+        << output;
+    EXPECT_EQ(of("Hidden"), (std::vector<std::string>{"Awake in frame 4", "OnEnable in frame 4", "Start in frame 4", "OnDisable in frame 6"}))
+        << output;
+}
+
 TEST(PlayerProcess, ScriptEventsCoroutinesAndMessagesComeInFrameOrder)
 {
     std::string output = RunFixtureScene("Lifecycle", "product Lifecycle\n"

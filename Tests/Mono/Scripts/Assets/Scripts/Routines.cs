@@ -64,6 +64,13 @@ namespace Game
         // A message that skips disabled scripts, and one that does not.
         void OnPreCull() { Log("PreCull on " + label); }
         void OnBecameVisible() { Log("Visible on " + label); }
+        // A message handler that is a coroutine.
+        IEnumerator OnWillRenderObject()
+        {
+            Log(label + " will render");
+            yield return null;
+            Log(label + " rendered");
+        }
 
         // Finishes in the next frame; its Coroutine object stays for later yields.
         IEnumerator Short()
