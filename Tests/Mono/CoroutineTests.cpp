@@ -9,6 +9,7 @@
 
 #include "Runtime/Core/Misc/AsyncOperation.h"
 #include "Runtime/Mono/Backend/ScriptingClasses.h"
+#include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Mono/Invocation/ScriptingInvocation.h"
 #include "Runtime/Mono/Manager/ScriptingManager.h"
@@ -205,6 +206,104 @@ TEST_F(Coroutines, AMessageThatSkipsDisabledScriptsReachesOnlyEnabledOnes)
         }
     }
     EXPECT_EQ("PreCull on On;Visible on On;Visible on Off;", Take());
+}
+
+namespace
+{
+MonoObject* Boxed(MonoClass* klass, const void* value)
+{
+    return mono_value_box(mono_domain_get(), klass, const_cast<void*>(value));
+}
+}  // namespace
+
+// An argument handed to a method started by name: the same primitive kind as
+// is; double, float and int converted into each other (toward zero into an
+// int); a string to a string; a value type of exactly the parameter's type; an
+// object of the parameter's class or one derived from it; anything to an
+// object parameter. What the engine cannot pass goes through the managed
+// InvokeMember, which converts or throws.
+TEST_F(Coroutines, ArgumentsOfAMethodStartedByNameAreConverted)
+{
+    MonoObject* routines = MakeRoutines("Arguments");
+    const double twoAndAHalf = 2.5, twoPointNine = 2.9;
+    const float minusTwoPointNine = -2.9f;
+    const int three = 3, seven = 7;
+    const float vector[3] = {1.0f, 2.0f, 3.0f};
+    MonoClass* vectorClass = GetScriptingManagerPtr()->GetCommonClasses().vector3;
+    ASSERT_NE(nullptr, vectorClass);
+    Vezod::GameObject* gameObject = GameObjectOf(routines);
+    MonoObject* transform = Scripting::ScriptingWrapperFor(gameObject->GetComponentPtrAtIndex(0));
+    ASSERT_NE(nullptr, transform);
+    struct Case
+    {
+        const char* method;
+        MonoObject* argument;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"TakesFloat", Boxed(mono_get_double_class(), &twoAndAHalf), "float 2.5;"},
+        {"TakesFloat", Boxed(mono_get_int32_class(), &three), "float 3;"},
+        {"TakesInt", Boxed(mono_get_double_class(), &twoPointNine), "int 2;"},
+        {"TakesInt", Boxed(mono_get_single_class(), &minusTwoPointNine), "int -2;"},
+        {"TakesInt", Boxed(mono_get_int32_class(), &seven), "int 7;"},
+        {"TakesDouble", Boxed(mono_get_int32_class(), &seven), "double 7;"},
+        {"TakesString", Text("text"), "string text;"},
+        {"TakesVector", Boxed(vectorClass, vector), "vector 1 2 3;"},
+        {"TakesComponent", transform, "component Transform;"},
+        {"TakesObject", Text("text"), "object String;"},
+        {"TakesObject", Boxed(mono_get_int32_class(), &seven), "object Int32;"},
+        // Not among the engine's conversions: the managed side widens it.
+        {"TakesLong", Boxed(mono_get_int32_class(), &seven), "long 7;"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.method);
+        LogCapture log;
+        EXPECT_EQ("null", Do(routines, (std::string("start:") + c.method).c_str(), c.argument)) << "a plain method runs once";
+        EXPECT_EQ(c.logged, Take());
+        EXPECT_TRUE(log.Errors().empty()) << log.Console();
+    }
+}
+
+// Starting by name fails with a message that says why: a missing argument or
+// one argument too few for the method, a method that does not exist, a game
+// object that is inactive (the doubled "the" is the engine's text).
+TEST_F(Coroutines, StartErrorsSayWhy)
+{
+    MonoObject* routines = MakeRoutines("Starter");
+    const int one = 1;
+    struct Case
+    {
+        const char* command;
+        MonoObject* argument;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"start:TakesFloat", nullptr,
+         "Failed to call function TakesFloat of class Routines\nCalling function TakesFloat with no parameters but the function requires 1."},
+        {"start:TakesTwo", Boxed(mono_get_int32_class(), &one),
+         "Failed to call function TakesTwo of class Routines\nCalling function TakesTwo with 1 parameter but the function requires 2."},
+        {"start:NoSuchMethod", nullptr, "Coroutine 'NoSuchMethod' couldn't be started!"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.command);
+        LogCapture log;
+        EXPECT_EQ("null", Do(routines, c.command, c.argument));
+        EXPECT_EQ((std::vector<std::string>{c.error}), log.Errors());
+        EXPECT_EQ("", Take()) << "nothing ran";
+    }
+    GameObjectOf(routines)->SetName("Sleeping");
+    GameObjectOf(routines)->Deactivate(Vezod::kNormalDeactivate);
+    {
+        LogCapture log;
+        EXPECT_EQ("null", Do(routines, "byNameWith", Text("Loop")));
+        Do(routines, "enumerator", Text("E"));
+        EXPECT_EQ((std::vector<std::string>{"Coroutine 'Loop' couldn't be started because the the game object 'Sleeping' is inactive!",
+                                            "Coroutine couldn't be started because the the game object 'Sleeping' is inactive!"}),
+                  log.Errors());
+    }
+    EXPECT_EQ("", Take());
 }
 
 // A message handler that returns IEnumerator runs as a coroutine: its code up

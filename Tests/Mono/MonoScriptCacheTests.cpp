@@ -22,6 +22,7 @@
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Tests/Mono/MonoTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -97,6 +98,31 @@ TEST_F(MonoScriptCacheTest, EventsWithWrongSignaturesAreLeftOutWithAnError)
     EXPECT_EQ(cache, second);
     EXPECT_TRUE(again.Errors().empty()) << again.Errors()[0];
     second->Release();
+    cache->Release();
+}
+
+// The texts of every build-time refusal, logged once when the class's cache is
+// built; the refused method's slot stays empty.
+TEST_F(MonoScriptCacheTest, BuildTimeRefusalsSayWhatIsWrong)
+{
+    LogCapture capture;
+    MonoScriptCache* cache = FindOrCreateMonoScriptCache(GameClass("BadSignatures"), nullptr);
+    ASSERT_NE(nullptr, cache);
+    // The event slots first, then the messages in the order of their numbers.
+    EXPECT_EQ((std::vector<std::string>{
+                  "Script error (BadSignatures): Update() can not be a coroutine.",
+                  "Script error (BadSignatures): OnRenderImage.\nThe function must have exactly 2 parameters.\nThe function will be ignored.",
+                  "Script error(BadSignatures): OnAudioFilterRead.\nThe function parameters have to be of type: Single[] and Int32.\n"
+                  "The function will be ignored.",
+                  "Script error: OnApplicationFocus\nThis message parameter has to be of type: \nThe message will be ignored.",
+                  "Script error: OnBecameVisible\nThe message may not have any parameters.\nThe message will be ignored.",
+                  "Script error: OnPreCull\nThe message must have 0 or 1 parameters.\nThe message will be ignored.",
+              }),
+              capture.Errors());
+    for (int slot : {kSlotUpdate, kSlotRenderImage, kSlotAudioFilterRead})
+        EXPECT_TRUE(cache->GetMethod(slot).IsNull()) << kMethodNames[slot];
+    for (const MessageIdentifier* message : {&kPlayerFocus, &kBecameVisible, &kPreCull})
+        EXPECT_TRUE(cache->GetMethod(kMessageSlotBase + message->messageID).IsNull()) << message->messageName;
     cache->Release();
 }
 

@@ -13,6 +13,18 @@ namespace Game
         void Update() {}
     }
 
+    // Every build-time refusal of the event and message slots, once each (only
+    // one test builds its cache).
+    public class BadSignatures : MonoBehaviour
+    {
+        IEnumerator Update() { yield return null; }
+        void OnRenderImage(RenderTexture source) {}
+        void OnAudioFilterRead(int[] data, int channels) {}
+        void OnBecameVisible(int unexpected) {}
+        void OnPreCull(int first, int second) {}
+        void OnApplicationFocus(string focus) {}
+    }
+
     // Its cache is held by nobody but the threads of one test.
     public class RacedCache : MonoBehaviour
     {

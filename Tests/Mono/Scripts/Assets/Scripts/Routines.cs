@@ -64,6 +64,17 @@ namespace Game
         // A message that skips disabled scripts, and one that does not.
         void OnPreCull() { Log("PreCull on " + label); }
         void OnBecameVisible() { Log("Visible on " + label); }
+        // What an argument given to StartCoroutine by name arrives as.
+        void TakesFloat(float value) { Log("float " + value); }
+        void TakesInt(int value) { Log("int " + value); }
+        void TakesDouble(double value) { Log("double " + value); }
+        void TakesLong(long value) { Log("long " + value); }
+        void TakesString(string value) { Log("string " + value); }
+        void TakesVector(Vector3 value) { Log("vector " + value.x + " " + value.y + " " + value.z); }
+        void TakesComponent(Component value) { Log("component " + value.GetType().Name); }
+        void TakesObject(object value) { Log("object " + value.GetType().Name); }
+        void TakesTwo(int first, int second) { Log("two"); }
+
         // A message handler that is a coroutine.
         IEnumerator OnWillRenderObject()
         {
@@ -141,6 +152,8 @@ namespace Game
 
         public static string Do(Routines r, string command, object argument)
         {
+            if (command.StartsWith("start:"))
+                return r.StartCoroutine(command.Substring(6), argument) == null ? "null" : "coroutine";
             switch (command)
             {
                 case "label": r.label = (string)argument; return "";
