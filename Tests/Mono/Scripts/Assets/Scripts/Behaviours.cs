@@ -48,3 +48,16 @@ namespace Game
     public class QueriedBase : MonoBehaviour {}
     public class Queried : QueriedBase, IQueried {}
 }
+
+namespace Game
+{
+    public class Outer
+    {
+        public class Inner : MonoBehaviour {}
+    }
+}
+
+public class GlobalOuter
+{
+    public class GlobalInner : MonoBehaviour {}
+}
