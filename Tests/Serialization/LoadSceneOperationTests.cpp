@@ -272,9 +272,12 @@ TEST_F(SceneLoadTest, SceneLoadsInTheBackgroundAndCompletesOnceActivationIsAllow
 
     // The loading thread stands inside the shared-assets file, holding the
     // persistent manager's main mutex. Frames go on, and the textures read so
-    // far are integrated and awoken in them.
+    // far are integrated and awoken in them while it waits there: in a later
+    // frame, or already in the one that started the thread when the thread
+    // read them before that frame's integration (which of the two is up to
+    // the scheduler, so neither is asked for).
     int frames = PumpFrames([&] { return HasAwoken(heldTexture) && HasAwoken(looseTexture); }, 1000);
-    EXPECT_GE(frames, 1);
+    ASSERT_GE(frames, 0) << "the textures read before the gate never awoke while the loading thread waited";
     EXPECT_NE(nullptr, Object::IDToPointer(heldTexture));
     float midway = load->GetProgress();
     EXPECT_GT(midway, 0.0f);
