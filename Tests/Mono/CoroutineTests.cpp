@@ -449,6 +449,10 @@ TEST_F(Coroutines, AsynchronousOperationYields)
     EXPECT_EQ("First waits;", Take());
     EXPECT_EQ("First resumes;", Frame(3.0));
     EXPECT_FALSE(operation->HasCoroutineCallback());
+    // The managed object's finalizer destroys what its pointer names: it must
+    // name nothing once the test frees the operation itself.
+    void* none = nullptr;
+    mono_field_set_value(managed, pointerField, &none);
     mono_gchandle_free(handle);
     operation->Release();
 }
