@@ -49,6 +49,13 @@ void Behaviour::UpdateEnabledState(bool active)
         RemoveFromManager();
 }
 
+void Behaviour::Reset()
+{
+    Vezod::Component::Reset();
+    // Only the flag: the awake that follows joins the managers.
+    m_Enabled = 1;
+}
+
 void Behaviour::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Vezod::Component::AwakeFromLoad(mode);

@@ -18,6 +18,8 @@ class Behaviour : public Vezod::Component
     Behaviour(MemLabelId label, ObjectCreationMode mode);
     ~Behaviour() override;
 
+    // Enabled: a behaviour made from code starts as a loaded one whose flag is set.
+    void Reset() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void Deactivate(Vezod::DeactivateOperation operation) override;
 

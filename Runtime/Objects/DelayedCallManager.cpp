@@ -9,8 +9,16 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(DelayedCallManager, kObjectClassFlagsNone)
+
+template<class TransferFunction>
+void DelayedCallManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+VEZOD_IMPLEMENT_OBJECT_SERIALIZE(DelayedCallManager)
 
 void RegisterClass_DelayedCallManager()
 {

@@ -71,6 +71,9 @@ public:
 class DelayedCallManager : public GlobalGameManager
 {
     VEZOD_DECLARE_OBJECT_CLASS(DelayedCallManager, GlobalGameManager)
+    // Nothing beyond its base; stored in "mainData" all the same, so a file
+    // that holds it spares the player making it from code.
+    VEZOD_DECLARE_OBJECT_SERIALIZE()
 
     typedef void DelayedCall(Object* object, void* userData);
     typedef void CleanupUserData(void* userData);

@@ -272,6 +272,19 @@ void ExtractGlobalManagers(const std::string& path, dynamic_array<ManagerClassAn
                      [](const ManagerClassAndInstance& a, const ManagerClassAndInstance& b) { return a.classID < b.classID; });
 }
 
+namespace
+{
+// The slot number alone tells a player nothing: the file, and what is wrong with it.
+std::string WhyManagerIsMissing(const std::string& path, int classID)
+{
+    std::string reason = s_ManagerPersistence != nullptr ? s_ManagerPersistence->GetLoadErrorMessageFromPath(path) : std::string();
+    if (!reason.empty())
+        return reason;
+    const char* name = Object::ClassIDToString(classID);
+    return Format("the file '%s' holds no readable %s.", path.c_str(), name != nullptr ? name : "manager");
+}
+}  // namespace
+
 std::string PlayerLoadSettingsAndInput(const std::string& path)
 {
     // Settings the engine needs before graphics start: player settings, input,
@@ -296,7 +309,7 @@ std::string PlayerLoadSettingsAndInput(const std::string& path)
         Object* manager = DereferenceManager(managers, classID);
         s_ManagerContext.m_Managers[slot] = manager;
         if (manager == nullptr || !manager->IsDerivedFrom(classID))
-            return Format("Could..... not preload global game manager #%i   i=%i", slot, i);
+            return Format("Could..... not preload global game manager #%i   i=%i", slot, i) + ": " + WhyManagerIsMissing(path, classID);
     }
     return std::string();
 }

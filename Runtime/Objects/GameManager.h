@@ -148,6 +148,8 @@ public:
     virtual int GetInstanceIDFromPathAndFileID(const std::string& path, int64_t localIdentifierInFile) = 0;
     // Also moves the run-time instance-ID counter on (Object::DoneLoadingManagers).
     virtual void DoneLoadingManagers() = 0;
+    // Why the file could not be opened; empty when it opened (or there is no reason to give).
+    virtual std::string GetLoadErrorMessageFromPath(const std::string&) { return std::string(); }
 };
 
 IManagerPersistence* GetManagerPersistence();

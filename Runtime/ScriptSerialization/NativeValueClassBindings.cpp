@@ -64,13 +64,12 @@ void AnimationCurve_CUSTOM_Init(MonoObject* self, MonoArray* keys)
     if (keys == nullptr)
         return;
     uintptr_t count = mono_array_length(keys);
-    AnimationCurveTpl<float>::KeyframeContainer& container = curve->GetKeys();
-    container.resize_uninitialized(count);
-    if (count > 0)
-        memcpy(container.data(), scripting_array_element_ptr(keys, 0, sizeof(Keyframe)), count * sizeof(Keyframe));
-    curve->InvalidateCache();
-    std::sort(container.begin(), container.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
-    curve->InvalidateCache();
+    if (count == 0)
+        return;
+    // Sorted by the curve, which leaves out (with a warning) keys whose time a
+    // script set to something that is not a finite number.
+    const Keyframe* first = reinterpret_cast<const Keyframe*>(scripting_array_element_ptr(keys, 0, sizeof(Keyframe)));
+    curve->Assign(first, static_cast<int>(count < static_cast<uintptr_t>(INT32_MAX) ? count : INT32_MAX));
 }
 
 void AnimationCurve_CUSTOM_Cleanup(MonoObject* self)

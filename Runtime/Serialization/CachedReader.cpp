@@ -96,8 +96,10 @@ void CachedReader::OutOfBoundsError(uint64_t position, uint64_t size)
 void CachedReader::SetOutOfBounds()
 {
     // One message however many of the limits a read crosses.
+    // The files a player reads are the game's own: a player cannot remove and
+    // rebuild them, so the message only says what is wrong and where.
     LogError(std::string("The file '") + GetSerializedFilePathName() +
-             "' is corrupted! Remove it and launch vezod again!\n[Position out of bounds!]");
+             "' is corrupted: an object in it reads past its data.\n[Position out of bounds!]");
     m_OutOfBounds = true;
     m_BlockLength = 0;
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/LogOnce.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameManager.h"
@@ -137,6 +138,11 @@ void LoadSceneOperation::Perform()
     // what could be read: games wait for the operation to finish either way.
     manager.Lock();
     std::string error = manager.GetLoadErrorMessageFromPath(m_ScenePath);
+    // A file that is not there opens without a load error: said too, or a
+    // load of a level the game does not ship completes as an empty scene
+    // without a word.
+    if (error.empty() && manager.GetSerializedFileInternal(m_ScenePath) == nullptr)
+        error = Format("The scene '%s' could not be loaded: the file does not exist.", m_ScenePath.c_str());
     manager.Unlock();
     if (!error.empty())
         DebugStringToFile(error.c_str(), 0, __FILE__, __LINE__, kError);

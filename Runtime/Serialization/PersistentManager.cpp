@@ -731,6 +731,14 @@ public:
         return GetPersistentManager().GetInstanceIDFromPathAndFileID(path, localIdentifierInFile);
     }
     void DoneLoadingManagers() override { GetPersistentManager().DoneLoadingManagers(); }
+    std::string GetLoadErrorMessageFromPath(const std::string& path) override
+    {
+        PersistentManager& manager = GetPersistentManager();
+        manager.Lock();
+        std::string message = manager.GetLoadErrorMessageFromPath(path);
+        manager.Unlock();
+        return message;
+    }
 };
 
 ManagerPersistence s_ManagerPersistence;

@@ -262,8 +262,11 @@ int SerializedFile::ReadHeader()
 
     if (metadataSize == 0xFFFFFFFFu || version < kMinimumFormatVersion)
         return kOpenFailed;
+    // Only a version a later engine could have written makes the file "newer":
+    // any other bytes (a damaged file, one that is no serialized file at all)
+    // nearly always hold a huge number there, and are just unreadable.
     if (version > kCurrentFormatVersion)
-        return kFormatVersionTooNew;
+        return version <= kHighestPlausibleFormatVersion ? kFormatVersionTooNew : kOpenFailed;
     m_FormatVersion = static_cast<int>(version);
 
     // All in 64 bits: no stored size can wrap past a check.

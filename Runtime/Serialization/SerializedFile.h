@@ -48,7 +48,9 @@ public:
     {
         kHeaderSize = 20,
         kMinimumFormatVersion = 2,
-        kCurrentFormatVersion = 15
+        kCurrentFormatVersion = 15,
+        // Above this a version field holds no version at all.
+        kHighestPlausibleFormatVersion = 255
     };
     // Results of InitializeRead.
     enum

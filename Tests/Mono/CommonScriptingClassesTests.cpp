@@ -152,6 +152,14 @@ bool TheMinimalEngineAssemblyReportsWhatItLacks()
     CHECK_IN_CHILD(classes.monoBehaviour != nullptr && classes.component == nullptr && classes.int32 != nullptr);
     // Wrapped by the nearest base with a managed class: Object for everything.
     CHECK_IN_CHILD(FullName(manager->ClassIDToScriptingClass(kTransformClassID)) == "VezodEngine.Object");
+    // The engine assembly's class library initializer ran once, after the load.
+    MonoClass* initializer = mono_class_from_name(manager->GetEngineImage(), "VezodEngine", "ClassLibraryInitializer");
+    CHECK_IN_CHILD(initializer != nullptr);
+    MonoClassField* calls = mono_class_get_field_from_name(initializer, "s_Calls");
+    CHECK_IN_CHILD(calls != nullptr);
+    int callCount = 0;
+    mono_field_static_get_value(mono_class_vtable(mono_domain_get(), initializer), calls, &callCount);
+    CHECK_IN_CHILD(callCount == 1);
     return true;
 }
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "Runtime/Core/Misc/AsyncOperation.h"
 #include "Runtime/Mono/Backend/ScriptingClasses.h"
+#include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Mono/Invocation/ScriptingInvocation.h"
 #include "Runtime/Mono/Manager/ScriptingManager.h"
@@ -22,6 +23,8 @@
 #include "Runtime/Objects/GarbageCollectSharedAssets.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageData.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -150,6 +153,207 @@ TEST_F(Coroutines, WaitForSecondsResumesOnceItsTimeHasCome)
     EXPECT_EQ("", Frame(1.999));
     EXPECT_EQ("Timed 2 resumes;", Frame(2.0));
     EXPECT_EQ("", Frame(10.0));
+}
+
+// Yielding a coroutine that has finished steps the yielding one again at once,
+// in the same frame and the same call; many such yields in a row loop instead
+// of nesting (200,000 of them would run the native stack out), and the events
+// keep their order: a later plain yield still waits for the next frame.
+TEST_F(Coroutines, YieldingAFinishedCoroutineContinuesInTheSameFrame)
+{
+    MonoObject* routines = MakeRoutines("Yielder");
+    Do(routines, "short");
+    EXPECT_EQ("Short done;", Frame(1.0));
+    for (int count : {1, 200000})
+    {
+        SCOPED_TRACE(count);
+        Do(routines, "yieldFinished", mono_value_box(mono_domain_get(), mono_get_int32_class(), &count));
+        EXPECT_EQ("Yields start;Yields " + std::to_string(count) + " done;", Take()) << "all in the call that started it";
+        EXPECT_EQ("Yields next frame;", Frame(clock.now + 1.0));
+    }
+}
+
+// WaitForFixedUpdate resumes in the delayed-call pass of the next fixed step,
+// not in a frame's passes without one.
+TEST_F(Coroutines, WaitForFixedUpdateResumesInTheFixedStepPass)
+{
+    MonoObject* routines = MakeRoutines("FixedWaiter");
+    Do(routines, "fixedWait");
+    EXPECT_EQ("Fixed wait;", Take());
+    EXPECT_EQ("", Frame(1.0)) << "a frame's pass of mask 2";
+    GetDelayedCallManager()->Update(DelayedCallManager::kDelayedCallFrameStart);
+    GetDelayedCallManager()->Update(DelayedCallManager::kDelayedCallEndOfFrame);
+    EXPECT_EQ("", Take());
+    GetDelayedCallManager()->Update(DelayedCallManager::kDelayedCallFixedStep);
+    EXPECT_EQ("Fixed resumes;", Take());
+}
+
+// A message sent with the skip-disabled-scripts option reaches an enabled
+// script and not a disabled one; a message without it reaches both.
+TEST_F(Coroutines, AMessageThatSkipsDisabledScriptsReachesOnlyEnabledOnes)
+{
+    MonoObject* enabled = MakeRoutines("On");
+    MonoObject* disabled = MakeRoutines("Off");
+    GetMonoBehaviourFromScriptingWrapper(disabled)->SetEnabled(false);
+    ASSERT_TRUE(kPreCull.HasOption(MessageIdentifier::kOptionSkipDisabledScripts));
+    ASSERT_FALSE(kBecameVisible.HasOption(MessageIdentifier::kOptionSkipDisabledScripts));
+    for (const MessageIdentifier* message : {&kPreCull, &kBecameVisible})
+    {
+        for (MonoObject* routines : {enabled, disabled})
+        {
+            MessageData none;
+            GameObjectOf(routines)->SendMessageAny(*message, none);
+        }
+    }
+    EXPECT_EQ("PreCull on On;Visible on On;Visible on Off;", Take());
+}
+
+namespace
+{
+MonoObject* Boxed(MonoClass* klass, const void* value)
+{
+    return mono_value_box(mono_domain_get(), klass, const_cast<void*>(value));
+}
+}  // namespace
+
+// An argument handed to a method started by name: the same primitive kind as
+// is; double, float and int converted into each other (toward zero into an
+// int); a string to a string; a value type of exactly the parameter's type; an
+// object of the parameter's class or one derived from it; anything to an
+// object parameter. What the engine cannot pass goes through the managed
+// InvokeMember, which converts or throws.
+TEST_F(Coroutines, ArgumentsOfAMethodStartedByNameAreConverted)
+{
+    MonoObject* routines = MakeRoutines("Arguments");
+    const double twoAndAHalf = 2.5, twoPointNine = 2.9;
+    const float minusTwoPointNine = -2.9f;
+    const int three = 3, seven = 7;
+    const float vector[3] = {1.0f, 2.0f, 3.0f};
+    MonoClass* vectorClass = GetScriptingManagerPtr()->GetCommonClasses().vector3;
+    ASSERT_NE(nullptr, vectorClass);
+    Vezod::GameObject* gameObject = GameObjectOf(routines);
+    MonoObject* transform = Scripting::ScriptingWrapperFor(gameObject->GetComponentPtrAtIndex(0));
+    ASSERT_NE(nullptr, transform);
+    struct Case
+    {
+        const char* method;
+        MonoObject* argument;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"TakesFloat", Boxed(mono_get_double_class(), &twoAndAHalf), "float 2.5;"},
+        {"TakesFloat", Boxed(mono_get_int32_class(), &three), "float 3;"},
+        {"TakesInt", Boxed(mono_get_double_class(), &twoPointNine), "int 2;"},
+        {"TakesInt", Boxed(mono_get_single_class(), &minusTwoPointNine), "int -2;"},
+        {"TakesInt", Boxed(mono_get_int32_class(), &seven), "int 7;"},
+        {"TakesDouble", Boxed(mono_get_int32_class(), &seven), "double 7;"},
+        {"TakesString", Text("text"), "string text;"},
+        {"TakesVector", Boxed(vectorClass, vector), "vector 1 2 3;"},
+        {"TakesComponent", transform, "component Transform;"},
+        {"TakesObject", Text("text"), "object String;"},
+        {"TakesObject", Boxed(mono_get_int32_class(), &seven), "object Int32;"},
+        // Not among the engine's conversions: the managed side widens it.
+        {"TakesLong", Boxed(mono_get_int32_class(), &seven), "long 7;"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.method);
+        LogCapture log;
+        EXPECT_EQ("null", Do(routines, (std::string("start:") + c.method).c_str(), c.argument)) << "a plain method runs once";
+        EXPECT_EQ(c.logged, Take());
+        EXPECT_TRUE(log.Errors().empty()) << log.Console();
+    }
+}
+
+// Starting by name fails with a message that says why: a missing argument or
+// one argument too few for the method, a method that does not exist, a game
+// object that is inactive (the doubled "the" is the engine's text).
+TEST_F(Coroutines, StartErrorsSayWhy)
+{
+    MonoObject* routines = MakeRoutines("Starter");
+    const int one = 1;
+    struct Case
+    {
+        const char* command;
+        MonoObject* argument;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"start:TakesFloat", nullptr,
+         "Failed to call function TakesFloat of class Routines\nCalling function TakesFloat with no parameters but the function requires 1."},
+        {"start:TakesTwo", Boxed(mono_get_int32_class(), &one),
+         "Failed to call function TakesTwo of class Routines\nCalling function TakesTwo with 1 parameter but the function requires 2."},
+        {"start:NoSuchMethod", nullptr, "Coroutine 'NoSuchMethod' couldn't be started!"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.command);
+        LogCapture log;
+        EXPECT_EQ("null", Do(routines, c.command, c.argument));
+        EXPECT_EQ((std::vector<std::string>{c.error}), log.Errors());
+        EXPECT_EQ("", Take()) << "nothing ran";
+    }
+    GameObjectOf(routines)->SetName("Sleeping");
+    GameObjectOf(routines)->Deactivate(Vezod::kNormalDeactivate);
+    {
+        LogCapture log;
+        EXPECT_EQ("null", Do(routines, "byNameWith", Text("Loop")));
+        Do(routines, "enumerator", Text("E"));
+        EXPECT_EQ((std::vector<std::string>{"Coroutine 'Loop' couldn't be started because the the game object 'Sleeping' is inactive!",
+                                            "Coroutine couldn't be started because the the game object 'Sleeping' is inactive!"}),
+                  log.Errors());
+    }
+    EXPECT_EQ("", Take());
+}
+
+// A message handler that returns IEnumerator runs as a coroutine: its code up
+// to the first yield in the message, the rest in the next frame.
+TEST_F(Coroutines, AnIEnumeratorMessageHandlerStartsACoroutine)
+{
+    MonoObject* routines = MakeRoutines("Renderer");
+    MessageData none;
+    GameObjectOf(routines)->SendMessageAny(kOnWillRenderObject, none);
+    EXPECT_EQ("Renderer will render;", Take());
+    EXPECT_EQ("Renderer rendered;", Frame(1.0));
+    EXPECT_EQ("", Frame(2.0));
+}
+
+// Deactivating the game object stops its scripts' coroutines for good: they
+// stay stopped after it is active again. Disabling the behaviour alone lets
+// them run on.
+TEST_F(Coroutines, DeactivatingTheGameObjectStopsCoroutinesDisablingTheScriptDoesNot)
+{
+    MonoObject* routines = MakeRoutines("Runner");
+    Do(routines, "byNameWith", Text("Loop"));
+    EXPECT_EQ("Loop;", Take());
+    EXPECT_EQ("Loop steps;", Frame(1.0));
+
+    MonoBehaviour* behaviour = GetMonoBehaviourFromScriptingWrapper(routines);
+    behaviour->SetEnabled(false);
+    EXPECT_EQ("Loop steps;", Frame(2.0)) << "disabled, it still steps";
+    behaviour->SetEnabled(true);
+    EXPECT_EQ("Loop steps;", Frame(3.0));
+
+    Vezod::GameObject* gameObject = GameObjectOf(routines);
+    gameObject->Deactivate(Vezod::kNormalDeactivate);
+    EXPECT_EQ("", Frame(4.0));
+    gameObject->Activate();
+    EXPECT_EQ("", Frame(5.0)) << "stopped for good";
+    EXPECT_EQ("", Frame(6.0));
+}
+
+// activeSelf is the object's own flag, activeInHierarchy whether it and all
+// its parents are active.
+TEST_F(Coroutines, ActiveSelfUnderAnInactiveParent)
+{
+    MonoObject* parent = MakeRoutines("Parent");
+    MonoObject* child = MakeRoutines("Child", GameObjectOf(parent));
+    EXPECT_EQ("True True", Do(child, "active"));
+    GameObjectOf(parent)->Deactivate(Vezod::kNormalDeactivate);
+    EXPECT_EQ("True False", Do(child, "active"));
+    EXPECT_EQ("False False", Do(parent, "active"));
+    GameObjectOf(parent)->Activate();
+    EXPECT_EQ("True True", Do(child, "active"));
 }
 
 // Each stop form: by name every coroutine started by that method name and
@@ -307,10 +511,13 @@ TEST_F(Coroutines, TheRPCCallbackHearsTheMarkedInstanceMethods)
     std::vector<std::string> names;
     s_RPCNames = &names;
     RegisterMonoRPC(&CollectRPCName);
-    FindOrCreateMonoScriptCache(GameClass("Networked"), nullptr);
-    FindOrCreateMonoScriptCache(GameClass("Networked"), nullptr);
+    MonoScriptCache* networked = FindOrCreateMonoScriptCache(GameClass("Networked"), nullptr);
+    MonoScriptCache* again = FindOrCreateMonoScriptCache(GameClass("Networked"), nullptr);
     RegisterMonoRPC(nullptr);
-    FindOrCreateMonoScriptCache(GameClass("Unnetworked"), nullptr);
+    MonoScriptCache* unnetworked = FindOrCreateMonoScriptCache(GameClass("Unnetworked"), nullptr);
+    unnetworked->Release();
+    again->Release();
+    networked->Release();
     common.rpc = previous;
     s_RPCNames = nullptr;
     EXPECT_EQ((std::vector<std::string>{"Fire", "Move", "Sync"}), names);

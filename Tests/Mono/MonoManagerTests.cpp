@@ -215,7 +215,7 @@ bool ACorruptScriptAssemblyFailsAloneWithItsMessages()
     return true;
 }
 
-bool AMissingEngineAssemblyStopsTheReloadAndThePlayerGoesOn()
+bool AMissingEngineAssemblyStopsTheReload()
 {
     StartMonoForTests(MonoTestFolder("DataNoEngine"));
     LogCapture capture;
@@ -226,7 +226,9 @@ bool AMissingEngineAssemblyStopsTheReloadAndThePlayerGoesOn()
     CHECK_IN_CHILD(manager->GetImage(0) == nullptr && manager->GetImageCount() <= 2);
     CHECK_IN_CHILD(capture.Console().find("- Completed reload") == std::string::npos);
     CHECK_IN_CHILD(gClassIDToClass == nullptr);
-    // The player goes on: lookups answer nothing and report nothing.
+    // Kept for the player's start, which stops on it.
+    CHECK_IN_CHILD(manager->GetLastReloadResult() == MonoManager::kFailedLoadingEngineOrEditorAssemblies);
+    // Lookups answer nothing and report nothing.
     CHECK_IN_CHILD(manager->GetMonoClass("OnlyInSecond", "Game") == nullptr);
     return true;
 }
@@ -254,12 +256,14 @@ bool TheScriptManagersOfAMainDataLoadTheScriptsAndRunTheirMethods()
     LogCapture capture;
     uint32_t slots = (1u << ManagerContext::kMonoManager) | (1u << ManagerContext::kRuntimeInitializeOnLoadManager);
     CHECK_IN_CHILD(PlayerLoadGlobalManagers("mainData", slots).empty());
-    CHECK_IN_CHILD(capture.Errors().empty());
-    // Loading the script manager reloads the assemblies; the missing one is skipped quietly.
+    // Loading the script manager reloads the assemblies; the missing one is
+    // left out and named (its scripts would otherwise just find no class).
+    std::vector<std::string> errors = capture.Errors();
+    CHECK_IN_CHILD(errors.size() == 1 && errors[0] == "The script assembly \"Managed/Missing.dll\" is missing: the scripts in it cannot run.");
     const std::string& console = capture.Console();
     CHECK_IN_CHILD(console.find("Begin MonoManager ReloadAssembly\n") != std::string::npos);
     CHECK_IN_CHILD(console.find("Loading " + folder.Path("Managed/Assembly-CSharp.dll") + " into Vezod Child Domain\n") != std::string::npos);
-    CHECK_IN_CHILD(console.find("Missing.dll") == std::string::npos);
+    CHECK_IN_CHILD(GetMonoManagerPtr()->GetLastReloadResult() == MonoManager::kEverythingLoaded);
     CHECK_IN_CHILD(console.find("- Completed reload, in ") != std::string::npos);
     CHECK_IN_CHILD(GetMonoManagerPtr() != nullptr && GetMonoManagerPtr()->GetMonoClass("Square", "Game") != nullptr);
     RuntimeInitializeOnLoadManager* initializeOnLoad = GetRuntimeInitializeOnLoadManagerPtr();
@@ -285,7 +289,7 @@ TEST(MonoManagerLoading, ACorruptScriptAssemblyFailsAlone)
 
 TEST(MonoManagerLoading, AMissingEngineAssemblyLoadsNothing)
 {
-    EXPECT_IN_FRESH_PROCESS(AMissingEngineAssemblyStopsTheReloadAndThePlayerGoesOn);
+    EXPECT_IN_FRESH_PROCESS(AMissingEngineAssemblyStopsTheReload);
 }
 
 // ---------------------------------------------------------------------------

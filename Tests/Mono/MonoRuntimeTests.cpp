@@ -23,7 +23,9 @@ namespace
 bool StartPrintsTheFoldersAndStopRestoresTheCrashSignals()
 {
     FileSystem::Start();
-    std::string data = MonoTestFolder("Data");
+    // Second.dll is only in the second folder (the first holds the engine
+    // assembly alone): found only when the search path joins both.
+    std::string data = MonoTestFolder("DataMinimalEngine");
     std::string second = MonoTestFolder("DataNoEngine");
     LogCapture capture;
     CHECK_IN_CHILD(InitializeMonoFromMain({data + "/Managed", second + "/Managed"}, "/config/folder", 0, nullptr));
@@ -32,6 +34,10 @@ bool StartPrintsTheFoldersAndStopRestoresTheCrashSignals()
     CHECK_IN_CHILD(capture.Console().find("Mono path[1] = '" + second + "/Managed'\n") != std::string::npos);
     CHECK_IN_CHILD(capture.Console().find("Mono config path = '/config/folder'\n") != std::string::npos);
     // Both folders are searched: Second.dll exists only in the second one.
+    // The runtime's own search first (references between assemblies resolve
+    // through it), before anything loaded the assembly.
+    MonoImageOpenStatus status = MONO_IMAGE_OK;
+    CHECK_IN_CHILD(mono_assembly_load_with_partial_name("Second", &status) != nullptr);
     CHECK_IN_CHILD(mono_load_assembly_from_any_monopath("Second.dll") != nullptr);
     CHECK_IN_CHILD(MonoPathContainer::GetMonoPaths() != nullptr && MonoPathContainer::GetMonoPaths()->size() == 2);
     CHECK_IN_CHILD(strcmp(mono_vezod_get_embeddinghostname(), "Vezod") == 0);

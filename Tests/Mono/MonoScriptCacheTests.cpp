@@ -2,6 +2,7 @@
 // an unusable class reports, and the event table built with its signature checks.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -21,6 +22,7 @@
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Tests/Mono/MonoTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -59,11 +61,15 @@ TEST_F(MonoScriptCacheTest, ClassesAreClassifiedAndUnusableOnesExplainWhy)
         EXPECT_EQ(c.scriptType, cache->scriptType);
         EXPECT_EQ(IsValidScriptType(c.scriptType), cache->scriptType >= 0);
         EXPECT_EQ(c.error, FormatScriptTypeError(cache->scriptType, c.className));
-        EXPECT_EQ(cache, FindOrCreateMonoScriptCache(klass, nullptr)) << "one cache per class";
+        MonoScriptCache* again = FindOrCreateMonoScriptCache(klass, nullptr);
+        EXPECT_EQ(cache, again) << "one cache per class";
+        again->Release();
+        cache->Release();
     }
     MonoScriptCache* missing = FindOrCreateMonoScriptCache(nullptr, nullptr);
     EXPECT_EQ(kScriptTypeScriptMissing, missing->scriptType);
     EXPECT_EQ("ClassNotFound", missing->GetClassIdentifier());
+    missing->Release();
     EXPECT_EQ("The referenced script on this Behaviour is missing!", FormatScriptTypeError(missing->scriptType, ""));
     EXPECT_EQ("The class named 'Unknown' does not exist!", FormatScriptTypeError(kScriptTypeClassNotFound, ""));
 }
@@ -88,8 +94,70 @@ TEST_F(MonoScriptCacheTest, EventsWithWrongSignaturesAreLeftOutWithAnError)
     EXPECT_EQ("Assembly-CSharp:Game:WrongAwake", cache->GetClassIdentifier());
     // Built once: a second look-up logs nothing more.
     LogCapture again;
-    EXPECT_EQ(cache, FindOrCreateMonoScriptCache(GameClass("WrongAwake"), nullptr));
+    MonoScriptCache* second = FindOrCreateMonoScriptCache(GameClass("WrongAwake"), nullptr);
+    EXPECT_EQ(cache, second);
     EXPECT_TRUE(again.Errors().empty()) << again.Errors()[0];
+    second->Release();
+    cache->Release();
+}
+
+// The texts of every build-time refusal, logged once when the class's cache is
+// built; the refused method's slot stays empty.
+TEST_F(MonoScriptCacheTest, BuildTimeRefusalsSayWhatIsWrong)
+{
+    LogCapture capture;
+    MonoScriptCache* cache = FindOrCreateMonoScriptCache(GameClass("BadSignatures"), nullptr);
+    ASSERT_NE(nullptr, cache);
+    // The event slots first, then the messages in the order of their numbers.
+    EXPECT_EQ((std::vector<std::string>{
+                  "Script error (BadSignatures): Update() can not be a coroutine.",
+                  "Script error (BadSignatures): OnRenderImage.\nThe function must have exactly 2 parameters.\nThe function will be ignored.",
+                  "Script error(BadSignatures): OnAudioFilterRead.\nThe function parameters have to be of type: Single[] and Int32.\n"
+                  "The function will be ignored.",
+                  "Script error: OnApplicationFocus\nThis message parameter has to be of type: \nThe message will be ignored.",
+                  "Script error: OnBecameVisible\nThe message may not have any parameters.\nThe message will be ignored.",
+                  "Script error: OnPreCull\nThe message must have 0 or 1 parameters.\nThe message will be ignored.",
+              }),
+              capture.Errors());
+    for (int slot : {kSlotUpdate, kSlotRenderImage, kSlotAudioFilterRead})
+        EXPECT_TRUE(cache->GetMethod(slot).IsNull()) << kMethodNames[slot];
+    for (const MessageIdentifier* message : {&kPlayerFocus, &kBecameVisible, &kPreCull})
+        EXPECT_TRUE(cache->GetMethod(kMessageSlotBase + message->messageID).IsNull()) << message->messageName;
+    cache->Release();
+}
+
+// The look-up hands out the cache retained: a holder releasing the last share
+// of a class's cache while another thread looks that class up never leaves the
+// other with a freed cache. Both threads find (or rebuild), hold and release
+// one class's cache over and over; each time a release is the last the
+// registry frees the cache, and the next look-up builds a new one.
+TEST_F(MonoScriptCacheTest, LookUpAndReleaseOfOneClassOnTwoThreads)
+{
+    MonoClass* klass = GameClass("RacedCache");
+    ASSERT_NE(nullptr, klass);
+    MonoDomain* domain = mono_get_root_domain();
+    const int livingBefore = MonoScriptCache::GetLiveCount();
+    std::atomic<int> wrongClass(0);
+    auto worker = [&]() {
+        MonoThread* thread = AttachScriptingThread(domain);
+        if (thread == nullptr)
+            return;
+        for (int i = 0; i < 20000; ++i)
+        {
+            MonoScriptCache* cache = FindOrCreateMonoScriptCache(klass, nullptr);
+            if (cache->klass != klass || cache->RefCount() < 2)
+                ++wrongClass;
+            cache->Release();
+        }
+        DetachScriptingThread(thread);
+    };
+    std::thread first(worker), second(worker);
+    first.join();
+    second.join();
+    EXPECT_EQ(0, wrongClass.load()) << "a holder saw a cache that was not its own class's, or held no share of it";
+    // Nobody holds the cache now: the last release freed it.
+    EXPECT_EQ(livingBefore, MonoScriptCache::GetLiveCount());
+    EXPECT_EQ(nullptr, GetScriptingManagerPtr()->GetMonoScriptCache(BuildScriptClassIdForCache(klass)));
 }
 
 TEST_F(MonoScriptCacheTest, GetComponentFindsScriptsByClassBaseAndInterface)

@@ -15,6 +15,7 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Tests/Mono/MonoTestClasses.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -59,7 +60,12 @@ void StartMonoForTests(const std::string& dataFolder)
     RegisterMonoTestClasses();
     RegisterAllClasses();
     Object::InitializeAllClasses();
+    // Numbered before the classes register their handlers, and the table built
+    // after, as the engine's start does: script caches then hold the message
+    // slots, and messages reach scripts.
+    Vezod::GameObject::InitializeMessageIdentifiers();
     Object::CallInitializeClass();
+    Vezod::GameObject::InitializeMessageHandlers();
     ManagerContextInitializeClasses();
     SetApplicationPath(MonoTestFolder("Bundle"));
     File::SetCurrentDirectory(dataFolder);

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Tests/Objects/GameObjectTestSupport.h"
 
 namespace
@@ -53,6 +55,22 @@ TEST_F(BehaviourTests, ABehaviourIsInItsManagersExactlyWhileEnabledOnAnActiveGam
     EXPECT_FALSE(waiting.IsAddedToManager());
     EXPECT_TRUE(waiting.GetEnabled());
     EXPECT_EQ(RunPass(), Log{});
+}
+
+// An engine behaviour added from code starts enabled, as one loaded from data
+// with its flag set does, and joins its managers on an active game object.
+TEST_F(BehaviourTests, ABehaviourAddedFromCodeStartsEnabled)
+{
+    GameObject& go = MakeGameObject(true);
+    std::string error;
+    Vezod::Component* added = AddComponent(go, kTestUpdateBehaviourClassID, nullptr, &error);
+    ASSERT_NE(nullptr, added) << error;
+    TestUpdateBehaviour& behaviour = static_cast<TestUpdateBehaviour&>(*added);
+    behaviour.label = "added";
+    EXPECT_TRUE(behaviour.GetEnabled());
+    EXPECT_TRUE(behaviour.IsAddedToManager());
+    EXPECT_EQ(RunPass(), Log{"added"});
+    DestroyObjectHighLevel(added, false);
 }
 
 TEST_F(BehaviourTests, SetEnabledWithTheCurrentValueDoesNothing)

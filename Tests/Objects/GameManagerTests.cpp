@@ -106,20 +106,29 @@ TEST_F(GameManagerTests, PreloadFillsTheSettingsSlotsInOrder)
 
 TEST_F(GameManagerTests, PreloadStopsAtTheFirstMissingSettingsManager)
 {
+    // The message names the file and says what is wrong with it: the reason
+    // it could not be opened, or the manager it lacks.
     struct Case
     {
         int missingSlot;
+        const char* loadError;
         const char* message;
     };
     const Case cases[] = {
-        {ManagerContext::kInputManager, "Could..... not preload global game manager #1   i=1"},
-        {ManagerContext::kQualitySettings, "Could..... not preload global game manager #11   i=4"},
-        {ManagerContext::kRuntimeInitializeOnLoadManager, "Could..... not preload global game manager #18   i=5"},
+        {ManagerContext::kInputManager, "",
+         "Could..... not preload global game manager #1   i=1: the file 'mainData' holds no readable InputManager."},
+        {ManagerContext::kQualitySettings, "",
+         "Could..... not preload global game manager #11   i=4: the file 'mainData' holds no readable QualitySettings."},
+        {ManagerContext::kRuntimeInitializeOnLoadManager, "",
+         "Could..... not preload global game manager #18   i=5: the file 'mainData' holds no readable RuntimeInitializeOnLoadManager."},
+        {ManagerContext::kPlayerSettings, "Unknown error occurred while loading 'mainData'.",
+         "Could..... not preload global game manager #0   i=0: Unknown error occurred while loading 'mainData'."},
     };
     for (const Case& c : cases)
     {
         RegisterManagerClasses({});
         FakeManagerFiles files;
+        files.m_LoadError = c.loadError;
         FillMainData(files, {c.missingSlot});
         SetManagerPersistence(&files);
         SetPersistentManagerInterface(&files);

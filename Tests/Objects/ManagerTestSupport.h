@@ -43,6 +43,7 @@ public:
     void GetAllFileIDsAndClassIDsFromPath(const std::string& path, dynamic_array<FileObject>& objects) override;
     int GetInstanceIDFromPathAndFileID(const std::string& path, int64_t localIdentifierInFile) override;
     void DoneLoadingManagers() override { ++m_DoneLoadingManagersCount; }
+    std::string GetLoadErrorMessageFromPath(const std::string&) override { return m_LoadError; }
 
     // IPersistentManager
     Object* ReadObject(int instanceID, AwakeFromLoadMode awakeMode) override;
@@ -59,6 +60,8 @@ public:
     // Whether the lock was held while the object table was read.
     bool m_TableReadUnderLock = false;
     std::vector<int> m_ReadInstanceIDs;
+    // What the store says of every file when asked why it could not be opened.
+    std::string m_LoadError;
 
 private:
     std::map<std::string, std::vector<FileObject> > m_Files;

@@ -12,7 +12,7 @@
 namespace
 {
 const char* const kCorrupted =
-    "The file 'test.assets' is corrupted! Remove it and launch vezod again!\n[Position out of bounds!]";
+    "The file 'test.assets' is corrupted: an object in it reads past its data.\n[Position out of bounds!]";
 
 uint32_t Word(const std::vector<uint8_t>& bytes, size_t at)
 {

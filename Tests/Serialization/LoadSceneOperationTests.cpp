@@ -272,9 +272,12 @@ TEST_F(SceneLoadTest, SceneLoadsInTheBackgroundAndCompletesOnceActivationIsAllow
 
     // The loading thread stands inside the shared-assets file, holding the
     // persistent manager's main mutex. Frames go on, and the textures read so
-    // far are integrated and awoken in them.
+    // far are integrated and awoken in them while it waits there: in a later
+    // frame, or already in the one that started the thread when the thread
+    // read them before that frame's integration (which of the two is up to
+    // the scheduler, so neither is asked for).
     int frames = PumpFrames([&] { return HasAwoken(heldTexture) && HasAwoken(looseTexture); }, 1000);
-    EXPECT_GE(frames, 1);
+    ASSERT_GE(frames, 0) << "the textures read before the gate never awoke while the loading thread waited";
     EXPECT_NE(nullptr, Object::IDToPointer(heldTexture));
     float midway = load->GetProgress();
     EXPECT_GT(midway, 0.0f);
@@ -592,6 +595,17 @@ TEST_F(SceneLoadTest, LoadsCompleteWithMissingOrBrokenFilesAndReportTheSceneFile
         const unsigned char zeros[64] = {};
         fwrite(zeros, 1, sizeof(zeros), garbage);
         fclose(garbage);
+        // Bytes of no format at all, as from a random generator (the version
+        // word is a huge number).
+        FILE* random = fopen(Path("random").c_str(), "wb");
+        ASSERT_NE(nullptr, random);
+        uint32_t state = 12345;
+        for (int i = 0; i < 4096; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            fputc(static_cast<int>(state >> 24), random);
+        }
+        fclose(random);
     }
     struct Case
     {
@@ -604,10 +618,11 @@ TEST_F(SceneLoadTest, LoadsCompleteWithMissingOrBrokenFilesAndReportTheSceneFile
     const Case cases[] = {
         {"shared assets without preload data", "level_nopreload", "nopreload.assets", 1, nullptr},
         {"missing shared assets", "level1", "missing.assets", 1, nullptr},
-        {"missing scene file", "missing_level", kShared, 0, nullptr},
+        {"missing scene file", "missing_level", kShared, 0, "The scene 'missing_level' could not be loaded: the file does not exist."},
         {"scene file of a newer format", "too_new", kShared, 0,
          "Failed to load 'too_new' because its serialized file version is higher than what this version of Vezod supports."},
         {"scene file that is no serialized file", "garbage", kShared, 0, "Unknown error occurred while loading 'garbage'."},
+        {"scene file of random bytes", "random", kShared, 0, "Unknown error occurred while loading 'random'."},
     };
     for (const Case& c : cases)
     {

@@ -86,5 +86,5 @@ TEST_F(MemoryCacherReadBlocksTest, ACachedReaderReadsItAllAndStopsAtTheEnd)
     reader.Read(past);
     EXPECT_EQ(0, past);
     EXPECT_TRUE(reader.IsOutOfBounds());
-    EXPECT_TRUE(log.Contains("The file 'none' is corrupted!"));
+    EXPECT_TRUE(log.Contains("The file 'none' is corrupted: "));
 }

@@ -356,7 +356,11 @@ TEST(SerializedFileCorrupt, BadHeadersAreRefused)
         {"version 1", 8, 1, SerializedFile::kOpenFailed},
         {"version 0", 8, 0, SerializedFile::kOpenFailed},
         {"version 16", 8, 16, SerializedFile::kFormatVersionTooNew},
-        {"version 0xFFFFFFFF", 8, 0xFFFFFFFFu, SerializedFile::kFormatVersionTooNew},
+        {"version 255", 8, 255, SerializedFile::kFormatVersionTooNew},
+        // No engine writes such a version: the bytes are no serialized file
+        // (random bytes nearly always hold one of these), not a newer one.
+        {"version 256", 8, 256, SerializedFile::kOpenFailed},
+        {"version 0xFFFFFFFF", 8, 0xFFFFFFFFu, SerializedFile::kOpenFailed},
         {"metadata size all ones", 0, 0xFFFFFFFFu, SerializedFile::kOpenFailed},
         {"metadata beyond the file", 0, 189, SerializedFile::kOpenFailed},
         {"file size beyond the stretch", 4, 189, SerializedFile::kOpenFailed},

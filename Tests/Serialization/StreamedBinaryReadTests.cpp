@@ -21,7 +21,7 @@ namespace
 typedef std::vector<uint8_t> Bytes;
 
 const char* const kCorrupted =
-    "The file 'MemoryStream' is corrupted! Remove it and launch vezod again!\n[Position out of bounds!]";
+    "The file 'MemoryStream' is corrupted: an object in it reads past its data.\n[Position out of bounds!]";
 
 Bytes Concat(std::initializer_list<Bytes> parts)
 {
@@ -383,7 +383,7 @@ TEST_F(ResourceImageArray, StretchOutsideTheImageGivesAnEmptyArray)
         data.push_back(9);
         EXPECT_FALSE(Read(data, c.count, c.offset)) << c.count << " at " << c.offset;
         EXPECT_EQ(0u, data.size());
-        EXPECT_TRUE(log.Contains("is corrupted!"));
+        EXPECT_TRUE(log.Contains("is corrupted: an object in it reads past its data."));
     }
 }
 

@@ -17,8 +17,10 @@
 //     --field ID:NAME:KIND:VALUE  a stored field of script component ID: KIND int, float,
 //                            bool (true or false) or string (VALUE is the rest, colons too)
 //     --check                reopen the written file with the player's reader
-//   The settings managers of a "mainData" (player, input, build and quality
-//   settings with their defaults, local identifiers 1 to 4):
+//   The global managers of a "mainData": every one the player loads except the
+//   scripting host's below, with their defaults (the player, input, build and
+//   quality settings at local identifiers 1 to 4, then the others, such as the
+//   tags, graphics settings, time manager and delayed calls, in slot order):
 //     --managers             add them
 //     --scene PATH           a scene of the build settings, in build order (adds them)
 //     --plugin NAME          a preloaded native plug-in (adds them)
@@ -28,7 +30,7 @@
 //     --no-resolution-dialog the resolution dialog does not show
 //     --quality N            the current quality level
 //   Text assets, and the resource catalogue of a "mainData" (the manager listing what scripts
-//   load by path, at local identifier 1, or after the managers above and below: 3, 5 or 7):
+//   load by path, at local identifier 1, or right after the managers above and below):
 //     --text-asset LOCAL:NAME:TEXT  a text asset (TEXT is the rest, colons too)
 //     --resource PATH:FILE:LOCAL    an entry of the catalogue: the object LOCAL of file FILE (0 this
 //                            file, N the Nth --external) under PATH (stored with A-Z lowered)
@@ -47,7 +49,7 @@
 //     --manifest-entry BUNDLE[:DEP+DEP...]      a bundle of the build's manifest (local
 //                            identifier 100, listed as "assetbundlemanifest")
 //   The scripting host's managers (the script manager and the initialise-on-load
-//   manager, local identifiers 5 and 6 after the settings managers, else 1 and 2):
+//   manager, right after the global managers above, else at 1 and 2):
 //     --assembly NAME        a script assembly of the Managed folder, in load order (adds them)
 //     --initialize-on-load ASSEMBLY:NAMESPACE:CLASS:METHOD[:before]
 //                            a static method to run after (or before) the first scene (adds them)
@@ -149,10 +151,14 @@ void RegisterClassesOnce()
     Object::CallInitializeClass();
 }
 
-void AddManagers(const ManagerArguments& arguments, SerializedFileWriter& writer)
+// Answers the next free local identifier. With a resource catalogue of its own
+// the file's resource manager is that one.
+int64_t AddManagers(const ManagerArguments& arguments, bool withCatalogue, SerializedFileWriter& writer)
 {
     RegisterClassesOnce();
     GlobalManagerSet managers;
+    if (withCatalogue)
+        managers.LeaveOut(ManagerContext::kResourceManager);
     managers.Build().m_Scenes = arguments.scenes;
     managers.Build().m_PreloadedPlugins = arguments.plugins;
     PlayerSettings& player = managers.Player();
@@ -171,7 +177,7 @@ void AddManagers(const ManagerArguments& arguments, SerializedFileWriter& writer
         player.displayResolutionDialog = 0;
     if (arguments.quality >= 0)
         managers.Quality().m_CurrentQuality = arguments.quality;
-    managers.AddTo(writer, 1);
+    return managers.AddTo(writer, 1);
 }
 
 struct BundleArguments
@@ -324,14 +330,15 @@ struct ScriptManagerArguments
     std::vector<std::vector<std::string>> methods;
 };
 
-void AddScriptManagers(const ScriptManagerArguments& arguments, int64_t firstLocalIdentifier, SerializedFileWriter& writer)
+// Answers the next free local identifier.
+int64_t AddScriptManagers(const ScriptManagerArguments& arguments, int64_t firstLocalIdentifier, SerializedFileWriter& writer)
 {
     RegisterClassesOnce();
     ScriptManagerSet managers;
     managers.SetScriptAssemblies(arguments.assemblies);
     for (const std::vector<std::string>& method : arguments.methods)
         managers.AddInitializeOnLoadMethod(method[0], method[1], method[2], method[3], method.size() > 4 && method[4] == "before");
-    managers.AddTo(writer, firstLocalIdentifier);
+    return managers.AddTo(writer, firstLocalIdentifier);
 }
 
 struct ScriptComponentArgument
@@ -696,10 +703,11 @@ int main(int argc, char** argv)
         return check ? CheckFile(output) : 0;
     }
     SerializedFileWriter writer(options);
+    int64_t nextLocal = 1;
     if (managers.add)
-        AddManagers(managers, writer);
+        nextLocal = AddManagers(managers, addCatalogue, writer);
     if (scriptManagers.add)
-        AddScriptManagers(scriptManagers, managers.add ? 5 : 1, writer);
+        nextLocal = AddScriptManagers(scriptManagers, nextLocal, writer);
     for (const ObjectArgument& object : objects)
     {
         // Raw objects carry no layout of their own: their stored type is a bare root.
@@ -727,8 +735,7 @@ int main(int argc, char** argv)
     if (addCatalogue)
     {
         StartPersistentManager();
-        const int64_t local = managers.add ? (scriptManagers.add ? 7 : 5) : (scriptManagers.add ? 3 : 1);
-        if (!AddResourceCatalogue(writer, local, catalogue, output, externals))
+        if (!AddResourceCatalogue(writer, nextLocal, catalogue, output, externals))
         {
             fprintf(stderr, "could not write the resource catalogue of %s: an object names a file that is neither this one nor an external\n",
                     output.c_str());

@@ -31,9 +31,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Services/GraphicsSettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/TransferInstructionFlags.h"
@@ -60,7 +58,10 @@ struct DemoObject
     std::string name;
     std::string parent;
     Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
+    bool active = true;
     std::vector<DemoScriptClass> scripts;
+    // Whether each script component is stored enabled, in the scripts' order.
+    std::vector<bool> scriptEnabled;
     // The stored field values of each script component, in the scripts' order.
     std::vector<std::vector<ScriptFieldValue> > scriptFields;
 };
@@ -183,12 +184,21 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                 return Fail(where + "script needs an object and ASSEMBLY:NAMESPACE:CLASS");
             if (!names.count(object))
                 return Fail(where + "script names an object not described before it");
+            std::string flag;
+            bool enabled = true;
+            if (words >> flag)
+            {
+                if (flag != "disabled")
+                    return Fail(where + "unknown \"" + flag + "\" after the script's class (only \"disabled\")");
+                enabled = false;
+            }
             for (DemoObject& demo : description.objects)
             {
                 if (demo.name == object)
                 {
                     demo.scripts.push_back(script);
                     demo.scriptFields.emplace_back();
+                    demo.scriptEnabled.push_back(enabled);
                 }
             }
         }
@@ -256,6 +266,11 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                     continue;
                 if (word == "position" && (words >> object.position.x >> object.position.y >> object.position.z))
                     continue;
+                if (word == "inactive")
+                {
+                    object.active = false;
+                    continue;
+                }
                 return Fail(where + "unknown or incomplete \"" + word + "\" (a parent must come first)");
             }
             names[object.name] = true;
@@ -285,17 +300,13 @@ T* Produce(int instanceID)
     return static_cast<T*>(Object::Produce(T::GetClassIDStatic(), instanceID, kMemBaseObject, kCreateObjectDefault));
 }
 
-// Local identifiers: the settings managers (1 to 4), the other global managers,
-// then two per game object (the game object and its transform).
+// Local identifiers: the global managers from 1 on (the set's own order, the
+// script manager and the initialise-on-load manager right after them), then
+// two per game object (the game object and its transform).
 enum : int64_t
 {
-    kSettingsManagersLocal = 1,
-    kTimeManagerLocal = 5,
-    kTagManagerLocal = 6,
-    kGraphicsSettingsLocal = 7,
-    // The script manager and the initialise-on-load manager.
-    kScriptManagersLocal = 8,
-    kFirstSceneLocal = 10,
+    kFirstManagerLocal = 1,
+    kFirstSceneLocal = 100,
     // Script assets, one per script class, after every scene object.
     kFirstScriptLocal = 100000,
     // The resource catalogue's text assets, then the catalogue and the first
@@ -316,17 +327,28 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     int fileIndex = manager.InsertPathNameInternal(path, false);
     auto instanceID = [&](int64_t local) { return manager.GetInstanceIDFromPathAndFileID(path, local); };
 
+    // Every global manager the player loads (the file lacking one would make
+    // the player create it from code and say so): the product's names, its
+    // scenes, a window of its own, the time settings.
+    GlobalManagerSet settings;
+    settings.Player().companyName = description.company;
+    settings.Player().productName = description.product;
+    settings.Player().defaultIsFullScreen = false;
+    settings.Player().displayResolutionDialog = 0;
+    settings.Build().m_Scenes = description.scenes;
+    settings.Build().m_PreloadedPlugins = description.plugins;
+    if (TimeManager* time = settings.Time())
+    {
+        time->SetFixedDeltaTime(description.fixedTimestep);
+        time->SetMaximumDeltaTime(description.maximumTimestep);
+        time->SetTimeScale(description.timeScale);
+    }
+    // The resource catalogue is written below, with the game's resources.
+    if (!description.resources.empty())
+        settings.LeaveOut(ManagerContext::kResourceManager);
+    const int64_t scriptManagersLocal = kFirstManagerLocal + settings.GetCount();
+
     std::vector<std::pair<Object*, int64_t> > objects;
-    TimeManager* time = Produce<TimeManager>(instanceID(kTimeManagerLocal));
-    time->Reset();
-    time->SetFixedDeltaTime(description.fixedTimestep);
-    time->SetMaximumDeltaTime(description.maximumTimestep);
-    time->SetTimeScale(description.timeScale);
-    objects.push_back({time, kTimeManagerLocal});
-    TagManager* tags = Produce<TagManager>(instanceID(kTagManagerLocal));
-    tags->Reset();
-    objects.push_back({tags, kTagManagerLocal});
-    objects.push_back({Produce<GraphicsSettings>(instanceID(kGraphicsSettingsLocal)), kGraphicsSettingsLocal});
     ResourceCatalogue catalogue;
     for (size_t index = 0; index < description.resources.size(); ++index)
     {
@@ -372,7 +394,7 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         Vezod::GameObject* gameObject = Produce<Vezod::GameObject>(instanceID(local));
         Transform* transform = Produce<Transform>(instanceID(local + 1));
         gameObject->SetName(demo.name.c_str());
-        gameObject->SetSelfActiveInternal(true);
+        gameObject->SetSelfActiveInternal(demo.active);
         Vezod::GameObject::AddComponentInternal(*gameObject, *transform);
         transform->SetLocalPositionOnCompareWithoutNotification(demo.position);
         if (!demo.parent.empty())
@@ -403,7 +425,7 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             behaviour->Reset();
             behaviour->SetScriptReferenceInternal(PPtr<MonoScript>(found->second.first));
             Vezod::GameObject::AddComponentInternal(*gameObject, *behaviour);
-            behaviour->SetEnabled(true);
+            behaviour->SetEnabled(demo.scriptEnabled[index]);
             // Without stored fields the component's data ends with its engine
             // part, and the player keeps the script's defaults.
             if (demo.scriptFields[index].empty())
@@ -414,18 +436,9 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         }
     }
 
-    // The settings: the product's names, its scenes, a window of its own.
-    GlobalManagerSet settings;
-    settings.Player().companyName = description.company;
-    settings.Player().productName = description.product;
-    settings.Player().defaultIsFullScreen = false;
-    settings.Player().displayResolutionDialog = 0;
-    settings.Build().m_Scenes = description.scenes;
-    settings.Build().m_PreloadedPlugins = description.plugins;
-
     SerializedFileWriter writer;
     manager.SetActiveNameSpace(fileIndex, PersistentManager::kWritingNameSpace);
-    settings.AddTo(writer, kSettingsManagersLocal);
+    settings.AddTo(writer, kFirstManagerLocal);
     for (const std::pair<Object*, int64_t>& object : objects)
         writer.AddObject(*object.first, object.second, kTransferFileReferences);
     for (const FieldComponent& component : fieldComponents)
@@ -446,7 +459,7 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         for (const DemoInitializeOnLoad& method : description.initializeOnLoad)
             scriptManagers.AddInitializeOnLoadMethod(method.owner.assembly, method.owner.nameSpace, method.owner.className, method.method,
                                                      method.beforeScene);
-        scriptManagers.AddTo(writer, kScriptManagersLocal, kTransferFileReferences);
+        scriptManagers.AddTo(writer, scriptManagersLocal, kTransferFileReferences);
     }
     manager.ClearActiveNameSpace(PersistentManager::kWritingNameSpace);
     manager.UnloadStream(path);

@@ -1,6 +1,7 @@
 #include "Platform/Linux/Player/PlayerMain.h"
 
-#include <signal.h>
+#include "Platform/Linux/Player/QuitSignals.h"
+
 #include <unistd.h>
 
 #include <atomic>
@@ -33,16 +34,11 @@ const char* const kWindowTitleAppend = " Configuration";
 namespace
 {
 WindowedApplicationMain s_WindowedMain;
-volatile sig_atomic_t s_QuitSignal;
-
-void RecordQuitSignal(int signal)
-{
-    s_QuitSignal = signal;
-}
 
 [[noreturn]] void FailStartup(const char* message)
 {
-    printf_console("%s", message);
+    // Whoever started the player sees why it stopped, wherever the log goes.
+    WriteToConsoleAndStandardError(message);
     fflush(stdout);
     exit(1);
 }
@@ -57,17 +53,11 @@ void RecordQuitSignal(int signal)
 
 int RunBatchMode(int argc, const char** argv)
 {
-    InstallBatchModeQuitSignals();
     SetupVezodPlayer(true, argc, argv);
     for (;;)
     {
         PlayerLoop(true, true, nullptr);
-        if (int signal = TakeBatchModeQuitSignal())
-        {
-            TimeManager* time = GetTimeManagerPtr();
-            printf_console("Received signal %d after %d frames: quitting\n", signal, time != nullptr ? time->GetFrameCount() : 0);
-            SetPlayerQuitRequested(true);
-        }
+        TakeQuitSignalAsQuitRequest();
         // A quit that a script refuses keeps the frames running.
         if (GetPlayerQuitRequested() && PlayerCleanup(false))
             break;
@@ -86,26 +76,22 @@ void SetWindowedApplicationMain(WindowedApplicationMain main)
     s_WindowedMain = main;
 }
 
-void InstallBatchModeQuitSignals()
+bool TakeQuitSignalAsQuitRequest()
 {
-    struct sigaction action = {};
-    action.sa_handler = &RecordQuitSignal;
-    sigemptyset(&action.sa_mask);
-    // Restarted system calls: a signal must not make a file read fail.
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-}
-
-int TakeBatchModeQuitSignal()
-{
-    int signal = s_QuitSignal;
-    s_QuitSignal = 0;
-    return signal;
+    int signal = TakeQuitSignal();
+    if (signal == 0)
+        return false;
+    TimeManager* time = GetTimeManagerPtr();
+    printf_console("Received signal %d after %d frames: quitting\n", signal, time != nullptr ? time->GetFrameCount() : 0);
+    SetPlayerQuitRequested(true);
+    return true;
 }
 
 int PlayerMain(int argc, const char** argv)
 {
+    // Before anything else starts threads (they inherit the signal mask the
+    // watchdog is started with) and before the managed runtime takes SIGQUIT.
+    InstallQuitSignals();
     SetupFileLimits();
     RuntimeInitialize();
     s_ArgC = argc;
@@ -157,6 +143,10 @@ void SetupVezodPlayer(bool batchMode, int argc, const char** argv)
         DisplayScreenSelectorIfNecessary();
     if (!PlayerInitEngineGraphics(batchMode))
         FailStartup("Failed to initialize engine graphics\n");
+    // Loaded with the global managers: without it no script of the game runs,
+    // and a game without its scripts is not the game.
+    if (DidEngineAssemblyFail())
+        FailStartup("Failed to load the engine assembly \"Managed/VezodEngine.dll\": the game's scripts cannot run\n");
     CallPlayerHook(&PlayerServiceHooks::displayManagerInitScripting);
 
     if (batchMode)

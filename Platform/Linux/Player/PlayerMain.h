@@ -41,9 +41,7 @@ void SetWindowedApplicationMain(WindowedApplicationMain main);
 // "screen-height" 200 or more, "screen-quality" above 0.
 void StoreScreenOptionsInPreferences(const std::function<void(const char* key, int value)>& setInt);
 
-// Batch mode ends on SIGTERM or SIGINT: the handler only records the signal;
-// after the frame the player sets the quit flag, and a quit that goes through
-// shuts the player down and exits with 0.
-void InstallBatchModeQuitSignals();
-// The signal received since the last call, or 0.
-int TakeBatchModeQuitSignal();
+// The player ends on SIGTERM or SIGINT (QuitSignals.h): after the frame it
+// takes the signal, says so on the console and sets the quit flag; a quit that
+// goes through shuts the player down and exits with 0. True when a signal was taken.
+bool TakeQuitSignalAsQuitRequest();

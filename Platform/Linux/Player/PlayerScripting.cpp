@@ -7,6 +7,7 @@
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Mono/Host/MonoRuntime.h"
 #include "Runtime/Mono/Invocation/ScriptingInvocation.h"
+#include "Runtime/Mono/Manager/MonoManager.h"
 #include "Runtime/Mono/Manager/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/Manager/ScriptingManager.h"
 #include "Runtime/Player/Plugins/NativePlugins.h"
@@ -49,6 +50,12 @@ void NetworkStaticUpdate()
         Invoke(manager->GetCommonClasses().networkIdentityVNetStaticUpdate, false, 0);
 }
 
+bool EngineAssemblyFailed()
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    return manager != nullptr && manager->GetLastReloadResult() == MonoManager::kFailedLoadingEngineOrEditorAssemblies;
+}
+
 void RegisterScriptingHost(void*)
 {
     ScriptingRuntimeServices services = {};
@@ -57,6 +64,7 @@ void RegisterScriptingHost(void*)
     services.executeInitializeOnLoad = &ExecuteInitializeOnLoad;
     services.sendMouseEvents = &SendMouseEvents;
     services.networkStaticUpdate = &NetworkStaticUpdate;
+    services.engineAssemblyFailed = &EngineAssemblyFailed;
     RegisterScriptingRuntimeServices(services);
     SetNativePluginFinder(&FindAndLoadVezodPlugin);
 }

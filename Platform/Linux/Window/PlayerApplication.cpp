@@ -14,6 +14,7 @@
 #include "Platform/Linux/Window/KeyTables.h"
 #include "Platform/Linux/Window/ScreenManagerLinux.h"
 #include "Platform/Linux/Window/SecondaryDisplays.h"
+#include "Platform/Linux/Window/WindowDestruction.h"
 #include "Platform/Linux/Window/WindowInput.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/CommandLine.h"
@@ -42,8 +43,19 @@ public:
     int Run()
     {
         for (;;)
+        {
             if (m_Ticker.WaitForTick([this](const SDL_Event& event) { Dispatch(event); }))
                 UpdatePlayer();
+            // Also between ticks: a paused player gets none, and the signal
+            // must be taken before the grace period ends.
+            if (TakeQuitSignalAsQuitRequest())
+                DoQuit(true);
+            if (TakeWindowDestroyed())
+            {
+                printf_console("The player's window was destroyed: quitting\n");
+                DoQuit(true);
+            }
+        }
     }
 
 private:
@@ -182,11 +194,11 @@ private:
         switch (event.type)
         {
         case SDL_QUIT:
-            // The desktop's quit (and SIGINT or SIGTERM) asks nothing; a script
-            // may still refuse it.
+            // The desktop's quit asks nothing; a script may still refuse it.
             DoQuit(true);
             return;
         case SDL_WINDOWEVENT: DispatchWindowEvent(event.window); return;
+        case SDL_SYSWMEVENT: NoteWindowDestroyedEvent(event); return;
         case SDL_KEYDOWN:
             if (event.key.repeat == 0 && (event.key.keysym.mod & KMOD_ALT) != 0 &&
                 (event.key.keysym.scancode == SDL_SCANCODE_RETURN || event.key.keysym.scancode == SDL_SCANCODE_KP_ENTER))
@@ -252,6 +264,10 @@ int PlayerApplicationMain(int argc, const char** argv)
     // The window's close asks first; the last window closing must not quit by itself.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    // SIGINT and SIGTERM are the player's own (QuitSignals.h), taken after
+    // each frame in a window as in batch mode.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    InstallWindowDestructionHandler();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_JOYSTICK) != 0)
     {
         printf_console("The window system could not be opened: %s\n", SDL_GetError());

@@ -9,6 +9,7 @@
 #include "External/GLContext/GLContextLayer.h"
 #include "Platform/Linux/Player/PlayerMain.h"
 #include "Platform/Linux/Window/Cursors.h"
+#include "Platform/Linux/Window/WindowDestruction.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GraphicsDevice/Utilities/FSAALevel.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
@@ -189,6 +190,7 @@ bool ScreenManagerLinux::CreateWindowContext(int width, int height)
         return false;
     }
     m_WindowContext = record;
+    WatchWindowForDestruction(m_Window);
     if (g_PopUpWindow)
         SDL_SetWindowBordered(m_Window, SDL_FALSE);
     std::string title = PlayerManagers::GetProductName();

@@ -9,5 +9,6 @@ list(APPEND PLATFORM_LINUX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ResolutionList.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenManagerLinux.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SecondaryDisplays.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowDestruction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowInput.cpp
 )

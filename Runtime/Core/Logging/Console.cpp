@@ -28,6 +28,9 @@ constexpr size_t kMaxConsolePath = PATH_MAX;
 std::atomic<FILE*> gConsoleFile{nullptr};
 char gConsolePath[kMaxConsolePath];
 int gStdoutFd = -1;
+// The process's own standard error, kept when standard error is redirected into
+// the console file: fatal messages still reach whoever started the player.
+std::atomic<int> gOriginalStderrFd{-1};
 fpos_t gStdOutPosition;
 bool gStdOutPositionSaved = false;
 
@@ -101,6 +104,8 @@ void SaveStdout()
     fflush(stdout);
     gStdOutPositionSaved = fgetpos(stdout, &gStdOutPosition) == 0;
     gStdoutFd = dup(STDOUT_FILENO);
+    if (gOriginalStderrFd.load() < 0)
+        gOriginalStderrFd.store(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0));
 }
 
 // Both standard streams then share the console stream's file offset, so nothing
@@ -187,7 +192,101 @@ void LogOutputToSpecificFile(const char* path)
         RedirectStandardStreams(console, path);
         gConsoleFile.store(console);
     }
+    else
+    {
+        // Said where the user looks when the log is not where they asked for it.
+        int error = errno;
+        fprintf(stderr, "Could not open the log file '%s': %s. The log goes to standard output.\n", path, strerror(error));
+        fflush(stderr);
+        gConsoleFile.store(stdout);
+    }
     pthread_mutex_unlock(&s_OpenLock);
+}
+
+FILE* GetOpenConsole()
+{
+    return gConsoleFile.load();
+}
+
+namespace
+{
+// True when both descriptors name one file (or neither can be examined).
+bool IsSameFile(int first, int second)
+{
+    struct stat a, b;
+    if (fstat(first, &a) != 0 || fstat(second, &b) != 0)
+        return true;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void WriteAll(int fd, const char* text, size_t length)
+{
+    while (length > 0)
+    {
+        ssize_t written = write(fd, text, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        text += written;
+        length -= static_cast<size_t>(written);
+    }
+}
+
+// The descriptor of the process's standard error as it was started, or -1 when
+// that is the file the console writes to (the text is there already).
+int SeparateStandardError(int consoleFd)
+{
+    int original = gOriginalStderrFd.load();
+    int fd = original >= 0 ? original : STDERR_FILENO;
+    return IsSameFile(fd, consoleFd) ? -1 : fd;
+}
+
+int ConsoleDescriptor()
+{
+    FILE* console = gConsoleFile.load();
+    return console != nullptr ? fileno(console) : STDOUT_FILENO;
+}
+
+// Flushes a stream unless another thread holds it for longer than about a
+// second (a thread stuck in the middle of a write must not stop the exit).
+void FlushUnlessHeld(FILE* stream)
+{
+    for (int attempt = 0; attempt < 1000; ++attempt)
+    {
+        if (ftrylockfile(stream) == 0)
+        {
+            fflush_unlocked(stream);
+            funlockfile(stream);
+            return;
+        }
+        usleep(1000);
+    }
+}
+}  // namespace
+
+void WriteToConsoleAndStandardError(const char* text)
+{
+    printf_console("%s", text);
+    fflush(stdout);
+    int fd = SeparateStandardError(ConsoleDescriptor());
+    if (fd >= 0)
+        WriteAll(fd, text, strlen(text));
+}
+
+void FlushConsoleAndWriteLastLine(const char* text)
+{
+    FILE* console = gConsoleFile.load();
+    if (console != nullptr && console != stdout)
+        FlushUnlessHeld(console);
+    FlushUnlessHeld(stdout);
+    FlushUnlessHeld(stderr);
+    int consoleFd = ConsoleDescriptor();
+    size_t length = strlen(text);
+    WriteAll(consoleFd, text, length);
+    int fd = SeparateStandardError(consoleFd);
+    if (fd >= 0)
+        WriteAll(fd, text, length);
 }
 
 void ResetStdout()

@@ -32,8 +32,21 @@ const char* GetConsoleLogPath();
 void ClearConsoleLogPath();
 
 // Makes path the console file, with standard output and standard error written
-// into it; an empty path makes standard output the console.
+// into it; an empty path makes standard output the console. A file that cannot
+// be opened makes standard output the console too, and standard error says so.
 void LogOutputToSpecificFile(const char* path);
+// The console stream once one is chosen, else null; never opens one.
+FILE* GetOpenConsole();
+// For messages that end the process: the text goes to the console and also to
+// the standard error the process was started with, unless that is the console's
+// own file.
+void WriteToConsoleAndStandardError(const char* text);
+// For a process about to end at once, possibly while another thread is stuck
+// in the middle of anything: flushes the console and the standard streams
+// (skipping one another thread holds for more than about a second), then writes
+// the text to the console and the original standard error with plain writes,
+// taking no lock the stuck thread might hold.
+void FlushConsoleAndWriteLastLine(const char* text);
 // Undoes the redirection of standard output (the console file stays).
 void ResetStdout();
 // Appends the default cleaned-log handler, which writes to stream.

@@ -1,7 +1,11 @@
 #include "Runtime/Core/Math/AnimationCurve.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/Format.h"
 
 namespace
 {
@@ -462,9 +466,46 @@ int AnimationCurveTpl<T>::FindIndex(const Cache& cache, float t) const
     return index < 0 ? 0 : (index > maxIndex ? maxIndex : index);
 }
 
+namespace
+{
+void WarnNonFiniteKeyTimes(int count, float example)
+{
+    WarningString(Format("AnimationCurve: %d key%s with the time %g left out: key times must be finite numbers.", count,
+                         count == 1 ? "" : "s", example)
+                      .c_str());
+}
+}  // namespace
+
+template<class T>
+int AnimationCurveTpl<T>::Assign(const Keyframe* keys, int count)
+{
+    InvalidateCache();
+    m_Curve.clear();
+    m_Curve.reserve(count > 0 ? count : 0);
+    int refused = 0;
+    float example = 0.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        if (std::isfinite(keys[i].time))
+            m_Curve.push_back(keys[i]);
+        else if (refused++ == 0)
+            example = keys[i].time;
+    }
+    if (refused > 0)
+        WarnNonFiniteKeyTimes(refused, example);
+    // Stable: keys of equal time keep the order they were given in.
+    std::stable_sort(m_Curve.begin(), m_Curve.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+    return static_cast<int>(m_Curve.size());
+}
+
 template<class T>
 int AnimationCurveTpl<T>::AddKey(const Keyframe& key)
 {
+    if (!std::isfinite(key.time))
+    {
+        WarnNonFiniteKeyTimes(1, key.time);
+        return -1;
+    }
     InvalidateCache();
     int low = LowerBound(key.time);
     if (low < (int)m_Curve.size() && KeyTime(low) == key.time)

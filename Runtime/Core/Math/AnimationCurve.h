@@ -76,7 +76,13 @@ public:
     int FindIndex(float time) const;
     int FindIndex(const Cache& cache, float time) const;
 
+    // The key's index; -1 for a time already taken, or (with a warning) for a
+    // time that is not a finite number.
     int AddKey(const Keyframe& key);
+    // Replaces the keys with the given ones in time order. Keys whose time is
+    // not a finite number would break the order every look-up relies on: they
+    // are left out with a warning. Answers how many keys the curve holds.
+    int Assign(const Keyframe* keys, int count);
     void RemoveKeys(int first, int last);
     void InvalidateCache() const;
 

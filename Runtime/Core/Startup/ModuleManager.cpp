@@ -1,6 +1,8 @@
 #include "Runtime/Core/Startup/ModuleManager.h"
 
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Startup/RuntimeStatic.h"
 
 namespace
@@ -73,6 +75,18 @@ void ModuleManager::AddInitCallback(InitCallback callback)
 
 void ModuleManager::AddModule(ClassRegistrationFunction registerClasses, ModuleFunction registerICalls, ModuleFunction initialize, ModuleFunction cleanup)
 {
+    // The lists are walked without a test, so a null function would be called:
+    // the whole module is refused, which also keeps its four entries together.
+    const char* missing = registerClasses == nullptr ? "class registration"
+                          : registerICalls == nullptr ? "internal-call registration"
+                          : initialize == nullptr     ? "initialise"
+                          : cleanup == nullptr        ? "cleanup"
+                                                      : nullptr;
+    if (missing != nullptr)
+    {
+        ErrorString(Format("ModuleManager::AddModule: the module's %s function is null; the module is not added.", missing).c_str());
+        return;
+    }
     m_RegisterClasses.Register(registerClasses);
     m_RegisterICalls.Register(registerICalls);
     m_InitializeModule.Register(initialize);

@@ -71,7 +71,8 @@ public:
     bool IsLoaded() const { return m_Loaded; }
     void AddInitCallback(InitCallback callback);
 
-    // Appends one module's four functions to the four lists.
+    // Appends one module's four functions to the four lists; a module with a
+    // null function is refused with a logged error.
     void AddModule(ClassRegistrationFunction registerClasses, ModuleFunction registerICalls, ModuleFunction initialize, ModuleFunction cleanup);
 
     // The lists the class registry, the internal-call registration, engine start-up

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/PathNameUtility.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
@@ -99,6 +100,15 @@ void MonoScript::AwakeFromLoad(AwakeFromLoadMode mode)
     if ((mode & kDidLoadThreaded) != 0 && GetClass() != nullptr)
         return;
     RebuildFromAwake();
+    // Still none once the game's assemblies are loaded: the data names a class
+    // the game does not ship (a missing or another game's assembly). Said once,
+    // here, with the names the behaviours of this script only call "missing".
+    MonoManager* manager = GetMonoManagerPtr();
+    if (GetClass() == nullptr && !m_ClassName.empty() && manager != nullptr && manager->GetEngineImage() != nullptr &&
+        manager->NoteMissingScriptClass(m_AssemblyName + ":" + GetScriptFullClassName()))
+        DebugStringToFile(Format("The class '%s' of the script '%s' was not found in the script assembly '%s'.", GetScriptFullClassName().c_str(),
+                                 GetName(), m_AssemblyName.c_str()).c_str(),
+                          0, __FILE__, __LINE__, kWarning, GetInstanceID());
 }
 
 void MonoScript::AwakeFromLoadThreaded()
@@ -151,7 +161,6 @@ std::string MonoScript::GetScriptFullClassName() const
 void MonoScript::Renew(MonoClass* klass)
 {
     m_ScriptCache = FindOrCreateMonoScriptCache(klass, this);
-    m_ScriptCache->Retain();
 }
 
 void MonoScript::Rebuild(MonoClass* klass)

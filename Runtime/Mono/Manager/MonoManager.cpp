@@ -143,9 +143,21 @@ void MonoManager::AwakeFromLoad(AwakeFromLoadMode mode)
 int MonoManager::ReloadAssembly()
 {
     DomainReloadingData data;
-    if (BeginReloadAssembly(data) == kFailedLoadingEngineOrEditorAssemblies)
-        return kFailedLoadingEngineOrEditorAssemblies;
-    return EndReloadAssembly(data, GetAvailableDllAssemblyMask());
+    m_MissingScriptClasses.clear();
+    m_LastReloadResult = BeginReloadAssembly(data);
+    if (m_LastReloadResult == kFailedLoadingEngineOrEditorAssemblies)
+        return m_LastReloadResult;
+    dynamic_bitset available = GetAvailableDllAssemblyMask();
+    // A script assembly the game lists but does not ship is left out of the
+    // load; said, since every script in it then finds no class.
+    for (size_t i = kScriptAssemblies; i < m_AssemblyNames.size() && i < available.size(); ++i)
+    {
+        if (!available.test(i) && !m_AssemblyNames[i].empty())
+            DebugStringToFile(Format("The script assembly \"%s\" is missing: the scripts in it cannot run.", GetAssemblyPath(static_cast<int>(i)).c_str()).c_str(),
+                              0, kLoadErrorFile, kLoadErrorLine, kError, 0, GetInstanceID());
+    }
+    m_LastReloadResult = EndReloadAssembly(data, available);
+    return m_LastReloadResult;
 }
 
 int MonoManager::BeginReloadAssembly(DomainReloadingData& data)

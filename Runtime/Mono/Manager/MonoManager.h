@@ -8,6 +8,7 @@
 // the order the build wrote them.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,13 @@ public:
 
     // The two halves of a reload.
     int ReloadAssembly();
+    // What the last reload answered (kEverythingLoaded before the first); the
+    // player does not start when the engine assembly failed.
+    int GetLastReloadResult() const { return m_LastReloadResult; }
+    // True the first time since the last reload that a script names this class
+    // and finds it missing: each missing class is reported once, however many
+    // copies of its script the scenes hold.
+    bool NoteMissingScriptClass(const std::string& assemblyAndClass) { return m_MissingScriptClasses.insert(assemblyAndClass).second; }
     int BeginReloadAssembly(DomainReloadingData& data);
     int EndReloadAssembly(const DomainReloadingData& data, const dynamic_bitset& mask);
     // True when any requested assembly failed.
@@ -120,6 +128,8 @@ private:
     std::vector<MonoImage*> m_ScriptImages;
     std::vector<std::string> m_AssemblyNames;
     std::vector<MonoVTable*> m_ClassIDToVTable;
+    int m_LastReloadResult = kEverythingLoaded;
+    std::set<std::string> m_MissingScriptClasses;
 };
 
 MonoManager& GetMonoManager();

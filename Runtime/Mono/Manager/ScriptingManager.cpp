@@ -110,22 +110,18 @@ MonoObject* ScriptingManager::CreateInstance(MonoClass* klass)
     return klass != nullptr ? scripting_object_new(klass) : nullptr;
 }
 
-namespace
-{
 // The registry is entered from the loading thread too (a script read there
 // builds and retains its cache; a behaviour read there retains its script's):
-// every access takes this lock. Recursive, because a release it runs may come
-// back through NotifyScriptCacheRelease.
-std::recursive_mutex& ScriptCacheRegistryMutex()
+// every access takes this lock.
+std::recursive_mutex& GetScriptCacheRegistryMutex()
 {
     static std::recursive_mutex* s_Mutex = new std::recursive_mutex();
     return *s_Mutex;
 }
-}  // namespace
 
 void ScriptingManager::RegisterScriptCache(ScriptCacheRegistryEntry* cache)
 {
-    std::lock_guard<std::recursive_mutex> lock(ScriptCacheRegistryMutex());
+    std::lock_guard<std::recursive_mutex> lock(GetScriptCacheRegistryMutex());
     if (GetMonoScriptCache(cache->GetClassIdentifier()) != nullptr)
         return;
     m_ScriptCaches.insert(std::make_pair(cache->GetRegistryHash(), cache));
@@ -133,7 +129,7 @@ void ScriptingManager::RegisterScriptCache(ScriptCacheRegistryEntry* cache)
 
 void ScriptingManager::NotifyScriptCacheRelease(ScriptCacheRegistryEntry* cache)
 {
-    std::lock_guard<std::recursive_mutex> lock(ScriptCacheRegistryMutex());
+    std::lock_guard<std::recursive_mutex> lock(GetScriptCacheRegistryMutex());
     auto range = m_ScriptCaches.equal_range(cache->GetRegistryHash());
     for (auto it = range.first; it != range.second; ++it)
     {
@@ -149,7 +145,7 @@ void ScriptingManager::NotifyScriptCacheRelease(ScriptCacheRegistryEntry* cache)
 
 ScriptCacheRegistryEntry* ScriptingManager::GetMonoScriptCache(const std::string& classIdentifier) const
 {
-    std::lock_guard<std::recursive_mutex> lock(ScriptCacheRegistryMutex());
+    std::lock_guard<std::recursive_mutex> lock(GetScriptCacheRegistryMutex());
     auto range = m_ScriptCaches.equal_range(GenerateMonoScriptCacheHash(classIdentifier));
     for (auto it = range.first; it != range.second; ++it)
     {
@@ -165,7 +161,7 @@ void ScriptingManager::ReleaseAllScriptCaches()
     // NotifyScriptCacheRelease.
     std::multimap<uint32_t, ScriptCacheRegistryEntry*> caches;
     {
-        std::lock_guard<std::recursive_mutex> lock(ScriptCacheRegistryMutex());
+        std::lock_guard<std::recursive_mutex> lock(GetScriptCacheRegistryMutex());
         caches.swap(m_ScriptCaches);
     }
     for (auto& entry : caches)
@@ -174,7 +170,7 @@ void ScriptingManager::ReleaseAllScriptCaches()
 
 void ScriptingManager::GetAllMonoScriptCaches(dynamic_array<ScriptCacheRegistryEntry*>& caches) const
 {
-    std::lock_guard<std::recursive_mutex> lock(ScriptCacheRegistryMutex());
+    std::lock_guard<std::recursive_mutex> lock(GetScriptCacheRegistryMutex());
     caches.reserve(caches.size() + m_ScriptCaches.size());
     for (const auto& entry : m_ScriptCaches)
         caches.push_back(entry.second);

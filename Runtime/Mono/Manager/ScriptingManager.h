@@ -7,6 +7,7 @@
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,12 @@ public:
 
 // MurmurHash2A with seed 0xd00dd00d over the identifier's bytes.
 uint32_t GenerateMonoScriptCacheHash(const std::string& classIdentifier);
+
+// The lock of the cache registry and of every change of a cache's count: a
+// look-up that retains what it finds and a release that drops the registry's
+// entry must never interleave, or the look-up retains a freed cache. Recursive,
+// because a release it runs comes back through NotifyScriptCacheRelease.
+std::recursive_mutex& GetScriptCacheRegistryMutex();
 
 // The class table's first element after every rebuild (null before the first).
 extern MonoClass** gClassIDToClass;

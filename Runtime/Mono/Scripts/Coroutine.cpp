@@ -108,46 +108,52 @@ bool Coroutine::InvokeMoveNext(MonoException** exception)
 
 void Coroutine::Run()
 {
-    ++m_RefCount;
-    MonoException* exception = nullptr;
-    bool keepRunning = InvokeMoveNext(&exception);
-    int count = m_RefCount;
-    CleanupCoroutine(this);
-    // With the count read at 1 nothing else held the record: it is gone now.
-    if (count == 1 || exception != nullptr)
-        return;
-    if (!keepRunning)
+    // A yield of a coroutine that has already finished steps again at once:
+    // in this loop, not by calling Run again, so a script that yields finished
+    // coroutines many times over never runs the native stack out.
+    for (;;)
     {
-        if (Coroutine* waiter = m_ContinueWhenFinished)
+        ++m_RefCount;
+        MonoException* exception = nullptr;
+        bool keepRunning = InvokeMoveNext(&exception);
+        int count = m_RefCount;
+        CleanupCoroutine(this);
+        // With the count read at 1 nothing else held the record: it is gone now.
+        if (count == 1 || exception != nullptr)
+            return;
+        if (!keepRunning)
         {
-            m_ContinueWhenFinished = nullptr;
-            waiter->m_WaitingFor = nullptr;
-            if (waiter->m_Behaviour != nullptr)
-                waiter->Run();
-            CleanupCoroutine(waiter);
+            if (Coroutine* waiter = m_ContinueWhenFinished)
+            {
+                m_ContinueWhenFinished = nullptr;
+                waiter->m_WaitingFor = nullptr;
+                if (waiter->m_Behaviour != nullptr)
+                    waiter->Run();
+                CleanupCoroutine(waiter);
+            }
+            return;
         }
-        return;
+        if (m_Behaviour == nullptr || !ProcessCoroutineCurrent())
+            return;
     }
-    if (m_Behaviour != nullptr)
-        ProcessCoroutineCurrent();
 }
 
-void Coroutine::ProcessCoroutineCurrent()
+bool Coroutine::ProcessCoroutineCurrent()
 {
     MonoException* exception = nullptr;
     MonoObject* current = InvokeOnEnumerator(m_Current, m_CoroutineEnumerator, m_Behaviour, &exception);
     if (exception != nullptr)
-        return;
+        return false;
     if (current == nullptr)
     {
         ++m_RefCount;
         ScheduleContinuation(*this, 0.0f, kResumeNextFrame);
-        return;
+        return false;
     }
-    HandleIEnumerableCurrentReturnValue(current);
+    return HandleIEnumerableCurrentReturnValue(current);
 }
 
-void Coroutine::HandleIEnumerableCurrentReturnValue(MonoObject* current)
+bool Coroutine::HandleIEnumerableCurrentReturnValue(MonoObject* current)
 {
     const CommonScriptingClasses* common = CoroutineCommonClasses();
     MonoClass* klass = scripting_object_get_class(current);
@@ -158,44 +164,42 @@ void Coroutine::HandleIEnumerableCurrentReturnValue(MonoObject* current)
         if (MonoClassField* field = scripting_class_get_field_from_name(klass, "m_Seconds"))
             memcpy(&seconds, reinterpret_cast<const char*>(current) + scripting_field_get_offset(field), sizeof(seconds));
         ScheduleContinuation(*this, seconds, kResumeNextFrame);
-        return;
+        return false;
     }
     if (common != nullptr && IsOfClass(klass, common->waitForFixedUpdate))
     {
         ++m_RefCount;
         ScheduleContinuation(*this, 0.0f, kResumeAfterFixedStep);
-        return;
+        return false;
     }
     if (common != nullptr && IsOfClass(klass, common->waitForEndOfFrame))
     {
         ++m_RefCount;
         ScheduleContinuation(*this, -1.0f, kResumeEndOfFrame);
-        return;
+        return false;
     }
     if (common != nullptr && IsOfClass(klass, common->coroutine))
     {
         Coroutine* other = GetCoroutineFromManagedObject(current);
+        // Finished already: the caller steps this one again at once.
         if (other == nullptr || other->m_DoneRunning)
-        {
-            Run();
-            return;
-        }
+            return true;
         if (other->m_ContinueWhenFinished != nullptr)
         {
             DebugStringToFile("Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine can wait for another coroutine!",
                               0, __FILE__, __LINE__, kLog, BehaviourInstanceID(m_Behaviour));
-            return;
+            return false;
         }
         ++m_RefCount;
         other->m_ContinueWhenFinished = this;
         m_WaitingFor = other;
-        return;
+        return false;
     }
     if (common != nullptr && IsOfClass(klass, common->www))
     {
         // Downloads resume their waiter through the web module, which the
         // player does not have yet: nothing is scheduled.
-        return;
+        return false;
     }
     if (common != nullptr && IsOfClass(klass, common->asyncOperation))
     {
@@ -210,17 +214,18 @@ void Coroutine::HandleIEnumerableCurrentReturnValue(MonoObject* current)
                     m_AsyncOperation->Release();
                 m_AsyncOperation = operation;
                 operation->Retain();
-                return;
+                return false;
             }
             if (operation->HasCoroutineCallback())
                 DebugStringToFile("This asynchronous operation is already being yielded from another coroutine. An asynchronous operation can only be yielded once.",
                                   0, __FILE__, __LINE__, kError, BehaviourInstanceID(m_Behaviour));
             ScheduleContinuation(*this, 0.0f, kResumeNextFrame);
-            return;
+            return false;
         }
     }
     ++m_RefCount;
     ScheduleContinuation(*this, 0.0f, kResumeNextFrame);
+    return false;
 }
 
 void Coroutine::ContinueCoroutine(Object* object, void* userData)

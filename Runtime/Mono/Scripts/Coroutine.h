@@ -32,8 +32,10 @@ public:
     void Run();
     // True when MoveNext returned true without an exception.
     bool InvokeMoveNext(MonoException** exception);
-    void ProcessCoroutineCurrent();
-    void HandleIEnumerableCurrentReturnValue(MonoObject* current);
+    // Both answer true when the coroutine is to step again at once (it yielded
+    // a coroutine that has finished); Run does that step.
+    bool ProcessCoroutineCurrent();
+    bool HandleIEnumerableCurrentReturnValue(MonoObject* current);
 
     bool IsInList() const { return m_ListNode.IsInList(); }
     bool IsDone() const { return m_DoneRunning; }

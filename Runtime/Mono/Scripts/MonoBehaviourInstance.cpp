@@ -221,7 +221,6 @@ void MonoBehaviour::RebuildMonoInstance(MonoClass* klass, MonoObject* instance, 
     ReleaseScriptCache();
 
     m_ScriptCache = FindOrCreateMonoScriptCache(script != nullptr ? script->GetClass() : klass, this);
-    m_ScriptCache->Retain();
     BindInstanceToScriptCache(instance);
 }
 
@@ -305,7 +304,6 @@ void MonoBehaviour::SetupScriptingCache(MonoClass* klass, MonoScript* script)
     if (m_ScriptCache != nullptr)
         return;
     m_ScriptCache = FindOrCreateMonoScriptCache(script != nullptr ? script->GetClass() : klass, this);
-    m_ScriptCache->Retain();
 }
 
 void MonoBehaviour::ReleaseMonoInstance()

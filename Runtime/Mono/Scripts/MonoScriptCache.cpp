@@ -357,6 +357,7 @@ int MonoScriptCache::GetLiveCount()
 
 void MonoScriptCache::Retain()
 {
+    std::lock_guard<std::recursive_mutex> lock(GetScriptCacheRegistryMutex());
     m_RefCount.fetch_add(1, std::memory_order_seq_cst);
     if (ScriptingManager* manager = GetScriptingManagerPtr())
         manager->RegisterScriptCache(this);
@@ -364,6 +365,10 @@ void MonoScriptCache::Retain()
 
 void MonoScriptCache::Release()
 {
+    // The decrement and the registry's drop of its share are one step: two
+    // holders releasing at once would otherwise both see a count of 1 left,
+    // and the second would hand the registry a cache the first had freed.
+    std::lock_guard<std::recursive_mutex> lock(GetScriptCacheRegistryMutex());
     int count = m_RefCount.fetch_sub(1, std::memory_order_seq_cst) - 1;
     if (count == 0)
     {
@@ -382,16 +387,21 @@ std::string BuildScriptClassIdForCache(MonoClass* klass)
 MonoScriptCache* FindOrCreateMonoScriptCache(MonoClass* klass, Object* context)
 {
     // Scripts read on the loading thread find or build their caches there while
-    // the main thread may do the same: look-up, build and entry are one step,
-    // so one class never gets two caches.
-    static std::recursive_mutex* s_BuildMutex = new std::recursive_mutex();
-    std::lock_guard<std::recursive_mutex> lock(*s_BuildMutex);
+    // the main thread may do the same, or release the last holder of the very
+    // cache being looked up: look-up, build, entry and the caller's retain are
+    // one step under the registry's lock, so one class never gets two caches
+    // and a cache found is never one a concurrent release is freeing.
+    std::lock_guard<std::recursive_mutex> lock(GetScriptCacheRegistryMutex());
     std::string identifier = BuildScriptClassIdForCache(klass);
     ScriptingManager* manager = GetScriptingManagerPtr();
     if (manager != nullptr)
     {
         if (ScriptCacheRegistryEntry* found = manager->GetMonoScriptCache(identifier))
-            return static_cast<MonoScriptCache*>(found);
+        {
+            MonoScriptCache* cache = static_cast<MonoScriptCache*>(found);
+            cache->Retain();
+            return cache;
+        }
     }
 
     MonoScriptCache* cache = new MonoScriptCache(klass, identifier);
@@ -408,11 +418,10 @@ MonoScriptCache* FindOrCreateMonoScriptCache(MonoClass* klass, Object* context)
             common.sharedBetweenAnimatorsAttribute != nullptr && scripting_class_has_attribute(klass, common.sharedBetweenAnimatorsAttribute);
         MakeThunks(*cache);
     }
-    // Entered at once, holding the count the cache was born with: a cache that is
-    // built and never retained is found again instead of being built anew, and
-    // freed with the registry rather than leaked.
-    if (manager != nullptr)
-        manager->RegisterScriptCache(cache);
+    // Entered at once, holding the count the cache was born with: a cache that
+    // is built and never retained again is found instead of being built anew,
+    // and freed with the registry rather than leaked. The retain is the caller's.
+    cache->Retain();
     return cache;
 }
 

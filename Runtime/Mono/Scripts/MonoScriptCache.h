@@ -103,9 +103,10 @@ private:
     std::string m_ClassIdentifier;
 };
 
-// The class's cache, built and entered in the registry when there is none. The
-// caller retains what it keeps; a cache nobody retains stays in the registry
-// (later look-ups reuse it) until the registry goes. The context object names
+// The class's cache, built and entered in the registry when there is none,
+// retained for the caller, who releases it when done. Once every holder has
+// released it the registry drops it; a cache only the registry holds stays
+// there (later look-ups reuse it) until the registry goes. The context object names
 // the object of build-time error messages (null: none). A null class gives the
 // cache of the missing script (script type -7).
 MonoScriptCache* FindOrCreateMonoScriptCache(MonoClass* klass, Object* context);

@@ -35,3 +35,8 @@ void CleanupScriptingRuntime()
     if (s_RuntimeServices.cleanup != nullptr)
         s_RuntimeServices.cleanup();
 }
+
+bool DidEngineAssemblyFail()
+{
+    return s_RuntimeServices.engineAssemblyFailed != nullptr && s_RuntimeServices.engineAssemblyFailed();
+}

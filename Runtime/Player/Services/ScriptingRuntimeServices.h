@@ -22,6 +22,9 @@ struct ScriptingRuntimeServices
     // The transport layer's managed per-frame update; set only when the engine
     // assembly defines it.
     void (*networkStaticUpdate)();
+    // True when the game's script manager could not load the engine assembly
+    // (then none of the game's scripts can run).
+    bool (*engineAssemblyFailed)();
 };
 
 // The registered functions; every member may be null.
@@ -36,3 +39,5 @@ void RegisterScriptingRuntime(bool (*initialize)(const std::vector<std::string>&
 bool InitializeScriptingRuntime(const std::vector<std::string>& assemblyFolders, const std::string& configFolder, int argc,
                                 const char* const* argv);
 void CleanupScriptingRuntime();
+// False without a registered function.
+bool DidEngineAssemblyFail();

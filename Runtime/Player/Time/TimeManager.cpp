@@ -1,10 +1,13 @@
 #include "Runtime/Player/Time/TimeManager.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "Platform/Linux/SystemInfo/TimeSinceStartup.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/CommandLine.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/DelayedCallManager.h"
@@ -39,6 +42,7 @@ private:
 TimeManagerDelayedCallSource s_DelayedCallSource;
 
 constexpr float kSmoothingStep = 0.2f;
+constexpr double kAdvanceAfterPause = 0.02;
 constexpr double kMinimumFrameAdvance = 1e-5;
 constexpr double kSyncEarlyMargin = 0.0001;
 constexpr int kPollsPerClockCheck = 1000;
@@ -64,6 +68,7 @@ TimeManager::TimeManager(MemLabelId label, ObjectCreationMode mode)
     , m_FirstFrameAfterReset(true)
     , m_FirstFrameAfterPause(true)
     , m_FirstFixedFrameAfterReset(true)
+    , m_FixedStepsThisFrame(0)
     , m_FrameCount(0)
     , m_RenderFrameCount(0)
     , m_CaptureFramerate(0)
@@ -114,6 +119,19 @@ void TimeManager::CheckConsistency()
     m_FixedTime.m_DeltaTime = fixedStep;
     if (!(m_MaximumTimestep >= fixedStep))
         m_MaximumTimestep = fixedStep;
+    // A stored scale gets the setter's check: a scale that is not a number
+    // would stop every delayed call, coroutine and Start, a negative one runs
+    // time backwards and a huge one makes the fixed steps of a frame endless.
+    if (!IsAcceptedTimeScale(m_TimeScale))
+    {
+        WarningString(Format("The stored time scale %g is out of range. Needs to be between 0 and 100: the time scale is 1.", m_TimeScale).c_str());
+        m_TimeScale = 1.0f;
+    }
+}
+
+bool TimeManager::IsAcceptedTimeScale(float scale)
+{
+    return scale >= 0.0f && scale <= kMaximumTimeScale;
 }
 
 template<class TransferFunction>
@@ -145,6 +163,7 @@ void TimeManager::ResetTime(bool worldPlaying)
     m_FirstFrameAfterReset = true;
     m_FirstFrameAfterPause = true;
     m_FirstFixedFrameAfterReset = true;
+    m_FixedStepsThisFrame = 0;
     m_FrameCount = 0;
     m_RenderFrameCount = 0;
     m_CaptureFramerate = 0;
@@ -173,6 +192,7 @@ void AdvanceClock(TimeManager::TimeHolder& clock, double time)
 
 void TimeManager::Update()
 {
+    m_FixedStepsThisFrame = 0;
     ++m_FrameCount;
     ++m_RenderFrameCount;
 
@@ -217,9 +237,34 @@ void TimeManager::Update()
     }
 }
 
+int TimeManager::GetMaximumFixedStepsPerFrame() const
+{
+    // The most one frame's clock may advance: the maximum timestep, the fixed
+    // advance after a pause or the advance of a capture frame, times the scale
+    // when it speeds time up. One step more covers the fixed time a frame
+    // carries over and the first step after a reset, which does not advance.
+    double advance = std::max(static_cast<double>(m_MaximumTimestep), kAdvanceAfterPause);
+    if (m_CaptureFramerate > 0)
+        advance = std::max(advance, 1.0 / m_CaptureFramerate);
+    double scale = std::min(std::max(static_cast<double>(m_TimeScale), 1.0), static_cast<double>(kMaximumTimeScale));
+    double steps = std::ceil(advance * scale / m_FixedTime.m_DeltaTime) + 1.0;
+    return steps < static_cast<double>(INT_MAX) ? static_cast<int>(steps) : INT_MAX;
+}
+
 bool TimeManager::StepFixedTime()
 {
     bool due = m_DynamicTime.m_CurFrameTime >= m_FixedTime.m_CurFrameTime + m_FixedTime.m_DeltaTime;
+    // Counted in steps, not in fixed time: far from zero a step may no longer
+    // move the fixed clock at all. A clock that jumped further than a frame
+    // may advance drops the rest of its fixed steps: the fixed clock catches
+    // up with the frame instead of stepping for ever.
+    if (due && m_FixedStepsThisFrame >= GetMaximumFixedStepsPerFrame())
+    {
+        m_FixedTime.m_LastFrameTime = m_DynamicTime.m_CurFrameTime;
+        m_FixedTime.m_CurFrameTime = m_DynamicTime.m_CurFrameTime;
+        due = false;
+        m_FirstFixedFrameAfterReset = false;
+    }
     if (due)
     {
         m_FixedTime.m_LastFrameTime = m_FixedTime.m_CurFrameTime;
@@ -237,6 +282,7 @@ bool TimeManager::StepFixedTime()
     m_ActiveTime = m_FixedTime;
     m_InFixedTimeStep = true;
     m_FirstFixedFrameAfterReset = false;
+    ++m_FixedStepsThisFrame;
     return true;
 }
 
@@ -326,7 +372,7 @@ void TimeManager::SetMaximumDeltaTime(float maximumStep)
 
 void TimeManager::SetTimeScale(float scale)
 {
-    if (scale >= 0.0f && scale <= kMaximumTimeScale)
+    if (IsAcceptedTimeScale(scale))
         m_TimeScale = scale;
     else
         DebugStringToFile("Time.timeScale is out of range. Needs to be between 0 and 100.", 0, __FILE__, __LINE__, kError);

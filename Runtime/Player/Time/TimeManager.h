@@ -43,8 +43,11 @@ class TimeManager : public GlobalGameManager
     // Advances the dynamic clock once per frame.
     virtual void Update();
     // True when one more fixed step is due; the active clock is the fixed clock
-    // until it answers false.
+    // until it answers false. One frame (between two Updates) runs at most
+    // GetMaximumFixedStepsPerFrame steps; when more are due the fixed clock
+    // drops them and catches up with the frame clock.
     bool StepFixedTime();
+    int GetMaximumFixedStepsPerFrame() const;
     // Sleeps until the next frame of the target rate (frames per second) is due.
     void Sync(float targetFrameRate);
     void SetPause(bool pause);
@@ -52,8 +55,11 @@ class TimeManager : public GlobalGameManager
     void SetDeltaTimeHack(float deltaTime);
     void SetFixedDeltaTime(float fixedStep);
     void SetMaximumDeltaTime(float maximumStep);
-    // 0 to 100; anything else is refused with a logged error.
+    // 0 to 100; anything else is refused with a logged error. A stored scale
+    // out of range is replaced by 1 with a warning when the manager checks its
+    // consistency after loading.
     void SetTimeScale(float scale);
+    static bool IsAcceptedTimeScale(float scale);
     void DidFinishLoadingScene();
     // Real seconds since the last reset.
     double GetRealtime() const;
@@ -85,6 +91,7 @@ private:
     bool m_FirstFrameAfterReset;
     bool m_FirstFrameAfterPause;
     bool m_FirstFixedFrameAfterReset;
+    int m_FixedStepsThisFrame;
     int m_FrameCount;
     int m_RenderFrameCount;
     int m_CaptureFramerate;

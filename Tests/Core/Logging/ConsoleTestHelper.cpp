@@ -162,6 +162,17 @@ int ScenarioCommandLine(int argc, char** argv)
     return 0;
 }
 
+// A message that ends the process: to the console and to the standard error
+// the process was started with.
+int ScenarioFatal(int argc, char** argv)
+{
+    SetupArgv(argc, argv);
+    InitializeConsoleFromCommandLine();
+    printf_console("console line\n");
+    WriteToConsoleAndStandardError("fatal line\n");
+    return 0;
+}
+
 // The console file handed to the desktop's viewer.
 int ScenarioViewer()
 {
@@ -198,6 +209,7 @@ int main(int argc, char** argv)
     else if (scenario == "nohome") result = ScenarioNoHome();
     else if (scenario == "command-line") result = ScenarioCommandLine(argc - 2, argv + 2);
     else if (scenario == "viewer") result = ScenarioViewer();
+    else if (scenario == "fatal") result = ScenarioFatal(argc - 2, argv + 2);
     else if (scenario == "debugger") result = ScenarioDebugger();
     fclose(s_Report);
     return result;

@@ -191,6 +191,40 @@ TEST_F(ConsoleTest, EmptyLogFileOptionMakesStandardOutputTheConsole)
     EXPECT_EQ(child.standardError, "raw stderr\n");
 }
 
+// A "-logfile" path that cannot be opened: the log goes to standard output,
+// and standard error says so (a silent fall-back leaves the user looking for
+// a file that was never written).
+TEST_F(ConsoleTest, AnUnusableLogFileOptionSaysSoOnStandardError)
+{
+    const std::string path = m_Folder + "/no-such-folder/player.log";
+    ChildResult child = Run("command-line", Environment(), {"-logfile", path});
+    ASSERT_EQ(child.exitCode, 0);
+    EXPECT_EQ(child.standardError, "Could not open the log file '" + path +
+                                       "': No such file or directory. The log goes to standard output.\nraw stderr\n");
+    EXPECT_EQ(child.standardOutput,
+              "console one\nraw stdout\nraw write\nlogged (Error: 3 Filename: Cmd.cpp Line: 4)\nback on stdout\nconsole two\n");
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_FALSE(FileExists(DefaultLogPath()));
+}
+
+// Messages that end the process reach the standard error it was started with
+// as well as the log: with the log in a file (standard error redirected into
+// it) and with the log on standard output.
+TEST_F(ConsoleTest, FatalMessagesGoToStandardErrorAsWellAsTheLog)
+{
+    const std::string logFile = m_Folder + "/fatal.log";
+    ChildResult inFile = Run("fatal", Environment(), {"-logfile", logFile});
+    ASSERT_EQ(inFile.exitCode, 0);
+    EXPECT_EQ(ReadWholeFile(logFile), "console line\nfatal line\n");
+    EXPECT_EQ(inFile.standardError, "fatal line\n");
+    EXPECT_EQ(inFile.standardOutput, "");
+
+    ChildResult onStdout = Run("fatal", Environment(), {"-logfile"});
+    ASSERT_EQ(onStdout.exitCode, 0);
+    EXPECT_EQ(onStdout.standardOutput, "console line\nfatal line\n");
+    EXPECT_EQ(onStdout.standardError, "fatal line\n");
+}
+
 TEST_F(ConsoleTest, FullStackTracesUseTheSeveralLinesFormat)
 {
     std::string logFile = m_Folder + "/full.log";

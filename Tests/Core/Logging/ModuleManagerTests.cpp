@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Tests/Support/LogCapture.h"
 
 namespace
 {
@@ -84,6 +85,46 @@ TEST(ModuleManagerDeathTest, LoadRegistersLinkedModulesInTheFixedOrder)
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
     EXPECT_EXIT(_exit(LoadFakeModules() ? 0 : 1), ::testing::ExitedWithCode(0), "");
     ::testing::FLAGS_gtest_death_test_style = style;
+}
+
+// The lists are called without a test: a module with a null function is
+// refused whole, with an error naming the function, and the lists stay as
+// they were; a complete module is added to all four.
+TEST(ModuleManager, AModuleWithANullFunctionIsRefused)
+{
+    typedef FakeModule<kModuleAudio> M;
+    struct Case
+    {
+        ModuleManager::ClassRegistrationFunction classes;
+        ModuleManager::ModuleFunction icalls, initialize, cleanup;
+        const char* named;
+    };
+    const Case cases[] = {
+        {nullptr, M::ICalls, M::Initialize, M::Cleanup, "class registration"},
+        {M::Classes, nullptr, M::Initialize, M::Cleanup, "internal-call registration"},
+        {M::Classes, M::ICalls, nullptr, M::Cleanup, "initialise"},
+        {M::Classes, M::ICalls, M::Initialize, nullptr, "cleanup"},
+    };
+    ModuleManager manager{};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.named);
+        LogCapture log;
+        manager.AddModule(c.classes, c.icalls, c.initialize, c.cleanup);
+        ASSERT_EQ(log.Errors().size(), 1u);
+        EXPECT_EQ(log.Errors()[0], std::string("ModuleManager::AddModule: the module's ") + c.named + " function is null; the module is not added.");
+        EXPECT_EQ(manager.GetClassRegistrationList().Count(), 0);
+        EXPECT_EQ(manager.GetICallRegistrationList().Count(), 0);
+        EXPECT_EQ(manager.GetInitializeModuleList().Count(), 0);
+        EXPECT_EQ(manager.GetCleanupModuleList().Count(), 0);
+    }
+    LogCapture log;
+    manager.AddModule(M::Classes, M::ICalls, M::Initialize, M::Cleanup);
+    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_EQ(manager.GetClassRegistrationList().Count(), 1);
+    EXPECT_EQ(manager.GetICallRegistrationList().Count(), 1);
+    EXPECT_EQ(manager.GetInitializeModuleList().Count(), 1);
+    EXPECT_EQ(manager.GetCleanupModuleList().Count(), 1);
 }
 
 TEST(ModuleManager, TheFixedModuleOrder)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Core/Math/AnimationCurve.h"
+#include "Tests/Support/LogCapture.h"
 
 namespace
 {
@@ -328,6 +329,41 @@ TEST(AnimationCurve, AddKeyKeepsKeysSortedAndRefusesDuplicates)
     EXPECT_EQ(curve.GetKey(1).time, 3.0f);
     curve.RemoveKeys(-5, 1000);
     EXPECT_EQ(curve.GetKeyCount(), 0);
+}
+
+// Key times that are not finite numbers would break the time order every
+// look-up relies on (a comparison with NaN answers false both ways): AddKey
+// refuses such a key and Assign leaves such keys out, each with a warning; the
+// finite keys are kept in time order.
+TEST(AnimationCurve, NonFiniteKeyTimesAreRefusedWithAWarning)
+{
+    for (float bad : {kNaN, kInf, -kInf})
+    {
+        SCOPED_TRACE(bad);
+        AnimationCurve curve;
+        LogCapture log;
+        EXPECT_EQ(curve.AddKey(Key(bad, 1.0f)), -1);
+        EXPECT_EQ(curve.GetKeyCount(), 0);
+        const std::vector<KeyframeFloat> keys = {Key(2.0f, 2.0f), Key(bad, 9.0f), Key(0.0f, 0.0f), Key(bad, 9.0f), Key(1.0f, 1.0f)};
+        EXPECT_EQ(curve.Assign(keys.data(), static_cast<int>(keys.size())), 3);
+        ASSERT_EQ(curve.GetKeyCount(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(curve.GetKey(i).time, static_cast<float>(i));
+        EXPECT_EQ(curve.Evaluate(0.5f), 0.5f);
+        ASSERT_EQ(log.Entries().size(), 2u);
+        EXPECT_EQ(log.Entries()[0].type, LogType_Warning);
+        EXPECT_NE(log.Entries()[0].message.find("AnimationCurve: 1 key with the time"), std::string::npos);
+        EXPECT_NE(log.Entries()[1].message.find("AnimationCurve: 2 keys with the time"), std::string::npos);
+        EXPECT_NE(log.Entries()[1].message.find("left out: key times must be finite numbers."), std::string::npos);
+    }
+    // Finite keys of equal time keep their given order; nothing is logged.
+    AnimationCurve curve;
+    LogCapture log;
+    const std::vector<KeyframeFloat> keys = {Key(1.0f, 5.0f), Key(0.0f, 0.0f), Key(1.0f, 6.0f)};
+    EXPECT_EQ(curve.Assign(keys.data(), 3), 3);
+    EXPECT_EQ(curve.GetKey(1).value, 5.0f);
+    EXPECT_EQ(curve.GetKey(2).value, 6.0f);
+    EXPECT_TRUE(log.Entries().empty());
 }
 
 TEST(AnimationCurve, EditsInvalidateBothCaches)

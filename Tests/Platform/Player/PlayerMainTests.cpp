@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
 #include "Platform/Linux/Player/PlayerMain.h"
+#include "Platform/Linux/Player/QuitSignals.h"
 #include "Runtime/Core/Misc/CommandLine.h"
 
 namespace
@@ -109,18 +111,31 @@ TEST(PlayerMain, WhenTheResolutionDialogShows)
             << c.mode << c.optionKey << c.pressAlt << c.showOption;
 }
 
-TEST(PlayerMain, QuitSignalsAreRecordedForTheFrameLoop)
+// In a child process (the handlers and the watchdog are the process's own): a
+// signal is taken once, after the frame; one right after it is the same
+// request delivered twice; a second one later, even after the first was
+// taken, ends the process at once with 128 + the signal.
+bool TakeThenSecondSignal()
 {
-    struct sigaction previousTerm, previousInt;
-    sigaction(SIGTERM, nullptr, &previousTerm);
-    sigaction(SIGINT, nullptr, &previousInt);
-    InstallBatchModeQuitSignals();
-    EXPECT_EQ(TakeBatchModeQuitSignal(), 0);
+    InstallQuitSignals();
+    if (TakeQuitSignal() != 0)
+        return false;
     raise(SIGTERM);
-    EXPECT_EQ(TakeBatchModeQuitSignal(), SIGTERM);
-    EXPECT_EQ(TakeBatchModeQuitSignal(), 0);
+    raise(SIGTERM);
+    if (TakeQuitSignal() != SIGTERM || TakeQuitSignal() != 0)
+        return false;
+    usleep(200000);
     raise(SIGINT);
-    EXPECT_EQ(TakeBatchModeQuitSignal(), SIGINT);
-    sigaction(SIGTERM, &previousTerm, nullptr);
-    sigaction(SIGINT, &previousInt, nullptr);
+    // The watchdog ends the process; this sleep never finishes.
+    sleep(30);
+    return false;
+}
+
+TEST(PlayerMainDeathTest, QuitSignalsAreTakenOnceAndASecondOneEndsAtOnce)
+{
+    std::string style = ::testing::FLAGS_gtest_death_test_style;
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(_exit(TakeThenSecondSignal() ? 0 : 1), ::testing::ExitedWithCode(128 + SIGINT),
+                "A second quit signal came \\(signal 2\\): quitting at once");
+    ::testing::FLAGS_gtest_death_test_style = style;
 }

@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -92,7 +94,7 @@ void PlayerBundle::MakeFolder(const std::string& path) const
     Run("mkdir -p '" + path + "'");
 }
 
-PlayerProcess::PlayerProcess(const PlayerBundle& bundle, const std::vector<std::string>& arguments)
+PlayerProcess::PlayerProcess(const PlayerBundle& bundle, const std::vector<std::string>& arguments, const std::vector<int>& ignoredSignals)
 {
     static int s_Runs = 0;
     m_OutputPath = bundle.Root() + "/console-" + std::to_string(++s_Runs) + ".txt";
@@ -108,9 +110,32 @@ PlayerProcess::PlayerProcess(const PlayerBundle& bundle, const std::vector<std::
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_OutputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    // A signal ignored at the exec stays ignored in the child; every other one
+    // of the three starts with its default handling, however the tests were started.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal : {SIGINT, SIGTERM, SIGQUIT})
+        if (std::find(ignoredSignals.begin(), ignoredSignals.end(), signal) == ignoredSignals.end())
+            sigaddset(&defaults, signal);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    static std::mutex s_SpawnMutex;
+    std::lock_guard<std::mutex> lock(s_SpawnMutex);
+    std::vector<struct sigaction> previous(ignoredSignals.size());
+    for (size_t i = 0; i < ignoredSignals.size(); ++i)
+    {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(ignoredSignals[i], &ignore, &previous[i]);
+    }
     pid_t pid = -1;
-    if (posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), environ) == 0)
+    if (posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ) == 0)
         m_Pid = pid;
+    for (size_t i = 0; i < ignoredSignals.size(); ++i)
+        sigaction(ignoredSignals[i], &previous[i], nullptr);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
 }
 

@@ -38,8 +38,10 @@ class PlayerProcess
 {
 public:
     // Starts the bundle's player with the arguments; the console (standard output
-    // and standard error) goes to a file of the bundle's root.
-    PlayerProcess(const PlayerBundle& bundle, const std::vector<std::string>& arguments);
+    // and standard error) goes to a file of the bundle's root. The player starts
+    // with the default handling of SIGINT, SIGTERM and SIGQUIT, except for the
+    // signals it is to inherit as ignored (as a shell's background job does).
+    PlayerProcess(const PlayerBundle& bundle, const std::vector<std::string>& arguments, const std::vector<int>& ignoredSignals = {});
     ~PlayerProcess();
     PlayerProcess(const PlayerProcess&) = delete;
     PlayerProcess& operator=(const PlayerProcess&) = delete;

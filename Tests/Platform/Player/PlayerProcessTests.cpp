@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
@@ -81,6 +84,148 @@ TEST(PlayerProcess, SIGINTQuitsCleanlyToo)
     ExpectBootAndQuit(bundle, SIGINT);
 }
 
+// A script stuck in an endless loop never lets the frame end, so the quit a
+// signal asks for cannot go the normal way: a second SIGTERM or SIGINT ends
+// the player at once, and so does the first when the frame has not ended 5
+// seconds after it; the exit code is 128 + the signal, and the log says why.
+TEST(PlayerProcess, QuitSignalsEndAPlayerStuckInAScript)
+{
+    struct Case
+    {
+        const char* name;
+        int signal;
+        bool twice;
+        const char* line;
+        double soonest, latest;  // seconds from the first signal to the exit
+    };
+    const Case cases[] = {
+        {"SIGTERM once", SIGTERM, false, "The frame did not end within 5 seconds of the quit signal (signal 15): quitting at once\n", 4.5, 30.0},
+        {"SIGINT twice", SIGINT, true, "A second quit signal came (signal 2): quitting at once\n", 0.0, 4.0},
+        {"SIGTERM twice", SIGTERM, true, "A second quit signal came (signal 15): quitting at once\n", 0.0, 4.0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PlayerBundle bundle("Stuck");
+        std::string data = bundle.Path() + "/Contents/Resources/Data";
+        bundle.AddDemoData(data);
+        bundle.UseScriptAssembly(data, VEZOD_STUCK_SCRIPTS);
+        PlayerProcess player(bundle, {"-batchmode"});
+        ASSERT_TRUE(player.Started());
+        ASSERT_TRUE(player.WaitForOutput("Stuck: looping for ever", kStartTimeout)) << player.Output();
+        auto start = std::chrono::steady_clock::now();
+        player.Signal(c.signal);
+        if (c.twice)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            player.Signal(c.signal);
+        }
+        ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
+        double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(player.TermSignal(), 0) << player.Output();
+        EXPECT_EQ(player.ExitCode(), 128 + c.signal) << player.Output();
+        EXPECT_NE(player.Output().find(c.line), std::string::npos) << player.Output();
+        EXPECT_EQ(player.Output().find("Received signal"), std::string::npos) << "the frame never took it";
+        EXPECT_GE(elapsed, c.soonest);
+        EXPECT_LE(elapsed, c.latest);
+    }
+}
+
+// Ctrl-\ (SIGQUIT) prints the managed runtime's thread dump and the player goes
+// on, also when it was started with SIGQUIT ignored (as a shell's background job
+// is), where the runtime hands the signal on to the disposition it found.
+TEST(PlayerProcess, SIGQUITPrintsTheThreadDumpAndThePlayerGoesOn)
+{
+    for (bool inheritedIgnored : {false, true})
+    {
+        SCOPED_TRACE(inheritedIgnored ? "started with SIGQUIT ignored" : "started with SIGQUIT's default");
+        PlayerBundle bundle("Dumped");
+        bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data");
+        PlayerProcess player(bundle, {"-batchmode"}, inheritedIgnored ? std::vector<int>{SIGQUIT} : std::vector<int>{});
+        ASSERT_TRUE(player.Started());
+        ASSERT_TRUE(player.WaitForOutput("Demo: the game's scripts are loaded", kStartTimeout)) << player.Output();
+        ASSERT_TRUE(player.WaitForOutput(kStarted, kStartTimeout)) << player.Output();
+        player.Signal(SIGQUIT);
+        EXPECT_TRUE(player.WaitForOutput("Full thread dump:", kStartTimeout)) << player.Output();
+        // Still running a while later: it quits when asked.
+        EXPECT_FALSE(player.WaitForExit(1.0)) << player.Output();
+        player.Signal(SIGTERM);
+        ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
+        EXPECT_EQ(player.TermSignal(), 0) << player.Output();
+        EXPECT_EQ(player.ExitCode(), 0) << player.Output();
+        EXPECT_NE(player.Output().find("Received signal 15 after"), std::string::npos) << player.Output();
+    }
+}
+
+// The game's script assemblies: a missing or foreign (another game's)
+// Assembly-CSharp.dll is named, and so is each class its scripts do not find
+// (once, however many copies of a script the scenes hold); the player runs on
+// without those scripts. Without a usable engine assembly no script can run:
+// the start fails with exit code 1.
+TEST(PlayerProcess, ScriptAssemblyProblemsAreNamed)
+{
+    const std::string engine = ReadPlayerFile(VEZOD_DEMO_DATA_DIR "/Managed/VezodEngine.dll");
+    const std::string lifecycleMissing =
+        "The class 'Demo.Lifecycle' of the script 'Lifecycle' was not found in the script assembly 'Assembly-CSharp.dll'.";
+    struct Case
+    {
+        const char* name;
+        const char* engineBytes;  // null: the demo's; "": none
+        const char* gameAssembly;  // null: the demo's; "": none
+        int exitCode;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"no game assembly", nullptr, "", 0,
+         {"The script assembly \"Managed/Assembly-CSharp.dll\" is missing: the scripts in it cannot run.", lifecycleMissing}},
+        {"another game's assembly", nullptr, VEZOD_LIFECYCLE_SCRIPTS, 0, {lifecycleMissing}},
+        {"no engine assembly", "", nullptr, 1,
+         {"Loading script assembly \"Managed/VezodEngine.dll\" failed!",
+          "Failed to load the engine assembly \"Managed/VezodEngine.dll\": the game's scripts cannot run\n"}},
+        {"a broken engine assembly", "truncated", nullptr, 1,
+         {"Failed loading assembly Managed/VezodEngine.dll\n",
+          "Failed to load the engine assembly \"Managed/VezodEngine.dll\": the game's scripts cannot run\n"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PlayerBundle bundle("Assemblies");
+        const std::string data = bundle.Path() + "/Contents/Resources/Data";
+        bundle.AddDemoData(data, true);
+        const std::string managed = data + "/Managed/";
+        if (c.engineBytes != nullptr)
+        {
+            unlink((managed + "VezodEngine.dll").c_str());
+            if (*c.engineBytes != '\0')
+                bundle.WriteFile(managed + "VezodEngine.dll", engine.substr(0, engine.size() / 4));
+        }
+        if (c.gameAssembly != nullptr)
+        {
+            unlink((managed + "Assembly-CSharp.dll").c_str());
+            unlink((managed + "Assembly-CSharp.dll.mdb").c_str());
+            if (*c.gameAssembly != '\0')
+                bundle.UseScriptAssembly(data, c.gameAssembly);
+        }
+        PlayerProcess player(bundle, {"-batchmode"});
+        ASSERT_TRUE(player.Started());
+        if (c.exitCode == 0)
+        {
+            ASSERT_TRUE(player.WaitForOutput(lifecycleMissing, kStartTimeout)) << player.Output();
+            player.Signal(SIGTERM);
+        }
+        ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
+        EXPECT_EQ(player.TermSignal(), 0) << player.Output();
+        EXPECT_EQ(player.ExitCode(), c.exitCode) << player.Output();
+        const std::string output = player.Output();
+        for (const std::string& line : c.lines)
+        {
+            size_t first = output.find(line);
+            EXPECT_NE(first, std::string::npos) << line << "\n" << output;
+            EXPECT_EQ(output.find(line, first + 1), std::string::npos) << "once: " << line;
+        }
+    }
+}
+
 // Failed start-ups: one console line each, exit code 1, no crash.
 TEST(PlayerProcess, StartupFailuresExitWithOne)
 {
@@ -98,14 +243,25 @@ TEST(PlayerProcess, StartupFailuresExitWithOne)
         std::vector<std::string> lines;
     };
     const std::string demo = ReadPlayerFile(VEZOD_DEMO_DATA_DIR "/mainData");
+    // The message names the file and why it could not be read.
     const std::vector<std::string> notLoaded = {
-        "PlayerInitEngineNoGraphics settings: Could..... not preload global game manager #0   i=0\n",
+        "PlayerInitEngineNoGraphics settings: Could..... not preload global game manager #0   i=0: Unknown error occurred while "
+        "loading 'mainData'.\n",
         "Failed to initialize engine\n"};
-    // The settings managers alone, as the data-folder builder writes them: the
-    // graphics settings (slot 6, fourth in the preload order) are missing.
+    // The global managers alone, as the data-folder builder writes them without
+    // the scripting host's: the initialise-on-load manager (slot 18, last in
+    // the preload order) is missing.
     const std::string settingsOnlyPath = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/settings-only-mainData";
     ASSERT_EQ(system(("'" VEZOD_BUILD_DATA "' --managers '" + settingsOnlyPath + "'").c_str()), 0);
     const std::string settingsOnly = ReadPlayerFile(settingsOnlyPath);
+    // Bytes of no format at all, as from a random generator.
+    std::string randomBytes;
+    uint32_t state = 2024;
+    for (int i = 0; i < 8192; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        randomBytes.push_back(static_cast<char>(state >> 24));
+    }
     const Case cases[] = {
         {"NoData", kNoMainData, "", {"Failed to locate data folder\n"}},
         {"FolderNamedMainData", kFolderNamedMainData, "", {"Failed to locate data folder\n"}},
@@ -113,8 +269,10 @@ TEST(PlayerProcess, StartupFailuresExitWithOne)
         {"EmptyMainData", kMainDataFile, "", notLoaded},
         {"TruncatedMainData", kMainDataFile, demo.substr(0, demo.size() / 3), notLoaded},
         {"HeaderOnlyMainData", kMainDataFile, demo.substr(0, 40), notLoaded},
-        {"NoGraphicsSettings", kMainDataFile, settingsOnly,
-         {"PlayerInitEngineNoGraphics settings: Could..... not preload global game manager #6   i=3\n",
+        {"RandomMainData", kMainDataFile, randomBytes, notLoaded},
+        {"NoInitializeOnLoadManager", kMainDataFile, settingsOnly,
+         {"PlayerInitEngineNoGraphics settings: Could..... not preload global game manager #18   i=5: the file 'mainData' holds no "
+          "readable RuntimeInitializeOnLoadManager.\n",
           "Failed to initialize engine\n"}},
     };
     for (const Case& c : cases)
@@ -212,6 +370,9 @@ TEST(PlayerProcess, PreloadedPluginOfTheGame)
     std::string data = bundle.Path() + "/Contents/Resources/Data";
     bundle.MakeFolder(data);
     ASSERT_EQ(system(("'" VEZOD_BUILD_DEMO "' '" + description + "' '" + data + "'").c_str()), 0);
+    // A game without scripts of its own still ships the engine assembly.
+    bundle.MakeFolder(data + "/Managed");
+    ASSERT_EQ(system(("cp '" VEZOD_DEMO_DATA_DIR "/Managed/VezodEngine.dll' '" + data + "/Managed/'").c_str()), 0);
     bundle.MakeFolder(bundle.Path() + "/Contents/Plugins");
     ASSERT_EQ(system(("cp '" VEZOD_RECORDING_PLUGIN "' '" + bundle.Path() + "/Contents/Plugins/libRecorder.so'").c_str()), 0);
 
@@ -504,11 +665,62 @@ TEST(PlayerProcess, TheDemoGamesLogMatchesItsGoldenLog)
     }
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(actual, golden) << output;
+
+    // Apart from the game's own lines (its deliberate warning, error and
+    // assertion among them) the engine says nothing of the demo's data but
+    // what it cannot have yet: no manager made from code for one the builder
+    // left out, and of the log entries only the missing default spot-light
+    // cookie, once each time render settings wake up (no texture classes yet).
+    EXPECT_EQ(output.find("creating from code"), std::string::npos) << output;
+    std::vector<std::string> engineEntries;
+    std::istringstream entries(output);
+    for (std::string line; std::getline(entries, line);)
+    {
+        if (line.rfind("Demo:", 0) == 0 || line.rfind("Lifecycle", 0) == 0 || line.rfind("Showcase", 0) == 0)
+            continue;
+        if (line.find(" (Filename: ") != std::string::npos)
+            engineEntries.push_back(line.substr(0, line.find(" (Filename: ")));
+    }
+    const std::string cookie = "The resource Soft.psd could not be loaded from the resource file!";
+    EXPECT_EQ(engineEntries, (std::vector<std::string>{cookie, cookie})) << output;
 }
 
 // A fixture scene whose scripts log their events, coroutines, invokes, queries
 // and messages frame by frame; the log is held against the order the player
 // loop gives them.
+// When scripts hear their events, by how they are stored and changed: a
+// behaviour stored disabled gets Awake at load and no OnEnable or Start, then
+// OnEnable and Start once enabled; one on an inactive object gets nothing until
+// the object becomes active, then Awake, OnEnable and Start; one disabled
+// before its first frame loses its pending Start, and gets it when enabled again.
+TEST(PlayerProcess, BehavioursDisabledOrInactiveAtLoadHearTheirEventsWhenTheyChange)
+{
+    std::string output = RunFixtureScene("Phases", "product Phases\n"
+                                                   "assembly Assembly-CSharp.dll\n"
+                                                   "object Early\n"
+                                                   "object Hidden parent Early inactive\n"
+                                                   "object Sleeper\n"
+                                                   "script Early Assembly-CSharp.dll:Fixture:Phases\n"
+                                                   "script Early Assembly-CSharp.dll:Fixture:Switcher\n"
+                                                   "script Hidden Assembly-CSharp.dll:Fixture:Phases\n"
+                                                   "script Sleeper Assembly-CSharp.dll:Fixture:Phases disabled\n");
+    auto of = [&](const std::string& object) {
+        std::vector<std::string> lines;
+        for (const std::string& line : LinesStartingWith(output, "P " + object + " "))
+            lines.push_back(line.substr(3 + object.size()));
+        return lines;
+    };
+    // Before its first frame: heard, then disabled (its Start never comes),
+    // enabled in frame 2 and started in the same frame's pass.
+    EXPECT_EQ(of("Early"), (std::vector<std::string>{"Awake in frame 0", "OnEnable in frame 0", "OnDisable in frame 0", "OnEnable in frame 2",
+                                                     "Start in frame 2", "OnDisable in frame 6"}))
+        << output;
+    EXPECT_EQ(of("Sleeper"), (std::vector<std::string>{"Awake in frame 0", "OnEnable in frame 3", "Start in frame 3", "OnDisable in frame 6"}))
+        << output;
+    EXPECT_EQ(of("Hidden"), (std::vector<std::string>{"Awake in frame 4", "OnEnable in frame 4", "Start in frame 4", "OnDisable in frame 6"}))
+        << output;
+}
+
 TEST(PlayerProcess, ScriptEventsCoroutinesAndMessagesComeInFrameOrder)
 {
     std::string output = RunFixtureScene("Lifecycle", "product Lifecycle\n"

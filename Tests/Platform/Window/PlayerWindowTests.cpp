@@ -143,6 +143,32 @@ TEST_F(PlayerWindowTest, OpensTheWindowAtTheRequestedSizeAndQuitsWhenItIsClosed)
     EXPECT_NE(stored.find("Screenmanager Is Fullscreen mode=0"), std::string::npos) << stored;
 }
 
+// A window that another client destroys (as "xdotool windowclose" does) is a
+// quit request, not an X error that ends the process: the scripts hear the
+// quit (OnDestroy runs) and the player exits with 0.
+TEST_F(PlayerWindowTest, AWindowDestroyedFromOutsideQuitsThePlayer)
+{
+    PlayerBundle bundle("Destroyed");
+    bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data");
+    const std::string config = bundle.Root() + "/config";
+    bundle.MakeFolder(config);
+    WindowedPlayerEnv environment(DisplayName(), config);
+
+    PlayerProcess player(bundle, {"-screen-width", "640", "-screen-height", "480", "-screen-fullscreen", "0", "-logfile"});
+    ASSERT_TRUE(player.Started());
+    Window window = 0;
+    ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return (window = FindWindow("Vezod Demo")) != 0; })) << player.Output();
+    ASSERT_TRUE(player.WaitForOutput("Demo: the game's scripts are loaded", kPlayerWindowTimeout)) << player.Output();
+    XDestroyWindow(s_Display, window);
+    XSync(s_Display, False);
+    ASSERT_TRUE(player.WaitForExit(kPlayerWindowTimeout)) << player.Output();
+    EXPECT_EQ(player.TermSignal(), 0) << player.Output();
+    EXPECT_EQ(player.ExitCode(), 0) << player.Output();
+    EXPECT_NE(player.Output().find("The player's window was destroyed: quitting"), std::string::npos) << player.Output();
+    EXPECT_NE(player.Output().find("Lifecycle: OnDestroy"), std::string::npos) << player.Output();
+    EXPECT_EQ(player.Output().find("X Error"), std::string::npos) << player.Output();
+}
+
 TEST_F(PlayerWindowTest, AltEnterTogglesFullScreenAndTheModeIsStored)
 {
     PlayerBundle bundle("FullScreen");

@@ -6,6 +6,9 @@
 
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Objects/BehaviourManager.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
@@ -88,10 +91,31 @@ public:
     void Execute() override { Record("HookEvent"); }
 };
 
+// A behaviour manager whose pass records its name instead of updating.
+template<class Manager>
+class RecordingBehaviourManager : public Manager
+{
+public:
+    explicit RecordingBehaviourManager(const char* name) : m_Name(name) {}
+    void Update() override { Record(m_Name); }
+
+private:
+    const char* m_Name;
+};
+
+// A delayed call of one pass mask that records the pass ("DelayedCalls 0x2")
+// and schedules itself again for the next pass of that mask.
+void RecordDelayedCallPass(Object* object, void* userData)
+{
+    int mask = static_cast<int>(reinterpret_cast<intptr_t>(userData));
+    Record(Format("DelayedCalls 0x%x", mask).c_str());
+    CallDelayed(&RecordDelayedCallPass, PPtr<Object>(object), 0.0f, userData, 0.0f, nullptr, mask);
+}
+
 class PlayerLoopTest : public ::testing::Test
 {
 protected:
-    PlayerLoopTest() : m_Time(ManagerContext::kTimeManager) {}
+    PlayerLoopTest() : m_Time(ManagerContext::kTimeManager), m_DelayedCalls(ManagerContext::kDelayedCallManager) {}
 
     void SetUp() override
     {
@@ -99,6 +123,16 @@ protected:
         SetIAudio(&m_Audio);
         SetPlayerGraphicsServices(&m_Graphics);
         m_Time->ResetTime(true);
+        m_SavedManagers = {s_instanceBehaviourManager, s_instanceFixedBehaviourManager, s_instanceLateBehaviourManager,
+                           s_instanceUpdateManager};
+        s_instanceBehaviourManager = &m_Behaviours;
+        s_instanceFixedBehaviourManager = &m_FixedBehaviours;
+        s_instanceLateBehaviourManager = &m_LateBehaviours;
+        s_instanceUpdateManager = &m_Updatables;
+        for (int mask : {DelayedCallManager::kDelayedCallFrameStart, DelayedCallManager::kDelayedCallFixedStep,
+                         DelayedCallManager::kDelayedCallFrame, DelayedCallManager::kDelayedCallEndOfFrame})
+            CallDelayed(&RecordDelayedCallPass, PPtr<Object>(m_Time.Get()), 0.0f, reinterpret_cast<void*>(static_cast<intptr_t>(mask)), 0.0f,
+                        nullptr, mask);
         g_Calls.clear();
     }
     void TearDown() override
@@ -107,6 +141,10 @@ protected:
         SetIAudio(nullptr);
         SetPlayerGraphicsServices(nullptr);
         SetIsWorldPlaying(true);
+        s_instanceBehaviourManager = m_SavedManagers.behaviours;
+        s_instanceFixedBehaviourManager = m_SavedManagers.fixedBehaviours;
+        s_instanceLateBehaviourManager = m_SavedManagers.lateBehaviours;
+        s_instanceUpdateManager = m_SavedManagers.updatables;
     }
     // One frame 50 ms after the last, which the pacing finds late: no waiting.
     void Frame(bool batchMode, IHookEvent* hookEvent = nullptr)
@@ -133,8 +171,20 @@ protected:
 
     ManualClock m_Clock;
     ContextManager<TimeManager> m_Time;
+    ContextManager<DelayedCallManager> m_DelayedCalls;
     RecordingAudio m_Audio{g_Calls};
     RecordingGraphics m_Graphics;
+    RecordingBehaviourManager<BehaviourManager> m_Behaviours{"Behaviours.Update"};
+    RecordingBehaviourManager<FixedBehaviourManager> m_FixedBehaviours{"Behaviours.FixedUpdate"};
+    RecordingBehaviourManager<LateBehaviourManager> m_LateBehaviours{"Behaviours.LateUpdate"};
+    RecordingBehaviourManager<UpdateManager> m_Updatables{"UpdateManager"};
+    struct
+    {
+        BehaviourManager* behaviours;
+        FixedBehaviourManager* fixedBehaviours;
+        LateBehaviourManager* lateBehaviours;
+        UpdateManager* updatables;
+    } m_SavedManagers = {};
 };
 
 // The part of the frame after drawing, shared by both orders below.
@@ -143,18 +193,18 @@ const std::vector<std::string> kFrameStart = {
     "VezodWebRequestUpdate",
 };
 const std::vector<std::string> kFrameMiddle = {
-    "NotifyInvisible", "TextRenderingGarbageCollect", "UpdateCanvasRectTransform", "DirectorAdvanceTime",
+    "NotifyInvisible", "TextRenderingGarbageCollect", "UpdateCanvasRectTransform", "DelayedCalls 0x4", "DirectorAdvanceTime",
     // The one fixed step of the first frame after a reset.
-    "DirectorFixedAdvanceTime", "PhysicsResetInterpolatedTransformPosition", "Audio.FixedUpdate", "DirectorFixedUpdate",
-    "LegacyAnimationUpdate", "PhysicsFixedUpdate", "Physics2DFixedUpdate", "DirectorFixedUpdatePostPhysics",
-    "PhysicsUpdate", "Physics2DUpdate", "IMGUISendQueuedEvents", "AIUpdate", "WindUpdate", "DirectorUpdate",
-    "AIUpdatePostScript", "DirectorUpdateAnimationBegin", "LegacyAnimationUpdate", "DirectorUpdateAnimationEnd",
-    "ParticleSystemBeginUpdateAll", "UpdateCanvasRectTransform", "AlignCanvasRectTransformWithCamera",
-    "WillRenderCanvases", "VRBeginFrame", "VRUpdate", "DirectorLateUpdate", "Audio.Update",
-    "ParticlesLegacyUpdateAllParticleSystems", "PhysicsSkinnedClothUpdate", "ParticleSystemEndUpdateAll",
-    "UpdateAllRenderers", "UpdateEnlightenRuntimeManager", "HookEvent", "UpdateAllSkinnedMeshes", "HookEvent",
-    "Audio.UpdateVideoTextures", "DirectorRenderImage", "CanvasManagerEmitWorldGeometry",
-    "CanvasmanagerEmitScreenSpaceCameraGeometry",
+    "DirectorFixedAdvanceTime", "PhysicsResetInterpolatedTransformPosition", "Audio.FixedUpdate", "Behaviours.FixedUpdate",
+    "DirectorFixedUpdate", "LegacyAnimationUpdate", "PhysicsFixedUpdate", "Physics2DFixedUpdate", "DirectorFixedUpdatePostPhysics",
+    "DelayedCalls 0x1", "PhysicsUpdate", "Physics2DUpdate", "IMGUISendQueuedEvents", "AIUpdate", "WindUpdate",
+    "Behaviours.Update", "DirectorUpdate", "DelayedCalls 0x2", "AIUpdatePostScript", "DirectorUpdateAnimationBegin",
+    "LegacyAnimationUpdate", "DirectorUpdateAnimationEnd", "ParticleSystemBeginUpdateAll", "Behaviours.LateUpdate",
+    "UpdateCanvasRectTransform", "AlignCanvasRectTransformWithCamera", "WillRenderCanvases", "VRBeginFrame", "VRUpdate",
+    "DirectorLateUpdate", "DelayedCalls 0x2", "Audio.Update", "ParticlesLegacyUpdateAllParticleSystems",
+    "PhysicsSkinnedClothUpdate", "ParticleSystemEndUpdateAll", "UpdateAllRenderers", "UpdateEnlightenRuntimeManager",
+    "HookEvent", "UpdateAllSkinnedMeshes", "UpdateManager", "HookEvent", "Audio.UpdateVideoTextures", "DirectorRenderImage",
+    "CanvasManagerEmitWorldGeometry", "CanvasmanagerEmitScreenSpaceCameraGeometry",
 };
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string> > parts)
@@ -172,7 +222,7 @@ TEST_F(PlayerLoopTest, BatchModeFrameRunsEveryStepInOrder)
     RecordingHookEvent hookEvent;
     Frame(true, &hookEvent);
     std::vector<std::string> expected = Join({kFrameStart, kFrameMiddle,
-        {"BatchModeUpdate", "VREndFrame", "UpdateCaptureScreenshot", "ClearIntermediateRenderers", "HandleShadersWithErrors",
+        {"BatchModeUpdate", "DelayedCalls 0x20", "VREndFrame", "UpdateCaptureScreenshot", "ClearIntermediateRenderers", "HandleShadersWithErrors",
          "Device.SwapDynamicVBOBuffers", "Device.ResetFrameStats"}});
     EXPECT_EQ(g_Calls, expected);
     // Filled by their modules, never called by the frame.
@@ -189,7 +239,7 @@ TEST_F(PlayerLoopTest, WindowedFrameRendersAndPresents)
     Frame(false, &hookEvent);
     std::vector<std::string> expected = Join({kFrameStart, kFrameMiddle,
         {"RenderOffscreenCameras", "RenderCameras", "Device.BeginFrame", "CanvasManagerRenderOverlays",
-         "IMGUIRenderOverlays", "Device.EndGeometryJobFrame", "VREndFrame", "UpdateCaptureScreenshot", "Device.EndFrame",
+         "IMGUIRenderOverlays", "Device.EndGeometryJobFrame", "DelayedCalls 0x20", "VREndFrame", "UpdateCaptureScreenshot", "Device.EndFrame",
          "Device.PresentFrame", "ClearIntermediateRenderers", "HandleShadersWithErrors", "Device.SwapDynamicVBOBuffers",
          "Device.ResetFrameStats"}});
     EXPECT_EQ(g_Calls, expected);
@@ -220,6 +270,26 @@ TEST_F(PlayerLoopTest, PresentModeZeroDefersAllButTheFirstFrame)
     EXPECT_LT(Position("VezodWebRequestUpdate"), Position("Device.PresentFrame"));
     EXPECT_LT(Position("Device.PresentFrame"), Position("CanvasmanagerEmitScreenSpaceCameraGeometry"));
     ReleaseScreenManager();
+}
+
+// A frame with several fixed steps resets the interpolated positions once,
+// in the first step, before its physics; the later steps run without it.
+TEST_F(PlayerLoopTest, SeveralFixedStepsResetInterpolationOnceBeforeTheFirst)
+{
+    InstallAllHooks();
+    Frame(true);
+    Frame(true);
+    g_Calls.clear();
+    m_Clock.Advance(0.1);
+    Frame(true);
+    int steps = GetFrameStats().fixedUpdateCount;
+    ASSERT_GE(steps, 3);
+    EXPECT_EQ(Count("PhysicsFixedUpdate"), steps);
+    EXPECT_EQ(Count("DelayedCalls 0x1"), steps);
+    EXPECT_EQ(Count("PhysicsResetInterpolatedTransformPosition"), 1);
+    EXPECT_GT(Position("PhysicsResetInterpolatedTransformPosition"), Position("DirectorFixedAdvanceTime", 0));
+    EXPECT_LT(Position("PhysicsResetInterpolatedTransformPosition"), Position("DirectorFixedAdvanceTime", 1));
+    EXPECT_LT(Position("PhysicsResetInterpolatedTransformPosition"), Position("PhysicsFixedUpdate", 0));
 }
 
 namespace

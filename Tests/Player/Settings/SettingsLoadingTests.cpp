@@ -133,6 +133,24 @@ TEST_P(SettingsLoading, TheManagersComeBackIntoTheirSlots)
     EXPECT_EQ(GetInputManager().GetAxisAt(18).m_NegativeButton, StringToKey("page down"));
 }
 
+// The builder's set holds every global manager the player loads (but the
+// scripting host's two, which carry the game's assemblies): loading them all
+// makes none from code.
+TEST_P(SettingsLoading, TheBuildersSetLeavesNoManagerToMakeFromCode)
+{
+    WriteMainData();
+    uint32_t slots = 0;
+    for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
+        if (slot != ManagerContext::kMonoManager && slot != ManagerContext::kRuntimeInitializeOnLoadManager)
+            slots |= 1u << slot;
+    LogCapture log;
+    EXPECT_EQ(PlayerLoadGlobalManagers("mainData", slots), "");
+    EXPECT_EQ(log.Console().find("creating from code"), std::string::npos) << log.Console();
+    EXPECT_TRUE(log.Errors().empty()) << (log.Errors().empty() ? "" : log.Errors()[0]);
+    for (int slot : {ManagerContext::kTagManager, ManagerContext::kTimeManager, ManagerContext::kDelayedCallManager})
+        EXPECT_TRUE(IsManagerContextAvailable(slot)) << slot;
+}
+
 TEST_P(SettingsLoading, ThePrinterShowsScenesLevelsScreenAndAxes)
 {
     std::string path = WriteMainData();

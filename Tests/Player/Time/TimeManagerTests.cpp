@@ -22,10 +22,11 @@ protected:
         m_Clock.Advance(seconds);
         m_Time->Update();
     }
-    int FixedSteps()
+    // Stops counting at the limit: a loop that would not end fails instead of hanging.
+    int FixedSteps(int limit = 1000000)
     {
         int steps = 0;
-        while (m_Time->StepFixedTime())
+        while (steps < limit && m_Time->StepFixedTime())
             ++steps;
         return steps;
     }
@@ -55,6 +56,82 @@ TEST_F(TimeManagerTest, FirstFramesAfterAResetAndTheFirstFixedStep)
         EXPECT_EQ(m_Time->GetCurTime(), static_cast<double>(static_cast<float>(scale * 0.02f))) << scale;
         EXPECT_EQ(m_Time->GetRenderFrameCount(), 2);
     }
+}
+
+// A first frame after a reset that already moves the clock by several fixed
+// steps (a capture frame rate set after the reset, or a clock set ahead) still
+// runs its first fixed step at fixed time 0; the steps after it advance.
+TEST_F(TimeManagerTest, FirstFixedStepAfterAResetIsAtZeroEvenWhenTheFrameMovesFurther)
+{
+    struct Case
+    {
+        const char* name;
+        bool capture;  // else SetTime
+    };
+    for (const Case& c : {Case{"capture frame rate 10", true}, Case{"clock set to 0.1", false}})
+    {
+        SCOPED_TRACE(c.name);
+        m_Time->ResetTime(true);
+        if (c.capture)
+        {
+            m_Time->SetCaptureFramerate(10);
+            Frame(0.01);
+        }
+        else
+        {
+            Frame(0.01);
+            m_Time->SetTime(0.1);
+        }
+        ASSERT_NEAR(m_Time->GetFrameTime(), 0.1, 1e-6);
+        std::vector<double> stepTimes;
+        while (stepTimes.size() < 100 && m_Time->StepFixedTime())
+            stepTimes.push_back(m_Time->GetFixedTime());
+        ASSERT_EQ(stepTimes.size(), 6u) << "one at 0, then 0.02 to 0.1";
+        EXPECT_EQ(stepTimes[0], 0.0);
+        for (size_t i = 1; i < stepTimes.size(); ++i)
+            EXPECT_NEAR(stepTimes[i], 0.02 * static_cast<double>(i), 1e-6) << i;
+        m_Time->SetCaptureFramerate(0);
+    }
+}
+
+// A frame's fixed steps are bounded by the maximum timestep whatever the clock
+// says: a clock set far ahead (here so far that a step of 0.02 no longer moves
+// the fixed clock at all) runs at most one frame's worth of steps, the fixed
+// clock catches up, and the next frame steps normally again.
+TEST_F(TimeManagerTest, FixedStepsOfOneFrameAreBoundedByTheMaximumTimestep)
+{
+    const double jumps[] = {1e6, 1e30};
+    for (double jump : jumps)
+    {
+        SCOPED_TRACE(jump);
+        m_Time->ResetTime(true);
+        Frame(0.01);
+        EXPECT_EQ(FixedSteps(), 1);
+        Frame(0.01);
+        EXPECT_EQ(FixedSteps(), 1);
+        // 1/3 / 0.02 = 16.7 steps, rounded up, and one more.
+        EXPECT_EQ(m_Time->GetMaximumFixedStepsPerFrame(), 18);
+        m_Time->SetTime(jump);
+        int steps = FixedSteps(100000);
+        EXPECT_LE(steps, 18);
+        EXPECT_GE(steps, 17);
+        EXPECT_EQ(m_Time->GetFixedTime(), m_Time->GetFrameTime()) << "the fixed clock caught up";
+        EXPECT_FALSE(m_Time->IsUsingFixedTimeStep());
+        if (jump < 1e9)
+        {
+            Frame(0.05);
+            EXPECT_EQ(FixedSteps(), 2);
+        }
+    }
+    // The bound follows the frame's largest advance: a faster scale, a lower
+    // capture frame rate, a smaller fixed step.
+    m_Time->SetTimeScale(2.0f);
+    EXPECT_EQ(m_Time->GetMaximumFixedStepsPerFrame(), 35);
+    m_Time->SetTimeScale(1.0f);
+    m_Time->SetCaptureFramerate(1);
+    // 1 / 0.02f is a little above 50 (0.02 as a float is a little below 0.02).
+    EXPECT_EQ(m_Time->GetMaximumFixedStepsPerFrame(), 52);
+    m_Time->SetCaptureFramerate(0);
 }
 
 // A frame that took 2 seconds advances time by the maximum timestep only, which
@@ -182,6 +259,39 @@ TEST_F(TimeManagerTest, LoadedValuesAreClampedAndDerived)
     EXPECT_EQ(time.GetMaximumDeltaTime(), 10.0f);
 }
 
+// A stored time scale gets the setter's range check when the manager checks
+// its consistency after loading: one out of range (not a number, negative,
+// huge) becomes 1 with a warning; one in range stays, without a word.
+TEST_F(TimeManagerTest, StoredTimeScaleGetsTheSettersCheck)
+{
+    struct Case
+    {
+        float stored;
+        float expected;
+        bool warned;
+    };
+    const Case cases[] = {{NAN, 1.0f, true},  {-1.0f, 1.0f, true}, {1e30f, 1.0f, true}, {INFINITY, 1.0f, true},
+                          {100.5f, 1.0f, true}, {0.0f, 0.0f, false}, {100.0f, 100.0f, false}, {2.5f, 2.5f, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        TimeManager& time = *m_Time;
+        const float stored[3] = {0.02f, 1.0f / 3.0f, c.stored};
+        std::vector<uint8_t> bytes(sizeof(stored));
+        memcpy(bytes.data(), stored, sizeof(stored));
+        LogCapture log;
+        ReadStored(time, bytes, false);
+        time.CheckConsistency();
+        EXPECT_EQ(time.GetTimeScale(), c.expected);
+        bool warned = false;
+        for (const CapturedLog& entry : log.Entries())
+            warned = warned || (entry.type == LogType_Warning && entry.message.find("The stored time scale") == 0 &&
+                                entry.message.find("Needs to be between 0 and 100") != std::string::npos);
+        EXPECT_EQ(warned, c.warned);
+        EXPECT_EQ(log.Entries().size(), c.warned ? 1u : 0u);
+    }
+}
+
 // The stored form: three floats in field order, byte-swapped in big-endian data.
 TEST_F(TimeManagerTest, StoredFormInBothByteOrders)
 {
@@ -250,16 +360,46 @@ TEST(TimeManagerPacing, FramesSitOnAFixedGrid)
     SetIsBatchmode(false);
 }
 
+namespace
+{
+// A clock that never moves and counts how often it is read: a call that waits
+// polls it a thousand times before it gives up, one that does not wait reads it twice.
+int s_StoppedClockReads = 0;
+double StoppedClock()
+{
+    ++s_StoppedClockReads;
+    return 5.0;
+}
+}  // namespace
+
+// Called again in the same instant as the last paced frame: with a human at
+// the controls (not in batch mode) the call returns at once; in batch mode it
+// waits for the frame (and gives up only on the stopped clock).
 TEST(TimeManagerPacing, HumanCallsInTheSameInstantAreNotHeld)
 {
-    ContextManager<TimeManager> time(ManagerContext::kTimeManager);
-    ManualClock clock;
-    time->Sync(60.0f);
-    double before = time->GetLastSyncEnd();
-    // The manual clock has not moved: the same instant. With a human at the
-    // controls there is no wait (a wait here would give up on the stopped clock
-    // and still set the same value, so the grid step tells them apart).
-    time->Sync(60.0f);
-    EXPECT_EQ(time->GetLastSyncEnd(), before);
-    EXPECT_NE(time->GetLastSyncEnd(), before + (1.0 / 60.0 - 0.0001));
+    struct Case
+    {
+        bool batchMode;
+        bool waits;
+    };
+    for (const Case& c : {Case{false, false}, Case{true, true}})
+    {
+        SCOPED_TRACE(c.batchMode ? "batch mode" : "a human at the controls");
+        SetIsBatchmode(c.batchMode);
+        SetTimeSinceStartupRawClock(&StoppedClock);
+        {
+            ContextManager<TimeManager> time(ManagerContext::kTimeManager);
+            time->Sync(60.0f);
+            double before = time->GetLastSyncEnd();
+            s_StoppedClockReads = 0;
+            time->Sync(60.0f);
+            EXPECT_EQ(time->GetLastSyncEnd(), before);
+            if (c.waits)
+                EXPECT_GE(s_StoppedClockReads, 1000);
+            else
+                EXPECT_LE(s_StoppedClockReads, 2);
+        }
+        SetTimeSinceStartupRawClock(nullptr);
+        SetIsBatchmode(false);
+    }
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The data-folder builder writes the settings managers of a mainData from its
-# command line and the printer reads them back through the player's reader.
+# The data-folder builder writes the global managers of a mainData from its
+# command line (the settings managers and every other one the player loads)
+# and the printer reads the settings back through the player's reader.
 #   build-and-print.sh BUILDER PRINTER SCRATCH
 set -euo pipefail
 BUILDER="$1" PRINTER="$2" SCRATCH="$3"
@@ -12,7 +13,7 @@ OUT="$SCRATCH/mainData"
 TEXT=$("$PRINTER" "$OUT")
 fail() { echo "missing: $1"; echo "$TEXT"; exit 1; }
 for expected in \
-  'format version 15, big-endian, 4 objects' \
+  'format version 15, big-endian, ' \
   'company "Vezod Labs", product "Sky Garden"' \
   'default screen 1280x720, full screen no, native resolution yes, resolution dialog 0' \
   'InputManager: 18 axes' \

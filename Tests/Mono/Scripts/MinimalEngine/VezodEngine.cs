@@ -14,6 +14,17 @@ namespace VezodEngine
     {
     }
 
+    // Called once the engine assembly is loaded; counts its calls.
+    public static class ClassLibraryInitializer
+    {
+        public static int s_Calls;
+
+        static void Init()
+        {
+            ++s_Calls;
+        }
+    }
+
     public class VezodException : Exception
     {
         public VezodException()

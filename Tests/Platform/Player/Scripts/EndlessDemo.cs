@@ -16,5 +16,10 @@ namespace Demo
 
     public class Lifecycle : MonoBehaviour
     {
+        // What a quit that goes through lets the scripts hear last.
+        void OnDestroy()
+        {
+            Console.WriteLine("Lifecycle: OnDestroy");
+        }
     }
 }

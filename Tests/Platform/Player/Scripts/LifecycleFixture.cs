@@ -228,3 +228,50 @@ namespace Fixture
         void Update() { Application.Quit(); }
     }
 }
+
+namespace Fixture
+{
+    // What each phase object hears, "P <object> <event> in frame <n>"; the
+    // switcher changes them as the frames go (and ends the game).
+    public class Phases : MonoBehaviour
+    {
+        public static int s_Frame;
+
+        void Log(string what) { Console.WriteLine("P " + gameObject.name + " " + what + " in frame " + s_Frame); }
+
+        void Awake() { Log("Awake"); }
+        void OnEnable() { Log("OnEnable"); }
+        void Start() { Log("Start"); }
+        void OnDisable() { Log("OnDisable"); }
+    }
+
+    // On the object "Early", after its Phases: disables that behaviour while
+    // the scene loads (before the first frame). Then, frame by frame: enables
+    // it again (2), enables the Phases of "Sleeper", stored disabled (3),
+    // activates "Hidden", its inactive child (4), and quits (6).
+    public class Switcher : MonoBehaviour
+    {
+        int m_Frame;
+        static GameObject s_Hidden;
+
+        void Awake()
+        {
+            GetComponent<Phases>().enabled = false;
+            // An inactive object is found only below its parent.
+            s_Hidden = transform.Find("Hidden").gameObject;
+        }
+
+        void Update()
+        {
+            Phases.s_Frame = ++m_Frame;
+            if (m_Frame == 2)
+                GetComponent<Phases>().enabled = true;
+            else if (m_Frame == 3)
+                GameObject.Find("Sleeper").GetComponent<Phases>().enabled = true;
+            else if (m_Frame == 4)
+                s_Hidden.SetActive(true);
+            else if (m_Frame == 6)
+                Application.Quit();
+        }
+    }
+}

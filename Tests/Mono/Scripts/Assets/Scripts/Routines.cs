@@ -61,6 +61,53 @@ namespace Game
 
         void Hear(string from) { Log("Hear " + from + " on " + label); }
 
+        // A message that skips disabled scripts, and one that does not.
+        void OnPreCull() { Log("PreCull on " + label); }
+        void OnBecameVisible() { Log("Visible on " + label); }
+        // What an argument given to StartCoroutine by name arrives as.
+        void TakesFloat(float value) { Log("float " + value); }
+        void TakesInt(int value) { Log("int " + value); }
+        void TakesDouble(double value) { Log("double " + value); }
+        void TakesLong(long value) { Log("long " + value); }
+        void TakesString(string value) { Log("string " + value); }
+        void TakesVector(Vector3 value) { Log("vector " + value.x + " " + value.y + " " + value.z); }
+        void TakesComponent(Component value) { Log("component " + value.GetType().Name); }
+        void TakesObject(object value) { Log("object " + value.GetType().Name); }
+        void TakesTwo(int first, int second) { Log("two"); }
+
+        // A message handler that is a coroutine.
+        IEnumerator OnWillRenderObject()
+        {
+            Log(label + " will render");
+            yield return null;
+            Log(label + " rendered");
+        }
+
+        // Finishes in the next frame; its Coroutine object stays for later yields.
+        IEnumerator Short()
+        {
+            yield return null;
+            Log("Short done");
+        }
+
+        // Yields the finished Short coroutine `count` times, then a plain value.
+        IEnumerator YieldFinished(int count)
+        {
+            Log("Yields start");
+            for (int i = 0; i < count; ++i)
+                yield return m_Coroutine;
+            Log("Yields " + count + " done");
+            yield return null;
+            Log("Yields next frame");
+        }
+
+        IEnumerator FixedWait()
+        {
+            Log("Fixed wait");
+            yield return new WaitForFixedUpdate();
+            Log("Fixed resumes");
+        }
+
         // The enumerator of a coroutine that only the engine holds.
         void StartForgotten()
         {
@@ -105,6 +152,8 @@ namespace Game
 
         public static string Do(Routines r, string command, object argument)
         {
+            if (command.StartsWith("start:"))
+                return r.StartCoroutine(command.Substring(6), argument) == null ? "null" : "coroutine";
             switch (command)
             {
                 case "label": r.label = (string)argument; return "";
@@ -113,6 +162,10 @@ namespace Game
                 case "timed": return r.StartCoroutine("Timed", argument) == null ? "null" : "coroutine";
                 case "enumerator": r.m_Enumerator = r.Loop((string)argument); r.StartCoroutine(r.m_Enumerator); return "";
                 case "coroutine": r.m_Coroutine = r.StartCoroutine(r.Loop((string)argument)); return "";
+                case "short": r.m_Coroutine = r.StartCoroutine(r.Short()); return "";
+                case "yieldFinished": r.StartCoroutine(r.YieldFinished((int)argument)); return "";
+                case "fixedWait": r.StartCoroutine(r.FixedWait()); return "";
+                case "active": return r.gameObject.activeSelf + " " + r.gameObject.activeInHierarchy;
                 case "await": r.StartCoroutine(r.Awaiting(argument)); return "";
                 case "stopName": r.StopCoroutine((string)argument); return "";
                 case "stopEnumerator": r.StopCoroutine(r.m_Enumerator); return "";
