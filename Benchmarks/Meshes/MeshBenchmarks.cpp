@@ -226,72 +226,61 @@ static void BM_UploadMesh(benchmark::State& state)
 }
 BENCHMARK(BM_UploadMesh)->Unit(benchmark::kMillisecond);
 
+namespace
+{
+    // The same bytes straight into two GL buffers: a new store each time
+    // (glNamedBufferData), or the store they have (glNamedBufferSubData), which
+    // is how the device updates its buffers.
+    void RawUpload(benchmark::State& state, bool intoExistingStore)
+    {
+        GfxDevice* device = CoreDevice();
+        if (device == nullptr)
+        {
+            state.SkipWithError("no GL core device");
+            return;
+        }
+        Mesh& mesh = MakeGridMesh(true);
+        const VertexData& data = mesh.GetVertexData();
+        const std::vector<uint8_t> vertices(data.GetDataPtr(), data.GetDataPtr() + data.GetDataSize());
+        const std::vector<uint8_t> indices(mesh.GetSharedMeshData().m_IndexBuffer.begin(), mesh.GetSharedMeshData().m_IndexBuffer.end());
+        const std::vector<uint8_t>* bytes[2] = {&vertices, &indices};
+        CreateBuffersFunc create = reinterpret_cast<CreateBuffersFunc>(eglGetProcAddress("glCreateBuffers"));
+        NamedBufferDataFunc allocate = reinterpret_cast<NamedBufferDataFunc>(eglGetProcAddress("glNamedBufferData"));
+        NamedBufferSubDataFunc update = reinterpret_cast<NamedBufferSubDataFunc>(eglGetProcAddress("glNamedBufferSubData"));
+        DeleteBuffersFunc remove = reinterpret_cast<DeleteBuffersFunc>(eglGetProcAddress("glDeleteBuffers"));
+        FinishFunc finish = reinterpret_cast<FinishFunc>(eglGetProcAddress("glFinish"));
+        unsigned buffers[2] = {};
+        create(2, buffers);
+        for (int b = 0; b < 2; ++b)
+            allocate(buffers[b], static_cast<ptrdiff_t>(bytes[b]->size()), nullptr, kGLStaticDraw);
+        for (auto _ : state)
+        {
+            device->BeginFrame();
+            for (int b = 0; b < 2; ++b)
+            {
+                if (intoExistingStore)
+                    update(buffers[b], 0, static_cast<ptrdiff_t>(bytes[b]->size()), bytes[b]->data());
+                else
+                    allocate(buffers[b], static_cast<ptrdiff_t>(bytes[b]->size()), bytes[b]->data(), kGLStaticDraw);
+            }
+            device->EndFrame();
+            finish();
+        }
+        state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(vertices.size() + indices.size()));
+        remove(2, buffers);
+        DestroySingleObject(&mesh);
+    }
+}
+
 static void BM_UploadMeshAnchorRawBufferData(benchmark::State& state)
 {
-    if (CoreDevice() == nullptr)
-    {
-        state.SkipWithError("no GL core device");
-        return;
-    }
-    Mesh& mesh = MakeGridMesh(true);
-    const VertexData& data = mesh.GetVertexData();
-    const std::vector<uint8_t> vertices(data.GetDataPtr(), data.GetDataPtr() + data.GetDataSize());
-    const std::vector<uint8_t> indices(mesh.GetSharedMeshData().m_IndexBuffer.begin(), mesh.GetSharedMeshData().m_IndexBuffer.end());
-    CreateBuffersFunc create = reinterpret_cast<CreateBuffersFunc>(eglGetProcAddress("glCreateBuffers"));
-    NamedBufferDataFunc upload = reinterpret_cast<NamedBufferDataFunc>(eglGetProcAddress("glNamedBufferData"));
-    DeleteBuffersFunc remove = reinterpret_cast<DeleteBuffersFunc>(eglGetProcAddress("glDeleteBuffers"));
-    FinishFunc finish = reinterpret_cast<FinishFunc>(eglGetProcAddress("glFinish"));
-    unsigned buffers[2] = {};
-    create(2, buffers);
-    GfxDevice& device = *CoreDevice();
-    for (auto _ : state)
-    {
-        device.BeginFrame();
-        upload(buffers[0], static_cast<ptrdiff_t>(vertices.size()), vertices.data(), kGLStaticDraw);
-        upload(buffers[1], static_cast<ptrdiff_t>(indices.size()), indices.data(), kGLStaticDraw);
-        device.EndFrame();
-        finish();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(vertices.size() + indices.size()));
-    remove(2, buffers);
-    DestroySingleObject(&mesh);
+    RawUpload(state, false);
 }
 BENCHMARK(BM_UploadMeshAnchorRawBufferData)->Unit(benchmark::kMillisecond);
 
-// The device updates the storage its buffers already have (glBufferSubData);
-// this shows what that costs the driver for the same bytes.
 static void BM_UploadMeshAnchorRawBufferSubData(benchmark::State& state)
 {
-    if (CoreDevice() == nullptr)
-    {
-        state.SkipWithError("no GL core device");
-        return;
-    }
-    Mesh& mesh = MakeGridMesh(true);
-    const VertexData& data = mesh.GetVertexData();
-    const std::vector<uint8_t> vertices(data.GetDataPtr(), data.GetDataPtr() + data.GetDataSize());
-    const std::vector<uint8_t> indices(mesh.GetSharedMeshData().m_IndexBuffer.begin(), mesh.GetSharedMeshData().m_IndexBuffer.end());
-    CreateBuffersFunc create = reinterpret_cast<CreateBuffersFunc>(eglGetProcAddress("glCreateBuffers"));
-    NamedBufferDataFunc allocate = reinterpret_cast<NamedBufferDataFunc>(eglGetProcAddress("glNamedBufferData"));
-    NamedBufferSubDataFunc upload = reinterpret_cast<NamedBufferSubDataFunc>(eglGetProcAddress("glNamedBufferSubData"));
-    DeleteBuffersFunc remove = reinterpret_cast<DeleteBuffersFunc>(eglGetProcAddress("glDeleteBuffers"));
-    FinishFunc finish = reinterpret_cast<FinishFunc>(eglGetProcAddress("glFinish"));
-    unsigned buffers[2] = {};
-    create(2, buffers);
-    allocate(buffers[0], static_cast<ptrdiff_t>(vertices.size()), nullptr, kGLStaticDraw);
-    allocate(buffers[1], static_cast<ptrdiff_t>(indices.size()), nullptr, kGLStaticDraw);
-    GfxDevice& device = *CoreDevice();
-    for (auto _ : state)
-    {
-        device.BeginFrame();
-        upload(buffers[0], 0, static_cast<ptrdiff_t>(vertices.size()), vertices.data());
-        upload(buffers[1], 0, static_cast<ptrdiff_t>(indices.size()), indices.data());
-        device.EndFrame();
-        finish();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(vertices.size() + indices.size()));
-    remove(2, buffers);
-    DestroySingleObject(&mesh);
+    RawUpload(state, true);
 }
 BENCHMARK(BM_UploadMeshAnchorRawBufferSubData)->Unit(benchmark::kMillisecond);
 

@@ -138,8 +138,9 @@ SharedMeshData* Mesh::AcquireSharedMeshData()
 void Mesh::UnshareMeshData()
 {
     // Other holders only ever drop their references, so a count of 1 read here
-    // cannot rise behind our back: the payload is ours alone.
-    if (m_SharedData->GetRefCount() == 1)
+    // cannot rise behind our back: the payload is ours alone, and their reads
+    // are behind us (the check acquires their releases).
+    if (m_SharedData->IsUniquelyOwned())
         return;
     SharedMeshData* copy = VEZOD_NEW(SharedMeshData, kMemVertexData)(*m_SharedData);
     m_SharedData->Release();

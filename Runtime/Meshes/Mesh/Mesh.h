@@ -266,6 +266,7 @@ private:
     bool ResizeChannel(ShaderChannel channel, uint8_t format, uint8_t dimension);
     void SetVertexColorsSwizzled(bool swizzled);
     void ExtractChannel(ShaderChannel channel, ChannelFormatDimension format, void* out) const;
+    bool CheckStreamAccess(int stream, size_t elementSize, const char* function) const;
     // MeshIndices.cpp
     void SetIndexData(int submesh, uint32_t count, const void* indices, GfxPrimitiveType topology, uint32_t flags);
     // MeshBounds.cpp

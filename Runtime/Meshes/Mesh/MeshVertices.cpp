@@ -251,19 +251,27 @@ void Mesh::SetChannelsDirty(uint32_t channelMask, bool indicesChanged)
 
 // ---- Raw stream access ----
 
-void Mesh::SetVertexData(const void* data, size_t elementSize, size_t count, size_t destinationVertex, int stream)
+bool Mesh::CheckStreamAccess(int stream, size_t elementSize, const char* function) const
 {
+    // Both directions report a bad stream with the setter's text.
     if (stream < 0 || stream >= kMaxVertexStreams)
     {
         LogError("Invalid stream index in SetVertexData");
-        return;
+        return false;
     }
-    const StreamInfo& info = GetVertexData().GetStream(stream);
-    if (elementSize != info.stride)
+    const uint32_t stride = GetVertexData().GetStream(stream).stride;
+    if (elementSize != stride)
     {
-        ErrorString(Format("Array in SetVertexData() has wrong element size. Got %zu but expected %d.", elementSize, info.stride).c_str());
-        return;
+        ErrorString(Format("Array in %s() has wrong element size. Got %zu but expected %d.", function, elementSize, static_cast<int>(stride)).c_str());
+        return false;
     }
+    return true;
+}
+
+void Mesh::SetVertexData(const void* data, size_t elementSize, size_t count, size_t destinationVertex, int stream)
+{
+    if (!CheckStreamAccess(stream, elementSize, "SetVertexData"))
+        return;
     const size_t vertexCount = GetVertexCount();
     if (destinationVertex > vertexCount)
     {
@@ -284,17 +292,9 @@ void Mesh::SetVertexData(const void* data, size_t elementSize, size_t count, siz
 
 void Mesh::GetVertexData(void* data, size_t elementSize, size_t count, int stream)
 {
-    if (stream < 0 || stream >= kMaxVertexStreams)
-    {
-        LogError("Invalid stream index in SetVertexData");
+    if (!CheckStreamAccess(stream, elementSize, "GetVertexData"))
         return;
-    }
     const StreamInfo& info = GetVertexData().GetStream(stream);
-    if (elementSize != info.stride)
-    {
-        ErrorString(Format("Array in GetVertexData() has wrong element size. Got %zu but expected %d.", elementSize, info.stride).c_str());
-        return;
-    }
     if (count != GetVertexCount())
     {
         ErrorString(Format("Array in GetVertexData() has wrong size. Got %zu but expected %zu.", count, size_t(GetVertexCount())).c_str());

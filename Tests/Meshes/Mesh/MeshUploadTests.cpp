@@ -217,6 +217,8 @@ TEST_F(MeshUploadTest, FormatsTheDeviceCannotReadBecomeFloats)
         EXPECT_EQ(c.normalDimension, data.GetChannel(kShaderChannelNormal).dimension);
         EXPECT_EQ(c.uvFormat, data.GetChannel(kShaderChannelTexCoord0).format);
         EXPECT_EQ(StreamBytes(mesh, 0), BytesOf(mesh.GetUploadedData().vertexStreams[0].buffer));
+        // Its buffers go before their device does.
+        Destroy(mesh);
     }
 }
 
