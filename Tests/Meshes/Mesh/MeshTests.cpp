@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -304,6 +305,31 @@ TEST_F(MeshAssetTest, NormalsMatchAnEigenReference)
     }
 }
 
+TEST_F(MeshAssetTest, DegenerateAndNonFinitePositionsStayContained)
+{
+    // A zero-area triangle adds nothing: its vertices get no direction.
+    Mesh& flat = MakeMesh();
+    const Vector3f line[3] = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}};
+    flat.SetVertices(line, 3);
+    const uint16_t triangle[3] = {0, 1, 2};
+    flat.SetIndices(triangle, 3, 0, kPrimitiveTriangles);
+    flat.RecalculateNormals();
+    std::vector<Vector3f> normals(3);
+    flat.ExtractNormalArray(normals.data());
+    for (const Vector3f& n : normals)
+        ExpectVector(Vector3f(0, 0, 0), n);
+    // Infinite and NaN positions give what they give, inside the mesh's own arrays.
+    Mesh& wild = MakeMesh();
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const Vector3f odd[3] = {{0, 0, 0}, {inf, 0, 0}, {nan, 1, 0}};
+    wild.SetVertices(odd, 3);
+    wild.SetIndices(triangle, 3, 0, kPrimitiveTriangles);
+    wild.RecalculateNormals();
+    wild.RecalculateBounds();
+    EXPECT_EQ(3u, wild.GetVertexCount());
+    EXPECT_FALSE(wild.GetBounds().IsFinite());
+}
+
 TEST_F(MeshAssetTest, ClearKeepsBindPosesAndOptionallyTheLayout)
 {
     for (bool keepLayout : {false, true})
@@ -319,7 +345,7 @@ TEST_F(MeshAssetTest, ClearKeepsBindPosesAndOptionallyTheLayout)
         EXPECT_EQ(1, mesh.GetSubMeshCount());
         EXPECT_EQ(0u, mesh.GetTotalIndexCount());
         EXPECT_EQ(1u, mesh.GetBindposes().size());
-        EXPECT_EQ(keepLayout ? 0x1Fu & (kShaderChannelMaskVertex | kShaderChannelMaskNormal | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0) : 0u,
+        EXPECT_EQ(keepLayout ? kShaderChannelMaskVertex | kShaderChannelMaskNormal | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0 : 0u,
                   mesh.GetAvailableChannels());
         EXPECT_FALSE(mesh.HasVertexData());
         EXPECT_EQ((std::vector<std::string>{"OnDidModifyMesh"}), user.TakeMessages());

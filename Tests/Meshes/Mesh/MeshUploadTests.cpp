@@ -2,6 +2,7 @@
 // which flags, what draws receive, default streams and declarations, formats
 // adapted to the device, freeing after upload, device recreation, the threaded
 // device, and the script-side layout conversions.
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -75,6 +76,11 @@ TEST_F(MeshUploadTest, QuadsUploadTheirTriangleListBehindTheirIndices)
     EXPECT_EQ(12u, buffers.vertexStreams[0].stride);
     EXPECT_FALSE(mesh.GetVerticesDirty());
     EXPECT_FALSE(mesh.GetIndicesDirty());
+    // A submesh past the last draws nothing and has no indices.
+    const DrawBuffersRange missing = mesh.GetSubMeshDrawBuffersRange(3, false);
+    EXPECT_EQ(0u, missing.indexCount);
+    EXPECT_EQ(nullptr, mesh.GetSubMeshBuffer16(3));
+    EXPECT_EQ(nullptr, mesh.GetSubMeshBuffer16(-1));
 }
 
 TEST_F(MeshUploadTest, StripsGetAListOnlyWithMoreThanTwoIndices)
@@ -328,6 +334,27 @@ TEST_F(MeshUploadTest, ARenderThreadReadsTheUploadedPayloadAfterTheMeshChanged)
     GetGfxDevice()->FinishRendering();
     EXPECT_EQ(StreamBytes(mesh, 0), BytesOf(recorded));
     Destroy(mesh);
+
+    // A mesh destroyed right after its upload was recorded: the payload lives
+    // until the render thread has read it, which the hash of the bytes it read
+    // shows.
+    // (The device's log is read only after the render thread has finished.)
+    GetGfxDevice()->FinishRendering();
+    const size_t uploadsBefore = real->CallsStartingWith("UpdateVertexBuffer").size();
+    Mesh& brief = MakeMesh("Brief");
+    FillGrid(brief, 40, true);
+    brief.CreateMesh();
+    const std::vector<uint8_t> briefBytes = StreamBytes(brief, 0);
+    Destroy(brief);
+    GetGfxDevice()->FinishRendering();
+    const std::vector<std::string> uploads = real->CallsStartingWith("UpdateVertexBuffer");
+    ASSERT_EQ(uploadsBefore + 1, uploads.size());
+    uint64_t hash = 1469598103934665603ull;
+    for (uint8_t byte : briefBytes)
+        hash = (hash ^ byte) * 1099511628211ull;
+    char text[24];
+    snprintf(text, sizeof(text), "#%016llx", static_cast<unsigned long long>(hash));
+    EXPECT_NE(std::string::npos, uploads.back().find(text)) << uploads.back();
     DestroyGfxDevice();
 }
 
