@@ -26,6 +26,10 @@ public:
         }
     }
     int GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
+    // Whether the caller holds the only reference. Acquire, so that what other
+    // holders read before they released their references happens before the
+    // caller's changes to the object.
+    bool IsUniquelyOwned() const { return m_RefCount.load(std::memory_order_acquire) == 1; }
     MemLabelId GetMemoryLabel() const { return m_Label; }
 
 private:

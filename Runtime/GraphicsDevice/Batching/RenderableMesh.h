@@ -10,6 +10,7 @@
 
 class VertexDeclaration;
 class MaterialPropertyBlock;
+class MeshVertexFormat;
 class SharedMeshData;
 struct VertexBufferData;
 
@@ -43,6 +44,10 @@ public:
     // A new reference to the data behind GetVertexBufferData and the indices, or
     // null when the mesh shares none.
     virtual SharedMeshData* AcquireSharedMeshData() = 0;
+    // The layout of the uploaded streams, which a mesh drawn with this one's
+    // streams as additional streams makes its declaration with; null when the
+    // mesh has no uploaded layout.
+    virtual const MeshVertexFormat* GetVertexFormat() const { return nullptr; }
 };
 
 // Renderer types batching tells apart.

@@ -112,6 +112,7 @@ struct GraphicsCaps
     bool allowForwardMultiStage = true;
     bool hasTransformFeedback = false;
     bool has16BitFloatVertex = false;
+    bool hasSignedByteVertex = false;         // normalised signed byte vertex components (GL_BYTE attributes)
     bool needsToSwizzleVertexColors = false;  // vertex colours stored blue, green, red, alpha
     bool fontCacheUsesReadableTexture = false;
     bool needsCubemapFaceClear = false;

@@ -4,13 +4,9 @@
 #pragma once
 
 #include "Runtime/Core/Misc/ThreadSharedObject.h"
-
-// Vertex and index memory of a mesh (label kMemVertexData).
-class SharedMeshData : public ThreadSharedObject
-{
-public:
-    SharedMeshData() : ThreadSharedObject(kMemVertexData) {}
-};
+// Vertex and index memory of a mesh (label kMemVertexData): the mesh's own
+// payload, which the device only releases.
+#include "Runtime/Meshes/Mesh/SharedMeshData.h"
 
 // Texture bytes (label kMemTexture).
 class SharedTextureData : public ThreadSharedObject

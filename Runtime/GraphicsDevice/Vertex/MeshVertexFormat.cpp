@@ -94,8 +94,11 @@ VertexChannelsInfo MeshVertexFormat::BuildDeclarationChannels(uint32_t keyChanne
 VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(uint32_t wantedChannels, const MeshVertexFormat* second)
 {
     // Texture coordinate bits are always in the key: missing sets are served by
-    // present lower ones.
-    const uint32_t keyChannels = (m_ChannelMask | gGraphicsCaps.requiredShaderChannels | kShaderChannelMaskTexCoords) & wantedChannels;
+    // present lower ones. The second format's channels are in it too, or a
+    // channel only the additional streams supply would never be declared.
+    const uint32_t secondChannels = second ? second->m_ChannelMask : 0;
+    const uint32_t keyChannels =
+        (m_ChannelMask | secondChannels | gGraphicsCaps.requiredShaderChannels | kShaderChannelMaskTexCoords) & wantedChannels;
     const uint64_t key = static_cast<uint64_t>(keyChannels) | (static_cast<uint64_t>(second ? second->m_ID : 0) << 32);
 
     CachedDeclaration* found = std::lower_bound(m_Declarations.begin(), m_Declarations.end(), key,

@@ -31,6 +31,11 @@ namespace VertexLayouts
         {kChannelFormatFloat, 2},
         {kChannelFormatFloat, 4},
     }};
+
+    const VertexStreamsLayout kVertexStreamsDefault = {{kShaderChannelMaskAll, 0, 0, 0}};
+    const VertexStreamsLayout kVertexStreamsSkinnedHotColdSplit = {
+        {kShaderChannelMaskVertex | kShaderChannelMaskNormal | kShaderChannelMaskTangent,
+         kShaderChannelMaskColor | kShaderChannelMaskTexCoords, 0, 0}};
 }
 
 uint32_t CalculateVertexSize(uint32_t channelMask, const VertexChannelsLayout& layout, uint8_t* offsets)
@@ -49,16 +54,33 @@ uint32_t CalculateVertexSize(uint32_t channelMask, const VertexChannelsLayout& l
 
 uint32_t BuildSingleStreamChannelInfo(uint32_t channelMask, const VertexChannelsLayout& layout, ChannelInfo (&out)[kShaderChannelCount])
 {
+    return BuildSingleStreamChannelInfo(channelMask, layout, 0, layout, out);
+}
+
+uint32_t BuildSingleStreamChannelInfo(uint32_t maskA, const VertexChannelsLayout& layoutA, uint32_t maskB, const VertexChannelsLayout& layoutB,
+                                      ChannelInfo (&out)[kShaderChannelCount])
+{
     uint32_t stride = 0;
     for (int i = 0; i < kShaderChannelCount; ++i)
     {
-        if (!(channelMask & (1u << i)))
+        const uint32_t bit = 1u << i;
+        if (!((maskA | maskB) & bit))
             continue;
+        const ChannelFormatDimension& source = (maskA & bit) ? layoutA.channels[i] : layoutB.channels[i];
         out[i].stream = 0;
         out[i].offset = static_cast<uint8_t>(stride);
-        out[i].format = layout.channels[i].format;
-        out[i].dimension = layout.channels[i].dimension;
-        stride += static_cast<uint32_t>(GetChannelFormatSize(layout.channels[i].format) * layout.channels[i].dimension);
+        out[i].format = source.format;
+        out[i].dimension = source.dimension;
+        stride += static_cast<uint32_t>(GetChannelFormatSize(source.format) * source.dimension);
     }
     return stride;
+}
+
+uint32_t ConvertLegacyShaderChannelMask(uint32_t legacyMask)
+{
+    const uint32_t kLegacyTangentBit = 1u << 5;
+    uint32_t mask = legacyMask & 0x1Fu;
+    if (legacyMask & kLegacyTangentBit)
+        mask |= kShaderChannelMaskTangent;
+    return mask;
 }

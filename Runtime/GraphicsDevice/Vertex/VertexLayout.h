@@ -120,11 +120,40 @@ struct VertexChannelsLayout
     ChannelFormatDimension channels[kShaderChannelCount];
 };
 
+// A vertex block holds up to four interleaved streams; each stream's first vertex
+// starts on a 16-byte boundary so that it can be uploaded or skinned on its own.
+constexpr int kMaxVertexStreams = 4;
+// Limits of one channel and one stream: dimensions are 1..4 components, and a
+// stream's stride (and so every offset inside it) is one byte.
+constexpr int kMaxChannelDimension = 4;
+constexpr uint32_t kMaxVertexStreamStride = 255;
+
+// The channels of each of the four streams.
+struct VertexStreamsLayout
+{
+    uint32_t channelMasks[kMaxVertexStreams];
+
+    bool operator==(const VertexStreamsLayout& o) const { return memcmp(channelMasks, o.channelMasks, sizeof(channelMasks)) == 0; }
+    bool operator!=(const VertexStreamsLayout& o) const { return !(*this == o); }
+};
+
 namespace VertexLayouts
 {
     // Float x 3 position, Float x 3 normal, Color x 4, Float x 2 for each texture
     // coordinate, Float x 4 tangent.
     extern const VertexChannelsLayout kVertexChannelsDefault;
+    // Every channel in stream 0.
+    extern const VertexStreamsLayout kVertexStreamsDefault;
+    // Skinned meshes: what skinning rewrites (position, normal, tangent) in stream
+    // 0, colour and texture coordinates in stream 1, so the skinned copy holds
+    // only the hot stream.
+    extern const VertexStreamsLayout kVertexStreamsSkinnedHotColdSplit;
+}
+
+// Whether a format and dimension can describe a present channel.
+inline bool IsValidChannelFormatDimension(uint8_t format, uint8_t dimension)
+{
+    return format < kChannelFormatCount && dimension >= 1 && dimension <= kMaxChannelDimension;
 }
 
 // Packed size of one vertex holding the channels of the mask with the layout's
@@ -135,3 +164,11 @@ uint32_t CalculateVertexSize(uint32_t channelMask, const VertexChannelsLayout& l
 // in ascending order into out (other entries are not written; callers pass a zeroed
 // table) and returns the stride.
 uint32_t BuildSingleStreamChannelInfo(uint32_t channelMask, const VertexChannelsLayout& layout, ChannelInfo (&out)[kShaderChannelCount]);
+// The same over maskA | maskB, with the formats of layoutA for the channels of
+// maskA and those of layoutB for the others, all in stream 0.
+uint32_t BuildSingleStreamChannelInfo(uint32_t maskA, const VertexChannelsLayout& layoutA, uint32_t maskB, const VertexChannelsLayout& layoutB,
+                                      ChannelInfo (&out)[kShaderChannelCount]);
+
+// Old files keep the tangent in channel bit 5: bits 0-4 stay, bit 5 moves to
+// bit 7 (0x21 becomes 0x81).
+uint32_t ConvertLegacyShaderChannelMask(uint32_t legacyMask);

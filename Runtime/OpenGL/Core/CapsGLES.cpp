@@ -347,6 +347,8 @@ namespace gles
         gles.hasMapBufferRange = is.core || is.es3 || (!clamped && (ext("GL_EXT_map_buffer_range") || ext("GL_ARB_map_buffer_range")));
         gles.hasCopyBuffer = copyBuffer;
         caps->has16BitFloatVertex = is.core || is.es3 || (!clamped && ext("GL_OES_vertex_half_float"));
+        // Every channel is a generic attribute here, and GL_BYTE attributes are core in GL and ES.
+        caps->hasSignedByteVertex = true;
         gles.hasVertexArrayObject = is.core || is.es31 || ext("GL_ARB_vertex_array_object") || ext("GL_OES_vertex_array_object");
         gles.hasIndirectParameters = !clamped && ext("GL_ARB_indirect_parameters");
         gles.hasQueryBufferObject = is.core44 || (!clamped && (ext("GL_ARB_query_buffer_object") || ext("GL_AMD_query_buffer_object")));

@@ -112,6 +112,41 @@ TEST_F(MeshVertexFormatTest, ASecondFormatsStreamsFollowTheFirstAndItsChannelsWi
     EXPECT_NE(alone, first.GetVertexDeclaration(kShaderChannelMaskAll, &second));
 }
 
+TEST_F(MeshVertexFormatTest, ChannelsOnlyTheSecondFormatHasAreDeclared)
+{
+    gGraphicsCaps.requiredShaderChannels = 0;
+    MakeDevice();
+    VertexChannelsInfo mesh;
+    mesh.channels[kShaderChannelVertex] = Entry(0, 0, kChannelFormatFloat, 3);
+    VertexChannelsInfo extra;
+    extra.channels[kShaderChannelNormal] = Entry(0, 0, kChannelFormatFloat, 3);
+    MeshVertexFormat first(1, mesh, false);
+    MeshVertexFormat second(2, extra, false);
+    VertexDeclaration* declaration = first.GetVertexDeclaration(kShaderChannelMaskVertex | kShaderChannelMaskNormal, &second);
+    ASSERT_NE(nullptr, declaration);
+    const VertexChannelsInfo& declared = static_cast<RecordingVertexDeclaration*>(declaration)->channels;
+    EXPECT_TRUE(SameEntry(Entry(1, 0, kChannelFormatFloat, 3), declared.channels[kShaderChannelNormal]));
+    // Without the second format the normal stays undeclared.
+    const VertexChannelsInfo& alone =
+        static_cast<RecordingVertexDeclaration*>(first.GetVertexDeclaration(kShaderChannelMaskVertex | kShaderChannelMaskNormal))->channels;
+    EXPECT_FALSE(alone.channels[kShaderChannelNormal].IsValid());
+}
+
+TEST(VertexLayout, TwoLayoutsPackIntoOneStream)
+{
+    VertexChannelsLayout half = VertexLayouts::kVertexChannelsDefault;
+    half.channels[kShaderChannelNormal] = {kChannelFormatFloat16, 4};
+    ChannelInfo channels[kShaderChannelCount] = {};
+    // The normal of mask A takes layout A's format; the colour of mask B layout B's.
+    const uint32_t stride = BuildSingleStreamChannelInfo(kShaderChannelMaskVertex | kShaderChannelMaskNormal, half, kShaderChannelMaskColor,
+                                                         VertexLayouts::kVertexChannelsDefault, channels);
+    EXPECT_EQ(12u + 8u + 4u, stride);
+    EXPECT_TRUE(SameEntry(Entry(0, 12, kChannelFormatFloat16, 4), channels[kShaderChannelNormal]));
+    EXPECT_TRUE(SameEntry(Entry(0, 20, kChannelFormatColor, 4), channels[kShaderChannelColor]));
+    EXPECT_EQ(0x83u, VertexLayouts::kVertexStreamsSkinnedHotColdSplit.channelMasks[0]);
+    EXPECT_EQ(0x7Cu, VertexLayouts::kVertexStreamsSkinnedHotColdSplit.channelMasks[1]);
+}
+
 TEST_F(MeshVertexFormatTest, WithoutADeviceThereIsNoDeclaration)
 {
     VertexChannelsInfo channels;

@@ -1,0 +1,401 @@
+// Mesh data, each beside its anchor in the same run:
+// - a same-format channel copy (positions out of a 36-byte interleaved block
+//   into a packed array, 65,535 vertices) against memcpy of as many bytes;
+// - RecalculateNormals of a 65,535-vertex grid (255 x 257) against an Eigen
+//   loop over the same positions and triangles;
+// - uploading a 65,535-vertex mesh with its indices to the GL core device
+//   (Mesa, made headless as the player makes it) against raw glNamedBufferData
+//   of the same bytes into two buffers;
+// - a vertex declaration looked up in a format's cache (hit) and asked of the
+//   device after the cache was dropped (miss), against the device's own
+//   declaration lookup;
+// - applying a blend shape whose frame moves 1% of 65,535 vertices (sparse)
+//   against one that moves all of them (dense).
+#include <benchmark/benchmark.h>
+
+#include <Eigen/Dense>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/GraphicsDevice/Device/GfxDevice.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Meshes/Skinning/SkinMeshInfo.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/OpenGL/Context/GraphicsContextGL.h"
+#include "Runtime/OpenGL/Player/GLPlayerDevice.h"
+
+extern "C" void (*eglGetProcAddress(const char* name))();
+
+namespace
+{
+    constexpr int kGridWidth = 255;
+    constexpr int kGridHeight = 257;
+    constexpr uint32_t kGridVertices = kGridWidth * kGridHeight;   // 65,535
+
+    void RegisterOnce()
+    {
+        static bool s_Registered = false;
+        if (s_Registered)
+            return;
+        s_Registered = true;
+        RegisterAllClasses();
+        Object::InitializeAllClasses();
+    }
+
+    struct Grid
+    {
+        std::vector<Vector3f> positions;
+        std::vector<Vector3f> normals;
+        std::vector<ColorRGBA32> colors;
+        std::vector<Vector2f> uvs;
+        std::vector<uint32_t> triangles;
+    };
+
+    const Grid& TheGrid()
+    {
+        static Grid grid;
+        if (!grid.positions.empty())
+            return grid;
+        for (int y = 0; y < kGridHeight; ++y)
+            for (int x = 0; x < kGridWidth; ++x)
+            {
+                grid.positions.push_back(Vector3f(float(x), float(y), 0.1f * float((x * 7 + y * 13) % 11)));
+                grid.normals.push_back(Vector3f(0, 0, 1));
+                grid.colors.push_back(ColorRGBA32(uint8_t(x), uint8_t(y), 7, 255));
+                grid.uvs.push_back(Vector2f(float(x) / kGridWidth, float(y) / kGridHeight));
+            }
+        for (int y = 0; y + 1 < kGridHeight; ++y)
+            for (int x = 0; x + 1 < kGridWidth; ++x)
+            {
+                const uint32_t a = uint32_t(y * kGridWidth + x), b = a + 1, c = a + kGridWidth, d = c + 1;
+                grid.triangles.insert(grid.triangles.end(), {a, c, b, b, c, d});
+            }
+        return grid;
+    }
+
+    Mesh& MakeGridMesh(bool withAttributes)
+    {
+        RegisterOnce();
+        const Grid& grid = TheGrid();
+        Mesh* mesh = static_cast<Mesh*>(Object::Produce(kMeshClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        mesh->SetVertices(grid.positions.data(), kGridVertices);
+        if (withAttributes)
+        {
+            mesh->SetNormals(grid.normals.data(), kGridVertices);
+            mesh->SetColors(grid.colors.data(), kGridVertices);
+            mesh->SetUv(0, grid.uvs.data(), kGridVertices);
+        }
+        mesh->SetIndices(grid.triangles.data(), static_cast<uint32_t>(grid.triangles.size()), 0, kPrimitiveTriangles);
+        return *mesh;
+    }
+}
+
+// ---- Channel copy ----
+
+static void BM_CopySameFormatChannel(benchmark::State& state)
+{
+    VertexData block;
+    block.Resize(kGridVertices, kShaderChannelMaskVertex | kShaderChannelMaskNormal | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0, 0,
+                 VertexLayouts::kVertexStreamsDefault, VertexLayouts::kVertexChannelsDefault);
+    std::vector<Vector3f> out(kGridVertices);
+    for (auto _ : state)
+    {
+        VertexDataInfo packed;
+        packed.SetAsSingleChannel(out.data(), kGridVertices, kShaderChannelVertex, {kChannelFormatFloat, 3});
+        CopyVertexDataChannels(kGridVertices, kShaderChannelMaskVertex, block, packed);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kGridVertices * 12);
+}
+BENCHMARK(BM_CopySameFormatChannel);
+
+static void BM_CopySameFormatChannelAnchorMemcpy(benchmark::State& state)
+{
+    std::vector<uint8_t> source(size_t(kGridVertices) * 36, 1), destination(size_t(kGridVertices) * 12);
+    for (auto _ : state)
+    {
+        memcpy(destination.data(), source.data(), destination.size());
+        benchmark::DoNotOptimize(destination.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kGridVertices * 12);
+}
+BENCHMARK(BM_CopySameFormatChannelAnchorMemcpy);
+
+// ---- Normals ----
+
+static void BM_RecalculateNormals(benchmark::State& state)
+{
+    Mesh& mesh = MakeGridMesh(false);
+    for (auto _ : state)
+        mesh.RecalculateNormals();
+    DestroySingleObject(&mesh);
+}
+BENCHMARK(BM_RecalculateNormals)->Unit(benchmark::kMillisecond);
+
+static void BM_RecalculateNormalsAnchorEigen(benchmark::State& state)
+{
+    const Grid& grid = TheGrid();
+    std::vector<Eigen::Vector3f> positions(kGridVertices), normals(kGridVertices);
+    for (uint32_t v = 0; v < kGridVertices; ++v)
+        positions[v] = Eigen::Vector3f(grid.positions[v].x, grid.positions[v].y, grid.positions[v].z);
+    for (auto _ : state)
+    {
+        std::fill(normals.begin(), normals.end(), Eigen::Vector3f::Zero());
+        for (size_t t = 0; t < grid.triangles.size(); t += 3)
+        {
+            const uint32_t i = grid.triangles[t], j = grid.triangles[t + 1], k = grid.triangles[t + 2];
+            const Eigen::Vector3f face = (positions[j] - positions[i]).cross(positions[k] - positions[i]);
+            normals[i] += face;
+            normals[j] += face;
+            normals[k] += face;
+        }
+        for (Eigen::Vector3f& n : normals)
+            n.normalize();
+        benchmark::DoNotOptimize(normals.data());
+    }
+}
+BENCHMARK(BM_RecalculateNormalsAnchorEigen)->Unit(benchmark::kMillisecond);
+
+// ---- Upload and declarations on the GL core device ----
+
+namespace
+{
+    bool CoreOnly(const int32_t** apis, size_t* count)
+    {
+        static const int32_t kList[] = {kGfxRendererOpenGLCore};
+        *apis = kList;
+        *count = 1;
+        return true;
+    }
+
+    // The GL core device, made once for the binary (headless on Mesa).
+    GfxDevice* CoreDevice()
+    {
+        static bool s_Tried = false;
+        if (!s_Tried)
+        {
+            s_Tried = true;
+            RegisterOnce();
+            SetGraphicsBatchMode(true);
+            InstallGLPlayerDevice();
+            GetGfxDeviceCreators().getGraphicsAPIs = &CoreOnly;
+            g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
+            InitializeGfxDevice();
+        }
+        GfxDevice* device = GetGfxDevice();
+        return device != nullptr && device->GetRenderer() == kGfxRendererOpenGLCore ? device : nullptr;
+    }
+
+    typedef void (*CreateBuffersFunc)(int count, unsigned* buffers);
+    typedef void (*NamedBufferDataFunc)(unsigned buffer, ptrdiff_t size, const void* data, unsigned usage);
+    typedef void (*NamedBufferSubDataFunc)(unsigned buffer, intptr_t offset, ptrdiff_t size, const void* data);
+    typedef void (*DeleteBuffersFunc)(int count, const unsigned* buffers);
+    typedef void (*FinishFunc)();
+    constexpr unsigned kGLStaticDraw = 0x88E4;
+}
+
+static void BM_UploadMesh(benchmark::State& state)
+{
+    if (CoreDevice() == nullptr)
+    {
+        state.SkipWithError("no GL core device");
+        return;
+    }
+    GfxDevice& device = *CoreDevice();
+    Mesh& mesh = MakeGridMesh(true);
+    FinishFunc finish = reinterpret_cast<FinishFunc>(eglGetProcAddress("glFinish"));
+    for (auto _ : state)
+    {
+        // One upload a frame: the device holds a buffer back for a few frames
+        // after it changed, so uploads within one frame would each take a new one.
+        device.BeginFrame();
+        // Everything counts as changed: both the stream and the indices go up.
+        mesh.SetChannelsDirty(mesh.GetAvailableChannels(), true);
+        mesh.CreateMesh();
+        device.EndFrame();
+        finish();
+    }
+    const size_t bytes = mesh.GetVertexData().GetDataSize() + mesh.GetTotalIndexCount() * 2;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+    DestroySingleObject(&mesh);
+}
+BENCHMARK(BM_UploadMesh)->Unit(benchmark::kMillisecond);
+
+namespace
+{
+    // The same bytes straight into two GL buffers: a new store each time
+    // (glNamedBufferData), or the store they have (glNamedBufferSubData), which
+    // is how the device updates its buffers.
+    void RawUpload(benchmark::State& state, bool intoExistingStore)
+    {
+        GfxDevice* device = CoreDevice();
+        if (device == nullptr)
+        {
+            state.SkipWithError("no GL core device");
+            return;
+        }
+        Mesh& mesh = MakeGridMesh(true);
+        const VertexData& data = mesh.GetVertexData();
+        const std::vector<uint8_t> vertices(data.GetDataPtr(), data.GetDataPtr() + data.GetDataSize());
+        const std::vector<uint8_t> indices(mesh.GetSharedMeshData().m_IndexBuffer.begin(), mesh.GetSharedMeshData().m_IndexBuffer.end());
+        const std::vector<uint8_t>* bytes[2] = {&vertices, &indices};
+        CreateBuffersFunc create = reinterpret_cast<CreateBuffersFunc>(eglGetProcAddress("glCreateBuffers"));
+        NamedBufferDataFunc allocate = reinterpret_cast<NamedBufferDataFunc>(eglGetProcAddress("glNamedBufferData"));
+        NamedBufferSubDataFunc update = reinterpret_cast<NamedBufferSubDataFunc>(eglGetProcAddress("glNamedBufferSubData"));
+        DeleteBuffersFunc remove = reinterpret_cast<DeleteBuffersFunc>(eglGetProcAddress("glDeleteBuffers"));
+        FinishFunc finish = reinterpret_cast<FinishFunc>(eglGetProcAddress("glFinish"));
+        unsigned buffers[2] = {};
+        create(2, buffers);
+        for (int b = 0; b < 2; ++b)
+            allocate(buffers[b], static_cast<ptrdiff_t>(bytes[b]->size()), nullptr, kGLStaticDraw);
+        for (auto _ : state)
+        {
+            device->BeginFrame();
+            for (int b = 0; b < 2; ++b)
+            {
+                if (intoExistingStore)
+                    update(buffers[b], 0, static_cast<ptrdiff_t>(bytes[b]->size()), bytes[b]->data());
+                else
+                    allocate(buffers[b], static_cast<ptrdiff_t>(bytes[b]->size()), bytes[b]->data(), kGLStaticDraw);
+            }
+            device->EndFrame();
+            finish();
+        }
+        state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(vertices.size() + indices.size()));
+        remove(2, buffers);
+        DestroySingleObject(&mesh);
+    }
+}
+
+static void BM_UploadMeshAnchorRawBufferData(benchmark::State& state)
+{
+    RawUpload(state, false);
+}
+BENCHMARK(BM_UploadMeshAnchorRawBufferData)->Unit(benchmark::kMillisecond);
+
+static void BM_UploadMeshAnchorRawBufferSubData(benchmark::State& state)
+{
+    RawUpload(state, true);
+}
+BENCHMARK(BM_UploadMeshAnchorRawBufferSubData)->Unit(benchmark::kMillisecond);
+
+namespace
+{
+    VertexChannelsInfo FourChannels()
+    {
+        ChannelInfo channels[kShaderChannelCount] = {};
+        BuildSingleStreamChannelInfo(kShaderChannelMaskVertex | kShaderChannelMaskNormal | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0,
+                                     VertexLayouts::kVertexChannelsDefault, channels);
+        return VertexChannelsInfo(channels);
+    }
+    const uint32_t kWanted = kShaderChannelMaskVertex | kShaderChannelMaskNormal | kShaderChannelMaskTexCoord0;
+}
+
+static void BM_DeclarationLookupHit(benchmark::State& state)
+{
+    if (CoreDevice() == nullptr)
+    {
+        state.SkipWithError("no GL core device");
+        return;
+    }
+    MeshVertexFormat& format = *GetMeshVertexFormatManager().GetMeshVertexFormat(FourChannels());
+    format.GetVertexDeclaration(kWanted);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(format.GetVertexDeclaration(kWanted));
+}
+BENCHMARK(BM_DeclarationLookupHit);
+
+static void BM_DeclarationLookupMiss(benchmark::State& state)
+{
+    GfxDevice* device = CoreDevice();
+    if (device == nullptr)
+    {
+        state.SkipWithError("no GL core device");
+        return;
+    }
+    MeshVertexFormat& format = *GetMeshVertexFormatManager().GetMeshVertexFormat(FourChannels());
+    for (auto _ : state)
+    {
+        format.ReleaseDeclarations();
+        benchmark::DoNotOptimize(format.GetVertexDeclaration(kWanted));
+    }
+}
+BENCHMARK(BM_DeclarationLookupMiss);
+
+static void BM_DeclarationLookupAnchorDevice(benchmark::State& state)
+{
+    GfxDevice* device = CoreDevice();
+    if (device == nullptr)
+    {
+        state.SkipWithError("no GL core device");
+        return;
+    }
+    const VertexChannelsInfo channels = GetMeshVertexFormatManager().GetMeshVertexFormat(FourChannels())->BuildDeclarationChannels(kWanted, nullptr);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(device->GetVertexDeclaration(channels));
+}
+BENCHMARK(BM_DeclarationLookupAnchorDevice);
+
+// ---- Blend shapes ----
+
+namespace
+{
+    // One channel of one frame moving every step-th vertex of the grid.
+    BlendShapeData FrameMovingEvery(uint32_t step)
+    {
+        BlendShapeData data;
+        std::vector<Vector3f> deltas(kGridVertices, Vector3f(0, 0, 0)), normals(kGridVertices, Vector3f(0, 0, 0));
+        for (uint32_t v = 0; v < kGridVertices; v += step)
+        {
+            deltas[v] = Vector3f(0, 0, 0.5f);
+            normals[v] = Vector3f(0, 0.1f, 0);
+        }
+        BlendShape frame;
+        SetBlendShapeVertices(deltas, normals, {}, data.vertices, frame);
+        data.shapes.push_back(frame);
+        data.fullWeights.push_back(100);
+        data.channels.resize(1);
+        InitializeChannel("bend", 0, 1, data.channels[0]);
+        return data;
+    }
+
+    void ApplyBenchmark(benchmark::State& state, uint32_t step)
+    {
+        const BlendShapeData data = FrameMovingEvery(step);
+        const uint32_t stride = 24;   // position and normal
+        std::vector<uint8_t> source(size_t(kGridVertices) * stride, 0), destination(source.size());
+        SkinMeshInfo* item = SkinMeshInfo::Allocate(0, 1);
+        item->inVertices = source.data();
+        item->inStride = stride;
+        item->normalOffset = 12;
+        item->skinNormals = true;
+        item->vertexCount = kGridVertices;
+        item->blendShapeWeights[0] = 60;
+        item->blendShapeCount = 1;
+        item->blendShapeData = &data;
+        for (auto _ : state)
+        {
+            ApplyBlendShapes(*item, destination.data());
+            benchmark::DoNotOptimize(destination.data());
+        }
+        state.counters["deltas"] = double(data.vertices.size());
+        SkinMeshInfo::Deallocate(item);
+    }
+}
+
+static void BM_BlendShapeSparse(benchmark::State& state)
+{
+    ApplyBenchmark(state, 100);
+}
+BENCHMARK(BM_BlendShapeSparse)->Unit(benchmark::kMicrosecond);
+
+static void BM_BlendShapeDense(benchmark::State& state)
+{
+    ApplyBenchmark(state, 1);
+}
+BENCHMARK(BM_BlendShapeDense)->Unit(benchmark::kMicrosecond);
