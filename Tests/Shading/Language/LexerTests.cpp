@@ -140,6 +140,8 @@ TEST(RizuzevLexer, LineCounting)
         {"a\r\nb", 2}, {"a\n\rb", 2}, {"a\r\rb", 3}, {"a\n\nb", 3}, {"a\n\r\nb", 3},
         {"#LINE 120\nx", 120}, {"#LINE 120\r\nx", 121}, {"#LINE 1 2\t0\nx", 120}, {"#LINE\nx", 0}, {"#LINE 7x\ny", 8},
         {"#LINE " + manyDigits + "\nx", INT_MAX}, {"#LINE " + cappedDigits + "\nx", 1},
+        // Counting on from the largest line stays there.
+        {"#LINE " + manyDigits + "\n\r\n\n/* \r\r\n */ \"\n\" x", INT_MAX},
         // Strings count their line feeds only.
         {"\"a\nb\r\nc\" x", 3},
         {"ColorMaterial\n\nEmission x", 1},
