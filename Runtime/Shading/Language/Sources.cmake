@@ -7,7 +7,7 @@ set(RIZUZEV_GENERATED_DIR ${CMAKE_CURRENT_BINARY_DIR}/Language)
 file(MAKE_DIRECTORY ${RIZUZEV_GENERATED_DIR})
 BISON_TARGET(RizuzevGrammar ${CMAKE_CURRENT_LIST_DIR}/Grammar.y ${RIZUZEV_GENERATED_DIR}/RizuzevGrammar.cpp
   DEFINES_FILE ${RIZUZEV_GENERATED_DIR}/RizuzevGrammar.h COMPILE_FLAGS "-Wall -Werror")
-FLEX_TARGET(RizuzevLexer ${CMAKE_CURRENT_LIST_DIR}/Lexer.l ${RIZUZEV_GENERATED_DIR}/RizuzevLexer.cpp)
+FLEX_TARGET(RizuzevLexer ${CMAKE_CURRENT_LIST_DIR}/Lexer.l ${RIZUZEV_GENERATED_DIR}/RizuzevLexer.cpp COMPILE_FLAGS "-Cfe")
 ADD_FLEX_BISON_DEPENDENCY(RizuzevLexer RizuzevGrammar)
 # Generated code is not held to our warnings; each file compiles on its own
 # (it defines macros and statics every scanner and parser share names with).

@@ -12,6 +12,7 @@
 #include "Tests/Shading/Language/ParserTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/RizuzevDump/RizuzevDump.h"
+#include "Tools/RizuzevDump/SampleShaderText.h"
 
 using namespace Rizuzev;
 
@@ -179,4 +180,29 @@ TEST(RizuzevShaderParser, ParsesFromSeveralThreadsAreSerialised)
         thread.join();
     for (int t = 0; t < kThreads; ++t)
         EXPECT_EQ(matching[t], kParsesPerThread) << "thread " << t;
+}
+
+TEST(RizuzevShaderParser, TheSampleTextsOfTheMeasurementsParseCleanly)
+{
+    for (SampleShaderKind kind : {SampleShaderKind::kProgramHeavy, SampleShaderKind::kTokenDense})
+    {
+        const std::string text = MakeSampleShaderText(64 * 1024, kind);
+        EXPECT_GE(text.size(), 64u * 1024u);
+        ShaderErrors errors;
+        ParsedShaderPtr shader = ParseShaderText(text, errors);
+        ASSERT_TRUE(shader);
+        EXPECT_TRUE(errors.IsEmpty()) << DescribeMessages(errors);
+        size_t passes = 0;
+        for (const auto& subShader : shader->m_SubShaders)
+            passes += subShader->m_Passes.size();
+        EXPECT_EQ(passes, 8 * shader->m_SubShaders.size());
+        const ParserPass& pass = FirstPass(*shader);
+        if (kind == SampleShaderKind::kProgramHeavy)
+        {
+            ASSERT_TRUE(pass.programs[kShaderVertex]);
+            EXPECT_EQ(pass.programs[kShaderVertex]->m_SubPrograms.size(), 2u);
+        }
+        else
+            EXPECT_EQ(pass.textures.size(), 1u);
+    }
 }
