@@ -1,21 +1,29 @@
 // Labelled allocation against the system allocator (glibc), mimalloc and jemalloc in
 // one run. mimalloc and jemalloc are opened with RTLD_LOCAL so that neither replaces
-// malloc for the rest of the process. The "vezod-dual" and "vezod-bucket" rows call
-// one layer of the engine's small-block path at a time (the default label's
-// dual-thread allocator, the bucket allocator alone) to show where the time goes.
+// malloc for the rest of the process. The "vezod-dual", "vezod-bucket" and
+// "vezod-heap" rows call one layer of the engine's path at a time (the default
+// label's dual-thread allocator, the bucket allocator alone, the calling thread's heap
+// of that allocator alone) to show where the time goes.
+// BM_ResidentAfterBurst measures what each allocator keeps resident after a burst.
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
+#include <malloc.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Runtime/Core/Allocator/BucketAllocator.h"
+#include "Runtime/Core/Allocator/DualThreadAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
@@ -75,6 +83,10 @@ void* DualAllocate(size_t size) { return GetMemoryManager().GetAllocator(kMemDef
 void DualRelease(void* p) { GetMemoryManager().GetAllocator(kMemDefault)->Deallocate(p); }
 void* BucketAllocate(size_t size) { return GetMemoryManager().GetBucketAllocator()->Allocate(size, 16); }
 void BucketRelease(void* p) { GetMemoryManager().GetBucketAllocator()->Deallocate(p); }
+// The calling thread's heap of the default label alone (no buckets in front).
+BaseAllocator* CurrentHeap() { return static_cast<DualThreadAllocator*>(GetMemoryManager().GetAllocator(kMemDefault))->GetCurrentAllocator(); }
+void* HeapAllocate(size_t size) { return CurrentHeap()->Allocate(size, 16); }
+void HeapRelease(void* p) { CurrentHeap()->Deallocate(p); }
 
 AllocatorApi LoadLocal(const char* name, const char* library)
 {
@@ -87,7 +99,7 @@ AllocatorApi LoadLocal(const char* name, const char* library)
     return api;
 }
 
-enum { kVezod, kGlibc, kMimalloc, kJemalloc, kVezodDual, kVezodBucket };
+enum { kVezod, kGlibc, kMimalloc, kJemalloc, kVezodDual, kVezodBucket, kVezodHeap };
 
 const AllocatorApi& Api(int index)
 {
@@ -98,6 +110,7 @@ const AllocatorApi& Api(int index)
         LoadLocal("jemalloc", "libjemalloc.so.2"),
         {"vezod-dual", DualAllocate, DualRelease},
         {"vezod-bucket", BucketAllocate, BucketRelease},
+        {"vezod-heap", HeapAllocate, HeapRelease},
     };
     return apis[index];
 }
@@ -146,7 +159,109 @@ void BM_Mixed(benchmark::State& state) { AllocFreeBatch(state, 16, 64 * 1024); }
 
 BENCHMARK(BM_Small)->DenseRange(kVezod, kVezodBucket)->Threads(1)->Threads(8)->UseRealTime();
 // The bucket allocator alone serves nothing above 128 bytes.
-BENCHMARK(BM_Mixed)->DenseRange(kVezod, kVezodDual)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_Mixed)->DenseRange(kVezod, kVezodDual)->Arg(kVezodHeap)->Threads(1)->Threads(8)->UseRealTime();
+
+// Resident memory after a burst: 256 MB of mixed blocks (16 B to 64 KB) made and
+// written on one thread, then freed in a shuffled order. glibc is asked to give back
+// what it can (malloc_trim(0)); the others keep what they keep. resident_MB is what
+// the burst left resident, peak_MB what it held at its top, both over the resident
+// size before it. The second argument runs the burst on a thread of its own (the
+// memory manager then serves it from a worker's heap) instead of the main thread.
+// Each burst runs in a child process forked for it, so that no allocator starts with
+// memory another row freed (glibc would otherwise serve its burst from the pages the
+// row before gave back to it, and trim those too).
+size_t ResidentBytes()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE* file = fopen("/proc/self/statm", "r"))
+    {
+        if (fscanf(file, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        fclose(file);
+    }
+    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+struct BurstResult
+{
+    double peakMB;
+    double residentMB;
+};
+
+BurstResult Burst(const AllocatorApi& api)
+{
+    const size_t kBurst = 256u * 1024 * 1024;
+    const std::vector<size_t> sizes = Sizes(16, 64 * 1024, 4096);
+    std::vector<void*> blocks;
+    blocks.reserve(kBurst / (32 * 1024) * 2);
+    const size_t before = ResidentBytes();
+    for (size_t total = 0, i = 0; total < kBurst; ++i)
+    {
+        const size_t size = sizes[i % sizes.size()];
+        void* block = api.allocate(size);
+        if (!block)
+            break;
+        memset(block, int(i), size);
+        blocks.push_back(block);
+        total += size;
+    }
+    const size_t top = ResidentBytes();
+    std::shuffle(blocks.begin(), blocks.end(), std::mt19937(5));
+    for (void* block : blocks)
+        api.release(block);
+    if (api.release == free)
+        malloc_trim(0);
+    const double MB = 1024.0 * 1024.0;
+    return {(double(top) - double(before)) / MB, (double(ResidentBytes()) - double(before)) / MB};
+}
+
+void BM_ResidentAfterBurst(benchmark::State& state)
+{
+    const AllocatorApi& api = Api((int)state.range(0));
+    if (!api.allocate)
+    {
+        state.SkipWithError("allocator library not available");
+        return;
+    }
+    const bool onWorker = state.range(1) != 0;
+    state.SetLabel(std::string(api.name) + (onWorker ? " on a worker" : " on the main thread"));
+    BurstResult result = {0.0, 0.0};
+    for (auto _ : state)
+    {
+        int channel[2];
+        if (pipe(channel) != 0)
+        {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            BurstResult measured = {0.0, 0.0};
+            if (onWorker)
+                std::thread([&] { measured = Burst(api); }).join();
+            else
+                measured = Burst(api);
+            const ssize_t written = write(channel[1], &measured, sizeof(measured));
+            _exit(written == ssize_t(sizeof(measured)) ? 0 : 1);
+        }
+        close(channel[1]);
+        const bool received = child > 0 && read(channel[0], &result, sizeof(result)) == ssize_t(sizeof(result));
+        close(channel[0]);
+        int status = 0;
+        if (child > 0)
+            waitpid(child, &status, 0);
+        if (!received)
+        {
+            state.SkipWithError("the burst's child process failed");
+            return;
+        }
+    }
+    state.counters["peak_MB"] = result.peakMB;
+    state.counters["resident_MB"] = result.residentMB;
+}
+BENCHMARK(BM_ResidentAfterBurst)->ArgsProduct({{kVezod, kGlibc, kMimalloc, kJemalloc}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A block made on the main thread and freed on a worker: the worker only queues
 // it, the main thread releases it at its next allocation.

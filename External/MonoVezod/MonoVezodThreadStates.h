@@ -65,19 +65,8 @@ void mono_vezod_thread_detach_fully(MonoThread* thread);
 #ifdef __cplusplus
 }
 
-// The scopes of the two regions, for C++ callers.
-class MonoVezodBlockingRegion
-{
-public:
-    MonoVezodBlockingRegion() : m_Cookie(mono_vezod_enter_blocking_region()) {}
-    ~MonoVezodBlockingRegion() { mono_vezod_leave_blocking_region(m_Cookie); }
-    MonoVezodBlockingRegion(const MonoVezodBlockingRegion&) = delete;
-    MonoVezodBlockingRegion& operator=(const MonoVezodBlockingRegion&) = delete;
-
-private:
-    void* m_Cookie;
-};
-
+// The running region as a scope, for the wrappers. (The blocking region's
+// scope is the engine's ScopedBlockingRegion, Runtime/Core/Threads.)
 class MonoVezodRunningRegion
 {
 public:

@@ -20,3 +20,17 @@ set_source_files_properties(${VEZOD_LZMA_SDK_SOURCES} PROPERTIES
   VEZOD_COMPILE_ALONE ON
   COMPILE_DEFINITIONS _7ZIP_ST
   COMPILE_OPTIONS -w)
+
+# Every allocation and free of the engine runs through the memory manager and its
+# heaps, whose paths are chains of small functions: they are optimised in every build
+# type (the default -O1 inlines almost nothing, which doubled their time).
+set(VEZOD_MEMORY_HOT_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/Memory/MemoryManager.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/Memory/GlobalOperators.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/Allocator/TLSF.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/Allocator/DynamicHeapAllocator.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/Allocator/PoolAddressIndex.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/Allocator/HeapArenas.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/Allocator/BucketAllocator.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/Allocator/DualThreadAllocator.cpp)
+set_source_files_properties(${VEZOD_MEMORY_HOT_SOURCES} PROPERTIES COMPILE_OPTIONS -O2)

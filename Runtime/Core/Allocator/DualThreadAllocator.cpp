@@ -269,6 +269,9 @@ size_t DualThreadAllocator::GetBookKeepingMemorySize() const
 
 void DualThreadAllocator::ThreadCleanup()
 {
+    // Blocks this thread freed for other threads of the shared heap are freed now,
+    // so that the statistics hold nothing of it queued.
+    m_SharedHeap->ThreadCleanup();
     if (!CurrentThread::IsMainThread())
         return;
     // The main thread's cached bucket items go back to the shared lists, so the
@@ -292,6 +295,9 @@ void DualThreadAllocator::FrameMaintenance(bool cleanup)
     // thread again once a frame.
     if (m_BucketAllocator)
         m_BucketAllocator->FlushThreadCache();
+    // Frees other threads queued for the shared heap's arenas, whose threads may not
+    // have run since.
+    m_SharedHeap->FrameMaintenance(cleanup);
     if (DelayedPointerDeletionManager* manager = GetDelayedDeletionManager())
     {
         manager->CleanupPendingMainThreadPointers();

@@ -1,6 +1,7 @@
 // The general-purpose allocator of the engine's main labels: the main thread
 // allocates from a heap of its own without locking, every other thread from a
-// locked shared heap, and small requests go to the lock-free bucket allocator.
+// locked shared heap (which spreads them over arenas of its own, see
+// DynamicHeapAllocator.h), and small requests go to the lock-free bucket allocator.
 // A worker's free of a main-heap block is deferred to the main thread.
 #pragma once
 

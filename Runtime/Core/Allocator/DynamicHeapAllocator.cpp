@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 #include "Runtime/Core/Allocator/BucketAllocator.h"
 #include "Runtime/Core/Allocator/LowLevelAllocator.h"
 #include "Runtime/Core/Allocator/PaddedBlockHeader.h"
+#include "Runtime/Core/Allocator/PoolAddressIndex.h"
 #include "Runtime/Core/Allocator/TLSF.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
@@ -21,41 +23,9 @@ constexpr int kBucketMaxAlign = 16;
 constexpr int kLargeAllocationAttempts = 5;
 constexpr long kProbeSleepStepNs = 50 * 1000 * 1000;
 
-// A shared heap's lock is held for one TLSF operation at a time, far shorter than
-// putting the waiting thread to sleep and waking it again: spin briefly first.
-constexpr int kLockSpins = 100;
-
-void LockSpinning(Mutex& mutex)
-{
-    for (int i = 0; i < kLockSpins; ++i)
-    {
-        if (mutex.TryLock())
-            return;
-        __builtin_ia32_pause();
-    }
-    mutex.Lock();
-}
-
-// Takes the mutex only when asked to, and releases it on every return path.
-class OptionalLock
-{
-public:
-    OptionalLock(Mutex& mutex, bool lock) : m_Mutex(lock ? &mutex : nullptr)
-    {
-        if (m_Mutex)
-            LockSpinning(*m_Mutex);
-    }
-    ~OptionalLock()
-    {
-        if (m_Mutex)
-            m_Mutex->Unlock();
-    }
-    OptionalLock(const OptionalLock&) = delete;
-    OptionalLock& operator=(const OptionalLock&) = delete;
-
-private:
-    Mutex* m_Mutex;
-};
+typedef DynamicHeapAllocator::Arena Arena;
+typedef DynamicHeapAllocator::PoolElement PoolElement;
+typedef DynamicHeapAllocator::PoolList PoolList;
 
 void SleepProbe(int attempt)
 {
@@ -80,20 +50,70 @@ void PrintLargeOutOfMemory(size_t size)
     printf_console("DynamicHeapAllocator out of memory - Could not get memory for large allocation %llu!\n", (unsigned long long)size);
 }
 
-void Unlink(DynamicHeapAllocator::PoolElement* pool)
+void Unlink(PoolElement* pool)
 {
     pool->prev->next = pool->next;
     pool->next->prev = pool->prev;
     pool->prev = pool->next = pool;
 }
 
-void InsertFront(DynamicHeapAllocator::PoolList& list, DynamicHeapAllocator::PoolElement* pool)
+void InsertFront(PoolList& list, PoolElement* pool)
 {
     pool->prev = &list.head;
     pool->next = list.head.next;
     list.head.next->prev = pool;
     list.head.next = pool;
 }
+
+// The statistics change under the arena's lock (or on the one thread an unlocked heap
+// serves), so a plain load and store suffice; readers on other threads load them.
+template<class T>
+void Add(std::atomic<T>& counter, T amount)
+{
+    counter.store(counter.load(std::memory_order_relaxed) + amount, std::memory_order_relaxed);
+}
+
+template<class T>
+void Subtract(std::atomic<T>& counter, T amount)
+{
+    counter.store(counter.load(std::memory_order_relaxed) - amount, std::memory_order_relaxed);
+}
+
+void UpdateArenaPeak(Arena& arena)
+{
+    const size_t allocated = arena.allocatedBytes.load(std::memory_order_relaxed);
+    if (allocated > arena.peakBytes.load(std::memory_order_relaxed))
+        arena.peakBytes.store(allocated, std::memory_order_relaxed);
+}
+
+size_t RoundToIndexSteps(size_t size)
+{
+    return (size + PoolAddressIndex::kStepSize - 1) & ~(PoolAddressIndex::kStepSize - 1);
+}
+
+inline PoolElement* FindAnyPool(const void* p)
+{
+    return DynamicHeapAllocator::FindPoolOfAnyHeap(p);
+}
+
+// The link of a queued remote free: the block's first word.
+void* NextQueued(void* block)
+{
+    void* next;
+    memcpy(&next, block, sizeof(next));
+    return next;
+}
+
+void SetNextQueued(void* block, void* next)
+{
+    memcpy(block, &next, sizeof(next));
+}
+}
+
+DynamicHeapAllocator::Arena::Arena(DynamicHeapAllocator* owner, int slot)
+    : heap(owner), index(slot), keptBytes(0), allocatedBytes(0), peakBytes(0), reservedBytes(0),
+      bookKeepingBytes(0), allocations(0), separation(), remoteFrees(nullptr), remoteCount(0), tail()
+{
 }
 
 DynamicHeapAllocator::DynamicHeapAllocator(size_t poolSize, size_t smallRequestLimit, bool useLocking, BucketAllocator* bucketAllocator, const char* name)
@@ -102,36 +122,97 @@ DynamicHeapAllocator::DynamicHeapAllocator(size_t poolSize, size_t smallRequestL
     , m_SmallRequestLimit(smallRequestLimit)
     , m_UseLocking(useLocking)
     , m_PoolSize(poolSize)
+    , m_FirstArena(this, 0)
     , m_FirstLargeAllocation(nullptr)
-    , m_PoolRanges(nullptr)
-    , m_PoolRangeCount(0)
-    , m_PoolRangeCapacity(0)
 {
+    m_Arenas[0].store(&m_FirstArena, std::memory_order_relaxed);
+    for (int i = 1; i < kMaxArenas; ++i)
+        m_Arenas[i].store(nullptr, std::memory_order_relaxed);
+    if (m_UseLocking)
+        LockedHeapRegistry::Add(this);
 }
 
 DynamicHeapAllocator::~DynamicHeapAllocator()
 {
-    AutoLock lock(m_DHAMutex);
-    PoolList* lists[] = {&m_SmallPools, &m_LargePools};
-    for (PoolList* list : lists)
+    if (m_UseLocking)
+        LockedHeapRegistry::Remove(this);
+    for (int i = 0; i < kMaxArenas; ++i)
     {
-        while (!list->empty())
-            ReleasePool(list->front());
+        Arena* arena = m_Arenas[i].load(std::memory_order_acquire);
+        if (!arena)
+            continue;
+        {
+            HeapArenaLockGuard guard(arena->lock, true);
+            ReleaseAllPools(*arena);
+        }
+        if (arena != &m_FirstArena)
+        {
+            arena->~Arena();
+            LowLevelAllocator::Free(arena, sizeof(Arena));
+        }
+        m_Arenas[i].store(nullptr, std::memory_order_relaxed);
     }
     // Large blocks still live are given back too, so that a destroyed heap holds no
     // system memory.
+    HeapArenaLockGuard guard(m_LargeLock, true);
     while (m_FirstLargeAllocation)
     {
         LargeAllocation* record = m_FirstLargeAllocation;
         m_FirstLargeAllocation = record->next;
-        m_TotalReservedBytes -= record->requestedSize;
         LowLevelAllocator::Free(record->systemBlock, record->totalSize);
         LowLevelAllocator::Free(record, sizeof(LargeAllocation));
     }
-    LowLevelAllocator::Free(m_PoolRanges, sizeof(PoolRange) * size_t(m_PoolRangeCapacity));
-    m_PoolRanges = nullptr;
-    m_PoolRangeCount = m_PoolRangeCapacity = 0;
 }
+
+void DynamicHeapAllocator::ReleaseAllPools(Arena& arena)
+{
+    PoolList* lists[] = {&arena.smallPools, &arena.largePools, &arena.keptPools};
+    for (PoolList* list : lists)
+    {
+        while (!list->empty())
+            ReleasePool(arena, list->front());
+    }
+    arena.keptBytes = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Arenas
+
+inline DynamicHeapAllocator::Arena& DynamicHeapAllocator::CallerArena()
+{
+    if (!m_UseLocking)
+        return m_FirstArena;
+    const int slot = HeapArenaSlots::Acquire();
+    Arena* arena = m_Arenas[slot].load(std::memory_order_acquire);
+    return __builtin_expect(arena != nullptr, 1) ? *arena : CreateArena(slot);
+}
+
+DynamicHeapAllocator::Arena& DynamicHeapAllocator::CreateArena(int slot)
+{
+    HeapArenaLockGuard guard(m_ArenaCreationLock, true);
+    if (Arena* arena = m_Arenas[slot].load(std::memory_order_acquire))
+        return *arena;
+    void* memory = LowLevelAllocator::Malloc(sizeof(Arena));
+    // Without memory for an arena of its own the thread shares the first one.
+    if (!memory)
+        return m_FirstArena;
+    Arena* arena = new (memory) Arena(this, slot);
+    m_Arenas[slot].store(arena, std::memory_order_release);
+    return *arena;
+}
+
+template<class Visit>
+void DynamicHeapAllocator::ForEachArena(Visit visit) const
+{
+    for (int i = 0; i < kMaxArenas; ++i)
+    {
+        if (Arena* arena = m_Arenas[i].load(std::memory_order_acquire))
+            visit(*arena);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Sizes, lists and lookups
 
 size_t DynamicHeapAllocator::AdjustSize(size_t size, int align)
 {
@@ -140,7 +221,8 @@ size_t DynamicHeapAllocator::AdjustSize(size_t size, int align)
     if (size > SIZE_MAX / 4)
         return size;
     const size_t a = NormalizeAlign(align);
-    size_t adjusted = (size + a - 1) / a * a;
+    // Alignments are powers of two; anything else is rounded by division.
+    size_t adjusted = IsPowerOfTwo(a) ? (size + a - 1) & ~(a - 1) : (size + a - 1) / a * a;
     if (adjusted >= 33)
     {
         const size_t step = size_t(1) << (HighestBit(adjusted) - 5);
@@ -151,7 +233,8 @@ size_t DynamicHeapAllocator::AdjustSize(size_t size, int align)
 
 DynamicHeapAllocator::PoolList& DynamicHeapAllocator::GetPoolList(size_t size)
 {
-    return size < m_SmallRequestLimit ? m_SmallPools : m_LargePools;
+    Arena& arena = CallerArena();
+    return size < m_SmallRequestLimit ? arena.smallPools : arena.largePools;
 }
 
 DynamicHeapAllocator::PoolElement* DynamicHeapAllocator::GetActivePool(size_t size)
@@ -162,66 +245,47 @@ DynamicHeapAllocator::PoolElement* DynamicHeapAllocator::GetActivePool(size_t si
 
 DynamicHeapAllocator::PoolElement* DynamicHeapAllocator::FindPoolFromPtr(const void* p) const
 {
-    // Pools never overlap, so the last pool starting at or below p is the only candidate.
-    const char* c = static_cast<const char*>(p);
-    int low = 0;
-    int high = m_PoolRangeCount;
-    while (low < high)
-    {
-        const int middle = (low + high) / 2;
-        if (m_PoolRanges[middle].start <= c)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    if (low == 0)
-        return nullptr;
-    const PoolRange& range = m_PoolRanges[low - 1];
-    return c < range.end ? range.pool : nullptr;
+    PoolElement* pool = FindAnyPool(p);
+    return pool && pool->arena->heap == this ? pool : nullptr;
 }
 
-bool DynamicHeapAllocator::AddPoolRange(PoolElement* pool)
+int DynamicHeapAllocator::GetArenaIndex(const void* p) const
 {
-    if (m_PoolRangeCount == m_PoolRangeCapacity)
-    {
-        const int capacity = m_PoolRangeCapacity ? m_PoolRangeCapacity * 2 : 8;
-        PoolRange* grown = static_cast<PoolRange*>(LowLevelAllocator::Realloc(
-            m_PoolRanges, sizeof(PoolRange) * size_t(capacity), sizeof(PoolRange) * size_t(m_PoolRangeCapacity)));
-        if (!grown)
-            return false;
-        m_PoolRanges = grown;
-        m_PoolRangeCapacity = capacity;
-    }
-    const char* start = static_cast<const char*>(pool->memory);
-    int index = m_PoolRangeCount;
-    while (index > 0 && m_PoolRanges[index - 1].start > start)
-    {
-        m_PoolRanges[index] = m_PoolRanges[index - 1];
-        --index;
-    }
-    m_PoolRanges[index] = {start, start + pool->size, pool};
-    ++m_PoolRangeCount;
-    return true;
-}
-
-void DynamicHeapAllocator::RemovePoolRange(PoolElement* pool)
-{
-    int index = 0;
-    while (index < m_PoolRangeCount && m_PoolRanges[index].pool != pool)
-        ++index;
-    if (index == m_PoolRangeCount)
-        return;
-    memmove(&m_PoolRanges[index], &m_PoolRanges[index + 1], sizeof(PoolRange) * size_t(m_PoolRangeCount - index - 1));
-    --m_PoolRangeCount;
+    const PoolElement* pool = FindPoolFromPtr(p);
+    return pool ? pool->arena->index : -1;
 }
 
 int DynamicHeapAllocator::GetPoolCount(bool smallList) const
 {
-    const PoolList& list = smallList ? m_SmallPools : m_LargePools;
     int count = 0;
-    for (const PoolElement* pool = list.head.next; pool != &list.head; pool = pool->next)
-        ++count;
+    ForEachArena([&](Arena& arena) {
+        HeapArenaLockGuard guard(arena.lock, m_UseLocking);
+        const PoolList& list = smallList ? arena.smallPools : arena.largePools;
+        for (const PoolElement* pool = list.head.next; pool != &list.head; pool = pool->next)
+            ++count;
+    });
     return count;
+}
+
+int DynamicHeapAllocator::GetKeptPoolCount() const
+{
+    int count = 0;
+    ForEachArena([&](Arena& arena) {
+        HeapArenaLockGuard guard(arena.lock, m_UseLocking);
+        for (const PoolElement* pool = arena.keptPools.head.next; pool != &arena.keptPools.head; pool = pool->next)
+            ++count;
+    });
+    return count;
+}
+
+size_t DynamicHeapAllocator::GetKeptPoolBytes() const
+{
+    size_t bytes = 0;
+    ForEachArena([&](Arena& arena) {
+        HeapArenaLockGuard guard(arena.lock, m_UseLocking);
+        bytes += arena.keptBytes;
+    });
+    return bytes;
 }
 
 const DynamicHeapAllocator::LargeAllocation* DynamicHeapAllocator::FindLargeAllocation(const void* p) const
@@ -234,12 +298,15 @@ const DynamicHeapAllocator::LargeAllocation* DynamicHeapAllocator::FindLargeAllo
     return nullptr;
 }
 
-// Queries from other threads take the mutex even on an unlocked heap: the pool lists
-// change only under it.
+// Queries of large allocations from other threads take the lock even on an unlocked
+// heap: the list changes only under it.
 bool DynamicHeapAllocator::NeedsLockForQuery() const
 {
     return m_UseLocking || !CurrentThread::IsMainThread();
 }
+
+// ---------------------------------------------------------------------------
+// Allocation
 
 void* DynamicHeapAllocator::Allocate(size_t size, int align)
 {
@@ -249,25 +316,27 @@ void* DynamicHeapAllocator::Allocate(size_t size, int align)
             return p;
     }
 
-    OptionalLock lock(m_DHAMutex, m_UseLocking);
-    const size_t adjusted = AdjustSize(size, align);
-    PoolList& list = GetPoolList(adjusted);
-    void* p = AllocateFromPools(list, size, adjusted, align);
-    if (p)
-        CountPoolBlock(list.front(), p);
-    else
-        p = AllocateLarge(size, align);
-    if (!p)
-        return nullptr;
-    UpdatePeak();
-    ++m_NumAllocations;
-    return p;
+    Arena& arena = CallerArena();
+    {
+        HeapArenaLockGuard guard(arena.lock, m_UseLocking);
+        FreeQueuedBlocks(arena);
+        const size_t adjusted = AdjustSize(size, align);
+        PoolList& list = adjusted < m_SmallRequestLimit ? arena.smallPools : arena.largePools;
+        if (void* p = AllocateFromPools(arena, list, size, adjusted, align))
+        {
+            CountPoolBlock(arena, list.front(), p);
+            return p;
+        }
+    }
+    return AllocateLarge(arena, size, align);
 }
 
-void DynamicHeapAllocator::CountPoolBlock(PoolElement* pool, void* block)
+void DynamicHeapAllocator::CountPoolBlock(Arena& arena, PoolElement* pool, void* block)
 {
     ++pool->allocationCount;
-    m_TotalRequestedBytes += tlsf_block_size(block);
+    Add(arena.allocatedBytes, tlsf_block_size(block));
+    UpdateArenaPeak(arena);
+    Add(arena.allocations, 1);
 }
 
 void* DynamicHeapAllocator::TryPool(PoolElement* pool, size_t adjustedSize, size_t align)
@@ -283,7 +352,7 @@ void* DynamicHeapAllocator::TryPool(PoolElement* pool, size_t adjustedSize, size
     return p;
 }
 
-void* DynamicHeapAllocator::AllocateFromPools(PoolList& list, size_t size, size_t adjustedSize, int align)
+void* DynamicHeapAllocator::AllocateFromPools(Arena& arena, PoolList& list, size_t size, size_t adjustedSize, int align)
 {
     const size_t tlsfAlign = NormalizeAlign(align);
     if (size < m_PoolSize && !list.empty())
@@ -301,15 +370,36 @@ void* DynamicHeapAllocator::AllocateFromPools(PoolList& list, size_t size, size_
         void* p = TryPool(pool, adjustedSize, tlsfAlign);
         if (!p)
             continue;
-        AutoLock lock(m_DHAMutex);
         Unlink(pool);
         InsertFront(list, pool);
         return p;
     }
-    return AllocateFromNewPool(list, size, adjustedSize, align);
+    if (void* p = AllocateFromKeptPool(arena, list, size, adjustedSize, tlsfAlign))
+        return p;
+    return AllocateFromNewPool(arena, list, size, adjustedSize, align);
 }
 
-void* DynamicHeapAllocator::AllocateFromNewPool(PoolList& list, size_t size, size_t adjustedSize, int align)
+// An emptied pool, most recently emptied first (its pages are the likeliest still to
+// be in the caches), becomes the list's active pool again.
+void* DynamicHeapAllocator::AllocateFromKeptPool(Arena& arena, PoolList& list, size_t size, size_t adjustedSize, size_t align)
+{
+    for (PoolElement* pool = arena.keptPools.front(); pool != &arena.keptPools.head; pool = pool->next)
+    {
+        // As for a new pool: no pool serves a request of half its size or more.
+        if (pool->size <= 2 * size)
+            continue;
+        void* p = tlsf_memalign(pool->tlsfPool, align, adjustedSize);
+        if (!p)
+            continue;
+        Unlink(pool);
+        arena.keptBytes -= pool->size;
+        InsertFront(list, pool);
+        return p;
+    }
+    return nullptr;
+}
+
+void* DynamicHeapAllocator::AllocateFromNewPool(Arena& arena, PoolList& list, size_t size, size_t adjustedSize, int align)
 {
     // A pool above what one TLSF heap can span could never be created; so could none
     // below its minimum, which is not worth taking from the system.
@@ -317,7 +407,9 @@ void* DynamicHeapAllocator::AllocateFromNewPool(PoolList& list, size_t size, siz
     void* memory = nullptr;
     while (candidate > 2 * size && candidate >= tlsf_pool_bytes_min())
     {
-        memory = LowLevelAllocator::Malloc(candidate);
+        // Whole steps of the address index at a step boundary: no step is shared with
+        // another pool or with memory that is not a pool at all.
+        memory = LowLevelAllocator::MapPages(RoundToIndexSteps(candidate), PoolAddressIndex::kStepSize);
         if (memory)
             break;
         candidate /= 2;
@@ -325,39 +417,37 @@ void* DynamicHeapAllocator::AllocateFromNewPool(PoolList& list, size_t size, siz
     if (!memory)
         return nullptr;
 
+    const size_t mapped = RoundToIndexSteps(candidate);
     PoolElement* pool = static_cast<PoolElement*>(LowLevelAllocator::Malloc(sizeof(PoolElement)));
     tlsf_t tlsf = pool ? tlsf_create(memory, candidate) : nullptr;
-    if (!tlsf)
+    if (tlsf)
     {
-        LowLevelAllocator::Free(memory, candidate);
+        // Complete before the index names it: other threads read it from there.
+        pool->tlsfPool = tlsf;
+        pool->memory = memory;
+        pool->size = candidate;
+        pool->mappedSize = mapped;
+        pool->allocationCount = 0;
+        pool->refusedSize = SIZE_MAX;
+        pool->arena = &arena;
+    }
+    if (!tlsf || !PoolAddressIndex::Insert(memory, mapped, pool))
+    {
+        LowLevelAllocator::UnmapPages(memory, mapped);
         if (pool)
             LowLevelAllocator::Free(pool, sizeof(PoolElement));
         return nullptr;
     }
-    pool->tlsfPool = tlsf;
-    pool->memory = memory;
-    pool->size = candidate;
-    pool->allocationCount = 0;
-    pool->refusedSize = SIZE_MAX;
-    {
-        AutoLock lock(m_DHAMutex);
-        if (!AddPoolRange(pool))
-        {
-            LowLevelAllocator::Free(memory, candidate);
-            LowLevelAllocator::Free(pool, sizeof(PoolElement));
-            return nullptr;
-        }
-        InsertFront(list, pool);
-    }
-    m_TotalReservedBytes += candidate;
+    InsertFront(list, pool);
+    Add(arena.reservedBytes, candidate);
     void* p = tlsf_memalign(tlsf, NormalizeAlign(align), adjustedSize);
     // A halved pool too small for the request holds nothing: give it back at once.
     if (!p)
-        ReleasePool(pool);
+        ReleasePool(arena, pool);
     return p;
 }
 
-void* DynamicHeapAllocator::AllocateLarge(size_t size, int align)
+void* DynamicHeapAllocator::AllocateLarge(Arena& arena, size_t size, int align)
 {
     size_t total = 0;
     if (!PaddedBlockHeader::GetSystemBlockSize(size, align, total))
@@ -391,16 +481,23 @@ void* DynamicHeapAllocator::AllocateLarge(size_t size, int align)
     record->returnedPtr = p;
     record->totalSize = total;
     record->requestedSize = size;
+    record->arena = &arena;
+    HeapArenaLockGuard guard(arena.lock, m_UseLocking);
     {
-        AutoLock lock(m_DHAMutex);
+        HeapArenaLockGuard listGuard(m_LargeLock, true);
         record->next = m_FirstLargeAllocation;
         m_FirstLargeAllocation = record;
     }
-    m_TotalReservedBytes += size;
-    m_TotalRequestedBytes += size;
-    m_BookKeepingMemoryUsage += total - size;
+    Add(arena.reservedBytes, size);
+    Add(arena.allocatedBytes, size);
+    UpdateArenaPeak(arena);
+    Add(arena.bookKeepingBytes, total - size);
+    Add(arena.allocations, 1);
     return p;
 }
+
+// ---------------------------------------------------------------------------
+// Free
 
 void DynamicHeapAllocator::Deallocate(void* p)
 {
@@ -416,58 +513,163 @@ bool DynamicHeapAllocator::TryDeallocate(void* p)
         m_BucketAllocator->Deallocate(p);
         return true;
     }
-    OptionalLock lock(m_DHAMutex, m_UseLocking);
-    if (PoolElement* pool = FindPoolFromPtr(p))
-        return DeallocateFromPool(pool, p);
+    if (PoolElement* pool = FindAnyPool(p))
+    {
+        // A block of another heap's pool cannot be a large allocation of this one.
+        if (pool->arena->heap != this)
+            return false;
+        FreePoolBlock(pool, p);
+        return true;
+    }
     return DeallocateLarge(p);
 }
 
-bool DynamicHeapAllocator::DeallocateFromPool(PoolElement* pool, void* p)
+// The threads of the block's arena free it themselves. Another thread queues it for
+// them, unless the queue is full, nobody uses the arena (a thread that ended left it)
+// or the caller is the main thread, whose frees of other threads' blocks take effect
+// at once: those take the arena's lock.
+void DynamicHeapAllocator::FreePoolBlock(PoolElement* pool, void* p)
 {
-    m_TotalRequestedBytes -= tlsf_block_size(p);
-    --m_NumAllocations;
-    --pool->allocationCount;
-    tlsf_free(pool->tlsfPool, p);
-    pool->refusedSize = SIZE_MAX;
-    // Empty pools go back to the system at once, so the heap needs no trim step.
-    if (pool->allocationCount == 0)
-        ReleasePool(pool);
+    Arena& arena = *pool->arena;
+    if (!m_UseLocking)
+    {
+        DeallocateFromPool(arena, pool, p);
+        return;
+    }
+    if (!FreesAtOnce(arena) && QueueRemoteFree(arena, p))
+        return;
+    HeapArenaLockGuard guard(arena.lock, true);
+    FreeQueuedBlocks(arena);
+    DeallocateFromPool(arena, pool, p);
+}
+
+bool DynamicHeapAllocator::FreesAtOnce(const Arena& arena) const
+{
+    return arena.index == HeapArenaSlots::Peek() || !HeapArenaSlots::HasThreads(arena.index) ||
+           CurrentThread::IsMainThread();
+}
+
+bool DynamicHeapAllocator::QueueRemoteFree(Arena& arena, void* p)
+{
+    if (arena.remoteCount.fetch_add(1, std::memory_order_relaxed) >= kRemoteFreeLimit)
+    {
+        arena.remoteCount.fetch_sub(1, std::memory_order_relaxed);
+        return false;
+    }
+    void* head = arena.remoteFrees.load(std::memory_order_relaxed);
+    do
+        SetNextQueued(p, head);
+    while (!arena.remoteFrees.compare_exchange_weak(head, p, std::memory_order_release, std::memory_order_relaxed));
     return true;
 }
 
-void DynamicHeapAllocator::ReleasePool(PoolElement* pool)
+// Under the arena's lock.
+void DynamicHeapAllocator::FreeQueuedBlocks(Arena& arena)
 {
+    if (__builtin_expect(arena.remoteFrees.load(std::memory_order_relaxed) == nullptr, 1))
+        return;
+    void* block = arena.remoteFrees.exchange(nullptr, std::memory_order_acquire);
+    int count = 0;
+    while (block)
     {
-        AutoLock lock(m_DHAMutex);
-        Unlink(pool);
-        RemovePoolRange(pool);
+        // Read before the free: the pool reuses the block's first words.
+        void* next = NextQueued(block);
+        DeallocateFromPool(arena, FindAnyPool(block), block);
+        block = next;
+        ++count;
     }
+    arena.remoteCount.fetch_sub(count, std::memory_order_relaxed);
+}
+
+void DynamicHeapAllocator::DeallocateFromPool(Arena& arena, PoolElement* pool, void* p)
+{
+    Subtract(arena.allocatedBytes, tlsf_block_size(p));
+    Subtract(arena.allocations, 1);
+    --pool->allocationCount;
+    tlsf_free(pool->tlsfPool, p);
+    pool->refusedSize = SIZE_MAX;
+    if (pool->allocationCount == 0)
+        RetirePool(arena, pool);
+}
+
+// An emptied pool is kept while the arena's kept pools stay within the budget (a
+// rhythm of loads and unloads then reuses the same pages instead of faulting in
+// fresh ones); beyond it the pool goes back to the system.
+void DynamicHeapAllocator::RetirePool(Arena& arena, PoolElement* pool)
+{
+    if (arena.keptBytes + pool->size > kKeptPoolBudget)
+    {
+        ReleasePool(arena, pool);
+        return;
+    }
+    Unlink(pool);
+    InsertFront(arena.keptPools, pool);
+    arena.keptBytes += pool->size;
+}
+
+void DynamicHeapAllocator::ReleasePool(Arena& arena, PoolElement* pool)
+{
+    Unlink(pool);
+    PoolAddressIndex::Erase(pool->memory, pool->mappedSize);
     tlsf_destroy(pool->tlsfPool);
-    LowLevelAllocator::Free(pool->memory, pool->size);
-    m_TotalReservedBytes -= pool->size;
+    LowLevelAllocator::UnmapPages(pool->memory, pool->mappedSize);
+    Subtract(arena.reservedBytes, pool->size);
     LowLevelAllocator::Free(pool, sizeof(PoolElement));
 }
 
 bool DynamicHeapAllocator::DeallocateLarge(void* p)
 {
-    LargeAllocation** link = &m_FirstLargeAllocation;
-    while (*link && (*link)->returnedPtr != p)
-        link = &(*link)->next;
-    LargeAllocation* record = *link;
-    if (!record)
-        return false;
-    m_TotalRequestedBytes -= record->requestedSize;
-    m_BookKeepingMemoryUsage -= record->totalSize - record->requestedSize;
-    --m_NumAllocations;
+    Arena* arena = nullptr;
     {
-        AutoLock lock(m_DHAMutex);
+        HeapArenaLockGuard listGuard(m_LargeLock, true);
+        const LargeAllocation* record = FindLargeAllocation(p);
+        if (!record)
+            return false;
+        arena = record->arena;
+    }
+    // The arena's statistics change under its lock; the list is searched again under
+    // both, which nobody else can have changed for this block (it is the caller's).
+    HeapArenaLockGuard guard(arena->lock, m_UseLocking);
+    LargeAllocation* record = nullptr;
+    {
+        HeapArenaLockGuard listGuard(m_LargeLock, true);
+        LargeAllocation** link = &m_FirstLargeAllocation;
+        while (*link && (*link)->returnedPtr != p)
+            link = &(*link)->next;
+        record = *link;
+        // Gone meanwhile: a second free of the block raced this one.
+        if (!record)
+            return true;
         *link = record->next;
     }
-    m_TotalReservedBytes -= record->requestedSize;
+    Subtract(arena->allocatedBytes, record->requestedSize);
+    Subtract(arena->bookKeepingBytes, record->totalSize - record->requestedSize);
+    Subtract(arena->allocations, 1);
+    Subtract(arena->reservedBytes, record->requestedSize);
     LowLevelAllocator::Free(record->systemBlock, record->totalSize);
     LowLevelAllocator::Free(record, sizeof(LargeAllocation));
     return true;
 }
+
+void DynamicHeapAllocator::ThreadCleanup()
+{
+    if (!m_UseLocking)
+        return;
+    ForEachArena([&](Arena& arena) {
+        if (arena.remoteFrees.load(std::memory_order_acquire) == nullptr)
+            return;
+        HeapArenaLockGuard guard(arena.lock, true);
+        FreeQueuedBlocks(arena);
+    });
+}
+
+void DynamicHeapAllocator::FrameMaintenance(bool /*cleanup*/)
+{
+    ThreadCleanup();
+}
+
+// ---------------------------------------------------------------------------
+// Reallocation and queries
 
 void* DynamicHeapAllocator::Reallocate(void* p, size_t size, int align)
 {
@@ -481,10 +683,12 @@ void* DynamicHeapAllocator::Reallocate(void* p, size_t size, int align)
     if (m_BucketAllocator && m_BucketAllocator->Contains(p))
         return ReallocateBucketBlock(p, size, align);
 
-    OptionalLock lock(m_DHAMutex, m_UseLocking);
     size_t oldSize = 0;
     if (PoolElement* pool = FindPoolFromPtr(p))
     {
+        // In place, or moved within its pool, under the lock of the arena that holds it.
+        Arena& arena = *pool->arena;
+        HeapArenaLockGuard guard(arena.lock, m_UseLocking);
         oldSize = tlsf_block_size(p);
         const size_t a = NormalizeAlign(align);
         if (size <= SIZE_MAX - a)
@@ -495,15 +699,16 @@ void* DynamicHeapAllocator::Reallocate(void* p, size_t size, int align)
             pool->refusedSize = SIZE_MAX;
             if (q)
             {
-                m_TotalRequestedBytes += tlsf_block_size(q);
-                UpdatePeak();
-                m_TotalRequestedBytes -= oldSize;
+                Add(arena.allocatedBytes, tlsf_block_size(q));
+                UpdateArenaPeak(arena);
+                Subtract(arena.allocatedBytes, oldSize);
                 return q;
             }
         }
     }
     else
     {
+        HeapArenaLockGuard listGuard(m_LargeLock, NeedsLockForQuery());
         const LargeAllocation* record = FindLargeAllocation(p);
         // Not a block of this heap: its size is unknown, so nothing can be copied.
         if (!record)
@@ -539,8 +744,10 @@ bool DynamicHeapAllocator::Contains(const void* p) const
 {
     if (m_BucketAllocator && m_BucketAllocator->Contains(p))
         return true;
-    OptionalLock lock(m_DHAMutex, NeedsLockForQuery());
-    return FindPoolFromPtr(p) != nullptr || FindLargeAllocation(p) != nullptr;
+    if (PoolElement* pool = FindAnyPool(p))
+        return pool->arena->heap == this;
+    HeapArenaLockGuard listGuard(m_LargeLock, NeedsLockForQuery());
+    return FindLargeAllocation(p) != nullptr;
 }
 
 size_t DynamicHeapAllocator::GetPtrSize(const void* p) const
@@ -550,25 +757,50 @@ size_t DynamicHeapAllocator::GetPtrSize(const void* p) const
         if (size_t size = m_BucketAllocator->GetPtrSize(p))
             return size;
     }
-    OptionalLock lock(m_DHAMutex, NeedsLockForQuery());
-    if (FindPoolFromPtr(p))
+    if (PoolElement* pool = FindAnyPool(p))
+    {
+        if (pool->arena->heap != this)
+            return 0;
+        // The block's size word shares its flag bits with its neighbours' state.
+        HeapArenaLockGuard guard(pool->arena->lock, m_UseLocking);
         return tlsf_block_size(p);
+    }
     // Only the header of a block known to be ours is read.
+    HeapArenaLockGuard listGuard(m_LargeLock, NeedsLockForQuery());
     return FindLargeAllocation(p) ? PaddedBlockHeader::GetSize(p) : 0;
 }
 
 bool DynamicHeapAllocator::CheckIntegrity()
 {
-    AutoLock lock(m_DHAMutex);
     bool consistent = true;
-    const PoolList* lists[] = {&m_SmallPools, &m_LargePools};
-    for (const PoolList* list : lists)
-    {
-        for (PoolElement* pool = list->head.next; pool != &list->head; pool = pool->next)
+    ForEachArena([&](Arena& arena) {
+        HeapArenaLockGuard guard(arena.lock, true);
+        const PoolList* lists[] = {&arena.smallPools, &arena.largePools, &arena.keptPools};
+        for (const PoolList* list : lists)
         {
-            consistent &= tlsf_check_heap(pool->tlsfPool) == 0;
-            tlsf_walk_heap(pool->tlsfPool, IgnoreBlock, nullptr);
+            for (PoolElement* pool = list->head.next; pool != &list->head; pool = pool->next)
+            {
+                consistent &= tlsf_check_heap(pool->tlsfPool) == 0;
+                tlsf_walk_heap(pool->tlsfPool, IgnoreBlock, nullptr);
+            }
         }
-    }
+    });
     return consistent;
 }
+
+// ---------------------------------------------------------------------------
+// Statistics
+
+template<class T>
+T DynamicHeapAllocator::SumOverArenas(std::atomic<T> Arena::*counter) const
+{
+    T total = 0;
+    ForEachArena([&](Arena& arena) { total += (arena.*counter).load(std::memory_order_relaxed); });
+    return total;
+}
+
+size_t DynamicHeapAllocator::GetAllocatedMemorySize() const { return SumOverArenas(&Arena::allocatedBytes); }
+size_t DynamicHeapAllocator::GetReservedMemorySize() const { return SumOverArenas(&Arena::reservedBytes); }
+size_t DynamicHeapAllocator::GetPeakAllocatedMemorySize() const { return SumOverArenas(&Arena::peakBytes); }
+size_t DynamicHeapAllocator::GetBookKeepingMemorySize() const { return SumOverArenas(&Arena::bookKeepingBytes); }
+int DynamicHeapAllocator::GetNumberOfAllocations() const { return SumOverArenas(&Arena::allocations); }

@@ -62,6 +62,10 @@ static_assert(kFlCount == 23, "first-level classes 2^8 .. 2^29");
 static_assert(kBlockSizeMin == 24, "smallest block on x86-64");
 static_assert(sizeof(Control) == 32 + 8 + 4 + 23 * 4 + 23 * 32 * 8, "control layout has no padding");
 
+// The helpers a request or a free runs through are forced inline: split into small
+// functions for reading, they are one short path at run time (about a fifth of the
+// time of a heap operation went to their calls).
+
 // The pool's first block header starts one word before the end of the control
 // structure: its boundary tag is never used, because nothing precedes it.
 constexpr size_t kPoolOverhead = 2 * kBlockOverhead;
@@ -94,21 +98,21 @@ char* BlockToPtr(BlockHeader* b) { return reinterpret_cast<char*>(b) + kUserOffs
 BlockHeader* OffsetToBlock(char* p, size_t offset) { return reinterpret_cast<BlockHeader*>(p + offset); }
 BlockHeader* BlockNext(BlockHeader* b) { return OffsetToBlock(BlockToPtr(b), BlockSize(b) - kBlockOverhead); }
 
-BlockHeader* LinkNext(BlockHeader* b)
+[[gnu::always_inline]] inline BlockHeader* LinkNext(BlockHeader* b)
 {
     BlockHeader* next = BlockNext(b);
     next->prevPhys = b;
     return next;
 }
 
-void MarkAsFree(BlockHeader* b)
+[[gnu::always_inline]] inline void MarkAsFree(BlockHeader* b)
 {
     BlockHeader* next = LinkNext(b);
     SetPrevFree(next);
     SetFree(b);
 }
 
-void MarkAsUsed(BlockHeader* b)
+[[gnu::always_inline]] inline void MarkAsUsed(BlockHeader* b)
 {
     SetPrevUsed(BlockNext(b));
     SetUsed(b);
@@ -121,7 +125,7 @@ BlockHeader* FirstBlock(Control* c)
     return OffsetToBlock(reinterpret_cast<char*>(c), sizeof(Control) - kBlockOverhead);
 }
 
-void MappingInsert(size_t size, int& fl, int& sl)
+[[gnu::always_inline]] inline void MappingInsert(size_t size, int& fl, int& sl)
 {
     if (size < kSmallBlockSize)
     {
@@ -136,15 +140,28 @@ void MappingInsert(size_t size, int& fl, int& sl)
 
 // Rounds the size up to the next list boundary so that any block of the list found
 // is large enough (good fit instead of a search through one list).
-void MappingSearch(size_t size, int& fl, int& sl)
+[[gnu::always_inline]] inline void MappingSearch(size_t size, int& fl, int& sl)
 {
     if (size >= kSmallBlockSize)
         size += (size_t(1) << (HighestBit(size) - kSlCountLog2)) - 1;
     MappingInsert(size, fl, sl);
 }
 
+// Requests aligned to 16 bytes (all the memory manager makes) keep a pool in a
+// 16-byte layout: with every block size 8 more than a multiple of 16, each block's
+// data starts 16 bytes after the previous block's end plus its size word, so every
+// block of the pool (free parts included) starts at a 16-byte boundary when the first
+// one does. Such requests then never need a leading gap cut off: finding and
+// splitting a block is all they cost, and they leave no small fragments behind.
+constexpr size_t kLayoutAlign = 16;
+
+[[gnu::always_inline]] inline size_t KeepPoolLayout16(size_t size)
+{
+    return size && size % kLayoutAlign == 0 ? size + kAlign : size;
+}
+
 // 0 when the request cannot be served by any pool.
-size_t AdjustRequestSize(size_t size, size_t align)
+[[gnu::always_inline]] inline size_t AdjustRequestSize(size_t size, size_t align)
 {
     if (size > kBlockSizeMax)
         return 0;
@@ -154,7 +171,7 @@ size_t AdjustRequestSize(size_t size, size_t align)
     return aligned < kBlockSizeMin ? kBlockSizeMin : aligned;
 }
 
-BlockHeader* SearchSuitableBlock(Control* c, int& fl, int& sl)
+[[gnu::always_inline]] inline BlockHeader* SearchSuitableBlock(Control* c, int& fl, int& sl)
 {
     uint32_t slMap = c->slBitmap[fl] & (~0u << sl);
     if (!slMap)
@@ -169,7 +186,7 @@ BlockHeader* SearchSuitableBlock(Control* c, int& fl, int& sl)
     return c->blocks[fl][sl];
 }
 
-void RemoveFreeBlock(Control* c, BlockHeader* b, int fl, int sl)
+[[gnu::always_inline]] inline void RemoveFreeBlock(Control* c, BlockHeader* b, int fl, int sl)
 {
     BlockHeader* prev = b->prevFree;
     BlockHeader* next = b->nextFree;
@@ -185,14 +202,14 @@ void RemoveFreeBlock(Control* c, BlockHeader* b, int fl, int sl)
         c->flBitmap &= ~(1u << fl);
 }
 
-void RemoveBlock(Control* c, BlockHeader* b)
+[[gnu::always_inline]] inline void RemoveBlock(Control* c, BlockHeader* b)
 {
     int fl, sl;
     MappingInsert(BlockSize(b), fl, sl);
     RemoveFreeBlock(c, b, fl, sl);
 }
 
-void InsertBlock(Control* c, BlockHeader* b)
+[[gnu::always_inline]] inline void InsertBlock(Control* c, BlockHeader* b)
 {
     int fl, sl;
     MappingInsert(BlockSize(b), fl, sl);
@@ -205,10 +222,10 @@ void InsertBlock(Control* c, BlockHeader* b)
     c->slBitmap[fl] |= 1u << sl;
 }
 
-bool CanSplit(const BlockHeader* b, size_t size) { return BlockSize(b) >= sizeof(BlockHeader) + size; }
+[[gnu::always_inline]] inline bool CanSplit(const BlockHeader* b, size_t size) { return BlockSize(b) >= sizeof(BlockHeader) + size; }
 
 // Cuts the block after size bytes; the tail becomes a free block (not yet listed).
-BlockHeader* Split(BlockHeader* b, size_t size)
+[[gnu::always_inline]] inline BlockHeader* Split(BlockHeader* b, size_t size)
 {
     BlockHeader* remaining = OffsetToBlock(BlockToPtr(b), size - kBlockOverhead);
     remaining->size = BlockSize(b) - (size + kBlockOverhead);
@@ -217,14 +234,14 @@ BlockHeader* Split(BlockHeader* b, size_t size)
     return remaining;
 }
 
-BlockHeader* Absorb(BlockHeader* prev, BlockHeader* b)
+[[gnu::always_inline]] inline BlockHeader* Absorb(BlockHeader* prev, BlockHeader* b)
 {
     prev->size += BlockSize(b) + kBlockOverhead;
     LinkNext(prev);
     return prev;
 }
 
-BlockHeader* MergePrev(Control* c, BlockHeader* b)
+[[gnu::always_inline]] inline BlockHeader* MergePrev(Control* c, BlockHeader* b)
 {
     if (!IsPrevFree(b))
         return b;
@@ -233,7 +250,7 @@ BlockHeader* MergePrev(Control* c, BlockHeader* b)
     return Absorb(prev, b);
 }
 
-BlockHeader* MergeNext(Control* c, BlockHeader* b)
+[[gnu::always_inline]] inline BlockHeader* MergeNext(Control* c, BlockHeader* b)
 {
     BlockHeader* next = BlockNext(b);
     if (!IsFree(next))
@@ -242,7 +259,7 @@ BlockHeader* MergeNext(Control* c, BlockHeader* b)
     return Absorb(b, next);
 }
 
-void TrimFree(Control* c, BlockHeader* b, size_t size)
+[[gnu::always_inline]] inline void TrimFree(Control* c, BlockHeader* b, size_t size)
 {
     if (!CanSplit(b, size))
         return;
@@ -273,7 +290,7 @@ BlockHeader* TrimFreeLeading(Control* c, BlockHeader* b, size_t gap)
     return remaining;
 }
 
-BlockHeader* LocateFree(Control* c, size_t size)
+[[gnu::always_inline]] inline BlockHeader* LocateFree(Control* c, size_t size)
 {
     int fl, sl;
     MappingSearch(size, fl, sl);
@@ -286,7 +303,7 @@ BlockHeader* LocateFree(Control* c, size_t size)
     return b;
 }
 
-void* PrepareUsed(Control* c, BlockHeader* b, size_t size)
+[[gnu::always_inline]] inline void* PrepareUsed(Control* c, BlockHeader* b, size_t size)
 {
     if (!b)
         return nullptr;
@@ -303,7 +320,7 @@ void* ResizeAligned(Control* c, void* ptr, size_t align, size_t size)
     BlockHeader* next = BlockNext(b);
     const size_t current = BlockSize(b);
     const size_t combined = current + BlockSize(next) + kBlockOverhead;
-    const size_t adjust = AdjustRequestSize(size, kAlign);
+    const size_t adjust = align >= kLayoutAlign ? KeepPoolLayout16(AdjustRequestSize(size, kAlign)) : AdjustRequestSize(size, kAlign);
     if (!adjust)
         return nullptr;
     if (adjust > current && (!IsFree(next) || adjust > combined))
@@ -478,9 +495,20 @@ void* tlsf_memalign(tlsf_t tlsf, size_t align, size_t bytes)
     if (align <= kAlign)
         return tlsf_malloc(tlsf, bytes);
     Control* c = ToControl(tlsf);
-    const size_t adjust = AdjustRequestSize(bytes, kAlign);
+    const size_t adjust = KeepPoolLayout16(AdjustRequestSize(bytes, kAlign));
     if (!adjust)
         return nullptr;
+    // Blocks of the 16-byte layout are aligned already: no gap to cut off, and the
+    // search needs no room for one.
+    if (align == kLayoutAlign)
+    {
+        if (BlockHeader* block = LocateFree(c, adjust))
+        {
+            if (reinterpret_cast<uintptr_t>(BlockToPtr(block)) % kLayoutAlign == 0)
+                return PrepareUsed(c, block, adjust);
+            InsertBlock(c, block);
+        }
+    }
     // The leading gap cut off to reach the alignment must itself be a valid free
     // block, so it is either 0 or at least one block header.
     const size_t gapMinimum = sizeof(BlockHeader);
@@ -549,10 +577,8 @@ void tlsf_free(tlsf_t tlsf, void* ptr)
     InsertBlock(c, b);
 }
 
-size_t tlsf_block_size(const void* ptr)
-{
-    return ptr ? BlockSize(BlockFromPtr(ptr)) : 0;
-}
+static_assert(kUserOffset == offsetof(BlockHeader, size) + sizeof(size_t) && kFlagBits == 3,
+              "tlsf_block_size in the header reads the size word just before the data");
 
 size_t tlsf_overhead()
 {

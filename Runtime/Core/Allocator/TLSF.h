@@ -31,8 +31,17 @@ void* tlsf_realloc(tlsf_t tlsf, void* ptr, size_t size);
 void* tlsf_realloc_align(tlsf_t tlsf, void* ptr, size_t align, size_t size);
 void tlsf_free(tlsf_t tlsf, void* ptr);
 
-// The usable size of a block (0 for null).
-size_t tlsf_block_size(const void* ptr);
+// The usable size of a block (0 for null): its size word, the 8 bytes just before
+// its data, without the two flag bits. Inline: the heaps ask it on every request
+// and free.
+inline size_t tlsf_block_size(const void* ptr)
+{
+    if (!ptr)
+        return 0;
+    size_t word;
+    __builtin_memcpy(&word, static_cast<const char*>(ptr) - sizeof(size_t), sizeof(word));
+    return word & ~size_t(3);
+}
 // Bytes of a region not available to blocks: the control structure and the pool's
 // two boundary words.
 size_t tlsf_overhead();

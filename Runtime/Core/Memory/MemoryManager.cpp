@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "Runtime/Core/Allocator/BucketAllocator.h"
 #include "Runtime/Core/Allocator/DualThreadAllocator.h"
@@ -150,6 +152,8 @@ void MemoryManager::MapAllLabels(BaseAllocator* allocator)
         m_AllocatorMap[i].allocator = allocator;
         m_AllocatorMap[i].flags = 0;
         m_AllocatorMap[i].dualThread = nullptr;
+        m_AllocatorMap[i].mainHeap = nullptr;
+        m_AllocatorMap[i].sharedHeap = nullptr;
     }
 }
 
@@ -216,9 +220,14 @@ void MemoryManager::InitializeMainThreadAllocators()
         m_AllocatorMap[label].allocator = profiler;
     for (LabelInfo& info : m_AllocatorMap)
     {
-        for (DualThreadAllocator* dual : {defaultAllocator, gfx, cache, typeTree, profiler})
-            if (info.allocator == dual)
-                info.dualThread = dual;
+        for (int i = 0; i < m_NumAllocators; ++i)
+        {
+            if (info.allocator != m_Allocators[i] || !m_MainAllocators[i])
+                continue;
+            info.dualThread = static_cast<DualThreadAllocator*>(m_Allocators[i]);
+            info.mainHeap = m_MainAllocators[i];
+            info.sharedHeap = m_ThreadAllocators[i];
+        }
     }
 
     m_IsInitializedMainThread = true;
@@ -313,6 +322,8 @@ void MemoryManager::FrameMaintenance(bool cleanup)
         m_TempAllocator->FrameMaintenance(cleanup);
     for (int i = 0; i < m_NumAllocators; ++i)
         m_Allocators[i]->FrameMaintenance(cleanup);
+    // Frees that other threads queued for the fallback heap's arenas.
+    m_InitialFallbackAllocator->FrameMaintenance(cleanup);
 }
 
 void MemoryManager::ThreadTempAllocFrameMaintenance()
@@ -546,6 +557,19 @@ void MemoryManager::DeallocateFullPath(void* ptr, MemLabelId label)
         DualThreadAllocator* dual = label.identifier < kMemLabelCount ? m_AllocatorMap[label.identifier].dualThread : nullptr;
         if (dual)
         {
+            // A block of either heap is found with one lookup: a shared-heap block is
+            // freed there from any thread, a main-heap block here only on the main
+            // thread (the dual-thread allocator queues the others for it).
+            const LabelInfo& info = m_AllocatorMap[label.identifier];
+            if (DynamicHeapAllocator::PoolElement* pool = DynamicHeapAllocator::FindPoolOfAnyHeap(ptr))
+            {
+                DynamicHeapAllocator* owner = pool->arena->heap;
+                if (owner == info.sharedHeap || (owner == info.mainHeap && CurrentThread::IsMainThread()))
+                {
+                    owner->DeallocatePoolBlock(pool, ptr);
+                    return;
+                }
+            }
             if (dual->TryDeallocateFromHeaps(ptr))
                 return;
             if (!IsTemporaryLabel(label))
@@ -709,6 +733,37 @@ void MemoryManager::LowLevelFree(void* ptr, size_t)
 {
     if (ptr)
         free(ptr);
+}
+
+void* MemoryManager::LowLevelMapPages(size_t size, size_t alignment)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    if (alignment < page)
+        alignment = page;
+    size = (size + page - 1) & ~(page - 1);
+    if (size == 0 || size > SIZE_MAX - alignment)
+        return nullptr;
+    // Mapped with room to spare, then cut to the aligned part.
+    const size_t spare = alignment - page;
+    void* mapped = mmap(nullptr, size + spare, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = (start + alignment - 1) & ~uintptr_t(alignment - 1);
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    const size_t after = spare - (aligned - start);
+    if (after > 0)
+        munmap(reinterpret_cast<void*>(aligned + size), after);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void MemoryManager::LowLevelUnmapPages(void* ptr, size_t size)
+{
+    if (!ptr)
+        return;
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    munmap(ptr, (size + page - 1) & ~(page - 1));
 }
 
 // ---------------------------------------------------------------------------

@@ -82,6 +82,11 @@ public:
     static void* LowLevelCAllocate(size_t count, size_t size);
     static void* LowLevelReallocate(void* ptr, size_t size, size_t oldSize);
     static void LowLevelFree(void* ptr, size_t size);
+    // Whole pages at a multiple of alignment (a power of two), for the heaps' pools:
+    // unmapping gives them back to the system at once, whatever the system allocator
+    // would keep.
+    static void* LowLevelMapPages(size_t size, size_t alignment);
+    static void LowLevelUnmapPages(void* ptr, size_t size);
 
     // Whether this build routes every label to the system allocator (sanitizer builds).
     static bool UsesSystemAllocator();
@@ -95,6 +100,10 @@ private:
         // manager then asks its bucket allocator and its heaps itself: the small-block
         // path costs no virtual call, and no block is looked up in the buckets twice.
         DualThreadAllocator* dualThread;
+        // That allocator's two heaps (the built-in set's own): a free finds which one
+        // holds a block with one lookup in the pools' address index.
+        DynamicHeapAllocator* mainHeap;
+        DynamicHeapAllocator* sharedHeap;
     };
 
     void* AllocateFullPath(size_t size, int align, MemLabelId label, int options, const char* file, int line);

@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "Runtime/Core/Allocator/BucketAllocator.h"
 #include "Runtime/Core/Allocator/DualThreadAllocator.h"
 #include "Runtime/Core/Allocator/DynamicHeapAllocator.h"
+#include "Runtime/Core/Allocator/HeapArenas.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -389,22 +391,49 @@ namespace
         unsigned char tag;
     };
 
+    // Both ends of the block in full and every 61st byte between: a block that
+    // overlaps another, or a heap that wrote into one, shows at its ends.
     bool HoldsTag(const StressBlock& block)
     {
-        for (size_t i = 0; i < block.size; ++i)
+        const size_t edge = block.size < 256 ? block.size : 128;
+        for (size_t i = 0; i < block.size; i += (i < edge || i + edge >= block.size) ? 1 : 61)
         {
             if (block.memory[i] != block.tag)
                 return false;
         }
         return true;
     }
+
+    // Sizes of every class: bucket items, the small- and large-pool lists of a 1 MB
+    // pool with a 1 KB small-request limit, and past a quarter pool (a large block).
+    size_t StressSize(uint32_t random)
+    {
+        struct SizeClass
+        {
+            unsigned share;  // of 1024
+            size_t low;
+            size_t high;
+        };
+        static const SizeClass classes[] = {
+            {440, 1, 128}, {250, 129, 1024}, {220, 1025, 4096}, {108, 4097, 65536}, {6, 256 * 1024, 320 * 1024},
+        };
+        unsigned pick = (random >> 22) & 1023;
+        for (const SizeClass& c : classes)
+        {
+            if (pick < c.share)
+                return c.low + (random & 0x3FFFFF) % (c.high - c.low + 1);
+            pick -= c.share;
+        }
+        return 1;
+    }
 }
 
-// Many threads allocate small and heap blocks, the main thread main-heap blocks; then
-// every thread frees blocks another thread made, checking their contents, while the
-// main thread runs frame maintenance. With every thread's cache still full the
-// statistics match exactly what is held; after the threads end and one more frame
-// maintenance every figure is zero again.
+// Eight threads allocate blocks of every size class, the main thread main-heap blocks;
+// then every thread frees blocks another thread made, checking their contents, while
+// the main thread runs frame maintenance. The threads are spread over arenas of the
+// shared heap. With every thread's cache still full the statistics match exactly what
+// is held; after the threads end and one more frame maintenance every figure is zero
+// again (the shared heap keeps only emptied pools, as reserved memory).
 TEST(DualThreadAllocatorStress, ThreadsFreeingEachOthersBlocksLeaveExactStatistics)
 {
     BucketAllocator bucket("ALLOC_BUCKET_TEST", 16, 8, 4096 * kKB, 1);
@@ -425,6 +454,9 @@ TEST(DualThreadAllocatorStress, ThreadsFreeingEachOthersBlocksLeaveExactStatisti
     for (int i = 0; i < kMainBlocks; ++i)
         allocateBlock(made[kThreads], i % 4 == 0 ? 1 + size_t(i) % 128 : 200 + size_t(i) * 7, 0xA5);
 
+    int freeSlots = 0;
+    for (int slot = 0; slot < HeapArenaSlots::kCount; ++slot)
+        freeSlots += !HeapArenaSlots::HasThreads(slot);
     Barrier barrier(kThreads + 1);
     std::atomic<int> corrupt(0);
     std::vector<std::thread> threads;
@@ -436,8 +468,7 @@ TEST(DualThreadAllocatorStress, ThreadsFreeingEachOthersBlocksLeaveExactStatisti
             for (int i = 0; i < kBlocksPerThread; ++i)
             {
                 random = random * 1664525u + 1013904223u;
-                const size_t size = (random >> 28) < 11 ? 1 + (random >> 8) % 128 : 129 + (random >> 8) % 4000;
-                allocateBlock(mine, size, tag);
+                allocateBlock(mine, StressSize(random), tag);
                 // Churn through the caches: a short-lived block now and then.
                 if (i % 3 == 0)
                 {
@@ -468,6 +499,7 @@ TEST(DualThreadAllocatorStress, ThreadsFreeingEachOthersBlocksLeaveExactStatisti
     size_t bucketBytes = 0;
     int heapBlocksOfWorkers = 0;
     int heapBlocksOfMain = 0;
+    std::set<int> workerArenas;
     for (int t = 0; t <= kThreads; ++t)
     {
         for (const StressBlock& block : made[t])
@@ -478,8 +510,12 @@ TEST(DualThreadAllocatorStress, ThreadsFreeingEachOthersBlocksLeaveExactStatisti
                 ++heapBlocksOfMain;
             else
                 ++heapBlocksOfWorkers;
+            if (t < kThreads && sharedHeap.FindPoolFromPtr(block.memory))
+                workerArenas.insert(sharedHeap.GetArenaIndex(block.memory));
         }
     }
+    // As many arenas as slots were free before the workers started.
+    EXPECT_GE(int(workerArenas.size()), std::min(kThreads, freeSlots));
     EXPECT_EQ(bucket.GetAllocatedMemorySize(), bucketBytes);
     EXPECT_EQ(sharedHeap.GetNumberOfAllocations(), heapBlocksOfWorkers);
     EXPECT_EQ(mainHeap.GetNumberOfAllocations(), heapBlocksOfMain);
@@ -504,7 +540,7 @@ TEST(DualThreadAllocatorStress, ThreadsFreeingEachOthersBlocksLeaveExactStatisti
     {
         EXPECT_EQ(heap->GetNumberOfAllocations(), 0) << heap->GetName();
         EXPECT_EQ(heap->GetAllocatedMemorySize(), 0u) << heap->GetName();
-        EXPECT_EQ(heap->GetReservedMemorySize(), 0u) << heap->GetName();
+        EXPECT_EQ(heap->GetReservedMemorySize(), heap->GetKeptPoolBytes()) << heap->GetName();
     }
     // Nothing stayed behind in a cache of an ended thread: every item that was handed
     // out can be handed out again.

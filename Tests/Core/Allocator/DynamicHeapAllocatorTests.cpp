@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #if defined(VEZOD_ADDRESS_SANITIZER) || defined(VEZOD_THREAD_SANITIZER)
 // Every sanitizer runtime provides it; g++ ships no header declaring it.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
@@ -42,14 +44,30 @@ bool HasFill(const void* p, size_t size, uint8_t seed)
     return true;
 }
 
+// Nothing allocated: what stays reserved is the emptied pools kept for reuse.
 void ExpectEmpty(const DynamicHeapAllocator& heap)
 {
     EXPECT_EQ(0, heap.GetNumberOfAllocations());
     EXPECT_EQ(0u, heap.GetAllocatedMemorySize());
-    EXPECT_EQ(0u, heap.GetReservedMemorySize());
+    EXPECT_EQ(heap.GetKeptPoolBytes(), heap.GetReservedMemorySize());
+    EXPECT_LE(heap.GetKeptPoolBytes(), DynamicHeapAllocator::kKeptPoolBudget * DynamicHeapAllocator::kMaxArenas);
     EXPECT_EQ(0u, heap.GetBookKeepingMemorySize());
     EXPECT_EQ(0, heap.GetPoolCount(true));
     EXPECT_EQ(0, heap.GetPoolCount(false));
+}
+
+// Whether any page of [start, start + size) is still mapped in the process.
+bool AnyPageMapped(const void* start, size_t size)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((size + page - 1) / page);
+    for (size_t offset = 0; offset < size; offset += page)
+    {
+        // mincore fails with ENOMEM for a page that is not mapped.
+        if (mincore(const_cast<char*>(static_cast<const char*>(start)) + offset, page, resident.data()) == 0)
+            return true;
+    }
+    return false;
 }
 }
 
@@ -93,7 +111,7 @@ TEST(DynamicHeapAllocator, SmallRequestLimitChoosesThePoolList)
     noLimit.Deallocate(tiny);
 }
 
-TEST(DynamicHeapAllocator, FirstRequestCreatesAFullPoolAndTheLastFreeReleasesIt)
+TEST(DynamicHeapAllocator, FirstRequestCreatesAFullPoolAndTheLastFreeKeepsItForReuse)
 {
     DynamicHeapAllocator heap(4 * kMB, 0, false, nullptr, "heap");
     EXPECT_EQ(0, heap.GetPoolCount(false));
@@ -102,16 +120,81 @@ TEST(DynamicHeapAllocator, FirstRequestCreatesAFullPoolAndTheLastFreeReleasesIt)
     ASSERT_NE(nullptr, a);
     EXPECT_EQ(1, heap.GetPoolCount(false));
     EXPECT_EQ(4 * kMB, heap.GetReservedMemorySize());
-    EXPECT_EQ(4 * kMB, heap.GetActivePool(16)->size);
-    EXPECT_EQ(2, heap.GetActivePool(16)->allocationCount);
+    DynamicHeapAllocator::PoolElement* pool = heap.GetActivePool(16);
+    EXPECT_EQ(4 * kMB, pool->size);
+    EXPECT_EQ(2, pool->allocationCount);
     const size_t both = tlsf_block_size(a) + tlsf_block_size(b);
     EXPECT_EQ(both, heap.GetAllocatedMemorySize());
     EXPECT_EQ(2, heap.GetNumberOfAllocations());
     heap.Deallocate(a);
     EXPECT_EQ(1, heap.GetPoolCount(false));
     heap.Deallocate(b);
+    // Emptied, the pool leaves its list but stays reserved for the next request.
     ExpectEmpty(heap);
+    EXPECT_EQ(1, heap.GetKeptPoolCount());
+    EXPECT_EQ(4 * kMB, heap.GetReservedMemorySize());
     EXPECT_EQ(both, heap.GetPeakAllocatedMemorySize());
+    void* again = heap.Allocate(300, 16);
+    EXPECT_EQ(pool, heap.FindPoolFromPtr(again));
+    EXPECT_EQ(pool, heap.GetActivePool(16));
+    EXPECT_EQ(0, heap.GetKeptPoolCount());
+    EXPECT_EQ(4 * kMB, heap.GetReservedMemorySize());
+    heap.Deallocate(again);
+}
+
+// Emptied pools are kept up to the budget; the ones beyond it go back to the system
+// at once, and the kept ones serve later requests without new pools.
+TEST(DynamicHeapAllocator, EmptiedPoolsAreKeptUpToTheBudgetAndTheRestGivenBack)
+{
+    DynamicHeapAllocator heap(kMB, 0, false, nullptr, "heap");
+    const int kKeptPools = int(DynamicHeapAllocator::kKeptPoolBudget / kMB);
+    const int kPools = kKeptPools + 3;
+    // Blocks just below a quarter pool: a few of them fill a pool.
+    std::vector<void*> blocks;
+    std::vector<const DynamicHeapAllocator::PoolElement*> pools;
+    while (int(pools.size()) < kPools)
+    {
+        void* block = heap.Allocate(kMB / 4 - 4096, 16);
+        ASSERT_NE(nullptr, block);
+        blocks.push_back(block);
+        const DynamicHeapAllocator::PoolElement* pool = heap.FindPoolFromPtr(block);
+        if (pools.empty() || pools.back() != pool)
+            pools.push_back(pool);
+    }
+    ASSERT_EQ(kPools, heap.GetPoolCount(false));
+    std::vector<std::pair<const void*, size_t>> ranges;
+    for (const DynamicHeapAllocator::PoolElement* pool : pools)
+        ranges.push_back({pool->memory, pool->size});
+    for (void* block : blocks)
+        heap.Deallocate(block);
+
+    ExpectEmpty(heap);
+    EXPECT_EQ(kKeptPools, heap.GetKeptPoolCount());
+    EXPECT_EQ(DynamicHeapAllocator::kKeptPoolBudget, heap.GetKeptPoolBytes());
+    // The pools emptied first were kept; the last three were unmapped.
+    for (int i = 0; i < kPools; ++i)
+        EXPECT_EQ(i < kKeptPools, AnyPageMapped(ranges[size_t(i)].first, ranges[size_t(i)].second)) << "pool " << i;
+    EXPECT_TRUE(heap.CheckIntegrity());
+
+    // As many pools' worth again: the kept pools serve it before any new pool is made.
+    int perPool = 0;
+    for (void* block : blocks)
+        perPool += block >= ranges[0].first && block < static_cast<const char*>(ranges[0].first) + kMB;
+    std::vector<void*> again;
+    for (int i = 0; i < kKeptPools * perPool; ++i)
+    {
+        again.push_back(heap.Allocate(kMB / 4 - 4096, 16));
+        const void* block = again.back();
+        bool inKeptPool = false;
+        for (int k = 0; k < kKeptPools; ++k)
+            inKeptPool |= block >= ranges[size_t(k)].first && block < static_cast<const char*>(ranges[size_t(k)].first) + kMB;
+        EXPECT_TRUE(inKeptPool) << i;
+    }
+    EXPECT_EQ(0, heap.GetKeptPoolCount());
+    EXPECT_EQ(DynamicHeapAllocator::kKeptPoolBudget, heap.GetReservedMemorySize());
+    for (void* block : again)
+        heap.Deallocate(block);
+    ExpectEmpty(heap);
 }
 
 // With 4 MB pools a request of 1 MB (a quarter pool) is served by the active pool or
@@ -338,11 +421,11 @@ TEST(DynamicHeapAllocator, CheckIntegrityReportsACorruptedPool)
         heap.Deallocate(p);
 }
 
-// Destroying a heap gives back its pools and its large blocks.
+// Destroying a heap gives back its pools, kept ones included, and its large blocks.
 TEST(DynamicHeapAllocator, DestructorReturnsEverythingToTheSystem)
 {
     // Bytes the system allocator has handed out (a sanitizer replaces it and keeps
-    // its own count).
+    // its own count). Pools are mapped apart from it.
     auto inUse = []() -> size_t {
 #if defined(VEZOD_ADDRESS_SANITIZER) || defined(VEZOD_THREAD_SANITIZER)
         return __sanitizer_get_current_allocated_bytes();
@@ -352,13 +435,34 @@ TEST(DynamicHeapAllocator, DestructorReturnsEverythingToTheSystem)
 #endif
     };
     const size_t before = inUse();
+    const void* livePool = nullptr;
+    const void* keptPool = nullptr;
     {
         DynamicHeapAllocator heap(kMB, 0, false, nullptr, "heap");
-        ASSERT_NE(nullptr, heap.Allocate(100, 16));
+        // Blocks just below a quarter pool until a second pool is made; the first
+        // pool's blocks are freed again, so that pool is kept.
+        std::vector<void*> first;
+        void* block = nullptr;
+        do
+        {
+            block = heap.Allocate(kMB / 4 - 4096, 16);
+            ASSERT_NE(nullptr, block);
+            first.push_back(block);
+        } while (heap.FindPoolFromPtr(block) == heap.FindPoolFromPtr(first.front()));
+        first.pop_back();
         ASSERT_NE(nullptr, heap.Allocate(3 * kMB, 16));
-        EXPECT_GE(inUse(), before + 4 * kMB);
+        livePool = heap.FindPoolFromPtr(block)->memory;
+        keptPool = heap.FindPoolFromPtr(first.front())->memory;
+        for (void* p : first)
+            heap.Deallocate(p);
+        ASSERT_EQ(1, heap.GetKeptPoolCount());
+        EXPECT_GE(inUse(), before + 3 * kMB);
+        EXPECT_TRUE(AnyPageMapped(livePool, kMB));
+        EXPECT_TRUE(AnyPageMapped(keptPool, kMB));
     }
     EXPECT_LE(inUse(), before + 4096);
+    EXPECT_FALSE(AnyPageMapped(livePool, kMB));
+    EXPECT_FALSE(AnyPageMapped(keptPool, kMB));
 }
 
 TEST(DynamicHeapAllocator, LockedHeapServesSeveralThreads)

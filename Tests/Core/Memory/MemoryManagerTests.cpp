@@ -4,10 +4,12 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 
 #include "Runtime/Core/Allocator/BaseAllocator.h"
+#include "Runtime/Core/Allocator/DynamicHeapAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -371,9 +373,24 @@ void Require(bool condition, const char* what)
     _exit(1);
 }
 
+// Whether a page of the range is still mapped (mincore refuses unmapped pages).
+bool RangeStillMapped(const void* start, size_t size)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    unsigned char resident = 0;
+    for (size_t offset = 0; offset < size; offset += page)
+    {
+        if (mincore(const_cast<char*>(static_cast<const char*>(start)) + offset, page, &resident) == 0)
+            return true;
+    }
+    return false;
+}
+
 // One life of the allocator set: every route serves and frees, a worker's free of a
-// main-heap block waits for frame maintenance, and the worker's clean-up runs.
-void ServeOneLife(MemoryManager& manager)
+// main-heap block waits for frame maintenance, and the worker's clean-up runs. The
+// worker also empties a pool of the shared heap, which that heap keeps for reuse:
+// its memory is answered (null in builds on the system allocator).
+const void* ServeOneLife(MemoryManager& manager)
 {
     Require(manager.IsActive() && manager.GetAllocatorCount() == 6, "the set is built and active");
     Require(strcmp(ServingAllocatorName(kMemTexture), "ALLOC_GFX") == 0, "textures are routed to ALLOC_GFX");
@@ -390,14 +407,29 @@ void ServeOneLife(MemoryManager& manager)
         Require(manager.GetAllocator(kMemTempAlloc)->Contains(temp), "the temporary block is on the main thread's stack");
         Require(manager.GetAllocator(kMemDefault)->Contains(small), "the small block is in the default allocator");
     }
+    const void* keptPool = nullptr;
     std::thread worker([&] {
         manager.ThreadInitialize(0);
         free_alloc_internal(queued, kMemDefault);
         void* own = malloc_internal(64, 16, kMemDefault, 0, __FILE__, __LINE__);
         free_alloc_internal(own, kMemDefault);
+        // The graphics thread label's heap holds nothing else of this thread.
+        void* pooled = malloc_internal(5000, 16, kMemGfxThread, 0, __FILE__, __LINE__);
+        if (!Systemwide())
+        {
+            DynamicHeapAllocator* shared = static_cast<DynamicHeapAllocator*>(manager.GetAllocator(kMemGfxThread));
+            keptPool = shared->FindPoolFromPtr(pooled)->memory;
+        }
+        free_alloc_internal(pooled, kMemGfxThread);
         manager.ThreadCleanup();
     });
     worker.join();
+    if (!Systemwide())
+    {
+        const DynamicHeapAllocator* shared = static_cast<DynamicHeapAllocator*>(manager.GetAllocator(kMemGfxThread));
+        Require(shared->GetKeptPoolCount() >= 1 && shared->GetReservedMemorySize() >= shared->GetKeptPoolBytes(), "the emptied pool is kept as reserved memory");
+        Require(RangeStillMapped(keptPool, 4096), "the kept pool stays mapped");
+    }
     const size_t before = manager.GetAllocator(kMemDefault)->GetAllocatedMemorySize();
     manager.FrameMaintenance(false);
     if (!Systemwide())
@@ -406,6 +438,7 @@ void ServeOneLife(MemoryManager& manager)
     free_alloc_internal(gfx, kMemTexture);
     free_alloc_internal(heap, kMemDefault);
     free_alloc_internal(small, kMemDefault);
+    return keptPool;
 }
 
 // Tears the main thread's set down with blocks still live, frees them afterwards,
@@ -417,7 +450,7 @@ void ServeOneLife(MemoryManager& manager)
     BaseAllocator* fallback = manager.GetInitialAllocator();
     for (int life = 0; life < 3; ++life)
     {
-        ServeOneLife(manager);
+        const void* keptPool = ServeOneLife(manager);
         void* leftSmall = malloc_internal(32, 16, kMemDefault, 0, __FILE__, __LINE__);
         void* leftLarge = malloc_internal(20000, 16, kMemSerialization, 0, __FILE__, __LINE__);
         void* leftTemp = malloc_internal(300, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
@@ -427,6 +460,8 @@ void ServeOneLife(MemoryManager& manager)
         Require(manager.GetTempAllocator() == nullptr && manager.GetBucketAllocator() == nullptr, "the tear-down forgets the temporary and bucket allocators");
         for (uint32_t label = 0; label < kMemLabelCount; ++label)
             Require(manager.GetAllocator(MemLabelId(label)) == fallback, "every label is on the fallback heap");
+        if (keptPool)
+            Require(!RangeStillMapped(keptPool, 4096), "the tear-down gives the kept pools back");
         // Blocks of the destroyed set: no remaining allocator holds them.
         if (!Systemwide())
             Require(manager.GetAllocatorContainingPtr(leftSmall) == nullptr, "no allocator holds a block of the destroyed set");

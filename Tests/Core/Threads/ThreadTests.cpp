@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Threads/ThreadHelper.h"
@@ -99,6 +100,29 @@ TEST(Thread, BodyRunsOffTheMainThreadWithItsOwnIdentifier)
     EXPECT_FALSE(seen.isMain);
     EXPECT_TRUE(pthread_equal(seen.id, handle));
     EXPECT_TRUE(pthread_equal(Thread::mainThreadId, CurrentThread::GetMainThreadID()));
+}
+
+// Each thread keeps its answer; recording another main thread must change every
+// thread's answer, also of threads that asked before.
+TEST(Thread, RecordingAnotherMainThreadChangesEveryThreadsAnswer)
+{
+    ASSERT_TRUE(CurrentThread::IsMainThread());
+    const pthread_t main = CurrentThread::GetMainThreadID();
+    bool workerBefore = true;
+    bool workerAfter = false;
+    bool mainWhileWorkerIsMain = true;
+    std::thread worker([&] {
+        workerBefore = CurrentThread::IsMainThread();
+        CurrentThread::SetMainThread();
+        workerAfter = CurrentThread::IsMainThread();
+    });
+    worker.join();
+    mainWhileWorkerIsMain = CurrentThread::IsMainThread();
+    CurrentThread::SetMainThreadID(main);
+    EXPECT_FALSE(workerBefore);
+    EXPECT_TRUE(workerAfter);
+    EXPECT_FALSE(mainWhileWorkerIsMain);
+    EXPECT_TRUE(CurrentThread::IsMainThread());
 }
 
 TEST(Thread, SystemSeesTheNameCutTo15BytesWhileTheThreadKeepsItInFull)
