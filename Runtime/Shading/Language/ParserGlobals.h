@@ -3,7 +3,7 @@
 // under the parse lock and clears it afterwards; nothing else may touch it.
 //
 // Kept global, not passed through the generated scanner and parser, because
-// their interfaces are fixed by the generators; the lock (LockParser) is what
+// their interfaces are fixed by the generators; the lock (GetParserLock) is what
 // makes that safe.
 #pragma once
 
