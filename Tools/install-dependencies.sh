@@ -5,8 +5,8 @@
 set -euo pipefail
 
 PACKAGES=(
-  # build
-  cmake ninja-build ccache g++ pkg-config
+  # build; the shader language's scanner and parser are generated at build time
+  cmake ninja-build ccache g++ pkg-config flex bison
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   libmimalloc-dev libjemalloc-dev

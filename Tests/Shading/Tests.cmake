@@ -9,3 +9,12 @@ list(APPEND SHADING_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ShaderTagsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TexEnvTests.cpp
 )
+# The language front end.
+list(APPEND SHADING_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Language/GpuProgramBlobTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Language/GrammarTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Language/LexerTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Language/ParserRecordsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Language/ShaderErrorsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Language/ShaderParserTests.cpp
+)

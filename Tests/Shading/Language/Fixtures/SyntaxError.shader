@@ -1,0 +1,8 @@
+Shader "Fixtures/SyntaxError" {
+SubShader {
+    Pass {
+        #warning seen before the error
+        Cull Sideways
+    }
+}
+}
