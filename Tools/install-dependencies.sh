@@ -36,6 +36,8 @@ PACKAGES=(
   glslang-tools
   # encoder and oracle of the ASTC decoder's tests and benchmarks (astcenc)
   libastcenc-dev
+  # loose reference of the high-quality image resize (convert -filter ... -resize)
+  imagemagick
   # fuzz targets (libFuzzer)
   clang libclang-rt-14-dev
   # profiling the benchmarks (perf record -e cpu-clock)

@@ -1,66 +1,90 @@
 #include "Runtime/Textures/Image/HalfFloat.h"
 
-#include <cstring>
-
-float HalfToFloat(uint16_t half)
+namespace
 {
-    const uint32_t sign = static_cast<uint32_t>(half & 0x8000) << 16;
-    uint32_t exponent = (half >> 10) & 31;
-    uint32_t mantissa = half & 0x3FF;
-    uint32_t bits;
-    if (exponent == 31)
-        bits = sign | 0x7F800000u | (mantissa << 13);
-    else if (exponent == 0 && mantissa == 0)
-        bits = sign;
-    else if (exponent == 0)
+    // Filled by selftest before main; zero before that, which makes the
+    // narrowing fast path fall through to convert (still correct, only slower).
+    uint32_t gToFloat[65536];
+    uint16_t gExponentLut[512];
+
+    uint32_t HalfBitsToFloatBits(uint32_t h)
     {
-        int shifts = 0;
-        while ((mantissa & 0x400) == 0)
+        const uint32_t sign = (h & 0x8000u) << 16;
+        const uint32_t exponent = (h >> 10) & 31;
+        uint32_t mantissa = h & 0x3FFu;
+        if (exponent == 31)
+            return sign | 0x7F800000u | (mantissa << 13);
+        if (exponent == 0)
         {
-            mantissa <<= 1;
-            ++shifts;
+            if (mantissa == 0)
+                return sign;
+            int shifts = 0;
+            while ((mantissa & 0x400) == 0)
+            {
+                mantissa <<= 1;
+                ++shifts;
+            }
+            return sign | static_cast<uint32_t>(113 - shifts) << 23 | (mantissa & 0x3FFu) << 13;
         }
-        bits = sign | static_cast<uint32_t>(113 - shifts) << 23 | (mantissa & 0x3FF) << 13;
+        return sign | (exponent + 112) << 23 | mantissa << 13;
     }
-    else
-        bits = sign | (exponent + 112) << 23 | mantissa << 13;
-    float value;
-    memcpy(&value, &bits, sizeof(value));
-    return value;
+
+    const bool gHalfTablesBuilt = half::selftest();
 }
 
-uint16_t FloatToHalf(float value)
+const uint32_t* const half::_toFloat = gToFloat;
+const uint16_t* const half::_eLut = gExponentLut;
+
+bool half::selftest()
 {
-    if (value == 0.0f)
-        return 0;
-    uint32_t bits;
-    memcpy(&bits, &value, sizeof(bits));
-    const uint32_t sign = (bits >> 16) & 0x8000;
-    int exponent = static_cast<int>((bits >> 23) & 0xFF) - 112;
-    uint32_t mantissa = bits & 0x7FFFFF;
-    if (exponent >= 1 && exponent <= 29)
-        return static_cast<uint16_t>((sign | static_cast<uint32_t>(exponent) << 10) + ((mantissa + 0x1000) >> 13));
-    if (exponent <= 0)
+    for (uint32_t h = 0; h < 65536; ++h)
+        gToFloat[h] = HalfBitsToFloatBits(h);
+    for (int i = 0; i < 256; ++i)
     {
-        if (exponent < -10)
-            return 0;
-        mantissa = (mantissa | 0x800000) >> (1 - exponent);
-        if (mantissa & 0x1000)
-            mantissa += 0x2000;
-        return static_cast<uint16_t>(sign | (mantissa >> 13));
+        const uint16_t entry = i >= 113 && i <= 141 ? static_cast<uint16_t>((i - 112) << 10) : 0;
+        gExponentLut[i] = entry;
+        gExponentLut[256 + i] = entry != 0 ? static_cast<uint16_t>(entry | 0x8000) : 0;
     }
-    if (exponent == 143)
-        return static_cast<uint16_t>(sign | 0x7C00 | (mantissa >> 13));
-    if (mantissa & 0x1000)
+    return true;
+}
+
+float half::overflow()
+{
+    volatile float f = 1e10f;
+    for (int i = 0; i < 10; ++i)
+        f = f * f;
+    return f;
+}
+
+uint16_t half::convert(uint32_t i)
+{
+    const uint32_t s = (i >> 16) & 0x8000u;
+    int e = static_cast<int>((i >> 23) & 0xFF) - 112;
+    uint32_t m = i & 0x7FFFFFu;
+    if (e <= 0)
     {
-        mantissa += 0x2000;
-        if (mantissa & 0x800000)
+        if (e < -10)
+            return 0;
+        m = (m | 0x800000u) >> (1 - e);
+        if (m & 0x1000u)
+            m += 0x2000u;
+        return static_cast<uint16_t>(s | (m >> 13));
+    }
+    if (e == 143)
+        return static_cast<uint16_t>(s | 0x7C00u | (m >> 13));
+    if (m & 0x1000u)
+    {
+        m += 0x2000u;
+        if (m & 0x800000u)
         {
-            mantissa = 0;
-            ++exponent;
+            m = 0;
+            ++e;
         }
     }
-    if (exponent >= 31)
-        return static_cast<uint16_t>(sign | 0x7C00);
-    return static_cast<uint16_t>(sign | static_cast<uint32_t>(exponent) << 10 | (mantissa >> 13));
+    if (e >= 31)
+    {
+        overflow();
+        return static_cast<uint16_t>(s | 0x7C00u);
+    }
+    return static_cast<uint16_t>(s | static_cast<uint32_t>(e) << 10 | (m >> 13));
 }

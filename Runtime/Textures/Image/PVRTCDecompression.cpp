@@ -62,7 +62,7 @@ namespace pvrtcdecode
         return p;
     }
 
-    struct Image
+    struct PvrtcImage
     {
         unsigned blocksX, blocksY;
         std::vector<uint32_t> modulation, colors;   // per block, in row order
@@ -78,7 +78,7 @@ namespace pvrtcdecode
     // The modulation weight (0-8) of a pixel given in image coordinates of
     // stored values (2 bits per pixel: direct; mode 1 of 2 bits per pixel: only
     // the stored checkerboard half).
-    int StoredModulation(const Image& image, bool twoBits, int x, int y, int blockWidth, bool* punchThrough)
+    int StoredModulation(const PvrtcImage& image, bool twoBits, int x, int y, int blockWidth, bool* punchThrough)
     {
         static const int kWeights[4] = {0, 3, 5, 8};
         // Arithmetic shifts floor negative coordinates (one past the image edge).
@@ -109,7 +109,7 @@ namespace pvrtcdecode
         return kWeights[value];
     }
 
-    int Modulation(const Image& image, bool twoBits, int x, int y, bool* punchThrough)
+    int Modulation(const PvrtcImage& image, bool twoBits, int x, int y, bool* punchThrough)
     {
         const int blockWidth = twoBits ? 8 : 4;
         const unsigned block = image.Block(x / blockWidth, y / 4);
@@ -134,7 +134,7 @@ void DecompressPVRTC(int width, int height, bool twoBitsPerPixel, bool hasAlpha,
         return;
     const int blockWidth = twoBitsPerPixel ? 8 : 4;
     // The smallest image is 2 x 2 blocks; the Morton order needs a power-of-two grid.
-    Image image;
+    PvrtcImage image;
     image.blocksX = RoundUpToPowerOfTwo(static_cast<unsigned>(std::max((std::max(width, 2 * blockWidth) + blockWidth - 1) / blockWidth, 2)));
     image.blocksY = RoundUpToPowerOfTwo(static_cast<unsigned>(std::max((std::max(height, 8) + 3) / 4, 2)));
     const size_t blocks = static_cast<size_t>(image.blocksX) * image.blocksY;

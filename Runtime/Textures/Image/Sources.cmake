@@ -1,14 +1,23 @@
-# The software image code: formats, image views, pixel conversion, half floats,
-# colour encodings, and the software decoders of the block formats.
+# The software image code: formats, image views and buffers, the surface
+# blitters, half floats, colour encodings, per-pixel access, and the software
+# decoders and encoder of the block formats.
 list(APPEND TEXTURES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ASTCDecompression.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ATCDecompression.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ColorEncodings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DXTCompression.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DXTDecompression.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ETCDecompression.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HalfFloat.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ImagePixelAccess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImageReference.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PVRTCDecompression.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SoftwareTextureDecoders.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StbImageKits.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SurfaceBlitter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SurfaceBlitterFloat.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SurfaceBlitterInteger.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextureFormat.cpp
 )
+# The stb kits' implementation keeps its macros and static functions to itself.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/StbImageKits.cpp PROPERTIES VEZOD_COMPILE_ALONE TRUE)

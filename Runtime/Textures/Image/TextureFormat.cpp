@@ -103,7 +103,7 @@ int GetMaxBytesPerPixel(TextureFormat)
 
 int GetRowBytesFromWidthAndFormat(int width, TextureFormat format)
 {
-    return width * GetBytesFromTextureFormat(format);
+    return static_cast<int>(std::min<int64_t>(static_cast<int64_t>(width) * GetBytesFromTextureFormat(format), INT_MAX));
 }
 
 bool IsValidTextureFormat(TextureFormat format)
@@ -238,6 +238,112 @@ const char* GetTextureColorSpaceString(TextureColorSpace space)
 int CalculateImageSize(int width, int height, TextureFormat format)
 {
     return static_cast<int>(std::min<int64_t>(CalculateImageSize64(width, height, format), INT_MAX));
+}
+
+int CalculateImageSizeForTypicalGPU(int width, int height, TextureFormat format)
+{
+    if (format == kTexFormatRGB24 || format == kTexFormatBGR24)
+        format = kTexFormatARGB32;
+    return CalculateImageSize(width, height, format);
+}
+
+TextureColorSpace ColorSpaceToTextureColorSpace(BuildTargetPlatform platform, ColorSpace space)
+{
+    if (space != kGammaColorSpace)
+        return kTexColorSpaceLinear;
+    return static_cast<int32_t>(platform) == 11 ? kTexColorSpaceSRGBXenon : kTexColorSpaceSRGB;
+}
+
+ColorSpace TextureColorSpaceToColorSpace(TextureColorSpace space)
+{
+    return space == kTexColorSpaceLinear ? kLinearColorSpace : kGammaColorSpace;
+}
+
+const int kRenderTextureFormatBPP[kRTFormatCount] = {4, 4, 8, 4, 2, 2, 2, 4, 4, 8, 8, 16, 8, 4, 4, 2, 1, 16, 8, 4, 4, 4};
+const int kDepthFormatBPP[3] = {0, 2, 4};
+
+bool IsHalfRTFormat(RenderTextureFormat format)
+{
+    switch (format)
+    {
+        case kRTFormatDepth:
+        case kRTFormatARGBHalf:
+        case kRTFormatShadowMap:
+        case kRTFormatRGHalf:
+        case kRTFormatRHalf:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsFloatRTFormat(RenderTextureFormat format)
+{
+    return format == kRTFormatARGBFloat || format == kRTFormatRGFloat || format == kRTFormatRFloat;
+}
+
+namespace
+{
+    constexpr TextureFormatChannel kNoChannel = {0, 0, 0};
+
+    constexpr TextureFormatChannel Bits(int bits, int shift)
+    {
+        return {bits, shift, ((1u << bits) - 1u) << shift};
+    }
+
+    constexpr TextureFormatChannel Component(int index)
+    {
+        return {1, index, 1u << index};
+    }
+
+    constexpr uint32_t kInt = TextureFormatInfo::kInteger;
+    constexpr uint32_t kFloat = TextureFormatInfo::kFloat;
+    constexpr uint32_t kHalf = TextureFormatInfo::kHalf;
+}
+
+// Channels in the order alpha, red, green, blue.
+const TextureFormatInfo gTexFormatA8Info = {kInt, 1, kNoChannel, Bits(8, 0), kNoChannel, kNoChannel, kNoChannel};
+const TextureFormatInfo gTexFormatRGB565Info = {kInt, 2, kNoChannel, kNoChannel, Bits(5, 11), Bits(6, 5), Bits(5, 0)};
+const TextureFormatInfo gTexFormatRGBA4444Info = {kInt, 2, kNoChannel, Bits(4, 0), Bits(4, 12), Bits(4, 8), Bits(4, 4)};
+const TextureFormatInfo gTexFormatARGB4444Info = {kInt, 2, kNoChannel, Bits(4, 12), Bits(4, 8), Bits(4, 4), Bits(4, 0)};
+const TextureFormatInfo gTexFormatRGB888Info = {kInt, 3, kNoChannel, kNoChannel, Bits(8, 0), Bits(8, 8), Bits(8, 16)};
+const TextureFormatInfo gTexFormatBGR888Info = {kInt, 3, kNoChannel, kNoChannel, Bits(8, 16), Bits(8, 8), Bits(8, 0)};
+const TextureFormatInfo gTexFormatRGBA8888Info = {kInt, 4, kNoChannel, Bits(8, 24), Bits(8, 0), Bits(8, 8), Bits(8, 16)};
+const TextureFormatInfo gTexFormatABGR8888Info = {kInt, 4, kNoChannel, Bits(8, 0), Bits(8, 24), Bits(8, 16), Bits(8, 8)};
+const TextureFormatInfo gTexFormatARGB8888Info = {kInt, 4, kNoChannel, Bits(8, 0), Bits(8, 8), Bits(8, 16), Bits(8, 24)};
+const TextureFormatInfo gTexFormatBGRA8888Info = {kInt, 4, kNoChannel, Bits(8, 24), Bits(8, 16), Bits(8, 8), Bits(8, 0)};
+const TextureFormatInfo gTexFormatRHalfInfo = {kHalf, 2, kNoChannel, kNoChannel, Component(0), kNoChannel, kNoChannel};
+const TextureFormatInfo gTexFormatRGHalfInfo = {kHalf, 4, kNoChannel, kNoChannel, Component(0), Component(1), kNoChannel};
+const TextureFormatInfo gTexFormatRGBAHalfInfo = {kHalf, 8, kNoChannel, Component(3), Component(0), Component(1), Component(2)};
+const TextureFormatInfo gTexFormatRFloatInfo = {kFloat, 4, kNoChannel, kNoChannel, Component(0), kNoChannel, kNoChannel};
+const TextureFormatInfo gTexFormatRGFloatInfo = {kFloat, 8, kNoChannel, kNoChannel, Component(0), Component(1), kNoChannel};
+const TextureFormatInfo gTexFormatRGBFloatInfo = {kFloat, 12, kNoChannel, kNoChannel, Component(0), Component(1), Component(2)};
+const TextureFormatInfo gTexFormatRGBAFloatInfo = {kFloat, 16, kNoChannel, Component(3), Component(0), Component(1), Component(2)};
+const TextureFormatInfo gTexFormatARGBFloatInfo = {kFloat, 16, kNoChannel, Component(0), Component(1), Component(2), Component(3)};
+
+const TextureFormatInfo& GetTextureFormatInfo(TextureFormat format)
+{
+    switch (format)
+    {
+        case kTexFormatAlpha8: return gTexFormatA8Info;
+        case kTexFormatARGB4444: return gTexFormatARGB4444Info;
+        case kTexFormatRGB24: return gTexFormatRGB888Info;
+        case kTexFormatARGB32: return gTexFormatARGB8888Info;
+        case kTexFormatARGBFloat: return gTexFormatARGBFloatInfo;
+        case kTexFormatRGB565: return gTexFormatRGB565Info;
+        case kTexFormatBGR24: return gTexFormatBGR888Info;
+        case kTexFormatRGBA4444: return gTexFormatRGBA4444Info;
+        case kTexFormatBGRA32: return gTexFormatBGRA8888Info;
+        case kTexFormatRHalf: return gTexFormatRHalfInfo;
+        case kTexFormatRGHalf: return gTexFormatRGHalfInfo;
+        case kTexFormatRGBAHalf: return gTexFormatRGBAHalfInfo;
+        case kTexFormatRFloat: return gTexFormatRFloatInfo;
+        case kTexFormatRGFloat: return gTexFormatRGFloatInfo;
+        case kTexFormatRGBAFloat: return gTexFormatRGBAFloatInfo;
+        case kTexFormatRGBFloat: return gTexFormatRGBFloatInfo;
+        case kTexFormatABGR32: return gTexFormatABGR8888Info;
+        default: return gTexFormatRGBA8888Info;
+    }
 }
 
 int HighestBit(uint32_t value)

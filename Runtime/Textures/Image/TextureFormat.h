@@ -10,7 +10,11 @@
 
 #include <cstdint>
 
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/GraphicsDevice/Device/TextureTypes.h"
+
+// The build target a texture was made for; only its number matters here.
+enum BuildTargetPlatform : int32_t;
 
 enum TextureFormat : int32_t
 {
@@ -80,11 +84,104 @@ enum TextureColorSpace : int32_t
     kTexColorSpaceSRGBXenon = 2   // sRGB with the piecewise Xenon curve
 };
 
+// Render-target colour formats. 7 and 9 stand for the device's default colour
+// and HDR formats and are resolved before a target is created; the values
+// without a named meaning are mapped (or refused) by each device.
+enum RenderTextureFormat : int32_t
+{
+    kRTFormatARGB32 = 0,
+    kRTFormatDepth = 1,            // depth buffer only, no colour surface
+    kRTFormatARGBHalf = 2,
+    kRTFormatShadowMap = 3,        // depth buffer only
+    kRTFormatRGB565 = 4,
+    kRTFormatARGB4444 = 5,
+    kRTFormatARGB1555 = 6,
+    kRTFormatDefault = 7,
+    kRTFormatARGB2101010 = 8,
+    kRTFormatDefaultHDR = 9,
+    kRTFormat10 = 10,
+    kRTFormatARGBFloat = 11,
+    kRTFormatRGFloat = 12,
+    kRTFormatRGHalf = 13,
+    kRTFormatRFloat = 14,
+    kRTFormatRHalf = 15,
+    kRTFormatR8 = 16,
+    kRTFormat17 = 17,
+    kRTFormat18 = 18,
+    kRTFormat19 = 19,
+    kRTFormat20 = 20,
+    kRTFormat21 = 21,
+    kRTFormatCount = 22
+};
+
+// Bytes per pixel of each render-target format.
+extern const int kRenderTextureFormatBPP[kRTFormatCount];
+// Bytes per depth sample of the depth-buffer formats (none, 16-bit, 24-bit).
+extern const int kDepthFormatBPP[3];
+
+// True for the half-float targets 2, 13 and 15, and also for the two depth
+// formats 1 and 3, which callers treat like half targets when they choose
+// precision.
+bool IsHalfRTFormat(RenderTextureFormat format);
+bool IsFloatRTFormat(RenderTextureFormat format);
+
+// How the channels of an uncompressed layout sit in a pixel. For integer
+// layouts each channel is (bit count, shift, mask) inside the little-endian
+// pixel word, all zero when the channel is missing; for float and half layouts
+// it is (1, component index, 1 << component index).
+struct TextureFormatChannel
+{
+    int bits;
+    int shift;
+    uint32_t mask;
+};
+
+struct TextureFormatInfo
+{
+    enum DataType : uint32_t
+    {
+        kInteger = 1,
+        kFloat = 256,
+        kHalf = 65536
+    };
+    uint32_t dataType;
+    int bytesPerPixel;
+    TextureFormatChannel unused;   // always zero
+    TextureFormatChannel alpha;
+    TextureFormatChannel red;
+    TextureFormatChannel green;
+    TextureFormatChannel blue;
+};
+
+extern const TextureFormatInfo gTexFormatA8Info;
+extern const TextureFormatInfo gTexFormatRGB565Info;
+extern const TextureFormatInfo gTexFormatRGBA4444Info;
+extern const TextureFormatInfo gTexFormatARGB4444Info;
+extern const TextureFormatInfo gTexFormatRGB888Info;
+extern const TextureFormatInfo gTexFormatBGR888Info;
+extern const TextureFormatInfo gTexFormatRGBA8888Info;
+extern const TextureFormatInfo gTexFormatABGR8888Info;
+extern const TextureFormatInfo gTexFormatARGB8888Info;
+extern const TextureFormatInfo gTexFormatBGRA8888Info;
+extern const TextureFormatInfo gTexFormatRHalfInfo;
+extern const TextureFormatInfo gTexFormatRGHalfInfo;
+extern const TextureFormatInfo gTexFormatRGBAHalfInfo;
+extern const TextureFormatInfo gTexFormatRFloatInfo;
+extern const TextureFormatInfo gTexFormatRGFloatInfo;
+extern const TextureFormatInfo gTexFormatRGBFloatInfo;
+extern const TextureFormatInfo gTexFormatRGBAFloatInfo;
+extern const TextureFormatInfo gTexFormatARGBFloatInfo;
+
+// The descriptor of a format: 1, 2, 3, 5, 6, 7, 8, 13-20 and 23 have their own,
+// 1000 the ABGR 8888 one, and 4 and every other value the RGBA 8888 one.
+const TextureFormatInfo& GetTextureFormatInfo(TextureFormat format);
+
 int GetBytesFromTextureFormat(TextureFormat format);
 // 0 for the block-compressed formats, else the bytes per pixel.
 int GetBytesForOnePixel(TextureFormat format);
 // The largest pixel of any format: image buffers keep this many spare bytes.
 int GetMaxBytesPerPixel(TextureFormat format);
+// Saturates at INT_MAX: callers refuse a saturated row.
 int GetRowBytesFromWidthAndFormat(int width, TextureFormat format);
 bool IsValidTextureFormat(TextureFormat format);
 int GetTextureSizeAllowedMultiple(TextureFormat format);
@@ -103,8 +200,17 @@ const char* GetCompressionTypeString(TextureFormat format);
 const char* GetTextureFormatString(TextureFormat format);
 const char* GetTextureColorSpaceString(TextureColorSpace space);
 
-// Byte size of one image (block formats rounded up to whole blocks).
+// A linear project stores textures linear; a gamma project stores them as sRGB,
+// with the Xenon curve for build target 11.
+TextureColorSpace ColorSpaceToTextureColorSpace(BuildTargetPlatform platform, ColorSpace space);
+ColorSpace TextureColorSpaceToColorSpace(TextureColorSpace space);
+
+// Byte size of one image (block formats rounded up to whole blocks). Saturates
+// at INT_MAX: callers refuse a saturated size.
 int CalculateImageSize(int width, int height, TextureFormat format);
+// As CalculateImageSize, with 24-bit pixels counted as 32-bit ones, as graphics
+// memory stores them.
+int CalculateImageSizeForTypicalGPU(int width, int height, TextureFormat format);
 // Levels of a full chain down to 1 x 1 x 1; 0 when all three are 0.
 int CalculateMipMapCount3D(int width, int height, int depth);
 int CalculateImageMipLevelSize(int width, int height, TextureFormat format, int level);

@@ -1,10 +1,19 @@
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "Runtime/Textures/Image/HalfFloat.h"
 #include "Runtime/Textures/Image/ImageReference.h"
+#include "Tests/Support/LogCapture.h"
 
 TEST(ImageReference, BlockFormatsAndEmptySizesKeepNoData)
 {
@@ -48,7 +57,7 @@ namespace
 }
 
 // Narrowing keeps the top bits, widening repeats them, a missing alpha is opaque,
-// floats clamp and round.
+// floats clamp and round, and a channel a float or half source lacks is full.
 TEST(ImageReference, BlitConvertsEachLayoutToRGBA32)
 {
     const float argbFloat[4] = {0.5f, 1.5f, -1.0f, 0.25f};
@@ -69,7 +78,7 @@ TEST(ImageReference, BlitConvertsEachLayoutToRGBA32)
         {kTexFormatBGRA32, {3, 2, 1, 9}, {1, 2, 3, 9}},
         {kTexFormatABGR32, {9, 3, 2, 1}, {1, 2, 3, 9}},
         {kTexFormatARGBFloat, argbBytes, {255, 0, 64, 128}},
-        {kTexFormatRGHalf, halfBytes, {255, 128, 0, 255}},
+        {kTexFormatRGHalf, halfBytes, {255, 128, 255, 255}},
     };
     for (const BlitCase& c : cases)
     {
@@ -109,4 +118,326 @@ TEST(HalfFloat, ConversionsRoundTripAndRound)
     EXPECT_EQ(HalfToFloat(0x3555), 0.33325195f);
     for (uint32_t h = 0; h < 0x7C00; h += 7)
         EXPECT_EQ(FloatToHalf(HalfToFloat(static_cast<uint16_t>(h))), h) << h;
+}
+
+TEST(Image, OwnsAlignedBuffersWithSpareBytes)
+{
+    Image image(5, 3, kTexFormatRGB24);
+    ASSERT_NE(image.GetImageData(), nullptr);
+    EXPECT_EQ(image.GetRowBytes(), 15);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(image.GetImageData()) % 16, 0u);
+    image.GetImageData()[3 * 15 + 15] = 1;   // the spare bytes belong to the image
+
+    // Sizes whose bytes do not fit, block formats and empty sizes get no data.
+    EXPECT_EQ(Image(0x40000000, 1, kTexFormatRGBAFloat).GetImageData(), nullptr);
+    EXPECT_EQ(Image(100000, 100000, kTexFormatRGBAFloat).GetImageData(), nullptr);
+    EXPECT_EQ(Image(16, 16, kTexFormatDXT5).GetImageData(), nullptr);
+    EXPECT_EQ(Image(0, 16, kTexFormatRGBA32).GetImageData(), nullptr);
+    EXPECT_NE(Image(65536, 1, kTexFormatRGBA32).GetImageData(), nullptr);
+
+    const uint8_t rows[2][4] = {{1, 2, 0xEE, 0xEE}, {3, 4, 0xEE, 0xEE}};
+    const Image copied(2, 2, 4, kTexFormatAlpha8, rows);
+    EXPECT_EQ(copied.GetRowBytes(), 2);
+    EXPECT_EQ(copied.GetRowPtr(1)[1], 4);
+}
+
+TEST(Image, SetImageKeepsOrReplacesTheBuffer)
+{
+    Image loose(8, 8, kTexFormatRGBA32);
+    uint8_t* first = loose.GetImageData();
+    loose.SetImage(4, 4, kTexFormatRGBA32, false);
+    EXPECT_EQ(loose.GetImageData(), first);
+    EXPECT_EQ(loose.GetRowBytes(), 16);
+
+    Image exact(8, 8, kTexFormatRGBA32);
+    exact.SetImage(4, 4, kTexFormatRGBA32, true);
+    EXPECT_NE(exact.GetImageData(), nullptr);
+    EXPECT_EQ(exact.GetWidth(), 4);
+
+    exact.SetImage(4, 4, kTexFormatDXT1, false);
+    EXPECT_EQ(exact.GetImageData(), nullptr);
+    EXPECT_EQ(exact.GetFormat(), kTexFormatDXT1);
+
+    uint8_t pixels[4] = {9, 8, 7, 6};
+    Image copy;
+    copy.SetImage(ImageReference(1, 1, 4, kTexFormatRGBA32, pixels), false);
+    ASSERT_NE(copy.GetImageData(), nullptr);
+    EXPECT_EQ(memcmp(copy.GetImageData(), pixels, 4), 0);
+    copy.SetImage(copy, true);   // itself: nothing
+    EXPECT_EQ(copy.GetImageData()[0], 9);
+
+    copy.ReformatImage(2, 1, kTexFormatARGB32, ImageReference::kBlitScale);
+    EXPECT_EQ(copy.GetFormat(), kTexFormatARGB32);
+    EXPECT_EQ(copy.GetImageData()[4], 6);   // alpha first
+    EXPECT_EQ(copy.GetImageData()[5], 9);
+}
+
+TEST(ImageReference, EqualityComparesSizesAndBytes)
+{
+    uint8_t a[8] = {1, 2, 3, 4, 5, 6, 7, 8}, b[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const ImageReference left(1, 2, 4, kTexFormatRGBA32, a);
+    ImageReference right(1, 2, 4, kTexFormatRGBA32, b);
+    EXPECT_TRUE(left == right);
+    b[7] = 0;
+    EXPECT_FALSE(left == right);
+    EXPECT_FALSE(left == ImageReference(1, 2, 8, kTexFormatRGBA32, a));
+    EXPECT_FALSE(left == ImageReference(1, 2, 4, kTexFormatDXT1, a));   // no data
+    EXPECT_TRUE(ImageReference(4, 4, 8, kTexFormatDXT1, a) == ImageReference(4, 4, 8, kTexFormatDXT1, b));
+}
+
+TEST(ImageReference, ConvertPixelsCopiesOrConverts)
+{
+    const uint8_t rgb[6] = {1, 2, 3, 4, 5, 6};
+    uint8_t same[6] = {};
+    ConvertPixels(rgb, kTexFormatRGB24, same, kTexFormatRGB24, 2);
+    EXPECT_EQ(memcmp(rgb, same, 6), 0);
+    uint8_t argb[8] = {};
+    ConvertPixels(rgb, kTexFormatRGB24, argb, kTexFormatARGB32, 2);
+    const uint8_t expected[8] = {255, 1, 2, 3, 255, 4, 5, 6};
+    EXPECT_EQ(memcmp(argb, expected, 8), 0);
+    uint8_t untouched[8] = {7, 7, 7, 7, 7, 7, 7, 7};
+    ConvertPixels(rgb, kTexFormatRGB24, untouched, kTexFormatDXT1, 2);
+    ConvertPixels(rgb, kTexFormatRGB24, untouched, kTexFormatRG16, 2);   // no row function for that layout
+    EXPECT_EQ(untouched[0], 7);
+}
+
+TEST(ImageReference, FlipClearAndOffsetBlitGoThroughTheBlitters)
+{
+    uint8_t rows[3][2] = {{1, 2}, {3, 4}, {5, 6}};
+    ImageReference image(2, 3, 2, kTexFormatAlpha8, rows);
+    image.FlipImageY();
+    EXPECT_EQ(rows[0][0], 5);
+    EXPECT_EQ(rows[1][0], 3);
+    image.ClearImage(ColorRGBA32(0, 0, 0, 9), ImageReference::kClearAlpha);
+    EXPECT_EQ(rows[2][1], 9);
+    uint8_t patch[2] = {42, 43};
+    image.BlitImage(1, 2, ImageReference(2, 1, 2, kTexFormatAlpha8, patch));
+    EXPECT_EQ(rows[2][0], 9);
+    EXPECT_EQ(rows[2][1], 42);
+
+    LogCapture log;
+    float floats[4] = {};
+    ImageReference(1, 1, 16, kTexFormatRGBAFloat, floats).ClearImage(ColorRGBA32(255, 255, 255, 255));
+    EXPECT_TRUE(log.Contains("Clearing float images not supported in player"));
+    EXPECT_EQ(floats[0], 0.0f);
+}
+
+TEST(ImageReference, PremultiplyScalesColourByAlpha)
+{
+    uint8_t rgba[4] = {200, 100, 50, 128};
+    Premultiply(rgba, kTexFormatRGBA32, 1);
+    EXPECT_EQ(std::vector<uint8_t>(rgba, rgba + 4), (std::vector<uint8_t>{100, 50, 25, 128}));
+    uint8_t argb[4] = {128, 200, 100, 50};
+    Premultiply(argb, kTexFormatARGB32, 1);
+    EXPECT_EQ(std::vector<uint8_t>(argb, argb + 4), (std::vector<uint8_t>{128, 100, 50, 25}));
+    LogCapture log;
+    uint8_t rgb[3] = {200, 100, 50};
+    Premultiply(rgb, kTexFormatRGB24, 1);
+    EXPECT_TRUE(log.Contains("Unsupported"));
+    EXPECT_EQ(rgb[0], 200);
+}
+
+TEST(ImageReference, PadImageBorderStretchesTheUsedArea)
+{
+    // 4 x 3 with the used area 2 x 2 (values 1 2 / 3 4).
+    uint8_t pixels[3][4] = {{1, 2, 0, 0}, {3, 4, 0, 0}, {0, 0, 0, 0}};
+    ImageReference image(4, 3, 4, kTexFormatAlpha8, pixels);
+    PadImageBorder(image, 2, 2);
+    const uint8_t expected[3][4] = {{1, 2, 2, 2}, {3, 4, 4, 4}, {3, 4, 4, 4}};
+    EXPECT_EQ(memcmp(pixels, expected, sizeof(pixels)), 0);
+
+    uint8_t untouched[2][2] = {{7, 7}, {7, 7}};
+    ImageReference small(2, 2, 2, kTexFormatAlpha8, untouched);
+    PadImageBorder(small, 0, 2);
+    PadImageBorder(small, 2, 0);
+    PadImageBorder(small, 1, 1);
+    EXPECT_EQ(untouched[1][1], 7);
+    PadImageBorder(small, 5, 5);   // larger than the image: nothing outside to fill
+    EXPECT_EQ(untouched[1][1], 7);
+}
+
+TEST(ImageReference, CreateMipMapFillsTheChain)
+{
+    // 4 x 1 RGBA 32: levels of 16, 8 and 4 bytes one after another.
+    std::vector<uint8_t> chain(16 + 8 + 4 + 4, 0xEE);
+    const uint8_t reds[4] = {0, 100, 200, 255};
+    for (int i = 0; i < 4; ++i)
+    {
+        chain[i * 4] = reds[i];
+        chain[i * 4 + 1] = chain[i * 4 + 2] = 0;
+        chain[i * 4 + 3] = 255;
+    }
+    CreateMipMap(chain.data(), 4, 1, 1, kTexFormatRGBA32);
+    EXPECT_EQ(chain[16], 50);        // (0 + 100) / 2
+    EXPECT_EQ(chain[20], 227);       // (200 + 255) / 2, truncated
+    EXPECT_EQ(chain[24], 138);       // (50 + 227) / 2
+    EXPECT_EQ(chain[27], 255);
+    EXPECT_EQ(chain[28], 0xEE);      // past the chain
+
+    // Volume slices average per channel: bytes for 8-bit layouts, floats for
+    // float ones (a byte-wise mean of two floats is no float mean).
+    float floats[8 * 4 + 4] = {};
+    for (int i = 0; i < 8; ++i)
+        floats[i * 4] = i < 4 ? 1.0f : 3.0f;
+    CreateMipMap(reinterpret_cast<uint8_t*>(floats), 2, 2, 2, kTexFormatRGBAFloat);
+    EXPECT_EQ(floats[32], 2.0f);
+    uint16_t nibbles[8 + 1] = {0x1111, 0x1111, 0x1111, 0x1111, 0x3333, 0x3333, 0x3333, 0x3333, 0};
+    CreateMipMap(reinterpret_cast<uint8_t*>(nibbles), 2, 2, 2, kTexFormatRGBA4444);
+    EXPECT_EQ(nibbles[8], 0x2222);
+    uint8_t bytes[8 + 1] = {10, 10, 10, 10, 31, 31, 31, 31, 0};
+    CreateMipMap(bytes, 2, 2, 2, kTexFormatAlpha8);
+    EXPECT_EQ(bytes[8], 20);
+}
+
+TEST(ImageReference, CompressedBlockCopies)
+{
+    std::vector<uint8_t> block(8, 0x42);
+    std::vector<uint8_t> padded(4 * 8, 0xEE);
+    BlitCopyCompressedImage(kTexFormatDXT1, block.data(), 4, 4, padded.data(), 8, 8, true);
+    EXPECT_EQ(std::vector<uint8_t>(padded.begin(), padded.begin() + 8), block);
+    EXPECT_EQ(std::vector<uint8_t>(padded.begin() + 8, padded.end()), std::vector<uint8_t>(24, 0));
+    std::vector<uint8_t> kept(4 * 8, 0xEE);
+    BlitCopyCompressedImage(kTexFormatDXT1, block.data(), 4, 4, kept.data(), 8, 8, false);
+    EXPECT_EQ(kept[8], 0xEE);
+    // A destination smaller than the source takes what fits.
+    std::vector<uint8_t> wide(4 * 16, 0x11), narrow(16, 0);
+    BlitCopyCompressedImage(kTexFormatDXT5, wide.data(), 8, 8, narrow.data(), 4, 4, true);
+    EXPECT_EQ(narrow, std::vector<uint8_t>(16, 0x11));
+
+    std::vector<uint8_t> dxt1 = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    std::vector<uint8_t> dxt5(32, 0);
+    BlitCopyCompressedDXT1ToDXT5(dxt1.data(), 8, 4, dxt5.data(), 8, 4);
+    EXPECT_EQ(std::vector<uint8_t>(dxt5.begin(), dxt5.begin() + 8), std::vector<uint8_t>(8, 0xFF));
+    EXPECT_EQ(dxt5[8], 1);
+    EXPECT_EQ(dxt5[24], 9);
+}
+
+namespace
+{
+    // A smooth opaque picture with a few hard edges.
+    std::vector<uint8_t> TestPicture(int width, int height, int channels)
+    {
+        std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * channels);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * channels];
+                p[0] = static_cast<uint8_t>(127.5 + 127.5 * std::sin(x * 0.15) * std::cos(y * 0.1));
+                p[1] = static_cast<uint8_t>(x * 255 / (width - 1));
+                p[2] = static_cast<uint8_t>((x / 16 + y / 16) % 2 ? 220 : 30);
+                if (channels == 4)
+                    p[3] = 255;
+            }
+        return pixels;
+    }
+
+    double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+    {
+        double sum = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            sum += (a[i] - b[i]) * static_cast<double>(a[i] - b[i]);
+        return sum == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / (sum / a.size()));
+    }
+
+    std::string ImageMagickConvert()
+    {
+        for (const char* path : {"/usr/bin/convert-im6.q16", "/usr/bin/convert"})
+            if (std::filesystem::exists(path))
+                return path;
+        return "";
+    }
+
+    // ImageMagick's resize of raw RGB bytes with a named filter.
+    bool ImageMagickResize(const std::vector<uint8_t>& pixels, int width, int height, int toWidth, int toHeight, const char* filter,
+                           std::vector<uint8_t>& out)
+    {
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("vezod-imagemagick-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        const std::string in = (folder / "in.rgb").string(), result = (folder / "out.rgb").string();
+        std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+        const std::string command = ImageMagickConvert() + " -size " + std::to_string(width) + "x" + std::to_string(height) + " -depth 8 rgb:" + in +
+                                    " -filter " + filter + " -resize " + std::to_string(toWidth) + "x" + std::to_string(toHeight) + "! -depth 8 rgb:" +
+                                    result;
+        const bool ok = std::system(command.c_str()) == 0;
+        out.assign(static_cast<size_t>(toWidth) * toHeight * 3, 0);
+        std::ifstream(result, std::ios::binary).read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+        std::filesystem::remove_all(folder);
+        return ok;
+    }
+}
+
+// High-quality blits resample with the Mitchell filter when shrinking and the
+// cubic B-spline when growing; ImageMagick's filters of those names are a loose
+// reference (edge handling and rounding differ), but close enough to tell the
+// two filters apart.
+TEST(ImageReference, HighQualityBlitAgreesWithImageMagick)
+{
+    if (ImageMagickConvert().empty())
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    const int width = 96, height = 64;
+    std::vector<uint8_t> picture = TestPicture(width, height, 3);
+    const ImageReference source(width, height, width * 3, kTexFormatRGB24, picture.data());
+    struct
+    {
+        int width, height;
+        const char* filter;
+    } cases[] = {{40, 25, "Mitchell"}, {150, 100, "Cubic"}};
+    for (const auto& c : cases)
+    {
+        Image ours(c.width, c.height, kTexFormatRGB24);
+        ours.BlitImage(source, ImageReference::kBlitHighQuality);
+        std::vector<uint8_t> reference;
+        ASSERT_TRUE(ImageMagickResize(picture, width, height, c.width, c.height, c.filter, reference));
+        const std::vector<uint8_t> mine(ours.GetImageData(), ours.GetImageData() + reference.size());
+        const double psnr = Psnr(mine, reference);
+        printf("High-quality blit to %dx%d against ImageMagick's %s: %.1f dB\n", c.width, c.height, c.filter, psnr);
+        EXPECT_GT(psnr, 42.0) << c.filter;   // the other filter of the two lands near 35 dB
+    }
+}
+
+TEST(ImageReference, HighQualityBlitConvertsAroundTheResizer)
+{
+    const int width = 32, height = 32;
+    std::vector<uint8_t> picture = TestPicture(width, height, 3);
+    const ImageReference rgb(width, height, width * 3, kTexFormatRGB24, picture.data());
+    // Into ARGB 32: resized in RGB 24 (the first match), converted afterwards.
+    Image viaRGB(16, 16, kTexFormatRGB24);
+    viaRGB.BlitImage(rgb, ImageReference::kBlitHighQuality);
+    Image argb(16, 16, kTexFormatARGB32);
+    argb.BlitImage(rgb, ImageReference::kBlitHighQuality);
+    for (int i = 0; i < 16 * 16; ++i)
+    {
+        ASSERT_EQ(argb.GetImageData()[i * 4], 255);
+        ASSERT_EQ(memcmp(argb.GetImageData() + i * 4 + 1, viaRGB.GetImageData() + i * 3, 3), 0) << i;
+    }
+    // sRGB resampling blends in linear light: a black and white checker comes
+    // out brighter than the plain average. Alpha is never gamma corrected.
+    std::vector<uint8_t> checker(8 * 8 * 3), alphaChecker(8 * 8);
+    for (int i = 0; i < 64; ++i)
+    {
+        alphaChecker[i] = (i + i / 8) % 2 ? 255 : 0;
+        checker[i * 3] = checker[i * 3 + 1] = checker[i * 3 + 2] = alphaChecker[i];
+    }
+    const ImageReference checkerImage(8, 8, 24, kTexFormatRGB24, checker.data());
+    Image linear(2, 2, kTexFormatRGB24), srgb(2, 2, kTexFormatRGB24);
+    linear.BlitImage(checkerImage, ImageReference::kLinear, ImageReference::kBlitHighQuality);
+    srgb.BlitImage(checkerImage, ImageReference::kSRGB, ImageReference::kBlitHighQuality);
+    // The filter's lobes over a hard checker keep the means near the plain
+    // average (128) and the linear-light one (188).
+    EXPECT_NEAR(linear.GetImageData()[0], 128, 8);
+    EXPECT_NEAR(srgb.GetImageData()[0], 188, 8);
+    EXPECT_GT(srgb.GetImageData()[0], linear.GetImageData()[0] + 40);
+    const ImageReference alphaImage(8, 8, 8, kTexFormatAlpha8, alphaChecker.data());
+    Image alphaLinear(2, 2, kTexFormatAlpha8), alphaSRGB(2, 2, kTexFormatAlpha8);
+    alphaLinear.BlitImage(alphaImage, ImageReference::kLinear, ImageReference::kBlitHighQuality);
+    alphaSRGB.BlitImage(alphaImage, ImageReference::kSRGB, ImageReference::kBlitHighQuality);
+    EXPECT_NEAR(alphaLinear.GetImageData()[0], 128, 8);
+    EXPECT_EQ(alphaSRGB.GetImageData()[0], alphaLinear.GetImageData()[0]);
+
+    // RGB 565 has no layout the resizer reads: nothing is written.
+    std::vector<uint16_t> words(16, 0x1234);
+    Image target(2, 2, kTexFormatRGB565);
+    memset(target.GetImageData(), 0xAB, 8);
+    target.BlitImage(ImageReference(4, 4, 8, kTexFormatRGB565, words.data()), ImageReference::kBlitHighQuality);
+    EXPECT_EQ(target.GetImageData()[0], 0xAB);
 }

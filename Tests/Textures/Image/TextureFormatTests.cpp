@@ -1,5 +1,8 @@
+#include <cstring>
+
 #include <gtest/gtest.h>
 
+#include "Runtime/Textures/Image/ImagePixelAccess.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 
 namespace
@@ -75,4 +78,81 @@ TEST(TextureFormat, NamesValidityAndBlockRules)
     EXPECT_EQ(GetBytesForOnePixel(kTexFormatDXT1), 0);
     EXPECT_EQ(GetBytesFromTextureFormat(static_cast<TextureFormat>(1000)), 0);
     EXPECT_STREQ(GetTextureColorSpaceString(static_cast<TextureColorSpace>(7)), "Unsupported");
+}
+
+TEST(TextureFormat, RenderTargetFormatsAndColourSpaces)
+{
+    for (int format : {1, 2, 3, 13, 15})
+        EXPECT_TRUE(IsHalfRTFormat(static_cast<RenderTextureFormat>(format))) << format;
+    for (int format : {0, 11, 14, 16})
+        EXPECT_FALSE(IsHalfRTFormat(static_cast<RenderTextureFormat>(format))) << format;
+    for (int format = 0; format < kRTFormatCount; ++format)
+        EXPECT_EQ(IsFloatRTFormat(static_cast<RenderTextureFormat>(format)), format == 11 || format == 12 || format == 14) << format;
+    EXPECT_EQ(kRenderTextureFormatBPP[kRTFormatARGBFloat], 16);
+    EXPECT_EQ(kRenderTextureFormatBPP[kRTFormatR8], 1);
+    EXPECT_EQ(kRenderTextureFormatBPP[kRTFormat17], 16);
+    EXPECT_EQ(kDepthFormatBPP[2], 4);
+
+    EXPECT_EQ(ColorSpaceToTextureColorSpace(static_cast<BuildTargetPlatform>(11), kGammaColorSpace), kTexColorSpaceSRGBXenon);
+    EXPECT_EQ(ColorSpaceToTextureColorSpace(static_cast<BuildTargetPlatform>(11), kLinearColorSpace), kTexColorSpaceLinear);
+    EXPECT_EQ(ColorSpaceToTextureColorSpace(static_cast<BuildTargetPlatform>(5), kGammaColorSpace), kTexColorSpaceSRGB);
+    EXPECT_EQ(TextureColorSpaceToColorSpace(kTexColorSpaceLinear), kLinearColorSpace);
+    EXPECT_EQ(TextureColorSpaceToColorSpace(kTexColorSpaceSRGBXenon), kGammaColorSpace);
+    EXPECT_STREQ(GetTextureColorSpaceString(kTexColorSpaceSRGBXenon), "sRGB (Xenon)");
+}
+
+TEST(TextureFormat, TypicalGPUSizesCount24BitPixelsAsFour)
+{
+    EXPECT_EQ(CalculateImageSizeForTypicalGPU(4, 4, kTexFormatRGB24), 64);
+    EXPECT_EQ(CalculateImageSizeForTypicalGPU(4, 4, kTexFormatBGR24), 64);
+    EXPECT_EQ(CalculateImageSizeForTypicalGPU(4, 4, kTexFormatRGB565), 32);
+    EXPECT_EQ(CalculateImageSizeForTypicalGPU(4, 4, kTexFormatDXT1), 8);
+    EXPECT_EQ(GetRowBytesFromWidthAndFormat(0x40000000, kTexFormatRGBAFloat), INT32_MAX);
+}
+
+// The channel descriptors against the pixel readers: a pixel assembled from a
+// descriptor's (bits, shift) triples reads back as those channels.
+TEST(TextureFormat, ChannelDescriptorsAgreeWithThePixelReaders)
+{
+    const TextureFormat integerFormats[] = {kTexFormatAlpha8, kTexFormatARGB4444, kTexFormatRGB24, kTexFormatRGBA32, kTexFormatARGB32,
+                                            kTexFormatRGB565, kTexFormatBGR24,    kTexFormatRGBA4444, kTexFormatBGRA32};
+    const uint8_t channels[4] = {0xC3, 0x5A, 0x96, 0x7E};   // alpha, red, green, blue
+    for (TextureFormat format : integerFormats)
+    {
+        const TextureFormatInfo& info = GetTextureFormatInfo(format);
+        ASSERT_EQ(info.dataType, TextureFormatInfo::kInteger);
+        ASSERT_EQ(info.bytesPerPixel, GetBytesFromTextureFormat(format));
+        EXPECT_EQ(info.unused.mask, 0u);
+        const TextureFormatChannel* triples[4] = {&info.alpha, &info.red, &info.green, &info.blue};
+        uint32_t word = 0;
+        for (int c = 0; c < 4; ++c)
+            if (triples[c]->bits)
+            {
+                EXPECT_EQ(triples[c]->mask, ((1u << triples[c]->bits) - 1) << triples[c]->shift);
+                word |= static_cast<uint32_t>(channels[c] >> (8 - triples[c]->bits)) << triples[c]->shift;
+            }
+        uint8_t pixel[4];
+        memcpy(pixel, &word, 4);
+        const ColorRGBAf read = ReadPixel<ColorRGBAf>(pixel, format);
+        const float values[4] = {read.a, read.r, read.g, read.b};
+        for (int c = 0; c < 4; ++c)
+        {
+            const int bits = triples[c]->bits;
+            if (bits == 0)
+                continue;
+            const float expected = static_cast<float>(channels[c] >> (8 - bits)) / static_cast<float>((1 << bits) - 1);
+            EXPECT_NEAR(values[c], expected, 1e-6f) << "format " << format << " channel " << c;
+        }
+    }
+    EXPECT_EQ(&GetTextureFormatInfo(kTexFormatABGR32), &gTexFormatABGR8888Info);
+    EXPECT_EQ(gTexFormatABGR8888Info.red.shift, 24);
+    EXPECT_EQ(&GetTextureFormatInfo(kTexFormatRG16), &gTexFormatRGBA8888Info);
+    EXPECT_EQ(&GetTextureFormatInfo(kTexFormatDXT1), &gTexFormatRGBA8888Info);
+    // Float and half layouts give component indices.
+    EXPECT_EQ(GetTextureFormatInfo(kTexFormatARGBFloat).alpha.shift, 0);
+    EXPECT_EQ(GetTextureFormatInfo(kTexFormatARGBFloat).blue.shift, 3);
+    EXPECT_EQ(GetTextureFormatInfo(kTexFormatRGBAHalf).alpha.mask, 8u);
+    EXPECT_EQ(GetTextureFormatInfo(kTexFormatRGBAHalf).dataType, TextureFormatInfo::kHalf);
+    EXPECT_EQ(GetTextureFormatInfo(kTexFormatRGBFloat).bytesPerPixel, 12);
+    EXPECT_EQ(GetTextureFormatInfo(kTexFormatRFloat).green.bits, 0);
 }
