@@ -339,14 +339,16 @@ void JpegDecoder::Cleanup()
 
 void JpegDecoder::InitDecoder()
 {
-    m_Decompress = VEZOD_CALLOC(kMemTempAlloc, 1, sizeof(jpeg_decompress_struct));
-    m_ErrorRecord = VEZOD_CALLOC(kMemTempAlloc, 1, sizeof(JpegErrorRecord));
+    m_Decompress = VEZOD_MALLOC_NULL(kMemTempAlloc, sizeof(jpeg_decompress_struct));
+    m_ErrorRecord = VEZOD_MALLOC_NULL(kMemTempAlloc, sizeof(JpegErrorRecord));
     if (m_Decompress == nullptr || m_ErrorRecord == nullptr)
     {
         Cleanup();
         SetError();
         return;
     }
+    std::memset(m_Decompress, 0, sizeof(jpeg_decompress_struct));
+    std::memset(m_ErrorRecord, 0, sizeof(JpegErrorRecord));
     j_decompress_ptr info = static_cast<j_decompress_ptr>(m_Decompress);
     JpegErrorRecord* errors = static_cast<JpegErrorRecord*>(m_ErrorRecord);
     info->err = jpeg_std_error(&errors->manager);
