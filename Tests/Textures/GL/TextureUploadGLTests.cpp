@@ -234,12 +234,13 @@ bool DrawAll(GfxDevice& device, const char* deviceName, const char* programText)
     {
         Texture2D* texture = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault));
         texture->Reset();
-        if (picture.compress)
-            texture->InitTexture(4, 4, kTexFormatDXT5, 0);
-        const bool loaded = LoadMemoryBufferIntoTexture(*texture, picture.file.data(), picture.file.size(),
-                                                        picture.compress ? kLoadImageDXTCompress : kLoadImageUncompressed, false);
+        // Settings applied to an initialised texture before its first upload:
+        // the device has its texture object before it has any storage.
+        texture->InitTexture(4, 4, picture.compress ? kTexFormatDXT5 : kTexFormatRGBA32, 0);
         texture->SetFilterMode(kTexFilterNearest);
         texture->SetWrapMode(kTexWrapClamp);
+        const bool loaded = LoadMemoryBufferIntoTexture(*texture, picture.file.data(), picture.file.size(),
+                                                        picture.compress ? kLoadImageDXTCompress : kLoadImageUncompressed, false);
         std::vector<uint8_t> expected = picture.expected;
         if (picture.compress)
         {
