@@ -9,6 +9,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Textures/ImageFiles/JpegErrors.h"
 
 // Every function below that arms a jump buffer keeps only plain data in its
 // frame and in the frames the libraries jump across (the read and error
@@ -226,27 +227,6 @@ namespace
 {
 const unsigned kJpegInputBlock = 65536;
 
-struct JpegErrorRecord
-{
-    jpeg_error_mgr manager;
-    jmp_buf jump;
-};
-
-void JpegOutputMessage(j_common_ptr info)
-{
-    char message[JMSG_LENGTH_MAX + 8] = "JPEG: ";
-    (*info->err->format_message)(info, message + 6);
-    DebugStringToFile(message, 0, __FILE__, __LINE__, kWarning);
-}
-
-void JpegErrorExit(j_common_ptr info)
-{
-    char message[JMSG_LENGTH_MAX + 8] = "JPEG: ";
-    (*info->err->format_message)(info, message + 6);
-    DebugStringToFile(message, 0, __FILE__, __LINE__, kError);
-    std::longjmp(reinterpret_cast<JpegErrorRecord*>(info->err)->jump, 1);
-}
-
 struct JpegSource
 {
     jpeg_source_mgr manager;
@@ -351,9 +331,8 @@ void JpegDecoder::InitDecoder()
     std::memset(m_ErrorRecord, 0, sizeof(JpegErrorRecord));
     j_decompress_ptr info = static_cast<j_decompress_ptr>(m_Decompress);
     JpegErrorRecord* errors = static_cast<JpegErrorRecord*>(m_ErrorRecord);
-    info->err = jpeg_std_error(&errors->manager);
-    errors->manager.error_exit = &JpegErrorExit;
-    errors->manager.output_message = &JpegOutputMessage;
+    InstallJpegErrors(*errors);
+    info->err = &errors->manager;
     if (setjmp(errors->jump))
     {
         Cleanup();

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Textures/Image/ImageReference.h"
+#include "Runtime/Textures/ImageFiles/JpegErrors.h"
 
 // The functions that arm a jump buffer keep only plain data in their frames,
 // set before the buffer is armed: the conversions to the encoders' formats (an
@@ -141,29 +142,6 @@ namespace
 // One block less than 64 KB, as the output has always been handed on.
 const size_t kJpegOutputBlock = 65535;
 
-struct JpegEncodeErrors
-{
-    jpeg_error_mgr manager;
-    jmp_buf jump;
-};
-
-void JpegEncodeOutputMessage(j_common_ptr info)
-{
-    char message[JMSG_LENGTH_MAX + 8] = "JPEG: ";
-    (*info->err->format_message)(info, message + 6);
-    DebugStringToFile(message, 0, __FILE__, __LINE__, kWarning);
-}
-
-// The library's own exit would end the process: this one logs and returns to
-// the encoder, which fails.
-void JpegEncodeErrorExit(j_common_ptr info)
-{
-    char message[JMSG_LENGTH_MAX + 8] = "JPEG: ";
-    (*info->err->format_message)(info, message + 6);
-    DebugStringToFile(message, 0, __FILE__, __LINE__, kError);
-    std::longjmp(reinterpret_cast<JpegEncodeErrors*>(info->err)->jump, 1);
-}
-
 struct JpegDestination
 {
     jpeg_destination_mgr manager;
@@ -226,11 +204,10 @@ JpegDestination* jpeg_memory_dest(j_compress_ptr info, JOCTET* buffer, size_t si
 }
 
 bool EncodeJpeg(const void* pixels, unsigned width, unsigned height, unsigned rowBytes, int quality, void* user, ImageWriteFunc write,
-                JOCTET* block, jpeg_compress_struct* info, JpegEncodeErrors* errors)
+                JOCTET* block, jpeg_compress_struct* info, JpegErrorRecord* errors)
 {
-    info->err = jpeg_std_error(&errors->manager);
-    errors->manager.error_exit = &JpegEncodeErrorExit;
-    errors->manager.output_message = &JpegEncodeOutputMessage;
+    InstallJpegErrors(*errors);
+    info->err = &errors->manager;
     if (setjmp(errors->jump))
     {
         jpeg_destroy_compress(info);
@@ -267,7 +244,7 @@ bool ConvertBufferToJPGBuffer(const void* pixels, unsigned width, unsigned heigh
     // Everything the encode needs lives outside the frame that arms the jump.
     JOCTET* block = static_cast<JOCTET*>(VEZOD_MALLOC_NULL(kMemTempAlloc, kJpegOutputBlock));
     jpeg_compress_struct* info = static_cast<jpeg_compress_struct*>(VEZOD_CALLOC(kMemTempAlloc, 1, sizeof(jpeg_compress_struct)));
-    JpegEncodeErrors* errors = static_cast<JpegEncodeErrors*>(VEZOD_CALLOC(kMemTempAlloc, 1, sizeof(JpegEncodeErrors)));
+    JpegErrorRecord* errors = static_cast<JpegErrorRecord*>(VEZOD_CALLOC(kMemTempAlloc, 1, sizeof(JpegErrorRecord)));
     const bool encoded = block != nullptr && info != nullptr && errors != nullptr &&
                          EncodeJpeg(pixels, width, height, rowBytes, quality, user, write, block, info, errors);
     if (block != nullptr)
