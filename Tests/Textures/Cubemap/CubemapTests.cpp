@@ -1,11 +1,12 @@
 // Cube textures: face size rules, the six-face upload (crunched faces
 // unpacked first, the wrap forced to clamp), refusals of storage that is no
 // cube, the mip rebuild, the seam fix-up through linear float faces, and the
-// six source references they store.
+// six source references they store, and stored cubes with random bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -217,4 +218,32 @@ TEST_F(CubemapTest, ANewCubeStoresSixNullSourcesAndReadsThemBack)
     EXPECT_EQ(0, read->GetSourceTexture(0).GetInstanceID());
     EXPECT_EQ(6, read->GetImageCount());
     EXPECT_EQ(0, read->GetSourceTexture(9).GetInstanceID());
+}
+
+// Stored cubes with bytes changed at random, through both readers: what is
+// read is consistent (its faces' pixels can be asked for) and nothing is read
+// past the bytes.
+TEST_F(CubemapTest, RandomBytesAreNeverReadPast)
+{
+    Cubemap* cube = MakeCube(4, kTexFormatARGB32, Texture2D::kMipmapMask);
+    cube->SetSourceTexture(1, PPtr<Texture2D>(77));
+    StoredObject stored = StoreObject(*cube);
+    const std::vector<uint8_t> good = stored.bytes;
+    LogCapture quiet;
+    Cubemap* read = NewCubemap();
+    std::mt19937 random(89);
+    for (int round = 0; round < 2000; ++round)
+    {
+        stored.bytes = good;
+        const int changes = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < changes; ++i)
+            stored.bytes[random() % stored.bytes.size()] = static_cast<uint8_t>(random());
+        if (round % 2 == 0)
+            ReadStreamed(*read, stored.bytes);
+        else
+            ReadTolerantly(*read, stored);
+        for (int face = 0; face < read->GetImageCount(); ++face)
+            read->GetPixel(face, 3, 3);
+        read->GetSourceTexture(5);
+    }
 }

@@ -1,9 +1,10 @@
 // Volume textures: the initialisation rules and sizes, the upload (and none
 // without 3D support), per-level pixel access over stacked slices, and the
-// stored form with its version 1 files and sizes that disagree.
+// stored form with its version 1 files, sizes that disagree and random bytes.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "Runtime/Textures/Texture3D/Texture3D.h"
@@ -178,4 +179,31 @@ TEST_F(Texture3DTest, TheStoredFormRoundTripsAndRefusesSizesThatDisagree)
     EXPECT_EQ(nullptr, shortData->GetData());
     std::vector<ColorRGBA32> colors(64);
     EXPECT_FALSE(shortData->GetPixels32(colors.data(), 0));
+}
+
+// Stored volumes with bytes changed at random, through both readers: whatever
+// is read is consistent with its sizes (its pixels can be asked for) and no
+// reader runs past the bytes (AddressSanitizer watches).
+TEST_F(Texture3DTest, RandomBytesAreNeverReadPast)
+{
+    Texture3D* written = NewTexture3D();
+    ASSERT_TRUE(written->InitTexture(4, 4, 2, kTexFormatARGB32, true));
+    StoredObject stored = StoreObject(*written);
+    const std::vector<uint8_t> good = stored.bytes;
+    LogCapture quiet;
+    Texture3D* read = NewTexture3D();
+    std::mt19937 random(117);
+    for (int round = 0; round < 2000; ++round)
+    {
+        stored.bytes = good;
+        const int changes = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < changes; ++i)
+            stored.bytes[random() % stored.bytes.size()] = static_cast<uint8_t>(random());
+        if (round % 2 == 0)
+            ReadStreamed(*read, stored.bytes);
+        else
+            ReadTolerantly(*read, stored);
+        std::vector<ColorRGBA32> colors(static_cast<size_t>(read->GetLevelTexelCount(0)));
+        read->GetPixels32(colors.data(), 0);
+    }
 }
