@@ -1,4 +1,4 @@
-// The Texture and Texture2D bindings from scripts (Part 9.113): pixels set,
+// The Texture and Texture2D bindings from scripts: pixels set,
 // applied, encoded and loaded again, the PNG checked by libpng itself; the
 // refusals of textures scripts may not read, of mip levels and blocks no
 // texture has, of sizes no texture can take; the JPEG quality range, packing
