@@ -36,8 +36,11 @@ PACKAGES=(
   glslang-tools
   # encoder and oracle of the ASTC decoder's tests and benchmarks (astcenc)
   libastcenc-dev
-  # loose reference of the high-quality image resize (convert -filter ... -resize)
+  # loose reference of the high-quality image resize (convert -filter ... -resize),
+  # and oracle of the PNG and JPEG codecs' tests
   imagemagick
+  # checker of the PNG files the texture code writes
+  pngcheck
   # fuzz targets (libFuzzer)
   clang libclang-rt-14-dev
   # profiling the benchmarks (perf record -e cpu-clock)

@@ -17,47 +17,11 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/NamedObject.h"
-#include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
-
-// Registered under Texture2D's ID and name, so the scripting manager pairs it
-// with the managed Texture2D. Until the texture classes exist it stands in for
-// them in this binary only (the engine then links its own registration instead).
-constexpr ClassIDType kStandInTexture2DClassID = kTexture2DClassID;
-
-class StandInTexture2D : public NamedObject
-{
-    VEZOD_DECLARE_OBJECT_CLASS(StandInTexture2D, NamedObject)
-
-public:
-    StandInTexture2D(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
-};
-
-VEZOD_IMPLEMENT_OBJECT_CLASS(StandInTexture2D, kObjectClassFlagsNone)
-
-namespace
-{
-// Texture2D's record names Texture as its base: the stand-in keeps that chain
-// (Texture stays a class no code makes), so type checks through the base hold.
-void RegisterStandInTexture2D()
-{
-    if (Object::ClassIDToRTTI(kTextureClassID) == nullptr)
-        Object::RegisterClass(kTextureClassID, kNamedObjectClassID, "Texture", 0, nullptr, true, false);
-    Object::RegisterClass(kTexture2DClassID, kTextureClassID, "Texture2D", static_cast<int>(sizeof(StandInTexture2D)), &StandInTexture2D::PRODUCE,
-                          false, false);
-}
-
-void RegisterStandInTexture2DCallbacks()
-{
-    RegisterInitializeClassCallback(kTexture2DClassID, &RegisterStandInTexture2D, nullptr, nullptr, nullptr);
-}
-
-CoreClassRegistration s_StandInTexture2DRegistration(kTexture2DClassID, &RegisterStandInTexture2DCallbacks);
-}  // namespace
+#include "Runtime/Textures/Texture2D/Texture2D.h"
 
 namespace
 {
@@ -181,15 +145,15 @@ void StartBindingsPersistence()
     GetFileSystem().MountMemoryFileSystem();
 }
 
-Object* NewStandInTexture2D(const char* name)
+Texture2D* NewTexture2D(const char* name, int width, int height)
 {
     StartBindingsRuntime();
-    Object* texture = Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault);
-    if (texture != nullptr)
-    {
-        texture->Reset();
-        texture->SetName(name);
-    }
+    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    if (texture == nullptr)
+        return nullptr;
+    texture->Reset();
+    texture->SetName(name);
+    texture->InitTexture(width, height, kTexFormatARGB32, 0, 1, -1, 0);
     return texture;
 }
 

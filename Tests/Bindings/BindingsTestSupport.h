@@ -11,6 +11,7 @@
 
 class MonoManager;
 class Object;
+class Texture2D;
 namespace Vezod
 {
 class GameObject;
@@ -63,8 +64,5 @@ void RunDelayedCalls();
 // per process beside the runtime.
 void StartBindingsPersistence();
 
-// The texture classes are not built yet, so no engine code makes a Texture2D
-// (Object::Produce answers null for it). The test runtime links a stand-in: a
-// named object registered as Texture2D, which scripts see through the real
-// managed Texture2D class. Null when the class cannot be made.
-Object* NewStandInTexture2D(const char* name);
+// A run-time ARGB 32 texture without mip maps, named (its pixels 0xCD).
+Texture2D* NewTexture2D(const char* name, int width = 4, int height = 4);

@@ -24,6 +24,7 @@
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Runtime/Serialization/ResourceManager.h"
+#include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 
 namespace ResourcesBindingsTest
@@ -253,7 +254,7 @@ TEST_F(CursorBindings, CursorImageHandsOverHotSpotAndModeAndNullForNoTexture)
 TEST_F(CursorBindings, ATextureReachesTheScreenManagerUntilItIsDestroyed)
 {
     auto& screen = static_cast<CursorBindingsTest::RecordingScreenManager&>(GetScreenManager());
-    Object* texture = NewStandInTexture2D("Pointer");
+    Object* texture = NewTexture2D("Pointer");
     ASSERT_NE(nullptr, texture);
     ASSERT_EQ(kTexture2DClassID, texture->GetClassID());
     MonoObject* wrapper = Scripting::ScriptingWrapperFor(texture);

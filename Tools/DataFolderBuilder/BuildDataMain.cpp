@@ -32,6 +32,9 @@
 //   Text assets, and the resource catalogue of a "mainData" (the manager listing what scripts
 //   load by path, at local identifier 1, or right after the managers above and below):
 //     --text-asset LOCAL:NAME:TEXT  a text asset (TEXT is the rest, colons too)
+//     --texture LOCAL:CLASS:NAME:SOURCE[:SIZE][:mipmaps][:dxt]  a texture asset (Texture2D from a
+//                            PNG or JPEG file or the generated "checker" or "spot", Cubemap
+//                            "faces", Texture3D "gradient"; SIZE the generated side, default 16)
 //     --resource PATH:FILE:LOCAL    an entry of the catalogue: the object LOCAL of file FILE (0 this
 //                            file, N the Nth --external) under PATH (stored with A-Z lowered)
 //     --resource-dependency FILE:LOCAL:FILE:LOCAL  the first object needs the second loaded with it
@@ -86,6 +89,7 @@
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Tools/DataFolderBuilder/ScriptManagersWriter.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
+#include "Tools/DataFolderBuilder/TextureWriter.h"
 
 namespace
 {
@@ -402,7 +406,8 @@ int Usage()
                     "                        [--bundle-path PATH] [--prefab LOCAL:NAME]... [--preload-data] [--asset-bundle NAME]\n"
                     "                        [--bundle-entry KEY:LOCAL[:LOCAL+...]]... [--bundle-main LOCAL[:LOCAL+...]]\n"
                     "                        [--bundle-dependency NAME]... [--scene-bundle] [--manifest-entry BUNDLE[:DEP+...]]...\n"
-                    "                        [--text-asset LOCAL:NAME:TEXT]... [--resource PATH:FILE:LOCAL]...\n"
+                    "                        [--text-asset LOCAL:NAME:TEXT]... [--texture LOCAL:CLASS:NAME:SOURCE[:SIZE][:mipmaps][:dxt]]...\n"
+                    "                        [--resource PATH:FILE:LOCAL]...\n"
                     "                        [--resource-dependency FILE:LOCAL:FILE:LOCAL]...\n"
                     "                        [--assembly NAME]... [--initialize-on-load ASSEMBLY:NAMESPACE:CLASS:METHOD[:before]]...\n"
                     "                        [--check] OUTPUT\n");
@@ -447,6 +452,7 @@ int main(int argc, char** argv)
     BundleArguments bundle;
     ScriptManagerArguments scriptManagers;
     std::vector<std::pair<long long, std::pair<std::string, std::string>>> textAssets;
+    std::vector<std::pair<long long, TextureSpec>> textures;
     ResourceCatalogue catalogue;
     bool addCatalogue = false;
 
@@ -589,6 +595,21 @@ int main(int argc, char** argv)
             }
             record->dependencies.push_back(dependency);
         }
+        else if (argument == "--texture" && hasValue)
+        {
+            const std::string text = argv[++i];
+            const size_t colon = text.find(':');
+            TextureSpec spec;
+            std::string error;
+            char* end = nullptr;
+            const long long local = colon == std::string::npos ? 0 : strtoll(text.substr(0, colon).c_str(), &end, 10);
+            if (colon == std::string::npos || *end != 0 || !ParseTextureSpec(text.substr(colon + 1), spec, error))
+            {
+                fprintf(stderr, "--texture %s: %s\n", text.c_str(), error.empty() ? "needs LOCAL:CLASS:NAME:SOURCE" : error.c_str());
+                return 2;
+            }
+            textures.push_back({local, spec});
+        }
         else if (argument == "--external" && hasValue)
         {
             std::vector<std::string> parts = Split(argv[++i], ':');
@@ -692,7 +713,8 @@ int main(int argc, char** argv)
     StartRuntime();
     if (bundle.add)
     {
-        if (managers.add || scriptManagers.add || !objects.empty() || !scriptComponents.empty() || !textAssets.empty() || addCatalogue)
+        if (managers.add || scriptManagers.add || !objects.empty() || !scriptComponents.empty() || !textAssets.empty() || !textures.empty() ||
+            addCatalogue)
             return Usage();
         StartPersistentManager();
         if (!WriteBundleFile(bundle, output, options))
@@ -724,6 +746,19 @@ int main(int argc, char** argv)
         asset->SetScript(textAsset.second.second);
         writer.AddObject(*asset, textAsset.first);
         DestroySingleObject(asset);
+    }
+    for (const auto& texture : textures)
+    {
+        RegisterClassesOnce();
+        std::string error;
+        Object* made = MakeTexture(texture.second, error);
+        if (made == nullptr)
+        {
+            fprintf(stderr, "--texture %lld: %s\n", texture.first, error.c_str());
+            return 1;
+        }
+        writer.AddObject(*made, texture.first);
+        DestroySingleObject(made);
     }
     for (const std::pair<int, long long>& script : scripts)
         writer.AddScriptType(script.first, script.second);

@@ -7,6 +7,9 @@
 // settings) and
 // "sharedassets0.assets" (the first scene's assets; none yet), written through
 // the data-folder builder with type trees, so the player reads them tolerantly.
+// Beside the data folder it writes the player's built-in resources file
+// ("vezod default resources") with the textures the engine asks for by name
+// (the render settings' default spot-light cookie "Soft.psd").
 // Exits 0 on success, 1 for a bad description or a write failure.
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +45,7 @@
 #include "Tools/DataFolderBuilder/ScriptComponentWriter.h"
 #include "Tools/DataFolderBuilder/ScriptManagersWriter.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
+#include "Tools/DataFolderBuilder/TextureWriter.h"
 
 namespace
 {
@@ -80,6 +84,13 @@ struct DemoResource
     std::string text;
 };
 
+// A texture asset listed in the resource catalogue under its path.
+struct DemoTexture
+{
+    std::string path;
+    TextureSpec spec;
+};
+
 struct DemoDescription
 {
     std::string company = "Vezod";
@@ -93,6 +104,7 @@ struct DemoDescription
     std::vector<std::string> assemblies;
     std::vector<DemoInitializeOnLoad> initializeOnLoad;
     std::vector<DemoResource> resources;
+    std::vector<DemoTexture> textures;
     // The first scene's lightmap settings are written only when described.
     bool giSettings = false;
     float indirectScale = 1.0f;
@@ -240,6 +252,24 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             }
             description.resources.push_back(resource);
         }
+        else if (statement == "texture")
+        {
+            DemoTexture texture;
+            std::string className, source, option, error;
+            if (!(words >> texture.path >> className >> source))
+                return Fail(where + "texture needs a path, a texture class and a source");
+            std::string spec = className + ":" + GetLastPathNameComponent(texture.path) + ":" + source;
+            while (words >> option)
+                spec += ":" + option;
+            if (!ParseTextureSpec(spec, texture.spec, error))
+                return Fail(where + error);
+            for (const DemoTexture& other : description.textures)
+            {
+                if (ToLower(other.path) == ToLower(texture.path))
+                    return Fail(where + "texture path \"" + texture.path + "\" is described twice");
+            }
+            description.textures.push_back(texture);
+        }
         else if (statement == "gi-settings")
         {
             std::string extra;
@@ -309,9 +339,10 @@ enum : int64_t
     kFirstSceneLocal = 100,
     // Script assets, one per script class, after every scene object.
     kFirstScriptLocal = 100000,
-    // The resource catalogue's text assets, then the catalogue and the first
-    // scene's lightmap settings.
+    // The resource catalogue's text assets and textures, then the catalogue
+    // and the first scene's lightmap settings.
     kFirstResourceLocal = 200000,
+    kFirstTextureLocal = 250000,
     kResourceCatalogueLocal = 300000,
     kLightmapSettingsLocal = 300001
 };
@@ -360,6 +391,21 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         objects.push_back({asset, assetLocal});
         ResourceCatalogue::Entry entry;
         entry.path = resource.path;
+        entry.object.file = 0;
+        entry.object.local = assetLocal;
+        catalogue.entries.push_back(entry);
+    }
+    for (size_t index = 0; index < description.textures.size(); ++index)
+    {
+        const DemoTexture& texture = description.textures[index];
+        const int64_t assetLocal = kFirstTextureLocal + static_cast<int64_t>(index);
+        std::string error;
+        Object* made = MakeTexture(texture.spec, error);
+        if (made == nullptr)
+            return Fail("texture " + texture.path + ": " + error);
+        objects.push_back({made, assetLocal});
+        ResourceCatalogue::Entry entry;
+        entry.path = texture.path;
         entry.object.file = 0;
         entry.object.local = assetLocal;
         catalogue.entries.push_back(entry);
@@ -471,6 +517,29 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         return Fail("cannot write " + path);
     return true;
 }
+// The built-in resources file the player finds beside its data folder: the
+// textures the engine looks up by name, under the local identifiers the
+// built-in resource table gives them.
+bool WriteBuiltinResources(const std::string& path)
+{
+    const int64_t kSoftSpotCookieLocal = 10001;
+    TextureSpec cookie;
+    cookie.className = "Texture2D";
+    cookie.name = "Soft";
+    cookie.source = "spot";
+    cookie.size = 32;
+    cookie.mipMaps = true;
+    std::string error;
+    Object* texture = MakeTexture(cookie, error);
+    if (texture == nullptr)
+        return Fail("the built-in spot-light cookie: " + error);
+    SerializedFileWriter writer;
+    writer.AddObject(*texture, kSoftSpotCookieLocal);
+    DestroySingleObject(texture);
+    if (!writer.WriteToFile(path))
+        return Fail("cannot write " + path);
+    return true;
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -493,5 +562,7 @@ int main(int argc, char** argv)
         Fail("cannot write the shared assets");
         return 1;
     }
+    if (!WriteBuiltinResources(AppendPathName(DeleteLastPathNameComponent(folder), "vezod default resources")))
+        return 1;
     return 0;
 }

@@ -1,4 +1,5 @@
 list(APPEND PLATFORM_LINUX_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CursorTextures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Cursors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplayManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FrameTicker.cpp

@@ -27,10 +27,11 @@ void Cursor_Set_Custom_PropLockState(int value)
     GetScreenManager().SetLockCursor(static_cast<CursorLockMode>(value));
 }
 
-void Cursor_CUSTOM_INTERNAL_CALL_SetCursor(MonoObject* texture, Vector2fIcall& hotspot, int cursorMode)
+void Cursor_CUSTOM_INTERNAL_CALL_SetCursor(ReadOnlyScriptingObjectOfType<Texture2D> texture, Vector2fIcall& hotspot, int cursorMode)
 {
     // A null or destroyed texture gives the default cursor back; only objects
     // still in memory count, nothing is loaded for a cursor.
-    Object* object = texture != nullptr ? Object::IDToPointer(Scripting::GetInstanceIDFromScriptingWrapper(texture)) : nullptr;
+    MonoObject* wrapper = texture.GetScriptingObject();
+    Object* object = wrapper != nullptr ? Object::IDToPointer(Scripting::GetInstanceIDFromScriptingWrapper(wrapper)) : nullptr;
     GetScreenManager().SetCursor(object, Vector2f(hotspot.x, hotspot.y), cursorMode);
 }

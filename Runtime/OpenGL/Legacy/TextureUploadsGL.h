@@ -17,8 +17,13 @@
 #include "Runtime/Textures/Image/ColorEncodings.h"
 #include "Runtime/Textures/Image/ImageReference.h"
 
-// Upload flag bit 2: (re)allocate the storage of every level.
-constexpr uint32_t kTextureUploadReallocateGL = 1u << 2;
+// Upload flag 2 (bit 1): (re)allocate the storage of every level. The texture
+// classes send 3 for a texture that is new to the device and 1 for an update,
+// as the cube and volume uploads do; 4 is their drawing-compatible request and
+// 16 their readable flag, neither of which asks for new storage. A texture
+// whose settings were applied before its first upload already has a GL
+// object, so the first upload relies on this flag to allocate.
+constexpr uint32_t kTextureUploadReallocateGL = 1u << 1;
 
 // One row of the format table: internal formats in linear and sRGB colour space,
 // pixel format and type; format and type 0xFFFFFFFF for a compressed format.

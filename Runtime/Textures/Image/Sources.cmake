@@ -1,10 +1,13 @@
 # The software image code: formats, image views and buffers, the surface
 # blitters, half floats, colour encodings, per-pixel access, and the software
-# decoders and encoder of the block formats.
+# decoders and encoder of the block formats; the unpacking of crunched data
+# and the cube-map filter.
 list(APPEND TEXTURES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ASTCDecompression.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ATCDecompression.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ColorEncodings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CrunchDecompression.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CubemapFilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DXTCompression.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DXTDecompression.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ETCDecompression.cpp

@@ -27,7 +27,15 @@ namespace VezodEngine
         DXT1 = 10,
         DXT5 = 12,
         RGBA4444 = 13,
-        BGRA32 = 14
+        BGRA32 = 14,
+        RHalf = 15,
+        RGHalf = 16,
+        RGBAHalf = 17,
+        RFloat = 18,
+        RGFloat = 19,
+        RGBAFloat = 20,
+        DXT1Crunched = 28,
+        DXT5Crunched = 29
     }
 
     public enum RenderTextureFormat

@@ -53,6 +53,7 @@ namespace Demo
 
             TextAsset motto = Resources.Load<TextAsset>("Texts/Motto");
             Say("resource Texts/Motto: " + (motto != null ? "'" + motto.text + "'" : "missing"));
+            ShowTextures();
             Say("GI settings of the scene: indirect scale " + DynamicGI.indirectScale + ", update threshold " + DynamicGI.updateThreshold);
 
             Invoke("Later", 0.0f);
@@ -74,6 +75,34 @@ namespace Demo
         void OnShowcaseMessage(string text)
         {
             Say(name + " heard " + text);
+        }
+
+        // The stored checker texture, and one made here, encoded to PNG and
+        // loaded back into another.
+        void ShowTextures()
+        {
+            Texture2D checker = Resources.Load<Texture2D>("Textures/Checker");
+            if (checker == null)
+            {
+                Say("resource Textures/Checker: missing");
+                return;
+            }
+            Color32 corner = checker.GetPixels32()[0];
+            Say("resource Textures/Checker: " + checker.width + "x" + checker.height + " " + checker.format + ", corner (" + corner.r + ", " + corner.g + ", " + corner.b + ")");
+            Texture2D made = new Texture2D(4, 2, TextureFormat.RGBA32, false);
+            Color32[] colors = new Color32[8];
+            for (int i = 0; i < colors.Length; ++i)
+                colors[i] = new Color32((byte)(i * 30), (byte)(255 - i * 30), 7, 255);
+            made.SetPixels32(colors);
+            made.Apply();
+            byte[] png = made.EncodeToPNG();
+            Texture2D loaded = new Texture2D(1, 1);
+            bool ok = loaded.LoadImage(png);
+            Color32[] back = loaded.GetPixels32();
+            bool same = back.Length == colors.Length;
+            for (int i = 0; same && i < colors.Length; ++i)
+                same = back[i].r == colors[i].r && back[i].g == colors[i].g && back[i].b == colors[i].b && back[i].a == colors[i].a;
+            Say("PNG round trip: loaded " + ok + ", " + loaded.width + "x" + loaded.height + " " + loaded.format + ", same pixels " + same);
         }
 
         void Later()

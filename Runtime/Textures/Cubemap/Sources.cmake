@@ -1,0 +1,4 @@
+# Cube textures.
+list(APPEND TEXTURE_CLASSES_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Cubemap.cpp
+)

@@ -1,0 +1,4 @@
+# Volume textures.
+list(APPEND TEXTURE_CLASSES_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Texture3D.cpp
+)
