@@ -523,6 +523,10 @@ void CreateMipMap(uint8_t* data, int width, int height, int depth, TextureFormat
                     return;
             }
             ImageReference second(nw, nh, static_cast<int>(nw * b), format, scratch);
+            // A level the blitter cannot scale in its format is refused (with its
+            // message) and left as it was, as for a single slice: averaging would
+            // mix the untouched slice with the scratch buffer's undefined bytes.
+            const bool slicesBlitted = (nw == w && nh == h) || prcore::CanBilinearScale(GetProphecyPixelFormat(format));
             for (int j = 0; j < nd; ++j)
             {
                 uint8_t* slice = next + nextSliceBytes * j;
@@ -530,7 +534,8 @@ void CreateMipMap(uint8_t* data, int width, int height, int depth, TextureFormat
                 target.BlitImage(ImageReference(w, h, static_cast<int>(w * b), format, level + sliceBytes * (2 * j)), ImageReference::kBlitBilinearScale);
                 second.BlitImage(ImageReference(w, h, static_cast<int>(w * b), format, level + sliceBytes * (2 * j + 1)),
                                  ImageReference::kBlitBilinearScale);
-                AverageSlices(slice, scratch, nextSliceBytes, format);
+                if (slicesBlitted)
+                    AverageSlices(slice, scratch, nextSliceBytes, format);
             }
         }
         level = next;

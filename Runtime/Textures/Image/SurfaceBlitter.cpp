@@ -232,6 +232,16 @@ bool CanBlitCopy(PixelFormatId from, PixelFormatId to)
     return CreateRemapAnyBlitter(from, to).IsValid();
 }
 
+bool CanBilinearScale(PixelFormatId id)
+{
+    const PixelFormat& format = PixelFormat::ById(id);
+    if (format.IsHalf())
+        return false;
+    if (format.IsFloat())
+        return format.GetBits() == 128;
+    return CanStretch(id);
+}
+
 void Surface::BlitImage(const Surface& source, BlitMode mode)
 {
     // Filled before the first blit, so that no row function meets it half made.

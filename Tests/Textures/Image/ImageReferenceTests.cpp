@@ -289,6 +289,27 @@ TEST(ImageReference, CreateMipMapFillsTheChain)
     EXPECT_EQ(bytes[8], 20);
 }
 
+// Halves average as numbers: 1.0 and 3.0 give 2.0 (0x4000), where a byte-wise
+// mean of 0x3C00 and 0x4200 would give 0x3F00 (1.75). Slices the blitter cannot
+// scale (half formats are refused) keep their level as it was instead of a mix
+// with scratch memory.
+TEST(ImageReference, CreateMipMapOfHalfVolumes)
+{
+    const uint16_t one = FloatToHalf(1.0f), three = FloatToHalf(3.0f), two = FloatToHalf(2.0f);
+    uint16_t column[2 + 1 + 1] = {one, three, 0xABCD, 0};   // 1 x 1 x 2 RHalf, then its 1 x 1 x 1 level
+    CreateMipMap(reinterpret_cast<uint8_t*>(column), 1, 1, 2, kTexFormatRHalf);
+    EXPECT_EQ(column[2], two);
+
+    LogCapture log;
+    std::vector<uint16_t> cube(2 * 2 * 2 * 4 + 4 + 4, FloatToHalf(0.5f));   // 2 x 2 x 2 RGBAHalf
+    for (size_t i = 32; i < 36; ++i)
+        cube[i] = 0x1234;
+    CreateMipMap(reinterpret_cast<uint8_t*>(cube.data()), 2, 2, 2, kTexFormatRGBAHalf);
+    for (size_t i = 32; i < 36; ++i)
+        EXPECT_EQ(cube[i], 0x1234) << i;
+    EXPECT_TRUE(log.Contains("Bilinear floating-point blitter is only supported for RGBA float formats"));
+}
+
 TEST(ImageReference, CompressedBlockCopies)
 {
     std::vector<uint8_t> block(8, 0x42);
