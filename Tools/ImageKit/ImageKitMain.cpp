@@ -349,10 +349,19 @@ int Convert(int argc, char** argv)
             fprintf(stderr, "imgkit: a scaled side must be 1 to %d\n", kMaxSide);
             return 1;
         }
+        const bool resized = scaleWidth != image.GetWidth() || scaleHeight != image.GetHeight();
+        const bool refused = scaleMode >= ImageReference::kBlitHighQuality ? !CanHighQualityBlit(image.GetFormat(), image.GetFormat())
+                             : scaleMode >= ImageReference::kBlitScale  ? !prcore::CanScale(GetProphecyPixelFormat(image.GetFormat()))
+                                                                        : false;
+        if (resized && refused)
+        {
+            fprintf(stderr, "imgkit: the kit cannot scale format %d with mode %d\n", static_cast<int>(image.GetFormat()), scaleMode);
+            return 1;
+        }
         Image scaled(scaleWidth, scaleHeight, image.GetFormat());
         if (!scaled.GetImageData())
             return 1;
-        // Scaling that the kit refuses leaves the target as made: black.
+        // A copy (mode 0) to another size fills only the common area: the rest is black.
         memset(scaled.GetImageData(), 0, static_cast<size_t>(scaled.GetRowBytes()) * scaled.GetHeight());
         scaled.BlitImage(image, srgb ? ImageReference::kSRGB : ImageReference::kLinear, static_cast<ImageReference::BlitMode>(scaleMode));
         image.Swap(scaled);

@@ -95,7 +95,7 @@ namespace
     {
         const TextureFormat work = ChooseHighQualityWorkFormat(source.GetFormat(), destination.GetFormat());
         ResizerLayout layout;
-        if (!GetResizerLayout(work, layout) || !CanConvert(source.GetFormat(), work) || !CanConvert(work, destination.GetFormat()))
+        if (!GetResizerLayout(work, layout) || !CanHighQualityBlit(source.GetFormat(), destination.GetFormat()))
             return;
         const bool sourceIsWork = source.GetFormat() == work;
         const bool destinationIsWork = destination.GetFormat() == work;
@@ -196,6 +196,13 @@ namespace
     }
 
     size_t BlockCount(int extent) { return extent > 0 ? (static_cast<size_t>(extent) + 3) / 4 : 0; }
+}
+
+bool CanHighQualityBlit(TextureFormat from, TextureFormat to)
+{
+    const TextureFormat work = ChooseHighQualityWorkFormat(from, to);
+    ResizerLayout layout;
+    return GetResizerLayout(work, layout) && CanConvert(from, work) && CanConvert(work, to);
 }
 
 bool CheckImageFormatValid(int width, int height, TextureFormat format)
@@ -526,7 +533,7 @@ void CreateMipMap(uint8_t* data, int width, int height, int depth, TextureFormat
             // A level the blitter cannot scale in its format is refused (with its
             // message) and left as it was, as for a single slice: averaging would
             // mix the untouched slice with the scratch buffer's undefined bytes.
-            const bool slicesBlitted = (nw == w && nh == h) || prcore::CanBilinearScale(GetProphecyPixelFormat(format));
+            const bool slicesBlitted = (nw == w && nh == h) || prcore::CanScale(GetProphecyPixelFormat(format));
             for (int j = 0; j < nd; ++j)
             {
                 uint8_t* slice = next + nextSliceBytes * j;

@@ -120,6 +120,10 @@ private:
 
 // Width and height positive and a per-pixel format.
 bool CheckImageFormatValid(int width, int height, TextureFormat format);
+// True when a high-quality blit (modes 3 and up) between the two formats has a
+// working format the resizer reads and conversions to and from it; otherwise
+// such a blit leaves the destination as it was.
+bool CanHighQualityBlit(TextureFormat from, TextureFormat to);
 // The surface blitters' pixel format of a texture format (0 for none).
 prcore::PixelFormatId GetProphecyPixelFormat(TextureFormat format);
 // Wraps both images as blitter surfaces and blits with the mode (modes above 2

@@ -232,7 +232,7 @@ bool CanBlitCopy(PixelFormatId from, PixelFormatId to)
     return CreateRemapAnyBlitter(from, to).IsValid();
 }
 
-bool CanBilinearScale(PixelFormatId id)
+bool CanScale(PixelFormatId id)
 {
     const PixelFormat& format = PixelFormat::ById(id);
     if (format.IsHalf())

@@ -176,11 +176,11 @@ namespace prcore
     RemapBlitter CreateRemapAnyBlitter(PixelFormatId source, PixelFormatId destination);
     // True when an unscaled blit between the two formats has row functions.
     bool CanBlitCopy(PixelFormatId from, PixelFormatId to);
-    // True when a bilinear blit from a surface of the format into a surface of
-    // the same format and another size writes pixels (half formats and float
-    // formats narrower than four channels are refused, as are the integer
-    // formats without a stretcher).
-    bool CanBilinearScale(PixelFormatId id);
+    // True when a scaled blit (nearest or bilinear) from a surface of the format
+    // into a surface of the same format and another size writes pixels: half
+    // formats and float formats narrower than four channels are refused, as are
+    // the integer formats without a stretcher.
+    bool CanScale(PixelFormatId id);
 
     // A view of pixels it does not own. Usable when width, height and image are
     // all non-zero.

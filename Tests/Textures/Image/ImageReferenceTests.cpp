@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -461,4 +462,29 @@ TEST(ImageReference, HighQualityBlitConvertsAroundTheResizer)
     memset(target.GetImageData(), 0xAB, 8);
     target.BlitImage(ImageReference(4, 4, 8, kTexFormatRGB565, words.data()), ImageReference::kBlitHighQuality);
     EXPECT_EQ(target.GetImageData()[0], 0xAB);
+}
+
+// CanHighQualityBlit answers what a high-quality blit does: the destination is
+// written exactly when it says so.
+TEST(ImageReference, CanHighQualityBlitAgreesWithTheBlit)
+{
+    LogCapture log;
+    const TextureFormat formats[] = {kTexFormatAlpha8,  kTexFormatARGB4444, kTexFormatRGB24,    kTexFormatRGBA32,  kTexFormatARGB32,
+                                     kTexFormatARGBFloat, kTexFormatRGB565, kTexFormatBGR24,    kTexFormatRGBA4444, kTexFormatBGRA32,
+                                     kTexFormatRHalf,   kTexFormatRGBAHalf, kTexFormatRFloat,   kTexFormatRGBAFloat, kTexFormatRG16,
+                                     kTexFormatRGBFloat, kTexFormatABGR32};
+    for (TextureFormat from : formats)
+        for (TextureFormat to : formats)
+        {
+            std::vector<uint8_t> source(4 * 4 * 16 + 16, 0x3C), target(2 * 2 * 16 + 16, 0xAB);
+            const int fromBytes = from == kTexFormatABGR32 ? 4 : GetBytesFromTextureFormat(from);
+            const int toBytes = to == kTexFormatABGR32 ? 4 : GetBytesFromTextureFormat(to);
+            const ImageReference sourceImage(4, 4, 4 * fromBytes, from, source.data());
+            ImageReference targetImage(2, 2, 2 * toBytes, to, target.data());
+            targetImage.BlitImage(sourceImage, ImageReference::kBlitHighQuality);
+            const bool written = !std::equal(target.begin(), target.begin() + 4 * toBytes, std::vector<uint8_t>(4 * toBytes, 0xAB).begin());
+            EXPECT_EQ(written, CanHighQualityBlit(from, to)) << from << " to " << to;
+        }
+    EXPECT_TRUE(CanHighQualityBlit(kTexFormatRGB24, kTexFormatARGB32));
+    EXPECT_FALSE(CanHighQualityBlit(kTexFormatRGB565, kTexFormatRGB565));   // works in RGB565, which the resizer does not read
 }

@@ -449,3 +449,27 @@ TEST(SurfaceBlitter, BitmapsOwnPackedRows)
     Bitmap tooWide(0x80000000u, 1, kPixelFormatRGBAFloat);   // its pitch does not fit
     EXPECT_FALSE(tooWide.IsUsable());
 }
+
+// CanScale answers what a same-format scaled blit does: for every format and
+// both scaling modes, the target is written exactly when CanScale says so.
+TEST(SurfaceBlitter, CanScaleAgreesWithTheScaledBlits)
+{
+    LogCapture log;   // the refused float and half blits log their messages
+    for (int id = 0; id < kPixelFormatCount; ++id)
+    {
+        const PixelFormatId format = static_cast<PixelFormatId>(id);
+        if (PixelFormat::ById(format).GetBytes() == 0)
+            continue;
+        for (Surface::BlitMode mode : {Surface::kBlitScale, Surface::kBlitBilinearScale})
+        {
+            Pixels from(4, 2, format, 0x3C);
+            Pixels to(2, 1, format, 0xAB);
+            Blit(to, from, mode);
+            const bool written = to.bytes != std::vector<uint8_t>(to.bytes.size(), 0xAB);
+            EXPECT_EQ(written, CanScale(format)) << "format " << id << " mode " << mode;
+        }
+    }
+    EXPECT_FALSE(CanScale(kPixelFormatRGBAHalf));
+    EXPECT_TRUE(CanScale(kPixelFormatARGBFloat));
+    EXPECT_TRUE(CanScale(kPixelFormatA8));
+}
