@@ -24,3 +24,16 @@ list(APPEND TEXTURES_SOURCES
 )
 # The stb kits' implementation keeps its macros and static functions to itself.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/StbImageKits.cpp PROPERTIES VEZOD_COMPILE_ALONE TRUE)
+# The blitters' row loops, the block cutting of the DXT encoder and the stb kits
+# are optimised in every build type, as their anchors (memcpy, the system's stb
+# library) are: the default -O1 neither inlines the per-pixel helpers nor
+# vectorises the row loops, and -O3 vectorises the converters (a 1024 x 1024
+# RGB565 to ARGB8888 copy went from 21 to under 5 times a memcpy). Nothing here
+# is built with fast-math, so every result stays bit for bit the same.
+set_source_files_properties(
+  ${CMAKE_CURRENT_LIST_DIR}/SurfaceBlitter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SurfaceBlitterFloat.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SurfaceBlitterInteger.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DXTCompression.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StbImageKits.cpp
+  PROPERTIES COMPILE_OPTIONS -O3)
