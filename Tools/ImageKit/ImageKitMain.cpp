@@ -349,11 +349,12 @@ int Convert(int argc, char** argv)
             fprintf(stderr, "imgkit: a scaled side must be 1 to %d\n", kMaxSide);
             return 1;
         }
+        // The resizer runs at any size; the blitters scale only when the size changes.
         const bool resized = scaleWidth != image.GetWidth() || scaleHeight != image.GetHeight();
         const bool refused = scaleMode >= ImageReference::kBlitHighQuality ? !CanHighQualityBlit(image.GetFormat(), image.GetFormat())
-                             : scaleMode >= ImageReference::kBlitScale  ? !prcore::CanScale(GetProphecyPixelFormat(image.GetFormat()))
+                             : scaleMode >= ImageReference::kBlitScale  ? resized && !prcore::CanScale(GetProphecyPixelFormat(image.GetFormat()))
                                                                         : false;
-        if (resized && refused)
+        if (refused)
         {
             fprintf(stderr, "imgkit: the kit cannot scale format %d with mode %d\n", static_cast<int>(image.GetFormat()), scaleMode);
             return 1;

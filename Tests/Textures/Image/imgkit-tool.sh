@@ -105,7 +105,8 @@ refuse "has no pixels to convert to" convert pattern:4:4 out.png --through 12
 refuse "a scaled side must be 1 to 16384" convert pattern:4:4 out.png --scale 65536 1 2
 refuse "the kit cannot scale format 17 with mode 2" convert pattern:5:3 out.png --through 17 --scale 2 2 2
 refuse "the kit cannot scale format 7 with mode 3" convert pattern:4:4 out.png --through 7 --scale 2 2 3
-"$IMGKIT" convert pattern:5:3 same.png --through 17 --scale 5 3 2 >/dev/null   # the same size copies
+refuse "the kit cannot scale format 17 with mode 3" convert pattern:5:3 out.png --through 17 --scale 5 3 3   # the resizer runs at any size
+"$IMGKIT" convert pattern:5:3 same.png --through 17 --scale 5 3 2 >/dev/null   # the blitters copy the same size
 status=0
 "$IMGKIT" convert pattern:4:4 2>/dev/null || status=$?
 [ "$status" -eq 2 ]
