@@ -96,6 +96,10 @@ TEST(RizuzevLexer, WordsNumbersAndReferences)
         // An unterminated string is a lone quote.
         {"\"abc", "'\"' IDENTIFIER(abc)"},
         {"x // to the end\ny /* a /* nested */ comment */ z", "IDENTIFIER(x) IDENTIFIER(y) IDENTIFIER(z)"},
+        // A "*" right after a "*/" that left the comment open opens a level again;
+        // after the "*/" that closes the comment it is an ordinary character.
+        {"/* a /* b */* c */ */ x", "IDENTIFIER(x)"},
+        {"/* a */* x", "'*' IDENTIFIER(x)"},
     };
     for (const LexCase& c : cases)
         EXPECT_EQ(LexDescribe(c.text), c.tokens) << c.text;

@@ -82,3 +82,44 @@ TEST(ShaderErrors, PrintsKindShaderMessageAndPositiveLinesOnly)
     EXPECT_EQ(log.Entries()[0].type, LogType_Error);
     EXPECT_EQ(log.Entries()[2].type, LogType_Warning);
 }
+
+namespace
+{
+    struct ConsoleCall
+    {
+        std::string file;
+        int line, mode, instanceID, identifier;
+    };
+    std::vector<ConsoleCall> s_ConsoleCalls;
+
+    void RecordConsoleCall(const char*, int, const char* file, int line, int mode, int instanceID, int identifier, LogEntryCallback)
+    {
+        s_ConsoleCalls.push_back({file, line, mode, instanceID, identifier});
+    }
+}
+
+TEST(ShaderErrors, PrintsWithTheShaderModesTheFileAndTheShaderObject)
+{
+    ShaderErrors errors;
+    errors.AddShaderError("an error", 3, false, false);
+    errors.AddShaderError("a warning", 0, true, false);
+    LogCapture log;
+    s_ConsoleCalls.clear();
+    RegisterLogToConsole(RecordConsoleCall);
+    errors.LogErrors("S", "Assets/S.shader", nullptr, 77);
+    RegisterLogToConsole(nullptr);
+    // Records of the text carry no file of their own: the given one is logged.
+    ASSERT_EQ(s_ConsoleCalls.size(), 2u);
+    const struct
+    {
+        int line, mode;
+    } expected[] = {{3, 0x40044}, {0, 0x40084}};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(s_ConsoleCalls[i].file, "Assets/S.shader") << i;
+        EXPECT_EQ(s_ConsoleCalls[i].line, expected[i].line) << i;
+        EXPECT_EQ(s_ConsoleCalls[i].mode, expected[i].mode) << i;
+        EXPECT_EQ(s_ConsoleCalls[i].instanceID, 77) << i;
+        EXPECT_EQ(s_ConsoleCalls[i].identifier, 77) << i;
+    }
+}
