@@ -74,6 +74,8 @@ TEST_F(MeshUploadTest, QuadsUploadTheirTriangleListBehindTheirIndices)
     EXPECT_EQ(" 1", device.CallsStartingWith("UpdateVertexBuffer")[0].substr(device.CallsStartingWith("UpdateVertexBuffer")[0].size() - 2));
     EXPECT_EQ(StreamBytes(mesh, 0), BytesOf(buffers.vertexStreams[0].buffer));
     EXPECT_EQ(12u, buffers.vertexStreams[0].stride);
+    // What the device holds: 8 positions and 20 indices.
+    EXPECT_EQ(8u * 12 + 20u * 2, mesh.GetUploadedData().GetRuntimeMemorySize());
     EXPECT_FALSE(mesh.GetVerticesDirty());
     EXPECT_FALSE(mesh.GetIndicesDirty());
     // A submesh past the last draws nothing and has no indices.
@@ -330,9 +332,13 @@ TEST_F(MeshUploadTest, AFreedVertexBlockReadsAsEmptyAndKeepsTheBounds)
     stored.SetIsPersistent(true);
     const AABB bounds = stored.GetBounds(), submeshBounds = stored.GetSubMesh(0).localAABB;
     ASSERT_EQ(Vector3f(0.5f, 0.5f, 0.0f), bounds.GetCenter());
+    ASSERT_NE(nullptr, stored.GetVertexBufferData());
+    EXPECT_EQ(4u, stored.GetVertexBufferData()->vertexCount);
     stored.UploadMeshData(true);
     ASSERT_FALSE(stored.HasVertexData());
     ASSERT_EQ(4u, stored.GetVertexCount());
+    // Batching asks for the block and is told there is none.
+    EXPECT_EQ(nullptr, stored.GetVertexBufferData());
 
     // Extraction gives zeros; the raw accessors read and write nothing.
     std::vector<Vector3f> positions(4, Vector3f(9, 9, 9));
