@@ -25,6 +25,10 @@ namespace
         return p;
     }
 
+    // A block that describes vertices whose memory was freed after the upload
+    // (a mesh that is no longer readable): nothing is left to compute boxes from.
+    bool VertexMemoryGone(const VertexData& data) { return data.GetVertexCount() > 0 && data.GetDataPtr() == nullptr; }
+
     AABB BoxOrZero(const MinMaxAABB& box)
     {
         if (!box.IsValid())
@@ -42,6 +46,9 @@ void Mesh::RecalculateSubmeshBoundsInternal(int submesh)
 {
     SharedMeshData& data = *m_SharedData;
     SubMesh& subMesh = data.m_SubMeshes[submesh];
+    // Without the vertices or the indices to read, the box stays as it was.
+    if (subMesh.indexCount > 0 && (VertexMemoryGone(data.m_VertexData) || data.m_IndexBuffer.empty()))
+        return;
     MinMaxAABB box;
     const uint8_t* positions = FloatPositions(data.m_VertexData);
     if (positions != nullptr && subMesh.FitsIndexBuffer(data.m_IndexBuffer.size()))
@@ -78,7 +85,8 @@ void Mesh::RecalculateBounds()
             if (delta.index < count)
                 box.Encapsulate(PositionAt(positions, stride, delta.index) + delta.vertex);
     }
-    m_LocalAABB = vertices.GetVertexCount() > 0 ? BoxOrZero(box) : AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    if (!VertexMemoryGone(vertices))
+        m_LocalAABB = vertices.GetVertexCount() > 0 ? BoxOrZero(box) : AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
     for (int submesh = 0; submesh < GetSubMeshCount(); ++submesh)
         RecalculateSubmeshBoundsInternal(submesh);
     NotifyBoundsChanged();

@@ -12,6 +12,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
@@ -71,6 +72,9 @@ namespace
             for (int id : m_Made)
                 if (Object* object = Object::IDToPointer(id))
                     DestroySingleObject(object);
+            // The formats forget this device's declarations before it goes, so the
+            // next test's device is never handed one of them.
+            GetMeshVertexFormatManager().ReleaseAll();
             DestroyGfxDevice();
             GetGfxDeviceCreators().getGraphicsAPIs = nullptr;
             g_ForcedGfxThreadingMode = m_SavedThreading;

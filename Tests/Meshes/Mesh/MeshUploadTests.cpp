@@ -74,6 +74,8 @@ TEST_F(MeshUploadTest, QuadsUploadTheirTriangleListBehindTheirIndices)
     EXPECT_EQ(" 1", device.CallsStartingWith("UpdateVertexBuffer")[0].substr(device.CallsStartingWith("UpdateVertexBuffer")[0].size() - 2));
     EXPECT_EQ(StreamBytes(mesh, 0), BytesOf(buffers.vertexStreams[0].buffer));
     EXPECT_EQ(12u, buffers.vertexStreams[0].stride);
+    // What the device holds: 8 positions and 20 indices.
+    EXPECT_EQ(8u * 12 + 20u * 2, mesh.GetUploadedData().GetRuntimeMemorySize());
     EXPECT_FALSE(mesh.GetVerticesDirty());
     EXPECT_FALSE(mesh.GetIndicesDirty());
     // A submesh past the last draws nothing and has no indices.
@@ -173,6 +175,42 @@ TEST_F(MeshUploadTest, EqualChannelTablesShareOneFormat)
     FillQuad(c, false);
     c.CreateMesh();
     EXPECT_NE(a.GetVertexFormat()->GetID(), c.GetVertexFormat()->GetID());
+    // The default format of a channel set is that of a mesh with those channels
+    // packed in one stream with their default formats.
+    Mesh& d = MakeMesh("D");
+    FillQuad(d, false);
+    const ColorRGBA32 colors[4] = {};
+    const Vector2f uvs[4] = {};
+    d.SetColors(colors, 4);
+    d.SetUv(0, uvs, 4);
+    d.CreateMesh();
+    MeshVertexFormat* packed = GetMeshVertexFormatManager().GetDefault(kShaderChannelMaskVertex | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0);
+    EXPECT_EQ(d.GetVertexFormat(), packed);
+    EXPECT_EQ(16, packed->GetChannels().channels[kShaderChannelTexCoord0].offset);
+}
+
+TEST_F(MeshUploadTest, ADynamicMeshUploadsInTheDynamicMode)
+{
+    RecordingGfxDevice& device = MakeDevice();
+    Mesh& mesh = MakeMesh();
+    FillQuad(mesh, false);
+    // "UpdateVertexBuffer <buffer> <mode> <label> ...": the mode is the third word.
+    auto lastMode = [&device] {
+        const std::string call = device.CallsStartingWith("UpdateVertexBuffer").back();
+        const size_t first = call.find(' ', call.find(' ') + 1) + 1;
+        return call.substr(first, call.find(' ', first) - first);
+    };
+    mesh.CreateMesh();
+    EXPECT_EQ("0", lastMode());
+    // It takes effect at the next upload.
+    mesh.MarkDynamic();
+    EXPECT_EQ(1u, device.CallsStartingWith("UpdateVertexBuffer").size());
+    const Vector3f moved[4] = {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    mesh.SetVertices(moved, 4);
+    MeshBuffers buffers;
+    ASSERT_TRUE(mesh.GetMeshBuffers(buffers, kShaderChannelMaskVertex, nullptr, false));
+    ASSERT_EQ(2u, device.CallsStartingWith("UpdateVertexBuffer").size());
+    EXPECT_EQ("1", lastMode());
 }
 
 TEST_F(MeshUploadTest, AMeshWithoutVerticesHasNoBuffers)
@@ -284,6 +322,87 @@ TEST_F(MeshUploadTest, NonReadableMeshesFreeTheirDataOnlyWhenTheyCanReload)
     (void)device;
 }
 
+TEST_F(MeshUploadTest, AFreedVertexBlockReadsAsEmptyAndKeepsTheBounds)
+{
+    // A mesh from a file, made non-readable: after its upload only the layout
+    // and the counts describe vertices and indices whose memory is gone.
+    MakeDevice();
+    Mesh& stored = MakeMesh("Stored");
+    FillQuad(stored);
+    stored.SetIsPersistent(true);
+    const AABB bounds = stored.GetBounds(), submeshBounds = stored.GetSubMesh(0).localAABB;
+    ASSERT_EQ(Vector3f(0.5f, 0.5f, 0.0f), bounds.GetCenter());
+    ASSERT_NE(nullptr, stored.GetVertexBufferData());
+    EXPECT_EQ(4u, stored.GetVertexBufferData()->vertexCount);
+    stored.UploadMeshData(true);
+    ASSERT_FALSE(stored.HasVertexData());
+    ASSERT_EQ(4u, stored.GetVertexCount());
+    // Batching asks for the block and is told there is none.
+    EXPECT_EQ(nullptr, stored.GetVertexBufferData());
+
+    // Extraction gives zeros; the raw accessors read and write nothing.
+    std::vector<Vector3f> positions(4, Vector3f(9, 9, 9));
+    stored.ExtractVertexArray(positions.data());
+    EXPECT_EQ(Vector3f(0, 0, 0), positions[2]);
+    std::vector<ColorRGBA32> colors(4, ColorRGBA32(1, 2, 3, 4));
+    stored.ExtractColorArray(colors.data());
+    EXPECT_EQ(ColorRGBA32(0, 0, 0, 0), colors[0]);
+    std::vector<uint8_t> raw(36 * 4, 0xAB);
+    stored.GetVertexData(raw.data(), 36, 4, 0);
+    EXPECT_EQ(std::vector<uint8_t>(36 * 4, 0xAB), raw);
+    stored.SetVertexData(raw.data(), 36, 4, 0, 0);
+    EXPECT_FALSE(stored.HasVertexData());
+    MeshIndexList triangles;
+    stored.GetTriangles(triangles);
+    EXPECT_TRUE(triangles.empty());
+
+    // Nothing is left to compute the boxes from: they stay as uploaded, and
+    // the normals are not recomputed from zeros.
+    stored.RecalculateBounds();
+    stored.RecalculateSubmeshBounds(0);
+    EXPECT_EQ(bounds, stored.GetBounds());
+    EXPECT_EQ(submeshBounds, stored.GetSubMesh(0).localAABB);
+    stored.RecalculateNormals();
+    EXPECT_FALSE(stored.HasVertexData());
+    // The empty submesh that growing adds still gets its zero box.
+    stored.SetSubMeshCount(2);
+    EXPECT_EQ(bounds, stored.GetBounds());
+    EXPECT_EQ(Vector3f(0, 0, 0), stored.GetSubMesh(1).localAABB.GetExtent());
+
+    // A copy of it has the layout and the count, and zeros for positions.
+    Mesh& copy = MakeMesh("Copy");
+    copy.CopyTransformed(stored, Matrix4x4f::CreateIdentity());
+    EXPECT_EQ(4u, copy.GetVertexCount());
+    EXPECT_EQ(stored.GetAvailableChannels(), copy.GetAvailableChannels());
+    stored.SetIsPersistent(false);
+}
+
+TEST(MeshTriangleLists, RunsOutsideTheIndexBufferGetNoList)
+{
+    // Stored submesh tables may name any bytes: only runs inside the mesh's own
+    // indices are converted.
+    dynamic_array<uint16_t> indices(kMemTempAlloc);
+    for (uint16_t i = 0; i < 8; ++i)
+        indices.push_back(i);
+    dynamic_array<SubMesh> subMeshes(kMemTempAlloc);
+    subMeshes.resize_initialized(4);
+    subMeshes[0].topology = kPrimitiveQuads, subMeshes[0].firstByte = 0, subMeshes[0].indexCount = 4;
+    subMeshes[1].topology = kPrimitiveQuads, subMeshes[1].firstByte = 8, subMeshes[1].indexCount = 8;      // 4 indices past the end
+    subMeshes[2].topology = kPrimitiveTriangleStrip, subMeshes[2].firstByte = 0xFFFFFFFEu, subMeshes[2].indexCount = 3;
+    subMeshes[3].topology = kPrimitiveTriangleStrip, subMeshes[3].firstByte = 3, subMeshes[3].indexCount = 3;   // odd byte
+    subMeshes[1].triangleIndexCount = 6;   // a list of an earlier upload
+    LogCapture log;
+    ConvertSubMeshesToTriangles(subMeshes, indices);
+    EXPECT_EQ(3u, log.Errors().size());
+    for (const std::string& error : log.Errors())
+        EXPECT_NE(std::string::npos, error.find("has indices outside the index buffer")) << error;
+    EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 0, 2, 3}), std::vector<uint16_t>(indices.begin(), indices.end()));
+    EXPECT_EQ(16u, subMeshes[0].triangleFirstByte);
+    EXPECT_EQ(6u, subMeshes[0].triangleIndexCount);
+    for (int s = 1; s < 4; ++s)
+        EXPECT_EQ(0u, subMeshes[s].triangleIndexCount) << "submesh " << s;
+}
+
 TEST_F(MeshUploadTest, DeviceRecreationUnloadsAndReloadsEveryMesh)
 {
     RecordingDeviceCreators creators;
@@ -294,12 +413,22 @@ TEST_F(MeshUploadTest, DeviceRecreationUnloadsAndReloadsEveryMesh)
     mesh.AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
     ASSERT_NE(nullptr, creators.Last());
     EXPECT_EQ(1, creators.Last()->createdIndexBuffers);
+    const uint32_t wanted = kShaderChannelMaskVertex | kShaderChannelMaskNormal;
+    MeshBuffers buffers;
+    ASSERT_TRUE(mesh.GetMeshBuffers(buffers, wanted, nullptr, false));
+    EXPECT_EQ(1u, creators.Last()->CallsStartingWith("GetVertexDeclaration").size());
     RecreateGfxDevice();
     ASSERT_EQ(2u, creators.created.size());
     RecordingGfxDevice* second = creators.Last();
     ASSERT_NE(nullptr, mesh.GetUploadedData().indexBuffer);
     EXPECT_EQ(1, second->createdIndexBuffers);
     EXPECT_EQ(StreamBytes(mesh, 0), BytesOf(mesh.GetUploadedData().vertexStreams[0].buffer));
+    // The old device's declarations went with it: a draw gets one of the new device.
+    MeshBuffers again;
+    ASSERT_TRUE(mesh.GetMeshBuffers(again, wanted, nullptr, false));
+    EXPECT_EQ(1u, second->CallsStartingWith("GetVertexDeclaration").size());
+    ASSERT_NE(nullptr, again.vertexDecl);
+    EXPECT_NE("?", second->NameOf(again.vertexDecl));
     Destroy(mesh);
     DestroyGfxDevice();
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageData.h"
@@ -57,7 +58,7 @@ void MeshTest::TearDown()
         if (Object* object = Object::IDToPointer(id))
             DestroySingleObject(object);
     m_Made.clear();
-    m_Device.reset();
+    ReleaseDevice();
     SetGfxDevice(nullptr);
     gGraphicsCaps = m_SavedCaps;
 }
@@ -88,7 +89,7 @@ void MeshTest::Destroy(Mesh& mesh)
 
 RecordingGfxDevice& MeshTest::MakeDevice(const RecordingGfxDevice::Options& options)
 {
-    m_Device.reset();
+    ReleaseDevice();
     m_Device.reset(new RecordingGfxDevice(options));
     SetGfxDevice(m_Device.get());
     return *m_Device;
@@ -144,4 +145,13 @@ std::vector<uint8_t> ChannelBytes(const Mesh& mesh, ShaderChannel channel, uint3
         return {};
     element += size_t(vertex) * data.GetChannelStride(channel);
     return std::vector<uint8_t>(element, element + data.GetChannel(channel).GetElementSize());
+}
+
+void MeshTest::ReleaseDevice()
+{
+    // As when the player releases its device resources: the formats forget the
+    // declarations the device made, so no later test finds them.
+    if (m_Device != nullptr)
+        GetMeshVertexFormatManager().ReleaseAll();
+    m_Device.reset();
 }

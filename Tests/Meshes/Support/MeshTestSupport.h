@@ -59,6 +59,8 @@ protected:
     RecordingGfxDevice& Device() { return *m_Device; }
 
 private:
+    void ReleaseDevice();
+
     std::vector<int> m_Made;
     std::unique_ptr<RecordingGfxDevice> m_Device;
     GraphicsCaps m_SavedCaps;
