@@ -122,6 +122,8 @@ namespace
     // A name made by a static constructor, before the runtime starts: the
     // registry is made on this first use, common names first.
     const FastPropertyName s_StaticName = NameOf("_FastNameMadeStatically");
+    // A built-in name made that early is still told apart from plain names.
+    const FastPropertyName s_StaticBuiltin = NameOf("_Time");
 
     // Two names in a stored structure.
     struct NameHolder
@@ -156,6 +158,7 @@ TEST(FastPropertyName, CommonNamesHoldTheValues0To147)
     EXPECT_GE(s_StaticName.index, 148);
     EXPECT_STREQ(s_StaticName.GetName(), "_FastNameMadeStatically");
     EXPECT_EQ(NameOf("_FastNameMadeStatically"), s_StaticName);
+    EXPECT_EQ(static_cast<uint32_t>(s_StaticBuiltin.index), 0x40000000u + 70);
 }
 
 TEST(FastPropertyName, The28BitHashIsZlibsCrc32Masked)

@@ -137,12 +137,17 @@ void GfxDeviceGLES::SetComputeBufferData(ComputeBufferID id, const void* data, s
     ComputeBufferGLES* record = FindComputeBuffer(id);
     if (record == nullptr || data == nullptr || size == 0 || size > 0x7FFFFFFFu)
         return;
-    if (BufferUpdateCausesStallGLES(record->data) || static_cast<size_t>(record->data->GetSize()) < size)
+    // A buffer the GPU may still read is traded for another rather than waited
+    // for, but only when the upload replaces all of it: a fresh buffer (from the
+    // pool, holding another buffer's old bytes) would lose the elements past a
+    // partial upload.
+    const size_t whole = static_cast<size_t>(record->count) * record->stride;
+    const bool replacesAll = size >= whole;
+    if (static_cast<size_t>(record->data->GetSize()) < size || (replacesAll && BufferUpdateCausesStallGLES(record->data)))
     {
-        // A buffer the GPU may still read is traded for another rather than waited for.
         record->data->Release();
-        record->data = GetBufferManagerGLES()->AcquireBuffer(static_cast<int>(size), DataBufferGLES::kComputeBuffer);
-        record->data->EnsureStorage(static_cast<int>(size));
+        record->data = GetBufferManagerGLES()->AcquireBuffer(static_cast<int>(std::max(size, whole)), DataBufferGLES::kComputeBuffer);
+        record->data->EnsureStorage(static_cast<int>(std::max(size, whole)));
     }
     else
         gles::MemoryBarrierImmediate(m_DeviceState, record->lastWrite, kBarrierBufferUpdate);

@@ -3,7 +3,9 @@
 // a compute buffer and read back with ComputeBuffer::GetData against the same
 // arithmetic on the CPU; a value set by name reaches the kernel through its
 // constant buffer; then the device is reset through the recreation hooks and
-// the shader and the buffer work again, with their values gone.
+// the shader and the buffer work again, with their values gone. An upload
+// right after a dispatch changes only the elements it covers.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -151,5 +153,31 @@ TEST_F(ComputeShaderGL, AKernelThatDoesNotCompileIsANullProgram)
     shader->SetBufferParam(0, PropertyName("_Result"), buffer.GetBufferID());
     shader->DispatchComputeShader(0, 1, 1, 1);
     EXPECT_EQ(Read(buffer, 64), std::vector<uint32_t>(64, 0u));
+    DestroySingleObject(shader);
+}
+
+TEST_F(ComputeShaderGL, AnUploadAfterADispatchChangesOnlyTheElementsItCovers)
+{
+    ComputeShader* shader = computefixture::LoadFixture();
+    ASSERT_NE(shader, nullptr);
+    const int count = 1024;
+    ComputeBuffer buffer(count, sizeof(uint32_t), 0);
+    std::vector<uint32_t> expected = computefixture::Expected(count, 0);
+    ASSERT_EQ(Run(*shader, buffer, count), expected);
+
+    // The kernel still holds the buffer in this frame: a partial upload lands in
+    // the same storage, the rest keeps what the kernel wrote.
+    const uint32_t head[4] = {0xAAAAAAAAu, 0xBBBBBBBBu, 0xCCCCCCCCu, 0xDDDDDDDDu};
+    buffer.SetData(head, sizeof(head));
+    std::copy(head, head + 4, expected.begin());
+    EXPECT_EQ(Read(buffer, count), expected);
+
+    // A whole upload after another dispatch replaces everything.
+    ASSERT_EQ(Run(*shader, buffer, count), computefixture::Expected(count, 0));
+    const std::vector<uint32_t> whole(count, 5u);
+    buffer.SetData(whole.data(), whole.size() * sizeof(uint32_t));
+    EXPECT_EQ(Read(buffer, count), whole);
+    // And the kernel writes into the buffer it now has.
+    EXPECT_EQ(Run(*shader, buffer, count), computefixture::Expected(count, 0));
     DestroySingleObject(shader);
 }
