@@ -146,6 +146,14 @@ TEST_F(TextureBindings, BlocksOfNegativeOrHugeSizesAllocateNothing)
     EXPECT_EQ(expected, log.Errors());
 }
 
+TEST_F(TextureBindings, RawBytesGoOutAndInAndTooFewBytesThrow)
+{
+    LogCapture log;
+    EXPECT_EQ("32,255/0/20/0,VezodException:LoadRawTextureData: not enough data provided (will result in overread).,0/20/0,7/7/7,True,8x4 ARGB32,1",
+              CallProbe("TextureRawData"));
+    EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
+}
+
 TEST_F(TextureBindings, JpegQualitiesOutOfRangeAreTheNearestInRange)
 {
     LogCapture log;
