@@ -192,6 +192,27 @@ namespace BindingProbes
             return rawText + "," + shortLoad + "," + afterShort + "," + afterWhole + "," + resized + "," + size + "," + limit;
         }
 
+        // The global anisotropy mode forced, with limits of the script's.
+        public static string TextureAnisoForced(object unused, object unused2)
+        {
+            Texture.anisotropicFiltering = AnisotropicFiltering.ForceEnable;
+            Texture.SetGlobalAnisotropicFilteringLimits(4, 12);
+            return Texture.anisotropicFiltering.ToString();
+        }
+
+        // Compression from a script: DXT5 for a picture with alpha, DXT1 without.
+        public static string TextureCompressed(object unused, object unused2)
+        {
+            Texture2D withAlpha = PatternTexture();
+            Texture2D opaque = new Texture2D(4, 4, TextureFormat.RGB24, false);
+            withAlpha.Compress(false);
+            opaque.Compress(true);
+            string result = withAlpha.format + "," + opaque.format;
+            Object.DestroyImmediate(withAlpha);
+            Object.DestroyImmediate(opaque);
+            return result;
+        }
+
         // A script-made texture of the size: the exception when it cannot be made.
         public static string TextureCreate(object width, object height)
         {
