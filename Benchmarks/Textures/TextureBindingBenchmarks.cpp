@@ -1,7 +1,10 @@
 // Texture2D.GetPixels32 of a 1024 x 1024 RGBA 32 texture from a script (the
 // binding makes a managed Color32 array and copies the level into it) against
-// a memcpy of the same 4 MB into a buffer allocated per call.
+// a memcpy of the same 4 MB into a buffer allocated per call, and into memory
+// fresh from the system per call (as a new managed array of that size is).
 #include <benchmark/benchmark.h>
+
+#include <sys/mman.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -83,4 +86,27 @@ void BM_Memcpy1024RGBA(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kCallsPerInvoke * static_cast<int64_t>(size));
 }
 BENCHMARK(BM_Memcpy1024RGBA)->Unit(benchmark::kMillisecond);
+
+// Second anchor: the same copy into pages new to the process each call, so the
+// page faults a new managed array of 4 MB takes are counted too (malloc above
+// hands back the pages of the previous call).
+void BM_MemcpyIntoFreshPages1024RGBA(benchmark::State& state)
+{
+    TextureBenchmarkWorld& world = World();
+    const uint8_t* source = world.texture->GetRawImageData();
+    const size_t size = static_cast<size_t>(kSide) * kSide * 4;
+    for (auto _ : state)
+        for (int i = 0; i < kCallsPerInvoke; ++i)
+        {
+            void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (pages == MAP_FAILED)
+                return state.SkipWithError("no memory");
+            std::memcpy(pages, source, size);
+            benchmark::DoNotOptimize(pages);
+            munmap(pages, size);
+        }
+    state.SetItemsProcessed(state.iterations() * kCallsPerInvoke);
+    state.SetBytesProcessed(state.iterations() * kCallsPerInvoke * static_cast<int64_t>(size));
+}
+BENCHMARK(BM_MemcpyIntoFreshPages1024RGBA)->Unit(benchmark::kMillisecond);
 }  // namespace

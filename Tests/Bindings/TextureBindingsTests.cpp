@@ -15,6 +15,8 @@
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Textures/Base/Texture.h"
+#include "Runtime/Textures/Base/TextureSettings.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -144,6 +146,33 @@ TEST_F(TextureBindings, BlocksOfNegativeOrHugeSizesAllocateNothing)
                                                "GetPixels failed: a block of 65536 x 65536 pixels is out of range",
                                                "Texture rectangle is out of bounds (2 + 4 > 4)"};
     EXPECT_EQ(expected, log.Errors());
+}
+
+TEST_F(TextureBindings, RawBytesGoOutAndInAndTooFewBytesThrow)
+{
+    LogCapture log;
+    EXPECT_EQ("32,255/0/20/0,VezodException:LoadRawTextureData: not enough data provided (will result in overread).,0/20/0,7/7/7,True,8x4 ARGB32,1",
+              CallProbe("TextureRawData"));
+    EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
+}
+
+TEST_F(TextureBindings, TheGlobalAnisotropyAndCompressionFromScripts)
+{
+    LogCapture log;
+    EXPECT_EQ("ForceEnable", CallProbe("TextureAnisoForced"));
+    int minimum = 0, maximum = 0;
+    TextureSettings::GetAnisoLimits(minimum, maximum);
+    EXPECT_EQ(2, Texture::GetAnisoLimit());
+    EXPECT_EQ(4, minimum);
+    EXPECT_EQ(12, maximum);
+    Texture::SetGlobalAnisoLimits(-1, -1);
+    Texture::SetAnisoLimit(1);
+
+    const bool hadDXT = gGraphicsCaps.hasS3TCCompression;
+    gGraphicsCaps.hasS3TCCompression = true;
+    EXPECT_EQ("DXT5,DXT1", CallProbe("TextureCompressed"));
+    gGraphicsCaps.hasS3TCCompression = hadDXT;
+    EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
 }
 
 TEST_F(TextureBindings, JpegQualitiesOutOfRangeAreTheNearestInRange)

@@ -167,6 +167,52 @@ namespace BindingProbes
                    Convert.ToBase64String(under).Equals(Convert.ToBase64String(bottom)) + "," + (usual.Length < top.Length);
         }
 
+        // One image's bytes out (ARGB32, bottom row first) and in: too few bytes
+        // throw and change nothing, a whole image replaces the pixels; resizing
+        // keeps the format; the master texture limit reads back as set.
+        public static string TextureRawData(object unused, object unused2)
+        {
+            Texture2D texture = PatternTexture();
+            byte[] raw = texture.GetRawTextureData();
+            string rawText = raw.Length + "," + raw[0] + "/" + raw[1] + "/" + raw[2] + "/" + raw[3];
+            string shortLoad = Attempt(() => texture.LoadRawTextureData(new byte[raw.Length - 1]));
+            string afterShort = FirstTexel(texture);
+            byte[] sevens = new byte[raw.Length];
+            for (int i = 0; i < sevens.Length; ++i)
+                sevens[i] = 7;
+            texture.LoadRawTextureData(sevens);
+            string afterWhole = FirstTexel(texture);
+            bool resized = texture.Resize(8, 4);
+            string size = texture.width + "x" + texture.height + " " + texture.format;
+            Object.DestroyImmediate(texture);
+            int before = Texture.masterTextureLimit;
+            Texture.masterTextureLimit = 1;
+            int limit = Texture.masterTextureLimit;
+            Texture.masterTextureLimit = before;
+            return rawText + "," + shortLoad + "," + afterShort + "," + afterWhole + "," + resized + "," + size + "," + limit;
+        }
+
+        // The global anisotropy mode forced, with limits of the script's.
+        public static string TextureAnisoForced(object unused, object unused2)
+        {
+            Texture.anisotropicFiltering = AnisotropicFiltering.ForceEnable;
+            Texture.SetGlobalAnisotropicFilteringLimits(4, 12);
+            return Texture.anisotropicFiltering.ToString();
+        }
+
+        // Compression from a script: DXT5 for a picture with alpha, DXT1 without.
+        public static string TextureCompressed(object unused, object unused2)
+        {
+            Texture2D withAlpha = PatternTexture();
+            Texture2D opaque = new Texture2D(4, 4, TextureFormat.RGB24, false);
+            withAlpha.Compress(false);
+            opaque.Compress(true);
+            string result = withAlpha.format + "," + opaque.format;
+            Object.DestroyImmediate(withAlpha);
+            Object.DestroyImmediate(opaque);
+            return result;
+        }
+
         // A script-made texture of the size: the exception when it cannot be made.
         public static string TextureCreate(object width, object height)
         {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/GraphicsDevice/Device/GfxRenderTargetSetup.h"
 #include "Runtime/Textures/Image/ImagePixelAccess.h"
 #include "Runtime/Textures/Image/ImageReference.h"
 #include "Runtime/Textures/Texture2D/SharedTextureStorage.h"
@@ -195,6 +196,22 @@ TEST_F(Texture2DTest, ReadPixelsClipsAgainstTheTextureAndTheTargetAndChecksItsAr
     ClearCalls();
     texture->ReadPixels(0, 0, 0, 100, 100, 30, 40, false, false);
     EXPECT_EQ(std::vector<std::string>{"ReadbackImage 0 0 34 24 30 40"}, Calls("ReadbackImage"));
+    // A 20 x 10 target: the device is asked only for what lies on it, and for
+    // nothing when the rectangle starts beyond it.
+    {
+        RenderSurfaceHandle target = Device().CreateRenderColorSurface(TextureID(), 20, 10, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+        GfxRenderTargetSetup setup;
+        setup.color[0] = target;
+        setup.colorCount = 1;
+        Device().SetRenderTargets(setup);
+        ClearCalls();
+        texture->ReadPixels(0, 8, 4, 50, 50, 0, 0, false, false);
+        texture->ReadPixels(0, 25, 0, 8, 8, 0, 0, false, false);
+        EXPECT_EQ(std::vector<std::string>{"ReadbackImage 8 4 12 6 0 0"}, Calls("ReadbackImage"));
+        Device().SetRenderTargets(GfxRenderTargetSetup());
+        Device().DestroyRenderSurface(target);
+    }
+    ClearCalls();
     struct Case
     {
         int image, x, y, width, height, destinationX, destinationY;

@@ -187,7 +187,12 @@ TEST_F(Texture2DTransferTest, FilesWhoseFieldsDisagreeAreRefusedAndLeaveTheTextu
         const char* name;
         size_t at;
         int32_t value;
+        size_t alsoAt = 0;
+        int32_t alsoValue = 0;
     };
+    // 4 images of (2^32 + 340) / 4 bytes: in 32 bits their product is the 340
+    // bytes stored.
+    const int32_t wrappingImageSize = static_cast<int32_t>((int64_t(1) << 32) / 4 + CalculateImageMipMapSize(8, 8, kTexFormatARGB32) / 4);
     const Case cases[] = {
         {"an image size larger than the bytes", imageSize, CalculateImageMipMapSize(8, 8, kTexFormatARGB32) + 4},
         {"an image size smaller than the chain", imageSize, 8 * 8 * 4},
@@ -200,11 +205,14 @@ TEST_F(Texture2DTransferTest, FilesWhoseFieldsDisagreeAreRefusedAndLeaveTheTextu
         {"a width beyond the limit", width, 16385},
         {"a hostile height", height, 0x7FFFFFFF},
         {"a negative width", width, -8},
+        {"an image size and count whose product wraps to the stored bytes", imageSize, wrappingImageSize, imageCount, 4},
     };
     for (const Case& c : cases)
     {
         std::vector<uint8_t> bytes = good;
         Poke(bytes, c.at, c.value);
+        if (c.alsoAt != 0)
+            Poke(bytes, c.alsoAt, c.alsoValue);
         Texture2D* read = MakeFilled(4, 4, kTexFormatARGB32);
         LogCapture log;
         texturestore::ReadStreamed(*read, bytes, false);

@@ -1,0 +1,85 @@
+// The texture bindings in the real player: a game's start-up script run in
+// batch mode sets pixels, applies, encodes to PNG and loads the file again;
+// the file it prints is decoded here by libpng itself and checked by pngcheck.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Tests/Platform/Player/PlayerProcessSupport.h"
+#include "Tests/Textures/Support/ImageFileFixtures.h"
+
+namespace
+{
+// Texel (x, y) of TextureRoundTrip.cs, bytes R, G, B, A.
+std::vector<uint8_t> PatternTexel(int x, int y)
+{
+    return {static_cast<uint8_t>(50 * x + 5), static_cast<uint8_t>(100 * y + 10), static_cast<uint8_t>(20 * x * y),
+            static_cast<uint8_t>(x == 4 && y == 2 ? 64 : 255)};
+}
+
+// The rest of the first output line that starts with the prefix.
+std::string LineAfter(const std::string& output, const std::string& prefix)
+{
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);)
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            return line.substr(prefix.size());
+    return std::string();
+}
+
+std::vector<uint8_t> FromHex(const std::string& text)
+{
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < text.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+}  // namespace
+
+TEST(TexturePlayer, AScriptsPixelsGoThroughPngAndBackInThePlayer)
+{
+    PlayerBundle bundle("TextureRoundTrip");
+    const std::string data = bundle.Path() + "/Contents/Resources/Data";
+    bundle.AddDemoData(data);
+    bundle.UseScriptAssembly(data, VEZOD_TEXTURE_ROUND_TRIP_SCRIPTS);
+    PlayerProcess player(bundle, {"-batchmode"});
+    ASSERT_TRUE(player.Started());
+    ASSERT_TRUE(player.WaitForExit(60.0)) << player.Output();
+    const std::string output = player.Output();
+    EXPECT_EQ(0, player.TermSignal()) << output;
+    EXPECT_EQ(0, player.ExitCode()) << output;
+
+    // The file: a valid PNG of colour type 6 (the picture has alpha), whose
+    // first row is the texture's top row.
+    const std::vector<uint8_t> png = FromHex(LineAfter(output, "TextureRoundTrip: png "));
+    ASSERT_GT(png.size(), 8u) << output;
+    int width = 0, height = 0, colorType = 0, bitDepth = 0;
+    ASSERT_TRUE(imagefixtures::ReadPngHeader(png, width, height, colorType, bitDepth));
+    EXPECT_EQ(6, colorType);
+    EXPECT_EQ(8, bitDepth);
+    const std::string path = imagefixtures::ScratchFolder() + "/player-round-trip.png";
+    ASSERT_TRUE(imagefixtures::WriteFile(path, png));
+    std::string pngcheck;
+    EXPECT_EQ(0, imagefixtures::RunCommand(std::string(VEZOD_PNGCHECK) + " '" + path + "'", &pngcheck)) << pngcheck;
+    const std::vector<uint8_t> rgba = imagefixtures::DecodePngRGBA(png, width, height);
+    ASSERT_EQ(5, width);
+    ASSERT_EQ(3, height);
+    ASSERT_EQ(5u * 3u * 4u, rgba.size());
+    for (int row = 0; row < 3; ++row)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(PatternTexel(x, 2 - row), std::vector<uint8_t>(rgba.begin() + (row * 5 + x) * 4, rgba.begin() + (row * 5 + x) * 4 + 4))
+                << x << "," << row;
+
+    // Loaded again: ARGB 32 of the file's size, every texel as the script set it.
+    std::string expected = "True 5x3 ARGB32";
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+        {
+            const std::vector<uint8_t> texel = PatternTexel(x, y);
+            expected += " " + std::to_string(texel[0]) + "/" + std::to_string(texel[1]) + "/" + std::to_string(texel[2]) + "/" + std::to_string(texel[3]);
+        }
+    EXPECT_EQ(expected, LineAfter(output, "TextureRoundTrip: loaded ")) << output;
+}
