@@ -68,11 +68,13 @@ void PlayerBundle::AddDemoData(const std::string& folder, bool asShipped) const
 {
     MakeFolder(folder);
     Run("cp -R '" VEZOD_DEMO_DATA_DIR "/.' '" + folder + "/'");
+    // As shipped, the built-in resources file beside the data folder comes too:
+    // the render settings find their default spot-light cookie in it.
+    if (asShipped)
+        Run("cp '" VEZOD_DEMO_DATA_DIR "/../vezod default resources' '" + folder + "/../'");
 #ifdef VEZOD_ENDLESS_SCRIPTS
     if (!asShipped)
         UseScriptAssembly(folder, VEZOD_ENDLESS_SCRIPTS);
-#else
-    (void)asShipped;
 #endif
 }
 

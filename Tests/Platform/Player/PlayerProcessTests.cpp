@@ -667,10 +667,9 @@ TEST(PlayerProcess, TheDemoGamesLogMatchesItsGoldenLog)
     EXPECT_EQ(actual, golden) << output;
 
     // Apart from the game's own lines (its deliberate warning, error and
-    // assertion among them) the engine says nothing of the demo's data but
-    // what it cannot have yet: no manager made from code for one the builder
-    // left out, and of the log entries only the missing default spot-light
-    // cookie, once each time render settings wake up (no texture classes yet).
+    // assertion among them) the engine says nothing of the demo's data: no
+    // manager made from code for one the builder left out, and no log entry
+    // (the default spot-light cookie is in the shipped built-in resources).
     EXPECT_EQ(output.find("creating from code"), std::string::npos) << output;
     std::vector<std::string> engineEntries;
     std::istringstream entries(output);
@@ -681,8 +680,7 @@ TEST(PlayerProcess, TheDemoGamesLogMatchesItsGoldenLog)
         if (line.find(" (Filename: ") != std::string::npos)
             engineEntries.push_back(line.substr(0, line.find(" (Filename: ")));
     }
-    const std::string cookie = "The resource Soft.psd could not be loaded from the resource file!";
-    EXPECT_EQ(engineEntries, (std::vector<std::string>{cookie, cookie})) << output;
+    EXPECT_EQ(engineEntries, std::vector<std::string>{}) << output;
 }
 
 // A fixture scene whose scripts log their events, coroutines, invokes, queries
