@@ -24,6 +24,7 @@
 #include "Runtime/Core/Threads/PlatformSemaphore.h"
 #include "Runtime/Mono/Backend/ScriptingStrings.h"
 #include "Runtime/Mono/Invocation/ScriptingInvocation.h"
+#include "Runtime/Mono/Manager/ScriptingManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
 #include "Tests/Mono/MonoTestSupport.h"
@@ -157,6 +158,24 @@ int32_t LockMutexHeldByCollector()
     return 1;
 }
 
+int32_t LookUpScriptCacheHeldByCollector()
+{
+    std::atomic<bool> held{false};
+    std::thread loader([&held] {
+        ScopedScriptingThreadAttach attach(mono_get_root_domain());
+        AutoLock lock(GetScriptCacheRegistryMutex());
+        held.store(true);
+        // Long enough for the caller to be waiting for the registry.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        CollectEverything();
+    });
+    while (!held.load())
+        std::this_thread::yield();
+    ScriptCacheRegistryEntry* found = GetScriptingManagerPtr()->GetMonoScriptCache("Game.NoSuchScript");
+    loader.join();
+    return found == nullptr ? 1 : 0;
+}
+
 MonoString* NestedRegionsCallBack(MonoString* text)
 {
     ScopedBlockingRegion outer;
@@ -170,6 +189,8 @@ MonoString* NestedRegionsCallBack(MonoString* text)
 
 TestInternalCall s_WaitOnSemaphore("Game.ThreadStates::WaitOnSemaphoreForCollector", reinterpret_cast<const void*>(&WaitOnSemaphoreForCollector));
 TestInternalCall s_LockMutex("Game.ThreadStates::LockMutexHeldByCollector", reinterpret_cast<const void*>(&LockMutexHeldByCollector));
+TestInternalCall s_LookUpScriptCache("Game.ThreadStates::LookUpScriptCacheHeldByCollector",
+                                    reinterpret_cast<const void*>(&LookUpScriptCacheHeldByCollector));
 TestInternalCall s_NestedRegions("Game.ThreadStates::NestedRegionsCallBack", reinterpret_cast<const void*>(&NestedRegionsCallBack));
 
 class ThreadStates : public ::testing::Test
@@ -200,7 +221,7 @@ TEST_F(ThreadStates, AnAttachedThreadWaitingInNativeCodeDoesNotHoldUpACollection
 
 TEST_F(ThreadStates, AnInternalCallThatWaitsLetsAnotherThreadCollect)
 {
-    for (const char* method : {"WaitOnSemaphoreForCollector", "LockMutexHeldByCollector"})
+    for (const char* method : {"WaitOnSemaphoreForCollector", "LockMutexHeldByCollector", "LookUpScriptCacheHeldByCollector"})
     {
         Watchdog watchdog(method);
         ScriptingArguments none;

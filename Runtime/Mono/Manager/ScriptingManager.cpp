@@ -1,7 +1,6 @@
 #include "Runtime/Mono/Manager/ScriptingManager.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "Runtime/Core/Misc/MurmurHash.h"
 #include "Runtime/Mono/Backend/ScriptingClasses.h"
@@ -112,16 +111,18 @@ MonoObject* ScriptingManager::CreateInstance(MonoClass* klass)
 
 // The registry is entered from the loading thread too (a script read there
 // builds and retains its cache; a behaviour read there retains its script's):
-// every access takes this lock.
-std::recursive_mutex& GetScriptCacheRegistryMutex()
+// every access takes this lock. The engine's lock, as internal calls take it in
+// the runtime's running state: while one waits for the loading thread, which
+// may start a collection as it builds a cache, the collection goes on.
+Mutex& GetScriptCacheRegistryMutex()
 {
-    static std::recursive_mutex* s_Mutex = new std::recursive_mutex();
+    static Mutex* s_Mutex = new Mutex();
     return *s_Mutex;
 }
 
 void ScriptingManager::RegisterScriptCache(ScriptCacheRegistryEntry* cache)
 {
-    std::lock_guard<std::recursive_mutex> lock(GetScriptCacheRegistryMutex());
+    AutoLock lock(GetScriptCacheRegistryMutex());
     if (GetMonoScriptCache(cache->GetClassIdentifier()) != nullptr)
         return;
     m_ScriptCaches.insert(std::make_pair(cache->GetRegistryHash(), cache));
@@ -129,7 +130,7 @@ void ScriptingManager::RegisterScriptCache(ScriptCacheRegistryEntry* cache)
 
 void ScriptingManager::NotifyScriptCacheRelease(ScriptCacheRegistryEntry* cache)
 {
-    std::lock_guard<std::recursive_mutex> lock(GetScriptCacheRegistryMutex());
+    AutoLock lock(GetScriptCacheRegistryMutex());
     auto range = m_ScriptCaches.equal_range(cache->GetRegistryHash());
     for (auto it = range.first; it != range.second; ++it)
     {
@@ -145,7 +146,7 @@ void ScriptingManager::NotifyScriptCacheRelease(ScriptCacheRegistryEntry* cache)
 
 ScriptCacheRegistryEntry* ScriptingManager::GetMonoScriptCache(const std::string& classIdentifier) const
 {
-    std::lock_guard<std::recursive_mutex> lock(GetScriptCacheRegistryMutex());
+    AutoLock lock(GetScriptCacheRegistryMutex());
     auto range = m_ScriptCaches.equal_range(GenerateMonoScriptCacheHash(classIdentifier));
     for (auto it = range.first; it != range.second; ++it)
     {
@@ -161,7 +162,7 @@ void ScriptingManager::ReleaseAllScriptCaches()
     // NotifyScriptCacheRelease.
     std::multimap<uint32_t, ScriptCacheRegistryEntry*> caches;
     {
-        std::lock_guard<std::recursive_mutex> lock(GetScriptCacheRegistryMutex());
+        AutoLock lock(GetScriptCacheRegistryMutex());
         caches.swap(m_ScriptCaches);
     }
     for (auto& entry : caches)
@@ -170,7 +171,7 @@ void ScriptingManager::ReleaseAllScriptCaches()
 
 void ScriptingManager::GetAllMonoScriptCaches(dynamic_array<ScriptCacheRegistryEntry*>& caches) const
 {
-    std::lock_guard<std::recursive_mutex> lock(GetScriptCacheRegistryMutex());
+    AutoLock lock(GetScriptCacheRegistryMutex());
     caches.reserve(caches.size() + m_ScriptCaches.size());
     for (const auto& entry : m_ScriptCaches)
         caches.push_back(entry.second);

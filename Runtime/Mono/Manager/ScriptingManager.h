@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Mono/Backend/ScriptingTypes.h"
 #include "Runtime/Mono/Manager/CommonScriptingClasses.h"
 #include "Runtime/Mono/Manager/MonoScriptManager.h"
@@ -40,7 +41,7 @@ uint32_t GenerateMonoScriptCacheHash(const std::string& classIdentifier);
 // look-up that retains what it finds and a release that drops the registry's
 // entry must never interleave, or the look-up retains a freed cache. Recursive,
 // because a release it runs comes back through NotifyScriptCacheRelease.
-std::recursive_mutex& GetScriptCacheRegistryMutex();
+Mutex& GetScriptCacheRegistryMutex();
 
 // The class table's first element after every rebuild (null before the first).
 extern MonoClass** gClassIDToClass;

@@ -3,12 +3,12 @@
 
 #include <atomic>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/AsyncOperation.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Mono/Backend/ScriptingClasses.h"
 #include "Runtime/Mono/Backend/ScriptingMethods.h"
 #include "Runtime/Mono/Backend/ScriptingObjects.h"
@@ -27,7 +27,9 @@ namespace
 {
 std::atomic<int> s_LiveCoroutines(0);
 
-std::mutex s_QueuedReleasesMutex;
+// Taken by the finalizer thread inside an internal call, in the runtime's
+// running state: the engine's lock, whose wait lets a collection go on.
+Mutex s_QueuedReleasesMutex;
 std::vector<Coroutine*> s_QueuedReleases;
 
 // Delayed-call modes of the continuations.
@@ -290,7 +292,7 @@ void Coroutine::QueueCleanupCoroutineGC(Coroutine* coroutine)
 {
     if (coroutine == nullptr)
         return;
-    std::lock_guard<std::mutex> lock(s_QueuedReleasesMutex);
+    AutoLock lock(s_QueuedReleasesMutex);
     s_QueuedReleases.push_back(coroutine);
 }
 
@@ -298,7 +300,7 @@ int Coroutine::ReleaseQueuedCoroutines()
 {
     std::vector<Coroutine*> released;
     {
-        std::lock_guard<std::mutex> lock(s_QueuedReleasesMutex);
+        AutoLock lock(s_QueuedReleasesMutex);
         released.swap(s_QueuedReleases);
     }
     for (Coroutine* coroutine : released)

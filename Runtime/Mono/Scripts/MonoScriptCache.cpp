@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <vector>
 
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -357,7 +356,7 @@ int MonoScriptCache::GetLiveCount()
 
 void MonoScriptCache::Retain()
 {
-    std::lock_guard<std::recursive_mutex> lock(GetScriptCacheRegistryMutex());
+    AutoLock lock(GetScriptCacheRegistryMutex());
     m_RefCount.fetch_add(1, std::memory_order_seq_cst);
     if (ScriptingManager* manager = GetScriptingManagerPtr())
         manager->RegisterScriptCache(this);
@@ -368,7 +367,7 @@ void MonoScriptCache::Release()
     // The decrement and the registry's drop of its share are one step: two
     // holders releasing at once would otherwise both see a count of 1 left,
     // and the second would hand the registry a cache the first had freed.
-    std::lock_guard<std::recursive_mutex> lock(GetScriptCacheRegistryMutex());
+    AutoLock lock(GetScriptCacheRegistryMutex());
     int count = m_RefCount.fetch_sub(1, std::memory_order_seq_cst) - 1;
     if (count == 0)
     {
@@ -391,7 +390,7 @@ MonoScriptCache* FindOrCreateMonoScriptCache(MonoClass* klass, Object* context)
     // cache being looked up: look-up, build, entry and the caller's retain are
     // one step under the registry's lock, so one class never gets two caches
     // and a cache found is never one a concurrent release is freeing.
-    std::lock_guard<std::recursive_mutex> lock(GetScriptCacheRegistryMutex());
+    AutoLock lock(GetScriptCacheRegistryMutex());
     std::string identifier = BuildScriptClassIdForCache(klass);
     ScriptingManager* manager = GetScriptingManagerPtr();
     if (manager != nullptr)

@@ -14,6 +14,11 @@ namespace Game
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int LockMutexHeldByCollector();
 
+        // Looks a script's cache up while a collecting thread holds the cache
+        // registry, as the loading thread does while it builds a cache.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int LookUpScriptCacheHeldByCollector();
+
         // Opens blocking regions inside each other and calls back into a script
         // from the innermost.
         [MethodImpl(MethodImplOptions.InternalCall)]
