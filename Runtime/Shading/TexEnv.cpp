@@ -11,7 +11,10 @@
 #include "Runtime/Shading/FastPropertyName.h"
 #include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/ShaderPassContext.h"
+#include "Runtime/Shading/TextureCombiner.h"
 #include "Runtime/Shading/TextureDimensionNames.h"
+#include "Runtime/Textures/Base/Texture.h"
+#include "Runtime/Textures/Image/ColorEncodings.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 
 namespace Rizuzev
@@ -111,5 +114,54 @@ namespace Rizuzev
         out->textureIndex = textureIndex;
         out->samplerIndex = samplerIndex;
         out->textureID = m_BoundTextureID;
+    }
+
+    void TexEnv::InitFromTexture(const Texture* texture, Vector4f* texelSizeOut, int texelSizeBuiltin, Vector4f* decodeOut, int decodeBuiltin)
+    {
+        if (!texture)
+        {
+            SetTextureInfo(TextureID(), kTexDimNone, nullptr, -1);
+            return;
+        }
+        SetTextureInfo(texture->GetTextureID(), texture->GetDimension(), texture, -1);
+        GfxDevice* device = GetUncheckedGfxDevice();
+        const Vector4f texelSize(texture->GetTexelSizeX(), texture->GetTexelSizeY(), static_cast<float>(texture->GetGLWidth()),
+                                 static_cast<float>(texture->GetGLHeight()));
+        if (texelSizeOut)
+            *texelSizeOut = texelSize;
+        if (texelSizeBuiltin >= 0 && texelSizeBuiltin < kShaderVecCount && device)
+            device->GetBuiltinParamValues().SetVectorParam(static_cast<BuiltinShaderVectorParam>(texelSizeBuiltin), texelSize);
+        // The stored colour space counts only when the project renders in linear
+        // space (the device then decodes sRGB data itself).
+        const TextureColorSpace space = GetActiveColorSpace() == kLinearColorSpace ? texture->GetStoredColorSpace() : kTexColorSpaceLinear;
+        const Vector4f decode = GetTextureDecodeValues(texture->GetUsageMode(), space);
+        if (decodeOut)
+            *decodeOut = decode;
+        if (decodeBuiltin >= 0 && decodeBuiltin < kShaderVecCount && device)
+            device->GetBuiltinParamValues().SetVectorParam(static_cast<BuiltinShaderVectorParam>(decodeBuiltin), decode);
+    }
+}
+
+namespace combiner
+{
+    void DecodeTextureCombinerDescriptor(uint32_t descriptor, int& operation, int sources[3], int operands[3], int& scale)
+    {
+        sources[1] = static_cast<int>(descriptor & 3u);
+        operands[1] = static_cast<int>((descriptor >> 2) & 0x3Fu);
+        if (descriptor & 0x8000u)
+        {
+            sources[2] = static_cast<int>((descriptor >> 8) & 3u);
+            operands[2] = static_cast<int>(((descriptor >> 10) & 6u) | 1u);
+            operation = (descriptor & 0x6000u) ? 8 : 5;
+        }
+        else
+        {
+            sources[2] = 0;
+            operands[2] = 0;
+            operation = static_cast<int>((descriptor >> 8) & 0xFFu);
+        }
+        sources[0] = static_cast<int>((descriptor >> 16) & 3u);
+        operands[0] = static_cast<int>((descriptor >> 18) & 0x3Fu);
+        scale = static_cast<int>(descriptor >> 24);
     }
 }
