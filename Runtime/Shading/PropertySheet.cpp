@@ -5,6 +5,10 @@
 #include <string>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Shading/TextureBindingValues.h"
+#include "Runtime/Shading/TextureDimensionNames.h"
 #include "Runtime/Textures/Image/ColorEncodings.h"
 
 namespace Rizuzev
@@ -36,6 +40,32 @@ namespace Rizuzev
         m_Offsets.assign(source.m_Offsets.begin(), source.m_Offsets.end());
         m_Values.assign(source.m_Values.begin(), source.m_Values.end());
         m_Flags.assign(source.m_Flags.begin(), source.m_Flags.end());
+        CopyEnvironmentsFromSource();
+    }
+
+    PropertySheet::~PropertySheet()
+    {
+        DeleteEnvironments();
+    }
+
+    void PropertySheet::CopyFrom(const PropertySheet& source)
+    {
+        if (&source == this)
+            return;
+        DeleteEnvironments();
+        std::copy(source.m_TypeRanges, source.m_TypeRanges + kTypeCount + 1, m_TypeRanges);
+        m_Names.assign(source.m_Names.begin(), source.m_Names.end());
+        m_Offsets.assign(source.m_Offsets.begin(), source.m_Offsets.end());
+        m_Values.assign(source.m_Values.begin(), source.m_Values.end());
+        m_Flags.assign(source.m_Flags.begin(), source.m_Flags.end());
+        m_Owner = source.m_Owner;
+        CopyEnvironmentsFromSource();
+    }
+
+    // The texture properties' environments, just copied as bytes, still point to
+    // the source's: each gets its own copy, owned by this sheet.
+    void PropertySheet::CopyEnvironmentsFromSource()
+    {
         for (int i = GetTypeBegin(kTexture); i < GetTypeEnd(kTexture); ++i)
         {
             if (m_Offsets[i] < 0)
@@ -48,12 +78,15 @@ namespace Rizuzev
         }
     }
 
-    PropertySheet::~PropertySheet()
+    void PropertySheet::DeleteEnvironments()
     {
         for (int i = GetTypeBegin(kTexture); i < GetTypeEnd(kTexture); ++i)
         {
-            if (m_Offsets[i] >= 0)
-                VezodDelete(GetValueAt<TextureProperty>(m_Offsets[i])->texEnv, GetMemoryLabel());
+            if (m_Offsets[i] < 0)
+                continue;
+            TextureProperty* property = GetValueAt<TextureProperty>(m_Offsets[i]);
+            VezodDelete(property->texEnv, GetMemoryLabel());
+            property->texEnv = nullptr;
         }
     }
 
@@ -211,6 +244,88 @@ namespace Rizuzev
             Vector4f& value = *GetValueAt<Vector4f>(property.scaleOffsetValue);
             value.x = x * property.texEnv->m_UVScaleX;
             value.y = y * property.texEnv->m_UVScaleY;
+        }
+    }
+
+    void PropertySheet::BindTexture(FastPropertyName name, const Texture* texture, const Vector2f* scale, const Vector2f* offset)
+    {
+        // Nothing below adds a property: the offsets copied here stay valid.
+        const TextureProperty property = *GetOrCreateTextureProperty(name);
+        TexEnv& env = *property.texEnv;
+        Vector4f texelSize = kInitialTexelSize;
+        Vector4f decode = GetTextureDecodeValues(kTexUsageDefault, kTexColorSpaceLinear);
+        if (texture)
+        {
+            env.SetTextureInfo(texture->GetTextureID(), texture->GetDimension(), texture, property.scaleOffsetValue);
+            texelSize = GetTextureTexelSizeValues(*texture);
+            decode = GetTextureBindingDecodeValues(*texture);
+        }
+        else
+            env.SetTextureInfo(TextureID(), kTexDimNone, nullptr, property.scaleOffsetValue);
+        if (offset)
+            env.SetTextureOffset(offset->x, offset->y);
+        if (scale)
+            env.SetTextureScale(scale->x, scale->y);
+        if (property.texelSizeValue >= 0)
+            *GetValueAt<Vector4f>(property.texelSizeValue) = texelSize;
+        if (property.hdrValue >= 0)
+            *GetValueAt<Vector4f>(property.hdrValue) = decode;
+        if (texture && env.m_RequiredDimension != kTexDimAny && texture->GetDimension() != env.m_RequiredDimension)
+        {
+            const char* text = name.GetName();
+            ErrorString(Format("Error assigning %s texture to %s texture property '%s': Dimensions must match",
+                               GetTextureDimensionName(texture->GetDimension()), GetTextureDimensionName(env.m_RequiredDimension), text ? text : "")
+                            .c_str());
+        }
+        WriteScaleOffset(property);
+    }
+
+    void PropertySheet::SetTexture(FastPropertyName name, const Texture* texture)
+    {
+        BindTexture(name, texture, nullptr, nullptr);
+    }
+
+    void PropertySheet::SetTextureWithPlacement(FastPropertyName name, const Texture* texture, const Vector2f& scale, const Vector2f& offset)
+    {
+        BindTexture(name, texture, &scale, &offset);
+    }
+
+    void PropertySheet::SetTextureScaleAndOffsetIndexed(FastPropertyName name, int component, float value)
+    {
+        if (component < 0 || component > 3)
+            return;
+        const TextureProperty property = *GetOrCreateTextureProperty(name);
+        property.texEnv->SetTextureScaleAndOffsetIndexed(component, value);
+        if (property.scaleOffsetValue >= 0)
+        {
+            const float uvScale = component == 0 ? property.texEnv->m_UVScaleX : (component == 1 ? property.texEnv->m_UVScaleY : 1.0f);
+            (*GetValueAt<Vector4f>(property.scaleOffsetValue))[component] = value * uvScale;
+        }
+    }
+
+    void PropertySheet::LerpProperties(const PropertySheet& from, const PropertySheet& to, float t)
+    {
+        // Writing into `from` itself finds every name in place and adds nothing,
+        // so the indices into `from` stay valid.
+        for (int i = from.GetTypeBegin(kFloat); i < from.GetTypeEnd(kFloat); ++i)
+        {
+            if (from.m_Offsets[i] < 0)
+                continue;
+            const FastPropertyName name = from.m_Names[i];
+            const float a = *from.GetValueAt<float>(from.m_Offsets[i]);
+            const int other = to.FindValueOffset(kFloat, name);
+            const float b = other >= 0 ? *to.GetValueAt<float>(other) : 0.0f;
+            SetFloat(name, b * t + a * (1.0f - t));
+        }
+        for (int i = from.GetTypeBegin(kVector); i < from.GetTypeEnd(kVector); ++i)
+        {
+            if (from.m_Offsets[i] < 0)
+                continue;
+            const FastPropertyName name = from.m_Names[i];
+            const Vector4f a = *from.GetValueAt<Vector4f>(from.m_Offsets[i]);
+            const int other = to.FindValueOffset(kVector, name);
+            const Vector4f b = other >= 0 ? *to.GetValueAt<Vector4f>(other) : Vector4f(0, 0, 0, 0);
+            SetVector(name, Vector4f(b.x * t + a.x * (1.0f - t), b.y * t + a.y * (1.0f - t), b.z * t + a.z * (1.0f - t), b.w * t + a.w * (1.0f - t)));
         }
     }
 

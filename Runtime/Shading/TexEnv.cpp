@@ -11,10 +11,9 @@
 #include "Runtime/Shading/FastPropertyName.h"
 #include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/ShaderPassContext.h"
+#include "Runtime/Shading/TextureBindingValues.h"
 #include "Runtime/Shading/TextureCombiner.h"
 #include "Runtime/Shading/TextureDimensionNames.h"
-#include "Runtime/Textures/Base/Texture.h"
-#include "Runtime/Textures/Image/ColorEncodings.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 
 namespace Rizuzev
@@ -125,16 +124,12 @@ namespace Rizuzev
         }
         SetTextureInfo(texture->GetTextureID(), texture->GetDimension(), texture, -1);
         GfxDevice* device = GetUncheckedGfxDevice();
-        const Vector4f texelSize(texture->GetTexelSizeX(), texture->GetTexelSizeY(), static_cast<float>(texture->GetGLWidth()),
-                                 static_cast<float>(texture->GetGLHeight()));
+        const Vector4f texelSize = GetTextureTexelSizeValues(*texture);
         if (texelSizeOut)
             *texelSizeOut = texelSize;
         if (texelSizeBuiltin >= 0 && texelSizeBuiltin < kShaderVecCount && device)
             device->GetBuiltinParamValues().SetVectorParam(static_cast<BuiltinShaderVectorParam>(texelSizeBuiltin), texelSize);
-        // The stored colour space counts only when the project renders in linear
-        // space (the device then decodes sRGB data itself).
-        const TextureColorSpace space = GetActiveColorSpace() == kLinearColorSpace ? texture->GetStoredColorSpace() : kTexColorSpaceLinear;
-        const Vector4f decode = GetTextureDecodeValues(texture->GetUsageMode(), space);
+        const Vector4f decode = GetTextureBindingDecodeValues(*texture);
         if (decodeOut)
             *decodeOut = decode;
         if (decodeBuiltin >= 0 && decodeBuiltin < kShaderVecCount && device)
