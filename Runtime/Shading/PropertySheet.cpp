@@ -5,10 +5,6 @@
 #include <string>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Shading/TextureBindingValues.h"
-#include "Runtime/Shading/TextureDimensionNames.h"
 #include "Runtime/Textures/Image/ColorEncodings.h"
 
 namespace Rizuzev
@@ -245,49 +241,6 @@ namespace Rizuzev
             value.x = x * property.texEnv->m_UVScaleX;
             value.y = y * property.texEnv->m_UVScaleY;
         }
-    }
-
-    void PropertySheet::BindTexture(FastPropertyName name, const Texture* texture, const Vector2f* scale, const Vector2f* offset)
-    {
-        // Nothing below adds a property: the offsets copied here stay valid.
-        const TextureProperty property = *GetOrCreateTextureProperty(name);
-        TexEnv& env = *property.texEnv;
-        Vector4f texelSize = kInitialTexelSize;
-        Vector4f decode = GetTextureDecodeValues(kTexUsageDefault, kTexColorSpaceLinear);
-        if (texture)
-        {
-            env.SetTextureInfo(texture->GetTextureID(), texture->GetDimension(), texture, property.scaleOffsetValue);
-            texelSize = GetTextureTexelSizeValues(*texture);
-            decode = GetTextureBindingDecodeValues(*texture);
-        }
-        else
-            env.SetTextureInfo(TextureID(), kTexDimNone, nullptr, property.scaleOffsetValue);
-        if (offset)
-            env.SetTextureOffset(offset->x, offset->y);
-        if (scale)
-            env.SetTextureScale(scale->x, scale->y);
-        if (property.texelSizeValue >= 0)
-            *GetValueAt<Vector4f>(property.texelSizeValue) = texelSize;
-        if (property.hdrValue >= 0)
-            *GetValueAt<Vector4f>(property.hdrValue) = decode;
-        if (texture && env.m_RequiredDimension != kTexDimAny && texture->GetDimension() != env.m_RequiredDimension)
-        {
-            const char* text = name.GetName();
-            ErrorString(Format("Error assigning %s texture to %s texture property '%s': Dimensions must match",
-                               GetTextureDimensionName(texture->GetDimension()), GetTextureDimensionName(env.m_RequiredDimension), text ? text : "")
-                            .c_str());
-        }
-        WriteScaleOffset(property);
-    }
-
-    void PropertySheet::SetTexture(FastPropertyName name, const Texture* texture)
-    {
-        BindTexture(name, texture, nullptr, nullptr);
-    }
-
-    void PropertySheet::SetTextureWithPlacement(FastPropertyName name, const Texture* texture, const Vector2f& scale, const Vector2f& offset)
-    {
-        BindTexture(name, texture, &scale, &offset);
     }
 
     void PropertySheet::SetTextureScaleAndOffsetIndexed(FastPropertyName name, int component, float value)

@@ -96,7 +96,7 @@ namespace Rizuzev
                               float uvScaleY);
         // Binds a texture (or none) with its texel size and decode values; a
         // texture whose dimension the property does not accept is reported and
-        // bound anyway.
+        // bound anyway. Defined with the texture classes, whose objects they read.
         void SetTexture(FastPropertyName name, const Texture* texture);
         // SetTexture with the scale and offset of the placement.
         void SetTextureWithPlacement(FastPropertyName name, const Texture* texture, const Vector2f& scale, const Vector2f& offset);

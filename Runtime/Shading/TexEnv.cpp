@@ -11,7 +11,6 @@
 #include "Runtime/Shading/FastPropertyName.h"
 #include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/ShaderPassContext.h"
-#include "Runtime/Shading/TextureBindingValues.h"
 #include "Runtime/Shading/TextureCombiner.h"
 #include "Runtime/Shading/TextureDimensionNames.h"
 #include "Runtime/Textures/BuiltinTextures.h"
@@ -115,26 +114,6 @@ namespace Rizuzev
         out->textureID = m_BoundTextureID;
     }
 
-    void TexEnv::InitFromTexture(const Texture* texture, Vector4f* texelSizeOut, int texelSizeBuiltin, Vector4f* decodeOut, int decodeBuiltin)
-    {
-        if (!texture)
-        {
-            SetTextureInfo(TextureID(), kTexDimNone, nullptr, -1);
-            return;
-        }
-        SetTextureInfo(texture->GetTextureID(), texture->GetDimension(), texture, -1);
-        GfxDevice* device = GetUncheckedGfxDevice();
-        const Vector4f texelSize = GetTextureTexelSizeValues(*texture);
-        if (texelSizeOut)
-            *texelSizeOut = texelSize;
-        if (texelSizeBuiltin >= 0 && texelSizeBuiltin < kShaderVecCount && device)
-            device->GetBuiltinParamValues().SetVectorParam(static_cast<BuiltinShaderVectorParam>(texelSizeBuiltin), texelSize);
-        const Vector4f decode = GetTextureBindingDecodeValues(*texture);
-        if (decodeOut)
-            *decodeOut = decode;
-        if (decodeBuiltin >= 0 && decodeBuiltin < kShaderVecCount && device)
-            device->GetBuiltinParamValues().SetVectorParam(static_cast<BuiltinShaderVectorParam>(decodeBuiltin), decode);
-    }
 }
 
 namespace combiner

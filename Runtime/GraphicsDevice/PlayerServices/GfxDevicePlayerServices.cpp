@@ -10,6 +10,8 @@
 #include "Runtime/Player/Plugins/NativePlugins.h"
 #include "Runtime/Player/Screenshot/ScreenshotQueue.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Shading/GlobalShaderProperties.h"
 
 // ---- The adapter ----
 
@@ -216,6 +218,18 @@ bool GfxDevicePlayerServices::IsRealGfxDeviceThreadOwner()
 std::string GfxDevicePlayerServices::CheckGPUSupported()
 {
     return m_LayerDevice ? gGraphicsCaps.CheckGPUSupported() : std::string();
+}
+
+void GfxDevicePlayerServices::UpdateGlobalShaderProperties(float time)
+{
+    Rizuzev::ShaderFrameTimes clock;
+    if (const TimeManager* times = GetTimeManagerPtr())
+    {
+        clock.timeSinceLevelLoad = times->GetTimeSinceLevelLoad();
+        clock.deltaTime = times->GetDeltaTime();
+        clock.smoothDeltaTime = times->GetSmoothDeltaTime();
+    }
+    Rizuzev::UpdateGlobalShaderProperties(time, clock);
 }
 
 int GfxDevicePlayerServices::GetMaxSupportedVSyncCount()

@@ -77,6 +77,8 @@ public:
     PlayerGfxDevice* GetRealGfxDevice() override;
     bool IsRealGfxDeviceThreadOwner() override;
     std::string CheckGPUSupported() override;
+    // The per-frame global shader values, from the time manager's clock.
+    void UpdateGlobalShaderProperties(float time) override;
     int GetMaxSupportedVSyncCount() override;
     void SetScreenParams(int width, int height, int bytesPerColor, int bytesPerDepth, int bytesPerBackBuffer, int samples) override;
     void DestroyMainContextGL() override;

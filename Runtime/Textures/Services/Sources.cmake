@@ -4,4 +4,5 @@ list(APPEND TEXTURE_CLASSES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TextureAtlasAdapter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextureServices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BuiltinTextureGeneration.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextureSheetBinding.cpp
 )
