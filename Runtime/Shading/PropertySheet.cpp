@@ -260,25 +260,28 @@ namespace Rizuzev
     {
         // Writing into `from` itself finds every name in place and adds nothing,
         // so the indices into `from` stay valid.
-        for (int i = from.GetTypeBegin(kFloat); i < from.GetTypeEnd(kFloat); ++i)
+        const struct
         {
-            if (from.m_Offsets[i] < 0)
-                continue;
-            const FastPropertyName name = from.m_Names[i];
-            const float a = *from.GetValueAt<float>(from.m_Offsets[i]);
-            const int other = to.FindValueOffset(kFloat, name);
-            const float b = other >= 0 ? *to.GetValueAt<float>(other) : 0.0f;
-            SetFloat(name, b * t + a * (1.0f - t));
-        }
-        for (int i = from.GetTypeBegin(kVector); i < from.GetTypeEnd(kVector); ++i)
+            PropertyType type;
+            int components;
+        } kBlended[] = {{kFloat, 1}, {kVector, 4}};
+        for (const auto& blended : kBlended)
         {
-            if (from.m_Offsets[i] < 0)
-                continue;
-            const FastPropertyName name = from.m_Names[i];
-            const Vector4f a = *from.GetValueAt<Vector4f>(from.m_Offsets[i]);
-            const int other = to.FindValueOffset(kVector, name);
-            const Vector4f b = other >= 0 ? *to.GetValueAt<Vector4f>(other) : Vector4f(0, 0, 0, 0);
-            SetVector(name, Vector4f(b.x * t + a.x * (1.0f - t), b.y * t + a.y * (1.0f - t), b.z * t + a.z * (1.0f - t), b.w * t + a.w * (1.0f - t)));
+            const int bytes = blended.components * static_cast<int>(sizeof(float));
+            for (int i = from.GetTypeBegin(blended.type); i < from.GetTypeEnd(blended.type); ++i)
+            {
+                if (from.m_Offsets[i] < 0)
+                    continue;
+                const FastPropertyName name = from.m_Names[i];
+                float a[4], b[4] = {0, 0, 0, 0}, value[4];
+                memcpy(a, from.GetValueAt<float>(from.m_Offsets[i]), bytes);
+                const int other = to.FindValueOffset(blended.type, name);
+                if (other >= 0)
+                    memcpy(b, to.GetValueAt<float>(other), bytes);
+                for (int c = 0; c < blended.components; ++c)
+                    value[c] = b[c] * t + a[c] * (1.0f - t);
+                SetValue(blended.type, name, value, bytes, 4);
+            }
         }
     }
 
