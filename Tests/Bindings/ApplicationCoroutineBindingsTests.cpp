@@ -305,6 +305,7 @@ struct AppPixels
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgba;  // top row first
+    bool fileHasAlpha = false;
 };
 
 bool AppReadPNG(const std::string& path, AppPixels& out)
@@ -313,6 +314,7 @@ bool AppReadPNG(const std::string& path, AppPixels& out)
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str()))
         return false;
+    out.fileHasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     image.format = PNG_FORMAT_RGBA;
     out.width = static_cast<int>(image.width);
     out.height = static_cast<int>(image.height);
@@ -430,8 +432,11 @@ TEST_F(ApplicationScreenshotBindings, TheQueuedShotIsWrittenAsAnOpaquePNGAndLink
     ASSERT_NE("refused", Queue("shot.png", 1));
     ASSERT_TRUE(WriteQueuedScreenshot(3, 2, &AppReadBackBuffer));
     EXPECT_EQ(nullptr, GetQueuedScreenshot());
+    // The writer thread encodes the file; shutdown waits for it the same way.
+    FinishAllCaptureScreenshot();
     AppPixels pixels;
     ASSERT_TRUE(AppReadPNG(m_Root.Path("game/shot.png"), pixels));
+    EXPECT_FALSE(pixels.fileHasAlpha);   // RGB: the back buffer's alpha is dropped
     ASSERT_EQ(3, pixels.width);
     ASSERT_EQ(2, pixels.height);
     const uint8_t expected[] = {0, 200, 7, 255, 100, 200, 7, 255, 200, 200, 7, 255, 0, 0, 7, 255, 100, 0, 7, 255, 200, 0, 7, 255};
@@ -507,6 +512,7 @@ TEST_F(ApplicationScreenshotBindings, TheFrameEndReadsTheScreenAndWritesTheQueue
     ASSERT_NE("refused", Queue("frame.png", 0));
     CaptureQueuedScreenshot(&device);
     EXPECT_EQ(std::vector<std::string>{"0 0 3 2"}, device.reads);
+    FinishAllCaptureScreenshot();
     AppPixels pixels;
     ASSERT_TRUE(AppReadPNG(m_Root.Path("game/frame.png"), pixels));
     EXPECT_EQ(3, pixels.width);

@@ -143,6 +143,12 @@ void GfxDevicePlayerServices::UpdateCaptureScreenshot()
     CaptureQueuedScreenshot(GetGfxDevice());
 }
 
+void GfxDevicePlayerServices::FinishAllCaptureScreenshot()
+{
+    // The writer thread finishes the last shot, so the file is complete.
+    ::FinishAllCaptureScreenshot();
+}
+
 // ---- The services ----
 
 namespace

@@ -86,6 +86,7 @@ public:
     void CleanupMasterContext() override;
     // Writes the screenshot a script queued, read from the main device.
     void UpdateCaptureScreenshot() override;
+    void FinishAllCaptureScreenshot() override;
 
     // Whether a device of this layer is installed (false: the stand-in runs).
     bool HasLayerDevice() const { return m_LayerDevice; }
