@@ -488,9 +488,10 @@ public:
     bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba) override
     {
         reads.push_back(Format("%d %d %d %d", left, bottom, width, height));
-        return AppReadBackBuffer(width, height, rgba);
+        return !fail && AppReadBackBuffer(width, height, rgba);
     }
     std::vector<std::string> reads;
+    bool fail = false;
 };
 
 }  // namespace
@@ -522,4 +523,37 @@ TEST_F(ApplicationScreenshotBindings, TheFrameEndReadsTheScreenAndWritesTheQueue
         ReleaseScreenManager();
     else
         screen.SetResolutionImmediate(oldWidth, oldHeight, false, 0);
+}
+
+// An immediate capture reads the rectangle and writes the file before it
+// returns, under the same rule for names as a queued one.
+TEST_F(ApplicationScreenshotBindings, AnImmediateCaptureWritesTheRectangleAtOnce)
+{
+    AppPatternDevice device;
+    ASSERT_TRUE(CaptureScreenshotImmediate(device, "now.png", 1, 0, 3, 2));
+    EXPECT_EQ(std::vector<std::string>{"1 0 3 2"}, device.reads);
+    AppPixels pixels;
+    ASSERT_TRUE(AppReadPNG(m_Root.Path("game/now.png"), pixels));
+    EXPECT_EQ(3, pixels.width);
+    EXPECT_FALSE(pixels.fileHasAlpha);
+    EXPECT_EQ(0, pixels.rgba[0]);     // top row first: x 0, y 1 of the pattern
+    EXPECT_EQ(200, pixels.rgba[1]);
+
+    struct Case
+    {
+        const char* name;
+        bool fail;
+        int width;
+    };
+    const Case refused[] = {{"escape/out.png", false, 3}, {"../outside/out.png", false, 3}, {"broken.png", true, 3}, {"empty.png", false, 0}};
+    for (const Case& c : refused)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture capture;
+        device.fail = c.fail;
+        EXPECT_FALSE(CaptureScreenshotImmediate(device, c.name, 0, 0, c.width, 2));
+        EXPECT_EQ(1u, capture.Errors().size());
+    }
+    EXPECT_FALSE(AppExists(m_Root.Path("outside/out.png")));
+    EXPECT_FALSE(AppExists(m_Root.Path("game/broken.png")));
 }

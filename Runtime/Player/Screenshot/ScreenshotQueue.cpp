@@ -69,6 +69,12 @@ void LogScreenshotError(const std::string& message)
     ErrorString(message.c_str());
 }
 
+void LogRefusedName(const std::string& fileName)
+{
+    LogScreenshotError("CaptureScreenshot: '" + fileName +
+                       "' is refused: screenshots are written only below the persistent data folder or the current folder");
+}
+
 bool IsBelow(const std::string& path, const std::string& root)
 {
     if (root.empty() || path.size() <= root.size() || path.compare(0, root.size(), root) != 0)
@@ -104,8 +110,7 @@ bool QueueScreenshot(const std::string& fileName, int superSize)
     std::string path = ResolveScreenshotPath(fileName);
     if (path.empty())
     {
-        LogScreenshotError("CaptureScreenshot: '" + fileName +
-                    "' is refused: screenshots are written only below the persistent data folder or the current folder");
+        LogRefusedName(fileName);
         return false;
     }
     s_Pending.path = path;
@@ -154,6 +159,28 @@ bool WriteQueuedScreenshot(int width, int height, const ScreenshotReader& reader
         EncodeScreenshotPNG(file, path, width, height, pixels.data());
     });
     return true;
+}
+
+bool CaptureScreenshotImmediate(PlayerGfxDevice& device, const std::string& fileName, int x, int y, int width, int height)
+{
+    const std::string path = ResolveScreenshotPath(fileName);
+    if (path.empty())
+    {
+        LogRefusedName(fileName);
+        return false;
+    }
+    if (width <= 0 || height <= 0)
+    {
+        LogScreenshotError("CaptureScreenshot: no screen to capture for '" + path + "'");
+        return false;
+    }
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    if (!device.CaptureScreenshot(x, y, width, height, rgba.data()))
+    {
+        LogScreenshotError("CaptureScreenshot: reading the screen failed for '" + path + "'");
+        return false;
+    }
+    return WriteScreenshotPNG(path, width, height, rgba.data());
 }
 
 void FinishAllCaptureScreenshot()

@@ -44,6 +44,10 @@ bool WriteQueuedScreenshot(int width, int height, const ScreenshotReader& reader
 // at the screen's size. A device not in a valid state keeps the request for a
 // later frame.
 void CaptureQueuedScreenshot(PlayerGfxDevice* device);
+// Reads the rectangle of the device's current render target now and writes it
+// as a PNG on the calling thread; the name follows the rule of queued shots.
+// False, logged, when nothing was written.
+bool CaptureScreenshotImmediate(PlayerGfxDevice& device, const std::string& fileName, int x, int y, int width, int height);
 // Waits until the writer thread has finished the last shot (shutdown calls it,
 // so a pending file is complete).
 void FinishAllCaptureScreenshot();
