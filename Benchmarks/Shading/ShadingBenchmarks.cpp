@@ -2,6 +2,9 @@
 // - a property found by its interned name (a 32-bit compare per entry) in an
 //   array of a property sheet's size, against std::unordered_map<std::string,
 //   int>::find with the name's text, for 8, 16, 32 and 64 properties;
+// - shaderprops::GetFloat and GetTexEnv over a material sheet of 8 to 64 floats
+//   (or 2D textures) and the shared pass context, against that same raw scan
+//   of an array of the same size;
 // - FindBestMatchingShaderKeywordSet over 64 candidate sets against a linear
 //   memcmp search for the equal set among the same 64;
 // - ComputeShader::DispatchComputeShader of the compute fixture on the GL core
@@ -21,6 +24,9 @@
 #include "Runtime/Shading/ComputeBuffer.h"
 #include "Runtime/Shading/ComputeShader.h"
 #include "Runtime/Shading/FastPropertyName.h"
+#include "Runtime/Shading/PropertySheet.h"
+#include "Runtime/Shading/ShaderPassContext.h"
+#include "Runtime/Shading/ShaderPropertyLookups.h"
 #include "Runtime/Shading/ShaderKeywords.h"
 #include "Tools/ComputeRun/ComputeFixture.h"
 
@@ -76,6 +82,56 @@ static void BM_PropertyByInternedName(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_PropertyByInternedName)->Arg(8)->Arg(16)->Arg(32)->Arg(64);
+
+// The same lookups through the shader code's own lookups: the material sheet's
+// floats (or textures) first, then the global sheet, as the device does for
+// every parameter of a pass. `fill` adds one property to the sheet, `lookup`
+// finds it.
+template<class Fill, class Lookup>
+static void RunSheetLookups(benchmark::State& state, Fill fill, Lookup lookup)
+{
+    const int count = static_cast<int>(state.range(0));
+    const std::vector<std::string> texts = SheetNames(count);
+    Rizuzev::PropertySheet sheet(kMemShader);
+    std::vector<Rizuzev::FastPropertyName> names(texts.size());
+    for (int i = 0; i < count; ++i)
+    {
+        names[i].Init(texts[i].c_str());
+        fill(sheet, names[i], i);
+    }
+    std::vector<Rizuzev::FastPropertyName> wanted;
+    for (int i : LookupOrder(count))
+        wanted.push_back(names[i]);
+    Rizuzev::ShaderPassContext context;
+    for (auto _ : state)
+        for (Rizuzev::FastPropertyName name : wanted)
+        {
+            Rizuzev::shaderprops::PropertyLocation location;
+            benchmark::DoNotOptimize(lookup(sheet, context, name, location));
+        }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+static void BM_ShaderPropsGetFloat(benchmark::State& state)
+{
+    RunSheetLookups(
+        state, [](Rizuzev::PropertySheet& sheet, Rizuzev::FastPropertyName name, int i) { sheet.SetFloat(name, static_cast<float>(i)); },
+        [](const Rizuzev::PropertySheet& sheet, const Rizuzev::ShaderPassContext& context, Rizuzev::FastPropertyName name,
+           Rizuzev::shaderprops::PropertyLocation& location) { return Rizuzev::shaderprops::GetFloat(&sheet, context, name, location); });
+}
+BENCHMARK(BM_ShaderPropsGetFloat)->Arg(8)->Arg(16)->Arg(32)->Arg(64);
+
+static void BM_ShaderPropsGetTexEnv(benchmark::State& state)
+{
+    RunSheetLookups(
+        state,
+        [](Rizuzev::PropertySheet& sheet, Rizuzev::FastPropertyName name, int i) {
+            sheet.SetRectTextureID(name, TextureID(100 + i), 4, 4, 0.25f, 0.25f, 1.0f, 1.0f);
+        },
+        [](const Rizuzev::PropertySheet& sheet, const Rizuzev::ShaderPassContext& context, Rizuzev::FastPropertyName name,
+           Rizuzev::shaderprops::PropertyLocation& location) { return Rizuzev::shaderprops::GetTexEnv(&sheet, context, name, kTexDim2D, location); });
+}
+BENCHMARK(BM_ShaderPropsGetTexEnv)->Arg(8)->Arg(16)->Arg(32)->Arg(64);
 
 static void BM_PropertyByTextInUnorderedMap(benchmark::State& state)
 {

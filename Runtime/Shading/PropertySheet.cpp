@@ -36,6 +36,32 @@ namespace Rizuzev
         m_Offsets.assign(source.m_Offsets.begin(), source.m_Offsets.end());
         m_Values.assign(source.m_Values.begin(), source.m_Values.end());
         m_Flags.assign(source.m_Flags.begin(), source.m_Flags.end());
+        CopyEnvironmentsFromSource();
+    }
+
+    PropertySheet::~PropertySheet()
+    {
+        DeleteEnvironments();
+    }
+
+    void PropertySheet::CopyFrom(const PropertySheet& source)
+    {
+        if (&source == this)
+            return;
+        DeleteEnvironments();
+        std::copy(source.m_TypeRanges, source.m_TypeRanges + kTypeCount + 1, m_TypeRanges);
+        m_Names.assign(source.m_Names.begin(), source.m_Names.end());
+        m_Offsets.assign(source.m_Offsets.begin(), source.m_Offsets.end());
+        m_Values.assign(source.m_Values.begin(), source.m_Values.end());
+        m_Flags.assign(source.m_Flags.begin(), source.m_Flags.end());
+        m_Owner = source.m_Owner;
+        CopyEnvironmentsFromSource();
+    }
+
+    // The texture properties' environments, just copied as bytes, still point to
+    // the source's: each gets its own copy, owned by this sheet.
+    void PropertySheet::CopyEnvironmentsFromSource()
+    {
         for (int i = GetTypeBegin(kTexture); i < GetTypeEnd(kTexture); ++i)
         {
             if (m_Offsets[i] < 0)
@@ -48,12 +74,15 @@ namespace Rizuzev
         }
     }
 
-    PropertySheet::~PropertySheet()
+    void PropertySheet::DeleteEnvironments()
     {
         for (int i = GetTypeBegin(kTexture); i < GetTypeEnd(kTexture); ++i)
         {
-            if (m_Offsets[i] >= 0)
-                VezodDelete(GetValueAt<TextureProperty>(m_Offsets[i])->texEnv, GetMemoryLabel());
+            if (m_Offsets[i] < 0)
+                continue;
+            TextureProperty* property = GetValueAt<TextureProperty>(m_Offsets[i]);
+            VezodDelete(property->texEnv, GetMemoryLabel());
+            property->texEnv = nullptr;
         }
     }
 
@@ -211,6 +240,48 @@ namespace Rizuzev
             Vector4f& value = *GetValueAt<Vector4f>(property.scaleOffsetValue);
             value.x = x * property.texEnv->m_UVScaleX;
             value.y = y * property.texEnv->m_UVScaleY;
+        }
+    }
+
+    void PropertySheet::SetTextureScaleAndOffsetIndexed(FastPropertyName name, int component, float value)
+    {
+        if (component < 0 || component > 3)
+            return;
+        const TextureProperty property = *GetOrCreateTextureProperty(name);
+        property.texEnv->SetTextureScaleAndOffsetIndexed(component, value);
+        if (property.scaleOffsetValue >= 0)
+        {
+            const float uvScale = component == 0 ? property.texEnv->m_UVScaleX : (component == 1 ? property.texEnv->m_UVScaleY : 1.0f);
+            (*GetValueAt<Vector4f>(property.scaleOffsetValue))[component] = value * uvScale;
+        }
+    }
+
+    void PropertySheet::LerpProperties(const PropertySheet& from, const PropertySheet& to, float t)
+    {
+        // Writing into `from` itself finds every name in place and adds nothing,
+        // so the indices into `from` stay valid.
+        const struct
+        {
+            PropertyType type;
+            int components;
+        } kBlended[] = {{kFloat, 1}, {kVector, 4}};
+        for (const auto& blended : kBlended)
+        {
+            const int bytes = blended.components * static_cast<int>(sizeof(float));
+            for (int i = from.GetTypeBegin(blended.type); i < from.GetTypeEnd(blended.type); ++i)
+            {
+                if (from.m_Offsets[i] < 0)
+                    continue;
+                const FastPropertyName name = from.m_Names[i];
+                float a[4], b[4] = {0, 0, 0, 0}, value[4];
+                memcpy(a, from.GetValueAt<float>(from.m_Offsets[i]), bytes);
+                const int other = to.FindValueOffset(blended.type, name);
+                if (other >= 0)
+                    memcpy(b, to.GetValueAt<float>(other), bytes);
+                for (int c = 0; c < blended.components; ++c)
+                    value[c] = b[c] * t + a[c] * (1.0f - t);
+                SetValue(blended.type, name, value, bytes, 4);
+            }
         }
     }
 

@@ -16,11 +16,14 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/Core/Misc/ThreadSharedObject.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
 #include "Runtime/GraphicsDevice/Shaders/TexEnv.h"
 #include "Runtime/Shading/FastPropertyName.h"
+
+class Texture;
 
 namespace Vezod
 {
@@ -65,6 +68,11 @@ namespace Rizuzev
         PropertySheet(MemLabelId label, const PropertySheet& source);
         ~PropertySheet() override;
 
+        // Makes this sheet an exact copy of the source (owner included), keeping its
+        // own memory label; the environments it held are deleted first and every
+        // texture property gets a new environment copied from the source's.
+        void CopyFrom(const PropertySheet& source);
+
         // Adds a property at the end of its type's range and returns its
         // uninitialised value storage. It does not look for an existing property.
         void* AddNewProperty(FastPropertyName name, PropertyType type, int size, int alignment);
@@ -86,15 +94,33 @@ namespace Rizuzev
         // Binds a render target by device texture ID (2D), or unbinds with ID 0.
         void SetRectTextureID(FastPropertyName name, TextureID texture, int width, int height, float texelWidth, float texelHeight, float uvScaleX,
                               float uvScaleY);
+        // Binds a texture (or none) with its texel size and decode values; a
+        // texture whose dimension the property does not accept is reported and
+        // bound anyway. Defined with the texture classes, whose objects they read.
+        void SetTexture(FastPropertyName name, const Texture* texture);
+        // SetTexture with the scale and offset of the placement.
+        void SetTextureWithPlacement(FastPropertyName name, const Texture* texture, const Vector2f& scale, const Vector2f& offset);
         void SetTextureOffset(FastPropertyName name, float x, float y);
         void SetTextureScale(FastPropertyName name, float x, float y);
+        // Component 0 scale x, 1 scale y, 2 offset x, 3 offset y; others are ignored.
+        void SetTextureScaleAndOffsetIndexed(FastPropertyName name, int component, float value);
+
+        // For each float, then each vector of `from`: to x t + from x (1 - t) into
+        // this sheet, a value `to` lacks counting as zero. Matrices, textures and
+        // buffers are left alone.
+        void LerpProperties(const PropertySheet& from, const PropertySheet& to, float t);
 
         // The first property of that name across all types, or -1.
         int FindPropertyIndex(FastPropertyName name) const;
         // Value offset of the first property of that name and type whose offset is
         // not negative, or -1.
         int FindValueOffset(PropertyType type, FastPropertyName name) const;
-        void MarkPropertyGammaSpace(int propertyIndex) { m_Flags[propertyIndex] |= kGammaSpace; }
+        // An index outside the sheet does nothing.
+        void MarkPropertyGammaSpace(int propertyIndex)
+        {
+            if (propertyIndex >= 0 && propertyIndex < GetPropertyCount())
+                m_Flags[propertyIndex] |= kGammaSpace;
+        }
 
         int GetTypeBegin(PropertyType type) const { return m_TypeRanges[type]; }
         int GetTypeEnd(PropertyType type) const { return m_TypeRanges[type + 1]; }
@@ -118,6 +144,9 @@ namespace Rizuzev
     private:
         void* SetValue(PropertyType type, FastPropertyName name, const void* value, int size, int alignment);
         void WriteScaleOffset(const TextureProperty& property);
+        void BindTexture(FastPropertyName name, const Texture* texture, const Vector2f* scale, const Vector2f* offset);
+        void CopyEnvironmentsFromSource();
+        void DeleteEnvironments();
 
         int32_t m_TypeRanges[kTypeCount + 1];
         dynamic_array<FastPropertyName> m_Names;

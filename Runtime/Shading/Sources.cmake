@@ -13,4 +13,5 @@ list(APPEND SHADING_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ShaderPropertyLookups.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderTags.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TexEnv.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GlobalShaderProperties.cpp
 )

@@ -305,6 +305,7 @@ struct AppPixels
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgba;  // top row first
+    bool fileHasAlpha = false;
 };
 
 bool AppReadPNG(const std::string& path, AppPixels& out)
@@ -313,6 +314,7 @@ bool AppReadPNG(const std::string& path, AppPixels& out)
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str()))
         return false;
+    out.fileHasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     image.format = PNG_FORMAT_RGBA;
     out.width = static_cast<int>(image.width);
     out.height = static_cast<int>(image.height);
@@ -430,8 +432,11 @@ TEST_F(ApplicationScreenshotBindings, TheQueuedShotIsWrittenAsAnOpaquePNGAndLink
     ASSERT_NE("refused", Queue("shot.png", 1));
     ASSERT_TRUE(WriteQueuedScreenshot(3, 2, &AppReadBackBuffer));
     EXPECT_EQ(nullptr, GetQueuedScreenshot());
+    // The writer thread encodes the file; shutdown waits for it the same way.
+    FinishAllCaptureScreenshot();
     AppPixels pixels;
     ASSERT_TRUE(AppReadPNG(m_Root.Path("game/shot.png"), pixels));
+    EXPECT_FALSE(pixels.fileHasAlpha);   // RGB: the back buffer's alpha is dropped
     ASSERT_EQ(3, pixels.width);
     ASSERT_EQ(2, pixels.height);
     const uint8_t expected[] = {0, 200, 7, 255, 100, 200, 7, 255, 200, 200, 7, 255, 0, 0, 7, 255, 100, 0, 7, 255, 200, 0, 7, 255};
@@ -483,9 +488,10 @@ public:
     bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba) override
     {
         reads.push_back(Format("%d %d %d %d", left, bottom, width, height));
-        return AppReadBackBuffer(width, height, rgba);
+        return !fail && AppReadBackBuffer(width, height, rgba);
     }
     std::vector<std::string> reads;
+    bool fail = false;
 };
 
 }  // namespace
@@ -507,6 +513,7 @@ TEST_F(ApplicationScreenshotBindings, TheFrameEndReadsTheScreenAndWritesTheQueue
     ASSERT_NE("refused", Queue("frame.png", 0));
     CaptureQueuedScreenshot(&device);
     EXPECT_EQ(std::vector<std::string>{"0 0 3 2"}, device.reads);
+    FinishAllCaptureScreenshot();
     AppPixels pixels;
     ASSERT_TRUE(AppReadPNG(m_Root.Path("game/frame.png"), pixels));
     EXPECT_EQ(3, pixels.width);
@@ -516,4 +523,37 @@ TEST_F(ApplicationScreenshotBindings, TheFrameEndReadsTheScreenAndWritesTheQueue
         ReleaseScreenManager();
     else
         screen.SetResolutionImmediate(oldWidth, oldHeight, false, 0);
+}
+
+// An immediate capture reads the rectangle and writes the file before it
+// returns, under the same rule for names as a queued one.
+TEST_F(ApplicationScreenshotBindings, AnImmediateCaptureWritesTheRectangleAtOnce)
+{
+    AppPatternDevice device;
+    ASSERT_TRUE(CaptureScreenshotImmediate(device, "now.png", 1, 0, 3, 2));
+    EXPECT_EQ(std::vector<std::string>{"1 0 3 2"}, device.reads);
+    AppPixels pixels;
+    ASSERT_TRUE(AppReadPNG(m_Root.Path("game/now.png"), pixels));
+    EXPECT_EQ(3, pixels.width);
+    EXPECT_FALSE(pixels.fileHasAlpha);
+    EXPECT_EQ(0, pixels.rgba[0]);     // top row first: x 0, y 1 of the pattern
+    EXPECT_EQ(200, pixels.rgba[1]);
+
+    struct Case
+    {
+        const char* name;
+        bool fail;
+        int width;
+    };
+    const Case refused[] = {{"escape/out.png", false, 3}, {"../outside/out.png", false, 3}, {"broken.png", true, 3}, {"empty.png", false, 0}};
+    for (const Case& c : refused)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture capture;
+        device.fail = c.fail;
+        EXPECT_FALSE(CaptureScreenshotImmediate(device, c.name, 0, 0, c.width, 2));
+        EXPECT_EQ(1u, capture.Errors().size());
+    }
+    EXPECT_FALSE(AppExists(m_Root.Path("outside/out.png")));
+    EXPECT_FALSE(AppExists(m_Root.Path("game/broken.png")));
 }

@@ -100,3 +100,87 @@ TEST(PropertySheet, CopiesOwnTheirTextureEnvironments)
     EXPECT_EQ(*copy.GetValueAt<float>(copy.FindValueOffset(PropertySheet::kFloat, SheetName("_SheetCopyF"))), 3.0f);
     EXPECT_EQ(copy.GetMemoryUsage(), 100 + 5 * 4 + 5 * 4 + copy.GetValueSize() + 5);
 }
+
+TEST(PropertySheet, CopyFromReplacesEverythingAndReleasesTheOldEnvironments)
+{
+    PropertySheet source(kMemShader);
+    source.SetFloat(SheetName("_CopyF"), 3.0f);
+    source.SetRectTextureID(SheetName("_CopyTex"), TextureID(21), 8, 8, 0.125f, 0.125f, 0.5f, 0.5f);
+    source.SetOwner(reinterpret_cast<Vezod::Material*>(&source));   // any address: only compared
+    PropertySheet* target = VEZOD_NEW(PropertySheet, kMemShader)(kMemShader);
+    target->SetRectTextureID(SheetName("_OldTex"), TextureID(5), 4, 4, 0.25f, 0.25f, 1, 1);
+    target->SetVector(SheetName("_OldV"), Vector4f(7, 7, 7, 7));
+
+    target->CopyFrom(source);
+    ASSERT_EQ(source.GetPropertyCount(), target->GetPropertyCount());
+    for (int i = 0; i < source.GetPropertyCount(); ++i)
+        EXPECT_EQ(source.GetPropertyName(i), target->GetPropertyName(i));
+    EXPECT_EQ(-1, target->FindPropertyIndex(SheetName("_OldTex")));
+    EXPECT_EQ(source.GetOwner(), target->GetOwner());
+    EXPECT_EQ(3.0f, *target->GetValueAt<float>(target->FindValueOffset(PropertySheet::kFloat, SheetName("_CopyF"))));
+    const int tex = target->FindValueOffset(PropertySheet::kTexture, SheetName("_CopyTex"));
+    Rizuzev::TexEnv* env = target->GetValueAt<PropertySheet::TextureProperty>(tex)->texEnv;
+    EXPECT_NE(source.GetValueAt<PropertySheet::TextureProperty>(tex)->texEnv, env);
+    EXPECT_EQ(target, env->m_Owner);
+    EXPECT_EQ(TextureID(21), env->m_BoundTextureID);
+
+    target->CopyFrom(*target);   // a copy of itself changes nothing
+    EXPECT_EQ(env, target->GetValueAt<PropertySheet::TextureProperty>(tex)->texEnv);
+    // The old environment went with the copy (the address sanitizer run reports a
+    // leak otherwise), the new one goes with the sheet.
+    target->Release();
+}
+
+TEST(PropertySheet, LerpBlendsFloatsAndVectorsWithMissingValuesAsZero)
+{
+    PropertySheet from(kMemShader), to(kMemShader);
+    from.SetFloat(SheetName("_LerpA"), 2.0f);
+    from.SetFloat(SheetName("_LerpOnlyFrom"), 4.0f);
+    from.SetVector(SheetName("_LerpV"), Vector4f(0, 2, 4, 8));
+    from.SetMatrix(SheetName("_LerpM"), Matrix4x4f::identity);
+    to.SetFloat(SheetName("_LerpA"), 6.0f);
+    to.SetFloat(SheetName("_LerpOnlyTo"), 100.0f);
+    to.SetVector(SheetName("_LerpV"), Vector4f(4, 2, 0, 0));
+    struct Case
+    {
+        float t, a, onlyFrom;
+        Vector4f v;
+    };
+    const Case cases[] = {{0.0f, 2.0f, 4.0f, Vector4f(0, 2, 4, 8)}, {1.0f, 6.0f, 0.0f, Vector4f(4, 2, 0, 0)}, {0.25f, 3.0f, 3.0f, Vector4f(1, 2, 3, 6)}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.t);
+        PropertySheet out(kMemShader);
+        out.LerpProperties(from, to, c.t);
+        EXPECT_EQ(c.a, *out.GetValueAt<float>(out.FindValueOffset(PropertySheet::kFloat, SheetName("_LerpA"))));
+        EXPECT_EQ(c.onlyFrom, *out.GetValueAt<float>(out.FindValueOffset(PropertySheet::kFloat, SheetName("_LerpOnlyFrom"))));
+        EXPECT_EQ(c.v, VectorAt(out, "_LerpV"));
+        EXPECT_EQ(-1, out.FindPropertyIndex(SheetName("_LerpOnlyTo")));   // only what `from` has
+        EXPECT_EQ(-1, out.FindPropertyIndex(SheetName("_LerpM")));        // matrices are left alone
+    }
+    // Into `from` itself: values change in place, nothing is added.
+    from.LerpProperties(from, to, 0.5f);
+    EXPECT_EQ(4, from.GetPropertyCount());
+    EXPECT_EQ(Vector4f(2, 2, 2, 4), VectorAt(from, "_LerpV"));
+}
+
+TEST(PropertySheet, IndexedPlacementScalesOnlyTheScaleComponentsAndBadIndicesAreIgnored)
+{
+    PropertySheet sheet(kMemShader);
+    sheet.SetRectTextureID(SheetName("_Indexed"), TextureID(9), 8, 8, 0.125f, 0.125f, 0.5f, 0.25f);
+    sheet.SetTextureScaleAndOffsetIndexed(SheetName("_Indexed"), 0, 2.0f);
+    sheet.SetTextureScaleAndOffsetIndexed(SheetName("_Indexed"), 1, 2.0f);
+    sheet.SetTextureScaleAndOffsetIndexed(SheetName("_Indexed"), 3, 0.5f);
+    sheet.SetTextureScaleAndOffsetIndexed(SheetName("_Indexed"), 4, 9.0f);
+    sheet.SetTextureScaleAndOffsetIndexed(SheetName("_Indexed"), -1, 9.0f);
+    EXPECT_EQ(Vector4f(1.0f, 0.5f, 0.0f, 0.5f), VectorAt(sheet, "_Indexed_ST"));
+    const int tex = sheet.FindValueOffset(PropertySheet::kTexture, SheetName("_Indexed"));
+    EXPECT_EQ(Vector4f(2, 2, 0, 0.5f), sheet.GetValueAt<PropertySheet::TextureProperty>(tex)->texEnv->m_ScaleOffset);
+
+    // Gamma marks outside the sheet do nothing.
+    const int count = sheet.GetPropertyCount();
+    sheet.MarkPropertyGammaSpace(count);
+    sheet.MarkPropertyGammaSpace(-1);
+    sheet.MarkPropertyGammaSpace(0);
+    EXPECT_EQ(PropertySheet::kGammaSpace | PropertySheet::kTextureAux, sheet.GetPropertyFlags(0));
+}

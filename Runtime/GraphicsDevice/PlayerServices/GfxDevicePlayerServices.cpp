@@ -10,6 +10,8 @@
 #include "Runtime/Player/Plugins/NativePlugins.h"
 #include "Runtime/Player/Screenshot/ScreenshotQueue.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Shading/GlobalShaderProperties.h"
 
 // ---- The adapter ----
 
@@ -141,6 +143,12 @@ void GfxDevicePlayerServices::UpdateCaptureScreenshot()
     CaptureQueuedScreenshot(GetGfxDevice());
 }
 
+void GfxDevicePlayerServices::FinishAllCaptureScreenshot()
+{
+    // The writer thread finishes the last shot, so the file is complete.
+    ::FinishAllCaptureScreenshot();
+}
+
 // ---- The services ----
 
 namespace
@@ -216,6 +224,18 @@ bool GfxDevicePlayerServices::IsRealGfxDeviceThreadOwner()
 std::string GfxDevicePlayerServices::CheckGPUSupported()
 {
     return m_LayerDevice ? gGraphicsCaps.CheckGPUSupported() : std::string();
+}
+
+void GfxDevicePlayerServices::UpdateGlobalShaderProperties(float time)
+{
+    Rizuzev::ShaderFrameTimes clock;
+    if (const TimeManager* times = GetTimeManagerPtr())
+    {
+        clock.timeSinceLevelLoad = times->GetTimeSinceLevelLoad();
+        clock.deltaTime = times->GetDeltaTime();
+        clock.smoothDeltaTime = times->GetSmoothDeltaTime();
+    }
+    Rizuzev::UpdateGlobalShaderProperties(time, clock);
 }
 
 int GfxDevicePlayerServices::GetMaxSupportedVSyncCount()

@@ -77,6 +77,8 @@ public:
     PlayerGfxDevice* GetRealGfxDevice() override;
     bool IsRealGfxDeviceThreadOwner() override;
     std::string CheckGPUSupported() override;
+    // The per-frame global shader values, from the time manager's clock.
+    void UpdateGlobalShaderProperties(float time) override;
     int GetMaxSupportedVSyncCount() override;
     void SetScreenParams(int width, int height, int bytesPerColor, int bytesPerDepth, int bytesPerBackBuffer, int samples) override;
     void DestroyMainContextGL() override;
@@ -84,6 +86,7 @@ public:
     void CleanupMasterContext() override;
     // Writes the screenshot a script queued, read from the main device.
     void UpdateCaptureScreenshot() override;
+    void FinishAllCaptureScreenshot() override;
 
     // Whether a device of this layer is installed (false: the stand-in runs).
     bool HasLayerDevice() const { return m_LayerDevice; }

@@ -57,6 +57,11 @@ namespace Rizuzev
         void PrepareData(int textureIndex, int samplerIndex, GfxTextureParam* out);
         // (scale x times UV scale x, scale y times UV scale y, offset x, offset y).
         Vector4f GetShaderScaleOffset() const;
+        // Binds the texture (none: no texture at all) and hands out its texel size
+        // (1/width, 1/height, device width, device height) and its decode values to
+        // the outputs given and/or to the device's built-in vectors at the indices
+        // that are not -1. Defined with the texture classes.
+        void InitFromTexture(const Texture* texture, Vector4f* texelSizeOut, int texelSizeBuiltin, Vector4f* decodeOut, int decodeBuiltin);
 
         TextureDimension m_Dimension;           // of what is bound now
         TextureDimension m_RequiredDimension;   // the property's; kTexDimAny accepts every texture

@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <memory>
 #include <png.h>
+#include <thread>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -22,6 +24,21 @@ namespace
 {
 QueuedScreenshot s_Pending;
 bool s_HasPending = false;
+
+// The writer of the last captured shot: the frame does not wait for the
+// encoding and the disk. Joined before the next shot starts, at shutdown and
+// at exit (a thread still running when the process ends would abort it).
+struct ScreenshotWriter
+{
+    std::thread thread;
+    ~ScreenshotWriter() { Finish(); }
+    void Finish()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+ScreenshotWriter s_Writer;
 
 constexpr int kMaxSuperSize = 16;
 
@@ -50,6 +67,12 @@ std::string RealFolder(const std::string& folder)
 void LogScreenshotError(const std::string& message)
 {
     ErrorString(message.c_str());
+}
+
+void LogRefusedName(const std::string& fileName)
+{
+    LogScreenshotError("CaptureScreenshot: '" + fileName +
+                       "' is refused: screenshots are written only below the persistent data folder or the current folder");
 }
 
 bool IsBelow(const std::string& path, const std::string& root)
@@ -87,8 +110,7 @@ bool QueueScreenshot(const std::string& fileName, int superSize)
     std::string path = ResolveScreenshotPath(fileName);
     if (path.empty())
     {
-        LogScreenshotError("CaptureScreenshot: '" + fileName +
-                    "' is refused: screenshots are written only below the persistent data folder or the current folder");
+        LogRefusedName(fileName);
         return false;
     }
     s_Pending.path = path;
@@ -122,15 +144,48 @@ bool WriteQueuedScreenshot(int width, int height, const ScreenshotReader& reader
         LogScreenshotError("CaptureScreenshot: reading the screen failed for '" + shot.path + "'");
         return false;
     }
-    // Screenshots are opaque whatever the back buffer's alpha holds.
-    for (size_t i = 3; i < rgba.size(); i += 4)
-        rgba[i] = 255;
     if (ResolveScreenshotPath(shot.path) != shot.path)
     {
         LogScreenshotError("CaptureScreenshot: '" + shot.path + "' no longer lies below an allowed folder");
         return false;
     }
-    return WriteScreenshotPNG(shot.path, width, height, rgba.data());
+    // The file is opened here, so a refused name is reported at once; the
+    // writer thread encodes into it.
+    FILE* file = OpenScreenshotFile(shot.path);
+    if (file == nullptr)
+        return false;
+    s_Writer.Finish();
+    s_Writer.thread = std::thread([file, path = std::move(shot.path), width, height, pixels = std::move(rgba)]() {
+        EncodeScreenshotPNG(file, path, width, height, pixels.data());
+    });
+    return true;
+}
+
+bool CaptureScreenshotImmediate(PlayerGfxDevice& device, const std::string& fileName, int x, int y, int width, int height)
+{
+    const std::string path = ResolveScreenshotPath(fileName);
+    if (path.empty())
+    {
+        LogRefusedName(fileName);
+        return false;
+    }
+    if (width <= 0 || height <= 0)
+    {
+        LogScreenshotError("CaptureScreenshot: no screen to capture for '" + path + "'");
+        return false;
+    }
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    if (!device.CaptureScreenshot(x, y, width, height, rgba.data()))
+    {
+        LogScreenshotError("CaptureScreenshot: reading the screen failed for '" + path + "'");
+        return false;
+    }
+    return WriteScreenshotPNG(path, width, height, rgba.data());
+}
+
+void FinishAllCaptureScreenshot()
+{
+    s_Writer.Finish();
 }
 
 void CaptureQueuedScreenshot(PlayerGfxDevice* device)
@@ -143,34 +198,46 @@ void CaptureQueuedScreenshot(PlayerGfxDevice* device)
     });
 }
 
-bool WriteScreenshotPNG(const std::string& path, int width, int height, const uint8_t* rgba)
+FILE* OpenScreenshotFile(const std::string& path)
 {
     // O_NOFOLLOW: a link planted at the name cannot redirect the write.
     int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (descriptor < 0)
     {
         LogScreenshotError("CaptureScreenshot: cannot write '" + path + "': " + std::strerror(errno));
-        return false;
+        return nullptr;
     }
     FILE* file = fdopen(descriptor, "wb");
     if (file == nullptr)
     {
         close(descriptor);
         LogScreenshotError("CaptureScreenshot: cannot write '" + path + "'");
-        return false;
     }
+    return file;
+}
+
+bool EncodeScreenshotPNG(FILE* file, const std::string& path, int width, int height, const uint8_t* rgba)
+{
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    // Screenshots are opaque whatever the back buffer's alpha holds: RGB rows.
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
     volatile bool written = false;
     if (png != nullptr && info != nullptr && setjmp(png_jmpbuf(png)) == 0)
     {
         png_init_io(png, file);
-        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+        png_set_compression_level(png, 1);
+        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                      PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
         // The device reads the bottom row first; a PNG starts at the top.
         for (int y = height - 1; y >= 0; --y)
-            png_write_row(png, const_cast<png_bytep>(rgba + static_cast<size_t>(y) * static_cast<size_t>(width) * 4));
+        {
+            const uint8_t* source = rgba + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
+            for (int x = 0; x < width; ++x)
+                memcpy(&row[static_cast<size_t>(x) * 3], source + static_cast<size_t>(x) * 4, 3);
+            png_write_row(png, row.data());
+        }
         png_write_end(png, nullptr);
         written = true;
     }
@@ -180,4 +247,10 @@ bool WriteScreenshotPNG(const std::string& path, int width, int height, const ui
     if (!written)
         LogScreenshotError("CaptureScreenshot: encoding '" + path + "' failed");
     return written;
+}
+
+bool WriteScreenshotPNG(const std::string& path, int width, int height, const uint8_t* rgba)
+{
+    FILE* file = OpenScreenshotFile(path);
+    return file != nullptr && EncodeScreenshotPNG(file, path, width, height, rgba);
 }

@@ -4,11 +4,13 @@
 // A script names the file, so the name decides where the player writes: only
 // files below the game's persistent-data folder or the current folder are
 // accepted, after resolving "..", and symbolic links, so neither can lead out.
-// Main thread only.
+// Queued and captured on the main thread; the PNG is encoded and written by a
+// writer thread, so the frame does not wait for it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <cstdio>
 #include <string>
 
 class PlayerGfxDevice;
@@ -32,14 +34,29 @@ std::string ResolveScreenshotPath(const std::string& fileName);
 
 // Reads a width x height rectangle of the back buffer as 8-bit RGBA, bottom row first.
 typedef std::function<bool(int width, int height, uint8_t* rgba)> ScreenshotReader;
-// Takes the pending request, if any: reads the screen through the reader and
-// writes the file (checked again, since the folders may have changed since the
-// call). False when nothing was written.
+// Takes the pending request, if any: reads the screen through the reader,
+// checks the name again (the folders may have changed since the call), opens
+// the file and hands the pixels to the writer thread, after the previous shot
+// is finished. False, logged, when no file was started; an encoding failure is
+// logged by the writer.
 bool WriteQueuedScreenshot(int width, int height, const ScreenshotReader& reader);
 // The end of a frame: writes the pending request from the device's back buffer
 // at the screen's size. A device not in a valid state keeps the request for a
 // later frame.
 void CaptureQueuedScreenshot(PlayerGfxDevice* device);
-// Writes RGBA rows (bottom row first, as the device reads them) as a PNG file;
-// an existing link at the path is not followed. False, logged, on failure.
+// Reads the rectangle of the device's current render target now and writes it
+// as a PNG on the calling thread; the name follows the rule of queued shots.
+// False, logged, when nothing was written.
+bool CaptureScreenshotImmediate(PlayerGfxDevice& device, const std::string& fileName, int x, int y, int width, int height);
+// Waits until the writer thread has finished the last shot (shutdown calls it,
+// so a pending file is complete).
+void FinishAllCaptureScreenshot();
+// Writes RGBA rows (bottom row first, as the device reads them) as an RGB PNG
+// file on the calling thread; an existing link at the path is not followed.
+// False, logged, on failure.
 bool WriteScreenshotPNG(const std::string& path, int width, int height, const uint8_t* rgba);
+// The two halves of it: the file opened without following links (null,
+// logged, when it cannot be), then the picture encoded into it and the file
+// closed.
+FILE* OpenScreenshotFile(const std::string& path);
+bool EncodeScreenshotPNG(FILE* file, const std::string& path, int width, int height, const uint8_t* rgba);

@@ -8,6 +8,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceServices.h"
 #include "Runtime/Lighting/LightmapServices.h"
 #include "Runtime/Textures/Base/Texture.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Services/TextureAtlasAdapter.h"
 
 namespace
@@ -48,6 +49,7 @@ void InstallTextureServices(void*)
 {
     SetLightmapTextures(&s_LightmapTextures);
     GetGfxDeviceRecreationHooks().reloadAllTextures = &ReloadAllTextures;
+    GetGfxDeviceRecreationHooks().reinitBuiltinTextures = &builtintex::ReinitBuiltinTextures;
     GetGfxDeviceServices().reloadAllTextures = &ReloadAllTextures;
     SetAtlasImageServices(&GetTextureAtlasImageServices());
     SetAtlasDeviceCaps(&GetTextureAtlasDeviceCaps());
@@ -58,6 +60,7 @@ void RemoveTextureServices(void*)
     if (GetLightmapTextures() == &s_LightmapTextures)
         SetLightmapTextures(nullptr);
     GetGfxDeviceRecreationHooks().reloadAllTextures = nullptr;
+    GetGfxDeviceRecreationHooks().reinitBuiltinTextures = nullptr;
     GetGfxDeviceServices().reloadAllTextures = nullptr;
     if (GetAtlasImageServices() == &GetTextureAtlasImageServices())
         SetAtlasImageServices(nullptr);

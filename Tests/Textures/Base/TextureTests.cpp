@@ -4,6 +4,8 @@
 // classes install for other subsystems.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 
@@ -186,7 +188,9 @@ TEST_F(TextureBaseTest, ALimitChangeReuploadsEveryTextureAndTheIDMapFindsUploade
     ClearCalls();
     Texture::SetMasterTextureLimit(1, true);
     EXPECT_EQ(1, Texture::GetMasterTextureLimit());
-    EXPECT_EQ(2u, Calls("DeleteTexture").size());
+    // Textures other tests leave alive (the built-in ones) reload too.
+    for (Texture2D* texture : {a, b})
+        EXPECT_EQ(1, std::count(Device().calls.begin(), Device().calls.end(), "DeleteTexture " + std::to_string(texture->GetTextureID().m_ID)));
     const std::vector<std::string> uploads = Calls("UploadTexture2D " + std::to_string(a->GetTextureID().m_ID) + " ");
     ASSERT_EQ(1u, uploads.size());
     EXPECT_NE(std::string::npos, uploads[0].find(" 16 16 5 5 ")) << "one level skipped: " << uploads[0];

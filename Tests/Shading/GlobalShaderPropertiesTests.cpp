@@ -1,0 +1,129 @@
+// The per-frame global shader values on the device: time from the argument or
+// the clock, clamped delta times, and the colour-space constants of gamma,
+// linear and not-yet-known colour spaces.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "Runtime/Core/Math/Color.h"
+#include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
+#include "Runtime/Shading/GlobalShaderProperties.h"
+#include "Tests/GraphicsDevice/Support/GfxDeviceTestFixture.h"
+
+namespace
+{
+    struct FixedColorSpace : ColorSpaceSource
+    {
+        int space = kGammaColorSpace;
+        int GetDesiredColorSpace() const override { return space; }
+        bool DeviceHasSRGBReadWrite() const override { return true; }
+    };
+
+    class GlobalShaderPropertiesTest : public GfxDeviceTest
+    {
+    protected:
+        void SetUp() override
+        {
+            GfxDeviceTest::SetUp();
+            MakeDevice();
+            SetColorSpaceSource(&m_Space);
+        }
+        void TearDown() override
+        {
+            ClearColorSpaceSource(&m_Space);
+            GfxDeviceTest::TearDown();
+        }
+        Vector4f Builtin(const char* name)
+        {
+            int index = -1;
+            EXPECT_TRUE(IsVectorBuiltinParam(name, &index)) << name;
+            return Device().GetBuiltinParamValues().GetVectorParam(static_cast<BuiltinShaderVectorParam>(index));
+        }
+
+        FixedColorSpace m_Space;
+    };
+
+    void ExpectNear(const Vector4f& expected, const Vector4f& actual, float tolerance)
+    {
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(expected[i], actual[i], tolerance) << "component " << i;
+    }
+}
+
+TEST_F(GlobalShaderPropertiesTest, TimeComesFromTheArgumentOrTheClock)
+{
+    int index = -1;
+    ASSERT_TRUE(IsVectorBuiltinParam("_Time", &index));
+    EXPECT_EQ(70, index);
+    Rizuzev::ShaderFrameTimes clock;
+    clock.timeSinceLevelLoad = 2.0;
+    clock.deltaTime = clock.smoothDeltaTime = 0.02f;
+    const float times[] = {-1.0f, std::numeric_limits<float>::quiet_NaN()};
+    for (float time : times)
+    {
+        Rizuzev::UpdateGlobalShaderProperties(time, clock);
+        ExpectNear(Vector4f(0.1f, 2, 4, 6), Builtin("_Time"), 1e-6f);
+    }
+    ExpectNear(Vector4f(sinf(0.25f), sinf(0.5f), sinf(1.0f), sinf(2.0f)), Builtin("_SinTime"), 1e-6f);
+    ExpectNear(Vector4f(cosf(0.25f), cosf(0.5f), cosf(1.0f), cosf(2.0f)), Builtin("_CosTime"), 1e-6f);
+    ExpectNear(Vector4f(2.0f, 4.0f - 3.1415927f, 6.0f - 3.1415927f, 8.0f - 2 * 3.1415927f), Builtin("_PiTime"), 1e-5f);
+    // A time of 0 is taken as given.
+    Rizuzev::UpdateGlobalShaderProperties(0.0f, clock);
+    EXPECT_EQ(Vector4f(0, 0, 0, 0), Builtin("_Time"));
+}
+
+TEST_F(GlobalShaderPropertiesTest, DeltaTimesAreClampedToAFifthOfASecondAndFiveMilliseconds)
+{
+    struct Case
+    {
+        float delta, smooth;
+        Vector4f expected;
+    };
+    const Case cases[] = {{0.0f, 0.05f, Vector4f(0.005f, 200, 0.05f, 20)}, {1.0f, 0.1f, Vector4f(0.2f, 5, 0.1f, 10)}, {-3.0f, 9.0f, Vector4f(0.005f, 200, 0.2f, 5)}};
+    for (const Case& c : cases)
+    {
+        Rizuzev::ShaderFrameTimes clock;
+        clock.deltaTime = c.delta;
+        clock.smoothDeltaTime = c.smooth;
+        Rizuzev::UpdateGlobalShaderProperties(1.0f, clock);
+        ExpectNear(c.expected, Builtin("vezod_DeltaTime"), 1e-4f);
+    }
+}
+
+TEST_F(GlobalShaderPropertiesTest, ColourSpaceConstantsFollowTheActiveColourSpace)
+{
+    struct Case
+    {
+        int space;
+        Vector4f grey, twice, luminance, lightGamma, dielectric;
+    };
+    const Vector4f linearLightGamma(0.7853982f, 0.1591549f, 8, 0.7978845f);
+    const Case cases[] = {
+        {kGammaColorSpace, Vector4f(0.5f, 0.5f, 0.5f, 0.5f), Vector4f(2, 2, 2, 2), Vector4f(0.22f, 0.707f, 0.071f, 0),
+         Vector4f(0.5793732f, 0.02177416f, 97.00587f, 0.6002479f), Vector4f(0.2209223f, 0.2209223f, 0.2209223f, 1 - 0.2209223f)},
+        {kLinearColorSpace, Vector4f(0.2140411f, 0.2140411f, 0.2140411f, 0.5f), Vector4f(4.594794f, 4.594794f, 4.594794f, 2),
+         Vector4f(0.03968192f, 0.4580218f, 0.00609654f, 1), linearLightGamma, Vector4f(0.04000205f, 0.04000205f, 0.04000205f, 0.9599979f)},
+        // Not known yet: gamma values, but the light constants of "not gamma".
+        {-1, Vector4f(0.5f, 0.5f, 0.5f, 0.5f), Vector4f(2, 2, 2, 2), Vector4f(0.22f, 0.707f, 0.071f, 0), linearLightGamma,
+         Vector4f(0.2209223f, 0.2209223f, 0.2209223f, 1 - 0.2209223f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.space);
+        if (c.space < 0)
+            ClearColorSpaceSource(&m_Space);
+        else
+        {
+            m_Space.space = c.space;
+            SetColorSpaceSource(&m_Space);
+        }
+        ASSERT_EQ(c.space, GetActiveColorSpace());
+        Rizuzev::UpdateGlobalShaderProperties(1.0f, Rizuzev::ShaderFrameTimes());
+        ExpectNear(c.grey, Builtin("vezod_ColorSpaceGrey"), 1e-6f);
+        ExpectNear(c.twice, Builtin("vezod_ColorSpaceDouble"), 1e-5f);
+        ExpectNear(c.luminance, Builtin("vezod_ColorSpaceLuminance"), 1e-6f);
+        ExpectNear(c.lightGamma, Builtin("vezod_LightGammaCorrectionConsts"), 1e-4f);
+        ExpectNear(c.dielectric, Builtin("vezod_ColorSpaceDielectricSpec"), 1e-6f);
+    }
+}
