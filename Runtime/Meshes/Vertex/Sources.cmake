@@ -2,4 +2,5 @@
 # remapping and byte swapping.
 list(APPEND MESHES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VertexData.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VertexDataTransfer.cpp
 )
