@@ -1,0 +1,296 @@
+// The stored form of meshes, read from byte fixtures that a separate script
+// (Tests/Meshes/Fixtures/write_mesh_fixtures.py) lays out by hand, so reader
+// and writer cannot share a mistake: two streams in both byte orders and with
+// wrong stored offsets, the two older channel lists, an unknown entry count,
+// files whose ranges disagree, and every truncation and random damage of them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Serialization/TransferInstructionFlags.h"
+#include "Tests/Meshes/Support/MeshTestSupport.h"
+#include "Tests/Serialization/ObjectTransferSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+std::vector<uint8_t> Fixture(const char* name)
+{
+    std::ifstream file(std::string(VEZOD_MESH_FIXTURE_DIR) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(file.good()) << name;
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+template<bool kSwap>
+bool ReadBytes(Mesh& mesh, const std::vector<uint8_t>& bytes, TransferInstructionFlags flags)
+{
+    dynamic_array<uint8_t> array(kMemTempAlloc);
+    array.assign(bytes.begin(), bytes.end());
+    MemoryCacheReader cacher(array);
+    StreamedBinaryRead<kSwap> reader;
+    reader.Init(flags, kMemTempAlloc).InitRead(cacher, 0, array.size());
+    mesh.VirtualRedirectTransfer(reader);
+    reader.GetCachedReader().End();
+    return !reader.GetCachedReader().IsOutOfBounds();
+}
+
+bool Read(Mesh& mesh, const std::vector<uint8_t>& bytes, bool swapped = false)
+{
+    return swapped ? ReadBytes<true>(mesh, bytes, kTransferSwapBytes) : ReadBytes<false>(mesh, bytes, kNoTransferInstructionFlags);
+}
+
+template<class T>
+T At(const Mesh& mesh, ShaderChannel channel, uint32_t vertex, int component)
+{
+    const VertexData& data = mesh.GetVertexData();
+    T value;
+    memcpy(&value, data.GetChannelDataPtr(channel) + vertex * data.GetChannelStride(channel) + component * sizeof(T), sizeof(T));
+    return value;
+}
+
+std::vector<uint32_t> Indices(const Mesh& mesh)
+{
+    MeshIndexList indices;
+    mesh.GetIndices(indices, 0);
+    return std::vector<uint32_t>(indices.begin(), indices.end());
+}
+
+// Byte offsets of fields in two-streams.bin.
+constexpr size_t kIndexCountAt = 24, kTopologyAt = 28, kThirdIndexAt = 168, kVertexCountAt = 276, kFirstChannelAt = 284;
+
+void Poke32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) { memcpy(bytes.data() + at, &value, 4); }
+
+// What every mesh must hold after any read, whatever the bytes were.
+void ExpectConsistent(const Mesh& mesh)
+{
+    const SharedMeshData& shared = mesh.GetSharedMeshData();
+    for (int s = 0; s < mesh.GetSubMeshCount(); ++s)
+    {
+        const SubMesh& sub = mesh.GetSubMesh(s);
+        ASSERT_TRUE(sub.FitsIndexBuffer(shared.m_IndexBuffer.size()));
+        for (uint32_t i = 0; i < sub.indexCount; ++i)
+        {
+            uint16_t index;
+            memcpy(&index, shared.m_IndexBuffer.data() + sub.firstByte + 2 * i, 2);
+            ASSERT_LT(index, mesh.GetVertexCount());
+        }
+    }
+    ASSERT_TRUE(mesh.GetBoneWeights().empty() || mesh.GetBoneWeights().size() == mesh.GetVertexCount());
+    const VertexData& data = mesh.GetVertexData();
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+        if (data.GetStream(s).channelMask != 0)
+            ASSERT_LE(uint64_t(data.GetStream(s).offset) + uint64_t(data.GetStream(s).stride) * data.GetVertexCount(), data.GetDataSize());
+}
+
+class StoredMeshTest : public MeshTest
+{
+};
+}  // namespace
+
+TEST_F(StoredMeshTest, TwoStreamsReadInBothByteOrdersWhateverTheStoredOffsets)
+{
+    struct Case
+    {
+        const char* file;
+        bool swapped;
+    };
+    for (const Case& c : {Case{"two-streams.bin", false}, Case{"two-streams-wrong-offsets.bin", false}, Case{"two-streams-swapped.bin", true}})
+    {
+        SCOPED_TRACE(c.file);
+        LogCapture log;
+        Mesh& mesh = MakeMesh();
+        ASSERT_TRUE(Read(mesh, Fixture(c.file), c.swapped));
+        EXPECT_TRUE(log.Errors().empty());
+        EXPECT_STREQ("two streams", mesh.GetName());
+        const VertexData& data = mesh.GetVertexData();
+        EXPECT_EQ(3u, data.GetVertexCount());
+        EXPECT_EQ(0x8Fu, data.GetChannelMask());
+        EXPECT_EQ(0u, data.GetStream(0).offset);
+        EXPECT_EQ(40, data.GetStream(0).stride);
+        EXPECT_EQ(128u, data.GetStream(1).offset);
+        EXPECT_EQ(12, data.GetStream(1).stride);
+        EXPECT_EQ(164u, data.GetDataSize());
+        EXPECT_EQ(24, data.GetChannel(kShaderChannelTangent).offset);
+        EXPECT_EQ(4, data.GetChannel(kShaderChannelTexCoord0).offset);
+        EXPECT_EQ(1.0f, At<float>(mesh, kShaderChannelVertex, 1, 0));
+        EXPECT_EQ(1.0f, At<float>(mesh, kShaderChannelVertex, 2, 1));
+        EXPECT_EQ(-1.0f, At<float>(mesh, kShaderChannelTangent, 0, 3));
+        EXPECT_EQ(1.0f, At<float>(mesh, kShaderChannelTexCoord0, 2, 1));
+        // Colours are bytes: never swapped.
+        EXPECT_EQ((std::vector<uint8_t>{0, 255, 0, 128}), ChannelBytes(mesh, kShaderChannelColor, 1));
+        EXPECT_EQ((std::vector<uint32_t>{0, 1, 2}), Indices(mesh));
+        // The translation stored at floats 3, 7 and 11 of the row-by-row matrix.
+        ASSERT_EQ(1u, mesh.GetBindposes().size());
+        EXPECT_EQ(1.0f, mesh.GetBindposes()[0].m_Data[12]);
+        EXPECT_EQ(2.0f, mesh.GetBindposes()[0].m_Data[13]);
+        EXPECT_EQ(3.0f, mesh.GetBindposes()[0].m_Data[14]);
+        ASSERT_EQ(3u, mesh.GetBoneWeights().size());
+        EXPECT_EQ(0.25f, mesh.GetBoneWeights()[2].weight[3]);
+        EXPECT_EQ(3, mesh.GetBoneWeights()[2].boneIndex[3]);
+    }
+}
+
+TEST_F(StoredMeshTest, WritingAReadMeshGivesBackItsBytesAndKeepsSwizzledColours)
+{
+    const std::vector<uint8_t> file = Fixture("two-streams.bin");
+    Mesh& mesh = MakeMesh();
+    ASSERT_TRUE(Read(mesh, file));
+    EXPECT_EQ(file, StoreObject(mesh).bytes);
+
+    // Colours swizzled for the device are stored R, G, B, A and swizzled again.
+    gGraphicsCaps.needsToSwizzleVertexColors = true;
+    mesh.SwizzleVertexColorsIfNeeded(true);
+    ASSERT_TRUE(mesh.GetVertexColorsSwizzled());
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 255, 255}), ChannelBytes(mesh, kShaderChannelColor, 0));
+    EXPECT_EQ(file, StoreObject(mesh).bytes);
+    EXPECT_TRUE(mesh.GetVertexColorsSwizzled());
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 255, 255}), ChannelBytes(mesh, kShaderChannelColor, 0));
+
+    // The tolerant reader, through the generated type tree, reads the same mesh.
+    const StoredObject stored = StoreObject(mesh);
+    Mesh& again = MakeMesh();
+    ASSERT_TRUE(ReadTolerantly(again, stored));
+    EXPECT_EQ(file, StoreObject(again).bytes);
+}
+
+TEST_F(StoredMeshTest, MeshesSetToBeCompressedAreStoredRawUnlessCopiedInMemory)
+{
+    Mesh& mesh = MakeMesh();
+    ASSERT_TRUE(Read(mesh, Fixture("two-streams.bin")));
+    mesh.SetMeshCompression(2);
+    Mesh& read = MakeMesh();
+    ASSERT_TRUE(Read(read, StoreObject(mesh).bytes));
+    EXPECT_EQ(0, read.GetMeshCompression());
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2}), Indices(read));
+    EXPECT_EQ(3u, read.GetVertexCount());
+
+    // An in-memory copy keeps the setting and still travels raw.
+    dynamic_array<uint8_t> array(kMemTempAlloc);
+    MemoryCacheWriter cacher(array);
+    StreamedBinaryWrite<false> writer;
+    writer.Init(kTransferInMemoryCopy, BuildTargetSelection()).InitWrite(cacher);
+    mesh.VirtualRedirectTransfer(writer);
+    writer.GetCachedWriter().CompleteWriting();
+    Mesh& copy = MakeMesh();
+    ASSERT_TRUE(ReadBytes<false>(copy, std::vector<uint8_t>(array.begin(), array.end()), kTransferInMemoryCopy));
+    EXPECT_EQ(2, copy.GetMeshCompression());
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2}), Indices(copy));
+    EXPECT_EQ(3u, copy.GetVertexCount());
+}
+
+TEST_F(StoredMeshTest, OlderChannelListsBecomeTheEightChannels)
+{
+    {
+        SCOPED_TRACE("no entries, mask 0x3F");
+        Mesh& mesh = MakeMesh();
+        ASSERT_TRUE(Read(mesh, Fixture("channelless.bin")));
+        const VertexData& data = mesh.GetVertexData();
+        EXPECT_EQ(0x9Fu, data.GetChannelMask());
+        EXPECT_EQ(60, data.GetStream(0).stride);
+        EXPECT_EQ(240u, data.GetDataSize());
+        const int offsets[] = {0, 12, 24, 28, 36, -1, -1, 44};
+        for (int c = 0; c < kShaderChannelCount; ++c)
+            if (offsets[c] >= 0)
+                EXPECT_EQ(offsets[c], data.GetChannel(static_cast<ShaderChannel>(c)).offset) << c;
+        EXPECT_EQ((std::vector<uint8_t>{24, 25, 26, 27}), ChannelBytes(mesh, kShaderChannelColor, 2));
+    }
+    {
+        SCOPED_TRACE("six entries");
+        Mesh& mesh = MakeMesh();
+        ASSERT_TRUE(Read(mesh, Fixture("six-channels.bin")));
+        const VertexData& data = mesh.GetVertexData();
+        EXPECT_EQ(4, data.GetChannel(kShaderChannelColor).dimension);
+        EXPECT_FALSE(data.HasChannel(kShaderChannelTexCoord2));
+        EXPECT_FALSE(data.HasChannel(kShaderChannelTexCoord3));
+        EXPECT_EQ(4, data.GetChannel(kShaderChannelTangent).dimension);
+        EXPECT_EQ(16, data.GetChannel(kShaderChannelTangent).offset);
+        EXPECT_EQ(32, data.GetStream(0).stride);
+    }
+    {
+        SCOPED_TRACE("three entries");
+        LogCapture log;
+        Mesh& mesh = MakeMesh();
+        EXPECT_TRUE(Read(mesh, Fixture("three-entries.bin")));
+        EXPECT_TRUE(log.Contains("Unknown shader channel count"));
+        EXPECT_EQ(0u, mesh.GetVertexData().GetChannelMask());
+        EXPECT_EQ(nullptr, mesh.GetVertexData().GetDataPtr());
+    }
+}
+
+TEST_F(StoredMeshTest, MeshesWhoseRangesDisagreeLoadEmpty)
+{
+    struct Case
+    {
+        const char* what;
+        size_t at;
+        uint32_t value;
+        bool byte;
+    };
+    const Case cases[] = {
+        {"submesh past the index buffer", kIndexCountAt, 4, false},
+        {"unknown topology", kTopologyAt, 9, false},
+        {"index not below the vertex count", kThirdIndexAt, 3, false},
+        {"block shorter than the layout", kVertexCountAt, 4, false},
+        {"bone weights for another count", kVertexCountAt, 2, false},
+        {"stream 7", kFirstChannelAt + 0, 7, true},
+        {"format 9", kFirstChannelAt + 2, 9, true},
+        {"dimension 200", kFirstChannelAt + 3, 200, true},
+    };
+    const std::vector<uint8_t> file = Fixture("two-streams.bin");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = file;
+        if (c.byte)
+            bytes[c.at] = static_cast<uint8_t>(c.value);
+        else if (c.at == kThirdIndexAt)
+            memcpy(bytes.data() + c.at, &c.value, 2);
+        else
+            Poke32(bytes, c.at, c.value);
+        LogCapture log;
+        Mesh& mesh = MakeMesh();
+        Read(mesh, bytes);
+        EXPECT_TRUE(log.Contains("has inconsistent stored data")) << (log.Errors().empty() ? "" : log.Errors()[0]);
+        EXPECT_EQ(0u, mesh.GetVertexCount());
+        EXPECT_EQ(nullptr, mesh.GetVertexData().GetDataPtr());
+        EXPECT_EQ(1, mesh.GetSubMeshCount());
+        EXPECT_EQ(0u, mesh.GetSubMesh(0).indexCount);
+        EXPECT_TRUE(mesh.GetBoneWeights().empty());
+    }
+}
+
+TEST_F(StoredMeshTest, CutOrDamagedFilesNeverLeaveAnInconsistentMesh)
+{
+    std::mt19937 random(54);
+    for (const char* name : {"two-streams.bin", "two-streams-swapped.bin", "channelless.bin", "six-channels.bin"})
+    {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> file = Fixture(name);
+        const bool swapped = std::string(name).find("swapped") != std::string::npos;
+        LogCapture log;
+        for (size_t length = 0; length < file.size(); ++length)
+        {
+            Mesh& mesh = MakeMesh();
+            EXPECT_FALSE(Read(mesh, std::vector<uint8_t>(file.begin(), file.begin() + length), swapped)) << length;
+            ExpectConsistent(mesh);
+            Destroy(mesh);
+        }
+        for (int round = 0; round < 400; ++round)
+        {
+            std::vector<uint8_t> bytes = file;
+            for (int k = 0; k < 3; ++k)
+                bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
+            Mesh& mesh = MakeMesh();
+            Read(mesh, bytes, swapped);
+            ExpectConsistent(mesh);
+            Destroy(mesh);
+        }
+    }
+}
