@@ -4,7 +4,21 @@
 
 #include <cstdint>
 
+#include "Runtime/GraphicsDevice/Geometry/BoneInfluence.h"
 #include "Runtime/Meshes/Compression/PackedBitVector.h"
+
+class Mesh;
+class VertexData;
+
+// Bits per value of one compression level: positions, normals and tangents,
+// UVs (before the range adjustment), colours.
+struct CompressedMeshQuality
+{
+    int m_VertexBits;
+    int m_NormalBits;
+    int m_UVBits;
+    int m_ColorBits;
+};
 
 struct CompressedMesh
 {
@@ -19,6 +33,17 @@ struct CompressedMesh
     PackedIntVector m_BoneIndices;
     PackedIntVector m_Triangles;
     uint32_t m_UVInfo = 0;
+
+    // Fills a freshly constructed record from the mesh's vertices, indices and
+    // bone weights.
+    void Compress(const Mesh& mesh, const CompressedMeshQuality& quality);
+    // Rebuilds vertices (laid out by the streams layout), 16-bit index bytes and
+    // bone weights. False, with "Corrupt compressed mesh" logged and nothing
+    // changed, when the record's counts disagree or a vector cannot be decoded.
+    bool Decompress(VertexData& vertices, dynamic_array<uint8_t>& indexBuffer, dynamic_array<BoneInfluence>& skin, bool skinnedLayout) const;
+    // Whether the item counts of positions, normals, tangents and colours agree.
+    bool Validate() const;
+    static CompressedMeshQuality GetQuality(int compression);
 
     bool IsEmpty() const
     {

@@ -265,12 +265,8 @@ void Mesh::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_BoneNameHashes, "m_BoneNameHashes", kNotEditable);
     transfer.Transfer(m_RootBoneNameHash, "m_RootBoneNameHash", kNotEditable);
 
-    // Compressed records are not written by this player yet: a mesh set to be
-    // compressed is stored raw with compression off, so nothing is lost.
     const bool inMemory = HasFlag(transfer.GetFlags(), kTransferInMemoryCopy);
     uint8_t compression = m_MeshCompression;
-    if (transfer.IsWriting() && !inMemory)
-        compression = 0;
     transfer.Transfer(compression, "m_MeshCompression", kNotEditable);
     transfer.Transfer(m_IsReadable, "m_IsReadable", kNotEditable);
     transfer.Transfer(m_KeepVertices, "m_KeepVertices", kNotEditable);
@@ -311,12 +307,12 @@ void Mesh::Transfer(TransferFunction& transfer)
         transfer.Transfer(vertices, "m_VertexData", kNotEditable);
         transfer.Align();
         CompressedMesh compressed;
+        if (transfer.IsWriting())
+            compressed.Compress(*this, CompressedMesh::GetQuality(compression));
         transfer.Transfer(compressed, "m_CompressedMesh", kNotEditable);
+        // A record that does not decode leaves the mesh as it was (logged).
         if (transfer.IsReading() && transfer.DidReadLastProperty())
-        {
-            LogError(Format("Mesh '%s' is stored compressed (level %d), which this player cannot read yet; it keeps its data", GetName(), compression)
-                         .c_str());
-        }
+            compressed.Decompress(shared.m_VertexData, shared.m_IndexBuffer, shared.m_Skinning.m_Skin, compressed.m_Weights.m_NumItems != 0);
     }
 
     // Frame: back to the colour order the mesh had.

@@ -160,29 +160,64 @@ TEST_F(StoredMeshTest, WritingAReadMeshGivesBackItsBytesAndKeepsSwizzledColours)
     EXPECT_EQ(file, StoreObject(again).bytes);
 }
 
-TEST_F(StoredMeshTest, MeshesSetToBeCompressedAreStoredRawUnlessCopiedInMemory)
+TEST_F(StoredMeshTest, CompressedMeshesAreStoredPackedUnlessCopiedInMemory)
 {
     Mesh& mesh = MakeMesh();
     ASSERT_TRUE(Read(mesh, Fixture("two-streams.bin")));
-    mesh.SetMeshCompression(2);
-    Mesh& read = MakeMesh();
-    ASSERT_TRUE(Read(read, StoreObject(mesh).bytes));
-    EXPECT_EQ(0, read.GetMeshCompression());
-    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2}), Indices(read));
-    EXPECT_EQ(3u, read.GetVertexCount());
+    const std::vector<uint8_t> raw = StoreObject(mesh).bytes;
+    for (int level = 1; level <= 3; ++level)
+    {
+        SCOPED_TRACE(level);
+        mesh.SetMeshCompression(static_cast<uint8_t>(level));
+        const std::vector<uint8_t> packed = StoreObject(mesh).bytes;
+        // No index bytes, no weights and an empty vertex block ahead of the record.
+        uint32_t indexBytes, weights, mask, count, entries, blockSize;
+        memcpy(&indexBytes, packed.data() + 160, 4);
+        memcpy(&weights, packed.data() + 164, 4);
+        memcpy(&mask, packed.data() + 168, 4);
+        memcpy(&count, packed.data() + 172, 4);
+        memcpy(&entries, packed.data() + 176, 4);
+        memcpy(&blockSize, packed.data() + 180 + 32, 4);
+        EXPECT_EQ(0u, indexBytes + weights + mask + count + blockSize);
+        EXPECT_EQ(8u, entries);
+        Mesh& read = MakeMesh();
+        LogCapture log;
+        ASSERT_TRUE(Read(read, packed));
+        EXPECT_TRUE(log.Errors().empty());
+        EXPECT_EQ(level, read.GetMeshCompression());
+        EXPECT_EQ((std::vector<uint32_t>{0, 1, 2}), Indices(read));
+        ASSERT_EQ(3u, read.GetVertexCount());
+        EXPECT_EQ(1.0f, At<float>(read, kShaderChannelVertex, 1, 0));   // range ends are exact
+        EXPECT_EQ(1.0f, At<float>(read, kShaderChannelVertex, 2, 1));
+        EXPECT_EQ(1.0f, At<float>(read, kShaderChannelNormal, 0, 2));
+        EXPECT_EQ(-1.0f, At<float>(read, kShaderChannelTangent, 0, 3));
+        EXPECT_EQ((std::vector<uint8_t>{0, 255, 0, 128}).size(), ChannelBytes(read, kShaderChannelColor, 1).size());
+        EXPECT_NEAR(128, ChannelBytes(read, kShaderChannelColor, 1)[3], 255.0 / 15);
+        ASSERT_EQ(3u, read.GetBoneWeights().size());
+        // 1 -> 31/31; 0.5, 0.5 -> 15/31, 16/31; four of 0.25 -> 7, 7, 7 and 10 / 31.
+        EXPECT_EQ(1.0f, read.GetBoneWeights()[0].weight[0]);
+        EXPECT_EQ(static_cast<float>(15 / 31.0), read.GetBoneWeights()[1].weight[0]);
+        EXPECT_EQ(static_cast<float>(16 / 31.0), read.GetBoneWeights()[1].weight[1]);
+        EXPECT_EQ(static_cast<float>(7 / 31.0), read.GetBoneWeights()[2].weight[2]);
+        EXPECT_EQ(static_cast<float>(10 / 31.0), read.GetBoneWeights()[2].weight[3]);
+        EXPECT_EQ(3, read.GetBoneWeights()[2].boneIndex[3]);
+        EXPECT_EQ(1.0f, read.GetBindposes()[0].m_Data[12]);
+    }
 
-    // An in-memory copy keeps the setting and still travels raw.
+    // An in-memory copy keeps the setting and travels raw.
     dynamic_array<uint8_t> array(kMemTempAlloc);
     MemoryCacheWriter cacher(array);
     StreamedBinaryWrite<false> writer;
     writer.Init(kTransferInMemoryCopy, BuildTargetSelection()).InitWrite(cacher);
     mesh.VirtualRedirectTransfer(writer);
     writer.GetCachedWriter().CompleteWriting();
+    std::vector<uint8_t> copied(array.begin(), array.end());
     Mesh& copy = MakeMesh();
-    ASSERT_TRUE(ReadBytes<false>(copy, std::vector<uint8_t>(array.begin(), array.end()), kTransferInMemoryCopy));
-    EXPECT_EQ(2, copy.GetMeshCompression());
-    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2}), Indices(copy));
-    EXPECT_EQ(3u, copy.GetVertexCount());
+    ASSERT_TRUE(ReadBytes<false>(copy, copied, kTransferInMemoryCopy));
+    EXPECT_EQ(3, copy.GetMeshCompression());
+    copied[156] = 0;   // the raw bytes are those of an uncompressed mesh
+    EXPECT_EQ(raw, copied);
+    EXPECT_EQ(StoreObject(copy).bytes.size(), StoreObject(mesh).bytes.size());
 }
 
 TEST_F(StoredMeshTest, OlderChannelListsBecomeTheEightChannels)
@@ -266,13 +301,39 @@ TEST_F(StoredMeshTest, MeshesWhoseRangesDisagreeLoadEmpty)
     }
 }
 
+TEST_F(StoredMeshTest, CompressedRecordsWhoseCountsDisagreeLeaveTheMeshAsItWas)
+{
+    Mesh& mesh = MakeMesh();
+    ASSERT_TRUE(Read(mesh, Fixture("two-streams.bin")));
+    mesh.SetMeshCompression(1);
+    std::vector<uint8_t> packed = StoreObject(mesh).bytes;
+    // The record's first vector (positions) begins after the empty vertex
+    // block: 9 items become 8, which is not a whole number of vertices.
+    const size_t positionsAt = 180 + 32 + 4;
+    uint32_t items;
+    memcpy(&items, packed.data() + positionsAt, 4);
+    ASSERT_EQ(9u, items);
+    Poke32(packed, positionsAt, 8);
+    LogCapture log;
+    Mesh& read = MakeMesh();
+    FillQuad(read);
+    Read(read, packed);
+    EXPECT_TRUE(log.Contains("Corrupt compressed mesh"));
+    EXPECT_EQ(4u, read.GetVertexCount());
+    EXPECT_EQ(6u, read.GetTotalIndexCount());
+}
+
 TEST_F(StoredMeshTest, CutOrDamagedFilesNeverLeaveAnInconsistentMesh)
 {
     std::mt19937 random(54);
-    for (const char* name : {"two-streams.bin", "two-streams-swapped.bin", "channelless.bin", "six-channels.bin"})
+    Mesh& source = MakeMesh();
+    ASSERT_TRUE(Read(source, Fixture("two-streams.bin")));
+    source.SetMeshCompression(2);
+    const std::vector<uint8_t> compressed = StoreObject(source).bytes;
+    for (const char* name : {"two-streams.bin", "two-streams-swapped.bin", "channelless.bin", "six-channels.bin", "compressed"})
     {
         SCOPED_TRACE(name);
-        const std::vector<uint8_t> file = Fixture(name);
+        const std::vector<uint8_t> file = std::string(name) == "compressed" ? compressed : Fixture(name);
         const bool swapped = std::string(name).find("swapped") != std::string::npos;
         LogCapture log;
         for (size_t length = 0; length < file.size(); ++length)
