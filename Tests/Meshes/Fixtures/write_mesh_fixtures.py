@@ -62,6 +62,39 @@ def vertex_block(endian, streams, count):
     return bytes(block)
 
 
+def f32(x):
+    """Rounds to single precision, so each step below is a float operation."""
+    return struct.unpack("<f", struct.pack("<f", x))[0]
+
+
+def bits_to_bytes(items, bits):
+    stream = 0
+    for i, q in enumerate(items):
+        stream |= (q & ((1 << bits) - 1)) << (i * bits)
+    return stream.to_bytes((len(items) * bits + 7) // 8, "little")
+
+
+def pack_floats(values, bits):
+    """(num items, range, start, bit size, data) of floats quantised in bits."""
+    smallest, largest = min(values), max(values)
+    rng = f32(largest - smallest)
+    bit_size = 0 if smallest == largest else min(bits, 32)
+    if bit_size == 0:
+        return len(values), rng, smallest, 0, bytes((len(values) * bit_size + 7) // 8)
+    scale = f32(1.0 / rng)
+    steps = f32(float((1 << bit_size) - 1))
+    items = []
+    for v in values:
+        x = min(max(f32(f32(v - smallest) * scale), 0.0), 1.0)
+        items.append(int(f32(f32(steps * x) + 0.5)))
+    return len(values), rng, smallest, bit_size, bits_to_bytes(items, bit_size)
+
+
+def pack_ints(values):
+    bits = max(values).bit_length() if values else 0
+    return len(values), bits, bits_to_bytes(values, bits) if bits else b""
+
+
 def empty_compressed(o):
     def float_vec():
         o.u32(0); o.f32(0.0); o.f32(0.0); o.u32(0); o.align(); o.u8(0); o.align()
@@ -121,6 +154,54 @@ def mesh(endian, name, submeshes, indices, skin, mask, vertex_count, entries, bl
     return bytes(o.b)
 
 
+def compressed_skin():
+    """Level 1: three positions in 20 bits, the triangle 0 1 2, and the weights
+    1; 0.5, 0.5; four of 0.25 in 31sts: 31 | 15 16 | 7 7 7 (bone 3 implied 10)."""
+    o = Out("<")
+    o.string("compressed")
+    o.u32(1)
+    o.u32(0); o.u32(3); o.i32(0); o.u32(0); o.u32(3)
+    for _ in range(6):
+        o.f32(0.0)
+    o.u32(0); o.u32(0); o.u32(0); o.u32(0)
+    o.u32(0); o.u32(0); o.u32(0)
+    o.u8(1); o.u8(1); o.u8(0); o.u8(0); o.align()
+    o.u32(0); o.align()                       # no index bytes
+    o.u32(0)                                  # no weights
+    o.u32(0); o.u32(0); o.u32(8)              # empty vertex data: 8 zero entries
+    for _ in range(8):
+        o.u32(0)
+    o.u32(0); o.align()
+    o.align()
+
+    def float_vec(packed):
+        count, rng, start, bits, data = packed
+        o.u32(count); o.f32(rng); o.f32(start); o.u32(len(data)); o.raw(data); o.align(); o.u8(bits); o.align()
+
+    def int_vec(packed):
+        count, bits, data = packed
+        o.u32(count); o.u32(len(data)); o.raw(data); o.align(); o.u8(bits); o.align()
+
+    empty_float = (0, 0.0, 0.0, 0, b"")
+    empty_int = (0, 0, b"")
+    float_vec(pack_floats([0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 20))  # m_Vertices
+    float_vec(empty_float)                                                     # m_UV
+    float_vec(empty_float)                                                     # m_Normals
+    float_vec(empty_float)                                                     # m_Tangents
+    int_vec(pack_ints([31, 15, 16, 7, 7, 7]))                                  # m_Weights
+    int_vec(empty_int)                                                         # m_NormalSigns
+    int_vec(empty_int)                                                         # m_TangentSigns
+    float_vec(empty_float)                                                     # m_FloatColors
+    int_vec(pack_ints([0, 0, 1, 0, 1, 2, 3]))                                  # m_BoneIndices
+    int_vec(pack_ints([0, 1, 2]))                                              # m_Triangles
+    o.u32(0)                                                                   # m_UVInfo
+    for x in (0.5, 0.5, 0.0, 0.5, 0.5, 0.0):
+        o.f32(x)
+    o.i32(0)
+    o.u32(0); o.align(); o.u32(0); o.align()
+    return bytes(o.b)
+
+
 def two_stream(endian, offsets_right=True):
     # Stream 0: Vertex, Normal (Float x 3) and Tangent (Float x 4), stride 40;
     # stream 1: Color (Color x 4) and TexCoord0 (Float x 2), stride 12.
@@ -169,6 +250,7 @@ def main():
         "channelless.bin": channelless(),
         "six-channels.bin": six_channels(),
         "three-entries.bin": three_entries(),
+        "compressed-skin.bin": compressed_skin(),
     }
     for name, data in fixtures.items():
         with open(os.path.join(HERE, name), "wb") as f:
