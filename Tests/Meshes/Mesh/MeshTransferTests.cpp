@@ -14,6 +14,7 @@
 
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Serialization/MathSerialization.h"
 #include "Runtime/Serialization/TransferInstructionFlags.h"
 #include "Tests/Meshes/Support/MeshTestSupport.h"
 #include "Tests/Serialization/ObjectTransferSupport.h"
@@ -354,4 +355,67 @@ TEST_F(StoredMeshTest, CutOrDamagedFilesNeverLeaveAnInconsistentMesh)
             Destroy(mesh);
         }
     }
+}
+
+namespace
+{
+// An old submesh: version 1 stores "isTriStrip" after "topology".
+struct Version1SubMesh
+{
+    uint32_t firstByte = 0, indexCount = 0;
+    int topology = 0;
+    uint32_t isTriStrip = 0;
+    uint32_t firstVertex = 0, vertexCount = 0;
+    AABB localAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+
+    static const char* GetTypeString() { return "SubMesh"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(firstByte, "firstByte");
+        transfer.Transfer(indexCount, "indexCount");
+        transfer.Transfer(topology, "topology");
+        transfer.Transfer(isTriStrip, "isTriStrip");
+        transfer.Transfer(firstVertex, "firstVertex");
+        transfer.Transfer(vertexCount, "vertexCount");
+        transfer.Transfer(localAABB, "localAABB");
+    }
+};
+
+// Only the name and the submeshes: every other field keeps its value.
+struct OldSubmeshLayout
+{
+    std::string name = "old";
+    std::vector<Version1SubMesh> subMeshes;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(8);
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(subMeshes, "m_SubMeshes");
+    }
+};
+}  // namespace
+
+TEST_F(StoredMeshTest, Version1SubmeshesTakeTheirTopologyFromTheStripFlag)
+{
+    OldSubmeshLayout layout;
+    layout.subMeshes.resize(3);
+    layout.subMeshes[0].isTriStrip = 5;
+    layout.subMeshes[1].topology = 1;   // ignored: the flag decides
+    layout.subMeshes[2].isTriStrip = 1;
+    layout.subMeshes[2].topology = 3;
+    const StoredObject stored = StoreLayout(layout, "Mesh");
+    Mesh& mesh = MakeMesh();
+    FillQuad(mesh);
+    ASSERT_TRUE(ReadTolerantly(mesh, stored));
+    ASSERT_EQ(3, mesh.GetSubMeshCount());
+    EXPECT_EQ(kPrimitiveTriangleStrip, mesh.GetSubMesh(0).topology);
+    EXPECT_EQ(kPrimitiveTriangles, mesh.GetSubMesh(1).topology);
+    EXPECT_EQ(kPrimitiveTriangleStrip, mesh.GetSubMesh(2).topology);
+    // The fields the stored data lacks kept their values.
+    EXPECT_EQ(4u, mesh.GetVertexCount());
+    EXPECT_EQ(6u, mesh.GetTotalIndexCount());
 }
