@@ -10,7 +10,10 @@
 //   device after the cache was dropped (miss), against the device's own
 //   declaration lookup;
 // - applying a blend shape whose frame moves 1% of 65,535 vertices (sparse)
-//   against one that moves all of them (dense).
+//   against one that moves all of them (dense);
+// - the fast read of a stored 65,535-vertex mesh (positions, normals, colours,
+//   one UV set, 390,150 indices) against memcpy of its bytes, and the read of
+//   the same mesh stored compressed at level 2 against that raw read.
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Dense>
@@ -24,6 +27,10 @@
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Meshes/Skinning/SkinMeshInfo.h"
 #include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Serialization/MemoryCacheReader.h"
+#include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/StreamedBinaryRead.h"
+#include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/OpenGL/Player/GLPlayerDevice.h"
 
@@ -399,3 +406,68 @@ static void BM_BlendShapeDense(benchmark::State& state)
     ApplyBenchmark(state, 1);
 }
 BENCHMARK(BM_BlendShapeDense)->Unit(benchmark::kMicrosecond);
+
+// ---- Stored meshes ----
+
+namespace
+{
+    dynamic_array<uint8_t> StoredGrid(uint8_t compression)
+    {
+        Mesh& mesh = MakeGridMesh(true);
+        mesh.SetMeshCompression(compression);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        MemoryCacheWriter cacher(bytes);
+        StreamedBinaryWrite<false> writer;
+        writer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
+        mesh.VirtualRedirectTransfer(writer);
+        writer.GetCachedWriter().CompleteWriting();
+        DestroySingleObject(&mesh);
+        return bytes;
+    }
+
+    void ReadStored(benchmark::State& state, dynamic_array<uint8_t>& bytes)
+    {
+        Mesh* mesh = static_cast<Mesh*>(Object::Produce(kMeshClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        for (auto _ : state)
+        {
+            MemoryCacheReader cacher(bytes);
+            StreamedBinaryRead<false> reader;
+            reader.Init(kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
+            mesh->VirtualRedirectTransfer(reader);
+            reader.GetCachedReader().End();
+            benchmark::DoNotOptimize(mesh->GetVertexData().GetDataPtr());
+        }
+        if (mesh->GetVertexCount() != kGridVertices)
+            state.SkipWithError("the stored mesh did not read back");
+        state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+        DestroySingleObject(mesh);
+    }
+}
+
+static void BM_ReadStoredMesh(benchmark::State& state)
+{
+    dynamic_array<uint8_t> bytes = StoredGrid(0);
+    ReadStored(state, bytes);
+}
+BENCHMARK(BM_ReadStoredMesh)->Unit(benchmark::kMicrosecond);
+
+static void BM_ReadStoredMeshAnchorMemcpy(benchmark::State& state)
+{
+    dynamic_array<uint8_t> bytes = StoredGrid(0);
+    std::vector<uint8_t> copy(bytes.size());
+    for (auto _ : state)
+    {
+        memcpy(copy.data(), bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_ReadStoredMeshAnchorMemcpy)->Unit(benchmark::kMicrosecond);
+
+static void BM_ReadCompressedMesh(benchmark::State& state)
+{
+    dynamic_array<uint8_t> bytes = StoredGrid(2);
+    ReadStored(state, bytes);
+}
+BENCHMARK(BM_ReadCompressedMesh)->Unit(benchmark::kMicrosecond);
