@@ -280,6 +280,9 @@ private:
     // does), and the empty mesh a failed read leaves.
     std::string ValidateLoadedData() const;
     void ClearLoadedData();
+    // Stored meshes of version 5 and older: one array per channel.
+    template<class TransferFunction>
+    void TransferLegacyVertexArrays(TransferFunction& transfer);
     // Mesh.cpp
     void MarkGeometryChanged();
     void LogError(const char* message) const;

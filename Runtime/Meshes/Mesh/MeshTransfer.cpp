@@ -247,6 +247,64 @@ void Mesh::ClearLoadedData()
     m_Flags &= ~kVertexColorsSwizzled;
 }
 
+namespace
+{
+// Copies the first elements of a legacy array into its channel when the
+// channel has at least the array's form.
+template<class T>
+void CopyLegacyArray(VertexData& data, ShaderChannel channel, uint8_t format, uint8_t dimension, const dynamic_array<T>& array)
+{
+    const ChannelInfo& info = data.GetChannel(channel);
+    uint8_t* out = data.GetChannelDataPtr(channel);
+    if (out == nullptr || info.format != format || info.dimension < dimension)
+        return;
+    const size_t count = std::min<size_t>(array.size(), data.GetVertexCount());
+    for (size_t v = 0; v < count; ++v, out += data.GetChannelStride(channel))
+        memcpy(out, &array[v], sizeof(T));
+}
+}  // namespace
+
+template<class TransferFunction>
+void Mesh::TransferLegacyVertexArrays(TransferFunction& transfer)
+{
+    dynamic_array<Vector3f> positions(kMemTempAlloc), normals(kMemTempAlloc);
+    dynamic_array<Vector2f> uv0(kMemTempAlloc), uv1(kMemTempAlloc);
+    dynamic_array<Vector4f> tangents(kMemTempAlloc);
+    dynamic_array<ColorRGBA32> colors(kMemTempAlloc);
+    transfer.Transfer(positions, "m_Vertices");
+    transfer.Transfer(uv0, "m_UV");
+    transfer.Transfer(uv1, "m_UV1");
+    transfer.Transfer(tangents, "m_Tangents");
+    transfer.Transfer(normals, "m_Normals");
+    transfer.Transfer(colors, "m_Colors");
+    if (!transfer.IsReading())
+        return;
+    const uint32_t count = static_cast<uint32_t>(positions.size());
+    uint32_t mask = count != 0 ? kShaderChannelMaskVertex : 0;
+    mask |= normals.empty() ? 0 : kShaderChannelMaskNormal;
+    mask |= colors.empty() ? 0 : kShaderChannelMaskColor;
+    mask |= uv0.empty() ? 0 : kShaderChannelMaskTexCoord0;
+    mask |= uv1.empty() ? 0 : kShaderChannelMaskTexCoord1;
+    mask |= tangents.empty() ? 0 : kShaderChannelMaskTangent;
+    VertexData& data = m_SharedData->m_VertexData;
+    if (count != data.GetVertexCount() || mask != data.GetChannelMask())
+    {
+        if (count > kMaxVertexCount)
+        {
+            LogError(Format("Mesh '%s' stores %u vertices (at most %u); they are not read", GetName(), count, kMaxVertexCount).c_str());
+            return;
+        }
+        if (!ResizeVertices(count, mask, 0, VertexLayouts::kVertexChannelsDefault, CalculateStreamsLayout()))
+            return;
+    }
+    CopyLegacyArray(data, kShaderChannelVertex, kChannelFormatFloat, 3, positions);
+    CopyLegacyArray(data, kShaderChannelNormal, kChannelFormatFloat, 3, normals);
+    CopyLegacyArray(data, kShaderChannelTexCoord0, kChannelFormatFloat, 2, uv0);
+    CopyLegacyArray(data, kShaderChannelTexCoord1, kChannelFormatFloat, 2, uv1);
+    CopyLegacyArray(data, kShaderChannelTangent, kChannelFormatFloat, 4, tangents);
+    CopyLegacyArray(data, kShaderChannelColor, kChannelFormatColor, 4, colors);
+}
+
 template<class TransferFunction>
 void Mesh::Transfer(TransferFunction& transfer)
 {
@@ -282,7 +340,10 @@ void Mesh::Transfer(TransferFunction& transfer)
         if (transfer.IsReading() && transfer.ConvertEndianess())
             SwapIndexBytes(shared.m_IndexBuffer);
         transfer.Transfer(shared.m_Skinning.m_Skin, "m_Skin", kNotEditable);
-        transfer.Transfer(shared.m_VertexData, "m_VertexData", kNotEditable);
+        if (transfer.IsVersionSmallerOrEqual(5))
+            TransferLegacyVertexArrays(transfer);
+        else
+            transfer.Transfer(shared.m_VertexData, "m_VertexData", kNotEditable);
         if (transfer.IsReading())
         {
             // A block shorter than its layout is dropped before anything walks

@@ -419,3 +419,77 @@ TEST_F(StoredMeshTest, Version1SubmeshesTakeTheirTopologyFromTheStripFlag)
     EXPECT_EQ(4u, mesh.GetVertexCount());
     EXPECT_EQ(6u, mesh.GetTotalIndexCount());
 }
+
+namespace
+{
+struct StoredInfluence
+{
+    float weight = 1;
+    int bone = 0;
+
+    static const char* GetTypeString() { return "BoneInfluence"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        float zero = 0;
+        int none = 0;
+        transfer.Transfer(weight, "weight[0]");
+        transfer.Transfer(zero, "weight[1]");
+        transfer.Transfer(zero, "weight[2]");
+        transfer.Transfer(zero, "weight[3]");
+        transfer.Transfer(bone, "boneIndex[0]");
+        transfer.Transfer(none, "boneIndex[1]");
+        transfer.Transfer(none, "boneIndex[2]");
+        transfer.Transfer(none, "boneIndex[3]");
+    }
+};
+
+// A version 5 mesh: one array per channel in place of "m_VertexData".
+struct Version5Mesh
+{
+    std::string name = "legacy";
+    std::vector<StoredInfluence> skin;
+    std::vector<Vector3f> vertices, normals;
+    std::vector<Vector2f> uv;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(5);
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(skin, "m_Skin");
+        transfer.Transfer(vertices, "m_Vertices");
+        transfer.Transfer(uv, "m_UV");
+        transfer.Transfer(normals, "m_Normals");
+    }
+};
+}  // namespace
+
+TEST_F(StoredMeshTest, Version5ArraysBecomeChannels)
+{
+    Version5Mesh old;
+    old.vertices = {Vector3f(1, 2, 3), Vector3f(4, 5, 6), Vector3f(7, 8, 9)};
+    old.normals = {Vector3f(0, 0, 1), Vector3f(0, 1, 0), Vector3f(1, 0, 0)};
+    old.uv = {Vector2f(0.25f, 0.5f), Vector2f(0.75f, 1)};
+    {
+        Mesh& mesh = MakeMesh();
+        ASSERT_TRUE(ReadTolerantly(mesh, StoreLayout(old, "Mesh")));
+        EXPECT_EQ(0x0Bu, mesh.GetVertexData().GetChannelMask());
+        ASSERT_EQ(3u, mesh.GetVertexCount());
+        EXPECT_EQ(8.0f, At<float>(mesh, kShaderChannelVertex, 2, 1));
+        EXPECT_EQ(1.0f, At<float>(mesh, kShaderChannelNormal, 2, 0));
+        EXPECT_EQ(0.75f, At<float>(mesh, kShaderChannelTexCoord0, 1, 0));
+        EXPECT_EQ(0.0f, At<float>(mesh, kShaderChannelTexCoord0, 2, 0));   // only two UVs stored
+        EXPECT_EQ(1, mesh.GetVertexData().GetActiveStreamCount());
+    }
+    {
+        // With bone weights the vertices take the skinned hot/cold streams.
+        old.skin.resize(3);
+        Mesh& mesh = MakeMesh();
+        ASSERT_TRUE(ReadTolerantly(mesh, StoreLayout(old, "Mesh")));
+        EXPECT_EQ(2, mesh.GetVertexData().GetActiveStreamCount());
+        EXPECT_EQ(1, mesh.GetVertexData().GetStreamIndex(kShaderChannelTexCoord0));
+        EXPECT_EQ(0.25f, At<float>(mesh, kShaderChannelTexCoord0, 0, 0));
+        EXPECT_EQ(3u, mesh.GetBoneWeights().size());
+    }
+}
