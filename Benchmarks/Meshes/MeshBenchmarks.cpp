@@ -13,8 +13,12 @@
 //   against one that moves all of them (dense);
 // - the fast read of a stored 65,535-vertex mesh (positions, normals, colours,
 //   one UV set, 390,150 indices) against memcpy of its bytes, and the read of
-//   the same mesh stored compressed at level 2 against that raw read.
+//   the same mesh stored compressed at level 2 against that raw read;
+// - WeldVertices at tolerance 0 over the 65,535-vertex grid with every vertex
+//   repeated (positions, normals, colours, UVs) against meshoptimizer's
+//   meshopt_generateVertexRemap over the same interleaved bytes.
 #include <benchmark/benchmark.h>
+#include <meshoptimizer.h>
 
 #include <Eigen/Dense>
 #include <cstring>
@@ -25,6 +29,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Meshes/Vertex/VertexDataWeld.h"
 #include "Runtime/Meshes/Skinning/SkinMeshInfo.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
@@ -471,3 +476,57 @@ static void BM_ReadCompressedMesh(benchmark::State& state)
     ReadStored(state, bytes);
 }
 BENCHMARK(BM_ReadCompressedMesh)->Unit(benchmark::kMicrosecond);
+
+// ---- Welding ----
+
+namespace
+{
+    // The grid's vertices twice over, in one interleaved stream (48 bytes each).
+    const VertexData& DoubledGrid()
+    {
+        static VertexData s_Data;
+        if (s_Data.GetVertexCount() != 0)
+            return s_Data;
+        Mesh& mesh = MakeGridMesh(true);
+        const VertexData& source = mesh.GetVertexData();
+        const uint32_t mask = source.GetChannelMask();
+        s_Data.Resize(2 * kGridVertices, mask, 0, VertexLayouts::kVertexStreamsDefault, source.GetChannelsLayout());
+        const uint32_t stride = s_Data.GetStream(0).stride;
+        VertexData packed(source, mask, VertexLayouts::kVertexStreamsDefault, source.GetChannelsLayout());
+        memcpy(s_Data.GetDataPtr(), packed.GetDataPtr(), size_t(stride) * kGridVertices);
+        memcpy(s_Data.GetDataPtr() + size_t(stride) * kGridVertices, packed.GetDataPtr(), size_t(stride) * kGridVertices);
+        DestroySingleObject(&mesh);
+        return s_Data;
+    }
+}
+
+static void BM_WeldVertices(benchmark::State& state)
+{
+    const VertexData& data = DoubledGrid();
+    dynamic_array<uint32_t> noKeys(kMemTempAlloc);
+    WeldVerticesOutput output;
+    for (auto _ : state)
+    {
+        WeldVertices(data, noKeys, 0.0f, output);
+        benchmark::DoNotOptimize(output.remap.data());
+    }
+    if (output.keptVertices.size() != kGridVertices)
+        state.SkipWithError("the doubled grid did not weld to the grid");
+}
+BENCHMARK(BM_WeldVertices)->Unit(benchmark::kMillisecond);
+
+static void BM_WeldVerticesAnchorMeshopt(benchmark::State& state)
+{
+    const VertexData& data = DoubledGrid();
+    std::vector<unsigned int> remap(data.GetVertexCount());
+    size_t unique = 0;
+    for (auto _ : state)
+    {
+        unique = meshopt_generateVertexRemap(remap.data(), nullptr, data.GetVertexCount(), data.GetDataPtr(), data.GetVertexCount(),
+                                             data.GetStream(0).stride);
+        benchmark::DoNotOptimize(remap.data());
+    }
+    if (unique != kGridVertices)
+        state.SkipWithError("the doubled grid did not weld to the grid");
+}
+BENCHMARK(BM_WeldVerticesAnchorMeshopt)->Unit(benchmark::kMillisecond);
