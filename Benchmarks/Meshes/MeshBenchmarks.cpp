@@ -481,7 +481,7 @@ BENCHMARK(BM_ReadCompressedMesh)->Unit(benchmark::kMicrosecond);
 
 namespace
 {
-    // The grid's vertices twice over, in one interleaved stream (48 bytes each).
+    // The grid's vertices twice over, in one interleaved stream (36 bytes each).
     const VertexData& DoubledGrid()
     {
         static VertexData s_Data;
