@@ -10,8 +10,15 @@
 //   device after the cache was dropped (miss), against the device's own
 //   declaration lookup;
 // - applying a blend shape whose frame moves 1% of 65,535 vertices (sparse)
-//   against one that moves all of them (dense).
+//   against one that moves all of them (dense);
+// - the fast read of a stored 65,535-vertex mesh (positions, normals, colours,
+//   one UV set, 390,150 indices) against memcpy of its bytes, and the read of
+//   the same mesh stored compressed at level 2 against that raw read;
+// - WeldVertices at tolerance 0 over the 65,535-vertex grid with every vertex
+//   repeated (positions, normals, colours, UVs) against meshoptimizer's
+//   meshopt_generateVertexRemap over the same interleaved bytes.
 #include <benchmark/benchmark.h>
+#include <meshoptimizer.h>
 
 #include <Eigen/Dense>
 #include <cstring>
@@ -22,8 +29,13 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Meshes/Vertex/VertexDataWeld.h"
 #include "Runtime/Meshes/Skinning/SkinMeshInfo.h"
 #include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Serialization/MemoryCacheReader.h"
+#include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/StreamedBinaryRead.h"
+#include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/OpenGL/Player/GLPlayerDevice.h"
 
@@ -399,3 +411,122 @@ static void BM_BlendShapeDense(benchmark::State& state)
     ApplyBenchmark(state, 1);
 }
 BENCHMARK(BM_BlendShapeDense)->Unit(benchmark::kMicrosecond);
+
+// ---- Stored meshes ----
+
+namespace
+{
+    dynamic_array<uint8_t> StoredGrid(uint8_t compression)
+    {
+        Mesh& mesh = MakeGridMesh(true);
+        mesh.SetMeshCompression(compression);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        MemoryCacheWriter cacher(bytes);
+        StreamedBinaryWrite<false> writer;
+        writer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
+        mesh.VirtualRedirectTransfer(writer);
+        writer.GetCachedWriter().CompleteWriting();
+        DestroySingleObject(&mesh);
+        return bytes;
+    }
+
+    void ReadStored(benchmark::State& state, dynamic_array<uint8_t>& bytes)
+    {
+        Mesh* mesh = static_cast<Mesh*>(Object::Produce(kMeshClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        for (auto _ : state)
+        {
+            MemoryCacheReader cacher(bytes);
+            StreamedBinaryRead<false> reader;
+            reader.Init(kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
+            mesh->VirtualRedirectTransfer(reader);
+            reader.GetCachedReader().End();
+            benchmark::DoNotOptimize(mesh->GetVertexData().GetDataPtr());
+        }
+        if (mesh->GetVertexCount() != kGridVertices)
+            state.SkipWithError("the stored mesh did not read back");
+        state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+        DestroySingleObject(mesh);
+    }
+}
+
+static void BM_ReadStoredMesh(benchmark::State& state)
+{
+    dynamic_array<uint8_t> bytes = StoredGrid(0);
+    ReadStored(state, bytes);
+}
+BENCHMARK(BM_ReadStoredMesh)->Unit(benchmark::kMicrosecond);
+
+static void BM_ReadStoredMeshAnchorMemcpy(benchmark::State& state)
+{
+    dynamic_array<uint8_t> bytes = StoredGrid(0);
+    std::vector<uint8_t> copy(bytes.size());
+    for (auto _ : state)
+    {
+        memcpy(copy.data(), bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_ReadStoredMeshAnchorMemcpy)->Unit(benchmark::kMicrosecond);
+
+static void BM_ReadCompressedMesh(benchmark::State& state)
+{
+    dynamic_array<uint8_t> bytes = StoredGrid(2);
+    ReadStored(state, bytes);
+}
+BENCHMARK(BM_ReadCompressedMesh)->Unit(benchmark::kMicrosecond);
+
+// ---- Welding ----
+
+namespace
+{
+    // The grid's vertices twice over, in one interleaved stream (36 bytes each).
+    const VertexData& DoubledGrid()
+    {
+        static VertexData s_Data;
+        if (s_Data.GetVertexCount() != 0)
+            return s_Data;
+        Mesh& mesh = MakeGridMesh(true);
+        const VertexData& source = mesh.GetVertexData();
+        const uint32_t mask = source.GetChannelMask();
+        s_Data.Resize(2 * kGridVertices, mask, 0, VertexLayouts::kVertexStreamsDefault, source.GetChannelsLayout());
+        const uint32_t stride = s_Data.GetStream(0).stride;
+        VertexData packed(source, mask, VertexLayouts::kVertexStreamsDefault, source.GetChannelsLayout());
+        memcpy(s_Data.GetDataPtr(), packed.GetDataPtr(), size_t(stride) * kGridVertices);
+        memcpy(s_Data.GetDataPtr() + size_t(stride) * kGridVertices, packed.GetDataPtr(), size_t(stride) * kGridVertices);
+        DestroySingleObject(&mesh);
+        return s_Data;
+    }
+}
+
+static void BM_WeldVertices(benchmark::State& state)
+{
+    const VertexData& data = DoubledGrid();
+    dynamic_array<uint32_t> noKeys(kMemTempAlloc);
+    WeldVerticesOutput output;
+    for (auto _ : state)
+    {
+        WeldVertices(data, noKeys, 0.0f, output);
+        benchmark::DoNotOptimize(output.remap.data());
+    }
+    if (output.keptVertices.size() != kGridVertices)
+        state.SkipWithError("the doubled grid did not weld to the grid");
+}
+BENCHMARK(BM_WeldVertices)->Unit(benchmark::kMillisecond);
+
+static void BM_WeldVerticesAnchorMeshopt(benchmark::State& state)
+{
+    const VertexData& data = DoubledGrid();
+    std::vector<unsigned int> remap(data.GetVertexCount());
+    size_t unique = 0;
+    for (auto _ : state)
+    {
+        unique = meshopt_generateVertexRemap(remap.data(), nullptr, data.GetVertexCount(), data.GetDataPtr(), data.GetVertexCount(),
+                                             data.GetStream(0).stride);
+        benchmark::DoNotOptimize(remap.data());
+    }
+    if (unique != kGridVertices)
+        state.SkipWithError("the doubled grid did not weld to the grid");
+}
+BENCHMARK(BM_WeldVerticesAnchorMeshopt)->Unit(benchmark::kMillisecond);

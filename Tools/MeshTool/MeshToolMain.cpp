@@ -5,9 +5,16 @@
 // weights) and, at the end, the log: the messages a user of the mesh received
 // and the errors the refused edits logged, in order. The text is compared with
 // a golden file; no graphics device is involved.
+//
+// vezod-meshtool dump <object bytes> [swapped]: reads one stored mesh (the
+// bytes of the object, in the file's byte order) and prints what was read.
+// vezod-meshtool write <object bytes> <out> [swapped]: reads it and writes it
+// again in native byte order.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,6 +29,11 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
+#include "Runtime/Serialization/MemoryCacheReader.h"
+#include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/StreamedBinaryRead.h"
+#include "Runtime/Serialization/StreamedBinaryWrite.h"
+#include "Runtime/Serialization/TransferInstructionFlags.h"
 
 constexpr ClassIDType kMeshToolUserClassID = static_cast<ClassIDType>(302);
 
@@ -306,7 +318,7 @@ namespace
         Line("  the mesh still has %u vertices and %u indices", mesh.GetVertexCount(), mesh.GetTotalIndexCount());
     }
 
-    int RunDemo()
+    void StartRuntime()
     {
         RegisterInitializeClassCallback(kMeshToolUserClassID, &MeshToolUser::RegisterClass, nullptr, nullptr, nullptr);
         RegisterAllClasses();
@@ -317,7 +329,166 @@ namespace
         Vezod::GameObject::InitializeMessageHandlers();
         AddCleanLogEntryHandler(RecordLogEntry);
         SetLogEntryHandler(KeepOffTheConsole);
+    }
 
+    void StopRuntime()
+    {
+        SetLogEntryHandler(nullptr);
+        RemoveCleanLogEntryHandler(RecordLogEntry);
+    }
+
+    void PrintLog()
+    {
+        Line("== Log");
+        for (const std::string& entry : s_Log)
+            Line("  %s", entry.c_str());
+    }
+
+    template<bool kSwap>
+    bool ReadStoredMesh(Mesh& mesh, const std::vector<uint8_t>& bytes)
+    {
+        dynamic_array<uint8_t> array(kMemTempAlloc);
+        array.assign(bytes.begin(), bytes.end());
+        MemoryCacheReader cacher(array);
+        StreamedBinaryRead<kSwap> reader;
+        reader.Init(kSwap ? kTransferSwapBytes : kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, array.size());
+        mesh.VirtualRedirectTransfer(reader);
+        reader.GetCachedReader().End();
+        return !reader.GetCachedReader().IsOutOfBounds();
+    }
+
+    // The stored mesh of the file, or null (with a message) when the file cannot be read.
+    Mesh* LoadStoredMesh(const char* path, bool swapped, bool& complete)
+    {
+        std::ifstream file(path, std::ios::binary);
+        if (!file)
+        {
+            fprintf(stderr, "vezod-meshtool: cannot read %s\n", path);
+            return nullptr;
+        }
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        Mesh* mesh = static_cast<Mesh*>(Object::Produce(kMeshClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        if (mesh == nullptr)
+        {
+            fprintf(stderr, "vezod-meshtool: the mesh classes are not registered\n");
+            return nullptr;
+        }
+        complete = swapped ? ReadStoredMesh<true>(*mesh, bytes) : ReadStoredMesh<false>(*mesh, bytes);
+        return mesh;
+    }
+
+    std::string ComponentText(const uint8_t* element, uint8_t format, int component)
+    {
+        switch (format)
+        {
+            case kChannelFormatFloat:
+            {
+                float value;
+                memcpy(&value, element + 4 * component, 4);
+                return Text("%.7g", value);
+            }
+            case kChannelFormatFloat16:
+            {
+                uint16_t value;
+                memcpy(&value, element + 2 * component, 2);
+                return Text("h%04x", value);
+            }
+            case kChannelFormatUInt32:
+            {
+                uint32_t value;
+                memcpy(&value, element + 4 * component, 4);
+                return Text("%u", value);
+            }
+            default: return Text("%u", element[component]);
+        }
+    }
+
+    int RunDump(const char* path, bool swapped)
+    {
+        StartRuntime();
+        bool complete = false;
+        Mesh* mesh = LoadStoredMesh(path, swapped, complete);
+        if (mesh == nullptr)
+            return 1;
+        Line("== Mesh '%s'%s", mesh->GetName(), complete ? "" : " (the bytes ended early)");
+        Line("  compression %u, readable %d, keep vertices %d, keep indices %d", mesh->GetMeshCompression(), mesh->GetIsReadable(),
+             mesh->GetKeepVertices(), mesh->GetKeepIndices());
+        PrintLayout("Vertices", *mesh);
+        const VertexData& data = mesh->GetVertexData();
+        for (uint32_t v = 0; v < data.GetVertexCount() && data.GetDataPtr() != nullptr; ++v)
+        {
+            std::string text;
+            for (int c = 0; c < kShaderChannelCount; ++c)
+            {
+                const ShaderChannel channel = static_cast<ShaderChannel>(c);
+                if (!data.HasChannel(channel))
+                    continue;
+                const uint8_t* element = data.GetChannelDataPtr(channel) + size_t(v) * data.GetChannelStride(channel);
+                text += std::string(text.empty() ? "" : "  ") + kShaderChannelNames[c] + " (";
+                for (int k = 0; k < data.GetChannel(channel).dimension; ++k)
+                    text += (k == 0 ? "" : ", ") + ComponentText(element, data.GetChannel(channel).format, k);
+                text += ")";
+            }
+            Line("  vertex %u: %s", v, text.c_str());
+        }
+        Line("== Submeshes");
+        for (int s = 0; s < mesh->GetSubMeshCount(); ++s)
+        {
+            const SubMesh& sub = mesh->GetSubMesh(s);
+            MeshIndexList indices;
+            mesh->GetIndices(indices, s);
+            Line("  %d: %s, byte %u, %u indices, vertices %u+%u: %s", s, TopologyName(sub.topology), sub.firstByte, sub.indexCount, sub.firstVertex,
+                 sub.vertexCount, IndexList(indices, false).c_str());
+        }
+        Line("== Bind poses");
+        for (const Matrix4x4f& pose : mesh->GetBindposes())
+        {
+            std::string text;
+            for (int i = 0; i < 16; ++i)
+                text += Text(i == 0 ? "%g" : " %g", pose.m_Data[i]);
+            Line("  %s", text.c_str());
+        }
+        Line("== Bone weights");
+        for (const BoneInfluence& influence : mesh->GetBoneWeights())
+            Line("  %g %g %g %g / %d %d %d %d", influence.weight[0], influence.weight[1], influence.weight[2], influence.weight[3],
+                 influence.boneIndex[0], influence.boneIndex[1], influence.boneIndex[2], influence.boneIndex[3]);
+        const AABB& bounds = mesh->GetBounds();
+        Line("== Bounds: centre (%g, %g, %g), extent (%g, %g, %g)", bounds.GetCenter().x, bounds.GetCenter().y, bounds.GetCenter().z,
+             bounds.GetExtent().x, bounds.GetExtent().y, bounds.GetExtent().z);
+        DestroySingleObject(mesh);
+        PrintLog();
+        StopRuntime();
+        return 0;
+    }
+
+    int RunWrite(const char* path, const char* outPath, bool swapped)
+    {
+        StartRuntime();
+        bool complete = false;
+        Mesh* mesh = LoadStoredMesh(path, swapped, complete);
+        if (mesh == nullptr)
+            return 1;
+        dynamic_array<uint8_t> array(kMemTempAlloc);
+        MemoryCacheWriter cacher(array);
+        StreamedBinaryWrite<false> writer;
+        writer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
+        mesh->VirtualRedirectTransfer(writer);
+        writer.GetCachedWriter().CompleteWriting();
+        DestroySingleObject(mesh);
+        std::ofstream out(outPath, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(array.data()), static_cast<std::streamsize>(array.size()));
+        const bool written = static_cast<bool>(out);
+        for (const std::string& entry : s_Log)
+            fprintf(stderr, "%s\n", entry.c_str());
+        StopRuntime();
+        if (!written)
+            fprintf(stderr, "vezod-meshtool: cannot write %s\n", outPath);
+        return written && complete ? 0 : 1;
+    }
+
+    int RunDemo()
+    {
+        StartRuntime();
         Mesh* mesh = static_cast<Mesh*>(Object::Produce(kMeshClassID, 0, kMemBaseObject, kCreateObjectDefault));
         MeshToolUser* user = static_cast<MeshToolUser*>(Object::Produce(kMeshToolUserClassID, 0, kMemBaseObject, kCreateObjectDefault));
         if (mesh == nullptr || user == nullptr)
@@ -337,26 +508,28 @@ namespace
         DestroySingleObject(mesh);
         DestroySingleObject(user);
 
-        Line("== Log");
-        for (const std::string& entry : s_Log)
-            Line("  %s", entry.c_str());
-        SetLogEntryHandler(nullptr);
-        RemoveCleanLogEntryHandler(RecordLogEntry);
+        PrintLog();
+        StopRuntime();
         return 0;
     }
 }
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 || strcmp(argv[1], "demo") != 0)
+    const bool demo = argc == 2 && strcmp(argv[1], "demo") == 0;
+    const bool dump = (argc == 3 || argc == 4) && strcmp(argv[1], "dump") == 0;
+    const bool write = (argc == 4 || argc == 5) && strcmp(argv[1], "write") == 0;
+    const bool hasOption = (dump && argc == 4) || (write && argc == 5);
+    const bool swapped = hasOption && strcmp(argv[argc - 1], "swapped") == 0;
+    if ((!demo && !dump && !write) || (hasOption && !swapped))
     {
-        fprintf(stderr, "usage: vezod-meshtool demo\n");
+        fprintf(stderr, "usage: vezod-meshtool demo | dump <object bytes> [swapped] | write <object bytes> <out> [swapped]\n");
         return 2;
     }
     CurrentThread::SetMainThread();
     GetMemoryManager().StaticInitialize();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    const int result = RunDemo();
+    const int result = demo ? RunDemo() : dump ? RunDump(argv[2], swapped) : RunWrite(argv[2], argv[3], swapped);
     RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
     return result;
 }

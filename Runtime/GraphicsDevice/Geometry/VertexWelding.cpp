@@ -143,3 +143,148 @@ bool WeldVertexArray(dynamic_array<Vector3f>& positions, dynamic_array<uint16_t>
     dynamic_array<BoneInfluence> noInfluences(kMemTempAlloc);
     return WeldVertexArray(positions, noInfluences, triangles, remap);
 }
+
+// ---- Welding over chosen channels ----
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Core/Math/Matrix4x4.h"
+
+namespace
+{
+const float* FloatsOf(const WeldVerticesChannel& channel, uint32_t vertex)
+{
+    return reinterpret_cast<const float*>(static_cast<const uint8_t*>(channel.data) + size_t(vertex) * channel.stride);
+}
+
+const uint8_t* BytesOf(const WeldVerticesChannel& channel, uint32_t vertex) { return static_cast<const uint8_t*>(channel.data) + size_t(vertex) * channel.stride; }
+
+bool ChannelsMatch(const WeldVerticesInput& input, uint32_t a, uint32_t b, bool& unsupportedLogged)
+{
+    for (const WeldVerticesChannel& channel : input.channels)
+    {
+        switch (channel.type)
+        {
+            case 0:
+            {
+                const float* x = FloatsOf(channel, a);
+                const float* y = FloatsOf(channel, b);
+                float sum = 0.0f;
+                for (uint32_t c = 0; c < channel.count; ++c)
+                {
+                    float component;
+                    float other;
+                    memcpy(&component, x + c, 4);
+                    memcpy(&other, y + c, 4);
+                    sum += (component - other) * (component - other);
+                }
+                if (!(sum <= channel.tolerance * channel.tolerance))
+                    return false;
+                break;
+            }
+            case 1:   // half floats: their bits
+                if (memcmp(BytesOf(channel, a), BytesOf(channel, b), size_t(channel.count) * 2) != 0)
+                    return false;
+                break;
+            case 2:
+            case 3:
+                if (memcmp(BytesOf(channel, a), BytesOf(channel, b), channel.count) != 0)
+                    return false;
+                break;
+            default:
+                if (!unsupportedLogged)
+                    ErrorString("Unsupported channel type in WeldVertices");
+                unsupportedLogged = true;
+                break;
+        }
+    }
+    return true;
+}
+}  // namespace
+
+void WeldVertices(const WeldVerticesInput& input, WeldVerticesOutput& output)
+{
+    if (input.channels.empty() || input.channels[0].type != 0 || input.channels[0].count != 3)
+    {
+        ErrorString("WeldVertices expects float3 positions as first channel");
+        return;
+    }
+    const WeldVerticesChannel& positions = input.channels[0];
+    const uint32_t n = input.vertexCount;
+    std::vector<std::pair<float, uint32_t>> keys;
+    keys.reserve(n);
+    std::vector<uint32_t> unkeyed;   // a NaN key sorts nowhere: such vertices stay alone
+    for (uint32_t v = 0; v < n; ++v)
+    {
+        float p[3];
+        memcpy(p, FloatsOf(positions, v), sizeof(p));
+        const float key = (p[0] * 0.5546361f + p[1] * 0.5866002f) + p[2] * 0.5901517f;
+        if (std::isnan(key))
+            unkeyed.push_back(v);
+        else
+            keys.emplace_back(key, v);
+    }
+    std::sort(keys.begin(), keys.end());
+
+    const uint32_t kNone = std::numeric_limits<uint32_t>::max();
+    std::vector<uint32_t> group(n, kNone);
+    uint32_t groupCount = 0;
+    bool unsupportedLogged = false;
+    for (size_t k = 0; k < keys.size(); ++k)
+    {
+        const uint32_t first = keys[k].second;
+        if (group[first] != kNone)
+            continue;
+        const uint32_t current = groupCount++;
+        group[first] = current;
+        for (size_t l = k + 1; l < keys.size() && keys[l].first - keys[k].first <= positions.tolerance; ++l)
+        {
+            const uint32_t other = keys[l].second;
+            if (group[other] != current && ChannelsMatch(input, first, other, unsupportedLogged))
+                group[other] = current;
+        }
+    }
+    for (uint32_t v : unkeyed)
+        group[v] = groupCount++;
+
+    // Groups ordered by their smallest member (ties by opening order); groups
+    // left empty by members that moved on are dropped.
+    std::vector<uint32_t> smallest(groupCount, kNone);
+    for (uint32_t v = 0; v < n; ++v)
+        smallest[group[v]] = std::min(smallest[group[v]], v);
+    std::vector<uint32_t> order;
+    for (uint32_t g = 0; g < groupCount; ++g)
+        if (smallest[g] != kNone)
+            order.push_back(g);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return smallest[a] != smallest[b] ? smallest[a] < smallest[b] : a < b; });
+    std::vector<uint32_t> position(groupCount, kNone);
+    output.keptVertices.resize_uninitialized(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        position[order[i]] = static_cast<uint32_t>(i);
+        output.keptVertices[i] = smallest[order[i]];
+    }
+    output.remap.resize_uninitialized(n);
+    for (uint32_t v = 0; v < n; ++v)
+        output.remap[v] = position[group[v]];
+}
+
+float CalculateSurfaceArea(const Matrix4x4f& matrix, const dynamic_array<uint32_t>& triangles, dynamic_array<Vector3f>& positions)
+{
+    for (Vector3f& p : positions)
+        p = matrix.MultiplyPoint3(p);
+    if (triangles.size() < 3)
+        return 0.0f;
+    float area = 0.0f;
+    for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+    {
+        const uint32_t i = triangles[t], j = triangles[t + 1], k = triangles[t + 2];
+        if (i >= positions.size() || j >= positions.size() || k >= positions.size())
+            continue;
+        area += 0.5f * Magnitude(Cross(positions[j] - positions[i], positions[k] - positions[i]));
+    }
+    return area;
+}

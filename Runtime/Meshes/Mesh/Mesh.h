@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Runtime/Core/Math/AABB.h"
@@ -40,6 +41,7 @@ typedef TempIndexVector<uint32_t> MeshIndexList;
 class Mesh : public NamedObject, public RenderableMesh
 {
     VEZOD_DECLARE_OBJECT_CLASS(Mesh, NamedObject)
+    VEZOD_DECLARE_OBJECT_SERIALIZE()
 
 public:
     // The device buffers of the uploaded data.
@@ -274,6 +276,13 @@ private:
     void NotifyBoundsChanged();
     // MeshUpload.cpp
     void SwapRedAndBlue();
+    // MeshTransfer.cpp: what a read left that does not agree ("" when all
+    // does), and the empty mesh a failed read leaves.
+    std::string ValidateLoadedData() const;
+    void ClearLoadedData();
+    // Stored meshes of version 5 and older: one array per channel.
+    template<class TransferFunction>
+    void TransferLegacyVertexArrays(TransferFunction& transfer);
     // Mesh.cpp
     void MarkGeometryChanged();
     void LogError(const char* message) const;

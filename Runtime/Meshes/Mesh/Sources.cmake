@@ -3,6 +3,8 @@
 list(APPEND MESHES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CollisionMeshData.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Mesh.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MeshTransfer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MeshGeometryMeasures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MeshBounds.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MeshIndices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MeshSkin.cpp

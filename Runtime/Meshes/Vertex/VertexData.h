@@ -109,6 +109,11 @@ public:
     // The old six-entry channel table (tangent in entry legacyCount) to the eight
     // entries; a Color-format colour gets four components.
     void ConvertLegacyShaderChannels(const ChannelInfo* legacyChannels, int legacyCount);
+
+    // The stored form (VertexDataTransfer.h).
+    static const char* GetTypeString() { return "VertexData"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
 void swap(VertexData& a, VertexData& b);

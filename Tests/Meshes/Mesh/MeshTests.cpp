@@ -13,6 +13,7 @@
 
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Meshes/Mesh/MeshGeometryMeasures.h"
 #include "Tests/Meshes/Support/MeshTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -521,4 +522,27 @@ TEST_F(MeshAssetTest, TexCoordPreferenceAndDynamicBatchingSize)
     Mesh& big = MakeMesh();
     FillGrid(big, 20);
     EXPECT_FALSE(big.IsSuitableSizeForDynamicBatching());
+}
+
+TEST_F(MeshAssetTest, UVDistributionOfQuads)
+{
+    // A unit quad whose UVs are its x and y covers one world unit per UV unit.
+    Mesh& mesh = MakeMesh();
+    const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0)};
+    const Vector2f uvs[4] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(1, 1), Vector2f(0, 1)};
+    const uint32_t triangles[6] = {0, 1, 2, 0, 2, 3};
+    mesh.SetVertices(positions, 4);
+    mesh.SetUv(0, uvs, 4);
+    mesh.SetIndices(triangles, 6, 0, kPrimitiveTriangles);
+    EXPECT_FLOAT_EQ(1.0f, ApproximateUVDistribution(mesh, 0));
+    // UVs scaled by a half: a UV unit squared covers four world units squared.
+    EXPECT_FLOAT_EQ(4.0f, ApproximateUVDistribution(nullptr, mesh, Vector2f(0.5f, 0.5f), 1e-9f, 0));
+    // No usable UVs: 1 without a matrix, the matrix's metric with one (scale 2: (2 x 2 x 2)^2).
+    EXPECT_EQ(1.0f, ApproximateUVDistribution(mesh, 1));
+    Matrix4x4f scale;
+    scale.SetScale(Vector3f(2, 2, 2));
+    EXPECT_FLOAT_EQ(64.0f, ApproximateUVDistribution(&scale, mesh, Vector2f(1, 1), 1e-9f, 1));
+    EXPECT_FLOAT_EQ(64.0f, GetDefaultMetric(scale));
+    EXPECT_FLOAT_EQ(4.0f, EvalTriUVUsingEdgeLen(Vector3f(0, 0, 0), Vector3f(2, 0, 0), Vector3f(0, 1, 0), Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1), 0, 0));
+    EXPECT_EQ(0.0f, EvalTriUVUsingEdgeLen(Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1), 0, 0));
 }

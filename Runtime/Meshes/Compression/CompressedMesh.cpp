@@ -1,0 +1,348 @@
+#include "Runtime/Meshes/Compression/CompressedMesh.h"
+
+#include <cmath>
+#include <vector>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Meshes/Vertex/VertexData.h"
+
+namespace
+{
+const int kUVSets = 4;
+
+// Integer lists of 0-bit items take no bytes, so their counts are not bounded
+// by the file: they may hold at most what a mesh can use.
+bool HoldsFewItems(const PackedIntVector& vector, uint64_t most) { return vector.m_NumItems <= most; }
+
+float* ChannelFloats(VertexData& data, ShaderChannel channel) { return reinterpret_cast<float*>(data.GetChannelDataPtr(channel)); }
+}  // namespace
+
+CompressedMeshQuality CompressedMesh::GetQuality(int compression)
+{
+    static const CompressedMeshQuality kQualities[4] = {{-1, -1, -1, -1}, {20, 8, 16, 8}, {16, 8, 10, 6}, {10, 6, 8, 4}};
+    return kQualities[compression >= 0 && compression <= 3 ? compression : 0];
+}
+
+void CompressedMesh::Compress(const Mesh& mesh, const CompressedMeshQuality& quality)
+{
+    const VertexData& data = mesh.GetVertexData();
+    const int n = static_cast<int>(data.GetVertexCount());
+
+    std::vector<Vector3f> positions(static_cast<size_t>(n));
+    if (n > 0)
+        mesh.ExtractVertexArray(positions.data());
+    m_Vertices.PackFloats(positions.empty() ? nullptr : &positions[0].x, 3, sizeof(Vector3f), n, quality.m_VertexBits, false);
+
+    const dynamic_array<uint8_t>& indexBytes = mesh.GetSharedMeshData().m_IndexBuffer;
+    std::vector<uint16_t> indices(indexBytes.size() / 2);
+    if (!indices.empty())
+        memcpy(indices.data(), indexBytes.data(), indices.size() * 2);
+    m_Triangles.PackInts(indices.data(), static_cast<int>(indices.size()));
+
+    m_UVInfo = 0;
+    std::vector<float> uvs;
+    for (int set = 0; set < kUVSets; ++set)
+    {
+        const ChannelInfo& channel = data.GetChannel(static_cast<ShaderChannel>(kShaderChannelTexCoord0 + set));
+        const int dimension = channel.dimension;
+        if (dimension == 0)
+            continue;
+        m_UVInfo |= static_cast<uint32_t>((dimension - 1) | 4) << (4 * set);
+        const size_t at = uvs.size();
+        uvs.resize(at + size_t(n) * dimension);
+        mesh.ExtractUvArray(set, uvs.data() + at, dimension);
+    }
+    if (!uvs.empty())
+        m_UV.PackFloats(uvs.data(), static_cast<int>(uvs.size()), 1, 1, quality.m_UVBits, true);
+
+    if (data.HasChannel(kShaderChannelNormal) && n > 0)
+    {
+        std::vector<Vector3f> normals(static_cast<size_t>(n));
+        mesh.ExtractNormalArray(normals.data());
+        std::vector<float> pairs(size_t(n) * 2);
+        std::vector<uint32_t> signs(static_cast<size_t>(n));
+        for (int v = 0; v < n; ++v)
+        {
+            pairs[2 * v] = normals[v].x;
+            pairs[2 * v + 1] = normals[v].y;
+            signs[v] = normals[v].z > 0.0f ? 1u : 0u;
+        }
+        m_Normals.PackFloats(pairs.data(), 2, 8, n, quality.m_NormalBits, false);
+        m_NormalSigns.PackInts(signs.data(), n);
+    }
+    if (data.HasChannel(kShaderChannelTangent) && n > 0)
+    {
+        std::vector<Vector4f> tangents(static_cast<size_t>(n));
+        mesh.ExtractTangentArray(tangents.data());
+        std::vector<float> pairs(size_t(n) * 2);
+        std::vector<uint32_t> signs(size_t(n) * 2);
+        for (int v = 0; v < n; ++v)
+        {
+            pairs[2 * v] = tangents[v].x;
+            pairs[2 * v + 1] = tangents[v].y;
+            signs[2 * v] = tangents[v].z > 0.0f ? 1u : 0u;
+            signs[2 * v + 1] = tangents[v].w > 0.0f ? 1u : 0u;
+        }
+        m_Tangents.PackFloats(pairs.data(), 2, 8, n, quality.m_NormalBits, false);
+        m_TangentSigns.PackInts(signs.data(), 2 * n);
+    }
+    if (data.HasChannel(kShaderChannelColor) && n > 0)
+    {
+        std::vector<ColorRGBAf> colors(static_cast<size_t>(n));
+        mesh.ExtractColorArray(colors.data());
+        m_FloatColors.PackFloats(&colors[0].r, 4, sizeof(ColorRGBAf), n, quality.m_ColorBits, false);
+    }
+
+    const dynamic_array<BoneInfluence>& skin = mesh.GetBoneWeights();
+    if (!skin.empty())
+    {
+        std::vector<uint32_t> weights, bones;
+        for (const BoneInfluence& influence : skin)
+        {
+            int last = 0;
+            for (int j = 3; j >= 1; --j)
+                if (!(influence.weight[j] == 0.0f))
+                {
+                    last = j;
+                    break;
+                }
+            int sum = 0;
+            int j = 0;
+            for (;; ++j)
+            {
+                const int w = static_cast<int>(influence.weight[j] * 31.0f);
+                weights.push_back(static_cast<uint32_t>(w));
+                bones.push_back(static_cast<uint32_t>(influence.boneIndex[j]));
+                sum += w;
+                if (j == last || j == 2 || sum >= 31)
+                    break;
+            }
+            if (last == 3 && j == 2 && sum < 31)
+                bones.push_back(static_cast<uint32_t>(influence.boneIndex[3]));
+            else if (sum < 31)
+                weights.back() += static_cast<uint32_t>(31 - sum);
+        }
+        m_Weights.PackInts(weights.data(), static_cast<int>(weights.size()));
+        m_BoneIndices.PackInts(bones.data(), static_cast<int>(bones.size()));
+    }
+}
+
+bool CompressedMesh::Validate() const
+{
+    if (m_Vertices.m_NumItems % 3 != 0)
+        return false;
+    const uint32_t n = m_Vertices.m_NumItems / 3;
+    if (m_Normals.m_NumItems != 0 && (m_Normals.m_NumItems != 2 * n || m_NormalSigns.m_NumItems != n))
+        return false;
+    if (m_Tangents.m_NumItems != 0 && (m_Tangents.m_NumItems != 2 * n || m_TangentSigns.m_NumItems != 2 * n))
+        return false;
+    return m_FloatColors.m_NumItems == 0 || m_FloatColors.m_NumItems == 4 * n;
+}
+
+bool CompressedMesh::Decompress(VertexData& vertices, dynamic_array<uint8_t>& indexBuffer, dynamic_array<BoneInfluence>& skin, bool skinnedLayout) const
+{
+    const uint32_t n = m_Vertices.m_NumItems / 3;
+    // The layout of the UV sets, then every count the decoders will trust.
+    int uvDimensions[kUVSets] = {};
+    if (m_UVInfo != 0)
+    {
+        for (int set = 0; set < kUVSets; ++set)
+            if ((m_UVInfo >> (4 * set)) & 4)
+                uvDimensions[set] = static_cast<int>((m_UVInfo >> (4 * set)) & 3) + 1;
+    }
+    else if (m_UV.m_NumItems != 0)
+    {
+        uvDimensions[0] = 2;
+        if (uint64_t(m_UV.m_NumItems) == 4ull * n)
+            uvDimensions[1] = 2;
+    }
+    uint64_t uvItems = 0;
+    for (int set = 0; set < kUVSets; ++set)
+        uvItems += uint64_t(n) * uvDimensions[set];
+    // Every vector is checked against its bytes before anything is sized from
+    // its count, so a damaged count cannot ask for more memory than the file holds.
+    bool sound = Validate() && n <= Mesh::kMaxVertexCount && uvItems <= m_UV.m_NumItems && m_Vertices.IsDecodable() && m_UV.IsDecodable() &&
+                 m_Normals.IsDecodable() && m_Tangents.IsDecodable() && m_FloatColors.IsDecodable() && m_NormalSigns.IsDecodable() &&
+                 m_TangentSigns.IsDecodable() && m_Weights.IsDecodable() && m_BoneIndices.IsDecodable() && m_Triangles.IsDecodable() &&
+                 HoldsFewItems(m_Weights, 4ull * n) && HoldsFewItems(m_BoneIndices, 4ull * n) &&
+                 HoldsFewItems(m_Triangles, m_Triangles.m_BitSize != 0 ? ~0ull : 1ull << 20);
+    std::vector<uint32_t> weights, bones, triangles;
+    if (sound)
+    {
+        weights.resize(m_Weights.m_NumItems);
+        bones.resize(m_BoneIndices.m_NumItems);
+        triangles.resize(m_Triangles.m_NumItems);
+        m_Weights.UnpackInts(weights.data());
+        m_BoneIndices.UnpackInts(bones.data());
+        m_Triangles.UnpackInts(triangles.data());
+    }
+    // The weights must fill whole vertices, and name bones the list holds.
+    std::vector<BoneInfluence> influences;
+    if (sound && !weights.empty())
+    {
+        influences.assign(n, BoneInfluence());
+        uint32_t vertex = 0, slot = 0, bone = 0, sum = 0;
+        for (size_t k = 0; k < weights.size() && sound; ++k)
+        {
+            const uint32_t w = weights[k];
+            if (vertex >= n || bone >= bones.size() || w > 31)
+            {
+                sound = false;
+                break;
+            }
+            BoneInfluence& influence = influences[vertex];
+            influence.weight[slot] = static_cast<float>(w / 31.0);
+            influence.boneIndex[slot] = static_cast<int32_t>(bones[bone++]);
+            sum += w;
+            if (sum >= 31)
+            {
+                for (uint32_t rest = slot + 1; rest < 4; ++rest)
+                {
+                    influence.weight[rest] = 0.0f;
+                    influence.boneIndex[rest] = 0;
+                }
+                ++vertex;
+                slot = sum = 0;
+            }
+            else if (slot == 2)
+            {
+                if (bone >= bones.size())
+                {
+                    sound = false;
+                    break;
+                }
+                influence.weight[3] = static_cast<float>((31 - sum) / 31.0);
+                influence.boneIndex[3] = static_cast<int32_t>(bones[bone++]);
+                ++vertex;
+                slot = sum = 0;
+            }
+            else
+                ++slot;
+        }
+        sound = sound && vertex == n && slot == 0;
+    }
+    if (!sound)
+    {
+        ErrorString("Corrupt compressed mesh");
+        return false;
+    }
+
+    VertexChannelsLayout layout = VertexLayouts::kVertexChannelsDefault;
+    uint32_t mask = 0;
+    if (m_Vertices.m_NumItems != 0)
+        mask |= kShaderChannelMaskVertex;
+    if (m_Normals.m_NumItems != 0)
+        mask |= kShaderChannelMaskNormal;
+    if (m_Tangents.m_NumItems != 0)
+        mask |= kShaderChannelMaskTangent;
+    for (int set = 0; set < kUVSets; ++set)
+        if (uvDimensions[set] != 0)
+        {
+            mask |= 1u << (kShaderChannelTexCoord0 + set);
+            layout.channels[kShaderChannelTexCoord0 + set] = ChannelFormatDimension{kChannelFormatFloat, static_cast<uint8_t>(uvDimensions[set])};
+        }
+    bool floatColors = false;
+    if (m_FloatColors.m_NumItems != 0)
+    {
+        mask |= kShaderChannelMaskColor;
+        floatColors = m_FloatColors.m_Start < 0.0f || m_FloatColors.m_Start + m_FloatColors.m_Range > 1.0f;
+        if (floatColors)
+            layout.channels[kShaderChannelColor] = ChannelFormatDimension{kChannelFormatFloat, 4};
+    }
+    VertexData rebuilt;
+    if (!rebuilt.Resize(n, mask, 0, skinnedLayout ? VertexLayouts::kVertexStreamsSkinnedHotColdSplit : VertexLayouts::kVertexStreamsDefault, layout) ||
+        (n > 0 && mask != 0 && rebuilt.GetDataPtr() == nullptr))
+    {
+        ErrorString("Corrupt compressed mesh");
+        return false;
+    }
+
+    if (n > 0)
+    {
+        if (mask & kShaderChannelMaskVertex)
+            m_Vertices.UnpackFloats(ChannelFloats(rebuilt, kShaderChannelVertex), 3, rebuilt.GetChannelStride(kShaderChannelVertex), 0, -1);
+        uint32_t start = 0;
+        for (int set = 0; set < kUVSets; ++set)
+        {
+            if (uvDimensions[set] == 0)
+                continue;
+            const ShaderChannel channel = static_cast<ShaderChannel>(kShaderChannelTexCoord0 + set);
+            m_UV.UnpackFloats(ChannelFloats(rebuilt, channel), uvDimensions[set], rebuilt.GetChannelStride(channel), start, static_cast<int>(n));
+            start += n * uvDimensions[set];
+        }
+        const auto rebuildZ = [](float& x, float& y, float& z, bool positive) {
+            const float zz = (1.0f - x * x) - y * y;
+            if (zz >= 0.0f)
+                z = std::sqrt(zz);
+            else
+            {
+                const float length = std::sqrt(x * x + y * y);
+                if (length > 0.0f)
+                {
+                    x /= length;
+                    y /= length;
+                }
+                z = 0.0f;
+            }
+            if (!positive)
+                z = -z;
+        };
+        if (mask & kShaderChannelMaskNormal)
+        {
+            std::vector<float> pairs(size_t(n) * 2);
+            std::vector<uint32_t> signs(n);
+            m_Normals.UnpackFloats(pairs.data(), 2, 8, 0, -1);
+            m_NormalSigns.UnpackInts(signs.data());
+            uint8_t* out = rebuilt.GetChannelDataPtr(kShaderChannelNormal);
+            for (uint32_t v = 0; v < n; ++v, out += rebuilt.GetChannelStride(kShaderChannelNormal))
+            {
+                float normal[3] = {pairs[2 * v], pairs[2 * v + 1], 0.0f};
+                rebuildZ(normal[0], normal[1], normal[2], signs[v] != 0);
+                memcpy(out, normal, sizeof(normal));
+            }
+        }
+        if (mask & kShaderChannelMaskTangent)
+        {
+            std::vector<float> pairs(size_t(n) * 2);
+            std::vector<uint32_t> signs(size_t(n) * 2);
+            m_Tangents.UnpackFloats(pairs.data(), 2, 8, 0, -1);
+            m_TangentSigns.UnpackInts(signs.data());
+            uint8_t* out = rebuilt.GetChannelDataPtr(kShaderChannelTangent);
+            for (uint32_t v = 0; v < n; ++v, out += rebuilt.GetChannelStride(kShaderChannelTangent))
+            {
+                float tangent[4] = {pairs[2 * v], pairs[2 * v + 1], 0.0f, signs[2 * v + 1] != 0 ? 1.0f : -1.0f};
+                rebuildZ(tangent[0], tangent[1], tangent[2], signs[2 * v] != 0);
+                memcpy(out, tangent, sizeof(tangent));
+            }
+        }
+        if (mask & kShaderChannelMaskColor)
+        {
+            std::vector<float> colors(size_t(n) * 4);
+            m_FloatColors.UnpackFloats(colors.data(), 4, 16, 0, -1);
+            uint8_t* out = rebuilt.GetChannelDataPtr(kShaderChannelColor);
+            for (uint32_t v = 0; v < n; ++v, out += rebuilt.GetChannelStride(kShaderChannelColor))
+            {
+                if (floatColors)
+                    memcpy(out, &colors[4 * v], 16);
+                else
+                    for (int c = 0; c < 4; ++c)
+                    {
+                        float value = colors[4 * v + c];
+                        value = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+                        out[c] = static_cast<uint8_t>(value * 255.0f + 0.5f);
+                    }
+            }
+        }
+    }
+
+    vertices.Swap(rebuilt);
+    indexBuffer.resize_uninitialized(triangles.size() * 2);
+    for (size_t i = 0; i < triangles.size(); ++i)
+    {
+        const uint16_t index = static_cast<uint16_t>(triangles[i]);
+        memcpy(indexBuffer.data() + 2 * i, &index, 2);
+    }
+    skin.assign(influences.begin(), influences.end());
+    return true;
+}
