@@ -12,6 +12,7 @@ list(APPEND SHADING_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ShaderKeywords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderPassContext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderPropertyLookups.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShaderState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderTags.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TexEnv.cpp
 )

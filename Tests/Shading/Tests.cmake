@@ -6,6 +6,7 @@ list(APPEND SHADING_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PropertySheetTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderKeywordsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderPropertyLookupsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShaderStateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderTagsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TexEnvTests.cpp
 )

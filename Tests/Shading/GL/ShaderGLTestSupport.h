@@ -34,10 +34,11 @@ namespace shadergl
     }
 
     // A program text for the renderer whose fragment stage writes the colour
-    // (GLSL literals, "1.0, 0.0, 0.0, 1.0"); broken texts fail to compile.
-    inline std::string ColourProgram(int32_t renderer, const char* colour, bool broken = false)
+    // expression (GLSL, "1.0, 0.0, 0.0, 1.0" or "_Color.rgb, 1.0" with the
+    // declarations it needs); broken texts fail to compile.
+    inline std::string ColourProgram(int32_t renderer, const char* colour, bool broken = false, const char* declarations = "")
     {
-        const std::string body = broken ? "this is not GLSL;\n" : "";
+        const std::string body = std::string(declarations) + (broken ? "this is not GLSL;\n" : "");
         if (renderer == kGfxRendererOpenGL)
             return std::string("!!GLSL\n#version 120\n#ifdef VERTEX\nvoid main() { gl_Position = gl_Vertex; }\n#endif\n"
                                "#ifdef FRAGMENT\n") +
@@ -91,7 +92,10 @@ namespace shadergl
             gGraphicsCaps = GraphicsCaps();
         }
 
-        std::string Program(const char* colour, bool broken = false) const { return ColourProgram(m_Renderer, colour, broken); }
+        std::string Program(const char* colour, bool broken = false, const char* declarations = "") const
+        {
+            return ColourProgram(m_Renderer, colour, broken, declarations);
+        }
 
         int32_t m_Renderer = 0;
         int32_t m_SavedThreading = kGfxThreadingModeDirect;
