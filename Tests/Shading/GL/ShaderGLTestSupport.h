@@ -56,6 +56,15 @@ namespace shadergl
         return set;
     }
 
+    // A fresh GL context for the next device: one made for the other renderer
+    // (core profile or not) would otherwise be reused.
+    inline void ForgetGLContexts()
+    {
+        if (IsMasterGraphicsContextValid())
+            DestroyMainContextGL();
+        CleanupMasterContext();
+    }
+
     class DeviceTest : public ::testing::TestWithParam<int32_t>
     {
     protected:
@@ -80,6 +89,7 @@ namespace shadergl
             m_SavedThreading = g_ForcedGfxThreadingMode;
             g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
             LogCapture quiet;
+            ForgetGLContexts();
             ASSERT_TRUE(InitializeGfxDevice());
             ASSERT_EQ(m_Renderer, GetGfxDevice()->GetRenderer());
         }
@@ -87,6 +97,7 @@ namespace shadergl
         void TearDown() override
         {
             DestroyGfxDevice();
+            ForgetGLContexts();
             GetGfxDeviceCreators().getGraphicsAPIs = nullptr;
             g_ForcedGfxThreadingMode = m_SavedThreading;
             gGraphicsCaps = GraphicsCaps();
