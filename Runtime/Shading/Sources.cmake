@@ -10,6 +10,7 @@ list(APPEND SHADING_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/IntShader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MaterialPropertyBlock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PropertySheet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShaderBuilder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderKeywords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderPass.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderPassContext.cpp

@@ -4,6 +4,7 @@
 // key never built), a state reading an undeclared global keeps a bounded set of
 // device states, and a state whose variants all fail draws with the error
 // shader's programs after ten retries.
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,9 @@
 #include "Runtime/GraphicsDevice/Helpers/GraphicsHelper.h"
 #include "Runtime/GraphicsDevice/Vertex/VertexLayout.h"
 #include "Runtime/Shading/GpuProgramVariants.h"
+#include "Runtime/Shading/IntShader.h"
+#include "Runtime/Shading/Language/ShaderErrors.h"
+#include "Runtime/Shading/ShaderBuilder.h"
 #include "Runtime/Shading/PropertyNamesSet.h"
 #include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/ShaderPassContext.h"
@@ -272,3 +276,131 @@ TEST_P(ShaderStateGL, VariantsThatAllFailDrawWithTheErrorShaderAfterTenRetries)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDevices, ShaderStateGL, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), RendererName);
+
+namespace
+{
+    // Sub-programs for the two GL renderers; the keyword variant differs in colour
+    // and in the property it reads.
+    const char* const kTwoVariantShader = R"(Shader "Test/TwoVariants" {
+Properties { _Color ("Colour", Color) = (1, 0, 1, 1) _Mask ("Mask", Float) = 15 }
+SubShader {
+    Tags { "Queue" = "Transparent+1" }
+    Pass {
+        Name "BASE"
+        Cull Off
+        ColorMask [_Mask]
+        Program "vp" {
+            SubProgram "opengl " {
+                Vector 0 [_Color]
+                "!!GLSL
+#ifdef VERTEX
+void main() { gl_Position = gl_Vertex; }
+#endif
+#ifdef FRAGMENT
+uniform vec4 _Color;
+void main() { gl_FragColor = _Color; }
+#endif
+"
+            }
+            SubProgram "opengl " {
+                Keywords { "LIGHTMAP_ON" }
+                "!!GLSL
+#ifdef VERTEX
+void main() { gl_Position = gl_Vertex; }
+#endif
+#ifdef FRAGMENT
+void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Vector 0 [_Color]
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+uniform vec4 _Color;
+out vec4 color;
+void main() { color = _Color; }
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Keywords { "LIGHTMAP_ON" }
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+out vec4 color;
+void main() { color = vec4(0.0, 1.0, 0.0, 1.0); }
+#endif
+"
+            }
+        }
+        Program "fp" {
+            SubProgram "opengl " { "!!GLSL" }
+            SubProgram "glcore " { "!!GL4x" }
+        }
+    }
+}
+Fallback Off
+})";
+}
+
+TEST_P(ShaderStateGL, AParsedShaderDrawsEachKeywordVariant)
+{
+    ShaderErrors errors;
+    Rizuzev::IntShader* shader = nullptr;
+    {
+        LogCapture log;
+        shader = ParseShader(kTwoVariantShader, strlen(kTwoVariantShader), nullptr, errors, static_cast<GfxDeviceRenderer>(m_Renderer), nullptr);
+        for (const std::string& line : log.Errors())
+            ADD_FAILURE() << line;
+    }
+    for (const ShaderErrors::ShaderError& error : errors.GetErrors())
+        ADD_FAILURE() << error.line << ": " << error.message;
+    ASSERT_NE(nullptr, shader);
+    shader->PostLoad();
+    EXPECT_EQ(3001, shader->GetRenderQueue());
+    ASSERT_EQ(1, shader->GetSubShaderCount());
+    ASSERT_EQ(1, shader->GetActiveSubShader().GetPassCount());
+    Rizuzev::Pass& pass = *shader->GetActiveSubShader().GetPass(0);
+    EXPECT_EQ("BASE", pass.GetName());
+    ASSERT_EQ(1u, shader->GetStateBlockProperties().size());
+
+    // The material's sheet is a copy of the defaults: magenta, every channel.
+    Rizuzev::PropertySheet* material = shader->CreatePropertySheet(kMemShader);
+    const uint32_t key = Rizuzev::ComputeStateBlockValuesHash(shader->GetStateBlockProperties(), material, m_Context);
+    shader->CreateStateBlocksForKey(key, material, m_Context);
+    auto drawPass = [&]() {
+        GfxDevice& device = *GetGfxDevice();
+        device.SetBlendState(device.CreateBlendState(OpaqueBlend()));
+        device.Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+        const ChannelAssigns* channels = pass.ApplyPass(key, material, m_Context, nullptr, 0);
+        if (channels)
+        {
+            const VertexStreamSource stream(m_Vertices, 12);
+            DrawBuffersRange range;
+            range.vertexCount = 3;
+            device.DrawBuffers(nullptr, &stream, 1, &range, 1, m_Declaration, *channels);
+        }
+        std::vector<uint8_t> pixels(kTargetSize * kTargetSize * 4, 0);
+        ImageReference image(kTargetSize, kTargetSize, kTargetSize * 4, kTexFormatRGBA32, pixels.data());
+        EXPECT_TRUE(device.ReadbackImage(image, 0, 0, kTargetSize, kTargetSize, 0, 0));
+        const size_t centre = (kTargetSize / 2 * kTargetSize + kTargetSize / 2) * 4;
+        return Pixel{pixels[centre], pixels[centre + 1], pixels[centre + 2], pixels[centre + 3]};
+    };
+    EXPECT_EQ((Pixel{255, 0, 255, 255}), drawPass());
+    m_Context.GetKeywords().Enable(keywords::kLightmapOn);
+    EXPECT_EQ((Pixel{0, 255, 0, 255}), drawPass());
+    m_Context.GetKeywords().Disable(keywords::kLightmapOn);
+    SubProgramsOff();
+    material->Release();
+    VEZOD_DELETE(shader, kMemShader);
+}
