@@ -5,6 +5,7 @@ list(APPEND SHADING_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MaterialPropertyBlockTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PropertySheetTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RuntimeShaderTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShaderBuilderTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderKeywordsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderPropertyLookupsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderStateTests.cpp
