@@ -63,6 +63,30 @@ namespace Rizuzev
         s_Finder = finder;
     }
 
+    void ResolveFallback(IntShader& runtime)
+    {
+        if (runtime.m_FallbackName.empty())
+            return;
+        IntShader* fallback = s_Finder ? s_Finder(runtime.m_FallbackName) : nullptr;
+        if (!fallback)
+        {
+            printf_console("Shader '%s': fallback shader '%s' not found\n", g_LastParsedShaderName.c_str(), runtime.m_FallbackName.c_str());
+            return;
+        }
+        for (int i = 0; i < fallback->GetSubShaderCount(); ++i)
+            runtime.AddSubShader(SubShader::CreateFromSubShader(fallback->GetSubShader(i)));
+    }
+
+    void LinkShader(IntShader& runtime)
+    {
+        for (const auto& dependency : runtime.m_DependencyNames)
+            if (!s_Finder || !s_Finder(dependency.second))
+                printf_console("Shader '%s': dependency '%s' shader '%s' not found\n", g_LastParsedShaderName.c_str(), dependency.first.c_str(),
+                               dependency.second.c_str());
+        runtime.RemoveUnsupportedSubShaders();
+        runtime.CollectStateBlockProperties();
+    }
+
     void ShaderStateFromParsedShaderState(ShaderState& state, const ParserShaderState& parsed, PropertyNamesSet* names)
     {
         state.m_Raster.cullMode = Copy(parsed.cull);
@@ -295,9 +319,8 @@ namespace Rizuzev
         for (const auto& parsedSub : parsed.m_SubShaders)
             if (SubShader* subShader = CreateSubShaderFromParsedSubShader(*parsedSub, errors, shader))
                 runtime->AddSubShader(subShader);
-        // Fallback subshaders and named dependencies need the shader name map.
-        runtime->RemoveUnsupportedSubShaders();
-        runtime->CollectStateBlockProperties();
+        ResolveFallback(*runtime);
+        LinkShader(*runtime);
         return runtime;
     }
 }

@@ -34,6 +34,11 @@ namespace Rizuzev
     typedef IntShader* (*RuntimeShaderFinder)(const std::string& name);
     void SetRuntimeShaderFinder(RuntimeShaderFinder finder);
 
+    // Appends copies of the fallback's subshaders (sharing their passes).
+    void ResolveFallback(IntShader& runtime);
+    // Checks the named dependencies, drops what the device cannot use and
+    // collects the properties the render states read.
+    void LinkShader(IntShader& runtime);
     IntShader* CreateIntShaderFromParsedShader(const ParserShader& parsed, ShaderErrors& errors, const Shader* shader);
     // Null when a use pass adds no pass.
     SubShader* CreateSubShaderFromParsedSubShader(const ParserSubShader& parsed, ShaderErrors& errors, const Shader* shader);

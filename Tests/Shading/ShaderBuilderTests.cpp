@@ -77,6 +77,7 @@ TEST_F(ShaderBuilder, FallbackToItselfIsRefused)
     ASSERT_NE(nullptr, shader);
     EXPECT_TRUE(shader->m_FallbackName.empty());
     EXPECT_TRUE(HasMessage("can't fallback to the same shader name 'Self'", true));
+    LogCapture console;
     Rizuzev::IntShader* other = Build("Shader \"Self\" { SubShader { " + PassText("") + " } Fallback \"Diffuse\" }");
     ASSERT_NE(nullptr, other);
     EXPECT_EQ("Diffuse", other->m_FallbackName);
@@ -210,4 +211,25 @@ TEST_F(ShaderBuilder, NativeShadowVariantsNeedNativeShadowMaps)
         ASSERT_NE(nullptr, vertex);
         EXPECT_EQ(native ? 2 : 1, vertex->GetSubProgramCount()) << native;
     }
+}
+
+TEST_F(ShaderBuilder, FallbackSubShadersShareTheFallbacksPasses)
+{
+    s_Other = Build("Shader \"Other\" { SubShader { LOD 100 " + PassText("Name \"BASE\"") + " } }");
+    ASSERT_NE(nullptr, s_Other);
+    Rizuzev::SetRuntimeShaderFinder(&FindOther);
+    LogCapture console;
+    Rizuzev::IntShader* shader = Build("Shader \"User\" { SubShader { LOD 300 " + PassText("") + " } Fallback \"Other\" }");
+    ASSERT_NE(nullptr, shader);
+    ASSERT_EQ(2, shader->GetSubShaderCount());
+    EXPECT_EQ(100, shader->GetSubShader(1).m_LOD);
+    EXPECT_EQ(s_Other->GetSubShader(0).GetPass(0), shader->GetSubShader(1).GetPass(0));
+    shader->SetMaximumShaderLOD(200);
+    EXPECT_EQ(1, shader->GetActiveSubShaderIndex());
+
+    Rizuzev::IntShader* missing = Build("Shader \"User\" { SubShader { " + PassText("") + " } Fallback \"Gone\" }");
+    ASSERT_NE(nullptr, missing);
+    EXPECT_EQ(1, missing->GetSubShaderCount());
+    EXPECT_NE(std::string::npos, console.Console().find("Shader 'User': fallback shader 'Gone' not found"));
+    s_Other = nullptr;
 }
