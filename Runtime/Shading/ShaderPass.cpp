@@ -9,6 +9,8 @@
 #include <set>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Misc/MurmurHash.h"
+#include "Runtime/GraphicsDevice/Programs/GpuProgramParameters.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Shading/GpuProgramVariants.h"
@@ -120,6 +122,55 @@ namespace Rizuzev
         // Grab passes copy the current camera's view; no camera is current in
         // this player yet, so they grab nothing and bind nothing.
         return nullptr;
+    }
+
+    uint32_t Pass::ComputePassValuesHash(const ShaderKeywordSet& keywords, const PropertySheet* sheet, const ShaderPassContext& context,
+                                         const Shader* shader)
+    {
+        const size_t header = sizeof(void*) + sizeof(ShaderKeywordSet);
+        GpuProgramParameters* stages[kShaderTypeCount] = {};
+        size_t total = header;
+        for (int stage = 0; stage < kShaderTypeCount; ++stage)
+        {
+            Program* program = m_State.GetProgram(static_cast<ShaderType>(stage));
+            if (!program)
+                continue;
+            ShaderKeywordSet used;
+            ShaderSnippetResult result;
+            SubProgram* sub = program->GetMatchingSubProgram(shader, this, keywords, used, result);
+            if (!sub)
+                continue;
+            stages[stage] = &sub->GetParameters();
+            if (!stages[stage]->IsReady())
+                stages[stage]->MakeReady();
+            total += static_cast<size_t>(std::max(stages[stage]->GetValuesSize(), 0));
+        }
+        // Up to 1,984 bytes on the stack, more in temporary memory.
+        uint8_t local[1984];
+        dynamic_array<uint8_t> heap(kMemTempAlloc);
+        uint8_t* buffer = local;
+        if (total > sizeof(local))
+        {
+            heap.resize_initialized(total, 0);
+            buffer = heap.data();
+        }
+        memset(buffer, 0, total);
+        const Pass* self = this;
+        memcpy(buffer, &self, sizeof(self));
+        for (int word = 0; word < ShaderKeywordSet::kWordCount; ++word)
+        {
+            const uint32_t value = keywords.GetWord(word);
+            memcpy(buffer + sizeof(void*) + word * sizeof(uint32_t), &value, sizeof(value));
+        }
+        uint8_t* cursor = buffer + header;
+        for (GpuProgramParameters* params : stages)
+        {
+            if (!params || params->GetValuesSize() <= 0)
+                continue;
+            params->PrepareValues(sheet, context, cursor, buffer, nullptr, nullptr);
+            cursor += params->GetValuesSize();
+        }
+        return MurmurHash2A(buffer, static_cast<int>(total), 0x9747b28cu);
     }
 
     // ---- SubShader ----

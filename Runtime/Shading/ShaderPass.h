@@ -72,6 +72,10 @@ namespace Rizuzev
         // Sets the device up for drawing with the pass; the vertex channel
         // assigns, or null (use and grab passes always).
         const ChannelAssigns* ApplyPass(uint32_t key, const PropertySheet* sheet, ShaderPassContext& context, const Shader* shader, int passIndex);
+        // A hash of everything the pass's programs would read for the keywords:
+        // the pass, the keyword set and the prepared values of every stage.
+        uint32_t ComputePassValuesHash(const ShaderKeywordSet& keywords, const PropertySheet* sheet, const ShaderPassContext& context,
+                                       const Shader* shader);
 
         ShaderState& GetState() { return m_State; }
         const ShaderState& GetState() const { return m_State; }

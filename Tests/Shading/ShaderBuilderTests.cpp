@@ -13,6 +13,8 @@
 #include "Runtime/Shading/GpuProgramVariants.h"
 #include "Runtime/Shading/IntShader.h"
 #include "Runtime/Shading/Language/ShaderErrors.h"
+#include "Runtime/Shading/PropertySheet.h"
+#include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Shading/ShaderBuilder.h"
 #include "Runtime/Shading/ShaderPass.h"
 #include "Runtime/Shading/ShaderTags.h"
@@ -232,4 +234,45 @@ TEST_F(ShaderBuilder, FallbackSubShadersShareTheFallbacksPasses)
     EXPECT_EQ(1, missing->GetSubShaderCount());
     EXPECT_NE(std::string::npos, console.Console().find("Shader 'User': fallback shader 'Gone' not found"));
     s_Other = nullptr;
+}
+
+TEST_F(ShaderBuilder, PassValuesHashFollowsWhatThePassReads)
+{
+    Rizuzev::IntShader* shader = Build(R"(Shader "S" { SubShader { Pass {
+        Program "vp" {
+            SubProgram "opengl " { Vector 0 [_HashColor] "!!GLSL" }
+            SubProgram "opengl " { Keywords { "LIGHTMAP_ON" } Vector 0 [_HashOther] "!!GLSL" }
+        }
+        Program "fp" { SubProgram "opengl " { "!!GLSL" } }
+    } } })");
+    ASSERT_NE(nullptr, shader);
+    Rizuzev::Pass& pass = *shader->GetSubShader(0).GetPass(0);
+    Rizuzev::PropertySheet sheet(kMemShader);
+    Rizuzev::ShaderPassContext context;
+    Rizuzev::FastPropertyName color, other;
+    color.Init("_HashColor");
+    other.Init("_HashOther");
+    sheet.SetVector(color, Vector4f(1, 2, 3, 4));
+    const ShaderKeywordSet none;
+    ShaderKeywordSet lightmap;
+    lightmap.Enable(keywords::kLightmapOn);
+
+    const uint32_t first = pass.ComputePassValuesHash(none, &sheet, context, nullptr);
+    EXPECT_EQ(first, pass.ComputePassValuesHash(none, &sheet, context, nullptr));
+    // A value the chosen variant does not read leaves it; one it reads changes it.
+    sheet.SetVector(other, Vector4f(5, 6, 7, 8));
+    EXPECT_EQ(first, pass.ComputePassValuesHash(none, &sheet, context, nullptr));
+    const uint32_t withLightmap = pass.ComputePassValuesHash(lightmap, &sheet, context, nullptr);
+    EXPECT_NE(first, withLightmap);
+    sheet.SetVector(color, Vector4f(1, 2, 3, 5));
+    EXPECT_NE(first, pass.ComputePassValuesHash(none, &sheet, context, nullptr));
+    EXPECT_EQ(withLightmap, pass.ComputePassValuesHash(lightmap, &sheet, context, nullptr));
+    // The hash covers the pass itself.
+    Rizuzev::IntShader* twin = Build(R"(Shader "S" { SubShader { Pass {
+        Program "vp" { SubProgram "opengl " { Vector 0 [_HashColor] "!!GLSL" } }
+        Program "fp" { SubProgram "opengl " { "!!GLSL" } }
+    } } })");
+    ASSERT_NE(nullptr, twin);
+    EXPECT_NE(pass.ComputePassValuesHash(none, &sheet, context, nullptr),
+              twin->GetSubShader(0).GetPass(0)->ComputePassValuesHash(none, &sheet, context, nullptr));
 }
