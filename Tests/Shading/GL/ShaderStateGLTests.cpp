@@ -3,8 +3,12 @@
 // values from the sheet, device states come from the state's values (also for a
 // key never built), a state reading an undeclared global keeps a bounded set of
 // device states, and a state whose variants all fail draws with the error
-// shader's programs after ten retries.
+// shader's programs after ten retries. Last, a shader text with variants for
+// both renderers is parsed and built, its GLSL checked by glslangValidator, and
+// its pass drawn with each keyword set.
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -14,6 +18,7 @@
 #include "Runtime/GraphicsDevice/Vertex/VertexLayout.h"
 #include "Runtime/Shading/GpuProgramVariants.h"
 #include "Runtime/Shading/IntShader.h"
+#include "Runtime/Shading/Language/ParserRecords.h"
 #include "Runtime/Shading/Language/ShaderErrors.h"
 #include "Runtime/Shading/ShaderBuilder.h"
 #include "Runtime/Shading/PropertyNamesSet.h"
@@ -22,6 +27,7 @@
 #include "Runtime/Shading/ShaderState.h"
 #include "Runtime/Textures/Image/ImageReference.h"
 #include "Tests/Shading/GL/ShaderGLTestSupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 using namespace shadergl;
 using Rizuzev::FloatVal;
@@ -279,6 +285,38 @@ INSTANTIATE_TEST_SUITE_P(BothDevices, ShaderStateGL, ::testing::Values(kGfxRende
 
 namespace
 {
+    // The stage texts of a program text (its marker line dropped, the stage
+    // define after the #version line) through glslangValidator; its output when
+    // either stage fails, else empty.
+    std::string ValidateWithGlslang(const std::string& programText)
+    {
+        std::string text = programText.substr(programText.find('\n') + 1);
+        size_t at = 0;
+        if (text.compare(0, 8, "#version") == 0)
+            at = text.find('\n') + 1;
+        TemporaryFolder folder("shader-fixture-glsl");
+        std::string vertex = text, fragment = text;
+        vertex.insert(at, "#define VERTEX\n");
+        fragment.insert(at, "#define FRAGMENT\n");
+        std::ofstream(folder.Path("stage.vert")) << vertex;
+        std::ofstream(folder.Path("stage.frag")) << fragment;
+        std::string output;
+        for (const char* stage : {"stage.vert", "stage.frag"})
+        {
+            const std::string command = "glslangValidator " + folder.Path(stage) + " 2>&1";
+            FILE* pipe = popen(command.c_str(), "r");
+            if (!pipe)
+                return "glslangValidator could not be run";
+            std::string lines;
+            char line[512];
+            while (fgets(line, sizeof(line), pipe))
+                lines += line;
+            if (pclose(pipe) != 0)
+                output += lines.empty() ? std::string("glslangValidator (glslang-tools) failed on ") + stage : lines;
+        }
+        return output;
+    }
+
     // Sub-programs for the two GL renderers; the keyword variant differs in colour
     // and in the property it reads.
     const char* const kTwoVariantShader = R"(Shader "Test/TwoVariants" {
@@ -293,6 +331,7 @@ SubShader {
             SubProgram "opengl " {
                 Vector 0 [_Color]
                 "!!GLSL
+#version 120
 #ifdef VERTEX
 void main() { gl_Position = gl_Vertex; }
 #endif
@@ -305,6 +344,7 @@ void main() { gl_FragColor = _Color; }
             SubProgram "opengl " {
                 Keywords { "LIGHTMAP_ON" }
                 "!!GLSL
+#version 120
 #ifdef VERTEX
 void main() { gl_Position = gl_Vertex; }
 #endif
@@ -357,14 +397,22 @@ TEST_P(ShaderStateGL, AParsedShaderDrawsEachKeywordVariant)
 {
     ShaderErrors errors;
     Rizuzev::IntShader* shader = nullptr;
+    Rizuzev::ParserShader* parsed = nullptr;
     {
         LogCapture log;
-        shader = ParseShader(kTwoVariantShader, strlen(kTwoVariantShader), nullptr, errors, static_cast<GfxDeviceRenderer>(m_Renderer), nullptr);
+        shader = ParseShader(kTwoVariantShader, strlen(kTwoVariantShader), &parsed, errors, static_cast<GfxDeviceRenderer>(m_Renderer), nullptr);
         for (const std::string& line : log.Errors())
             ADD_FAILURE() << line;
     }
     for (const ShaderErrors::ShaderError& error : errors.GetErrors())
         ADD_FAILURE() << error.line << ": " << error.message;
+    ASSERT_NE(nullptr, parsed);
+    // The texts this renderer took, checked apart from the driver.
+    const auto& parsedPass = static_cast<const Rizuzev::ParserPass&>(*parsed->m_SubShaders[0]->m_Passes[0]);
+    ASSERT_EQ(2u, parsedPass.programs[kShaderVertex]->m_SubPrograms.size());
+    for (const auto& sub : parsedPass.programs[kShaderVertex]->m_SubPrograms)
+        EXPECT_EQ("", ValidateWithGlslang(sub->programText));
+    VEZOD_DELETE(parsed, kMemShader);
     ASSERT_NE(nullptr, shader);
     shader->PostLoad();
     EXPECT_EQ(3001, shader->GetRenderQueue());
