@@ -6,6 +6,7 @@ list(APPEND SHADING_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ComputeBuffer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ComputeShader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FastPropertyName.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FormerShaderNames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GpuProgramVariants.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IntShader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MaterialPropertyBlock.cpp
