@@ -73,6 +73,15 @@ namespace Rizuzev
             zFail = static_cast<uint8_t>(ReadClamped(op.zFail, 0, 7, sheet, context));
         }
 
+        void CreateDeviceObjects(ShaderState::DeviceStates& entry)
+        {
+            GfxDevice& device = *GetGfxDevice();
+            entry.blend = device.CreateBlendState(entry.blendDesc);
+            entry.depth = device.CreateDepthState(entry.depthDesc);
+            entry.raster = device.CreateRasterState(entry.rasterDesc);
+            entry.stencil = device.CreateStencilState(entry.stencilDesc);
+        }
+
         bool SameStates(const ShaderState::DeviceStates& a, const ShaderState::DeviceStates& b)
         {
             return a.blendDesc == b.blendDesc && a.depthDesc == b.depthDesc && a.rasterDesc == b.rasterDesc && a.stencilDesc == b.stencilDesc;
@@ -224,11 +233,7 @@ namespace Rizuzev
         DeviceStates entry;
         entry.key = key;
         Convert(sheet, context, entry);
-        GfxDevice& device = *GetGfxDevice();
-        entry.blend = device.CreateBlendState(entry.blendDesc);
-        entry.depth = device.CreateDepthState(entry.depthDesc);
-        entry.raster = device.CreateRasterState(entry.rasterDesc);
-        entry.stencil = device.CreateStencilState(entry.stencilDesc);
+        CreateDeviceObjects(entry);
         m_DeviceStates.push_back(entry);
     }
 
@@ -239,14 +244,9 @@ namespace Rizuzev
         for (const DeviceStates& entry : m_DeviceStates)
             if (SameStates(entry, wanted))
                 return entry;
-        // A key that no material hash produces in practice: the values decide here.
-        const uint32_t key = ComputeStateBlockValuesHash(m_StateProperties, sheet, context);
-        GfxDevice& device = *GetGfxDevice();
-        wanted.key = key;
-        wanted.blend = device.CreateBlendState(wanted.blendDesc);
-        wanted.depth = device.CreateDepthState(wanted.depthDesc);
-        wanted.raster = device.CreateRasterState(wanted.rasterDesc);
-        wanted.stencil = device.CreateStencilState(wanted.stencilDesc);
+        // Found by value, not by key; the key records the values' hash.
+        wanted.key = ComputeStateBlockValuesHash(m_StateProperties, sheet, context);
+        CreateDeviceObjects(wanted);
         m_DeviceStates.push_back(wanted);
         return m_DeviceStates[m_DeviceStates.size() - 1];
     }
