@@ -2,6 +2,9 @@
 
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Device/GfxThreadableDevice.h"
+#include "Runtime/GraphicsDevice/Programs/GpuProgramParameters.h"
+#include "Runtime/GraphicsDevice/Programs/SubProgramAccess.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
 
 namespace
@@ -94,4 +97,40 @@ void GraphicsHelper::SetRenderTargets(GfxDevice& device, int colorCount, const R
     setup.cubemapFace = face;
     setup.depthSlice = depthSlice;
     device.SetRenderTargets(setup);
+}
+
+void GraphicsHelper::SetShaders(GfxDevice& device, Rizuzev::SubProgram* const programs[kShaderTypeCount], const Rizuzev::PropertySheet* sheet,
+                                Rizuzev::ShaderPassContext& context)
+{
+    if (!device.IsThreadable())
+    {
+        device.SetShadersMainThread(programs, sheet, context);
+        return;
+    }
+    GpuProgram* gpuPrograms[kShaderTypeCount] = {};
+    const GpuProgramParameters* params[kShaderTypeCount] = {};
+    const uint8_t* buffers[kShaderTypeCount] = {};
+    // One 16-byte aligned block per stage that has values.
+    dynamic_array<uint8_t> storage[kShaderTypeCount];
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    {
+        if (!programs[stage])
+            continue;
+        const SubProgramFields fields = ReadSubProgram(programs[stage]);
+        gpuPrograms[stage] = fields.program;
+        GpuProgramParameters* parameters = fields.params;
+        params[stage] = parameters;
+        if (!parameters)
+            continue;
+        if (!parameters->IsReady())
+            parameters->MakeReady();
+        const int size = parameters->GetValuesSize();
+        if (size <= 0)
+            continue;
+        storage[stage].resize_initialized(static_cast<size_t>(size) + 16);
+        uint8_t* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(storage[stage].data()) + 15) & ~uintptr_t(15));
+        parameters->PrepareValues(sheet, context, aligned, aligned, nullptr, nullptr);
+        buffers[stage] = aligned;
+    }
+    static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(gpuPrograms, params, buffers);
 }

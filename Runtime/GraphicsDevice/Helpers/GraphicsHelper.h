@@ -12,7 +12,9 @@ class GfxDevice;
 
 namespace Rizuzev
 {
+    class PropertySheet;
     class ShaderPassContext;
+    class SubProgram;
 }
 
 // The built-in shader that clears by drawing: its active subshader has one pass
@@ -33,6 +35,12 @@ void SetScreenClearShaderQuery(ScreenClearShaderQuery* query);
 
 namespace GraphicsHelper
 {
+    // Binds the chosen variants of the six stages (null where a stage has none):
+    // on a device that takes threadable set-up, their programs and parameter
+    // records with the values prepared for the sheet and the context through
+    // SetShadersThreadable; on any other, through its SetShadersMainThread.
+    void SetShaders(GfxDevice& device, Rizuzev::SubProgram* const programs[kShaderTypeCount], const Rizuzev::PropertySheet* sheet,
+                    Rizuzev::ShaderPassContext& context);
     // The main-thread device's Clear; the pass context is not used.
     void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, uint32_t stencil, Rizuzev::ShaderPassContext& context);
     // Draws a full-screen quad with pass (clearFlags & 7) of the screen-clear

@@ -1,0 +1,454 @@
+// A pass's render state applied on both GL devices and a triangle drawn into an
+// off-screen target: the variant follows the enabled keywords and reads its
+// values from the sheet, device states come from the state's values (also for a
+// key never built), a state reading an undeclared global keeps a bounded set of
+// device states, and a state whose variants all fail draws with the error
+// shader's programs after ten retries. Last, a shader text with variants for
+// both renderers is parsed and built, its GLSL checked by glslangValidator, and
+// its pass drawn with each keyword set.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/GraphicsDevice/Device/GfxRenderTargetSetup.h"
+#include "Runtime/GraphicsDevice/Helpers/GraphicsHelper.h"
+#include "Runtime/GraphicsDevice/Vertex/VertexLayout.h"
+#include "Runtime/Shading/GpuProgramVariants.h"
+#include "Runtime/Shading/IntShader.h"
+#include "Runtime/Shading/Language/ParserRecords.h"
+#include "Runtime/Shading/Language/ShaderErrors.h"
+#include "Runtime/Shading/ShaderBuilder.h"
+#include "Runtime/Shading/PropertyNamesSet.h"
+#include "Runtime/Shading/PropertySheet.h"
+#include "Runtime/Shading/ShaderPassContext.h"
+#include "Runtime/Shading/ShaderState.h"
+#include "Runtime/Textures/Image/ImageReference.h"
+#include "Tests/Shading/GL/ShaderGLTestSupport.h"
+#include "Tests/Support/TemporaryFolder.h"
+
+using namespace shadergl;
+using Rizuzev::FloatVal;
+
+namespace
+{
+    const int kTargetSize = 8;
+
+    Rizuzev::FastPropertyName ApplyName(const char* text)
+    {
+        Rizuzev::FastPropertyName name;
+        name.Init(text);
+        return name;
+    }
+
+    struct Pixel
+    {
+        int r, g, b, a;
+        bool operator==(const Pixel& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
+    };
+    std::ostream& operator<<(std::ostream& out, const Pixel& p)
+    {
+        return out << "(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
+    }
+
+    // What the error shader hooks of these tests saw and hand out.
+    Rizuzev::ShaderState* s_ErrorState = nullptr;
+    int s_NotSupportedReports = 0;
+    int s_ErrorReports = 0;
+
+    class ShaderStateGL : public DeviceTest
+    {
+    protected:
+        void SetUp() override
+        {
+            DeviceTest::SetUp();
+            if (HasFatalFailure())
+                return;
+            GfxDevice& device = *GetGfxDevice();
+            m_Color = device.CreateRenderColorSurface(device.CreateTextureID(), kTargetSize, kTargetSize, 1, 1, kTexDim2D,
+                                                      static_cast<RenderTextureFormat>(0), 0);
+            GfxRenderTargetSetup setup;
+            setup.colorCount = 1;
+            setup.color[0] = m_Color;
+            device.SetRenderTargets(setup);
+            device.SetViewport(RectInt(0, 0, kTargetSize, kTargetSize));
+            // One triangle over the whole target.
+            const float vertices[] = {-1.0f, -1.0f, 0.0f, 3.0f, -1.0f, 0.0f, -1.0f, 3.0f, 0.0f};
+            m_Vertices = device.CreateVertexBuffer();
+            device.UpdateVertexBuffer(m_Vertices, kGfxBufferModeImmutable, kGfxBufferLabelDefault, sizeof(vertices), vertices, 0);
+            VertexChannelsInfo layout;
+            layout.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+            m_Declaration = device.GetVertexDeclaration(layout);
+            s_ErrorState = nullptr;
+            s_NotSupportedReports = s_ErrorReports = 0;
+            Rizuzev::ErrorShaderHooks& hooks = Rizuzev::GetErrorShaderHooks();
+            hooks.getErrorShaderState = [] { return s_ErrorState; };
+            hooks.markShaderStateNotSupported = [](const Shader*) { ++s_NotSupportedReports; };
+            hooks.markShaderHasErrors = [](const Shader*) { ++s_ErrorReports; };
+        }
+
+        void TearDown() override
+        {
+            Rizuzev::GetErrorShaderHooks() = Rizuzev::ErrorShaderHooks();
+            m_States.clear();
+            if (GfxDevice* device = GetGfxDevice())
+            {
+                SubProgramsOff();
+                GfxRenderTargetSetup backBuffer;
+                backBuffer.colorCount = 1;
+                device->SetRenderTargets(backBuffer);
+                if (m_Color.IsValid())
+                    device->DestroyRenderSurface(m_Color);
+                if (m_Vertices)
+                    device->DeleteVertexBuffer(m_Vertices);
+            }
+            DeviceTest::TearDown();
+        }
+
+        void SubProgramsOff()
+        {
+            Rizuzev::SubProgram* none[kShaderTypeCount] = {};
+            GraphicsHelper::SetShaders(*GetGfxDevice(), none, &m_Sheet, m_Context);
+        }
+
+        // A state whose vertex slot holds a program with the given variants; the
+        // key-0 device states are built from the sheet, as the builder does.
+        Rizuzev::ShaderState& MakeState(const std::vector<std::pair<ShaderKeywordSet, std::string>>& variants)
+        {
+            m_States.emplace_back(new Rizuzev::ShaderState());
+            Rizuzev::ShaderState& state = *m_States.back();
+            // What a pass without state statements gets from the builder: opaque,
+            // all channels, depth test less-equal with writes (no culling: the
+            // target may be drawn flipped).
+            state.m_Blend.srcBlend = state.m_Blend.srcBlendAlpha = FloatVal(1.0f);
+            state.m_Blend.colMask = FloatVal(15.0f);
+            state.m_Depth.depthWrite = FloatVal(1.0f);
+            state.m_Depth.depthFunc = FloatVal(4.0f);
+            state.m_Raster.cullMode = FloatVal(0.0f);
+            Rizuzev::Program* program = VEZOD_NEW(Rizuzev::Program, kMemShader)(static_cast<int>(variants.size()), kShaderVertex);
+            for (const auto& variant : variants)
+            {
+                Rizuzev::SubProgram* sub = VEZOD_NEW(Rizuzev::SubProgram, kMemShader)(variant.second, &m_Names);
+                sub->SetKeywords(variant.first);
+                program->AddSubProgram(sub);
+            }
+            state.SetProgram(kShaderVertex, program, nullptr);
+            program->Release();
+            return state;
+        }
+
+        Pixel Draw(Rizuzev::ShaderState& state, uint32_t key)
+        {
+            GfxDevice& device = *GetGfxDevice();
+            device.SetBlendState(device.CreateBlendState(OpaqueBlend()));
+            device.Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+            const ChannelAssigns* channels = state.ApplyShaderState(key, &m_Sheet, m_Context, nullptr, nullptr);
+            if (channels)
+            {
+                const VertexStreamSource stream(m_Vertices, 12);
+                DrawBuffersRange range;
+                range.vertexCount = 3;
+                device.DrawBuffers(nullptr, &stream, 1, &range, 1, m_Declaration, *channels);
+            }
+            std::vector<uint8_t> pixels(kTargetSize * kTargetSize * 4, 0);
+            ImageReference image(kTargetSize, kTargetSize, kTargetSize * 4, kTexFormatRGBA32, pixels.data());
+            EXPECT_TRUE(device.ReadbackImage(image, 0, 0, kTargetSize, kTargetSize, 0, 0));
+            const size_t centre = (kTargetSize / 2 * kTargetSize + kTargetSize / 2) * 4;
+            return Pixel{pixels[centre], pixels[centre + 1], pixels[centre + 2], pixels[centre + 3]};
+        }
+
+        static GfxBlendState OpaqueBlend()
+        {
+            GfxBlendState blend;
+            blend.renderTargetWriteMask = 15;
+            blend.srcBlend = blend.srcBlendAlpha = 1;
+            return blend;
+        }
+
+        PropertyNamesSet m_Names;
+        Rizuzev::PropertySheet m_Sheet{kMemShader};
+        Rizuzev::ShaderPassContext m_Context;
+        std::vector<std::unique_ptr<Rizuzev::ShaderState>> m_States;
+        RenderSurfaceHandle m_Color;
+        VertexBuffer* m_Vertices = nullptr;
+        VertexDeclaration* m_Declaration = nullptr;
+    };
+}
+
+TEST_P(ShaderStateGL, TheVariantFollowsTheKeywordsAndReadsTheSheet)
+{
+    Rizuzev::ShaderState& state = MakeState({
+        {Keywords({}), Program("_Color.rgb, 1.0", false, "uniform vec4 _Color;\n")},
+        {Keywords({keywords::kLightmapOn}), Program("0.0, 1.0, 0.0, 1.0")},
+    });
+    state.BuildDeviceStates(0, &m_Sheet, m_Context);
+    m_Sheet.SetVector(ApplyName("_Color"), Vector4f(1.0f, 0.0f, 1.0f, 1.0f));
+
+    EXPECT_EQ((Pixel{255, 0, 255, 255}), Draw(state, 0));
+    m_Context.GetKeywords().Enable(keywords::kLightmapOn);
+    EXPECT_EQ((Pixel{0, 255, 0, 255}), Draw(state, 0));
+    m_Context.GetKeywords().Disable(keywords::kLightmapOn);
+    m_Sheet.SetVector(ApplyName("_Color"), Vector4f(0.0f, 0.0f, 1.0f, 1.0f));
+    EXPECT_EQ((Pixel{0, 0, 255, 255}), Draw(state, 0));
+    EXPECT_EQ(0, s_ErrorReports + s_NotSupportedReports);
+}
+
+TEST_P(ShaderStateGL, AKeyWithoutStatesGetsItsOwnNotKeyZeros)
+{
+    Rizuzev::ShaderState& state = MakeState({{Keywords({}), Program("1.0, 0.0, 0.0, 1.0")}});
+    const Rizuzev::FastPropertyName mask = ApplyName("_StateMask");
+    state.m_Blend.colMask = FloatVal(15.0f, mask);
+    Rizuzev::PropertySheet defaults(kMemShader);
+    defaults.SetFloat(mask, 15.0f);
+    dynamic_array<int> shaderList(kMemTempAlloc);
+    state.FindPropsAffectingStateBlocks(&defaults, shaderList);
+    ASSERT_FALSE(state.HasUndeclaredStateProperties());
+
+    m_Sheet.SetFloat(mask, 15.0f);
+    state.BuildDeviceStates(0, &m_Sheet, m_Context);
+    EXPECT_EQ((Pixel{255, 0, 0, 255}), Draw(state, 0));
+    // A material whose mask is 0 comes with its own key: nothing is written.
+    m_Sheet.SetFloat(mask, 0.0f);
+    EXPECT_EQ((Pixel{0, 0, 0, 0}), Draw(state, 7));
+    ASSERT_EQ(2u, state.GetDeviceStates().size());
+    EXPECT_EQ(0u, state.GetDeviceStates()[1].blendDesc.renderTargetWriteMask);
+    // Known keys are looked up, not rebuilt from the sheet.
+    EXPECT_EQ((Pixel{255, 0, 0, 255}), Draw(state, 0));
+    EXPECT_EQ(2u, state.GetDeviceStates().size());
+}
+
+TEST_P(ShaderStateGL, AnAnimatedUndeclaredGlobalKeepsABoundedSetOfStates)
+{
+    Rizuzev::ShaderState& state = MakeState({{Keywords({}), Program("1.0, 0.0, 0.0, 1.0")}});
+    const Rizuzev::FastPropertyName mask = ApplyName("_GlobalStateMask");
+    state.m_Blend.colMask = FloatVal(15.0f, mask);
+    Rizuzev::PropertySheet defaults(kMemShader);
+    dynamic_array<int> shaderList(kMemTempAlloc);
+    state.FindPropsAffectingStateBlocks(&defaults, shaderList);
+    ASSERT_TRUE(state.HasUndeclaredStateProperties());
+    state.BuildDeviceStates(0, &m_Sheet, m_Context);
+
+    // The global value moves every frame: 0, 0.25 ... 15.75. Masks 0 to 15 are
+    // the only distinct results.
+    for (int frame = 0; frame < 64; ++frame)
+    {
+        m_Context.GetProperties().SetFloat(mask, frame * 0.25f);
+        Draw(state, 0);
+    }
+    EXPECT_LE(state.GetDeviceStates().size(), 17u);
+    m_Context.GetProperties().SetFloat(mask, 15.0f);
+    EXPECT_EQ((Pixel{255, 0, 0, 255}), Draw(state, 0));
+    m_Context.GetProperties().SetFloat(mask, 2.0f);   // neither red nor alpha
+    EXPECT_EQ((Pixel{0, 0, 0, 0}), Draw(state, 0));
+}
+
+TEST_P(ShaderStateGL, VariantsThatAllFailDrawWithTheErrorShaderAfterTenRetries)
+{
+    Rizuzev::ShaderState& error = MakeState({{Keywords({}), Program("1.0, 0.0, 1.0, 1.0")}});
+    error.BuildDeviceStates(0, &m_Sheet, m_Context);
+    s_ErrorState = &error;
+
+    // Twelve variants that do not compile; each retry excludes the best one.
+    std::vector<std::pair<ShaderKeywordSet, std::string>> variants;
+    for (int i = 0; i < 12; ++i)
+        variants.push_back({Keywords({40 + i}), Program("0.0, 1.0, 0.0, 1.0", true)});
+    Rizuzev::ShaderState& broken = MakeState(variants);
+    broken.BuildDeviceStates(0, &m_Sheet, m_Context);
+    ASSERT_FALSE(broken.IsNotSupported());
+    m_Context.GetKeywords().Enable(40);
+    Pixel drawn;
+    {
+        LogCapture quiet;
+        drawn = Draw(broken, 0);
+    }
+    EXPECT_EQ((Pixel{255, 0, 255, 255}), drawn);
+    EXPECT_EQ(1, s_NotSupportedReports);
+    EXPECT_EQ(0, s_ErrorReports);
+    // Ten variants were dropped from the pass for good; two remain untried.
+    EXPECT_EQ(2, broken.GetProgram(kShaderVertex)->GetSubProgramCount());
+
+    // Without an error shader nothing is bound and nothing is drawn.
+    s_ErrorState = nullptr;
+    Rizuzev::ShaderState& alone = MakeState({{Keywords({}), Program("0.0, 1.0, 0.0, 1.0", true)}});
+    alone.BuildDeviceStates(0, &m_Sheet, m_Context);
+    {
+        LogCapture quiet;
+        EXPECT_EQ((Pixel{0, 0, 0, 0}), Draw(alone, 0));
+    }
+    EXPECT_TRUE(alone.IsNotSupported());
+    EXPECT_EQ(2, s_NotSupportedReports);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDevices, ShaderStateGL, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), RendererName);
+
+namespace
+{
+    // The stage texts of a program text (its marker line dropped, the stage
+    // define after the #version line) through glslangValidator; its output when
+    // either stage fails, else empty.
+    std::string ValidateWithGlslang(const std::string& programText)
+    {
+        std::string text = programText.substr(programText.find('\n') + 1);
+        size_t at = 0;
+        if (text.compare(0, 8, "#version") == 0)
+            at = text.find('\n') + 1;
+        TemporaryFolder folder("shader-fixture-glsl");
+        std::string vertex = text, fragment = text;
+        vertex.insert(at, "#define VERTEX\n");
+        fragment.insert(at, "#define FRAGMENT\n");
+        std::ofstream(folder.Path("stage.vert")) << vertex;
+        std::ofstream(folder.Path("stage.frag")) << fragment;
+        std::string output;
+        for (const char* stage : {"stage.vert", "stage.frag"})
+        {
+            const std::string command = "glslangValidator " + folder.Path(stage) + " 2>&1";
+            FILE* pipe = popen(command.c_str(), "r");
+            if (!pipe)
+                return "glslangValidator could not be run";
+            std::string lines;
+            char line[512];
+            while (fgets(line, sizeof(line), pipe))
+                lines += line;
+            if (pclose(pipe) != 0)
+                output += lines.empty() ? std::string("glslangValidator (glslang-tools) failed on ") + stage : lines;
+        }
+        return output;
+    }
+
+    // Sub-programs for the two GL renderers; the keyword variant differs in colour
+    // and in the property it reads.
+    const char* const kTwoVariantShader = R"(Shader "Test/TwoVariants" {
+Properties { _Color ("Colour", Color) = (1, 0, 1, 1) _Mask ("Mask", Float) = 15 }
+SubShader {
+    Tags { "Queue" = "Transparent+1" }
+    Pass {
+        Name "BASE"
+        Cull Off
+        ColorMask [_Mask]
+        Program "vp" {
+            SubProgram "opengl " {
+                Vector 0 [_Color]
+                "!!GLSL
+#version 120
+#ifdef VERTEX
+void main() { gl_Position = gl_Vertex; }
+#endif
+#ifdef FRAGMENT
+uniform vec4 _Color;
+void main() { gl_FragColor = _Color; }
+#endif
+"
+            }
+            SubProgram "opengl " {
+                Keywords { "LIGHTMAP_ON" }
+                "!!GLSL
+#version 120
+#ifdef VERTEX
+void main() { gl_Position = gl_Vertex; }
+#endif
+#ifdef FRAGMENT
+void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Vector 0 [_Color]
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+uniform vec4 _Color;
+out vec4 color;
+void main() { color = _Color; }
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Keywords { "LIGHTMAP_ON" }
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+out vec4 color;
+void main() { color = vec4(0.0, 1.0, 0.0, 1.0); }
+#endif
+"
+            }
+        }
+        Program "fp" {
+            SubProgram "opengl " { "!!GLSL" }
+            SubProgram "glcore " { "!!GL4x" }
+        }
+    }
+}
+Fallback Off
+})";
+}
+
+TEST_P(ShaderStateGL, AParsedShaderDrawsEachKeywordVariant)
+{
+    ShaderErrors errors;
+    Rizuzev::IntShader* shader = nullptr;
+    Rizuzev::ParserShader* parsed = nullptr;
+    {
+        LogCapture log;
+        shader = ParseShader(kTwoVariantShader, strlen(kTwoVariantShader), &parsed, errors, static_cast<GfxDeviceRenderer>(m_Renderer), nullptr);
+        for (const std::string& line : log.Errors())
+            ADD_FAILURE() << line;
+    }
+    for (const ShaderErrors::ShaderError& error : errors.GetErrors())
+        ADD_FAILURE() << error.line << ": " << error.message;
+    ASSERT_NE(nullptr, parsed);
+    // The texts this renderer took, checked apart from the driver.
+    const auto& parsedPass = static_cast<const Rizuzev::ParserPass&>(*parsed->m_SubShaders[0]->m_Passes[0]);
+    ASSERT_EQ(2u, parsedPass.programs[kShaderVertex]->m_SubPrograms.size());
+    for (const auto& sub : parsedPass.programs[kShaderVertex]->m_SubPrograms)
+        EXPECT_EQ("", ValidateWithGlslang(sub->programText));
+    VEZOD_DELETE(parsed, kMemShader);
+    ASSERT_NE(nullptr, shader);
+    shader->PostLoad();
+    EXPECT_EQ(3001, shader->GetRenderQueue());
+    ASSERT_EQ(1, shader->GetSubShaderCount());
+    ASSERT_EQ(1, shader->GetActiveSubShader().GetPassCount());
+    Rizuzev::Pass& pass = *shader->GetActiveSubShader().GetPass(0);
+    EXPECT_EQ("BASE", pass.GetName());
+    ASSERT_EQ(1u, shader->GetStateBlockProperties().size());
+
+    // The material's sheet is a copy of the defaults: magenta, every channel.
+    Rizuzev::PropertySheet* material = shader->CreatePropertySheet(kMemShader);
+    const uint32_t key = Rizuzev::ComputeStateBlockValuesHash(shader->GetStateBlockProperties(), material, m_Context);
+    shader->CreateStateBlocksForKey(key, material, m_Context);
+    auto drawPass = [&]() {
+        GfxDevice& device = *GetGfxDevice();
+        device.SetBlendState(device.CreateBlendState(OpaqueBlend()));
+        device.Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+        const ChannelAssigns* channels = pass.ApplyPass(key, material, m_Context, nullptr, 0);
+        if (channels)
+        {
+            const VertexStreamSource stream(m_Vertices, 12);
+            DrawBuffersRange range;
+            range.vertexCount = 3;
+            device.DrawBuffers(nullptr, &stream, 1, &range, 1, m_Declaration, *channels);
+        }
+        std::vector<uint8_t> pixels(kTargetSize * kTargetSize * 4, 0);
+        ImageReference image(kTargetSize, kTargetSize, kTargetSize * 4, kTexFormatRGBA32, pixels.data());
+        EXPECT_TRUE(device.ReadbackImage(image, 0, 0, kTargetSize, kTargetSize, 0, 0));
+        const size_t centre = (kTargetSize / 2 * kTargetSize + kTargetSize / 2) * 4;
+        return Pixel{pixels[centre], pixels[centre + 1], pixels[centre + 2], pixels[centre + 3]};
+    };
+    EXPECT_EQ((Pixel{255, 0, 255, 255}), drawPass());
+    m_Context.GetKeywords().Enable(keywords::kLightmapOn);
+    EXPECT_EQ((Pixel{0, 255, 0, 255}), drawPass());
+    m_Context.GetKeywords().Disable(keywords::kLightmapOn);
+    SubProgramsOff();
+    material->Release();
+    VEZOD_DELETE(shader, kMemShader);
+}
