@@ -631,17 +631,19 @@ void DynamicHeapAllocator::DeallocateFromPool(Arena& arena, PoolElement* pool, v
     Subtract(arena.allocatedBytes, blockSize);
     Subtract(arena.allocations, 1);
     if (!CacheBlock(arena, pool, p, blockSize))
-        ReturnToPool(arena, pool, p);
+        ReturnToPool(arena, pool, p, false);
 }
 
-void DynamicHeapAllocator::ReturnToPool(Arena& arena, PoolElement* pool, void* p)
+// A block from the cache: the cache gives back either every block it holds or every
+// block of the pool, so the pool is never left with cached blocks alone halfway.
+void DynamicHeapAllocator::ReturnToPool(Arena& arena, PoolElement* pool, void* p, bool fromCache)
 {
     --pool->allocationCount;
     tlsf_free(pool->tlsfPool, p);
     pool->refusedSize = SIZE_MAX;
     if (pool->allocationCount == 0)
         RetirePool(arena, pool);
-    else if (pool->allocationCount == pool->cachedCount && !pool->keptWhileCached)
+    else if (!fromCache && pool->allocationCount == pool->cachedCount && !pool->keptWhileCached)
         KeepWhileCached(arena, pool);
 }
 
@@ -772,7 +774,7 @@ void DynamicHeapAllocator::ReturnCachedBlocks(Arena& arena, const PoolElement* o
                 pool->keptWhileCached = false;
                 arena.keptBytes -= pool->size;
             }
-            ReturnToPool(arena, pool, block);
+            ReturnToPool(arena, pool, block, true);
         }
         cache.count[bin] = (unsigned char)count;
     }

@@ -246,7 +246,7 @@ private:
     void* TakeCachedBlock(Arena& arena, size_t size, size_t adjustedSize);
     bool CacheBlock(Arena& arena, PoolElement* pool, void* p, size_t blockSize);
     void ReturnCachedBlocks(Arena& arena, const PoolElement* onlyPool);
-    void ReturnToPool(Arena& arena, PoolElement* pool, void* p);
+    void ReturnToPool(Arena& arena, PoolElement* pool, void* p, bool fromCache);
     void KeepWhileCached(Arena& arena, PoolElement* pool);
     void FreePoolBlock(PoolElement* pool, void* p);
     bool FreesAtOnce(const Arena& arena) const;

@@ -313,13 +313,19 @@ TEST(DynamicHeapAllocator, APoolOfCachedBlocksAloneIsKeptWithinTheBudgetOnly)
                 pools.push_back(pool);
             fillers.push_back(block);
         }
+        // Several cached blocks, two of one bin: the pool's cached blocks go back together.
         void* small = heap.Allocate(1000, 16);
+        void* smalls[] = {small, heap.Allocate(1000, 16), heap.Allocate(2000, 16), heap.Allocate(30000, 16)};
         const DynamicHeapAllocator::PoolElement* last = heap.FindPoolFromPtr(small);
         ASSERT_EQ(pools.back(), last);
+        for (void* p : smalls)
+            ASSERT_EQ(last, heap.FindPoolFromPtr(p));
         const void* lastMemory = last->memory;
         for (void* block : fillers)
             heap.Deallocate(block);
-        heap.Deallocate(small);
+        // Freed last, the first small block is the one taken back first.
+        for (int i = 3; i >= 0; --i)
+            heap.Deallocate(smalls[i]);
         ExpectEmpty(heap);
         if (budgetFull)
         {
@@ -329,11 +335,15 @@ TEST(DynamicHeapAllocator, APoolOfCachedBlocksAloneIsKeptWithinTheBudgetOnly)
         }
         else
         {
-            EXPECT_EQ(1, heap.GetCachedBlockCount());
+            EXPECT_EQ(4, heap.GetCachedBlockCount());
             EXPECT_EQ(2, heap.GetKeptPoolCount());
             EXPECT_EQ(small, heap.Allocate(1000, 16));
             EXPECT_EQ(1, heap.GetPoolCount(false));
             heap.Deallocate(small);
+            heap.ThreadCleanup();
+            EXPECT_EQ(0, heap.GetCachedBlockCount());
+            ExpectEmpty(heap);
+            EXPECT_EQ(2, heap.GetKeptPoolCount());
         }
         EXPECT_TRUE(heap.CheckIntegrity());
     }
