@@ -849,14 +849,21 @@ void DynamicHeapAllocator::ThreadCleanup()
             ReturnCachedBlocks(m_FirstArena, nullptr);
         return;
     }
-    const int slot = HeapArenaSlots::Peek();
+    DrainArenas(true, false);
+}
+
+// Carries out every arena's queued frees and gives back the caches asked for: the
+// caller's arena's (flushOwn) or every arena's (flushAll).
+void DynamicHeapAllocator::DrainArenas(bool flushOwn, bool flushAll)
+{
+    const int slot = flushOwn ? HeapArenaSlots::Peek() : -1;
     ForEachArena([&](Arena& arena) {
-        const bool own = arena.index == slot;
-        if (!own && arena.remoteFrees.load(std::memory_order_acquire) == nullptr)
+        const bool flush = flushAll || arena.index == slot;
+        if (!flush && arena.remoteFrees.load(std::memory_order_acquire) == nullptr)
             return;
         HeapArenaLockGuard guard(arena.lock, true);
         FreeQueuedBlocks(arena);
-        if (own)
+        if (flush)
             ReturnCachedBlocks(arena, nullptr);
     });
 }
@@ -871,14 +878,7 @@ void DynamicHeapAllocator::FrameMaintenance(bool cleanup)
             ReturnCachedBlocks(m_FirstArena, nullptr);
         return;
     }
-    ForEachArena([&](Arena& arena) {
-        if (!cleanup && arena.remoteFrees.load(std::memory_order_acquire) == nullptr)
-            return;
-        HeapArenaLockGuard guard(arena.lock, true);
-        FreeQueuedBlocks(arena);
-        if (cleanup)
-            ReturnCachedBlocks(arena, nullptr);
-    });
+    DrainArenas(false, cleanup);
 }
 
 // ---------------------------------------------------------------------------

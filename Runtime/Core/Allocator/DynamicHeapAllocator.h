@@ -247,6 +247,7 @@ private:
     bool CacheBlock(Arena& arena, PoolElement* pool, void* p, size_t blockSize);
     void ReturnCachedBlocks(Arena& arena, const PoolElement* onlyPool);
     void ReturnToPool(Arena& arena, PoolElement* pool, void* p, bool fromCache);
+    void DrainArenas(bool flushOwn, bool flushAll);
     void KeepWhileCached(Arena& arena, PoolElement* pool);
     void FreePoolBlock(PoolElement* pool, void* p);
     bool FreesAtOnce(const Arena& arena) const;
