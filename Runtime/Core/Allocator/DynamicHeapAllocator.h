@@ -22,12 +22,12 @@
 // request of a size freed shortly before takes the block back without a search,
 // split or merge in its pool, and a free into the cache touches nothing but the
 // block's size word. A cached block counts as freed in the statistics at once, so
-// they stay exact at every moment; it stays in use for its pool's heap until the
-// cache gives it back (when a bin or the cache is full, at the arena's threads'
-// clean-up and at a frame maintenance with clean-up). A pool whose blocks are all
-// cached counts as kept, within the same budget; one beyond the budget gets its
-// cached blocks back and goes to the system. Only the arena's own threads take
-// blocks from its cache.
+// they stay exact at every moment; its pool sees it in use until the cache gives it
+// back (at the arena's thread's clean-up and end, and at frame maintenance with
+// clean-up). A free into a full bin or a full cache goes straight to its pool. A
+// pool whose blocks are all cached counts as kept, within the same budget; one
+// beyond the budget gets its cached blocks back and goes to the system. Only the
+// arena's own threads put blocks into its cache and take them out.
 #pragma once
 
 #include <atomic>
