@@ -274,6 +274,7 @@ void DualThreadAllocator::ThreadCleanup()
     m_SharedHeap->ThreadCleanup();
     if (!CurrentThread::IsMainThread())
         return;
+    m_MainHeap->ThreadCleanup();
     // The main thread's cached bucket items go back to the shared lists, so the
     // bucket statistics hold no cache of this thread afterwards.
     if (m_BucketAllocator)
@@ -298,6 +299,7 @@ void DualThreadAllocator::FrameMaintenance(bool cleanup)
     // Frees other threads queued for the shared heap's arenas, whose threads may not
     // have run since.
     m_SharedHeap->FrameMaintenance(cleanup);
+    m_MainHeap->FrameMaintenance(cleanup);
     if (DelayedPointerDeletionManager* manager = GetDelayedDeletionManager())
     {
         manager->CleanupPendingMainThreadPointers();

@@ -111,7 +111,7 @@ void SetNextQueued(void* block, void* next)
 }
 
 DynamicHeapAllocator::Arena::Arena(DynamicHeapAllocator* owner, int slot)
-    : heap(owner), index(slot), keptBytes(0), allocatedBytes(0), peakBytes(0), reservedBytes(0),
+    : heap(owner), index(slot), keptBytes(0), cache(nullptr), allocatedBytes(0), peakBytes(0), reservedBytes(0),
       bookKeepingBytes(0), allocations(0), separation(), remoteFrees(nullptr), remoteCount(0), tail()
 {
 }
@@ -173,6 +173,12 @@ void DynamicHeapAllocator::ReleaseAllPools(Arena& arena)
             ReleasePool(arena, list->front());
     }
     arena.keptBytes = 0;
+    // The cached blocks went with their pools.
+    if (arena.cache)
+    {
+        LowLevelAllocator::Free(arena.cache, sizeof(FreedBlockCache));
+        arena.cache = nullptr;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -262,9 +268,30 @@ int DynamicHeapAllocator::GetPoolCount(bool smallList) const
         HeapArenaLockGuard guard(arena.lock, m_UseLocking);
         const PoolList& list = smallList ? arena.smallPools : arena.largePools;
         for (const PoolElement* pool = list.head.next; pool != &list.head; pool = pool->next)
-            ++count;
+            count += !pool->keptWhileCached;
     });
     return count;
+}
+
+int DynamicHeapAllocator::GetCachedBlockCount() const
+{
+    int count = 0;
+    ForEachArena([&](Arena& arena) {
+        HeapArenaLockGuard guard(arena.lock, m_UseLocking);
+        for (int bin = 0; bin < kCacheBins; ++bin)
+            count += arena.cache ? arena.cache->count[bin] : 0;
+    });
+    return count;
+}
+
+size_t DynamicHeapAllocator::GetCachedBytes() const
+{
+    size_t bytes = 0;
+    ForEachArena([&](Arena& arena) {
+        HeapArenaLockGuard guard(arena.lock, m_UseLocking);
+        bytes += arena.cache ? arena.cache->bytes : 0;
+    });
+    return bytes;
 }
 
 int DynamicHeapAllocator::GetKeptPoolCount() const
@@ -274,6 +301,11 @@ int DynamicHeapAllocator::GetKeptPoolCount() const
         HeapArenaLockGuard guard(arena.lock, m_UseLocking);
         for (const PoolElement* pool = arena.keptPools.head.next; pool != &arena.keptPools.head; pool = pool->next)
             ++count;
+        for (const PoolList* list : {&arena.smallPools, &arena.largePools})
+        {
+            for (const PoolElement* pool = list->head.next; pool != &list->head; pool = pool->next)
+                count += pool->keptWhileCached;
+        }
     });
     return count;
 }
@@ -321,6 +353,11 @@ void* DynamicHeapAllocator::Allocate(size_t size, int align)
         HeapArenaLockGuard guard(arena.lock, m_UseLocking);
         FreeQueuedBlocks(arena);
         const size_t adjusted = AdjustSize(size, align);
+        if (align <= kBucketMaxAlign && adjusted <= kCacheMaxBlock)
+        {
+            if (void* p = TakeCachedBlock(arena, size, adjusted))
+                return p;
+        }
         PoolList& list = adjusted < m_SmallRequestLimit ? arena.smallPools : arena.largePools;
         if (void* p = AllocateFromPools(arena, list, size, adjusted, align))
         {
@@ -333,6 +370,11 @@ void* DynamicHeapAllocator::Allocate(size_t size, int align)
 
 void DynamicHeapAllocator::CountPoolBlock(Arena& arena, PoolElement* pool, void* block)
 {
+    if (pool->keptWhileCached)
+    {
+        pool->keptWhileCached = false;
+        arena.keptBytes -= pool->size;
+    }
     ++pool->allocationCount;
     Add(arena.allocatedBytes, tlsf_block_size(block));
     UpdateArenaPeak(arena);
@@ -430,6 +472,8 @@ void* DynamicHeapAllocator::AllocateFromNewPool(Arena& arena, PoolList& list, si
         pool->allocationCount = 0;
         pool->refusedSize = SIZE_MAX;
         pool->arena = &arena;
+        pool->cachedCount = 0;
+        pool->keptWhileCached = false;
     }
     if (!tlsf || !PoolAddressIndex::Insert(memory, mapped, pool))
     {
@@ -583,13 +627,157 @@ void DynamicHeapAllocator::FreeQueuedBlocks(Arena& arena)
 
 void DynamicHeapAllocator::DeallocateFromPool(Arena& arena, PoolElement* pool, void* p)
 {
-    Subtract(arena.allocatedBytes, tlsf_block_size(p));
+    const size_t blockSize = tlsf_block_size(p);
+    Subtract(arena.allocatedBytes, blockSize);
     Subtract(arena.allocations, 1);
+    if (!CacheBlock(arena, pool, p, blockSize))
+        ReturnToPool(arena, pool, p, false);
+}
+
+// A block from the cache: the cache gives back either every block it holds or every
+// block of the pool, so the pool is never left with cached blocks alone halfway.
+void DynamicHeapAllocator::ReturnToPool(Arena& arena, PoolElement* pool, void* p, bool fromCache)
+{
     --pool->allocationCount;
     tlsf_free(pool->tlsfPool, p);
     pool->refusedSize = SIZE_MAX;
     if (pool->allocationCount == 0)
         RetirePool(arena, pool);
+    else if (!fromCache && pool->allocationCount == pool->cachedCount && !pool->keptWhileCached)
+        KeepWhileCached(arena, pool);
+}
+
+// A pool left with cached blocks alone counts as kept while the budget allows; beyond
+// it the pool's cached blocks go back, which gives the pool to the system.
+void DynamicHeapAllocator::KeepWhileCached(Arena& arena, PoolElement* pool)
+{
+    if (arena.keptBytes + pool->size <= kKeptPoolBudget)
+    {
+        pool->keptWhileCached = true;
+        arena.keptBytes += pool->size;
+        return;
+    }
+    ReturnCachedBlocks(arena, pool);
+}
+
+// ---------------------------------------------------------------------------
+// Freed-block cache (under the arena's lock, like the pools)
+
+// One bin per step of the adjusted sizes. A block is binned by its size less the
+// word the pool adds to a request at alignment 16, so that it lands in the bin of
+// the adjusted size it was made for; a request looks in the bin of its own.
+int DynamicHeapAllocator::CacheBin(size_t size)
+{
+    if (size < 256)
+        return int(size >> 4);
+    const int bit = HighestBit(size);
+    return 16 + (bit - 8) * 32 + int((size >> (bit - 5)) & 31);
+}
+
+void* DynamicHeapAllocator::TakeCachedBlock(Arena& arena, size_t size, size_t adjustedSize)
+{
+    if (!arena.cache)
+        return nullptr;
+    FreedBlockCache& cache = *arena.cache;
+    const int bin = CacheBin(adjustedSize);
+    uint32_t* sizes = cache.sizes[bin];
+    CachedBlock* entries = cache.entries[bin];
+    const int count = cache.count[bin];
+    // Most recently freed first: the likeliest still in the caches.
+    for (int i = count - 1; i >= 0; --i)
+    {
+        if (sizes[i] < size)
+            continue;
+        const size_t takenSize = sizes[i];
+        void* block = entries[i].block;
+        PoolElement* pool = entries[i].pool;
+        sizes[i] = sizes[count - 1];
+        entries[i] = entries[count - 1];
+        cache.count[bin] = (unsigned char)(count - 1);
+        cache.bytes -= takenSize;
+        --pool->cachedCount;
+        if (pool->keptWhileCached)
+        {
+            pool->keptWhileCached = false;
+            arena.keptBytes -= pool->size;
+        }
+        Add(arena.allocatedBytes, takenSize);
+        UpdateArenaPeak(arena);
+        Add(arena.allocations, 1);
+        return block;
+    }
+    return nullptr;
+}
+
+// Keeps a freed block (already taken off the statistics) for a later request of its
+// size.
+bool DynamicHeapAllocator::CacheBlock(Arena& arena, PoolElement* pool, void* p, size_t blockSize)
+{
+    if (blockSize > kCacheMaxBlock)
+        return false;
+    // Frees by other threads (the main thread's at once, or those of an arena whose
+    // thread ended) go straight back: nobody may be there to take the block again.
+    if (m_UseLocking && arena.index != HeapArenaSlots::Peek())
+        return false;
+    if (__builtin_expect(!arena.cache, 0))
+    {
+        void* memory = LowLevelAllocator::Malloc(sizeof(FreedBlockCache));
+        if (!memory)
+            return false;
+        arena.cache = new (memory) FreedBlockCache();
+    }
+    FreedBlockCache& cache = *arena.cache;
+    if (cache.bytes + blockSize > kCacheBytes)
+        return false;
+    const int bin = CacheBin(blockSize - sizeof(size_t));
+    if (cache.count[bin] == kCacheBinCapacity)
+        return false;
+    const int slot = cache.count[bin]++;
+    cache.sizes[bin][slot] = uint32_t(blockSize);
+    cache.entries[bin][slot] = {p, pool};
+    cache.bytes += blockSize;
+    ++pool->cachedCount;
+    if (pool->cachedCount == pool->allocationCount)
+        KeepWhileCached(arena, pool);
+    return true;
+}
+
+// Gives the cached blocks back to their pools: those of one pool, or every one when
+// onlyPool is null.
+void DynamicHeapAllocator::ReturnCachedBlocks(Arena& arena, const PoolElement* onlyPool)
+{
+    if (!arena.cache || arena.cache->bytes == 0)
+        return;
+    FreedBlockCache& cache = *arena.cache;
+    for (int bin = 0; bin < kCacheBins; ++bin)
+    {
+        uint32_t* sizes = cache.sizes[bin];
+        CachedBlock* entries = cache.entries[bin];
+        int count = cache.count[bin];
+        for (int i = 0; i < count;)
+        {
+            PoolElement* pool = entries[i].pool;
+            if (onlyPool && pool != onlyPool)
+            {
+                ++i;
+                continue;
+            }
+            void* block = entries[i].block;
+            cache.bytes -= sizes[i];
+            --count;
+            sizes[i] = sizes[count];
+            entries[i] = entries[count];
+            --pool->cachedCount;
+            if (pool->keptWhileCached)
+            {
+                // Kept now as an empty pool, or given back, by the last return below.
+                pool->keptWhileCached = false;
+                arena.keptBytes -= pool->size;
+            }
+            ReturnToPool(arena, pool, block, true);
+        }
+        cache.count[bin] = (unsigned char)count;
+    }
 }
 
 // An emptied pool is kept while the arena's kept pools stay within the budget (a
@@ -651,21 +839,46 @@ bool DynamicHeapAllocator::DeallocateLarge(void* p)
     return true;
 }
 
+// The caller's arena gives its cached blocks back too: the thread may not allocate
+// from this heap again.
 void DynamicHeapAllocator::ThreadCleanup()
 {
     if (!m_UseLocking)
+    {
+        if (CurrentThread::IsMainThread())
+            ReturnCachedBlocks(m_FirstArena, nullptr);
         return;
+    }
+    DrainArenas(true, false);
+}
+
+// Carries out every arena's queued frees and gives back the caches asked for: the
+// caller's arena's (flushOwn) or every arena's (flushAll).
+void DynamicHeapAllocator::DrainArenas(bool flushOwn, bool flushAll)
+{
+    const int slot = flushOwn ? HeapArenaSlots::Peek() : -1;
     ForEachArena([&](Arena& arena) {
-        if (arena.remoteFrees.load(std::memory_order_acquire) == nullptr)
+        const bool flush = flushAll || arena.index == slot;
+        if (!flush && arena.remoteFrees.load(std::memory_order_acquire) == nullptr)
             return;
         HeapArenaLockGuard guard(arena.lock, true);
         FreeQueuedBlocks(arena);
+        if (flush)
+            ReturnCachedBlocks(arena, nullptr);
     });
 }
 
-void DynamicHeapAllocator::FrameMaintenance(bool /*cleanup*/)
+// Queued frees are carried out every frame; with clean-up every arena's cache is
+// given back as well.
+void DynamicHeapAllocator::FrameMaintenance(bool cleanup)
 {
-    ThreadCleanup();
+    if (!m_UseLocking)
+    {
+        if (cleanup && CurrentThread::IsMainThread())
+            ReturnCachedBlocks(m_FirstArena, nullptr);
+        return;
+    }
+    DrainArenas(false, cleanup);
 }
 
 // ---------------------------------------------------------------------------

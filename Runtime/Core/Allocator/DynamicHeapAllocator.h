@@ -17,10 +17,22 @@
 // A pool that empties is kept for reuse while its arena keeps no more than
 // kKeptPoolBudget bytes of emptied pools; beyond that it goes back to the system.
 // Kept pools count as reserved memory, not as allocated.
+//
+// Each arena keeps a bounded cache of recently freed pool blocks, binned by size: a
+// request of a size freed shortly before takes the block back without a search,
+// split or merge in its pool, and a free into the cache touches nothing but the
+// block's size word. A cached block counts as freed in the statistics at once, so
+// they stay exact at every moment; its pool sees it in use until the cache gives it
+// back (at the arena's thread's clean-up and end, and at frame maintenance with
+// clean-up). A free into a full bin or a full cache goes straight to its pool. A
+// pool whose blocks are all cached counts as kept, within the same budget; one
+// beyond the budget gets its cached blocks back and goes to the system. Only the
+// arena's own threads put blocks into its cache and take them out.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 #include "Runtime/Core/Allocator/BaseAllocator.h"
 #include "Runtime/Core/Allocator/HeapArenas.h"
@@ -42,6 +54,11 @@ public:
     // Frees an arena's queue takes from other threads before they take its lock: the
     // queued blocks cannot be reused until the arena's threads free them.
     static constexpr int kRemoteFreeLimit = 1024;
+    // The freed-block cache of each arena: the bytes it holds at most, the largest
+    // block it takes and the blocks one size bin holds.
+    static constexpr size_t kCacheBytes = 8 * 1024 * 1024;
+    static constexpr size_t kCacheMaxBlock = 64 * 1024 + 64;
+    static constexpr int kCacheBinCapacity = 8;
 
     // No pool exists until the first request. A small-request limit of 0 sends every
     // request to the large-pool list.
@@ -90,6 +107,11 @@ public:
         // every pool skips it without touching its TLSF heap. SIZE_MAX when unknown.
         size_t refusedSize;
         Arena* arena;
+        // Blocks of allocationCount held by the arena's cache.
+        int cachedCount;
+        // Every block of the pool is cached: it counts against the kept budget while it
+        // stays in its list.
+        bool keptWhileCached;
 
         // Start inclusive, end exclusive.
         bool Contains(const void* p) const
@@ -112,6 +134,22 @@ public:
         PoolElement* front() const { return head.next; }
     };
 
+    // A bin per adjusted size: 32 per power of two from 256 bytes, below steps of 16.
+    static constexpr int kCacheBins = 16 + 32 * 9;
+    struct CachedBlock
+    {
+        void* block;
+        PoolElement* pool;
+    };
+    // A request scans the sizes of its bin alone; the blocks are read only when taken.
+    struct FreedBlockCache
+    {
+        size_t bytes;
+        unsigned char count[kCacheBins];
+        uint32_t sizes[kCacheBins][kCacheBinCapacity];
+        CachedBlock entries[kCacheBins][kCacheBinCapacity];
+    };
+
     // The pools and statistics of the threads of one slot. Everything but the queue of
     // remote frees changes only under the lock (on an unlocked heap: on the main
     // thread); the statistics are atomic so that any thread may read them.
@@ -129,6 +167,8 @@ public:
         // Emptied pools, most recently emptied first.
         PoolList keptPools;
         size_t keptBytes;
+        // Made on the arena's first cached free; null until then.
+        FreedBlockCache* cache;
         std::atomic<size_t> allocatedBytes;
         std::atomic<size_t> peakBytes;
         std::atomic<size_t> reservedBytes;
@@ -164,7 +204,11 @@ public:
     void DeallocatePoolBlock(PoolElement* pool, void* p) { FreePoolBlock(pool, p); }
     size_t GetPoolSize() const { return m_PoolSize; }
     size_t GetSmallRequestLimit() const { return m_SmallRequestLimit; }
-    // Pools in use in the small (true) or large lists of every arena.
+    // Blocks and bytes held by the freed-block caches of every arena.
+    int GetCachedBlockCount() const;
+    size_t GetCachedBytes() const;
+    // Pools in use in the small (true) or large lists of every arena (a pool whose
+    // blocks are all cached counts as kept instead).
     int GetPoolCount(bool smallList) const;
     // Emptied pools kept for reuse, over every arena, and their bytes.
     int GetKeptPoolCount() const;
@@ -198,6 +242,13 @@ private:
     void* TryPool(PoolElement* pool, size_t adjustedSize, size_t align);
     void CountPoolBlock(Arena& arena, PoolElement* pool, void* block);
 
+    static int CacheBin(size_t blockSize);
+    void* TakeCachedBlock(Arena& arena, size_t size, size_t adjustedSize);
+    bool CacheBlock(Arena& arena, PoolElement* pool, void* p, size_t blockSize);
+    void ReturnCachedBlocks(Arena& arena, const PoolElement* onlyPool);
+    void ReturnToPool(Arena& arena, PoolElement* pool, void* p, bool fromCache);
+    void DrainArenas(bool flushOwn, bool flushAll);
+    void KeepWhileCached(Arena& arena, PoolElement* pool);
     void FreePoolBlock(PoolElement* pool, void* p);
     bool FreesAtOnce(const Arena& arena) const;
     bool QueueRemoteFree(Arena& arena, void* p);

@@ -11,6 +11,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -195,6 +196,157 @@ TEST(DynamicHeapAllocator, EmptiedPoolsAreKeptUpToTheBudgetAndTheRestGivenBack)
     for (void* block : again)
         heap.Deallocate(block);
     ExpectEmpty(heap);
+}
+
+// A freed pool block waits in its arena's cache for a request of its size and counts
+// as freed at once; the cache gives its blocks back to their pools at the thread's
+// clean-up and at frame maintenance with clean-up, and only then may a pool empty.
+TEST(DynamicHeapAllocator, FreedBlocksAreCachedUntilCleanUpWithExactStatistics)
+{
+    struct Case
+    {
+        const char* flushedBy;
+        std::function<void(DynamicHeapAllocator&)> flush;
+    };
+    const Case cases[] = {
+        {"thread clean-up", [](DynamicHeapAllocator& heap) { heap.ThreadCleanup(); }},
+        {"frame maintenance with clean-up", [](DynamicHeapAllocator& heap) { heap.FrameMaintenance(true); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.flushedBy);
+        DynamicHeapAllocator heap(4 * kMB, 0, false, nullptr, "heap");
+        void* a = heap.Allocate(1000, 16);
+        void* b = heap.Allocate(5000, 16);
+        void* live = heap.Allocate(100, 16);
+        Fill(live, 100, 7);
+        heap.Deallocate(a);
+        heap.Deallocate(b);
+        EXPECT_EQ(2, heap.GetCachedBlockCount());
+        EXPECT_EQ(tlsf_block_size(a) + tlsf_block_size(b), heap.GetCachedBytes());
+        EXPECT_EQ(1, heap.GetNumberOfAllocations());
+        EXPECT_EQ(tlsf_block_size(live), heap.GetAllocatedMemorySize());
+
+        // Same sizes come back from the cache; another size does not take a cached block.
+        void* other = heap.Allocate(3000, 16);
+        EXPECT_NE(a, other);
+        EXPECT_NE(b, other);
+        EXPECT_EQ(b, heap.Allocate(5000, 16));
+        EXPECT_EQ(a, heap.Allocate(1000, 16));
+        EXPECT_EQ(0, heap.GetCachedBlockCount());
+        EXPECT_EQ(4, heap.GetNumberOfAllocations());
+        EXPECT_EQ(tlsf_block_size(a) + tlsf_block_size(b) + tlsf_block_size(live) + tlsf_block_size(other), heap.GetAllocatedMemorySize());
+        EXPECT_EQ(heap.GetAllocatedMemorySize(), heap.GetPeakAllocatedMemorySize());
+
+        heap.Deallocate(a);
+        heap.Deallocate(b);
+        heap.Deallocate(other);
+        heap.FrameMaintenance(false);
+        EXPECT_EQ(3, heap.GetCachedBlockCount()) << "an ordinary frame keeps the cache";
+        c.flush(heap);
+        EXPECT_EQ(0, heap.GetCachedBlockCount());
+        EXPECT_EQ(0u, heap.GetCachedBytes());
+        EXPECT_EQ(1, heap.GetNumberOfAllocations());
+        EXPECT_TRUE(HasFill(live, 100, 7));
+        EXPECT_TRUE(heap.CheckIntegrity());
+        heap.Deallocate(live);
+        c.flush(heap);
+        ExpectEmpty(heap);
+        EXPECT_EQ(1, heap.GetKeptPoolCount());
+    }
+}
+
+// What the cache takes: blocks up to its largest size, as many of one size bin as a
+// bin holds, and bytes up to its bound; the rest go straight back to their pools.
+TEST(DynamicHeapAllocator, FreedBlockCacheKeepsItsBounds)
+{
+    DynamicHeapAllocator heap(4 * kMB, 0, false, nullptr, "heap");
+    void* large = heap.Allocate(DynamicHeapAllocator::kCacheMaxBlock + 1024, 16);
+    heap.Deallocate(large);
+    EXPECT_EQ(0, heap.GetCachedBlockCount()) << "a block above the largest cached size";
+
+    std::vector<void*> sameSize;
+    for (int i = 0; i < DynamicHeapAllocator::kCacheBinCapacity + 3; ++i)
+        sameSize.push_back(heap.Allocate(700, 16));
+    for (void* p : sameSize)
+        heap.Deallocate(p);
+    EXPECT_EQ(DynamicHeapAllocator::kCacheBinCapacity, heap.GetCachedBlockCount()) << "one bin";
+    heap.ThreadCleanup();
+
+    // Full bins of every size from 16 KB to the largest cached one hold more than the
+    // byte bound.
+    std::vector<void*> blocks;
+    for (size_t size = 16 * 1024; size <= 64 * 1024; size += 1024)
+    {
+        for (int i = 0; i < DynamicHeapAllocator::kCacheBinCapacity; ++i)
+            blocks.push_back(heap.Allocate(size, 16));
+    }
+    for (void* p : blocks)
+        heap.Deallocate(p);
+    EXPECT_LE(heap.GetCachedBytes(), DynamicHeapAllocator::kCacheBytes);
+    EXPECT_GT(heap.GetCachedBytes(), DynamicHeapAllocator::kCacheBytes - DynamicHeapAllocator::kCacheMaxBlock);
+    EXPECT_EQ(0, heap.GetNumberOfAllocations());
+    EXPECT_EQ(0u, heap.GetAllocatedMemorySize());
+    // Pools holding cached blocks alone count as kept.
+    ExpectEmpty(heap);
+    EXPECT_TRUE(heap.CheckIntegrity());
+}
+
+// A pool whose last blocks are cached is kept with them while the kept budget has
+// room; beyond the budget its cached blocks go back and the pool to the system.
+TEST(DynamicHeapAllocator, APoolOfCachedBlocksAloneIsKeptWithinTheBudgetOnly)
+{
+    for (const bool budgetFull : {false, true})
+    {
+        SCOPED_TRACE(budgetFull ? "budget full" : "budget with room");
+        DynamicHeapAllocator heap(kMB, 0, false, nullptr, "heap");
+        const int kFillerPools = budgetFull ? int(DynamicHeapAllocator::kKeptPoolBudget / kMB) : 1;
+        // Blocks above the cached sizes fill whole pools; the small block lands in the
+        // last pool, which is the active one.
+        std::vector<void*> fillers;
+        std::vector<const DynamicHeapAllocator::PoolElement*> pools;
+        while (int(pools.size()) <= kFillerPools)
+        {
+            void* block = heap.Allocate(kMB / 4 - 4096, 16);
+            const DynamicHeapAllocator::PoolElement* pool = heap.FindPoolFromPtr(block);
+            if (pools.empty() || pools.back() != pool)
+                pools.push_back(pool);
+            fillers.push_back(block);
+        }
+        // Several cached blocks, two of one bin: the pool's cached blocks go back together.
+        void* small = heap.Allocate(1000, 16);
+        void* smalls[] = {small, heap.Allocate(1000, 16), heap.Allocate(2000, 16), heap.Allocate(30000, 16)};
+        const DynamicHeapAllocator::PoolElement* last = heap.FindPoolFromPtr(small);
+        ASSERT_EQ(pools.back(), last);
+        for (void* p : smalls)
+            ASSERT_EQ(last, heap.FindPoolFromPtr(p));
+        const void* lastMemory = last->memory;
+        for (void* block : fillers)
+            heap.Deallocate(block);
+        // Freed last, the first small block is the one taken back first.
+        for (int i = 3; i >= 0; --i)
+            heap.Deallocate(smalls[i]);
+        ExpectEmpty(heap);
+        if (budgetFull)
+        {
+            EXPECT_EQ(0, heap.GetCachedBlockCount());
+            EXPECT_EQ(DynamicHeapAllocator::kKeptPoolBudget, heap.GetKeptPoolBytes());
+            EXPECT_FALSE(AnyPageMapped(lastMemory, kMB)) << "the pool beyond the budget is unmapped";
+        }
+        else
+        {
+            EXPECT_EQ(4, heap.GetCachedBlockCount());
+            EXPECT_EQ(2, heap.GetKeptPoolCount());
+            EXPECT_EQ(small, heap.Allocate(1000, 16));
+            EXPECT_EQ(1, heap.GetPoolCount(false));
+            heap.Deallocate(small);
+            heap.ThreadCleanup();
+            EXPECT_EQ(0, heap.GetCachedBlockCount());
+            ExpectEmpty(heap);
+            EXPECT_EQ(2, heap.GetKeptPoolCount());
+        }
+        EXPECT_TRUE(heap.CheckIntegrity());
+    }
 }
 
 // With 4 MB pools a request of 1 MB (a quarter pool) is served by the active pool or

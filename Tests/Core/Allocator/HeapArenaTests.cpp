@@ -293,3 +293,65 @@ TEST(HeapArenas, AThreadThatEndsLeavesItsBlocksToLaterFreesOfAnyThread)
     EXPECT_NE(again, nullptr);
     EXPECT_TRUE(allocator.CheckIntegrity());
 }
+
+// A block freed by its arena's thread waits in that arena's cache: the thread takes
+// it back for a request of its size, a thread of another arena never gets it, the
+// main thread's frees of the arena's blocks bypass the cache, and the thread's end
+// and frame maintenance with clean-up give cached blocks back to their pools. The
+// statistics count a cached block as freed at every step.
+TEST(HeapArenas, FreedBlocksStayInTheirArenasCache)
+{
+    DynamicHeapAllocator heap(kArenaTestMB, 0, true, nullptr, "CACHE_TEST");
+    StepThread owner;
+    StepThread other;
+    void* cached = nullptr;
+    void* keptLive = nullptr;
+    owner.Run([&] {
+        cached = heap.Allocate(2000, 16);
+        keptLive = heap.Allocate(3000, 16);
+        heap.Deallocate(cached);
+    });
+    ASSERT_NE(nullptr, cached);
+    EXPECT_EQ(1, heap.GetCachedBlockCount());
+    EXPECT_EQ(1, heap.GetNumberOfAllocations());
+    EXPECT_EQ(heap.GetPtrSize(keptLive), heap.GetAllocatedMemorySize());
+
+    void* otherBlock = nullptr;
+    other.Run([&] { otherBlock = heap.Allocate(2000, 16); });
+    if (heap.GetArenaIndex(otherBlock) == heap.GetArenaIndex(cached))
+        GTEST_SKIP() << "no two free arena slots in this process: the threads share one arena";
+    EXPECT_NE(cached, otherBlock);
+    EXPECT_EQ(1, heap.GetCachedBlockCount()) << "another arena's request leaves the cache alone";
+
+    // The main thread frees a block of the owner's arena at once, past the cache.
+    heap.Deallocate(keptLive);
+    EXPECT_EQ(1, heap.GetCachedBlockCount());
+    EXPECT_EQ(1, heap.GetNumberOfAllocations());
+
+    void* again = nullptr;
+    owner.Run([&] { again = heap.Allocate(1990, 16); });
+    EXPECT_EQ(cached, again) << "the owner's request of the same size takes the cached block";
+    EXPECT_EQ(0, heap.GetCachedBlockCount());
+    EXPECT_EQ(2, heap.GetNumberOfAllocations());
+    EXPECT_EQ(heap.GetPtrSize(again) + heap.GetPtrSize(otherBlock), heap.GetAllocatedMemorySize());
+
+    // Frame maintenance without clean-up keeps the cache; with clean-up it empties it.
+    other.Run([&] { heap.Deallocate(otherBlock); });
+    EXPECT_EQ(1, heap.GetCachedBlockCount());
+    heap.FrameMaintenance(false);
+    EXPECT_EQ(1, heap.GetCachedBlockCount());
+    heap.FrameMaintenance(true);
+    EXPECT_EQ(0, heap.GetCachedBlockCount());
+
+    // The owner's end gives its cache back.
+    owner.Run([&] { heap.Deallocate(again); });
+    EXPECT_EQ(1, heap.GetCachedBlockCount());
+    owner.End();
+    EXPECT_EQ(0, heap.GetCachedBlockCount());
+    EXPECT_EQ(0u, heap.GetCachedBytes());
+    EXPECT_EQ(0, heap.GetNumberOfAllocations());
+    EXPECT_EQ(0u, heap.GetAllocatedMemorySize());
+    EXPECT_EQ(0, heap.GetPoolCount(true) + heap.GetPoolCount(false));
+    EXPECT_EQ(heap.GetKeptPoolBytes(), heap.GetReservedMemorySize());
+    EXPECT_TRUE(heap.CheckIntegrity());
+}
