@@ -21,8 +21,8 @@ VEZOD_IMPLEMENT_OBJECT_CLASS(RenderSettings, kObjectClassFlagsNone)
 
 void RegisterClass_RenderSettings()
 {
-    RegisterInitializeClassCallback(kRenderSettingsClassID, &RenderSettings::RegisterClass, &RenderSettings::InitializeClass, nullptr,
-                                    nullptr);
+    RegisterInitializeClassCallback(kRenderSettingsClassID, &RenderSettings::RegisterClass, &RenderSettings::InitializeClass,
+                                    &RenderSettings::PostInitializeClass, nullptr);
 }
 
 static CoreClassRegistration s_RenderSettingsRegistration(kRenderSettingsClassID, RegisterClass_RenderSettings);
@@ -165,6 +165,12 @@ void RenderSettings::InitializeClass()
 {
     RegisterAllowNameConversion("RenderSettings", "m_Ambient", "m_AmbientLight");
     RegisterAllowNameConversion("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
+}
+
+void RenderSettings::PostInitializeClass()
+{
+    if (GetRenderSettingsServices().generateBuiltinTextures != nullptr)
+        GetRenderSettingsServices().generateBuiltinTextures();
 }
 
 void RenderSettings::Reset()

@@ -67,6 +67,8 @@ public:
     void ThreadedCleanup() {}
 
     static void InitializeClass();
+    // Once graphics start: makes the engine's built-in textures.
+    static void PostInitializeClass();
 
     // --- Ambient
     void UpdateFinalAmbientProbe();
@@ -215,6 +217,9 @@ struct RenderSettingsServices
     // One light's set-ups: attenuation, halo and flare for 0, halo for 1,
     // flare for 2.
     void (*setupLight)(Object& light, RenderSettings::LightsUpdateType type) = nullptr;
+    // Makes the engine's built-in textures (the texture classes install it);
+    // run when the class is post-initialised, as graphics start.
+    void (*generateBuiltinTextures)() = nullptr;
 };
 RenderSettingsServices& GetRenderSettingsServices();
 

@@ -7,6 +7,7 @@
 
 #include <png.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Objects/ClassIDs.h"
+#include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Textures/Base/Texture.h"
 #include "Runtime/Textures/Base/TextureSettings.h"
@@ -238,4 +241,24 @@ TEST_F(TextureBindings, SamplingSettingsReachTheTexture)
     EXPECT_EQ(3, texture->GetSettings().m_Aniso);
     EXPECT_EQ(-0.5f, texture->GetSettings().m_MipBias);
     DestroySingleObject(texture);
+}
+
+// The render settings class, post-initialised as graphics start, makes the
+// built-in textures through the texture classes; scripts then read the white
+// and black ones, the same objects each time. Before that both answer null (in
+// a child process of its own, since the textures are made once per process).
+TEST_F(TextureBindings, TheBuiltinWhiteAndBlackTexturesAppearOnceGraphicsStart)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (CallProbe("TextureBuiltinWhiteAndBlack") != "missing:True,True")
+                std::_Exit(1);
+            const RegisterClassCallbackStruct* callbacks = GetRegisterClassCallbacks(kRenderSettingsClassID);
+            if (callbacks == nullptr || callbacks->postInitialize == nullptr)
+                std::_Exit(2);
+            callbacks->postInitialize();
+            std::_Exit(CallProbe("TextureBuiltinWhiteAndBlack") == "VezodWhite 4x4 255/255/255; VezodBlack 4x4 0/0/0; True" ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

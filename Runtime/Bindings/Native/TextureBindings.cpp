@@ -28,6 +28,7 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
 #include "Runtime/Textures/Base/TextureErrors.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/ImageFiles/ImageFileLoading.h"
 #include "Runtime/Textures/Services/TextureAtlasAdapter.h"
 #include "Runtime/Textures/Texture2D/SharedTextureStorage.h"
@@ -232,6 +233,18 @@ int Texture2D_Get_Custom_PropFormat(ReadOnlyScriptingObjectOfType<Texture2D> sel
     if (texture == nullptr)
         return 0;
     return texture->GetSharedTextureData() != nullptr ? texture->GetDataFormat() : kTexFormatARGB32;
+}
+
+// The engine's built-in white and black textures, made as graphics start; null
+// before then.
+MonoObject* Texture2D_Get_Custom_PropWhiteTexture()
+{
+    return Scripting::ScriptingWrapperFor(builtintex::GetWhiteTexture());
+}
+
+MonoObject* Texture2D_Get_Custom_PropBlackTexture()
+{
+    return Scripting::ScriptingWrapperFor(builtintex::GetBlackTexture());
 }
 
 // ---- Texture2D: single pixels ----

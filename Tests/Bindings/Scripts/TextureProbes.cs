@@ -192,6 +192,17 @@ namespace BindingProbes
             return rawText + "," + shortLoad + "," + afterShort + "," + afterWhole + "," + resized + "," + size + "," + limit;
         }
 
+        // The engine's built-in white and black textures as scripts see them:
+        // name, size, first texel, and the same object on every read.
+        public static string TextureBuiltinWhiteAndBlack(object unused, object unused2)
+        {
+            Texture2D white = Texture2D.whiteTexture, black = Texture2D.blackTexture;
+            if (white == null || black == null)
+                return "missing:" + (white == null) + "," + (black == null);
+            return white.name + " " + white.width + "x" + white.height + " " + FirstTexel(white) + "; " + black.name + " " + black.width + "x" +
+                   black.height + " " + FirstTexel(black) + "; " + ReferenceEquals(white, Texture2D.whiteTexture);
+        }
+
         // The global anisotropy mode forced, with limits of the script's.
         public static string TextureAnisoForced(object unused, object unused2)
         {
