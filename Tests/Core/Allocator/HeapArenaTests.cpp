@@ -175,8 +175,8 @@ TEST(HeapArenas, AFreeFromAnotherArenasThreadWaitsInItsQueue)
         sameArena = heap.GetArenaIndex(probe) == heap.GetArenaIndex(blocks[0].memory);
         heap.Deallocate(probe);
     });
-    if (sameArena)
-        GTEST_SKIP() << "no two free arena slots in this process: the threads share one arena";
+    // Slots come back when threads end, so a test process always has two free.
+    ASSERT_FALSE(sameArena) << "the two threads were given one arena";
 
     struct Case
     {
@@ -318,8 +318,7 @@ TEST(HeapArenas, FreedBlocksStayInTheirArenasCache)
 
     void* otherBlock = nullptr;
     other.Run([&] { otherBlock = heap.Allocate(2000, 16); });
-    if (heap.GetArenaIndex(otherBlock) == heap.GetArenaIndex(cached))
-        GTEST_SKIP() << "no two free arena slots in this process: the threads share one arena";
+    ASSERT_NE(heap.GetArenaIndex(otherBlock), heap.GetArenaIndex(cached)) << "the two threads were given one arena";
     EXPECT_NE(cached, otherBlock);
     EXPECT_EQ(1, heap.GetCachedBlockCount()) << "another arena's request leaves the cache alone";
 

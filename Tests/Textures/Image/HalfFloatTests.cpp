@@ -82,8 +82,8 @@ TEST(HalfFloat, OverflowRaisesTheProcessorsOverflowCondition)
 // difference: it quiets signalling NaNs (sets the top mantissa bit).
 TEST(HalfFloat, EveryHalfWidensAsTheHardwareDoes)
 {
-    if (!HasF16C())
-        GTEST_SKIP() << "this processor has no F16C conversions";
+    // Every x86-64 processor the player is built for has F16C.
+    ASSERT_TRUE(HasF16C()) << "this processor has no F16C conversions";
     for (uint32_t h = 0; h < 65536; ++h)
     {
         const uint32_t ours = Bits(HalfToFloat(static_cast<uint16_t>(h)));
@@ -101,8 +101,8 @@ TEST(HalfFloat, EveryHalfWidensAsTheHardwareDoes)
 // hardware quiets them.
 TEST(HalfFloat, NarrowingMatchesTheHardwareAwayFromTiesAndNegativeZero)
 {
-    if (!HasF16C())
-        GTEST_SKIP() << "this processor has no F16C conversions";
+    // Every x86-64 processor the player is built for has F16C.
+    ASSERT_TRUE(HasF16C()) << "this processor has no F16C conversions";
     int ties = 0;
     auto check = [&](float f) {
         if (std::isnan(f))

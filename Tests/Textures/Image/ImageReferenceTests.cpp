@@ -394,8 +394,7 @@ namespace
 // two filters apart.
 TEST(ImageReference, HighQualityBlitAgreesWithImageMagick)
 {
-    if (ImageMagickConvert().empty())
-        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    ASSERT_FALSE(ImageMagickConvert().empty()) << "ImageMagick's convert is missing (Tools/install-dependencies.sh installs it)";
     const int width = 96, height = 64;
     std::vector<uint8_t> picture = TestPicture(width, height, 3);
     const ImageReference source(width, height, width * 3, kTexFormatRGB24, picture.data());

@@ -1,5 +1,5 @@
 // The data-folder builder's textures (Tools/DataFolderBuilder/TextureWriter):
-// the --texture specifications it accepts and refuses, and each kind of
+// the --texture descriptions it accepts and refuses, and each kind of
 // texture it makes written into a serialized file by the builder's writer and
 // read back by the player's reader, in both byte orders, with and without type
 // trees.
@@ -24,7 +24,7 @@ namespace
 class TextureWriterTest : public TextureClassTest
 {
 protected:
-    // The object made from the specification, written and read back into a
+    // The object made from the texture description, written and read back into a
     // new object of its class; null (with a failure) when any step fails.
     template<class T>
     T* RoundTrip(const std::string& text, bool bigEndian, bool typeTrees)
@@ -59,7 +59,7 @@ protected:
     }
 };
 
-TEST_F(TextureWriterTest, SpecificationsNameAClassAPictureAndOptions)
+TEST_F(TextureWriterTest, DescriptionsNameAClassAPictureAndOptions)
 {
     struct Case
     {
