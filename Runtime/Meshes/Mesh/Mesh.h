@@ -137,6 +137,10 @@ public:
     // with bone weights or blend shapes use the skinned hot/cold split.
     VertexStreamsLayout CalculateStreamsLayout() const;
     void SetChannelsDirty(uint32_t channelMask, bool indicesChanged);
+    // Rebuilds the vertices, bone weights included, in a new order: new vertex
+    // i is old vertex oldIndexOfNew[i]. The caller renumbers indices and blend
+    // shapes to match.
+    void RemapVertices(const uint32_t* oldIndexOfNew, uint32_t newCount);
 
     uint32_t GetVertexCount() const { return m_SharedData->m_VertexData.GetVertexCount(); }
     uint32_t GetAvailableChannels() const { return m_SharedData->m_VertexData.GetChannelMask(); }
