@@ -295,6 +295,14 @@ void Mesh::Transfer(TransferFunction& transfer)
 
     if (compression == 0 || inMemory)
     {
+        // The index and vertex bytes are stored in the file's byte order: a
+        // writer of the other order writes them swapped (and swaps them back).
+        const bool swapForWriting = transfer.IsWriting() && transfer.ConvertEndianess();
+        if (swapForWriting)
+        {
+            SwapIndexBytes(shared.m_IndexBuffer);
+            shared.m_VertexData.SwapEndianess();
+        }
         transfer.Transfer(shared.m_IndexBuffer, "m_IndexBuffer", kNotEditable);
         transfer.Align();
         if (transfer.IsReading() && transfer.ConvertEndianess())
@@ -312,6 +320,11 @@ void Mesh::Transfer(TransferFunction& transfer)
                 shared.m_VertexData.Deallocate();
             if (transfer.ConvertEndianess())
                 shared.m_VertexData.SwapEndianess();
+        }
+        if (swapForWriting)
+        {
+            SwapIndexBytes(shared.m_IndexBuffer);
+            shared.m_VertexData.SwapEndianess();
         }
         transfer.Align();
         CompressedMesh unused;
