@@ -36,6 +36,29 @@ uint32_t InstanceChannels(const CombineInstance& instance)
     return mask;
 }
 
+// One channel of every valid instance, one after the other: taken from the
+// instance's source of the channel and then changed (instance, its values,
+// their count) when the source has it, else the default.
+template<class T, class Change>
+std::vector<T> GatherChannel(const std::vector<const CombineInstance*>& valid, uint32_t total, ShaderChannel channel, void (Mesh::*extract)(T*) const,
+                             const T& missing, Change change)
+{
+    std::vector<T> values(total, missing);
+    uint32_t first = 0;
+    for (const CombineInstance* instance : valid)
+    {
+        const uint32_t n = instance->mesh->GetVertexCount();
+        const Mesh& source = ChannelSource(*instance, channel);
+        if (source.GetAvailableChannels() & (1u << channel))
+        {
+            (source.*extract)(values.data() + first);
+            change(*instance, values.data() + first, n);
+        }
+        first += n;
+    }
+    return values;
+}
+
 // How a matrix turns normals or tangents: by its inverse transpose (normals)
 // or itself (tangents) renormalised under non-uniform scale, divided by the
 // scale under uniform scale, as it is otherwise.
@@ -130,70 +153,40 @@ void CombineMeshVerticesForStaticBatching(const CombineInstance* instances, size
     target.SetName(name);
 
     // Each channel is gathered whole, then set at once.
-    std::vector<Vector3f> positions(total), normals, scratch3;
-    std::vector<Vector4f> tangents, scratch4;
-    uint32_t first = 0;
-    for (const CombineInstance* instance : valid)
-    {
-        const uint32_t n = instance->mesh->GetVertexCount();
-        ChannelSource(*instance, kShaderChannelVertex).ExtractVertexArray(&positions[first]);
-        if (useMatrices)
-            for (uint32_t v = first; v < first + n; ++v)
-                positions[v] = instance->transform.MultiplyPoint3(positions[v]);
-        first += n;
-    }
+    auto unchanged = [](const CombineInstance&, void*, uint32_t) {};
+    const std::vector<Vector3f> positions = GatherChannel(valid, total, kShaderChannelVertex, &Mesh::ExtractVertexArray, Vector3f(0.0f, 0.0f, 0.0f),
+                                                          [useMatrices](const CombineInstance& instance, Vector3f* values, uint32_t n) {
+                                                              if (useMatrices)
+                                                                  for (uint32_t v = 0; v < n; ++v)
+                                                                      values[v] = instance.transform.MultiplyPoint3(values[v]);
+                                                          });
     target.SetVertices(positions.data(), total);
-
     if (mask & kShaderChannelMaskNormal)
     {
-        normals.resize(total);
-        first = 0;
-        for (const CombineInstance* instance : valid)
-        {
-            const uint32_t n = instance->mesh->GetVertexCount();
-            const Mesh& source = ChannelSource(*instance, kShaderChannelNormal);
-            if (source.GetAvailableChannels() & kShaderChannelMaskNormal)
-            {
-                source.ExtractNormalArray(&normals[first]);
-                if (useMatrices)
-                {
-                    const DirectionTransform turn(instance->transform, true);
-                    for (uint32_t v = first; v < first + n; ++v)
-                        normals[v] = turn.Apply(normals[v]);
-                }
-            }
-            else
-                std::fill(normals.begin() + first, normals.begin() + first + n, Vector3f(0.0f, 1.0f, 0.0f));
-            first += n;
-        }
+        const std::vector<Vector3f> normals = GatherChannel(valid, total, kShaderChannelNormal, &Mesh::ExtractNormalArray, Vector3f(0.0f, 1.0f, 0.0f),
+                                                            [useMatrices](const CombineInstance& instance, Vector3f* values, uint32_t n) {
+                                                                if (!useMatrices)
+                                                                    return;
+                                                                const DirectionTransform turn(instance.transform, true);
+                                                                for (uint32_t v = 0; v < n; ++v)
+                                                                    values[v] = turn.Apply(values[v]);
+                                                            });
         target.SetNormals(normals.data(), total);
     }
-
     if (mask & kShaderChannelMaskTangent)
     {
-        tangents.resize(total);
-        first = 0;
-        for (const CombineInstance* instance : valid)
-        {
-            const uint32_t n = instance->mesh->GetVertexCount();
-            const Mesh& source = ChannelSource(*instance, kShaderChannelTangent);
-            if (source.GetAvailableChannels() & kShaderChannelMaskTangent)
-            {
-                source.ExtractTangentArray(&tangents[first]);
-                if (useMatrices)
-                {
-                    const DirectionTransform turn(instance->transform, false);
-                    for (uint32_t v = first; v < first + n; ++v)
-                        tangents[v] = Vector4f(turn.Apply(tangents[v].xyz()), tangents[v].w);
-                }
-            }
-            else
-                std::fill(tangents.begin() + first, tangents.begin() + first + n, Vector4f(1.0f, 0.0f, 0.0f, 1.0f));
-            first += n;
-        }
+        const std::vector<Vector4f> tangents = GatherChannel(valid, total, kShaderChannelTangent, &Mesh::ExtractTangentArray, Vector4f(1.0f, 0.0f, 0.0f, 1.0f),
+                                                             [useMatrices](const CombineInstance& instance, Vector4f* values, uint32_t n) {
+                                                                 if (!useMatrices)
+                                                                     return;
+                                                                 const DirectionTransform turn(instance.transform, false);
+                                                                 for (uint32_t v = 0; v < n; ++v)
+                                                                     values[v] = Vector4f(turn.Apply(values[v].xyz()), values[v].w);
+                                                             });
         target.SetTangents(tangents.data(), total);
     }
 
+    uint32_t first = 0;
     for (int k = 0; k < 4; ++k)
     {
         if (!(mask & (1u << TexCoord(k))))
@@ -233,18 +226,9 @@ void CombineMeshVerticesForStaticBatching(const CombineInstance* instances, size
 
     if (mask & kShaderChannelMaskColor)
     {
-        std::vector<ColorRGBA32> colors(total);
-        first = 0;
-        for (const CombineInstance* instance : valid)
-        {
-            const uint32_t n = instance->mesh->GetVertexCount();
-            const Mesh& source = ChannelSource(*instance, kShaderChannelColor);
-            if (source.GetAvailableChannels() & kShaderChannelMaskColor)
-                source.ExtractColorArray(&colors[first]);
-            else
-                std::fill(colors.begin() + first, colors.begin() + first + n, ColorRGBA32(255, 255, 255, 255));
-            first += n;
-        }
+        typedef void (Mesh::*ExtractColors)(ColorRGBA32*) const;
+        const std::vector<ColorRGBA32> colors = GatherChannel(valid, total, kShaderChannelColor, static_cast<ExtractColors>(&Mesh::ExtractColorArray),
+                                                              ColorRGBA32(255, 255, 255, 255), unchanged);
         target.SetColors(colors.data(), total);
         target.SwizzleVertexColorsIfNeeded(true);
     }

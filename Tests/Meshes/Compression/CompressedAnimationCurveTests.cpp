@@ -5,8 +5,10 @@
 // damaged records whose counts disagree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -244,5 +246,35 @@ TEST(CompressedAnimationCurve, DamagedCountsDecodeTheKeysAllThreeHold)
             ExpectQuatNear(c.outSlopesFromStore ? Quaternionf(0, 0, 0, 1) : Quaternionf(0, 0.5f, 0, -0.5f), out, 1.0f / 63.0f, "out-slope");
         }
         EXPECT_EQ("Root/Arm", decoded.path);
+    }
+}
+
+// Every truncation and random damage of the hand-made record reads and decodes
+// without touching memory outside the record's vectors and the curve's keys
+// (run under the address sanitizer), into no more keys than the record holds.
+TEST(CompressedAnimationCurve, CutOrDamagedRecordsDecodeWithinTheirData)
+{
+    const std::vector<uint8_t> intact = CurveFixture("compressed-curve.bin");
+    std::vector<std::vector<uint8_t>> inputs;
+    for (size_t length = 0; length < intact.size(); ++length)
+        inputs.emplace_back(intact.begin(), intact.begin() + length);
+    std::mt19937 random(54);
+    for (int i = 0; i < 400; ++i)
+    {
+        std::vector<uint8_t> damaged = intact;
+        for (int k = 0; k < 3; ++k)
+            damaged[random() % damaged.size()] = static_cast<uint8_t>(random());
+        inputs.push_back(damaged);
+    }
+    for (const std::vector<uint8_t>& bytes : inputs)
+    {
+        CompressedAnimationCurve record;
+        ReadFromBytes<false>(bytes, record);
+        QuaternionCurve decoded;
+        record.DecompressQuatCurve(decoded);
+        const uint32_t keys = static_cast<uint32_t>(decoded.curve.GetKeyCount());
+        ASSERT_EQ(record.DecodableKeyCount(), keys);
+        ASSERT_LE(keys, std::min(record.m_Times.m_NumItems, record.m_Values.m_NumItems));
+        ASSERT_LE(uint64_t(keys) * 4, record.m_Values.m_Data.size());
     }
 }
