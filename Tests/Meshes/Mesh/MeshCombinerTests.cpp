@@ -130,6 +130,21 @@ TEST_F(MeshTest, CombinedChannelsAreTheUnionWithDefaultsAndFollowTheMatrices)
     EXPECT_NEAR(12.0f, target.GetBounds().GetExtent().x * 2.0f, 1e-5f);   // x from 0 to 12 after the bounds pass
 }
 
+// A matrix that flattens the mesh has no inverse: its normals come out as
+// (0, 0, 0) rather than as numbers that are not numbers.
+TEST_F(MeshTest, SingularMatricesGiveZeroNormals)
+{
+    Mesh& quad = MakeMesh("quad");
+    FillQuad(quad);
+    CombineInstance instance = Instance(quad, Placement(Vector3f(0, 0, 0), Vector3f(1, 1, 0)));
+    Mesh& target = MakeMesh("flat");
+    CombineMeshes(&instance, 1, target, true, true);
+    ASSERT_EQ(4u, target.GetVertexCount());
+    for (const Vector3f& normal : Channel<Vector3f>(target, &Mesh::ExtractNormalArray))
+        ExpectNear(Vector3f(0, 0, 0), normal, "normal");
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 0, 2, 3}), SubmeshIndices(target, 0));
+}
+
 TEST_F(MeshTest, MirroringMatricesReverseTheirTrianglesWhetherOrNotApplied)
 {
     Mesh& quad = MakeMesh("quad");
