@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -21,7 +22,8 @@ void WriteBits(uint8_t* data, uint64_t& position, uint32_t value, int bits)
     position += bits;
 }
 
-uint32_t ReadBits(const uint8_t* data, uint64_t& position, int bits)
+// Byte by byte, for the last bytes of the data.
+__attribute__((noinline)) uint32_t ReadBitsNearTheEnd(const uint8_t* data, uint64_t position, int bits)
 {
     uint32_t value = 0;
     for (int i = 0; i < bits;)
@@ -33,6 +35,26 @@ uint32_t ReadBits(const uint8_t* data, uint64_t& position, int bits)
         value |= part << i;
         i += take;
     }
+    return value;
+}
+
+// Reads `bits` (at most 32) bits at stream bit `position` from data of `size`
+// bytes: one unaligned 64-bit load while eight bytes remain from the first one.
+inline uint32_t ReadBits(const uint8_t* data, size_t size, uint64_t& position, int bits)
+{
+    const uint64_t byte = position >> 3;
+    uint32_t value;
+    if (byte + 8 <= size)
+    {
+        uint64_t word;
+        memcpy(&word, data + byte, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        word = __builtin_bswap64(word);
+#endif
+        value = static_cast<uint32_t>((word >> (position & 7)) & ((uint64_t(1) << bits) - 1));
+    }
+    else
+        value = ReadBitsNearTheEnd(data, position, bits);
     position += bits;
     return value;
 }
@@ -113,7 +135,7 @@ bool PackedFloatVector::UnpackFloats(float* data, int itemsPerChunk, int chunkSt
         float* out = reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(data) + static_cast<ptrdiff_t>(chunk) * chunkStride);
         for (int item = 0; item < itemsPerChunk; ++item)
         {
-            const uint32_t q = ReadBits(m_Data.data(), position, m_BitSize);
+            const uint32_t q = ReadBits(m_Data.data(), m_Data.size(), position, m_BitSize);
             out[item] = static_cast<float>(static_cast<double>(m_Start) + static_cast<double>(q) * scale);
         }
     }
@@ -153,7 +175,7 @@ bool PackedIntVector::UnpackInts(uint32_t* data, uint32_t count) const
         return false;
     uint64_t position = 0;
     for (uint32_t i = 0; i < count; ++i)
-        data[i] = ReadBits(m_Data.data(), position, m_BitSize);
+        data[i] = ReadBits(m_Data.data(), m_Data.size(), position, m_BitSize);
     return true;
 }
 
@@ -193,7 +215,7 @@ bool PackedQuatVector::UnpackQuats(Quaternionf* data) const
     uint64_t position = 0;
     for (uint32_t i = 0; i < m_NumItems; ++i)
     {
-        const uint32_t flags = ReadBits(m_Data.data(), position, 3);
+        const uint32_t flags = ReadBits(m_Data.data(), m_Data.size(), position, 3);
         const int dropped = static_cast<int>(flags & 3);
         float components[4] = {};
         float sum = 0.0f;
@@ -202,7 +224,7 @@ bool PackedQuatVector::UnpackQuats(Quaternionf* data) const
             if (c == dropped)
                 continue;
             const int bits = c == (dropped + 1) % 4 ? 9 : 10;
-            const uint32_t q = ReadBits(m_Data.data(), position, bits);
+            const uint32_t q = ReadBits(m_Data.data(), m_Data.size(), position, bits);
             components[c] = static_cast<float>(static_cast<double>(q) / (static_cast<double>((1u << bits) - 1u) * 0.5) - 1.0);
             sum += components[c] * components[c];
         }
