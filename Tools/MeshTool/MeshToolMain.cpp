@@ -6,15 +6,22 @@
 // and the errors the refused edits logged, in order. The text is compared with
 // a golden file; no graphics device is involved.
 //
+// vezod-meshtool geometry: combines two generated grids (one mirrored), then
+// prints the vertex cache misses per triangle of their shuffled, optimised and
+// worst orders, the vertices after renumbering by first use, and what welding
+// at tolerance 0 keeps.
+//
 // vezod-meshtool dump <object bytes> [swapped]: reads one stored mesh (the
 // bytes of the object, in the file's byte order) and prints what was read.
 // vezod-meshtool write <object bytes> <out> [swapped]: reads it and writes it
 // again in native byte order.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,6 +30,9 @@
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Meshes/Mesh/MeshCombiner.h"
+#include "Runtime/Meshes/Mesh/MeshOptimizer.h"
+#include "Runtime/Meshes/Vertex/VertexDataWeld.h"
 #include "Runtime/Meshes/Skinning/SkinMeshInfo.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/EditorExtension.h"
@@ -514,22 +524,148 @@ namespace
     }
 }
 
+namespace
+{
+    // A flat grid of cells x cells quads in the z = 0 plane, positions only.
+    void FillFlatGrid(Mesh& mesh, int cells)
+    {
+        const uint32_t side = static_cast<uint32_t>(cells) + 1;
+        std::vector<Vector3f> positions;
+        for (uint32_t y = 0; y < side; ++y)
+            for (uint32_t x = 0; x < side; ++x)
+                positions.push_back(Vector3f(float(x), float(y), 0.0f));
+        std::vector<uint32_t> triangles;
+        for (uint32_t y = 0; y + 1 < side; ++y)
+            for (uint32_t x = 0; x + 1 < side; ++x)
+            {
+                const uint32_t a = y * side + x, b = a + 1, c = a + side, d = c + 1;
+                triangles.insert(triangles.end(), {a, c, b, b, c, d});
+            }
+        mesh.SetVertices(positions.data(), static_cast<uint32_t>(positions.size()));
+        mesh.SetIndices(triangles.data(), static_cast<uint32_t>(triangles.size()), 0, kPrimitiveTriangles);
+    }
+
+    // Vertices a 16-entry FIFO cache transforms for the triangle list, per triangle.
+    double MissesPerTriangle(const std::vector<uint32_t>& indices, uint32_t vertexCount)
+    {
+        std::vector<uint32_t> fifo;
+        std::vector<bool> cached(vertexCount, false);
+        uint32_t misses = 0;
+        for (uint32_t index : indices)
+        {
+            if (cached[index])
+                continue;
+            ++misses;
+            if (fifo.size() == 16)
+            {
+                cached[fifo.front()] = false;
+                fifo.erase(fifo.begin());
+            }
+            fifo.push_back(index);
+            cached[index] = true;
+        }
+        return indices.empty() ? 0.0 : misses / (indices.size() / 3.0);
+    }
+
+    std::vector<uint32_t> Triangles(const Mesh& mesh)
+    {
+        MeshIndexList triangles;
+        mesh.GetTriangles(triangles);
+        return std::vector<uint32_t>(triangles.begin(), triangles.end());
+    }
+
+    // Combining, vertex cache orders, renumbering by first use and welding on
+    // generated grids: counts and cache misses per triangle.
+    int RunGeometry()
+    {
+        StartRuntime();
+        Mesh* left = static_cast<Mesh*>(Object::Produce(kMeshClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        Mesh* right = static_cast<Mesh*>(Object::Produce(kMeshClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        Mesh* combined = static_cast<Mesh*>(Object::Produce(kMeshClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        if (left == nullptr || right == nullptr || combined == nullptr)
+        {
+            fprintf(stderr, "vezod-meshtool: the mesh classes are not registered\n");
+            return 1;
+        }
+        left->SetName("Left");
+        right->SetName("Right");
+        combined->SetName("Combined");
+        FillFlatGrid(*left, 8);
+        FillFlatGrid(*right, 8);
+
+        Line("== Combine: two 8 x 8 grids, the second mirrored to x = 8..16, and a null entry");
+        CombineInstance instances[3];
+        instances[0].mesh = left;
+        instances[2].mesh = right;
+        Matrix4x4f mirror = Matrix4x4f::identity;
+        mirror.Get(0, 0) = -1.0f;
+        mirror.Get(0, 3) = 16.0f;
+        instances[2].transform = mirror;
+        CombineMeshes(instances, 3, *combined, true, true);
+        std::vector<uint32_t> triangles = Triangles(*combined);
+        Line("  %u vertices, %d submesh, %zu triangles", combined->GetVertexCount(), combined->GetSubMeshCount(), triangles.size() / 3);
+        Line("  the first triangle (%u %u %u); the mirrored grid's list comes reversed, from (%u %u %u)", triangles[0], triangles[1], triangles[2],
+             triangles[384], triangles[385], triangles[386]);
+        const AABB& bounds = combined->GetBounds();
+        Line("  bounds centre %s, extent %s", V3(bounds.GetCenter()).c_str(), V3(bounds.GetExtent()).c_str());
+
+        Line("== Vertex cache (16-entry FIFO): misses per triangle");
+        Line("  as combined %.4f", MissesPerTriangle(triangles, combined->GetVertexCount()));
+        std::vector<uint32_t> shuffled;
+        {
+            std::vector<std::vector<uint32_t>> list;
+            for (size_t t = 0; t < triangles.size(); t += 3)
+                list.push_back({triangles[t], triangles[t + 1], triangles[t + 2]});
+            std::shuffle(list.begin(), list.end(), std::mt19937(54));
+            for (const std::vector<uint32_t>& triangle : list)
+                shuffled.insert(shuffled.end(), triangle.begin(), triangle.end());
+        }
+        combined->SetIndices(shuffled.data(), static_cast<uint32_t>(shuffled.size()), 0, kPrimitiveTriangles);
+        Line("  shuffled    %.4f", MissesPerTriangle(Triangles(*combined), combined->GetVertexCount()));
+        OptimizeIndexBuffers(*combined);
+        Line("  optimised   %.4f", MissesPerTriangle(Triangles(*combined), combined->GetVertexCount()));
+        DeOptimizeIndexBuffers(*combined);
+        Line("  worst order %.4f", MissesPerTriangle(Triangles(*combined), combined->GetVertexCount()));
+        OptimizeIndexBuffers(*combined);
+
+        Line("== Renumbering by first use");
+        OptimizeReorderVertexBuffer(*combined);
+        triangles = Triangles(*combined);
+        Line("  %u vertices; the first indices now %u %u %u %u %u %u", combined->GetVertexCount(), triangles[0], triangles[1], triangles[2],
+             triangles[3], triangles[4], triangles[5]);
+
+        Line("== Welding at tolerance 0");
+        dynamic_array<uint32_t> noKeys(kMemTempAlloc);
+        WeldVerticesOutput welded;
+        WeldVertices(combined->GetVertexData(), noKeys, 0.0f, welded);
+        Line("  %u vertices weld into %zu (the grids share the column x = 8)", combined->GetVertexCount(), welded.keptVertices.size());
+
+        DestroySingleObject(left);
+        DestroySingleObject(right);
+        DestroySingleObject(combined);
+        PrintLog();
+        StopRuntime();
+        return 0;
+    }
+}
+
 int main(int argc, char** argv)
 {
     const bool demo = argc == 2 && strcmp(argv[1], "demo") == 0;
+    const bool geometry = argc == 2 && strcmp(argv[1], "geometry") == 0;
     const bool dump = (argc == 3 || argc == 4) && strcmp(argv[1], "dump") == 0;
     const bool write = (argc == 4 || argc == 5) && strcmp(argv[1], "write") == 0;
     const bool hasOption = (dump && argc == 4) || (write && argc == 5);
     const bool swapped = hasOption && strcmp(argv[argc - 1], "swapped") == 0;
-    if ((!demo && !dump && !write) || (hasOption && !swapped))
+    if ((!demo && !geometry && !dump && !write) || (hasOption && !swapped))
     {
-        fprintf(stderr, "usage: vezod-meshtool demo | dump <object bytes> [swapped] | write <object bytes> <out> [swapped]\n");
+        fprintf(stderr, "usage: vezod-meshtool demo | geometry | dump <object bytes> [swapped] | write <object bytes> <out> [swapped]\n");
         return 2;
     }
     CurrentThread::SetMainThread();
     GetMemoryManager().StaticInitialize();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    const int result = demo ? RunDemo() : dump ? RunDump(argv[2], swapped) : RunWrite(argv[2], argv[3], swapped);
+    const int result = demo ? RunDemo() : geometry ? RunGeometry() : dump ? RunDump(argv[2], swapped) : RunWrite(argv[2], argv[3], swapped);
     RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
     return result;
 }
