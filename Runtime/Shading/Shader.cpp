@@ -443,17 +443,26 @@ bool ShaderDisablesBatching(const Shader& shader, float lodFade)
 
 // ---- The built-in shaders ----
 
+namespace
+{
+    // The shader kept in `known`, else the built-in resource of that name (kept).
+    Shader* KnownOrBuiltinShader(PPtr<Shader>& known, const char* name)
+    {
+        if (Shader* shader = known.GetIfLoaded())
+            return shader;
+        BuiltinResourceManager* resources = GetBuiltinResourceManager();
+        Shader* shader = resources ? resources->GetResource<Shader>(name) : nullptr;
+        known = shader;
+        return shader;
+    }
+}
+
 Shader* Shader::GetDefault()
 {
-    if (Shader* known = s_DefaultShader.GetIfLoaded())
-        return known;
-    BuiltinResourceManager* resources = GetBuiltinResourceManager();
-    Shader* shader = resources ? resources->GetResource<Shader>(kErrorShaderName) : nullptr;
-    s_DefaultShader = shader;
-    if (shader)
-    {
+    const bool known = s_DefaultShader.GetIfLoaded() != nullptr;
+    Shader* shader = KnownOrBuiltinShader(s_DefaultShader, kErrorShaderName);
+    if (shader && !known)
         s_DefaultRuntimeShader = shader->m_Shader;
-    }
     return shader;
 }
 
@@ -469,12 +478,7 @@ void Shader::LoadDefaultShaders()
 
 Shader* Shader::GetScreenClearShader()
 {
-    if (Shader* known = s_ScreenClearShader.GetIfLoaded())
-        return known;
-    BuiltinResourceManager* resources = GetBuiltinResourceManager();
-    Shader* shader = resources ? resources->GetResource<Shader>(kClearShaderName) : nullptr;
-    s_ScreenClearShader = shader;
-    return shader;
+    return KnownOrBuiltinShader(s_ScreenClearShader, kClearShaderName);
 }
 
 void Shader::UnloadDefaultRizuzevShader()
@@ -503,11 +507,7 @@ void Shader::UnloadDefaultRizuzevShader()
 
 void Shader::LoadDefaultRizuzevShader()
 {
-    BuiltinResourceManager* resources = GetBuiltinResourceManager();
-    Shader* shader = s_DefaultShader.GetIfLoaded();
-    if (!shader && resources)
-        shader = resources->GetResource<Shader>(kErrorShaderName);
-    s_DefaultShader = shader;
+    Shader* shader = KnownOrBuiltinShader(s_DefaultShader, kErrorShaderName);
     if (!shader)
         return;
     s_DefaultRuntimeShader = shader->m_Shader;

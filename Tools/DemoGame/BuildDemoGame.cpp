@@ -38,6 +38,7 @@
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/TransferInstructionFlags.h"
+#include "Runtime/Shading/Shader.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Tools/DataFolderBuilder/GlobalManagersWriter.h"
@@ -92,6 +93,14 @@ struct DemoTexture
     TextureSpec spec;
 };
 
+// A shader asset listed in the resource catalogue under its path; its text is
+// read from a file beside the description.
+struct DemoShader
+{
+    std::string path;
+    std::string text;
+};
+
 struct DemoDescription
 {
     std::string company = "Vezod";
@@ -106,6 +115,7 @@ struct DemoDescription
     std::vector<DemoInitializeOnLoad> initializeOnLoad;
     std::vector<DemoResource> resources;
     std::vector<DemoTexture> textures;
+    std::vector<DemoShader> shaders;
     // The first scene's lightmap settings are written only when described.
     bool giSettings = false;
     float indirectScale = 1.0f;
@@ -271,6 +281,21 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             }
             description.textures.push_back(texture);
         }
+        else if (statement == "shader")
+        {
+            DemoShader shader;
+            std::string file, extra, error;
+            if (!(words >> shader.path >> file) || (words >> extra))
+                return Fail(where + "shader needs a path and a shader file");
+            if (!ReadShaderFile(AppendPathName(DeleteLastPathNameComponent(path), file), shader.text, error))
+                return Fail(where + error);
+            for (const DemoShader& other : description.shaders)
+            {
+                if (ToLower(other.path) == ToLower(shader.path))
+                    return Fail(where + "shader path \"" + shader.path + "\" is described twice");
+            }
+            description.shaders.push_back(shader);
+        }
         else if (statement == "gi-settings")
         {
             std::string extra;
@@ -344,6 +369,7 @@ enum : int64_t
     // and the first scene's lightmap settings.
     kFirstResourceLocal = 200000,
     kFirstTextureLocal = 250000,
+    kFirstShaderLocal = 260000,
     kResourceCatalogueLocal = 300000,
     kLightmapSettingsLocal = 300001
 };
@@ -382,6 +408,15 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
 
     std::vector<std::pair<Object*, int64_t> > objects;
     ResourceCatalogue catalogue;
+    // An object of this file that the catalogue lists under the path.
+    auto addResource = [&](Object* object, int64_t local, const std::string& resourcePath) {
+        objects.push_back({object, local});
+        ResourceCatalogue::Entry entry;
+        entry.path = resourcePath;
+        entry.object.file = 0;
+        entry.object.local = local;
+        catalogue.entries.push_back(entry);
+    };
     for (size_t index = 0; index < description.resources.size(); ++index)
     {
         const DemoResource& resource = description.resources[index];
@@ -389,12 +424,7 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         TextAsset* asset = Produce<TextAsset>(instanceID(assetLocal));
         asset->SetName(GetLastPathNameComponent(resource.path).c_str());
         asset->SetScript(resource.text);
-        objects.push_back({asset, assetLocal});
-        ResourceCatalogue::Entry entry;
-        entry.path = resource.path;
-        entry.object.file = 0;
-        entry.object.local = assetLocal;
-        catalogue.entries.push_back(entry);
+        addResource(asset, assetLocal, resource.path);
     }
     for (size_t index = 0; index < description.textures.size(); ++index)
     {
@@ -404,12 +434,16 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         Object* made = MakeTexture(texture.spec, error);
         if (made == nullptr)
             return Fail("texture " + texture.path + ": " + error);
-        objects.push_back({made, assetLocal});
-        ResourceCatalogue::Entry entry;
-        entry.path = texture.path;
-        entry.object.file = 0;
-        entry.object.local = assetLocal;
-        catalogue.entries.push_back(entry);
+        addResource(made, assetLocal, texture.path);
+    }
+    for (size_t index = 0; index < description.shaders.size(); ++index)
+    {
+        const DemoShader& shader = description.shaders[index];
+        const int64_t assetLocal = kFirstShaderLocal + static_cast<int64_t>(index);
+        Shader* made = MakeShaderAsset(shader.text, GetLastPathNameComponent(shader.path));
+        if (made == nullptr)
+            return Fail("shader " + shader.path + ": the shader class is not registered");
+        addResource(made, assetLocal, shader.path);
     }
     if (description.giSettings)
     {

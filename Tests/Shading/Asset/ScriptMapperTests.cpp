@@ -25,17 +25,12 @@ namespace
         return "Shader \"" + name + "\" { SubShader { Pass { Name \"P\" " + kNamedProgram + " } } " + rest + " }";
     }
 
-    class NameMap : public GfxDeviceTest
+    class NameMap : public shaderasset::RecordingDeviceTest
     {
     protected:
         void SetUp() override
         {
-            GfxDeviceTest::SetUp();
-            RecordingGfxDevice::Options options;
-            options.renderer = kGfxRendererNull;
-            MakeDevice(options);
-            m_Files.SetUp();
-            Shader::LoadDefaultShaders();
+            RecordingDeviceTest::SetUp();
             m_Mapper = static_cast<ScriptMapper*>(Object::Produce(kScriptMapperClassID, 0, kMemBaseObject, kCreateObjectDefault));
             ASSERT_NE(nullptr, m_Mapper);
             m_Mapper->Reset();
@@ -46,13 +41,11 @@ namespace
             SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
             if (m_Mapper)
                 DestroySingleObject(m_Mapper);
-            m_Files.TearDown();
-            GfxDeviceTest::TearDown();
+            RecordingDeviceTest::TearDown();
         }
 
         Shader* Make(const std::string& name) { return m_Files.MakeShader(Named(name)); }
 
-        shaderasset::Files m_Files;
         ScriptMapper* m_Mapper = nullptr;
     };
 }

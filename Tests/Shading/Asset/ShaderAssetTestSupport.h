@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <climits>
+
 #include "Runtime/Shading/Shader.h"
+#include "Tests/GraphicsDevice/Support/GfxDeviceTestFixture.h"
 #include "Tests/Support/TemporaryFolder.h"
 
 namespace shaderasset
@@ -37,5 +40,31 @@ namespace shaderasset
         std::unique_ptr<TemporaryFolder> m_Folder;
         std::string m_PreviousDirectory;
         std::vector<int> m_Made;
+    };
+
+    // The files above with the recording device (renderer "Null") and the
+    // default shaders loaded.
+    class RecordingDeviceTest : public GfxDeviceTest
+    {
+    protected:
+        void SetUp() override { SetUpWith(true); }
+        void SetUpWith(bool builtinShaders)
+        {
+            GfxDeviceTest::SetUp();
+            RecordingGfxDevice::Options options;
+            options.renderer = kGfxRendererNull;
+            MakeDevice(options);
+            m_Files.SetUp(builtinShaders);
+            Shader::LoadDefaultShaders();
+        }
+        void TearDown() override
+        {
+            Shader::SetGlobalMaximumShaderLOD(INT_MAX);
+            GetShaderMaterialHooks() = ShaderMaterialHooks();
+            m_Files.TearDown();
+            GfxDeviceTest::TearDown();
+        }
+
+        Files m_Files;
     };
 }

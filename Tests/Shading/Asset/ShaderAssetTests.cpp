@@ -33,30 +33,10 @@ namespace
         return "Shader \"" + name + "\" { " + body + " }";
     }
 
-    class ShaderAsset : public GfxDeviceTest
+    class ShaderAsset : public shaderasset::RecordingDeviceTest
     {
     protected:
-        void SetUp() override { SetUpWith(true); }
-        void SetUpWith(bool builtinShaders)
-        {
-            GfxDeviceTest::SetUp();
-            RecordingGfxDevice::Options options;
-            options.renderer = kGfxRendererNull;
-            MakeDevice(options);
-            m_Files.SetUp(builtinShaders);
-            Shader::LoadDefaultShaders();
-        }
-        void TearDown() override
-        {
-            Shader::SetGlobalMaximumShaderLOD(INT_MAX);
-            GetShaderMaterialHooks() = ShaderMaterialHooks();
-            m_Files.TearDown();
-            GfxDeviceTest::TearDown();
-        }
-
         Shader* Make(const std::string& text) { return m_Files.MakeShader(text); }
-
-        shaderasset::Files m_Files;
     };
 
     class ShaderAssetWithoutBuiltins : public ShaderAsset

@@ -30,6 +30,7 @@
 #include "Runtime/Shading/ShaderState.h"
 #include "Runtime/Textures/Image/ImageReference.h"
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
+#include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Shading/ShaderPass.h"
 #include "Tests/Shading/Asset/ShaderAssetTestSupport.h"
 #include "Tests/Shading/GL/ShaderGLTestSupport.h"
@@ -648,3 +649,34 @@ TEST_P(ShaderAssetGL, TheClearShaderClearsByDrawing)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDevices, ShaderAssetGL, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), RendererName);
+
+TEST_P(ShaderAssetGL, TheDemosShadersLoadFromItsDataFiles)
+{
+    // The demo's shader, from its main data file as the resource catalogue finds it.
+    PersistentManager& manager = GetPersistentManager();
+    const std::string mainData = VEZOD_DEMO_DATA_DIR "/mainData";
+    Shader* unlit = dynamic_cast<Shader*>(ReadObjectFromPersistentManager(manager.GetInstanceIDFromPathAndFileID(mainData, 260000)));
+    ASSERT_NE(nullptr, unlit);
+    EXPECT_STREQ("Demo/Unlit", unlit->GetName());
+    ASSERT_TRUE(unlit->IsSupported());
+    EXPECT_EQ((Pixel{51, 153, 255, 255}), DrawShaderPass(*unlit, 0));
+    // The built-in shaders of the demo's resources file, under their identifiers.
+    const std::string resources = VEZOD_DEMO_DATA_DIR "/../vezod default resources";
+    struct Case
+    {
+        int64_t local;
+        const char* name;
+        int passes;
+    };
+    for (const Case& c : {Case{17, "Hidden/InternalErrorShader", 1}, Case{68, "Hidden/Internal-Clear", 8}})
+    {
+        Shader* shader = dynamic_cast<Shader*>(ReadObjectFromPersistentManager(manager.GetInstanceIDFromPathAndFileID(resources, c.local)));
+        ASSERT_NE(nullptr, shader) << c.name;
+        EXPECT_STREQ(c.name, shader->GetName());
+        ASSERT_TRUE(shader->IsSupported()) << c.name;
+        EXPECT_EQ(c.passes, shader->GetRizuzevShader()->GetActiveSubShader().GetPassCount()) << c.name;
+        DestroySingleObject(shader);
+    }
+    SubProgramsOff();
+    DestroySingleObject(unlit);
+}
