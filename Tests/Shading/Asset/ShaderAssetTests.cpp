@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/Shading/IntShader.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Shading/ShaderPass.h"
@@ -312,4 +313,38 @@ TEST_F(ShaderAsset, FailedShadersGoToTheDefaultOnceAFrame)
     Shader::MarkShaderStateNotSupported(fine);
     Shader::HandleShadersWithErrors();
     EXPECT_EQ(runtime, fine->GetRizuzevShader());
+}
+
+TEST_F(ShaderAsset, DeviceRecreationReparsesEveryShaderAndRebuildsTheErrorShader)
+{
+    Shader* fine = Make(ShaderText("Test/Fine", "SubShader { " + PassText() + " }"));
+    Shader* unusable = Make(ShaderText("Test/Broken", "SubShader { Pass { Cull Sideways } }"));
+    Rizuzev::IntShader* const oldDefault = Shader::GetDefaultRizuzevShader();
+    ASSERT_EQ(oldDefault, unusable->GetRizuzevShader());
+    const GfxDeviceRecreationHooks& hooks = GetGfxDeviceRecreationHooks();
+    ASSERT_NE(nullptr, hooks.deleteAllShaders);
+    ASSERT_NE(nullptr, hooks.recreateAllShaders);
+
+    LogCapture log;
+    hooks.deleteAllShaders();
+    // Nothing points at the freed default runtime shader any more.
+    EXPECT_EQ(nullptr, Shader::GetDefaultRizuzevShader());
+    EXPECT_EQ(nullptr, Shader::GetDefault()->GetRizuzevShader());
+    for (Shader* shader : {fine, unusable})
+    {
+        EXPECT_EQ(nullptr, shader->GetRizuzevShader()) << shader->GetName();
+        EXPECT_TRUE(shader->GetNeedsParsing()) << shader->GetName();
+    }
+    hooks.recreateAllShaders();
+    // The error shader was parsed again first; the others after it (the
+    // unusable one onto the new default, which it does not free when parsed).
+    ASSERT_NE(nullptr, Shader::GetDefaultRizuzevShader());
+    EXPECT_EQ(Shader::GetDefault()->GetRizuzevShader(), Shader::GetDefaultRizuzevShader());
+    EXPECT_TRUE(fine->IsSupported());
+    EXPECT_FALSE(fine->GetNeedsParsing());
+    EXPECT_EQ(Shader::GetDefaultRizuzevShader(), unusable->GetRizuzevShader());
+    // A new text replaces it without touching the shared one.
+    EXPECT_TRUE(unusable->SetScript(ShaderText("Test/Mended", "SubShader { " + PassText() + " }")));
+    ASSERT_NE(nullptr, Shader::GetDefaultRizuzevShader());
+    EXPECT_EQ(1, Shader::GetDefaultRizuzevShader()->GetSubShaderCount());
 }
