@@ -188,8 +188,10 @@ TEST_F(ShaderAsset, StoredFormKeepsTextDependenciesAndBakedFlag)
 TEST_F(ShaderAsset, BakedShadersFindOnlyTheirDependenciesUnderFormerNames)
 {
     Shader* skybox = Make(ShaderText("Skybox/6 Sided", "SubShader { " + PassText("Name \"SKY\"") + " }"));
-    const std::string text = ShaderText("Test/UsesOld", "SubShader { " + PassText() + " } Fallback \"RenderFX/Skybox\"");
+    const std::string text = ShaderText("Test/UsesOld", "SubShader { " + PassText() + " } Fallback \"RenderFX/Skybox\" "
+                                                         "Dependency \"SkyShader\" = \"RenderFX/Skybox\" Dependency \"Gone\" = \"Test/Gone\"");
 
+    LogCapture log;
     Shader* baked = m_Files.MakeShader("");
     baked->SetShaderIsBaked(true);
     baked->GetDependencies().push_back(PPtr<Shader>());  // null entries are skipped
@@ -197,11 +199,19 @@ TEST_F(ShaderAsset, BakedShadersFindOnlyTheirDependenciesUnderFormerNames)
     ASSERT_TRUE(baked->SetScript(text));
     ASSERT_EQ(2, baked->GetRizuzevShader()->GetSubShaderCount()) << "its own and the fallback's";
     EXPECT_EQ("SKY", baked->GetRizuzevShader()->GetSubShader(1).GetPass(0)->GetName());
+    struct Case
+    {
+        const char* dependency;
+        Shader* found;
+    };
+    for (const Case& c : {Case{"SkyShader", skybox}, Case{"Gone", nullptr}, Case{"skyshader", nullptr}, Case{"Other", nullptr}})
+        EXPECT_EQ(c.found, baked->GetDependency(c.dependency)) << c.dependency;
+    EXPECT_EQ(2u, baked->GetDependencies().size()) << "a baked shader records nothing";
 
     // Not among the dependencies: not found.
     Shader* alone = m_Files.MakeShader("");
     alone->SetShaderIsBaked(true);
-    LogCapture log;
+    log.Clear();
     ASSERT_TRUE(alone->SetScript(text));
     EXPECT_EQ(1, alone->GetRizuzevShader()->GetSubShaderCount());
     EXPECT_NE(std::string::npos, log.Console().find("fallback shader 'RenderFX/Skybox' not found")) << log.Console();
