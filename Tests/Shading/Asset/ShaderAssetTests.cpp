@@ -358,3 +358,29 @@ TEST_F(ShaderAsset, DeviceRecreationReparsesEveryShaderAndRebuildsTheErrorShader
     ASSERT_NE(nullptr, Shader::GetDefaultRizuzevShader());
     EXPECT_EQ(1, Shader::GetDefaultRizuzevShader()->GetSubShaderCount());
 }
+
+TEST_F(ShaderAsset, TrimmedShadersChooseTheirSubShaderAgain)
+{
+    // The chosen subshader subtracts when blending; the device then turns out
+    // not to (its capabilities changed, as after a device switch).
+    gGraphicsCaps.hasBlendSub = true;
+    Shader* shader = Make(ShaderText("Test/Trimmed", "SubShader { LOD 300 " + PassText() + " } SubShader { LOD 200 " + PassText("BlendOp Sub") + " }"));
+    Shader* alone = Make(ShaderText("Test/Alone", "SubShader { " + PassText("BlendOp Sub") + " }"));
+    Shader::SetGlobalMaximumShaderLOD(250);
+    ASSERT_EQ(2, shader->GetRizuzevShader()->GetSubShaderCount());
+    ASSERT_EQ(1, shader->GetActiveSubShaderIndex());
+    ASSERT_TRUE(alone->IsSupported());
+    gGraphicsCaps.hasBlendSub = false;
+    Shader::MarkShaderStateNotSupported(shader);
+    Shader::MarkShaderStateNotSupported(alone);
+    LogCapture quiet;
+    Shader::HandleShadersWithErrors();
+    // The choice is made again: index 1 is past the end of the shortened list.
+    ASSERT_EQ(1, shader->GetRizuzevShader()->GetSubShaderCount());
+    EXPECT_EQ(0, shader->GetActiveSubShaderIndex());
+    for (int slot = 0; slot < Rizuzev::kRenderPathSlotCount; ++slot)
+        EXPECT_LT(shader->GetRizuzevShader()->GetRenderPathSubShader(slot), 1) << slot;
+    EXPECT_TRUE(shader->IsSupported());
+    // Trimmed to nothing: the error shader.
+    EXPECT_EQ(Shader::GetDefaultRizuzevShader(), alone->GetRizuzevShader());
+}
