@@ -29,8 +29,9 @@ namespace Rizuzev
     struct ParserSubProgram;
     struct ParserSubShader;
 
-    // How a use-pass statement finds the runtime shader it names; installed by
-    // the shader name map. Without one no shader is found.
+    // How fallbacks, use passes and dependencies find the runtime shader they
+    // name; the shader assets install theirs (the dependencies of the shader
+    // being parsed, else the name map). Without one no shader is found.
     typedef IntShader* (*RuntimeShaderFinder)(const std::string& name);
     void SetRuntimeShaderFinder(RuntimeShaderFinder finder);
 

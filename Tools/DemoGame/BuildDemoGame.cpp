@@ -3,8 +3,9 @@
 //   vezod-build-demo DESCRIPTION DATA_FOLDER
 //
 // The data folder gets "mainData" (the settings and global managers, the
-// resource catalogue with its text assets, textures and meshes (meshes at
-// local identifiers 260000 on, in the order described), and the first scene
+// resource catalogue with its text assets, textures, meshes and shaders (meshes
+// at local identifiers 260000 on, shaders at 270000 on, in the order described),
+// and the first scene
 // with its GI settings) and
 // "sharedassets0.assets" (the first scene's assets; none yet), written through
 // the data-folder builder with type trees, so the player reads them tolerantly.
@@ -39,6 +40,7 @@
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/TransferInstructionFlags.h"
+#include "Runtime/Shading/Shader.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Tools/DataFolderBuilder/GlobalManagersWriter.h"
@@ -47,6 +49,7 @@
 #include "Tools/DataFolderBuilder/ScriptComponentWriter.h"
 #include "Tools/DataFolderBuilder/ScriptManagersWriter.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
+#include "Tools/DataFolderBuilder/ShaderWriter.h"
 #include "Tools/DataFolderBuilder/TextureWriter.h"
 
 namespace
@@ -100,6 +103,14 @@ struct DemoMesh
     MeshSpec spec;
 };
 
+// A shader asset listed in the resource catalogue under its path; its text is
+// read from a file beside the description.
+struct DemoShader
+{
+    std::string path;
+    std::string text;
+};
+
 struct DemoDescription
 {
     std::string company = "Vezod";
@@ -115,6 +126,7 @@ struct DemoDescription
     std::vector<DemoResource> resources;
     std::vector<DemoTexture> textures;
     std::vector<DemoMesh> meshes;
+    std::vector<DemoShader> shaders;
     // The first scene's lightmap settings are written only when described.
     bool giSettings = false;
     float indirectScale = 1.0f;
@@ -300,6 +312,21 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             }
             description.meshes.push_back(mesh);
         }
+        else if (statement == "shader")
+        {
+            DemoShader shader;
+            std::string file, extra, error;
+            if (!(words >> shader.path >> file) || (words >> extra))
+                return Fail(where + "shader needs a path and a shader file");
+            if (!ReadShaderFile(AppendPathName(DeleteLastPathNameComponent(path), file), shader.text, error))
+                return Fail(where + error);
+            for (const DemoShader& other : description.shaders)
+            {
+                if (ToLower(other.path) == ToLower(shader.path))
+                    return Fail(where + "shader path \"" + shader.path + "\" is described twice");
+            }
+            description.shaders.push_back(shader);
+        }
         else if (statement == "gi-settings")
         {
             std::string extra;
@@ -375,6 +402,8 @@ enum : int64_t
     kFirstTextureLocal = 250000,
     // Meshes, in the order described.
     kFirstMeshLocal = 260000,
+    // Shaders, in the order described.
+    kFirstShaderLocal = 270000,
     kResourceCatalogueLocal = 300000,
     kLightmapSettingsLocal = 300001
 };
@@ -413,6 +442,15 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
 
     std::vector<std::pair<Object*, int64_t> > objects;
     ResourceCatalogue catalogue;
+    // An object of this file that the catalogue lists under the path.
+    auto addResource = [&](Object* object, int64_t local, const std::string& resourcePath) {
+        objects.push_back({object, local});
+        ResourceCatalogue::Entry entry;
+        entry.path = resourcePath;
+        entry.object.file = 0;
+        entry.object.local = local;
+        catalogue.entries.push_back(entry);
+    };
     for (size_t index = 0; index < description.resources.size(); ++index)
     {
         const DemoResource& resource = description.resources[index];
@@ -420,12 +458,7 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         TextAsset* asset = Produce<TextAsset>(instanceID(assetLocal));
         asset->SetName(GetLastPathNameComponent(resource.path).c_str());
         asset->SetScript(resource.text);
-        objects.push_back({asset, assetLocal});
-        ResourceCatalogue::Entry entry;
-        entry.path = resource.path;
-        entry.object.file = 0;
-        entry.object.local = assetLocal;
-        catalogue.entries.push_back(entry);
+        addResource(asset, assetLocal, resource.path);
     }
     for (size_t index = 0; index < description.textures.size(); ++index)
     {
@@ -435,12 +468,16 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         Object* made = MakeTexture(texture.spec, error);
         if (made == nullptr)
             return Fail("texture " + texture.path + ": " + error);
-        objects.push_back({made, assetLocal});
-        ResourceCatalogue::Entry entry;
-        entry.path = texture.path;
-        entry.object.file = 0;
-        entry.object.local = assetLocal;
-        catalogue.entries.push_back(entry);
+        addResource(made, assetLocal, texture.path);
+    }
+    for (size_t index = 0; index < description.shaders.size(); ++index)
+    {
+        const DemoShader& shader = description.shaders[index];
+        const int64_t assetLocal = kFirstShaderLocal + static_cast<int64_t>(index);
+        Shader* made = MakeShaderAsset(shader.text, GetLastPathNameComponent(shader.path));
+        if (made == nullptr)
+            return Fail("shader " + shader.path + ": the shader class is not registered");
+        addResource(made, assetLocal, shader.path);
     }
     for (size_t index = 0; index < description.meshes.size(); ++index)
     {
@@ -451,12 +488,7 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         Object* made = MakeShapeMesh(mesh.spec, error, instanceID(assetLocal));
         if (made == nullptr)
             return Fail("mesh " + mesh.path + ": " + error);
-        objects.push_back({made, assetLocal});
-        ResourceCatalogue::Entry entry;
-        entry.path = mesh.path;
-        entry.object.file = 0;
-        entry.object.local = assetLocal;
-        catalogue.entries.push_back(entry);
+        addResource(made, assetLocal, mesh.path);
     }
     if (description.giSettings)
     {
@@ -566,8 +598,8 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     return true;
 }
 // The built-in resources file the player finds beside its data folder: the
-// textures the engine looks up by name, under the local identifiers the
-// built-in resource table gives them.
+// textures and shaders the engine looks up by name, under the local
+// identifiers the built-in resource table gives them.
 bool WriteBuiltinResources(const std::string& path)
 {
     const int64_t kSoftSpotCookieLocal = 10001;
@@ -584,6 +616,9 @@ bool WriteBuiltinResources(const std::string& path)
     SerializedFileWriter writer;
     writer.AddObject(*texture, kSoftSpotCookieLocal);
     DestroySingleObject(texture);
+    // The error shader and the clear shader, as shader assets.
+    if (!AddBuiltinShaders(writer, VEZOD_BUILTIN_SHADERS_DIR, error))
+        return Fail("the built-in shaders: " + error);
     if (!writer.WriteToFile(path))
         return Fail("cannot write " + path);
     return true;
