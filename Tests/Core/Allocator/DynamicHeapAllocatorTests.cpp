@@ -282,14 +282,19 @@ TEST(DynamicHeapAllocator, FreedBlockCacheKeepsItsBounds)
     EXPECT_EQ(DynamicHeapAllocator::kCacheBinCapacity, heap.GetCachedBlockCount()) << "one bin";
     heap.ThreadCleanup();
 
-    // Full bins of every size from 16 KB to the largest cached one hold more than the
-    // byte bound.
+    // Full bins of every size from 16 KB to the largest cached one (a bin per 512
+    // bytes below 32 KB, per 1 KB above) hold more than the byte bound.
     std::vector<void*> blocks;
-    for (size_t size = 16 * 1024; size <= 64 * 1024; size += 1024)
+    size_t total = 0;
+    for (size_t size = 16 * 1024; size <= 64 * 1024; size += size < 32 * 1024 ? 512 : 1024)
     {
         for (int i = 0; i < DynamicHeapAllocator::kCacheBinCapacity; ++i)
+        {
             blocks.push_back(heap.Allocate(size, 16));
+            total += size;
+        }
     }
+    ASSERT_GT(total, DynamicHeapAllocator::kCacheBytes);
     for (void* p : blocks)
         heap.Deallocate(p);
     EXPECT_LE(heap.GetCachedBytes(), DynamicHeapAllocator::kCacheBytes);
