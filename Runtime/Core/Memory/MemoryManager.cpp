@@ -470,15 +470,19 @@ void* MemoryManager::Allocate(size_t size, int align, MemLabelId label, int opti
                     return p;
             }
             else
-            {
-                void* p = dual->AllocateFromHeaps(size, 16);
-                if (!p && !(options & kAllocateOptionReturnNullIfOutOfMemory))
-                    OutOfMemoryError(size, 16, label, line, file);
-                return p;
-            }
+                return AllocateFromLabelHeaps(*dual, size, label, options, file, line);
         }
     }
     return AllocateFullPath(size, align, label, options, file, line);
+}
+
+// Out of line, so that the bucket path above saves no more registers than it needs.
+__attribute__((noinline)) void* MemoryManager::AllocateFromLabelHeaps(DualThreadAllocator& dual, size_t size, MemLabelId label, int options, const char* file, int line)
+{
+    void* p = dual.AllocateFromHeaps(size, 16);
+    if (!p && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+        OutOfMemoryError(size, 16, label, line, file);
+    return p;
 }
 
 void* MemoryManager::AllocateFullPath(size_t size, int align, MemLabelId label, int options, const char* file, int line)
