@@ -337,6 +337,23 @@ bool DynamicHeapAllocator::NeedsLockForQuery() const
 
 void* DynamicHeapAllocator::Allocate(size_t size, int align)
 {
+    // The main thread's request from its own heap's cache calls nothing, so that it
+    // saves no registers; everything else takes the path below. An unlocked heap has
+    // no queue of remote frees to carry out.
+    if (!m_UseLocking && !m_BucketAllocator && align == 16 && size <= kCacheMaxBlock)
+    {
+        const size_t adjusted = AdjustSize16(size);
+        if (adjusted <= kCacheMaxBlock)
+        {
+            if (void* p = TakeCachedBlock(m_FirstArena, size, adjusted))
+                return p;
+        }
+    }
+    return AllocateAnyWay(size, align);
+}
+
+__attribute__((noinline)) void* DynamicHeapAllocator::AllocateAnyWay(size_t size, int align)
+{
     if (m_BucketAllocator && align <= kBucketMaxAlign && size <= m_BucketAllocator->GetMaxBucketSize())
     {
         if (void* p = m_BucketAllocator->Allocate(size, align))
@@ -580,13 +597,34 @@ void DynamicHeapAllocator::FreePoolBlock(PoolElement* pool, void* p)
     Arena& arena = *pool->arena;
     if (!m_UseLocking)
     {
-        DeallocateFromPool(arena, pool, p);
+        // The main thread's free into its cache calls nothing (see Allocate), unless
+        // it leaves the pool with cached blocks alone.
+        const size_t blockSize = tlsf_block_size(p);
+        CacheBin* bin = BinWithRoom(arena.cache, blockSize);
+        if (bin && pool->cachedCount + 1 < pool->allocationCount)
+        {
+            Subtract(arena.allocatedBytes, blockSize);
+            Subtract(arena.allocations, 1);
+            PushCached(*arena.cache, *bin, pool, p, blockSize);
+            return;
+        }
+        FreeInArena(arena, pool, p);
         return;
     }
+    FreeInLockedArena(arena, pool, p);
+}
+
+__attribute__((noinline)) void DynamicHeapAllocator::FreeInLockedArena(Arena& arena, PoolElement* pool, void* p)
+{
     if (!FreesAtOnce(arena) && QueueRemoteFree(arena, p))
         return;
     HeapArenaLockGuard guard(arena.lock, true);
     FreeQueuedBlocks(arena);
+    DeallocateFromPool(arena, pool, p);
+}
+
+__attribute__((noinline)) void DynamicHeapAllocator::FreeInArena(Arena& arena, PoolElement* pool, void* p)
+{
     DeallocateFromPool(arena, pool, p);
 }
 
@@ -741,28 +779,38 @@ inline __attribute__((always_inline)) void* DynamicHeapAllocator::TakeCachedBloc
 // size.
 inline __attribute__((always_inline)) bool DynamicHeapAllocator::CacheBlock(Arena& arena, PoolElement* pool, void* p, size_t blockSize)
 {
-    if (blockSize > kCacheMaxBlock)
-        return false;
     // Frees by other threads (the main thread's at once, or those of an arena whose
     // thread ended) go straight back: nobody may be there to take the block again.
     if (m_UseLocking && arena.index != HeapArenaSlots::Peek())
         return false;
-    if (__builtin_expect(!arena.cache, 0) && !CreateCache(arena))
+    if (__builtin_expect(!arena.cache, 0) && blockSize <= kCacheMaxBlock && !CreateCache(arena))
         return false;
-    FreedBlockCache& cache = *arena.cache;
-    if (cache.bytes + blockSize > kCacheBytes)
+    CacheBin* bin = BinWithRoom(arena.cache, blockSize);
+    if (!bin)
         return false;
-    CacheBin& bin = cache.bins[CacheBinIndex(blockSize - sizeof(size_t))];
-    if (bin.count == uint32_t(kCacheBinCapacity))
-        return false;
+    PushCached(*arena.cache, *bin, pool, p, blockSize);
+    if (__builtin_expect(pool->cachedCount == pool->allocationCount, 0))
+        KeepWhileCached(arena, pool);
+    return true;
+}
+
+// The bin a freed block of this size goes to, or null when the cache takes no more
+// of it.
+inline DynamicHeapAllocator::CacheBin* DynamicHeapAllocator::BinWithRoom(FreedBlockCache* cache, size_t blockSize)
+{
+    if (!cache || blockSize > kCacheMaxBlock || cache->bytes + blockSize > kCacheBytes)
+        return nullptr;
+    CacheBin& bin = cache->bins[CacheBinIndex(blockSize - sizeof(size_t))];
+    return bin.count < uint32_t(kCacheBinCapacity) ? &bin : nullptr;
+}
+
+inline void DynamicHeapAllocator::PushCached(FreedBlockCache& cache, CacheBin& bin, PoolElement* pool, void* p, size_t blockSize)
+{
     WriteLink(p, bin.head, pool);
     bin.head = p;
     ++bin.count;
     cache.bytes += blockSize;
     ++pool->cachedCount;
-    if (__builtin_expect(pool->cachedCount == pool->allocationCount, 0))
-        KeepWhileCached(arena, pool);
-    return true;
 }
 
 // Made on the arena's first cached free.

@@ -253,6 +253,7 @@ private:
     template<class T>
     T SumOverArenas(std::atomic<T> Arena::*counter) const;
 
+    void* AllocateAnyWay(size_t size, int align);
     void* AllocateFromArena(Arena& arena, size_t size, size_t adjustedSize, int align);
     void* AllocateFromPools(Arena& arena, PoolList& list, size_t size, size_t adjustedSize, int align);
     void* AllocateFromNewPool(Arena& arena, PoolList& list, size_t size, size_t adjustedSize, int align);
@@ -265,6 +266,10 @@ private:
     void* TakeCachedBlock(Arena& arena, size_t size, size_t adjustedSize);
     bool CacheBlock(Arena& arena, PoolElement* pool, void* p, size_t blockSize);
     static bool CreateCache(Arena& arena);
+    static CacheBin* BinWithRoom(FreedBlockCache* cache, size_t blockSize);
+    static void PushCached(FreedBlockCache& cache, CacheBin& bin, PoolElement* pool, void* p, size_t blockSize);
+    void FreeInArena(Arena& arena, PoolElement* pool, void* p);
+    void FreeInLockedArena(Arena& arena, PoolElement* pool, void* p);
     void ReturnCachedBlocks(Arena& arena, const PoolElement* onlyPool);
     void ReturnToPool(Arena& arena, PoolElement* pool, void* p, bool fromCache);
     void DrainArenas(bool flushOwn, bool flushAll);

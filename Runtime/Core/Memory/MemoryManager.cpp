@@ -540,17 +540,23 @@ void MemoryManager::Deallocate(void* ptr, MemLabelId label)
 {
     if (!UsesSystemAllocator() && label.identifier < kMemLabelCount)
     {
-        const LabelInfo& info = m_AllocatorMap[label.identifier];
-        if (DualThreadAllocator* dual = info.dualThread)
+        if (DualThreadAllocator* dual = m_AllocatorMap[label.identifier].dualThread)
         {
             BucketAllocator* bucket = dual->GetBucketAllocator();
             if (bucket && bucket->TryDeallocate(ptr))
                 return;
-            if (FreeInLabelHeaps(ptr, info))
-                return;
+            DeallocateFromLabelHeaps(ptr, label);
+            return;
         }
     }
     DeallocateFullPath(ptr, label);
+}
+
+// Out of line, so that the bucket path above saves no more registers than it needs.
+__attribute__((noinline)) void MemoryManager::DeallocateFromLabelHeaps(void* ptr, MemLabelId label)
+{
+    if (!FreeInLabelHeaps(ptr, m_AllocatorMap[label.identifier]))
+        DeallocateFullPath(ptr, label);
 }
 
 // A shared-heap block is freed there from any thread, a main-heap block here only on
