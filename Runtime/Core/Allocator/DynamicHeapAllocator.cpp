@@ -349,10 +349,10 @@ void* DynamicHeapAllocator::Allocate(size_t size, int align)
                 return p;
         }
     }
-    return AllocateAnyWay(size, align);
+    return AllocateOnFullPath(size, align);
 }
 
-__attribute__((noinline)) void* DynamicHeapAllocator::AllocateAnyWay(size_t size, int align)
+__attribute__((noinline)) void* DynamicHeapAllocator::AllocateOnFullPath(size_t size, int align)
 {
     if (m_BucketAllocator && align <= kBucketMaxAlign && size <= m_BucketAllocator->GetMaxBucketSize())
     {

@@ -253,7 +253,7 @@ private:
     template<class T>
     T SumOverArenas(std::atomic<T> Arena::*counter) const;
 
-    void* AllocateAnyWay(size_t size, int align);
+    void* AllocateOnFullPath(size_t size, int align);
     void* AllocateFromArena(Arena& arena, size_t size, size_t adjustedSize, int align);
     void* AllocateFromPools(Arena& arena, PoolList& list, size_t size, size_t adjustedSize, int align);
     void* AllocateFromNewPool(Arena& arena, PoolList& list, size_t size, size_t adjustedSize, int align);
