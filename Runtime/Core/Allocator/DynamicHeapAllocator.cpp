@@ -229,12 +229,7 @@ size_t DynamicHeapAllocator::AdjustSize(size_t size, int align)
     const size_t a = NormalizeAlign(align);
     // Alignments are powers of two; anything else is rounded by division.
     size_t adjusted = IsPowerOfTwo(a) ? (size + a - 1) & ~(a - 1) : (size + a - 1) / a * a;
-    if (adjusted >= 33)
-    {
-        const size_t step = size_t(1) << (HighestBit(adjusted) - 5);
-        adjusted = (adjusted + step - 1) & ~(step - 1);
-    }
-    return adjusted;
+    return adjusted >= 33 ? RoundToSizeStep(adjusted) : adjusted;
 }
 
 DynamicHeapAllocator::PoolList& DynamicHeapAllocator::GetPoolList(size_t size)
@@ -279,7 +274,7 @@ int DynamicHeapAllocator::GetCachedBlockCount() const
     ForEachArena([&](Arena& arena) {
         HeapArenaLockGuard guard(arena.lock, m_UseLocking);
         for (int bin = 0; bin < kCacheBins; ++bin)
-            count += arena.cache ? arena.cache->count[bin] : 0;
+            count += arena.cache ? int(arena.cache->bins[bin].count) : 0;
     });
     return count;
 }
@@ -342,6 +337,23 @@ bool DynamicHeapAllocator::NeedsLockForQuery() const
 
 void* DynamicHeapAllocator::Allocate(size_t size, int align)
 {
+    // The main thread's request from its own heap's cache calls nothing, so that it
+    // saves no registers; everything else takes the path below. An unlocked heap has
+    // no queue of remote frees to carry out.
+    if (!m_UseLocking && !m_BucketAllocator && align == 16 && size <= kCacheMaxBlock)
+    {
+        const size_t adjusted = AdjustSize16(size);
+        if (adjusted <= kCacheMaxBlock)
+        {
+            if (void* p = TakeCachedBlock(m_FirstArena, size, adjusted))
+                return p;
+        }
+    }
+    return AllocateOnFullPath(size, align);
+}
+
+__attribute__((noinline)) void* DynamicHeapAllocator::AllocateOnFullPath(size_t size, int align)
+{
     if (m_BucketAllocator && align <= kBucketMaxAlign && size <= m_BucketAllocator->GetMaxBucketSize())
     {
         if (void* p = m_BucketAllocator->Allocate(size, align))
@@ -349,23 +361,31 @@ void* DynamicHeapAllocator::Allocate(size_t size, int align)
     }
 
     Arena& arena = CallerArena();
+    void* p;
     {
         HeapArenaLockGuard guard(arena.lock, m_UseLocking);
         FreeQueuedBlocks(arena);
-        const size_t adjusted = AdjustSize(size, align);
+        // Alignment 16 is what the memory manager asks for: rounded as AdjustSize
+        // does, without its other cases.
+        const size_t adjusted = align == 16 && size <= kCacheMaxBlock ? AdjustSize16(size) : AdjustSize(size, align);
         if (align <= kBucketMaxAlign && adjusted <= kCacheMaxBlock)
         {
-            if (void* p = TakeCachedBlock(arena, size, adjusted))
+            if ((p = TakeCachedBlock(arena, size, adjusted)))
                 return p;
         }
-        PoolList& list = adjusted < m_SmallRequestLimit ? arena.smallPools : arena.largePools;
-        if (void* p = AllocateFromPools(arena, list, size, adjusted, align))
-        {
-            CountPoolBlock(arena, list.front(), p);
-            return p;
-        }
+        p = AllocateFromArena(arena, size, adjusted, align);
     }
-    return AllocateLarge(arena, size, align);
+    return p ? p : AllocateLarge(arena, size, align);
+}
+
+// Under the arena's lock: a block of the arena's pools, or null for the system.
+__attribute__((noinline)) void* DynamicHeapAllocator::AllocateFromArena(Arena& arena, size_t size, size_t adjustedSize, int align)
+{
+    PoolList& list = adjustedSize < m_SmallRequestLimit ? arena.smallPools : arena.largePools;
+    void* p = AllocateFromPools(arena, list, size, adjustedSize, align);
+    if (p)
+        CountPoolBlock(arena, list.front(), p);
+    return p;
 }
 
 void DynamicHeapAllocator::CountPoolBlock(Arena& arena, PoolElement* pool, void* block)
@@ -577,13 +597,34 @@ void DynamicHeapAllocator::FreePoolBlock(PoolElement* pool, void* p)
     Arena& arena = *pool->arena;
     if (!m_UseLocking)
     {
-        DeallocateFromPool(arena, pool, p);
+        // The main thread's free into its cache calls nothing (see Allocate), unless
+        // it leaves the pool with cached blocks alone.
+        const size_t blockSize = tlsf_block_size(p);
+        CacheBin* bin = BinWithRoom(arena.cache, blockSize);
+        if (bin && pool->cachedCount + 1 < pool->allocationCount)
+        {
+            Subtract(arena.allocatedBytes, blockSize);
+            Subtract(arena.allocations, 1);
+            PushCached(*arena.cache, *bin, pool, p, blockSize);
+            return;
+        }
+        FreeInArena(arena, pool, p);
         return;
     }
+    FreeInLockedArena(arena, pool, p);
+}
+
+__attribute__((noinline)) void DynamicHeapAllocator::FreeInLockedArena(Arena& arena, PoolElement* pool, void* p)
+{
     if (!FreesAtOnce(arena) && QueueRemoteFree(arena, p))
         return;
     HeapArenaLockGuard guard(arena.lock, true);
     FreeQueuedBlocks(arena);
+    DeallocateFromPool(arena, pool, p);
+}
+
+__attribute__((noinline)) void DynamicHeapAllocator::FreeInArena(Arena& arena, PoolElement* pool, void* p)
+{
     DeallocateFromPool(arena, pool, p);
 }
 
@@ -608,10 +649,14 @@ bool DynamicHeapAllocator::QueueRemoteFree(Arena& arena, void* p)
 }
 
 // Under the arena's lock.
-void DynamicHeapAllocator::FreeQueuedBlocks(Arena& arena)
+inline void DynamicHeapAllocator::FreeQueuedBlocks(Arena& arena)
 {
-    if (__builtin_expect(arena.remoteFrees.load(std::memory_order_relaxed) == nullptr, 1))
-        return;
+    if (__builtin_expect(arena.remoteFrees.load(std::memory_order_relaxed) != nullptr, 0))
+        FreeQueuedBlocksNow(arena);
+}
+
+__attribute__((noinline)) void DynamicHeapAllocator::FreeQueuedBlocksNow(Arena& arena)
+{
     void* block = arena.remoteFrees.exchange(nullptr, std::memory_order_acquire);
     int count = 0;
     while (block)
@@ -625,7 +670,7 @@ void DynamicHeapAllocator::FreeQueuedBlocks(Arena& arena)
     arena.remoteCount.fetch_sub(count, std::memory_order_relaxed);
 }
 
-void DynamicHeapAllocator::DeallocateFromPool(Arena& arena, PoolElement* pool, void* p)
+inline __attribute__((always_inline)) void DynamicHeapAllocator::DeallocateFromPool(Arena& arena, PoolElement* pool, void* p)
 {
     const size_t blockSize = tlsf_block_size(p);
     Subtract(arena.allocatedBytes, blockSize);
@@ -649,7 +694,7 @@ void DynamicHeapAllocator::ReturnToPool(Arena& arena, PoolElement* pool, void* p
 
 // A pool left with cached blocks alone counts as kept while the budget allows; beyond
 // it the pool's cached blocks go back, which gives the pool to the system.
-void DynamicHeapAllocator::KeepWhileCached(Arena& arena, PoolElement* pool)
+__attribute__((noinline)) void DynamicHeapAllocator::KeepWhileCached(Arena& arena, PoolElement* pool)
 {
     if (arena.keptBytes + pool->size <= kKeptPoolBudget)
     {
@@ -666,7 +711,7 @@ void DynamicHeapAllocator::KeepWhileCached(Arena& arena, PoolElement* pool)
 // One bin per step of the adjusted sizes. A block is binned by its size less the
 // word the pool adds to a request at alignment 16, so that it lands in the bin of
 // the adjusted size it was made for; a request looks in the bin of its own.
-int DynamicHeapAllocator::CacheBin(size_t size)
+int DynamicHeapAllocator::CacheBinIndex(size_t size)
 {
     if (size < 256)
         return int(size >> 4);
@@ -674,71 +719,107 @@ int DynamicHeapAllocator::CacheBin(size_t size)
     return 16 + (bit - 8) * 32 + int((size >> (bit - 5)) & 31);
 }
 
-void* DynamicHeapAllocator::TakeCachedBlock(Arena& arena, size_t size, size_t adjustedSize)
+namespace
+{
+// What a cached block holds in its first two words.
+struct CachedLink
+{
+    void* next;
+    PoolElement* pool;
+};
+
+CachedLink ReadLink(const void* block)
+{
+    CachedLink link;
+    memcpy(&link, block, sizeof(link));
+    return link;
+}
+
+void WriteLink(void* block, void* next, PoolElement* pool)
+{
+    const CachedLink link = {next, pool};
+    memcpy(block, &link, sizeof(link));
+}
+}
+
+// The most recently freed block of the request's bin (the likeliest still in the
+// core's cache). A block of a bin is large enough for every request at alignment 16
+// that maps to the bin; a smaller request alignment can make one too small, and the
+// request then goes to the pools.
+inline __attribute__((always_inline)) void* DynamicHeapAllocator::TakeCachedBlock(Arena& arena, size_t size, size_t adjustedSize)
 {
     if (!arena.cache)
         return nullptr;
     FreedBlockCache& cache = *arena.cache;
-    const int bin = CacheBin(adjustedSize);
-    uint32_t* sizes = cache.sizes[bin];
-    CachedBlock* entries = cache.entries[bin];
-    const int count = cache.count[bin];
-    // Most recently freed first: the likeliest still in the caches.
-    for (int i = count - 1; i >= 0; --i)
+    CacheBin& bin = cache.bins[CacheBinIndex(adjustedSize)];
+    void* block = bin.head;
+    if (!block)
+        return nullptr;
+    const size_t takenSize = tlsf_block_size(block);
+    if (takenSize < size)
+        return nullptr;
+    const CachedLink link = ReadLink(block);
+    bin.head = link.next;
+    --bin.count;
+    cache.bytes -= takenSize;
+    PoolElement* pool = link.pool;
+    --pool->cachedCount;
+    if (pool->keptWhileCached)
     {
-        if (sizes[i] < size)
-            continue;
-        const size_t takenSize = sizes[i];
-        void* block = entries[i].block;
-        PoolElement* pool = entries[i].pool;
-        sizes[i] = sizes[count - 1];
-        entries[i] = entries[count - 1];
-        cache.count[bin] = (unsigned char)(count - 1);
-        cache.bytes -= takenSize;
-        --pool->cachedCount;
-        if (pool->keptWhileCached)
-        {
-            pool->keptWhileCached = false;
-            arena.keptBytes -= pool->size;
-        }
-        Add(arena.allocatedBytes, takenSize);
-        UpdateArenaPeak(arena);
-        Add(arena.allocations, 1);
-        return block;
+        pool->keptWhileCached = false;
+        arena.keptBytes -= pool->size;
     }
-    return nullptr;
+    Add(arena.allocatedBytes, takenSize);
+    UpdateArenaPeak(arena);
+    Add(arena.allocations, 1);
+    return block;
 }
 
 // Keeps a freed block (already taken off the statistics) for a later request of its
 // size.
-bool DynamicHeapAllocator::CacheBlock(Arena& arena, PoolElement* pool, void* p, size_t blockSize)
+inline __attribute__((always_inline)) bool DynamicHeapAllocator::CacheBlock(Arena& arena, PoolElement* pool, void* p, size_t blockSize)
 {
-    if (blockSize > kCacheMaxBlock)
-        return false;
     // Frees by other threads (the main thread's at once, or those of an arena whose
     // thread ended) go straight back: nobody may be there to take the block again.
     if (m_UseLocking && arena.index != HeapArenaSlots::Peek())
         return false;
-    if (__builtin_expect(!arena.cache, 0))
-    {
-        void* memory = LowLevelAllocator::Malloc(sizeof(FreedBlockCache));
-        if (!memory)
-            return false;
-        arena.cache = new (memory) FreedBlockCache();
-    }
-    FreedBlockCache& cache = *arena.cache;
-    if (cache.bytes + blockSize > kCacheBytes)
+    if (__builtin_expect(!arena.cache, 0) && blockSize <= kCacheMaxBlock && !CreateCache(arena))
         return false;
-    const int bin = CacheBin(blockSize - sizeof(size_t));
-    if (cache.count[bin] == kCacheBinCapacity)
+    CacheBin* bin = BinWithRoom(arena.cache, blockSize);
+    if (!bin)
         return false;
-    const int slot = cache.count[bin]++;
-    cache.sizes[bin][slot] = uint32_t(blockSize);
-    cache.entries[bin][slot] = {p, pool};
+    PushCached(*arena.cache, *bin, pool, p, blockSize);
+    if (__builtin_expect(pool->cachedCount == pool->allocationCount, 0))
+        KeepWhileCached(arena, pool);
+    return true;
+}
+
+// The bin a freed block of this size goes to, or null when the cache takes no more
+// of it.
+inline DynamicHeapAllocator::CacheBin* DynamicHeapAllocator::BinWithRoom(FreedBlockCache* cache, size_t blockSize)
+{
+    if (!cache || blockSize > kCacheMaxBlock || cache->bytes + blockSize > kCacheBytes)
+        return nullptr;
+    CacheBin& bin = cache->bins[CacheBinIndex(blockSize - sizeof(size_t))];
+    return bin.count < uint32_t(kCacheBinCapacity) ? &bin : nullptr;
+}
+
+inline void DynamicHeapAllocator::PushCached(FreedBlockCache& cache, CacheBin& bin, PoolElement* pool, void* p, size_t blockSize)
+{
+    WriteLink(p, bin.head, pool);
+    bin.head = p;
+    ++bin.count;
     cache.bytes += blockSize;
     ++pool->cachedCount;
-    if (pool->cachedCount == pool->allocationCount)
-        KeepWhileCached(arena, pool);
+}
+
+// Made on the arena's first cached free.
+bool DynamicHeapAllocator::CreateCache(Arena& arena)
+{
+    void* memory = LowLevelAllocator::Malloc(sizeof(FreedBlockCache));
+    if (!memory)
+        return false;
+    arena.cache = new (memory) FreedBlockCache();
     return true;
 }
 
@@ -749,24 +830,28 @@ void DynamicHeapAllocator::ReturnCachedBlocks(Arena& arena, const PoolElement* o
     if (!arena.cache || arena.cache->bytes == 0)
         return;
     FreedBlockCache& cache = *arena.cache;
-    for (int bin = 0; bin < kCacheBins; ++bin)
+    for (CacheBin& bin : cache.bins)
     {
-        uint32_t* sizes = cache.sizes[bin];
-        CachedBlock* entries = cache.entries[bin];
-        int count = cache.count[bin];
-        for (int i = 0; i < count;)
+        // The last block kept in the list (null while there is none).
+        void* kept = nullptr;
+        void* block = bin.head;
+        while (block)
         {
-            PoolElement* pool = entries[i].pool;
+            const CachedLink entry = ReadLink(block);
+            PoolElement* pool = entry.pool;
             if (onlyPool && pool != onlyPool)
             {
-                ++i;
+                kept = block;
+                block = entry.next;
                 continue;
             }
-            void* block = entries[i].block;
-            cache.bytes -= sizes[i];
-            --count;
-            sizes[i] = sizes[count];
-            entries[i] = entries[count];
+            // Unlinked before the pool reuses the block's first words.
+            if (kept)
+                WriteLink(kept, entry.next, ReadLink(kept).pool);
+            else
+                bin.head = entry.next;
+            --bin.count;
+            cache.bytes -= tlsf_block_size(block);
             --pool->cachedCount;
             if (pool->keptWhileCached)
             {
@@ -774,9 +859,10 @@ void DynamicHeapAllocator::ReturnCachedBlocks(Arena& arena, const PoolElement* o
                 pool->keptWhileCached = false;
                 arena.keptBytes -= pool->size;
             }
-            ReturnToPool(arena, pool, block, true);
+            void* returned = block;
+            block = entry.next;
+            ReturnToPool(arena, pool, returned, true);
         }
-        cache.count[bin] = (unsigned char)count;
     }
 }
 

@@ -21,13 +21,14 @@
 // Each arena keeps a bounded cache of recently freed pool blocks, binned by size: a
 // request of a size freed shortly before takes the block back without a search,
 // split or merge in its pool, and a free into the cache touches nothing but the
-// block's size word. A cached block counts as freed in the statistics at once, so
-// they stay exact at every moment; its pool sees it in use until the cache gives it
-// back (at the arena's thread's clean-up and end, and at frame maintenance with
-// clean-up). A free into a full bin or a full cache goes straight to its pool. A
-// pool whose blocks are all cached counts as kept, within the same budget; one
-// beyond the budget gets its cached blocks back and goes to the system. Only the
-// arena's own threads put blocks into its cache and take them out.
+// block's size word and its first two words (the links of its bin's list). A cached
+// block counts as freed in the statistics at once, so they stay exact at every
+// moment; its pool sees it in use until the cache gives it back (at the arena's
+// thread's clean-up and end, and at frame maintenance with clean-up). A free into a
+// full bin or a full cache goes straight to its pool. A pool whose blocks are all
+// cached counts as kept, within the same budget; one beyond the budget gets its
+// cached blocks back and goes to the system. Only the arena's own threads put blocks
+// into its cache and take them out.
 #pragma once
 
 #include <atomic>
@@ -37,6 +38,7 @@
 #include "Runtime/Core/Allocator/BaseAllocator.h"
 #include "Runtime/Core/Allocator/HeapArenas.h"
 #include "Runtime/Core/Allocator/PoolAddressIndex.h"
+#include "Runtime/Core/Utilities/BitUtility.h"
 
 class BucketAllocator;
 
@@ -55,8 +57,10 @@ public:
     // queued blocks cannot be reused until the arena's threads free them.
     static constexpr int kRemoteFreeLimit = 1024;
     // The freed-block cache of each arena: the bytes it holds at most, the largest
-    // block it takes and the blocks one size bin holds.
-    static constexpr size_t kCacheBytes = 8 * 1024 * 1024;
+    // block it takes and the blocks one size bin holds. Half the kept budget: with 8
+    // MB, a rhythm of 8.4 MB of mixed blocks made and freed (the memory benchmark's
+    // batch) missed the cache on 2% of its requests and ran 5-8% slower.
+    static constexpr size_t kCacheBytes = 16 * 1024 * 1024;
     static constexpr size_t kCacheMaxBlock = 64 * 1024 + 64;
     static constexpr int kCacheBinCapacity = 8;
 
@@ -136,18 +140,20 @@ public:
 
     // A bin per adjusted size: 32 per power of two from 256 bytes, below steps of 16.
     static constexpr int kCacheBins = 16 + 32 * 9;
-    struct CachedBlock
+    // Each bin is a list of freed blocks, most recently freed first, linked through
+    // the blocks' first two words (the next block and the block's pool): a free and a
+    // request touch only the bin and the words around the block's start, which the
+    // caller is about to use or has just used. All bins together take a few
+    // kilobytes, which stay in the core's cache.
+    struct CacheBin
     {
-        void* block;
-        PoolElement* pool;
+        void* head;
+        uint32_t count;
     };
-    // A request scans the sizes of its bin alone; the blocks are read only when taken.
     struct FreedBlockCache
     {
         size_t bytes;
-        unsigned char count[kCacheBins];
-        uint32_t sizes[kCacheBins][kCacheBinCapacity];
-        CachedBlock entries[kCacheBins][kCacheBinCapacity];
+        CacheBin bins[kCacheBins];
     };
 
     // The pools and statistics of the threads of one slot. Everything but the queue of
@@ -187,6 +193,18 @@ public:
     // bytes, to one of 32 steps between powers of two, so that freed blocks are
     // likely to fit later requests of a similar size.
     static size_t AdjustSize(size_t size, int align);
+    // From 33 bytes: raised to one of 32 steps between powers of two.
+    static size_t RoundToSizeStep(size_t size)
+    {
+        const size_t step = size_t(1) << (HighestBit(size) - 5);
+        return (size + step - 1) & ~(step - 1);
+    }
+    // AdjustSize at alignment 16, for sizes far below its overflow guard.
+    static size_t AdjustSize16(size_t size)
+    {
+        const size_t adjusted = (size + 15) & ~size_t(15);
+        return adjusted >= 33 ? RoundToSizeStep(adjusted) : adjusted;
+    }
 
     // The pool lists of the calling thread's arena.
     PoolList& GetPoolList(size_t size);
@@ -235,6 +253,8 @@ private:
     template<class T>
     T SumOverArenas(std::atomic<T> Arena::*counter) const;
 
+    void* AllocateOnFullPath(size_t size, int align);
+    void* AllocateFromArena(Arena& arena, size_t size, size_t adjustedSize, int align);
     void* AllocateFromPools(Arena& arena, PoolList& list, size_t size, size_t adjustedSize, int align);
     void* AllocateFromNewPool(Arena& arena, PoolList& list, size_t size, size_t adjustedSize, int align);
     void* AllocateFromKeptPool(Arena& arena, PoolList& list, size_t size, size_t adjustedSize, size_t align);
@@ -242,9 +262,14 @@ private:
     void* TryPool(PoolElement* pool, size_t adjustedSize, size_t align);
     void CountPoolBlock(Arena& arena, PoolElement* pool, void* block);
 
-    static int CacheBin(size_t blockSize);
+    static int CacheBinIndex(size_t blockSize);
     void* TakeCachedBlock(Arena& arena, size_t size, size_t adjustedSize);
     bool CacheBlock(Arena& arena, PoolElement* pool, void* p, size_t blockSize);
+    static bool CreateCache(Arena& arena);
+    static CacheBin* BinWithRoom(FreedBlockCache* cache, size_t blockSize);
+    static void PushCached(FreedBlockCache& cache, CacheBin& bin, PoolElement* pool, void* p, size_t blockSize);
+    void FreeInArena(Arena& arena, PoolElement* pool, void* p);
+    void FreeInLockedArena(Arena& arena, PoolElement* pool, void* p);
     void ReturnCachedBlocks(Arena& arena, const PoolElement* onlyPool);
     void ReturnToPool(Arena& arena, PoolElement* pool, void* p, bool fromCache);
     void DrainArenas(bool flushOwn, bool flushAll);
@@ -253,6 +278,7 @@ private:
     bool FreesAtOnce(const Arena& arena) const;
     bool QueueRemoteFree(Arena& arena, void* p);
     void FreeQueuedBlocks(Arena& arena);
+    void FreeQueuedBlocksNow(Arena& arena);
     void DeallocateFromPool(Arena& arena, PoolElement* pool, void* p);
     void RetirePool(Arena& arena, PoolElement* pool);
     void ReleasePool(Arena& arena, PoolElement* pool);

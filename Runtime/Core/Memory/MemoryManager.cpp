@@ -454,9 +454,8 @@ void MemoryManager::RemoveCustomAllocator(MemLabelId label)
 // ---------------------------------------------------------------------------
 // Allocation paths
 
-// The small-block path comes first and alone: the bucket allocator of a dual-thread
-// label, asked directly. It is what that allocator does first, and it is kept short
-// so that the labelled calls reach it without saving registers; everything else,
+// The common path of a dual-thread label comes first: its bucket allocator, asked
+// directly, then the calling thread's heap, as that allocator does. Everything else,
 // and a bucket without a free item, takes the full path.
 void* MemoryManager::Allocate(size_t size, int align, MemLabelId label, int options, const char* file, int line)
 {
@@ -470,9 +469,20 @@ void* MemoryManager::Allocate(size_t size, int align, MemLabelId label, int opti
                 if (void* p = bucket->Allocate(size, 16))
                     return p;
             }
+            else
+                return AllocateFromLabelHeaps(*dual, size, label, options, file, line);
         }
     }
     return AllocateFullPath(size, align, label, options, file, line);
+}
+
+// Out of line, so that the bucket path above saves no more registers than it needs.
+__attribute__((noinline)) void* MemoryManager::AllocateFromLabelHeaps(DualThreadAllocator& dual, size_t size, MemLabelId label, int options, const char* file, int line)
+{
+    void* p = dual.AllocateFromHeaps(size, 16);
+    if (!p && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+        OutOfMemoryError(size, 16, label, line, file);
+    return p;
 }
 
 void* MemoryManager::AllocateFullPath(size_t size, int align, MemLabelId label, int options, const char* file, int line)
@@ -524,7 +534,8 @@ void* MemoryManager::AllocateFullPath(size_t size, int align, MemLabelId label, 
     return p;
 }
 
-// As for Allocate: the bucket allocator of a dual-thread label first, alone.
+// As for Allocate: the bucket allocator of a dual-thread label first, then a block of
+// either of its heaps found with one lookup (as the full path does first).
 void MemoryManager::Deallocate(void* ptr, MemLabelId label)
 {
     if (!UsesSystemAllocator() && label.identifier < kMemLabelCount)
@@ -534,9 +545,32 @@ void MemoryManager::Deallocate(void* ptr, MemLabelId label)
             BucketAllocator* bucket = dual->GetBucketAllocator();
             if (bucket && bucket->TryDeallocate(ptr))
                 return;
+            DeallocateFromLabelHeaps(ptr, label);
+            return;
         }
     }
     DeallocateFullPath(ptr, label);
+}
+
+// Out of line, so that the bucket path above saves no more registers than it needs.
+__attribute__((noinline)) void MemoryManager::DeallocateFromLabelHeaps(void* ptr, MemLabelId label)
+{
+    if (!FreeInLabelHeaps(ptr, m_AllocatorMap[label.identifier]))
+        DeallocateFullPath(ptr, label);
+}
+
+// A shared-heap block is freed there from any thread, a main-heap block here only on
+// the main thread (the dual-thread allocator queues the others for it).
+inline bool MemoryManager::FreeInLabelHeaps(void* ptr, const LabelInfo& info)
+{
+    DynamicHeapAllocator::PoolElement* pool = DynamicHeapAllocator::FindPoolOfAnyHeap(ptr);
+    if (!pool)
+        return false;
+    DynamicHeapAllocator* owner = pool->arena->heap;
+    if (owner != info.sharedHeap && (owner != info.mainHeap || !CurrentThread::IsMainThread()))
+        return false;
+    owner->DeallocatePoolBlock(pool, ptr);
+    return true;
 }
 
 void MemoryManager::DeallocateFullPath(void* ptr, MemLabelId label)
@@ -557,20 +591,7 @@ void MemoryManager::DeallocateFullPath(void* ptr, MemLabelId label)
         DualThreadAllocator* dual = label.identifier < kMemLabelCount ? m_AllocatorMap[label.identifier].dualThread : nullptr;
         if (dual)
         {
-            // A block of either heap is found with one lookup: a shared-heap block is
-            // freed there from any thread, a main-heap block here only on the main
-            // thread (the dual-thread allocator queues the others for it).
-            const LabelInfo& info = m_AllocatorMap[label.identifier];
-            if (DynamicHeapAllocator::PoolElement* pool = DynamicHeapAllocator::FindPoolOfAnyHeap(ptr))
-            {
-                DynamicHeapAllocator* owner = pool->arena->heap;
-                if (owner == info.sharedHeap || (owner == info.mainHeap && CurrentThread::IsMainThread()))
-                {
-                    owner->DeallocatePoolBlock(pool, ptr);
-                    return;
-                }
-            }
-            if (dual->TryDeallocateFromHeaps(ptr))
+            if (FreeInLabelHeaps(ptr, m_AllocatorMap[label.identifier]) || dual->TryDeallocateFromHeaps(ptr))
                 return;
             if (!IsTemporaryLabel(label))
             {

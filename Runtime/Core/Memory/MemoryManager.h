@@ -108,6 +108,9 @@ private:
 
     void* AllocateFullPath(size_t size, int align, MemLabelId label, int options, const char* file, int line);
     void DeallocateFullPath(void* ptr, MemLabelId label);
+    bool FreeInLabelHeaps(void* ptr, const LabelInfo& info);
+    void DeallocateFromLabelHeaps(void* ptr, MemLabelId label);
+    void* AllocateFromLabelHeaps(DualThreadAllocator& dual, size_t size, MemLabelId label, int options, const char* file, int line);
     bool IsTemporaryLabel(MemLabelId label) const;
     BaseAllocator* FindCustomAllocatorContaining(const void* ptr);
     void MapAllLabels(BaseAllocator* allocator);

@@ -89,6 +89,15 @@ TEST(DynamicHeapAllocator, AdjustedSizeRaisesToTheAlignmentAndTo32StepsPerPowerO
         EXPECT_EQ(c.adjusted, DynamicHeapAllocator::AdjustSize(c.size, c.align)) << c.size << " at " << c.align;
     // Sizes no pool can hold are left alone instead of overflowing.
     EXPECT_EQ(SIZE_MAX, DynamicHeapAllocator::AdjustSize(SIZE_MAX, 16));
+    // The shortcut for alignment 16 rounds every cached size the same way.
+    for (size_t size = 1; size <= DynamicHeapAllocator::kCacheMaxBlock; ++size)
+    {
+        if (DynamicHeapAllocator::AdjustSize16(size) != DynamicHeapAllocator::AdjustSize(size, 16))
+        {
+            ADD_FAILURE() << "AdjustSize16(" << size << ") = " << DynamicHeapAllocator::AdjustSize16(size);
+            break;
+        }
+    }
 }
 
 TEST(DynamicHeapAllocator, SmallRequestLimitChoosesThePoolList)
@@ -273,14 +282,19 @@ TEST(DynamicHeapAllocator, FreedBlockCacheKeepsItsBounds)
     EXPECT_EQ(DynamicHeapAllocator::kCacheBinCapacity, heap.GetCachedBlockCount()) << "one bin";
     heap.ThreadCleanup();
 
-    // Full bins of every size from 16 KB to the largest cached one hold more than the
-    // byte bound.
+    // Full bins of every size from 16 KB to the largest cached one (a bin per 512
+    // bytes below 32 KB, per 1 KB above) hold more than the byte bound.
     std::vector<void*> blocks;
-    for (size_t size = 16 * 1024; size <= 64 * 1024; size += 1024)
+    size_t total = 0;
+    for (size_t size = 16 * 1024; size <= 64 * 1024; size += size < 32 * 1024 ? 512 : 1024)
     {
         for (int i = 0; i < DynamicHeapAllocator::kCacheBinCapacity; ++i)
+        {
             blocks.push_back(heap.Allocate(size, 16));
+            total += size;
+        }
     }
+    ASSERT_GT(total, DynamicHeapAllocator::kCacheBytes);
     for (void* p : blocks)
         heap.Deallocate(p);
     EXPECT_LE(heap.GetCachedBytes(), DynamicHeapAllocator::kCacheBytes);
@@ -347,6 +361,77 @@ TEST(DynamicHeapAllocator, APoolOfCachedBlocksAloneIsKeptWithinTheBudgetOnly)
         }
         EXPECT_TRUE(heap.CheckIntegrity());
     }
+}
+
+// When a pool beyond the budget gives its cached blocks back, the blocks of other
+// pools cached in the same bins, before and between them, stay cached and intact.
+TEST(DynamicHeapAllocator, APoolsCachedBlocksGoBackAndOtherPoolsBlocksOfTheirBinsStay)
+{
+    DynamicHeapAllocator heap(kMB, 0, false, nullptr, "heap");
+    const size_t kFillerSize = kMB / 4 - 4096;
+    void* a1 = heap.Allocate(1000, 16);
+    void* a2 = heap.Allocate(1000, 16);
+    const DynamicHeapAllocator::PoolElement* poolA = heap.FindPoolFromPtr(a1);
+    ASSERT_EQ(poolA, heap.FindPoolFromPtr(a2));
+    const void* memoryA = poolA->memory;
+    // Pool A filled up, so that the next blocks land in pool B.
+    std::vector<void*> fillersA;
+    void* fillerB = nullptr;
+    while (!fillerB)
+    {
+        void* block = heap.Allocate(kFillerSize, 16);
+        if (heap.FindPoolFromPtr(block) == poolA)
+            fillersA.push_back(block);
+        else
+            fillerB = block;
+    }
+    const DynamicHeapAllocator::PoolElement* poolB = heap.FindPoolFromPtr(fillerB);
+    void* b1 = heap.Allocate(1000, 16);
+    void* b2 = heap.Allocate(2000, 16);
+    void* bLive = heap.Allocate(3000, 16);
+    for (void* p : {b1, b2, bLive})
+        ASSERT_EQ(poolB, heap.FindPoolFromPtr(p));
+    Fill(bLive, 3000, 5);
+    Fill(b1, 1000, 9);
+    // Pools emptied beyond A and B fill the kept budget.
+    std::vector<void*> others;
+    int otherPools = 0;
+    const DynamicHeapAllocator::PoolElement* lastOther = nullptr;
+    while (otherPools <= int(DynamicHeapAllocator::kKeptPoolBudget / kMB))
+    {
+        void* block = heap.Allocate(kFillerSize, 16);
+        const DynamicHeapAllocator::PoolElement* pool = heap.FindPoolFromPtr(block);
+        if (pool != poolB && pool != lastOther)
+        {
+            lastOther = pool;
+            ++otherPools;
+        }
+        others.push_back(block);
+    }
+    for (void* p : others)
+        heap.Deallocate(p);
+    ASSERT_EQ(DynamicHeapAllocator::kKeptPoolBudget, heap.GetKeptPoolBytes());
+
+    // One bin holds a2, b1, a1 (most recent first), another b2 alone.
+    heap.Deallocate(a1);
+    heap.Deallocate(b1);
+    heap.Deallocate(a2);
+    heap.Deallocate(b2);
+    ASSERT_EQ(4, heap.GetCachedBlockCount());
+    for (void* p : fillersA)
+        heap.Deallocate(p);
+    EXPECT_FALSE(AnyPageMapped(memoryA, kMB)) << "pool A went to the system with its cached blocks";
+    EXPECT_EQ(2, heap.GetCachedBlockCount());
+    EXPECT_EQ(tlsf_block_size(b1) + tlsf_block_size(b2), heap.GetCachedBytes());
+    EXPECT_EQ(2, heap.GetNumberOfAllocations()) << "fillerB and bLive";
+    EXPECT_EQ(b1, heap.Allocate(1000, 16));
+    EXPECT_EQ(b2, heap.Allocate(2000, 16));
+    EXPECT_TRUE(HasFill(bLive, 3000, 5));
+    EXPECT_TRUE(heap.CheckIntegrity());
+    for (void* p : {b1, b2, bLive, fillerB})
+        heap.Deallocate(p);
+    heap.ThreadCleanup();
+    ExpectEmpty(heap);
 }
 
 // With 4 MB pools a request of 1 MB (a quarter pool) is served by the active pool or

@@ -25,11 +25,14 @@ constexpr size_t kMinBlock = 24;
 constexpr size_t kMinPoolBytes = kOverhead + kMinBlock;
 constexpr size_t kMaxPoolBytes = kOverhead + (size_t(1) << 30) - 8;
 
-// A heap over its own 8-byte aligned region.
+// A heap over its own region, placed at a multiple of placement (a power of two of at
+// least 16): where blocks fall against larger alignments then depends on the heap
+// alone, not on where the system allocator put the region.
 class TLSFHeap
 {
 public:
-    explicit TLSFHeap(size_t bytes) : m_Memory(static_cast<char*>(aligned_alloc(16, (bytes + 15) & ~size_t(15)))), m_Bytes(bytes)
+    explicit TLSFHeap(size_t bytes, size_t placement = 16)
+        : m_Memory(static_cast<char*>(aligned_alloc(placement, (bytes + placement - 1) & ~(placement - 1)))), m_Bytes(bytes)
     {
         m_Heap = tlsf_create(m_Memory, bytes);
     }
@@ -299,7 +302,10 @@ TEST(TLSF, FailedReallocKeepsTheOldBlock)
 
 TEST(TLSF, ReallocAlignKeepsOrReachesTheAlignment)
 {
-    TLSFHeap heap(64 * 1024);
+    // At a 4 KB boundary the first block's offset from it decides which alignment
+    // below 4 KB the block misses, and the heap has room for any of them.
+    constexpr size_t kPlacement = 4096;
+    TLSFHeap heap(64 * 1024, kPlacement);
     tlsf_t h = heap.get();
     void* p = tlsf_realloc_align(h, nullptr, 64, 100);
     ASSERT_NE(nullptr, p);
@@ -316,6 +322,7 @@ TEST(TLSF, ReallocAlignKeepsOrReachesTheAlignment)
     size_t align = 128;
     while (reinterpret_cast<uintptr_t>(unaligned) % align == 0)
         align *= 2;
+    ASSERT_LE(align, kPlacement);
     void* moved = tlsf_realloc_align(h, unaligned, align, 200);
     ASSERT_NE(nullptr, moved);
     EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(moved) % align);
