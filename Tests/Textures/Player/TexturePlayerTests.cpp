@@ -83,3 +83,41 @@ TEST(TexturePlayer, AScriptsPixelsGoThroughPngAndBackInThePlayer)
         }
     EXPECT_EQ(expected, LineAfter(output, "TextureRoundTrip: loaded ")) << output;
 }
+
+// Render textures driven by a script in the real player, in batch mode on the
+// GL device: what the script prints, and the refusals the engine logs.
+TEST(TexturePlayer, AScriptMakesReadsAndReleasesRenderTexturesInThePlayer)
+{
+    PlayerBundle bundle("RenderTextureScript");
+    const std::string data = bundle.Path() + "/Contents/Resources/Data";
+    bundle.AddDemoData(data);
+    bundle.UseScriptAssembly(data, VEZOD_RENDER_TEXTURE_SCRIPTS);
+    PlayerProcess player(bundle, {"-batchmode"});
+    ASSERT_TRUE(player.Started());
+    ASSERT_TRUE(player.WaitForExit(60.0)) << player.Output();
+    const std::string output = player.Output();
+    EXPECT_EQ(0, player.TermSignal()) << output;
+    EXPECT_EQ(0, player.ExitCode()) << output;
+    const char* const prefix = "RenderTextureScript: ";
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"enabled ", "True"},
+        {"made ", "16x8 depth 24 created False"},
+        {"create ", "True created True"},
+        // Both setters refused: the size is that of the surfaces, 3 samples never valid.
+        {"after setters ", "16x8 aa 1"},
+        // 8 depth bits give a 16-bit buffer.
+        {"temporary ", "32x16 depth 16 created True"},
+        {"read made ", "16x8 128 pixels active True"},
+        {"read temporary ", "32x16 512 pixels active True"},
+        {"back buffer active ", "True"},
+        {"depth bits ", "24 0 power of two True False"},
+        {"switched off enabled ", "False created False"},
+        {"released and resized ", "8 create True"},
+    };
+    for (const auto& line : expected)
+        EXPECT_EQ(line.second, LineAfter(output, prefix + line.first)) << output;
+    for (const char* message : {"Setting width of already created render texture is not supported!", "Invalid antiAliasing value (must be 1, 2, 4 or 8)",
+                                "Attempting to release RenderTexture that were not gotten as a temp buffer"})
+        EXPECT_NE(std::string::npos, output.find(message)) << message << "\n" << output;
+    EXPECT_EQ(std::string::npos, output.find("ReadPixels")) << output;
+}
