@@ -3,7 +3,8 @@
 // active, cleared and read back; a rectangle of one grabbed into another; a
 // 4-sample texture resolved when another target becomes active and its
 // resolved image read back; a cube face and a depth texture; and the back
-// buffer selected again with the camera-less screen viewport.
+// buffer selected again; and a sparse texture, refused where the driver has
+// no sparse textures (llvmpipe).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "Runtime/OpenGL/Legacy/CreateGLGfxDevice.h"
 #include "Runtime/Textures/Image/ImageReference.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
+#include "Runtime/Textures/SparseTexture/SparseTexture.h"
 
 namespace rendertexturegl
 {
@@ -126,6 +128,21 @@ bool RunOn(GfxDevice& device, const char* name)
     ok &= Report(name, "released", step);
     for (RenderTexture* texture : {plain, source, msaa, cube, depth})
         DestroySingleObject(texture);
+
+    // Sparse textures where the driver has them; llvmpipe has none, so the
+    // texture is refused and tile calls do nothing.
+    SparseTexture* sparse = static_cast<SparseTexture*>(Object::Produce(kSparseTextureClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    sparse->Reset();
+    const bool initialised = sparse->InitTexture(1024, 1024, kTexFormatRGBA32, -1, true);
+    if (gGraphicsCaps.hasSparseTextures)
+    {
+        std::vector<uint8_t> tile(static_cast<size_t>(sparse->GetTileWidth()) * sparse->GetTileHeight() * 4, 200);
+        sparse->UploadTile(0, 0, 0, tile.data(), static_cast<int>(tile.size()));
+        ok &= Report(name, "sparse texture tile", initialised && sparse->GetTileWidth() >= 1);
+    }
+    else
+        ok &= Report(name, "sparse textures refused", !initialised && !sparse->IsCreated() && !sparse->TileUploadErrorCheck(0, 0, 0));
+    DestroySingleObject(sparse);
     return ok;
 }
 
@@ -162,7 +179,7 @@ TEST(RenderTextureGL, TexturesAreDrawnIntoGrabbedIntoAndResolvedOnBothDevices)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(rendertexturegl::RunOnBothDevicesInChild(), ::testing::ExitedWithCode(0),
                 "legacy cleared and read back: ok(.|\n)*legacy grabbed rectangle: ok(.|\n)*legacy 4 samples resolved: ok(.|\n)*legacy cube face: ok"
-                "(.|\n)*legacy depth texture: ok(.|\n)*legacy released: ok"
+                "(.|\n)*legacy depth texture: ok(.|\n)*legacy released: ok(.|\n)*legacy sparse texture.*: ok"
                 "(.|\n)*core cleared and read back: ok(.|\n)*core grabbed rectangle: ok(.|\n)*core 4 samples resolved: ok(.|\n)*core cube face: ok"
-                "(.|\n)*core depth texture: ok(.|\n)*core released: ok");
+                "(.|\n)*core depth texture: ok(.|\n)*core released: ok(.|\n)*core sparse texture.*: ok");
 }
