@@ -262,3 +262,26 @@ TEST_F(TextureBindings, TheBuiltinWhiteAndBlackTexturesAppearOnceGraphicsStart)
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+// A script's volume texture: its texels come back as set, each level's array
+// has that level's texel count (one texel per side at least), and impossible
+// volumes and sparse textures (no device supports them here) raise at creation.
+TEST_F(TextureBindings, VolumePixelsRoundTripAndImpossibleVolumesAndSparseTexturesRaise)
+{
+    const int before = [] {
+        dynamic_array<Object*> found(kMemTempAlloc);
+        Object::FindObjectsOfType(kSparseTextureClassID, found);
+        return static_cast<int>(found.size());
+    }();
+    LogCapture log;
+    EXPECT_EQ("2,ARGB32,True,32,4,1,4"
+              "|VezodException:Failed to create texture because of invalid parameters."
+              "|VezodException:Failed to create sparse texture because of invalid parameters.",
+              CallProbe("VolumePixels"));
+    EXPECT_TRUE(log.Contains("Texture3D has non-power of two size"));
+    EXPECT_TRUE(log.Contains("Sparse textures are not supported"));
+    // The half-made sparse texture was destroyed.
+    dynamic_array<Object*> found(kMemTempAlloc);
+    Object::FindObjectsOfType(kSparseTextureClassID, found);
+    EXPECT_EQ(before, static_cast<int>(found.size()));
+}
