@@ -285,3 +285,15 @@ TEST_F(TextureBindings, VolumePixelsRoundTripAndImpossibleVolumesAndSparseTextur
     Object::FindObjectsOfType(kSparseTextureClassID, found);
     EXPECT_EQ(before, static_cast<int>(found.size()));
 }
+
+// A script's cube map: texels land on the face named and no other (a new cube
+// is filled with 0xCD, 205 / 255 = 0.8039216), whole faces
+// round-trip, level arrays have the level's size (a level beyond the chain
+// one texel, with the texture's error), and an unreadable or impossible cube
+// raises.
+TEST_F(TextureBindings, CubemapFacesKeepTheirOwnPixelsAndImpossibleCubesRaise)
+{
+    LogCapture log;
+    EXPECT_EQ("3,ARGB32,1,0.8039216,1,0.8039216,16,1,1|VezodException|VezodException:Failed to create texture because of invalid parameters.", CallProbe("CubemapFaces"));
+    EXPECT_TRUE(log.Contains("Invalid mip level")) << log.Console();
+}

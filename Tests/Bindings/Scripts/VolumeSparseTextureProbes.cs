@@ -4,7 +4,7 @@ using VezodEngine;
 
 namespace BindingProbes
 {
-    // What scripts do with volume and sparse textures.
+    // What scripts do with cube, volume and sparse textures.
     public static partial class Calls
     {
         static string TryCreate(Func<Texture> make)
@@ -41,6 +41,31 @@ namespace BindingProbes
             text.Append(',').Append(flat.GetPixels(1).Length);
             text.Append('|').Append(TryCreate(() => new Texture3D(3, 4, 4, TextureFormat.ARGB32, false)));
             text.Append('|').Append(TryCreate(() => new SparseTexture(256, 256, TextureFormat.ARGB32, 1)));
+            return text.ToString();
+        }
+
+        // A 4-pixel cube: a texel set on one face only, a face filled by
+        // SetPixels, the element counts of levels (one beyond the chain of a
+        // 256-pixel cube), and the refusals once it is no longer readable.
+        public static string CubemapFaces(object unused, object unused2)
+        {
+            Cubemap cube = new Cubemap(4, TextureFormat.ARGB32, true);
+            cube.SetPixel(CubemapFace.PositiveY, 1, 2, new Color(1, 0, 0, 1));
+            Color[] blue = new Color[16];
+            for (int i = 0; i < blue.Length; ++i)
+                blue[i] = new Color(0, 0, 1, 1);
+            cube.SetPixels(blue, CubemapFace.NegativeZ, 0);
+            cube.Apply(false, false);
+            StringBuilder text = new StringBuilder();
+            text.Append(cube.mipmapCount).Append(',').Append(cube.format);
+            text.Append(',').Append(cube.GetPixel(CubemapFace.PositiveY, 1, 2).r).Append(',').Append(cube.GetPixel(CubemapFace.NegativeY, 1, 2).r);
+            text.Append(',').Append(cube.GetPixels(CubemapFace.NegativeZ, 0)[5].b).Append(',').Append(cube.GetPixels(CubemapFace.PositiveX, 0)[5].b);
+            text.Append(',').Append(cube.GetPixels(CubemapFace.PositiveX, 0).Length).Append(',').Append(cube.GetPixels(CubemapFace.PositiveX, 2).Length);
+            Cubemap large = new Cubemap(256, TextureFormat.ARGB32, true);
+            text.Append(',').Append(large.GetPixels(CubemapFace.PositiveX, 9).Length);
+            cube.Apply(false, true);
+            text.Append('|').Append(Attempt(() => cube.GetPixel(CubemapFace.PositiveX, 0, 0)).Split(':')[0]);
+            text.Append('|').Append(TryCreate(() => new Cubemap(3, TextureFormat.ARGB32, false)));
             return text.ToString();
         }
     }
