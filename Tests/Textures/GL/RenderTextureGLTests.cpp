@@ -12,18 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Device/GfxRenderTargetSetup.h"
-#include "Runtime/Objects/ClassRegistration.h"
-#include "Runtime/OpenGL/Context/GraphicsContextGL.h"
-#include "Runtime/OpenGL/Core/GfxDeviceGLES.h"
-#include "Runtime/OpenGL/Legacy/CreateGLGfxDevice.h"
 #include "Runtime/Textures/Image/ImageReference.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Runtime/Textures/SparseTexture/SparseTexture.h"
+#include "Tests/Textures/Support/GLDevicesInChild.h"
 
 namespace rendertexturegl
 {
@@ -71,9 +67,8 @@ bool Report(const char* deviceName, const char* what, bool ok)
     return ok;
 }
 
-bool RunOn(GfxDevice& device, const char* name)
+bool RunOn(GfxDevice& device, const char* name, int)
 {
-    SetGfxDevice(&device);
     bool ok = true;
     const ColorRGBAf blue(64 / 255.0f, 128 / 255.0f, 191 / 255.0f, 1.0f);
 
@@ -146,38 +141,12 @@ bool RunOn(GfxDevice& device, const char* name)
     return ok;
 }
 
-void Release(GfxDevice* device)
-{
-    SetGfxDevice(nullptr);
-    VEZOD_DELETE(device, kMemGfxDevice);
-    DestroyMainContextGL();
-    CleanupMasterContext();
-}
-
-void RunOnBothDevicesInChild()
-{
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    Object::CallInitializeClass();
-    SetGraphicsBatchMode(true);
-    GfxDevice* legacy = CreateGLGfxDevice();
-    if (!legacy)
-        exit(2);
-    const bool legacyOk = RunOn(*legacy, "legacy");
-    Release(legacy);
-    GfxDevice* core = CreateGLESGfxDevice(kGfxLevelCore45);
-    if (!core)
-        exit(3);
-    const bool coreOk = RunOn(*core, "core");
-    Release(core);
-    exit(legacyOk && coreOk ? 0 : 1);
-}
 }  // namespace rendertexturegl
 
 TEST(RenderTextureGL, TexturesAreDrawnIntoGrabbedIntoAndResolvedOnBothDevices)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(rendertexturegl::RunOnBothDevicesInChild(), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(gltextures::RunOnBothDevicesAndExit(&rendertexturegl::RunOn), ::testing::ExitedWithCode(0),
                 "legacy cleared and read back: ok(.|\n)*legacy grabbed rectangle: ok(.|\n)*legacy 4 samples resolved: ok(.|\n)*legacy cube face: ok"
                 "(.|\n)*legacy depth texture: ok(.|\n)*legacy released: ok(.|\n)*legacy sparse texture.*: ok"
                 "(.|\n)*core cleared and read back: ok(.|\n)*core grabbed rectangle: ok(.|\n)*core 4 samples resolved: ok(.|\n)*core cube face: ok"

@@ -37,20 +37,32 @@ std::vector<uint8_t> FromHex(const std::string& text)
         bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
     return bytes;
 }
+
+// The player's output after a batch-mode run of the demo's data with the
+// script assembly; empty (with the failure) when it did not start or end well.
+std::string RunGame(const char* name, const char* scripts)
+{
+    PlayerBundle bundle(name);
+    const std::string data = bundle.Path() + "/Contents/Resources/Data";
+    bundle.AddDemoData(data);
+    bundle.UseScriptAssembly(data, scripts);
+    PlayerProcess player(bundle, {"-batchmode"});
+    if (!player.Started() || !player.WaitForExit(60.0))
+    {
+        ADD_FAILURE() << "the player did not run to its end\n" << player.Output();
+        return std::string();
+    }
+    const std::string output = player.Output();
+    EXPECT_EQ(0, player.TermSignal()) << output;
+    EXPECT_EQ(0, player.ExitCode()) << output;
+    return output;
+}
 }  // namespace
 
 TEST(TexturePlayer, AScriptsPixelsGoThroughPngAndBackInThePlayer)
 {
-    PlayerBundle bundle("TextureRoundTrip");
-    const std::string data = bundle.Path() + "/Contents/Resources/Data";
-    bundle.AddDemoData(data);
-    bundle.UseScriptAssembly(data, VEZOD_TEXTURE_ROUND_TRIP_SCRIPTS);
-    PlayerProcess player(bundle, {"-batchmode"});
-    ASSERT_TRUE(player.Started());
-    ASSERT_TRUE(player.WaitForExit(60.0)) << player.Output();
-    const std::string output = player.Output();
-    EXPECT_EQ(0, player.TermSignal()) << output;
-    EXPECT_EQ(0, player.ExitCode()) << output;
+    const std::string output = RunGame("TextureRoundTrip", VEZOD_TEXTURE_ROUND_TRIP_SCRIPTS);
+    ASSERT_FALSE(output.empty());
 
     // The file: a valid PNG of colour type 6 (the picture has alpha), whose
     // first row is the texture's top row.
@@ -88,16 +100,8 @@ TEST(TexturePlayer, AScriptsPixelsGoThroughPngAndBackInThePlayer)
 // GL device: what the script prints, and the refusals the engine logs.
 TEST(TexturePlayer, AScriptMakesReadsAndReleasesRenderTexturesInThePlayer)
 {
-    PlayerBundle bundle("RenderTextureScript");
-    const std::string data = bundle.Path() + "/Contents/Resources/Data";
-    bundle.AddDemoData(data);
-    bundle.UseScriptAssembly(data, VEZOD_RENDER_TEXTURE_SCRIPTS);
-    PlayerProcess player(bundle, {"-batchmode"});
-    ASSERT_TRUE(player.Started());
-    ASSERT_TRUE(player.WaitForExit(60.0)) << player.Output();
-    const std::string output = player.Output();
-    EXPECT_EQ(0, player.TermSignal()) << output;
-    EXPECT_EQ(0, player.ExitCode()) << output;
+    const std::string output = RunGame("RenderTextureScript", VEZOD_RENDER_TEXTURE_SCRIPTS);
+    ASSERT_FALSE(output.empty());
     const char* const prefix = "RenderTextureScript: ";
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"enabled ", "True"},
