@@ -17,6 +17,7 @@
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
+#include "Tests/Serialization/ObjectTransferSupport.h"
 #include "Tests/Textures/Support/TextureTestSupport.h"
 
 namespace
@@ -542,4 +543,46 @@ TEST_F(RenderTextureTest, ThePoolHandsOutCreatedHiddenTexturesAndReusesThemByDes
     EXPECT_EQ(nullptr, Object::IDToPointer(firstID));
     EXPECT_EQ(nullptr, Object::IDToPointer(differentID));
     RenderBufferManager::CleanupRenderBufferManager();
+}
+
+namespace
+{
+// A stored render texture as a file could hold it, formats out of range included.
+struct StoredRenderTexture
+{
+    std::string name = "stored";
+    int width = 64, height = 32, antiAliasing = 1, depthFormat = 7, colorFormat = 40;
+    bool mipMap = false, generateMips = true, sRGB = false;
+    TextureSettings settings;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(width, "m_Width");
+        transfer.Transfer(height, "m_Height");
+        transfer.Transfer(antiAliasing, "m_AntiAliasing");
+        transfer.Transfer(depthFormat, "m_DepthFormat");
+        transfer.Transfer(colorFormat, "m_ColorFormat");
+        transfer.Transfer(mipMap, "m_MipMap");
+        transfer.Transfer(generateMips, "m_GenerateMips");
+        transfer.Transfer(sRGB, "m_SRGB");
+        transfer.Align();
+        transfer.Transfer(settings, "m_TextureSettings");
+    }
+};
+}  // namespace
+
+TEST_F(RenderTextureTest, StoredFormatsOutsideTheirRangesFallBackToTheDefaults)
+{
+    StoredRenderTexture stored;
+    RenderTexture* texture = NewRenderTexture(1, 1);
+    ASSERT_TRUE(ReadStreamed(*texture, StoreLayout(stored, "RenderTexture").bytes));
+    texture->AwakeFromLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(64, texture->GetWidth());
+    EXPECT_EQ(kRTFormatARGB32, texture->GetColorFormat());
+    EXPECT_EQ(kDepthFormat24, texture->GetDepthFormat());
+    ASSERT_TRUE(texture->Create());
+    EXPECT_EQ(EstimateRenderTextureSize(64, 32, 1, kRTFormatARGB32, kDepthFormat24, kTexDim2D, false), texture->GetRegisteredMemorySize());
+    texture->Release();
 }
