@@ -6,7 +6,10 @@
 //   device (Mesa, off screen) against a bare glTexImage2D of the same pixels;
 //   both end with glFinish;
 // - FixupEdges of a 256 x 256 ARGB cube map with its mip maps (the fix-up works
-//   on cubes with mips only), per face, against copying a face.
+//   on cubes with mips only), per face, against copying a face;
+// - RenderTexture::SetActive switching between two created 256 x 256 render
+//   textures on the legacy GL device against a bare glBindFramebuffer and
+//   glViewport switching between two framebuffers of the same size.
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -22,6 +25,7 @@
 #include "Runtime/OpenGL/Legacy/GfxDeviceGL.h"
 #include "Runtime/Textures/Cubemap/Cubemap.h"
 #include "Runtime/Textures/ImageFiles/ImageFileLoading.h"
+#include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 
 namespace
@@ -212,4 +216,72 @@ void BM_CopyCubeFaces(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 6);
 }
 BENCHMARK(BM_CopyCubeFaces)->Unit(benchmark::kMicrosecond);
+
+RenderTexture* MakeRenderTexture()
+{
+    RenderTexture* texture = Produce<RenderTexture>();
+    texture->SetWidth(256);
+    texture->SetHeight(256);
+    texture->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    texture->Create();
+    return texture;
+}
+
+void BM_RenderTextureSetActive(benchmark::State& state)
+{
+    GfxDeviceGL* device = GetDevice();
+    if (!device)
+        return state.SkipWithError("no OpenGL device");
+    RenderTexture* textures[2] = {MakeRenderTexture(), MakeRenderTexture()};
+    if (!textures[0]->IsCreated() || !textures[1]->IsCreated())
+        state.SkipWithError("render textures not created");
+    int which = 0;
+    for (auto _ : state)
+    {
+        RenderTexture::SetActive(textures[which]);
+        which ^= 1;
+    }
+    glFinish();
+    RenderTexture::SetActive(nullptr);
+    for (RenderTexture* texture : textures)
+        DestroySingleObject(texture);
+}
+BENCHMARK(BM_RenderTextureSetActive);
+
+// Anchor: the GL calls a switch of targets needs at least.
+void BM_BareBindFramebufferAndViewport(benchmark::State& state)
+{
+    GfxDeviceGL* device = GetDevice();
+    if (!device)
+        return state.SkipWithError("no OpenGL device");
+    device->InvalidateState();
+    GLuint framebuffers[2] = {}, colors[2] = {}, depths[2] = {};
+    glGenFramebuffers(2, framebuffers);
+    glGenTextures(2, colors);
+    glGenRenderbuffers(2, depths);
+    for (int i = 0; i < 2; ++i)
+    {
+        glBindTexture(GL_TEXTURE_2D, colors[i]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindRenderbuffer(GL_RENDERBUFFER, depths[i]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 256, 256);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[i]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colors[i], 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depths[i]);
+    }
+    int which = 0;
+    for (auto _ : state)
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[which]);
+        glViewport(0, 0, 256, 256);
+        which ^= 1;
+    }
+    glFinish();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(2, framebuffers);
+    glDeleteTextures(2, colors);
+    glDeleteRenderbuffers(2, depths);
+    device->InvalidateState();
+}
+BENCHMARK(BM_BareBindFramebufferAndViewport);
 }  // namespace

@@ -40,6 +40,9 @@ const std::map<std::string, std::string> kDestroyedReceiverAnswers = {
     {"VezodEngine.MonoBehaviour::StartCoroutine", "NullReferenceException:(null)"},
     {"VezodEngine.MonoBehaviour::StopCoroutineViaEnumerator_Auto", "NullReferenceException:(null)"},
     {"VezodEngine.MonoBehaviour::StopCoroutine_Auto", "NullReferenceException:(null)"},
+    // A render texture's buffers come back empty for a destroyed texture.
+    {"VezodEngine.RenderTexture::GetColorBuffer", ""},
+    {"VezodEngine.RenderTexture::GetDepthBuffer", ""},
 };
 
 bool IsEngineObjectType(const std::string& type)

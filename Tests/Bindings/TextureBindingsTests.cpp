@@ -262,3 +262,38 @@ TEST_F(TextureBindings, TheBuiltinWhiteAndBlackTexturesAppearOnceGraphicsStart)
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+// A script's volume texture: its texels come back as set, each level's array
+// has that level's texel count (one texel per side at least), and impossible
+// volumes and sparse textures (no device supports them here) raise at creation.
+TEST_F(TextureBindings, VolumePixelsRoundTripAndImpossibleVolumesAndSparseTexturesRaise)
+{
+    const int before = [] {
+        dynamic_array<Object*> found(kMemTempAlloc);
+        Object::FindObjectsOfType(kSparseTextureClassID, found);
+        return static_cast<int>(found.size());
+    }();
+    LogCapture log;
+    EXPECT_EQ("2,ARGB32,True,32,4,1,4"
+              "|VezodException:Failed to create texture because of invalid parameters."
+              "|VezodException:Failed to create sparse texture because of invalid parameters.",
+              CallProbe("VolumePixels"));
+    EXPECT_TRUE(log.Contains("Texture3D has non-power of two size"));
+    EXPECT_TRUE(log.Contains("Sparse textures are not supported"));
+    // The half-made sparse texture was destroyed.
+    dynamic_array<Object*> found(kMemTempAlloc);
+    Object::FindObjectsOfType(kSparseTextureClassID, found);
+    EXPECT_EQ(before, static_cast<int>(found.size()));
+}
+
+// A script's cube map: texels land on the face named and no other (a new cube
+// is filled with 0xCD, 205 / 255 = 0.8039216), whole faces
+// round-trip, level arrays have the level's size (a level beyond the chain
+// one texel, with the texture's error), and an unreadable or impossible cube
+// raises.
+TEST_F(TextureBindings, CubemapFacesKeepTheirOwnPixelsAndImpossibleCubesRaise)
+{
+    LogCapture log;
+    EXPECT_EQ("3,ARGB32,1,0.8039216,1,0.8039216,16,1,1|VezodException|VezodException:Failed to create texture because of invalid parameters.", CallProbe("CubemapFaces"));
+    EXPECT_TRUE(log.Contains("Invalid mip level")) << log.Console();
+}

@@ -1,6 +1,7 @@
 // VezodEngine.Texture (settings every texture shares, the global limits, native
-// handles) and VezodEngine.Texture2D (creation, pixels, raw data, image files,
-// resizing, compression, atlases, reading the screen).
+// handles), VezodEngine.Texture2D (creation, pixels, raw data, image files,
+// resizing, compression, atlases, reading the screen) and VezodEngine.Cubemap
+// (the same pixel operations on one face of six).
 //
 // Pixel-level calls first check that the texture keeps readable pixels, after
 // the receiver's null check and before anything else. Sizes from scripts are
@@ -29,6 +30,7 @@
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
 #include "Runtime/Textures/Base/TextureErrors.h"
 #include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Cubemap/Cubemap.h"
 #include "Runtime/Textures/ImageFiles/ImageFileLoading.h"
 #include "Runtime/Textures/Services/TextureAtlasAdapter.h"
 #include "Runtime/Textures/Texture2D/SharedTextureStorage.h"
@@ -42,9 +44,10 @@ const int64_t kMaxBlockPixels = int64_t(16384) * 16384;
 
 // The receiver, or null after the pending null-object exception or, for a
 // texture whose pixels scripts may not touch, the not-readable exception.
-Texture2D* ReadableTexture(const ReadOnlyScriptingObjectOfType<Texture2D>& self)
+template<class T>
+T* ReadableTexture(const ReadOnlyScriptingObjectOfType<T>& self)
 {
-    Texture2D* texture = Bindings::Resolve(self);
+    T* texture = Bindings::Resolve(self);
     if (texture != nullptr && !texture->IsReadable())
     {
         Scripting::SetPendingMonoException("Texture '%s' is not readable, the texture memory can not be accessed from scripts. You can make the "
@@ -511,4 +514,95 @@ void Texture2D_CUSTOM_INTERNAL_CALL_ReadPixels(ReadOnlyScriptingObjectOfType<Tex
     const bool flip = device != nullptr && device->GetInvertProjectionMatrix();
     texture->ReadPixels(0, static_cast<int>(source.x), static_cast<int>(source.y), static_cast<int>(source.width), static_cast<int>(source.height),
                         destX, destY, flip, recalculateMipMaps != 0);
+}
+
+// ---- Cubemap: pixels of one face ----
+
+// Faces and levels are checked by the texture's own pixel operations (their
+// errors name the texture); a level beyond the chain has a side of 1.
+namespace
+{
+int FaceLevelSide(const Cubemap& cube, int mipLevel)
+{
+    return std::max(1, cube.GetDataWidth() >> std::min(std::max(mipLevel, 0), 30));
+}
+}  // namespace
+
+void Cubemap_CUSTOM_INTERNAL_CALL_SetPixel(ReadOnlyScriptingObjectOfType<Cubemap> self, int face, int x, int y, ColorRGBAf& color)
+{
+    if (Cubemap* cube = ReadableTexture(self))
+        cube->SetPixel(face, x, y, color);
+}
+
+void Cubemap_CUSTOM_GetPixel(ReadOnlyScriptingObjectOfType<Cubemap> self, int face, int x, int y, ColorRGBAf& value)
+{
+    value = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    if (Cubemap* cube = ReadableTexture(self))
+        value = cube->GetPixel(face, x, y);
+}
+
+MonoArray* Cubemap_CUSTOM_GetPixels(ReadOnlyScriptingObjectOfType<Cubemap> self, int face, int miplevel)
+{
+    Cubemap* cube = ReadableTexture(self);
+    if (cube == nullptr)
+        return nullptr;
+    const int side = FaceLevelSide(*cube, miplevel);
+    const int64_t count = static_cast<int64_t>(side) * side;
+    MonoArray* array = scripting_array_new(CommonClass(&CommonScriptingClasses::color), sizeof(ColorRGBAf), static_cast<uintptr_t>(count));
+    if (array != nullptr)
+        cube->GetPixels(0, 0, side, side, miplevel, ArrayData<ColorRGBAf>(array), face);
+    return array;
+}
+
+void Cubemap_CUSTOM_SetPixels(ReadOnlyScriptingObjectOfType<Cubemap> self, MonoArray* colors, int face, int miplevel)
+{
+    Cubemap* cube = ReadableTexture(self);
+    if (cube == nullptr)
+        return;
+    const int side = FaceLevelSide(*cube, miplevel);
+    const size_t length = Bindings::ScriptingArrayLength(colors);
+    cube->SetPixels(0, 0, side, side, static_cast<int>(std::min<size_t>(length, INT32_MAX)), length != 0 ? ArrayData<ColorRGBAf>(colors) : nullptr,
+                    miplevel, face);
+}
+
+int Cubemap_Get_Custom_PropMipmapCount(ReadOnlyScriptingObjectOfType<Cubemap> self)
+{
+    Cubemap* cube = Bindings::Resolve(self);
+    return cube != nullptr ? cube->CountDataMipmaps() : 0;
+}
+
+void Cubemap_CUSTOM_Apply(ReadOnlyScriptingObjectOfType<Cubemap> self, ScriptingBool updateMipmaps, ScriptingBool makeNoLongerReadable)
+{
+    if (Cubemap* cube = ReadableTexture(self))
+        cube->Apply(updateMipmaps != 0, makeNoLongerReadable != 0);
+}
+
+int Cubemap_Get_Custom_PropFormat(ReadOnlyScriptingObjectOfType<Cubemap> self)
+{
+    Cubemap* cube = Bindings::Resolve(self);
+    if (cube == nullptr)
+        return 0;
+    return cube->GetSharedTextureData() != nullptr ? cube->GetDataFormat() : kTexFormatARGB32;
+}
+
+void Cubemap_CUSTOM_Internal_Create(ScriptingObjectOfType<Cubemap> mono, int size, int format, ScriptingBool mipmap)
+{
+    Cubemap* cube = static_cast<Cubemap*>(Object::Produce(kCubemapClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    if (cube == nullptr)
+        return;
+    cube->Reset();
+    if (!cube->InitTexture(size, size, static_cast<TextureFormat>(format), mipmap ? Texture2D::kMipmapMask : 0, 6, -1))
+    {
+        DestroySingleObject(cube);
+        Scripting::SetPendingMonoException("Failed to create texture because of invalid parameters.");
+        return;
+    }
+    Scripting::ConnectScriptingWrapperToObject(mono.GetScriptingObject(), cube);
+    cube->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+}
+
+void Cubemap_CUSTOM_SmoothEdges(ReadOnlyScriptingObjectOfType<Cubemap> self, int smoothRegionWidthInPixels)
+{
+    if (Cubemap* cube = Bindings::Resolve(self))
+        cube->FixupEdges(smoothRegionWidthInPixels);
 }

@@ -33,4 +33,7 @@ struct GfxRenderTargetSetup
     uint8_t colorStoreAction[kMaxColorSurfaces] = {};
     uint8_t depthLoadAction = 0;
     uint8_t depthStoreAction = 0;
+    // 1 colour contents not loaded, 2 depth contents not loaded (targets that
+    // stay bound are resolved too), 8 and 0x10 passed through for the device.
+    uint32_t flags = 0;
 };

@@ -7,6 +7,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceServices.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
 #include "Runtime/Player/Plugins/NativePlugins.h"
 #include "Runtime/Player/Screenshot/ScreenshotQueue.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -147,6 +148,33 @@ void GfxDevicePlayerServices::FinishAllCaptureScreenshot()
 {
     // The writer thread finishes the last shot, so the file is complete.
     ::FinishAllCaptureScreenshot();
+}
+
+void GfxDevicePlayerServices::InitRenderBufferManager()
+{
+    RenderBufferManager::InitRenderBufferManager();
+}
+
+void GfxDevicePlayerServices::CleanupRenderBufferManager()
+{
+    RenderBufferManager::CleanupRenderBufferManager();
+}
+
+bool GfxDevicePlayerServices::HasRenderBufferManager()
+{
+    return GetRenderBufferManagerPtr() != nullptr;
+}
+
+void GfxDevicePlayerServices::GarbageCollectRenderBuffers(int frames)
+{
+    if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+        pool->GarbageCollect(frames);
+}
+
+void GfxDevicePlayerServices::ReleaseAllRenderBuffers()
+{
+    if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+        pool->Cleanup();
 }
 
 // ---- The services ----

@@ -87,6 +87,12 @@ public:
     // Writes the screenshot a script queued, read from the main device.
     void UpdateCaptureScreenshot() override;
     void FinishAllCaptureScreenshot() override;
+    // The temporary render-texture pool.
+    void InitRenderBufferManager() override;
+    void CleanupRenderBufferManager() override;
+    bool HasRenderBufferManager() override;
+    void GarbageCollectRenderBuffers(int frames) override;
+    void ReleaseAllRenderBuffers() override;
 
     // Whether a device of this layer is installed (false: the stand-in runs).
     bool HasLayerDevice() const { return m_LayerDevice; }

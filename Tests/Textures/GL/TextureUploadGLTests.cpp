@@ -32,6 +32,7 @@
 #include "Runtime/Textures/Image/ImageReference.h"
 #include "Runtime/Textures/ImageFiles/ImageFileLoading.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
+#include "Tests/Textures/Support/GLDevicesInChild.h"
 #include "Tests/Textures/Support/ImageFileFixtures.h"
 
 using namespace imagefixtures;
@@ -268,38 +269,16 @@ bool DrawAll(GfxDevice& device, const char* deviceName, const char* programText)
     return ok;
 }
 
-void Release(GfxDevice* device)
+bool DrawOn(GfxDevice& device, const char* name, int kind)
 {
-    SetGfxDevice(nullptr);
-    VEZOD_DELETE(device, kMemGfxDevice);
-    DestroyMainContextGL();
-    CleanupMasterContext();
-}
-
-void DrawOnBothDevicesInChild()
-{
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    Object::CallInitializeClass();
-    SetGraphicsBatchMode(true);
-    GfxDevice* legacy = CreateGLGfxDevice();
-    if (!legacy)
-        exit(2);
-    const bool legacyOk = DrawAll(*legacy, "legacy", kLegacyProgram);
-    Release(legacy);
-    GfxDevice* core = CreateGLESGfxDevice(kGfxLevelCore45);
-    if (!core)
-        exit(3);
-    const bool coreOk = DrawAll(*core, "core", kCoreProgram);
-    Release(core);
-    exit(legacyOk && coreOk ? 0 : 1);
+    return DrawAll(device, name, kind == 0 ? kLegacyProgram : kCoreProgram);
 }
 }  // namespace textureupload
 
 TEST(TextureUploadGL, LoadedPicturesDrawAsTheLibrariesDecodeThemOnBothDevices)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(textureupload::DrawOnBothDevicesInChild(), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(gltextures::RunOnBothDevicesAndExit(&textureupload::DrawOn), ::testing::ExitedWithCode(0),
                 "legacy palette with transparency: 13x9 equal(.|\n)*legacy JPEG: 20x12 equal(.|\n)*legacy palette compressed to DXT5: 16x8 equal"
                 "(.|\n)*core palette with transparency: 13x9 equal(.|\n)*core 16-bit RGB: 10x6 equal(.|\n)*core grey: 7x11 equal"
                 "(.|\n)*core JPEG: 20x12 equal(.|\n)*core palette compressed to DXT5: 16x8 equal");

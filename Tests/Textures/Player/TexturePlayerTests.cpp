@@ -37,20 +37,32 @@ std::vector<uint8_t> FromHex(const std::string& text)
         bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
     return bytes;
 }
+
+// The player's output after a batch-mode run of the demo's data with the
+// script assembly; empty (with the failure) when it did not start or end well.
+std::string RunGame(const char* name, const char* scripts)
+{
+    PlayerBundle bundle(name);
+    const std::string data = bundle.Path() + "/Contents/Resources/Data";
+    bundle.AddDemoData(data);
+    bundle.UseScriptAssembly(data, scripts);
+    PlayerProcess player(bundle, {"-batchmode"});
+    if (!player.Started() || !player.WaitForExit(60.0))
+    {
+        ADD_FAILURE() << "the player did not run to its end\n" << player.Output();
+        return std::string();
+    }
+    const std::string output = player.Output();
+    EXPECT_EQ(0, player.TermSignal()) << output;
+    EXPECT_EQ(0, player.ExitCode()) << output;
+    return output;
+}
 }  // namespace
 
 TEST(TexturePlayer, AScriptsPixelsGoThroughPngAndBackInThePlayer)
 {
-    PlayerBundle bundle("TextureRoundTrip");
-    const std::string data = bundle.Path() + "/Contents/Resources/Data";
-    bundle.AddDemoData(data);
-    bundle.UseScriptAssembly(data, VEZOD_TEXTURE_ROUND_TRIP_SCRIPTS);
-    PlayerProcess player(bundle, {"-batchmode"});
-    ASSERT_TRUE(player.Started());
-    ASSERT_TRUE(player.WaitForExit(60.0)) << player.Output();
-    const std::string output = player.Output();
-    EXPECT_EQ(0, player.TermSignal()) << output;
-    EXPECT_EQ(0, player.ExitCode()) << output;
+    const std::string output = RunGame("TextureRoundTrip", VEZOD_TEXTURE_ROUND_TRIP_SCRIPTS);
+    ASSERT_FALSE(output.empty());
 
     // The file: a valid PNG of colour type 6 (the picture has alpha), whose
     // first row is the texture's top row.
@@ -82,4 +94,34 @@ TEST(TexturePlayer, AScriptsPixelsGoThroughPngAndBackInThePlayer)
             expected += " " + std::to_string(texel[0]) + "/" + std::to_string(texel[1]) + "/" + std::to_string(texel[2]) + "/" + std::to_string(texel[3]);
         }
     EXPECT_EQ(expected, LineAfter(output, "TextureRoundTrip: loaded ")) << output;
+}
+
+// Render textures driven by a script in the real player, in batch mode on the
+// GL device: what the script prints, and the refusals the engine logs.
+TEST(TexturePlayer, AScriptMakesReadsAndReleasesRenderTexturesInThePlayer)
+{
+    const std::string output = RunGame("RenderTextureScript", VEZOD_RENDER_TEXTURE_SCRIPTS);
+    ASSERT_FALSE(output.empty());
+    const char* const prefix = "RenderTextureScript: ";
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"enabled ", "True"},
+        {"made ", "16x8 depth 24 created False"},
+        {"create ", "True created True"},
+        // Both setters refused: the size is that of the surfaces, 3 samples never valid.
+        {"after setters ", "16x8 aa 1"},
+        // 8 depth bits give a 16-bit buffer.
+        {"temporary ", "32x16 depth 16 created True"},
+        {"read made ", "16x8 128 pixels active True"},
+        {"read temporary ", "32x16 512 pixels active True"},
+        {"back buffer active ", "True"},
+        {"depth bits ", "24 0 power of two True False"},
+        {"switched off enabled ", "False created False"},
+        {"released and resized ", "8 create True"},
+    };
+    for (const auto& line : expected)
+        EXPECT_EQ(line.second, LineAfter(output, prefix + line.first)) << output;
+    for (const char* message : {"Setting width of already created render texture is not supported!", "Invalid antiAliasing value (must be 1, 2, 4 or 8)",
+                                "Attempting to release RenderTexture that were not gotten as a temp buffer"})
+        EXPECT_NE(std::string::npos, output.find(message)) << message << "\n" << output;
+    EXPECT_EQ(std::string::npos, output.find("ReadPixels")) << output;
 }
