@@ -16,15 +16,23 @@
 //   the same mesh stored compressed at level 2 against that raw read;
 // - WeldVertices at tolerance 0 over the 65,535-vertex grid with every vertex
 //   repeated (positions, normals, colours, UVs) against meshoptimizer's
-//   meshopt_generateVertexRemap over the same interleaved bytes.
+//   meshopt_generateVertexRemap over the same interleaved bytes;
+// - OptimizeTriangles (16-entry FIFO cache) over 1,000 and 10,000 shuffled
+//   grid triangles against meshoptimizer's meshopt_optimizeVertexCacheFifo
+//   with the same cache size (each reports the ACMR of its order).
 #include <benchmark/benchmark.h>
 #include <meshoptimizer.h>
 
 #include <Eigen/Dense>
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
+#include "Runtime/GraphicsDevice/Geometry/VertexCacheOptimizer.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
@@ -530,3 +538,59 @@ static void BM_WeldVerticesAnchorMeshopt(benchmark::State& state)
         state.SkipWithError("the doubled grid did not weld to the grid");
 }
 BENCHMARK(BM_WeldVerticesAnchorMeshopt)->Unit(benchmark::kMillisecond);
+
+// ---- Vertex cache order ----
+
+namespace
+{
+    // The first `count` triangles of a square-ish grid, shuffled.
+    std::vector<uint32_t> ShuffledGridTriangles(int count, uint32_t& vertexCount)
+    {
+        const uint32_t cells = static_cast<uint32_t>(std::ceil(std::sqrt(count / 2.0)));
+        const uint32_t side = cells + 1;
+        std::vector<std::array<uint32_t, 3>> triangles;
+        for (uint32_t y = 0; y < cells && triangles.size() < size_t(count); ++y)
+            for (uint32_t x = 0; x < cells && triangles.size() < size_t(count); ++x)
+            {
+                const uint32_t a = y * side + x, b = a + 1, c = a + side, d = c + 1;
+                triangles.push_back({a, c, b});
+                if (triangles.size() < size_t(count))
+                    triangles.push_back({b, c, d});
+            }
+        std::shuffle(triangles.begin(), triangles.end(), std::mt19937(54));
+        std::vector<uint32_t> indices;
+        for (const auto& t : triangles)
+            indices.insert(indices.end(), t.begin(), t.end());
+        vertexCount = side * side;
+        return indices;
+    }
+}
+
+static void BM_OptimizeTriangles(benchmark::State& state)
+{
+    uint32_t vertices = 0;
+    const std::vector<uint32_t> input = ShuffledGridTriangles(static_cast<int>(state.range(0)), vertices);
+    std::vector<uint32_t> output(input.size());
+    for (auto _ : state)
+    {
+        VertexCacheOptimizer<uint32_t, 16> optimizer;
+        optimizer.OptimizeTriangles(output.data(), vertices, input.data(), static_cast<uint32_t>(input.size() / 3));
+        benchmark::DoNotOptimize(output.data());
+    }
+    state.counters["acmr"] = meshopt_analyzeVertexCache(output.data(), output.size(), vertices, 16, 0, 0).acmr;
+}
+BENCHMARK(BM_OptimizeTriangles)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+static void BM_OptimizeTrianglesAnchorMeshoptFifo(benchmark::State& state)
+{
+    uint32_t vertices = 0;
+    const std::vector<uint32_t> input = ShuffledGridTriangles(static_cast<int>(state.range(0)), vertices);
+    std::vector<uint32_t> output(input.size());
+    for (auto _ : state)
+    {
+        meshopt_optimizeVertexCacheFifo(output.data(), input.data(), input.size(), vertices, 16);
+        benchmark::DoNotOptimize(output.data());
+    }
+    state.counters["acmr"] = meshopt_analyzeVertexCache(output.data(), output.size(), vertices, 16, 0, 0).acmr;
+}
+BENCHMARK(BM_OptimizeTrianglesAnchorMeshoptFifo)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

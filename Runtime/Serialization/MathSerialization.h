@@ -141,10 +141,13 @@ struct SerializeTraits<AABB> : SerializeTraitsFloatMembers<AABB>
 };
 
 // Sixteen floats named "e00" to "e33" row by row; the element of row r and
-// column k is float 4k + r of the column-major matrix.
+// column k is float 4k + r of the column-major matrix. The stored order is not
+// the memory order, so arrays of matrices move element by element.
 template<>
-struct SerializeTraits<Matrix4x4f> : SerializeTraitsFloatMembers<Matrix4x4f>
+struct SerializeTraits<Matrix4x4f> : SerializeTraitsBase<Matrix4x4f>
 {
+    static constexpr bool kIsPlainMemory = false;
+    static constexpr size_t kMinimumStreamedSize = sizeof(Matrix4x4f);
     static const char* GetTypeString(const void* = nullptr) { return "Matrix4x4f"; }
     template<class TransferFunction>
     static void Transfer(Matrix4x4f& data, TransferFunction& transfer)

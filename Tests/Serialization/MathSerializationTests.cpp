@@ -439,4 +439,28 @@ TEST(MathValueSerialization, ArraysOfColoursKeepTheirByteOrder)
         EXPECT_EQ(0, memcmp(read.data(), colors.data(), 8)) << big;
     }
 }
+
+// Arrays of matrices are stored row by row like a single one, in both byte
+// orders and through the array paths of the streamed reader and writer.
+TEST(MathValueSerialization, ArraysOfMatricesAreStoredRowByRow)
+{
+    std::vector<Matrix4x4f> matrices(2);
+    for (int m = 0; m < 2; ++m)
+        for (int i = 0; i < 16; ++i)
+            matrices[m][i] = static_cast<float>(16 * m + i);
+    for (bool big : {false, true})
+    {
+        Bytes expected = Concat({Word32(2, big), Floats({0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15}, big),
+                                 Floats({16, 20, 24, 28, 17, 21, 25, 29, 18, 22, 26, 30, 19, 23, 27, 31}, big)});
+        EXPECT_EQ(expected, Write(matrices, big)) << big;
+        std::vector<Matrix4x4f> read;
+        ASSERT_TRUE(ReadStreamed(expected, big, read));
+        ASSERT_EQ(2u, read.size());
+        EXPECT_EQ(0, memcmp(read.data(), matrices.data(), sizeof(Matrix4x4f) * 2)) << big;
+        dynamic_array<Matrix4x4f> block(kMemTempAlloc);
+        ASSERT_TRUE(ReadStreamed(expected, big, block));
+        ASSERT_EQ(2u, block.size());
+        EXPECT_EQ(0, memcmp(block.data(), matrices.data(), sizeof(Matrix4x4f) * 2)) << big;
+    }
+}
 }  // namespace

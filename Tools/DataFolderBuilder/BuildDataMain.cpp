@@ -35,6 +35,8 @@
 //     --texture LOCAL:CLASS:NAME:SOURCE[:SIZE][:mipmaps][:dxt]  a texture asset (Texture2D from a
 //                            PNG or JPEG file or the generated "checker" or "spot", Cubemap
 //                            "faces", Texture3D "gradient"; SIZE the generated side, default 16)
+//     --mesh LOCAL:NAME:SHAPE[:SIZE]  a mesh asset: the generated "plane" (a floor facing +y,
+//                            side SIZE, default 10) or "cube" (side SIZE, default 1)
 //     --resource PATH:FILE:LOCAL    an entry of the catalogue: the object LOCAL of file FILE (0 this
 //                            file, N the Nth --external) under PATH (stored with A-Z lowered)
 //     --resource-dependency FILE:LOCAL:FILE:LOCAL  the first object needs the second loaded with it
@@ -83,6 +85,7 @@
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Tools/DataFolderBuilder/BundleWriter.h"
 #include "Tools/DataFolderBuilder/GlobalManagersWriter.h"
+#include "Tools/DataFolderBuilder/MeshWriter.h"
 #include "Tools/DataFolderBuilder/ResourceCatalogueWriter.h"
 #include "Tools/DataFolderBuilder/ScriptComponentWriter.h"
 #include "Runtime/Mono/Assets/TextAsset.h"
@@ -453,6 +456,7 @@ int main(int argc, char** argv)
     ScriptManagerArguments scriptManagers;
     std::vector<std::pair<long long, std::pair<std::string, std::string>>> textAssets;
     std::vector<std::pair<long long, TextureSpec>> textures;
+    std::vector<std::pair<long long, MeshSpec>> meshes;
     ResourceCatalogue catalogue;
     bool addCatalogue = false;
 
@@ -610,6 +614,21 @@ int main(int argc, char** argv)
             }
             textures.push_back({local, spec});
         }
+        else if (argument == "--mesh" && hasValue)
+        {
+            const std::string text = argv[++i];
+            const size_t colon = text.find(':');
+            MeshSpec spec;
+            std::string error;
+            char* end = nullptr;
+            const long long local = colon == std::string::npos ? 0 : strtoll(text.substr(0, colon).c_str(), &end, 10);
+            if (colon == std::string::npos || *end != 0 || !ParseMeshSpec(text.substr(colon + 1), spec, error))
+            {
+                fprintf(stderr, "--mesh %s: %s\n", text.c_str(), error.empty() ? "needs LOCAL:NAME:SHAPE" : error.c_str());
+                return 2;
+            }
+            meshes.push_back({local, spec});
+        }
         else if (argument == "--external" && hasValue)
         {
             std::vector<std::string> parts = Split(argv[++i], ':');
@@ -758,6 +777,19 @@ int main(int argc, char** argv)
             return 1;
         }
         writer.AddObject(*made, texture.first);
+        DestroySingleObject(made);
+    }
+    for (const auto& mesh : meshes)
+    {
+        RegisterClassesOnce();
+        std::string error;
+        Object* made = MakeShapeMesh(mesh.second, error);
+        if (made == nullptr)
+        {
+            fprintf(stderr, "--mesh %lld: %s\n", mesh.first, error.c_str());
+            return 1;
+        }
+        writer.AddObject(*made, mesh.first);
         DestroySingleObject(made);
     }
     for (const std::pair<int, long long>& script : scripts)

@@ -3,8 +3,9 @@
 //   vezod-build-demo DESCRIPTION DATA_FOLDER
 //
 // The data folder gets "mainData" (the settings and global managers, the
-// resource catalogue with its text assets, and the first scene with its GI
-// settings) and
+// resource catalogue with its text assets, textures and meshes (meshes at
+// local identifiers 260000 on, in the order described), and the first scene
+// with its GI settings) and
 // "sharedassets0.assets" (the first scene's assets; none yet), written through
 // the data-folder builder with type trees, so the player reads them tolerantly.
 // Beside the data folder it writes the player's built-in resources file
@@ -41,6 +42,7 @@
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Tools/DataFolderBuilder/GlobalManagersWriter.h"
+#include "Tools/DataFolderBuilder/MeshWriter.h"
 #include "Tools/DataFolderBuilder/ResourceCatalogueWriter.h"
 #include "Tools/DataFolderBuilder/ScriptComponentWriter.h"
 #include "Tools/DataFolderBuilder/ScriptManagersWriter.h"
@@ -91,6 +93,13 @@ struct DemoTexture
     TextureSpec spec;
 };
 
+// A mesh asset listed in the resource catalogue under its path.
+struct DemoMesh
+{
+    std::string path;
+    MeshSpec spec;
+};
+
 struct DemoDescription
 {
     std::string company = "Vezod";
@@ -105,6 +114,7 @@ struct DemoDescription
     std::vector<DemoInitializeOnLoad> initializeOnLoad;
     std::vector<DemoResource> resources;
     std::vector<DemoTexture> textures;
+    std::vector<DemoMesh> meshes;
     // The first scene's lightmap settings are written only when described.
     bool giSettings = false;
     float indirectScale = 1.0f;
@@ -270,6 +280,26 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             }
             description.textures.push_back(texture);
         }
+        else if (statement == "mesh")
+        {
+            DemoMesh mesh;
+            std::string shape, size, extra, error;
+            if (!(words >> mesh.path >> shape))
+                return Fail(where + "mesh needs a path and a shape");
+            std::string spec = GetLastPathNameComponent(mesh.path) + ":" + shape;
+            if (words >> size)
+                spec += ":" + size;
+            if (words >> extra)
+                return Fail(where + "mesh takes a path, a shape and at most a size");
+            if (!ParseMeshSpec(spec, mesh.spec, error))
+                return Fail(where + error);
+            for (const DemoMesh& other : description.meshes)
+            {
+                if (ToLower(other.path) == ToLower(mesh.path))
+                    return Fail(where + "mesh path \"" + mesh.path + "\" is described twice");
+            }
+            description.meshes.push_back(mesh);
+        }
         else if (statement == "gi-settings")
         {
             std::string extra;
@@ -343,6 +373,8 @@ enum : int64_t
     // and the first scene's lightmap settings.
     kFirstResourceLocal = 200000,
     kFirstTextureLocal = 250000,
+    // Meshes, in the order described.
+    kFirstMeshLocal = 260000,
     kResourceCatalogueLocal = 300000,
     kLightmapSettingsLocal = 300001
 };
@@ -406,6 +438,22 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         objects.push_back({made, assetLocal});
         ResourceCatalogue::Entry entry;
         entry.path = texture.path;
+        entry.object.file = 0;
+        entry.object.local = assetLocal;
+        catalogue.entries.push_back(entry);
+    }
+    for (size_t index = 0; index < description.meshes.size(); ++index)
+    {
+        const DemoMesh& mesh = description.meshes[index];
+        const int64_t assetLocal = kFirstMeshLocal + static_cast<int64_t>(index);
+        std::string error;
+        // The file's own instance ID, so that its objects can refer to the mesh.
+        Object* made = MakeShapeMesh(mesh.spec, error, instanceID(assetLocal));
+        if (made == nullptr)
+            return Fail("mesh " + mesh.path + ": " + error);
+        objects.push_back({made, assetLocal});
+        ResourceCatalogue::Entry entry;
+        entry.path = mesh.path;
         entry.object.file = 0;
         entry.object.local = assetLocal;
         catalogue.entries.push_back(entry);

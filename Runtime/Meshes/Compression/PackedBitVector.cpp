@@ -145,12 +145,14 @@ template void PackedIntVector::PackInts<uint32_t>(const uint32_t*, int);
 
 bool PackedIntVector::IsDecodable() const { return HoldsItems(m_Data, m_NumItems, m_BitSize); }
 
-bool PackedIntVector::UnpackInts(uint32_t* data) const
+bool PackedIntVector::UnpackInts(uint32_t* data) const { return UnpackInts(data, m_NumItems); }
+
+bool PackedIntVector::UnpackInts(uint32_t* data, uint32_t count) const
 {
-    if (!IsDecodable())
+    if (!IsDecodable() || count > m_NumItems)
         return false;
     uint64_t position = 0;
-    for (uint32_t i = 0; i < m_NumItems; ++i)
+    for (uint32_t i = 0; i < count; ++i)
         data[i] = ReadBits(m_Data.data(), position, m_BitSize);
     return true;
 }

@@ -60,6 +60,9 @@ struct PackedIntVector
     // Decodes all m_NumItems values; false, with nothing written, when the
     // vector cannot be decoded.
     bool UnpackInts(uint32_t* data) const;
+    // Decodes only the first count values; false, with nothing written, when
+    // the vector cannot be decoded or holds fewer.
+    bool UnpackInts(uint32_t* data, uint32_t count) const;
     bool IsDecodable() const;
 
     static const char* GetTypeString() { return "PackedBitVector"; }

@@ -137,6 +137,10 @@ public:
     // with bone weights or blend shapes use the skinned hot/cold split.
     VertexStreamsLayout CalculateStreamsLayout() const;
     void SetChannelsDirty(uint32_t channelMask, bool indicesChanged);
+    // Rebuilds the vertices, bone weights included, in a new order: new vertex
+    // i is old vertex oldIndexOfNew[i]. The caller renumbers indices and blend
+    // shapes to match.
+    void RemapVertices(const uint32_t* oldIndexOfNew, uint32_t newCount);
 
     uint32_t GetVertexCount() const { return m_SharedData->m_VertexData.GetVertexCount(); }
     uint32_t GetAvailableChannels() const { return m_SharedData->m_VertexData.GetChannelMask(); }
@@ -217,6 +221,11 @@ public:
     const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
     void SetBindposes(const Matrix4x4f* matrices, uint32_t count);
     const dynamic_array<Matrix4x4f>& GetBindposes() const { return m_SharedData->m_Skinning.m_BindPose; }
+    // Name hashes of the bones, one per bind pose when present, and of the root bone.
+    const dynamic_array<uint32_t>& GetBoneNameHashes() const { return m_BoneNameHashes; }
+    void SetBoneNameHashes(const uint32_t* hashes, uint32_t count) { m_BoneNameHashes.assign(hashes, hashes + count); }
+    uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
+    void SetRootBoneNameHash(uint32_t hash) { m_RootBoneNameHash = hash; }
     void Clear(bool keepVertexLayout);
     void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
     // The owner's own copy of the mesh (made on first call; a new mesh when there is none).

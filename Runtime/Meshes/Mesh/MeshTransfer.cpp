@@ -136,46 +136,6 @@ struct SerializeTraits<BlendShapeData> : SerializeTraitsBase<BlendShapeData>
 
 namespace
 {
-// A bind pose as stored: row by row. Arrays of it move element by element, as
-// the stored order is not the column-major order in memory.
-struct StoredMatrix
-{
-    Matrix4x4f matrix;
-};
-}  // namespace
-
-template<>
-struct SerializeTraits<StoredMatrix> : SerializeTraitsBase<StoredMatrix>
-{
-    static const char* GetTypeString(const void* = nullptr) { return "Matrix4x4f"; }
-    template<class TransferFunction>
-    static void Transfer(StoredMatrix& data, TransferFunction& transfer)
-    {
-        SerializeTraits<Matrix4x4f>::Transfer(data.matrix, transfer);
-    }
-};
-
-namespace
-{
-template<class TransferFunction>
-void TransferBindPoses(TransferFunction& transfer, dynamic_array<Matrix4x4f>& poses)
-{
-    dynamic_array<StoredMatrix> stored(kMemTempAlloc);
-    if (!transfer.IsReading())
-    {
-        stored.resize_uninitialized(poses.size());
-        for (size_t i = 0; i < poses.size(); ++i)
-            stored[i].matrix = poses[i];
-    }
-    transfer.Transfer(stored, "m_BindPose", static_cast<TransferMetaFlags>(1));
-    if (transfer.IsReading() && transfer.DidReadLastProperty())
-    {
-        poses.resize_uninitialized(stored.size());
-        for (size_t i = 0; i < stored.size(); ++i)
-            poses[i] = stored[i].matrix;
-    }
-}
-
 // The end of the last non-empty stream of the layout, which the stored block
 // must reach.
 uint64_t LayoutEnd(const VertexDataInfo& data)
@@ -319,7 +279,7 @@ void Mesh::Transfer(TransferFunction& transfer)
     SharedMeshData& shared = *m_SharedData;
     transfer.Transfer(shared.m_SubMeshes, "m_SubMeshes", kNotEditable);
     transfer.Transfer(m_Shapes, "m_Shapes", kNotEditable);
-    TransferBindPoses(transfer, shared.m_Skinning.m_BindPose);
+    transfer.Transfer(shared.m_Skinning.m_BindPose, "m_BindPose", static_cast<TransferMetaFlags>(1));
     transfer.Transfer(m_BoneNameHashes, "m_BoneNameHashes", kNotEditable);
     transfer.Transfer(m_RootBoneNameHash, "m_RootBoneNameHash", kNotEditable);
 
@@ -335,6 +295,14 @@ void Mesh::Transfer(TransferFunction& transfer)
 
     if (compression == 0 || inMemory)
     {
+        // The index and vertex bytes are stored in the file's byte order: a
+        // writer of the other order writes them swapped (and swaps them back).
+        const bool swapForWriting = transfer.IsWriting() && transfer.ConvertEndianess();
+        if (swapForWriting)
+        {
+            SwapIndexBytes(shared.m_IndexBuffer);
+            shared.m_VertexData.SwapEndianess();
+        }
         transfer.Transfer(shared.m_IndexBuffer, "m_IndexBuffer", kNotEditable);
         transfer.Align();
         if (transfer.IsReading() && transfer.ConvertEndianess())
@@ -352,6 +320,11 @@ void Mesh::Transfer(TransferFunction& transfer)
                 shared.m_VertexData.Deallocate();
             if (transfer.ConvertEndianess())
                 shared.m_VertexData.SwapEndianess();
+        }
+        if (swapForWriting)
+        {
+            SwapIndexBytes(shared.m_IndexBuffer);
+            shared.m_VertexData.SwapEndianess();
         }
         transfer.Align();
         CompressedMesh unused;

@@ -238,6 +238,28 @@ void Mesh::SetUv(int uvSet, const Vector2f* uvs, uint32_t count)
     SetUv(uvSet, reinterpret_cast<const float*>(uvs), 2, count);
 }
 
+void Mesh::RemapVertices(const uint32_t* oldIndexOfNew, uint32_t newCount)
+{
+    UnshareMeshData();
+    RemapVertexDataChannels(oldIndexOfNew, newCount, m_SharedData->m_VertexData);
+    dynamic_array<BoneInfluence>& skin = m_SharedData->m_Skinning.m_Skin;
+    if (!skin.empty())
+    {
+        dynamic_array<BoneInfluence> old(kMemTempAlloc);
+        old.assign(skin.begin(), skin.end());
+        const BoneInfluence none = {};
+        skin.clear();
+        skin.resize_initialized(newCount, none);
+        for (uint32_t i = 0; i < newCount; ++i)
+            if (oldIndexOfNew[i] < old.size())
+                skin[i] = old[oldIndexOfNew[i]];
+    }
+    ClearSkinCache();
+    m_Flags |= kVerticesDirty;
+    MarkGeometryChanged();
+    NotifyObjectUsers(kDidModifyMesh);
+}
+
 void Mesh::SetChannelsDirty(uint32_t channelMask, bool indicesChanged)
 {
     if (channelMask != 0)

@@ -6,7 +6,9 @@ list(APPEND MESHES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MeshTransfer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MeshGeometryMeasures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MeshBounds.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MeshCombiner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MeshIndices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MeshOptimizer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MeshSkin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MeshSkinningData.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MeshUpload.cpp

@@ -242,8 +242,51 @@ def three_entries():
     return mesh("<", "three entries", [(0, 0, 0, 0, 0)], [], [], 0x07, 1, entries, bytes(28))
 
 
+def pack_quats(quats):
+    """32 bits each: 3 flag bits (dropped index, sign), then the other three
+    components in 9 bits (the one after the dropped one) or 10 bits."""
+    stream, position = 0, 0
+    for q in quats:
+        dropped = 0
+        for c in range(1, 4):
+            if abs(q[c]) > abs(q[dropped]):
+                dropped = c
+        fields = [(dropped | (4 if q[dropped] < 0 else 0), 3)]
+        for c in range(4):
+            if c == dropped:
+                continue
+            bits = 9 if c == (dropped + 1) % 4 else 10
+            t = min(max(f32(f32(q[c] + 1.0) * 0.5), 0.0), 1.0)
+            fields.append((int(f32(float((1 << bits) - 1) * t)), bits))
+        for value, bits in fields:
+            stream |= value << position
+            position += bits
+    return len(quats), stream.to_bytes(4 * len(quats), "little")
+
+
+def compressed_curve(endian):
+    """Keys at 0, 0.5 and 1 s (hundredths 0, 50, 50 in 6 bits), the identity
+    (FB F7 DF 7F), (0.5, -0.5, 0.5, 0.5) and (0, 0, 0, -1), in-slopes then
+    out-slopes (the last key's out-slope differs), wrap rules 1 and 0."""
+    o = Out(endian)
+    o.string("Root/Arm")
+    count, bits, data = pack_ints([0, 50, 50])
+    o.u32(count); o.u32(len(data)); o.raw(data); o.align(); o.u8(bits); o.align()
+    count, data = pack_quats([(0.0, 0.0, 0.0, 1.0), (0.5, -0.5, 0.5, 0.5), (0.0, 0.0, 0.0, -1.0)])
+    o.u32(count); o.u32(len(data)); o.raw(data); o.align()
+    in_slopes = [(0.0, 0.0, 0.0, 0.0), (1.0, 0.0, -1.0, 0.0), (0.0, 0.5, 0.0, -0.5)]
+    out_slopes = [(0.0, 0.0, 0.0, 0.0), (1.0, 0.0, -1.0, 0.0), (0.0, 0.0, 0.0, 1.0)]
+    values = [x for s in in_slopes + out_slopes for x in s]
+    count, rng, start, bits, data = pack_floats(values, 6)
+    o.u32(count); o.f32(rng); o.f32(start); o.u32(len(data)); o.raw(data); o.align(); o.u8(bits); o.align()
+    o.i32(1); o.i32(0)
+    return bytes(o.b)
+
+
 def main():
     fixtures = {
+        "compressed-curve.bin": compressed_curve("<"),
+        "compressed-curve-swapped.bin": compressed_curve(">"),
         "two-streams.bin": two_stream("<"),
         "two-streams-wrong-offsets.bin": two_stream("<", offsets_right=False),
         "two-streams-swapped.bin": two_stream(">"),

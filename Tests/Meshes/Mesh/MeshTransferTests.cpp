@@ -161,6 +161,23 @@ TEST_F(StoredMeshTest, WritingAReadMeshGivesBackItsBytesAndKeepsSwizzledColours)
     EXPECT_EQ(file, StoreObject(again).bytes);
 }
 
+// Written in the other byte order, a mesh gives the script's byte-swapped copy
+// (indices and floats swapped, colour bytes not) and keeps its own bytes.
+TEST_F(StoredMeshTest, WritingInTheOtherByteOrderSwapsIndicesAndFloats)
+{
+    const std::vector<uint8_t> native = Fixture("two-streams.bin");
+    Mesh& mesh = MakeMesh();
+    ASSERT_TRUE(Read(mesh, native));
+    dynamic_array<uint8_t> array(kMemTempAlloc);
+    MemoryCacheWriter cacher(array);
+    StreamedBinaryWrite<true> writer;
+    writer.Init(kTransferSwapBytes, BuildTargetSelection()).InitWrite(cacher);
+    mesh.VirtualRedirectTransfer(writer);
+    writer.GetCachedWriter().CompleteWriting();
+    EXPECT_EQ(Fixture("two-streams-swapped.bin"), std::vector<uint8_t>(array.begin(), array.end()));
+    EXPECT_EQ(native, StoreObject(mesh).bytes);
+}
+
 TEST_F(StoredMeshTest, CompressedMeshesAreStoredPackedUnlessCopiedInMemory)
 {
     Mesh& mesh = MakeMesh();

@@ -1,0 +1,234 @@
+// Vertex cache orders: the greedy choice on small cases, the cache misses
+// against meshoptimizer's analysis of the same order (the same 16-entry FIFO
+// model), whole meshes with strip and line submeshes, and renumbering by first
+// use with bone weights and blend shapes carried along.
+#include <gtest/gtest.h>
+
+#include <meshoptimizer.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <vector>
+
+#include "Runtime/GraphicsDevice/Geometry/VertexCacheOptimizer.h"
+#include "Runtime/Meshes/Mesh/MeshOptimizer.h"
+#include "Tests/Meshes/Support/MeshTestSupport.h"
+
+namespace
+{
+typedef VertexCacheOptimizer<uint32_t, 16> Optimizer;
+typedef VertexCacheDeOptimizer<uint32_t, 16> DeOptimizer;
+
+std::vector<uint32_t> Optimized(const std::vector<uint32_t>& in, uint32_t vertices, uint32_t* misses = nullptr)
+{
+    std::vector<uint32_t> out(in.size());
+    Optimizer optimizer;
+    optimizer.OptimizeTriangles(out.data(), vertices, in.data(), static_cast<uint32_t>(in.size() / 3));
+    if (misses != nullptr)
+        *misses = optimizer.misses;
+    return out;
+}
+
+std::vector<uint32_t> DeOptimized(const std::vector<uint32_t>& in, uint32_t vertices, uint32_t* misses = nullptr)
+{
+    std::vector<uint32_t> out(in.size());
+    DeOptimizer orderer;
+    orderer.DeOptimizeTriangles(out.data(), vertices, in.data(), static_cast<uint32_t>(in.size() / 3));
+    if (misses != nullptr)
+        *misses = orderer.misses;
+    return out;
+}
+
+// The triangles as a sorted list, each with its winding as given.
+std::vector<std::array<uint32_t, 3>> TriangleSet(const std::vector<uint32_t>& indices)
+{
+    std::vector<std::array<uint32_t, 3>> set;
+    for (size_t i = 0; i + 2 < indices.size(); i += 3)
+        set.push_back({indices[i], indices[i + 1], indices[i + 2]});
+    std::sort(set.begin(), set.end());
+    return set;
+}
+
+std::vector<uint32_t> Indices(const Mesh& mesh, int submesh)
+{
+    MeshIndexList indices;
+    mesh.GetIndices(indices, submesh);
+    return std::vector<uint32_t>(indices.begin(), indices.end());
+}
+}  // namespace
+
+TEST(VertexCacheOptimizer, TakesTheTriangleWithTheMostCachedVertices)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint32_t> input;
+        std::vector<uint32_t> optimized;
+        std::vector<uint32_t> deoptimized;
+    };
+    const Case cases[] = {
+        // The triangle sharing an edge (score 3) comes right after the first,
+        // before the unrelated one in between; the worst order keeps the
+        // unrelated one second (nothing of it cached).
+        {"shared edge", {0, 1, 2, 10, 11, 12, 2, 1, 3}, {0, 1, 2, 2, 1, 3, 10, 11, 12}, {0, 1, 2, 10, 11, 12, 2, 1, 3}},
+        // Equal scores keep the earlier triangle when optimising and take the
+        // later one when de-optimising.
+        {"ties", {0, 1, 2, 1, 2, 3, 2, 3, 4, 0, 2, 5}, {0, 1, 2, 1, 2, 3, 2, 3, 4, 0, 2, 5}, {0, 1, 2, 2, 3, 4, 0, 2, 5, 1, 2, 3}},
+        // Every vertex cached already: taken as soon as the scan reaches it
+        // (the worst order takes the later of two such).
+        {"all cached", {0, 1, 2, 3, 4, 5, 2, 1, 0, 5, 4, 3}, {0, 1, 2, 2, 1, 0, 3, 4, 5, 5, 4, 3}, {0, 1, 2, 3, 4, 5, 5, 4, 3, 2, 1, 0}},
+        {"one triangle", {4, 2, 7}, {4, 2, 7}, {4, 2, 7}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        uint32_t misses = 0;
+        EXPECT_EQ(c.optimized, Optimized(c.input, 13, &misses));
+        EXPECT_EQ(misses, meshopt_analyzeVertexCache(c.optimized.data(), c.optimized.size(), 13, 16, 0, 0).vertices_transformed);
+        EXPECT_EQ(c.deoptimized, DeOptimized(c.input, 13));
+    }
+    // Indices past the vertex count come out as they are and are never cached.
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 99, 1, 0, 2}), Optimized({0, 1, 99, 1, 0, 2}, 3));
+}
+
+TEST(VertexCacheOptimizer, MissesAgreeWithMeshoptimizerAndBeatAShuffledOrder)
+{
+    // A 24 x 24 grid whose triangles are shuffled: the optimiser's own count of
+    // misses is what meshoptimizer's FIFO analysis finds for its output, fewer
+    // than for the shuffled input; the worst order misses more.
+    const uint32_t side = 25;
+    std::vector<uint32_t> grid;
+    for (uint32_t y = 0; y + 1 < side; ++y)
+        for (uint32_t x = 0; x + 1 < side; ++x)
+        {
+            const uint32_t a = y * side + x, b = a + 1, c = a + side, d = c + 1;
+            grid.insert(grid.end(), {a, c, b, b, c, d});
+        }
+    std::vector<std::array<uint32_t, 3>> triangles = TriangleSet(grid);
+    std::shuffle(triangles.begin(), triangles.end(), std::mt19937(54));
+    std::vector<uint32_t> shuffled;
+    for (const auto& t : triangles)
+        shuffled.insert(shuffled.end(), t.begin(), t.end());
+    const uint32_t vertices = side * side;
+
+    uint32_t misses = 0, worstMisses = 0;
+    const std::vector<uint32_t> optimized = Optimized(shuffled, vertices, &misses);
+    const std::vector<uint32_t> worst = DeOptimized(shuffled, vertices, &worstMisses);
+    EXPECT_EQ(TriangleSet(shuffled), TriangleSet(optimized));
+    EXPECT_EQ(TriangleSet(shuffled), TriangleSet(worst));
+    auto analyze = [&](const std::vector<uint32_t>& order) { return meshopt_analyzeVertexCache(order.data(), order.size(), vertices, 16, 0, 0); };
+    EXPECT_EQ(misses, analyze(optimized).vertices_transformed);
+    EXPECT_EQ(worstMisses, analyze(worst).vertices_transformed);
+    const float shuffledAcmr = analyze(shuffled).acmr;
+    EXPECT_LT(analyze(optimized).acmr, 0.6f * shuffledAcmr) << shuffledAcmr;
+    EXPECT_GT(analyze(worst).acmr, shuffledAcmr);
+}
+
+TEST_F(MeshTest, OptimizingAMeshReordersTriangleSubmeshesAndLeavesLinesAlone)
+{
+    Mesh& mesh = MakeMesh();
+    FillGrid(mesh, 4);   // 25 vertices
+    mesh.SetSubMeshCount(3);
+    // Submesh 0: the grid's triangles in reverse row order; 1: a strip; 2: lines.
+    std::vector<uint32_t> rows = Indices(mesh, 0);
+    std::vector<uint32_t> reversed;
+    for (size_t i = rows.size(); i >= 3; i -= 3)
+        reversed.insert(reversed.end(), rows.begin() + (i - 3), rows.begin() + i);
+    mesh.SetIndices(reversed.data(), static_cast<uint32_t>(reversed.size()), 0, kPrimitiveTriangles);
+    const uint32_t strip[6] = {0, 5, 1, 6, 2, 7};
+    mesh.SetIndices(strip, 6, 1, kPrimitiveTriangleStrip);
+    const uint32_t lines[4] = {24, 0, 12, 3};
+    mesh.SetIndices(lines, 4, 2, kPrimitiveLines);
+    MeshIndexList stripTriangles;
+    mesh.GetTriangles(stripTriangles, 1);
+
+    OptimizeIndexBuffers(mesh);
+    const std::vector<uint32_t> first = Indices(mesh, 0);
+    EXPECT_EQ(TriangleSet(reversed), TriangleSet(first));
+    EXPECT_EQ(Optimized(reversed, 25), first);
+    EXPECT_EQ(kPrimitiveTriangles, mesh.GetSubMesh(1).topology);
+    EXPECT_EQ(TriangleSet(std::vector<uint32_t>(stripTriangles.begin(), stripTriangles.end())), TriangleSet(Indices(mesh, 1)));
+    EXPECT_EQ(kPrimitiveLines, mesh.GetSubMesh(2).topology);
+    EXPECT_EQ((std::vector<uint32_t>{24, 0, 12, 3}), Indices(mesh, 2));
+
+    DeOptimizeIndexBuffers(mesh);
+    EXPECT_EQ(DeOptimized(first, 25), Indices(mesh, 0));
+    EXPECT_EQ((std::vector<uint32_t>{24, 0, 12, 3}), Indices(mesh, 2));
+}
+
+TEST_F(MeshTest, ReorderingVerticesFollowsFirstUseAndDropsUnusedOnes)
+{
+    // Vertex i at x = i. Triangles use 3 1 4 and 4 1 0, lines 5 3; vertex 2
+    // is used by nothing.
+    Mesh& mesh = MakeMesh();
+    Vector3f positions[6];
+    BoneInfluence skin[6] = {};
+    for (int i = 0; i < 6; ++i)
+    {
+        positions[i] = Vector3f(float(i), float(i % 2), 0.0f);
+        skin[i].weight[0] = 1.0f;
+        skin[i].boneIndex[0] = i;
+    }
+    mesh.SetVertices(positions, 6);
+    mesh.SetBoneWeights(skin, 6);
+    mesh.SetSubMeshCount(2);
+    const uint32_t triangles[6] = {3, 1, 4, 4, 1, 0};
+    mesh.SetIndices(triangles, 6, 0, kPrimitiveTriangles);
+    const uint32_t lines[2] = {5, 3};
+    mesh.SetIndices(lines, 2, 1, kPrimitiveLines);
+    // Frame 0 moves vertices 4 and 2 (2 is dropped), frame 1 moves vertex 0.
+    BlendShapeData shapes;
+    auto delta = [](uint32_t index) {
+        BlendShapeVertex v = {};
+        v.vertex = Vector3f(0, 0, float(index + 1));
+        v.index = index;
+        return v;
+    };
+    shapes.vertices.push_back(delta(4));
+    shapes.vertices.push_back(delta(2));
+    shapes.vertices.push_back(delta(0));
+    BlendShape frame0, frame1;
+    frame0.firstVertex = 0, frame0.vertexCount = 2;
+    frame1.firstVertex = 2, frame1.vertexCount = 1;
+    shapes.shapes.push_back(frame0);
+    shapes.shapes.push_back(frame1);
+    shapes.channels.resize(1);
+    InitializeChannel("bend", 0, 2, shapes.channels[0]);
+    shapes.fullWeights.push_back(50.0f);
+    shapes.fullWeights.push_back(100.0f);
+    ASSERT_TRUE(mesh.SwapBlendShapeData(shapes));
+
+    OptimizeReorderVertexBuffer(mesh);
+    ASSERT_EQ(5u, mesh.GetVertexCount());
+    std::vector<Vector3f> moved(5);
+    mesh.ExtractVertexArray(moved.data());
+    const uint32_t oldOfNew[5] = {3, 1, 4, 0, 5};
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(float(oldOfNew[i]), moved[i].x) << i;
+        EXPECT_EQ(int(oldOfNew[i]), mesh.GetBoneWeights()[i].boneIndex[0]) << i;
+    }
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 2, 1, 3}), Indices(mesh, 0));
+    EXPECT_EQ((std::vector<uint32_t>{4, 0}), Indices(mesh, 1));
+    EXPECT_EQ(kPrimitiveLines, mesh.GetSubMesh(1).topology);
+    const BlendShapeData& after = mesh.GetBlendShapeData();
+    ASSERT_EQ(2u, after.vertices.size());
+    EXPECT_EQ(1u, after.shapes[0].vertexCount);
+    EXPECT_EQ(2u, after.vertices[0].index);   // old vertex 4
+    EXPECT_EQ(5.0f, after.vertices[0].vertex.z);
+    EXPECT_EQ(1u, after.shapes[1].firstVertex);
+    EXPECT_EQ(3u, after.vertices[1].index);   // old vertex 0
+    EXPECT_EQ(1.0f, after.vertices[1].vertex.z);
+    EXPECT_EQ(5.0f, mesh.GetBounds().GetCenter().x * 2.0f);   // x from 0 to 5: vertex 5 stays with the lines
+
+    // Vertices already in first-use order keep it.
+    Mesh& quad = MakeMesh("quad");
+    FillQuad(quad);
+    std::vector<Vector3f> before(4), kept(4);
+    quad.ExtractVertexArray(before.data());
+    OptimizeReorderVertexBuffer(quad);
+    quad.ExtractVertexArray(kept.data());
+    EXPECT_EQ(0, memcmp(before.data(), kept.data(), sizeof(Vector3f) * 4));
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 0, 2, 3}), Indices(quad, 0));
+}

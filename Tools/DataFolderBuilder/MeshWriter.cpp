@@ -1,0 +1,124 @@
+#include "Tools/DataFolderBuilder/MeshWriter.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "Runtime/Core/Math/Vector2.h"
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Core/Math/Vector4.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
+
+namespace
+{
+struct Geometry
+{
+    std::vector<Vector3f> positions, normals;
+    std::vector<Vector4f> tangents;
+    std::vector<Vector2f> uvs;
+    std::vector<uint32_t> triangles;
+
+    // A square face of `cells` x `cells` quads: side `size`, centred at
+    // `centre`, facing `normal`; U runs along `uAxis` and V along `vAxis`.
+    void AddFace(const Vector3f& centre, const Vector3f& normal, const Vector3f& uAxis, const Vector3f& vAxis, float size, int cells)
+    {
+        const uint32_t first = static_cast<uint32_t>(positions.size());
+        const uint32_t side = static_cast<uint32_t>(cells) + 1;
+        // The binormal (V's direction) is the cross of normal and tangent times w.
+        const float w = Dot(Cross(normal, uAxis), vAxis) > 0.0f ? 1.0f : -1.0f;
+        for (uint32_t j = 0; j < side; ++j)
+            for (uint32_t i = 0; i < side; ++i)
+            {
+                const float u = float(i) / float(cells), v = float(j) / float(cells);
+                positions.push_back(centre + uAxis * ((u - 0.5f) * size) + vAxis * ((v - 0.5f) * size));
+                normals.push_back(normal);
+                tangents.push_back(Vector4f(uAxis, w));
+                uvs.push_back(Vector2f(u, v));
+            }
+        // Triangles (a, b, c) whose cross (b - a) x (c - a) points along the normal.
+        const bool alongU = Dot(Cross(uAxis, vAxis), normal) > 0.0f;
+        for (uint32_t j = 0; j < side - 1; ++j)
+            for (uint32_t i = 0; i < side - 1; ++i)
+            {
+                const uint32_t a = first + j * side + i, b = a + 1, c = a + side, d = c + 1;
+                if (alongU)
+                    triangles.insert(triangles.end(), {a, b, c, b, d, c});
+                else
+                    triangles.insert(triangles.end(), {a, c, b, b, c, d});
+            }
+    }
+};
+}  // namespace
+
+bool ParseMeshSpec(const std::string& text, MeshSpec& spec, std::string& error)
+{
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (size_t colon; (colon = text.find(':', start)) != std::string::npos; start = colon + 1)
+        pieces.push_back(text.substr(start, colon - start));
+    pieces.push_back(text.substr(start));
+    if (pieces.size() < 2 || pieces.size() > 3 || pieces[0].empty())
+    {
+        error = "a mesh needs NAME:SHAPE[:SIZE]";
+        return false;
+    }
+    spec = MeshSpec();
+    spec.name = pieces[0];
+    spec.shape = pieces[1];
+    if (spec.shape != "plane" && spec.shape != "cube")
+    {
+        error = "unknown mesh shape \"" + spec.shape + "\" (plane or cube)";
+        return false;
+    }
+    if (pieces.size() == 3)
+    {
+        char* end = nullptr;
+        const float size = std::strtof(pieces[2].c_str(), &end);
+        if (pieces[2].empty() || *end != 0 || !(size > 0.0f) || !std::isfinite(size))
+        {
+            error = "a mesh size must be a positive number";
+            return false;
+        }
+        spec.size = size;
+    }
+    return true;
+}
+
+Object* MakeShapeMesh(const MeshSpec& spec, std::string& error, int instanceID)
+{
+    Geometry geometry;
+    if (spec.shape == "plane")
+    {
+        const float size = spec.size > 0.0f ? spec.size : 10.0f;
+        geometry.AddFace(Vector3f(0, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1), size, 10);
+    }
+    else if (spec.shape == "cube")
+    {
+        const float size = spec.size > 0.0f ? spec.size : 1.0f;
+        const float h = 0.5f * size;
+        // Each face seen from outside: U to the right, V up (the top and
+        // bottom faces with V along z).
+        geometry.AddFace(Vector3f(0, 0, -h), Vector3f(0, 0, -1), Vector3f(1, 0, 0), Vector3f(0, 1, 0), size, 1);
+        geometry.AddFace(Vector3f(h, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, 1, 0), size, 1);
+        geometry.AddFace(Vector3f(0, 0, h), Vector3f(0, 0, 1), Vector3f(-1, 0, 0), Vector3f(0, 1, 0), size, 1);
+        geometry.AddFace(Vector3f(-h, 0, 0), Vector3f(-1, 0, 0), Vector3f(0, 0, -1), Vector3f(0, 1, 0), size, 1);
+        geometry.AddFace(Vector3f(0, h, 0), Vector3f(0, 1, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1), size, 1);
+        geometry.AddFace(Vector3f(0, -h, 0), Vector3f(0, -1, 0), Vector3f(1, 0, 0), Vector3f(0, 0, -1), size, 1);
+    }
+    else
+    {
+        error = "unknown mesh shape \"" + spec.shape + "\" (plane or cube)";
+        return nullptr;
+    }
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(Mesh::GetClassIDStatic(), instanceID, kMemBaseObject, kCreateObjectDefault));
+    mesh->Reset();
+    mesh->SetName(spec.name.c_str());
+    const uint32_t count = static_cast<uint32_t>(geometry.positions.size());
+    mesh->SetVertices(geometry.positions.data(), count);
+    mesh->SetNormals(geometry.normals.data(), count);
+    mesh->SetTangents(geometry.tangents.data(), count);
+    mesh->SetUv(0, geometry.uvs.data(), count);
+    mesh->SetIndices(geometry.triangles.data(), static_cast<uint32_t>(geometry.triangles.size()), 0, kPrimitiveTriangles);
+    mesh->RecalculateBounds();
+    return mesh;
+}
