@@ -294,7 +294,7 @@ bool Renderer::IsGameObjectActive() const
 void Renderer::LinkForUpdate()
 {
     if (!m_UpdateListNode.IsInList())
-        RenderersToUpdate().push_front(m_UpdateListNode);
+        PushFront(RenderersToUpdate(), m_UpdateListNode);
 }
 
 void Renderer::SetEnabled(bool enabled)
@@ -402,7 +402,7 @@ void Renderer::UpdateManagerState(bool on)
     if (m_UpdateListNode.IsInList() == on)
         return;
     if (on)
-        RenderersToUpdate().push_front(m_UpdateListNode);
+        PushFront(RenderersToUpdate(), m_UpdateListNode);
     else
         m_UpdateListNode.RemoveFromList();
 }
@@ -420,9 +420,9 @@ void Renderer::UpdateAllRenderersInternal(bool includeNextFrame)
     walking.append(toUpdate);
     while (!walking.empty())
     {
-        UpdateListNode* node = walking.First();
+        UpdateListNode* node = walking.front();
         node->RemoveFromList();
-        node->GetOwner()->UpdateRenderer();
+        node->GetData()->UpdateRenderer();
     }
     nextFrame.append(toUpdate);
 }

@@ -26,7 +26,7 @@ class Renderer : public Vezod::Component, public BaseRenderer
 
 public:
     typedef ListNode<Renderer> UpdateListNode;
-    typedef List<Renderer> UpdateList;
+    typedef List<UpdateListNode> UpdateList;
 
     Renderer(RendererType type, MemLabelId label, ObjectCreationMode mode);
     ~Renderer() override;

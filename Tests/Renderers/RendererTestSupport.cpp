@@ -45,8 +45,8 @@ void RendererTest::TearDown()
     m_GameObjects.clear();
     Scene().ClearIntermediateRenderers();
     Scene().RecalculateDirtyBounds();
-    Renderer::GetRenderersToUpdate().Clear();
-    Renderer::GetNextFrameUpdateRenderers().Clear();
+    Renderer::GetRenderersToUpdate().clear();
+    Renderer::GetNextFrameUpdateRenderers().clear();
     EXPECT_EQ(Scene().GetNodeCount(), 0) << "destroyed renderers left nodes in the scene";
 }
 

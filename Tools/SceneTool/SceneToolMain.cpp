@@ -66,8 +66,8 @@ const char* OwnerName(const BaseRenderer* renderer)
 void PrintList(const char* title, Renderer::UpdateList& list)
 {
     printf("  %s:", title);
-    for (ListNode<Renderer>* node = list.First(); node != list.End(); node = node->GetNext())
-        printf(" %s", OwnerName(node->GetOwner()));
+    for (const Renderer::UpdateListNode* node = list.front(); node != list.end(); node = node->GetNext())
+        printf(" %s", OwnerName(node->GetData()));
     printf("\n");
 }
 
