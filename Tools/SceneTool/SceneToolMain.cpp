@@ -228,6 +228,8 @@ int RunDemo()
         if (gameObject != nullptr)
             DestroyGameObjectHierarchy(*gameObject);
     DestroySingleObject(mesh);
+    // The hidden identity transform A used while statically batched without a root.
+    Renderer::CleanupClass();
     Print("everything destroyed");
     RemoveCleanLogEntryHandler(CaptureLog);
     SetLogEntryHandler(nullptr);
