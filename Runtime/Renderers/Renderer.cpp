@@ -201,6 +201,18 @@ void Renderer::SetSortingLayerID(int id)
     RecomputeSortingKey();
 }
 
+std::string Renderer::GetSortingLayerName() const
+{
+    TagManager* tags = GetTagManager();
+    return tags != nullptr ? tags->GetSortingLayerNameFromUniqueID(m_SortingLayerID) : std::string();
+}
+
+void Renderer::SetSortingLayerName(const std::string& name)
+{
+    TagManager* tags = GetTagManager();
+    SetSortingLayerID(tags != nullptr ? tags->GetSortingLayerUniqueIDFromName(name) : 0);
+}
+
 void Renderer::SetSortingOrder(int16_t order)
 {
     if (order == m_SortingOrder)
@@ -239,7 +251,18 @@ Transform& Renderer::GetTransform() const
         Transform* root = m_StaticBatchRoot;
         return root != nullptr ? *root : *GetIdentityTransform();
     }
-    Transform* own = IsAttached() ? QueryTransform(GetGameObject()) : nullptr;
+    if (!IsAttached())
+        return *GetIdentityTransform();
+    // The transform is almost always the first component; the general search
+    // covers the rest. Every moved renderer asks once per bounds refresh.
+    const Vezod::GameObject& gameObject = GetGameObject();
+    if (gameObject.GetComponentCount() > 0)
+    {
+        Vezod::Component* first = gameObject.GetComponentPtrAtIndex(0);
+        if (first != nullptr && (first->GetClassID() == kTransformClassID || first->GetClassID() == kRectTransformClassID))
+            return *static_cast<Transform*>(first);
+    }
+    Transform* own = QueryTransform(gameObject);
     return own != nullptr ? *own : *GetIdentityTransform();
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/Component.h"
@@ -76,6 +77,8 @@ public:
     // ---- Sorting ----
     int GetSortingLayerID() const { return m_SortingLayerID; }
     void SetSortingLayerID(int id);
+    std::string GetSortingLayerName() const;
+    void SetSortingLayerName(const std::string& name);
     int GetSortingOrder() const { return m_SortingOrder; }
     void SetSortingOrder(int16_t order);
     int GetSortingLayerValue() const { return m_SortingLayer; }
