@@ -77,7 +77,10 @@ void Renderer::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Enabled, "m_Enabled", kHiddenInEditor);
     transfer.Align();
     transfer.Transfer(m_CastShadows, "m_CastShadows");
-    transfer.Transfer(m_ReceiveShadows, "m_ReceiveShadows");
+    // Kept in a byte, stored as a bool.
+    bool receiveShadows = m_ReceiveShadows != 0;
+    transfer.Transfer(receiveShadows, "m_ReceiveShadows");
+    m_ReceiveShadows = receiveShadows ? 1 : 0;
     transfer.Align();
     transfer.Transfer(m_LightmapIndex[kStaticLightmap], "m_LightmapIndex", kLightmapFieldFlags);
     transfer.Transfer(m_LightmapIndex[kDynamicLightmap], "m_LightmapIndexDynamic", kLightmapFieldFlags);
