@@ -30,9 +30,7 @@ void EnsureClasses()
     RegisterAllClasses();
     Object::InitializeAllClasses();
     Vezod::GameObject::InitializeMessageIdentifiers();
-    Renderer::InitializeClass();
-    MeshRenderer::InitializeClass();
-    MeshFilter::InitializeClass();
+    InitializeRendererClasses();
     Vezod::GameObject::InitializeMessageHandlers();
 }
 

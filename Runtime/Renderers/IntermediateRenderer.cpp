@@ -20,22 +20,42 @@ CameraIntermediateRenderersLookup s_CameraLookup = nullptr;
 
 const float kRenderModeSortBias[3] = {0.0f, 1000.0f, -1000.0f};
 
+// One pool per kind, its blocks the size of one renderer of the kind.
+template<class T>
+void MakePool(MemoryPool*& pool, const char* name)
+{
+    if (pool == nullptr)
+        pool = new MemoryPool(true, name, sizeof(T), T::kPoolSize, kMemPoolAlloc, 16);
+}
+
 template<class T>
 T* CreateFromPool(MemoryPool*& pool, const char* name)
 {
     // Draws made before the runtime's initialisers ran (tools, tests) still
     // get a pool.
-    if (pool == nullptr)
-        pool = new MemoryPool(true, name, sizeof(T), T::kPoolSize, kMemPoolAlloc, 16);
+    MakePool<T>(pool, name);
     void* memory = pool->Allocate();
     return memory != nullptr ? new (memory) T() : nullptr;
 }
 
+template<class T>
+void DestroyInPool(T* renderer, MemoryPool* pool)
+{
+    renderer->~T();
+    pool->Deallocate(renderer);
+}
+
+// The scene's list goes first: its renderers live in the pools.
 void DestroyPool(MemoryPool*& pool)
 {
+    if (Vezod::RendererScene* scene = Vezod::GetRendererScenePtr())
+        scene->ClearIntermediateRenderers();
     delete pool;
     pool = nullptr;
 }
+
+const char kMeshPoolName[] = "MeshIntermediateRenderer";
+const char kCanvasPoolName[] = "CanvasBatchIntermediateRenderer";
 
 RegisterRuntimeInitializeAndCleanup s_MeshPoolRegistration(MeshIntermediateRenderer::StaticInitialize, MeshIntermediateRenderer::StaticDestroy);
 RegisterRuntimeInitializeAndCleanup s_CanvasPoolRegistration(CanvasBatchIntermediateRenderer::StaticInitialize,
@@ -77,29 +97,10 @@ void IntermediateRenderer::SetPropertyBlock(const MaterialPropertyBlock& block)
 // ---------------------------------------------------------------------------
 // Mesh kind
 
-MeshIntermediateRenderer* MeshIntermediateRenderer::Create()
-{
-    return CreateFromPool<MeshIntermediateRenderer>(s_MeshPool, "MeshIntermediateRenderer");
-}
-
-void MeshIntermediateRenderer::Destroy()
-{
-    this->~MeshIntermediateRenderer();
-    s_MeshPool->Deallocate(this);
-}
-
-void MeshIntermediateRenderer::StaticInitialize(void*)
-{
-    if (s_MeshPool == nullptr)
-        s_MeshPool = new MemoryPool(true, "MeshIntermediateRenderer", sizeof(MeshIntermediateRenderer), kPoolSize, kMemPoolAlloc, 16);
-}
-
-void MeshIntermediateRenderer::StaticDestroy(void*)
-{
-    if (Vezod::RendererScene* scene = Vezod::GetRendererScenePtr())
-        scene->ClearIntermediateRenderers();
-    DestroyPool(s_MeshPool);
-}
+MeshIntermediateRenderer* MeshIntermediateRenderer::Create() { return CreateFromPool<MeshIntermediateRenderer>(s_MeshPool, kMeshPoolName); }
+void MeshIntermediateRenderer::Destroy() { DestroyInPool(this, s_MeshPool); }
+void MeshIntermediateRenderer::StaticInitialize(void*) { MakePool<MeshIntermediateRenderer>(s_MeshPool, kMeshPoolName); }
+void MeshIntermediateRenderer::StaticDestroy(void*) { DestroyPool(s_MeshPool); }
 
 void MeshIntermediateRenderer::Initialize(const Matrix4x4f& matrix, Mesh* mesh, const AABB& localBounds, MaterialReference material, int layer,
                                           uint8_t castShadows, bool receiveShadows, int subMeshIndex)
@@ -140,27 +141,11 @@ void MeshIntermediateRenderer::RenderMultiple(const RenderMultipleMeshData& data
 
 CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create()
 {
-    return CreateFromPool<CanvasBatchIntermediateRenderer>(s_CanvasPool, "CanvasBatchIntermediateRenderer");
+    return CreateFromPool<CanvasBatchIntermediateRenderer>(s_CanvasPool, kCanvasPoolName);
 }
-
-void CanvasBatchIntermediateRenderer::Destroy()
-{
-    this->~CanvasBatchIntermediateRenderer();
-    s_CanvasPool->Deallocate(this);
-}
-
-void CanvasBatchIntermediateRenderer::StaticInitialize(void*)
-{
-    if (s_CanvasPool == nullptr)
-        s_CanvasPool = new MemoryPool(true, "CanvasBatchIntermediateRenderer", sizeof(CanvasBatchIntermediateRenderer), kPoolSize, kMemPoolAlloc, 16);
-}
-
-void CanvasBatchIntermediateRenderer::StaticDestroy(void*)
-{
-    if (Vezod::RendererScene* scene = Vezod::GetRendererScenePtr())
-        scene->ClearIntermediateRenderers();
-    DestroyPool(s_CanvasPool);
-}
+void CanvasBatchIntermediateRenderer::Destroy() { DestroyInPool(this, s_CanvasPool); }
+void CanvasBatchIntermediateRenderer::StaticInitialize(void*) { MakePool<CanvasBatchIntermediateRenderer>(s_CanvasPool, kCanvasPoolName); }
+void CanvasBatchIntermediateRenderer::StaticDestroy(void*) { DestroyPool(s_CanvasPool); }
 
 void CanvasBatchIntermediateRenderer::Initialize(const Matrix4x4f& matrix, const AABB& localBounds, MaterialReference material, int layer,
                                                  uint8_t castShadows, bool receiveShadows, VertexBuffer* vertexBuffer, VertexDeclaration* declaration,

@@ -276,6 +276,13 @@ void MeshFilter::InitializeClass()
     Vezod::GameObject::RegisterMessageHandler(kMeshFilterClassID, kDidAddComponent, OnFilterDidAddComponent, kDidAddComponent.parameterClassId);
 }
 
+void InitializeRendererClasses()
+{
+    Renderer::InitializeClass();
+    MeshRenderer::InitializeClass();
+    MeshFilter::InitializeClass();
+}
+
 void RegisterClass_MeshRenderer()
 {
     RegisterInitializeClassCallback(kMeshRendererClassID, &MeshRenderer::RegisterClass, &MeshRenderer::InitializeClass, nullptr, nullptr);

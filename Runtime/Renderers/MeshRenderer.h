@@ -94,6 +94,12 @@ private:
     PPtr<Mesh> m_Mesh;
 };
 
+// The message handlers and name conversions of the renderer, mesh renderer and
+// mesh filter classes, for programs that set classes up without the player's
+// start-up (tools, tests, benchmarks); run after the message identifiers are
+// numbered.
+void InitializeRendererClasses();
+
 // A legacy mesh particle emitter (class 87) takes the filter's mesh too; the
 // particle code installs how.
 typedef void (*MeshParticleEmitterMeshSetter)(Vezod::Component& emitter, PPtr<Mesh> mesh, bool onlyWhenDifferent);

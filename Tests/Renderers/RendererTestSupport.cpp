@@ -26,9 +26,7 @@ void EnsureRendererTestEnvironment()
     Object::InitializeAllClasses();
     LogCapture quiet;
     Vezod::GameObject::InitializeMessageIdentifiers();
-    Renderer::InitializeClass();
-    MeshRenderer::InitializeClass();
-    MeshFilter::InitializeClass();
+    InitializeRendererClasses();
     Vezod::GameObject::InitializeMessageHandlers();
 }
 

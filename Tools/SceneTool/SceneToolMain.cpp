@@ -124,9 +124,7 @@ int RunDemo()
     RegisterAllClasses();
     Object::InitializeAllClasses();
     Vezod::GameObject::InitializeMessageIdentifiers();
-    Renderer::InitializeClass();
-    MeshRenderer::InitializeClass();
-    MeshFilter::InitializeClass();
+    InitializeRendererClasses();
     Vezod::GameObject::InitializeMessageHandlers();
     SetLogEntryHandler(QuietConsole);
     AddCleanLogEntryHandler(CaptureLog);
