@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Lighting/LightmapServices.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Tests/Renderers/RendererTestSupport.h"
@@ -269,5 +270,29 @@ TEST_F(RendererBaseTest, ThePlayerLoopSeamsRunTheRendererCode)
     GetPlayerGraphicsServices().NotifyInvisible();
     GetPlayerGraphicsServices().NotifyInvisible();
     EXPECT_EQ(renderer.becameInvisible, 1);
+}
+}  // namespace
+
+namespace
+{
+TEST_F(RendererBaseTest, TheLightmapCodeSeesTheScenesRenderersAndTheirIndices)
+{
+    ILightmapRenderers* services = GetLightmapRenderers();
+    ASSERT_NE(services, nullptr);
+    TestBoxRenderer& inScene = MakeBoxRenderer();
+    TestBoxRenderer& waiting = MakeBoxRenderer(false);
+    UpdatePass();
+    dynamic_array<Object*> collected(kMemTempAlloc);
+    services->CollectSceneRenderers(collected);
+    EXPECT_EQ(std::vector<Object*>(collected.begin(), collected.end()), std::vector<Object*>{&inScene});
+
+    LightmapIndices indices;
+    indices.staticIndex = 3;
+    indices.dynamicIndex = LightmapIndices::kReserved;
+    services->SetLightmapIndices(inScene, indices);
+    EXPECT_EQ(inScene.GetLightmapIndexInt(kStaticLightmap), 3);
+    EXPECT_EQ(services->GetLightmapIndices(inScene).dynamicIndex, LightmapIndices::kReserved);
+    // Not a renderer: nothing read, nothing written.
+    EXPECT_EQ(services->GetLightmapIndices(waiting.GetGameObject()).staticIndex, LightmapIndices::kNone);
 }
 }  // namespace
