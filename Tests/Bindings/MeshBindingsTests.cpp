@@ -2,7 +2,8 @@
 // from vertices, triangles, colours and texture coordinates and read back; two
 // meshes stitched from lists into submeshes; the refusals of a mesh scripts may
 // not touch (one logged error per call, nothing changed); range and argument
-// errors, on live and destroyed meshes; a filter's shared and private meshes.
+// errors, on live and destroyed meshes; meshes combined merged and as
+// submeshes; a filter's shared and private meshes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,11 +48,10 @@ TEST_F(MeshBindings, RangeAndArgumentErrorsAreTheScriptsToSee)
     LogCapture log;
     // Live mesh: topology of a submesh it lacks, a negative submesh count,
     // blend-shape names it lacks, triangles past the vertices, vertices too
-    // few for the triangles, and combining (which waits for mesh combining).
+    // few for the triangles.
     // Then the destroyed mesh: the null-object exception, the count check
     // that only logs, the index check that still raises.
-    EXPECT_EQ("Triangles|1|ArgumentException:Blend shape data index out of range.|ArgumentException:Blend shape data index out of range.|6|4|"
-              "NotImplementedException:VezodEngine.Mesh::CombineMeshes is not implemented in this player||"
+    EXPECT_EQ("Triangles|1|ArgumentException:Blend shape data index out of range.|ArgumentException:Blend shape data index out of range.|6|4||"
               "NullReferenceException:|set|ArgumentException:Blend shape data index out of range.",
               CallProbe("MeshErrors"));
     const std::vector<std::string> errors = log.Errors();
@@ -59,6 +59,17 @@ TEST_F(MeshBindings, RangeAndArgumentErrorsAreTheScriptsToSee)
     EXPECT_EQ("Failed getting topology. Submesh index is out of bounds.", errors[0]);
     EXPECT_EQ("subMeshCount can't be set to negative value", errors[1]);
     EXPECT_EQ("subMeshCount can't be set to negative value", errors.back());
+}
+
+TEST_F(MeshBindings, AScriptCombinesMeshesMergedOrAsSubmeshes)
+{
+    LogCapture log;
+    const std::string result = CallProbe("MeshCombine");
+    // Merged: 8 vertices in one submesh around x = 6; as submeshes: the second
+    // quad's triangles renumbered; an element naming no mesh is left out.
+    EXPECT_EQ("8 1 12 6 0.5 0|8 2 4 5 6 4 6 7|4 1 True", result);
+    for (const std::string& error : log.Errors())
+        ADD_FAILURE() << error;
 }
 
 TEST_F(MeshBindings, AMeshScriptsMayNotTouchRefusesEveryDataCall)

@@ -19,6 +19,7 @@
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Meshes/Mesh/MeshCombiner.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Backend/ScriptingClasses.h"
 #include "Runtime/Mono/Backend/ScriptingStrings.h"
@@ -113,6 +114,16 @@ MonoArray* IndexArray(const MeshIndexList& indices)
         std::memcpy(MeshArrayData<uint32_t>(array), indices.data(), indices.size() * sizeof(uint32_t));
     return array;
 }
+
+// The managed CombineInstance: the mesh's instance ID, the submesh and the
+// column-major matrix, 72 bytes.
+struct ScriptingCombineInstance
+{
+    int meshInstanceID;
+    int subMeshIndex;
+    Matrix4x4f transform;
+};
+static_assert(sizeof(ScriptingCombineInstance) == 72, "the managed CombineInstance is 72 bytes");
 
 const char* const kUvRefusals[4] = {"Not allowed to access uv on mesh '%s'", "Not allowed to access uv2 on mesh '%s'",
                                     "Not allowed to access uv3 on mesh '%s'", "Not allowed to access uv4 on mesh '%s'"};
@@ -576,4 +587,26 @@ int Mesh_CUSTOM_GetBlendShapeIndex(ReadOnlyScriptingObjectOfType<Mesh> self, ICa
     if (mesh == nullptr)
         return -1;
     return GetChannelIndex(mesh->GetBlendShapeData(), blendShapeName.AsUTF8().c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Mesh: combining
+
+void Mesh_CUSTOM_CombineMeshes(ReadOnlyScriptingObjectOfType<Mesh> self, MonoArray* combine, ScriptingBool mergeSubMeshes, ScriptingBool useMatrices)
+{
+    // The list is built before the receiver is resolved; both lightmap
+    // scale-offsets stay (1, 1, 0, 0) and every other field zero.
+    const uint32_t count = ArrayCount(combine);
+    dynamic_array<CombineInstance> instances(count, CombineInstance(), kMemTempAlloc);
+    const ScriptingCombineInstance* elements = count != 0 ? MeshArrayData<ScriptingCombineInstance>(combine) : nullptr;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        instances[i].mesh = elements[i].meshInstanceID != 0 ? static_cast<Mesh*>(PPtr<Mesh>(elements[i].meshInstanceID)) : nullptr;
+        instances[i].subMeshIndex = elements[i].subMeshIndex;
+        instances[i].transform = elements[i].transform;
+    }
+    Mesh* mesh = Bindings::Resolve(self);
+    if (mesh == nullptr)
+        return;
+    CombineMeshes(instances.data(), instances.size(), *mesh, mergeSubMeshes != 0, useMatrices != 0);
 }

@@ -100,6 +100,31 @@ namespace BindingProbes
             return text.ToString();
         }
 
+        static CombineInstance MeshPart(Mesh mesh, float x)
+        {
+            CombineInstance part = new CombineInstance();
+            part.mesh = mesh;
+            part.subMeshIndex = 0;
+            part.transform = Matrix4x4.TRS(new Vector3(x, 0, 0), Quaternion.identity, Vector3.one);
+            return part;
+        }
+
+        // Two quads combined into one, merged and as submeshes; an element
+        // naming no mesh is left out.
+        public static string MeshCombine(object unused, object unused2)
+        {
+            Mesh quad = MeshQuad();
+            Mesh merged = new Mesh();
+            merged.CombineMeshes(new CombineInstance[] { MeshPart(quad, 0), MeshPart(quad, 10) });
+            Mesh split = new Mesh();
+            split.CombineMeshes(new CombineInstance[] { MeshPart(quad, 0), MeshPart(quad, 10) }, false);
+            Mesh withGap = new Mesh();
+            withGap.CombineMeshes(new CombineInstance[] { MeshPart(quad, 0), new CombineInstance() });
+            return merged.vertexCount + " " + merged.subMeshCount + " " + merged.triangles.Length + " " + MeshV3(merged.bounds.center) + "|" +
+                   split.vertexCount + " " + split.subMeshCount + " " + string.Join(" ", Array.ConvertAll(split.GetTriangles(1), i => i.ToString())) + "|" +
+                   withGap.vertexCount + " " + withGap.subMeshCount + " " + (new CombineInstance().mesh == null);
+        }
+
         // What the range and argument checks answer.
         public static string MeshErrors(object unused, object unused2)
         {
@@ -112,7 +137,6 @@ namespace BindingProbes
                 MeshAttempt(() => mesh.GetBlendShapeName(0)),
                 MeshAttempt(() => { mesh.SetTriangles(new int[] { 0, 1, 9 }, 0); return mesh.GetTriangles(0).Length.ToString(); }),
                 MeshAttempt(() => { mesh.vertices = new Vector3[2]; return mesh.vertexCount.ToString(); }),
-                MeshAttempt(() => { mesh.CombineMeshes(new CombineInstance[0]); return "combined"; }),
             };
             Object.DestroyImmediate(mesh);
             string[] destroyed =
