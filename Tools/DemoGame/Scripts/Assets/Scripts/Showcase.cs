@@ -95,7 +95,8 @@ namespace Demo
 
         // The floor's stored mesh through its filter, a mesh built here from
         // vertices, triangles, colours and texture coordinates and read back,
-        // and two such meshes stitched into one of two submeshes through lists.
+        // two such meshes stitched into one of two submeshes through lists, and
+        // the same two combined by the engine.
         void ShowMeshes()
         {
             GameObject floor = GameObject.Find("Floor");
@@ -122,6 +123,14 @@ namespace Demo
             both.RecalculateBounds();
             Say("stitched mesh: " + both.vertexCount + " vertices in " + both.subMeshCount + " submeshes, second " +
                 string.Join(" ", System.Array.ConvertAll(both.GetTriangles(1), i => i.ToString())) + ", centre " + Xyz(both.bounds.center));
+            CombineInstance[] parts = new CombineInstance[2];
+            parts[0].mesh = left;
+            parts[0].transform = Matrix4x4.TRS(Vector3.zero, Quaternion.identity, Vector3.one);
+            parts[1].mesh = right;
+            parts[1].transform = Matrix4x4.TRS(new Vector3(0, 3, 0), Quaternion.identity, Vector3.one);
+            Mesh combined = new Mesh();
+            combined.CombineMeshes(parts, false);
+            Say("combined mesh: " + combined.vertexCount + " vertices in " + combined.subMeshCount + " submeshes, centre " + Xyz(combined.bounds.center));
             both.UploadMeshData(true);
             Say("after upload: readable " + both.isReadable);
         }
