@@ -125,6 +125,37 @@ struct ScriptingCombineInstance
 };
 static_assert(sizeof(ScriptingCombineInstance) == 72, "the managed CombineInstance is 72 bytes");
 
+// The getter, array setter and list setter of one channel: the access check,
+// then the mesh's own extraction or setter.
+template<class T, class Extract>
+MonoArray* GetChannel(const ReadOnlyScriptingObjectOfType<Mesh>& self, const char* refusal, ShaderChannel channel,
+                      MonoClass* CommonScriptingClasses::*elementClass, Extract extract)
+{
+    MonoClass* klass = MeshCommonClass(elementClass);
+    Mesh* mesh = AccessibleMesh(self, refusal);
+    if (mesh == nullptr)
+        return EmptyArray(klass, sizeof(T));
+    return ChannelArray<T>(*mesh, channel, klass, [&](T* out) { extract(*mesh, out); });
+}
+
+template<class T, class Set>
+void SetChannelFromArray(const ReadOnlyScriptingObjectOfType<Mesh>& self, const char* refusal, MonoArray* value, Set set)
+{
+    if (Mesh* mesh = AccessibleMesh(self, refusal))
+        set(*mesh, ArrayCount(value) != 0 ? MeshArrayData<T>(value) : static_cast<const T*>(nullptr), ArrayCount(value));
+}
+
+template<class T, class Set>
+void SetChannelFromList(const ReadOnlyScriptingObjectOfType<Mesh>& self, const char* refusal, MonoObject* list, Set set)
+{
+    if (Mesh* mesh = AccessibleMesh(self, refusal))
+    {
+        uint32_t count;
+        const T* data = ListItems<T>(list, count);
+        set(*mesh, data, count);
+    }
+}
+
 const char* const kUvRefusals[4] = {"Not allowed to access uv on mesh '%s'", "Not allowed to access uv2 on mesh '%s'",
                                     "Not allowed to access uv3 on mesh '%s'", "Not allowed to access uv4 on mesh '%s'"};
 
@@ -259,77 +290,50 @@ void Mesh_CUSTOM_Optimize(ReadOnlyScriptingObjectOfType<Mesh> self)
 
 MonoArray* Mesh_Get_Custom_PropVertices(ReadOnlyScriptingObjectOfType<Mesh> self)
 {
-    MonoClass* vector3 = MeshCommonClass(&CommonScriptingClasses::vector3);
-    Mesh* mesh = AccessibleMesh(self, "Not allowed to access vertices on mesh '%s'");
-    if (mesh == nullptr)
-        return EmptyArray(vector3, sizeof(Vector3f));
-    return ChannelArray<Vector3f>(*mesh, kShaderChannelVertex, vector3, [&](Vector3f* out) { mesh->ExtractVertexArray(out); });
+    return GetChannel<Vector3f>(self, "Not allowed to access vertices on mesh '%s'", kShaderChannelVertex, &CommonScriptingClasses::vector3,
+                           [](Mesh& mesh, Vector3f* out) { mesh.ExtractVertexArray(out); });
 }
 
 void Mesh_Set_Custom_PropVertices(ReadOnlyScriptingObjectOfType<Mesh> self, MonoArray* value)
 {
-    if (Mesh* mesh = AccessibleMesh(self, "Not allowed to access vertices on mesh '%s'"))
-        mesh->SetVertices(ArrayCount(value) != 0 ? MeshArrayData<Vector3f>(value) : nullptr, ArrayCount(value));
+    SetChannelFromArray<Vector3f>(self, "Not allowed to access vertices on mesh '%s'", value, [](Mesh& mesh, const Vector3f* data, uint32_t count) { mesh.SetVertices(data, count); });
 }
 
-void Mesh_CUSTOM_SetVerticesInternal(ReadOnlyScriptingObjectOfType<Mesh> self, MonoObject* vertices)
+void Mesh_CUSTOM_SetVerticesInternal(ReadOnlyScriptingObjectOfType<Mesh> self, MonoObject* list)
 {
-    if (Mesh* mesh = AccessibleMesh(self, "Not allowed to access vertices on mesh '%s'"))
-    {
-        uint32_t count;
-        const Vector3f* data = ListItems<Vector3f>(vertices, count);
-        mesh->SetVertices(data, count);
-    }
+    SetChannelFromList<Vector3f>(self, "Not allowed to access vertices on mesh '%s'", list, [](Mesh& mesh, const Vector3f* data, uint32_t count) { mesh.SetVertices(data, count); });
 }
 
 MonoArray* Mesh_Get_Custom_PropNormals(ReadOnlyScriptingObjectOfType<Mesh> self)
 {
-    MonoClass* vector3 = MeshCommonClass(&CommonScriptingClasses::vector3);
-    Mesh* mesh = AccessibleMesh(self, "Not allowed to access normals on mesh '%s'");
-    if (mesh == nullptr)
-        return EmptyArray(vector3, sizeof(Vector3f));
-    return ChannelArray<Vector3f>(*mesh, kShaderChannelNormal, vector3, [&](Vector3f* out) { mesh->ExtractNormalArray(out); });
+    return GetChannel<Vector3f>(self, "Not allowed to access normals on mesh '%s'", kShaderChannelNormal, &CommonScriptingClasses::vector3,
+                           [](Mesh& mesh, Vector3f* out) { mesh.ExtractNormalArray(out); });
 }
 
 void Mesh_Set_Custom_PropNormals(ReadOnlyScriptingObjectOfType<Mesh> self, MonoArray* value)
 {
-    if (Mesh* mesh = AccessibleMesh(self, "Not allowed to access normals on mesh '%s'"))
-        mesh->SetNormals(ArrayCount(value) != 0 ? MeshArrayData<Vector3f>(value) : nullptr, ArrayCount(value));
+    SetChannelFromArray<Vector3f>(self, "Not allowed to access normals on mesh '%s'", value, [](Mesh& mesh, const Vector3f* data, uint32_t count) { mesh.SetNormals(data, count); });
 }
 
-void Mesh_CUSTOM_SetNormalsInternal(ReadOnlyScriptingObjectOfType<Mesh> self, MonoObject* normals)
+void Mesh_CUSTOM_SetNormalsInternal(ReadOnlyScriptingObjectOfType<Mesh> self, MonoObject* list)
 {
-    if (Mesh* mesh = AccessibleMesh(self, "Not allowed to access normals on mesh '%s'"))
-    {
-        uint32_t count;
-        const Vector3f* data = ListItems<Vector3f>(normals, count);
-        mesh->SetNormals(data, count);
-    }
+    SetChannelFromList<Vector3f>(self, "Not allowed to access normals on mesh '%s'", list, [](Mesh& mesh, const Vector3f* data, uint32_t count) { mesh.SetNormals(data, count); });
 }
 
 MonoArray* Mesh_Get_Custom_PropTangents(ReadOnlyScriptingObjectOfType<Mesh> self)
 {
-    MonoClass* vector4 = MeshCommonClass(&CommonScriptingClasses::vector4);
-    Mesh* mesh = AccessibleMesh(self, "Not allowed to access tangents on mesh '%s'");
-    if (mesh == nullptr)
-        return EmptyArray(vector4, sizeof(Vector4f));
-    return ChannelArray<Vector4f>(*mesh, kShaderChannelTangent, vector4, [&](Vector4f* out) { mesh->ExtractTangentArray(out); });
+    return GetChannel<Vector4f>(self, "Not allowed to access tangents on mesh '%s'", kShaderChannelTangent, &CommonScriptingClasses::vector4,
+                           [](Mesh& mesh, Vector4f* out) { mesh.ExtractTangentArray(out); });
 }
 
 void Mesh_Set_Custom_PropTangents(ReadOnlyScriptingObjectOfType<Mesh> self, MonoArray* value)
 {
-    if (Mesh* mesh = AccessibleMesh(self, "Not allowed to access tangents on mesh '%s'"))
-        mesh->SetTangents(ArrayCount(value) != 0 ? MeshArrayData<Vector4f>(value) : nullptr, ArrayCount(value));
+    SetChannelFromArray<Vector4f>(self, "Not allowed to access tangents on mesh '%s'", value, [](Mesh& mesh, const Vector4f* data, uint32_t count) { mesh.SetTangents(data, count); });
 }
 
-void Mesh_CUSTOM_SetTangentsInternal(ReadOnlyScriptingObjectOfType<Mesh> self, MonoObject* tangents)
+void Mesh_CUSTOM_SetTangentsInternal(ReadOnlyScriptingObjectOfType<Mesh> self, MonoObject* list)
 {
-    if (Mesh* mesh = AccessibleMesh(self, "Not allowed to access tangents on mesh '%s'"))
-    {
-        uint32_t count;
-        const Vector4f* data = ListItems<Vector4f>(tangents, count);
-        mesh->SetTangents(data, count);
-    }
+    SetChannelFromList<Vector4f>(self, "Not allowed to access tangents on mesh '%s'", list, [](Mesh& mesh, const Vector4f* data, uint32_t count) { mesh.SetTangents(data, count); });
 }
 
 MonoArray* Mesh_Get_Custom_PropUv(ReadOnlyScriptingObjectOfType<Mesh> self) { return GetUv(self, 0); }
@@ -366,52 +370,34 @@ void Mesh_CUSTOM_SetUVInternal(ReadOnlyScriptingObjectOfType<Mesh> self, MonoObj
 
 MonoArray* Mesh_Get_Custom_PropColors(ReadOnlyScriptingObjectOfType<Mesh> self)
 {
-    MonoClass* color = MeshCommonClass(&CommonScriptingClasses::color);
-    Mesh* mesh = AccessibleMesh(self, "Not allowed to access colors on mesh '%s'");
-    if (mesh == nullptr)
-        return EmptyArray(color, sizeof(ColorRGBAf));
-    return ChannelArray<ColorRGBAf>(*mesh, kShaderChannelColor, color, [&](ColorRGBAf* out) { mesh->ExtractColorArray(out); });
+    return GetChannel<ColorRGBAf>(self, "Not allowed to access colors on mesh '%s'", kShaderChannelColor, &CommonScriptingClasses::color,
+                           [](Mesh& mesh, ColorRGBAf* out) { mesh.ExtractColorArray(out); });
 }
 
 void Mesh_Set_Custom_PropColors(ReadOnlyScriptingObjectOfType<Mesh> self, MonoArray* value)
 {
-    if (Mesh* mesh = AccessibleMesh(self, "Not allowed to access colors on mesh '%s'"))
-        mesh->SetColors(ArrayCount(value) != 0 ? MeshArrayData<ColorRGBAf>(value) : static_cast<const ColorRGBAf*>(nullptr), ArrayCount(value));
+    SetChannelFromArray<ColorRGBAf>(self, "Not allowed to access colors on mesh '%s'", value, [](Mesh& mesh, const ColorRGBAf* data, uint32_t count) { mesh.SetColors(data, count); });
 }
 
-void Mesh_CUSTOM_SetColorsInternal(ReadOnlyScriptingObjectOfType<Mesh> self, MonoObject* colors)
+void Mesh_CUSTOM_SetColorsInternal(ReadOnlyScriptingObjectOfType<Mesh> self, MonoObject* list)
 {
-    if (Mesh* mesh = AccessibleMesh(self, "Not allowed to access colors on mesh '%s'"))
-    {
-        uint32_t count;
-        const ColorRGBAf* data = ListItems<ColorRGBAf>(colors, count);
-        mesh->SetColors(data, count);
-    }
+    SetChannelFromList<ColorRGBAf>(self, "Not allowed to access colors on mesh '%s'", list, [](Mesh& mesh, const ColorRGBAf* data, uint32_t count) { mesh.SetColors(data, count); });
 }
 
 MonoArray* Mesh_Get_Custom_PropColors32(ReadOnlyScriptingObjectOfType<Mesh> self)
 {
-    MonoClass* color32 = MeshCommonClass(&CommonScriptingClasses::color32);
-    Mesh* mesh = AccessibleMesh(self, "Not allowed to access colors on mesh '%s'");
-    if (mesh == nullptr)
-        return EmptyArray(color32, sizeof(ColorRGBA32));
-    return ChannelArray<ColorRGBA32>(*mesh, kShaderChannelColor, color32, [&](ColorRGBA32* out) { mesh->ExtractColorArray(out); });
+    return GetChannel<ColorRGBA32>(self, "Not allowed to access colors on mesh '%s'", kShaderChannelColor, &CommonScriptingClasses::color32,
+                           [](Mesh& mesh, ColorRGBA32* out) { mesh.ExtractColorArray(out); });
 }
 
 void Mesh_Set_Custom_PropColors32(ReadOnlyScriptingObjectOfType<Mesh> self, MonoArray* value)
 {
-    if (Mesh* mesh = AccessibleMesh(self, "Not allowed to access colors on mesh '%s'"))
-        mesh->SetColors(ArrayCount(value) != 0 ? MeshArrayData<ColorRGBA32>(value) : static_cast<const ColorRGBA32*>(nullptr), ArrayCount(value));
+    SetChannelFromArray<ColorRGBA32>(self, "Not allowed to access colors on mesh '%s'", value, [](Mesh& mesh, const ColorRGBA32* data, uint32_t count) { mesh.SetColors(data, count); });
 }
 
-void Mesh_CUSTOM_SetColors32Internal(ReadOnlyScriptingObjectOfType<Mesh> self, MonoObject* colors)
+void Mesh_CUSTOM_SetColors32Internal(ReadOnlyScriptingObjectOfType<Mesh> self, MonoObject* list)
 {
-    if (Mesh* mesh = AccessibleMesh(self, "Not allowed to access colors on mesh '%s'"))
-    {
-        uint32_t count;
-        const ColorRGBA32* data = ListItems<ColorRGBA32>(colors, count);
-        mesh->SetColors(data, count);
-    }
+    SetChannelFromList<ColorRGBA32>(self, "Not allowed to access colors on mesh '%s'", list, [](Mesh& mesh, const ColorRGBA32* data, uint32_t count) { mesh.SetColors(data, count); });
 }
 
 void Mesh_CUSTOM_RecalculateBounds(ReadOnlyScriptingObjectOfType<Mesh> self)
