@@ -38,6 +38,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/TransferInstructionFlags.h"
 #include "Runtime/Shading/Shader.h"
@@ -73,6 +74,8 @@ struct DemoObject
     std::vector<bool> scriptEnabled;
     // The stored field values of each script component, in the scripts' order.
     std::vector<std::vector<ScriptFieldValue> > scriptFields;
+    // The described mesh a mesh filter and mesh renderer draw; empty for none.
+    std::string rendererMesh;
 };
 
 struct DemoInitializeOnLoad
@@ -207,6 +210,31 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             method.method = rest[0];
             method.beforeScene = rest.size() == 2;
             description.initializeOnLoad.push_back(method);
+        }
+        else if (statement == "renderer")
+        {
+            std::string object;
+            std::string meshPath;
+            std::string extra;
+            if (!(words >> object >> meshPath) || (words >> extra))
+                return Fail(where + "renderer needs an object and a mesh path");
+            bool meshKnown = false;
+            for (const DemoMesh& mesh : description.meshes)
+                meshKnown = meshKnown || ToLower(mesh.path) == ToLower(meshPath);
+            if (!meshKnown)
+                return Fail(where + "renderer names a mesh not described before it");
+            bool found = false;
+            for (DemoObject& demo : description.objects)
+            {
+                if (demo.name != object)
+                    continue;
+                if (!demo.rendererMesh.empty())
+                    return Fail(where + "the object \"" + object + "\" has a renderer already");
+                demo.rendererMesh = meshPath;
+                found = true;
+            }
+            if (!found)
+                return Fail(where + "renderer names an object not described before it");
         }
         else if (statement == "script")
         {
@@ -559,6 +587,26 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             else
                 fieldComponents.push_back({behaviour, local, found->second.second, &demo.scriptFields[index]});
             ++local;
+        }
+        if (!demo.rendererMesh.empty())
+        {
+            // A mesh filter naming the described mesh and a mesh renderer with
+            // one (empty) material slot; the player links the two on load.
+            int64_t meshLocal = 0;
+            for (size_t index = 0; index < description.meshes.size(); ++index)
+                if (ToLower(description.meshes[index].path) == ToLower(demo.rendererMesh))
+                    meshLocal = kFirstMeshLocal + static_cast<int64_t>(index);
+            MeshFilter* filter = Produce<MeshFilter>(instanceID(local));
+            filter->Reset();
+            MeshRenderer* renderer = Produce<MeshRenderer>(instanceID(local + 1));
+            renderer->Reset();
+            renderer->SmartReset();
+            Vezod::GameObject::AddComponentInternal(*gameObject, *filter);
+            Vezod::GameObject::AddComponentInternal(*gameObject, *renderer);
+            filter->SetSharedMesh(PPtr<Mesh>(instanceID(meshLocal)));
+            objects.push_back({filter, local});
+            objects.push_back({renderer, local + 1});
+            local += 2;
         }
     }
 

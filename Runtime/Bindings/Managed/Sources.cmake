@@ -90,6 +90,8 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Assets/Texture3D.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/Cubemap.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/Mesh.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Assets/CombineInstance.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Assets/MeshTopology.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/Camera.cs
   # Immediate-mode GUI values held by script fields
   ${CMAKE_CURRENT_LIST_DIR}/GUI/RectOffset.cs

@@ -94,8 +94,8 @@ void Gizmos_CUSTOM_INTERNAL_CALL_DrawWireSphere(Vector3f&, float) {}
 void Gizmos_CUSTOM_INTERNAL_CALL_DrawSphere(Vector3f&, float) {}
 void Gizmos_CUSTOM_INTERNAL_CALL_DrawWireCube(Vector3f&, Vector3f&) {}
 void Gizmos_CUSTOM_INTERNAL_CALL_DrawCube(Vector3f&, Vector3f&) {}
-void Gizmos_CUSTOM_INTERNAL_CALL_DrawMesh(MonoObject*, int, Vector3f&, Quaternionf&, Vector3f&) {}
-void Gizmos_CUSTOM_INTERNAL_CALL_DrawWireMesh(MonoObject*, int, Vector3f&, Quaternionf&, Vector3f&) {}
+void Gizmos_CUSTOM_INTERNAL_CALL_DrawMesh(ReadOnlyScriptingObjectOfType<Mesh>, int, Vector3f&, Quaternionf&, Vector3f&) {}
+void Gizmos_CUSTOM_INTERNAL_CALL_DrawWireMesh(ReadOnlyScriptingObjectOfType<Mesh>, int, Vector3f&, Quaternionf&, Vector3f&) {}
 void Gizmos_CUSTOM_INTERNAL_CALL_DrawIcon(Vector3f&, ICallString, ScriptingBool) {}
 void Gizmos_CUSTOM_INTERNAL_CALL_DrawGUITexture(Rectf&, ReadOnlyScriptingObjectOfType<Texture>, int, int, int, int, MonoObject*) {}
 void Gizmos_CUSTOM_INTERNAL_get_color(ColorRGBAf& value) { value = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f); }

@@ -25,10 +25,106 @@ struct MeshBuffers
     VertexDeclaration* vertexDecl = nullptr;
 };
 
+// What a mesh tells the one-frame draws queued with it.
+enum IntermediateNotify
+{
+    kIntermediateAssetDeleted = 0,
+    kIntermediateAssetBoundsChanged = 1
+};
+
+class IntermediateUsers;
+
+// A one-frame draw that uses an asset: linked into the asset's list while it
+// waits to be drawn, so that the asset going away first reaches it.
+class IntermediateUser
+{
+public:
+    IntermediateUser() = default;
+    IntermediateUser(const IntermediateUser&) = delete;
+    IntermediateUser& operator=(const IntermediateUser&) = delete;
+    virtual void OnIntermediateNotify(IntermediateNotify notify) = 0;
+    bool IsInUsersList() const { return m_List != nullptr; }
+    inline void RemoveFromUsersList();
+
+protected:
+    ~IntermediateUser() { RemoveFromUsersList(); }
+
+private:
+    friend class IntermediateUsers;
+    IntermediateUser* m_Prev = nullptr;
+    IntermediateUser* m_Next = nullptr;
+    IntermediateUsers* m_List = nullptr;
+};
+
+// The list head an asset keeps; main thread only.
+class IntermediateUsers
+{
+public:
+    IntermediateUsers() = default;
+    IntermediateUsers(const IntermediateUsers&) = delete;
+    IntermediateUsers& operator=(const IntermediateUsers&) = delete;
+    // The asset is going away: every user hears it and is unlinked.
+    ~IntermediateUsers() { Notify(kIntermediateAssetDeleted); }
+
+    // Links at the front, leaving any list the user was in.
+    void AddUser(IntermediateUser& user)
+    {
+        user.RemoveFromUsersList();
+        user.m_List = this;
+        user.m_Next = m_First;
+        if (m_First != nullptr)
+            m_First->m_Prev = &user;
+        m_First = &user;
+    }
+    void RemoveUser(IntermediateUser& user)
+    {
+        if (user.m_List != this)
+            return;
+        (user.m_Prev != nullptr ? user.m_Prev->m_Next : m_First) = user.m_Next;
+        if (user.m_Next != nullptr)
+            user.m_Next->m_Prev = user.m_Prev;
+        user.m_Prev = user.m_Next = nullptr;
+        user.m_List = nullptr;
+    }
+    // A deletion unlinks each user before telling it, so a user may drop
+    // itself or others from inside the notice.
+    void Notify(IntermediateNotify notify)
+    {
+        if (notify == kIntermediateAssetDeleted)
+        {
+            while (IntermediateUser* user = m_First)
+            {
+                RemoveUser(*user);
+                user->OnIntermediateNotify(notify);
+            }
+            return;
+        }
+        for (IntermediateUser* user = m_First; user != nullptr;)
+        {
+            IntermediateUser* next = user->m_Next;
+            user->OnIntermediateNotify(notify);
+            user = next;
+        }
+    }
+    bool IsEmpty() const { return m_First == nullptr; }
+
+private:
+    IntermediateUser* m_First = nullptr;
+};
+
+inline void IntermediateUser::RemoveFromUsersList()
+{
+    if (m_List != nullptr)
+        m_List->RemoveUser(*this);
+}
+
 class RenderableMesh
 {
 public:
     virtual ~RenderableMesh() = default;
+
+    // The one-frame draws queued with this mesh.
+    IntermediateUsers& GetIntermediateUsers() { return m_IntermediateUsers; }
 
     // The buffers for the wanted channels, with the streams of additionalStreams
     // after the mesh's own; false when the mesh cannot be had on the device.
@@ -48,6 +144,9 @@ public:
     // streams as additional streams makes its declaration with; null when the
     // mesh has no uploaded layout.
     virtual const MeshVertexFormat* GetVertexFormat() const { return nullptr; }
+
+private:
+    IntermediateUsers m_IntermediateUsers;
 };
 
 // Renderer types batching tells apart.

@@ -7,6 +7,7 @@
 namespace
 {
 PlayerGraphicsServices* s_Installed;
+PlayerRendererHooks s_RendererHooks;
 
 PlayerGraphicsServices& BatchModeServices()
 {
@@ -80,4 +81,32 @@ PlayerGraphicsServices& GetPlayerGraphicsServices()
 void SetPlayerGraphicsServices(PlayerGraphicsServices* services)
 {
     s_Installed = services;
+}
+
+void SetPlayerRendererHooks(const PlayerRendererHooks& hooks)
+{
+    s_RendererHooks = hooks;
+}
+
+const PlayerRendererHooks& GetPlayerRendererHooks()
+{
+    return s_RendererHooks;
+}
+
+void PlayerGraphicsServices::NotifyInvisible()
+{
+    if (s_RendererHooks.notifyInvisible != nullptr)
+        s_RendererHooks.notifyInvisible();
+}
+
+void PlayerGraphicsServices::ClearIntermediateRenderers()
+{
+    if (s_RendererHooks.clearIntermediateRenderers != nullptr)
+        s_RendererHooks.clearIntermediateRenderers();
+}
+
+void PlayerGraphicsServices::UpdateAllRenderers()
+{
+    if (s_RendererHooks.updateAllRenderers != nullptr)
+        s_RendererHooks.updateAllRenderers();
 }

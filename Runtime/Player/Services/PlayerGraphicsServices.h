@@ -140,9 +140,11 @@ public:
     virtual void UpdateAllSkinnedMeshes() {}
 
     // ---- Cameras and renderers ----
-    virtual void NotifyInvisible() {}
-    virtual void ClearIntermediateRenderers() {}
-    virtual void UpdateAllRenderers() {}
+    // These three run the renderer code's hooks (PlayerRendererHooks) when it
+    // installed them.
+    virtual void NotifyInvisible();
+    virtual void ClearIntermediateRenderers();
+    virtual void UpdateAllRenderers();
     virtual void RenderOffscreenCameras() {}
     virtual void RenderCameras() {}
     // What batch mode runs in place of rendering.
@@ -162,6 +164,18 @@ private:
     bool m_HasDevice = false;
     bool m_BatchMode = false;
 };
+
+// What the renderer code does at its three points of the frame: the frame-start
+// visibility step, the clearing of the one-frame renderers after presenting,
+// and the renderer update pass. A hook left null does nothing.
+struct PlayerRendererHooks
+{
+    void (*notifyInvisible)() = nullptr;
+    void (*clearIntermediateRenderers)() = nullptr;
+    void (*updateAllRenderers)() = nullptr;
+};
+void SetPlayerRendererHooks(const PlayerRendererHooks& hooks);
+const PlayerRendererHooks& GetPlayerRendererHooks();
 
 // The installed services, else the batch-mode ones.
 PlayerGraphicsServices& GetPlayerGraphicsServices();

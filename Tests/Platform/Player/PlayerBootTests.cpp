@@ -15,6 +15,9 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/SceneManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -35,6 +38,10 @@ std::map<std::string, std::string> SceneHierarchy()
     for (Object* object : gameObjects)
     {
         Vezod::GameObject& gameObject = *static_cast<Vezod::GameObject*>(object);
+        // Engine helpers hidden from the hierarchy (the renderers' identity
+        // transform) are not the scene's.
+        if ((gameObject.GetHideFlags() & 1) != 0)
+            continue;
         Transform* transform = static_cast<Transform*>(gameObject.QueryComponentTransform());
         Transform* parent = transform != nullptr ? transform->GetParent() : nullptr;
         hierarchy[gameObject.GetName()] = parent != nullptr ? parent->GetGameObjectPtr()->GetName() : "";
@@ -80,7 +87,8 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     EXPECT_EQ(GetScreenManager().GetWidth(), 640);
 
     // The first scene: its game objects with their hierarchy.
-    std::map<std::string, std::string> expected = {{"Sun", ""}, {"Planet", "Sun"}, {"Moon", "Planet"}, {"Comet", ""}};
+    std::map<std::string, std::string> expected = {{"Sun", ""},   {"Planet", "Sun"}, {"Moon", "Planet"}, {"Comet", ""},
+                                                   {"Floor", ""}, {"CubeA", ""},     {"CubeB", ""}};
     EXPECT_EQ(SceneHierarchy(), expected);
     ASSERT_GE(GetSceneManager().GetSceneCount(), 1);
     EXPECT_TRUE(GetSceneManager().GetSceneAt(0)->IsLoaded());
@@ -88,6 +96,21 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     for (int frame = 0; frame < 5; ++frame)
         PlayerLoop(true, true, nullptr);
     EXPECT_EQ(GetTimeManagerPtr()->GetFrameCount(), 5);
+    // The floor and the two cubes draw their meshes: each mesh renderer holds
+    // its filter's mesh and has a node in the renderer scene after the frames'
+    // update passes.
+    dynamic_array<Object*> renderers(kMemTempAlloc);
+    Object::FindObjectsOfType(kMeshRendererClassID, renderers, false);
+    std::map<std::string, std::string> drawn;
+    for (Object* object : renderers)
+    {
+        MeshRenderer& renderer = *static_cast<MeshRenderer*>(object);
+        drawn[renderer.GetGameObject().GetName()] = renderer.GetCachedMesh() != nullptr ? renderer.GetCachedMesh()->GetName() : "(none)";
+        EXPECT_TRUE(renderer.IsInScene()) << renderer.GetGameObject().GetName();
+    }
+    const std::map<std::string, std::string> expectedDrawn = {{"CubeA", "Cube"}, {"CubeB", "Cube"}, {"Floor", "Floor"}};
+    EXPECT_EQ(drawn, expectedDrawn);
+    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), 3);
 
     SetPlayerQuitRequested(true);
     ASSERT_TRUE(GetPlayerQuitRequested());

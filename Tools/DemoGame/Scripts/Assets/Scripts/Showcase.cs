@@ -54,6 +54,7 @@ namespace Demo
             TextAsset motto = Resources.Load<TextAsset>("Texts/Motto");
             Say("resource Texts/Motto: " + (motto != null ? "'" + motto.text + "'" : "missing"));
             ShowTextures();
+            ShowMeshes();
             Say("GI settings of the scene: indirect scale " + DynamicGI.indirectScale + ", update threshold " + DynamicGI.updateThreshold);
 
             Invoke("Later", 0.0f);
@@ -75,6 +76,63 @@ namespace Demo
         void OnShowcaseMessage(string text)
         {
             Say(name + " heard " + text);
+        }
+
+        static string Xyz(Vector3 v)
+        {
+            return v.x + " " + v.y + " " + v.z;
+        }
+
+        static Mesh Quad(float shift)
+        {
+            Mesh mesh = new Mesh();
+            mesh.vertices = new Vector3[] { new Vector3(shift, 0, 0), new Vector3(shift + 2, 0, 0), new Vector3(shift + 2, 1, 0), new Vector3(shift, 1, 0) };
+            mesh.triangles = new int[] { 0, 1, 2, 0, 2, 3 };
+            mesh.colors32 = new Color32[] { new Color32(255, 0, 0, 255), new Color32(0, 255, 0, 255), new Color32(0, 0, 255, 255), new Color32(10, 20, 30, 40) };
+            mesh.uv = new Vector2[] { new Vector2(0, 0), new Vector2(1, 0), new Vector2(1, 1), new Vector2(0, 1) };
+            return mesh;
+        }
+
+        // The floor's stored mesh through its filter, a mesh built here from
+        // vertices, triangles, colours and texture coordinates and read back,
+        // two such meshes stitched into one of two submeshes through lists, and
+        // the same two combined by the engine.
+        void ShowMeshes()
+        {
+            GameObject floor = GameObject.Find("Floor");
+            MeshFilter filter = floor != null ? floor.GetComponent<MeshFilter>() : null;
+            Mesh floorMesh = filter != null ? filter.sharedMesh : null;
+            Say("floor mesh: " + (floorMesh != null ? floorMesh.name + ", " + floorMesh.vertexCount + " vertices, extents " + Xyz(floorMesh.bounds.extents) : "missing"));
+
+            Mesh left = Quad(0);
+            Mesh right = Quad(5);
+            Color32 last = left.colors32[3];
+            Say("built mesh: " + left.vertexCount + " vertices, " + left.triangles.Length / 3 + " triangles, colour 3 " + last.r + "/" + last.g + "/" +
+                last.b + "/" + last.a + ", uv 2 " + left.uv[2].x + " " + left.uv[2].y + ", centre " + Xyz(left.bounds.center));
+
+            System.Collections.Generic.List<Vector3> vertices = new System.Collections.Generic.List<Vector3>(left.vertices);
+            vertices.AddRange(right.vertices);
+            System.Collections.Generic.List<int> upper = new System.Collections.Generic.List<int>();
+            foreach (int index in right.triangles)
+                upper.Add(index + 4);
+            Mesh both = new Mesh();
+            both.SetVertices(vertices);
+            both.subMeshCount = 2;
+            both.SetTriangles(new System.Collections.Generic.List<int>(left.triangles), 0);
+            both.SetTriangles(upper, 1);
+            both.RecalculateBounds();
+            Say("stitched mesh: " + both.vertexCount + " vertices in " + both.subMeshCount + " submeshes, second " +
+                string.Join(" ", System.Array.ConvertAll(both.GetTriangles(1), i => i.ToString())) + ", centre " + Xyz(both.bounds.center));
+            CombineInstance[] parts = new CombineInstance[2];
+            parts[0].mesh = left;
+            parts[0].transform = Matrix4x4.TRS(Vector3.zero, Quaternion.identity, Vector3.one);
+            parts[1].mesh = right;
+            parts[1].transform = Matrix4x4.TRS(new Vector3(0, 3, 0), Quaternion.identity, Vector3.one);
+            Mesh combined = new Mesh();
+            combined.CombineMeshes(parts, false);
+            Say("combined mesh: " + combined.vertexCount + " vertices in " + combined.subMeshCount + " submeshes, centre " + Xyz(combined.bounds.center));
+            both.UploadMeshData(true);
+            Say("after upload: readable " + both.isReadable);
         }
 
         // The stored checker texture, and one made here, encoded to PNG and

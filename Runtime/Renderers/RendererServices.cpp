@@ -1,0 +1,117 @@
+// What other subsystems reach of the renderers: the player loop's three
+// frame points, the scene loader's update pass, and the lightmap code's view
+// of renderer lightmap indices. Installed by the runtime's initialisers and
+// taken away by its cleanup.
+#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Lighting/LightmapServices.h"
+#include "Runtime/Objects/ClassIDs.h"
+#include "Runtime/Player/Services/PlayerGraphicsServices.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/RendererScene.h"
+#include "Runtime/Serialization/LoadingServices.h"
+
+namespace
+{
+class RendererLightmapServices : public ILightmapRenderers
+{
+public:
+    LightmapIndices GetLightmapIndices(const Object& object) override
+    {
+        LightmapIndices indices;
+        if (const Renderer* renderer = AsRenderer(object))
+        {
+            indices.staticIndex = renderer->GetLightmapIndexRaw(kStaticLightmap);
+            indices.dynamicIndex = renderer->GetLightmapIndexRaw(kDynamicLightmap);
+        }
+        return indices;
+    }
+
+    void SetLightmapIndices(Object& object, const LightmapIndices& indices) override
+    {
+        if (Renderer* renderer = const_cast<Renderer*>(AsRenderer(object)))
+        {
+            renderer->SetLightmapIndexRaw(kStaticLightmap, indices.staticIndex);
+            renderer->SetLightmapIndexRaw(kDynamicLightmap, indices.dynamicIndex);
+        }
+    }
+
+    LightmapBatchInfo GetBatchInfo(const Object& object) override
+    {
+        LightmapBatchInfo info;
+        if (const Renderer* renderer = AsRenderer(object))
+        {
+            info.staticBatchIndex = static_cast<int>(renderer->GetStaticBatchIndex());
+            info.lightmapST = renderer->GetLightmapST(kStaticLightmap);
+        }
+        return info;
+    }
+
+    void CollectSceneRenderers(dynamic_array<Object*>& renderers) override
+    {
+        Vezod::RendererScene* scene = Vezod::GetRendererScenePtr();
+        if (scene == nullptr)
+            return;
+        for (int handle = 0; handle < scene->GetNodeCount(); ++handle)
+        {
+            BaseRenderer* renderer = scene->GetNode(handle).renderer;
+            if (renderer != nullptr && renderer->GetRendererType() != kRendererIntermediate)
+                renderers.push_back(static_cast<Renderer*>(renderer));
+        }
+    }
+
+private:
+    static const Renderer* AsRenderer(const Object& object)
+    {
+        return object.IsDerivedFrom(kRendererClassID) ? static_cast<const Renderer*>(&object) : nullptr;
+    }
+};
+
+class RendererLoading : public IRendererLoadingServices
+{
+public:
+    void UpdateAllRenderers() override { Renderer::UpdateAllRenderersInternal(true); }
+    void UpdateAllRenderersInternal(bool) override { Renderer::UpdateAllRenderersInternal(true); }
+};
+
+RendererLightmapServices s_LightmapServices;
+RendererLoading s_LoadingServices;
+
+void NotifyInvisibleHook()
+{
+    Vezod::GetRendererScene().NotifyInvisible();
+}
+
+void ClearIntermediateRenderersHook()
+{
+    if (Vezod::RendererScene* scene = Vezod::GetRendererScenePtr())
+        scene->ClearIntermediateRenderers();
+}
+
+void UpdateAllRenderersHook()
+{
+    Renderer::UpdateAllRenderersInternal(true);
+}
+
+void InstallRendererServices(void*)
+{
+    PlayerRendererHooks hooks;
+    hooks.notifyInvisible = NotifyInvisibleHook;
+    hooks.clearIntermediateRenderers = ClearIntermediateRenderersHook;
+    hooks.updateAllRenderers = UpdateAllRenderersHook;
+    SetPlayerRendererHooks(hooks);
+    SetLightmapRenderers(&s_LightmapServices);
+    if (GetRendererLoadingServices() == nullptr)
+        SetRendererLoadingServices(&s_LoadingServices);
+}
+
+void RemoveRendererServices(void*)
+{
+    SetPlayerRendererHooks(PlayerRendererHooks());
+    if (GetLightmapRenderers() == &s_LightmapServices)
+        SetLightmapRenderers(nullptr);
+    if (GetRendererLoadingServices() == &s_LoadingServices)
+        SetRendererLoadingServices(nullptr);
+}
+
+RegisterRuntimeInitializeAndCleanup s_RendererServicesRegistration(InstallRendererServices, RemoveRendererServices);
+}
