@@ -45,7 +45,7 @@ T* MeshArrayData(MonoArray* array)
     return reinterpret_cast<T*>(scripting_array_element_ptr(array, 0, static_cast<int>(sizeof(T))));
 }
 
-uint32_t ArrayCount(MonoArray* array)
+uint32_t MeshArrayCount(MonoArray* array)
 {
     return static_cast<uint32_t>(mono_array_length_safe(array));
 }
@@ -83,7 +83,7 @@ const T* ListItems(MonoObject* list, uint32_t& count, int* elementSize = nullptr
     // The count never exceeds the backing array, whatever the list's fields say.
     if (items == nullptr || size <= 0)
         return nullptr;
-    count = std::min(static_cast<uint32_t>(size), ArrayCount(items));
+    count = std::min(static_cast<uint32_t>(size), MeshArrayCount(items));
     if (elementSize != nullptr)
         *elementSize = scripting_array_element_size(mono_object_get_class(reinterpret_cast<MonoObject*>(items)));
     return MeshArrayData<T>(items);
@@ -142,7 +142,7 @@ template<class T, class Set>
 void SetChannelFromArray(const ReadOnlyScriptingObjectOfType<Mesh>& self, const char* refusal, MonoArray* value, Set set)
 {
     if (Mesh* mesh = AccessibleMesh(self, refusal))
-        set(*mesh, ArrayCount(value) != 0 ? MeshArrayData<T>(value) : static_cast<const T*>(nullptr), ArrayCount(value));
+        set(*mesh, MeshArrayCount(value) != 0 ? MeshArrayData<T>(value) : static_cast<const T*>(nullptr), MeshArrayCount(value));
 }
 
 template<class T, class Set>
@@ -172,7 +172,7 @@ MonoArray* GetUv(const ReadOnlyScriptingObjectOfType<Mesh>& self, int set)
 void SetUv(const ReadOnlyScriptingObjectOfType<Mesh>& self, int set, MonoArray* value)
 {
     if (Mesh* mesh = AccessibleMesh(self, kUvRefusals[set]))
-        mesh->SetUv(set, value != nullptr && ArrayCount(value) != 0 ? MeshArrayData<Vector2f>(value) : nullptr, ArrayCount(value));
+        mesh->SetUv(set, value != nullptr && MeshArrayCount(value) != 0 ? MeshArrayData<Vector2f>(value) : nullptr, MeshArrayCount(value));
 }
 }  // namespace
 
@@ -431,7 +431,7 @@ void Mesh_Set_Custom_PropTriangles(ReadOnlyScriptingObjectOfType<Mesh> self, Mon
     if (mesh == nullptr)
         return;
     mesh->SetSubMeshCount(1, true);
-    mesh->SetIndices(ArrayCount(value) != 0 ? MeshArrayData<uint32_t>(value) : static_cast<const uint32_t*>(nullptr), ArrayCount(value), 0,
+    mesh->SetIndices(MeshArrayCount(value) != 0 ? MeshArrayData<uint32_t>(value) : static_cast<const uint32_t*>(nullptr), MeshArrayCount(value), 0,
                      kPrimitiveTriangles);
 }
 
@@ -448,8 +448,8 @@ MonoArray* Mesh_CUSTOM_GetTriangles(ReadOnlyScriptingObjectOfType<Mesh> self, in
 void Mesh_CUSTOM_SetTriangles(ReadOnlyScriptingObjectOfType<Mesh> self, MonoArray* triangles, int submesh)
 {
     if (Mesh* mesh = AccessibleMesh(self, "Not allowed to call SetTriangles() on mesh '%s'"))
-        mesh->SetIndices(ArrayCount(triangles) != 0 ? MeshArrayData<uint32_t>(triangles) : static_cast<const uint32_t*>(nullptr),
-                         ArrayCount(triangles), submesh, kPrimitiveTriangles);
+        mesh->SetIndices(MeshArrayCount(triangles) != 0 ? MeshArrayData<uint32_t>(triangles) : static_cast<const uint32_t*>(nullptr),
+                         MeshArrayCount(triangles), submesh, kPrimitiveTriangles);
 }
 
 void Mesh_CUSTOM_SetTrianglesInternal(ReadOnlyScriptingObjectOfType<Mesh> self, MonoObject* triangles, int submesh)
@@ -475,7 +475,7 @@ MonoArray* Mesh_CUSTOM_GetIndices(ReadOnlyScriptingObjectOfType<Mesh> self, int 
 void Mesh_CUSTOM_SetIndices(ReadOnlyScriptingObjectOfType<Mesh> self, MonoArray* indices, int topology, int submesh)
 {
     if (Mesh* mesh = AccessibleMesh(self, "Not allowed to call SetIndices() on mesh '%s'"))
-        mesh->SetIndices(ArrayCount(indices) != 0 ? MeshArrayData<uint32_t>(indices) : static_cast<const uint32_t*>(nullptr), ArrayCount(indices),
+        mesh->SetIndices(MeshArrayCount(indices) != 0 ? MeshArrayData<uint32_t>(indices) : static_cast<const uint32_t*>(nullptr), MeshArrayCount(indices),
                          submesh, static_cast<GfxPrimitiveType>(topology));
 }
 
@@ -512,7 +512,7 @@ MonoArray* Mesh_Get_Custom_PropBoneWeights(ReadOnlyScriptingObjectOfType<Mesh> s
 void Mesh_Set_Custom_PropBoneWeights(ReadOnlyScriptingObjectOfType<Mesh> self, MonoArray* value)
 {
     if (Mesh* mesh = Bindings::Resolve(self))
-        mesh->SetBoneWeights(ArrayCount(value) != 0 ? MeshArrayData<BoneInfluence>(value) : nullptr, ArrayCount(value));
+        mesh->SetBoneWeights(MeshArrayCount(value) != 0 ? MeshArrayData<BoneInfluence>(value) : nullptr, MeshArrayCount(value));
 }
 
 MonoArray* Mesh_Get_Custom_PropBindposes(ReadOnlyScriptingObjectOfType<Mesh> self)
@@ -529,7 +529,7 @@ MonoArray* Mesh_Get_Custom_PropBindposes(ReadOnlyScriptingObjectOfType<Mesh> sel
 void Mesh_Set_Custom_PropBindposes(ReadOnlyScriptingObjectOfType<Mesh> self, MonoArray* value)
 {
     if (Mesh* mesh = Bindings::Resolve(self))
-        mesh->SetBindposes(ArrayCount(value) != 0 ? MeshArrayData<Matrix4x4f>(value) : nullptr, ArrayCount(value));
+        mesh->SetBindposes(MeshArrayCount(value) != 0 ? MeshArrayData<Matrix4x4f>(value) : nullptr, MeshArrayCount(value));
 }
 
 void Mesh_CUSTOM_MarkDynamic(ReadOnlyScriptingObjectOfType<Mesh> self)
@@ -582,7 +582,7 @@ void Mesh_CUSTOM_CombineMeshes(ReadOnlyScriptingObjectOfType<Mesh> self, MonoArr
 {
     // The list is built before the receiver is resolved; both lightmap
     // scale-offsets stay (1, 1, 0, 0) and every other field zero.
-    const uint32_t count = ArrayCount(combine);
+    const uint32_t count = MeshArrayCount(combine);
     dynamic_array<CombineInstance> instances(count, CombineInstance(), kMemTempAlloc);
     const ScriptingCombineInstance* elements = count != 0 ? MeshArrayData<ScriptingCombineInstance>(combine) : nullptr;
     for (uint32_t i = 0; i < count; ++i)
