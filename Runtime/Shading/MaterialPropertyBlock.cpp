@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/MurmurHash.h"
 
 namespace
@@ -260,4 +261,23 @@ void MaterialPropertyBlock::Clear()
     m_Properties.clear();
     m_Buffer.clear();
     m_Hash = s_ZeroHash;
+}
+
+SharedMaterialPropertyBlock::SharedMaterialPropertyBlock()
+{
+    ComputeZeroHash();
+}
+
+SharedMaterialPropertyBlock* SharedMaterialPropertyBlock::Create()
+{
+    return VEZOD_NEW(SharedMaterialPropertyBlock, kMemRenderer)();
+}
+
+bool SharedMaterialPropertyBlock::Release()
+{
+    if (m_RefCount.fetch_sub(1, std::memory_order_seq_cst) != 1)
+        return false;
+    SharedMaterialPropertyBlock* self = this;
+    VEZOD_DELETE(self, kMemRenderer);
+    return true;
 }

@@ -6,6 +6,7 @@
 // found.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -107,3 +108,20 @@ private:
     static const uint32_t s_ZeroHash;
 };
 static_assert(sizeof(MaterialPropertyBlock::Property) == 16, "property block entries are copied into command streams");
+
+// A block shared by reference count: the one a script's MaterialPropertyBlock
+// owns, which renderers may hold too. Made with a count of 1; the release that
+// brings the count to 0 frees it, whichever holder makes it.
+class SharedMaterialPropertyBlock : public MaterialPropertyBlock
+{
+public:
+    static SharedMaterialPropertyBlock* Create();
+    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_seq_cst); }
+    // True when this release freed the block.
+    bool Release();
+    int GetRefCount() const { return m_RefCount.load(); }
+
+private:
+    SharedMaterialPropertyBlock();
+    std::atomic<int> m_RefCount{1};
+};

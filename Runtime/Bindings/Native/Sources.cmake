@@ -10,6 +10,8 @@ list(APPEND BINDINGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MonoBehaviourBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ApplicationBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextureBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MaterialBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RenderBufferCheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TimeRandomPrefsBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DebugDisplayBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BaseClassBindings.cpp
