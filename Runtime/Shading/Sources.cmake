@@ -18,6 +18,7 @@ list(APPEND SHADING_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ShaderPropertyLookups.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderTags.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShaderVariantSet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TexEnv.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GlobalShaderProperties.cpp
 )

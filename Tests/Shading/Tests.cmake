@@ -12,6 +12,7 @@ list(APPEND SHADING_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ShaderPropertyLookupsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderStateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderTagsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShaderVariantSetTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TexEnvTests.cpp
 )
 # The language front end.
