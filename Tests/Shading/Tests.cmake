@@ -4,6 +4,7 @@ list(APPEND SHADING_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FastPropertyNameTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FormerShaderNamesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GlobalShaderPropertiesTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MaterialPassCacheTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MaterialPropertyBlockTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PropertySheetTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RuntimeShaderTests.cpp
