@@ -3,8 +3,12 @@
 //   raw dense_hash_map find of the same keyword set in a map of the same shape;
 // - ShaderState::ApplyShaderState with the state key and the variant known
 //   (program bound with one vec4 property, four device states set) against a
-//   bare glUseProgram plus glUniform4fv of the same value.
+//   bare glUseProgram plus glUniform4fv of the same value;
+// - Pass::ApplyPass of a pass built from a shader text, state key and variant
+//   known, against the same bare calls.
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 #include <sparsehash/dense_hash_map>
 
@@ -14,6 +18,10 @@
 #include "Runtime/OpenGL/Core/GfxDeviceGLES.h"
 #include "Runtime/OpenGL/Core/GlslGpuProgramGLES.h"
 #include "Runtime/Shading/GpuProgramVariants.h"
+#include "Runtime/Shading/IntShader.h"
+#include "Runtime/Shading/Language/ShaderErrors.h"
+#include "Runtime/Shading/ShaderBuilder.h"
+#include "Runtime/Shading/ShaderPass.h"
 #include "Runtime/Shading/PropertyNamesSet.h"
 #include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/ShaderPassContext.h"
@@ -148,3 +156,54 @@ static void BM_RawUseProgramAndUniform(benchmark::State& state)
     GraphicsHelper::SetShaders(*device, none, scene.sheet, *scene.context);
 }
 BENCHMARK(BM_RawUseProgramAndUniform);
+
+namespace
+{
+    // The same program as the text of a shader, parsed and built for the device.
+    struct PassScene
+    {
+        Rizuzev::IntShader* shader = nullptr;
+        Rizuzev::PropertySheet* sheet = nullptr;
+        uint32_t key = 0;
+        bool ready = false;
+    };
+
+    PassScene& GetPassScene()
+    {
+        static PassScene scene;
+        static bool made = false;
+        if (made || !GetVariantScene().ready)
+            return scene;
+        made = true;
+        const std::string text = std::string("Shader \"Bench/Pass\" { Properties { _Color (\"Colour\", Color) = (0.25, 0.5, 0.75, 1) } "
+                                             "SubShader { Pass { Program \"vp\" { SubProgram \"glcore \" { Vector 0 [_Color] \"") +
+                                 kVariantProgram + "\" } } Program \"fp\" { SubProgram \"glcore \" { \"!!GL4x\" } } } } }";
+        ShaderErrors errors;
+        scene.shader = ParseShader(text.c_str(), text.size(), nullptr, errors, GetGfxDevice()->GetRenderer(), nullptr);
+        if (!scene.shader)
+            return scene;
+        scene.shader->PostLoad();
+        scene.sheet = scene.shader->CreatePropertySheet(kMemShader);
+        Rizuzev::ShaderPassContext& context = *GetVariantScene().context;
+        scene.key = Rizuzev::ComputeStateBlockValuesHash(scene.shader->GetStateBlockProperties(), scene.sheet, context);
+        scene.shader->CreateStateBlocksForKey(scene.key, scene.sheet, context);
+        scene.ready = scene.shader->GetActiveSubShader().GetPass(0)->ApplyPass(scene.key, scene.sheet, context, nullptr, 0) != nullptr;
+        return scene;
+    }
+}
+
+static void BM_ApplyPassCacheHit(benchmark::State& state)
+{
+    PassScene& scene = GetPassScene();
+    if (!scene.ready)
+    {
+        state.SkipWithError("no GL core device or the pass was not built");
+        return;
+    }
+    Rizuzev::Pass& pass = *scene.shader->GetActiveSubShader().GetPass(0);
+    Rizuzev::ShaderPassContext& context = *GetVariantScene().context;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pass.ApplyPass(scene.key, scene.sheet, context, nullptr, 0));
+    GetGfxDevice()->FinishRendering();
+}
+BENCHMARK(BM_ApplyPassCacheHit);

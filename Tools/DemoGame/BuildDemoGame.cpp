@@ -45,6 +45,7 @@
 #include "Tools/DataFolderBuilder/ScriptComponentWriter.h"
 #include "Tools/DataFolderBuilder/ScriptManagersWriter.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
+#include "Tools/DataFolderBuilder/ShaderWriter.h"
 #include "Tools/DataFolderBuilder/TextureWriter.h"
 
 namespace
@@ -518,8 +519,8 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     return true;
 }
 // The built-in resources file the player finds beside its data folder: the
-// textures the engine looks up by name, under the local identifiers the
-// built-in resource table gives them.
+// textures and shaders the engine looks up by name, under the local
+// identifiers the built-in resource table gives them.
 bool WriteBuiltinResources(const std::string& path)
 {
     const int64_t kSoftSpotCookieLocal = 10001;
@@ -536,6 +537,9 @@ bool WriteBuiltinResources(const std::string& path)
     SerializedFileWriter writer;
     writer.AddObject(*texture, kSoftSpotCookieLocal);
     DestroySingleObject(texture);
+    // The error shader and the clear shader, as shader assets.
+    if (!AddBuiltinShaders(writer, VEZOD_BUILTIN_SHADERS_DIR, error))
+        return Fail("the built-in shaders: " + error);
     if (!writer.WriteToFile(path))
         return Fail("cannot write " + path);
     return true;

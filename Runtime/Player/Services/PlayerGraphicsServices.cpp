@@ -37,6 +37,36 @@ void PlayerGraphicsServices::DestroyGfxDevice()
     m_HasDevice = false;
 }
 
+PlayerShaderHooks& GetPlayerShaderHooks()
+{
+    static PlayerShaderHooks s_Hooks;
+    return s_Hooks;
+}
+
+void PlayerGraphicsServices::InitShaderSystem()
+{
+    if (GetPlayerShaderHooks().initShaderSystem)
+        GetPlayerShaderHooks().initShaderSystem();
+}
+
+void PlayerGraphicsServices::LoadDefaultShaders()
+{
+    if (GetPlayerShaderHooks().loadDefaultShaders)
+        GetPlayerShaderHooks().loadDefaultShaders();
+}
+
+void PlayerGraphicsServices::CleanupShaders()
+{
+    if (GetPlayerShaderHooks().cleanupShaders)
+        GetPlayerShaderHooks().cleanupShaders();
+}
+
+void PlayerGraphicsServices::HandleShadersWithErrors()
+{
+    if (GetPlayerShaderHooks().handleShadersWithErrors)
+        GetPlayerShaderHooks().handleShadersWithErrors();
+}
+
 void* PlayerGraphicsServices::GetVezodInterfaces()
 {
     return ::GetVezodInterfaces();

@@ -59,6 +59,19 @@ private:
     bool m_SRGBWrite = false;
 };
 
+// What the shader code does when graphics start (the shader runtime, then the
+// default shaders once the built-in resources are known), once a frame (the
+// shaders that failed while drawing) and when graphics stop; installed by the
+// shader code. A hook nobody installed does nothing.
+struct PlayerShaderHooks
+{
+    void (*initShaderSystem)() = nullptr;
+    void (*loadDefaultShaders)() = nullptr;
+    void (*cleanupShaders)() = nullptr;
+    void (*handleShadersWithErrors)() = nullptr;
+};
+PlayerShaderHooks& GetPlayerShaderHooks();
+
 class PlayerGraphicsServices
 {
 public:
@@ -103,12 +116,14 @@ public:
     virtual void ReleaseAllRenderBuffers() {}
 
     // ---- Shaders and materials ----
-    virtual void InitShaderSystem() {}
-    virtual void LoadDefaultShaders() {}
-    virtual void CleanupShaders() {}
+    // These four run the shader code's hooks (PlayerShaderHooks), on every
+    // device, the stand-in included.
+    virtual void InitShaderSystem();
+    virtual void LoadDefaultShaders();
+    virtual void CleanupShaders();
     // -1 for no time.
     virtual void UpdateGlobalShaderProperties(float time) { (void)time; }
-    virtual void HandleShadersWithErrors() {}
+    virtual void HandleShadersWithErrors();
     virtual void DidClearAllTempRenderTextures() {}
     // Empties the property sheet of every material still loaded.
     virtual void ClearAllMaterialProperties() {}

@@ -6,6 +6,7 @@
 // shader's programs after ten retries. Last, a shader text with variants for
 // both renderers is parsed and built, its GLSL checked by glslangValidator, and
 // its pass drawn with each keyword set.
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -24,8 +25,13 @@
 #include "Runtime/Shading/PropertyNamesSet.h"
 #include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/ShaderPassContext.h"
+#include "Runtime/Shading/Shader.h"
+#include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Shading/ShaderState.h"
 #include "Runtime/Textures/Image/ImageReference.h"
+#include "Runtime/Player/Services/PlayerGraphicsServices.h"
+#include "Runtime/Shading/ShaderPass.h"
+#include "Tests/Shading/Asset/ShaderAssetTestSupport.h"
 #include "Tests/Shading/GL/ShaderGLTestSupport.h"
 #include "Tests/Support/TemporaryFolder.h"
 
@@ -83,6 +89,7 @@ namespace
             m_Declaration = device.GetVertexDeclaration(layout);
             s_ErrorState = nullptr;
             s_NotSupportedReports = s_ErrorReports = 0;
+            m_InstalledHooks = Rizuzev::GetErrorShaderHooks();
             Rizuzev::ErrorShaderHooks& hooks = Rizuzev::GetErrorShaderHooks();
             hooks.getErrorShaderState = [] { return s_ErrorState; };
             hooks.markShaderStateNotSupported = [](const Shader*) { ++s_NotSupportedReports; };
@@ -91,7 +98,7 @@ namespace
 
         void TearDown() override
         {
-            Rizuzev::GetErrorShaderHooks() = Rizuzev::ErrorShaderHooks();
+            Rizuzev::GetErrorShaderHooks() = m_InstalledHooks;
             m_States.clear();
             if (GfxDevice* device = GetGfxDevice())
             {
@@ -141,10 +148,18 @@ namespace
 
         Pixel Draw(Rizuzev::ShaderState& state, uint32_t key)
         {
+            return DrawWith([&]() { return state.ApplyShaderState(key, &m_Sheet, m_Context, nullptr, nullptr); });
+        }
+
+        // Clears the target, sets up what `apply` sets up, draws the triangle
+        // with the channels it answers (nothing for none) and reads the centre.
+        template<class Apply>
+        Pixel DrawWith(const Apply& apply)
+        {
             GfxDevice& device = *GetGfxDevice();
             device.SetBlendState(device.CreateBlendState(OpaqueBlend()));
             device.Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
-            const ChannelAssigns* channels = state.ApplyShaderState(key, &m_Sheet, m_Context, nullptr, nullptr);
+            const ChannelAssigns* channels = apply();
             if (channels)
             {
                 const VertexStreamSource stream(m_Vertices, 12);
@@ -171,6 +186,8 @@ namespace
         Rizuzev::PropertySheet m_Sheet{kMemShader};
         Rizuzev::ShaderPassContext m_Context;
         std::vector<std::unique_ptr<Rizuzev::ShaderState>> m_States;
+        // The shader assets' hooks, put back after each test.
+        Rizuzev::ErrorShaderHooks m_InstalledHooks;
         RenderSurfaceHandle m_Color;
         VertexBuffer* m_Vertices = nullptr;
         VertexDeclaration* m_Declaration = nullptr;
@@ -452,3 +469,182 @@ TEST_P(ShaderStateGL, AParsedShaderDrawsEachKeywordVariant)
     material->Release();
     VEZOD_DELETE(shader, kMemShader);
 }
+
+namespace
+{
+    // Shader assets on the GL devices, with the error and clear shaders loaded
+    // from a built-in resources file the data-folder builder wrote.
+    class ShaderAssetGL : public ShaderStateGL
+    {
+    protected:
+        void SetUp() override
+        {
+            ShaderStateGL::SetUp();
+            if (HasFatalFailure())
+                return;
+            Rizuzev::GetErrorShaderHooks() = m_InstalledHooks;
+            // The built-in shaders place vertices by the model-view-projection
+            // matrix: identity keeps the triangle over the target.
+            GfxDevice& device = *GetGfxDevice();
+            Matrix4x4f identity;
+            identity.SetIdentity();
+            device.SetProjectionMatrix(identity);
+            device.SetViewMatrix(identity);
+            device.SetWorldMatrix(identity);
+            m_Files.SetUp();
+            Shader::LoadDefaultShaders();
+            ASSERT_NE(nullptr, Shader::GetDefaultRizuzevShader());
+        }
+        void TearDown() override
+        {
+            Shader::SetGlobalMaximumShaderLOD(INT_MAX);
+            m_Files.TearDown();
+            ShaderStateGL::TearDown();
+        }
+
+        // Pass `pass` of the active subshader in the shader's default values.
+        Pixel DrawShaderPass(Shader& shader, int pass)
+        {
+            Rizuzev::IntShader* runtime = shader.GetRizuzevShader();
+            if (!runtime)
+                return Pixel{-1, -1, -1, -1};
+            Rizuzev::PropertySheet* sheet = shader.CreatePropertySheet();
+            const uint32_t key = Rizuzev::ComputeStateBlockValuesHash(runtime->GetStateBlockProperties(), sheet, m_Context);
+            runtime->CreateStateBlocksForKey(key, sheet, m_Context);
+            const Pixel drawn =
+                DrawWith([&]() { return runtime->GetActiveSubShader().GetPass(pass)->ApplyPass(key, sheet, m_Context, &shader, pass); });
+            sheet->Release();
+            return drawn;
+        }
+
+        // A vertex program block with one variant per renderer writing the colour.
+        std::string BothRenderers(const char* colour, const char* keywords = "", bool broken = false, const char* declarations = "",
+                                  const char* parameters = "") const
+        {
+            std::string text;
+            for (int32_t renderer : {kGfxRendererOpenGL, kGfxRendererOpenGLCore})
+                text += std::string("SubProgram \"") + (renderer == kGfxRendererOpenGL ? "opengl " : "glcore ") + "\" { " + keywords + " " +
+                        parameters + " \"" + ColourProgram(renderer, colour, broken, declarations) + "\" }\n";
+            return text;
+        }
+        std::string PassWith(const std::string& statements, const std::string& variants) const
+        {
+            return "Pass { Cull Off " + statements + " Program \"vp\" { " + variants +
+                   " } Program \"fp\" { SubProgram \"opengl \" { \"!!GLSL\" } SubProgram \"glcore \" { \"!!GL4x\" } } }";
+        }
+
+        shaderasset::Files m_Files;
+    };
+}
+
+TEST_P(ShaderAssetGL, AShaderAssetDrawsItsVariantsItsUsePassAndItsFallback)
+{
+    Shader* base = m_Files.MakeShader("Shader \"Test/Base\" { SubShader { " + PassWith("Name \"BASE\"", BothRenderers("1.0, 0.0, 0.0, 1.0")) +
+                                      " } SubShader { " + PassWith("Name \"SPARE\"", BothRenderers("0.0, 0.0, 1.0, 1.0")) + " } }");
+    ASSERT_TRUE(base->IsSupported());
+    const std::string variants = BothRenderers("_Color.rgb, 1.0", "", false, "uniform vec4 _Color;\n", "Vector 0 [_Color]") +
+                                 BothRenderers("0.0, 1.0, 0.0, 1.0", "Keywords { \"LIGHTMAP_ON\" }");
+    const std::string text = "Shader \"Test/Demo\" { Properties { _Color (\"Colour\", Color) = (1, 0, 1, 1) } SubShader { "
+                             "Tags { \"Queue\" = \"Transparent+1\" } " +
+                             PassWith("Name \"MAIN\"", variants) + " UsePass \"Test/Base/BASE\" } Fallback \"Test/Base\" }";
+    Shader* demo = m_Files.MakeShader("");
+    demo->SetShaderIsBaked(true);
+    demo->GetDependencies().push_back(PPtr<Shader>(base));
+    {
+        LogCapture log;
+        ASSERT_TRUE(demo->SetScript(text));
+        for (const std::string& line : log.Errors())
+            ADD_FAILURE() << line;
+    }
+    for (const ShaderErrors::ShaderError& error : demo->GetErrors().GetErrors())
+        ADD_FAILURE() << error.line << ": " << error.message;
+    Rizuzev::IntShader& runtime = *demo->GetRizuzevShader();
+    EXPECT_EQ(3001, runtime.GetRenderQueue());
+    // Its own subshader (its pass and the used one), then the fallback's two.
+    ASSERT_EQ(3, runtime.GetSubShaderCount());
+    ASSERT_EQ(2, runtime.GetSubShader(0).GetPassCount());
+    EXPECT_EQ(base->GetRizuzevShader()->GetSubShader(0).GetPass(0), runtime.GetSubShader(0).GetPass(1)) << "the used pass is shared";
+    EXPECT_EQ("SPARE", runtime.GetSubShader(2).GetPass(0)->GetName());
+    EXPECT_EQ(1u, demo->GetDependencies().size()) << "a baked shader records nothing";
+
+    EXPECT_EQ((Pixel{255, 0, 255, 255}), DrawShaderPass(*demo, 0));
+    m_Context.GetKeywords().Enable(keywords::kLightmapOn);
+    EXPECT_EQ((Pixel{0, 255, 0, 255}), DrawShaderPass(*demo, 0));
+    m_Context.GetKeywords().Disable(keywords::kLightmapOn);
+    EXPECT_EQ((Pixel{255, 0, 0, 255}), DrawShaderPass(*demo, 1));
+    SubProgramsOff();
+}
+
+TEST_P(ShaderAssetGL, FailingProgramsDrawTheErrorShader)
+{
+    // Every variant fails: the first is compiled as the shader is built, so the
+    // asset is on the error shader from the start.
+    LogCapture quiet;
+    Shader* broken = m_Files.MakeShader("Shader \"Test/Broken\" { SubShader { " + PassWith("", BothRenderers("0.0, 1.0, 0.0, 1.0", "", true)) + " } }");
+    EXPECT_FALSE(broken->IsSupported());
+    EXPECT_EQ(Shader::GetDefaultRizuzevShader(), broken->GetRizuzevShader());
+    EXPECT_EQ((Pixel{255, 0, 255, 255}), DrawShaderPass(*broken, 0));
+
+    // The first variant runs, twelve others fail when first drawn: the best
+    // ten are tried, then the error shader is drawn and the shader reported.
+    std::string variants = BothRenderers("0.0, 1.0, 0.0, 1.0", "Keywords { \"LIGHTMAP_ON\" }");
+    for (int i = 0; i < 12; ++i)
+    {
+        const std::string keyword = "Keywords { \"FAILING_" + std::to_string(i) + "\" }";
+        variants += BothRenderers("1.0, 0.0, 0.0, 1.0", keyword.c_str(), true);
+        m_Context.GetKeywords().Enable(keywords::Create(("FAILING_" + std::to_string(i)).c_str()));
+    }
+    Shader* failing = m_Files.MakeShader("Shader \"Test/Failing\" { SubShader { " + PassWith("", variants) + " } }");
+    ASSERT_TRUE(failing->IsSupported());
+    Rizuzev::IntShader* runtime = failing->GetRizuzevShader();
+    Rizuzev::Program& program = *runtime->GetSubShader(0).GetPass(0)->GetState().GetProgram(kShaderVertex);
+    ASSERT_EQ(13, program.GetSubProgramCount());
+    EXPECT_EQ((Pixel{255, 0, 255, 255}), DrawShaderPass(*failing, 0));
+    EXPECT_EQ(3, program.GetSubProgramCount()) << "ten variants dropped";
+    // The frame's handling keeps it (its pass still runs) and chooses again;
+    // the next draw tries the last two and then draws the variant that runs.
+    Shader::HandleShadersWithErrors();
+    EXPECT_EQ(runtime, failing->GetRizuzevShader());
+    EXPECT_EQ((Pixel{0, 255, 0, 255}), DrawShaderPass(*failing, 0));
+    EXPECT_EQ(1, program.GetSubProgramCount());
+    SubProgramsOff();
+}
+
+TEST_P(ShaderAssetGL, TheClearShaderClearsByDrawing)
+{
+    // The built-in texts' programs for this renderer, checked apart from the driver.
+    for (const char* name : {"Internal-ErrorShader.shader", "Internal-Clear.shader"})
+    {
+        const std::string text = shaderasset::BuiltinShaderText(name);
+        ShaderErrors errors;
+        Rizuzev::ParserShader* parsed = nullptr;
+        Rizuzev::IntShader* runtime = ParseShader(text.c_str(), text.size(), &parsed, errors, static_cast<GfxDeviceRenderer>(m_Renderer), nullptr);
+        ASSERT_NE(nullptr, parsed) << name;
+        EXPECT_NE(nullptr, runtime) << name;
+        int checked = 0;
+        for (const auto& subShader : parsed->m_SubShaders)
+            for (const auto& pass : subShader->m_Passes)
+                for (const auto& sub : static_cast<const Rizuzev::ParserPass&>(*pass).programs[kShaderVertex]->m_SubPrograms)
+                {
+                    EXPECT_EQ("", ValidateWithGlslang(sub->programText)) << name;
+                    ++checked;
+                }
+        EXPECT_GT(checked, 0) << name;
+        VEZOD_DELETE(parsed, kMemShader);
+        VEZOD_DELETE(runtime, kMemShader);
+    }
+    GfxDevice& device = *GetGfxDevice();
+    device.Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+    SetScreenClearShaderQuery(nullptr);
+    GetPlayerShaderHooks().loadDefaultShaders();
+    GraphicsHelper::ClearByDrawingQuad(kGfxClearColor, ColorRGBAf(0.0f, 1.0f, 1.0f, 1.0f), 1.0f, 0, m_Context);
+    std::vector<uint8_t> pixels(kTargetSize * kTargetSize * 4, 0);
+    ImageReference image(kTargetSize, kTargetSize, kTargetSize * 4, kTexFormatRGBA32, pixels.data());
+    ASSERT_TRUE(device.ReadbackImage(image, 0, 0, kTargetSize, kTargetSize, 0, 0));
+    const size_t centre = (kTargetSize / 2 * kTargetSize + kTargetSize / 2) * 4;
+    EXPECT_EQ((Pixel{0, 255, 255, 255}), (Pixel{pixels[centre], pixels[centre + 1], pixels[centre + 2], pixels[centre + 3]}));
+    SetScreenClearShaderQuery(nullptr);
+    SubProgramsOff();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDevices, ShaderAssetGL, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), RendererName);

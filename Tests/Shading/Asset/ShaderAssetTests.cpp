@@ -1,0 +1,335 @@
+// Shader assets on the recording device: parsing on set-up with the declared
+// name and the shadow-caster pass, unusable sources on the error shader (and
+// without one), the stored form, look-ups among a baked shader's dependencies
+// (former names, a two-shader cycle), the global maximum LOD, batching, and the
+// per-frame handling of failed shaders.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
+#include "Runtime/Shading/IntShader.h"
+#include "Runtime/Shading/Shader.h"
+#include "Runtime/Shading/ShaderPass.h"
+#include "Runtime/Shading/ShaderPassContext.h"
+#include "Runtime/Shading/ShaderTags.h"
+#include "Tests/GraphicsDevice/Support/GfxDeviceTestFixture.h"
+#include "Tests/Serialization/ObjectTransferSupport.h"
+#include "Tests/Shading/Asset/ShaderAssetTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+    const char* const kProgram = R"(Program "vp" { SubProgram "opengl " { "!!GLSL" } } Program "fp" { SubProgram "opengl " { "!!GLSL" } })";
+
+    std::string PassText(const std::string& body = std::string())
+    {
+        return "Pass { " + body + " " + kProgram + " }";
+    }
+
+    std::string ShaderText(const std::string& name, const std::string& body)
+    {
+        return "Shader \"" + name + "\" { " + body + " }";
+    }
+
+    class ShaderAsset : public GfxDeviceTest
+    {
+    protected:
+        void SetUp() override { SetUpWith(true); }
+        void SetUpWith(bool builtinShaders)
+        {
+            GfxDeviceTest::SetUp();
+            RecordingGfxDevice::Options options;
+            options.renderer = kGfxRendererNull;
+            MakeDevice(options);
+            m_Files.SetUp(builtinShaders);
+            Shader::LoadDefaultShaders();
+        }
+        void TearDown() override
+        {
+            Shader::SetGlobalMaximumShaderLOD(INT_MAX);
+            GetShaderMaterialHooks() = ShaderMaterialHooks();
+            m_Files.TearDown();
+            GfxDeviceTest::TearDown();
+        }
+
+        Shader* Make(const std::string& text) { return m_Files.MakeShader(text); }
+
+        shaderasset::Files m_Files;
+    };
+
+    class ShaderAssetWithoutBuiltins : public ShaderAsset
+    {
+    protected:
+        void SetUp() override { SetUpWith(false); }
+    };
+}
+
+TEST_F(ShaderAsset, ParsesItsTextAndFindsTheShadowCasterPass)
+{
+    const std::string text = ShaderText("Test/Caster", "SubShader { Tags { \"RenderType\" = \"Opaque\" } " + PassText("Name \"BASE\"") +
+                                                            " } SubShader { " + PassText() + " " +
+                                                            PassText("Tags { \"LightMode\" = \"ShadowCaster\" }") +
+                                                            " } SubShader { Tags { \"ForceNoShadowCasting\" = \"True\" } " + PassText() + " }");
+    Shader* shader = Make(text);
+    ASSERT_NE(nullptr, shader);
+    EXPECT_TRUE(shader->IsSupported());
+    EXPECT_STREQ("Test/Caster", shader->GetName());
+    EXPECT_EQ("Test/Caster", shader->GetScriptClassName());
+    ASSERT_NE(nullptr, shader->GetRizuzevShader());
+    ASSERT_EQ(3, shader->GetRizuzevShader()->GetSubShaderCount());
+    Rizuzev::Pass* const caster = shader->GetRizuzevShader()->GetSubShader(1).GetPass(1);
+    EXPECT_EQ(caster, shader->GetShadowCasterPass());
+
+    struct Case
+    {
+        int subShader;
+        Rizuzev::Pass* pass;
+        int index;
+    };
+    const Case cases[] = {
+        {0, caster, 1},   // no caster of its own: the shader's first
+        {1, caster, 1},   // its own
+        {2, nullptr, 0},  // casts no shadows
+        {7, nullptr, 0},  // no such subshader
+    };
+    for (const Case& c : cases)
+    {
+        int index = -5;
+        EXPECT_EQ(c.pass, shader->GetShadowCasterPassToUse(c.subShader, index)) << c.subShader;
+        EXPECT_EQ(c.index, index) << c.subShader;
+    }
+    const int renderType = shadertag::GetShaderTagID("RenderType");
+    EXPECT_EQ(0, shader->GetSubShaderWithTagValue(renderType, shadertag::GetShaderTagID("Opaque")));
+    EXPECT_EQ(-1, shader->GetSubShaderWithTagValue(renderType, shadertag::GetShaderTagID("Transparent")));
+
+    // New text replaces the runtime shader and the caster.
+    EXPECT_TRUE(shader->SetScript(ShaderText("Test/Plain", "SubShader { " + PassText() + " }")));
+    EXPECT_STREQ("Test/Plain", shader->GetName());
+    EXPECT_EQ(nullptr, shader->GetShadowCasterPass());
+}
+
+TEST_F(ShaderAsset, UnusableSourcesDrawWithTheErrorShader)
+{
+    Shader* error = Shader::GetDefault();
+    ASSERT_NE(nullptr, error);
+    EXPECT_STREQ("Hidden/InternalErrorShader", error->GetName());
+    ASSERT_NE(nullptr, Shader::GetDefaultRizuzevShader());
+    EXPECT_EQ(error->GetRizuzevShader(), Shader::GetDefaultRizuzevShader());
+    ASSERT_NE(nullptr, Shader::GetScreenClearShader());
+    EXPECT_STREQ("Hidden/Internal-Clear", Shader::GetScreenClearShader()->GetName());
+    EXPECT_EQ(8, Shader::GetScreenClearShader()->GetRizuzevShader()->GetSubShader(0).GetPassCount());
+
+    gGraphicsCaps.hasDeferredRenderLoop = false;
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"syntax error", ShaderText("Test/Broken", "SubShader { Pass { Cull Sideways } }"), "Test/Broken"},
+        {"only a deferred pass", ShaderText("Test/Deferred", "SubShader { " + PassText("Tags { \"LightMode\" = \"Deferred\" }") + " }"),
+         "Test/Deferred"},
+        {"no subshader", ShaderText("Test/Empty", "Fallback Off"), "Test/Empty"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        Shader* shader = m_Files.MakeShader(ShaderText("Test/Fine", "SubShader { " + PassText() + " }"));
+        ASSERT_TRUE(shader->IsSupported());
+        EXPECT_FALSE(shader->SetScript(c.text)) << c.what;
+        EXPECT_FALSE(shader->IsSupported()) << c.what;
+        EXPECT_EQ(Shader::GetDefaultRizuzevShader(), shader->GetRizuzevShader()) << c.what;
+        EXPECT_EQ(nullptr, shader->GetShadowCasterPass()) << c.what;
+        EXPECT_NE(std::string::npos, log.Console().find(std::string("Unsupported: '") + c.name + "' - Setting to default shader."))
+            << c.what << ": " << log.Console();
+    }
+    // The shared runtime shader is not freed through a shader that points at it.
+    Shader* unusable = m_Files.MakeShader(cases[0].text);
+    DestroySingleObject(unusable);
+    ASSERT_NE(nullptr, Shader::GetDefaultRizuzevShader());
+    EXPECT_EQ(1, Shader::GetDefaultRizuzevShader()->GetSubShader(0).GetPassCount());
+}
+
+TEST_F(ShaderAssetWithoutBuiltins, WithoutAnErrorShaderUnusableShadersHaveNone)
+{
+    LogCapture log;
+    EXPECT_EQ(nullptr, Shader::GetDefault());
+    EXPECT_EQ(nullptr, Shader::GetScreenClearShader());
+    Shader* shader = Make(ShaderText("Test/Broken", "SubShader { Pass { Cull Sideways } }"));
+    EXPECT_FALSE(shader->IsSupported());
+    EXPECT_EQ(nullptr, shader->GetRizuzevShader());
+    EXPECT_EQ(0, shader->GetActiveSubShaderIndex());
+    EXPECT_EQ(nullptr, shader->CreatePropertySheet());
+    int index = -1;
+    EXPECT_EQ(nullptr, shader->GetShadowCasterPassToUse(0, index));
+    // A usable one is unaffected.
+    EXPECT_TRUE(Make(ShaderText("Test/Fine", "SubShader { " + PassText() + " }"))->IsSupported());
+}
+
+TEST_F(ShaderAsset, StoredFormKeepsTextDependenciesAndBakedFlag)
+{
+    Shader* other = Make(ShaderText("Test/Other", "SubShader { " + PassText() + " }"));
+    for (bool baked : {false, true})
+    {
+        Shader* shader = Make(ShaderText("Test/Stored", "SubShader { " + PassText() + " }"));
+        shader->SetName("stored");
+        shader->GetDependencies().push_back(PPtr<Shader>(other));
+        shader->SetShaderIsBaked(baked);
+        StoredObject stored = StoreObject(*shader);
+
+        Shader* copy = Make("");
+        ASSERT_TRUE(ReadStreamed(*copy, stored.bytes));
+        copy->AwakeFromLoad(kDidLoadFromDisk);
+        EXPECT_EQ(baked, copy->GetShaderIsBaked()) << "the flag is stored as it is";
+        ASSERT_EQ(1u, copy->GetDependencies().size());
+        EXPECT_EQ(other, static_cast<Shader*>(copy->GetDependencies()[0]));
+        EXPECT_EQ(shader->GetScript(), copy->GetScript());
+        EXPECT_STREQ("Test/Stored", copy->GetName()) << "known by its declared name";
+        EXPECT_TRUE(copy->IsSupported());
+
+        Shader* tolerant = Make("");
+        ASSERT_TRUE(ReadTolerantly(*tolerant, stored));
+        EXPECT_EQ(baked, tolerant->GetShaderIsBaked());
+        EXPECT_EQ(1u, tolerant->GetDependencies().size());
+    }
+    // The layout: the text asset's fields, the dependencies, the flag.
+    StoredObject stored = StoreObject(*other);
+    const TypeTreeIterator root = stored.tree.Root();
+    std::vector<std::string> names;
+    for (TypeTreeIterator child = root.Children(); !child.IsNull(); child = child.Next())
+        names.push_back(child.Name());
+    EXPECT_EQ((std::vector<std::string>{"m_Name", "m_Script", "m_PathName", "m_Dependencies", "m_ShaderIsBaked"}), names);
+}
+
+TEST_F(ShaderAsset, BakedShadersFindOnlyTheirDependenciesUnderFormerNames)
+{
+    Shader* skybox = Make(ShaderText("Skybox/6 Sided", "SubShader { " + PassText("Name \"SKY\"") + " }"));
+    const std::string text = ShaderText("Test/UsesOld", "SubShader { " + PassText() + " } Fallback \"RenderFX/Skybox\"");
+
+    Shader* baked = m_Files.MakeShader("");
+    baked->SetShaderIsBaked(true);
+    baked->GetDependencies().push_back(PPtr<Shader>());  // null entries are skipped
+    baked->GetDependencies().push_back(PPtr<Shader>(skybox));
+    ASSERT_TRUE(baked->SetScript(text));
+    ASSERT_EQ(2, baked->GetRizuzevShader()->GetSubShaderCount()) << "its own and the fallback's";
+    EXPECT_EQ("SKY", baked->GetRizuzevShader()->GetSubShader(1).GetPass(0)->GetName());
+
+    // Not among the dependencies: not found.
+    Shader* alone = m_Files.MakeShader("");
+    alone->SetShaderIsBaked(true);
+    LogCapture log;
+    ASSERT_TRUE(alone->SetScript(text));
+    EXPECT_EQ(1, alone->GetRizuzevShader()->GetSubShaderCount());
+    EXPECT_NE(std::string::npos, log.Console().find("fallback shader 'RenderFX/Skybox' not found")) << log.Console();
+}
+
+TEST_F(ShaderAsset, TwoShadersFallingBackToEachOtherReparseAndStop)
+{
+    Shader* a = Make(ShaderText("Test/A", "SubShader { " + PassText("Name \"A\"") + " } Fallback \"Test/B\""));
+    Shader* b = Make(ShaderText("Test/B", "SubShader { " + PassText("Name \"B\"") + " } Fallback \"Test/A\""));
+    a->SetShaderIsBaked(true);
+    b->SetShaderIsBaked(true);
+    a->GetDependencies().push_back(PPtr<Shader>(b));
+    b->GetDependencies().push_back(PPtr<Shader>(a));
+
+    LogCapture log;
+    dynamic_array<Shader*> all(kMemTempAlloc);
+    Shader::DeleteAllShaders(all);
+    EXPECT_TRUE(a->GetNeedsParsing());
+    EXPECT_TRUE(b->GetNeedsParsing());
+    EXPECT_EQ(nullptr, a->GetRizuzevShader());
+    dynamic_array<Shader*> shaders(kMemTempAlloc);
+    shaders.push_back(Shader::GetDefault());
+    shaders.push_back(a);
+    shaders.push_back(b);
+    Shader::RecreateAllShaders(shaders);
+    // A's parse parsed B, whose fallback found A in the middle of its parse
+    // (no runtime shader yet): B has its own subshader, A its own and B's.
+    ASSERT_NE(nullptr, a->GetRizuzevShader());
+    ASSERT_NE(nullptr, b->GetRizuzevShader());
+    EXPECT_FALSE(a->GetNeedsParsing());
+    EXPECT_FALSE(b->GetNeedsParsing());
+    EXPECT_EQ(2, a->GetRizuzevShader()->GetSubShaderCount());
+    EXPECT_EQ(1, b->GetRizuzevShader()->GetSubShaderCount());
+    EXPECT_STREQ("Test/A", a->GetName());
+    EXPECT_STREQ("Test/B", b->GetName());
+    // The error shader keeps its runtime shader through a reload.
+    EXPECT_EQ(Shader::GetDefault()->GetRizuzevShader(), Shader::GetDefaultRizuzevShader());
+    ASSERT_NE(nullptr, Shader::GetDefaultRizuzevShader());
+}
+
+TEST_F(ShaderAsset, GlobalMaximumLODChoosesSubShadersOfEveryShaderWhenItChanges)
+{
+    Shader* shader = Make(ShaderText("Test/LOD", "SubShader { LOD 300 " + PassText() + " } SubShader { LOD 100 " + PassText() + " }"));
+    EXPECT_EQ(0, shader->GetActiveSubShaderIndex());
+    Shader::SetGlobalMaximumShaderLOD(200);
+    EXPECT_EQ(200, Shader::GetGlobalMaximumShaderLOD());
+    EXPECT_EQ(1, shader->GetActiveSubShaderIndex());
+    // An equal value post-loads nothing: the choice stays even though the value
+    // underneath was changed behind the shader's back.
+    Rizuzev::g_GlobalMaximumShaderLOD = INT_MAX;
+    Shader::SetGlobalMaximumShaderLOD(INT_MAX);
+    EXPECT_EQ(1, shader->GetActiveSubShaderIndex());
+    Shader::SetGlobalMaximumShaderLOD(INT_MAX - 1);
+    EXPECT_EQ(0, shader->GetActiveSubShaderIndex());
+    // The shader's own maximum.
+    shader->SetMaximumShaderLOD(150);
+    EXPECT_EQ(150, shader->GetMaximumShaderLOD());
+    EXPECT_EQ(1, shader->GetActiveSubShaderIndex());
+}
+
+TEST_F(ShaderAsset, BatchingIsDisabledByTheTagAndTheLODFade)
+{
+    struct Case
+    {
+        const char* tag;
+        float fade;
+        bool disables;
+    };
+    const Case cases[] = {
+        {"", 0.0f, false},          {"", 0.5f, false},          {"True", 0.0f, true},
+        {"True", 0.5f, true},       {"LodFading", 0.0f, false}, {"LodFading", 0.5f, true},
+        {"False", 0.5f, false},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string tags = *c.tag ? std::string("Tags { \"DisableBatching\" = \"") + c.tag + "\" } " : std::string();
+        Shader* shader = Make(ShaderText("Test/Batching", "SubShader { " + tags + PassText() + " }"));
+        EXPECT_EQ(c.disables, ShaderDisablesBatching(*shader, c.fade)) << c.tag << " " << c.fade;
+    }
+}
+
+TEST_F(ShaderAsset, FailedShadersGoToTheDefaultOnceAFrame)
+{
+    Shader* failing = Make(ShaderText("Test/Failing", "SubShader { " + PassText() + " }"));
+    Shader* fine = Make(ShaderText("Test/Fine", "SubShader { " + PassText() + " }"));
+    int resets = 0;
+    static int* s_Resets = nullptr;
+    s_Resets = &resets;
+    GetShaderMaterialHooks().resetAllMaterialsCachedPasses = []() { ++*s_Resets; };
+    Shader::HandleShadersWithErrors();
+    EXPECT_EQ(0, resets) << "nothing listed: nothing done";
+
+    // Listed three times (twice with errors, once with unsupported states, and
+    // a null entry): replaced once, which the address sanitizer would catch.
+    Shader::MarkShaderHasErrors(failing);
+    Shader::MarkShaderStateNotSupported(failing);
+    Shader::MarkShaderHasErrors(failing);
+    Shader::MarkShaderHasErrors(nullptr);
+    Shader::HandleShadersWithErrors();
+    EXPECT_EQ(Shader::GetDefaultRizuzevShader(), failing->GetRizuzevShader());
+    EXPECT_FALSE(failing->IsSupported());
+    EXPECT_TRUE(fine->IsSupported());
+    EXPECT_EQ(1, resets);
+    Shader::HandleShadersWithErrors();
+    EXPECT_EQ(1, resets) << "the lists were emptied";
+
+    // A shader whose subshaders all still run keeps its runtime shader.
+    Rizuzev::IntShader* runtime = fine->GetRizuzevShader();
+    Shader::MarkShaderStateNotSupported(fine);
+    Shader::HandleShadersWithErrors();
+    EXPECT_EQ(runtime, fine->GetRizuzevShader());
+}

@@ -1,0 +1,58 @@
+#include "Tools/DataFolderBuilder/ShaderWriter.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Shading/Shader.h"
+#include "Tools/DataFolderBuilder/SerializedFileWriter.h"
+
+Shader* MakeShaderAsset(const std::string& text, const std::string& name)
+{
+    Shader* shader = static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    if (shader == nullptr)
+        return nullptr;
+    shader->Reset();
+    shader->SetName(name.c_str());
+    shader->SetScriptDontDirty(text);
+    return shader;
+}
+
+bool ReadShaderFile(const std::string& path, std::string& text, std::string& error)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+    {
+        error = "cannot read " + path;
+        return false;
+    }
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    text = contents.str();
+    return true;
+}
+
+bool AddBuiltinShaders(SerializedFileWriter& writer, const std::string& folder, std::string& error)
+{
+    struct Builtin
+    {
+        const char* fileName;
+        int64_t localIdentifier;
+    };
+    const Builtin builtins[] = {{"Internal-ErrorShader.shader", 17}, {"Internal-Clear.shader", 68}};
+    for (const Builtin& builtin : builtins)
+    {
+        std::string text;
+        if (!ReadShaderFile(folder + "/" + builtin.fileName, text, error))
+            return false;
+        Shader* shader = MakeShaderAsset(text, builtin.fileName);
+        if (shader == nullptr)
+        {
+            error = "the shader class is not registered";
+            return false;
+        }
+        writer.AddObject(*shader, builtin.localIdentifier);
+        DestroySingleObject(shader);
+    }
+    return true;
+}
