@@ -6,21 +6,21 @@ namespace
 {
     using Rizuzev::PropertySheet;
 
-    // The index of the first property of that type and name, or -1.
-    int FindIndex(const PropertySheet& sheet, PropertySheet::PropertyType type, Rizuzev::FastPropertyName name)
-    {
-        for (int i = sheet.GetTypeBegin(type); i < sheet.GetTypeEnd(type); ++i)
-        {
-            if (sheet.GetPropertyName(i) == name)
-                return i;
-        }
-        return -1;
-    }
+}
 
-    bool Linearise(const PropertySheet& sheet, int index)
+bool IsLinearisedProperty(const Rizuzev::PropertySheet& sheet, int index)
+{
+    return (sheet.GetPropertyFlags(index) & Rizuzev::PropertySheet::kGammaSpace) != 0 && GetActiveColorSpace() == kLinearColorSpace;
+}
+
+int FindPropertyWithValue(const Rizuzev::PropertySheet& sheet, Rizuzev::PropertySheet::PropertyType type, Rizuzev::FastPropertyName name)
+{
+    for (int i = sheet.GetTypeBegin(type); i < sheet.GetTypeEnd(type); ++i)
     {
-        return (sheet.GetPropertyFlags(index) & PropertySheet::kGammaSpace) != 0 && GetActiveColorSpace() == kLinearColorSpace;
+        if (sheet.GetPropertyName(i) == name && sheet.GetValueOffset(i) >= 0)
+            return i;
     }
+    return -1;
 }
 
 bool VezodPropertySheet::AddNewRizuzevProps(const Rizuzev::PropertySheet& defaults)
@@ -67,25 +67,25 @@ void VezodPropertySheet::AssignDefinedPropertiesTo(Rizuzev::PropertySheet& sheet
 {
     for (const auto& entry : m_Floats)
     {
-        const int index = FindIndex(sheet, PropertySheet::kFloat, entry.first);
-        if (index < 0 || sheet.GetValueOffset(index) < 0)
+        const int index = FindPropertyWithValue(sheet, PropertySheet::kFloat, entry.first);
+        if (index < 0)
             continue;
-        *sheet.GetValueAt<float>(sheet.GetValueOffset(index)) = Linearise(sheet, index) ? GammaToLinearSpace(entry.second) : entry.second;
+        *sheet.GetValueAt<float>(sheet.GetValueOffset(index)) = IsLinearisedProperty(sheet, index) ? GammaToLinearSpace(entry.second) : entry.second;
     }
     for (const auto& entry : m_Colors)
     {
-        const int index = FindIndex(sheet, PropertySheet::kVector, entry.first);
-        if (index < 0 || sheet.GetValueOffset(index) < 0)
+        const int index = FindPropertyWithValue(sheet, PropertySheet::kVector, entry.first);
+        if (index < 0)
             continue;
         ColorRGBAf c = entry.second;
-        if (Linearise(sheet, index))
+        if (IsLinearisedProperty(sheet, index))
             c = ColorRGBAf(GammaToLinearSpace(c.r), GammaToLinearSpace(c.g), GammaToLinearSpace(c.b), c.a);
         *sheet.GetValueAt<Vector4f>(sheet.GetValueOffset(index)) = Vector4f(c.r, c.g, c.b, c.a);
     }
     for (const auto& entry : m_TexEnvs)
     {
-        const int index = FindIndex(sheet, PropertySheet::kTexture, entry.first);
-        if (index < 0 || sheet.GetValueOffset(index) < 0)
+        const int index = FindPropertyWithValue(sheet, PropertySheet::kTexture, entry.first);
+        if (index < 0)
             continue;
         const Texture* texture = entry.second.m_Texture;
         sheet.SetTextureWithPlacement(entry.first, texture, entry.second.m_Scale, entry.second.m_Offset);

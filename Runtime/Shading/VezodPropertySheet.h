@@ -31,10 +31,14 @@
 #include "Runtime/Shading/FastPropertyNameSerialization.h"
 #include "Runtime/Textures/Base/Texture.h"
 
-namespace Rizuzev
-{
-    class PropertySheet;
-}
+#include "Runtime/Shading/PropertySheet.h"
+
+// The index of the first property of that type and name that has a value
+// slot in the sheet, or -1.
+int FindPropertyWithValue(const Rizuzev::PropertySheet& sheet, Rizuzev::PropertySheet::PropertyType type, Rizuzev::FastPropertyName name);
+// True when the sheet marks the property as gamma-space and the project
+// renders in linear colour space: its values are converted on the way in and out.
+bool IsLinearisedProperty(const Rizuzev::PropertySheet& sheet, int index);
 
 class VezodPropertySheet
 {

@@ -10,6 +10,7 @@
 #include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/VezodPropertySheet.h"
+#include "Tests/Shading/StoredBytes.h"
 #include "Tests/Support/LogCapture.h"
 
 using Rizuzev::FastPropertyName;
@@ -23,29 +24,6 @@ namespace
         return name;
     }
 
-    // The stored bytes, little-endian, built field by field.
-    struct Bytes
-    {
-        std::vector<uint8_t> data;
-        Bytes& Int(int32_t v) { return Raw(&v, 4); }
-        Bytes& Long(int64_t v) { return Raw(&v, 8); }
-        Bytes& Float(float v) { return Raw(&v, 4); }
-        Bytes& Text(const char* s)
-        {
-            const int32_t n = static_cast<int32_t>(strlen(s));
-            Int(n);
-            Raw(s, n);
-            while (data.size() % 4 != 0)
-                data.push_back(0);
-            return *this;
-        }
-        Bytes& Raw(const void* p, size_t n)
-        {
-            const uint8_t* b = static_cast<const uint8_t*>(p);
-            data.insert(data.end(), b, b + n);
-            return *this;
-        }
-    };
 
     template<bool kSwap>
     std::vector<uint8_t> WriteSheet(VezodPropertySheet& sheet)
@@ -89,7 +67,7 @@ TEST(VezodPropertySheet, TheStreamedLayoutSortsByNameAndWritesTheTextureFirst)
     sheet.m_TexEnvs[SheetName("_LayoutTex")] = texEnv;
     sheet.m_Floats[SheetName("_LayoutF")] = 1.5f;
 
-    Bytes expected;
+    StoredBytes expected;
     expected.Int(1).Text("_LayoutTex").Int(1234).Long(0).Float(2).Float(3).Float(0.5f).Float(0.25f);
     expected.Int(1).Text("_LayoutF").Float(1.5f);
     expected.Int(3);
@@ -122,17 +100,17 @@ TEST(VezodPropertySheet, CountsFromAFileNeverReadPastTheData)
     struct Case
     {
         const char* what;
-        Bytes bytes;
+        StoredBytes bytes;
         bool inBounds;
         size_t floats, colors;
         float firstFloat;
     };
     const Case cases[] = {
-        {"negative float count", Bytes().Int(0).Int(-5).Int(1).Text("_CountC").Float(1).Float(1).Float(1).Float(1), true, 0, 1, 0},
-        {"minimum int count", Bytes().Int(INT32_MIN).Int(0).Int(0), true, 0, 0, 0},
-        {"duplicate float names", Bytes().Int(0).Int(2).Text("_CountF").Float(4).Text("_CountF").Float(5).Int(0), true, 1, 0, 4},
-        {"huge count, one entry", Bytes().Int(0).Int(0x7FFFFFFF).Text("_CountF").Float(6), false, 1, 0, 6},
-        {"cut inside an entry", Bytes().Int(0).Int(1).Text("_CountF"), false, 0, 0, 0},
+        {"negative float count", StoredBytes().Int(0).Int(-5).Int(1).Text("_CountC").Float(1).Float(1).Float(1).Float(1), true, 0, 1, 0},
+        {"minimum int count", StoredBytes().Int(INT32_MIN).Int(0).Int(0), true, 0, 0, 0},
+        {"duplicate float names", StoredBytes().Int(0).Int(2).Text("_CountF").Float(4).Text("_CountF").Float(5).Int(0), true, 1, 0, 4},
+        {"huge count, one entry", StoredBytes().Int(0).Int(0x7FFFFFFF).Text("_CountF").Float(6), false, 1, 0, 6},
+        {"cut inside an entry", StoredBytes().Int(0).Int(1).Text("_CountF"), false, 0, 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -144,7 +122,9 @@ TEST(VezodPropertySheet, CountsFromAFileNeverReadPastTheData)
         EXPECT_EQ(c.floats, sheet.m_Floats.size()) << c.what;
         EXPECT_EQ(c.colors, sheet.m_Colors.size()) << c.what;
         if (c.floats != 0)
+        {
             EXPECT_EQ(c.firstFloat, sheet.m_Floats.begin()->second) << c.what;
+        }
     }
 }
 
