@@ -40,6 +40,8 @@ const std::map<std::string, std::string> kDestroyedReceiverAnswers = {
     {"VezodEngine.MonoBehaviour::StartCoroutine", "NullReferenceException:(null)"},
     {"VezodEngine.MonoBehaviour::StopCoroutineViaEnumerator_Auto", "NullReferenceException:(null)"},
     {"VezodEngine.MonoBehaviour::StopCoroutine_Auto", "NullReferenceException:(null)"},
+    // A null source material is logged and refused before the receiver is checked.
+    {"VezodEngine.Material::CopyPropertiesFromMaterial", ""},
 };
 
 bool IsEngineObjectType(const std::string& type)

@@ -18,7 +18,12 @@
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/ClassIDs.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Shading/FastPropertyName.h"
+#include "Runtime/Shading/FormerShaderNames.h"
+#include "Runtime/Shading/ScriptMapper.h"
+#include "Runtime/Shading/Shader.h"
 #include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Shading/ShaderPassContext.h"
@@ -174,4 +179,67 @@ TEST_F(MaterialBindings, SphericalHarmonicsFollowTheCoreFormulas)
     EXPECT_EQ(0.0f, values[2]);
     EXPECT_EQ(0.0f, values[3]);
     EXPECT_EQ(0.0f, values[27]);   // after Clear
+}
+
+namespace
+{
+// Materials need a device to parse their shaders on: the recording one, as
+// the renderer of the "opengl " programs.
+class MaterialAssetBindings : public MaterialBindings
+{
+protected:
+    void SetUp() override { SetGfxDevice(&m_Device); }
+    void TearDown() override { SetGfxDevice(nullptr); }
+    RecordingGfxDevice m_Device;
+};
+}  // namespace
+
+TEST_F(MaterialAssetBindings, AMaterialFromTextReadsBackItsValuesTagsAndKeywords)
+{
+    LogCapture log;
+    EXPECT_EQ("True 2007 1 0.5 0.25 0.5,0.25,1,0.75 True False 0,0,0,0 True Opaque Probed Opaque dflt FOG_EXP+LIGHTMAP_ON True 0 2,3 0.25 Probe/Material 0.5",
+              CallProbe("MaterialFromText"));
+    for (const std::string& error : log.Errors())
+        ADD_FAILURE() << error;
+}
+
+TEST_F(MaterialAssetBindings, SetPassRefusesIndicesOutsideThePasses)
+{
+    LogCapture log;
+    EXPECT_EQ("False False True", CallProbe("MaterialPasses"));
+    EXPECT_TRUE(log.Contains("Trying to access pass -1, but material 'Probe/Material' subshader (0) has only 1 valid passes."));
+    EXPECT_TRUE(log.Contains("Trying to access pass 1, but material 'Probe/Material' subshader (0) has only 1 valid passes."));
+    int refusals = 0;
+    for (const std::string& error : log.Errors())
+        refusals += error.find("Trying to access pass") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(2, refusals);
+}
+
+TEST_F(MaterialAssetBindings, VariantCollectionsFromScripts)
+{
+    LogCapture log;
+    // A blank keyword adds nothing and spaces around one are trimmed, so the
+    // second variant is the first; pass type 12 names no pass.
+    EXPECT_EQ("True False False 1 1 True False True True 0 1 0", CallProbe("VariantCollection"));
+}
+
+TEST_F(MaterialAssetBindings, FindUsesTheNameMapAndFormerNames)
+{
+    Shader* shader = static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    shader->Reset();
+    shader->SetScript("Shader \"Legacy Shaders/Diffuse\" { SubShader { Pass { } } Fallback Off }", false);
+    shader->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(kScriptMapperClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    mapper->Reset();
+    mapper->AddShader(*shader);
+    Object* previous = GetManagerPtrFromContext(ManagerContext::kScriptMapper);
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
+    EXPECT_EQ("Legacy Shaders/Diffuse", CallProbe("ShaderFind", reinterpret_cast<MonoObject*>(mono_string_new_wrapper("Legacy Shaders/Diffuse"))));
+    EXPECT_EQ("null", CallProbe("ShaderFind", reinterpret_cast<MonoObject*>(mono_string_new_wrapper("No Such Shader"))));
+    const std::string former = Rizuzev::FindCurrentShaderName("Diffuse");
+    if (former == "Legacy Shaders/Diffuse")
+        EXPECT_EQ("Legacy Shaders/Diffuse", CallProbe("ShaderFind", reinterpret_cast<MonoObject*>(mono_string_new_wrapper("Diffuse"))));
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, previous);
+    DestroySingleObject(mapper);
+    DestroySingleObject(shader);
 }

@@ -413,6 +413,9 @@ TEST_F(MaterialClassTest, AnInstantiatedMaterialBelongsToItsOwner)
 // caller's keywords are back after every call; a reset empties the list.
 TEST_F(MaterialClassTest, PassSetUpRecordsReplaysAndDropsRecordings)
 {
+    // The recording device takes programs as a device without a render thread
+    // does and says so; that is not what this test is about.
+    LogCapture quiet;
     Shader* shader = MakeShader(kFixtureShader);
     Material* material = MakeMaterial(*shader);
     Rizuzev::Pass* pass = shader->GetRizuzevShader()->GetActiveSubShader().GetPass(0);
