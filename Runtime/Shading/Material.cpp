@@ -861,12 +861,8 @@ namespace Vezod
                                                 bool enableCaching)
     {
         const ShaderKeywordSet saved = context.GetKeywords();
-        ShaderKeywordSet combined;
-        for (int i = 0; i < keywords::kMaxShaderKeywords; ++i)
-        {
-            if (saved.IsEnabled(i) || m_ShaderKeywordSet.IsEnabled(i))
-                combined.Enable(i);
-        }
+        ShaderKeywordSet combined = saved;
+        combined |= m_ShaderKeywordSet;
         context.GetKeywords() = combined;
 
         if (m_PropertySheet == nullptr)
