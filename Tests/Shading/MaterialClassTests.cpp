@@ -18,7 +18,6 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Threaded/ThreadedDisplayList.h"
 #include "Runtime/Objects/ClassIDs.h"
-#include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
@@ -36,6 +35,7 @@
 #include "Runtime/Shading/ShaderVariantCollection.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Tests/GraphicsDevice/Support/RecordingGfxDevice.h"
+#include "Tests/Shading/Asset/ShaderAssetTestSupport.h"
 #include "Tests/Shading/StoredBytes.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -107,16 +107,7 @@ Fallback Off
     class MaterialClassTest : public ::testing::Test
     {
     protected:
-        static void SetUpTestSuite()
-        {
-            static bool s_Registered = false;
-            if (s_Registered)
-                return;
-            s_Registered = true;
-            RegisterAllClasses();
-            Object::InitializeAllClasses();
-            Object::CallInitializeClass();
-        }
+        static void SetUpTestSuite() { shaderasset::Files::RegisterClassesOnce(); }
         void SetUp() override
         {
             m_SavedCaps = gGraphicsCaps;
