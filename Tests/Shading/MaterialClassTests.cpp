@@ -20,10 +20,6 @@
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/StreamedBinaryRead.h"
-#include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Runtime/Shading/IntShader.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/PropertySheet.h"
@@ -37,6 +33,7 @@
 #include "Tests/GraphicsDevice/Support/RecordingGfxDevice.h"
 #include "Tests/Shading/Asset/ShaderAssetTestSupport.h"
 #include "Tests/Shading/StoredBytes.h"
+#include "Tests/Textures/Support/TextureTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 using Vezod::Material;
@@ -150,28 +147,9 @@ Fallback Off
             return material;
         }
         template<bool kSwap>
-        static std::vector<uint8_t> Write(Object& object)
-        {
-            dynamic_array<uint8_t> array(kMemTempAlloc);
-            MemoryCacheWriter cacher(array);
-            StreamedBinaryWrite<kSwap> writer;
-            writer.Init(kSwap ? kTransferSwapBytes : kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
-            object.VirtualRedirectTransfer(writer);
-            writer.GetCachedWriter().CompleteWriting();
-            return std::vector<uint8_t>(array.begin(), array.end());
-        }
+        static std::vector<uint8_t> Write(Object& object) { return texturestore::Write(object, kSwap); }
         template<bool kSwap>
-        static bool Read(Object& object, const std::vector<uint8_t>& bytes)
-        {
-            dynamic_array<uint8_t> array(kMemTempAlloc);
-            array.assign(bytes.begin(), bytes.end());
-            MemoryCacheReader cacher(array);
-            StreamedBinaryRead<kSwap> reader;
-            reader.Init(kSwap ? kTransferSwapBytes : kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, array.size());
-            object.VirtualRedirectTransfer(reader);
-            reader.GetCachedReader().End();
-            return !reader.GetCachedReader().IsOutOfBounds();
-        }
+        static bool Read(Object& object, const std::vector<uint8_t>& bytes) { return texturestore::ReadStreamed(object, bytes, kSwap); }
 
         GraphicsCaps m_SavedCaps;
         std::unique_ptr<ListRecordingDevice> m_Device;
