@@ -243,3 +243,8 @@ TEST_F(MaterialAssetBindings, FindUsesTheNameMapAndFormerNames)
     DestroySingleObject(mapper);
     DestroySingleObject(shader);
 }
+
+TEST_F(MaterialBindings, SortingLayersAnswerForTheDefaultAndUnknownLayers)
+{
+    EXPECT_EQ("Default True 0 <unknown layer> False 0 0", CallProbe("SortingLayers"));
+}

@@ -25,12 +25,14 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
+#include "Runtime/Mono/Backend/ScriptingStrings.h"
 #include "Runtime/Mono/Exceptions/ScriptingExceptions.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/ObjectDescription.h"
+#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Shading/FastPropertyName.h"
 #include "Runtime/Shading/IntShader.h"
@@ -761,4 +763,48 @@ void ShaderVariantCollection_CUSTOM_WarmUp(ReadOnlyScriptingObjectOfType<ShaderV
 {
     if (ShaderVariantCollection* collection = Bindings::Resolve(self))
         collection->WarmupShaders();
+}
+
+// --- SortingLayer: the tag manager's layers; without one only the default
+// layer (ID 0) exists.
+
+MonoArray* SortingLayer_CUSTOM_GetSortingLayerIDsInternal()
+{
+    TagManager* tags = GetTagManager();
+    const int count = tags != nullptr ? tags->GetSortingLayerCount() : 0;
+    MonoArray* array = scripting_array_new(mono_get_int32_class(), sizeof(int), count);
+    for (int i = 0; i < count; ++i)
+        *reinterpret_cast<int*>(scripting_array_element_ptr(array, i, sizeof(int))) = tags->GetSortingLayerUniqueID(i);
+    return array;
+}
+
+int SortingLayer_CUSTOM_GetLayerValueFromID(int id)
+{
+    TagManager* tags = GetTagManager();
+    return tags != nullptr ? tags->GetSortingLayerValueFromUniqueID(id) : 0;
+}
+
+int SortingLayer_CUSTOM_GetLayerValueFromName(ICallString name)
+{
+    TagManager* tags = GetTagManager();
+    return tags != nullptr ? tags->GetSortingLayerValueFromName(name.AsUTF8()) : 0;
+}
+
+int SortingLayer_CUSTOM_NameToID(ICallString name)
+{
+    TagManager* tags = GetTagManager();
+    return tags != nullptr ? tags->GetSortingLayerUniqueIDFromName(name.AsUTF8()) : 0;
+}
+
+MonoString* SortingLayer_CUSTOM_IDToName(int id)
+{
+    TagManager* tags = GetTagManager();
+    const std::string name = tags != nullptr ? tags->GetSortingLayerNameFromUniqueID(id) : (id == 0 ? "Default" : "<unknown layer>");
+    return scripting_string_new(name);
+}
+
+ScriptingBool SortingLayer_CUSTOM_IsValid(int id)
+{
+    TagManager* tags = GetTagManager();
+    return Bindings::ToScripting(tags != nullptr ? tags->IsSortingLayerUniqueIDValid(id) : id == 0);
 }

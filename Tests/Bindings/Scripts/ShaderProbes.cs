@@ -77,6 +77,12 @@ namespace BindingProbes
             return text.ToString();
         }
 
+        public static string SortingLayers(object unused, object unused2)
+        {
+            return SortingLayer.IDToName(0) + " " + SortingLayer.IsValid(0) + " " + SortingLayer.NameToID("") + " " + SortingLayer.IDToName(987654)
+                + " " + SortingLayer.IsValid(987654) + " " + SortingLayer.GetLayerValueFromID(0) + " " + SortingLayer.GetLayerValueFromName("");
+        }
+
         public static string ShaderFind(object name, object unused)
         {
             Shader shader = Shader.Find((string)name);
