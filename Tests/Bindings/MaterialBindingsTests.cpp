@@ -236,9 +236,9 @@ TEST_F(MaterialAssetBindings, FindUsesTheNameMapAndFormerNames)
     SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
     EXPECT_EQ("Legacy Shaders/Diffuse", CallProbe("ShaderFind", reinterpret_cast<MonoObject*>(mono_string_new_wrapper("Legacy Shaders/Diffuse"))));
     EXPECT_EQ("null", CallProbe("ShaderFind", reinterpret_cast<MonoObject*>(mono_string_new_wrapper("No Such Shader"))));
-    const std::string former = Rizuzev::FindCurrentShaderName("Diffuse");
-    if (former == "Legacy Shaders/Diffuse")
-        EXPECT_EQ("Legacy Shaders/Diffuse", CallProbe("ShaderFind", reinterpret_cast<MonoObject*>(mono_string_new_wrapper("Diffuse"))));
+    // A former name finds the shader under its current one.
+    ASSERT_EQ("Legacy Shaders/Diffuse", Rizuzev::FindCurrentShaderName("Diffuse"));
+    EXPECT_EQ("Legacy Shaders/Diffuse", CallProbe("ShaderFind", reinterpret_cast<MonoObject*>(mono_string_new_wrapper("Diffuse"))));
     SetManagerPtrInContext(ManagerContext::kScriptMapper, previous);
     DestroySingleObject(mapper);
     DestroySingleObject(shader);
