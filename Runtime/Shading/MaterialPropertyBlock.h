@@ -6,9 +6,11 @@
 // found.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
@@ -38,12 +40,35 @@ public:
     void AddPropertyFloat(Rizuzev::FastPropertyName name, float value);
     void AddPropertyVector(Rizuzev::FastPropertyName name, const Vector4f& value);
     void AddPropertyMatrix(Rizuzev::FastPropertyName name, const Matrix4x4f& value);
+    // Added as a vector; r, g and b go to linear space first when the project
+    // renders in linear colour space. Alpha is stored as given.
+    void AddPropertyColor(Rizuzev::FastPropertyName name, const ColorRGBAf& value);
     // A 1 x 1 entry holding the texture ID bit for bit.
     void AddPropertyTexture(Rizuzev::FastPropertyName name, TextureDimension dimension, TextureID texture);
+
+    // Overwrite the first entry of that name in place, or add one when there is
+    // none. An entry of another shape logs an error and is left as it is.
+    void ReplacePropertyFloat(Rizuzev::FastPropertyName name, float value);
+    void ReplacePropertyVector(Rizuzev::FastPropertyName name, const Vector4f& value);
+    void ReplacePropertyColor(Rizuzev::FastPropertyName name, const ColorRGBAf& value);
+    void ReplacePropertyMatrix(Rizuzev::FastPropertyName name, const Matrix4x4f& value);
+    // The dimension of an existing 1 x 1 entry is not compared; it takes the new one.
+    void ReplacePropertyTexture(Rizuzev::FastPropertyName name, TextureDimension dimension, TextureID texture);
+    // One component of a 1 x columns entry; a new entry has zeros elsewhere.
+    void ReplacePartialFloatProperty(Rizuzev::FastPropertyName name, float value, uint8_t columns, int component);
+    // As above, the value going to linear space first in a linear project,
+    // except for the alpha component (3), which is stored as given.
+    void ReplacePartialFloatColorProperty(Rizuzev::FastPropertyName name, float value, uint8_t columns, int component);
 
     int GetPropertyIndex(Rizuzev::FastPropertyName name) const;
     // The first float of the first entry with that name, rows and columns, or null.
     const float* Find(Rizuzev::FastPropertyName name, int rows, int columns) const;
+    const float* FindFloat(Rizuzev::FastPropertyName name) const { return Find(name, 1, 1); }
+    const float* FindVector(Rizuzev::FastPropertyName name) const { return Find(name, 1, 4); }
+    const float* FindMatrix(Rizuzev::FastPropertyName name) const { return Find(name, 4, 4); }
+    // False when there is no 1 x 4 entry of that name; r, g and b come back to
+    // gamma space in a linear project, alpha as stored.
+    bool GetColor(Rizuzev::FastPropertyName name, ColorRGBAf& out) const;
     // The ID of the first texture entry of that name; 0 when none.
     TextureID FindTexture(Rizuzev::FastPropertyName name) const;
     // The texture ID held by a texture entry.
@@ -55,8 +80,48 @@ public:
     const float* GetBufferBegin() const { return m_Buffer.begin(); }
     size_t GetBufferSize() const { return m_Buffer.size(); }
 
+    // The hash covers the values only, not names, shapes or texture
+    // dimensions: two blocks with equal hashes are the same block only when
+    // SameEntries also holds.
+    uint32_t ComputeHash();
+    void ComputeZeroHash() { m_Hash = s_ZeroHash; }
+    uint32_t GetHash() const { return m_Hash; }
+    // Entries and values equal, bit for bit.
+    bool SameEntries(const MaterialPropertyBlock& other) const;
+    static uint32_t GetZeroHash() { return s_ZeroHash; }
+
+    // Appends the other block's entries and values; the hash is not updated.
+    void Append(const MaterialPropertyBlock& other);
+    // Both counts to zero and the hash to that of an empty block.
+    void Clear();
+
 private:
+    // The entry of that name, or null after adding one (with its values) when
+    // there was none, or null after logging when its shape differs.
+    Property* FindForReplace(Rizuzev::FastPropertyName name, uint8_t rows, uint8_t columns, const float* values);
+    float* MutableValues(const Property& property);
+
     dynamic_array<Property> m_Properties{kMemDynamicArray};
     dynamic_array<float> m_Buffer{kMemDynamicArray};
+    uint32_t m_Hash = 0;
+
+    static const uint32_t s_ZeroHash;
 };
 static_assert(sizeof(MaterialPropertyBlock::Property) == 16, "property block entries are copied into command streams");
+
+// A block shared by reference count: the one a script's MaterialPropertyBlock
+// owns, which renderers may hold too. Made with a count of 1; the release that
+// brings the count to 0 frees it, whichever holder makes it.
+class SharedMaterialPropertyBlock : public MaterialPropertyBlock
+{
+public:
+    static SharedMaterialPropertyBlock* Create();
+    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_seq_cst); }
+    // True when this release freed the block.
+    bool Release();
+    int GetRefCount() const { return m_RefCount.load(); }
+
+private:
+    SharedMaterialPropertyBlock();
+    std::atomic<int> m_RefCount{1};
+};

@@ -84,6 +84,13 @@ public:
         return count;
     }
     uint32_t GetWord(int word) const { return m_Words[word]; }
+    // Every keyword of either set.
+    ShaderKeywordSet& operator|=(const ShaderKeywordSet& other)
+    {
+        for (int i = 0; i < kWordCount; ++i)
+            m_Words[i] |= other.m_Words[i];
+        return *this;
+    }
 
     bool operator==(const ShaderKeywordSet& other) const
     {

@@ -9,6 +9,7 @@ list(APPEND SHADING_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FormerShaderNames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GpuProgramVariants.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IntShader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MaterialPassCache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MaterialPropertyBlock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PropertySheet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderBuilder.cpp
@@ -18,6 +19,7 @@ list(APPEND SHADING_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ShaderPropertyLookups.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderTags.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShaderVariantSet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TexEnv.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GlobalShaderProperties.cpp
 )

@@ -43,6 +43,8 @@ const std::map<std::string, std::string> kDestroyedReceiverAnswers = {
     // A render texture's buffers come back empty for a destroyed texture.
     {"VezodEngine.RenderTexture::GetColorBuffer", ""},
     {"VezodEngine.RenderTexture::GetDepthBuffer", ""},
+    // A null source material is logged and refused before the receiver is checked.
+    {"VezodEngine.Material::CopyPropertiesFromMaterial", ""},
 };
 
 bool IsEngineObjectType(const std::string& type)

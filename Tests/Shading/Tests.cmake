@@ -4,6 +4,7 @@ list(APPEND SHADING_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FastPropertyNameTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FormerShaderNamesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GlobalShaderPropertiesTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MaterialPassCacheTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MaterialPropertyBlockTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PropertySheetTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RuntimeShaderTests.cpp
@@ -12,6 +13,7 @@ list(APPEND SHADING_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ShaderPropertyLookupsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderStateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderTagsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShaderVariantSetTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TexEnvTests.cpp
 )
 # The language front end.

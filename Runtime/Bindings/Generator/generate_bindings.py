@@ -52,6 +52,7 @@ VALUE_STRUCTS = {
     "LocationInfo": "ScriptingLocationInfo",
     "Ray": "Ray",
     "Hash128": "Hash128",
+    "SphericalHarmonicsL2": "SphericalHarmonicsL2",
 }
 PLAIN = {
     "void": "void",

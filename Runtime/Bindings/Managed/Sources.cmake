@@ -104,6 +104,10 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   # Rendering, social platform, audio and director namespaces
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/SphericalHarmonicsL2.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/RenderBuffer.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/MaterialPropertyBlock.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/Shader.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/Material.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/ShaderVariantCollection.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/ReflectionProbeBlendInfo.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/ReflectionProbe.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/GITextureType.cs

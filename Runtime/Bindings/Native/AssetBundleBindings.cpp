@@ -32,15 +32,6 @@ namespace
 typedef ReadOnlyScriptingObjectOfType<AssetBundle> AssetBundleHolder;
 typedef ReadOnlyScriptingObjectOfType<AssetBundleManifest> ManifestHolder;
 
-MonoArray* AssetBundleStringArray(const std::vector<std::string>& names)
-{
-    MonoArray* array = scripting_array_new(mono_get_string_class(), sizeof(MonoString*), names.size());
-    for (size_t i = 0; i < names.size(); ++i)
-        Scripting::SetScriptingArrayStringElementImpl(array, static_cast<intptr_t>(i),
-                                                      scripting_string_new(names[i].data(), static_cast<unsigned>(names[i].size())));
-    return array;
-}
-
 // The canonical form of a folder, empty when it does not exist.
 std::string AssetBundleCanonicalPath(const std::string& path)
 {
@@ -260,7 +251,7 @@ MonoArray* AssetBundle_CUSTOM_GetAllAssetNames(AssetBundleHolder self)
         return nullptr;
     std::vector<std::string> names;
     GetAllAssetNamesFromAssetBundle(*bundle, names);
-    return AssetBundleStringArray(names);
+    return Bindings::StringVectorToScripting(names);
 }
 
 MonoArray* AssetBundle_CUSTOM_GetAllScenePaths(AssetBundleHolder self)
@@ -270,7 +261,7 @@ MonoArray* AssetBundle_CUSTOM_GetAllScenePaths(AssetBundleHolder self)
         return nullptr;
     std::vector<std::string> paths;
     GetAllScenePathsFromAssetBundle(*bundle, paths);
-    return AssetBundleStringArray(paths);
+    return Bindings::StringVectorToScripting(paths);
 }
 
 // --- AssetBundleManifest
@@ -285,7 +276,7 @@ MonoArray* ManifestList(const ManifestHolder& self, Collect collect)
         return nullptr;
     std::vector<std::string> names;
     collect(*manifest, names);
-    return AssetBundleStringArray(names);
+    return Bindings::StringVectorToScripting(names);
 }
 }  // namespace
 

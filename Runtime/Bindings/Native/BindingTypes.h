@@ -22,6 +22,7 @@ struct ColorRGBA32;
 class AABB;
 class Ray;
 struct Hash128;
+struct SphericalHarmonicsL2;
 template<class T> class RectT;
 typedef RectT<float> Rectf;
 

@@ -97,7 +97,7 @@ void Gizmos_CUSTOM_INTERNAL_CALL_DrawCube(Vector3f&, Vector3f&) {}
 void Gizmos_CUSTOM_INTERNAL_CALL_DrawMesh(ReadOnlyScriptingObjectOfType<Mesh>, int, Vector3f&, Quaternionf&, Vector3f&) {}
 void Gizmos_CUSTOM_INTERNAL_CALL_DrawWireMesh(ReadOnlyScriptingObjectOfType<Mesh>, int, Vector3f&, Quaternionf&, Vector3f&) {}
 void Gizmos_CUSTOM_INTERNAL_CALL_DrawIcon(Vector3f&, ICallString, ScriptingBool) {}
-void Gizmos_CUSTOM_INTERNAL_CALL_DrawGUITexture(Rectf&, ReadOnlyScriptingObjectOfType<Texture>, int, int, int, int, MonoObject*) {}
+void Gizmos_CUSTOM_INTERNAL_CALL_DrawGUITexture(Rectf&, ReadOnlyScriptingObjectOfType<Texture>, int, int, int, int, ReadOnlyScriptingObjectOfType<Vezod::Material>) {}
 void Gizmos_CUSTOM_INTERNAL_get_color(ColorRGBAf& value) { value = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f); }
 void Gizmos_CUSTOM_INTERNAL_set_color(ColorRGBAf&) {}
 void Gizmos_CUSTOM_INTERNAL_get_matrix(Matrix4x4f& value) { value = Matrix4x4f::identity; }

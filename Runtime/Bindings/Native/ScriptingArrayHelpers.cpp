@@ -6,6 +6,7 @@
 #include "Runtime/Mono/Backend/ScriptingStrings.h"
 #include "Runtime/Mono/Exceptions/ScriptingExceptions.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
 
 namespace Bindings
@@ -47,6 +48,15 @@ void StringScriptingToVector(MonoArray* array, std::vector<std::string>& result)
     result.resize(count);
     for (size_t i = 0; i < count; ++i)
         result[i] = MonoStringToCpp(Scripting::GetScriptingArrayStringElementNoRefImpl(array, static_cast<intptr_t>(i)));
+}
+
+MonoArray* StringVectorToScripting(const std::vector<std::string>& texts)
+{
+    MonoArray* array = scripting_array_new(mono_get_string_class(), sizeof(MonoString*), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        Scripting::SetScriptingArrayStringElementImpl(array, static_cast<intptr_t>(i),
+                                                      scripting_string_new(texts[i].data(), static_cast<unsigned>(texts[i].size())));
+    return array;
 }
 
 bool ScriptingClassArrayElement(MonoArray* array, size_t index, MonoObject*& element)

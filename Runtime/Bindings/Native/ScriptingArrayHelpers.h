@@ -45,6 +45,8 @@ size_t FillScriptingArrayFromVezodObjects(MonoArray* array, const Container& ref
 
 // The UTF-8 text of each element (empty for a null element or a null array).
 void StringScriptingToVector(MonoArray* array, std::vector<std::string>& result);
+// A new managed string array holding the texts in order.
+MonoArray* StringVectorToScripting(const std::vector<std::string>& texts);
 
 // The element at the index of an array of class instances; false after raising
 // "Element %d is null" (pending) for a null element.

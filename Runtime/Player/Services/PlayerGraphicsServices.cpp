@@ -68,6 +68,12 @@ void PlayerGraphicsServices::HandleShadersWithErrors()
         GetPlayerShaderHooks().handleShadersWithErrors();
 }
 
+void PlayerGraphicsServices::ClearAllMaterialProperties()
+{
+    if (GetPlayerShaderHooks().clearAllMaterialProperties)
+        GetPlayerShaderHooks().clearAllMaterialProperties();
+}
+
 void* PlayerGraphicsServices::GetVezodInterfaces()
 {
     return ::GetVezodInterfaces();

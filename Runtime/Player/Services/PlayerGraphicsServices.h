@@ -69,6 +69,8 @@ struct PlayerShaderHooks
     void (*loadDefaultShaders)() = nullptr;
     void (*cleanupShaders)() = nullptr;
     void (*handleShadersWithErrors)() = nullptr;
+    // The material code's: every loaded material drops its property sheet.
+    void (*clearAllMaterialProperties)() = nullptr;
 };
 PlayerShaderHooks& GetPlayerShaderHooks();
 
@@ -125,8 +127,9 @@ public:
     virtual void UpdateGlobalShaderProperties(float time) { (void)time; }
     virtual void HandleShadersWithErrors();
     virtual void DidClearAllTempRenderTextures() {}
-    // Empties the property sheet of every material still loaded.
-    virtual void ClearAllMaterialProperties() {}
+    // Empties the property sheet of every material still loaded (the material
+    // code's hook).
+    virtual void ClearAllMaterialProperties();
     // The lower-resolution blit source of the screen and its material, prepared
     // for a screen of that size; the channel assignments of the pass, or null.
     virtual bool HasScreenBlitTexture() { return false; }

@@ -10,5 +10,17 @@ namespace VezodEngine
     {
         internal int m_RenderTextureInstanceID;
         internal IntPtr m_BufferPtr;
+
+        internal int loadAction
+        {
+            get { return RenderBufferHelper.GetLoadAction(ref this); }
+            set { RenderBufferHelper.SetLoadAction(ref this, value); }
+        }
+
+        internal int storeAction
+        {
+            get { return RenderBufferHelper.GetStoreAction(ref this); }
+            set { RenderBufferHelper.SetStoreAction(ref this, value); }
+        }
     }
 }
