@@ -94,6 +94,29 @@ bool ChannelImpl::Render(float* mixInto, size_t count, int outChannels, int outp
     if (increment == 0)
         return !sourceDone;
 
+    if (!mix)
+    {
+        // A virtual voice only moves on: the frames it would have consumed are
+        // read past (streams keep decoding), none is interpolated.
+        uint64_t endPosition = uint64_t(phase) + increment * count;
+        size_t consumed = size_t(endPosition >> 32);
+        phase = uint32_t(endPosition);
+        size_t fromWindow = std::min(consumed, inputFrames);
+        input.erase(input.begin(), input.begin() + long(fromWindow * channels));
+        inputFrames -= fromWindow;
+        size_t rest = consumed - fromWindow;
+        scratch.resize(std::min<size_t>(rest, 4096) * channels);
+        while (rest > 0 && !sourceDone)
+        {
+            size_t n = std::min<size_t>(rest, 4096);
+            size_t got = ReadSource(scratch.data(), n);
+            if (got < n)
+                sourceDone = true;
+            rest -= got;
+        }
+        return !(sourceDone && inputFrames == 0 && rest > 0);
+    }
+
     // Source frames at the output rate, into scratch.
     scratch.resize(count * channels);
     size_t produced;
