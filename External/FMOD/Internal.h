@@ -57,6 +57,18 @@ public:
         m_Size = count;
         return true;
     }
+    // Room for count elements without changing the size.
+    bool Reserve(size_t count)
+    {
+        if (count <= m_Capacity)
+            return true;
+        void* grown = LayerRealloc(m_Data, count * sizeof(T), m_Type);
+        if (!grown)
+            return false;
+        m_Data = static_cast<T*>(grown);
+        m_Capacity = count;
+        return true;
+    }
     void Reset()
     {
         if (m_Data)

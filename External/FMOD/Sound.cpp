@@ -142,6 +142,12 @@ FMOD_RESULT SoundImpl::DecodeAll()
     size_t channels = size_t(info.channels);
     size_t frames = 0;
     const size_t chunk = 4096;
+    // The length the stream announces sizes the buffer once (growing it would copy
+    // and touch every page again), when it is plausible for the encoded bytes: a
+    // hostile length only makes the buffer grow as the frames come.
+    uint64_t announced = decoder->Frames();
+    if (announced > 0 && announced * channels <= kMaxDecodedSamples && announced * channels * sizeof(float) <= uint64_t(encodedSize) * 64 + (1u << 20))
+        samples.Reserve(size_t(announced + chunk) * channels);
     while (true)
     {
         if (cancelled)
