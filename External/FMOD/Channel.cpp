@@ -346,14 +346,8 @@ FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT postype)
 FMOD_RESULT Channel::setMode(FMOD_MODE mode)
 {
     ChannelImpl* self = Impl(this);
-    const FMOD_MODE loopBits = FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI;
     std::lock_guard<std::mutex> guard(self->system->lock);
-    FMOD_MODE kept = self->mode;
-    if (mode & loopBits)
-        kept &= ~loopBits;
-    if (mode & (FMOD_2D | FMOD_3D))
-        kept &= ~(FMOD_2D | FMOD_3D);
-    self->mode = kept | (mode & (loopBits | FMOD_2D | FMOD_3D | FMOD_SOFTWARE | FMOD_HARDWARE));
+    self->mode = MergeMode(self->mode, mode);
     return FMOD_OK;
 }
 

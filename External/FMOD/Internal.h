@@ -29,6 +29,18 @@ class SoundImpl;
 class GroupImpl;
 class DSPImpl;
 
+// A mode after setMode: the loop bits and the 2D/3D bits given replace their
+// group, every other bit of current stays.
+const FMOD_MODE kLoopModeBits = FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI;
+inline FMOD_MODE MergeMode(FMOD_MODE current, FMOD_MODE requested)
+{
+    if (requested & kLoopModeBits)
+        current &= ~kLoopModeBits;
+    if (requested & (FMOD_2D | FMOD_3D))
+        current &= ~FMOD_MODE(FMOD_2D | FMOD_3D);
+    return current | (requested & (kLoopModeBits | FMOD_2D | FMOD_3D));
+}
+
 // Allocation through the memory callbacks of FMOD_Memory_Initialize (or malloc).
 void* LayerAlloc(size_t bytes, FMOD_MEMORY_TYPE type);
 void* LayerRealloc(void* block, size_t bytes, FMOD_MEMORY_TYPE type);

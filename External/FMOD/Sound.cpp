@@ -466,16 +466,9 @@ FMOD_RESULT Sound::getDefaults(float* frequency, float* volume, float* pan, int*
 FMOD_RESULT Sound::setMode(FMOD_MODE mode)
 {
     SoundImpl* self = Impl(this);
-    const FMOD_MODE loopBits = FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI;
-    const FMOD_MODE changeable = loopBits | FMOD_2D | FMOD_3D;
-    if (mode & ~changeable)
+    if (mode & ~(kLoopModeBits | FMOD_2D | FMOD_3D))
         return FMOD_ERR_INVALID_PARAM;
-    FMOD_MODE kept = self->mode;
-    if (mode & loopBits)
-        kept &= ~loopBits;
-    if (mode & (FMOD_2D | FMOD_3D))
-        kept &= ~(FMOD_2D | FMOD_3D);
-    self->mode = kept | mode;
+    self->mode = MergeMode(self->mode, mode);
     return FMOD_OK;
 }
 
