@@ -20,10 +20,10 @@ struct ToolRun
     std::string output;
 };
 
-ToolRun RunTool(const std::string& dataFolder, const std::string& clip, const std::string& outFile)
+ToolRun RunTool(const std::string& dataFolder, const std::string& clip, const std::string& outFile, const std::string& driver = "disk")
 {
-    std::string command = "SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=0 SDL_DISKAUDIOFILE='" + outFile + "' '" VEZOD_AUDIO_PLAY "' '" + dataFolder +
-                          "' '" + clip + "' 2>&1";
+    std::string command = "SDL_AUDIODRIVER=" + driver + " SDL_DISKAUDIODELAY=0 SDL_DISKAUDIOFILE='" + outFile + "' '" VEZOD_AUDIO_PLAY "' '" +
+                          dataFolder + "' '" + clip + "' 2>&1";
     ToolRun run{-1, ""};
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -137,4 +137,24 @@ TEST(AudioPlayTool, RefusesClipsOutsideTheDataFolderAndBrokenFiles)
         EXPECT_NE(run.output.find(c.said), std::string::npos) << c.clip << ": " << run.output;
     }
 }
+
+// A machine whose audio layer offers no output device (SDL refuses the driver it is
+// told to use) still plays: the no-sound output mixes in real time and the DSP
+// clock advances.
+TEST(AudioPlayTool, WithoutAnOutputDeviceTheNoSoundOutputRunsTheClock)
+{
+    TemporaryFolder folder("audio-play-nosound");
+    std::string data = folder.Path("Data");
+    ASSERT_EQ(std::system(("mkdir -p '" + data + "'").c_str()), 0);
+    ASSERT_TRUE(WriteWithSndfile(data + "/short.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, OnsetSignal(4800, 2)));
+    ToolRun run = RunTool(data, "short.wav", folder.Path("unused.raw"), "no-such-driver");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Audio: output no sound, 48000 Hz, 2 speakers, 1024 frames per block"), std::string::npos) << run.output;
+    size_t at = run.output.find("frames mixed since the start");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    size_t digits = run.output.rfind(", ", at);
+    unsigned long long mixed = std::strtoull(run.output.c_str() + digits + 2, nullptr, 10);
+    EXPECT_GE(mixed, 4800u) << run.output;
 }
+}
+
