@@ -30,6 +30,8 @@ PACKAGES=(
   # containers, networking, media, physics, navigation, textures
   libsparsehash-dev libstb-dev libplist-dev uuid-dev zlib1g-dev libcurl4-openssl-dev libc-ares-dev libwebsockets-dev libssl-dev
   libtheora-dev libvorbis-dev libogg-dev libbox2d-dev libbullet-dev librecast-dev libsquish-dev
+  # oracle of the sound layer's WAV and ADPCM decoding (and writer of its test files)
+  libsndfile1-dev
   # oracles for the compressor tests
   lz4 xz-utils python3
   # oracle of the GLSL reflection tests (glslangValidator)

@@ -14,6 +14,10 @@ ninja -C build demo-game
 mode=()
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   mode=(-batchmode)
+  # Headless: the sound goes to a file below the build folder (raw 32-bit float
+  # frames) through SDL's disk driver, unless a driver is chosen already.
+  export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-disk}"
+  export SDL_DISKAUDIOFILE="${SDL_DISKAUDIOFILE:-$PWD/build/demo-audio.raw}"
 fi
 # "-logfile" without a value keeps the log on standard output.
 exec build/VezodDemo.app/Contents/MacOS/vezod-player "${mode[@]}" "$@" -logfile

@@ -1,0 +1,270 @@
+// The sound layer beside its anchors in the same run:
+// - mixing 64 voices of one 1024-frame block against a plain loop over the same
+//   buffers and gains;
+// - opening a 60 s Ogg Vorbis file as a sample through createSound against
+//   decoding it with libvorbisfile's ov_read_float directly;
+// - the mixer's share of one core at 48 kHz with 32 real and 64 virtual voices:
+//   the time of one 1024-frame block over the 21.33 ms the block lasts.
+#include <benchmark/benchmark.h>
+
+#include <sndfile.h>
+#include <vorbis/vorbisfile.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "External/FMOD/fmod.hpp"
+
+namespace
+{
+const int kRate = 48000;
+const unsigned kBlock = 1024;
+
+FMOD::System* MakeSystem(int realVoices, int virtualVoices)
+{
+    FMOD::System* system = nullptr;
+    FMOD_System_Create(&system);
+    system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
+    system->setSoftwareFormat(kRate, FMOD_SOUND_FORMAT_PCMFLOAT, 0, 8, FMOD_DSP_RESAMPLER_LINEAR);
+    system->setSoftwareChannels(realVoices);
+    system->setDSPBufferSize(kBlock, 4);
+    system->init(virtualVoices, FMOD_INIT_NORMAL, nullptr);
+    return system;
+}
+
+std::vector<float> Noise(size_t samples, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> value(-0.5f, 0.5f);
+    std::vector<float> out(samples);
+    for (float& s : out)
+        s = value(random);
+    return out;
+}
+
+FMOD::Sound* LoopingMono(FMOD::System* system, const std::vector<float>& frames)
+{
+    FMOD_CREATESOUNDEXINFO exinfo{};
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.length = unsigned(frames.size() * sizeof(float));
+    exinfo.numchannels = 1;
+    exinfo.defaultfrequency = kRate;
+    exinfo.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    FMOD::Sound* sound = nullptr;
+    system->createSound(reinterpret_cast<const char*>(frames.data()), FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_CREATESAMPLE | FMOD_2D | FMOD_LOOP_NORMAL, &exinfo, &sound);
+    return sound;
+}
+
+struct VoiceSet
+{
+    std::vector<std::vector<float>> sources;
+    std::vector<float> volumes, pans;
+    explicit VoiceSet(int count)
+    {
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        for (int i = 0; i < count; ++i)
+        {
+            sources.push_back(Noise(kBlock * 64, uint32_t(i + 1)));
+            volumes.push_back(0.1f + 0.9f * unit(random));
+            pans.push_back(unit(random) * 2.0f - 1.0f);
+        }
+    }
+};
+
+void BM_Mix64Voices(benchmark::State& state)
+{
+    VoiceSet voices(64);
+    FMOD::System* system = MakeSystem(64, 128);
+    for (size_t i = 0; i < voices.sources.size(); ++i)
+    {
+        FMOD::Channel* channel = nullptr;
+        system->playSound(FMOD_CHANNEL_FREE, LoopingMono(system, voices.sources[i]), false, &channel);
+        channel->setVolume(voices.volumes[i]);
+        channel->setPan(voices.pans[i]);
+    }
+    std::vector<float> out(kBlock * 2);
+    for (auto _ : state)
+    {
+        system->mixForTest(kBlock, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock * 64);
+    system->release();
+}
+BENCHMARK(BM_Mix64Voices)->Unit(benchmark::kMicrosecond);
+
+// The anchor: the same 64 buffers, gains and pan law, mixed by a plain loop.
+void BM_PlainLoop64Voices(benchmark::State& state)
+{
+    VoiceSet voices(64);
+    std::vector<float> left(64), right(64);
+    for (size_t i = 0; i < 64; ++i)
+    {
+        double angle = (double(voices.pans[i]) + 1.0) * 0.78539816339744830962;
+        left[i] = voices.volumes[i] * float(std::cos(angle));
+        right[i] = voices.volumes[i] * float(std::sin(angle));
+    }
+    std::vector<float> out(kBlock * 2);
+    size_t position = 0;
+    for (auto _ : state)
+    {
+        std::fill(out.begin(), out.end(), 0.0f);
+        for (size_t v = 0; v < 64; ++v)
+        {
+            const float* s = voices.sources[v].data() + position;
+            for (size_t i = 0; i < kBlock; ++i)
+            {
+                out[i * 2] += s[i] * left[v];
+                out[i * 2 + 1] += s[i] * right[v];
+            }
+        }
+        position = (position + kBlock) % (kBlock * 63);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock * 64);
+}
+BENCHMARK(BM_PlainLoop64Voices)->Unit(benchmark::kMicrosecond);
+
+// A 60 s stereo Ogg Vorbis file written once with libsndfile.
+const std::vector<uint8_t>& SixtySecondOgg()
+{
+    static std::vector<uint8_t> bytes = [] {
+        std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/audio-bench-60s.ogg";
+        SF_INFO info{};
+        info.channels = 2;
+        info.samplerate = 44100;
+        info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        std::vector<float> frames(44100 * 2);
+        for (int second = 0; second < 60; ++second)
+        {
+            for (size_t f = 0; f < 44100; ++f)
+            {
+                double t = second + double(f) / 44100;
+                frames[f * 2] = float(0.4 * std::sin(2 * M_PI * 440 * t) + 0.1 * std::sin(2 * M_PI * 3100 * t));
+                frames[f * 2 + 1] = float(0.4 * std::sin(2 * M_PI * 660 * t));
+            }
+            sf_writef_float(file, frames.data(), 44100);
+        }
+        sf_close(file);
+        std::vector<uint8_t> data;
+        FILE* in = std::fopen(path.c_str(), "rb");
+        uint8_t buffer[65536];
+        size_t got;
+        while (in && (got = std::fread(buffer, 1, sizeof(buffer), in)) > 0)
+            data.insert(data.end(), buffer, buffer + got);
+        if (in)
+            std::fclose(in);
+        std::remove(path.c_str());
+        return data;
+    }();
+    return bytes;
+}
+
+void BM_DecodeOgg60sThroughCreateSound(benchmark::State& state)
+{
+    const std::vector<uint8_t>& ogg = SixtySecondOgg();
+    FMOD::System* system = MakeSystem(32, 64);
+    for (auto _ : state)
+    {
+        FMOD_CREATESOUNDEXINFO exinfo{};
+        exinfo.cbsize = sizeof(exinfo);
+        exinfo.length = unsigned(ogg.size());
+        FMOD::Sound* sound = nullptr;
+        if (system->createSound(reinterpret_cast<const char*>(ogg.data()), FMOD_OPENMEMORY | FMOD_CREATESAMPLE, &exinfo, &sound) != FMOD_OK)
+        {
+            state.SkipWithError("createSound failed");
+            break;
+        }
+        sound->release();
+    }
+    system->release();
+}
+BENCHMARK(BM_DecodeOgg60sThroughCreateSound)->Unit(benchmark::kMillisecond);
+
+struct MemoryOgg
+{
+    const uint8_t* bytes;
+    size_t size, position;
+};
+
+void BM_DecodeOgg60sWithVorbisfile(benchmark::State& state)
+{
+    const std::vector<uint8_t>& ogg = SixtySecondOgg();
+    ov_callbacks callbacks = {
+        [](void* out, size_t size, size_t count, void* source) -> size_t {
+            MemoryOgg* m = static_cast<MemoryOgg*>(source);
+            size_t items = std::min(count, (m->size - m->position) / size);
+            std::memcpy(out, m->bytes + m->position, items * size);
+            m->position += items * size;
+            return items;
+        },
+        [](void* source, ogg_int64_t offset, int whence) -> int {
+            MemoryOgg* m = static_cast<MemoryOgg*>(source);
+            ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? ogg_int64_t(m->position) : ogg_int64_t(m->size);
+            if (base + offset < 0 || base + offset > ogg_int64_t(m->size))
+                return -1;
+            m->position = size_t(base + offset);
+            return 0;
+        },
+        nullptr,
+        [](void* source) -> long { return long(static_cast<MemoryOgg*>(source)->position); }};
+    for (auto _ : state)
+    {
+        MemoryOgg memory{ogg.data(), ogg.size(), 0};
+        OggVorbis_File file;
+        ov_open_callbacks(&memory, &file, nullptr, 0, callbacks);
+        // The same destination as the layer's: interleaved floats of the whole file.
+        std::vector<float> out;
+        out.reserve(size_t(ov_pcm_total(&file, -1)) * 2);
+        while (true)
+        {
+            float** pcm = nullptr;
+            int link = 0;
+            long got = ov_read_float(&file, &pcm, 4096, &link);
+            if (got <= 0)
+                break;
+            for (long f = 0; f < got; ++f)
+            {
+                out.push_back(pcm[0][f]);
+                out.push_back(pcm[1][f]);
+            }
+        }
+        benchmark::DoNotOptimize(out.data());
+        ov_clear(&file);
+    }
+}
+BENCHMARK(BM_DecodeOgg60sWithVorbisfile)->Unit(benchmark::kMillisecond);
+
+void BM_MixerShare32Real64Virtual(benchmark::State& state)
+{
+    VoiceSet voices(96);
+    FMOD::System* system = MakeSystem(32, 128);
+    for (size_t i = 0; i < voices.sources.size(); ++i)
+    {
+        FMOD::Channel* channel = nullptr;
+        system->playSound(FMOD_CHANNEL_FREE, LoopingMono(system, voices.sources[i]), false, &channel);
+        channel->setVolume(voices.volumes[i]);
+        channel->setPan(voices.pans[i]);
+        // Rates that need the resampler, as sounds at other rates do.
+        channel->setFrequency(kRate * (0.5f + float(i % 7) * 0.125f));
+    }
+    std::vector<float> out(kBlock * 2);
+    for (auto _ : state)
+    {
+        system->mixForTest(kBlock, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    int playing = 0, real = 0;
+    system->getVoiceCounts(&playing, &real);
+    state.counters["real"] = real;
+    state.counters["playing"] = playing;
+    system->release();
+}
+BENCHMARK(BM_MixerShare32Real64Virtual)->Unit(benchmark::kMicrosecond);
+}

@@ -1,0 +1,465 @@
+// The mixer (one block: channels into their groups under the lock, then units and
+// group volumes over a copy of the tree without it), the outputs (SDL, no sound in
+// real time, not real time), channel groups and custom units.
+#include "External/FMOD/Internal.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace FMOD
+{
+namespace
+{
+struct GroupSnapshot
+{
+    GroupImpl* group;
+    int parent;
+    float volume;
+    std::vector<DSPImpl*> units;
+};
+
+void Flatten(GroupImpl* group, int parent, std::vector<GroupSnapshot>& out)
+{
+    // Children first, so that a group's sum is complete when its own units run.
+    int self = int(out.size());
+    out.push_back(GroupSnapshot{group, parent, group->mute || group->paused ? 0.0f : group->volume, group->units});
+    for (GroupImpl* child : group->children)
+        Flatten(child, self, out);
+}
+
+void SdlCallback(void* user, Uint8* stream, int length)
+{
+    SystemImpl* system = static_cast<SystemImpl*>(user);
+    unsigned frames = unsigned(length) / unsigned(sizeof(float) * system->OutputChannels());
+    system->Mix(reinterpret_cast<float*>(stream), frames);
+}
+}
+
+void SystemImpl::Mix(float* out, unsigned int frames)
+{
+    unsigned int channels = unsigned(OutputChannels());
+    while (frames > 0)
+    {
+        unsigned int block = std::min(frames, bufferLength);
+        MixBlock(out, block);
+        out += size_t(block) * channels;
+        frames -= block;
+    }
+}
+
+void SystemImpl::MixBlock(float* out, unsigned int frames)
+{
+    const int outChannels = OutputChannels();
+    const size_t samples = size_t(frames) * size_t(outChannels);
+    std::vector<GroupSnapshot> tree;
+    std::vector<float> scratch;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        blocksStarted.fetch_add(1);
+        const uint64_t start = clock.load();
+        Flatten(master, -1, tree);
+        for (GroupSnapshot& node : tree)
+            node.group->buffer.assign(samples, 0.0f);
+
+        // Rank the channels that sound in this block: the most important (lowest
+        // priority value, then loudest) are mixed, the rest only advance.
+        std::vector<ChannelImpl*> active;
+        for (ChannelImpl* channel : slots)
+            if (channel && !channel->paused && !channel->ended)
+                active.push_back(channel);
+        std::stable_sort(active.begin(), active.end(), [](const ChannelImpl* a, const ChannelImpl* b) {
+            if (a->priority != b->priority)
+                return a->priority < b->priority;
+            return a->Audibility() > b->Audibility();
+        });
+        int real = 0;
+        for (size_t i = 0; i < active.size(); ++i)
+        {
+            ChannelImpl* channel = active[i];
+            // The block's part this channel sounds in: from its start delay to its
+            // end or pause delay, each at its exact sample.
+            uint64_t begin = start, end = start + frames;
+            uint64_t startAt = channel->delays[FMOD_DELAYTYPE_DSPCLOCK_START];
+            if (startAt > begin)
+                begin = std::min(startAt, end);
+            uint64_t endAt = channel->delays[FMOD_DELAYTYPE_DSPCLOCK_END];
+            bool endsHere = endAt != 0 && endAt <= end;
+            uint64_t pauseAt = channel->delays[FMOD_DELAYTYPE_DSPCLOCK_PAUSE];
+            bool pausesHere = pauseAt != 0 && pauseAt <= end && !endsHere;
+            uint64_t stop = end;
+            if (endsHere)
+                stop = std::max(begin, endAt);
+            else if (pausesHere)
+                stop = std::max(begin, pauseAt);
+            bool mixed = int(i) < realChannels;
+            channel->isVirtual = !mixed;
+            real += mixed ? 1 : 0;
+            bool sounding = true;
+            if (stop > begin)
+            {
+                GroupImpl* target = channel->group ? channel->group : master;
+                float* into = target->buffer.data() + size_t(begin - start) * size_t(outChannels);
+                sounding = channel->Render(into, size_t(stop - begin), outChannels, sampleRate, mixed, scratch);
+            }
+            if (!sounding || endsHere)
+                EndChannelLocked(channel);
+            else if (pausesHere)
+            {
+                channel->paused = true;
+                channel->delays[FMOD_DELAYTYPE_DSPCLOCK_PAUSE] = 0;
+            }
+        }
+        lastPlaying = int(active.size());
+        lastReal = real;
+    }
+
+    // Units and volumes, deepest groups first, without the lock.
+    std::vector<float> temp(samples);
+    for (size_t n = tree.size(); n-- > 0;)
+    {
+        GroupSnapshot& node = tree[n];
+        std::vector<float>& buffer = node.group->buffer;
+        for (DSPImpl* unit : node.units)
+        {
+            if (!unit->active.load())
+            {
+                std::fill(buffer.begin(), buffer.end(), 0.0f);
+                continue;
+            }
+            if (unit->bypass.load() || !unit->description.read)
+                continue;
+            std::fill(temp.begin(), temp.end(), 0.0f);
+            if (unit->description.read(&unit->state, buffer.data(), temp.data(), frames, outChannels, outChannels) == FMOD_OK)
+                buffer.swap(temp);
+        }
+        if (node.volume != 1.0f)
+            for (float& sample : buffer)
+                sample *= node.volume;
+        if (node.parent >= 0)
+        {
+            std::vector<float>& into = tree[size_t(node.parent)].group->buffer;
+            for (size_t i = 0; i < samples; ++i)
+                into[i] += buffer[i];
+        }
+    }
+    std::memcpy(out, master->buffer.data(), samples * sizeof(float));
+    clock.fetch_add(frames);
+    blocksDone.store(blocksStarted.load());
+}
+
+FMOD_RESULT SystemImpl::StartOutput()
+{
+    if (output == FMOD_OUTPUTTYPE_NOSOUND_NRT)
+        return FMOD_OK;
+    if (output == FMOD_OUTPUTTYPE_NOSOUND)
+    {
+        noSoundRunning = true;
+        noSoundThread = std::thread([this] {
+            // One block per block time, so the clock advances as with a device.
+            std::vector<float> block(size_t(bufferLength) * OutputChannels());
+            auto next = std::chrono::steady_clock::now();
+            const auto period = std::chrono::nanoseconds(uint64_t(bufferLength) * 1000000000ull / uint64_t(sampleRate));
+            while (noSoundRunning.load())
+            {
+                MixBlock(block.data(), bufferLength);
+                next += period;
+                std::this_thread::sleep_until(next);
+            }
+        });
+        return FMOD_OK;
+    }
+    if (!sdlAudio)
+    {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+            return FMOD_ERR_OUTPUT_INIT;
+        sdlAudio = true;
+    }
+    SDL_AudioSpec want{}, have{};
+    want.freq = sampleRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = Uint8(OutputChannels());
+    want.samples = Uint16(bufferLength);
+    want.callback = SdlCallback;
+    want.userdata = this;
+    const char* name = nullptr;
+    if (driver > 0 && driver < SDL_GetNumAudioDevices(0))
+        name = SDL_GetAudioDeviceName(driver, 0);
+    SDL_AudioDeviceID device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+    if (device == 0)
+        return FMOD_ERR_OUTPUT_INIT;
+    sdlDevice = device;
+    SDL_PauseAudioDevice(device, 0);
+    return FMOD_OK;
+}
+
+void SystemImpl::StopOutput()
+{
+    if (sdlDevice)
+    {
+        SDL_CloseAudioDevice(sdlDevice);
+        sdlDevice = 0;
+    }
+    if (noSoundThread.joinable())
+    {
+        noSoundRunning = false;
+        noSoundThread.join();
+    }
+}
+
+FMOD_RESULT ChannelGroup::release()
+{
+    GroupImpl* self = Impl(this);
+    SystemImpl* system = self->system;
+    if (self == system->master)
+        return FMOD_ERR_INVALID_HANDLE;
+    {
+        std::lock_guard<std::mutex> guard(system->lock);
+        // Its channels and child groups move to its parent, its units are detached.
+        GroupImpl* parent = self->parent ? self->parent : system->master;
+        for (ChannelImpl* channel : system->slots)
+            if (channel && channel->group == self)
+                channel->group = parent;
+        for (ChannelImpl* channel : system->endedChannels)
+            if (channel->group == self)
+                channel->group = parent;
+        for (GroupImpl* child : self->children)
+        {
+            child->parent = parent;
+            parent->children.push_back(child);
+        }
+        if (self->parent)
+        {
+            auto& siblings = self->parent->children;
+            siblings.erase(std::remove(siblings.begin(), siblings.end(), self), siblings.end());
+        }
+        for (DSPImpl* unit : self->units)
+            unit->group = nullptr;
+        system->groups.erase(std::remove(system->groups.begin(), system->groups.end(), self), system->groups.end());
+        system->Bury([self] { delete self; });
+    }
+    if (system->output == FMOD_OUTPUTTYPE_NOSOUND_NRT)
+        system->CollectGraveyard(false);
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::addGroup(ChannelGroup* group)
+{
+    GroupImpl* self = Impl(this);
+    if (!group || group == this)
+        return FMOD_ERR_INVALID_PARAM;
+    GroupImpl* child = Impl(group);
+    if (child == self->system->master)
+        return FMOD_ERR_INVALID_PARAM;
+    std::lock_guard<std::mutex> guard(self->system->lock);
+    for (GroupImpl* up = self; up; up = up->parent)
+        if (up == child)
+            return FMOD_ERR_INVALID_PARAM;
+    if (child->parent)
+    {
+        auto& siblings = child->parent->children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), child), siblings.end());
+    }
+    child->parent = self;
+    self->children.push_back(child);
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getParentGroup(ChannelGroup** group)
+{
+    if (!group)
+        return FMOD_ERR_INVALID_PARAM;
+    *group = Impl(this)->parent;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getNumGroups(int* numgroups)
+{
+    if (!numgroups)
+        return FMOD_ERR_INVALID_PARAM;
+    std::lock_guard<std::mutex> guard(Impl(this)->system->lock);
+    *numgroups = int(Impl(this)->children.size());
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getGroup(int index, ChannelGroup** group)
+{
+    GroupImpl* self = Impl(this);
+    if (!group)
+        return FMOD_ERR_INVALID_PARAM;
+    std::lock_guard<std::mutex> guard(self->system->lock);
+    if (index < 0 || size_t(index) >= self->children.size())
+        return FMOD_ERR_INVALID_PARAM;
+    *group = self->children[size_t(index)];
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::addDSP(DSP* dsp, void* connection)
+{
+    GroupImpl* self = Impl(this);
+    if (!dsp)
+        return FMOD_ERR_INVALID_PARAM;
+    if (connection)
+        *static_cast<void**>(connection) = nullptr;
+    DSPImpl* unit = Impl(dsp);
+    std::lock_guard<std::mutex> guard(self->system->lock);
+    if (unit->group)
+    {
+        auto& units = unit->group->units;
+        units.erase(std::remove(units.begin(), units.end(), unit), units.end());
+    }
+    // Each unit goes in at the head, above the ones added before, so units
+    // process in the order they were added.
+    unit->group = self;
+    self->units.push_back(unit);
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::setVolume(float volume)
+{
+    GroupImpl* self = Impl(this);
+    if (std::isnan(volume))
+        return FMOD_ERR_INVALID_PARAM;
+    std::lock_guard<std::mutex> guard(self->system->lock);
+    self->volume = std::max(volume, 0.0f);
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getVolume(float* volume)
+{
+    if (!volume)
+        return FMOD_ERR_INVALID_PARAM;
+    *volume = Impl(this)->volume;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::setMute(bool mute)
+{
+    GroupImpl* self = Impl(this);
+    std::lock_guard<std::mutex> guard(self->system->lock);
+    self->mute = mute;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::setPaused(bool paused)
+{
+    GroupImpl* self = Impl(this);
+    std::lock_guard<std::mutex> guard(self->system->lock);
+    self->paused = paused;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getName(char* name, int namelen)
+{
+    if (!name || namelen <= 0)
+        return FMOD_ERR_INVALID_PARAM;
+    const std::string& own = Impl(this)->name;
+    size_t n = std::min(own.size(), size_t(namelen - 1));
+    std::memcpy(name, own.data(), n);
+    name[n] = '\0';
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getNumChannels(int* numchannels)
+{
+    GroupImpl* self = Impl(this);
+    if (!numchannels)
+        return FMOD_ERR_INVALID_PARAM;
+    std::lock_guard<std::mutex> guard(self->system->lock);
+    *numchannels = int(std::count_if(self->system->slots.begin(), self->system->slots.end(), [self](ChannelImpl* c) { return c && c->group == self; }));
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::remove()
+{
+    DSPImpl* self = Impl(this);
+    std::lock_guard<std::mutex> guard(self->system->lock);
+    if (self->group)
+    {
+        auto& units = self->group->units;
+        units.erase(std::remove(units.begin(), units.end(), self), units.end());
+        self->group = nullptr;
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::release()
+{
+    DSPImpl* self = Impl(this);
+    SystemImpl* system = self->system;
+    remove();
+    {
+        std::lock_guard<std::mutex> guard(system->lock);
+        system->units.erase(std::remove(system->units.begin(), system->units.end(), self), system->units.end());
+        system->Bury([self] {
+            if (self->description.release)
+                self->description.release(&self->state);
+            delete self;
+        });
+    }
+    // Without a mixer thread nothing can hold it.
+    if (system->output == FMOD_OUTPUTTYPE_NOSOUND_NRT || !system->initialized)
+        system->CollectGraveyard(false);
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::setBypass(bool bypass)
+{
+    Impl(this)->bypass = bypass;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::getBypass(bool* bypass)
+{
+    if (!bypass)
+        return FMOD_ERR_INVALID_PARAM;
+    *bypass = Impl(this)->bypass.load();
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::setActive(bool active)
+{
+    Impl(this)->active = active;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::getActive(bool* active)
+{
+    if (!active)
+        return FMOD_ERR_INVALID_PARAM;
+    *active = Impl(this)->active.load();
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::getInfo(char* name, unsigned int* version, int* channels, int* configwidth, int* configheight)
+{
+    DSPImpl* self = Impl(this);
+    if (name)
+        std::memcpy(name, self->description.name, sizeof(self->description.name));
+    if (version)
+        *version = self->description.version;
+    if (channels)
+        *channels = self->description.channels;
+    if (configwidth)
+        *configwidth = 0;
+    if (configheight)
+        *configheight = 0;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::setUserData(void* userdata)
+{
+    Impl(this)->userData = userdata;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::getUserData(void** userdata)
+{
+    if (!userdata)
+        return FMOD_ERR_INVALID_PARAM;
+    *userdata = Impl(this)->userData;
+    return FMOD_OK;
+}
+}

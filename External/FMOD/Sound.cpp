@@ -1,0 +1,556 @@
+// Sounds: opening (files through the file callbacks, memory, user sounds), the
+// container and codec detection, decoding of samples, banks and their
+// sub-sounds, and the loader thread of non-blocking opens.
+#include "External/FMOD/Internal.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace FMOD
+{
+namespace
+{
+// The largest resource the layer reads into memory, and the most decoded
+// samples a sound may hold: beyond them the data is refused, not allocated.
+const uint64_t kMaxResourceBytes = uint64_t(1) << 31;
+const uint64_t kMaxDecodedSamples = uint64_t(1) << 29;
+
+FMOD_RESULT FromCodec(soundcodec::Result result)
+{
+    switch (result)
+    {
+    case soundcodec::kOk: return FMOD_OK;
+    case soundcodec::kFormat: return FMOD_ERR_FORMAT;
+    default: return FMOD_ERR_FILE_BAD;
+    }
+}
+
+// A file read through the system's (or the ex-info's) callbacks, or stdio.
+struct FileReader
+{
+    FMOD_FILE_OPENCALLBACK open = nullptr;
+    FMOD_FILE_CLOSECALLBACK close = nullptr;
+    FMOD_FILE_READCALLBACK read = nullptr;
+    FMOD_FILE_SEEKCALLBACK seek = nullptr;
+    void* handle = nullptr;
+    void* userData = nullptr;
+    FILE* file = nullptr;
+
+    FMOD_RESULT Open(const std::string& name, unsigned int& size)
+    {
+        if (open)
+            return open(name.c_str(), 0, &size, &handle, &userData);
+        file = std::fopen(name.c_str(), "rb");
+        if (!file)
+            return FMOD_ERR_FILE_NOTFOUND;
+        if (std::fseek(file, 0, SEEK_END) != 0)
+            return FMOD_ERR_FILE_BAD;
+        long end = std::ftell(file);
+        if (end < 0 || uint64_t(end) > 0xFFFFFFFFu)
+            return FMOD_ERR_FILE_BAD;
+        size = unsigned(end);
+        return std::fseek(file, 0, SEEK_SET) == 0 ? FMOD_OK : FMOD_ERR_FILE_BAD;
+    }
+    FMOD_RESULT Seek(unsigned int position)
+    {
+        if (seek)
+            return seek(handle, position, userData);
+        return std::fseek(file, long(position), SEEK_SET) == 0 ? FMOD_OK : FMOD_ERR_FILE_COULDNOTSEEK;
+    }
+    FMOD_RESULT Read(uint8_t* out, unsigned int bytes, unsigned int& got)
+    {
+        if (read)
+            return read(handle, out, bytes, &got, userData);
+        got = unsigned(std::fread(out, 1, bytes, file));
+        return got == bytes ? FMOD_OK : FMOD_ERR_FILE_EOF;
+    }
+    ~FileReader()
+    {
+        if (open && handle)
+            close(handle, userData);
+        if (file)
+            std::fclose(file);
+    }
+};
+}
+
+FMOD_RESULT SoundImpl::ReadSourceBytes()
+{
+    if (mode & FMOD_OPENMEMORY)
+        return FMOD_OK;
+    FileReader reader;
+    if (hasExinfo && exinfo.useropen)
+    {
+        reader.open = exinfo.useropen;
+        reader.close = exinfo.userclose;
+        reader.read = exinfo.userread;
+        reader.seek = exinfo.userseek;
+        reader.userData = exinfo.userdata;
+    }
+    else if (system->fileOpen)
+    {
+        reader.open = system->fileOpen;
+        reader.close = system->fileClose;
+        reader.read = system->fileRead;
+        reader.seek = system->fileSeek;
+    }
+    unsigned int fileSize = 0;
+    FMOD_RESULT result = reader.Open(name, fileSize);
+    if (result != FMOD_OK)
+        return result;
+    uint64_t offset = hasExinfo ? exinfo.fileoffset : 0;
+    uint64_t length = hasExinfo && exinfo.length ? exinfo.length : (offset <= fileSize ? fileSize - offset : 0);
+    // A range past the file's end is refused before anything is read.
+    if (offset > fileSize || length > fileSize - offset)
+        return FMOD_ERR_FILE_BAD;
+    if (length == 0)
+        return FMOD_ERR_FILE_EOF;
+    if (length > kMaxResourceBytes)
+        return FMOD_ERR_MEMORY;
+    if (!bytes.Resize(size_t(length)))
+        return FMOD_ERR_MEMORY;
+    if (offset && (result = reader.Seek(unsigned(offset))) != FMOD_OK)
+        return result;
+    size_t done = 0;
+    while (done < length)
+    {
+        if (cancelled)
+            return FMOD_ERR_FILE_BAD;
+        unsigned int chunk = unsigned(std::min<uint64_t>(length - done, 1 << 20));
+        unsigned int got = 0;
+        result = reader.Read(bytes.Data() + done, chunk, got);
+        done += std::min(got, chunk);
+        if (got < chunk)
+            return result == FMOD_OK || result == FMOD_ERR_FILE_EOF ? FMOD_ERR_FILE_EOF : result;
+    }
+    return FMOD_OK;
+}
+
+std::unique_ptr<soundcodec::FrameDecoder> SoundImpl::CreateDecoder() const
+{
+    if (info.encoding == soundcodec::kEncodingVorbis)
+        return soundcodec::CreateVorbisDecoder(encoded + info.dataOffset, size_t(info.dataSize));
+    return soundcodec::CreatePcmDecoder(info, encoded, encodedSize);
+}
+
+FMOD_RESULT SoundImpl::DecodeAll()
+{
+    std::unique_ptr<soundcodec::FrameDecoder> decoder = CreateDecoder();
+    if (!decoder)
+        return FMOD_ERR_FORMAT;
+    size_t channels = size_t(info.channels);
+    size_t frames = 0;
+    const size_t chunk = 4096;
+    // The length the stream announces sizes the buffer once (growing it would copy
+    // and touch every page again), when it is plausible for the encoded bytes: a
+    // hostile length only makes the buffer grow as the frames come.
+    uint64_t announced = decoder->Frames();
+    if (announced > 0 && announced * channels <= kMaxDecodedSamples && announced * channels * sizeof(float) <= uint64_t(encodedSize) * 64 + (1u << 20))
+        samples.Reserve(size_t(announced + chunk) * channels);
+    while (true)
+    {
+        if (cancelled)
+            return FMOD_ERR_FILE_BAD;
+        if ((frames + chunk) * channels > kMaxDecodedSamples)
+            return FMOD_ERR_MEMORY;
+        if (!samples.Resize((frames + chunk) * channels))
+            return FMOD_ERR_MEMORY;
+        size_t got = decoder->Read(samples.Data() + frames * channels, chunk);
+        frames += got;
+        if (got < chunk)
+            break;
+    }
+    if (frames == 0)
+        return FMOD_ERR_FILE_EOF;
+    samples.Resize(frames * channels);
+    info.frames = frames;
+    return FMOD_OK;
+}
+
+FMOD_RESULT SoundImpl::SetUpStream(const soundcodec::StreamInfo& stream, FMOD_SOUND_TYPE soundType)
+{
+    info = stream;
+    type = soundType;
+    defaultFrequency = float(info.rate);
+    if (info.encoding == soundcodec::kEncodingVorbis)
+    {
+        // The stream's own length decides; the container's count is a hint.
+        std::unique_ptr<soundcodec::FrameDecoder> probe = CreateDecoder();
+        if (!probe)
+            return FMOD_ERR_FORMAT;
+        if (probe->Channels() != info.channels && info.channels != 0 && parent)
+            return FMOD_ERR_FILE_BAD;
+        info.channels = probe->Channels();
+        info.rate = probe->Rate();
+        info.frames = probe->Frames();
+        defaultFrequency = float(info.rate);
+    }
+    if (KeepsEncoded())
+    {
+        if (info.frames == 0)
+            return FMOD_ERR_FILE_EOF;
+        if (IsStream())
+            streamDecoder = CreateDecoder();
+        return FMOD_OK;
+    }
+    return DecodeAll();
+}
+
+FMOD_RESULT SoundImpl::Load()
+{
+    if (mode & FMOD_OPENUSER)
+    {
+        // A user sound: silent frames in the format the ex-info gives.
+        int sampleBytes = exinfo.format == FMOD_SOUND_FORMAT_PCM8 ? 1 : exinfo.format == FMOD_SOUND_FORMAT_PCM16 ? 2 :
+                          exinfo.format == FMOD_SOUND_FORMAT_PCM24 ? 3 : 4;
+        if (exinfo.numchannels < 1 || exinfo.numchannels > soundcodec::kMaxChannels || exinfo.defaultfrequency < soundcodec::kMinRate ||
+            exinfo.defaultfrequency > soundcodec::kMaxRate || exinfo.pcmreadcallback)
+            return openResult = (exinfo.pcmreadcallback ? FMOD_ERR_UNSUPPORTED : FMOD_ERR_INVALID_PARAM);
+        info.encoding = soundcodec::kEncodingFloat;
+        info.channels = exinfo.numchannels;
+        info.rate = exinfo.defaultfrequency;
+        info.bitsPerSample = sampleBytes * 8;
+        info.frames = exinfo.length / unsigned(sampleBytes * exinfo.numchannels);
+        if (info.frames == 0 || info.frames * info.channels > kMaxDecodedSamples || !samples.Resize(size_t(info.frames) * info.channels))
+            return openResult = FMOD_ERR_MEMORY;
+        std::fill(samples.Data(), samples.Data() + samples.Size(), 0.0f);
+        type = FMOD_SOUND_TYPE_USER;
+        defaultFrequency = float(info.rate);
+        mode &= ~FMOD_CREATESTREAM;
+        openState = FMOD_OPENSTATE_READY;
+        return openResult = FMOD_OK;
+    }
+
+    FMOD_RESULT result = ReadSourceBytes();
+    if (result != FMOD_OK)
+        return openResult = result;
+    encoded = bytes.Data();
+    encodedSize = bytes.Size();
+    FMOD_SOUND_TYPE suggested = hasExinfo ? exinfo.suggestedsoundtype : FMOD_SOUND_TYPE_UNKNOWN;
+    bool bank = soundcodec::HasBankMagic(encoded, encodedSize);
+    if (suggested == FMOD_SOUND_TYPE_FSB && !bank)
+        return openResult = FMOD_ERR_FORMAT;
+
+    if (bank)
+    {
+        std::vector<soundcodec::StreamInfo> entries;
+        result = FromCodec(soundcodec::ParseBank(encoded, encodedSize, entries));
+        if (result != FMOD_OK)
+            return openResult = result;
+        type = FMOD_SOUND_TYPE_FSB;
+        for (const soundcodec::StreamInfo& entry : entries)
+        {
+            SoundImpl* sub = new SoundImpl();
+            sub->system = system;
+            sub->parent = this;
+            sub->mode = mode & ~FMOD_NONBLOCKING;
+            sub->encoded = encoded;
+            sub->encodedSize = encodedSize;
+            sub->userData = nullptr;
+            subSounds.push_back(sub);
+            result = sub->SetUpStream(entry, FMOD_SOUND_TYPE_FSB);
+            if (result != FMOD_OK)
+                return openResult = result;
+            sub->openState = FMOD_OPENSTATE_READY;
+        }
+        openState = FMOD_OPENSTATE_READY;
+        return openResult = FMOD_OK;
+    }
+
+    soundcodec::StreamInfo stream;
+    if (soundcodec::HasOggMagic(encoded, encodedSize))
+    {
+        stream.encoding = soundcodec::kEncodingVorbis;
+        stream.dataOffset = 0;
+        stream.dataSize = encodedSize;
+        stream.bitsPerSample = 16;
+        result = SetUpStream(stream, FMOD_SOUND_TYPE_OGGVORBIS);
+    }
+    else if (encodedSize >= 12 && std::memcmp(encoded, "RIFF", 4) == 0)
+    {
+        result = FromCodec(soundcodec::ParseWav(encoded, encodedSize, stream));
+        if (result == FMOD_OK)
+            result = SetUpStream(stream, FMOD_SOUND_TYPE_WAV);
+    }
+    else if ((mode & FMOD_OPENRAW) && hasExinfo)
+    {
+        stream.encoding = exinfo.format == FMOD_SOUND_FORMAT_PCM8 ? soundcodec::kEncodingPCM8 : exinfo.format == FMOD_SOUND_FORMAT_PCM24 ? soundcodec::kEncodingPCM24 :
+                          exinfo.format == FMOD_SOUND_FORMAT_PCM32 ? soundcodec::kEncodingPCM32 : exinfo.format == FMOD_SOUND_FORMAT_PCMFLOAT ? soundcodec::kEncodingFloat :
+                          soundcodec::kEncodingPCM16;
+        stream.channels = exinfo.numchannels;
+        stream.rate = exinfo.defaultfrequency;
+        stream.bitsPerSample = 8 * soundcodec::BytesPerSample(stream.encoding);
+        stream.dataSize = encodedSize;
+        if (stream.channels < 1 || stream.channels > soundcodec::kMaxChannels || stream.rate < soundcodec::kMinRate || stream.rate > soundcodec::kMaxRate)
+            return openResult = FMOD_ERR_INVALID_PARAM;
+        stream.frames = encodedSize / (size_t(soundcodec::BytesPerSample(stream.encoding)) * stream.channels);
+        result = SetUpStream(stream, FMOD_SOUND_TYPE_RAW);
+    }
+    else
+        result = FMOD_ERR_FORMAT;
+    if (result != FMOD_OK)
+        return openResult = result;
+    if (!KeepsEncoded())
+    {
+        bytes.Reset();
+        encoded = nullptr;
+        encodedSize = 0;
+    }
+    openState = FMOD_OPENSTATE_READY;
+    return openResult = FMOD_OK;
+}
+
+void SystemImpl::QueueLoad(SoundImpl* sound)
+{
+    {
+        std::lock_guard<std::mutex> guard(loaderLock);
+        loaderQueue.push_back(sound);
+    }
+    loaderWake.notify_one();
+}
+
+void SystemImpl::CancelLoad(SoundImpl* sound)
+{
+    std::unique_lock<std::mutex> guard(loaderLock);
+    auto queued = std::find(loaderQueue.begin(), loaderQueue.end(), sound);
+    if (queued != loaderQueue.end())
+    {
+        loaderQueue.erase(queued);
+        return;
+    }
+    // An open in progress stops at its next chunk.
+    sound->cancelled = true;
+    loaderIdle.wait(guard, [&] { return loaderCurrent != sound; });
+}
+
+void SystemImpl::LoaderMain()
+{
+    std::unique_lock<std::mutex> guard(loaderLock);
+    while (true)
+    {
+        loaderWake.wait(guard, [&] { return loaderStop || !loaderQueue.empty(); });
+        if (loaderStop)
+            return;
+        SoundImpl* sound = loaderQueue.front();
+        loaderQueue.pop_front();
+        loaderCurrent = sound;
+        guard.unlock();
+        FMOD_RESULT result = sound->Load();
+        if (result != FMOD_OK)
+            sound->openState = FMOD_OPENSTATE_ERROR;
+        guard.lock();
+        loaderCurrent = nullptr;
+        loaderIdle.notify_all();
+    }
+}
+
+void SystemImpl::FreeSound(SoundImpl* sound)
+{
+    StopChannelsOf(sound);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        sounds.erase(std::remove(sounds.begin(), sounds.end(), sound), sounds.end());
+    }
+    for (SoundImpl* sub : sound->subSounds)
+        delete sub;
+    delete sound;
+}
+
+FMOD_RESULT Sound::release()
+{
+    SoundImpl* self = Impl(this);
+    if (self->parent)
+        return FMOD_ERR_SUBSOUNDS;
+    if (self->openState.load() == FMOD_OPENSTATE_LOADING && self->system->initialized)
+        self->system->CancelLoad(self);
+    self->system->FreeSound(self);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percentbuffered, bool* starving)
+{
+    SoundImpl* self = Impl(this);
+    if (openstate)
+        *openstate = FMOD_OPENSTATE(self->openState.load());
+    if (percentbuffered)
+        *percentbuffered = self->openState.load() == FMOD_OPENSTATE_READY ? 100 : 0;
+    if (starving)
+        *starving = false;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getNumSubSounds(int* numsubsounds)
+{
+    SoundImpl* self = Impl(this);
+    if (!numsubsounds)
+        return FMOD_ERR_INVALID_PARAM;
+    if (self->openState.load() != FMOD_OPENSTATE_READY)
+        return FMOD_ERR_NOTREADY;
+    *numsubsounds = int(self->subSounds.size());
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getSubSound(int index, Sound** subsound)
+{
+    SoundImpl* self = Impl(this);
+    if (!subsound)
+        return FMOD_ERR_INVALID_PARAM;
+    *subsound = nullptr;
+    if (self->openState.load() != FMOD_OPENSTATE_READY)
+        return FMOD_ERR_NOTREADY;
+    if (index < 0 || size_t(index) >= self->subSounds.size())
+        return FMOD_ERR_INVALID_PARAM;
+    *subsound = self->subSounds[size_t(index)];
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getLength(unsigned int* length, FMOD_TIMEUNIT lengthtype)
+{
+    SoundImpl* self = Impl(this);
+    if (!length)
+        return FMOD_ERR_INVALID_PARAM;
+    if (self->openState.load() != FMOD_OPENSTATE_READY)
+        return FMOD_ERR_NOTREADY;
+    uint64_t frames = self->info.frames;
+    switch (lengthtype)
+    {
+    case FMOD_TIMEUNIT_PCM: *length = unsigned(std::min<uint64_t>(frames, 0xFFFFFFFFu)); break;
+    case FMOD_TIMEUNIT_MS: *length = self->info.rate ? unsigned(std::min<uint64_t>(frames * 1000 / uint64_t(self->info.rate), 0xFFFFFFFFu)) : 0; break;
+    case FMOD_TIMEUNIT_PCMBYTES: *length = unsigned(std::min<uint64_t>(frames * self->info.channels * uint64_t(std::max(self->info.bitsPerSample, 8) / 8), 0xFFFFFFFFu)); break;
+    case FMOD_TIMEUNIT_RAWBYTES: *length = unsigned(std::min<uint64_t>(self->info.dataSize, 0xFFFFFFFFu)); break;
+    default: return FMOD_ERR_INVALID_PARAM;
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getFormat(FMOD_SOUND_TYPE* type, FMOD_SOUND_FORMAT* format, int* channels, int* bits)
+{
+    SoundImpl* self = Impl(this);
+    if (type)
+        *type = self->type;
+    if (format)
+    {
+        switch (self->info.encoding)
+        {
+        case soundcodec::kEncodingPCM8: *format = FMOD_SOUND_FORMAT_PCM8; break;
+        case soundcodec::kEncodingPCM16: *format = FMOD_SOUND_FORMAT_PCM16; break;
+        case soundcodec::kEncodingPCM24: *format = FMOD_SOUND_FORMAT_PCM24; break;
+        case soundcodec::kEncodingPCM32: *format = FMOD_SOUND_FORMAT_PCM32; break;
+        case soundcodec::kEncodingFloat: *format = FMOD_SOUND_FORMAT_PCMFLOAT; break;
+        case soundcodec::kEncodingImaAdpcm: *format = FMOD_SOUND_FORMAT_IMAADPCM; break;
+        case soundcodec::kEncodingVorbis: *format = FMOD_SOUND_FORMAT_VORBIS; break;
+        }
+    }
+    if (channels)
+        *channels = self->info.channels;
+    if (bits)
+        *bits = self->info.bitsPerSample;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getDefaults(float* frequency, float* volume, float* pan, int* priority)
+{
+    SoundImpl* self = Impl(this);
+    if (frequency)
+        *frequency = self->defaultFrequency;
+    if (volume)
+        *volume = 1.0f;
+    if (pan)
+        *pan = 0.0f;
+    if (priority)
+        *priority = self->defaultPriority;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::setMode(FMOD_MODE mode)
+{
+    SoundImpl* self = Impl(this);
+    if (mode & ~(kLoopModeBits | FMOD_2D | FMOD_3D))
+        return FMOD_ERR_INVALID_PARAM;
+    self->mode = MergeMode(self->mode, mode);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getMode(FMOD_MODE* mode)
+{
+    if (!mode)
+        return FMOD_ERR_INVALID_PARAM;
+    *mode = Impl(this)->mode;
+    return FMOD_OK;
+}
+
+namespace
+{
+bool ToFrames(const SoundImpl* sound, unsigned int value, FMOD_TIMEUNIT unit, uint64_t& frames)
+{
+    if (unit == FMOD_TIMEUNIT_PCM)
+        frames = value;
+    else if (unit == FMOD_TIMEUNIT_MS)
+        frames = uint64_t(value) * uint64_t(sound->info.rate) / 1000;
+    else
+        return false;
+    return true;
+}
+}
+
+FMOD_RESULT Sound::setLoopPoints(unsigned int loopstart, FMOD_TIMEUNIT loopstarttype, unsigned int loopend, FMOD_TIMEUNIT loopendtype)
+{
+    SoundImpl* self = Impl(this);
+    if (self->openState.load() != FMOD_OPENSTATE_READY)
+        return FMOD_ERR_NOTREADY;
+    uint64_t start = 0, end = 0;
+    if (!ToFrames(self, loopstart, loopstarttype, start) || !ToFrames(self, loopend, loopendtype, end))
+        return FMOD_ERR_INVALID_PARAM;
+    if (start >= end || end >= self->info.frames)
+        return FMOD_ERR_INVALID_PARAM;
+    std::lock_guard<std::mutex> guard(self->system->lock);
+    self->info.loopStart = uint32_t(start);
+    self->info.loopEnd = uint32_t(end);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getLoopPoints(unsigned int* loopstart, FMOD_TIMEUNIT, unsigned int* loopend, FMOD_TIMEUNIT)
+{
+    SoundImpl* self = Impl(this);
+    if (loopstart)
+        *loopstart = self->info.loopStart;
+    if (loopend)
+        *loopend = self->info.loopEnd ? self->info.loopEnd : unsigned(self->info.frames ? self->info.frames - 1 : 0);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::setUserData(void* userdata)
+{
+    Impl(this)->userData = userdata;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getUserData(void** userdata)
+{
+    if (!userdata)
+        return FMOD_ERR_INVALID_PARAM;
+    *userdata = Impl(this)->userData;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getMemoryInfo(unsigned int, unsigned int, unsigned int* memoryused, void*)
+{
+    SoundImpl* self = Impl(this);
+    if (!memoryused)
+        return FMOD_ERR_INVALID_PARAM;
+    size_t total = sizeof(SoundImpl) + self->bytes.Size() + self->samples.Size() * sizeof(float);
+    for (SoundImpl* sub : self->subSounds)
+        total += sizeof(SoundImpl) + sub->samples.Size() * sizeof(float);
+    *memoryused = unsigned(std::min<size_t>(total, 0xFFFFFFFFu));
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getMusicNumChannels(int* numchannels)
+{
+    if (!numchannels)
+        return FMOD_ERR_INVALID_PARAM;
+    *numchannels = 0;
+    return FMOD_OK;
+}
+}

@@ -1,0 +1,474 @@
+// Our sound layer: the system, sounds, channels, channel groups and units that the
+// audio subsystem calls, implemented with our own float mixer, our decoders (WAV,
+// IMA ADPCM, our sound bank container) and libvorbisfile, and output through SDL2.
+//
+// Values that the engine's stored data or logs depend on (result codes, mode bits,
+// sound types and formats, speaker modes) are fixed here once; everything else
+// (the mixer's inner working, threads, the bank container) is ours.
+//
+// Threads: every call is made on the engine's main thread except the memory and
+// file callbacks (any thread) and a unit's read callback (the mixer thread: the SDL
+// audio callback, our no-sound thread, or the caller of System::mixForTest). The end
+// callback of a channel and the system callback run on the main thread, inside
+// System::update and Channel::stop.
+#pragma once
+
+#include <cstdint>
+
+#define F_CALLBACK
+
+typedef int FMOD_RESULT;
+typedef unsigned int FMOD_MODE;
+typedef unsigned int FMOD_CAPS;
+typedef unsigned int FMOD_INITFLAGS;
+typedef unsigned int FMOD_TIMEUNIT;
+typedef unsigned int FMOD_MEMORY_TYPE;
+typedef unsigned int FMOD_DEBUGLEVEL;
+
+// Results. 0 to 95 have a text (FMOD_ErrorString); the numbers are fixed because the
+// engine logs and compares them.
+enum
+{
+    FMOD_OK = 0,
+    FMOD_ERR_BADCOMMAND = 1,
+    FMOD_ERR_CHANNEL_ALLOC = 2,
+    FMOD_ERR_CHANNEL_STOLEN = 3,
+    FMOD_ERR_DSP_CONNECTION = 6,
+    FMOD_ERR_DSP_FORMAT = 7,
+    FMOD_ERR_DSP_NOTFOUND = 8,
+    FMOD_ERR_DSP_RUNNING = 9,
+    FMOD_ERR_FILE_BAD = 19,
+    FMOD_ERR_FILE_COULDNOTSEEK = 20,
+    FMOD_ERR_FILE_EOF = 22,
+    FMOD_ERR_FILE_NOTFOUND = 23,
+    FMOD_ERR_FORMAT = 25,
+    FMOD_ERR_INITIALIZATION = 31,
+    FMOD_ERR_INITIALIZED = 32,
+    FMOD_ERR_INTERNAL = 33,
+    FMOD_ERR_INVALID_HANDLE = 36,
+    FMOD_ERR_INVALID_PARAM = 37,
+    FMOD_ERR_INVALID_POSITION = 38,
+    FMOD_ERR_INVALID_SPEAKER = 39,
+    FMOD_ERR_MEMORY = 43,
+    FMOD_ERR_NEEDS3D = 45,
+    FMOD_ERR_NOTREADY = 46,
+    FMOD_ERR_OUTPUT_CREATEBUFFER = 56,
+    FMOD_ERR_OUTPUT_DRIVERCALL = 57,
+    FMOD_ERR_OUTPUT_FORMAT = 58,
+    FMOD_ERR_OUTPUT_INIT = 59,
+    FMOD_ERR_SUBSOUNDS = 67,
+    FMOD_ERR_TOOMANYCHANNELS = 72,
+    FMOD_ERR_UNINITIALIZED = 79,
+    FMOD_ERR_UNSUPPORTED = 80,
+    FMOD_ERR_VERSION = 83,
+    FMOD_RESULT_TEXT_COUNT = 96
+};
+
+// The text of a result; "Unknown error." above the last known code.
+const char* FMOD_ErrorString(FMOD_RESULT result);
+
+// Mode bits. 0x2 to 0x10000 are the values the engine's clips compute; the loop-off,
+// 2D and ignore-tags bits are ours.
+enum : unsigned int
+{
+    FMOD_DEFAULT = 0x0,
+    FMOD_LOOP_OFF = 0x1,
+    FMOD_LOOP_NORMAL = 0x2,
+    FMOD_LOOP_BIDI = 0x4,
+    FMOD_2D = 0x8,
+    FMOD_3D = 0x10,
+    FMOD_HARDWARE = 0x20,
+    FMOD_SOFTWARE = 0x40,
+    FMOD_CREATESTREAM = 0x80,
+    FMOD_CREATESAMPLE = 0x100,
+    FMOD_CREATECOMPRESSEDSAMPLE = 0x200,
+    FMOD_OPENUSER = 0x400,
+    FMOD_OPENMEMORY = 0x800,
+    FMOD_OPENRAW = 0x1000,
+    FMOD_OPENONLY = 0x2000,
+    FMOD_ACCURATETIME = 0x4000,
+    FMOD_MPEGSEARCH = 0x8000,
+    FMOD_NONBLOCKING = 0x10000,
+    FMOD_IGNORETAGS = 0x2000000
+};
+
+enum FMOD_SOUND_TYPE
+{
+    FMOD_SOUND_TYPE_UNKNOWN = 0,
+    FMOD_SOUND_TYPE_FSB = 8,       // our sound bank container (see BankFormat.h)
+    FMOD_SOUND_TYPE_IT = 10,
+    FMOD_SOUND_TYPE_MOD = 12,
+    FMOD_SOUND_TYPE_MPEG = 13,
+    FMOD_SOUND_TYPE_OGGVORBIS = 14,
+    FMOD_SOUND_TYPE_RAW = 16,
+    FMOD_SOUND_TYPE_S3M = 17,
+    FMOD_SOUND_TYPE_USER = 19,
+    FMOD_SOUND_TYPE_WAV = 20,
+    FMOD_SOUND_TYPE_XM = 21
+};
+
+enum FMOD_SOUND_FORMAT
+{
+    FMOD_SOUND_FORMAT_NONE = 0,
+    FMOD_SOUND_FORMAT_PCM8 = 1,
+    FMOD_SOUND_FORMAT_PCM16 = 2,
+    FMOD_SOUND_FORMAT_PCM24 = 3,
+    FMOD_SOUND_FORMAT_PCM32 = 4,
+    FMOD_SOUND_FORMAT_PCMFLOAT = 5,
+    // Ours: the encoded forms our decoders read.
+    FMOD_SOUND_FORMAT_IMAADPCM = 6,
+    FMOD_SOUND_FORMAT_VORBIS = 7
+};
+
+enum FMOD_OUTPUTTYPE
+{
+    FMOD_OUTPUTTYPE_AUTODETECT = 0,
+    FMOD_OUTPUTTYPE_NOSOUND = 2,
+    // Ours: SDL2 audio (the default) and the test output, which mixes only inside
+    // System::mixForTest.
+    FMOD_OUTPUTTYPE_SDL = 30,
+    FMOD_OUTPUTTYPE_NOSOUND_NRT = 31
+};
+
+enum FMOD_SPEAKERMODE
+{
+    FMOD_SPEAKERMODE_RAW = 0,
+    FMOD_SPEAKERMODE_MONO = 1,
+    FMOD_SPEAKERMODE_STEREO = 2,
+    FMOD_SPEAKERMODE_QUAD = 3,
+    FMOD_SPEAKERMODE_SURROUND = 4,
+    FMOD_SPEAKERMODE_5POINT1 = 5,
+    FMOD_SPEAKERMODE_7POINT1 = 6
+};
+
+enum FMOD_DSP_RESAMPLER
+{
+    FMOD_DSP_RESAMPLER_NOINTERP = 0,
+    FMOD_DSP_RESAMPLER_LINEAR = 1
+};
+
+enum FMOD_OPENSTATE
+{
+    FMOD_OPENSTATE_READY = 0,
+    FMOD_OPENSTATE_LOADING = 1,
+    FMOD_OPENSTATE_ERROR = 2,
+    FMOD_OPENSTATE_CONNECTING = 3,
+    FMOD_OPENSTATE_BUFFERING = 4,
+    FMOD_OPENSTATE_SEEKING = 5
+};
+
+enum : unsigned int
+{
+    FMOD_TIMEUNIT_MS = 0x1,
+    FMOD_TIMEUNIT_PCM = 0x2,
+    FMOD_TIMEUNIT_PCMBYTES = 0x4,
+    FMOD_TIMEUNIT_RAWBYTES = 0x8
+};
+
+enum FMOD_DELAYTYPE
+{
+    FMOD_DELAYTYPE_END_MS = 0,
+    FMOD_DELAYTYPE_DSPCLOCK_START = 1,
+    FMOD_DELAYTYPE_DSPCLOCK_END = 2,
+    FMOD_DELAYTYPE_DSPCLOCK_PAUSE = 3,
+    FMOD_DELAYTYPE_MAX = 4
+};
+
+enum FMOD_CHANNELINDEX
+{
+    FMOD_CHANNEL_FREE = -1,
+    FMOD_CHANNEL_REUSE = -2
+};
+
+enum FMOD_CHANNEL_CALLBACKTYPE
+{
+    FMOD_CHANNEL_CALLBACKTYPE_END = 0,
+    FMOD_CHANNEL_CALLBACKTYPE_VIRTUALVOICE = 1,
+    FMOD_CHANNEL_CALLBACKTYPE_SYNCPOINT = 2,
+    FMOD_CHANNEL_CALLBACKTYPE_OCCLUSION = 3
+};
+
+enum FMOD_SYSTEM_CALLBACKTYPE
+{
+    FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED = 0,
+    FMOD_SYSTEM_CALLBACKTYPE_MEMORYALLOCATIONFAILED = 2
+};
+
+enum : unsigned int
+{
+    FMOD_INIT_NORMAL = 0x0
+};
+
+enum : unsigned int
+{
+    FMOD_CAPS_NONE = 0x0,
+    FMOD_CAPS_OUTPUT_MULTICHANNEL = 0x2
+};
+
+// Memory types of the allocation callbacks.
+enum : unsigned int
+{
+    FMOD_MEMORY_STREAM_FILE = 0x1,
+    FMOD_MEMORY_STREAM_DECODE = 0x2,
+    FMOD_MEMORY_SAMPLEDATA = 0x4,
+    FMOD_MEMORY_DSP_OUTPUTBUFFER = 0x8,
+    FMOD_MEMORY_NORMAL = 0x10,
+    FMOD_MEMORY_ALL = 0xFFFFFFFF
+};
+
+struct FMOD_VECTOR
+{
+    float x, y, z;
+};
+
+// Every field is used as given; our channels keep Room (the send to the system
+// reverb in millibels) and pass the rest back unchanged.
+struct FMOD_REVERB_CHANNELPROPERTIES
+{
+    int Direct;
+    int Room;
+    unsigned int Flags;
+    void* ConnectionPoint;
+};
+
+namespace FMOD
+{
+class System;
+class Sound;
+class Channel;
+class ChannelGroup;
+class DSP;
+}
+
+typedef FMOD_RESULT (F_CALLBACK* FMOD_FILE_OPENCALLBACK)(const char* name, int unicode, unsigned int* filesize, void** handle, void** userdata);
+typedef FMOD_RESULT (F_CALLBACK* FMOD_FILE_CLOSECALLBACK)(void* handle, void* userdata);
+typedef FMOD_RESULT (F_CALLBACK* FMOD_FILE_READCALLBACK)(void* handle, void* buffer, unsigned int sizebytes, unsigned int* bytesread, void* userdata);
+typedef FMOD_RESULT (F_CALLBACK* FMOD_FILE_SEEKCALLBACK)(void* handle, unsigned int pos, void* userdata);
+typedef void* (F_CALLBACK* FMOD_MEMORY_ALLOCCALLBACK)(unsigned int size, FMOD_MEMORY_TYPE type, const char* sourcestr);
+typedef void* (F_CALLBACK* FMOD_MEMORY_REALLOCCALLBACK)(void* ptr, unsigned int size, FMOD_MEMORY_TYPE type, const char* sourcestr);
+typedef void (F_CALLBACK* FMOD_MEMORY_FREECALLBACK)(void* ptr, FMOD_MEMORY_TYPE type, const char* sourcestr);
+typedef FMOD_RESULT (F_CALLBACK* FMOD_CHANNEL_CALLBACK)(FMOD::Channel* channel, FMOD_CHANNEL_CALLBACKTYPE type, void* commanddata1, void* commanddata2);
+typedef FMOD_RESULT (F_CALLBACK* FMOD_SYSTEM_CALLBACK)(FMOD::System* system, FMOD_SYSTEM_CALLBACKTYPE type, void* commanddata1, void* commanddata2);
+typedef float (F_CALLBACK* FMOD_3D_ROLLOFFCALLBACK)(FMOD::Channel* channel, float distance);
+typedef FMOD_RESULT (F_CALLBACK* FMOD_SOUND_PCMREADCALLBACK)(FMOD::Sound* sound, void* data, unsigned int datalen);
+typedef FMOD_RESULT (F_CALLBACK* FMOD_SOUND_PCMSETPOSCALLBACK)(FMOD::Sound* sound, int subsound, unsigned int position, FMOD_TIMEUNIT postype);
+
+// Extra information for System::createSound. cbsize must be sizeof of this record.
+struct FMOD_CREATESOUNDEXINFO
+{
+    int cbsize;
+    unsigned int length;              // bytes of the file to read (0: to its end); for OPENUSER the sound's bytes
+    unsigned int fileoffset;          // where the data starts in the file
+    int numchannels;                  // OPENUSER, OPENRAW
+    int defaultfrequency;             // OPENUSER, OPENRAW
+    FMOD_SOUND_FORMAT format;         // OPENUSER, OPENRAW
+    unsigned int decodebuffersize;
+    int initialsubsound;
+    int numsubsounds;
+    int* inclusionlist;
+    int inclusionlistnum;
+    FMOD_SOUND_PCMREADCALLBACK pcmreadcallback;
+    FMOD_SOUND_PCMSETPOSCALLBACK pcmsetposcallback;
+    void* nonblockcallback;
+    const char* dlsname;
+    const char* encryptionkey;
+    int maxpolyphony;
+    void* userdata;                   // Sound::getUserData answers it until setUserData
+    FMOD_SOUND_TYPE suggestedsoundtype;
+    FMOD_FILE_OPENCALLBACK useropen;
+    FMOD_FILE_CLOSECALLBACK userclose;
+    FMOD_FILE_READCALLBACK userread;
+    FMOD_FILE_SEEKCALLBACK userseek;
+};
+
+// A unit's processing state, handed to its callbacks.
+struct FMOD_DSP_STATE
+{
+    FMOD::DSP* instance;
+    void* plugindata;
+    unsigned short speakermask;
+};
+
+typedef FMOD_RESULT (F_CALLBACK* FMOD_DSP_CREATECALLBACK)(FMOD_DSP_STATE* dsp_state);
+typedef FMOD_RESULT (F_CALLBACK* FMOD_DSP_RELEASECALLBACK)(FMOD_DSP_STATE* dsp_state);
+typedef FMOD_RESULT (F_CALLBACK* FMOD_DSP_RESETCALLBACK)(FMOD_DSP_STATE* dsp_state);
+typedef FMOD_RESULT (F_CALLBACK* FMOD_DSP_READCALLBACK)(FMOD_DSP_STATE* dsp_state, float* inbuffer, float* outbuffer, unsigned int length, int inchannels, int outchannels);
+
+// A custom unit: name, callbacks and the user data Dsp::getUserData answers.
+struct FMOD_DSP_DESCRIPTION
+{
+    char name[32];
+    unsigned int version;
+    int channels;
+    FMOD_DSP_CREATECALLBACK create;
+    FMOD_DSP_RELEASECALLBACK release;
+    FMOD_DSP_RESETCALLBACK reset;
+    FMOD_DSP_READCALLBACK read;
+    void* userdata;
+};
+
+FMOD_RESULT FMOD_Memory_Initialize(void* poolmem, int poollen, FMOD_MEMORY_ALLOCCALLBACK useralloc, FMOD_MEMORY_REALLOCCALLBACK userrealloc, FMOD_MEMORY_FREECALLBACK userfree, FMOD_MEMORY_TYPE memtypeflags);
+FMOD_RESULT FMOD_Memory_GetStats(int* currentalloced, int* maxalloced, bool blocking);
+FMOD_RESULT FMOD_Debug_SetLevel(FMOD_DEBUGLEVEL level);
+FMOD_RESULT FMOD_Debug_GetLevel(FMOD_DEBUGLEVEL* level);
+FMOD_RESULT FMOD_System_Create(FMOD::System** system);
+// Ours, for tests: the output a system created from now on starts with
+// (FMOD_OUTPUTTYPE_AUTODETECT, the SDL output, unless set).
+void FMOD_SetDefaultOutput(FMOD_OUTPUTTYPE output);
+
+namespace FMOD
+{
+// The one sound system of a process (more are allowed; each has its own mixer).
+class System
+{
+public:
+    FMOD_RESULT release();
+
+    // Configuration before init.
+    FMOD_RESULT setOutput(FMOD_OUTPUTTYPE output);
+    FMOD_RESULT getOutput(FMOD_OUTPUTTYPE* output);
+    FMOD_RESULT getNumDrivers(int* numdrivers);
+    FMOD_RESULT getDriver(int* driver);
+    FMOD_RESULT setDriver(int driver);
+    FMOD_RESULT getDriverCaps(int id, FMOD_CAPS* caps, int* controlpaneloutputrate, FMOD_SPEAKERMODE* controlpanelspeakermode);
+    FMOD_RESULT setSpeakerMode(FMOD_SPEAKERMODE speakermode);
+    FMOD_RESULT getSpeakerMode(FMOD_SPEAKERMODE* speakermode);
+    FMOD_RESULT setDSPBufferSize(unsigned int bufferlength, int numbuffers);
+    FMOD_RESULT getDSPBufferSize(unsigned int* bufferlength, int* numbuffers);
+    FMOD_RESULT setSoftwareFormat(int samplerate, FMOD_SOUND_FORMAT format, int numoutputchannels, int maxinputchannels, FMOD_DSP_RESAMPLER resamplemethod);
+    FMOD_RESULT getSoftwareFormat(int* samplerate, FMOD_SOUND_FORMAT* format, int* numoutputchannels, int* maxinputchannels, FMOD_DSP_RESAMPLER* resamplemethod, int* bits);
+    FMOD_RESULT setSoftwareChannels(int numsoftwarechannels);
+    FMOD_RESULT getSoftwareChannels(int* numsoftwarechannels);
+    FMOD_RESULT setFileSystem(FMOD_FILE_OPENCALLBACK useropen, FMOD_FILE_CLOSECALLBACK userclose, FMOD_FILE_READCALLBACK userread, FMOD_FILE_SEEKCALLBACK userseek, void* userasyncread, void* userasynccancel, int blockalign);
+    FMOD_RESULT setStreamBufferSize(unsigned int filebuffersize, FMOD_TIMEUNIT filebuffersizetype);
+    FMOD_RESULT getStreamBufferSize(unsigned int* filebuffersize, FMOD_TIMEUNIT* filebuffersizetype);
+    FMOD_RESULT setCallback(FMOD_SYSTEM_CALLBACK callback);
+    FMOD_RESULT set3DRolloffCallback(FMOD_3D_ROLLOFFCALLBACK callback);
+    FMOD_RESULT set3DSettings(float dopplerscale, float distancefactor, float rolloffscale);
+    FMOD_RESULT get3DSettings(float* dopplerscale, float* distancefactor, float* rolloffscale);
+    FMOD_RESULT set3DListenerAttributes(int listener, const FMOD_VECTOR* pos, const FMOD_VECTOR* vel, const FMOD_VECTOR* forward, const FMOD_VECTOR* up);
+    FMOD_RESULT get3DListenerAttributes(int listener, FMOD_VECTOR* pos, FMOD_VECTOR* vel, FMOD_VECTOR* forward, FMOD_VECTOR* up);
+
+    // Starts the output; maxchannels is the number of virtual voices (1 to 4095).
+    FMOD_RESULT init(int maxchannels, FMOD_INITFLAGS flags, void* extradriverdata);
+    // Stops the output and frees every sound, channel, group and unit; the object stays.
+    FMOD_RESULT close();
+    // Main-thread work: end callbacks of finished channels, 3D attenuation, the
+    // device list.
+    FMOD_RESULT update();
+
+    FMOD_RESULT createSound(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound);
+    FMOD_RESULT createStream(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound);
+    FMOD_RESULT createChannelGroup(const char* name, ChannelGroup** channelgroup);
+    FMOD_RESULT getMasterChannelGroup(ChannelGroup** channelgroup);
+    FMOD_RESULT createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp);
+    FMOD_RESULT playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool paused, Channel** channel);
+    FMOD_RESULT getDSPClock(unsigned int* hi, unsigned int* lo);
+    FMOD_RESULT getChannelsPlaying(int* channels);
+    FMOD_RESULT getCPUUsage(float* dsp, float* stream, float* geometry, float* update, float* total);
+
+    // Test output only (FMOD_OUTPUTTYPE_NOSOUND_NRT): mixes frames into out
+    // (interleaved, the output's channel count); out may be null.
+    FMOD_RESULT mixForTest(unsigned int frames, float* out);
+    // Test queries: voices that are playing and how many of them were mixed in the
+    // last block.
+    FMOD_RESULT getVoiceCounts(int* playing, int* real);
+};
+
+class Sound
+{
+public:
+    FMOD_RESULT release();
+    FMOD_RESULT getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percentbuffered, bool* starving);
+    FMOD_RESULT getNumSubSounds(int* numsubsounds);
+    FMOD_RESULT getSubSound(int index, Sound** subsound);
+    FMOD_RESULT getLength(unsigned int* length, FMOD_TIMEUNIT lengthtype);
+    FMOD_RESULT getFormat(FMOD_SOUND_TYPE* type, FMOD_SOUND_FORMAT* format, int* channels, int* bits);
+    FMOD_RESULT getDefaults(float* frequency, float* volume, float* pan, int* priority);
+    FMOD_RESULT setMode(FMOD_MODE mode);
+    FMOD_RESULT getMode(FMOD_MODE* mode);
+    FMOD_RESULT setLoopPoints(unsigned int loopstart, FMOD_TIMEUNIT loopstarttype, unsigned int loopend, FMOD_TIMEUNIT loopendtype);
+    FMOD_RESULT getLoopPoints(unsigned int* loopstart, FMOD_TIMEUNIT loopstarttype, unsigned int* loopend, FMOD_TIMEUNIT loopendtype);
+    FMOD_RESULT setUserData(void* userdata);
+    FMOD_RESULT getUserData(void** userdata);
+    FMOD_RESULT getMemoryInfo(unsigned int memorybits, unsigned int event_memorybits, unsigned int* memoryused, void* memoryused_details);
+    FMOD_RESULT getMusicNumChannels(int* numchannels);
+};
+
+// A Channel pointer stays valid until its end callback has run (or, without a
+// callback, until the System::update after it ended); then it is freed.
+class Channel
+{
+public:
+    FMOD_RESULT stop();
+    FMOD_RESULT setPaused(bool paused);
+    FMOD_RESULT getPaused(bool* paused);
+    FMOD_RESULT setVolume(float volume);
+    FMOD_RESULT getVolume(float* volume);
+    FMOD_RESULT setFrequency(float frequency);
+    FMOD_RESULT getFrequency(float* frequency);
+    FMOD_RESULT setPan(float pan);
+    FMOD_RESULT setMute(bool mute);
+    FMOD_RESULT getMute(bool* mute);
+    FMOD_RESULT setPriority(int priority);
+    FMOD_RESULT getPriority(int* priority);
+    FMOD_RESULT setPosition(unsigned int position, FMOD_TIMEUNIT postype);
+    FMOD_RESULT getPosition(unsigned int* position, FMOD_TIMEUNIT postype);
+    FMOD_RESULT setMode(FMOD_MODE mode);
+    FMOD_RESULT getMode(FMOD_MODE* mode);
+    FMOD_RESULT setChannelGroup(ChannelGroup* channelgroup);
+    FMOD_RESULT getChannelGroup(ChannelGroup** channelgroup);
+    FMOD_RESULT setDelay(FMOD_DELAYTYPE delaytype, unsigned int delayhi, unsigned int delaylo);
+    FMOD_RESULT getDelay(FMOD_DELAYTYPE delaytype, unsigned int* delayhi, unsigned int* delaylo);
+    FMOD_RESULT setCallback(FMOD_CHANNEL_CALLBACK callback);
+    FMOD_RESULT setUserData(void* userdata);
+    FMOD_RESULT getUserData(void** userdata);
+    FMOD_RESULT isPlaying(bool* isplaying);
+    FMOD_RESULT isVirtual(bool* isvirtual);
+    FMOD_RESULT getCurrentSound(Sound** sound);
+    FMOD_RESULT setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* prop);
+    FMOD_RESULT getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* prop);
+    FMOD_RESULT set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* vel);
+    FMOD_RESULT get3DAttributes(FMOD_VECTOR* pos, FMOD_VECTOR* vel);
+    FMOD_RESULT set3DConeOrientation(FMOD_VECTOR* orientation);
+    FMOD_RESULT get3DConeOrientation(FMOD_VECTOR* orientation);
+    FMOD_RESULT set3DConeSettings(float insideconeangle, float outsideconeangle, float outsidevolume);
+    FMOD_RESULT set3DDopplerLevel(float level);
+    FMOD_RESULT set3DMinMaxDistance(float mindistance, float maxdistance);
+    FMOD_RESULT get3DMinMaxDistance(float* mindistance, float* maxdistance);
+    FMOD_RESULT set3DPanLevel(float level);
+    FMOD_RESULT get3DPanLevel(float* level);
+    FMOD_RESULT set3DSpread(float angle);
+};
+
+class ChannelGroup
+{
+public:
+    FMOD_RESULT release();
+    FMOD_RESULT addGroup(ChannelGroup* group);
+    FMOD_RESULT getParentGroup(ChannelGroup** group);
+    FMOD_RESULT getNumGroups(int* numgroups);
+    FMOD_RESULT getGroup(int index, ChannelGroup** group);
+    FMOD_RESULT addDSP(DSP* dsp, void* connection);
+    FMOD_RESULT setVolume(float volume);
+    FMOD_RESULT getVolume(float* volume);
+    FMOD_RESULT setMute(bool mute);
+    FMOD_RESULT setPaused(bool paused);
+    FMOD_RESULT getName(char* name, int namelen);
+    FMOD_RESULT getNumChannels(int* numchannels);
+};
+
+class DSP
+{
+public:
+    FMOD_RESULT release();
+    FMOD_RESULT remove();
+    FMOD_RESULT setBypass(bool bypass);
+    FMOD_RESULT getBypass(bool* bypass);
+    FMOD_RESULT setActive(bool active);
+    FMOD_RESULT getActive(bool* active);
+    FMOD_RESULT getInfo(char* name, unsigned int* version, int* channels, int* configwidth, int* configheight);
+    FMOD_RESULT setUserData(void* userdata);
+    FMOD_RESULT getUserData(void** userdata);
+};
+}

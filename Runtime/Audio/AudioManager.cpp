@@ -1,0 +1,710 @@
+#include "Runtime/Audio/AudioManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Misc/CommandLine.h"
+#include "Runtime/Core/Misc/PathNameUtility.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Files/ApplicationFolders.h"
+#include "Runtime/Files/File.h"
+#include "Runtime/Files/FileAccessor.h"
+#include "Runtime/Files/FileSystemEntry.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/ObjectClassImplementation.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Serialization/TransferCoreTypes.h"
+
+VEZOD_IMPLEMENT_OBJECT_CLASS(AudioManager, kObjectClassFlagsNone)
+
+AudioMasterDSPInternal g_AudioMasterDSPInternal;
+
+namespace
+{
+const char* const kSourceFile = "Runtime/Audio/AudioManager";
+
+int ClampInt(int value, int low, int high)
+{
+    return std::min(std::max(value, low), high);
+}
+
+float ClampFloat(float value, float low, float high)
+{
+    // NaN settings take the low end: a stored NaN must not reach the sound layer.
+    if (!(value >= low))
+        return low;
+    return std::min(value, high);
+}
+
+// Memory of the sound layer goes to the labelled allocator: streams, samples,
+// DSP buffers and the rest each under their own label.
+MemLabelId LabelForType(FMOD_MEMORY_TYPE type)
+{
+    switch (type & 0xFFFF)
+    {
+    case FMOD_MEMORY_STREAM_FILE:
+    case FMOD_MEMORY_STREAM_DECODE: return kMemFMODStream;
+    case FMOD_MEMORY_SAMPLEDATA: return kMemFMODSample;
+    case FMOD_MEMORY_DSP_OUTPUTBUFFER: return kMemFMODExtraDSP;
+    default: return kMemFMOD;
+    }
+}
+
+void* F_CALLBACK FMODMemoryAlloc(unsigned int size, FMOD_MEMORY_TYPE type, const char*)
+{
+    return VEZOD_MALLOC_ALIGNED(LabelForType(type), size, 16);
+}
+
+void* F_CALLBACK FMODMemoryRealloc(void* ptr, unsigned int size, FMOD_MEMORY_TYPE type, const char*)
+{
+    return VEZOD_REALLOC_ALIGNED(LabelForType(type), ptr, size, 16);
+}
+
+void F_CALLBACK FMODMemoryFree(void* ptr, FMOD_MEMORY_TYPE type, const char*)
+{
+    VEZOD_FREE(LabelForType(type), ptr);
+}
+
+// Names the sound layer opens come from clip data: they must stay inside the data
+// folder, an archive or a memory file. A ".." component, or a local file outside
+// the data folder, is refused.
+bool IsAllowedAudioPath(const std::string& name, FileSystemEntry& entry)
+{
+    size_t start = 0;
+    while (start <= name.size())
+    {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        if (name.compare(start, end - start, "..") == 0)
+            return false;
+        start = end + 1;
+    }
+    if (!entry.IsLocal())
+        return true;
+    // The data folder the player chose (the streaming assets live in it).
+    std::string folder = DeleteLastPathNameComponent(GetStreamingAssetsPath());
+    if (entry.Path() == nullptr || folder.empty() || folder[0] != '/')
+        return false;
+    if (folder.back() != '/')
+        folder += '/';
+    return std::strncmp(entry.Path(), folder.c_str(), folder.size()) == 0;
+}
+
+FMOD_RESULT F_CALLBACK FMOD_FILE_Open(const char* name, int, unsigned int* filesize, void** handle, void**)
+{
+    FileAccessor* accessor = VEZOD_NEW(FileAccessor, kMemAudio)();
+    if (accessor == nullptr)
+        return FMOD_ERR_MEMORY;
+    std::string absolute = PathToAbsolutePath(name ? name : "");
+    FileSystemEntry entry(absolute.c_str());
+    if (!IsAllowedAudioPath(absolute, entry))
+    {
+        ErrorString(Format("Audio data is read only from the data folder, archives and memory files; refused: %s", name ? name : "").c_str());
+        VezodDelete(accessor, kMemAudio);
+        return FMOD_ERR_FILE_NOTFOUND;
+    }
+    if (!accessor->Open(entry, kFilePermissionRead, kFileAutoBehaviorNone))
+    {
+        VezodDelete(accessor, kMemAudio);
+        return FMOD_ERR_FILE_NOTFOUND;
+    }
+    uint64_t size = accessor->Size();
+    *filesize = unsigned(std::min<uint64_t>(size, 0xFFFFFFFFu));
+    *handle = accessor;
+    return FMOD_OK;
+}
+
+FMOD_RESULT F_CALLBACK FMOD_FILE_Close(void* handle, void*)
+{
+    if (handle == nullptr)
+        return FMOD_ERR_FILE_BAD;
+    FileAccessor* accessor = static_cast<FileAccessor*>(handle);
+    bool closed = accessor->Close();
+    VezodDelete(accessor, kMemAudio);
+    return closed ? FMOD_OK : FMOD_ERR_FILE_BAD;
+}
+
+FMOD_RESULT F_CALLBACK FMOD_FILE_Read(void* handle, void* buffer, unsigned int size, unsigned int* read, void*)
+{
+    if (handle == nullptr)
+        return FMOD_ERR_INTERNAL;
+    uint64_t got = 0;
+    if (!static_cast<FileAccessor*>(handle)->Read(size, buffer, got))
+        return FMOD_ERR_FILE_BAD;
+    *read = unsigned(got);
+    return got < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
+}
+
+FMOD_RESULT F_CALLBACK FMOD_FILE_Seek(void* handle, unsigned int position, void*)
+{
+    if (handle == nullptr)
+        return FMOD_ERR_INTERNAL;
+    return static_cast<FileAccessor*>(handle)->Seek(int64_t(position), kFileOriginBegin) ? FMOD_OK : FMOD_ERR_FILE_BAD;
+}
+
+// The master unit: counts the DSP ticks and passes its input through.
+FMOD_RESULT F_CALLBACK AudioMasterDSPProcessCallback(FMOD_DSP_STATE*, float* in, float* out, unsigned int length, int inChannels, int)
+{
+    g_AudioMasterDSPInternal.dspTick.fetch_add(length);
+    size_t samples = size_t(length) * size_t(inChannels);
+    std::memcpy(out, in, samples * sizeof(float));
+    float peak = 0.0f;
+    for (size_t i = 0; i < samples; ++i)
+        peak = std::max(peak, std::fabs(in[i]));
+    // Non-negative floats order like their bits.
+    uint32_t bits;
+    std::memcpy(&bits, &peak, sizeof(bits));
+    uint32_t seen = g_AudioMasterDSPInternal.peakBits.load();
+    while (bits > seen && !g_AudioMasterDSPInternal.peakBits.compare_exchange_weak(seen, bits)) {}
+    return FMOD_OK;
+}
+}
+
+void LogFMODCallFailure(FMOD_RESULT result, const char* file, int line, const char* call)
+{
+    ErrorString(Format("%s(%d) : Error executing %s (%s)", file, line, call, FMOD_ErrorString(result)).c_str());
+}
+
+void RegisterClass_AudioManager()
+{
+    RegisterInitializeClassCallback(kAudioManagerClassID, &AudioManager::RegisterClass, nullptr, nullptr, nullptr);
+}
+
+AudioManager& GetAudioManager()
+{
+    return *static_cast<AudioManager*>(GetManagerFromContext(ManagerContext::kAudioManager));
+}
+
+AudioManager* GetAudioManagerPtr()
+{
+    return GetManagerOfClassFromContext<AudioManager>(ManagerContext::kAudioManager);
+}
+
+AudioManager::AudioManager(MemLabelId label, ObjectCreationMode mode)
+    : Super(label, mode),
+      m_Volume(1.0f), m_RolloffScale(1.0f), m_DopplerFactor(1.0f), m_DefaultSpeakerMode(2), m_SampleRate(0), m_DSPBufferSize(0),
+      m_VirtualVoiceCount(512), m_RealVoiceCount(32), m_DisableAudio(false), m_ActiveVolume(1.0f), m_ListenerPause(false),
+      m_ApplicationPause(false), m_FMODSystem(nullptr), m_ChannelGroup_FMODMaster(nullptr), m_ChannelGroup_FX_IgnoreVolume(nullptr),
+      m_ChannelGroup_FX_UseVolume(nullptr), m_ChannelGroup_NoFX_IgnoreVolume(nullptr), m_ChannelGroup_NoFX_UseVolume(nullptr),
+      m_DriverCaps(0), m_DriverSpeakerMode(2), m_LastErrorResult(0), m_PauseTicksTotal(0), m_PauseStartTick(0), m_PauseStarted(false),
+      m_SoundManager(nullptr), m_ConfigurationChangedPending(false), m_DeviceWasChanged(false), m_ResetPending(false),
+      m_ConfigurationCallbackDepth(0), m_MasterDSP(nullptr)
+{
+}
+
+AudioManager::~AudioManager() {}
+
+void AudioManager::Reset()
+{
+    Super::Reset();
+    m_Volume = 1.0f;
+    m_RolloffScale = 1.0f;
+    m_DopplerFactor = 1.0f;
+    m_DefaultSpeakerMode = 2;
+    m_SampleRate = 0;
+    m_DSPBufferSize = 0;
+    m_VirtualVoiceCount = 512;
+    m_RealVoiceCount = 32;
+    m_SpatializerPlugin.clear();
+    m_DisableAudio = false;
+}
+
+void AudioManager::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_Volume = ClampFloat(m_Volume, 0.0f, 1.0f);
+    m_RolloffScale = ClampFloat(m_RolloffScale, 0.0f, 10.0f);
+    m_DopplerFactor = ClampFloat(m_DopplerFactor, 0.0f, 10.0f);
+    m_DefaultSpeakerMode = ClampInt(m_DefaultSpeakerMode, 1, 7);
+    m_SampleRate = ClampInt(m_SampleRate, 0, 96000);
+    m_DSPBufferSize = ClampInt(m_DSPBufferSize, 0, 8192);
+    m_VirtualVoiceCount = ClampInt(m_VirtualVoiceCount, 1, 4095);
+    m_RealVoiceCount = ClampInt(m_RealVoiceCount, 1, 255);
+}
+
+template<class TransferFunction>
+void AudioManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(1);
+    transfer.Transfer(m_Volume, "m_Volume", static_cast<TransferMetaFlags>(0x800));
+    transfer.Transfer(m_RolloffScale, "Rolloff Scale");
+    transfer.Transfer(m_DopplerFactor, "Doppler Factor");
+    transfer.Transfer(m_DefaultSpeakerMode, "Default Speaker Mode");
+    transfer.Transfer(m_SampleRate, "m_SampleRate");
+    transfer.Transfer(m_DSPBufferSize, "m_DSPBufferSize");
+    transfer.Transfer(m_VirtualVoiceCount, "m_VirtualVoiceCount");
+    transfer.Transfer(m_RealVoiceCount, "m_RealVoiceCount");
+    transfer.Transfer(m_SpatializerPlugin, "m_SpatializerPlugin", kMetaAlignAfter);
+    transfer.Transfer(m_DisableAudio, "m_DisableAudio", kMetaAlignAfter);
+}
+
+VEZOD_IMPLEMENT_OBJECT_SERIALIZE(AudioManager)
+
+void AudioManager::ReportError(const char* text, FMOD_RESULT result)
+{
+    ErrorString(Format("%s. result=%d (%s)", text, result, FMOD_ErrorString(result)).c_str());
+}
+
+bool AudioManager::ValidateFMODResult(FMOD_RESULT result, const char* message)
+{
+    if (result == FMOD_OK)
+        return true;
+    m_LastErrorString = FMOD_ErrorString(result);
+    m_LastErrorResult = result;
+    ErrorString((std::string(message) + m_LastErrorString).c_str());
+    return false;
+}
+
+bool AudioManager::InitNormal()
+{
+    int drivers = 0;
+    if (!ValidateFMODResult(m_FMODSystem->getNumDrivers(&drivers), "FMOD failed to get number of drivers ... "))
+        return false;
+    if (drivers == 0 || m_DisableAudio)
+    {
+        if (!ValidateFMODResult(m_FMODSystem->setOutput(FMOD_OUTPUTTYPE_NOSOUND), "FMOD failed to initialize nosound device ... "))
+            return false;
+    }
+    int driver = 0;
+    m_FMODSystem->getDriver(&driver);
+    FMOD_SPEAKERMODE driverMode = FMOD_SPEAKERMODE_STEREO;
+    if (!ValidateFMODResult(m_FMODSystem->getDriverCaps(driver, &m_DriverCaps, nullptr, &driverMode), "FMOD failed to get driver capabilities ... "))
+        return false;
+    m_DriverSpeakerMode = driverMode;
+
+    m_ActiveConfiguration.speakerMode = m_DefaultSpeakerMode;
+    m_ActiveConfiguration.sampleRate = m_SampleRate;
+    m_ActiveConfiguration.dspBufferSize = m_DSPBufferSize;
+    m_ActiveConfiguration.virtualVoiceCount = m_VirtualVoiceCount;
+    m_ActiveConfiguration.realVoiceCount = m_RealVoiceCount;
+    if (m_DriverSpeakerMode < m_ActiveConfiguration.speakerMode && m_ActiveConfiguration.speakerMode != 7)
+        m_ActiveConfiguration.speakerMode = m_DriverSpeakerMode;
+
+    FMOD_RESULT result = m_FMODSystem->setSpeakerMode(FMOD_SPEAKERMODE(m_ActiveConfiguration.speakerMode));
+    if (result != FMOD_OK)
+    {
+        WarningString("FMOD could not set speaker mode to the one specified in the project settings. Falling back to stereo.");
+        result = m_FMODSystem->setSpeakerMode(FMOD_SPEAKERMODE_STEREO);
+    }
+    if (!ValidateFMODResult(result, "FMOD failed to set speaker mode ... "))
+        return false;
+
+    if (m_DSPBufferSize != 0)
+    {
+        int buffers = 0;
+        if (!ValidateFMODResult(m_FMODSystem->getDSPBufferSize(nullptr, &buffers), "FMOD failed to get DSP Buffer size ... "))
+            return false;
+        if (!ValidateFMODResult(m_FMODSystem->setDSPBufferSize(unsigned(m_DSPBufferSize), buffers), "FMOD failed to set DSP Buffer size ... "))
+            return false;
+    }
+
+    int currentRate = 0;
+    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    FMOD_DSP_RESAMPLER resampler = FMOD_DSP_RESAMPLER_LINEAR;
+    if (!ValidateFMODResult(m_FMODSystem->getSoftwareFormat(&currentRate, &format, nullptr, nullptr, &resampler, nullptr), "FMOD failed to get driver capabilities ... "))
+        return false;
+    int rate = m_ActiveConfiguration.sampleRate != 0 ? m_ActiveConfiguration.sampleRate : currentRate;
+    result = m_FMODSystem->setSoftwareFormat(rate, format, 0, 8, resampler);
+    if (result == FMOD_ERR_INVALID_PARAM)
+        result = m_FMODSystem->setSoftwareFormat(currentRate, format, 0, 8, resampler);
+    if (!ValidateFMODResult(result, "FMOD failed to get driver capabilities ... "))
+        return false;
+
+    if (!ValidateFMODResult(m_FMODSystem->setSoftwareChannels(m_RealVoiceCount), "FMOD failed to set software channel count ... "))
+        return false;
+
+    result = m_FMODSystem->init(m_VirtualVoiceCount, FMOD_INIT_NORMAL, nullptr);
+    if (result != FMOD_OK)
+    {
+        ErrorString("FMOD failed to initialize the output device, attempting to initialize the null output.");
+        m_FMODSystem->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
+        result = m_FMODSystem->init(m_VirtualVoiceCount, FMOD_INIT_NORMAL, nullptr);
+    }
+    return ValidateFMODResult(result, "FMOD failed to initialize ... ");
+}
+
+bool AudioManager::InitFMOD()
+{
+    if (m_DisableAudio)
+        return false;
+    std::string level = GetFirstValueForARGV("fmoddebuglevel");
+    FMOD_Debug_SetLevel(level.empty() ? 0 : FMOD_DEBUGLEVEL(std::atoi(level.c_str())));
+
+    if (m_FMODSystem == nullptr)
+    {
+        FMOD_Memory_Initialize(nullptr, 0, FMODMemoryAlloc, FMODMemoryRealloc, FMODMemoryFree, FMOD_MEMORY_ALL);
+        if (!ValidateFMODResult(FMOD_System_Create(&m_FMODSystem), "FMOD failed to initialize ... "))
+            return false;
+        m_FMODSystem->setFileSystem(FMOD_FILE_Open, FMOD_FILE_Close, FMOD_FILE_Read, FMOD_FILE_Seek, nullptr, nullptr, -1);
+    }
+    if (!InitNormal())
+        return false;
+    if (!ValidateFMODResult(m_FMODSystem->setStreamBufferSize(64000, FMOD_TIMEUNIT_RAWBYTES), "FMOD failed to initialize ... "))
+        return false;
+    if (!ValidateFMODResult(m_FMODSystem->setCallback(systemCallback), "FMOD failed to setup system callbacks ... "))
+        return false;
+    // The audio source installs its rolloff callback when it lands; none is set until then.
+    if (!ValidateFMODResult(m_FMODSystem->set3DRolloffCallback(nullptr), "FMOD failed to setup channel callbacks ... "))
+        return false;
+    if (!ValidateFMODResult(m_FMODSystem->getMasterChannelGroup(&m_ChannelGroup_FMODMaster), "FMOD failed to setup channel groups ... "))
+        return false;
+
+    int rate = 0;
+    m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+    g_AudioMasterDSPInternal.sampleRate = rate;
+    g_AudioMasterDSPInternal.dspBufferSize = m_DSPBufferSize;
+    unsigned hi = 0, lo = 0;
+    m_FMODSystem->getDSPClock(&hi, &lo);
+    g_AudioMasterDSPInternal.dspTick = (uint64_t(hi) << 32) | lo;
+
+    // The master unit, a custom unit of ours until native effect definitions can make it.
+    FMOD_DSP_DESCRIPTION master{};
+    std::snprintf(master.name, sizeof(master.name), "%s", "MasterDSP");
+    master.read = AudioMasterDSPProcessCallback;
+    if (m_FMODSystem->createDSP(&master, &m_MasterDSP) == FMOD_OK)
+        FMOD_CHECKED(kSourceFile, m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, NULL));
+
+    const char* const groupMessage = "FMOD failed to setup channel groups ... ";
+    if (!ValidateFMODResult(m_FMODSystem->createChannelGroup("FX_IgnoreVol", &m_ChannelGroup_FX_IgnoreVolume), groupMessage) ||
+        !ValidateFMODResult(m_FMODSystem->createChannelGroup("FX_UseVol", &m_ChannelGroup_FX_UseVolume), groupMessage) ||
+        !ValidateFMODResult(m_FMODSystem->createChannelGroup("NoFX_IgnoreVol", &m_ChannelGroup_NoFX_IgnoreVolume), groupMessage) ||
+        !ValidateFMODResult(m_FMODSystem->createChannelGroup("NoFX_UseVol", &m_ChannelGroup_NoFX_UseVolume), groupMessage) ||
+        !ValidateFMODResult(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_FX_IgnoreVolume), groupMessage) ||
+        !ValidateFMODResult(m_ChannelGroup_FX_IgnoreVolume->addGroup(m_ChannelGroup_FX_UseVolume), groupMessage) ||
+        !ValidateFMODResult(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_NoFX_IgnoreVolume), groupMessage) ||
+        !ValidateFMODResult(m_ChannelGroup_NoFX_IgnoreVolume->addGroup(m_ChannelGroup_NoFX_UseVolume), groupMessage))
+        return false;
+    FixMasterGroupRouting();
+
+    m_ActiveConfiguration.sampleRate = m_SampleRate;
+    m_ActiveConfiguration.dspBufferSize = m_DSPBufferSize;
+    m_ActiveConfiguration.speakerMode = m_DefaultSpeakerMode;
+    m_ActiveConfiguration.virtualVoiceCount = m_VirtualVoiceCount;
+    m_ActiveConfiguration.realVoiceCount = m_RealVoiceCount;
+    // A restarted system starts a new clock: paused spans of the old one no longer apply.
+    m_PauseTicksTotal = 0;
+    m_PauseStartTick = 0;
+    m_PauseStarted = false;
+    if (m_ListenerPause || m_ApplicationPause)
+    {
+        m_PauseStartTick = GetRealDSPTime();
+        m_PauseStarted = true;
+    }
+    m_SoundManager = VEZOD_NEW(SoundManager, kMemAudio)();
+    return true;
+}
+
+void AudioManager::FixMasterGroupRouting()
+{
+    // The system reverb is a unit of the layer's graph; our layer has no global
+    // reverb yet, so there is nothing to move below the master unit.
+    FMOD_CHECKED(kSourceFile, m_FMODSystem->update());
+}
+
+void AudioManager::ReleaseGroups()
+{
+    FMOD::ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume,
+                                     &m_ChannelGroup_NoFX_UseVolume};
+    for (FMOD::ChannelGroup** group : groups)
+    {
+        if (*group)
+            FMOD_CHECKED(kSourceFile, (*group)->release());
+        *group = nullptr;
+    }
+    if (m_MasterDSP)
+        FMOD_CHECKED(kSourceFile, m_MasterDSP->release());
+    m_MasterDSP = nullptr;
+    m_ChannelGroup_FMODMaster = nullptr;
+}
+
+void AudioManager::CloseFMOD()
+{
+    if (m_FMODSystem == nullptr)
+        return;
+    // Sources, listeners, zones and mixers release their objects here once they exist.
+    ReleaseGroups();
+    dynamic_array<Object*> clips(kMemTempAlloc);
+    Object::FindObjectsOfType(kAudioClipClassID, clips, false);
+    for (Object* clip : clips)
+        static_cast<AudioClip*>(clip)->Cleanup();
+    if (m_SoundManager)
+        VezodDelete(m_SoundManager, kMemAudio);
+    m_SoundManager = nullptr;
+    m_FMODSystem->close();
+}
+
+void AudioManager::ShutdownReinitializeAndReload()
+{
+    if (m_FMODSystem == nullptr)
+        return;
+    CloseFMOD();
+    InitFMOD();
+    dynamic_array<Object*> clips(kMemTempAlloc);
+    Object::FindObjectsOfType(kAudioClipClassID, clips, false);
+    for (Object* clip : clips)
+        static_cast<AudioClip*>(clip)->Reload();
+    m_ConfigurationChangedPending = true;
+    HandlePendingAudioConfigurationCallback();
+}
+
+void AudioManager::HandlePendingAudioConfigurationCallback()
+{
+    if (!m_ConfigurationChangedPending)
+        return;
+    m_ConfigurationChangedPending = false;
+    m_DeviceWasChanged = false;
+    ++m_ConfigurationCallbackDepth;
+    if (m_ConfigurationCallbackDepth >= 3)
+        ErrorString("It appears that OnAudioConfigurationChanged is being called recursively and therefore the calls have been aborted after two recursions. Use the deviceWasChanged argument to only call AudioSettings.SetConfiguration in response to device changes.");
+    // The managed AudioSettings callback is called here once the audio bindings exist.
+    --m_ConfigurationCallbackDepth;
+}
+
+void AudioManager::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    if (m_DisableAudio)
+        return;
+    if (m_FMODSystem == nullptr)
+    {
+        InitFMOD();
+        m_ListenerPause = false;
+        if (m_FMODSystem == nullptr)
+            return;
+    }
+    Configuration wanted;
+    wanted.speakerMode = m_DefaultSpeakerMode;
+    wanted.sampleRate = m_SampleRate;
+    wanted.dspBufferSize = m_DSPBufferSize;
+    wanted.virtualVoiceCount = m_VirtualVoiceCount;
+    wanted.realVoiceCount = m_RealVoiceCount;
+    if (m_ActiveConfiguration != wanted)
+    {
+        ShutdownReinitializeAndReload();
+        if (m_FMODSystem == nullptr)
+            return;
+    }
+    m_ActiveVolume = m_Volume;
+    if (m_ChannelGroup_FX_UseVolume)
+        m_ChannelGroup_FX_UseVolume->setVolume(m_ActiveVolume);
+    if (m_ChannelGroup_NoFX_UseVolume)
+        m_ChannelGroup_NoFX_UseVolume->setVolume(m_ActiveVolume);
+    m_FMODSystem->set3DSettings(m_DopplerFactor, 1.0f, m_RolloffScale);
+}
+
+void AudioManager::MainThreadCleanup()
+{
+    if (m_FMODSystem)
+    {
+        CloseFMOD();
+        m_FMODSystem->release();
+        m_FMODSystem = nullptr;
+    }
+    Super::MainThreadCleanup();
+}
+
+AudioConfigurationScripting AudioManager::GetConfiguration() const
+{
+    AudioConfigurationScripting config{0, 0, 0, 0, 0};
+    if (m_FMODSystem == nullptr)
+        return config;
+    FMOD_CHECKED(kSourceFile, m_FMODSystem->getDSPBufferSize((unsigned int*)&config.dspBufferSize, NULL));
+    if (m_FMODSystem->getSoftwareFormat(&config.sampleRate, NULL, NULL, NULL, NULL, NULL) != FMOD_OK)
+        config.sampleRate = m_ActiveConfiguration.sampleRate;
+    config.speakerMode = m_ActiveConfiguration.speakerMode;
+    config.numRealVoices = m_ActiveConfiguration.realVoiceCount;
+    config.numVirtualVoices = m_ActiveConfiguration.virtualVoiceCount;
+    return config;
+}
+
+bool AudioManager::SetConfiguration(const AudioConfigurationScripting& config)
+{
+    if (m_FMODSystem == nullptr)
+        return false;
+    m_SampleRate = config.sampleRate;
+    m_DSPBufferSize = config.dspBufferSize;
+    m_DefaultSpeakerMode = config.speakerMode;
+    m_VirtualVoiceCount = config.numVirtualVoices;
+    m_RealVoiceCount = config.numRealVoices;
+    CheckConsistency();
+    ShutdownReinitializeAndReload();
+    return m_FMODSystem != nullptr && m_FMODSystem->update() != FMOD_ERR_UNINITIALIZED;
+}
+
+int AudioManager::GetSpeakerCount() const
+{
+    static const int kSpeakers[] = {2, 1, 2, 4, 5, 6, 8};
+    int mode = m_FMODSystem ? m_ActiveConfiguration.speakerMode : 0;
+    return mode >= 1 && mode <= 6 ? kSpeakers[mode] : 2;
+}
+
+FMOD_RESULT F_CALLBACK AudioManager::systemCallback(FMOD::System* system, FMOD_SYSTEM_CALLBACKTYPE type, void*, void*)
+{
+    if (type != FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED)
+        return FMOD_OK;
+    int drivers = 0;
+    FMOD_RESULT result = system->getNumDrivers(&drivers);
+    if (result != FMOD_OK || drivers == 0)
+        return result;
+    result = system->setDriver(0);
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager)
+    {
+        manager->m_ConfigurationChangedPending = true;
+        manager->m_DeviceWasChanged = true;
+    }
+    if (result != FMOD_OK)
+    {
+        WarningString(Format("Default audio device was changed, but the audio system failed to initialize it (%s). Attempting to reset sound system.", FMOD_ErrorString(result)).c_str());
+        if (manager)
+            manager->m_ResetPending = true;
+    }
+    return result;
+}
+
+void AudioManager::Update()
+{
+    if (m_FMODSystem == nullptr)
+        return;
+    // Mixers, scheduled sources, listeners, sources and zones update here once they exist.
+    int rate = 0;
+    if (m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr) == FMOD_OK)
+        g_AudioMasterDSPInternal.sampleRate = rate;
+    uint32_t flags = g_AudioMasterDSPInternal.flags.load() | 1u;
+    flags = GetPlayerPause() == kPlayerPaused ? (flags | 2u) : (flags & ~2u);
+    g_AudioMasterDSPInternal.flags = flags;
+    m_FMODSystem->update();
+    if (m_ResetPending)
+    {
+        m_ResetPending = false;
+        ShutdownReinitializeAndReload();
+    }
+    HandlePendingAudioConfigurationCallback();
+}
+
+void AudioManager::FixedUpdate()
+{
+    // Listeners and sources take their fixed-step velocities here once they exist.
+}
+
+void AudioManager::UpdatePauseState()
+{
+    if (m_FMODSystem == nullptr)
+        return;
+    uint64_t clock = GetRealDSPTime();
+    bool paused = m_ListenerPause || m_ApplicationPause;
+    // A flag of its own marks a pause in progress: a pause that starts at clock 0
+    // is a pause too.
+    if (paused && !m_PauseStarted)
+    {
+        m_PauseStartTick = clock;
+        m_PauseStarted = true;
+    }
+    else if (!paused && m_PauseStarted)
+    {
+        m_PauseTicksTotal += clock - m_PauseStartTick;
+        m_PauseStartTick = 0;
+        m_PauseStarted = false;
+    }
+}
+
+void AudioManager::SetListenerPause(bool pause)
+{
+    if (m_ListenerPause == pause)
+        return;
+    m_ListenerPause = pause;
+    UpdatePauseState();
+}
+
+void AudioManager::SetApplicationPause(bool pause)
+{
+    if (m_ApplicationPause == pause)
+        return;
+    m_ApplicationPause = pause;
+    UpdatePauseState();
+}
+
+bool AudioManager::ShouldSourcePause(bool ignoreListenerPause) const
+{
+    return m_ApplicationPause || (m_ListenerPause && !ignoreListenerPause);
+}
+
+uint64_t AudioManager::GetRealDSPTime() const
+{
+    if (m_FMODSystem == nullptr)
+        return 0;
+    unsigned hi = 0, lo = 0;
+    m_FMODSystem->getDSPClock(&hi, &lo);
+    return (uint64_t(hi) << 32) | lo;
+}
+
+double AudioManager::GetDSPTime() const
+{
+    if (m_FMODSystem == nullptr)
+        return 0.0;
+    int rate = 0;
+    m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (rate <= 0)
+        return 0.0;
+    uint64_t ticks = (m_ListenerPause || m_ApplicationPause) ? m_PauseStartTick - m_PauseTicksTotal : GetRealDSPTime() - m_PauseTicksTotal;
+    return double(ticks) / double(rate);
+}
+
+uint64_t AudioManager::ScheduledStartTick(double time, uint64_t clock) const
+{
+    int rate = 0;
+    if (m_FMODSystem)
+        m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+    double ticks = time > 0 ? time * rate : -time * rate;
+    // Clamped before the conversion: NaN, negative or huge products are undefined as integers.
+    const double kMax = 18446744073709549568.0;
+    if (!(ticks >= 0.0))
+        ticks = 0.0;
+    if (ticks > kMax)
+        ticks = kMax;
+    uint64_t base = time > 0 ? m_PauseTicksTotal : clock;
+    uint64_t offset = uint64_t(ticks);
+    return offset > UINT64_MAX - base ? UINT64_MAX : base + offset;
+}
+
+void AudioManager::SetVolume(float volume)
+{
+    if (m_FMODSystem == nullptr)
+        return;
+    if (m_ChannelGroup_FX_UseVolume)
+        m_ChannelGroup_FX_UseVolume->setVolume(volume);
+    if (m_ChannelGroup_NoFX_UseVolume)
+        m_ChannelGroup_NoFX_UseVolume->setVolume(volume);
+    m_ActiveVolume = volume;
+}
+
+float AudioManager::AudioMeasurement_GetTimeConstant(float accuracy, float sampleCount)
+{
+    if (sampleCount <= 0.0f)
+        return 1.0f;
+    // Fast base-2 logarithm and power.
+    float x = 1.0f - accuracy;
+    uint32_t bits;
+    std::memcpy(&bits, &x, 4);
+    float e = float(int((bits >> 23) & 0xFF) - 127);
+    uint32_t mantissaBits = (bits & 0x007FFFFFu) | 0x3F800000u;
+    float m;
+    std::memcpy(&m, &mantissaBits, 4);
+    m -= 1.0f;
+    float log2 = e + m * (1.4379071f + m * (-0.6322882f + m * 0.19438113f));
+    float y = std::max(log2 / sampleCount, -127.0f);
+    float i = std::floor(y);
+    float f = y - i;
+    uint32_t powerBits = uint32_t(int(i) + 127) << 23;
+    float power;
+    std::memcpy(&power, &powerBits, 4);
+    return 1.0f - power * (1.0f + f * (0.6822701f + f * 0.31772992f));
+}

@@ -1,0 +1,177 @@
+// The audio manager: the global manager (context slot 3) that owns the sound
+// system. Its stored settings decide how the system is brought up; it keeps the
+// master group, the four routing groups below it, the master unit that counts DSP
+// ticks and the sound manager, runs the audio part of every frame, keeps the
+// listener and application pauses and turns the DSP clock into the scripts' DSP
+// time.
+//
+// Main thread only, except the master unit's callback (mixer thread) and the
+// memory and file callbacks (any thread of the sound layer).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "External/FMOD/fmod.hpp"
+#include "Runtime/Objects/GameManager.h"
+
+class SoundManager;
+
+// What the scripts' AudioSettings exchange, in this order.
+struct AudioConfigurationScripting
+{
+    int speakerMode;
+    int dspBufferSize;
+    int sampleRate;
+    int numRealVoices;
+    int numVirtualVoices;
+};
+
+// The record the master unit shares with native effects: the DSP tick count
+// (written by the mixer thread only), flags (bit 0 playing, bit 1 paused), the
+// output rate and the configured DSP buffer size (main thread).
+struct AudioMasterDSPInternal
+{
+    std::atomic<uint64_t> dspTick{0};
+    std::atomic<uint32_t> flags{0};
+    std::atomic<int> sampleRate{0};
+    std::atomic<int> dspBufferSize{0};
+    // Ours, for the logs: the largest absolute sample the master unit passed, as float bits.
+    std::atomic<uint32_t> peakBits{0};
+};
+extern AudioMasterDSPInternal g_AudioMasterDSPInternal;
+
+class AudioManager : public GlobalGameManager
+{
+    VEZOD_DECLARE_OBJECT_CLASS(AudioManager, GlobalGameManager)
+    VEZOD_DECLARE_OBJECT_SERIALIZE()
+
+    // The five values a running system was started with.
+    struct Configuration
+    {
+        int speakerMode = 2;
+        int sampleRate = 0;
+        int dspBufferSize = 0;
+        int virtualVoiceCount = 512;
+        int realVoiceCount = 32;
+        bool operator==(const Configuration& o) const
+        {
+            return speakerMode == o.speakerMode && sampleRate == o.sampleRate && dspBufferSize == o.dspBufferSize &&
+                   virtualVoiceCount == o.virtualVoiceCount && realVoiceCount == o.realVoiceCount;
+        }
+        bool operator!=(const Configuration& o) const { return !(*this == o); }
+    };
+
+    AudioManager(MemLabelId label, ObjectCreationMode mode);
+    ~AudioManager() override;
+
+    void Reset() override;
+    void CheckConsistency() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void MainThreadCleanup() override;
+
+    // Bring-up and shut-down of the sound system.
+    bool InitFMOD();
+    void CloseFMOD();
+    void ShutdownReinitializeAndReload();
+    AudioConfigurationScripting GetConfiguration() const;
+    bool SetConfiguration(const AudioConfigurationScripting& config);
+    // True for FMOD_OK; otherwise records the error and logs the message followed by its text.
+    bool ValidateFMODResult(FMOD_RESULT result, const char* message);
+    void ReportError(const char* text, FMOD_RESULT result);
+
+    // The frame's and the fixed step's audio work.
+    void Update();
+    void FixedUpdate();
+
+    // Pauses and time.
+    void SetListenerPause(bool pause);
+    bool GetListenerPause() const { return m_ListenerPause; }
+    void SetApplicationPause(bool pause);
+    bool GetApplicationPause() const { return m_ApplicationPause; }
+    void UpdatePauseState();
+    bool ShouldSourcePause(bool ignoreListenerPause) const;
+    double GetDSPTime() const;
+    uint64_t GetRealDSPTime() const;
+    // The DSP tick at which a scheduled time starts: a positive time is absolute
+    // audio time, a negative one a delay from clock; the product is clamped into
+    // the 64-bit range first (NaN gives clock).
+    uint64_t ScheduledStartTick(double time, uint64_t clock) const;
+
+    // Listener volume on the two "UseVol" groups.
+    void SetVolume(float volume);
+    float GetVolume() const { return m_ActiveVolume; }
+    int GetSpeakerCount() const;
+
+    FMOD::System* GetFMODSystem() const { return m_FMODSystem; }
+    SoundManager* GetSoundManager() const { return m_SoundManager; }
+    FMOD::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVolume; }
+    FMOD::ChannelGroup* GetChannelGroup_FX_UseVolume() const { return m_ChannelGroup_FX_UseVolume; }
+    FMOD::ChannelGroup* GetChannelGroup_NoFX_IgnoreVolume() const { return m_ChannelGroup_NoFX_IgnoreVolume; }
+    FMOD::ChannelGroup* GetChannelGroup_NoFX_UseVolume() const { return m_ChannelGroup_NoFX_UseVolume; }
+    FMOD::DSP* GetMasterDSP() const { return m_MasterDSP; }
+    const Configuration& GetActiveConfiguration() const { return m_ActiveConfiguration; }
+    bool IsAudioDisabled() const { return m_DisableAudio; }
+    const std::string& GetLastErrorString() const { return m_LastErrorString; }
+    int GetLastErrorResult() const { return m_LastErrorResult; }
+
+    // The stored settings.
+    float m_Volume;
+    float m_RolloffScale;
+    float m_DopplerFactor;
+    int m_DefaultSpeakerMode;
+    int m_SampleRate;
+    int m_DSPBufferSize;
+    int m_VirtualVoiceCount;
+    int m_RealVoiceCount;
+    std::string m_SpatializerPlugin;
+    bool m_DisableAudio;
+
+    // The smoothing coefficient reaching the accuracy after sampleCount samples.
+    static float AudioMeasurement_GetTimeConstant(float accuracy, float sampleCount);
+
+    static FMOD_RESULT F_CALLBACK systemCallback(FMOD::System* system, FMOD_SYSTEM_CALLBACKTYPE type, void* data1, void* data2);
+
+private:
+    bool InitNormal();
+    void FixMasterGroupRouting();
+    void HandlePendingAudioConfigurationCallback();
+    void ReleaseGroups();
+
+    float m_ActiveVolume;
+    bool m_ListenerPause;
+    bool m_ApplicationPause;
+    FMOD::System* m_FMODSystem;
+    FMOD::ChannelGroup* m_ChannelGroup_FMODMaster;
+    FMOD::ChannelGroup* m_ChannelGroup_FX_IgnoreVolume;
+    FMOD::ChannelGroup* m_ChannelGroup_FX_UseVolume;
+    FMOD::ChannelGroup* m_ChannelGroup_NoFX_IgnoreVolume;
+    FMOD::ChannelGroup* m_ChannelGroup_NoFX_UseVolume;
+    FMOD_CAPS m_DriverCaps;
+    int m_DriverSpeakerMode;
+    Configuration m_ActiveConfiguration;
+    std::string m_LastErrorString;
+    int m_LastErrorResult;
+    uint64_t m_PauseTicksTotal;
+    uint64_t m_PauseStartTick;
+    bool m_PauseStarted;
+    SoundManager* m_SoundManager;
+    bool m_ConfigurationChangedPending;
+    bool m_DeviceWasChanged;
+    bool m_ResetPending;
+    int m_ConfigurationCallbackDepth;
+    FMOD::DSP* m_MasterDSP;
+};
+
+AudioManager& GetAudioManager();
+AudioManager* GetAudioManagerPtr();
+
+// Logs a failed call of the sound layer as "<file>(<line>) : Error executing <call> (<text>)".
+void LogFMODCallFailure(FMOD_RESULT result, const char* file, int line, const char* call);
+#define FMOD_CHECKED(file, call)                                   \
+    do {                                                           \
+        FMOD_RESULT checkedResult_ = (call);                       \
+        if (checkedResult_ != FMOD_OK)                             \
+            LogFMODCallFailure(checkedResult_, file, __LINE__, #call); \
+    } while (0)
