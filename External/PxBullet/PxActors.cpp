@@ -268,7 +268,7 @@ PxU32 RigidActor::GetShapes(PxShape** buffer, PxU32 size, PxU32 start) const
 // ---------------------------------------------------------------------------
 // Statics
 
-RigidStatic::RigidStatic(const PxTransform& pose) : RigidActor(this, false)
+RigidStatic::RigidStatic(const PxTransform& pose) : RigidActorOf<PxRigidStatic>(false)
 {
     SetObject(&m_Static);
     m_Static.setWorldTransform(ToBt(pose));
@@ -276,23 +276,6 @@ RigidStatic::RigidStatic(const PxTransform& pose) : RigidActor(this, false)
 }
 
 RigidStatic::~RigidStatic() = default;
-
-void RigidStatic::release()
-{
-    if (scene != nullptr)
-        scene->removeActor(*this, true);
-    delete this;
-}
-
-PxScene* RigidStatic::getScene() const
-{
-    return scene;
-}
-
-void RigidStatic::setActorFlag(PxActorFlag::Enum flag, bool value)
-{
-    actorFlags = value ? static_cast<PxActorFlags>(actorFlags | flag) : static_cast<PxActorFlags>(actorFlags & ~flag);
-}
 
 PxTransform RigidStatic::getGlobalPose() const
 {
@@ -322,7 +305,7 @@ static btRigidBody::btRigidBodyConstructionInfo BodyInfo(btCollisionShape* shape
     return info;
 }
 
-RigidDynamic::RigidDynamic(const PxTransform& pose) : RigidActor(this, true), m_Body(BodyInfo(&m_Empty))
+RigidDynamic::RigidDynamic(const PxTransform& pose) : RigidActorOf<PxRigidDynamic>(true), m_Body(BodyInfo(&m_Empty))
 {
     SetObject(&m_Body);
     btTransform transform = ToBt(pose);
@@ -333,18 +316,6 @@ RigidDynamic::RigidDynamic(const PxTransform& pose) : RigidActor(this, true), m_
 }
 
 RigidDynamic::~RigidDynamic() = default;
-
-void RigidDynamic::release()
-{
-    if (scene != nullptr)
-        scene->removeActor(*this, true);
-    delete this;
-}
-
-PxScene* RigidDynamic::getScene() const
-{
-    return scene;
-}
 
 void RigidDynamic::ChildPoses(btCompoundShape& compound)
 {
@@ -379,7 +350,7 @@ void RigidDynamic::ApplyMassToBullet()
 
 void RigidDynamic::setActorFlag(PxActorFlag::Enum flag, bool value)
 {
-    actorFlags = value ? static_cast<PxActorFlags>(actorFlags | flag) : static_cast<PxActorFlags>(actorFlags & ~flag);
+    RigidActorOf<PxRigidDynamic>::setActorFlag(flag, value);
     if (flag == PxActorFlag::eDISABLE_GRAVITY)
     {
         int bodyFlags = m_Body.getFlags();

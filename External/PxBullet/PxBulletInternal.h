@@ -158,43 +158,51 @@ protected:
     bool m_Dynamic;
 };
 
-class RigidStatic final : public PxRigidStatic, public RigidActor
+// What statics and dynamics answer alike, over the kit's interface they implement.
+template<class PxBase>
+class RigidActorOf : public PxBase, public RigidActor
 {
 public:
-    explicit RigidStatic(const PxTransform& pose);
-    ~RigidStatic() override;
+    // Leaves the scene first (waking what it touched), as the kit does.
     void release() override;
-    PxActorType::Enum getType() const override { return PxActorType::eRIGID_STATIC; }
     PxScene* getScene() const override;
-    void setActorFlag(PxActorFlag::Enum flag, bool value) override;
+    void setActorFlag(PxActorFlag::Enum flag, bool value) override
+    {
+        actorFlags = value ? static_cast<PxActorFlags>(actorFlags | flag) : static_cast<PxActorFlags>(actorFlags & ~flag);
+    }
     PxActorFlags getActorFlags() const override { return actorFlags; }
-    PxTransform getGlobalPose() const override;
-    void setGlobalPose(const PxTransform& pose, bool autowake) override;
     bool attachShape(PxShape& shape) override { return AttachShape(static_cast<Shape&>(shape)); }
     void detachShape(PxShape& shape, bool) override { DetachShape(static_cast<Shape&>(shape)); }
     PxU32 getNbShapes() const override { return static_cast<PxU32>(shapes.size()); }
     PxU32 getShapes(PxShape** buffer, PxU32 size, PxU32 start) const override { return GetShapes(buffer, size, start); }
+
+protected:
+    explicit RigidActorOf(bool dynamic) : RigidActor(this, dynamic) {}
+};
+
+class RigidStatic final : public RigidActorOf<PxRigidStatic>
+{
+public:
+    explicit RigidStatic(const PxTransform& pose);
+    ~RigidStatic() override;
+    PxActorType::Enum getType() const override { return PxActorType::eRIGID_STATIC; }
+    PxTransform getGlobalPose() const override;
+    void setGlobalPose(const PxTransform& pose, bool autowake) override;
 
 private:
     btCollisionObject m_Static;
 };
 
-class RigidDynamic final : public PxRigidDynamic, public RigidActor
+class RigidDynamic final : public RigidActorOf<PxRigidDynamic>
 {
 public:
     explicit RigidDynamic(const PxTransform& pose);
     ~RigidDynamic() override;
-    void release() override;
     PxActorType::Enum getType() const override { return PxActorType::eRIGID_DYNAMIC; }
-    PxScene* getScene() const override;
+    // Gravity follows the flag.
     void setActorFlag(PxActorFlag::Enum flag, bool value) override;
-    PxActorFlags getActorFlags() const override { return actorFlags; }
     PxTransform getGlobalPose() const override;
     void setGlobalPose(const PxTransform& pose, bool autowake) override;
-    bool attachShape(PxShape& shape) override { return AttachShape(static_cast<Shape&>(shape)); }
-    void detachShape(PxShape& shape, bool) override { DetachShape(static_cast<Shape&>(shape)); }
-    PxU32 getNbShapes() const override { return static_cast<PxU32>(shapes.size()); }
-    PxU32 getShapes(PxShape** buffer, PxU32 size, PxU32 start) const override { return GetShapes(buffer, size, start); }
 
     void setCMassLocalPose(const PxTransform& pose) override;
     PxTransform getCMassLocalPose() const override { return m_MassFrame; }
@@ -361,6 +369,20 @@ private:
     PxTolerancesScale m_Scale;
     PxU32 m_SceneCount = 0;
 };
+
+template<class PxBase>
+void RigidActorOf<PxBase>::release()
+{
+    if (scene != nullptr)
+        scene->removeActor(*this, true);
+    delete this;
+}
+
+template<class PxBase>
+PxScene* RigidActorOf<PxBase>::getScene() const
+{
+    return scene;
+}
 
 // The live materials in creation order (the physics object answers from it).
 std::vector<Material*>& LiveMaterials();

@@ -64,16 +64,6 @@ void DidDestroyWorld()
 {
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
         manager->RecreateScene();
-    else if (gPhysicsSDK != nullptr && gPhysicsScene != nullptr)
-    {
-        // Without a manager the scene is still rebuilt when empty.
-        gPhysicsScene->fetchResults(true);
-        if (gPhysicsScene->getNbActors(physx::PxActorTypeSelectionFlag::eRIGID_DYNAMIC | physx::PxActorTypeSelectionFlag::eRIGID_STATIC) == 0)
-        {
-            PhysicsManager::CleanupDynamicsScene();
-            PhysicsManager::CreateDynamicsScene(false);
-        }
-    }
 }
 
 // Reads checked fields into temporaries; only the tolerant reader can miss one.

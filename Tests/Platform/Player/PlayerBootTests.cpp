@@ -80,7 +80,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     EXPECT_EQ(GetScreenManager().GetWidth(), 640);
 
     // The first scene: its game objects with their hierarchy.
-    std::map<std::string, std::string> expected = {{"Sun", ""}, {"Planet", "Sun"}, {"Moon", "Planet"}, {"Comet", ""}};
+    std::map<std::string, std::string> expected = {{"Sun", ""}, {"Planet", "Sun"}, {"Moon", "Planet"}, {"Comet", ""}, {"Crate", ""}};
     EXPECT_EQ(SceneHierarchy(), expected);
     ASSERT_GE(GetSceneManager().GetSceneCount(), 1);
     EXPECT_TRUE(GetSceneManager().GetSceneAt(0)->IsLoaded());
