@@ -358,3 +358,31 @@ TEST(PhysicsFixedStep, RestingBodiesFallAsleep)
     EXPECT_GT(steps, 20);  // the wake counter runs 0.4 s
     EXPECT_NEAR(0.5f, body.GetPosition().y, 2e-2);
 }
+
+// Values outside the enumerations: an interpolation mode of 7 keeps a record
+// but moves nothing; constraints 0xFFFF freeze every axis and ignore the rest.
+TEST(PhysicsFixedStep, UnknownInterpolationModesAndStrayConstraintBits)
+{
+    PhysicsScene scene(100, 0.02f);
+    Rigidbody& odd = scene.MakeBody("mode 7", Vector3f(0, 10, 0));
+    odd.SetInterpolation(static_cast<RigidbodyInterpolation>(7));
+    ASSERT_NE(nullptr, odd.GetInterpolationNode());
+    Rigidbody& frozen = scene.MakeBody("all bits", Vector3f(5, 10, 0));
+    scene.AttachBox(frozen, Vector3f(0.5f, 0.5f, 0.5f));
+    frozen.GetActor()->setAngularVelocity(physx::PxVec3(1.0f, 2.0f, 3.0f));
+    frozen.SetConstraints(0xFFFF);
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        const int steps = scene.RunFrame();
+        if (steps == 0)
+        {
+            // Between steps the Transform keeps the written-back pose.
+            EXPECT_EQ(odd.GetPosition().y, TransformOfBody(odd).GetPosition().y) << frame;
+        }
+    }
+    EXPECT_LT(odd.GetPosition().y, 10.0f);
+    EXPECT_FLOAT_EQ(10.0f, frozen.GetPosition().y);
+    EXPECT_FLOAT_EQ(5.0f, frozen.GetPosition().x);
+    EXPECT_NEAR(0.0f, Magnitude(frozen.GetAngularVelocity()), 1e-6);
+    EXPECT_EQ(0xFFFF, frozen.GetConstraints());
+}
