@@ -283,6 +283,9 @@ public:
     StepTask(Scene& scene, Stage stage) : m_Scene(scene), m_Stage(stage) {}
     void run() override;
     const char* getName() const override;
+    // The post-step marks the step done only after it has handed its reference
+    // to the completion task: the next simulate may then reuse the tasks.
+    void release() override;
 
 private:
     Scene& m_Scene;
@@ -316,6 +319,7 @@ public:
 
     btDiscreteDynamicsWorld& World() { return *m_World; }
     void RunStage(StepTask::Stage stage);
+    void MarkStepDone() { m_StepDone.store(true, std::memory_order_release); }
     // The filter shader's answer for a shape pair, cached until refiltered.
     bool ShapesCollide(const Shape& a, const Shape& b);
     void ForgetFilteringOf(const Shape& shape);

@@ -125,6 +125,15 @@ void StepTask::run()
     m_Scene.RunStage(m_Stage);
 }
 
+void StepTask::release()
+{
+    Scene& scene = m_Scene;
+    const bool last = m_Stage == kPostStep;
+    PxLightCpuTask::release();
+    if (last)
+        scene.MarkStepDone();
+}
+
 Scene::Scene(const PxSceneDesc& desc)
     : m_Desc(desc),
       m_Gravity(desc.gravity),
@@ -360,7 +369,6 @@ void Scene::RunStage(StepTask::Stage stage)
                 if (actor->IsDynamic())
                     static_cast<RigidDynamic*>(actor)->PostStep(m_StepDt);
             }
-            m_StepDone.store(true, std::memory_order_release);
             break;
     }
 }

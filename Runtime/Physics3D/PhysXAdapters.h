@@ -36,6 +36,10 @@ class CompletionTask : public physx::PxLightCpuTask
 public:
     void run() override { m_Done.store(true, std::memory_order_release); }
     const char* getName() const override { return "Completion Task"; }
+    // The task never has a continuation (Prepare sets none), and once the flag is
+    // up the main thread may prepare it for the next step at once: nothing of the
+    // task is touched after run.
+    void release() override {}
     bool IsDone() const { return m_Done.load(std::memory_order_acquire); }
     // Step 1 of every use: the scene's task manager, no continuation, count 1, not done.
     void Prepare(physx::PxScene& scene);
