@@ -56,17 +56,26 @@ struct PlainWorld
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
     btBoxShape box{btVector3(0.5f, 0.5f, 0.5f)};
     btBoxShape floorShape{btVector3(200, 0.5f, 200)};
+    // Each box inside a compound of its own, as our layer holds every actor's shapes.
+    btCompoundShape compound{false, 1};
+    btCompoundShape floorCompound{false, 1};
     std::vector<std::unique_ptr<btRigidBody>> bodies;
 
-    PlainWorld()
+    explicit PlainWorld(bool compounds)
     {
+        btTransform identity;
+        identity.setIdentity();
+        compound.addChildShape(identity, &box);
+        floorCompound.addChildShape(identity, &floorShape);
+        btCollisionShape* boxShape = compounds ? static_cast<btCollisionShape*>(&compound) : &box;
+        btCollisionShape* floor = compounds ? static_cast<btCollisionShape*>(&floorCompound) : &floorShape;
         world.setGravity(btVector3(0, -9.81f, 0));
         world.getSolverInfo().m_numIterations = 6;
         world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
         btTransform transform;
         transform.setIdentity();
         transform.setOrigin(btVector3(0, -0.5f, 0));
-        bodies.emplace_back(new btRigidBody(0.0f, nullptr, &floorShape));
+        bodies.emplace_back(new btRigidBody(0.0f, nullptr, floor));
         bodies.back()->setWorldTransform(transform);
         world.addRigidBody(bodies.back().get());
         btVector3 inertia;
@@ -74,7 +83,7 @@ struct PlainWorld
         for (int i = 0; i < kFreeBoxes + kStackedBoxes; ++i)
         {
             const Vector3f p = i < kFreeBoxes ? FreeStart(i) : StackStart(i - kFreeBoxes);
-            bodies.emplace_back(new btRigidBody(1.0f, nullptr, &box, inertia));
+            bodies.emplace_back(new btRigidBody(1.0f, nullptr, boxShape, inertia));
             transform.setOrigin(btVector3(p.x, p.y, p.z));
             bodies.back()->setWorldTransform(transform);
             bodies.back()->setActivationState(DISABLE_DEACTIVATION);
@@ -88,13 +97,14 @@ struct PlainWorld
     }
 };
 
+// state.range(0): 1 puts every box in a compound, as our layer does.
 void BM_Boxes_Anchor_PlainBullet(benchmark::State& state)
 {
     EnsurePhysicsEngine();
     for (auto _ : state)
     {
         state.PauseTiming();
-        std::unique_ptr<PlainWorld> plain(new PlainWorld());
+        std::unique_ptr<PlainWorld> plain(new PlainWorld(state.range(0) != 0));
         state.ResumeTiming();
         for (int step = 0; step < kSteps; ++step)
             plain->world.stepSimulation(kDt, 0, kDt);
@@ -246,7 +256,7 @@ void BM_Filter_Shader(benchmark::State& state)
 }
 }  // namespace
 
-BENCHMARK(BM_Boxes_Anchor_PlainBullet)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Boxes_Anchor_PlainBullet)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Boxes_SimulateAndFetch)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Boxes_FixedStepWithWriteBack)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteBack_Anchor_SetPositionAndRotationSafe)->Unit(benchmark::kMicrosecond);
