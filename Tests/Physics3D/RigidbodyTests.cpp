@@ -94,7 +94,7 @@ TEST(RigidbodySettings, BeforeTheFirstAwakeSettersStoreAndGettersAnswer)
     EXPECT_EQ(6, awake.GetSolverIterationCount());  // the manager's count
 }
 
-TEST(RigidbodySettings, StoredFormTakesTwentyFourBytesAndVersionOneFreezes)
+TEST(RigidbodySettings, StoredFormTakesTwentyFourBytesAndRoundTrips)
 {
     EnsurePhysicsEngine();
     Rigidbody* body = ProduceLooseBody();
