@@ -16,6 +16,9 @@
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
+#include "Runtime/Serialization/ProxyTransfer.h"
+#include "Runtime/Serialization/SafeBinaryRead.h"
+#include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/StreamedBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryWrite.h"
@@ -374,4 +377,103 @@ TEST(RigidbodyBadInput, AScenePassedBadStepsOrReleasedWithActorsRefuses)
     }
     EXPECT_EQ(1u, held->getNbActors(physx::PxActorTypeSelectionFlag::eRIGID_DYNAMIC));
     EXPECT_EQ(held, body.GetActor()->getScene());
+}
+
+namespace
+{
+// Stored layouts of version 1, read by the tolerant reader with their own tree.
+struct StoredBodyVersion1
+{
+    float mass = 3.0f;
+    float drag = 0.25f;
+    float angularDrag = 0.5f;
+    bool useGravity = false;
+    bool isKinematic = false;
+    uint8_t interpolate = 1;
+    bool freezeRotation = true;
+    int collisionDetection = 1;
+    static const char* GetTypeString() { return "Rigidbody"; }
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(mass, "m_Mass");
+        transfer.Transfer(drag, "m_Drag");
+        transfer.Transfer(angularDrag, "m_AngularDrag");
+        transfer.Transfer(useGravity, "m_UseGravity");
+        transfer.Transfer(isKinematic, "m_IsKinematic");
+        transfer.Transfer(interpolate, "m_Interpolate");
+        transfer.Align();
+        transfer.Transfer(freezeRotation, "m_FreezeRotation");
+        transfer.Transfer(collisionDetection, "m_CollisionDetection");
+    }
+};
+
+struct StoredManagerVersion1
+{
+    float bounceThreshold = 4.5f;
+    bool raycastsHitTriggers = false;
+    static const char* GetTypeString() { return "PhysicsManager"; }
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(bounceThreshold, "m_BounceTreshold");
+        transfer.Transfer(raycastsHitTriggers, "m_RaycastsHitTriggers");
+    }
+};
+
+template<class T>
+void ReadVersionOne(T& stored, Object& object)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    {
+        MemoryCacheWriter cacher(bytes);
+        StreamedBinaryWrite<false> transfer;
+        transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
+        stored.Transfer(transfer);
+        EXPECT_TRUE(transfer.GetCachedWriter().CompleteWriting());
+    }
+    TypeTree tree(kMemTempAlloc);
+    ProxyTransfer proxy(tree, kNoTransferInstructionFlags, nullptr, 0);
+    proxy.Transfer(stored, "Base");
+    MemoryCacheReader cacher(bytes);
+    SafeBinaryRead reader;
+    reader.Init(tree.Root(), 0, bytes.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
+    object.VirtualRedirectTransfer(reader);
+    reader.GetCachedReader().End();
+}
+}  // namespace
+
+// Version 1 stored "m_FreezeRotation" where version 2 stores the constraints,
+// and the manager's "m_RaycastsHitTriggers" and "m_BounceTreshold".
+TEST(RigidbodySettings, VersionOneDataIsConverted)
+{
+    EnsurePhysicsEngine();
+    for (bool freeze : {true, false})
+    {
+        StoredBodyVersion1 stored;
+        stored.freezeRotation = freeze;
+        Rigidbody* body = ProduceLooseBody();
+        ReadVersionOne(stored, *body);
+        EXPECT_EQ(freeze ? kFreezeRotation : 0, body->GetConstraints()) << freeze;
+        EXPECT_FLOAT_EQ(3.0f, body->GetMass());
+        EXPECT_FLOAT_EQ(0.25f, body->GetDrag());
+        EXPECT_FALSE(body->GetUseGravity());
+        EXPECT_EQ(kInterpolate, body->GetInterpolation());
+        EXPECT_EQ(1, body->GetCollisionDetectionMode());
+        DestroySingleObject(body);
+    }
+    StoredManagerVersion1 stored;
+    PhysicsManager& manager = *static_cast<PhysicsManager*>(Object::Produce(kPhysicsManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    EXPECT_TRUE(manager.GetQueriesHitTriggers());
+    ReadVersionOne(stored, manager);
+    EXPECT_FALSE(manager.GetQueriesHitTriggers());
+    EXPECT_FLOAT_EQ(4.5f, manager.GetBounceThreshold());
+    // Fields the old data lacks keep their defaults.
+    EXPECT_FLOAT_EQ(0.01f, manager.GetDefaultContactOffset());
+    EXPECT_EQ(32u, manager.GetLayerCollisionMatrix().size());
+    DestroySingleObject(&manager);
 }
