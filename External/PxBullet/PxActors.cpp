@@ -216,7 +216,15 @@ void RigidActor::RebuildCompound()
         scene->RemoveObject(*this);
     m_Compound.reset(new btCompoundShape(false, static_cast<int>(shapes.size())));
     ChildPoses(*m_Compound);
-    if (m_Compound->getNumChildShapes() > 0)
+    // One shape in place (the common single box at its centre of mass) is held
+    // directly: Bullet's shape-shape algorithms are cheaper than the compound's.
+    // The scene filters such pairs in its near callback instead of the compound's
+    // child-pair callback.
+    const bool single = m_Compound->getNumChildShapes() == 1 && m_Compound->getChildTransform(0).getOrigin().isZero() &&
+                        m_Compound->getChildTransform(0).getBasis() == btMatrix3x3::getIdentity();
+    if (single)
+        m_Object->setCollisionShape(m_Compound->getChildShape(0));
+    else if (m_Compound->getNumChildShapes() > 0)
         m_Object->setCollisionShape(m_Compound.get());
     else
         m_Object->setCollisionShape(&m_Empty);

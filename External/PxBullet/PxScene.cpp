@@ -50,6 +50,25 @@ bool ChildPairCallback(const btCollisionShape* a, const btCollisionShape* b)
     return s_SteppingScene->ShapesCollide(*shapeA, *shapeB);
 }
 
+// Pairs of two shapes held directly (no compound) are filtered here, once per
+// step and pair, against the same cache; compounds filter per child pair.
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
+{
+    if (s_SteppingScene != nullptr)
+    {
+        const btCollisionShape* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject)->getCollisionShape();
+        const btCollisionShape* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject)->getCollisionShape();
+        if (!a->isCompound() && !b->isCompound())
+        {
+            const Shape* shapeA = static_cast<const Shape*>(a->getUserPointer());
+            const Shape* shapeB = static_cast<const Shape*>(b->getUserPointer());
+            if (shapeA != nullptr && shapeB != nullptr && !s_SteppingScene->ShapesCollide(*shapeA, *shapeB))
+                return;
+        }
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 class OverlapFilter final : public btOverlapFilterCallback
 {
 public:
@@ -144,6 +163,7 @@ Scene::Scene(const PxSceneDesc& desc)
     m_TaskManager.setCpuDispatcher(*desc.cpuDispatcher);
     m_Configuration.reset(new btDefaultCollisionConfiguration());
     m_Dispatcher.reset(new btCollisionDispatcher(m_Configuration.get()));
+    m_Dispatcher->setNearCallback(&NearCallback);
     m_Broadphase.reset(new btDbvtBroadphase());
     m_Solver.reset(new btSequentialImpulseConstraintSolver());
     m_World.reset(new btDiscreteDynamicsWorld(m_Dispatcher.get(), m_Broadphase.get(), m_Solver.get(), m_Configuration.get()));
