@@ -37,6 +37,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -63,6 +64,19 @@ struct DemoScriptClass
     std::string className;
 };
 
+// The stored fields of a Rigidbody.
+struct DemoBody
+{
+    float mass = 1.0f;
+    float drag = 0.0f;
+    float angularDrag = 0.05f;
+    bool useGravity = true;
+    bool isKinematic = false;
+    int interpolate = 0;
+    int constraints = 0;
+    int collisionDetection = 0;
+};
+
 struct DemoObject
 {
     std::string name;
@@ -76,6 +90,9 @@ struct DemoObject
     std::vector<std::vector<ScriptFieldValue> > scriptFields;
     // The described mesh a mesh filter and mesh renderer draw; empty for none.
     std::string rendererMesh;
+    // A Rigidbody with the stored fields of the body, when described.
+    bool hasBody = false;
+    DemoBody body;
 };
 
 struct DemoInitializeOnLoad
@@ -235,6 +252,47 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             }
             if (!found)
                 return Fail(where + "renderer names an object not described before it");
+        }
+        else if (statement == "rigidbody")
+        {
+            std::string object;
+            if (!(words >> object) || !names.count(object))
+                return Fail(where + "rigidbody names an object not described before it");
+            DemoObject* owner = nullptr;
+            for (DemoObject& demo : description.objects)
+            {
+                if (demo.name == object)
+                    owner = &demo;
+            }
+            if (owner->hasBody)
+                return Fail(where + "the object has a Rigidbody already");
+            owner->hasBody = true;
+            DemoBody& body = owner->body;
+            std::string word;
+            while (words >> word)
+            {
+                bool read = true;
+                if (word == "mass")
+                    read = static_cast<bool>(words >> body.mass);
+                else if (word == "drag")
+                    read = static_cast<bool>(words >> body.drag);
+                else if (word == "angular-drag")
+                    read = static_cast<bool>(words >> body.angularDrag);
+                else if (word == "no-gravity")
+                    body.useGravity = false;
+                else if (word == "kinematic")
+                    body.isKinematic = true;
+                else if (word == "interpolate")
+                    read = static_cast<bool>(words >> body.interpolate) && body.interpolate >= 0 && body.interpolate <= 2;
+                else if (word == "constraints")
+                    read = static_cast<bool>(words >> body.constraints);
+                else if (word == "detection")
+                    read = static_cast<bool>(words >> body.collisionDetection) && body.collisionDetection >= 0 && body.collisionDetection <= 2;
+                else
+                    read = false;
+                if (!read)
+                    return Fail(where + "rigidbody: bad or unknown setting '" + word + "'");
+            }
         }
         else if (statement == "script")
         {
@@ -561,6 +619,23 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         objects.push_back({gameObject, local});
         objects.push_back({transform, local + 1});
         local += 2;
+        if (demo.hasBody)
+        {
+            // Stored before the actor exists: the setters keep the values.
+            Rigidbody* body = Produce<Rigidbody>(instanceID(local));
+            body->Reset();
+            body->SetMass(demo.body.mass);
+            body->SetDrag(demo.body.drag);
+            body->SetAngularDrag(demo.body.angularDrag);
+            body->SetUseGravity(demo.body.useGravity);
+            body->SetIsKinematic(demo.body.isKinematic);
+            body->SetInterpolation(static_cast<RigidbodyInterpolation>(demo.body.interpolate));
+            body->SetConstraints(demo.body.constraints);
+            body->SetCollisionDetectionMode(demo.body.collisionDetection);
+            Vezod::GameObject::AddComponentInternal(*gameObject, *body);
+            objects.push_back({body, local});
+            ++local;
+        }
         for (size_t index = 0; index < demo.scripts.size(); ++index)
         {
             const DemoScriptClass& scriptClass = demo.scripts[index];

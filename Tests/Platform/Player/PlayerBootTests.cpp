@@ -88,7 +88,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
 
     // The first scene: its game objects with their hierarchy.
     std::map<std::string, std::string> expected = {{"Sun", ""},   {"Planet", "Sun"}, {"Moon", "Planet"}, {"Comet", ""},
-                                                   {"Floor", ""}, {"CubeA", ""},     {"CubeB", ""}};
+                                                   {"Floor", ""}, {"CubeA", ""},     {"CubeB", ""},     {"Crate", ""}};
     EXPECT_EQ(SceneHierarchy(), expected);
     ASSERT_GE(GetSceneManager().GetSceneCount(), 1);
     EXPECT_TRUE(GetSceneManager().GetSceneAt(0)->IsLoaded());

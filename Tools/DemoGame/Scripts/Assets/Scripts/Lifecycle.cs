@@ -3,11 +3,12 @@ using VezodEngine;
 
 namespace Demo
 {
-    // Logs the events a script component gets and ends the game after a few
-    // frames.
+    // Logs the events a script component gets (the updates of the first few
+    // frames) and ends the game once the crate has fallen for 50 fixed steps.
     public class Lifecycle : MonoBehaviour
     {
-        const int kFramesBeforeQuitting = 5;
+        const int kLoggedFrames = 5;
+        const int kFramesBeforeQuitting = 52;
         int m_Frames;
 
         static void Log(string text)
@@ -22,7 +23,8 @@ namespace Demo
         void Update()
         {
             ++m_Frames;
-            Log("Update " + m_Frames);
+            if (m_Frames <= kLoggedFrames)
+                Log("Update " + m_Frames);
             if (m_Frames == kFramesBeforeQuitting)
             {
                 Log("quitting");

@@ -1,0 +1,867 @@
+// Our rigid-body kit: the classes and calls the physics module uses, in the
+// kit's naming (namespace physx), implemented over Bullet (single precision).
+//
+// Only this header is seen by Runtime/Physics3D; Bullet stays inside the .cpp
+// files of this folder. What the layer guarantees beyond Bullet:
+// - parameter checks: non-finite vectors, non-unit rotations and negative sizes
+//   are reported through the error callback with eINVALID_PARAMETER and the call
+//   is ignored, so NaN never reaches Bullet's broadphase tree;
+// - determinism: the same calls give the same bits. Actors and shapes carry
+//   creation serials and every order the layer produces uses them, never
+//   addresses; nothing reads a clock or a random source;
+// - the step runs as tasks submitted through the scene's CPU dispatcher, and the
+//   completion task given to simulate() runs once they are all done;
+// - a scene that still holds actors refuses to be released.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+namespace physx
+{
+typedef uint32_t PxU32;
+typedef int32_t PxI32;
+typedef uint16_t PxU16;
+typedef uint8_t PxU8;
+typedef float PxReal;
+typedef float PxF32;
+
+// The kit version the engine asks for (3.3.1).
+constexpr PxU32 PX_PHYSICS_VERSION = 0x03030100;
+
+// ---------------------------------------------------------------------------
+// Maths
+
+struct PxVec3
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    PxVec3() = default;
+    constexpr PxVec3(float ax, float ay, float az) : x(ax), y(ay), z(az) {}
+    explicit constexpr PxVec3(float a) : x(a), y(a), z(a) {}
+
+    PxVec3 operator+(const PxVec3& v) const { return PxVec3(x + v.x, y + v.y, z + v.z); }
+    PxVec3 operator-(const PxVec3& v) const { return PxVec3(x - v.x, y - v.y, z - v.z); }
+    PxVec3 operator-() const { return PxVec3(-x, -y, -z); }
+    PxVec3 operator*(float f) const { return PxVec3(x * f, y * f, z * f); }
+    PxVec3& operator+=(const PxVec3& v) { x += v.x; y += v.y; z += v.z; return *this; }
+    bool operator==(const PxVec3& v) const { return x == v.x && y == v.y && z == v.z; }
+    bool operator!=(const PxVec3& v) const { return !(*this == v); }
+    float operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
+    float& operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
+    float dot(const PxVec3& v) const { return x * v.x + y * v.y + z * v.z; }
+    PxVec3 cross(const PxVec3& v) const { return PxVec3(y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x); }
+    float magnitudeSquared() const { return dot(*this); }
+    float magnitude() const { return std::sqrt(magnitudeSquared()); }
+    bool isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
+    PxVec3 multiply(const PxVec3& v) const { return PxVec3(x * v.x, y * v.y, z * v.z); }
+};
+
+struct PxQuat
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f, w = 1.0f;
+    PxQuat() = default;
+    constexpr PxQuat(float ax, float ay, float az, float aw) : x(ax), y(ay), z(az), w(aw) {}
+
+    bool isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w); }
+    float magnitudeSquared() const { return x * x + y * y + z * z + w * w; }
+    // The kit's tolerance for a unit rotation.
+    bool isUnit() const { return isFinite() && std::fabs(magnitudeSquared() - 1.0f) < 1e-4f; }
+    PxQuat getConjugate() const { return PxQuat(-x, -y, -z, w); }
+    PxQuat operator*(const PxQuat& q) const
+    {
+        return PxQuat(w * q.x + q.w * x + y * q.z - q.y * z, w * q.y + q.w * y + z * q.x - q.z * x,
+                      w * q.z + q.w * z + x * q.y - q.x * y, w * q.w - x * q.x - y * q.y - z * q.z);
+    }
+    bool operator==(const PxQuat& q) const { return x == q.x && y == q.y && z == q.z && w == q.w; }
+    PxVec3 rotate(const PxVec3& v) const
+    {
+        const float vx = 2.0f * v.x, vy = 2.0f * v.y, vz = 2.0f * v.z;
+        const float w2 = w * w - 0.5f;
+        const float dot2 = x * vx + y * vy + z * vz;
+        return PxVec3(vx * w2 + (y * vz - z * vy) * w + x * dot2, vy * w2 + (z * vx - x * vz) * w + y * dot2,
+                      vz * w2 + (x * vy - y * vx) * w + z * dot2);
+    }
+    PxVec3 rotateInv(const PxVec3& v) const { return getConjugate().rotate(v); }
+};
+
+struct PxTransform
+{
+    PxQuat q;
+    PxVec3 p;
+    PxTransform() = default;
+    explicit PxTransform(const PxVec3& position) : p(position) {}
+    PxTransform(const PxVec3& position, const PxQuat& rotation) : q(rotation), p(position) {}
+
+    PxTransform operator*(const PxTransform& t) const { return PxTransform(q.rotate(t.p) + p, q * t.q); }
+    PxTransform getInverse() const { return PxTransform(q.rotateInv(-p), q.getConjugate()); }
+    PxVec3 transform(const PxVec3& v) const { return q.rotate(v) + p; }
+    bool isValid() const { return p.isFinite() && q.isUnit(); }
+    bool isFinite() const { return p.isFinite() && q.isFinite(); }
+};
+
+// ---------------------------------------------------------------------------
+// Foundation: allocator, errors
+
+struct PxErrorCode
+{
+    enum Enum
+    {
+        eNO_ERROR = 0,
+        eDEBUG_INFO = 1,
+        eDEBUG_WARNING = 2,
+        eINVALID_PARAMETER = 4,
+        eINVALID_OPERATION = 8,
+        eOUT_OF_MEMORY = 16,
+        eINTERNAL_ERROR = 32,
+        eABORT = 64,
+        ePERF_WARNING = 128,
+    };
+};
+
+class PxAllocatorCallback
+{
+public:
+    virtual ~PxAllocatorCallback() {}
+    // 16-byte aligned.
+    virtual void* allocate(size_t size, const char* typeName, const char* filename, int line) = 0;
+    virtual void deallocate(void* ptr) = 0;
+};
+
+class PxErrorCallback
+{
+public:
+    virtual ~PxErrorCallback() {}
+    virtual void reportError(PxErrorCode::Enum code, const char* message, const char* file, int line) = 0;
+};
+
+class PxFoundation
+{
+public:
+    virtual void release() = 0;
+    virtual PxErrorCallback& getErrorCallback() = 0;
+    virtual PxAllocatorCallback& getAllocatorCallback() = 0;
+
+protected:
+    virtual ~PxFoundation() {}
+};
+
+// One foundation per process; a second call, or a version other than
+// PX_PHYSICS_VERSION, answers null. Bullet's allocations then go through the
+// allocator (process-wide hooks) until the foundation is released.
+PxFoundation* PxCreateFoundation(PxU32 version, PxAllocatorCallback& allocator, PxErrorCallback& errorCallback);
+// The live foundation, or null.
+PxFoundation* PxGetFoundation();
+
+// ---------------------------------------------------------------------------
+// Tasks
+
+class PxTaskManager;
+class PxBaseTask;
+
+class PxCpuDispatcher
+{
+public:
+    virtual ~PxCpuDispatcher() {}
+    // Runs the task (run, then release) on some thread, now or later.
+    virtual void submitTask(PxBaseTask& task) = 0;
+    virtual PxU32 getWorkerCount() const = 0;
+};
+
+class PxBaseTask
+{
+public:
+    virtual ~PxBaseTask() {}
+    virtual void run() = 0;
+    virtual const char* getName() const = 0;
+    virtual void release() = 0;
+    // Counted tasks (light tasks) run when their count falls to zero; the
+    // others ignore these.
+    virtual void addReference() {}
+    virtual void removeReference() {}
+    virtual PxI32 getReference() const { return 0; }
+    PxTaskManager* getTaskManager() const { return mTm; }
+
+protected:
+    PxTaskManager* mTm = nullptr;
+    friend class PxTaskManager;
+};
+
+// A task that runs when its reference count falls to zero; release() passes
+// one reference on to the continuation, when there is one.
+class PxLightCpuTask : public PxBaseTask
+{
+public:
+    PxLightCpuTask();
+    // Sets the task manager and the continuation (which gains a reference) and
+    // starts the count at 1.
+    void setContinuation(PxTaskManager& taskManager, PxBaseTask* continuation);
+    void setContinuation(PxBaseTask* continuation);
+    PxBaseTask* getContinuation() const { return mCont; }
+    void addReference() override;
+    // At zero the task is submitted to the task manager's dispatcher.
+    void removeReference() override;
+    PxI32 getReference() const override;
+    void release() override;
+
+protected:
+    PxBaseTask* mCont = nullptr;
+    // Changed with atomic operations only (any thread may drop a reference).
+    PxI32 mRefCount = 0;
+};
+
+class PxTaskManager
+{
+public:
+    PxCpuDispatcher* getCpuDispatcher() const { return mDispatcher; }
+    void setCpuDispatcher(PxCpuDispatcher& dispatcher) { mDispatcher = &dispatcher; }
+    // Hands the task to the dispatcher (the scene's tasks and light tasks at zero).
+    void submitTask(PxBaseTask& task);
+
+private:
+    PxCpuDispatcher* mDispatcher = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Filtering
+
+struct PxFilterData
+{
+    PxU32 word0 = 0, word1 = 0, word2 = 0, word3 = 0;
+    PxFilterData() = default;
+    PxFilterData(PxU32 w0, PxU32 w1, PxU32 w2, PxU32 w3) : word0(w0), word1(w1), word2(w2), word3(w3) {}
+    bool operator==(const PxFilterData& d) const { return word0 == d.word0 && word1 == d.word1 && word2 == d.word2 && word3 == d.word3; }
+    bool operator!=(const PxFilterData& d) const { return !(*this == d); }
+};
+
+typedef PxU32 PxFilterObjectAttributes;
+
+struct PxFilterObjectType
+{
+    enum Enum
+    {
+        eRIGID_STATIC = 0,
+        eRIGID_DYNAMIC = 1,
+    };
+};
+
+struct PxFilterObjectFlag
+{
+    enum Enum
+    {
+        eKINEMATIC = 0x10,
+        eTRIGGER = 0x20,
+    };
+};
+
+struct PxFilterFlag
+{
+    enum Enum
+    {
+        eKILL = 1,
+        eSUPPRESS = 2,
+        eCALLBACK = 4,
+        eNOTIFY = 12,
+        eDEFAULT = 0,
+    };
+};
+typedef PxU16 PxFilterFlags;
+
+struct PxPairFlag
+{
+    enum Enum
+    {
+        eSOLVE_CONTACT = 1,
+        eMODIFY_CONTACTS = 2,
+        eNOTIFY_TOUCH_FOUND = 4,
+        eNOTIFY_TOUCH_PERSISTS = 8,
+        eNOTIFY_TOUCH_LOST = 16,
+        eNOTIFY_THRESHOLD_FORCE_FOUND = 64,
+        eNOTIFY_THRESHOLD_FORCE_PERSISTS = 128,
+        eNOTIFY_THRESHOLD_FORCE_LOST = 256,
+        eNOTIFY_CONTACT_POINTS = 512,
+        eDETECT_DISCRETE_CONTACT = 1024,
+        eDETECT_CCD_CONTACT = 2048,
+        eRESOLVE_CONTACTS = eSOLVE_CONTACT,
+    };
+};
+typedef PxU16 PxPairFlags;
+
+typedef PxFilterFlags (*PxSimulationFilterShader)(PxFilterObjectAttributes attributes0, PxFilterData filterData0,
+                                                  PxFilterObjectAttributes attributes1, PxFilterData filterData1,
+                                                  PxPairFlags& pairFlags, const void* constantBlock, PxU32 constantBlockSize);
+
+// ---------------------------------------------------------------------------
+// Materials and geometry
+
+struct PxMaterialFlag
+{
+    enum Enum
+    {
+        eDISABLE_FRICTION = 1,
+        eDISABLE_STRONG_FRICTION = 2,
+    };
+};
+
+struct PxCombineMode
+{
+    enum Enum
+    {
+        eAVERAGE = 0,
+        eMIN = 1,
+        eMULTIPLY = 2,
+        eMAX = 3,
+    };
+};
+
+class PxMaterial
+{
+public:
+    virtual void release() = 0;
+    virtual void setDynamicFriction(PxReal value) = 0;
+    virtual PxReal getDynamicFriction() const = 0;
+    virtual void setStaticFriction(PxReal value) = 0;
+    virtual PxReal getStaticFriction() const = 0;
+    virtual void setRestitution(PxReal value) = 0;
+    virtual PxReal getRestitution() const = 0;
+    virtual void setFlag(PxMaterialFlag::Enum flag, bool value) = 0;
+    virtual PxU32 getFlags() const = 0;
+    virtual void setFrictionCombineMode(PxCombineMode::Enum mode) = 0;
+    virtual PxCombineMode::Enum getFrictionCombineMode() const = 0;
+    virtual void setRestitutionCombineMode(PxCombineMode::Enum mode) = 0;
+    virtual PxCombineMode::Enum getRestitutionCombineMode() const = 0;
+
+    void* userData = nullptr;
+
+protected:
+    virtual ~PxMaterial() {}
+};
+
+struct PxGeometryType
+{
+    enum Enum
+    {
+        eSPHERE = 0,
+        ePLANE = 1,
+        eCAPSULE = 2,
+        eBOX = 3,
+        eCONVEXMESH = 4,
+        eTRIANGLEMESH = 5,
+        eHEIGHTFIELD = 6,
+        eINVALID = -1,
+    };
+};
+
+class PxGeometry
+{
+public:
+    PxGeometryType::Enum getType() const { return mType; }
+
+protected:
+    explicit PxGeometry(PxGeometryType::Enum type) : mType(type) {}
+    PxGeometryType::Enum mType;
+};
+
+class PxBoxGeometry : public PxGeometry
+{
+public:
+    PxBoxGeometry() : PxGeometry(PxGeometryType::eBOX) {}
+    explicit PxBoxGeometry(const PxVec3& extents) : PxGeometry(PxGeometryType::eBOX), halfExtents(extents) {}
+    PxBoxGeometry(float hx, float hy, float hz) : PxGeometry(PxGeometryType::eBOX), halfExtents(hx, hy, hz) {}
+    bool isValid() const { return halfExtents.isFinite() && halfExtents.x > 0.0f && halfExtents.y > 0.0f && halfExtents.z > 0.0f; }
+    PxVec3 halfExtents;
+};
+
+class PxSphereGeometry : public PxGeometry
+{
+public:
+    PxSphereGeometry() : PxGeometry(PxGeometryType::eSPHERE) {}
+    explicit PxSphereGeometry(float r) : PxGeometry(PxGeometryType::eSPHERE), radius(r) {}
+    bool isValid() const { return std::isfinite(radius) && radius > 0.0f; }
+    float radius = 0.0f;
+};
+
+// Along the shape's x axis: two hemispheres of radius joined by a cylinder of
+// length 2 × halfHeight.
+class PxCapsuleGeometry : public PxGeometry
+{
+public:
+    PxCapsuleGeometry() : PxGeometry(PxGeometryType::eCAPSULE) {}
+    PxCapsuleGeometry(float r, float hh) : PxGeometry(PxGeometryType::eCAPSULE), radius(r), halfHeight(hh) {}
+    bool isValid() const { return std::isfinite(radius) && std::isfinite(halfHeight) && radius > 0.0f && halfHeight >= 0.0f; }
+    float radius = 0.0f;
+    float halfHeight = 0.0f;
+};
+
+// ---------------------------------------------------------------------------
+// Actors and shapes
+
+class PxScene;
+class PxRigidActor;
+
+struct PxShapeFlag
+{
+    enum Enum
+    {
+        eSIMULATION_SHAPE = 1,
+        eSCENE_QUERY_SHAPE = 2,
+        eTRIGGER_SHAPE = 4,
+        eVISUALIZATION = 8,
+    };
+};
+typedef PxU8 PxShapeFlags;
+
+class PxShape
+{
+public:
+    virtual void release() = 0;
+    virtual PxGeometryType::Enum getGeometryType() const = 0;
+    virtual bool getBoxGeometry(PxBoxGeometry& geometry) const = 0;
+    virtual bool getSphereGeometry(PxSphereGeometry& geometry) const = 0;
+    virtual bool getCapsuleGeometry(PxCapsuleGeometry& geometry) const = 0;
+    virtual void setLocalPose(const PxTransform& pose) = 0;
+    virtual PxTransform getLocalPose() const = 0;
+    virtual void setSimulationFilterData(const PxFilterData& data) = 0;
+    virtual PxFilterData getSimulationFilterData() const = 0;
+    virtual void setQueryFilterData(const PxFilterData& data) = 0;
+    virtual PxFilterData getQueryFilterData() const = 0;
+    virtual void setFlag(PxShapeFlag::Enum flag, bool value) = 0;
+    virtual PxShapeFlags getFlags() const = 0;
+    virtual void setContactOffset(PxReal offset) = 0;
+    virtual PxReal getContactOffset() const = 0;
+    virtual void setRestOffset(PxReal offset) = 0;
+    virtual PxReal getRestOffset() const = 0;
+    virtual void setMaterials(PxMaterial* const* materials, PxU16 count) = 0;
+    virtual PxU16 getNbMaterials() const = 0;
+    virtual PxU32 getMaterials(PxMaterial** buffer, PxU32 size) const = 0;
+    // The actor the shape is attached to, or null.
+    virtual PxRigidActor* getActor() const = 0;
+
+    void* userData = nullptr;
+
+protected:
+    virtual ~PxShape() {}
+};
+
+struct PxActorType
+{
+    enum Enum
+    {
+        eRIGID_STATIC = 0,
+        eRIGID_DYNAMIC = 1,
+    };
+};
+
+struct PxActorTypeSelectionFlag
+{
+    enum Enum
+    {
+        eRIGID_STATIC = 1,
+        eRIGID_DYNAMIC = 2,
+    };
+};
+typedef PxU16 PxActorTypeSelectionFlags;
+
+struct PxActorFlag
+{
+    enum Enum
+    {
+        eVISUALIZATION = 1,
+        eDISABLE_GRAVITY = 2,
+        eSEND_SLEEP_NOTIFIES = 4,
+        eDISABLE_SIMULATION = 8,
+    };
+};
+typedef PxU8 PxActorFlags;
+
+class PxActor
+{
+public:
+    virtual void release() = 0;
+    virtual PxActorType::Enum getType() const = 0;
+    // The scene the actor was added to, or null.
+    virtual PxScene* getScene() const = 0;
+    virtual void setActorFlag(PxActorFlag::Enum flag, bool value) = 0;
+    virtual PxActorFlags getActorFlags() const = 0;
+    template<class T> T* is();
+
+    void* userData = nullptr;
+
+protected:
+    virtual ~PxActor() {}
+};
+
+class PxRigidActor : public PxActor
+{
+public:
+    virtual PxTransform getGlobalPose() const = 0;
+    virtual void setGlobalPose(const PxTransform& pose, bool autowake = true) = 0;
+    // A shape is on one actor at a time; attaching an attached shape fails.
+    virtual bool attachShape(PxShape& shape) = 0;
+    virtual void detachShape(PxShape& shape, bool wakeOnLostTouch = true) = 0;
+    virtual PxU32 getNbShapes() const = 0;
+    virtual PxU32 getShapes(PxShape** buffer, PxU32 size, PxU32 start = 0) const = 0;
+};
+
+class PxRigidStatic : public PxRigidActor
+{
+};
+
+struct PxRigidBodyFlag
+{
+    enum Enum
+    {
+        eKINEMATIC = 1,
+        eUSE_KINEMATIC_TARGET_FOR_SCENE_QUERIES = 2,
+        eENABLE_CCD = 4,
+    };
+};
+typedef PxU8 PxRigidBodyFlags;
+
+struct PxRigidDynamicFlag
+{
+    enum Enum
+    {
+        eKINEMATIC = 1,
+    };
+};
+
+struct PxForceMode
+{
+    enum Enum
+    {
+        eFORCE = 0,
+        eIMPULSE = 1,
+        eVELOCITY_CHANGE = 2,
+        eACCELERATION = 3,
+    };
+};
+
+class PxRigidBody : public PxRigidActor
+{
+public:
+    // The mass frame relative to the actor: the centre of mass and the principal axes.
+    virtual void setCMassLocalPose(const PxTransform& pose) = 0;
+    virtual PxTransform getCMassLocalPose() const = 0;
+    // 0 is infinite mass; negative or non-finite values are refused.
+    virtual void setMass(PxReal mass) = 0;
+    virtual PxReal getMass() const = 0;
+    // In the mass frame; a 0 component is infinite inertia about that axis.
+    virtual void setMassSpaceInertiaTensor(const PxVec3& inertia) = 0;
+    virtual PxVec3 getMassSpaceInertiaTensor() const = 0;
+    virtual PxVec3 getLinearVelocity() const = 0;
+    virtual void setLinearVelocity(const PxVec3& velocity, bool autowake = true) = 0;
+    virtual PxVec3 getAngularVelocity() const = 0;
+    virtual void setAngularVelocity(const PxVec3& velocity, bool autowake = true) = 0;
+    virtual void setRigidBodyFlag(PxRigidBodyFlag::Enum flag, bool value) = 0;
+    virtual PxRigidBodyFlags getRigidBodyFlags() const = 0;
+    virtual void setMaxDepenetrationVelocity(PxReal velocity) = 0;
+    virtual PxReal getMaxDepenetrationVelocity() const = 0;
+    // Applied by the next simulate, in the kit's modes.
+    virtual void addForce(const PxVec3& force, PxForceMode::Enum mode = PxForceMode::eFORCE, bool autowake = true) = 0;
+    virtual void addTorque(const PxVec3& torque, PxForceMode::Enum mode = PxForceMode::eFORCE, bool autowake = true) = 0;
+};
+
+class PxRigidDynamic : public PxRigidBody
+{
+public:
+    virtual void setRigidDynamicFlag(PxRigidDynamicFlag::Enum flag, bool value) = 0;
+    virtual void setLinearDamping(PxReal damping) = 0;
+    virtual PxReal getLinearDamping() const = 0;
+    virtual void setAngularDamping(PxReal damping) = 0;
+    virtual PxReal getAngularDamping() const = 0;
+    virtual void setMaxAngularVelocity(PxReal velocity) = 0;
+    virtual PxReal getMaxAngularVelocity() const = 0;
+    virtual bool isSleeping() const = 0;
+    virtual void putToSleep() = 0;
+    virtual void wakeUp() = 0;
+    virtual void setWakeCounter(PxReal counter) = 0;
+    virtual PxReal getWakeCounter() const = 0;
+    virtual void setSleepThreshold(PxReal threshold) = 0;
+    virtual PxReal getSleepThreshold() const = 0;
+    virtual void setSolverIterationCounts(PxU32 positionIterations, PxU32 velocityIterations = 1) = 0;
+    virtual void getSolverIterationCounts(PxU32& positionIterations, PxU32& velocityIterations) const = 0;
+    // Kinematic bodies in a scene only.
+    virtual void setKinematicTarget(const PxTransform& target) = 0;
+    virtual bool getKinematicTarget(PxTransform& target) const = 0;
+};
+
+template<class T>
+inline T* PxActor::is()
+{
+    return dynamic_cast<T*>(this);
+}
+
+// ---------------------------------------------------------------------------
+// Reports
+
+struct PxConstraintInfo
+{
+    void* constraint = nullptr;
+    void* externalReference = nullptr;
+    PxU32 type = 0;
+};
+
+struct PxContactPairHeader
+{
+    PxRigidActor* actors[2] = {nullptr, nullptr};
+    PxU16 flags = 0;
+};
+
+struct PxContactPairPoint
+{
+    PxVec3 position;
+    PxReal separation = 0.0f;
+    PxVec3 normal;
+    PxU32 internalFaceIndex0 = 0;
+    PxVec3 impulse;
+    PxU32 internalFaceIndex1 = 0;
+};
+
+struct PxContactPair
+{
+    PxShape* shapes[2] = {nullptr, nullptr};
+    PxU16 events = 0;
+    PxU16 flags = 0;
+    PxU32 contactCount = 0;
+    PxU32 extractContacts(PxContactPairPoint* buffer, PxU32 bufferSize) const;
+    const PxContactPairPoint* points = nullptr;
+};
+
+struct PxTriggerPair
+{
+    PxShape* triggerShape = nullptr;
+    PxShape* otherShape = nullptr;
+    PxU32 status = 0;
+    PxU8 flags = 0;
+};
+
+class PxSimulationEventCallback
+{
+public:
+    virtual void onConstraintBreak(PxConstraintInfo* constraints, PxU32 count) = 0;
+    virtual void onWake(PxActor** actors, PxU32 count) = 0;
+    virtual void onSleep(PxActor** actors, PxU32 count) = 0;
+    virtual void onContact(const PxContactPairHeader& pairHeader, const PxContactPair* pairs, PxU32 nbPairs) = 0;
+    virtual void onTrigger(PxTriggerPair* pairs, PxU32 count) = 0;
+
+protected:
+    virtual ~PxSimulationEventCallback() {}
+};
+
+// ---------------------------------------------------------------------------
+// Scene
+
+struct PxTolerancesScale
+{
+    PxReal length = 1.0f;
+    PxReal mass = 1000.0f;
+    PxReal speed = 10.0f;
+};
+
+struct PxSceneFlag
+{
+    enum Enum
+    {
+        eENABLE_ACTIVETRANSFORMS = 1,
+        eENABLE_CCD = 4,
+        eADAPTIVE_FORCE = 16,
+    };
+};
+typedef PxU32 PxSceneFlags;
+
+struct PxBroadPhaseType
+{
+    enum Enum { eSAP = 0, eMBP = 1 };
+};
+struct PxFrictionType
+{
+    enum Enum { ePATCH = 0, eONE_DIRECTIONAL = 1, eTWO_DIRECTIONAL = 2 };
+};
+struct PxPruningStructure
+{
+    enum Enum { eNONE = 0, eDYNAMIC_AABB_TREE = 1, eSTATIC_AABB_TREE = 2 };
+};
+struct PxSimulationOrder
+{
+    enum Enum { eCOLLIDE_SOLVE = 0, eSOLVE_COLLIDE = 1 };
+};
+
+// The fields the engine fills. Those without a Bullet counterpart are stored
+// and read back through getSceneDesc().
+class PxSceneDesc
+{
+public:
+    explicit PxSceneDesc(const PxTolerancesScale& scale);
+    bool isValid() const;
+
+    PxVec3 gravity;
+    PxSimulationEventCallback* simulationEventCallback = nullptr;
+    void* contactModifyCallback = nullptr;
+    void* ccdContactModifyCallback = nullptr;
+    void* filterCallback = nullptr;
+    void* broadPhaseCallback = nullptr;
+    PxSimulationFilterShader filterShader = nullptr;
+    const void* filterShaderData = nullptr;
+    PxU32 filterShaderDataSize = 0;
+    PxBroadPhaseType::Enum broadPhaseType = PxBroadPhaseType::eSAP;
+    PxReal meshContactMargin;
+    PxFrictionType::Enum frictionType = PxFrictionType::ePATCH;
+    PxReal contactCorrelationDistance;
+    PxReal bounceThresholdVelocity;
+    PxReal frictionOffsetThreshold;
+    PxSceneFlags flags = PxSceneFlag::eENABLE_ACTIVETRANSFORMS;
+    PxCpuDispatcher* cpuDispatcher = nullptr;
+    void* gpuDispatcher = nullptr;
+    PxPruningStructure::Enum staticStructure = PxPruningStructure::eSTATIC_AABB_TREE;
+    PxPruningStructure::Enum dynamicStructure = PxPruningStructure::eDYNAMIC_AABB_TREE;
+    PxU32 dynamicTreeRebuildRateHint = 100;
+    PxU32 solverBatchSize = 128;
+    PxU32 nbContactDataBlocks = 0;
+    PxU32 maxNbContactDataBlocks = 65536;
+    PxU32 contactReportStreamBufferSize = 8192;
+    PxU32 ccdMaxPasses = 1;
+    PxSimulationOrder::Enum simulationOrder = PxSimulationOrder::eCOLLIDE_SOLVE;
+    PxReal wakeCounterResetValue = 0.4f;
+};
+
+class PxScene
+{
+public:
+    // Refused (eINVALID_OPERATION, the scene stays) while the scene holds actors
+    // or a step is running.
+    virtual void release() = 0;
+    virtual bool addActor(PxActor& actor) = 0;
+    virtual void removeActor(PxActor& actor, bool wakeOnLostTouch = true) = 0;
+    virtual PxU32 getNbActors(PxActorTypeSelectionFlags types) const = 0;
+    // In the order the actors were added.
+    virtual PxU32 getActors(PxActorTypeSelectionFlags types, PxActor** buffer, PxU32 size, PxU32 start = 0) const = 0;
+    virtual void setGravity(const PxVec3& gravity) = 0;
+    virtual PxVec3 getGravity() const = 0;
+    virtual void setBounceThresholdVelocity(PxReal velocity) = 0;
+    virtual PxReal getBounceThresholdVelocity() const = 0;
+    virtual void setSimulationEventCallback(PxSimulationEventCallback* callback, PxU32 client = 0) = 0;
+    virtual PxSimulationEventCallback* getSimulationEventCallback(PxU32 client = 0) const = 0;
+    virtual PxSceneFlags getFlags() const = 0;
+    virtual const PxSceneDesc& getSceneDesc() const = 0;
+    virtual PxTaskManager* getTaskManager() const = 0;
+    // Starts one step of elapsedTime. The step's tasks go through the
+    // dispatcher; completion gains a reference and runs after them. A second
+    // simulate before fetchResults is refused.
+    virtual void simulate(PxReal elapsedTime, PxBaseTask* completionTask = nullptr, void* scratchMemBlock = nullptr,
+                          PxU32 scratchMemBlockSize = 0, bool controlSimulation = true) = 0;
+    // True once the step's tasks are done (blocking waits, running nothing itself).
+    virtual bool checkResults(bool block = false) = 0;
+    // Ends the step: callbacks see the recorded reports. Without a step, true at once.
+    virtual bool fetchResults(bool block = false, PxU32* errorState = nullptr) = 0;
+    // The pairs of the actor's shapes are filtered again in the next step.
+    virtual void resetFiltering(PxActor& actor) = 0;
+
+protected:
+    virtual ~PxScene() {}
+};
+
+// ---------------------------------------------------------------------------
+// Physics, extensions, cooking, vehicles
+
+class PxCooking
+{
+public:
+    virtual void release() = 0;
+
+protected:
+    virtual ~PxCooking() {}
+};
+
+class PxPhysics
+{
+public:
+    virtual void release() = 0;
+    virtual PxFoundation& getFoundation() = 0;
+    virtual const PxTolerancesScale& getTolerancesScale() const = 0;
+    // Null for an invalid descriptor.
+    virtual PxScene* createScene(const PxSceneDesc& desc) = 0;
+    virtual PxRigidDynamic* createRigidDynamic(const PxTransform& pose) = 0;
+    virtual PxRigidStatic* createRigidStatic(const PxTransform& pose) = 0;
+    // Null (eINVALID_PARAMETER) for an invalid geometry or no material.
+    virtual PxShape* createShape(const PxGeometry& geometry, PxMaterial* const* materials, PxU16 materialCount,
+                                 bool isExclusive = false,
+                                 PxShapeFlags flags = PxShapeFlag::eVISUALIZATION | PxShapeFlag::eSCENE_QUERY_SHAPE |
+                                                      PxShapeFlag::eSIMULATION_SHAPE) = 0;
+    virtual PxShape* createShape(const PxGeometry& geometry, const PxMaterial& material, bool isExclusive = false,
+                                 PxShapeFlags flags = PxShapeFlag::eVISUALIZATION | PxShapeFlag::eSCENE_QUERY_SHAPE |
+                                                      PxShapeFlag::eSIMULATION_SHAPE) = 0;
+    // Null past 65,535 live materials.
+    virtual PxMaterial* createMaterial(PxReal staticFriction, PxReal dynamicFriction, PxReal restitution) = 0;
+    virtual PxU32 getNbMaterials() const = 0;
+    // The live materials in creation order.
+    virtual PxU32 getMaterials(PxMaterial** buffer, PxU32 size, PxU32 start = 0) const = 0;
+    virtual PxU32 getNbScenes() const = 0;
+
+protected:
+    virtual ~PxPhysics() {}
+};
+
+PxPhysics* PxCreateBasePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale,
+                               bool trackOutstandingAllocations = false, void* profileZoneManager = nullptr);
+// Registrations of optional parts; ours have nothing to register.
+void PxRegisterArticulations(PxPhysics& physics);
+void PxRegisterHeightFields(PxPhysics& physics);
+void PxRegisterCloth(PxPhysics& physics);
+void PxRegisterParticles(PxPhysics& physics);
+bool PxInitExtensions(PxPhysics& physics);
+void PxCloseExtensions();
+
+struct PxPlatform
+{
+    enum Enum { ePC = 0 };
+};
+struct PxMeshPreprocessingFlag
+{
+    enum Enum { eWELD_VERTICES = 1 };
+};
+struct PxMeshCookingHint
+{
+    enum Enum { eSIM_PERFORMANCE = 0, eCOOKING_PERFORMANCE = 1 };
+};
+struct PxCookingParams
+{
+    explicit PxCookingParams(const PxTolerancesScale& scale);
+    PxPlatform::Enum targetPlatform = PxPlatform::ePC;
+    PxReal skinWidth;
+    PxReal areaTestEpsilon;
+    bool suppressTriangleMeshRemapTable = false;
+    bool buildTriangleAdjacencies = false;
+    PxU32 meshPreprocessParams = 0;
+    PxReal meshWeldTolerance = 0.0f;
+    PxMeshCookingHint::Enum meshCookingHint = PxMeshCookingHint::eSIM_PERFORMANCE;
+    PxReal meshSizePerformanceTradeOff = 0.55f;
+    PxTolerancesScale scale;
+};
+PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams& params);
+
+bool PxInitVehicleSDK(PxPhysics& physics, void* serializationRegistry = nullptr);
+void PxCloseVehicleSDK(void* serializationRegistry = nullptr);
+
+// Mass helpers over the body's shapes.
+class PxRigidBodyExt
+{
+public:
+    // Places the centre of mass and the principal inertia from the simulation
+    // shapes (include non-simulation shapes: every shape but triggers) at one
+    // density chosen to give the mass. massLocalPose, when given, overrides the
+    // centre. Exact for boxes, spheres and capsules.
+    static bool setMassAndUpdateInertia(PxRigidBody& body, PxReal mass, const PxVec3* massLocalPose = nullptr,
+                                        bool includeNonSimShapes = false);
+};
+
+// Exact mass properties of one shape at density 1, in its own frame.
+struct PxMassProperties
+{
+    PxReal mass = 0.0f;
+    PxVec3 centerOfMass;
+    // Symmetric 3 × 3 tensor, row-major.
+    PxReal inertia[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    static PxMassProperties ofGeometry(const PxGeometry& geometry);
+};
+}  // namespace physx

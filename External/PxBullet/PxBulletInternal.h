@@ -1,0 +1,395 @@
+// The layer's concrete classes over Bullet. Only the layer's .cpp files see this.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "External/PxBullet/PxBullet.h"
+
+namespace physx
+{
+namespace bt
+{
+class Scene;
+class Physics;
+class RigidActor;
+
+// Reports a refused call through the foundation's error callback.
+void ReportError(PxErrorCode::Enum code, const char* file, int line, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+#define PXB_INVALID_PARAMETER(...) ::physx::bt::ReportError(::physx::PxErrorCode::eINVALID_PARAMETER, __FILE__, __LINE__, __VA_ARGS__)
+#define PXB_INVALID_OPERATION(...) ::physx::bt::ReportError(::physx::PxErrorCode::eINVALID_OPERATION, __FILE__, __LINE__, __VA_ARGS__)
+
+// Creation serials of actors, shapes and materials: every order the layer
+// produces is by serial, never by address.
+uint32_t NextSerial();
+
+inline btVector3 ToBt(const PxVec3& v) { return btVector3(v.x, v.y, v.z); }
+inline btQuaternion ToBt(const PxQuat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline btTransform ToBt(const PxTransform& t) { return btTransform(ToBt(t.q), ToBt(t.p)); }
+inline PxVec3 ToPx(const btVector3& v) { return PxVec3(v.x(), v.y(), v.z()); }
+inline PxQuat ToPx(const btQuaternion& q) { return PxQuat(q.x(), q.y(), q.z(), q.w()); }
+inline PxTransform ToPx(const btTransform& t) { return PxTransform(ToPx(t.getOrigin()), ToPx(t.getRotation())); }
+
+class Material final : public PxMaterial
+{
+public:
+    Material(PxReal staticFriction, PxReal dynamicFriction, PxReal restitution);
+    void release() override;
+    void setDynamicFriction(PxReal value) override;
+    PxReal getDynamicFriction() const override { return m_DynamicFriction; }
+    void setStaticFriction(PxReal value) override;
+    PxReal getStaticFriction() const override { return m_StaticFriction; }
+    void setRestitution(PxReal value) override;
+    PxReal getRestitution() const override { return m_Restitution; }
+    void setFlag(PxMaterialFlag::Enum flag, bool value) override;
+    PxU32 getFlags() const override { return m_Flags; }
+    void setFrictionCombineMode(PxCombineMode::Enum mode) override { m_FrictionCombine = mode; }
+    PxCombineMode::Enum getFrictionCombineMode() const override { return m_FrictionCombine; }
+    void setRestitutionCombineMode(PxCombineMode::Enum mode) override { m_RestitutionCombine = mode; }
+    PxCombineMode::Enum getRestitutionCombineMode() const override { return m_RestitutionCombine; }
+
+    uint32_t serial;
+    int references = 1;  // the creator's, plus one per shape holding it
+
+    ~Material() override = default;
+
+private:
+    PxReal m_StaticFriction, m_DynamicFriction, m_Restitution;
+    PxU32 m_Flags = 0;
+    PxCombineMode::Enum m_FrictionCombine = PxCombineMode::eAVERAGE;
+    PxCombineMode::Enum m_RestitutionCombine = PxCombineMode::eAVERAGE;
+};
+void RetainMaterial(Material* material);
+void ReleaseMaterialReference(Material* material);
+
+class Shape final : public PxShape
+{
+public:
+    Shape(const PxGeometry& geometry, PxMaterial* const* materials, PxU16 count, PxShapeFlags flags);
+    void release() override;
+    PxGeometryType::Enum getGeometryType() const override { return m_Type; }
+    bool getBoxGeometry(PxBoxGeometry& geometry) const override;
+    bool getSphereGeometry(PxSphereGeometry& geometry) const override;
+    bool getCapsuleGeometry(PxCapsuleGeometry& geometry) const override;
+    void setLocalPose(const PxTransform& pose) override;
+    PxTransform getLocalPose() const override { return m_LocalPose; }
+    void setSimulationFilterData(const PxFilterData& data) override;
+    PxFilterData getSimulationFilterData() const override { return m_SimulationFilter; }
+    void setQueryFilterData(const PxFilterData& data) override { m_QueryFilter = data; }
+    PxFilterData getQueryFilterData() const override { return m_QueryFilter; }
+    void setFlag(PxShapeFlag::Enum flag, bool value) override;
+    PxShapeFlags getFlags() const override { return m_Flags; }
+    void setContactOffset(PxReal offset) override;
+    PxReal getContactOffset() const override { return m_ContactOffset; }
+    void setRestOffset(PxReal offset) override;
+    PxReal getRestOffset() const override { return m_RestOffset; }
+    void setMaterials(PxMaterial* const* materials, PxU16 count) override;
+    PxU16 getNbMaterials() const override { return static_cast<PxU16>(m_Materials.size()); }
+    PxU32 getMaterials(PxMaterial** buffer, PxU32 size) const override;
+    PxRigidActor* getActor() const override;
+
+    const PxGeometry& Geometry() const;
+    bool IsSimulationShape() const { return (m_Flags & PxShapeFlag::eSIMULATION_SHAPE) != 0 && (m_Flags & PxShapeFlag::eTRIGGER_SHAPE) == 0; }
+    btCollisionShape* BulletShape() const { return m_BulletShape.get(); }
+
+    uint32_t serial;
+    RigidActor* actor = nullptr;
+    int references = 1;  // the creator's, plus one while attached
+
+    ~Shape() override;
+
+private:
+    PxGeometryType::Enum m_Type;
+    PxBoxGeometry m_Box;
+    PxSphereGeometry m_Sphere;
+    PxCapsuleGeometry m_Capsule;
+    std::unique_ptr<btCollisionShape> m_BulletShape;
+    PxTransform m_LocalPose;
+    PxFilterData m_SimulationFilter;
+    PxFilterData m_QueryFilter;
+    PxShapeFlags m_Flags;
+    PxReal m_ContactOffset = 0.02f;
+    PxReal m_RestOffset = 0.0f;
+    std::vector<Material*> m_Materials;
+};
+void ReleaseShapeReference(Shape* shape);
+
+// Shared by statics and dynamics: the shapes, the Bullet object and the scene.
+class RigidActor
+{
+public:
+    virtual ~RigidActor();
+    PxRigidActor& Px() { return *m_Px; }
+    btCollisionObject* Object() const { return m_Object; }
+    bool IsDynamic() const { return m_Dynamic; }
+    // Rebuilds the Bullet compound from the simulation shapes (re-adding the
+    // object to the world when it is in one, since its shape changes).
+    void RebuildCompound();
+    // The actor's pose -> Bullet's transform and back (the mass frame of dynamics).
+    virtual btTransform BulletFromPose(const PxTransform& pose) const { return ToBt(pose); }
+    virtual PxTransform PoseFromBullet(const btTransform& transform) const { return ToPx(transform); }
+    bool AttachShape(Shape& shape);
+    void DetachShape(Shape& shape);
+    PxU32 GetShapes(PxShape** buffer, PxU32 size, PxU32 start) const;
+    // Every actor and its shapes: Bullet user pointers.
+    static RigidActor* FromObject(const btCollisionObject* object);
+
+    uint32_t serial;
+    Scene* scene = nullptr;
+    PxActorFlags actorFlags = PxActorFlag::eVISUALIZATION;
+    std::vector<Shape*> shapes;
+    bool released = false;
+
+protected:
+    RigidActor(PxRigidActor* px, bool dynamic);
+    void SetObject(btCollisionObject* object);
+    virtual void ChildPoses(btCompoundShape& compound);
+
+    PxRigidActor* m_Px;
+    btCollisionObject* m_Object = nullptr;
+    std::unique_ptr<btCompoundShape> m_Compound;
+    btEmptyShape m_Empty;
+    bool m_Dynamic;
+};
+
+// What statics and dynamics answer alike, over the kit's interface they implement.
+template<class PxBase>
+class RigidActorOf : public PxBase, public RigidActor
+{
+public:
+    // Leaves the scene first (waking what it touched), as the kit does.
+    void release() override;
+    PxScene* getScene() const override;
+    void setActorFlag(PxActorFlag::Enum flag, bool value) override
+    {
+        actorFlags = value ? static_cast<PxActorFlags>(actorFlags | flag) : static_cast<PxActorFlags>(actorFlags & ~flag);
+    }
+    PxActorFlags getActorFlags() const override { return actorFlags; }
+    bool attachShape(PxShape& shape) override { return AttachShape(static_cast<Shape&>(shape)); }
+    void detachShape(PxShape& shape, bool) override { DetachShape(static_cast<Shape&>(shape)); }
+    PxU32 getNbShapes() const override { return static_cast<PxU32>(shapes.size()); }
+    PxU32 getShapes(PxShape** buffer, PxU32 size, PxU32 start) const override { return GetShapes(buffer, size, start); }
+
+protected:
+    explicit RigidActorOf(bool dynamic) : RigidActor(this, dynamic) {}
+};
+
+class RigidStatic final : public RigidActorOf<PxRigidStatic>
+{
+public:
+    explicit RigidStatic(const PxTransform& pose);
+    ~RigidStatic() override;
+    PxActorType::Enum getType() const override { return PxActorType::eRIGID_STATIC; }
+    PxTransform getGlobalPose() const override;
+    void setGlobalPose(const PxTransform& pose, bool autowake) override;
+
+private:
+    btCollisionObject m_Static;
+};
+
+class RigidDynamic final : public RigidActorOf<PxRigidDynamic>
+{
+public:
+    explicit RigidDynamic(const PxTransform& pose);
+    ~RigidDynamic() override;
+    PxActorType::Enum getType() const override { return PxActorType::eRIGID_DYNAMIC; }
+    // Gravity follows the flag.
+    void setActorFlag(PxActorFlag::Enum flag, bool value) override;
+    PxTransform getGlobalPose() const override;
+    void setGlobalPose(const PxTransform& pose, bool autowake) override;
+
+    void setCMassLocalPose(const PxTransform& pose) override;
+    PxTransform getCMassLocalPose() const override { return m_MassFrame; }
+    void setMass(PxReal mass) override;
+    PxReal getMass() const override { return m_Mass; }
+    void setMassSpaceInertiaTensor(const PxVec3& inertia) override;
+    PxVec3 getMassSpaceInertiaTensor() const override { return m_Inertia; }
+    PxVec3 getLinearVelocity() const override;
+    void setLinearVelocity(const PxVec3& velocity, bool autowake) override;
+    PxVec3 getAngularVelocity() const override;
+    void setAngularVelocity(const PxVec3& velocity, bool autowake) override;
+    void setRigidBodyFlag(PxRigidBodyFlag::Enum flag, bool value) override;
+    PxRigidBodyFlags getRigidBodyFlags() const override { return m_BodyFlags; }
+    void setMaxDepenetrationVelocity(PxReal velocity) override;
+    PxReal getMaxDepenetrationVelocity() const override { return m_MaxDepenetration; }
+    void addForce(const PxVec3& force, PxForceMode::Enum mode, bool autowake) override;
+    void addTorque(const PxVec3& torque, PxForceMode::Enum mode, bool autowake) override;
+
+    void setRigidDynamicFlag(PxRigidDynamicFlag::Enum flag, bool value) override { setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, flag == PxRigidDynamicFlag::eKINEMATIC ? value : IsKinematic()); }
+    void setLinearDamping(PxReal damping) override;
+    PxReal getLinearDamping() const override { return m_LinearDamping; }
+    void setAngularDamping(PxReal damping) override;
+    PxReal getAngularDamping() const override { return m_AngularDamping; }
+    void setMaxAngularVelocity(PxReal velocity) override;
+    PxReal getMaxAngularVelocity() const override { return m_MaxAngularVelocity; }
+    bool isSleeping() const override;
+    void putToSleep() override;
+    void wakeUp() override;
+    void setWakeCounter(PxReal counter) override;
+    PxReal getWakeCounter() const override { return m_WakeCounter; }
+    void setSleepThreshold(PxReal threshold) override;
+    PxReal getSleepThreshold() const override { return m_SleepThreshold; }
+    void setSolverIterationCounts(PxU32 positionIterations, PxU32 velocityIterations) override;
+    void getSolverIterationCounts(PxU32& positionIterations, PxU32& velocityIterations) const override;
+    void setKinematicTarget(const PxTransform& target) override;
+    bool getKinematicTarget(PxTransform& target) const override;
+
+    btTransform BulletFromPose(const PxTransform& pose) const override { return ToBt(pose * m_MassFrame); }
+    PxTransform PoseFromBullet(const btTransform& transform) const override { return ToPx(transform) * m_MassFrame.getInverse(); }
+    bool IsKinematic() const { return (m_BodyFlags & PxRigidBodyFlag::eKINEMATIC) != 0; }
+    btRigidBody& Body() { return m_Body; }
+    // Step stages (Scene's tasks).
+    void PreStep(float dt);
+    void PostStep(float dt);
+    PxU32 PositionIterations() const { return m_PositionIterations; }
+    // Bullet's mass and inertia from ours (0 for kinematic bodies).
+    void ApplyMassToBullet();
+
+private:
+    void ChildPoses(btCompoundShape& compound) override;
+    void ResetWakeCounter();
+
+    btRigidBody m_Body;
+    PxTransform m_MassFrame;
+    PxReal m_Mass = 1.0f;
+    PxVec3 m_Inertia = PxVec3(1.0f);
+    PxRigidBodyFlags m_BodyFlags = 0;
+    PxReal m_LinearDamping = 0.0f;
+    PxReal m_AngularDamping = 0.05f;
+    PxReal m_MaxAngularVelocity = 7.0f;
+    PxReal m_MaxDepenetration = 1e32f;
+    PxReal m_SleepThreshold = 0.005f;
+    PxReal m_WakeCounter = 0.4f;
+    PxU32 m_PositionIterations = 4;
+    PxU32 m_VelocityIterations = 1;
+    bool m_HasTarget = false;
+    PxTransform m_Target;
+    // Accumulated by addForce/addTorque until the next step.
+    PxVec3 m_Force, m_Impulse, m_VelocityChange, m_Torque, m_AngularImpulse, m_AngularVelocityChange;
+    bool m_WasSleeping = false;
+};
+
+// The step's three stages, chained as light tasks.
+class StepTask final : public PxLightCpuTask
+{
+public:
+    enum Stage { kPreStep, kBullet, kPostStep };
+    StepTask(Scene& scene, Stage stage) : m_Scene(scene), m_Stage(stage) {}
+    void run() override;
+    const char* getName() const override;
+    // The post-step marks the step done only after it has handed its reference
+    // to the completion task: the next simulate may then reuse the tasks.
+    void release() override;
+
+private:
+    Scene& m_Scene;
+    Stage m_Stage;
+};
+
+class Scene final : public PxScene
+{
+public:
+    explicit Scene(const PxSceneDesc& desc);
+    ~Scene() override;
+    void release() override;
+    bool addActor(PxActor& actor) override;
+    void removeActor(PxActor& actor, bool wakeOnLostTouch) override;
+    PxU32 getNbActors(PxActorTypeSelectionFlags types) const override;
+    PxU32 getActors(PxActorTypeSelectionFlags types, PxActor** buffer, PxU32 size, PxU32 start) const override;
+    void setGravity(const PxVec3& gravity) override;
+    PxVec3 getGravity() const override { return m_Gravity; }
+    void setBounceThresholdVelocity(PxReal velocity) override;
+    PxReal getBounceThresholdVelocity() const override { return m_Desc.bounceThresholdVelocity; }
+    void setSimulationEventCallback(PxSimulationEventCallback* callback, PxU32 client) override;
+    PxSimulationEventCallback* getSimulationEventCallback(PxU32 client) const override;
+    PxSceneFlags getFlags() const override { return m_Desc.flags; }
+    const PxSceneDesc& getSceneDesc() const override { return m_Desc; }
+    PxTaskManager* getTaskManager() const override { return &m_TaskManager; }
+    void simulate(PxReal elapsedTime, PxBaseTask* completionTask, void* scratchMemBlock, PxU32 scratchMemBlockSize,
+                  bool controlSimulation) override;
+    bool checkResults(bool block) override;
+    bool fetchResults(bool block, PxU32* errorState) override;
+    void resetFiltering(PxActor& actor) override;
+
+    btDiscreteDynamicsWorld& World() { return *m_World; }
+    void RunStage(StepTask::Stage stage);
+    void MarkStepDone() { m_StepDone.store(true, std::memory_order_release); }
+    // The filter shader's answer for a shape pair, cached until refiltered.
+    bool ShapesCollide(const Shape& a, const Shape& b);
+    void ForgetFilteringOf(const Shape& shape);
+    void AddObject(RigidActor& actor);
+    void RemoveObject(RigidActor& actor);
+
+    Physics* owner = nullptr;
+
+private:
+    PxSceneDesc m_Desc;
+    PxVec3 m_Gravity;
+    mutable PxTaskManager m_TaskManager;
+    std::unique_ptr<btDefaultCollisionConfiguration> m_Configuration;
+    std::unique_ptr<btCollisionDispatcher> m_Dispatcher;
+    std::unique_ptr<btDbvtBroadphase> m_Broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> m_Solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> m_World;
+    std::unique_ptr<btOverlapFilterCallback> m_OverlapFilter;
+    std::vector<RigidActor*> m_Actors;  // in the order added
+    std::map<std::pair<uint32_t, uint32_t>, bool> m_PairCache;
+    StepTask m_PreStep, m_BulletStep, m_PostStep;
+    float m_StepDt = 0.0f;
+    bool m_Simulating = false;
+    std::atomic<bool> m_StepDone{false};
+    PxSimulationEventCallback* m_Callback = nullptr;
+};
+
+class Physics final : public PxPhysics
+{
+public:
+    Physics(PxFoundation& foundation, const PxTolerancesScale& scale) : m_Foundation(foundation), m_Scale(scale) {}
+    ~Physics() override;
+    void release() override;
+    PxFoundation& getFoundation() override { return m_Foundation; }
+    const PxTolerancesScale& getTolerancesScale() const override { return m_Scale; }
+    PxScene* createScene(const PxSceneDesc& desc) override;
+    PxRigidDynamic* createRigidDynamic(const PxTransform& pose) override;
+    PxRigidStatic* createRigidStatic(const PxTransform& pose) override;
+    PxShape* createShape(const PxGeometry& geometry, PxMaterial* const* materials, PxU16 materialCount, bool isExclusive,
+                         PxShapeFlags flags) override;
+    PxShape* createShape(const PxGeometry& geometry, const PxMaterial& material, bool isExclusive, PxShapeFlags flags) override;
+    PxMaterial* createMaterial(PxReal staticFriction, PxReal dynamicFriction, PxReal restitution) override;
+    PxU32 getNbMaterials() const override;
+    PxU32 getMaterials(PxMaterial** buffer, PxU32 size, PxU32 start) const override;
+    PxU32 getNbScenes() const override { return m_SceneCount; }
+
+    void SceneReleased() { --m_SceneCount; }
+
+private:
+    PxFoundation& m_Foundation;
+    PxTolerancesScale m_Scale;
+    PxU32 m_SceneCount = 0;
+};
+
+template<class PxBase>
+void RigidActorOf<PxBase>::release()
+{
+    if (scene != nullptr)
+        scene->removeActor(*this, true);
+    delete this;
+}
+
+template<class PxBase>
+PxScene* RigidActorOf<PxBase>::getScene() const
+{
+    return scene;
+}
+
+// The live materials in creation order (the physics object answers from it).
+std::vector<Material*>& LiveMaterials();
+constexpr size_t kMaxMaterials = 65535;
+}  // namespace bt
+}  // namespace physx

@@ -1,0 +1,171 @@
+// The global manager of 3D physics (context slot 9): the project's physics
+// settings, the layer collision matrix, the fixed step with the pose write-back,
+// the per-frame interpolation, and the kit's scene event callback.
+//
+// The kit's objects (foundation, physics, cooking, the scene and its two
+// materials) are process-wide: the class initialisation creates them, before
+// any manager is loaded, and the class cleanup releases them. Main thread only;
+// the filter shader alone runs inside the step and only reads.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "External/PxBullet/PxBullet.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Physics3D/PhysicsLists.h"
+
+class Rigidbody;
+class Collider;
+
+// One record per interpolated body in the scene; the fixed step fills it.
+struct BodyInterpolationNode
+{
+    PhysicsListNode<BodyInterpolationNode> node;
+    Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
+    Quaternionf rotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    Rigidbody* body = nullptr;
+    // Set by a teleport: the coming frame does not interpolate across it.
+    int disabled = 1;
+};
+
+// A mesh collider whose shape could not be made, with its message.
+struct MeshColliderFailure
+{
+    PhysicsListNode<MeshColliderFailure> node;
+    Collider* collider = nullptr;
+    const char* message = nullptr;
+};
+
+class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEventCallback
+{
+    VEZOD_DECLARE_OBJECT_CLASS(PhysicsManager, GlobalGameManager)
+    VEZOD_DECLARE_OBJECT_SERIALIZE()
+
+public:
+    static constexpr int kLayerCount = 32;
+    static constexpr int kDepthListCount = 64;
+
+    PhysicsManager(MemLabelId label, ObjectCreationMode mode);
+    ~PhysicsManager() override;
+
+    void MainThreadCleanup() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void Reset() override;
+
+    static void InitializeClass();
+    static void CleanupClass();
+    static void CreateDynamicsScene(bool enableAdaptiveForce);
+    static void CleanupDynamicsScene();
+
+    // Settings.
+    const Vector3f& GetGravity() const { return m_Gravity; }
+    void SetGravity(const Vector3f& gravity);
+    float GetBounceThreshold() const { return m_BounceThreshold; }
+    void SetBounceThreshold(float threshold);
+    float GetDefaultContactOffset() const { return m_DefaultContactOffset; }
+    void SetDefaultContactOffset(float offset);
+    float GetSleepThreshold() const { return m_SleepThreshold; }
+    void SetSleepThreshold(float threshold);
+    int GetSolverIterationCount() const { return m_SolverIterationCount; }
+    void SetSolverIterationCount(int count);
+    bool GetQueriesHitTriggers() const { return m_QueriesHitTriggers; }
+    void SetQueriesHitTriggers(bool hit) { m_QueriesHitTriggers = hit; }
+    bool GetEnableAdaptiveForce() const { return m_EnableAdaptiveForce; }
+    void SetSleepVelocity(float) {}
+    void SetSleepAngularVelocity(float) {}
+    float GetSleepVelocity() const { return 0.0f; }
+    float GetSleepAngularVelocity() const { return 0.0f; }
+    void CreatePvdConnection() {}
+    void ReleasePvdConnection() {}
+    bool GetPvdConnectionEnabled() const { return false; }
+    bool GetPvdVisualizeConstraints() const { return false; }
+    void WakeUpScene();
+    void SetupDefaultMaterial();
+    void CreateReports();
+    void CleanupReports();
+    // The world-destruction callback: a fresh scene when no rigid actor is left.
+    void RecreateScene();
+    // The layer matrix as stored (rows beyond 32 are never read).
+    const std::vector<uint32_t>& GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix; }
+    static physx::PxMaterial* GetDefaultPxMaterial();
+
+    // Filtering.
+    bool GetIgnoreCollision(int layer1, int layer2);
+    void IgnoreCollision(int layer1, int layer2, bool ignore);
+    // The kit calls it inside the step; it only reads the matrix and the filter data.
+    static physx::PxFilterFlags SimulationFilterShader(physx::PxFilterObjectAttributes attributes0, physx::PxFilterData filterData0,
+                                                       physx::PxFilterObjectAttributes attributes1, physx::PxFilterData filterData1,
+                                                       physx::PxPairFlags& pairFlags, const void* constantBlock,
+                                                       physx::PxU32 constantBlockSize);
+    // The layer matrix row the shader reads (the active manager's, or the default).
+    static uint32_t LayerRow(int layer);
+
+    // Fixed step and per-frame update.
+    void FixedUpdate();
+    void Update();
+    void ResetInterpolatedTransformPosition();
+    void RefreshWhenPaused() {}
+    void AddBody(int depth, PhysicsListNode<Rigidbody>& node);
+    void SetTransformMessageEnabled(bool enable);
+    bool IsTransformMessageEnabled() const { return m_TransformMessageEnabled; }
+    void ProcessRecordedReports();
+    PhysicsList<BodyInterpolationNode>& GetInterpolationList() { return m_InterpolationList; }
+    PhysicsList<Rigidbody>& GetDepthList(int depth) { return m_DepthLists[depth]; }
+    double GetSimulationTime() const { return m_SimulationTime; }
+    void QueueMeshColliderFailure(MeshColliderFailure& failure) { m_MeshColliderFailures.PushBack(failure.node); }
+
+    // Trigger maps of the reports: nothing is recorded until contacts are reported.
+    void AddToTriggerStayStatesIfRequired(const Rigidbody*) {}
+    void RemoveFromTriggerEnterCacheIfRequired(const Rigidbody*) {}
+
+    // Scene event callback: the reports record here during fetchResults.
+    void onConstraintBreak(physx::PxConstraintInfo*, physx::PxU32) override {}
+    void onWake(physx::PxActor**, physx::PxU32) override {}
+    void onSleep(physx::PxActor**, physx::PxU32) override {}
+    void onContact(const physx::PxContactPairHeader&, const physx::PxContactPair*, physx::PxU32) override {}
+    void onTrigger(physx::PxTriggerPair*, physx::PxU32) override {}
+
+private:
+    void ForEachBody(void (*function)(Rigidbody&));
+    void ReportMeshColliderFailures();
+    void ResizeLayerMatrix();
+
+    Vector3f m_Gravity;
+    PPtr<Object> m_DefaultMaterial;
+    float m_BounceThreshold;
+    float m_SleepThreshold;
+    float m_DefaultContactOffset;
+    int m_SolverIterationCount;
+    bool m_QueriesHitTriggers;
+    bool m_EnableAdaptiveForce;
+    std::vector<uint32_t> m_LayerCollisionMatrix;
+
+    Object* m_CachedDefaultMaterial = nullptr;
+    bool m_TransformMessageEnabled = true;
+    std::vector<int> m_ColliderClasses;
+    bool m_RigidbodyClassRegistered = false;
+    PhysicsList<BodyInterpolationNode> m_InterpolationList;
+    PhysicsList<Rigidbody> m_DepthLists[kDepthListCount];
+    double m_SimulationTime = 0.0;
+    PhysicsList<MeshColliderFailure> m_MeshColliderFailures;
+};
+
+PhysicsManager& GetPhysicsManager();
+PhysicsManager* GetPhysicsManagerPtr();
+physx::PxPhysics* GetDynamicsSDK();
+physx::PxScene* GetDynamicsScene();
+physx::PxCooking* GetCooking();
+
+// Process-wide objects of the kit.
+extern physx::PxFoundation* gFoundation;
+extern physx::PxPhysics* gPhysicsSDK;
+extern physx::PxCooking* gCooking;
+extern physx::PxScene* gPhysicsScene;
+extern physx::PxScene* gClothingScene;
+
+// The layer message, logged by every function that checks a layer.
+void LogLayerNumberError();

@@ -1,0 +1,10 @@
+// The 3D physics module's entry points (the module manager calls them).
+#pragma once
+
+struct ClassRegistrationContext;
+
+void RegisterModule_Physics();
+void RegisterModuleClasses_Physics(ClassRegistrationContext& context);
+void RegisterModuleICalls_Physics();
+void InitializeModule_Physics();
+void CleanupModule_Physics();

@@ -1,0 +1,189 @@
+#include "Tools/PhysicsScene/PhysicsSceneBuilder.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/Rigidbody.h"
+#include "Runtime/Player/Time/TimeManager.h"
+
+namespace
+{
+bool s_Registered = false;
+bool s_Initialised = false;
+}  // namespace
+
+void EnsurePhysicsEngine()
+{
+    if (!s_Registered)
+    {
+        s_Registered = true;
+        RegisterAllClasses();
+        Object::InitializeAllClasses();
+        Vezod::GameObject::InitializeMessageIdentifiers();
+        Rigidbody::InitializeClass();
+        Vezod::GameObject::InitializeMessageHandlers();
+    }
+    if (!s_Initialised)
+    {
+        s_Initialised = true;
+        PhysicsManager::InitializeClass();
+    }
+}
+
+void ShutDownPhysicsEngine()
+{
+    if (!s_Initialised)
+        return;
+    s_Initialised = false;
+    PhysicsManager::CleanupClass();
+}
+
+PhysicsScene::PhysicsScene(int captureRate, float fixedDeltaTime)
+{
+    EnsurePhysicsEngine();
+    m_Time = static_cast<TimeManager*>(Object::Produce(kTimeManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Time->Reset();
+    m_Time->SetFixedDeltaTime(fixedDeltaTime);
+    m_Time->ResetTime(true);
+    m_Time->SetCaptureFramerate(captureRate);
+    SetManagerPtrInContext(ManagerContext::kTimeManager, m_Time);
+    m_Manager = static_cast<PhysicsManager*>(Object::Produce(kPhysicsManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Manager->Reset();
+    SetManagerPtrInContext(ManagerContext::kPhysicsManager, m_Manager);
+    m_Manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+}
+
+PhysicsScene::~PhysicsScene()
+{
+    for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+    {
+        if (Object* object = Object::IDToPointer(*it))
+            DestroyObjectHighLevel(object, true);
+    }
+    for (physx::PxRigidStatic* actor : m_Statics)
+        actor->release();
+    SetManagerPtrInContext(ManagerContext::kPhysicsManager, nullptr);
+    DestroySingleObject(m_Manager);
+    SetManagerPtrInContext(ManagerContext::kTimeManager, nullptr);
+    DestroySingleObject(m_Time);
+}
+
+Vezod::GameObject& PhysicsScene::MakeObject(const char* name, const Vector3f& position, Vezod::GameObject* parent)
+{
+    Vezod::GameObject* object = CreateGameObject(name, "Transform", nullptr);
+    Transform& transform = *static_cast<Transform*>(object->QueryComponentTransform());
+    if (parent != nullptr)
+        transform.SetParent(static_cast<Transform*>(parent->QueryComponentTransform()));
+    transform.SetPosition(position);
+    m_Objects.push_back(object->GetInstanceID());
+    return *object;
+}
+
+Rigidbody& PhysicsScene::AddBody(Vezod::GameObject& object)
+{
+    std::string error;
+    Rigidbody* body = static_cast<Rigidbody*>(AddComponent(object, "Rigidbody", &error));
+    m_Bodies.push_back(body);
+    return *body;
+}
+
+Rigidbody& PhysicsScene::MakeBody(const char* name, const Vector3f& position)
+{
+    return AddBody(MakeObject(name, position));
+}
+
+physx::PxShape& PhysicsScene::AttachShape(Rigidbody& body, const physx::PxGeometry& geometry, const physx::PxTransform& localPose, int layer)
+{
+    physx::PxShape* shape = gPhysicsSDK->createShape(geometry, *PhysicsManager::GetDefaultPxMaterial());
+    shape->setLocalPose(localPose);
+    shape->setSimulationFilterData(physx::PxFilterData(static_cast<physx::PxU32>(layer), 0, 2, 0));
+    body.GetActor()->attachShape(*shape);
+    shape->release();
+    body.UpdateMassDistribution();
+    return *shape;
+}
+
+physx::PxShape& PhysicsScene::AttachBox(Rigidbody& body, const Vector3f& halfExtents, const Vector3f& localPosition, int layer)
+{
+    return AttachShape(body, physx::PxBoxGeometry(halfExtents.x, halfExtents.y, halfExtents.z),
+                       physx::PxTransform(physx::PxVec3(localPosition.x, localPosition.y, localPosition.z)), layer);
+}
+
+physx::PxRigidStatic& PhysicsScene::MakeStaticBox(const Vector3f& position, const Vector3f& halfExtents, int layer)
+{
+    physx::PxRigidStatic* actor = gPhysicsSDK->createRigidStatic(physx::PxTransform(physx::PxVec3(position.x, position.y, position.z)));
+    physx::PxShape* shape = gPhysicsSDK->createShape(physx::PxBoxGeometry(halfExtents.x, halfExtents.y, halfExtents.z),
+                                                     *PhysicsManager::GetDefaultPxMaterial());
+    shape->setSimulationFilterData(physx::PxFilterData(static_cast<physx::PxU32>(layer), 0, 1, 0));
+    actor->attachShape(*shape);
+    shape->release();
+    gPhysicsScene->addActor(*actor);
+    m_Statics.push_back(actor);
+    return *actor;
+}
+
+int PhysicsScene::RunFrame()
+{
+    m_Time->Update();
+    int steps = 0;
+    while (m_Time->StepFixedTime())
+    {
+        if (steps == 0)
+            m_Manager->ResetInterpolatedTransformPosition();
+        m_Manager->FixedUpdate();
+        ++steps;
+    }
+    m_Manager->Update();
+    return steps;
+}
+
+void PhysicsScene::Step()
+{
+    m_Manager->FixedUpdate();
+}
+
+void PhysicsScene::Destroy(Vezod::GameObject& object)
+{
+    DestroyObjectHighLevel(&object, true);
+}
+
+uint64_t PhysicsScene::Hash() const
+{
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](float value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof(bits));
+        for (int i = 0; i < 4; ++i)
+        {
+            hash ^= (bits >> (8 * i)) & 0xFF;
+            hash *= 1099511628211ull;
+        }
+    };
+    for (Rigidbody* body : m_Bodies)
+    {
+        physx::PxRigidDynamic* actor = body->GetActor();
+        if (actor == nullptr)
+            continue;
+        const physx::PxTransform pose = actor->getGlobalPose();
+        const physx::PxVec3 v = actor->getLinearVelocity();
+        const physx::PxVec3 w = actor->getAngularVelocity();
+        for (float value : {pose.p.x, pose.p.y, pose.p.z, pose.q.x, pose.q.y, pose.q.z, pose.q.w, v.x, v.y, v.z, w.x, w.y, w.z})
+            mix(value);
+    }
+    return hash;
+}
+
+std::string FormatVector(const Vector3f& v)
+{
+    char text[96];
+    std::snprintf(text, sizeof(text), "(%.7g, %.7g, %.7g)", v.x, v.y, v.z);
+    return text;
+}

@@ -1,0 +1,70 @@
+// The physics scene builder shared by the physics tests, the scene tool and the
+// benchmarks: the engine's classes registered once, a time manager and a physics
+// manager in their slots, game objects with bodies, and frames run the way the
+// player loop runs them (time, fixed steps, interpolation).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "External/PxBullet/PxBullet.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Vector3.h"
+
+class PhysicsManager;
+class Rigidbody;
+class TimeManager;
+namespace Vezod
+{
+class GameObject;
+}
+
+// Registers the classes, the message handlers and the kit's objects once per
+// process (the physics class initialisation).
+void EnsurePhysicsEngine();
+// The class cleanup: releases the kit's objects (a later EnsurePhysicsEngine
+// makes them again).
+void ShutDownPhysicsEngine();
+
+class PhysicsScene
+{
+public:
+    // captureRate frames per second (the frame clock's advance), fixed step dt.
+    explicit PhysicsScene(int captureRate = 50, float fixedDeltaTime = 0.02f);
+    ~PhysicsScene();
+    PhysicsScene(const PhysicsScene&) = delete;
+    PhysicsScene& operator=(const PhysicsScene&) = delete;
+
+    PhysicsManager& Manager() { return *m_Manager; }
+    TimeManager& Time() { return *m_Time; }
+
+    Vezod::GameObject& MakeObject(const char* name, const Vector3f& position, Vezod::GameObject* parent = nullptr);
+    Rigidbody& AddBody(Vezod::GameObject& object);
+    Rigidbody& MakeBody(const char* name, const Vector3f& position);
+    // A raw shape on the body's actor (layer in word0), then the mass distribution.
+    physx::PxShape& AttachBox(Rigidbody& body, const Vector3f& halfExtents, const Vector3f& localPosition = Vector3f(0, 0, 0),
+                              int layer = 0);
+    physx::PxShape& AttachShape(Rigidbody& body, const physx::PxGeometry& geometry, const physx::PxTransform& localPose, int layer = 0);
+    // A static box in the scene (released with the scene).
+    physx::PxRigidStatic& MakeStaticBox(const Vector3f& position, const Vector3f& halfExtents, int layer = 0);
+
+    // One frame of the player loop: the clock, the reset before the first fixed
+    // step, the fixed steps, the per-frame update. Answers the fixed steps run.
+    int RunFrame();
+    // Exactly one fixed step (no frame clock).
+    void Step();
+    void Destroy(Vezod::GameObject& object);
+
+    // A hash of every body's pose and velocity bits, in creation order.
+    uint64_t Hash() const;
+
+private:
+    TimeManager* m_Time = nullptr;
+    PhysicsManager* m_Manager = nullptr;
+    std::vector<int> m_Objects;
+    std::vector<Rigidbody*> m_Bodies;
+    std::vector<physx::PxRigidStatic*> m_Statics;
+};
+
+std::string FormatVector(const Vector3f& v);
