@@ -29,6 +29,12 @@ class SoundImpl;
 class GroupImpl;
 class DSPImpl;
 
+// Brings up SDL's audio subsystem (once per process is enough; SDL counts).
+// SDL's own audio-category messages, such as the disk driver's notice of the
+// file it writes, are printed as plain information lines rather than with
+// SDL's "CRITICAL" label; other categories keep SDL's output.
+bool InitSdlAudio();
+
 // A mode after setMode: the loop bits and the 2D/3D bits given replace their
 // group, every other bit of current stays.
 const FMOD_MODE kLoopModeBits = FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI;

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace FMOD
 {
@@ -28,6 +30,21 @@ void Flatten(GroupImpl* group, int parent, std::vector<GroupSnapshot>& out)
     out.push_back(GroupSnapshot{group, parent, group->mute || group->paused ? 0.0f : group->volume, group->units});
     for (GroupImpl* child : group->children)
         Flatten(child, self, out);
+}
+
+SDL_LogOutputFunction g_SdlDefaultLog = nullptr;
+void* g_SdlDefaultLogUser = nullptr;
+
+void SdlLog(void* user, int category, SDL_LogPriority priority, const char* message)
+{
+    if (category != SDL_LOG_CATEGORY_AUDIO)
+    {
+        if (g_SdlDefaultLog != nullptr)
+            g_SdlDefaultLog(g_SdlDefaultLogUser, category, priority, message);
+        return;
+    }
+    (void)user;
+    std::fprintf(stderr, "SDL audio: %s\n", message);
 }
 
 void SdlCallback(void* user, Uint8* stream, int length)
@@ -173,7 +190,7 @@ FMOD_RESULT SystemImpl::StartOutput()
     }
     if (!sdlAudio)
     {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        if (!InitSdlAudio())
             return FMOD_ERR_OUTPUT_INIT;
         sdlAudio = true;
     }
@@ -193,6 +210,16 @@ FMOD_RESULT SystemImpl::StartOutput()
     sdlDevice = device;
     SDL_PauseAudioDevice(device, 0);
     return FMOD_OK;
+}
+
+bool InitSdlAudio()
+{
+    static std::once_flag logOnce;
+    std::call_once(logOnce, [] {
+        SDL_LogGetOutputFunction(&g_SdlDefaultLog, &g_SdlDefaultLogUser);
+        SDL_LogSetOutputFunction(SdlLog, nullptr);
+    });
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
 void SystemImpl::StopOutput()

@@ -105,7 +105,7 @@ FMOD_RESULT System::getNumDrivers(int* numdrivers)
     }
     if (!self->sdlAudio)
     {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        if (!InitSdlAudio())
         {
             *numdrivers = 0;
             return FMOD_OK;
