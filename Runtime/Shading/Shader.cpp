@@ -292,7 +292,7 @@ void Shader::Parse(const char* text, size_t length)
     Shader* const outerParse = s_ParsingShader;
     s_ParsingShader = this;
     m_Errors = ShaderErrors();
-    Rizuzev::IntShader* runtime = ParseShader(text, static_cast<unsigned long>(length), nullptr, m_Errors, renderer, this);
+    Rizuzev::IntShader* runtime = ParseShader(text, static_cast<unsigned long>(length), nullptr, m_Errors, renderer, this, !IsPersistent());
     s_ParsingShader = outerParse;
 
     ClearShadowCasterPass();

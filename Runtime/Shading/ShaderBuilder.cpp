@@ -326,7 +326,7 @@ namespace Rizuzev
 }
 
 Rizuzev::IntShader* ParseShader(const char* text, unsigned long length, Rizuzev::ParserShader** parsedOut, ShaderErrors& errors,
-                                GfxDeviceRenderer renderer, const Shader* shader)
+                                GfxDeviceRenderer renderer, const Shader* shader, bool createdAtRunTime)
 {
     errors.ClearNonProgramErrors();
     Rizuzev::ParserShader* parsed = PreParseShader(text, length, renderer, errors);
@@ -341,7 +341,10 @@ Rizuzev::IntShader* ParseShader(const char* text, unsigned long length, Rizuzev:
         if (runtime && runtime->GetSubShaderCount() == 0)
         {
             if (!parsed->m_FallbackOff)
-                errors.AddShaderError("Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)", -1, true, false);
+                errors.AddShaderError(shader != nullptr && createdAtRunTime
+                                          ? "Shader is not supported. Are you creating a fixed function shader using Material(string) constructor?"
+                                          : "Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)",
+                                      -1, true, false);
             VEZOD_DELETE(runtime, kMemShader);
         }
     }

@@ -54,7 +54,8 @@ namespace Rizuzev
 
 // Parses the text for the renderer and builds its runtime shader; null when the
 // text has errors or no subshader is left (with the warning, unless the text
-// says Fallback Off). parsedOut receives the parse tree (or null), which the
-// caller destroys.
+// says Fallback Off; a shader object made at run time rather than loaded from a
+// file, createdAtRunTime, gets the warning that asks about Material(string)).
+// parsedOut receives the parse tree (or null), which the caller destroys.
 Rizuzev::IntShader* ParseShader(const char* text, unsigned long length, Rizuzev::ParserShader** parsedOut, ShaderErrors& errors,
-                                GfxDeviceRenderer renderer, const Shader* shader);
+                                GfxDeviceRenderer renderer, const Shader* shader, bool createdAtRunTime = false);

@@ -134,6 +134,36 @@ TEST_F(ShaderAsset, UnusableSourcesDrawWithTheErrorShader)
     EXPECT_EQ(1, Shader::GetDefaultRizuzevShader()->GetSubShader(0).GetPassCount());
 }
 
+// A shader with no usable subshader warns about the GPU when it came from a file,
+// and about Material(string) when a script made it at run time.
+TEST_F(ShaderAsset, TheUnsupportedWarningDependsOnWhereTheShaderCameFrom)
+{
+    gGraphicsCaps.hasDeferredRenderLoop = false;
+    const std::string deferredOnly = ShaderText("Test/DeferredOnly", "SubShader { " + PassText("Tags { \"LightMode\" = \"Deferred\" }") + " }");
+    struct Case
+    {
+        bool persistent;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {true, "Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)"},
+        {false, "Shader is not supported. Are you creating a fixed function shader using Material(string) constructor?"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        Shader* shader = m_Files.MakeShader(ShaderText("Test/Fine", "SubShader { " + PassText() + " }"));
+        shader->SetIsPersistent(c.persistent);
+        EXPECT_FALSE(shader->SetScript(deferredOnly));
+        std::vector<std::string> messages;
+        for (const ShaderErrors::ShaderError& error : shader->GetErrors().GetErrors())
+            messages.push_back(error.message);
+        ASSERT_EQ(1u, messages.size()) << c.persistent;
+        EXPECT_EQ(c.expected, messages[0]);
+        shader->SetIsPersistent(false);
+    }
+}
+
 TEST_F(ShaderAssetWithoutBuiltins, WithoutAnErrorShaderUnusableShadersHaveNone)
 {
     LogCapture log;
