@@ -52,8 +52,13 @@ function(_vezod_make_batches target size)
   set(content "")
   set(in_batch 0)
   set(batch_files)
+  # Included by paths relative to the batch folder, so that checkouts in other
+  # places (worktrees, CI's clone) generate the same batches and share the
+  # compiler cache.
+  set(batch_dir "${binary_dir}/${target}.batches")
   foreach(path IN LISTS batched)
-    string(APPEND content "#include \"${path}\"\n")
+    file(RELATIVE_PATH relative "${batch_dir}" "${path}")
+    string(APPEND content "#include \"${relative}\"\n")
     math(EXPR in_batch "${in_batch} + 1")
     if(in_batch EQUAL size)
       set(file "${binary_dir}/${target}.batches/batch_${index}.cpp")
