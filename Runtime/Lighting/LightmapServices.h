@@ -38,6 +38,10 @@ public:
     virtual LightmapIndices GetLightmapIndices(const Object& renderer) = 0;
     virtual void SetLightmapIndices(Object& renderer, const LightmapIndices& indices) = 0;
     virtual LightmapBatchInfo GetBatchInfo(const Object& renderer) = 0;
+    // The light-probe cell where the renderer's last interpolation ended, the
+    // start of its next one. Renderers that keep none start every walk at the
+    // first cell.
+    virtual int GetLightProbeCellIndex(const Object&) { return -1; }
     // Every renderer registered with the renderer scene.
     virtual void CollectSceneRenderers(dynamic_array<Object*>& renderers) = 0;
 };

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapServices.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -328,10 +329,41 @@ void LightmapSettings::SetLightProbes(Object* lightProbes)
     m_LightProbes = lightProbes;
 }
 
-Object* LightmapSettings::GetLightProbes() const
+LightProbes* LightmapSettings::GetLightProbes() const
 {
     Object* object = m_LightProbes;
-    return object != nullptr && object->IsDerivedFrom(kLightProbesClassID) ? object : nullptr;
+    return object != nullptr && object->IsDerivedFrom(kLightProbesClassID) ? static_cast<LightProbes*>(object) : nullptr;
+}
+
+bool LightmapSettings::AreLightProbesBaked() const
+{
+    const LightProbes* probes = GetLightProbes();
+    return probes != nullptr && probes->GetNumProbes() > 0;
+}
+
+bool LightmapSettings::HasLightProbeTetrahedra() const
+{
+    const LightProbes* probes = GetLightProbes();
+    return probes != nullptr && probes->HasTetrahedra();
+}
+
+bool LightmapSettings::GetInterpolatedLightProbeInActiveSpace(const Vector3f& position, int& tetIndex, SphericalHarmonicsL2& probe) const
+{
+    const LightProbes* probes = GetLightProbes();
+    if (probes == nullptr)
+        return false;
+    Vector4f weights;
+    float t = 0.0f;
+    probes->GetInterpolatedLightProbe(position, m_GISettings.m_IndirectOutputScale, tetIndex, weights, t, probe);
+    return true;
+}
+
+bool LightmapSettings::GetNonInterpolatedLightProbeInActiveSpace(int probeIndex, SphericalHarmonicsL2& probe) const
+{
+    const LightProbes* probes = GetLightProbes();
+    if (probes == nullptr)
+        return false;
+    return probes->GetCombinedProbeInActiveSpace(static_cast<unsigned int>(probeIndex), m_GISettings.m_IndirectOutputScale, probe);
 }
 
 void LightmapSettings::SetGIWorkflowMode(GIWorkflowMode mode)
@@ -423,10 +455,20 @@ LightmapSettings* FindLoadedLightmapSettings(AwakeFromLoadQueue& queue, const Li
     return nullptr;
 }
 
-// Adds the active settings' counts to the indices of the scene's renderers. Only
-// indices inside the loaded scene's own lists move: such an index cannot reach a
-// reserved marker, and one that points past the scene's list (or whose
-// lightmaps are refused) is not made to point into another scene's.
+// Moves the scene's renderers' indices to the merged positions: an index into
+// the loaded scene's own list gains the active count. Any other index below the
+// reserved markers (past the scene's list, or into lightmaps whose append is
+// refused) names nothing of this scene: left as it is it would name another
+// scene's lightmaps, so it becomes none.
+uint16_t MergedIndex(uint16_t index, int offset, int loadedCount)
+{
+    if (index > LightmapIndices::kLargestShifted)
+        return index;
+    if (index < loadedCount && index + offset <= LightmapIndices::kLargestShifted)
+        return static_cast<uint16_t>(index + offset);
+    return LightmapIndices::kNone;
+}
+
 void OffsetLoadedRendererIndices(AwakeFromLoadQueue& queue, int staticOffset, int staticCount, int dynamicOffset, int dynamicCount)
 {
     if (s_LightmapRenderers == nullptr)
@@ -442,10 +484,8 @@ void OffsetLoadedRendererIndices(AwakeFromLoadQueue& queue, int staticOffset, in
             if (renderer == nullptr)
                 continue;
             LightmapIndices indices = s_LightmapRenderers->GetLightmapIndices(*renderer);
-            if (indices.staticIndex < staticCount)
-                indices.staticIndex = static_cast<uint16_t>(indices.staticIndex + staticOffset);
-            if (indices.dynamicIndex < dynamicCount && indices.dynamicIndex + dynamicOffset <= LightmapIndices::kLargestShifted)
-                indices.dynamicIndex = static_cast<uint16_t>(indices.dynamicIndex + dynamicOffset);
+            indices.staticIndex = MergedIndex(indices.staticIndex, staticOffset, staticCount);
+            indices.dynamicIndex = MergedIndex(indices.dynamicIndex, dynamicOffset, dynamicCount);
             s_LightmapRenderers->SetLightmapIndices(*renderer, indices);
         }
     }
@@ -477,9 +517,12 @@ void MergeLightmapData(int sceneHandle, AwakeFromLoadQueue& queue)
         const bool lightmapsFit = static_cast<int64_t>(lightmapOffset) + loadedLightmaps <= LightmapSettings::kMaxLightmaps;
         const int staticCount = lightmapsFit ? loadedLightmaps : 0;
         const int atlasCount = hasSystems ? static_cast<int>(loadedMapping.GetSystemAtlases().size()) : 0;
+        // Every index of the scene moves or becomes none, even with nothing to
+        // add: one past the scene's own lists would otherwise stay pointing
+        // into the lists it is merged into.
+        OffsetLoadedRendererIndices(queue, lightmapOffset, staticCount, atlasOffset, atlasCount);
         if (lightmapOffset != 0 || atlasOffset != 0)
         {
-            OffsetLoadedRendererIndices(queue, lightmapOffset, staticCount, atlasOffset, atlasCount);
             if (ITerrainManager* terrains = GetITerrainManager())
                 terrains->OffsetLightmapIndices(queue, staticCount > 0 ? lightmapOffset : 0, atlasCount > 0 ? atlasOffset : 0);
         }

@@ -20,6 +20,8 @@
 #include "Runtime/Objects/PPtr.h"
 
 class AwakeFromLoadQueue;
+class LightProbes;
+struct SphericalHarmonicsL2;
 
 // The lightmap and the indirect lightmap of one slot. The texture classes are
 // referenced by instance ID; their stored type is "PPtr<Texture2D>".
@@ -116,11 +118,22 @@ public:
     Vector4f GetLightmapDecodeValues() const;
     Vector4f GetRealtimeLightmapDecodeValues() const;
 
-    // --- Light probes. No light probes class is part of this player yet: the
-    // reference is kept (and stored) but resolves to null.
+    // --- Light probes. The reference is kept (and stored) whatever it names;
+    // it resolves only to a light probes asset.
     void SetLightProbes(Object* lightProbes);
-    Object* GetLightProbes() const;
+    LightProbes* GetLightProbes() const;
     int GetLightProbesInstanceID() const { return m_LightProbes.GetInstanceID(); }
+    // The asset resolves and holds at least one probe position.
+    bool AreLightProbesBaked() const;
+    // The asset resolves and holds at least one cell.
+    bool HasLightProbeTetrahedra() const;
+    // The probe at the position in the active colour space, the walk starting
+    // at the caller's cell hint and leaving the cell found there. False, and
+    // the output and hint untouched, when the asset does not resolve.
+    bool GetInterpolatedLightProbeInActiveSpace(const Vector3f& position, int& tetIndex, SphericalHarmonicsL2& probe) const;
+    // The combined probe of one probe index in the active colour space; false,
+    // the output untouched, when the asset does not resolve.
+    bool GetNonInterpolatedLightProbeInActiveSpace(int probeIndex, SphericalHarmonicsL2& probe) const;
 
     // --- Settings
     GISettings& GetGISettings() { return m_GISettings; }

@@ -4,3 +4,10 @@ list(APPEND LIGHTING_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LightmapSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RenderSettings.cpp
 )
+# Light probes: the asset and its data, the interpolation, the probe groups.
+list(APPEND LIGHTING_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/LightProbeData.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LightProbeUtils.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LightProbes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LightProbeGroup.cpp
+)

@@ -219,30 +219,43 @@ TEST_F(LightmapSceneTest, ADifferentLightmapsModeIsReportedAndTheActiveOneKept)
     EXPECT_EQ(5u, m_Active->GetLightmaps().size());
 }
 
-TEST_F(LightmapSceneTest, ARefusedAppendLeavesTheScenesRenderersAlone)
+TEST_F(LightmapSceneTest, ARefusedAppendLeavesTheScenesRenderersWithoutLightmaps)
 {
+    // Left alone, the scene's indices 0 and 2 would name the main scene's lightmaps.
     m_Active->SetLightmaps(Lightmaps(65531));
     PostLoadSceneStatic_LightmapSettings(kMainScene, m_EmptyQueue, kLoadSingle);
-    std::vector<LightingTestRenderer*> renderers = {MakeRenderer(0, 0), MakeRenderer(2, 0)};
+    std::vector<LightingTestRenderer*> renderers = {MakeRenderer(0, 0), MakeRenderer(2, 0), MakeRenderer(0xFFFE, 0xFFFF)};
     AwakeFromLoadQueue queue(kMemTempAlloc);
     LogCapture log;
     LoadAdditively(2, queue, 3, 1, renderers);
     EXPECT_TRUE(log.Contains("Can't append 3 lightmaps, since that would exceed the 65533 lightmaps limit. "));
     EXPECT_EQ(65531u, m_Active->GetLightmaps().size());
-    EXPECT_EQ((std::vector<int>{0, 2}), StaticIndices(renderers)) << "not pointed past the list";
-    EXPECT_EQ((std::vector<int>{2, 2}), DynamicIndices(renderers)) << "the GI systems are still appended";
+    EXPECT_EQ((std::vector<int>{0xFFFF, 0xFFFF, 0xFFFE}), StaticIndices(renderers));
+    EXPECT_EQ((std::vector<int>{2, 2, 0xFFFF}), DynamicIndices(renderers)) << "the GI systems are still appended";
     ASSERT_EQ(1u, m_Terrains.loads.size());
     EXPECT_EQ(std::make_pair(0, 2), m_Terrains.loads[0]);
 }
 
-TEST_F(LightmapSceneTest, IndicesPastTheScenesOwnListsAreNotMoved)
+TEST_F(LightmapSceneTest, IndicesPastTheScenesOwnListsBecomeNone)
 {
-    // Static 3 and dynamic 1 lie outside a scene of 3 lightmaps and 1 atlas.
+    // Static 3 and dynamic 1 lie outside a scene of 3 lightmaps and 1 atlas;
+    // 0xFFFD is the largest index a load moves, and here it names nothing.
     std::vector<LightingTestRenderer*> renderers = {MakeRenderer(3, 1), MakeRenderer(2, 0), MakeRenderer(0xFFFD, 0xFFFD)};
     AwakeFromLoadQueue queue(kMemTempAlloc);
     LoadAdditively(2, queue, 3, 1, renderers);
-    EXPECT_EQ((std::vector<int>{3, 6, 0xFFFD}), StaticIndices(renderers));
-    EXPECT_EQ((std::vector<int>{1, 2, 0xFFFD}), DynamicIndices(renderers));
+    EXPECT_EQ((std::vector<int>{0xFFFF, 6, 0xFFFF}), StaticIndices(renderers));
+    EXPECT_EQ((std::vector<int>{0xFFFF, 2, 0xFFFF}), DynamicIndices(renderers));
+
+    // With nothing before it in the lists, a scene's own indices stay and the
+    // others still name nothing; a scene without GI systems has no atlas index.
+    SetManagerPtrInContext(ManagerContext::kLightmapSettings, nullptr);
+    m_Active = MakeActiveSettings();
+    PostLoadSceneStatic_LightmapSettings(kMainScene, m_EmptyQueue, kLoadSingle);
+    std::vector<LightingTestRenderer*> first = {MakeRenderer(1, 0), MakeRenderer(2, 0xFFFE)};
+    AwakeFromLoadQueue firstQueue(kMemTempAlloc);
+    LoadAdditively(3, firstQueue, 2, 0, first);
+    EXPECT_EQ((std::vector<int>{1, 0xFFFF}), StaticIndices(first));
+    EXPECT_EQ((std::vector<int>{0xFFFF, 0xFFFE}), DynamicIndices(first));
 }
 
 TEST_F(LightmapSceneTest, WithoutActiveSettingsOrALoadedOneNothingHappens)
