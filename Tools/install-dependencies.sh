@@ -34,6 +34,9 @@ PACKAGES=(
   libsndfile1-dev
   # oracles for the compressor tests
   lz4 xz-utils python3
+  # the light probes' cells: Delaunay tetrahedra of the data builder's probe
+  # assets, and the oracle of the probe tests (Qhull)
+  libqhull-dev
   # oracle of the GLSL reflection tests (glslangValidator)
   glslang-tools
   # encoder and oracle of the ASTC decoder's tests and benchmarks (astcenc)
