@@ -39,6 +39,11 @@ LightmapBatchInfo LightingTestRenderers::GetBatchInfo(const Object& renderer)
     return static_cast<const LightingTestRenderer&>(renderer).batch;
 }
 
+int LightingTestRenderers::GetLightProbeCellIndex(const Object& renderer)
+{
+    return static_cast<const LightingTestRenderer&>(renderer).lightProbeCell;
+}
+
 void LightingTestRenderers::CollectSceneRenderers(dynamic_array<Object*>& renderers)
 {
     for (Object* renderer : sceneRenderers)

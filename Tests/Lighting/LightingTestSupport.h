@@ -24,6 +24,7 @@ public:
 
     LightmapIndices indices;
     LightmapBatchInfo batch;
+    int lightProbeCell = -1;
 };
 
 // The renderer services over stand-in renderers; the scene's renderers are the
@@ -34,6 +35,7 @@ public:
     LightmapIndices GetLightmapIndices(const Object& renderer) override;
     void SetLightmapIndices(Object& renderer, const LightmapIndices& indices) override;
     LightmapBatchInfo GetBatchInfo(const Object& renderer) override;
+    int GetLightProbeCellIndex(const Object& renderer) override;
     void CollectSceneRenderers(dynamic_array<Object*>& renderers) override;
 
     std::vector<Object*> sceneRenderers;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Textures/BuiltinTextures.h"
@@ -15,6 +16,7 @@
 #include "Tests/Serialization/ObjectTransferSupport.h"
 #include "Tests/Serialization/SerializedFileTestSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tools/DataFolderBuilder/LightingWriter.h"
 
 namespace
 {
@@ -265,6 +267,69 @@ TEST_F(LightmapSettingsTest, LightProbesAreKeptButResolveOnlyToTheLightProbesCla
     EXPECT_EQ(nullptr, settings->GetLightProbes());
     settings->SetLightProbes(nullptr);
     EXPECT_EQ(0, settings->GetLightProbesInstanceID());
+}
+
+TEST_F(LightmapSettingsTest, LightProbeQueriesGoToTheResolvedAssetWithTheIndirectScale)
+{
+    LightmapSettings* settings = MakeActiveSettings();
+    settings->GetGISettings().m_IndirectOutputScale = 3.0f;
+    SphericalHarmonicsL2 probe;
+    probe.SetZero();
+    probe.sh[7] = 5.0f;
+    int hint = 4;
+    // Nothing resolves: false, output and hint untouched.
+    EXPECT_FALSE(settings->AreLightProbesBaked());
+    EXPECT_FALSE(settings->HasLightProbeTetrahedra());
+    EXPECT_FALSE(settings->GetInterpolatedLightProbeInActiveSpace(Vector3f(0, 0, 0), hint, probe));
+    EXPECT_FALSE(settings->GetNonInterpolatedLightProbeInActiveSpace(0, probe));
+    EXPECT_EQ(4, hint);
+    EXPECT_EQ(5.0f, probe.sh[7]);
+    EXPECT_EQ(nullptr, GetLightProbes());
+
+    // Probes without cells are baked but cannot be interpolated.
+    LightProbes* loose = static_cast<LightProbes*>(MakeObject(kLightProbesClassID));
+    LightProbeData data;
+    data.m_Positions.push_back(Vector3f(1, 2, 3));
+    loose->SetLightProbeData(data);
+    settings->SetLightProbes(loose);
+    EXPECT_EQ(loose, GetLightProbes());
+    EXPECT_TRUE(settings->AreLightProbesBaked());
+    EXPECT_FALSE(settings->HasLightProbeTetrahedra());
+
+    LightProbeSetSpec set;
+    set.positions = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
+    std::string error;
+    LightProbes* probes = MakeLightProbes("Corners", {set}, PositionFieldProbe, error);
+    ASSERT_NE(nullptr, probes) << error;
+    m_Made.push_back(probes->GetInstanceID());
+    dynamic_array<SphericalHarmonicsL1> realtime(4, kMemTempAlloc);
+    for (SphericalHarmonicsL1& entry : realtime)
+    {
+        entry.SetZero();
+        entry.sh[0] = 0.5f;
+    }
+    probes->SetRealtimeCoefficients(&realtime);
+    settings->SetLightProbes(probes);
+    EXPECT_TRUE(settings->HasLightProbeTetrahedra());
+    SetLinear(true);
+    hint = -1;
+    ASSERT_TRUE(settings->GetInterpolatedLightProbeInActiveSpace(Vector3f(0.25f, 0.25f, 0.25f), hint, probe));
+    EXPECT_EQ(0, hint) << "the cell found becomes the next walk's start";
+    EXPECT_FLOAT_EQ(0.25f + 3.0f * 0.5f, probe.sh[0]);
+    ASSERT_TRUE(settings->GetNonInterpolatedLightProbeInActiveSpace(1, probe));
+    EXPECT_FLOAT_EQ(1.0f + 3.0f * 0.5f, probe.sh[0]);
+    SetLinear(false);
+    ASSERT_TRUE(settings->GetNonInterpolatedLightProbeInActiveSpace(1, probe));
+    SphericalHarmonicsL2 gamma;
+    probes->GetCombinedProbe(1, 3.0f, gamma);
+    gamma.LinearToGammaSpace();
+    EXPECT_EQ(gamma.sh[0], probe.sh[0]);
+
+    // The renderer form takes the current settings' scale.
+    SphericalHarmonicsL2 fromRenderer;
+    SetLinear(true);
+    probes->GetInterpolatedLightProbe(Vector3f(0.25f, 0.25f, 0.25f), nullptr, fromRenderer);
+    EXPECT_FLOAT_EQ(0.25f + 3.0f * 0.5f, fromRenderer.sh[0]);
 }
 
 TEST_F(LightmapSettingsTest, StoredFormAndReadsWithAndWithoutTheTypeTree)

@@ -6,3 +6,9 @@ list(APPEND LIGHTING_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LightmapSceneTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RenderSettingsTests.cpp
 )
+# Light probes: the asset, the interpolation, the groups and utilities.
+list(APPEND LIGHTING_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/LightProbesTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LightProbeInterpolationTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LightProbeGroupTests.cpp
+)
