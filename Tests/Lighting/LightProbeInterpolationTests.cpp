@@ -274,57 +274,65 @@ TEST_F(LightProbeInterpolationTest, TheCellsTileTheHullAndInnerWeightsGiveThePoi
 
 TEST_F(LightProbeInterpolationTest, OuterCellsPushTheirTriangleToTheLargestRootOfTheDeterminant)
 {
-    LightProbes* probes = Build(RandomPositions(30, 3, 2.0f));
-    ASSERT_NE(nullptr, probes);
-    const LightProbeData& data = probes->GetLightProbeData();
-    const dynamic_array<Tetrahedron>& cells = data.m_Tetrahedralization.m_Tetrahedra;
-    const dynamic_array<Vector3f>& rays = data.m_Tetrahedralization.m_HullRays;
-    std::mt19937 random(5);
-    std::uniform_real_distribution<float> coordinate(-12.0f, 12.0f);
-    int outerQueries = 0;
-    for (int q = 0; q < 800; ++q)
+    // Thirty probes, and a thin tetrahedron whose corners' hull normals would
+    // leave much of the space outside uncovered.
+    const std::vector<Vector3f> thin = {Vector3f(-6.0f, 0.0f, 0.0f), Vector3f(-3.9f, 0.2f, 0.1f), Vector3f(-5.8f, 2.1f, 0.3f),
+                                        Vector3f(-6.1f, 0.1f, 2.2f)};
+    for (const std::vector<Vector3f>& positions : {RandomPositions(30, 3, 2.0f), thin})
     {
-        const Vector3f x(coordinate(random), coordinate(random), coordinate(random));
-        int cellIndex = 0, steps = 0;
-        Vector4f weights;
-        float t = 0.0f;
-        data.GetLightProbeInterpolationWeights(x, cellIndex, weights, t, steps);
-        const Tetrahedron& cell = cells[cellIndex];
-        if (!cell.IsOuterCell())
-            continue;
-        ++outerQueries;
-        EXPECT_EQ(-1, cell.indices[3]) << "random rays are never parallel";
-        EXPECT_GE(weights.x, -1e-5f);
-        EXPECT_GE(weights.y, -1e-5f);
-        EXPECT_GE(weights.z, -1e-5f);
-        EXPECT_EQ(0.0f, weights.w);
-        EXPECT_GE(t, 0.0f) << "the point lies outside the hull";
-
-        // The determinant sampled at four pushes gives its cubic independently
-        // of the stored rows.
-        RealPoint p[3], r[3];
-        for (int i = 0; i < 3; ++i)
+        SCOPED_TRACE(positions.size());
+        LightProbes* probes = Build(positions);
+        ASSERT_NE(nullptr, probes);
+        const LightProbeData& data = probes->GetLightProbeData();
+        const dynamic_array<Tetrahedron>& cells = data.m_Tetrahedralization.m_Tetrahedra;
+        const dynamic_array<Vector3f>& rays = data.m_Tetrahedralization.m_HullRays;
+        std::mt19937 random(5);
+        std::uniform_real_distribution<float> coordinate(-12.0f, 12.0f);
+        int outerQueries = 0;
+        for (int q = 0; q < 800; ++q)
         {
-            p[i] = ToReal(data.m_Positions[cell.indices[i]]);
-            r[i] = ToReal(rays[cell.indices[i]]);
-        }
-        const Real f0 = PushedDeterminant(p, r, ToReal(x), 0), f1 = PushedDeterminant(p, r, ToReal(x), 1),
-                   f2 = PushedDeterminant(p, r, ToReal(x), 2), f3 = PushedDeterminant(p, r, ToReal(x), 3);
-        // Newton's differences of the samples at 0, 1, 2, 3.
-        const Real d1 = f1 - f0, d2 = f2 - 2 * f1 + f0, d3 = f3 - 3 * f2 + 3 * f1 - f0;
-        const Real c[4] = {f0, d1 - d2 / 2 + d3 / 3, d2 / 2 - d3 / 2, d3 / 6};
-        const Real root = LargestRootLongDouble(c);
-        EXPECT_NEAR(static_cast<double>(root), t, 1e-3 * (1.0 + std::fabs(static_cast<double>(root)))) << q;
+            const Vector3f x(coordinate(random), coordinate(random), coordinate(random));
+            int cellIndex = 0, steps = 0;
+            Vector4f weights;
+            float t = 0.0f;
+            data.GetLightProbeInterpolationWeights(x, cellIndex, weights, t, steps);
+            const Tetrahedron& cell = cells[cellIndex];
+            if (!cell.IsOuterCell())
+                continue;
+            ++outerQueries;
+            EXPECT_EQ(-1, cell.indices[3]) << "random rays are never parallel";
+            EXPECT_GE(weights.x, -1e-5f);
+            EXPECT_GE(weights.y, -1e-5f);
+            EXPECT_GE(weights.z, -1e-5f);
+            EXPECT_EQ(0.0f, weights.w);
+            EXPECT_GE(t, 0.0f) << "the point lies outside the hull";
 
-        Vector3f back(0, 0, 0);
-        const float w[3] = {weights.x, weights.y, weights.z};
-        for (int i = 0; i < 3; ++i)
-            back += w[i] * (data.m_Positions[cell.indices[i]] + t * rays[cell.indices[i]]);
-        EXPECT_NEAR(x.x, back.x, 2e-3f);
-        EXPECT_NEAR(x.y, back.y, 2e-3f);
-        EXPECT_NEAR(x.z, back.z, 2e-3f);
+            // The determinant sampled at four pushes gives its cubic independently
+            // of the stored rows.
+            RealPoint p[3], r[3];
+            for (int i = 0; i < 3; ++i)
+            {
+                p[i] = ToReal(data.m_Positions[cell.indices[i]]);
+                r[i] = ToReal(rays[cell.indices[i]]);
+            }
+            const Real f0 = PushedDeterminant(p, r, ToReal(x), 0), f1 = PushedDeterminant(p, r, ToReal(x), 1),
+                       f2 = PushedDeterminant(p, r, ToReal(x), 2), f3 = PushedDeterminant(p, r, ToReal(x), 3);
+            // Newton's differences of the samples at 0, 1, 2, 3.
+            const Real d1 = f1 - f0, d2 = f2 - 2 * f1 + f0, d3 = f3 - 3 * f2 + 3 * f1 - f0;
+            const Real c[4] = {f0, d1 - d2 / 2 + d3 / 3, d2 / 2 - d3 / 2, d3 / 6};
+            const Real root = LargestRootLongDouble(c);
+            EXPECT_NEAR(static_cast<double>(root), t, 1e-3 * (1.0 + std::fabs(static_cast<double>(root)))) << q;
+
+            Vector3f back(0, 0, 0);
+            const float w[3] = {weights.x, weights.y, weights.z};
+            for (int i = 0; i < 3; ++i)
+                back += w[i] * (data.m_Positions[cell.indices[i]] + t * rays[cell.indices[i]]);
+            EXPECT_NEAR(x.x, back.x, 2e-3f);
+            EXPECT_NEAR(x.y, back.y, 2e-3f);
+            EXPECT_NEAR(x.z, back.z, 2e-3f);
+        }
+        EXPECT_GT(outerQueries, 300);
     }
-    EXPECT_GT(outerQueries, 300);
 }
 
 TEST_F(LightProbeInterpolationTest, TheCubicsLargestRootAgreesWithBisectionInLongDouble)

@@ -187,8 +187,8 @@ bool OuterCellRows(const RealVector p[3], const RealVector r[3], Matrix3x4f& mat
     matrix = Matrix3x4f();
     // With unit rays c3 has no unit: its term against the linear one is about
     // c3 t^2 / (n0.R0) for pushes t as long as the triangle, so below 1e-6 it
-    // is noise and the quadratic (often linear) kind is stored, scaled so that
-    // its linear term is about 1 near the triangle.
+    // is noise and the quadratic (with parallel rays linear) kind is stored,
+    // scaled so that its linear term is about 1 near the triangle.
     const bool cubic = std::fabs(c3) > 1e-6L;
     const Real scale = cubic ? c3 : LengthReal(n0);
     for (int row = 0; row < 3; ++row)
@@ -258,24 +258,26 @@ bool BuildProbeTetrahedralization(const dynamic_array<Vector3f>& positions, cons
         hull.push_back(face);
     }
 
-    // Hull rays: the mean outward normal of each corner's hull triangles.
+    // Hull rays: from the probes' centroid (inside the hull) through each hull
+    // corner. The outer cells are then the cones from the centroid through the
+    // hull triangles, which cover everything outside the hull whatever its
+    // shape (the corners' mean normals leave gaps beside thin cells); and the
+    // push that reaches a point of a cone is the cubic's largest root, its
+    // other roots lying where the pushed corners pass behind the centroid.
+    RealVector centroid{0, 0, 0};
+    for (int probe : probes)
+        centroid = centroid + ToReal(positions[probe]);
+    centroid = (1.0L / probes.size()) * centroid;
     std::vector<RealVector> rays(positions.size(), RealVector{0, 0, 0});
+    dynamic_array<Vector3f> hullRays(positions.size(), Vector3f(0, 0, 0), kMemDynamicArray);
     for (const HullFace& face : hull)
     {
-        const RealVector p0 = ToReal(positions[face.corners[0]]), p1 = ToReal(positions[face.corners[1]]), p2 = ToReal(positions[face.corners[2]]);
-        const RealVector inward = CrossReal(p1 - p0, p2 - p0);
-        const RealVector outward = (-1.0L / LengthReal(inward)) * inward;
         for (int corner : face.corners)
-            rays[corner] = rays[corner] + outward;
-    }
-    dynamic_array<Vector3f> hullRays(positions.size(), Vector3f(0, 0, 0), kMemDynamicArray);
-    for (size_t i = 0; i < rays.size(); ++i)
-    {
-        const Real length = LengthReal(rays[i]);
-        if (length == 0)
-            continue;
-        rays[i] = (1.0L / length) * rays[i];
-        hullRays[i] = Vector3f(static_cast<float>(rays[i].x), static_cast<float>(rays[i].y), static_cast<float>(rays[i].z));
+        {
+            const RealVector out = ToReal(positions[corner]) - centroid;
+            rays[corner] = (1.0L / LengthReal(out)) * out;
+            hullRays[corner] = Vector3f(static_cast<float>(rays[corner].x), static_cast<float>(rays[corner].y), static_cast<float>(rays[corner].z));
+        }
     }
 
     const int innerCount = static_cast<int>(inner.size());

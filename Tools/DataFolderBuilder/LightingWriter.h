@@ -3,10 +3,11 @@
 // light probes assets with their cells, lightmap settings with lightmap slots
 // and realtime-GI atlases, and light probe groups.
 //
-// The cells of a probe set are built the way a bake builds them: Qhull's
-// Delaunay tetrahedra as the inner cells, and over every hull triangle an outer
-// cell that extends the hull to infinity along the hull rays of its corners
-// (the mean of the outward normals of a corner's hull triangles). An outer
+// The cells of a probe set: Qhull's Delaunay tetrahedra as the inner cells,
+// and over every hull triangle an outer cell that extends the hull to infinity
+// along the hull rays of its corners (from the probes' centroid through the
+// corner, so that the outer cells are cones that cover all space outside the
+// hull). An outer
 // cell's rows are the coefficients of det[Q1 - Q0, Q2 - Q0, x - Q0] = 0 with
 // Qi = Pi + t Ri, expanded in long double and made monic; when the rays of a
 // triangle are parallel the cubic term vanishes and the rows are the quadratic
