@@ -188,6 +188,42 @@ TEST_F(LightProbesTest, TheStoredLayoutNamesEveryField)
     ASSERT_EQ(12u, matrixNames.size());
     EXPECT_EQ("e03", matrixNames[3]);
     EXPECT_EQ("e10", matrixNames[4]);
+
+    // The tolerant reader follows the same layout.
+    LightProbes* read = MakeProbes();
+    LogCapture log;
+    ASSERT_TRUE(ReadTolerantly(*read, stored));
+    EXPECT_TRUE(log.Errors().empty()) << log.Console();
+    EXPECT_EQ(probes->GetLightProbeData().m_Tetrahedralization.GetHash(), read->GetLightProbeData().m_Tetrahedralization.GetHash());
+    EXPECT_EQ(Coefficients(probes->GetBakedCoefficients()[3]), Coefficients(read->GetBakedCoefficients()[3]));
+}
+
+TEST_F(LightProbesTest, TheBuilderRefusesProbesThatMakeCellsOfNoVolume)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Vector3f> positions;
+        const char* error;
+    };
+    std::vector<Vector3f> grid;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                grid.push_back(Vector3f(float(i), float(j), float(k)));
+    const Case cases[] = {
+        {"a regular grid", grid, "has no volume"},
+        {"a duplicate", {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1), Vector3f(1, 0, 0)}, "no corner of any cell"},
+        {"three probes", {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)}, "at least four probes"},
+    };
+    for (const Case& c : cases)
+    {
+        LightProbeSetSpec set;
+        set.positions = c.positions;
+        std::string error;
+        EXPECT_EQ(nullptr, MakeLightProbes("Flat", {set}, PositionFieldProbe, error)) << c.what;
+        EXPECT_NE(std::string::npos, error.find(c.error)) << c.what << ": " << error;
+    }
 }
 
 TEST_F(LightProbesTest, TheBuildersFilesReadBackInBothByteOrdersWithAndWithoutTypeTrees)
