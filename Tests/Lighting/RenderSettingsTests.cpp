@@ -2,15 +2,16 @@
 // ambient mode against coefficients worked out by hand, the stored probes and
 // their tolerance, fog as the device and the pass context see it, the fog
 // factor, the awake order towards lights and the default reflection, and the
-// stored form with its older layouts.
+// stored form with its older layouts, and the global light textures.
 //
-// Materials, textures, cube maps and lights are not part of this player yet:
-// the tests register stand-in classes derived from them, so references resolve
-// by class as they will with the real ones.
+// Materials and cube maps stand in as classes registered under them, so
+// references resolve by class as with the real ones; lights are real, on game
+// objects, and their halo and flare managers record what they are told.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,13 +19,19 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Serialization/MathSerialization.h"
+#include "Runtime/Shading/FastPropertyName.h"
+#include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/ShaderPassContext.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Tests/GraphicsDevice/Support/RecordingGfxDevice.h"
+#include "Tests/Lighting/LightingTestSupport.h"
 #include "Tests/Serialization/ObjectTransferSupport.h"
 
 namespace renderSettingsTests
@@ -54,11 +61,9 @@ public:
 
 constexpr int kStandInMaterial = 304;
 constexpr int kStandInCubemap = 305;
-constexpr int kStandInLight = 306;
 constexpr int kStandInTexture = 307;
 typedef StandIn<kStandInMaterial, kMaterialClassID> StandInMaterial;
 typedef StandIn<kStandInCubemap, kCubemapClassID> StandInCubemap;
-typedef StandIn<kStandInLight, kLightClassID> StandInLight;
 typedef StandIn<kStandInTexture, kTexture2DClassID> StandInTexture;
 
 struct TestColorSpace : ColorSpaceSource
@@ -91,18 +96,15 @@ void SetDefaultReflection(Object* cubemap, float intensity)
     s_Log->calls.push_back("reflection:" + std::to_string(cubemap != nullptr ? cubemap->GetInstanceID() : 0) + ":" + std::to_string(intensity));
 }
 
-void SetupLight(Object& light, RenderSettings::LightsUpdateType type)
-{
-    s_Log->calls.push_back("light:" + std::to_string(light.GetInstanceID()) + ":" + std::to_string(static_cast<int>(type)));
-}
-
-// Lights are found in no particular order: each run of light set-ups is sorted.
+// Lights are found in no particular order: each run of light set-ups (the
+// halo and flare managers' lines) is sorted.
 std::vector<std::string> LightRunsSorted(std::vector<std::string> calls)
 {
+    auto isLightLine = [](const std::string& line) { return line.compare(0, 4, "halo") == 0 || line.compare(0, 5, "flare") == 0; };
     for (size_t i = 0; i < calls.size();)
     {
         size_t end = i;
-        while (end < calls.size() && calls[end].compare(0, 6, "light:") == 0)
+        while (end < calls.size() && isLightLine(calls[end]))
             ++end;
         std::sort(calls.begin() + i, calls.begin() + end);
         i = end > i ? end : i + 1;
@@ -129,16 +131,8 @@ protected:
             s_Registered = true;
             RegisterInitializeClassCallback(kStandInMaterial, &StandInMaterial::RegisterClass, nullptr, nullptr, nullptr);
             RegisterInitializeClassCallback(kStandInCubemap, &StandInCubemap::RegisterClass, nullptr, nullptr, nullptr);
-            RegisterInitializeClassCallback(kStandInLight, &StandInLight::RegisterClass, nullptr, nullptr, nullptr);
             RegisterInitializeClassCallback(kStandInTexture, &StandInTexture::RegisterClass, nullptr, nullptr, nullptr);
-            // Another suite of the binary may have filled the callback table
-            // already; registering the classes again is harmless and picks up
-            // the stand-ins.
-            const RegisterClassCallbackStruct* slot = GetRegisterClassCallbacks(kRenderSettingsClassID);
-            if (slot == nullptr || slot->registerClass == nullptr)
-                RegisterAllClasses();
-            Object::InitializeAllClasses();
-            RenderSettings::InitializeClass();
+            EnsureLightingTestClasses();
         }
     }
 
@@ -157,6 +151,9 @@ protected:
     {
         GetRenderSettingsServices() = RenderSettingsServices();
         SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
+        for (int id : m_GameObjects)
+            if (Object* object = Object::IDToPointer(id))
+                DestroyGameObjectHierarchy(*static_cast<Vezod::GameObject*>(object));
         SetGfxDevice(nullptr);
         m_Device.reset();
         Rizuzev::g_SharedPassContext->GetKeywords().Reset();
@@ -193,7 +190,17 @@ protected:
         RenderSettingsServices& services = GetRenderSettingsServices();
         services.bakeAmbientProbe = BakeProbe;
         services.setDefaultReflection = SetDefaultReflection;
-        services.setupLight = SetupLight;
+    }
+
+    // A light with a halo and a flare on an active game object.
+    Light& MakeLightWithHaloAndFlare()
+    {
+        Vezod::GameObject* gameObject = CreateGameObject("Lamp", "Transform", "Light", nullptr);
+        m_GameObjects.push_back(gameObject->GetInstanceID());
+        Light& light = *static_cast<Light*>(gameObject->QueryComponentImplementation(kLightClassID));
+        light.SetDrawHalo(true);
+        light.SetFlare(Make(kLightingTestFlareClassID));
+        return light;
     }
 
     Vector4f Builtin(const char* name) const
@@ -206,6 +213,7 @@ protected:
     ServiceLog m_Log;
     std::unique_ptr<RecordingGfxDevice> m_Device;
     std::vector<int> m_Made;
+    std::vector<int> m_GameObjects;
     bool m_CreatedPassContext = false;
 };
 
@@ -271,7 +279,7 @@ TEST_F(RenderSettingsTest, ResetKeepsTheSceneReferencesAndStoredProbes)
     RenderSettings* settings = MakeSettings();
     Object* material = Make(kStandInMaterial);
     Object* cubemap = Make(kStandInCubemap);
-    Object* sun = Make(kStandInLight);
+    Light* sun = static_cast<Light*>(Make(kLightClassID));
     settings->SetSkyboxMaterial(material);
     settings->SetGeneratedSkyboxReflection(cubemap);
     settings->SetSunInstanceID(sun->GetInstanceID());
@@ -602,36 +610,57 @@ TEST_F(RenderSettingsTest, AmbientBuiltinsAndDeviceColours)
 TEST_F(RenderSettingsTest, AwakeAndSettersReachLightsAndTheDefaultReflection)
 {
     InstallServices();
+    LightServiceRecorder lights;
     RenderSettings* settings = MakeSettings();
-    Object* lightA = Make(kStandInLight);
-    Object* lightB = Make(kStandInLight);
+    SetManagerPtrInContext(ManagerContext::kRenderSettings, settings);
+    MakeLightWithHaloAndFlare();
+    MakeLightWithHaloAndFlare();
     Object* custom = Make(kStandInCubemap);
     Object* generated = Make(kStandInCubemap);
     settings->SetCustomReflection(custom);
     settings->SetGeneratedSkyboxReflection(generated);
-    const std::string a = std::to_string(lightA->GetInstanceID()), b = std::to_string(lightB->GetInstanceID());
     const std::string gen = std::to_string(generated->GetInstanceID()), cus = std::to_string(custom->GetInstanceID());
+    // A white light of range 10 at the origin on layer 0: the halo's colour
+    // takes the gamma-encoded strength, its size the strength itself.
+    auto halo = [](int handle, float strength) {
+        const int channel = static_cast<int>(255.0f * LinearToGammaSpace(strength) + 0.5f);
+        char line[96];
+        snprintf(line, sizeof(line), "halo %d 0,0,0 %d,%d,%d,%d %g 1", handle, channel, channel, channel, channel, strength * 10.0f);
+        return std::string(line);
+    };
+    auto flare = [](int handle, float brightness) {
+        char line[96];
+        snprintf(line, sizeof(line), "flare %d 0,0,0 0 %g 1,1,1 3 1 6", handle, brightness);
+        return std::string(line);
+    };
+    EXPECT_EQ((std::vector<std::string>{"flare+ 0", flare(0, 1), "flare+ 1", flare(1, 1)}), lights.calls) << "the flares came with the assets";
 
     m_Log.calls.clear();
+    lights.calls.clear();
     settings->AwakeFromLoad(kDidLoadFromDisk);
-    EXPECT_EQ((std::vector<std::string>{"reflection:" + gen + ":1.000000"}), m_Log.calls) << "loaded from a file: lights untouched";
+    EXPECT_EQ((std::vector<std::string>{"reflection:" + gen + ":1.000000"}), m_Log.calls);
+    EXPECT_TRUE(lights.calls.empty()) << "loaded from a file: lights untouched";
 
     m_Log.calls.clear();
     settings->AwakeFromLoad(kDefaultAwakeFromLoad);
-    EXPECT_EQ(LightRunsSorted({"light:" + a + ":0", "light:" + b + ":0", "reflection:" + gen + ":1.000000"}), LightRunsSorted(m_Log.calls));
+    EXPECT_EQ((std::vector<std::string>{"reflection:" + gen + ":1.000000"}), m_Log.calls);
+    EXPECT_EQ(LightRunsSorted({"halo+ 1", halo(1, 0.5f), flare(0, 1), "halo+ 2", halo(2, 0.5f), flare(1, 1)}), LightRunsSorted(lights.calls));
 
     m_Log.calls.clear();
+    lights.calls.clear();
     settings->SetHaloStrength(0.25f);
+    EXPECT_EQ(LightRunsSorted({halo(1, 0.25f), halo(2, 0.25f)}), LightRunsSorted(lights.calls)) << "halos only";
+    lights.calls.clear();
     settings->SetFlareStrength(0.5f);
+    EXPECT_EQ(LightRunsSorted({flare(0, 0.5f), flare(1, 0.5f)}), LightRunsSorted(lights.calls)) << "flares only";
     settings->SetDefaultReflectionMode(RenderSettings::kDefaultReflectionCustom);
     settings->SetReflectionIntensity(0.5f);
     settings->SetReflectionIntensity(0.5f);  // unchanged: not handed on again
     settings->SetReflectionIntensity(NAN);
     settings->SetReflectionIntensity(NAN);   // a NaN always differs
-    EXPECT_EQ(LightRunsSorted({"light:" + a + ":1", "light:" + b + ":1", "light:" + a + ":2", "light:" + b + ":2",
-                               "reflection:" + cus + ":1.000000", "reflection:" + cus + ":0.500000", "reflection:" + cus + ":nan",
-                               "reflection:" + cus + ":nan"}),
-              LightRunsSorted(m_Log.calls));
+    EXPECT_EQ((std::vector<std::string>{"reflection:" + cus + ":1.000000", "reflection:" + cus + ":0.500000", "reflection:" + cus + ":nan",
+                                        "reflection:" + cus + ":nan"}),
+              m_Log.calls);
 
     // Without a skybox the generated reflection goes; a live skybox changes nothing else.
     settings->SetDefaultReflectionMode(RenderSettings::kDefaultReflectionSkybox);
@@ -644,12 +673,41 @@ TEST_F(RenderSettingsTest, AwakeAndSettersReachLightsAndTheDefaultReflection)
     EXPECT_EQ((std::vector<std::string>{"reflection:0:nan"}), m_Log.calls);
 }
 
+TEST_F(RenderSettingsTest, AwakeBindsTheAttenuationAndHaloFalloffTextures)
+{
+    builtintex::GenerateBuiltinTextures();
+    Texture* attenuation = builtintex::GetAttenuationTexture();
+    Texture* builtinHalo = builtintex::GetHaloTexture();
+    ASSERT_NE(nullptr, attenuation);
+    ASSERT_NE(nullptr, builtinHalo);
+    auto bound = [](const char* name) {
+        const Rizuzev::PropertySheet& sheet = Rizuzev::g_SharedPassContext->GetProperties();
+        const int offset = sheet.FindValueOffset(Rizuzev::PropertySheet::kTexture, Rizuzev::FastPropertyName(Rizuzev::GetFastPropertyIndexByName(name)));
+        return offset < 0 ? 0u : sheet.GetValueAt<Rizuzev::PropertySheet::TextureProperty>(offset)->texEnv->m_TextureID.m_ID;
+    };
+    RenderSettings* settings = MakeSettings();
+    settings->AwakeFromLoad(kDidLoadFromDisk);
+    EXPECT_EQ(attenuation->GetTextureID().m_ID, bound("_LightTextureB0"));
+    EXPECT_EQ(builtinHalo->GetTextureID().m_ID, bound("_HaloFalloff")) << "no halo texture of its own: the built-in one";
+
+    // The scene's own halo texture, once it resolves to a 2D texture.
+    Object* notATexture = Make(kStandInMaterial);
+    settings->SetHaloTextureInstanceID(notATexture->GetInstanceID());
+    settings->ApplyHaloTexture();
+    EXPECT_EQ(builtinHalo->GetTextureID().m_ID, bound("_HaloFalloff"));
+    Texture* own = static_cast<Texture*>(Make(kTexture2DClassID));
+    settings->SetHaloTextureInstanceID(own->GetInstanceID());
+    settings->ApplyHaloTexture();
+    EXPECT_NE(0u, own->GetTextureID().m_ID);
+    EXPECT_EQ(own->GetTextureID().m_ID, bound("_HaloFalloff"));
+}
+
 TEST_F(RenderSettingsTest, ReferencesResolveOnlyToTheirClass)
 {
     RenderSettings* settings = MakeSettings();
     Object* notALight = Make(kStandInCubemap);
     settings->SetSunInstanceID(notALight->GetInstanceID());
-    EXPECT_EQ(nullptr, settings->GetSun()) << "no light and no brightest-light finder";
+    EXPECT_EQ(nullptr, settings->GetSun()) << "not a light, and no directional light in the registry";
     settings->SetSkyboxMaterial(Make(kStandInTexture));
     EXPECT_EQ(nullptr, settings->GetSkyboxMaterial());
     Object* cookie = Make(kStandInTexture);
@@ -659,7 +717,7 @@ TEST_F(RenderSettingsTest, ReferencesResolveOnlyToTheirClass)
     settings->SetSpotCookieInstanceID(notATexture->GetInstanceID());
     EXPECT_EQ(nullptr, settings->GetDefaultSpotCookie());
     settings->AwakeFromLoad(kDefaultAwakeFromLoad);
-    EXPECT_EQ(0, settings->GetSpotCookieInstanceID()) << "no built-in cookie in this player";
+    EXPECT_EQ(0, settings->GetSpotCookieInstanceID()) << "no built-in resources file here";
 }
 
 namespace renderSettingsTests
@@ -721,7 +779,7 @@ TEST_F(RenderSettingsTest, StoredFormAndReadsWithAndWithoutTheTypeTree)
     written->SetAmbientProbe(ProbeOf(1.0f), ProbeOf(-1.0f));
     Object* material = Make(kStandInMaterial);
     Object* cubemap = Make(kStandInCubemap);
-    Object* sun = Make(kStandInLight);
+    Light* sun = static_cast<Light*>(Make(kLightClassID));
     written->SetSkyboxMaterial(material);
     written->SetCustomReflection(cubemap);
     written->SetGeneratedSkyboxReflection(cubemap);

@@ -6,3 +6,9 @@ list(APPEND LIGHTING_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LightmapSceneTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RenderSettingsTests.cpp
 )
+# The light component, its shader state and the light registry.
+list(APPEND LIGHTING_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/LightTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LightShaderStateTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LightManagerTests.cpp
+)
