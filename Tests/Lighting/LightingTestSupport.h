@@ -19,8 +19,8 @@
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Tests/GraphicsDevice/Support/RecordingGfxDevice.h"
 
-class RecordingGfxDevice;
 class Texture2D;
 class Cubemap;
 namespace Vezod

@@ -11,4 +11,5 @@ list(APPEND LIGHTING_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LightTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LightShaderStateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LightManagerTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LightTransferTests.cpp
 )
