@@ -104,6 +104,49 @@ struct LightingTestColorSpace : ColorSpaceSource
 LightingTestColorSpace s_LightingColorSpace;
 }  // namespace
 
+void InstallTestColorSpace()
+{
+    s_LightingColorSpace.space = kGammaColorSpace;
+    SetColorSpaceSource(&s_LightingColorSpace);
+}
+
+void SetTestColorSpaceLinear(bool linear)
+{
+    s_LightingColorSpace.space = linear ? kLinearColorSpace : kGammaColorSpace;
+}
+
+void RemoveTestColorSpace()
+{
+    ClearColorSpaceSource(&s_LightingColorSpace);
+}
+
+void LightingGraphicsState::Begin()
+{
+    InstallTestColorSpace();
+    m_CreatedPassContext = Rizuzev::g_SharedPassContext == nullptr;
+    Rizuzev::ShaderPassContextStaticInitialize();
+    m_Device.reset(new RecordingGfxDevice());
+    SetGfxDevice(m_Device.get());
+}
+
+void LightingGraphicsState::End()
+{
+    SetGfxDevice(nullptr);
+    m_Device.reset();
+    Rizuzev::g_SharedPassContext->GetKeywords().Reset();
+    Rizuzev::g_GlobalFogMode = 0;
+    if (m_CreatedPassContext)
+        Rizuzev::ShaderPassContextStaticDestroy();
+    RemoveTestColorSpace();
+}
+
+Vector4f LightingGraphicsState::Builtin(const char* name) const
+{
+    int index = -1;
+    EXPECT_TRUE(IsVectorBuiltinParam(name, &index)) << name;
+    return m_Device->GetBuiltinParamValues().GetVectorParam(static_cast<BuiltinShaderVectorParam>(index));
+}
+
 void EnsureLightingTestClasses()
 {
     static bool s_Initialized = false;
@@ -137,8 +180,7 @@ void LightingFixture::SetUp()
     SetManagerPtrInContext(ManagerContext::kLightmapSettings, nullptr);
     SetLightmapRenderers(nullptr);
     SetLightmapTextures(nullptr);
-    s_LightingColorSpace.space = kGammaColorSpace;
-    SetColorSpaceSource(&s_LightingColorSpace);
+    InstallTestColorSpace();
 }
 
 void LightingFixture::TearDown()
@@ -146,7 +188,7 @@ void LightingFixture::TearDown()
     SetManagerPtrInContext(ManagerContext::kLightmapSettings, nullptr);
     SetLightmapRenderers(nullptr);
     SetLightmapTextures(nullptr);
-    ClearColorSpaceSource(&s_LightingColorSpace);
+    RemoveTestColorSpace();
     builtintex::gBlackTextureID = TextureID();
     for (int id : m_Made)
     {
@@ -201,7 +243,7 @@ dynamic_array<LightmapData> LightingFixture::Lightmaps(int count, int firstID)
 
 void LightingFixture::SetLinear(bool linear)
 {
-    s_LightingColorSpace.space = linear ? kLinearColorSpace : kGammaColorSpace;
+    SetTestColorSpaceLinear(linear);
 }
 
 // ---------------------------------------------------------------------------
@@ -262,14 +304,6 @@ void RecordDeleteFlare(int handle)
 {
     Record("flare- %d", handle);
 }
-
-struct LightTestColorSpace : ColorSpaceSource
-{
-    int space = kGammaColorSpace;
-    int GetDesiredColorSpace() const override { return space; }
-    bool DeviceHasSRGBReadWrite() const override { return true; }
-};
-LightTestColorSpace s_LightColorSpace;
 }  // namespace
 
 LightServiceRecorder::LightServiceRecorder()
@@ -297,12 +331,8 @@ void LightTestFixture::SetUpTestSuite()
 
 void LightTestFixture::SetUp()
 {
-    s_LightColorSpace.space = kGammaColorSpace;
-    SetColorSpaceSource(&s_LightColorSpace);
-    m_CreatedPassContext = Rizuzev::g_SharedPassContext == nullptr;
-    Rizuzev::ShaderPassContextStaticInitialize();
-    m_Device.reset(new RecordingGfxDevice());
-    SetGfxDevice(m_Device.get());
+    m_Graphics.Begin();
+    m_Device = &m_Graphics.Device();
     m_Settings = static_cast<RenderSettings*>(MakeObject(kRenderSettingsClassID));
     m_Settings->Reset();
     SetManagerPtrInContext(ManagerContext::kRenderSettings, m_Settings);
@@ -318,13 +348,8 @@ void LightTestFixture::TearDown()
             DestroySingleObject(object);
     EXPECT_EQ(0u, GetLightManager().GetLightCount()) << "a destroyed light stayed in the registry";
     SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
-    SetGfxDevice(nullptr);
-    m_Device.reset();
-    Rizuzev::g_SharedPassContext->GetKeywords().Reset();
-    Rizuzev::g_GlobalFogMode = 0;
-    if (m_CreatedPassContext)
-        Rizuzev::ShaderPassContextStaticDestroy();
-    ClearColorSpaceSource(&s_LightColorSpace);
+    m_Graphics.End();
+    m_Device = nullptr;
 }
 
 Light& LightTestFixture::MakeLight(LightType type, const Vector3f& position, const char* name)
@@ -360,18 +385,6 @@ Cubemap* LightTestFixture::MakeCubemap(int size)
     cubemap->Reset();
     EXPECT_TRUE(cubemap->InitTexture(size, size, kTexFormatRGBA32, 0));
     return cubemap;
-}
-
-void LightTestFixture::SetLinear(bool linear)
-{
-    s_LightColorSpace.space = linear ? kLinearColorSpace : kGammaColorSpace;
-}
-
-Vector4f LightTestFixture::Builtin(const char* name) const
-{
-    int index = -1;
-    EXPECT_TRUE(IsVectorBuiltinParam(name, &index)) << name;
-    return m_Device->GetBuiltinParamValues().GetVectorParam(static_cast<BuiltinShaderVectorParam>(index));
 }
 
 uint32_t LightTestFixture::GlobalTextureID(const char* name) const

@@ -94,6 +94,30 @@ public:
 // handlers.
 void EnsureLightingTestClasses();
 
+// The colour space the tests pick (through the colour-space query the player
+// settings answer in the player): installed as gamma, switched, removed.
+void InstallTestColorSpace();
+void SetTestColorSpaceLinear(bool linear);
+void RemoveTestColorSpace();
+
+// What the light and render-settings tests draw on: a recording device set as
+// the graphics device, the shared pass context (made when the runtime has
+// none) and the test colour space. Begin and End bracket one test; End also
+// clears the keywords and the global fog mode.
+class LightingGraphicsState
+{
+public:
+    void Begin();
+    void End();
+    RecordingGfxDevice& Device() { return *m_Device; }
+    // A built-in vector of the device by name.
+    Vector4f Builtin(const char* name) const;
+
+private:
+    std::unique_ptr<RecordingGfxDevice> m_Device;
+    bool m_CreatedPassContext = false;
+};
+
 // Registers the engine's classes and the stand-in once; each test gets an empty
 // manager slot 23, no installed services and gamma colour space, and leaves
 // them so.
@@ -146,15 +170,15 @@ protected:
     Object* MakeObject(ClassIDType classID);
     Texture2D* MakeTexture2D(int width, int height);
     Cubemap* MakeCubemap(int size);
-    void SetLinear(bool linear);
-    Vector4f Builtin(const char* name) const;
+    void SetLinear(bool linear) { SetTestColorSpaceLinear(linear); }
+    Vector4f Builtin(const char* name) const { return m_Graphics.Builtin(name); }
     // The device ID bound to the shared pass context's texture property, or 0.
     uint32_t GlobalTextureID(const char* name) const;
 
-    std::unique_ptr<RecordingGfxDevice> m_Device;
+    LightingGraphicsState m_Graphics;
+    RecordingGfxDevice* m_Device = nullptr;
     RenderSettings* m_Settings = nullptr;
     LightServiceRecorder m_Services;
     std::vector<int> m_GameObjects;
     std::vector<int> m_Made;
-    bool m_CreatedPassContext = false;
 };

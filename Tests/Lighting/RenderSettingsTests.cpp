@@ -66,13 +66,6 @@ typedef StandIn<kStandInMaterial, kMaterialClassID> StandInMaterial;
 typedef StandIn<kStandInCubemap, kCubemapClassID> StandInCubemap;
 typedef StandIn<kStandInTexture, kTexture2DClassID> StandInTexture;
 
-struct TestColorSpace : ColorSpaceSource
-{
-    int space = kGammaColorSpace;
-    int GetDesiredColorSpace() const override { return space; }
-    bool DeviceHasSRGBReadWrite() const override { return true; }
-};
-TestColorSpace s_ColorSpace;
 
 // What the services saw, in order.
 struct ServiceLog
@@ -139,12 +132,7 @@ protected:
     void SetUp() override
     {
         s_Log = &m_Log;
-        s_ColorSpace.space = kGammaColorSpace;
-        SetColorSpaceSource(&s_ColorSpace);
-        m_CreatedPassContext = Rizuzev::g_SharedPassContext == nullptr;
-        Rizuzev::ShaderPassContextStaticInitialize();
-        m_Device.reset(new RecordingGfxDevice());
-        SetGfxDevice(m_Device.get());
+        m_Graphics.Begin();
     }
 
     void TearDown() override
@@ -154,13 +142,7 @@ protected:
         for (int id : m_GameObjects)
             if (Object* object = Object::IDToPointer(id))
                 DestroyGameObjectHierarchy(*static_cast<Vezod::GameObject*>(object));
-        SetGfxDevice(nullptr);
-        m_Device.reset();
-        Rizuzev::g_SharedPassContext->GetKeywords().Reset();
-        Rizuzev::g_GlobalFogMode = 0;
-        if (m_CreatedPassContext)
-            Rizuzev::ShaderPassContextStaticDestroy();
-        ClearColorSpaceSource(&s_ColorSpace);
+        m_Graphics.End();
         for (int id : m_Made)
         {
             if (Object* object = Object::IDToPointer(id))
@@ -203,18 +185,12 @@ protected:
         return light;
     }
 
-    Vector4f Builtin(const char* name) const
-    {
-        int index = -1;
-        EXPECT_TRUE(IsVectorBuiltinParam(name, &index)) << name;
-        return m_Device->GetBuiltinParamValues().GetVectorParam(static_cast<BuiltinShaderVectorParam>(index));
-    }
+    Vector4f Builtin(const char* name) const { return m_Graphics.Builtin(name); }
 
     ServiceLog m_Log;
-    std::unique_ptr<RecordingGfxDevice> m_Device;
+    LightingGraphicsState m_Graphics;
     std::vector<int> m_Made;
     std::vector<int> m_GameObjects;
-    bool m_CreatedPassContext = false;
 };
 
 void ExpectProbe(const double expected[27], const SphericalHarmonicsL2& probe, const std::string& what)
@@ -352,6 +328,7 @@ TEST_F(RenderSettingsTest, FinalAmbientProbeOfEachColourMode)
         {"trilight, intensity 2", RenderSettings::kAmbientTrilight, false, 2.0f, false},
         {"trilight, linear", RenderSettings::kAmbientTrilight, true, 0.5f, false},
         {"mode 2 as trilight", static_cast<RenderSettings::AmbientMode>(2), false, 1.0f, false},
+        {"mode 99 as trilight", static_cast<RenderSettings::AmbientMode>(99), false, 1.0f, false},
         {"flat", RenderSettings::kAmbientFlat, false, 1.0f, true},
         {"flat, linear", RenderSettings::kAmbientFlat, true, 1.5f, true},
         {"skybox that does not resolve", RenderSettings::kAmbientSkybox, true, 0.75f, true},
@@ -362,7 +339,7 @@ TEST_F(RenderSettingsTest, FinalAmbientProbeOfEachColourMode)
     settings->SetAmbientGroundColor(ground);
     for (const Case& c : cases)
     {
-        s_ColorSpace.space = c.linear ? kLinearColorSpace : kGammaColorSpace;
+        SetTestColorSpaceLinear(c.linear);
         settings->SetAmbientIntensity(c.intensity);
         settings->SetAmbientMode(c.mode);
         double s[3], e[3], g[3];
@@ -428,7 +405,7 @@ TEST_F(RenderSettingsTest, StoredProbeModesWeighTheProbeOfTheActiveColourSpace)
         RenderSettings* settings = MakeSettings();
         settings->SetAmbientProbe(ProbeOf(1.0f), ProbeOf(-2.0f));
         settings->SetSkyboxMaterial(c.liveSkybox ? Make(kStandInMaterial) : nullptr);
-        s_ColorSpace.space = c.linear ? kLinearColorSpace : kGammaColorSpace;
+        SetTestColorSpaceLinear(c.linear);
         settings->SetAmbientIntensity(c.intensity);
         settings->SetAmbientMode(c.mode);
         const SphericalHarmonicsL2 stored = c.linear ? ProbeOf(1.0f) : ProbeOf(-2.0f);
@@ -482,7 +459,7 @@ TEST_F(RenderSettingsTest, AmbientFromTheSkyboxBakesBothProbesOnlyWithALiveSkybo
     // colour space switched since it was last built).
     settings->SetSkyboxMaterial(nullptr);
     m_Log.calls.clear();
-    s_ColorSpace.space = kLinearColorSpace;
+    SetTestColorSpaceLinear(true);
     settings->CalculateAmbientProbeFromSkybox();
     EXPECT_TRUE(m_Log.calls.empty());
     EXPECT_NEAR(SrgbToLinear(0.212), settings->GetFinalAmbientProbe().sh[0], 1e-6);
@@ -557,7 +534,7 @@ TEST_F(RenderSettingsTest, FogReachesTheDeviceThePassContextAndTheGlobalMode)
     }
 
     // In linear space red, green and blue are linearised and alpha is kept.
-    s_ColorSpace.space = kLinearColorSpace;
+    SetTestColorSpaceLinear(true);
     settings->SetFogColor(color);
     ExpectVector(Vector4f(static_cast<float>(SrgbToLinear(0.5)), static_cast<float>(SrgbToLinear(0.25)), 1.0f, 0.4f), Builtin("vezod_FogColor"),
                  "linear");
@@ -591,7 +568,7 @@ TEST_F(RenderSettingsTest, AmbientBuiltinsAndDeviceColours)
     settings->SetAmbientIntensity(0.5f);
     for (bool linear : {false, true})
     {
-        s_ColorSpace.space = linear ? kLinearColorSpace : kGammaColorSpace;
+        SetTestColorSpaceLinear(linear);
         auto lin = [linear](double v) { return static_cast<float>(linear ? SrgbToLinear(v) : v); };
         settings->SetupAmbient();
         const std::string what = linear ? "linear" : "gamma";
@@ -897,7 +874,7 @@ TEST_F(RenderSettingsTest, OlderFilesAreConvertedOnATolerantRead)
     EXPECT_NEAR(0.735, gammaOfHalf, 1e-3);
     for (const Case& c : cases)
     {
-        s_ColorSpace.space = c.linear ? kLinearColorSpace : kGammaColorSpace;
+        SetTestColorSpaceLinear(c.linear);
         OldLayout layout;
         layout.version = c.version;
         layout.ambientMode = c.ambientMode;
