@@ -16,6 +16,7 @@
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
+#include "Runtime/Lighting/LightServices.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
@@ -532,4 +533,22 @@ TEST_F(LightTest, FlareVectorLayersAndLifetime)
     light.SetFlare(flare);
     DestroyGameObjectHierarchy(light.GetGameObject());
     EXPECT_EQ("flare- 1", m_Services.calls.back()) << "destruction removes the light from the manager";
+}
+
+namespace
+{
+int s_CommandBufferCleanups = 0;
+void CountCommandBufferCleanup(Light&)
+{
+    ++s_CommandBufferCleanups;
+}
+}  // namespace
+
+TEST_F(LightTest, DestructionDropsTheLightsCommandBuffers)
+{
+    GetLightServices().removeAllCommandBuffers = CountCommandBufferCleanup;
+    s_CommandBufferCleanups = 0;
+    Light& light = MakeLight(kLightPoint);
+    DestroyGameObjectHierarchy(light.GetGameObject());
+    EXPECT_EQ(1, s_CommandBufferCleanups);
 }
