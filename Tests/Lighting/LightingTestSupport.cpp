@@ -197,13 +197,18 @@ void LightingFixture::TearDown()
     }
 }
 
-Object* LightingFixture::MakeObject(ClassIDType classID)
+Object* ProduceTestObject(ClassIDType classID, std::vector<int>& made)
 {
     Object* object = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
     EXPECT_NE(nullptr, object) << classID;
     if (object != nullptr)
-        m_Made.push_back(object->GetInstanceID());
+        made.push_back(object->GetInstanceID());
     return object;
+}
+
+Object* LightingFixture::MakeObject(ClassIDType classID)
+{
+    return ProduceTestObject(classID, m_Made);
 }
 
 LightmapSettings* LightingFixture::MakeSettings()
@@ -364,11 +369,7 @@ Light& LightTestFixture::MakeLight(LightType type, const Vector3f& position, con
 
 Object* LightTestFixture::MakeObject(ClassIDType classID)
 {
-    Object* object = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
-    EXPECT_NE(nullptr, object) << classID;
-    if (object != nullptr)
-        m_Made.push_back(object->GetInstanceID());
-    return object;
+    return ProduceTestObject(classID, m_Made);
 }
 
 Texture2D* LightTestFixture::MakeTexture2D(int width, int height)

@@ -94,6 +94,10 @@ public:
 // handlers.
 void EnsureLightingTestClasses();
 
+// A new object of the class (kMemBaseObject) whose ID goes into the list the
+// caller destroys at its end; a class that cannot be produced fails the test.
+Object* ProduceTestObject(ClassIDType classID, std::vector<int>& made);
+
 // The colour space the tests pick (through the colour-space query the player
 // settings answer in the player): installed as gamma, switched, removed.
 void InstallTestColorSpace();

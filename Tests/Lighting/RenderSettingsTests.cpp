@@ -151,14 +151,7 @@ protected:
         s_Log = nullptr;
     }
 
-    Object* Make(int classID)
-    {
-        Object* object = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
-        EXPECT_NE(nullptr, object) << classID;
-        if (object != nullptr)
-            m_Made.push_back(object->GetInstanceID());
-        return object;
-    }
+    Object* Make(int classID) { return ProduceTestObject(static_cast<ClassIDType>(classID), m_Made); }
 
     RenderSettings* MakeSettings()
     {
