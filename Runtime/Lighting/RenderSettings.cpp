@@ -8,6 +8,8 @@
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
@@ -15,14 +17,18 @@
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Serialization/MathSerialization.h"
 #include "Runtime/Shading/FastPropertyName.h"
+#include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/ShaderPassContext.h"
+#include "Runtime/Textures/Base/Texture.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture2D/Texture2D.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(RenderSettings, kObjectClassFlagsNone)
 
 void RegisterClass_RenderSettings()
 {
     RegisterInitializeClassCallback(kRenderSettingsClassID, &RenderSettings::RegisterClass, &RenderSettings::InitializeClass,
-                                    &RenderSettings::PostInitializeClass, nullptr);
+                                    &RenderSettings::PostInitializeClass, &RenderSettings::CleanupClass);
 }
 
 static CoreClassRegistration s_RenderSettingsRegistration(kRenderSettingsClassID, RegisterClass_RenderSettings);
@@ -50,6 +56,17 @@ const float kSqrtInvLn2 = 1.2011224f;
 const float kProbeTolerance = 1e-5f;
 
 RenderSettingsServices s_RenderSettingsServices;
+
+// The global textures the render settings bind: the light falloff that spot and
+// point light shaders sample by distance, and the halo falloff.
+const Rizuzev::FastPropertyName s_LightTextureB0(Rizuzev::GetFastPropertyIndexByName("_LightTextureB0"));
+const Rizuzev::FastPropertyName s_HaloFalloff(Rizuzev::GetFastPropertyIndexByName("_HaloFalloff"));
+
+void SetGlobalTexture(Rizuzev::FastPropertyName name, Texture* texture)
+{
+    if (Rizuzev::g_SharedPassContext != nullptr)
+        Rizuzev::g_SharedPassContext->GetProperties().SetTexture(name, texture);
+}
 
 // A 32-bit enumeration is stored as an "int".
 template<class Enum, class TransferFunction>
@@ -165,12 +182,18 @@ void RenderSettings::InitializeClass()
 {
     RegisterAllowNameConversion("RenderSettings", "m_Ambient", "m_AmbientLight");
     RegisterAllowNameConversion("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
+    // The reflection-probe manager, made here too, is not part of this player yet.
+    LightManager::InitializeClass();
 }
 
 void RenderSettings::PostInitializeClass()
 {
-    if (GetRenderSettingsServices().generateBuiltinTextures != nullptr)
-        GetRenderSettingsServices().generateBuiltinTextures();
+    builtintex::GenerateBuiltinTextures();
+}
+
+void RenderSettings::CleanupClass()
+{
+    LightManager::CleanupClass();
 }
 
 void RenderSettings::Reset()
@@ -215,8 +238,7 @@ void RenderSettings::CheckConsistency()
 void RenderSettings::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    // The attenuation and halo falloff textures are the texture subsystem's
-    // built-ins; this player has none yet, so the two global textures stay unset.
+    SetGlobalTexture(s_LightTextureB0, builtintex::GetAttenuationTexture());
     if (GetDefaultSpotCookie() == nullptr)
     {
         BuiltinResourceManager* builtins = GetBuiltinResourceManager();
@@ -225,6 +247,7 @@ void RenderSettings::AwakeFromLoad(AwakeFromLoadMode mode)
     }
     UpdateFinalAmbientProbe();
     ApplyFogParams();
+    ApplyHaloTexture();
     if ((mode & kDidLoadFromDisk) == 0)
         ApplyLightChanges(kLightsUpdateAll);
     UpdateDefaultReflection();
@@ -387,12 +410,11 @@ float RenderSettings::CalcFogFactor(float distance) const
 // ---------------------------------------------------------------------------
 // References
 
-Object* RenderSettings::GetSun() const
+Light* RenderSettings::GetSun() const
 {
     if (Object* sun = ResolveAs(m_Sun, kLightClassID))
-        return sun;
-    return s_RenderSettingsServices.findBrightestDirectionalLight != nullptr ? s_RenderSettingsServices.findBrightestDirectionalLight()
-                                                                              : nullptr;
+        return static_cast<Light*>(sun);
+    return FindBrightestDirectionalLight(false);
 }
 
 Object* RenderSettings::GetDefaultSpotCookie() const
@@ -430,16 +452,28 @@ void RenderSettings::UpdateDefaultReflection()
     s_RenderSettingsServices.setDefaultReflection(texture, m_ReflectionIntensity);
 }
 
+void RenderSettings::ApplyHaloTexture()
+{
+    Object* halo = ResolveAs(m_HaloTexture, kTexture2DClassID);
+    SetGlobalTexture(s_HaloFalloff, halo != nullptr ? static_cast<Texture*>(halo) : builtintex::GetHaloTexture());
+}
+
 void RenderSettings::ApplyLightChanges(LightsUpdateType type)
 {
-    if (s_RenderSettingsServices.setupLight == nullptr)
-        return;
     if (type != kLightsUpdateAll && type != kLightsUpdateHalo && type != kLightsUpdateFlare)
         return;
     dynamic_array<Object*> lights(kMemTempAlloc);
     Object::FindObjectsOfType(kLightClassID, lights);
-    for (Object* light : lights)
-        s_RenderSettingsServices.setupLight(*light, type);
+    for (Object* object : lights)
+    {
+        Light& light = *static_cast<Light*>(object);
+        if (type == kLightsUpdateAll)
+            light.SetupAttenuation();
+        if (type != kLightsUpdateFlare)
+            light.SetupHalo();
+        if (type != kLightsUpdateHalo)
+            light.SetupFlare();
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -8,10 +8,10 @@
 // pass context, and the final ambient probe the render loops give every object
 // that uses no light probes. Main thread only.
 //
-// The texture, material, cube-map and light classes, the reflection-probe
-// manager and the ambient-probe baker live elsewhere; the references are kept
-// and stored by instance ID, resolve by class, and the neighbours are reached
-// through the hooks below, which do nothing until their owners install them.
+// The references are kept and stored by instance ID and resolve by class. The
+// reflection-probe manager and the ambient-probe baker are reached through the
+// hooks below, which do nothing until their owners install them. The class
+// initialisation also makes the light registry.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,8 @@
 #include "Runtime/Core/Math/SphericalHarmonics.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
+
+class Light;
 
 class RenderSettings : public LevelGameManager
 {
@@ -66,9 +68,11 @@ public:
     void Reset() override;
     void ThreadedCleanup() {}
 
+    // Also makes the light registry; cleanup deletes it.
     static void InitializeClass();
     // Once graphics start: makes the engine's built-in textures.
     static void PostInitializeClass();
+    static void CleanupClass();
 
     // --- Ambient
     void UpdateFinalAmbientProbe();
@@ -98,13 +102,14 @@ public:
 
     // --- References
     // m_Sun when it resolves to a light, else the brightest directional light
-    // (through the installed light finder; null without one).
-    Object* GetSun() const;
+    // (null without one).
+    Light* GetSun() const;
     Object* GetDefaultSpotCookie() const;
     Object* GetSkyboxMaterial() const;
     Object* GetGeneratedSkyboxReflection() const;
     Object* GetCustomReflection() const;
     int GetSpotCookieInstanceID() const { return m_SpotCookie.GetInstanceID(); }
+    void SetHaloTextureInstanceID(int instanceID) { m_HaloTexture.SetInstanceID(instanceID); }
     int GetSkyboxMaterialInstanceID() const { return m_SkyboxMaterial.GetInstanceID(); }
     int GetGeneratedSkyboxReflectionInstanceID() const { return m_GeneratedSkyboxReflection.GetInstanceID(); }
     void SetSunInstanceID(int instanceID) { m_Sun.SetInstanceID(instanceID); }
@@ -113,6 +118,9 @@ public:
     // Hands the default reflection (custom or generated) and its intensity to
     // the reflection-probe manager.
     void UpdateDefaultReflection();
+    // Binds the halo falloff texture ("_HaloFalloff"): the scene's, else the
+    // built-in one.
+    void ApplyHaloTexture();
     // Re-runs the set-ups of every light.
     void ApplyLightChanges(LightsUpdateType type);
 
@@ -212,14 +220,6 @@ struct RenderSettingsServices
     // The reflection-probe manager's default texture: the cube map (or null)
     // and the reflection intensity.
     void (*setDefaultReflection)(Object* cubemap, float intensity) = nullptr;
-    // The brightest directional light, or null.
-    Object* (*findBrightestDirectionalLight)() = nullptr;
-    // One light's set-ups: attenuation, halo and flare for 0, halo for 1,
-    // flare for 2.
-    void (*setupLight)(Object& light, RenderSettings::LightsUpdateType type) = nullptr;
-    // Makes the engine's built-in textures (the texture classes install it);
-    // run when the class is post-initialised, as graphics start.
-    void (*generateBuiltinTextures)() = nullptr;
 };
 RenderSettingsServices& GetRenderSettingsServices();
 

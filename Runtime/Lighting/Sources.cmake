@@ -11,3 +11,9 @@ list(APPEND LIGHTING_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LightProbes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LightProbeGroup.cpp
 )
+# The light component, its shader-state writes and the light registry.
+list(APPEND LIGHTING_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Light.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LightShaderState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LightManager.cpp
+)

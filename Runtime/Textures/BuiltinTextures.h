@@ -51,8 +51,4 @@ namespace builtintex
     // Any built-in texture by its name ("VezodWhite", "VezodDefaultCube", ...),
     // or null when there is no such texture or it was not made.
     Texture* FindBuiltinTexture(const char* name);
-
-    // Light attenuation at the normalised squared distance d: 1 / (1 + 25 d),
-    // faded linearly to 0 from d = 0.64 to 1, and 0 beyond.
-    float AttenuateNormalized(float d);
 }

@@ -2,15 +2,16 @@
 // ambient mode against coefficients worked out by hand, the stored probes and
 // their tolerance, fog as the device and the pass context see it, the fog
 // factor, the awake order towards lights and the default reflection, and the
-// stored form with its older layouts.
+// stored form with its older layouts, and the global light textures.
 //
-// Materials, textures, cube maps and lights are not part of this player yet:
-// the tests register stand-in classes derived from them, so references resolve
-// by class as they will with the real ones.
+// Materials and cube maps stand in as classes registered under them, so
+// references resolve by class as with the real ones; lights are real, on game
+// objects, and their halo and flare managers record what they are told.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,13 +19,19 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Serialization/MathSerialization.h"
+#include "Runtime/Shading/FastPropertyName.h"
+#include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/ShaderPassContext.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Tests/GraphicsDevice/Support/RecordingGfxDevice.h"
+#include "Tests/Lighting/LightingTestSupport.h"
 #include "Tests/Serialization/ObjectTransferSupport.h"
 
 namespace renderSettingsTests
@@ -54,20 +61,11 @@ public:
 
 constexpr int kStandInMaterial = 304;
 constexpr int kStandInCubemap = 305;
-constexpr int kStandInLight = 306;
 constexpr int kStandInTexture = 307;
 typedef StandIn<kStandInMaterial, kMaterialClassID> StandInMaterial;
 typedef StandIn<kStandInCubemap, kCubemapClassID> StandInCubemap;
-typedef StandIn<kStandInLight, kLightClassID> StandInLight;
 typedef StandIn<kStandInTexture, kTexture2DClassID> StandInTexture;
 
-struct TestColorSpace : ColorSpaceSource
-{
-    int space = kGammaColorSpace;
-    int GetDesiredColorSpace() const override { return space; }
-    bool DeviceHasSRGBReadWrite() const override { return true; }
-};
-TestColorSpace s_ColorSpace;
 
 // What the services saw, in order.
 struct ServiceLog
@@ -91,18 +89,15 @@ void SetDefaultReflection(Object* cubemap, float intensity)
     s_Log->calls.push_back("reflection:" + std::to_string(cubemap != nullptr ? cubemap->GetInstanceID() : 0) + ":" + std::to_string(intensity));
 }
 
-void SetupLight(Object& light, RenderSettings::LightsUpdateType type)
-{
-    s_Log->calls.push_back("light:" + std::to_string(light.GetInstanceID()) + ":" + std::to_string(static_cast<int>(type)));
-}
-
-// Lights are found in no particular order: each run of light set-ups is sorted.
+// Lights are found in no particular order: each run of light set-ups (the
+// halo and flare managers' lines) is sorted.
 std::vector<std::string> LightRunsSorted(std::vector<std::string> calls)
 {
+    auto isLightLine = [](const std::string& line) { return line.compare(0, 4, "halo") == 0 || line.compare(0, 5, "flare") == 0; };
     for (size_t i = 0; i < calls.size();)
     {
         size_t end = i;
-        while (end < calls.size() && calls[end].compare(0, 6, "light:") == 0)
+        while (end < calls.size() && isLightLine(calls[end]))
             ++end;
         std::sort(calls.begin() + i, calls.begin() + end);
         i = end > i ? end : i + 1;
@@ -129,41 +124,25 @@ protected:
             s_Registered = true;
             RegisterInitializeClassCallback(kStandInMaterial, &StandInMaterial::RegisterClass, nullptr, nullptr, nullptr);
             RegisterInitializeClassCallback(kStandInCubemap, &StandInCubemap::RegisterClass, nullptr, nullptr, nullptr);
-            RegisterInitializeClassCallback(kStandInLight, &StandInLight::RegisterClass, nullptr, nullptr, nullptr);
             RegisterInitializeClassCallback(kStandInTexture, &StandInTexture::RegisterClass, nullptr, nullptr, nullptr);
-            // Another suite of the binary may have filled the callback table
-            // already; registering the classes again is harmless and picks up
-            // the stand-ins.
-            const RegisterClassCallbackStruct* slot = GetRegisterClassCallbacks(kRenderSettingsClassID);
-            if (slot == nullptr || slot->registerClass == nullptr)
-                RegisterAllClasses();
-            Object::InitializeAllClasses();
-            RenderSettings::InitializeClass();
+            EnsureLightingTestClasses();
         }
     }
 
     void SetUp() override
     {
         s_Log = &m_Log;
-        s_ColorSpace.space = kGammaColorSpace;
-        SetColorSpaceSource(&s_ColorSpace);
-        m_CreatedPassContext = Rizuzev::g_SharedPassContext == nullptr;
-        Rizuzev::ShaderPassContextStaticInitialize();
-        m_Device.reset(new RecordingGfxDevice());
-        SetGfxDevice(m_Device.get());
+        m_Graphics.Begin();
     }
 
     void TearDown() override
     {
         GetRenderSettingsServices() = RenderSettingsServices();
         SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
-        SetGfxDevice(nullptr);
-        m_Device.reset();
-        Rizuzev::g_SharedPassContext->GetKeywords().Reset();
-        Rizuzev::g_GlobalFogMode = 0;
-        if (m_CreatedPassContext)
-            Rizuzev::ShaderPassContextStaticDestroy();
-        ClearColorSpaceSource(&s_ColorSpace);
+        for (int id : m_GameObjects)
+            if (Object* object = Object::IDToPointer(id))
+                DestroyGameObjectHierarchy(*static_cast<Vezod::GameObject*>(object));
+        m_Graphics.End();
         for (int id : m_Made)
         {
             if (Object* object = Object::IDToPointer(id))
@@ -172,14 +151,7 @@ protected:
         s_Log = nullptr;
     }
 
-    Object* Make(int classID)
-    {
-        Object* object = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
-        EXPECT_NE(nullptr, object) << classID;
-        if (object != nullptr)
-            m_Made.push_back(object->GetInstanceID());
-        return object;
-    }
+    Object* Make(int classID) { return ProduceTestObject(static_cast<ClassIDType>(classID), m_Made); }
 
     RenderSettings* MakeSettings()
     {
@@ -193,20 +165,25 @@ protected:
         RenderSettingsServices& services = GetRenderSettingsServices();
         services.bakeAmbientProbe = BakeProbe;
         services.setDefaultReflection = SetDefaultReflection;
-        services.setupLight = SetupLight;
     }
 
-    Vector4f Builtin(const char* name) const
+    // A light with a halo and a flare on an active game object.
+    Light& MakeLightWithHaloAndFlare()
     {
-        int index = -1;
-        EXPECT_TRUE(IsVectorBuiltinParam(name, &index)) << name;
-        return m_Device->GetBuiltinParamValues().GetVectorParam(static_cast<BuiltinShaderVectorParam>(index));
+        Vezod::GameObject* gameObject = CreateGameObject("Lamp", "Transform", "Light", nullptr);
+        m_GameObjects.push_back(gameObject->GetInstanceID());
+        Light& light = *static_cast<Light*>(gameObject->QueryComponentImplementation(kLightClassID));
+        light.SetDrawHalo(true);
+        light.SetFlare(Make(kLightingTestFlareClassID));
+        return light;
     }
+
+    Vector4f Builtin(const char* name) const { return m_Graphics.Builtin(name); }
 
     ServiceLog m_Log;
-    std::unique_ptr<RecordingGfxDevice> m_Device;
+    LightingGraphicsState m_Graphics;
     std::vector<int> m_Made;
-    bool m_CreatedPassContext = false;
+    std::vector<int> m_GameObjects;
 };
 
 void ExpectProbe(const double expected[27], const SphericalHarmonicsL2& probe, const std::string& what)
@@ -271,7 +248,7 @@ TEST_F(RenderSettingsTest, ResetKeepsTheSceneReferencesAndStoredProbes)
     RenderSettings* settings = MakeSettings();
     Object* material = Make(kStandInMaterial);
     Object* cubemap = Make(kStandInCubemap);
-    Object* sun = Make(kStandInLight);
+    Light* sun = static_cast<Light*>(Make(kLightClassID));
     settings->SetSkyboxMaterial(material);
     settings->SetGeneratedSkyboxReflection(cubemap);
     settings->SetSunInstanceID(sun->GetInstanceID());
@@ -344,6 +321,7 @@ TEST_F(RenderSettingsTest, FinalAmbientProbeOfEachColourMode)
         {"trilight, intensity 2", RenderSettings::kAmbientTrilight, false, 2.0f, false},
         {"trilight, linear", RenderSettings::kAmbientTrilight, true, 0.5f, false},
         {"mode 2 as trilight", static_cast<RenderSettings::AmbientMode>(2), false, 1.0f, false},
+        {"mode 99 as trilight", static_cast<RenderSettings::AmbientMode>(99), false, 1.0f, false},
         {"flat", RenderSettings::kAmbientFlat, false, 1.0f, true},
         {"flat, linear", RenderSettings::kAmbientFlat, true, 1.5f, true},
         {"skybox that does not resolve", RenderSettings::kAmbientSkybox, true, 0.75f, true},
@@ -354,7 +332,7 @@ TEST_F(RenderSettingsTest, FinalAmbientProbeOfEachColourMode)
     settings->SetAmbientGroundColor(ground);
     for (const Case& c : cases)
     {
-        s_ColorSpace.space = c.linear ? kLinearColorSpace : kGammaColorSpace;
+        SetTestColorSpaceLinear(c.linear);
         settings->SetAmbientIntensity(c.intensity);
         settings->SetAmbientMode(c.mode);
         double s[3], e[3], g[3];
@@ -420,7 +398,7 @@ TEST_F(RenderSettingsTest, StoredProbeModesWeighTheProbeOfTheActiveColourSpace)
         RenderSettings* settings = MakeSettings();
         settings->SetAmbientProbe(ProbeOf(1.0f), ProbeOf(-2.0f));
         settings->SetSkyboxMaterial(c.liveSkybox ? Make(kStandInMaterial) : nullptr);
-        s_ColorSpace.space = c.linear ? kLinearColorSpace : kGammaColorSpace;
+        SetTestColorSpaceLinear(c.linear);
         settings->SetAmbientIntensity(c.intensity);
         settings->SetAmbientMode(c.mode);
         const SphericalHarmonicsL2 stored = c.linear ? ProbeOf(1.0f) : ProbeOf(-2.0f);
@@ -474,7 +452,7 @@ TEST_F(RenderSettingsTest, AmbientFromTheSkyboxBakesBothProbesOnlyWithALiveSkybo
     // colour space switched since it was last built).
     settings->SetSkyboxMaterial(nullptr);
     m_Log.calls.clear();
-    s_ColorSpace.space = kLinearColorSpace;
+    SetTestColorSpaceLinear(true);
     settings->CalculateAmbientProbeFromSkybox();
     EXPECT_TRUE(m_Log.calls.empty());
     EXPECT_NEAR(SrgbToLinear(0.212), settings->GetFinalAmbientProbe().sh[0], 1e-6);
@@ -549,7 +527,7 @@ TEST_F(RenderSettingsTest, FogReachesTheDeviceThePassContextAndTheGlobalMode)
     }
 
     // In linear space red, green and blue are linearised and alpha is kept.
-    s_ColorSpace.space = kLinearColorSpace;
+    SetTestColorSpaceLinear(true);
     settings->SetFogColor(color);
     ExpectVector(Vector4f(static_cast<float>(SrgbToLinear(0.5)), static_cast<float>(SrgbToLinear(0.25)), 1.0f, 0.4f), Builtin("vezod_FogColor"),
                  "linear");
@@ -583,7 +561,7 @@ TEST_F(RenderSettingsTest, AmbientBuiltinsAndDeviceColours)
     settings->SetAmbientIntensity(0.5f);
     for (bool linear : {false, true})
     {
-        s_ColorSpace.space = linear ? kLinearColorSpace : kGammaColorSpace;
+        SetTestColorSpaceLinear(linear);
         auto lin = [linear](double v) { return static_cast<float>(linear ? SrgbToLinear(v) : v); };
         settings->SetupAmbient();
         const std::string what = linear ? "linear" : "gamma";
@@ -602,36 +580,57 @@ TEST_F(RenderSettingsTest, AmbientBuiltinsAndDeviceColours)
 TEST_F(RenderSettingsTest, AwakeAndSettersReachLightsAndTheDefaultReflection)
 {
     InstallServices();
+    LightServiceRecorder lights;
     RenderSettings* settings = MakeSettings();
-    Object* lightA = Make(kStandInLight);
-    Object* lightB = Make(kStandInLight);
+    SetManagerPtrInContext(ManagerContext::kRenderSettings, settings);
+    MakeLightWithHaloAndFlare();
+    MakeLightWithHaloAndFlare();
     Object* custom = Make(kStandInCubemap);
     Object* generated = Make(kStandInCubemap);
     settings->SetCustomReflection(custom);
     settings->SetGeneratedSkyboxReflection(generated);
-    const std::string a = std::to_string(lightA->GetInstanceID()), b = std::to_string(lightB->GetInstanceID());
     const std::string gen = std::to_string(generated->GetInstanceID()), cus = std::to_string(custom->GetInstanceID());
+    // A white light of range 10 at the origin on layer 0: the halo's colour
+    // takes the gamma-encoded strength, its size the strength itself.
+    auto halo = [](int handle, float strength) {
+        const int channel = static_cast<int>(255.0f * LinearToGammaSpace(strength) + 0.5f);
+        char line[96];
+        snprintf(line, sizeof(line), "halo %d 0,0,0 %d,%d,%d,%d %g 1", handle, channel, channel, channel, channel, strength * 10.0f);
+        return std::string(line);
+    };
+    auto flare = [](int handle, float brightness) {
+        char line[96];
+        snprintf(line, sizeof(line), "flare %d 0,0,0 0 %g 1,1,1 3 1 6", handle, brightness);
+        return std::string(line);
+    };
+    EXPECT_EQ((std::vector<std::string>{"flare+ 0", flare(0, 1), "flare+ 1", flare(1, 1)}), lights.calls) << "the flares came with the assets";
 
     m_Log.calls.clear();
+    lights.calls.clear();
     settings->AwakeFromLoad(kDidLoadFromDisk);
-    EXPECT_EQ((std::vector<std::string>{"reflection:" + gen + ":1.000000"}), m_Log.calls) << "loaded from a file: lights untouched";
+    EXPECT_EQ((std::vector<std::string>{"reflection:" + gen + ":1.000000"}), m_Log.calls);
+    EXPECT_TRUE(lights.calls.empty()) << "loaded from a file: lights untouched";
 
     m_Log.calls.clear();
     settings->AwakeFromLoad(kDefaultAwakeFromLoad);
-    EXPECT_EQ(LightRunsSorted({"light:" + a + ":0", "light:" + b + ":0", "reflection:" + gen + ":1.000000"}), LightRunsSorted(m_Log.calls));
+    EXPECT_EQ((std::vector<std::string>{"reflection:" + gen + ":1.000000"}), m_Log.calls);
+    EXPECT_EQ(LightRunsSorted({"halo+ 1", halo(1, 0.5f), flare(0, 1), "halo+ 2", halo(2, 0.5f), flare(1, 1)}), LightRunsSorted(lights.calls));
 
     m_Log.calls.clear();
+    lights.calls.clear();
     settings->SetHaloStrength(0.25f);
+    EXPECT_EQ(LightRunsSorted({halo(1, 0.25f), halo(2, 0.25f)}), LightRunsSorted(lights.calls)) << "halos only";
+    lights.calls.clear();
     settings->SetFlareStrength(0.5f);
+    EXPECT_EQ(LightRunsSorted({flare(0, 0.5f), flare(1, 0.5f)}), LightRunsSorted(lights.calls)) << "flares only";
     settings->SetDefaultReflectionMode(RenderSettings::kDefaultReflectionCustom);
     settings->SetReflectionIntensity(0.5f);
     settings->SetReflectionIntensity(0.5f);  // unchanged: not handed on again
     settings->SetReflectionIntensity(NAN);
     settings->SetReflectionIntensity(NAN);   // a NaN always differs
-    EXPECT_EQ(LightRunsSorted({"light:" + a + ":1", "light:" + b + ":1", "light:" + a + ":2", "light:" + b + ":2",
-                               "reflection:" + cus + ":1.000000", "reflection:" + cus + ":0.500000", "reflection:" + cus + ":nan",
-                               "reflection:" + cus + ":nan"}),
-              LightRunsSorted(m_Log.calls));
+    EXPECT_EQ((std::vector<std::string>{"reflection:" + cus + ":1.000000", "reflection:" + cus + ":0.500000", "reflection:" + cus + ":nan",
+                                        "reflection:" + cus + ":nan"}),
+              m_Log.calls);
 
     // Without a skybox the generated reflection goes; a live skybox changes nothing else.
     settings->SetDefaultReflectionMode(RenderSettings::kDefaultReflectionSkybox);
@@ -644,12 +643,41 @@ TEST_F(RenderSettingsTest, AwakeAndSettersReachLightsAndTheDefaultReflection)
     EXPECT_EQ((std::vector<std::string>{"reflection:0:nan"}), m_Log.calls);
 }
 
+TEST_F(RenderSettingsTest, AwakeBindsTheAttenuationAndHaloFalloffTextures)
+{
+    builtintex::GenerateBuiltinTextures();
+    Texture* attenuation = builtintex::GetAttenuationTexture();
+    Texture* builtinHalo = builtintex::GetHaloTexture();
+    ASSERT_NE(nullptr, attenuation);
+    ASSERT_NE(nullptr, builtinHalo);
+    auto bound = [](const char* name) {
+        const Rizuzev::PropertySheet& sheet = Rizuzev::g_SharedPassContext->GetProperties();
+        const int offset = sheet.FindValueOffset(Rizuzev::PropertySheet::kTexture, Rizuzev::FastPropertyName(Rizuzev::GetFastPropertyIndexByName(name)));
+        return offset < 0 ? 0u : sheet.GetValueAt<Rizuzev::PropertySheet::TextureProperty>(offset)->texEnv->m_TextureID.m_ID;
+    };
+    RenderSettings* settings = MakeSettings();
+    settings->AwakeFromLoad(kDidLoadFromDisk);
+    EXPECT_EQ(attenuation->GetTextureID().m_ID, bound("_LightTextureB0"));
+    EXPECT_EQ(builtinHalo->GetTextureID().m_ID, bound("_HaloFalloff")) << "no halo texture of its own: the built-in one";
+
+    // The scene's own halo texture, once it resolves to a 2D texture.
+    Object* notATexture = Make(kStandInMaterial);
+    settings->SetHaloTextureInstanceID(notATexture->GetInstanceID());
+    settings->ApplyHaloTexture();
+    EXPECT_EQ(builtinHalo->GetTextureID().m_ID, bound("_HaloFalloff"));
+    Texture* own = static_cast<Texture*>(Make(kTexture2DClassID));
+    settings->SetHaloTextureInstanceID(own->GetInstanceID());
+    settings->ApplyHaloTexture();
+    EXPECT_NE(0u, own->GetTextureID().m_ID);
+    EXPECT_EQ(own->GetTextureID().m_ID, bound("_HaloFalloff"));
+}
+
 TEST_F(RenderSettingsTest, ReferencesResolveOnlyToTheirClass)
 {
     RenderSettings* settings = MakeSettings();
     Object* notALight = Make(kStandInCubemap);
     settings->SetSunInstanceID(notALight->GetInstanceID());
-    EXPECT_EQ(nullptr, settings->GetSun()) << "no light and no brightest-light finder";
+    EXPECT_EQ(nullptr, settings->GetSun()) << "not a light, and no directional light in the registry";
     settings->SetSkyboxMaterial(Make(kStandInTexture));
     EXPECT_EQ(nullptr, settings->GetSkyboxMaterial());
     Object* cookie = Make(kStandInTexture);
@@ -659,7 +687,7 @@ TEST_F(RenderSettingsTest, ReferencesResolveOnlyToTheirClass)
     settings->SetSpotCookieInstanceID(notATexture->GetInstanceID());
     EXPECT_EQ(nullptr, settings->GetDefaultSpotCookie());
     settings->AwakeFromLoad(kDefaultAwakeFromLoad);
-    EXPECT_EQ(0, settings->GetSpotCookieInstanceID()) << "no built-in cookie in this player";
+    EXPECT_EQ(0, settings->GetSpotCookieInstanceID()) << "no built-in resources file here";
 }
 
 namespace renderSettingsTests
@@ -721,7 +749,7 @@ TEST_F(RenderSettingsTest, StoredFormAndReadsWithAndWithoutTheTypeTree)
     written->SetAmbientProbe(ProbeOf(1.0f), ProbeOf(-1.0f));
     Object* material = Make(kStandInMaterial);
     Object* cubemap = Make(kStandInCubemap);
-    Object* sun = Make(kStandInLight);
+    Light* sun = static_cast<Light*>(Make(kLightClassID));
     written->SetSkyboxMaterial(material);
     written->SetCustomReflection(cubemap);
     written->SetGeneratedSkyboxReflection(cubemap);
@@ -839,7 +867,7 @@ TEST_F(RenderSettingsTest, OlderFilesAreConvertedOnATolerantRead)
     EXPECT_NEAR(0.735, gammaOfHalf, 1e-3);
     for (const Case& c : cases)
     {
-        s_ColorSpace.space = c.linear ? kLinearColorSpace : kGammaColorSpace;
+        SetTestColorSpaceLinear(c.linear);
         OldLayout layout;
         layout.version = c.version;
         layout.ambientMode = c.ambientMode;

@@ -12,3 +12,10 @@ list(APPEND LIGHTING_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LightProbeInterpolationTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LightProbeGroupTests.cpp
 )
+# The light component, its shader state and the light registry.
+list(APPEND LIGHTING_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/LightTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LightShaderStateTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LightManagerTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LightTransferTests.cpp
+)

@@ -6,7 +6,7 @@
 // resource catalogue with its text assets, textures, meshes and shaders (meshes
 // at local identifiers 260000 on, shaders at 270000 on, in the order described),
 // and the first scene
-// with its GI settings) and
+// with its GI settings and render settings) and
 // "sharedassets0.assets" (the first scene's assets; none yet), written through
 // the data-folder builder with type trees, so the player reads them tolerantly.
 // Beside the data folder it writes the player's built-in resources file
@@ -28,7 +28,10 @@
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Mono/Assets/TextAsset.h"
 #include "Runtime/Mono/Assets/MonoScript.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
@@ -46,6 +49,7 @@
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Tools/DataFolderBuilder/GlobalManagersWriter.h"
+#include "Tools/DataFolderBuilder/LightWriter.h"
 #include "Tools/DataFolderBuilder/MeshWriter.h"
 #include "Tools/DataFolderBuilder/ResourceCatalogueWriter.h"
 #include "Tools/DataFolderBuilder/ScriptComponentWriter.h"
@@ -82,6 +86,8 @@ struct DemoObject
     std::string name;
     std::string parent;
     Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
+    // Euler angles in degrees.
+    Vector3f rotation = Vector3f(0.0f, 0.0f, 0.0f);
     bool active = true;
     std::vector<DemoScriptClass> scripts;
     // Whether each script component is stored enabled, in the scripts' order.
@@ -93,6 +99,9 @@ struct DemoObject
     // A Rigidbody with the stored fields of the body, when described.
     bool hasBody = false;
     DemoBody body;
+    // A Light, when described.
+    bool hasLight = false;
+    LightSpec light;
 };
 
 struct DemoInitializeOnLoad
@@ -151,6 +160,9 @@ struct DemoDescription
     bool giSettings = false;
     float indirectScale = 1.0f;
     float updateThreshold = 1.0f;
+    // The first scene's render settings are written only when fog or ambient
+    // light is described.
+    RenderSettingsSpec renderSettings;
 };
 
 bool Fail(const std::string& message)
@@ -422,6 +434,35 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                 return Fail(where + "gi-settings is described twice");
             description.giSettings = true;
         }
+        else if (statement == "light")
+        {
+            std::string object, spec, extra, error;
+            if (!(words >> object >> spec) || (words >> extra))
+                return Fail(where + "light needs an object and a light (TYPE[:KEY=VALUE]...)");
+            DemoObject* owner = nullptr;
+            for (DemoObject& demo : description.objects)
+            {
+                if (demo.name == object)
+                    owner = &demo;
+            }
+            if (owner == nullptr)
+                return Fail(where + "light names an object not described before it");
+            if (owner->hasLight)
+                return Fail(where + "the object has a Light already");
+            if (!ParseLightSpec(spec, owner->light, error))
+                return Fail(where + error);
+            owner->hasLight = true;
+        }
+        else if (statement == "fog" || statement == "ambient")
+        {
+            std::string rest, error;
+            std::getline(words >> std::ws, rest);
+            bool& described = statement == "fog" ? description.renderSettings.fog : description.renderSettings.ambient;
+            if (described)
+                return Fail(where + statement + " is described twice");
+            if (!(statement == "fog" ? ParseFogSpec(rest, description.renderSettings, error) : ParseAmbientSpec(rest, description.renderSettings, error)))
+                return Fail(where + error);
+        }
         else if (statement == "time")
         {
             if (!(words >> description.fixedTimestep >> description.maximumTimestep >> description.timeScale))
@@ -438,6 +479,8 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                 if (word == "parent" && (words >> object.parent) && names.count(object.parent))
                     continue;
                 if (word == "position" && (words >> object.position.x >> object.position.y >> object.position.z))
+                    continue;
+                if (word == "rotation" && (words >> object.rotation.x >> object.rotation.y >> object.rotation.z))
                     continue;
                 if (word == "inactive")
                 {
@@ -491,7 +534,8 @@ enum : int64_t
     // Shaders, in the order described.
     kFirstShaderLocal = 270000,
     kResourceCatalogueLocal = 300000,
-    kLightmapSettingsLocal = 300001
+    kLightmapSettingsLocal = 300001,
+    kRenderSettingsLocal = 300002
 };
 
 bool WriteMainData(const DemoDescription& description, const std::string& path)
@@ -586,6 +630,13 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         lightmaps->GetGISettings().m_TemporalCoherenceThreshold = description.updateThreshold;
         objects.push_back({lightmaps, kLightmapSettingsLocal});
     }
+    if (description.renderSettings.fog || description.renderSettings.ambient)
+    {
+        // The first scene's fog and ambient light, a level manager like the
+        // lightmap settings.
+        RenderSettings* renderSettings = MakeRenderSettings(description.renderSettings, instanceID(kRenderSettingsLocal));
+        objects.push_back({renderSettings, kRenderSettingsLocal});
+    }
     std::map<std::string, Transform*> transforms;
     std::map<std::string, std::pair<MonoScript*, int64_t> > scripts;
     // Script components with stored fields, each with a type tree of its own
@@ -609,6 +660,8 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         gameObject->SetSelfActiveInternal(demo.active);
         Vezod::GameObject::AddComponentInternal(*gameObject, *transform);
         transform->SetLocalPositionOnCompareWithoutNotification(demo.position);
+        const float kDegreesToRadians = 3.1415927f / 180.0f;
+        transform->SetLocalRotationOnCompareWithoutNotification(EulerToQuaternion(demo.rotation * kDegreesToRadians));
         if (!demo.parent.empty())
         {
             Transform* parent = transforms[demo.parent];
@@ -634,6 +687,13 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             body->SetCollisionDetectionMode(demo.body.collisionDetection);
             Vezod::GameObject::AddComponentInternal(*gameObject, *body);
             objects.push_back({body, local});
+            ++local;
+        }
+        if (demo.hasLight)
+        {
+            Light* light = MakeLight(demo.light, instanceID(local));
+            Vezod::GameObject::AddComponentInternal(*gameObject, *light);
+            objects.push_back({light, local});
             ++local;
         }
         for (size_t index = 0; index < demo.scripts.size(); ++index)

@@ -8,6 +8,7 @@
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Textures/Cubemap/Cubemap.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
@@ -132,7 +133,7 @@ namespace builtintex
         template<bool kSixteenBit>
         void FillAttenuation(uint8_t* p, int x, int, int, int)
         {
-            StoreLookup(p, AttenuateNormalized(x / 1024.0f), kSixteenBit);
+            StoreLookup(p, Light::AttenuateNormalized(x / 1024.0f), kSixteenBit);
         }
 
         template<bool kSixteenBit>
@@ -252,16 +253,6 @@ namespace builtintex
             {"VezodDefaultCube", &s_DefaultCubeTex}, {"VezodDitherMask2D", &gDitherMask2DTex},
             {"VezodDitherMask3D", &gDitherMask3DTex}, {"VezodNHxRoughness", &s_NHxRoughnessTex},
         };
-    }
-
-    float AttenuateNormalized(float d)
-    {
-        if (d > 1.0f)
-            return 0.0f;
-        float attenuation = 1.0f / (1.0f + 25.0f * d);
-        if (d >= 0.64f)
-            attenuation *= 1.0f - (d - 0.64f) / 0.36f;
-        return attenuation;
     }
 
     void GenerateBuiltinTextures()

@@ -7,7 +7,6 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceServices.h"
 #include "Runtime/Lighting/LightmapServices.h"
-#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Textures/Base/Texture.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Services/TextureAtlasAdapter.h"
@@ -49,7 +48,6 @@ void ReloadAllTextures(bool unload, bool upload, bool forceUnloadAll)
 void InstallTextureServices(void*)
 {
     SetLightmapTextures(&s_LightmapTextures);
-    GetRenderSettingsServices().generateBuiltinTextures = &builtintex::GenerateBuiltinTextures;
     GetGfxDeviceRecreationHooks().reloadAllTextures = &ReloadAllTextures;
     GetGfxDeviceRecreationHooks().reinitBuiltinTextures = &builtintex::ReinitBuiltinTextures;
     GetGfxDeviceServices().reloadAllTextures = &ReloadAllTextures;
@@ -61,7 +59,6 @@ void RemoveTextureServices(void*)
 {
     if (GetLightmapTextures() == &s_LightmapTextures)
         SetLightmapTextures(nullptr);
-    GetRenderSettingsServices().generateBuiltinTextures = nullptr;
     GetGfxDeviceRecreationHooks().reloadAllTextures = nullptr;
     GetGfxDeviceRecreationHooks().reinitBuiltinTextures = nullptr;
     GetGfxDeviceServices().reloadAllTextures = nullptr;

@@ -11,6 +11,8 @@
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Lighting/LightManager.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/SceneManager.h"
@@ -89,7 +91,19 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     // The first scene: its game objects with their hierarchy.
     std::map<std::string, std::string> expected = {{"Sun", ""},   {"Planet", "Sun"}, {"Moon", "Planet"}, {"Comet", ""},
                                                    {"Floor", ""}, {"CubeA", ""},     {"CubeB", ""},     {"Crate", ""}};
+    expected.insert({{"Daylight", ""}, {"LampRed", ""}, {"LampGreen", ""}, {"LampBlue", ""}});
     EXPECT_EQ(SceneHierarchy(), expected);
+    // Its lights joined the light registry as the scene awoke, and its render
+    // settings are the active ones: the shadowed daylight is the sun.
+    ASSERT_NE(GetLightManagerPtr(), nullptr);
+    EXPECT_EQ(GetLightManagerPtr()->GetLightCount(), 4u);
+    EXPECT_EQ(GetLightManagerPtr()->GetLights(kLightPoint, 0).size(), 3u);
+    ASSERT_NE(GetRenderSettingsPtr(), nullptr);
+    EXPECT_TRUE(GetRenderSettingsPtr()->GetUseFog());
+    EXPECT_EQ(GetRenderSettingsPtr()->GetFogMode(), RenderSettings::kFogExp2);
+    EXPECT_EQ(GetRenderSettingsPtr()->GetAmbientMode(), RenderSettings::kAmbientTrilight);
+    ASSERT_NE(GetRenderSettingsPtr()->GetSun(), nullptr);
+    EXPECT_STREQ(GetRenderSettingsPtr()->GetSun()->GetName(), "Daylight");
     ASSERT_GE(GetSceneManager().GetSceneCount(), 1);
     EXPECT_TRUE(GetSceneManager().GetSceneAt(0)->IsLoaded());
 
