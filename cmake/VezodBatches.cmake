@@ -52,12 +52,19 @@ function(_vezod_make_batches target size)
   set(content "")
   set(in_batch 0)
   set(batch_files)
-  # Included by paths relative to the batch folder, so that checkouts in other
-  # places (worktrees, CI's clone) generate the same batches and share the
-  # compiler cache.
-  set(batch_dir "${binary_dir}/${target}.batches")
+  # Files of the source tree are included by their path below its root (found
+  # through the root's include folder), so that checkouts in other places
+  # (worktrees, CI's clone) generate the same batches and share the compiler
+  # cache, and __FILE__ names them as the source tree does (see the macro
+  # prefix maps in VezodFlags.cmake).
+  set(root_included FALSE)
   foreach(path IN LISTS batched)
-    file(RELATIVE_PATH relative "${batch_dir}" "${path}")
+    file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${path}")
+    if(relative MATCHES "^\\.\\./")
+      set(relative "${path}")
+    else()
+      set(root_included TRUE)
+    endif()
     string(APPEND content "#include \"${relative}\"\n")
     math(EXPR in_batch "${in_batch} + 1")
     if(in_batch EQUAL size)
@@ -75,4 +82,7 @@ function(_vezod_make_batches target size)
     list(APPEND batch_files "${file}")
   endif()
   set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${batch_files})
+  if(root_included)
+    target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
+  endif()
 endfunction()

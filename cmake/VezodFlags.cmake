@@ -15,6 +15,16 @@ add_compile_options(
   $<$<COMPILE_LANGUAGE:CXX>:-fcheck-new>
 )
 
+# __FILE__, which log messages print, names a file by its path below the source
+# root ("Runtime/Core/..."), wherever the checkout lies. The compiler cache
+# hands the compiler paths relative to the build folder, hence the second map.
+file(RELATIVE_PATH VEZOD_SOURCE_FROM_BUILD "${CMAKE_BINARY_DIR}" "${CMAKE_SOURCE_DIR}")
+string(REGEX REPLACE "/+$" "" VEZOD_SOURCE_FROM_BUILD "${VEZOD_SOURCE_FROM_BUILD}")
+add_compile_options("-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
+if(VEZOD_SOURCE_FROM_BUILD)
+  add_compile_options("-fmacro-prefix-map=${VEZOD_SOURCE_FROM_BUILD}/=")
+endif()
+
 # Sanitizers. Their compile flags and defines go to the engine's own code only
 # (vezod_engine_target below); executables link the runtime. Sanitizer builds
 # only need line tables for their reports.
