@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// Printed by the test binaries' stand-in demo scripts in their first frame.
+constexpr char kPlayerFrameRan[] = "Demo: a frame has run";
+
 class PlayerBundle
 {
 public:

@@ -33,6 +33,7 @@ void ExpectBootAndQuit(const PlayerBundle& bundle, int signal = SIGTERM)
     PlayerProcess player(bundle, {"-batchmode"});
     ASSERT_TRUE(player.Started());
     ASSERT_TRUE(player.WaitForOutput(kStarted, kStartTimeout)) << player.Output();
+    ASSERT_TRUE(player.WaitForOutput(kPlayerFrameRan, kStartTimeout)) << player.Output();
     player.Signal(signal);
     ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
     EXPECT_EQ(player.TermSignal(), 0) << player.Output();
@@ -149,6 +150,7 @@ TEST(PlayerProcess, SIGQUITPrintsTheThreadDumpAndThePlayerGoesOn)
         EXPECT_TRUE(player.WaitForOutput("Full thread dump:", kStartTimeout)) << player.Output();
         // Still running a while later: it quits when asked.
         EXPECT_FALSE(player.WaitForExit(1.0)) << player.Output();
+        ASSERT_TRUE(player.WaitForOutput(kPlayerFrameRan, kStartTimeout)) << player.Output();
         player.Signal(SIGTERM);
         ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
         EXPECT_EQ(player.TermSignal(), 0) << player.Output();
@@ -302,6 +304,7 @@ TEST(PlayerProcess, VersionLineNamesReleaseAndRevision)
     bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data");
     PlayerProcess player(bundle, {"-batchmode"});
     ASSERT_TRUE(player.WaitForOutput(kStarted, kStartTimeout)) << player.Output();
+    ASSERT_TRUE(player.WaitForOutput(kPlayerFrameRan, kStartTimeout)) << player.Output();
     player.Signal(SIGTERM);
     ASSERT_TRUE(player.WaitForExit(kExitTimeout));
     EXPECT_TRUE(std::regex_search(player.Output(), std::regex("Initialize engine version: [0-9]+\\.[0-9]+\\.[0-9]+ \\([0-9a-f]{12}\\)\n")))
@@ -324,6 +327,7 @@ TEST(PlayerProcess, BatchModeOptionIgnoresCase)
         bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data");
         PlayerProcess player(bundle, c.arguments);
         ASSERT_TRUE(player.WaitForOutput(kStarted, kStartTimeout)) << player.Output();
+        ASSERT_TRUE(player.WaitForOutput(kPlayerFrameRan, kStartTimeout)) << player.Output();
         player.Signal(SIGTERM);
         ASSERT_TRUE(player.WaitForExit(kExitTimeout));
         EXPECT_EQ(player.ExitCode(), 0);
@@ -340,6 +344,7 @@ TEST(PlayerProcess, LogFileOption)
     {
         PlayerProcess player(bundle, {"-batchmode", "-logfile", logPath});
         ASSERT_TRUE(player.WaitForText(logPath, kStarted, kStartTimeout)) << player.Output();
+        ASSERT_TRUE(player.WaitForText(logPath, kPlayerFrameRan, kStartTimeout)) << player.Output();
         player.Signal(SIGTERM);
         ASSERT_TRUE(player.WaitForExit(kExitTimeout));
         EXPECT_EQ(player.ExitCode(), 0);
@@ -351,6 +356,7 @@ TEST(PlayerProcess, LogFileOption)
         // Without a value the log stays on standard output.
         PlayerProcess player(bundle, {"-batchmode", "-logfile"});
         ASSERT_TRUE(player.WaitForOutput(kStarted, kStartTimeout)) << player.Output();
+        ASSERT_TRUE(player.WaitForOutput(kPlayerFrameRan, kStartTimeout)) << player.Output();
         player.Signal(SIGTERM);
         ASSERT_TRUE(player.WaitForExit(kExitTimeout));
         EXPECT_EQ(player.ExitCode(), 0);
@@ -453,6 +459,7 @@ TEST(PlayerProcess, GraphicsDeviceChoiceFollowsTheOptions)
         SCOPED_TRACE(c.arguments.back());
         PlayerProcess player(bundle, c.arguments);
         ASSERT_TRUE(player.WaitForOutput(kStarted, kStartTimeout)) << player.Output();
+        ASSERT_TRUE(player.WaitForOutput(kPlayerFrameRan, kStartTimeout)) << player.Output();
         player.Signal(SIGTERM);
         ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
         EXPECT_EQ(player.ExitCode(), 0) << player.Output();

@@ -315,6 +315,7 @@ TEST_F(PlayerWindowTest, WithoutADisplayThePlayerRunsInBatchMode)
     PlayerProcess player(bundle, {"-logfile"});
     ASSERT_TRUE(player.WaitForOutput("running in batch mode", kPlayerWindowTimeout)) << player.Output();
     ASSERT_TRUE(player.WaitForOutput("Initialize engine version: ", kPlayerWindowTimeout)) << player.Output();
+    ASSERT_TRUE(player.WaitForOutput(kPlayerFrameRan, kPlayerWindowTimeout)) << player.Output();
     player.Signal(SIGTERM);
     ASSERT_TRUE(player.WaitForExit(kPlayerWindowTimeout)) << player.Output();
     EXPECT_EQ(player.ExitCode(), 0) << player.Output();

@@ -16,6 +16,19 @@ namespace Demo
 
     public class Lifecycle : MonoBehaviour
     {
+        bool m_FrameRan;
+
+        // Tests that quit the player with a signal wait for this line: a signal
+        // that comes while the engine still starts up can meet the quit
+        // watchdog when the machine is slow.
+        void Update()
+        {
+            if (m_FrameRan)
+                return;
+            m_FrameRan = true;
+            Console.WriteLine("Demo: a frame has run");
+        }
+
         // What a quit that goes through lets the scripts hear last.
         void OnDestroy()
         {
