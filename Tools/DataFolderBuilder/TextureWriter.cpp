@@ -44,9 +44,9 @@ private:
 };
 
 template<class T>
-T* Produce()
+T* Produce(int instanceID)
 {
-    T* texture = static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    T* texture = static_cast<T*>(Object::Produce(T::GetClassIDStatic(), instanceID, kMemBaseObject, kCreateObjectDefault));
     if (texture != nullptr)
         texture->Reset();
     return texture;
@@ -60,9 +60,9 @@ Object* Fail(Object* object, const std::string& reason, std::string& error)
     return nullptr;
 }
 
-Object* Make2D(const TextureSpec& spec, std::string& error)
+Object* Make2D(const TextureSpec& spec, std::string& error, int instanceID)
 {
-    Texture2D* texture = Produce<Texture2D>();
+    Texture2D* texture = Produce<Texture2D>(instanceID);
     if (texture == nullptr)
         return Fail(nullptr, "Texture2D cannot be made", error);
     const int options = spec.mipMaps ? Texture2D::kMipmapMask : 0;
@@ -110,9 +110,9 @@ Object* Make2D(const TextureSpec& spec, std::string& error)
     return texture;
 }
 
-Object* MakeCube(const TextureSpec& spec, std::string& error)
+Object* MakeCube(const TextureSpec& spec, std::string& error, int instanceID)
 {
-    Cubemap* cube = Produce<Cubemap>();
+    Cubemap* cube = Produce<Cubemap>(instanceID);
     if (cube == nullptr || !cube->InitTexture(spec.size, spec.size, kTexFormatARGB32, spec.mipMaps ? Texture2D::kMipmapMask : 0, 6))
         return Fail(cube, "cube faces must be power-of-two sizes up to 16384", error);
     const ColorRGBAf colors[6] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 1, 1), ColorRGBAf(0, 1, 0, 1),
@@ -126,9 +126,9 @@ Object* MakeCube(const TextureSpec& spec, std::string& error)
     return cube;
 }
 
-Object* MakeVolume(const TextureSpec& spec, std::string& error)
+Object* MakeVolume(const TextureSpec& spec, std::string& error, int instanceID)
 {
-    Texture3D* volume = Produce<Texture3D>();
+    Texture3D* volume = Produce<Texture3D>(instanceID);
     if (volume == nullptr || !volume->InitTexture(spec.size, spec.size, spec.size, kTexFormatRGBA32, spec.mipMaps))
         return Fail(volume, "volume sides must be powers of two up to 2048, under 2 GB", error);
     std::vector<ColorRGBA32> texels;
@@ -184,15 +184,15 @@ bool ParseTextureSpec(const std::string& text, TextureSpec& spec, std::string& e
     return true;
 }
 
-Object* MakeTexture(const TextureSpec& spec, std::string& error)
+Object* MakeTexture(const TextureSpec& spec, std::string& error, int instanceID)
 {
     DesktopCaps caps;
     if (spec.className == "Texture2D")
-        return Make2D(spec, error);
+        return Make2D(spec, error, instanceID);
     if (spec.className == "Cubemap")
-        return MakeCube(spec, error);
+        return MakeCube(spec, error, instanceID);
     if (spec.className == "Texture3D")
-        return MakeVolume(spec, error);
+        return MakeVolume(spec, error, instanceID);
     error = "no texture class " + spec.className;
     return nullptr;
 }

@@ -27,6 +27,7 @@ struct TextureSpec
 
 // "CLASS:NAME:SOURCE[:SIZE][:mipmaps][:dxt]"; false with a reason.
 bool ParseTextureSpec(const std::string& text, TextureSpec& spec, std::string& error);
-// A new object (kMemBaseObject, with an instance ID), or null with a reason.
-// The texture keeps its pixels readable by scripts.
-Object* MakeTexture(const TextureSpec& spec, std::string& error);
+// A new object (kMemBaseObject) with the given instance ID (a new one for 0, as
+// for an object only written; a file's own ID for one its objects refer to),
+// or null with a reason. The texture keeps its pixels readable by scripts.
+Object* MakeTexture(const TextureSpec& spec, std::string& error, int instanceID = 0);
