@@ -41,8 +41,6 @@ using Rizuzev::FloatVal;
 
 namespace
 {
-    const int kTargetSize = 8;
-
     Rizuzev::FastPropertyName ApplyName(const char* text)
     {
         Rizuzev::FastPropertyName name;
@@ -50,44 +48,19 @@ namespace
         return name;
     }
 
-    struct Pixel
-    {
-        int r, g, b, a;
-        bool operator==(const Pixel& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
-    };
-    std::ostream& operator<<(std::ostream& out, const Pixel& p)
-    {
-        return out << "(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
-    }
-
     // What the error shader hooks of these tests saw and hand out.
     Rizuzev::ShaderState* s_ErrorState = nullptr;
     int s_NotSupportedReports = 0;
     int s_ErrorReports = 0;
 
-    class ShaderStateGL : public DeviceTest
+    class ShaderStateGL : public TargetDeviceTest
     {
     protected:
         void SetUp() override
         {
-            DeviceTest::SetUp();
+            TargetDeviceTest::SetUp();
             if (HasFatalFailure())
                 return;
-            GfxDevice& device = *GetGfxDevice();
-            m_Color = device.CreateRenderColorSurface(device.CreateTextureID(), kTargetSize, kTargetSize, 1, 1, kTexDim2D,
-                                                      static_cast<RenderTextureFormat>(0), 0);
-            GfxRenderTargetSetup setup;
-            setup.colorCount = 1;
-            setup.color[0] = m_Color;
-            device.SetRenderTargets(setup);
-            device.SetViewport(RectInt(0, 0, kTargetSize, kTargetSize));
-            // One triangle over the whole target.
-            const float vertices[] = {-1.0f, -1.0f, 0.0f, 3.0f, -1.0f, 0.0f, -1.0f, 3.0f, 0.0f};
-            m_Vertices = device.CreateVertexBuffer();
-            device.UpdateVertexBuffer(m_Vertices, kGfxBufferModeImmutable, kGfxBufferLabelDefault, sizeof(vertices), vertices, 0);
-            VertexChannelsInfo layout;
-            layout.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
-            m_Declaration = device.GetVertexDeclaration(layout);
             s_ErrorState = nullptr;
             s_NotSupportedReports = s_ErrorReports = 0;
             m_InstalledHooks = Rizuzev::GetErrorShaderHooks();
@@ -101,18 +74,9 @@ namespace
         {
             Rizuzev::GetErrorShaderHooks() = m_InstalledHooks;
             m_States.clear();
-            if (GfxDevice* device = GetGfxDevice())
-            {
+            if (GetGfxDevice())
                 SubProgramsOff();
-                GfxRenderTargetSetup backBuffer;
-                backBuffer.colorCount = 1;
-                device->SetRenderTargets(backBuffer);
-                if (m_Color.IsValid())
-                    device->DestroyRenderSurface(m_Color);
-                if (m_Vertices)
-                    device->DeleteVertexBuffer(m_Vertices);
-            }
-            DeviceTest::TearDown();
+            TargetDeviceTest::TearDown();
         }
 
         void SubProgramsOff()
@@ -152,46 +116,12 @@ namespace
             return DrawWith([&]() { return state.ApplyShaderState(key, &m_Sheet, m_Context, nullptr, nullptr); });
         }
 
-        // Clears the target, sets up what `apply` sets up, draws the triangle
-        // with the channels it answers (nothing for none) and reads the centre.
-        template<class Apply>
-        Pixel DrawWith(const Apply& apply)
-        {
-            GfxDevice& device = *GetGfxDevice();
-            device.SetBlendState(device.CreateBlendState(OpaqueBlend()));
-            device.Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
-            const ChannelAssigns* channels = apply();
-            if (channels)
-            {
-                const VertexStreamSource stream(m_Vertices, 12);
-                DrawBuffersRange range;
-                range.vertexCount = 3;
-                device.DrawBuffers(nullptr, &stream, 1, &range, 1, m_Declaration, *channels);
-            }
-            std::vector<uint8_t> pixels(kTargetSize * kTargetSize * 4, 0);
-            ImageReference image(kTargetSize, kTargetSize, kTargetSize * 4, kTexFormatRGBA32, pixels.data());
-            EXPECT_TRUE(device.ReadbackImage(image, 0, 0, kTargetSize, kTargetSize, 0, 0));
-            const size_t centre = (kTargetSize / 2 * kTargetSize + kTargetSize / 2) * 4;
-            return Pixel{pixels[centre], pixels[centre + 1], pixels[centre + 2], pixels[centre + 3]};
-        }
-
-        static GfxBlendState OpaqueBlend()
-        {
-            GfxBlendState blend;
-            blend.renderTargetWriteMask = 15;
-            blend.srcBlend = blend.srcBlendAlpha = 1;
-            return blend;
-        }
-
         PropertyNamesSet m_Names;
         Rizuzev::PropertySheet m_Sheet{kMemShader};
         Rizuzev::ShaderPassContext m_Context;
         std::vector<std::unique_ptr<Rizuzev::ShaderState>> m_States;
         // The shader assets' hooks, put back after each test.
         Rizuzev::ErrorShaderHooks m_InstalledHooks;
-        RenderSurfaceHandle m_Color;
-        VertexBuffer* m_Vertices = nullptr;
-        VertexDeclaration* m_Declaration = nullptr;
     };
 }
 
@@ -444,24 +374,7 @@ TEST_P(ShaderStateGL, AParsedShaderDrawsEachKeywordVariant)
     Rizuzev::PropertySheet* material = shader->CreatePropertySheet(kMemShader);
     const uint32_t key = Rizuzev::ComputeStateBlockValuesHash(shader->GetStateBlockProperties(), material, m_Context);
     shader->CreateStateBlocksForKey(key, material, m_Context);
-    auto drawPass = [&]() {
-        GfxDevice& device = *GetGfxDevice();
-        device.SetBlendState(device.CreateBlendState(OpaqueBlend()));
-        device.Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
-        const ChannelAssigns* channels = pass.ApplyPass(key, material, m_Context, nullptr, 0);
-        if (channels)
-        {
-            const VertexStreamSource stream(m_Vertices, 12);
-            DrawBuffersRange range;
-            range.vertexCount = 3;
-            device.DrawBuffers(nullptr, &stream, 1, &range, 1, m_Declaration, *channels);
-        }
-        std::vector<uint8_t> pixels(kTargetSize * kTargetSize * 4, 0);
-        ImageReference image(kTargetSize, kTargetSize, kTargetSize * 4, kTexFormatRGBA32, pixels.data());
-        EXPECT_TRUE(device.ReadbackImage(image, 0, 0, kTargetSize, kTargetSize, 0, 0));
-        const size_t centre = (kTargetSize / 2 * kTargetSize + kTargetSize / 2) * 4;
-        return Pixel{pixels[centre], pixels[centre + 1], pixels[centre + 2], pixels[centre + 3]};
-    };
+    auto drawPass = [&]() { return DrawWith([&]() { return pass.ApplyPass(key, material, m_Context, nullptr, 0); }); };
     EXPECT_EQ((Pixel{255, 0, 255, 255}), drawPass());
     m_Context.GetKeywords().Enable(keywords::kLightmapOn);
     EXPECT_EQ((Pixel{0, 255, 0, 255}), drawPass());
@@ -639,11 +552,7 @@ TEST_P(ShaderAssetGL, TheClearShaderClearsByDrawing)
     SetScreenClearShaderQuery(nullptr);
     GetPlayerShaderHooks().loadDefaultShaders();
     GraphicsHelper::ClearByDrawingQuad(kGfxClearColor, ColorRGBAf(0.0f, 1.0f, 1.0f, 1.0f), 1.0f, 0, m_Context);
-    std::vector<uint8_t> pixels(kTargetSize * kTargetSize * 4, 0);
-    ImageReference image(kTargetSize, kTargetSize, kTargetSize * 4, kTexFormatRGBA32, pixels.data());
-    ASSERT_TRUE(device.ReadbackImage(image, 0, 0, kTargetSize, kTargetSize, 0, 0));
-    const size_t centre = (kTargetSize / 2 * kTargetSize + kTargetSize / 2) * 4;
-    EXPECT_EQ((Pixel{0, 255, 255, 255}), (Pixel{pixels[centre], pixels[centre + 1], pixels[centre + 2], pixels[centre + 3]}));
+    EXPECT_EQ((Pixel{0, 255, 255, 255}), ReadCentre());
     SetScreenClearShaderQuery(nullptr);
     SubProgramsOff();
 }
