@@ -25,8 +25,12 @@ namespace shaderasset
         if (s_Registered)
             return;
         s_Registered = true;
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
+        // The GL tests' device fixture may have registered them already.
+        if (!Object::IsClassIDProducible(kShaderClassID))
+        {
+            RegisterAllClasses();
+            Object::InitializeAllClasses();
+        }
         Object::CallInitializeClass();
     }
 

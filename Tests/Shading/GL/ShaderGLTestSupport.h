@@ -80,8 +80,12 @@ namespace shadergl
             if (!s_Registered)
             {
                 s_Registered = true;
-                RegisterAllClasses();
-                Object::InitializeAllClasses();
+                // The shader assets' fixture may have registered them already.
+                if (!Object::IsClassIDProducible(kShaderClassID))
+                {
+                    RegisterAllClasses();
+                    Object::InitializeAllClasses();
+                }
             }
         }
 

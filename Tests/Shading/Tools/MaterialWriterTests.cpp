@@ -185,6 +185,7 @@ TEST_F(MaterialWriterFile, AWrittenMaterialReadsBackWithItsReferencesAndTheShade
 
 TEST_F(MaterialWriterFile, AMaterialWhoseShaderIsNoShaderIsRefused)
 {
+    LogCapture quiet;
     TextureSpec spec;
     spec.className = "Texture2D";
     spec.name = "NotAShader";
