@@ -31,7 +31,9 @@
 #include "Runtime/Textures/Image/ImageReference.h"
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/ShaderPass.h"
+#include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Tests/Shading/Asset/ShaderAssetTestSupport.h"
 #include "Tests/Shading/GL/ShaderGLTestSupport.h"
 #include "Tests/Support/TemporaryFolder.h"
@@ -561,7 +563,8 @@ INSTANTIATE_TEST_SUITE_P(BothDevices, ShaderAssetGL, ::testing::Values(kGfxRende
 
 TEST_P(ShaderAssetGL, TheDemosShadersLoadFromItsDataFiles)
 {
-    // The demo's shader, from its main data file as the resource catalogue finds it.
+    // The demo's shaders and its floor's material, from its main data file as
+    // the resource catalogue finds them.
     PersistentManager& manager = GetPersistentManager();
     const std::string mainData = VEZOD_DEMO_DATA_DIR "/mainData";
     Shader* unlit = dynamic_cast<Shader*>(ReadObjectFromPersistentManager(manager.GetInstanceIDFromPathAndFileID(mainData, 270000)));
@@ -586,6 +589,35 @@ TEST_P(ShaderAssetGL, TheDemosShadersLoadFromItsDataFiles)
         EXPECT_EQ(c.passes, shader->GetRizuzevShader()->GetActiveSubShader().GetPassCount()) << c.name;
         DestroySingleObject(shader);
     }
+    // The floor's material: the checker tiled four times under a warm tint,
+    // drawn through its textured shader (the centre samples (2.25, 2.25)).
+    Object* floor = ReadObjectFromPersistentManager(manager.GetInstanceIDFromPathAndFileID(mainData, 280000));
+    ASSERT_NE(nullptr, floor);
+    ASSERT_TRUE(floor->IsDerivedFrom(kMaterialClassID));
+    Vezod::Material& material = static_cast<Vezod::Material&>(*floor);
+    EXPECT_STREQ("Demo/Textured", material.GetShader()->GetName());
+    ASSERT_TRUE(material.GetShader()->IsSupported());
+    Rizuzev::FastPropertyName mainTex;
+    mainTex.Init("_MainTex");
+    Texture* checker = material.GetTexture(mainTex);
+    ASSERT_NE(nullptr, checker);
+    ASSERT_TRUE(checker->IsDerivedFrom(kTexture2DClassID));
+    EXPECT_EQ(Vector2f(4, 4), material.GetTextureScale(mainTex));
+    // A quarter of the way into the texture: the bilinear sample lies on the
+    // corner of texels 3 and 4 both ways, so it is their mean.
+    const Texture2D& texture = static_cast<Texture2D&>(*checker);
+    ASSERT_EQ(16, texture.GetDataWidth());
+    const ColorRGBAf texel = (texture.GetPixel(0, 3, 3) + texture.GetPixel(0, 4, 3) + texture.GetPixel(0, 3, 4) + texture.GetPixel(0, 4, 4)) * 0.25f;
+    const ColorRGBAf expected = texel * ColorRGBAf(1.0f, 0.9f, 0.8f, 1.0f);
+    const Pixel drawn = DrawWith([&]() { return material.SetPassSlow(0, m_Context, 0, true); });
+    EXPECT_NEAR(expected.r * 255.0f, drawn.r, 2.0f) << drawn;
+    EXPECT_NEAR(expected.g * 255.0f, drawn.g, 2.0f) << drawn;
+    EXPECT_NEAR(expected.b * 255.0f, drawn.b, 2.0f) << drawn;
     SubProgramsOff();
+    // What the material loaded goes with it: the next device uploads its own.
+    Object* textured = material.GetShader();
+    DestroySingleObject(floor);
+    DestroySingleObject(checker);
+    DestroySingleObject(textured);
     DestroySingleObject(unlit);
 }
