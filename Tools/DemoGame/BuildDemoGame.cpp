@@ -12,7 +12,9 @@
 // the data-folder builder with type trees, so the player reads them tolerantly.
 // Beside the data folder it writes the player's built-in resources file
 // ("vezod default resources") with the textures the engine asks for by name
-// (the render settings' default spot-light cookie "Soft.psd").
+// (the render settings' default spot-light cookie "Soft.psd",
+// "EscToExit_back.png", "EscToExit_text.png" and "WarningSign.psd") and the
+// error and clear shaders.
 // Exits 0 on success, 1 for a bad description or a write failure.
 #include <cstdio>
 #include <cstdlib>
@@ -790,20 +792,39 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
 // identifiers the built-in resource table gives them.
 bool WriteBuiltinResources(const std::string& path)
 {
-    const int64_t kSoftSpotCookieLocal = 10001;
-    TextureSpec cookie;
-    cookie.className = "Texture2D";
-    cookie.name = "Soft";
-    cookie.source = "spot";
-    cookie.size = 32;
-    cookie.mipMaps = true;
-    std::string error;
-    Object* texture = MakeTexture(cookie, error);
-    if (texture == nullptr)
-        return Fail("the built-in spot-light cookie: " + error);
+    // The render settings' default spot-light cookie, and the engine's "press
+    // Esc to exit" notice (its back and its text) and warning sign, which the
+    // built-in resource table lists beside it.
+    struct BuiltinTexture
+    {
+        int64_t local;
+        const char* name;
+        const char* source;
+        int size;
+        bool mipMaps;
+    };
+    const BuiltinTexture textures[] = {
+        {10001, "Soft", "spot", 32, true},
+        {10401, "EscToExit_back", "panel", 32, false},
+        {10402, "EscToExit_text", "escape-text", 128, false},
+        {10411, "WarningSign", "warning", 32, false},
+    };
     SerializedFileWriter writer;
-    writer.AddObject(*texture, kSoftSpotCookieLocal);
-    DestroySingleObject(texture);
+    std::string error;
+    for (const BuiltinTexture& builtin : textures)
+    {
+        TextureSpec spec;
+        spec.className = "Texture2D";
+        spec.name = builtin.name;
+        spec.source = builtin.source;
+        spec.size = builtin.size;
+        spec.mipMaps = builtin.mipMaps;
+        Object* texture = MakeTexture(spec, error);
+        if (texture == nullptr)
+            return Fail(std::string("the built-in texture ") + builtin.name + ": " + error);
+        writer.AddObject(*texture, builtin.local);
+        DestroySingleObject(texture);
+    }
     // The error shader and the clear shader, as shader assets.
     if (!AddBuiltinShaders(writer, VEZOD_BUILTIN_SHADERS_DIR, error))
         return Fail("the built-in shaders: " + error);
