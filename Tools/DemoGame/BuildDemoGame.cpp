@@ -13,8 +13,9 @@
 // Beside the data folder it writes the player's built-in resources file
 // ("vezod default resources") with the textures the engine asks for by name
 // (the render settings' default spot-light cookie "Soft.psd",
-// "EscToExit_back.png", "EscToExit_text.png" and "WarningSign.psd") and the
-// error and clear shaders.
+// "EscToExit_back.png", "EscToExit_text.png" and "WarningSign.psd"), the
+// primitives' "Cube.fbx" and "New-Plane.fbx" meshes, and the error and clear
+// shaders.
 // Exits 0 on success, 1 for a bad description or a write failure.
 #include <cstdio>
 #include <cstdlib>
@@ -824,6 +825,25 @@ bool WriteBuiltinResources(const std::string& path)
             return Fail(std::string("the built-in texture ") + builtin.name + ": " + error);
         writer.AddObject(*texture, builtin.local);
         DestroySingleObject(texture);
+    }
+    // The meshes of the primitives the builder can make: the unit cube and the
+    // ten-unit plane.
+    struct BuiltinMesh
+    {
+        int64_t local;
+        const char* name;
+        const char* shape;
+    };
+    for (const BuiltinMesh& builtin : {BuiltinMesh{10202, "Cube", "cube"}, BuiltinMesh{10209, "New-Plane", "plane"}})
+    {
+        MeshSpec spec;
+        spec.name = builtin.name;
+        spec.shape = builtin.shape;
+        Object* mesh = MakeShapeMesh(spec, error);
+        if (mesh == nullptr)
+            return Fail(std::string("the built-in mesh ") + builtin.name + ": " + error);
+        writer.AddObject(*mesh, builtin.local);
+        DestroySingleObject(mesh);
     }
     // The error shader and the clear shader, as shader assets.
     if (!AddBuiltinShaders(writer, VEZOD_BUILTIN_SHADERS_DIR, error))

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Core/Math/Color.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Textures/Cubemap/Cubemap.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
@@ -193,8 +194,9 @@ TEST_F(TextureWriterTest, TheNoticeAndWarningPicturesHaveTheirShapes)
 }
 
 // The demo's built-in resources file holds every built-in texture of the
-// resource table under its local identifier.
-TEST_F(TextureWriterTest, TheDemosBuiltinResourcesHoldTheEngineTextures)
+// resource table under its local identifier, and the meshes of the cube and
+// plane primitives.
+TEST_F(TextureWriterTest, TheDemosBuiltinResourcesHoldTheEngineTexturesAndPrimitiveMeshes)
 {
     std::ifstream file(VEZOD_DEMO_DATA_DIR "/../vezod default resources", std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -217,6 +219,14 @@ TEST_F(TextureWriterTest, TheDemosBuiltinResourcesHoldTheEngineTextures)
         EXPECT_EQ(builtin.width, texture->GetDataWidth()) << builtin.name;
         EXPECT_EQ(builtin.height, texture->GetDataHeight()) << builtin.name;
     }
+    Mesh* cube = ReadStored<Mesh>(opened, 10202);
+    ASSERT_NE(nullptr, cube);
+    EXPECT_STREQ("Cube", cube->GetName());
+    EXPECT_EQ(24, cube->GetVertexCount());
+    Mesh* plane = ReadStored<Mesh>(opened, 10209);
+    ASSERT_NE(nullptr, plane);
+    EXPECT_STREQ("New-Plane", plane->GetName());
+    EXPECT_EQ(121, plane->GetVertexCount());
 }
 
 TEST_F(TextureWriterTest, PictureFilesLoadAndOtherFilesAreRefused)
