@@ -13,18 +13,12 @@
 #include "Runtime/Shading/GlobalShaderProperties.h"
 #include "Runtime/Shading/Language/ParserGlobals.h"
 #include "Runtime/Shading/ShaderPassContext.h"
-#include "Tests/Shading/Language/ParserTestSupport.h"
 #include "Tests/GraphicsDevice/Support/GfxDeviceTestFixture.h"
+#include "Tests/Shading/FixedColorSpace.h"
+#include "Tests/Shading/Language/ParserTestSupport.h"
 
 namespace
 {
-    struct FixedColorSpace : ColorSpaceSource
-    {
-        int space = kGammaColorSpace;
-        int GetDesiredColorSpace() const override { return space; }
-        bool DeviceHasSRGBReadWrite() const override { return true; }
-    };
-
     class GlobalShaderPropertiesTest : public GfxDeviceTest
     {
     protected:

@@ -812,6 +812,14 @@ bool WriteBuiltinResources(const std::string& path)
     };
     SerializedFileWriter writer;
     std::string error;
+    // A made object stored under its local identifier and destroyed again.
+    auto store = [&](Object* made, int64_t local, const std::string& what) {
+        if (made == nullptr)
+            return Fail("the built-in " + what + ": " + error);
+        writer.AddObject(*made, local);
+        DestroySingleObject(made);
+        return true;
+    };
     for (const BuiltinTexture& builtin : textures)
     {
         TextureSpec spec;
@@ -820,11 +828,8 @@ bool WriteBuiltinResources(const std::string& path)
         spec.source = builtin.source;
         spec.size = builtin.size;
         spec.mipMaps = builtin.mipMaps;
-        Object* texture = MakeTexture(spec, error);
-        if (texture == nullptr)
-            return Fail(std::string("the built-in texture ") + builtin.name + ": " + error);
-        writer.AddObject(*texture, builtin.local);
-        DestroySingleObject(texture);
+        if (!store(MakeTexture(spec, error), builtin.local, std::string("texture ") + builtin.name))
+            return false;
     }
     // The meshes of the primitives the builder can make: the unit cube and the
     // ten-unit plane.
@@ -839,11 +844,8 @@ bool WriteBuiltinResources(const std::string& path)
         MeshSpec spec;
         spec.name = builtin.name;
         spec.shape = builtin.shape;
-        Object* mesh = MakeShapeMesh(spec, error);
-        if (mesh == nullptr)
-            return Fail(std::string("the built-in mesh ") + builtin.name + ": " + error);
-        writer.AddObject(*mesh, builtin.local);
-        DestroySingleObject(mesh);
+        if (!store(MakeShapeMesh(spec, error), builtin.local, std::string("mesh ") + builtin.name))
+            return false;
     }
     // The error shader and the clear shader, as shader assets.
     if (!AddBuiltinShaders(writer, VEZOD_BUILTIN_SHADERS_DIR, error))

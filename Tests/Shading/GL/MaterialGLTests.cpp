@@ -20,6 +20,7 @@
 #include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Tests/Shading/Asset/ShaderAssetTestSupport.h"
+#include "Tests/Shading/FixedColorSpace.h"
 #include "Tests/Shading/GL/ShaderGLTestSupport.h"
 #include "Tools/DataFolderBuilder/BundleWriter.h"
 
@@ -54,13 +55,6 @@ namespace
                "SubShader { Tags { \"RenderType\" = \"Opaque\" } Pass { Cull Off Program \"vp\" { " + variants +
                " } Program \"fp\" { SubProgram \"opengl \" { \"!!GLSL\" } SubProgram \"glcore \" { \"!!GL4x\" } } } } Fallback Off }";
     }
-
-    struct FixedColorSpace : ColorSpaceSource
-    {
-        int space = kGammaColorSpace;
-        int GetDesiredColorSpace() const override { return space; }
-        bool DeviceHasSRGBReadWrite() const override { return true; }
-    };
 
     Rizuzev::FastPropertyName MaterialProperty(const char* text)
     {
