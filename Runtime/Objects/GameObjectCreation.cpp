@@ -8,7 +8,7 @@ using Vezod::GameObject;
 
 namespace
 {
-const PrimitiveDescription kPrimitives[kPrimitiveTypeCount] = {
+const PrimitiveDescription kPrimitives[kPrimitiveShapeCount] = {
     {"Sphere", {"MeshFilter", "SphereCollider", "MeshRenderer"}, "New-Sphere.fbx", kPrimitiveColliderAsAdded},
     {"Capsule", {"MeshFilter", "CapsuleCollider", "MeshRenderer"}, "New-Capsule.fbx", kPrimitiveColliderCapsuleHeight2},
     {"Cylinder", {"MeshFilter", "CapsuleCollider", "MeshRenderer"}, "New-Cylinder.fbx", kPrimitiveColliderCapsuleHeight2},
@@ -104,7 +104,7 @@ void SmartResetObject(Object& object)
 
 const PrimitiveDescription* GetPrimitiveDescription(int type)
 {
-    if (type < 0 || type >= kPrimitiveTypeCount)
+    if (type < 0 || type >= kPrimitiveShapeCount)
         return nullptr;
     return &kPrimitives[type];
 }

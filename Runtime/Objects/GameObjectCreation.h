@@ -41,7 +41,7 @@ enum PrimitiveType
     kPrimitiveCube = 3,
     kPrimitivePlane = 4,
     kPrimitiveQuad = 5,
-    kPrimitiveTypeCount = 6
+    kPrimitiveShapeCount = 6
 };
 
 enum PrimitiveColliderSetup

@@ -186,6 +186,17 @@ static void MarkGeneric(Object& object, GarbageCollectorThreadState& threadState
     object.VirtualRedirectTransfer(threadState.transfer);
 }
 
+namespace
+{
+GarbageCollectorMarkFunction* s_MarkFunctions[kLargestClassID] = {};
+}
+
+void SetGarbageCollectorMarkFunction(int classID, GarbageCollectorMarkFunction* mark)
+{
+    if (classID >= 0 && classID < kLargestClassID)
+        s_MarkFunctions[classID] = mark;
+}
+
 void MarkDependencies(GarbageCollectorThreadState& threadState, int entryIndex)
 {
     const GarbageCollectorEntry entry = threadState.state.entries[entryIndex];
@@ -211,9 +222,14 @@ void MarkDependencies(GarbageCollectorThreadState& threadState, int entryIndex)
             MarkGeneric(object, threadState);
             return;
         default:
-            // Materials, mesh renderers, mesh filters and the box and mesh colliders
-            // get fast paths of their own once their classes exist; their remapping
-            // transfer reaches the same references meanwhile.
+            // Classes with a marking of their own (materials; mesh renderers, mesh
+            // filters and the box and mesh colliders once they register one); the
+            // remapping transfer reaches the same references for the others.
+            if (entry.GetClassID() < kLargestClassID && s_MarkFunctions[entry.GetClassID()] != nullptr)
+            {
+                s_MarkFunctions[entry.GetClassID()](object, persistent, threadState);
+                return;
+            }
             MarkGeneric(object, threadState);
             return;
     }

@@ -123,6 +123,14 @@ void RegisterFilteredObjectCallback(MonoObject** objects, int count, GarbageColl
 // Follows the references of one marked entry.
 void MarkDependencies(GarbageCollectorThreadState& threadState, int entryIndex);
 
+// A class's own marking of what its objects reference, quicker than running
+// their remapping transfer (names, strings and values are skipped). It is found
+// by the exact class ID: derived classes keep the generic path unless they
+// register too. `persistent` is the entry's copy of the object's persistent bit.
+// Classes register as they are initialised; null takes the function away.
+typedef void GarbageCollectorMarkFunction(Object& object, bool persistent, GarbageCollectorThreadState& threadState);
+void SetGarbageCollectorMarkFunction(int classID, GarbageCollectorMarkFunction* mark);
+
 // Classes whose objects are kept when marked but whose references are never
 // followed (they hold none that matter); exact class IDs.
 bool IsGarbageCollectorLeafClass(int classID);

@@ -14,6 +14,7 @@
 #include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/Serialization/MathSerialization.h"
 #include "Runtime/Shading/MaterialPropertyBlock.h"
+#include "Runtime/Shading/MaterialServices.h"
 
 // Declared here rather than through its header, whose primitive-shape names
 // clash with the device layer's primitive topologies.
@@ -156,6 +157,21 @@ void Renderer::ClearSubsetIndices()
     BoundsChanged();
 }
 
+Object* Renderer::GetAndAssignInstantiatedMaterial(int index, bool allowInEditMode)
+{
+    if (index < 0)
+        return nullptr;
+    Object* material = index < GetMaterialCount() ? m_Materials[index].Resolve() : nullptr;
+    Object* instance = GetInstantiatedMaterialService(material, *this, allowInEditMode);
+    if (instance != nullptr && instance != material)
+    {
+        if (GetMaterialCount() < index + 1)
+            SetMaterialCount(index + 1);
+        SetMaterial(MaterialReference(instance->GetInstanceID()), index);
+    }
+    return instance;
+}
+
 // ---------------------------------------------------------------------------
 // Property block
 
@@ -164,11 +180,15 @@ void Renderer::SetPropertyBlock(const MaterialPropertyBlock& block)
     if (m_CustomProperties == nullptr)
         m_CustomProperties = VEZOD_NEW(MaterialPropertyBlock, GetMemoryLabel())();
     *m_CustomProperties = block;
+    m_CustomProperties->ComputeHash();
 }
 
 void Renderer::GetPropertyBlock(MaterialPropertyBlock& block) const
 {
-    block = m_CustomProperties != nullptr ? *m_CustomProperties : MaterialPropertyBlock();
+    if (m_CustomProperties != nullptr)
+        block = *m_CustomProperties;
+    else
+        block.Clear();
 }
 
 MaterialPropertyBlock& Renderer::GetPropertyBlockRememberToUpdateHash()

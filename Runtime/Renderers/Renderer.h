@@ -64,11 +64,19 @@ public:
     bool IsStaticBatched() const { return !m_SubsetIndices.empty(); }
     void HealSubsetIndices();
     void ClearSubsetIndices();
+    // This renderer's own copy of the material in the slot (of the default
+    // diffuse material when the slot is empty or past the count), stored in the
+    // slot (the list grown to hold it) when it is a new copy. Null without the
+    // material class or for a negative index.
+    Object* GetAndAssignInstantiatedMaterial(int index, bool allowInEditMode);
     void SetStaticBatchRoot(PPtr<Transform> root) { m_StaticBatchRoot = root; }
     PPtr<Transform> GetStaticBatchRoot() const { return m_StaticBatchRoot; }
 
     // ---- Property block ----
+    // The renderer's own copy, its hash recomputed.
     void SetPropertyBlock(const MaterialPropertyBlock& block);
+    // A copy of the renderer's block; without one the target is emptied and
+    // gets the empty block's hash.
     void GetPropertyBlock(MaterialPropertyBlock& block) const;
     MaterialPropertyBlock& GetPropertyBlockRememberToUpdateHash();
     void ClearPropertyBlock();

@@ -12,12 +12,14 @@
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GarbageCollectSharedAssets.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Serialization/ProxyTransfer.h"
 #include "Runtime/Serialization/SafeBinaryRead.h"
 #include "Runtime/Shading/IntShader.h"
+#include "Runtime/Shading/MaterialServices.h"
 #include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/ScriptMapper.h"
 #include "Runtime/Shading/Shader.h"
@@ -92,6 +94,15 @@ namespace Vezod
         };
         GetGfxDeviceRecreationHooks().releaseMaterialPropertySheets = &Material::ReleaseAllMaterialsPropertySheets;
         GetPlayerShaderHooks().clearAllMaterialProperties = &Material::ReleaseAllMaterialsPropertySheets;
+        MaterialServices& services = GetMaterialServices();
+        services.getInstantiatedMaterial = [](Object* material, const Object& owner, bool allowInEditMode) -> Object* {
+            Material* source = material != nullptr && material->IsDerivedFrom(kMaterialClassID) ? static_cast<Material*>(material) : nullptr;
+            return GetInstantiatedMaterial(source, owner, allowInEditMode);
+        };
+        services.getDefaultDiffuseMaterial = []() -> Object* { return GetDefaultDiffuseMaterial(); };
+        SetGarbageCollectorMarkFunction(kMaterialClassID, [](Object& object, bool, GarbageCollectorThreadState& threadState) {
+            static_cast<const Material&>(object).MarkDependencies(threadState);
+        });
     }
 
     void Material::CleanupClass()
@@ -108,6 +119,8 @@ namespace Vezod
         GetShaderMaterialHooks().invalidateStateHashes = nullptr;
         GetGfxDeviceRecreationHooks().releaseMaterialPropertySheets = nullptr;
         GetPlayerShaderHooks().clearAllMaterialProperties = nullptr;
+        GetMaterialServices() = MaterialServices();
+        SetGarbageCollectorMarkFunction(kMaterialClassID, nullptr);
     }
 
     // ---- Shader ----
@@ -755,6 +768,13 @@ namespace Vezod
         copy->m_StateKeyHash = material->m_StateKeyHash;
         copy->m_HashesDirty = material->m_HashesDirty;
         return copy;
+    }
+
+    void Material::MarkDependencies(GarbageCollectorThreadState& threadState) const
+    {
+        MarkInstanceIDAsRoot(m_Shader.GetInstanceID(), threadState);
+        for (const auto& entry : m_SavedProperties.m_TexEnvs)
+            MarkInstanceIDAsRoot(entry.second.m_Texture.GetInstanceID(), threadState);
     }
 
     // ---- Life cycle ----

@@ -38,6 +38,7 @@
 #include "Runtime/Shading/VezodPropertySheet.h"
 
 class ChannelAssigns;
+class GarbageCollectorThreadState;
 class Shader;
 class Texture;
 
@@ -191,6 +192,10 @@ namespace Vezod
         static Material* GetDefaultDiffuseMaterial();
         // The owner's own copy of the material (made when the material is not one).
         static Material* GetInstantiatedMaterial(Material* material, const Object& owner, bool allowInEditMode);
+
+        // The unused-asset collection's marking: the shader and every saved
+        // texture are reachable through the material.
+        void MarkDependencies(GarbageCollectorThreadState& threadState) const;
 
         // ---- Pass set-up ----
         // Applies the pass for the combined keywords (the context's OR the

@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Shading/Language/ParserGlobals.h"
 #include "Runtime/Shading/PropertySheet.h"
 
 namespace Rizuzev
@@ -74,5 +75,7 @@ namespace Rizuzev
     {
         s_RizuzevInitialized = false;
         ResetDefaultTexEnvs(g_DefaultTexEnvs);
+        // Messages name the last shader parsed: none is left once shaders are gone.
+        g_LastParsedShaderName.clear();
     }
 }

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Bindings/Native/RenderBufferCheck.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/SphericalHarmonics.h"
+#include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
@@ -27,6 +27,7 @@
 #include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Shading/ShaderPassContext.h"
+#include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 #include "Tests/GraphicsDevice/Support/RecordingGfxDevice.h"
@@ -58,12 +59,25 @@ const T* GlobalValue(Rizuzev::PropertySheet::PropertyType type, const char* name
     return offset < 0 ? nullptr : globals.GetValueAt<T>(offset);
 }
 
-// A render texture of the test: instance ID 77 owns one colour surface.
-RenderSurfaceBase s_OwnedSurface;
-RenderSurfaceBase s_StraySurface;
-bool OwnsSurface(int instanceID, const RenderSurfaceBase* surface)
+// A created render texture on the recording device: one colour and one depth
+// surface of its own. Destroyed by the caller.
+RenderTexture* MakeCreatedRenderTexture()
 {
-    return instanceID == 77 && surface == &s_OwnedSurface;
+    GraphicsCaps& caps = gGraphicsCaps;
+    caps.hasRenderToTexture = true;
+    caps.hasRenderToDepthTexture = true;
+    caps.maxRenderTextureSize = 256;
+    caps.npotRT = 2;
+    for (int i = 0; i < GraphicsCaps::kRenderTextureFormatCount; ++i)
+        caps.supportsRenderTextureFormat[i] = true;
+    RenderTexture::SetEnabled(true);
+    RenderTexture* texture = static_cast<RenderTexture*>(Object::Produce(kRenderTextureClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    texture->Reset();
+    texture->SetWidth(16);
+    texture->SetHeight(16);
+    texture->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    EXPECT_TRUE(texture->Create());
+    return texture;
 }
 }  // namespace
 
@@ -131,31 +145,56 @@ TEST_F(MaterialBindings, KeywordsPastTheRegistrysCapacityActOnTheLastKeyword)
 
 TEST_F(MaterialBindings, ARenderBufferReachesOnlyASurfaceOfItsLiveTarget)
 {
-    Bindings::SetRenderTextureSurfaceCheck(&OwnsSurface);
-    s_OwnedSurface.loadAction = 0;
-    s_OwnedSurface.storeAction = 0;
-    s_StraySurface.loadAction = 7;
-    const int64_t owned = reinterpret_cast<int64_t>(&s_OwnedSurface);
-    const int64_t stray = reinterpret_cast<int64_t>(&s_StraySurface);
-    EXPECT_EQ("0/0 ok", CallProbe("RenderBufferActions", BoxedInt(77), BoxedLong(owned)));
-    EXPECT_EQ(2, s_OwnedSurface.loadAction);
-    EXPECT_EQ(1, s_OwnedSurface.storeAction);
-    EXPECT_EQ("2/1 ok", CallProbe("RenderBufferActions", BoxedInt(77), BoxedLong(owned)));
+    const GraphicsCaps savedCaps = gGraphicsCaps;
+    RecordingGfxDevice device;
+    SetGfxDevice(&device);
+    RenderTexture* target = MakeCreatedRenderTexture();
+    RenderTexture* other = MakeCreatedRenderTexture();
+    ASSERT_TRUE(target->IsCreated() && other->IsCreated());
+    RenderSurfaceBase* color = target->GetColorSurfaceHandle().object;
+    RenderSurfaceBase* depth = target->GetDepthSurfaceHandle().object;
+    RenderSurfaceBase* othersColor = other->GetColorSurfaceHandle().object;
+    ASSERT_NE(nullptr, color);
+    ASSERT_NE(nullptr, depth);
+    color->loadAction = color->storeAction = 0;
+    othersColor->loadAction = 7;
+    const int id = target->GetInstanceID();
+    Texture2D* plain = NewTexture2D("ProbeNotARenderTarget");
+    const auto address = [](const RenderSurfaceBase* surface) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(surface)); };
+    EXPECT_EQ("0/0 ok", CallProbe("RenderBufferActions", BoxedInt(id), BoxedLong(address(color))));
+    EXPECT_EQ(2, color->loadAction);
+    EXPECT_EQ(1, color->storeAction);
+    EXPECT_EQ("2/1 ok", CallProbe("RenderBufferActions", BoxedInt(id), BoxedLong(address(color))));
+    EXPECT_EQ("0/0 ok", CallProbe("RenderBufferActions", BoxedInt(id), BoxedLong(address(depth))));
 
     const std::string refused = "ArgumentException:The RenderBuffer does not refer to a surface of a live render target.";
-    struct Case { int instanceID; int64_t surface; };
+    struct Case
+    {
+        int instanceID;
+        int64_t surface;
+    };
     const Case cases[] = {
-        {77, stray},        // a surface its texture does not own
-        {78, owned},        // another texture's
-        {77, 0},            // a buffer that refers to nothing
-        {0, stray},         // not a back-buffer surface
-        {77, 0x10},         // a made-up address
+        {id, address(othersColor)},                      // a surface its texture does not own
+        {other->GetInstanceID(), address(color)},        // another texture's
+        {id, 0},                                         // a buffer that refers to nothing
+        {0, address(othersColor)},                       // not a back-buffer surface
+        {id, 0x10},                                      // a made-up address
+        {plain->GetInstanceID(), address(color)},        // a live object that is no render texture
     };
     for (const Case& c : cases)
         EXPECT_EQ(refused, CallProbe("RenderBufferActions", BoxedInt(c.instanceID), BoxedLong(c.surface))) << c.instanceID << " " << c.surface;
-    EXPECT_EQ(7, s_StraySurface.loadAction);
-    Bindings::SetRenderTextureSurfaceCheck(nullptr);
-    EXPECT_EQ(refused, CallProbe("RenderBufferActions", BoxedInt(77), BoxedLong(owned)));
+    EXPECT_EQ(7, othersColor->loadAction);
+
+    // Released surfaces and destroyed textures are no longer reachable.
+    other->Release();
+    EXPECT_EQ(refused, CallProbe("RenderBufferActions", BoxedInt(other->GetInstanceID()), BoxedLong(address(othersColor))));
+    DestroySingleObject(target);
+    EXPECT_EQ(refused, CallProbe("RenderBufferActions", BoxedInt(id), BoxedLong(address(color))));
+    DestroySingleObject(other);
+    DestroySingleObject(plain);
+    RenderTexture::SetActive(nullptr);
+    SetGfxDevice(nullptr);
+    gGraphicsCaps = savedCaps;
 }
 
 TEST_F(MaterialBindings, SphericalHarmonicsFollowTheCoreFormulas)

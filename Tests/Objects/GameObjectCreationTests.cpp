@@ -47,7 +47,7 @@ TEST_F(GameObjectCreationTest, PrimitivesReportTheirComponentsMeshesAndColliderS
         {"Plane", "MeshCollider", "New-Plane.fbx", kPrimitiveColliderSmartReset},
         {"Quad", "MeshCollider", "Quad.fbx", kPrimitiveColliderSmartReset},
     };
-    for (int type = 0; type < kPrimitiveTypeCount; ++type)
+    for (int type = 0; type < kPrimitiveShapeCount; ++type)
     {
         SCOPED_TRACE(type);
         const PrimitiveDescription* description = GetPrimitiveDescription(type);

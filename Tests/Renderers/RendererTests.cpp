@@ -4,6 +4,7 @@
 #include "Runtime/Lighting/LightmapServices.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
+#include "Runtime/Shading/MaterialPropertyBlock.h"
 #include "Tests/Renderers/RendererTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -117,6 +118,34 @@ TEST_F(RendererBaseTest, SmartResetLeavesOneMaterialSlot)
     renderer.SmartReset();
     EXPECT_EQ(renderer.GetMaterialCount(), 1);
     EXPECT_TRUE(renderer.GetMaterial(0).IsNull());
+}
+
+TEST_F(RendererBaseTest, AnAssignedPropertyBlockCarriesTheHashOfItsValues)
+{
+    TestBoxRenderer& renderer = MakeBoxRenderer();
+    Rizuzev::FastPropertyName tint;
+    tint.Init("_RendererTint");
+    MaterialPropertyBlock block;
+    block.AddPropertyVector(tint, Vector4f(0.25f, 0.5f, 0.75f, 1.0f));
+    MaterialPropertyBlock expected = block;
+    const uint32_t hash = expected.ComputeHash();
+    ASSERT_NE(hash, MaterialPropertyBlock::GetZeroHash());
+
+    renderer.SetPropertyBlock(block);
+    ASSERT_TRUE(renderer.HasPropertyBlock());
+    EXPECT_EQ(renderer.GetCustomProperties()->GetHash(), hash);
+    MaterialPropertyBlock out;
+    out.AddPropertyFloat(tint, 3.0f);
+    renderer.GetPropertyBlock(out);
+    EXPECT_EQ(out.GetHash(), hash);
+    EXPECT_TRUE(out.SameEntries(expected));
+
+    // Without a block the target is emptied and hashes as an empty block.
+    renderer.ClearPropertyBlock();
+    renderer.GetPropertyBlock(out);
+    EXPECT_EQ(out.GetPropertyCount(), 0u);
+    EXPECT_EQ(out.GetBufferSize(), 0u);
+    EXPECT_EQ(out.GetHash(), MaterialPropertyBlock::GetZeroHash());
 }
 
 TEST_F(RendererBaseTest, StaticallyBatchedRendererWithoutRootUsesTheIdentityTransform)

@@ -1,25 +1,24 @@
 // The per-frame global shader values on the device: time from the argument or
 // the clock, clamped delta times, and the colour-space constants of gamma,
-// linear and not-yet-known colour spaces.
+// linear and not-yet-known colour spaces. Then the shader runtime's set-up and
+// clean-up.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
 #include "Runtime/Shading/GlobalShaderProperties.h"
+#include "Runtime/Shading/Language/ParserGlobals.h"
+#include "Runtime/Shading/ShaderPassContext.h"
 #include "Tests/GraphicsDevice/Support/GfxDeviceTestFixture.h"
+#include "Tests/Shading/FixedColorSpace.h"
+#include "Tests/Shading/Language/ParserTestSupport.h"
 
 namespace
 {
-    struct FixedColorSpace : ColorSpaceSource
-    {
-        int space = kGammaColorSpace;
-        int GetDesiredColorSpace() const override { return space; }
-        bool DeviceHasSRGBReadWrite() const override { return true; }
-    };
-
     class GlobalShaderPropertiesTest : public GfxDeviceTest
     {
     protected:
@@ -126,4 +125,26 @@ TEST_F(GlobalShaderPropertiesTest, ColourSpaceConstantsFollowTheActiveColourSpac
         ExpectNear(c.lightGamma, Builtin("vezod_LightGammaCorrectionConsts"), 1e-4f);
         ExpectNear(c.dielectric, Builtin("vezod_ColorSpaceDielectricSpec"), 1e-6f);
     }
+}
+
+// The shader runtime's set-up and clean-up around a parse: the defaults it sets
+// up, and nothing of the last parsed shader left once it is cleaned up (later
+// messages would name a shader that is gone).
+TEST(ShaderRuntimeSetUp, CleanUpResetsTheDefaultsAndForgetsTheLastParsedShader)
+{
+    Rizuzev::InitRizuzev();
+    EXPECT_EQ(INT_MAX, Rizuzev::g_GlobalMaximumShaderLOD);
+    for (int dimension = 0; dimension < 6; ++dimension)
+    {
+        EXPECT_EQ(dimension, Rizuzev::g_DefaultTexEnvs[dimension].m_Dimension);
+        EXPECT_EQ(dimension, Rizuzev::g_DefaultTexEnvs[dimension].m_RequiredDimension);
+    }
+    ShaderErrors errors;
+    ASSERT_NE(nullptr, ParseShaderText("Shader \"SetUp/Named\" { SubShader { Pass { } } }", errors).get());
+    EXPECT_EQ("SetUp/Named", g_LastParsedShaderName);
+    Rizuzev::CleanupRizuzev();
+    EXPECT_EQ("", g_LastParsedShaderName);
+    // Set up again for the next test, as the next graphics start would.
+    Rizuzev::InitRizuzev();
+    EXPECT_EQ(kTexDimCUBE, Rizuzev::g_DefaultTexEnvs[kTexDimCUBE].m_RequiredDimension);
 }

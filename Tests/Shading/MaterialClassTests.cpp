@@ -32,6 +32,7 @@
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Tests/GraphicsDevice/Support/RecordingGfxDevice.h"
 #include "Tests/Shading/Asset/ShaderAssetTestSupport.h"
+#include "Tests/Shading/FixedColorSpace.h"
 #include "Tests/Shading/StoredBytes.h"
 #include "Tests/Textures/Support/TextureTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -55,13 +56,6 @@ SubShader {
 }
 Fallback Off
 })";
-
-    struct FixedColorSpace : ColorSpaceSource
-    {
-        int space = kGammaColorSpace;
-        int GetDesiredColorSpace() const override { return space; }
-        bool DeviceHasSRGBReadWrite() const override { return true; }
-    };
 
     // A recording that notes its replays and its destruction.
     class NotedList : public GfxDisplayList

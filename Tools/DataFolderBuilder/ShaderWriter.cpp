@@ -7,9 +7,9 @@
 #include "Runtime/Shading/Shader.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
 
-Shader* MakeShaderAsset(const std::string& text, const std::string& name)
+Shader* MakeShaderAsset(const std::string& text, const std::string& name, int instanceID)
 {
-    Shader* shader = static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    Shader* shader = static_cast<Shader*>(Object::Produce(kShaderClassID, instanceID, kMemBaseObject, kCreateObjectDefault));
     if (shader == nullptr)
         return nullptr;
     shader->Reset();

@@ -9,9 +9,10 @@
 class SerializedFileWriter;
 class Shader;
 
-// A new shader object (kMemBaseObject, with an instance ID) holding the text;
+// A new shader object (kMemBaseObject) holding the text, with the given
+// instance ID (a new one for 0; a file's own ID for one its objects refer to);
 // the object name is `name`.
-Shader* MakeShaderAsset(const std::string& text, const std::string& name);
+Shader* MakeShaderAsset(const std::string& text, const std::string& name, int instanceID = 0);
 // The text of a file; false with a reason.
 bool ReadShaderFile(const std::string& path, std::string& text, std::string& error);
 // Adds "Internal-ErrorShader.shader" and "Internal-Clear.shader" read from the

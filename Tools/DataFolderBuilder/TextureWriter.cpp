@@ -44,9 +44,9 @@ private:
 };
 
 template<class T>
-T* Produce()
+T* Produce(int instanceID)
 {
-    T* texture = static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    T* texture = static_cast<T*>(Object::Produce(T::GetClassIDStatic(), instanceID, kMemBaseObject, kCreateObjectDefault));
     if (texture != nullptr)
         texture->Reset();
     return texture;
@@ -60,35 +60,97 @@ Object* Fail(Object* object, const std::string& reason, std::string& error)
     return nullptr;
 }
 
-Object* Make2D(const TextureSpec& spec, std::string& error)
+// "ESC TO EXIT" in a 5 x 7 pixel font: each glyph's rows top first, bit 4 the
+// leftmost pixel.
+struct Glyph
 {
-    Texture2D* texture = Produce<Texture2D>();
+    char letter;
+    uint8_t rows[7];
+};
+const Glyph kEscapeGlyphs[] = {
+    {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}}, {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}},
+    {'C', {0x0F, 0x10, 0x10, 0x10, 0x10, 0x10, 0x0F}}, {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
+    {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'X', {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}},
+    {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+};
+const char kEscapeText[] = "ESC TO EXIT";
+const int kGlyphAdvance = 6;
+
+bool EscapeTextPixel(int x, int y, int width, int height)
+{
+    const int textWidth = static_cast<int>(sizeof(kEscapeText) - 1) * kGlyphAdvance - 1;
+    const int scale = std::max(1, std::min(width / textWidth, height / 7));
+    const int left = (width - textWidth * scale) / 2, bottom = (height - 7 * scale) / 2;
+    const int gx = (x - left) / scale, gy = 6 - (y - bottom) / scale;
+    if (x < left || y < bottom || gx >= textWidth || gy < 0 || gx % kGlyphAdvance == kGlyphAdvance - 1)
+        return false;
+    const char letter = kEscapeText[gx / kGlyphAdvance];
+    for (const Glyph& glyph : kEscapeGlyphs)
+        if (glyph.letter == letter)
+            return (glyph.rows[gy] >> (4 - gx % kGlyphAdvance)) & 1;
+    return false;
+}
+
+// The pictures drawn here, each texel from its position in a square of the
+// spec's size (the escape text: size wide, an eighth of it high).
+ColorRGBAf GeneratedTexel(const std::string& source, int x, int y, int width, int height)
+{
+    const float centre = (width - 1) * 0.5f;
+    if (source == "spot")
+    {
+        // A soft disc: full in the middle, falling smoothly to 0 at the rim.
+        const float distance = std::sqrt((x - centre) * (x - centre) + (y - centre) * (y - centre)) / (centre + 0.5f);
+        const float t = distance >= 1.0f ? 0.0f : 1.0f - distance;
+        return ColorRGBAf(1.0f, 1.0f, 1.0f, t * t * (3.0f - 2.0f * t));
+    }
+    if (source == "panel")
+    {
+        // A dark, half-clear panel with rounded corners (radius a quarter of the side).
+        const float radius = width * 0.25f;
+        const float dx = std::max(0.0f, std::fabs(x - centre) - (centre - radius)), dy = std::max(0.0f, std::fabs(y - centre) - (centre - radius));
+        const float inside = std::min(1.0f, std::max(0.0f, radius - std::sqrt(dx * dx + dy * dy)));
+        return ColorRGBAf(0.0f, 0.0f, 0.0f, 0.6f * inside);
+    }
+    if (source == "escape-text")
+        return EscapeTextPixel(x, y, width, height) ? ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f) : ColorRGBAf(1.0f, 1.0f, 1.0f, 0.0f);
+    if (source == "warning")
+    {
+        // A yellow triangle, point up, with a black exclamation mark.
+        const float u = (x + 0.5f) / width, v = (y + 0.5f) / height;
+        const bool inTriangle = v >= 0.08f && v <= 0.92f && std::fabs(u - 0.5f) <= (0.92f - v) * 0.55f;
+        if (!inTriangle)
+            return ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f);
+        const bool stroke = std::fabs(u - 0.5f) <= 0.05f && v >= 0.35f && v <= 0.72f;
+        const bool dot = std::fabs(u - 0.5f) <= 0.05f && v >= 0.18f && v <= 0.27f;
+        return stroke || dot ? ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f) : ColorRGBAf(1.0f, 0.8f, 0.0f, 1.0f);
+    }
+    // The checker: four by four squares, dark and light.
+    const bool dark = ((x * 4 / width) + (y * 4 / height)) % 2 == 0;
+    return dark ? ColorRGBAf(0.2f, 0.3f, 0.8f, 1.0f) : ColorRGBAf(1.0f, 0.9f, 0.2f, 1.0f);
+}
+
+bool IsGenerated2D(const std::string& source)
+{
+    return source == "checker" || source == "spot" || source == "panel" || source == "escape-text" || source == "warning";
+}
+
+Object* Make2D(const TextureSpec& spec, std::string& error, int instanceID)
+{
+    Texture2D* texture = Produce<Texture2D>(instanceID);
     if (texture == nullptr)
         return Fail(nullptr, "Texture2D cannot be made", error);
     const int options = spec.mipMaps ? Texture2D::kMipmapMask : 0;
-    if (spec.source == "checker" || spec.source == "spot")
+    if (IsGenerated2D(spec.source))
     {
         const bool spot = spec.source == "spot";
-        if (!texture->InitTexture(spec.size, spec.size, spot ? kTexFormatAlpha8 : kTexFormatARGB32, options))
+        const int height = spec.source == "escape-text" ? std::max(1, spec.size / 8) : spec.size;
+        if (!texture->InitTexture(spec.size, height, spot ? kTexFormatAlpha8 : kTexFormatARGB32, options))
             return Fail(texture, "the size is out of range", error);
-        const float centre = (spec.size - 1) * 0.5f;
-        for (int y = 0; y < spec.size; ++y)
+        for (int y = 0; y < height; ++y)
             for (int x = 0; x < spec.size; ++x)
-            {
-                if (spot)
-                {
-                    // A soft disc: full in the middle, falling smoothly to 0 at the rim.
-                    const float distance = std::sqrt((x - centre) * (x - centre) + (y - centre) * (y - centre)) / (centre + 0.5f);
-                    const float t = distance >= 1.0f ? 0.0f : 1.0f - distance;
-                    texture->SetPixel(0, x, y, ColorRGBAf(1.0f, 1.0f, 1.0f, t * t * (3.0f - 2.0f * t)));
-                }
-                else
-                {
-                    const bool dark = ((x * 4 / spec.size) + (y * 4 / spec.size)) % 2 == 0;
-                    texture->SetPixel(0, x, y, dark ? ColorRGBAf(0.2f, 0.3f, 0.8f, 1.0f) : ColorRGBAf(1.0f, 0.9f, 0.2f, 1.0f));
-                }
-            }
-        if (spot)
+                texture->SetPixel(0, x, y, GeneratedTexel(spec.source, x, y, spec.size, height));
+        // Pictures drawn once over something else, not tiled.
+        if (spec.source != "checker")
             texture->GetSettings().m_WrapMode = kTexWrapClamp;
     }
     else
@@ -110,9 +172,9 @@ Object* Make2D(const TextureSpec& spec, std::string& error)
     return texture;
 }
 
-Object* MakeCube(const TextureSpec& spec, std::string& error)
+Object* MakeCube(const TextureSpec& spec, std::string& error, int instanceID)
 {
-    Cubemap* cube = Produce<Cubemap>();
+    Cubemap* cube = Produce<Cubemap>(instanceID);
     if (cube == nullptr || !cube->InitTexture(spec.size, spec.size, kTexFormatARGB32, spec.mipMaps ? Texture2D::kMipmapMask : 0, 6))
         return Fail(cube, "cube faces must be power-of-two sizes up to 16384", error);
     const ColorRGBAf colors[6] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 1, 1), ColorRGBAf(0, 1, 0, 1),
@@ -126,9 +188,9 @@ Object* MakeCube(const TextureSpec& spec, std::string& error)
     return cube;
 }
 
-Object* MakeVolume(const TextureSpec& spec, std::string& error)
+Object* MakeVolume(const TextureSpec& spec, std::string& error, int instanceID)
 {
-    Texture3D* volume = Produce<Texture3D>();
+    Texture3D* volume = Produce<Texture3D>(instanceID);
     if (volume == nullptr || !volume->InitTexture(spec.size, spec.size, spec.size, kTexFormatRGBA32, spec.mipMaps))
         return Fail(volume, "volume sides must be powers of two up to 2048, under 2 GB", error);
     std::vector<ColorRGBA32> texels;
@@ -184,15 +246,15 @@ bool ParseTextureSpec(const std::string& text, TextureSpec& spec, std::string& e
     return true;
 }
 
-Object* MakeTexture(const TextureSpec& spec, std::string& error)
+Object* MakeTexture(const TextureSpec& spec, std::string& error, int instanceID)
 {
     DesktopCaps caps;
     if (spec.className == "Texture2D")
-        return Make2D(spec, error);
+        return Make2D(spec, error, instanceID);
     if (spec.className == "Cubemap")
-        return MakeCube(spec, error);
+        return MakeCube(spec, error, instanceID);
     if (spec.className == "Texture3D")
-        return MakeVolume(spec, error);
+        return MakeVolume(spec, error, instanceID);
     error = "no texture class " + spec.className;
     return nullptr;
 }

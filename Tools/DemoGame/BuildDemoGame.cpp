@@ -3,15 +3,19 @@
 //   vezod-build-demo DESCRIPTION DATA_FOLDER
 //
 // The data folder gets "mainData" (the settings and global managers, the
-// resource catalogue with its text assets, textures, meshes and shaders (meshes
-// at local identifiers 260000 on, shaders at 270000 on, in the order described),
+// resource catalogue with its text assets, textures, meshes, shaders and
+// materials (meshes at local identifiers 260000 on, shaders at 270000 on,
+// materials at 280000 on, in the order described),
 // and the first scene
 // with its GI settings and render settings) and
 // "sharedassets0.assets" (the first scene's assets; none yet), written through
 // the data-folder builder with type trees, so the player reads them tolerantly.
 // Beside the data folder it writes the player's built-in resources file
 // ("vezod default resources") with the textures the engine asks for by name
-// (the render settings' default spot-light cookie "Soft.psd").
+// (the render settings' default spot-light cookie "Soft.psd",
+// "EscToExit_back.png", "EscToExit_text.png" and "WarningSign.psd"), the
+// primitives' "Cube.fbx" and "New-Plane.fbx" meshes, and the error and clear
+// shaders.
 // Exits 0 on success, 1 for a bad description or a write failure.
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +54,7 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Tools/DataFolderBuilder/GlobalManagersWriter.h"
 #include "Tools/DataFolderBuilder/LightWriter.h"
+#include "Tools/DataFolderBuilder/MaterialWriter.h"
 #include "Tools/DataFolderBuilder/MeshWriter.h"
 #include "Tools/DataFolderBuilder/ResourceCatalogueWriter.h"
 #include "Tools/DataFolderBuilder/ScriptComponentWriter.h"
@@ -96,6 +101,8 @@ struct DemoObject
     std::vector<std::vector<ScriptFieldValue> > scriptFields;
     // The described mesh a mesh filter and mesh renderer draw; empty for none.
     std::string rendererMesh;
+    // The described material of the renderer's one slot; empty for none.
+    std::string rendererMaterial;
     // A Rigidbody with the stored fields of the body, when described.
     bool hasBody = false;
     DemoBody body;
@@ -140,6 +147,15 @@ struct DemoShader
     std::string text;
 };
 
+// A material asset listed in the resource catalogue under its path; its shader
+// and textures are described ones, named by path.
+struct DemoMaterial
+{
+    std::string path;
+    std::string shaderPath;
+    MaterialSpec spec;
+};
+
 struct DemoDescription
 {
     std::string company = "Vezod";
@@ -156,6 +172,7 @@ struct DemoDescription
     std::vector<DemoTexture> textures;
     std::vector<DemoMesh> meshes;
     std::vector<DemoShader> shaders;
+    std::vector<DemoMaterial> materials;
     // The first scene's lightmap settings are written only when described.
     bool giSettings = false;
     float indirectScale = 1.0f;
@@ -169,6 +186,17 @@ bool Fail(const std::string& message)
 {
     fprintf(stderr, "vezod-build-demo: %s\n", message.c_str());
     return false;
+}
+
+// The index of the described asset with that path (paths are found without
+// regard to ASCII case, as the resource catalogue finds them), or -1.
+template<class Asset>
+int FindDescribed(const std::vector<Asset>& assets, const std::string& path)
+{
+    for (size_t index = 0; index < assets.size(); ++index)
+        if (ToLower(assets[index].path) == ToLower(path))
+            return static_cast<int>(index);
+    return -1;
 }
 
 // "ASSEMBLY:NAMESPACE:CLASS" (the namespace may be empty), then the given
@@ -244,14 +272,14 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
         {
             std::string object;
             std::string meshPath;
+            std::string materialPath;
             std::string extra;
-            if (!(words >> object >> meshPath) || (words >> extra))
-                return Fail(where + "renderer needs an object and a mesh path");
-            bool meshKnown = false;
-            for (const DemoMesh& mesh : description.meshes)
-                meshKnown = meshKnown || ToLower(mesh.path) == ToLower(meshPath);
-            if (!meshKnown)
+            if (!(words >> object >> meshPath) || (words >> materialPath && words >> extra))
+                return Fail(where + "renderer needs an object and a mesh path, and takes at most a material path");
+            if (FindDescribed(description.meshes, meshPath) < 0)
                 return Fail(where + "renderer names a mesh not described before it");
+            if (!materialPath.empty() && FindDescribed(description.materials, materialPath) < 0)
+                return Fail(where + "renderer names a material not described before it");
             bool found = false;
             for (DemoObject& demo : description.objects)
             {
@@ -260,6 +288,7 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                 if (!demo.rendererMesh.empty())
                     return Fail(where + "the object \"" + object + "\" has a renderer already");
                 demo.rendererMesh = meshPath;
+                demo.rendererMaterial = materialPath;
                 found = true;
             }
             if (!found)
@@ -425,6 +454,27 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             }
             description.shaders.push_back(shader);
         }
+        else if (statement == "material")
+        {
+            DemoMaterial material;
+            std::string error;
+            if (!(words >> material.path >> material.shaderPath))
+                return Fail(where + "material needs a path and a shader path");
+            if (FindDescribed(description.shaders, material.shaderPath) < 0)
+                return Fail(where + "material names a shader not described before it");
+            std::vector<std::string> settings;
+            for (std::string word; words >> word;)
+                settings.push_back(word);
+            if (!ParseMaterialSettings(settings, material.spec, error))
+                return Fail(where + "material: " + error);
+            for (const MaterialSpec::TextureEntry& texture : material.spec.textures)
+                if (FindDescribed(description.textures, texture.source) < 0)
+                    return Fail(where + "material names a texture not described before it: " + texture.source);
+            if (FindDescribed(description.materials, material.path) >= 0)
+                return Fail(where + "material path \"" + material.path + "\" is described twice");
+            material.spec.name = GetLastPathNameComponent(material.path);
+            description.materials.push_back(material);
+        }
         else if (statement == "gi-settings")
         {
             std::string extra;
@@ -533,6 +583,8 @@ enum : int64_t
     kFirstMeshLocal = 260000,
     // Shaders, in the order described.
     kFirstShaderLocal = 270000,
+    // Materials, in the order described.
+    kFirstMaterialLocal = 280000,
     kResourceCatalogueLocal = 300000,
     kLightmapSettingsLocal = 300001,
     kRenderSettingsLocal = 300002
@@ -595,7 +647,8 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         const DemoTexture& texture = description.textures[index];
         const int64_t assetLocal = kFirstTextureLocal + static_cast<int64_t>(index);
         std::string error;
-        Object* made = MakeTexture(texture.spec, error);
+        // The file's own instance ID, so that its materials can refer to the texture.
+        Object* made = MakeTexture(texture.spec, error, instanceID(assetLocal));
         if (made == nullptr)
             return Fail("texture " + texture.path + ": " + error);
         addResource(made, assetLocal, texture.path);
@@ -604,7 +657,7 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     {
         const DemoShader& shader = description.shaders[index];
         const int64_t assetLocal = kFirstShaderLocal + static_cast<int64_t>(index);
-        Shader* made = MakeShaderAsset(shader.text, GetLastPathNameComponent(shader.path));
+        Shader* made = MakeShaderAsset(shader.text, GetLastPathNameComponent(shader.path), instanceID(assetLocal));
         if (made == nullptr)
             return Fail("shader " + shader.path + ": the shader class is not registered");
         addResource(made, assetLocal, shader.path);
@@ -619,6 +672,20 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         if (made == nullptr)
             return Fail("mesh " + mesh.path + ": " + error);
         addResource(made, assetLocal, mesh.path);
+    }
+    for (size_t index = 0; index < description.materials.size(); ++index)
+    {
+        const DemoMaterial& material = description.materials[index];
+        const int64_t assetLocal = kFirstMaterialLocal + static_cast<int64_t>(index);
+        MaterialSpec spec = material.spec;
+        spec.shader = instanceID(kFirstShaderLocal + FindDescribed(description.shaders, material.shaderPath));
+        for (MaterialSpec::TextureEntry& texture : spec.textures)
+            texture.texture = instanceID(kFirstTextureLocal + FindDescribed(description.textures, texture.source));
+        std::string error;
+        Object* made = MakeMaterialAsset(spec, error);
+        if (made == nullptr)
+            return Fail("material " + material.path + ": " + error);
+        addResource(made, assetLocal, material.path);
     }
     if (description.giSettings)
     {
@@ -726,11 +793,9 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         if (!demo.rendererMesh.empty())
         {
             // A mesh filter naming the described mesh and a mesh renderer with
-            // one (empty) material slot; the player links the two on load.
-            int64_t meshLocal = 0;
-            for (size_t index = 0; index < description.meshes.size(); ++index)
-                if (ToLower(description.meshes[index].path) == ToLower(demo.rendererMesh))
-                    meshLocal = kFirstMeshLocal + static_cast<int64_t>(index);
+            // one material slot (empty without a described material); the
+            // player links the two on load.
+            const int64_t meshLocal = kFirstMeshLocal + FindDescribed(description.meshes, demo.rendererMesh);
             MeshFilter* filter = Produce<MeshFilter>(instanceID(local));
             filter->Reset();
             MeshRenderer* renderer = Produce<MeshRenderer>(instanceID(local + 1));
@@ -739,6 +804,9 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             Vezod::GameObject::AddComponentInternal(*gameObject, *filter);
             Vezod::GameObject::AddComponentInternal(*gameObject, *renderer);
             filter->SetSharedMesh(PPtr<Mesh>(instanceID(meshLocal)));
+            if (!demo.rendererMaterial.empty())
+                renderer->SetMaterial(
+                    MaterialReference(instanceID(kFirstMaterialLocal + FindDescribed(description.materials, demo.rendererMaterial))), 0);
             objects.push_back({filter, local});
             objects.push_back({renderer, local + 1});
             local += 2;
@@ -785,20 +853,60 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
 // identifiers the built-in resource table gives them.
 bool WriteBuiltinResources(const std::string& path)
 {
-    const int64_t kSoftSpotCookieLocal = 10001;
-    TextureSpec cookie;
-    cookie.className = "Texture2D";
-    cookie.name = "Soft";
-    cookie.source = "spot";
-    cookie.size = 32;
-    cookie.mipMaps = true;
-    std::string error;
-    Object* texture = MakeTexture(cookie, error);
-    if (texture == nullptr)
-        return Fail("the built-in spot-light cookie: " + error);
+    // The render settings' default spot-light cookie, and the engine's "press
+    // Esc to exit" notice (its back and its text) and warning sign, which the
+    // built-in resource table lists beside it.
+    struct BuiltinTexture
+    {
+        int64_t local;
+        const char* name;
+        const char* source;
+        int size;
+        bool mipMaps;
+    };
+    const BuiltinTexture textures[] = {
+        {10001, "Soft", "spot", 32, true},
+        {10401, "EscToExit_back", "panel", 32, false},
+        {10402, "EscToExit_text", "escape-text", 128, false},
+        {10411, "WarningSign", "warning", 32, false},
+    };
     SerializedFileWriter writer;
-    writer.AddObject(*texture, kSoftSpotCookieLocal);
-    DestroySingleObject(texture);
+    std::string error;
+    // A made object stored under its local identifier and destroyed again.
+    auto store = [&](Object* made, int64_t local, const std::string& what) {
+        if (made == nullptr)
+            return Fail("the built-in " + what + ": " + error);
+        writer.AddObject(*made, local);
+        DestroySingleObject(made);
+        return true;
+    };
+    for (const BuiltinTexture& builtin : textures)
+    {
+        TextureSpec spec;
+        spec.className = "Texture2D";
+        spec.name = builtin.name;
+        spec.source = builtin.source;
+        spec.size = builtin.size;
+        spec.mipMaps = builtin.mipMaps;
+        if (!store(MakeTexture(spec, error), builtin.local, std::string("texture ") + builtin.name))
+            return false;
+    }
+    // The meshes of the primitives the builder can make: the unit cube and the
+    // ten-unit plane.
+    struct BuiltinMesh
+    {
+        int64_t local;
+        const char* name;
+        const char* shape;
+    };
+    for (const BuiltinMesh& builtin : {BuiltinMesh{10202, "Cube", "cube"}, BuiltinMesh{10209, "New-Plane", "plane"}})
+    {
+        MeshSpec spec;
+        spec.name = builtin.name;
+        spec.shape = builtin.shape;
+        if (!store(MakeShapeMesh(spec, error), builtin.local, std::string("mesh ") + builtin.name))
+            return false;
+    }
     // The error shader and the clear shader, as shader assets.
     if (!AddBuiltinShaders(writer, VEZOD_BUILTIN_SHADERS_DIR, error))
         return Fail("the built-in shaders: " + error);

@@ -2,19 +2,12 @@
 
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
-
-namespace
-{
-Bindings::RenderTextureOwnsSurface* s_RenderTextureCheck = nullptr;
-}
+#include "Runtime/Objects/ClassIDs.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Textures/RenderTexture/RenderTexture.h"
 
 namespace Bindings
 {
-void SetRenderTextureSurfaceCheck(RenderTextureOwnsSurface* check)
-{
-    s_RenderTextureCheck = check;
-}
-
 RenderSurfaceBase* FindLiveRenderSurface(int renderTextureInstanceID, void* surface)
 {
     if (surface == nullptr)
@@ -27,8 +20,16 @@ RenderSurfaceBase* FindLiveRenderSurface(int renderTextureInstanceID, void* surf
         GfxDevice& device = *GetGfxDevice();
         return candidate == device.GetBackBufferColorSurface() || candidate == device.GetBackBufferDepthSurface() ? candidate : nullptr;
     }
-    if (s_RenderTextureCheck == nullptr || !s_RenderTextureCheck(renderTextureInstanceID, candidate))
+    // Only an object already in memory: a made-up ID must not load anything.
+    Object* object = Object::IDToPointer(renderTextureInstanceID);
+    if (object == nullptr || !object->IsDerivedFrom(kRenderTextureClassID))
         return nullptr;
-    return candidate;
+    const RenderTexture& texture = static_cast<const RenderTexture&>(*object);
+    for (RenderSurfaceHandle owned : {texture.GetColorSurfaceHandle(), texture.GetResolvedColorSurfaceHandle(), texture.GetDepthSurfaceHandle()})
+    {
+        if (owned.IsValid() && owned.object == candidate)
+            return candidate;
+    }
+    return nullptr;
 }
 }  // namespace Bindings

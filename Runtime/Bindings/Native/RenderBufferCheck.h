@@ -1,19 +1,14 @@
 // Which render surfaces a script's RenderBuffer may reach. The managed
 // structure carries a raw surface pointer that any script can fill in, so a
 // binding reads or writes a surface only when it is one the engine still owns:
-// a surface of the live render texture the buffer names, or, for instance ID
-// 0, one of the device's back-buffer surfaces.
+// a surface (colour, resolved colour or depth) of the live render texture the
+// buffer names, or, for instance ID 0, one of the device's back-buffer surfaces.
 #pragma once
 
 struct RenderSurfaceBase;
 
 namespace Bindings
 {
-// Answers whether the surface belongs to the render texture of that instance
-// ID, alive at the time of the call. The render-texture class installs it.
-typedef bool RenderTextureOwnsSurface(int instanceID, const RenderSurfaceBase* surface);
-void SetRenderTextureSurfaceCheck(RenderTextureOwnsSurface* check);
-
 // The surface, or null when the pointer is not a live surface of that target.
 RenderSurfaceBase* FindLiveRenderSurface(int renderTextureInstanceID, void* surface);
 }  // namespace Bindings

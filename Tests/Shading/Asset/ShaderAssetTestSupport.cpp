@@ -25,12 +25,16 @@ namespace shaderasset
         if (s_Registered)
             return;
         s_Registered = true;
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
+        // The GL tests' device fixture may have registered them already.
+        if (!Object::IsClassIDProducible(kShaderClassID))
+        {
+            RegisterAllClasses();
+            Object::InitializeAllClasses();
+        }
         Object::CallInitializeClass();
     }
 
-    void Files::SetUp(bool builtinShaders)
+    void Files::SetUp(bool builtinShaders, const std::function<void(SerializedFileWriter&)>& addBuiltins)
     {
         RegisterClassesOnce();
         if (!FileSystemIsMounted())
@@ -49,6 +53,8 @@ namespace shaderasset
             std::string error;
             ASSERT_TRUE(AddBuiltinShaders(writer, VEZOD_BUILTIN_SHADERS_DIR, error)) << error;
         }
+        if (addBuiltins)
+            addBuiltins(writer);
         ASSERT_TRUE(writer.WriteToFile(m_Folder->Path("vezod default resources")));
         GetPersistentManager().SetPathRemap("library/vezod default resources", m_Folder->Path("vezod default resources"));
         BuiltinResourceManager::InitializeAllResources();

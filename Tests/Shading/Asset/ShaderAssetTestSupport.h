@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "Runtime/Shading/Shader.h"
 #include "Tests/GraphicsDevice/Support/GfxDeviceTestFixture.h"
 #include "Tests/Support/TemporaryFolder.h"
+
+class SerializedFileWriter;
 
 namespace shaderasset
 {
@@ -28,8 +31,9 @@ namespace shaderasset
     {
     public:
         static void RegisterClassesOnce();
-        // With `builtinShaders` false the resources file holds no shaders.
-        void SetUp(bool builtinShaders = true);
+        // With `builtinShaders` false the resources file holds no shaders;
+        // `addBuiltins` puts more objects into it.
+        void SetUp(bool builtinShaders = true, const std::function<void(SerializedFileWriter&)>& addBuiltins = nullptr);
         void TearDown();
 
         // A new shader with the text set (so parsed); destroyed at tear-down.
@@ -48,13 +52,13 @@ namespace shaderasset
     {
     protected:
         void SetUp() override { SetUpWith(true); }
-        void SetUpWith(bool builtinShaders)
+        void SetUpWith(bool builtinShaders, const std::function<void(SerializedFileWriter&)>& addBuiltins = nullptr)
         {
             GfxDeviceTest::SetUp();
             RecordingGfxDevice::Options options;
             options.renderer = kGfxRendererNull;
             MakeDevice(options);
-            m_Files.SetUp(builtinShaders);
+            m_Files.SetUp(builtinShaders, addBuiltins);
             Shader::LoadDefaultShaders();
         }
         void TearDown() override

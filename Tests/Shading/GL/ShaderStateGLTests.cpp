@@ -31,7 +31,9 @@
 #include "Runtime/Textures/Image/ImageReference.h"
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/ShaderPass.h"
+#include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Tests/Shading/Asset/ShaderAssetTestSupport.h"
 #include "Tests/Shading/GL/ShaderGLTestSupport.h"
 #include "Tests/Support/TemporaryFolder.h"
@@ -41,8 +43,6 @@ using Rizuzev::FloatVal;
 
 namespace
 {
-    const int kTargetSize = 8;
-
     Rizuzev::FastPropertyName ApplyName(const char* text)
     {
         Rizuzev::FastPropertyName name;
@@ -50,44 +50,19 @@ namespace
         return name;
     }
 
-    struct Pixel
-    {
-        int r, g, b, a;
-        bool operator==(const Pixel& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
-    };
-    std::ostream& operator<<(std::ostream& out, const Pixel& p)
-    {
-        return out << "(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
-    }
-
     // What the error shader hooks of these tests saw and hand out.
     Rizuzev::ShaderState* s_ErrorState = nullptr;
     int s_NotSupportedReports = 0;
     int s_ErrorReports = 0;
 
-    class ShaderStateGL : public DeviceTest
+    class ShaderStateGL : public TargetDeviceTest
     {
     protected:
         void SetUp() override
         {
-            DeviceTest::SetUp();
+            TargetDeviceTest::SetUp();
             if (HasFatalFailure())
                 return;
-            GfxDevice& device = *GetGfxDevice();
-            m_Color = device.CreateRenderColorSurface(device.CreateTextureID(), kTargetSize, kTargetSize, 1, 1, kTexDim2D,
-                                                      static_cast<RenderTextureFormat>(0), 0);
-            GfxRenderTargetSetup setup;
-            setup.colorCount = 1;
-            setup.color[0] = m_Color;
-            device.SetRenderTargets(setup);
-            device.SetViewport(RectInt(0, 0, kTargetSize, kTargetSize));
-            // One triangle over the whole target.
-            const float vertices[] = {-1.0f, -1.0f, 0.0f, 3.0f, -1.0f, 0.0f, -1.0f, 3.0f, 0.0f};
-            m_Vertices = device.CreateVertexBuffer();
-            device.UpdateVertexBuffer(m_Vertices, kGfxBufferModeImmutable, kGfxBufferLabelDefault, sizeof(vertices), vertices, 0);
-            VertexChannelsInfo layout;
-            layout.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
-            m_Declaration = device.GetVertexDeclaration(layout);
             s_ErrorState = nullptr;
             s_NotSupportedReports = s_ErrorReports = 0;
             m_InstalledHooks = Rizuzev::GetErrorShaderHooks();
@@ -101,18 +76,9 @@ namespace
         {
             Rizuzev::GetErrorShaderHooks() = m_InstalledHooks;
             m_States.clear();
-            if (GfxDevice* device = GetGfxDevice())
-            {
+            if (GetGfxDevice())
                 SubProgramsOff();
-                GfxRenderTargetSetup backBuffer;
-                backBuffer.colorCount = 1;
-                device->SetRenderTargets(backBuffer);
-                if (m_Color.IsValid())
-                    device->DestroyRenderSurface(m_Color);
-                if (m_Vertices)
-                    device->DeleteVertexBuffer(m_Vertices);
-            }
-            DeviceTest::TearDown();
+            TargetDeviceTest::TearDown();
         }
 
         void SubProgramsOff()
@@ -152,46 +118,12 @@ namespace
             return DrawWith([&]() { return state.ApplyShaderState(key, &m_Sheet, m_Context, nullptr, nullptr); });
         }
 
-        // Clears the target, sets up what `apply` sets up, draws the triangle
-        // with the channels it answers (nothing for none) and reads the centre.
-        template<class Apply>
-        Pixel DrawWith(const Apply& apply)
-        {
-            GfxDevice& device = *GetGfxDevice();
-            device.SetBlendState(device.CreateBlendState(OpaqueBlend()));
-            device.Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
-            const ChannelAssigns* channels = apply();
-            if (channels)
-            {
-                const VertexStreamSource stream(m_Vertices, 12);
-                DrawBuffersRange range;
-                range.vertexCount = 3;
-                device.DrawBuffers(nullptr, &stream, 1, &range, 1, m_Declaration, *channels);
-            }
-            std::vector<uint8_t> pixels(kTargetSize * kTargetSize * 4, 0);
-            ImageReference image(kTargetSize, kTargetSize, kTargetSize * 4, kTexFormatRGBA32, pixels.data());
-            EXPECT_TRUE(device.ReadbackImage(image, 0, 0, kTargetSize, kTargetSize, 0, 0));
-            const size_t centre = (kTargetSize / 2 * kTargetSize + kTargetSize / 2) * 4;
-            return Pixel{pixels[centre], pixels[centre + 1], pixels[centre + 2], pixels[centre + 3]};
-        }
-
-        static GfxBlendState OpaqueBlend()
-        {
-            GfxBlendState blend;
-            blend.renderTargetWriteMask = 15;
-            blend.srcBlend = blend.srcBlendAlpha = 1;
-            return blend;
-        }
-
         PropertyNamesSet m_Names;
         Rizuzev::PropertySheet m_Sheet{kMemShader};
         Rizuzev::ShaderPassContext m_Context;
         std::vector<std::unique_ptr<Rizuzev::ShaderState>> m_States;
         // The shader assets' hooks, put back after each test.
         Rizuzev::ErrorShaderHooks m_InstalledHooks;
-        RenderSurfaceHandle m_Color;
-        VertexBuffer* m_Vertices = nullptr;
-        VertexDeclaration* m_Declaration = nullptr;
     };
 }
 
@@ -444,24 +376,7 @@ TEST_P(ShaderStateGL, AParsedShaderDrawsEachKeywordVariant)
     Rizuzev::PropertySheet* material = shader->CreatePropertySheet(kMemShader);
     const uint32_t key = Rizuzev::ComputeStateBlockValuesHash(shader->GetStateBlockProperties(), material, m_Context);
     shader->CreateStateBlocksForKey(key, material, m_Context);
-    auto drawPass = [&]() {
-        GfxDevice& device = *GetGfxDevice();
-        device.SetBlendState(device.CreateBlendState(OpaqueBlend()));
-        device.Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
-        const ChannelAssigns* channels = pass.ApplyPass(key, material, m_Context, nullptr, 0);
-        if (channels)
-        {
-            const VertexStreamSource stream(m_Vertices, 12);
-            DrawBuffersRange range;
-            range.vertexCount = 3;
-            device.DrawBuffers(nullptr, &stream, 1, &range, 1, m_Declaration, *channels);
-        }
-        std::vector<uint8_t> pixels(kTargetSize * kTargetSize * 4, 0);
-        ImageReference image(kTargetSize, kTargetSize, kTargetSize * 4, kTexFormatRGBA32, pixels.data());
-        EXPECT_TRUE(device.ReadbackImage(image, 0, 0, kTargetSize, kTargetSize, 0, 0));
-        const size_t centre = (kTargetSize / 2 * kTargetSize + kTargetSize / 2) * 4;
-        return Pixel{pixels[centre], pixels[centre + 1], pixels[centre + 2], pixels[centre + 3]};
-    };
+    auto drawPass = [&]() { return DrawWith([&]() { return pass.ApplyPass(key, material, m_Context, nullptr, 0); }); };
     EXPECT_EQ((Pixel{255, 0, 255, 255}), drawPass());
     m_Context.GetKeywords().Enable(keywords::kLightmapOn);
     EXPECT_EQ((Pixel{0, 255, 0, 255}), drawPass());
@@ -639,11 +554,7 @@ TEST_P(ShaderAssetGL, TheClearShaderClearsByDrawing)
     SetScreenClearShaderQuery(nullptr);
     GetPlayerShaderHooks().loadDefaultShaders();
     GraphicsHelper::ClearByDrawingQuad(kGfxClearColor, ColorRGBAf(0.0f, 1.0f, 1.0f, 1.0f), 1.0f, 0, m_Context);
-    std::vector<uint8_t> pixels(kTargetSize * kTargetSize * 4, 0);
-    ImageReference image(kTargetSize, kTargetSize, kTargetSize * 4, kTexFormatRGBA32, pixels.data());
-    ASSERT_TRUE(device.ReadbackImage(image, 0, 0, kTargetSize, kTargetSize, 0, 0));
-    const size_t centre = (kTargetSize / 2 * kTargetSize + kTargetSize / 2) * 4;
-    EXPECT_EQ((Pixel{0, 255, 255, 255}), (Pixel{pixels[centre], pixels[centre + 1], pixels[centre + 2], pixels[centre + 3]}));
+    EXPECT_EQ((Pixel{0, 255, 255, 255}), ReadCentre());
     SetScreenClearShaderQuery(nullptr);
     SubProgramsOff();
 }
@@ -652,7 +563,8 @@ INSTANTIATE_TEST_SUITE_P(BothDevices, ShaderAssetGL, ::testing::Values(kGfxRende
 
 TEST_P(ShaderAssetGL, TheDemosShadersLoadFromItsDataFiles)
 {
-    // The demo's shader, from its main data file as the resource catalogue finds it.
+    // The demo's shaders and its floor's material, from its main data file as
+    // the resource catalogue finds them.
     PersistentManager& manager = GetPersistentManager();
     const std::string mainData = VEZOD_DEMO_DATA_DIR "/mainData";
     Shader* unlit = dynamic_cast<Shader*>(ReadObjectFromPersistentManager(manager.GetInstanceIDFromPathAndFileID(mainData, 270000)));
@@ -677,6 +589,35 @@ TEST_P(ShaderAssetGL, TheDemosShadersLoadFromItsDataFiles)
         EXPECT_EQ(c.passes, shader->GetRizuzevShader()->GetActiveSubShader().GetPassCount()) << c.name;
         DestroySingleObject(shader);
     }
+    // The floor's material: the checker tiled four times under a warm tint,
+    // drawn through its textured shader (the centre samples (2.25, 2.25)).
+    Object* floor = ReadObjectFromPersistentManager(manager.GetInstanceIDFromPathAndFileID(mainData, 280000));
+    ASSERT_NE(nullptr, floor);
+    ASSERT_TRUE(floor->IsDerivedFrom(kMaterialClassID));
+    Vezod::Material& material = static_cast<Vezod::Material&>(*floor);
+    EXPECT_STREQ("Demo/Textured", material.GetShader()->GetName());
+    ASSERT_TRUE(material.GetShader()->IsSupported());
+    Rizuzev::FastPropertyName mainTex;
+    mainTex.Init("_MainTex");
+    Texture* checker = material.GetTexture(mainTex);
+    ASSERT_NE(nullptr, checker);
+    ASSERT_TRUE(checker->IsDerivedFrom(kTexture2DClassID));
+    EXPECT_EQ(Vector2f(4, 4), material.GetTextureScale(mainTex));
+    // A quarter of the way into the texture: the bilinear sample lies on the
+    // corner of texels 3 and 4 both ways, so it is their mean.
+    const Texture2D& texture = static_cast<Texture2D&>(*checker);
+    ASSERT_EQ(16, texture.GetDataWidth());
+    const ColorRGBAf texel = (texture.GetPixel(0, 3, 3) + texture.GetPixel(0, 4, 3) + texture.GetPixel(0, 3, 4) + texture.GetPixel(0, 4, 4)) * 0.25f;
+    const ColorRGBAf expected = texel * ColorRGBAf(1.0f, 0.9f, 0.8f, 1.0f);
+    const Pixel drawn = DrawWith([&]() { return material.SetPassSlow(0, m_Context, 0, true); });
+    EXPECT_NEAR(expected.r * 255.0f, drawn.r, 2.0f) << drawn;
+    EXPECT_NEAR(expected.g * 255.0f, drawn.g, 2.0f) << drawn;
+    EXPECT_NEAR(expected.b * 255.0f, drawn.b, 2.0f) << drawn;
     SubProgramsOff();
+    // What the material loaded goes with it: the next device uploads its own.
+    Object* textured = material.GetShader();
+    DestroySingleObject(floor);
+    DestroySingleObject(checker);
+    DestroySingleObject(textured);
     DestroySingleObject(unlit);
 }

@@ -5,10 +5,12 @@
 // trees.
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Runtime/Core/Math/Color.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Textures/Cubemap/Cubemap.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
@@ -44,6 +46,14 @@ protected:
         writer.AddObject(*made, 7);
         OpenedSerializedFile opened;
         opened.OpenBuilt(writer);
+        return ReadStored<T>(opened, 7);
+    }
+
+    // The object at that local identifier of an opened file, read into a new
+    // object of its class; null (with a failure) when the file did not open.
+    template<class T>
+    T* ReadStored(OpenedSerializedFile& opened, int64_t local)
+    {
         EXPECT_EQ(SerializedFile::kOpened, opened.result);
         if (opened.result != SerializedFile::kOpened)
             return nullptr;
@@ -52,7 +62,7 @@ protected:
         read->Reset();
         const TypeTree* stored = nullptr;
         bool tolerant = true;
-        opened.file->ReadObject(7, kCreateObjectDefault, true, &stored, &tolerant, *read);
+        opened.file->ReadObject(local, kCreateObjectDefault, true, &stored, &tolerant, *read);
         read->AwakeFromLoad(kDefaultAwakeFromLoad);
         EXPECT_FALSE(tolerant);
         return read;
@@ -144,6 +154,79 @@ TEST_F(TextureWriterTest, EachKindOfTextureReadsBackAsWritten)
             EXPECT_EQ(ColorRGBA32(0, 0, 0, 255), texels[0]);
             EXPECT_EQ(ColorRGBA32(255, 85, 170, 255), texels[3 + 4 * 1 + 16 * 2]);
         }
+}
+
+TEST_F(TextureWriterTest, TheNoticeAndWarningPicturesHaveTheirShapes)
+{
+    Texture2D* panel = RoundTrip<Texture2D>("Texture2D:EscToExit_back:panel:32", false, true);
+    ASSERT_NE(nullptr, panel);
+    EXPECT_EQ(kTexFormatARGB32, panel->GetDataFormat());
+    EXPECT_EQ(kTexWrapClamp, panel->GetSettings().m_WrapMode);
+    EXPECT_NEAR(0.6f, panel->GetPixel(0, 16, 16).a, 0.01f);
+    EXPECT_EQ(0.0f, panel->GetPixel(0, 16, 16).r);
+    EXPECT_EQ(0.0f, panel->GetPixel(0, 0, 0).a) << "a rounded corner";
+    EXPECT_NEAR(0.6f, panel->GetPixel(0, 16, 1).a, 0.01f) << "inside the straight edge";
+
+    // 128 x 16: "ESC TO EXIT" at one pixel per font pixel, centred; the first
+    // glyph's top row is a full bar from x = 31.
+    Texture2D* text = RoundTrip<Texture2D>("Texture2D:EscToExit_text:escape-text:128", false, true);
+    ASSERT_NE(nullptr, text);
+    ASSERT_EQ(128, text->GetDataWidth());
+    ASSERT_EQ(16, text->GetDataHeight());
+    for (int x = 31; x < 36; ++x)
+        EXPECT_EQ(ColorRGBAf(1, 1, 1, 1), text->GetPixel(0, x, 10)) << x;
+    EXPECT_EQ(0.0f, text->GetPixel(0, 30, 10).a);
+    EXPECT_EQ(0.0f, text->GetPixel(0, 36, 10).a) << "the gap after the glyph";
+    EXPECT_EQ(0.0f, text->GetPixel(0, 32, 9).a) << "E's second row has its left pixel only";
+    EXPECT_EQ(ColorRGBAf(1, 1, 1, 1), text->GetPixel(0, 31, 9));
+    int lit = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 128; ++x)
+            lit += text->GetPixel(0, x, y).a > 0.5f;
+    // The glyphs' pixels: E 18, S 15, C 13, T 11, O 16, X 13, I 11.
+    EXPECT_EQ(18 + 15 + 13 + 11 + 16 + 18 + 13 + 11 + 11, lit);
+
+    Texture2D* warning = RoundTrip<Texture2D>("Texture2D:WarningSign:warning:32", false, true);
+    ASSERT_NE(nullptr, warning);
+    EXPECT_EQ(ColorRGBAf(1, 0.8f, 0, 1), warning->GetPixel(0, 10, 8)) << "the triangle";
+    EXPECT_EQ(ColorRGBAf(0, 0, 0, 1), warning->GetPixel(0, 16, 16)) << "the mark's stroke";
+    EXPECT_EQ(0.0f, warning->GetPixel(0, 1, 30).a) << "outside the triangle";
+}
+
+// The demo's built-in resources file holds every built-in texture of the
+// resource table under its local identifier, and the meshes of the cube and
+// plane primitives.
+TEST_F(TextureWriterTest, TheDemosBuiltinResourcesHoldTheEngineTexturesAndPrimitiveMeshes)
+{
+    std::ifstream file(VEZOD_DEMO_DATA_DIR "/../vezod default resources", std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    OpenedSerializedFile opened;
+    opened.bytes.assign(reinterpret_cast<const uint8_t*>(bytes.data()), reinterpret_cast<const uint8_t*>(bytes.data()) + bytes.size());
+    opened.Open();
+    struct Builtin
+    {
+        int64_t local;
+        const char* name;
+        int width, height;
+    };
+    for (const Builtin& builtin : {Builtin{10001, "Soft", 32, 32}, Builtin{10401, "EscToExit_back", 32, 32},
+                                   Builtin{10402, "EscToExit_text", 128, 16}, Builtin{10411, "WarningSign", 32, 32}})
+    {
+        Texture2D* texture = ReadStored<Texture2D>(opened, builtin.local);
+        ASSERT_NE(nullptr, texture) << builtin.name;
+        EXPECT_STREQ(builtin.name, texture->GetName());
+        EXPECT_EQ(builtin.width, texture->GetDataWidth()) << builtin.name;
+        EXPECT_EQ(builtin.height, texture->GetDataHeight()) << builtin.name;
+    }
+    Mesh* cube = ReadStored<Mesh>(opened, 10202);
+    ASSERT_NE(nullptr, cube);
+    EXPECT_STREQ("Cube", cube->GetName());
+    EXPECT_EQ(24, cube->GetVertexCount());
+    Mesh* plane = ReadStored<Mesh>(opened, 10209);
+    ASSERT_NE(nullptr, plane);
+    EXPECT_STREQ("New-Plane", plane->GetName());
+    EXPECT_EQ(121, plane->GetVertexCount());
 }
 
 TEST_F(TextureWriterTest, PictureFilesLoadAndOtherFilesAreRefused)

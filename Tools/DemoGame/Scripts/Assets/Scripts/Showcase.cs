@@ -103,6 +103,19 @@ namespace Demo
             MeshFilter filter = floor != null ? floor.GetComponent<MeshFilter>() : null;
             Mesh floorMesh = filter != null ? filter.sharedMesh : null;
             Say("floor mesh: " + (floorMesh != null ? floorMesh.name + ", " + floorMesh.vertexCount + " vertices, extents " + Xyz(floorMesh.bounds.extents) : "missing"));
+            // The floor renderer's material, as stored: its shader, the checker
+            // texture tiled four times, a warm tint.
+            Material floorMaterial = Resources.Load<Material>("Materials/Floor");
+            if (floorMaterial == null)
+                Say("floor material: missing");
+            else
+            {
+                Texture mainTexture = floorMaterial.mainTexture;
+                Vector2 tiling = floorMaterial.mainTextureScale;
+                Color tint = floorMaterial.color;
+                Say("floor material: " + floorMaterial.name + " on " + floorMaterial.shader.name + ", texture " + (mainTexture != null ? mainTexture.name : "none") +
+                    " tiled " + tiling.x + " " + tiling.y + ", tint " + tint.r + " " + tint.g + " " + tint.b + " " + tint.a + ", queue " + floorMaterial.renderQueue);
+            }
 
             Mesh left = Quad(0);
             Mesh right = Quad(5);

@@ -1,0 +1,22 @@
+// What code that keeps materials by reference only asks of the material class:
+// renderers (and the binaries of their tests) link the shading code but not the
+// material class, which comes with the shader and texture classes and the
+// scripting host behind them. The material class fills these in when its class
+// is initialised and empties them at its cleanup; until then each answers null.
+#pragma once
+
+class Object;
+
+struct MaterialServices
+{
+    // The owner's own copy of the material (of the default diffuse material for
+    // null), made when the material is not one already.
+    Object* (*getInstantiatedMaterial)(Object* material, const Object& owner, bool allowInEditMode) = nullptr;
+    // The shared material primitives draw with.
+    Object* (*getDefaultDiffuseMaterial)() = nullptr;
+};
+MaterialServices& GetMaterialServices();
+
+// Through the services; null without the material class.
+Object* GetInstantiatedMaterialService(Object* material, const Object& owner, bool allowInEditMode);
+Object* GetDefaultDiffuseMaterialService();
