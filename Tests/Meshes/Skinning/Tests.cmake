@@ -1,0 +1,3 @@
+list(APPEND MESHES_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/SkinningKernelsTests.cpp
+)
