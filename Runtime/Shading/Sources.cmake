@@ -11,6 +11,7 @@ list(APPEND SHADING_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/IntShader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MaterialPassCache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MaterialPropertyBlock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MaterialPropertyAccess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PropertySheet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderBuilder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderKeywords.cpp

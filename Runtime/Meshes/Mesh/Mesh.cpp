@@ -307,6 +307,33 @@ void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
     ClearSkinCache();
 }
 
+void Mesh::CopyBakedVertices(const Mesh& source, const uint8_t* firstStream)
+{
+    // The source's payload is read while ours is rebuilt (the source may be this mesh).
+    SharedMeshData* from = const_cast<Mesh&>(source).AcquireSharedMeshData();
+    SetBoneWeights(nullptr, 0);
+    const VertexData& in = from->m_VertexData;
+    UnshareMeshData();
+    SharedMeshData& to = *m_SharedData;
+    const uint32_t count = in.GetVertexCount();
+    const uint32_t channels = in.GetChannelMask();
+    VertexData& out = to.m_VertexData;
+    out.Resize(count, channels, out.GetChannelMask() & ~channels, in.GetStreamsLayout(), in.GetChannelsLayout());
+    CopyVertexDataChannels(count, channels & ~in.GetStream(0).channelMask, in, out);
+    if (uint8_t* stream = out.GetStreamDataPtr(0))
+        if (firstStream != nullptr)
+            memcpy(stream, firstStream, size_t(count) * out.GetStream(0).stride);
+    if (from != &to)
+    {
+        to.m_IndexBuffer = from->m_IndexBuffer;
+        to.m_SubMeshes = from->m_SubMeshes;
+    }
+    m_Flags = (m_Flags & ~kVertexColorsSwizzled) | (source.m_Flags & kVertexColorsSwizzled);
+    from->Release();
+    m_CollisionMesh.VertexDataHasChanged();
+    SetChannelsDirty(kShaderChannelMaskAll, true);
+}
+
 Mesh* Mesh::GetInstantiatedMesh(Mesh* mesh, Object& owner)
 {
     if (mesh != nullptr && mesh->m_OwnerInstanceID == owner.GetInstanceID())
