@@ -18,9 +18,11 @@
 #include "Runtime/Core/Math/FloatToHalf.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
+#include "Runtime/GraphicsDevice/Threaded/ThreadedResources.h"
 #include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -29,6 +31,7 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Serialization/MathSerialization.h"
+#include "Tests/GraphicsDevice/Support/RecordingDeviceCreators.h"
 #include "Tests/GraphicsDevice/Support/RecordingGfxDevice.h"
 #include "Tests/Renderers/RendererTestSupport.h"
 #include "Tests/Renderers/Support/SkinnedArm.h"
@@ -472,6 +475,80 @@ TEST_F(SkinnedRendererTest, DeviceRecreationDropsAndRemakesTheDeviceData)
     SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNoCloth);
     EXPECT_LE(DifferenceFromReference(*arm.renderer), kFrameTolerance);
 }
+
+// ---------------------------------------------------------------------------
+// Behind the recording client
+
+namespace
+{
+// The device made as the player makes it, behind the client with and without
+// its render thread: the geometry jobs name the client's buffer records and
+// are mapped on the real device (on the render thread when there is one).
+class SkinnedClientTest : public RendererTest, public ::testing::WithParamInterface<int32_t>
+{
+protected:
+    void SetUp() override
+    {
+        RendererTest::SetUp();
+        m_SavedThreading = g_ForcedGfxThreadingMode;
+        g_ForcedGfxThreadingMode = GetParam();
+        m_Creators.reset(new RecordingDeviceCreators());
+        ASSERT_TRUE(InitializeGfxDevice());
+        if (!JobQueueCreated())
+        {
+            CreateJobQueue(2);
+            m_OwnsQueue = true;
+        }
+    }
+    void TearDown() override
+    {
+        skinnedarm::DestroyArm(m_Arm);
+        if (Object* mesh = Object::IDToPointer(m_Mesh))
+            DestroySingleObject(mesh);
+        GetMeshVertexFormatManager().ReleaseAll();
+        DestroyGfxDevice();
+        m_Creators.reset();
+        g_ForcedGfxThreadingMode = m_SavedThreading;
+        if (m_OwnsQueue)
+            DestroyJobQueue();
+        RendererTest::TearDown();
+    }
+
+    std::unique_ptr<RecordingDeviceCreators> m_Creators;
+    skinnedarm::Arm m_Arm;
+    int m_Mesh = 0;
+    int32_t m_SavedThreading = 0;
+    bool m_OwnsQueue = false;
+};
+}
+
+TEST_P(SkinnedClientTest, GeometryJobsWriteTheRealBuffersBehindTheClient)
+{
+    Mesh* mesh = skinnedarm::MakeArmMesh(skinnedarm::ArmShape());
+    m_Mesh = mesh->GetInstanceID();
+    m_Arm = skinnedarm::MakeArm(mesh);
+    LogCapture log;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        skinnedarm::Pose(m_Arm, frame, 3);
+        SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNoCloth);
+        m_Arm.renderer->EndCurrentSkinningInstance();
+        GetGfxDevice()->FinishRendering();
+        const ThreadedVertexBuffer* record = static_cast<const ThreadedVertexBuffer*>(m_Arm.renderer->GetSkinnedVertexBuffer());
+        ASSERT_NE(nullptr, record);
+        const RecordingVertexBuffer* real = static_cast<const RecordingVertexBuffer*>(record->realBuffer);
+        ASSERT_NE(nullptr, real);
+        EXPECT_LE(skinnedarm::MaxDifference(skinnedarm::ReferenceSkinnedStream(*m_Arm.renderer), real->data.data(), real->data.size()),
+                  kFrameTolerance)
+            << "frame " << frame;
+        EXPECT_EQ(frame + 1, real->endWriteCount);
+        GetGfxDevice()->EndGeometryJobFrame();
+    }
+    EXPECT_TRUE(log.Errors().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(ClientModes, SkinnedClientTest, ::testing::Values(int32_t(kGfxThreadingModeNonThreaded), int32_t(kGfxThreadingModeThreaded)),
+                         [](const auto& info) { return info.param == kGfxThreadingModeThreaded ? "RenderThread" : "NoRenderThread"; });
 
 // ---------------------------------------------------------------------------
 // Bad input
