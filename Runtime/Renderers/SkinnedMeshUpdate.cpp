@@ -402,20 +402,20 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(UpdateType type, dynamic_array<
     }
     else if (!items.empty())
     {
-        GfxDevice& device = *GetGfxDevice();
+        GfxDevice* device = GetGfxDevice();
         StackOrTempBuffer storage(items.size() * sizeof(GeometryJobInstruction));
         GeometryJobInstruction* instructions = reinterpret_cast<GeometryJobInstruction*>(storage.Data());
         uint32_t count = 0;
-        if (instructions == nullptr)
+        if (device == nullptr || instructions == nullptr)
         {
             for (SkinMeshInfo* item : items)
                 SkinMeshInfo::Deallocate(item);
             return;
         }
         for (size_t i = 0; i < items.size(); ++i)
-            renderers[i]->SkinMesh(items[i], items[i] == lastGPU, device, instructions, count);
+            renderers[i]->SkinMesh(items[i], items[i] == lastGPU, *device, instructions, count);
         if (count != 0)
-            device.ScheduleGeometryJobsInternal(&DeformSkinnedMeshJob, instructions, count);
+            device->ScheduleGeometryJobsInternal(&DeformSkinnedMeshJob, instructions, count);
     }
     if (output != nullptr)
         output->assign(renderers.begin(), renderers.end());

@@ -183,29 +183,6 @@ uint64_t RunFrames(Mesh& mesh, int workers, int frames)
 
 // ---- GPU against CPU ----
 
-float DirectionDifference(const std::vector<uint8_t>& cpu, const std::vector<uint8_t>& gpu)
-{
-    if (cpu.size() != gpu.size() || cpu.size() % 40 != 0 || cpu.empty())
-        return INFINITY;
-    float largest = 0.0f;
-    for (size_t v = 0; v < cpu.size() / 40; ++v)
-    {
-        float c[10], g[10];
-        memcpy(c, cpu.data() + v * 40, 40);
-        memcpy(g, gpu.data() + v * 40, 40);
-        const Vector3f n = NormalizeSafe(Vector3f(c[3], c[4], c[5])), t = NormalizeSafe(Vector3f(c[6], c[7], c[8]));
-        const float expected[10] = {c[0], c[1], c[2], n.x, n.y, n.z, t.x, t.y, t.z, c[9]};
-        for (int k = 0; k < 10; ++k)
-        {
-            const float d = std::fabs(expected[k] - g[k]);
-            if (std::isnan(d))
-                return INFINITY;
-            largest = std::max(largest, d);
-        }
-    }
-    return largest;
-}
-
 void RunGPU(Mesh& mesh, PlayerSettings& settings, int frames)
 {
     printf("== GPU path (transform feedback: %s)\n", gGraphicsCaps.hasTransformFeedback ? "yes" : "no");
@@ -225,7 +202,7 @@ void RunGPU(Mesh& mesh, PlayerSettings& settings, int frames)
         SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNoCloth);
         const bool onGPU = arm.renderer->GetCurrentSkinningJob() == 0;
         const std::vector<uint8_t> gpu = ReadSkinnedBuffer(*arm.renderer);
-        const float difference = DirectionDifference(cpu, gpu);
+        const float difference = skinnedarm::MaxDirectionDifference(cpu, gpu);
         printf("  frame %d: on the GPU %s, against the CPU %g (tolerance %g) %s\n", frame, onGPU ? "yes" : "no", difference, kGPUTolerance,
                onGPU && difference <= kGPUTolerance ? "ok" : "FAILED");
         s_AllOk = s_AllOk && onGPU && difference <= kGPUTolerance;

@@ -227,18 +227,25 @@ void Mesh::Clear(bool keepVertexLayout)
     SetChannelsDirty(previousChannels, true);
 }
 
+VertexData& Mesh::TakeVertexLayout(const VertexData& in)
+{
+    UnshareMeshData();
+    VertexData& out = m_SharedData->m_VertexData;
+    const uint32_t channels = in.GetChannelMask();
+    out.Resize(in.GetVertexCount(), channels, out.GetChannelMask() & ~channels, in.GetStreamsLayout(), in.GetChannelsLayout());
+    return out;
+}
+
 void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
 {
     // The source's payload is read while ours may be replaced; a reference keeps
     // it alive also when the source is this mesh.
     SharedMeshData* from = const_cast<Mesh&>(source).AcquireSharedMeshData();
     const VertexData& in = from->m_VertexData;
-    UnshareMeshData();
+    VertexData& out = TakeVertexLayout(in);
     SharedMeshData& to = *m_SharedData;
     const uint32_t count = in.GetVertexCount();
     const uint32_t channels = in.GetChannelMask();
-    VertexData& out = to.m_VertexData;
-    out.Resize(count, channels, out.GetChannelMask() & ~channels, in.GetStreamsLayout(), in.GetChannelsLayout());
     // Same layout now: positions, normals and tangents in Float are transformed,
     // every other channel (and those in other formats) is copied as it is.
     auto isFloat = [&in](ShaderChannel channel, int dimension) {
@@ -313,12 +320,10 @@ void Mesh::CopyBakedVertices(const Mesh& source, const uint8_t* firstStream)
     SharedMeshData* from = const_cast<Mesh&>(source).AcquireSharedMeshData();
     SetBoneWeights(nullptr, 0);
     const VertexData& in = from->m_VertexData;
-    UnshareMeshData();
+    VertexData& out = TakeVertexLayout(in);
     SharedMeshData& to = *m_SharedData;
     const uint32_t count = in.GetVertexCount();
     const uint32_t channels = in.GetChannelMask();
-    VertexData& out = to.m_VertexData;
-    out.Resize(count, channels, out.GetChannelMask() & ~channels, in.GetStreamsLayout(), in.GetChannelsLayout());
     CopyVertexDataChannels(count, channels & ~in.GetStream(0).channelMask, in, out);
     if (uint8_t* stream = out.GetStreamDataPtr(0))
         if (firstStream != nullptr)

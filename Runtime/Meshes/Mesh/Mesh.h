@@ -299,6 +299,9 @@ private:
     void TransferLegacyVertexArrays(TransferFunction& transfer);
     // Mesh.cpp
     void MarkGeometryChanged();
+    // The private payload's vertex block resized to the other block's count,
+    // channels and layouts (its contents still to be copied).
+    VertexData& TakeVertexLayout(const VertexData& in);
     void LogError(const char* message) const;
 
     UploadedData m_UploadedData;

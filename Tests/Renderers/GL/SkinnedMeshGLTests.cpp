@@ -21,33 +21,6 @@ namespace
 // shader in its own order.
 constexpr float kGPUTolerance = 1e-5f;
 
-// The GPU program normalises the skinned normals and tangents, which the CPU
-// kernels leave as the blend makes them (shorter than 1 where bones blend):
-// positions and tangent signs compare as they are, normals and tangents as
-// directions. The largest difference over the 40-byte vertices of the arm.
-float DifferenceOfDirections(const std::vector<uint8_t>& cpu, const std::vector<uint8_t>& gpu)
-{
-    if (cpu.size() != gpu.size() || cpu.size() % 40 != 0)
-        return INFINITY;
-    float largest = 0.0f;
-    for (size_t v = 0; v < cpu.size() / 40; ++v)
-    {
-        float c[10], g[10];
-        memcpy(c, cpu.data() + v * 40, 40);
-        memcpy(g, gpu.data() + v * 40, 40);
-        const Vector3f n = NormalizeSafe(Vector3f(c[3], c[4], c[5])), t = NormalizeSafe(Vector3f(c[6], c[7], c[8]));
-        const float expected[10] = {c[0], c[1], c[2], n.x, n.y, n.z, t.x, t.y, t.z, c[9]};
-        for (int k = 0; k < 10; ++k)
-        {
-            const float d = std::fabs(expected[k] - g[k]);
-            if (std::isnan(d))
-                return INFINITY;
-            largest = std::max(largest, d);
-        }
-    }
-    return largest;
-}
-
 class SkinnedMeshGLTest : public meshgl::MeshGLTest
 {
 protected:
@@ -106,7 +79,7 @@ TEST_P(SkinnedMeshGLTest, BothPathsEqualTheReferenceReadBackFromGL)
             continue;
         ASSERT_NE(nullptr, m_Arm.renderer->GetGPUSkinPoseBuffer());
         const std::vector<uint8_t> gpu = SkinFrame(true);
-        EXPECT_LE(DifferenceOfDirections(cpu, gpu), kGPUTolerance) << "frame " << frame;
+        EXPECT_LE(skinnedarm::MaxDirectionDifference(cpu, gpu), kGPUTolerance) << "frame " << frame;
     }
     // The GL core device on Mesa offers transform feedback; the legacy device has no GPU path.
     EXPECT_EQ(m_Renderer == kGfxRendererOpenGLCore, m_Arm.renderer->GetGPUSkinPoseBuffer() != nullptr);

@@ -206,4 +206,27 @@ float MaxDifference(const std::vector<uint8_t>& a, const uint8_t* b, size_t byte
     }
     return largest;
 }
+
+float MaxDirectionDifference(const std::vector<uint8_t>& cpu, const std::vector<uint8_t>& gpu)
+{
+    if (cpu.empty() || cpu.size() != gpu.size() || cpu.size() % 40 != 0)
+        return INFINITY;
+    float largest = 0.0f;
+    for (size_t v = 0; v < cpu.size() / 40; ++v)
+    {
+        float c[10], g[10];
+        memcpy(c, cpu.data() + v * 40, 40);
+        memcpy(g, gpu.data() + v * 40, 40);
+        const Vector3f n = NormalizeSafe(Vector3f(c[3], c[4], c[5])), t = NormalizeSafe(Vector3f(c[6], c[7], c[8]));
+        const float expected[10] = {c[0], c[1], c[2], n.x, n.y, n.z, t.x, t.y, t.z, c[9]};
+        for (int k = 0; k < 10; ++k)
+        {
+            const float d = std::fabs(expected[k] - g[k]);
+            if (std::isnan(d))
+                return INFINITY;
+            largest = std::max(largest, d);
+        }
+    }
+    return largest;
+}
 }

@@ -57,4 +57,10 @@ namespace skinnedarm
     // The largest difference of two skinned streams as floats (the mesh's first
     // stream layout: every 4-byte word compared).
     float MaxDifference(const std::vector<uint8_t>& a, const uint8_t* b, size_t bytes);
+    // The largest difference of a GPU-skinned stream from a CPU-skinned one
+    // (40-byte vertices of position, normal and tangent). The GPU program
+    // normalises normals and tangents, which the CPU kernels leave as the
+    // blend makes them (shorter than 1 where bones blend): positions and
+    // tangent signs compare as they are, normals and tangents as directions.
+    float MaxDirectionDifference(const std::vector<uint8_t>& cpu, const std::vector<uint8_t>& gpu);
 }
