@@ -359,6 +359,22 @@ TEST_F(SkinnedRendererTest, BlendShapeWeightsKeepTheirBoundsAndCutoff)
     EXPECT_EQ(0, renderer.GetValidBlendShapeWeightCount());
 }
 
+TEST_F(SkinnedRendererTest, NewBlendShapesOfTheMeshAreSeenAtOnce)
+{
+    Mesh& mesh = MakeArmMesh();
+    skinnedarm::Arm& arm = MakeArm(mesh);
+    BlendShapeData two = mesh.GetBlendShapeData();
+    two.channels.resize(2);
+    InitializeChannel("Second", 0, 1, two.channels[1]);
+    // The mesh tells its users; the renderer's channel count follows without
+    // the mesh being assigned again.
+    ASSERT_TRUE(mesh.SwapBlendShapeData(two));
+    LogCapture log;
+    arm.renderer->SetBlendShapeWeight(1, 10.0f);
+    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_EQ(10.0f, arm.renderer->GetBlendShapeWeight(1));
+}
+
 TEST_F(SkinnedRendererTest, GPUSkinningIsChosenOnlyWithoutActiveWeights)
 {
     PlayerSettings* settings = static_cast<PlayerSettings*>(Object::Produce(kPlayerSettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
@@ -456,6 +472,37 @@ TEST_F(SkinnedRendererTest, TheClothPassHandsItsCopiesToTheClothAndUploadsWhatFi
     EXPECT_EQ(0, memcmp(uploaded.data(), arm.renderer->GetSkinnedVertexCopy().data(), uploaded.size()));
     // The bounds come from the cloth, in the root's space.
     EXPECT_EQ(Vector3f(0, 1, 0), arm.renderer->GetStoredLocalAABB().GetCenter());
+    arm.renderer->SetCloth(nullptr);
+}
+
+TEST_F(SkinnedRendererTest, AClothOfARigidMeshGetsItsPositionsInWorldScale)
+{
+    SkinnedClothHooks hooks;
+    hooks.setUpSkinnedBuffers = [](Vezod::Cloth&, void*, void*, void*, int, bool) {};
+    SetSkinnedClothHooks(hooks);
+    alignas(16) static char s_FakeCloth[16];
+    skinnedarm::ArmShape shape;
+    shape.blendShape = false;
+    Mesh& mesh = MakeArmMesh(shape);
+    mesh.SetBoneWeights(nullptr, 0);
+    skinnedarm::Arm& arm = MakeArm(mesh);
+    arm.root->SetLocalScale(Vector3f(2, 3, 2));
+    arm.renderer->SetCloth(reinterpret_cast<Vezod::Cloth*>(s_FakeCloth));
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateCloth);
+    const dynamic_array<uint8_t>& copy = arm.renderer->GetSkinnedVertexCopy();
+    const VertexData& vertices = mesh.GetVertexData();
+    const int stride = vertices.GetStream(0).stride;
+    ASSERT_EQ(size_t(stride) * mesh.GetVertexCount(), copy.size());
+    for (uint32_t v = 0; v < mesh.GetVertexCount(); ++v)
+    {
+        Vector3f in, out, normalIn, normalOut;
+        memcpy(&in, vertices.GetStreamDataPtr(0) + size_t(v) * stride, 12);
+        memcpy(&out, copy.data() + size_t(v) * stride, 12);
+        memcpy(&normalIn, vertices.GetStreamDataPtr(0) + size_t(v) * stride + 12, 12);
+        memcpy(&normalOut, copy.data() + size_t(v) * stride + 12, 12);
+        EXPECT_EQ(Vector3f(in.x * 2, in.y * 3, in.z * 2), out) << "vertex " << v;
+        EXPECT_EQ(normalIn, normalOut) << "vertex " << v;
+    }
     arm.renderer->SetCloth(nullptr);
 }
 
