@@ -1,4 +1,5 @@
 #include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 
 #include <limits>
 
@@ -281,6 +282,7 @@ void InitializeRendererClasses()
     Renderer::InitializeClass();
     MeshRenderer::InitializeClass();
     MeshFilter::InitializeClass();
+    SkinnedMeshRenderer::InitializeClass();
 }
 
 void RegisterClass_MeshRenderer()

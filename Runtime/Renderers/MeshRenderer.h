@@ -94,8 +94,8 @@ private:
     PPtr<Mesh> m_Mesh;
 };
 
-// The message handlers and name conversions of the renderer, mesh renderer and
-// mesh filter classes, for programs that set classes up without the player's
+// The message handlers and name conversions of the renderer, mesh renderer,
+// mesh filter and skinned mesh renderer classes, for programs that set classes up without the player's
 // start-up (tools, tests, benchmarks); run after the message identifiers are
 // numbered.
 void InitializeRendererClasses();

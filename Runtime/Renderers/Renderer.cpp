@@ -11,6 +11,7 @@
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Renderers/RendererAnimationBinding.h"
 #include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/Serialization/MathSerialization.h"
 #include "Runtime/Shading/MaterialPropertyBlock.h"
@@ -587,6 +588,7 @@ void Renderer::InitializeClass()
 {
     Vezod::GameObject::RegisterMessageHandler(kRendererClassID, kTransformChanged, OnTransformChanged, kTransformChanged.parameterClassId);
     Vezod::GameObject::RegisterMessageHandler(kRendererClassID, kLayerChanged, OnLayersChanged, kLayerChanged.parameterClassId);
+    InitializeRendererAnimationBindingInterface();
 }
 
 void Renderer::PostInitializeClass()
@@ -596,6 +598,7 @@ void Renderer::PostInitializeClass()
 
 void Renderer::CleanupClass()
 {
+    CleanupRendererAnimationBindingInterface();
     if (Object* object = Object::IDToPointer(s_IdentityGameObjectID))
         DestroyGameObjectHierarchy(*static_cast<Vezod::GameObject*>(object));
     s_IdentityGameObjectID = 0;

@@ -1,9 +1,11 @@
-// What other subsystems reach of the renderers: the player loop's three
-// frame points, the scene loader's update pass, the lightmap code's view of
-// renderer lightmap indices, and what the built-in primitives get (their
-// built-in mesh and the default diffuse material). Installed by the runtime's
-// initialisers and taken away by its cleanup.
+// What other subsystems reach of the renderers: the player loop's frame
+// points (skinning among them), the device recreation of skinned renderers,
+// the scene loader's update pass, the lightmap code's view of renderer
+// lightmap indices, and what the built-in primitives get (their built-in mesh
+// and the default diffuse material). Installed by the runtime's initialisers
+// and taken away by its cleanup.
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/Lighting/LightmapServices.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/GameObjectCreation.h"
@@ -12,6 +14,7 @@
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Serialization/LoadingServices.h"
 #include "Runtime/Shading/MaterialServices.h"
 
@@ -131,13 +134,21 @@ void UpdateAllRenderersHook()
     Renderer::UpdateAllRenderersInternal(true);
 }
 
+void UpdateAllSkinnedMeshesHook()
+{
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNoCloth);
+}
+
 void InstallRendererServices(void*)
 {
     PlayerRendererHooks hooks;
     hooks.notifyInvisible = NotifyInvisibleHook;
     hooks.clearIntermediateRenderers = ClearIntermediateRenderersHook;
     hooks.updateAllRenderers = UpdateAllRenderersHook;
+    hooks.updateAllSkinnedMeshes = UpdateAllSkinnedMeshesHook;
     SetPlayerRendererHooks(hooks);
+    GetGfxDeviceRecreationHooks().unloadSkinnedMeshRenderers = &UnloadAllSkinnedMeshRenderers;
+    GetGfxDeviceRecreationHooks().reloadSkinnedMeshRenderers = &ReloadAllSkinnedMeshRenderers;
     SetLightmapRenderers(&s_LightmapServices);
     if (GetRendererLoadingServices() == nullptr)
         SetRendererLoadingServices(&s_LoadingServices);
@@ -148,6 +159,10 @@ void InstallRendererServices(void*)
 void RemoveRendererServices(void*)
 {
     SetPlayerRendererHooks(PlayerRendererHooks());
+    if (GetGfxDeviceRecreationHooks().unloadSkinnedMeshRenderers == &UnloadAllSkinnedMeshRenderers)
+        GetGfxDeviceRecreationHooks().unloadSkinnedMeshRenderers = nullptr;
+    if (GetGfxDeviceRecreationHooks().reloadSkinnedMeshRenderers == &ReloadAllSkinnedMeshRenderers)
+        GetGfxDeviceRecreationHooks().reloadSkinnedMeshRenderers = nullptr;
     if (GetLightmapRenderers() == &s_LightmapServices)
         SetLightmapRenderers(nullptr);
     if (GetRendererLoadingServices() == &s_LoadingServices)

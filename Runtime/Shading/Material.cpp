@@ -100,6 +100,15 @@ namespace Vezod
             return GetInstantiatedMaterial(source, owner, allowInEditMode);
         };
         services.getDefaultDiffuseMaterial = []() -> Object* { return GetDefaultDiffuseMaterial(); };
+        services.hasProperty = [](Object& material, Rizuzev::FastPropertyName name) {
+            return material.IsDerivedFrom(kMaterialClassID) && static_cast<Material&>(material).HasProperty(name);
+        };
+        services.getFloat = [](Object& material, Rizuzev::FastPropertyName name) {
+            return material.IsDerivedFrom(kMaterialClassID) ? static_cast<Material&>(material).GetFloat(name) : 0.0f;
+        };
+        services.getColor = [](Object& material, Rizuzev::FastPropertyName name) {
+            return material.IsDerivedFrom(kMaterialClassID) ? static_cast<Material&>(material).GetColor(name) : ColorRGBAf(0, 0, 0, 0);
+        };
         SetGarbageCollectorMarkFunction(kMaterialClassID, [](Object& object, bool, GarbageCollectorThreadState& threadState) {
             static_cast<const Material&>(object).MarkDependencies(threadState);
         });

@@ -17,3 +17,21 @@ Object* GetDefaultDiffuseMaterialService()
     MaterialServices& services = GetMaterialServices();
     return services.getDefaultDiffuseMaterial != nullptr ? services.getDefaultDiffuseMaterial() : nullptr;
 }
+
+bool MaterialHasProperty(Object& material, Rizuzev::FastPropertyName name)
+{
+    const MaterialServices& services = GetMaterialServices();
+    return services.hasProperty != nullptr && services.hasProperty(material, name);
+}
+
+float MaterialGetFloat(Object& material, Rizuzev::FastPropertyName name)
+{
+    const MaterialServices& services = GetMaterialServices();
+    return services.getFloat != nullptr ? services.getFloat(material, name) : 0.0f;
+}
+
+ColorRGBAf MaterialGetColor(Object& material, Rizuzev::FastPropertyName name)
+{
+    const MaterialServices& services = GetMaterialServices();
+    return services.getColor != nullptr ? services.getColor(material, name) : ColorRGBAf(0, 0, 0, 0);
+}

@@ -5,6 +5,9 @@
 // is initialised and empties them at its cleanup; until then each answers null.
 #pragma once
 
+#include "Runtime/Core/Math/Color.h"
+#include "Runtime/Shading/FastPropertyName.h"
+
 class Object;
 
 struct MaterialServices
@@ -14,9 +17,18 @@ struct MaterialServices
     Object* (*getInstantiatedMaterial)(Object* material, const Object& owner, bool allowInEditMode) = nullptr;
     // The shared material primitives draw with.
     Object* (*getDefaultDiffuseMaterial)() = nullptr;
+    // A material's own property values, before anything overrides them (the
+    // renderers' animation bindings read them).
+    bool (*hasProperty)(Object& material, Rizuzev::FastPropertyName name) = nullptr;
+    float (*getFloat)(Object& material, Rizuzev::FastPropertyName name) = nullptr;
+    ColorRGBAf (*getColor)(Object& material, Rizuzev::FastPropertyName name) = nullptr;
 };
 MaterialServices& GetMaterialServices();
 
 // Through the services; null without the material class.
 Object* GetInstantiatedMaterialService(Object* material, const Object& owner, bool allowInEditMode);
 Object* GetDefaultDiffuseMaterialService();
+// Through the services: false, 0 and a zero colour without the material class.
+bool MaterialHasProperty(Object& material, Rizuzev::FastPropertyName name);
+float MaterialGetFloat(Object& material, Rizuzev::FastPropertyName name);
+ColorRGBAf MaterialGetColor(Object& material, Rizuzev::FastPropertyName name);

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Misc/UniqueIDGenerator.h"
 #include "Runtime/GraphicsDevice/Buffers/DynamicVBO.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
+#include "Runtime/GraphicsDevice/Threaded/ThreadedResources.h"
 
 namespace
 {
@@ -91,11 +92,6 @@ void GeometryJobTasks::ScheduleGeometryJobs(GfxDevice& device, GeometryJobFunc* 
 {
     if (count == 0 || !function || !instructions)
         return;
-    if (threadedHandles)
-    {
-        ErrorString("Geometry jobs naming the recording client's buffers need the threaded client; the jobs were not scheduled");
-        return;
-    }
     JobBatchDispatcher dispatcher(kNormalJobPriority, kGeometryJobBatchSize);
     EnsureCapacity();
     for (uint32_t i = 0; i < count; ++i)
@@ -116,23 +112,33 @@ void GeometryJobTasks::ScheduleGeometryJobs(GfxDevice& device, GeometryJobFunc* 
             dispatcher.KickJobs();
             PutGeometryJobFence(device, slot);
         }
-        if (instruction.vertexBuffer)
+        // Behind the recording client the instructions name its records; the
+        // device maps the real buffers they stand for (filled in by the
+        // commands before this one, which run in order).
+        VertexBuffer* vertexBuffer = instruction.vertexBuffer;
+        IndexBuffer* indexBuffer = instruction.indexBuffer;
+        if (threadedHandles)
         {
-            void* pointer = device.BeginWriteVertices(instruction.vertexBuffer, instruction.vertexOffset, instruction.vertexSize);
+            vertexBuffer = vertexBuffer ? static_cast<ThreadedVertexBuffer*>(vertexBuffer)->realBuffer : nullptr;
+            indexBuffer = indexBuffer ? static_cast<ThreadedIndexBuffer*>(indexBuffer)->realBuffer : nullptr;
+        }
+        if (vertexBuffer)
+        {
+            void* pointer = device.BeginWriteVertices(vertexBuffer, instruction.vertexOffset, instruction.vertexSize);
             if (pointer)
             {
-                task->mappedVertexBuffer = instruction.vertexBuffer;
+                task->mappedVertexBuffer = vertexBuffer;
                 task->vertexBytes = instruction.vertexSize;
             }
             data->vertexData = pointer;
             data->vertexAmount = instruction.vertexSize;
         }
-        if (instruction.indexBuffer)
+        if (indexBuffer)
         {
-            void* pointer = device.BeginWriteIndices(instruction.indexBuffer, instruction.indexOffset, instruction.indexSize);
+            void* pointer = device.BeginWriteIndices(indexBuffer, instruction.indexOffset, instruction.indexSize);
             if (pointer)
             {
-                task->mappedIndexBuffer = instruction.indexBuffer;
+                task->mappedIndexBuffer = indexBuffer;
                 task->indexBytes = instruction.indexSize;
             }
             data->indexData = static_cast<uint16_t*>(pointer);

@@ -126,6 +126,7 @@ enum GfxBufferMode : int32_t
     kGfxBufferModeImmutable = 0,
     kGfxBufferModeDynamic = 1,
     kGfxBufferModeStream = 2,
+    kGfxBufferModeStreamOutput = 3,   // written by the GPU (skinning through transform feedback)
     kGfxBufferModeSystemMemory = 4
 };
 

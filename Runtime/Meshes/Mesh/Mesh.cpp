@@ -227,18 +227,25 @@ void Mesh::Clear(bool keepVertexLayout)
     SetChannelsDirty(previousChannels, true);
 }
 
+VertexData& Mesh::TakeVertexLayout(const VertexData& in)
+{
+    UnshareMeshData();
+    VertexData& out = m_SharedData->m_VertexData;
+    const uint32_t channels = in.GetChannelMask();
+    out.Resize(in.GetVertexCount(), channels, out.GetChannelMask() & ~channels, in.GetStreamsLayout(), in.GetChannelsLayout());
+    return out;
+}
+
 void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
 {
     // The source's payload is read while ours may be replaced; a reference keeps
     // it alive also when the source is this mesh.
     SharedMeshData* from = const_cast<Mesh&>(source).AcquireSharedMeshData();
     const VertexData& in = from->m_VertexData;
-    UnshareMeshData();
+    VertexData& out = TakeVertexLayout(in);
     SharedMeshData& to = *m_SharedData;
     const uint32_t count = in.GetVertexCount();
     const uint32_t channels = in.GetChannelMask();
-    VertexData& out = to.m_VertexData;
-    out.Resize(count, channels, out.GetChannelMask() & ~channels, in.GetStreamsLayout(), in.GetChannelsLayout());
     // Same layout now: positions, normals and tangents in Float are transformed,
     // every other channel (and those in other formats) is copied as it is.
     auto isFloat = [&in](ShaderChannel channel, int dimension) {
@@ -305,6 +312,31 @@ void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
     m_CollisionMesh.VertexDataHasChanged();
     SetChannelsDirty(channels, true);
     ClearSkinCache();
+}
+
+void Mesh::CopyBakedVertices(const Mesh& source, const uint8_t* firstStream)
+{
+    // The source's payload is read while ours is rebuilt (the source may be this mesh).
+    SharedMeshData* from = const_cast<Mesh&>(source).AcquireSharedMeshData();
+    SetBoneWeights(nullptr, 0);
+    const VertexData& in = from->m_VertexData;
+    VertexData& out = TakeVertexLayout(in);
+    SharedMeshData& to = *m_SharedData;
+    const uint32_t count = in.GetVertexCount();
+    const uint32_t channels = in.GetChannelMask();
+    CopyVertexDataChannels(count, channels & ~in.GetStream(0).channelMask, in, out);
+    if (uint8_t* stream = out.GetStreamDataPtr(0))
+        if (firstStream != nullptr)
+            memcpy(stream, firstStream, size_t(count) * out.GetStream(0).stride);
+    if (from != &to)
+    {
+        to.m_IndexBuffer = from->m_IndexBuffer;
+        to.m_SubMeshes = from->m_SubMeshes;
+    }
+    m_Flags = (m_Flags & ~kVertexColorsSwizzled) | (source.m_Flags & kVertexColorsSwizzled);
+    from->Release();
+    m_CollisionMesh.VertexDataHasChanged();
+    SetChannelsDirty(kShaderChannelMaskAll, true);
 }
 
 Mesh* Mesh::GetInstantiatedMesh(Mesh* mesh, Object& owner)

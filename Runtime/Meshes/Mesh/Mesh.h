@@ -228,6 +228,11 @@ public:
     void SetRootBoneNameHash(uint32_t hash) { m_RootBoneNameHash = hash; }
     void Clear(bool keepVertexLayout);
     void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
+    // A bake of a skinned mesh: this mesh takes the source's vertices in the
+    // source's layouts with firstStream (vertex count x the first stream's
+    // stride) as its first stream, the source's indices, submeshes and colour
+    // order, and no bone weights.
+    void CopyBakedVertices(const Mesh& source, const uint8_t* firstStream);
     // The owner's own copy of the mesh (made on first call; a new mesh when there is none).
     static Mesh* GetInstantiatedMesh(Mesh* mesh, Object& owner);
 
@@ -294,6 +299,9 @@ private:
     void TransferLegacyVertexArrays(TransferFunction& transfer);
     // Mesh.cpp
     void MarkGeometryChanged();
+    // The private payload's vertex block resized to the other block's count,
+    // channels and layouts (its contents still to be copied).
+    VertexData& TakeVertexLayout(const VertexData& in);
     void LogError(const char* message) const;
 
     UploadedData m_UploadedData;

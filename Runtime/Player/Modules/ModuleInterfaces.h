@@ -18,6 +18,7 @@
 #include <string>
 
 #include "Runtime/Core/Math/AABB.h"
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Ray.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Objects/ObjectDefines.h"
@@ -28,6 +29,7 @@ class Object;
 class Rand;
 class WWW;
 namespace FMOD { class DSP; }
+namespace VezodEngine { namespace Animation { class IAnimationBinding; } }
 
 class IAudio
 {
@@ -98,8 +100,10 @@ public:
 class IAnimation
 {
 public:
-    // PathHashesToIndices, RegisterIAnimationBinding, GetReadWriteGlobalSpaceSkeletonPoseFence:
-    // declared by the animation module.
+    // PathHashesToIndices: declared by the animation module.
+    // Installs a custom binding for curves of that custom type on objects of that class.
+    virtual void RegisterIAnimationBinding(int classID, int customType, VezodEngine::Animation::IAnimationBinding* binding) = 0;
+    // GetReadWriteGlobalSpaceSkeletonPoseFence: declared by the animation module.
     virtual ~IAnimation() {}
 };
 
@@ -148,7 +152,10 @@ protected:
 class IEnlighten
 {
 public:
-    // FastUpdateEmissive, ScheduleMaterialUpdate: declared by the realtime GI module.
+    // Sends a renderer's new emission colour to the realtime GI without a full
+    // material update; a module that keeps no emission does nothing.
+    virtual void FastUpdateEmissive(Object* renderer, const ColorRGBAf& color) { (void)renderer, (void)color; }
+    // ScheduleMaterialUpdate: declared by the realtime GI module.
     // Brings the runtime's loaded GI data in line with the scene mapping after a
     // scene load, and (with the unloaded scene's path, empty when unknown) after an unload.
     virtual void SyncRuntimeData(int sceneHandle) = 0;

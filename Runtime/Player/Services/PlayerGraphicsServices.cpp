@@ -116,3 +116,9 @@ void PlayerGraphicsServices::UpdateAllRenderers()
     if (s_RendererHooks.updateAllRenderers != nullptr)
         s_RendererHooks.updateAllRenderers();
 }
+
+void PlayerGraphicsServices::UpdateAllSkinnedMeshes()
+{
+    if (s_RendererHooks.updateAllSkinnedMeshes != nullptr)
+        s_RendererHooks.updateAllSkinnedMeshes();
+}

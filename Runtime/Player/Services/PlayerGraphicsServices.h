@@ -140,7 +140,8 @@ public:
     virtual void FinishAllCaptureScreenshot() {}
 
     // ---- Skinning ----
-    virtual void UpdateAllSkinnedMeshes() {}
+    // Runs the renderer code's skinning hook (PlayerRendererHooks) when it installed it.
+    virtual void UpdateAllSkinnedMeshes();
 
     // ---- Cameras and renderers ----
     // These three run the renderer code's hooks (PlayerRendererHooks) when it
@@ -168,14 +169,16 @@ private:
     bool m_BatchMode = false;
 };
 
-// What the renderer code does at its three points of the frame: the frame-start
+// What the renderer code does at its points of the frame: the frame-start
 // visibility step, the clearing of the one-frame renderers after presenting,
-// and the renderer update pass. A hook left null does nothing.
+// the renderer update pass and the skinning. A hook left null does nothing.
 struct PlayerRendererHooks
 {
     void (*notifyInvisible)() = nullptr;
     void (*clearIntermediateRenderers)() = nullptr;
     void (*updateAllRenderers)() = nullptr;
+    // The skinning of the visible skinned meshes, before the cameras render.
+    void (*updateAllSkinnedMeshes)() = nullptr;
 };
 void SetPlayerRendererHooks(const PlayerRendererHooks& hooks);
 const PlayerRendererHooks& GetPlayerRendererHooks();

@@ -1,0 +1,134 @@
+// The frame's skinning of 1,000 visible skinned mesh renderers of 2,000
+// vertices each (the two-bone arm of the tests as 100 rings of 20, with
+// normals and tangents, 4 bones per vertex), through UpdateAllSkinnedMeshes on
+// the recording device (geometry jobs writing into its buffers) and waiting
+// for the jobs at the frame's end, with 0, 1 and 4 job workers; beside it, the
+// anchor: the vector kernels alone over the same vertices on one thread.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Meshes/Skinning/SkinMeshInfo.h"
+#include "Runtime/Meshes/Skinning/SkinningKernels.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
+#include "Tests/GraphicsDevice/Support/RecordingGfxDevice.h"
+#include "Tests/Renderers/Support/SkinnedArm.h"
+
+namespace
+{
+constexpr int kRenderers = 1000;
+
+void EnsureSkinningClasses()
+{
+    static bool s_Ready = false;
+    if (s_Ready)
+        return;
+    s_Ready = true;
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    Vezod::GameObject::InitializeMessageIdentifiers();
+    InitializeRendererClasses();
+    Vezod::GameObject::InitializeMessageHandlers();
+}
+
+// The device, the job queue of the wanted size, the mesh and the arms.
+struct SkinnedScene
+{
+    std::unique_ptr<RecordingGfxDevice> device;
+    Mesh* mesh = nullptr;
+    std::vector<skinnedarm::Arm> arms;
+
+    explicit SkinnedScene(int workers)
+    {
+        EnsureSkinningClasses();
+        RecordingGfxDevice::Options options;
+        options.captureGeometry = false;
+        options.logCalls = false;
+        device.reset(new RecordingGfxDevice(options));
+        SetGfxDevice(device.get());
+        if (JobQueueCreated())
+            DestroyJobQueue();
+        CreateJobQueue(workers);
+        skinnedarm::ArmShape shape;
+        shape.rings = 100;
+        shape.sides = 20;
+        mesh = skinnedarm::MakeArmMesh(shape);
+        arms.reserve(kRenderers);
+        for (int i = 0; i < kRenderers; ++i)
+        {
+            arms.push_back(skinnedarm::MakeArm(mesh));
+            arms.back().renderer->SetQuality(4);
+            skinnedarm::Pose(arms.back(), i % 10, 10);
+        }
+        // The first frame makes and sizes every skinned buffer; the frames
+        // measured only write them.
+        SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNoCloth);
+        device->EndGeometryJobFrame();
+    }
+
+    ~SkinnedScene()
+    {
+        device->EndGeometryJobFrame();
+        for (skinnedarm::Arm& arm : arms)
+            skinnedarm::DestroyArm(arm);
+        DestroySingleObject(mesh);
+        GetMeshVertexFormatManager().ReleaseAll();
+        SetGfxDevice(nullptr);
+        device.reset();
+        DestroyJobQueue();
+    }
+};
+
+void BM_UpdateAllSkinnedMeshes(benchmark::State& state)
+{
+    SkinnedScene scene(int(state.range(0)));
+    for (auto _ : state)
+    {
+        SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNoCloth);
+        // The frame's end: every job finished and every buffer unmapped.
+        scene.device->EndGeometryJobFrame();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRenderers * int64_t(scene.mesh->GetVertexCount()));
+}
+BENCHMARK(BM_UpdateAllSkinnedMeshes)->ArgName("workers")->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_UpdateAllSkinnedMeshesAnchorKernels(benchmark::State& state)
+{
+    SkinnedScene scene(0);
+    Mesh& mesh = *scene.mesh;
+    const VertexData& vertices = mesh.GetVertexData();
+    const int stride = vertices.GetStream(0).stride;
+    std::vector<uint8_t> out(size_t(stride) * mesh.GetVertexCount());
+    std::vector<Matrix4x4f> poses(2, Matrix4x4f::CreateIdentity());
+    SkinMeshInfo item = {};
+    item.bonesPerVertex = 4;
+    item.influences = mesh.GetSkinInfluence(4);
+    item.boneCount = 2;
+    item.inVertices = vertices.GetStreamDataPtr(0);
+    item.outVertices = out.data();
+    item.inStride = item.outStride = stride;
+    item.normalOffset = vertices.GetChannel(kShaderChannelNormal).offset;
+    item.tangentOffset = vertices.GetChannel(kShaderChannelTangent).offset;
+    item.skinNormals = item.skinTangents = true;
+    item.vertexCount = int32_t(mesh.GetVertexCount());
+    item.poseMatrices = poses.data();
+    for (auto _ : state)
+        for (int r = 0; r < kRenderers; ++r)
+        {
+            SkinMeshMathLib(item);
+            benchmark::DoNotOptimize(out.data());
+        }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRenderers * int64_t(mesh.GetVertexCount()));
+}
+BENCHMARK(BM_UpdateAllSkinnedMeshesAnchorKernels)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
