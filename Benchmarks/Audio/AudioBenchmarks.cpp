@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "External/FMOD/fmod.hpp"
+#include "Runtime/Audio/AudioManager.h"
 
 namespace
 {
@@ -26,6 +27,9 @@ const unsigned kBlock = 1024;
 
 FMOD::System* MakeSystem(int realVoices, int virtualVoices)
 {
+    // The layer's memory goes where the player sends it: to the labelled
+    // allocator, which also serves the anchors' containers.
+    InstallFMODMemoryCallbacks();
     FMOD::System* system = nullptr;
     FMOD_System_Create(&system);
     system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);

@@ -87,6 +87,18 @@ public:
         m_Capacity = count;
         return true;
     }
+    // Gives back what a reservation held beyond the size (a length the data
+    // announced but did not hold).
+    void ShrinkToFit()
+    {
+        if (m_Size == 0 || m_Capacity - m_Size <= m_Size / 8)
+            return;
+        if (void* shrunk = LayerRealloc(m_Data, m_Size * sizeof(T), m_Type))
+        {
+            m_Data = static_cast<T*>(shrunk);
+            m_Capacity = m_Size;
+        }
+    }
     void Reset()
     {
         if (m_Data)

@@ -142,11 +142,18 @@ FMOD_RESULT SoundImpl::DecodeAll()
     size_t channels = size_t(info.channels);
     size_t frames = 0;
     const size_t chunk = 4096;
-    // The length the stream announces sizes the buffer once (growing it would copy
-    // and touch every page again), when it is plausible for the encoded bytes: a
-    // hostile length only makes the buffer grow as the frames come.
+    // The length the stream announces sizes the buffer once: growing it would copy
+    // and touch every page again, which costs more than the decoding itself for
+    // long sounds. Tonal or quiet Vorbis data easily compresses a hundredfold, so
+    // any announced length up to kTrustedDecodedBytes is believed; beyond it the
+    // length must also be plausible for the encoded bytes. A hostile length thus
+    // reserves at most that much address space (untouched, and given back below),
+    // or only makes the buffer grow as the frames come.
+    const uint64_t kTrustedDecodedBytes = uint64_t(96) << 20;
     uint64_t announced = decoder->Frames();
-    if (announced > 0 && announced * channels <= kMaxDecodedSamples && announced * channels * sizeof(float) <= uint64_t(encodedSize) * 64 + (1u << 20))
+    uint64_t announcedBytes = announced * channels * sizeof(float);
+    if (announced > 0 && announced * channels <= kMaxDecodedSamples &&
+        (announcedBytes <= kTrustedDecodedBytes || announcedBytes <= uint64_t(encodedSize) * 64 + (1u << 20)))
         samples.Reserve(size_t(announced + chunk) * channels);
     while (true)
     {
@@ -164,6 +171,7 @@ FMOD_RESULT SoundImpl::DecodeAll()
     if (frames == 0)
         return FMOD_ERR_FILE_EOF;
     samples.Resize(frames * channels);
+    samples.ShrinkToFit();
     info.frames = frames;
     return FMOD_OK;
 }

@@ -167,6 +167,11 @@ FMOD_RESULT F_CALLBACK AudioMasterDSPProcessCallback(FMOD_DSP_STATE*, float* in,
 }
 }
 
+void InstallFMODMemoryCallbacks()
+{
+    FMOD_Memory_Initialize(nullptr, 0, FMODMemoryAlloc, FMODMemoryRealloc, FMODMemoryFree, FMOD_MEMORY_ALL);
+}
+
 void LogFMODCallFailure(FMOD_RESULT result, const char* file, int line, const char* call)
 {
     ErrorString(Format("%s(%d) : Error executing %s (%s)", file, line, call, FMOD_ErrorString(result)).c_str());
@@ -340,7 +345,7 @@ bool AudioManager::InitFMOD()
 
     if (m_FMODSystem == nullptr)
     {
-        FMOD_Memory_Initialize(nullptr, 0, FMODMemoryAlloc, FMODMemoryRealloc, FMODMemoryFree, FMOD_MEMORY_ALL);
+        InstallFMODMemoryCallbacks();
         if (!ValidateFMODResult(FMOD_System_Create(&m_FMODSystem), "FMOD failed to initialize ... "))
             return false;
         m_FMODSystem->setFileSystem(FMOD_FILE_Open, FMOD_FILE_Close, FMOD_FILE_Read, FMOD_FILE_Seek, nullptr, nullptr, -1);

@@ -167,6 +167,10 @@ private:
 AudioManager& GetAudioManager();
 AudioManager* GetAudioManagerPtr();
 
+// Routes the sound layer's memory to the labelled allocator (streams, samples,
+// DSP buffers and the rest under their labels), as the bring-up does.
+void InstallFMODMemoryCallbacks();
+
 // Logs a failed call of the sound layer as "<file>(<line>) : Error executing <call> (<text>)".
 void LogFMODCallFailure(FMOD_RESULT result, const char* file, int line, const char* call);
 #define FMOD_CHECKED(file, call)                                   \

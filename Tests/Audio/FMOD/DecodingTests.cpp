@@ -299,3 +299,4 @@ TEST(SoundFiles, MemoryAndFileCallbacksCarryEveryByte)
     sound->release();
 }
 }
+
