@@ -372,8 +372,8 @@ private:
 // gains square-sum to the reflections level 10^((Room + Reflections) / 2000)
 // (Room applied once), alternating in sign between channels.
 // Late reverberation: from ReflectionsDelay + ReverbDelay on, four allpasses
-// (coefficient 0.7 x Diffusion) into an eight-line feedback delay network with a
-// Householder matrix; line lengths scale with Density (from half to all of their
+// (coefficient 0.6 x Diffusion) into an eight-line feedback delay network with a
+// Hadamard matrix (inputs signed per line); line lengths scale with Density (from half to all of their
 // base lengths); line i keeps g_i = 10^(-3 L_i / (DecayTime rate)) of what it
 // carries per pass, so low frequencies fall 60 dB in DecayTime, and a one-pole
 // filter per line makes frequencies at HFReference fall 60 dB in
@@ -401,8 +401,10 @@ const UnitParameter kReverbParameters[kReverbParameterCount] = {
 
 const int kLines = 8;
 const double kLineMilliseconds[kLines] = {29.71, 37.11, 41.13, 43.67, 53.31, 59.93, 67.73, 73.13};
+const double kInputSigns[kLines] = {1, -1, 1, 1, -1, 1, -1, -1};
 const int kAllpasses = 4;
-const double kAllpassMilliseconds[kAllpasses] = {4.77, 3.59, 12.73, 9.31};
+// Short allpasses: their own ringing must stay well below the shortest decay.
+const double kAllpassMilliseconds[kAllpasses] = {1.73, 2.39, 3.91, 5.13};
 const int kEarlyTaps = 6;
 // Tap times after the first reflection, in seconds, and their relative gains.
 const double kEarlyOffsets[kEarlyTaps] = {0.0, 0.0043, 0.0097, 0.0151, 0.0211, 0.0267};
@@ -484,11 +486,13 @@ protected:
             m_LineGain[i] = g;
             m_LinePole[i] = ShelfPole(r, wHF);
         }
-        m_Diffusion = 0.7 * double(v[kReverbDiffusion]) / 100.0;
+        m_Diffusion = 0.6 * double(v[kReverbDiffusion]) / 100.0;
         // Noise of onset RMS L falling 60 dB over T carries L^2 rate T / (6 ln 10)
-        // of energy; the network's outputs carry about rate T / (6 ln 10) / mean
-        // length per unit of input energy.
-        m_LateGain = late * std::sqrt(meanLength / kLines);
+        // of energy. A unit of energy injected into the network passes the line
+        // outputs once per round, losing g^2 each time: 1 / (1 - g^2) in all, g
+        // taken at the mean line length.
+        double meanGain = std::pow(10.0, -3.0 * meanLength / (decay * m_Rate));
+        m_LateGain = late * std::sqrt(double(m_Rate) * decay / (6.0 * std::log(10.0)) * (1.0 - meanGain * meanGain));
         if (m_LateGain == 0.0 && early == 0.0)
             m_Silent = true;
         else
@@ -546,20 +550,31 @@ protected:
             }
 
             double outputs[kLines];
-            double sum = 0.0;
+            double mixed[kLines];
             for (int i = 0; i < kLines; ++i)
             {
                 double z = m_Lines[i][m_LinePos[i]];
                 // g (1 - b) / (1 - b z^-1): gain g at low, g r at HFReference.
                 m_LineFilter[i] = m_LineGain[i] * (1.0 - m_LinePole[i]) * z + m_LinePole[i] * m_LineFilter[i];
                 outputs[i] = z;
-                sum += m_LineFilter[i];
+                mixed[i] = m_LineFilter[i];
             }
-            const double householder = 2.0 / kLines;
-            const double inject = diffused / std::sqrt(double(kLines));
+            // The feedback matrix: the 8-point Hadamard transform over its norm,
+            // orthogonal and dense, so that every line feeds every other.
+            for (int span = 1; span < kLines; span <<= 1)
+                for (int i = 0; i < kLines; i += span << 1)
+                    for (int j = i; j < i + span; ++j)
+                    {
+                        double a = mixed[j], b = mixed[j + span];
+                        mixed[j] = a + b;
+                        mixed[j + span] = a - b;
+                    }
+            const double norm = 1.0 / std::sqrt(double(kLines));
             for (int i = 0; i < kLines; ++i)
             {
-                m_Lines[i][m_LinePos[i]] = m_LineFilter[i] - householder * sum + inject;
+                // Signs on the input so that it excites every mode of the network,
+                // not only the one the outputs' signs would cancel.
+                m_Lines[i][m_LinePos[i]] = mixed[i] * norm + kInputSigns[i] * diffused * norm;
                 if (++m_LinePos[i] >= m_LineLength[i])
                     m_LinePos[i] = 0;
             }
