@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace FMOD
@@ -147,6 +148,22 @@ FMOD_RESULT System::getDriverCaps(int id, FMOD_CAPS* caps, int* controlpaneloutp
         *controlpaneloutputrate = 48000;
     if (controlpanelspeakermode)
         *controlpanelspeakermode = FMOD_SPEAKERMODE_STEREO;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getDriverInfo(int id, char* name, int namelen, void*)
+{
+    SystemImpl* self = Impl(this);
+    if (id < 0 || !name || namelen <= 0)
+        return FMOD_ERR_INVALID_PARAM;
+    const char* text = "sdl";
+    if (self->output == FMOD_OUTPUTTYPE_NOSOUND)
+        text = "no sound";
+    else if (self->output == FMOD_OUTPUTTYPE_NOSOUND_NRT)
+        text = "no sound, not real time";
+    else if (self->sdlAudio && SDL_GetCurrentAudioDriver())
+        text = SDL_GetCurrentAudioDriver();
+    std::snprintf(name, size_t(namelen), "%s", text);
     return FMOD_OK;
 }
 

@@ -369,7 +369,7 @@ private:
 // around HFReference and LFReference built from one-pole low-passes), scaled by
 // Room, into a pre-delay line.
 // Early reflections: six taps, the first at exactly ReflectionsDelay, whose
-// gains square-sum to the reflections level 10^((Room + Reflections) / 2000)
+// gains square-sum to the reflections energy 10^((Room + Reflections) / 1000)
 // (Room applied once), alternating in sign between channels.
 // Late reverberation: from ReflectionsDelay + ReverbDelay on, four allpasses
 // (coefficient 0.6 x Diffusion) into an eight-line feedback delay network with a
@@ -378,8 +378,9 @@ private:
 // carries per pass, so low frequencies fall 60 dB in DecayTime, and a one-pole
 // filter per line makes frequencies at HFReference fall 60 dB in
 // DecayTime x DecayHFRatio. Each output channel reads the lines with its own
-// signs, scaled so that the tail's energy is that of noise starting at the
-// reverb level 10^((Room + Reverb) / 2000) and falling 60 dB in DecayTime.
+// signs, scaled so that the tail of a unit impulse carries the energy
+// 10^((Room + Reverb) / 1000): levels are energies relative to the input, as
+// the early reflections' are.
 // Output: the dry input at DryLevel plus early and late parts.
 
 const UnitParameter kReverbParameters[kReverbParameterCount] = {
@@ -487,12 +488,13 @@ protected:
             m_LinePole[i] = ShelfPole(r, wHF);
         }
         m_Diffusion = 0.6 * double(v[kReverbDiffusion]) / 100.0;
-        // Noise of onset RMS L falling 60 dB over T carries L^2 rate T / (6 ln 10)
-        // of energy. A unit of energy injected into the network passes the line
-        // outputs once per round, losing g^2 each time: 1 / (1 - g^2) in all, g
-        // taken at the mean line length.
+        // Levels are energies relative to the input's: the tail of a unit impulse
+        // carries late^2 in all, whatever the decay time, so a longer decay is
+        // not a louder one. A unit of energy injected into the network passes the
+        // line outputs once per round, losing g^2 each time: 1 / (1 - g^2) in
+        // all, g taken at the mean line length.
         double meanGain = std::pow(10.0, -3.0 * meanLength / (decay * m_Rate));
-        m_LateGain = late * std::sqrt(double(m_Rate) * decay / (6.0 * std::log(10.0)) * (1.0 - meanGain * meanGain));
+        m_LateGain = late * std::sqrt(1.0 - meanGain * meanGain);
         if (m_LateGain == 0.0 && early == 0.0)
             m_Silent = true;
         else

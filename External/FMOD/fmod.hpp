@@ -445,6 +445,9 @@ public:
     FMOD_RESULT getDriver(int* driver);
     FMOD_RESULT setDriver(int driver);
     FMOD_RESULT getDriverCaps(int id, FMOD_CAPS* caps, int* controlpaneloutputrate, FMOD_SPEAKERMODE* controlpanelspeakermode);
+    // The output's name: SDL's audio driver ("disk", "dummy", "alsa", ...) once
+    // the output runs, "no sound" for the silent output.
+    FMOD_RESULT getDriverInfo(int id, char* name, int namelen, void* guid);
     FMOD_RESULT setSpeakerMode(FMOD_SPEAKERMODE speakermode);
     FMOD_RESULT getSpeakerMode(FMOD_SPEAKERMODE* speakermode);
     FMOD_RESULT setDSPBufferSize(unsigned int bufferlength, int numbuffers);

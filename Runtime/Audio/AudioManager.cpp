@@ -201,7 +201,7 @@ AudioManager::AudioManager(MemLabelId label, ObjectCreationMode mode)
       m_ChannelGroup_FX_UseVolume(nullptr), m_ChannelGroup_NoFX_IgnoreVolume(nullptr), m_ChannelGroup_NoFX_UseVolume(nullptr),
       m_DriverCaps(0), m_DriverSpeakerMode(2), m_LastErrorResult(0), m_PauseTicksTotal(0), m_PauseStartTick(0), m_PauseStarted(false),
       m_SoundManager(nullptr), m_ConfigurationChangedPending(false), m_DeviceWasChanged(false), m_ResetPending(false),
-      m_ConfigurationCallbackDepth(0), m_MasterDSP(nullptr), m_ScriptBufferManager(nullptr)
+      m_ConfigurationCallbackDepth(0), m_MasterDSP(nullptr), m_ScriptBufferManager(nullptr), m_StartTick(0)
 {
     GlobalCallbacks::Get().scriptDomainReloaded.Register(&AudioManager::DidReloadDomain);
     GlobalCallbacks::Get().scriptDomainUnloading.Register(&AudioManager::DomainWillUnload);
@@ -410,6 +410,12 @@ bool AudioManager::InitFMOD()
         m_PauseStarted = true;
     }
     m_SoundManager = VEZOD_NEW(SoundManager, kMemAudio)();
+    m_StartTick = GetRealDSPTime();
+    g_AudioMasterDSPInternal.peakBits = 0;
+    char output[64] = {};
+    m_FMODSystem->getDriverInfo(0, output, int(sizeof(output)), nullptr);
+    AudioConfigurationScripting config = GetConfiguration();
+    printf_console("Audio: output %s, %d Hz, %d speakers, %d frames per block\n", output, config.sampleRate, GetSpeakerCount(), config.dspBufferSize);
     return true;
 }
 
@@ -619,6 +625,10 @@ void AudioManager::MainThreadCleanup()
     m_ScheduledSources.Clear();
     if (m_FMODSystem)
     {
+        uint32_t bits = g_AudioMasterDSPInternal.peakBits.load();
+        float peak;
+        std::memcpy(&peak, &bits, sizeof(peak));
+        printf_console("Audio: %llu frames mixed, peak %.6f\n", (unsigned long long)(GetRealDSPTime() - m_StartTick), double(peak));
         CloseFMOD();
         m_FMODSystem->release();
         m_FMODSystem = nullptr;

@@ -207,6 +207,8 @@ private:
     AudioList<AudioListener> m_Listeners;
     AudioList<AudioReverbZone> m_ReverbZones;
     AudioScriptBufferManager* m_ScriptBufferManager;
+    // The DSP clock when the system came up, for the frames mixed at shutdown.
+    uint64_t m_StartTick;
 };
 
 AudioManager& GetAudioManager();

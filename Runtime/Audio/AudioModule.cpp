@@ -5,6 +5,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/Scripting/AudioCustomFilter.h"
+#include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
@@ -106,7 +107,11 @@ void RegisterModuleClasses_Audio(ClassRegistrationContext&)
     RegisterClass_AudioFilter();
 }
 
-void RegisterModuleICalls_Audio() {}
+// The mixer, webcam and movie classes add their exporters when they are built.
+void RegisterModuleICalls_Audio()
+{
+    ExportAudioBindings();
+}
 
 void InitializeModule_Audio()
 {

@@ -113,6 +113,8 @@ public:
     void SetSamplePosition(uint32_t samples);
     void SetAudioClip(AudioClip* clip);
     AudioClip* GetAudioClip() const;
+    // The stored reference alone, for writers of data (nothing plays or stops).
+    void SetStoredClip(int clipInstanceID) { m_audioClip = PPtr<AudioClip>(clipInstanceID); }
     // Called by a voice that stops or is destroyed, with its weak handle.
     void UnbindFromChannelInstance(const SoundChannel& voice);
     void AssignProps();

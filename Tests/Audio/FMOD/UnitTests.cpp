@@ -299,9 +299,9 @@ TEST(SfxReverb, DecayFirstReflectionAndLevelsAreWhatItsParametersSay)
         // Early reflections: their gains square-sum to the reflections level.
         double early = 10 * std::log10(Energy(response, first, lateStart));
         EXPECT_NEAR(early, c.reflections / 100.0, 1.0);
-        // Late reverberation: noise starting at the reverb level and falling
-        // 60 dB over the decay time carries L^2 rate T / (6 ln 10).
-        double expectedLate = std::pow(10.0, c.reverb / 1000.0) * kUnitRate * c.decay / (6 * std::log(10.0));
+        // Late reverberation: the tail of a unit impulse carries the reverb
+        // level as an energy, whatever the decay time.
+        double expectedLate = std::pow(10.0, c.reverb / 1000.0);
         EXPECT_NEAR(10 * std::log10(Energy(response, lateStart, response.size()) / expectedLate), 0.0, 1.0);
         EXPECT_NEAR(DecayTime(response, lateStart), c.decay, 0.1 * c.decay);
     }
