@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioListener.h"
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioUtility.h"
 #include "Runtime/Audio/Filters/AudioFilter.h"
 #include "Runtime/Audio/Scripting/AudioCustomFilter.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
@@ -10,7 +11,6 @@
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Time/TimeManager.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(AudioBehaviour, kObjectClassAbstract)
 VEZOD_IMPLEMENT_OBJECT_CLASS(AudioListener, kObjectClassFlagsNone)
@@ -118,7 +118,7 @@ void AudioListener::DoUpdate()
     Vector3f position = transform.GetPosition();
     m_ListenerMatrix = transform.GetWorldToLocalMatrix();
     // Over the fixed step in fixed mode, over the frame in dynamic mode.
-    Vector3f velocity = (position - m_LastPosition) * GetTimeManager().GetInvDeltaTime();
+    Vector3f velocity = (position - m_LastPosition) * AudioInverseDeltaTime();
     Vector3f up = NormalizeSafe(transform.TransformDirection(Vector3f(0.0f, 1.0f, 0.0f)));
     Vector3f forward = NormalizeSafe(transform.TransformDirection(Vector3f(0.0f, 0.0f, 1.0f)));
     manager->UpdateListener(position, velocity, up, forward);

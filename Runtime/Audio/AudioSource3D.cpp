@@ -15,7 +15,6 @@
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Time/TimeManager.h"
 
 namespace
 {
@@ -63,7 +62,7 @@ Vector3f AudioSource::CurrentVelocity(const Vector3f& position) const
 {
     // A rigid body's own velocity comes through the physics module's interface
     // once it offers it; until then every source measures it from its positions.
-    return (position - m_LastPosition) * GetTimeManager().GetInvDeltaTime();
+    return (position - m_LastPosition) * AudioInverseDeltaTime();
 }
 
 void AudioSource::UpdateParameters()

@@ -4,6 +4,13 @@
 
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Player/Time/TimeManager.h"
+
+float AudioInverseDeltaTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time ? time->GetInvDeltaTime() : 1.0f;
+}
 
 bool SameAudioCurve(const AnimationCurve& a, const AnimationCurve& b)
 {

@@ -20,6 +20,10 @@ inline int ClampAudioValue(int value, int low, int high)
 template<class T>
 class AnimationCurveTpl;
 
+// 1 / the current step's delta time (1 for steps of 0.00001 s or less, and
+// without a time manager): velocities are position changes times this.
+float AudioInverseDeltaTime();
+
 // Same key count, keys (time, value and slopes compared as floats, so a NaN
 // anywhere differs) and wrap modes.
 bool SameAudioCurve(const AnimationCurveTpl<float>& a, const AnimationCurveTpl<float>& b);

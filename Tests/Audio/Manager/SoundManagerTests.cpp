@@ -14,6 +14,7 @@
 #include "Tests/Audio/Support/AudioTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TemporaryFolder.h"
+#include "Tests/Player/Support/PlayerTestSupport.h"
 
 #include "External/FMOD/Codecs.h"
 
