@@ -93,11 +93,12 @@ void AudioReverbZone::ChangeProperties()
 
 void AudioReverbZone::VerifyValues()
 {
-    // A distance that is not a number would weigh the reverb nowhere and
-    // everywhere at once: it takes the default.
-    if (std::isnan(m_MinDistance))
+    // A distance that is not a finite number would weigh the reverb nowhere
+    // and everywhere at once (infinity less infinity is NaN in the blend): it
+    // takes the default.
+    if (!std::isfinite(m_MinDistance))
         m_MinDistance = 10.0f;
-    if (std::isnan(m_MaxDistance))
+    if (!std::isfinite(m_MaxDistance))
         m_MaxDistance = 15.0f;
     if (m_MinDistance < 0.0f)
         m_MinDistance = 0.0f;

@@ -127,8 +127,8 @@ void AudioSource::Update3DPanParameters(const SoundChannel& voice, float distanc
         return;
     const float maxDistance = m_AudioParameters.maxDistance;
     float blend = ClampAudioValue(EvaluateDistanceCurve(m_AudioParameters.panLevelCustomCurve, distance, maxDistance), 0.0f, 1.0f);
-    float spread = EvaluateDistanceCurve(m_AudioParameters.spreadCustomCurve, distance, maxDistance);
-    spread = spread < 0.0f ? 0.0f : spread > 1.0f ? 360.0f : 360.0f * spread;
+    // A curve key read as NaN evaluates to NaN, which no comparison catches.
+    float spread = 360.0f * ClampAudioValue(EvaluateDistanceCurve(m_AudioParameters.spreadCustomCurve, distance, maxDistance), 0.0f, 1.0f);
     float pan = ClampAudioValue(m_AudioParameters.pan, -1.0f, 1.0f);
     if (m_SpatializerDSP)
     {
@@ -197,7 +197,7 @@ float AudioSource::EvaluateAttenuationCurve(float distance) const
         break;
     default: break;
     }
-    return std::min(std::max(attenuation, 0.0f), 1.0f);
+    return ClampAudioValue(attenuation, 0.0f, 1.0f);
 }
 
 float AudioSource::CalculateDistanceAttenuation() const

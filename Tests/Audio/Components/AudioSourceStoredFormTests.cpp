@@ -253,3 +253,18 @@ TEST(AudioSourceStoredForm, CurveSettersNormaliseToALastKeyAtOne)
     VezodDelete(copy, kMemAudio);
 }
 }
+
+// A curve key stored as NaN evaluates to NaN, which no comparison clamps: the
+// attenuation falls to silence instead of carrying NaN into the mix.
+TEST(AudioSourceStoredForm, ACurveOfNaNKeysAttenuatesToSilence)
+{
+    SourcePtr source(NewSource());
+    source->Reset();
+    AnimationCurve bad(kMemAudio);
+    bad.AddKey(KeyframeFloat(0.0f, std::nanf("")));
+    bad.AddKey(KeyframeFloat(1.0f, std::nanf("")));
+    source->SetCustomRolloffCurve(bad);
+    source->SetRolloffMode(AudioSource::kRolloffCustom);
+    for (float distance : {0.0f, 10.0f, 1000.0f})
+        EXPECT_EQ(source->EvaluateAttenuationCurve(distance), 0.0f) << distance;
+}

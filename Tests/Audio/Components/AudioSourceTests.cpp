@@ -164,6 +164,13 @@ TEST(AudioSourceScene, DistanceCurvesReachTheVoiceAsTheirMappedValues)
     source->SetCustomSpreadCurve(wide);
     source->UpdateParameters();
     EXPECT_EQ(MainVoice(source).GetBuffer().spread, 360.0f);
+    // NaN keys (as a file can store them) give no spread rather than NaN.
+    AnimationCurve bad(kMemAudio);
+    bad.AddKey(KeyframeFloat(0.0f, std::nanf("")));
+    bad.AddKey(KeyframeFloat(1.0f, std::nanf("")));
+    source->SetCustomSpreadCurve(bad);
+    source->UpdateParameters();
+    EXPECT_EQ(MainVoice(source).GetBuffer().spread, 0.0f);
 }
 
 TEST(AudioSourceScene, PlayTimesBecomeStartTicksAtTheNextUpdate)
