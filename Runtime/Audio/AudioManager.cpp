@@ -871,7 +871,7 @@ AudioScriptBufferManager& AudioManager::GetScriptBufferManager()
 void AudioManager::BeforeDomainUnload()
 {
     if (m_ScriptBufferManager)
-        m_ScriptBufferManager->BeforeDomainReload();
+        m_ScriptBufferManager->ReleaseBeforeDomainUnload();
 }
 
 void AudioManager::DidReloadDomain()

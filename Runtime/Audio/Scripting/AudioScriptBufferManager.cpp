@@ -145,6 +145,15 @@ void AudioScriptBufferManager::BeforeDomainReload()
     m_ThreadDetached.Reset();
 }
 
+void AudioScriptBufferManager::ReleaseBeforeDomainUnload()
+{
+    // The handles belong to the domain: freed after it went, their slots may
+    // already hold another object's handle. Under both locks, so a thread that
+    // never detached is not inside a copy.
+    BeforeDomainReload();
+    Cleanup();
+}
+
 uint32_t AudioScriptBufferManager::Resize(PinnedArray& pinned, uint32_t count, MonoArray*& array)
 {
     uint32_t before = pinned.length;

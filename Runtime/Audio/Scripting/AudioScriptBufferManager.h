@@ -36,6 +36,9 @@ public:
     void Cleanup();
     void DidReloadDomain();
     void BeforeDomainReload();
+    // Before the domain unloads: the wait above, then the arrays let go while
+    // their domain still lives.
+    void ReleaseBeforeDomainUnload();
 
     // The array for count samples (count within the capacity), its visible
     // length count; answers the length it had before.
