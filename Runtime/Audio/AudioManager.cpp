@@ -564,7 +564,6 @@ void AudioManager::HandlePendingAudioConfigurationCallback()
     if (!m_ConfigurationChangedPending)
         return;
     m_ConfigurationChangedPending = false;
-    m_DeviceWasChanged = false;
     bool deviceWasChanged = m_DeviceWasChanged;
     m_DeviceWasChanged = false;
     ++m_ConfigurationCallbackDepth;

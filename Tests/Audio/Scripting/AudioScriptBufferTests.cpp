@@ -1,7 +1,7 @@
 // The script buffer manager with the managed runtime (built into the scripting
 // host's test binary, which starts it): the pinned arrays scripts receive, and
 // the domain-reload protocol between the main thread and an attached audio
-// thread.
+// thread; and the configuration callback to the scripts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Tests/Audio/Support/AudioTestSupport.h"
 #include "Tests/Mono/MonoTestSupport.h"
+#include "Runtime/Mono/Invocation/ScriptingArguments.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace
@@ -141,4 +142,30 @@ TEST_F(AudioScriptBufferTest, ADomainReloadWaitsForTheAttachedAudioThread)
     release = true;
     stuck.join();
     buffers.DidReloadDomain();
+}
+
+// The scripts hear of every restart of the sound system through
+// AudioSettings.OnAudioConfigurationChanged: after a reset with the device
+// unchanged, and after a frame that follows a change of the device list with
+// the device changed.
+TEST_F(AudioScriptBufferTest, ScriptsAreToldOfEachNewConfiguration)
+{
+    LoadTestScripts();
+    ScriptingArguments none;
+    InvokeGameInt("AudioConfigurationProbe", "Subscribe", none);
+    const int before = InvokeGameInt("AudioConfigurationProbe", "Calls", none);
+    TestAudioManager manager;
+    EXPECT_EQ(InvokeGameInt("AudioConfigurationProbe", "Calls", none), before) << "bringing the system up is no change";
+    manager->ShutdownReinitializeAndReload();
+    EXPECT_EQ(InvokeGameInt("AudioConfigurationProbe", "Calls", none), before + 1);
+    EXPECT_EQ(InvokeGameInt("AudioConfigurationProbe", "LastDeviceChanged", none), 0);
+
+    LogCapture log;
+    AudioManager::systemCallback(manager->GetFMODSystem(), FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr, nullptr);
+    EXPECT_EQ(InvokeGameInt("AudioConfigurationProbe", "Calls", none), before + 1) << "told at the end of the frame";
+    manager->Update();
+    EXPECT_EQ(InvokeGameInt("AudioConfigurationProbe", "Calls", none), before + 2);
+    EXPECT_EQ(InvokeGameInt("AudioConfigurationProbe", "LastDeviceChanged", none), 1);
+    manager->Update();
+    EXPECT_EQ(InvokeGameInt("AudioConfigurationProbe", "Calls", none), before + 2) << "once per change";
 }
