@@ -345,7 +345,8 @@ void BM_Mix32Sources3DLowpassEchoReverbZone(benchmark::State& state)
         system->mixForTest(kBlock, out.data());
         benchmark::DoNotOptimize(out.data());
     }
-    // The block time over the 21.33 ms the block lasts.
+    // The block time over the 21.33 ms the block lasts (the library prints an
+    // inverted rate with a seconds unit: 0.02s reads as 2 % of a core).
     state.counters["share"] = benchmark::Counter(double(kBlock) / kRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetItemsProcessed(int64_t(state.iterations()) * kBlock * 32);
     zone->release();
