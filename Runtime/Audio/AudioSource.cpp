@@ -197,20 +197,27 @@ bool AudioSource::PlayGenerator()
     return true;
 }
 
-void AudioSource::Play(double time)
+bool AudioSource::PrepareToPlay(AudioClip* clip)
 {
     if (IsAudioDisabled())
-        return;
+        return false;
     if (!IsAddedToManager())
     {
         LogWarningWithContext("Can not play a disabled audio source", GetInstanceID());
-        return;
+        return false;
     }
     CreateFMODGroups();
-    // Mixer groups resolve to no mixer in this player yet: nothing to resume.
-    AudioClip* clip = m_audioClip;
     if (clip && clip->GetLoadState() == 0)
         clip->LoadAudioData();
+    return true;
+}
+
+void AudioSource::Play(double time)
+{
+    AudioClip* clip = m_audioClip;
+    if (!PrepareToPlay(clip))
+        return;
+    // Mixer groups resolve to no mixer in this player yet: nothing to resume.
     if (m_Channel.IsValid())
     {
         m_Channel->setChannelGroup(m_dryGroup);
@@ -246,16 +253,8 @@ void AudioSource::Play(double time)
 
 void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
 {
-    if (IsAudioDisabled())
+    if (!PrepareToPlay(&clip))
         return;
-    if (!IsAddedToManager())
-    {
-        LogWarningWithContext("Can not play a disabled audio source", GetInstanceID());
-        return;
-    }
-    CreateFMODGroups();
-    if (clip.GetLoadState() == 0)
-        clip.LoadAudioData();
     OneShot* shot = VEZOD_NEW(OneShot, kMemAudio)();
     shot->channel = clip.AllocateChannel(true, 0);
     if (!shot->channel.IsValid())

@@ -226,6 +226,8 @@ private:
     void UpdateVoice(const SoundChannel& voice, const Vector3f& position, const Vector3f& velocity);
     Vector3f CurrentVelocity(const Vector3f& position) const;
     bool PlayGenerator();
+    // The checks and set-up both kinds of play share; false when nothing may play.
+    bool PrepareToPlay(AudioClip* clip);
     void ReplaceCurve(AnimationCurve& stored, const AnimationCurve& given, bool rolloff);
     void RepairCurves();
     template<class TransferFunction>

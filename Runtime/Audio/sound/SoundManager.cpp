@@ -184,6 +184,53 @@ float ReadSample(FMOD_SOUND_FORMAT format, const uint8_t* in)
     }
     }
 }
+
+// A range of frames locked in the decoded sample, in the two regions the
+// lock gives when it wraps past the end.
+struct LockedFrames
+{
+    FMOD::Sound* sound = nullptr;
+    void* first = nullptr;
+    void* second = nullptr;
+    unsigned int firstBytes = 0, secondBytes = 0;
+    uint64_t lengthBytes = 0;
+    size_t sampleBytes = 0;
+    // Never more samples than the caller's count, whatever the regions hold.
+    size_t firstSamples = 0, secondSamples = 0;
+
+    bool Lock(FMOD::Sound* locked, int channels, int bits, unsigned int frames, unsigned int offset)
+    {
+        sound = locked;
+        // Byte counts in 64 bits: the script's counts times channels times
+        // bytes pass 32 bits long before the sample's size does.
+        sampleBytes = size_t(bits / 8);
+        uint64_t offsetBytes = uint64_t(offset) * uint64_t(channels) * sampleBytes;
+        lengthBytes = uint64_t(frames) * uint64_t(channels) * sampleBytes;
+        if (offsetBytes > 0xFFFFFFFFu || lengthBytes > 0xFFFFFFFFu)
+            return false;
+        FMOD_RESULT result = sound->lock(unsigned(offsetBytes), unsigned(lengthBytes), &first, &second, &firstBytes, &secondBytes);
+        if (result != FMOD_OK)
+        {
+            LogFMODCallFailure(result, kManagerFile, __LINE__, "sound->lock(offsetBytes, lengthBytes, &ptr1, &ptr2, &len1, &len2)");
+            sound = nullptr;
+            return false;
+        }
+        size_t wanted = size_t(lengthBytes / sampleBytes);
+        firstSamples = std::min(size_t(firstBytes / sampleBytes), wanted);
+        secondSamples = std::min(size_t(secondBytes / sampleBytes), wanted - firstSamples);
+        return true;
+    }
+    uint8_t* At(size_t sample) const
+    {
+        return sample < firstSamples ? static_cast<uint8_t*>(first) + sample * sampleBytes
+                                     : static_cast<uint8_t*>(second) + (sample - firstSamples) * sampleBytes;
+    }
+    ~LockedFrames()
+    {
+        if (sound)
+            FMOD_CHECKED(kManagerFile, sound->unlock(first, second, firstBytes, secondBytes));
+    }
+};
 }
 
 unsigned int SoundHandleAPI::GetLengthPCM() const
@@ -300,30 +347,11 @@ bool SoundHandleAPI::SetData(const float* data, unsigned int frames, unsigned in
         WarningString(Format("Data too long to fit the audioclip: %s. %i sample(s) discarded", ClipName(instance).c_str(), int(frames - length)).c_str());
         frames = length;
     }
-    // Byte counts in 64 bits: the script's counts times channels times bytes
-    // pass 32 bits long before the sample's size does.
-    const uint64_t sampleBytes = uint64_t(bits / 8);
-    uint64_t offsetBytes = uint64_t(offset) * uint64_t(channels) * sampleBytes;
-    uint64_t lengthBytes = uint64_t(frames) * uint64_t(channels) * sampleBytes;
-    if (offsetBytes > 0xFFFFFFFFu || lengthBytes > 0xFFFFFFFFu)
+    LockedFrames locked;
+    if (!locked.Lock(sound, channels, bits, frames, offset))
         return false;
-    void *first = nullptr, *second = nullptr;
-    unsigned int firstBytes = 0, secondBytes = 0;
-    FMOD_RESULT result = sound->lock(unsigned(offsetBytes), unsigned(lengthBytes), &first, &second, &firstBytes, &secondBytes);
-    if (result != FMOD_OK)
-    {
-        LogFMODCallFailure(result, kManagerFile, __LINE__, "sound->lock(offsetBytes, lengthBytes, &ptr1, &ptr2, &len1, &len2)");
-        return false;
-    }
-    // Never more floats than the caller's count, whatever the regions hold.
-    size_t wanted = size_t(lengthBytes / sampleBytes);
-    size_t firstSamples = std::min(size_t(firstBytes / sampleBytes), wanted);
-    size_t secondSamples = std::min(size_t(secondBytes / sampleBytes), wanted - firstSamples);
-    for (size_t i = 0; i < firstSamples; ++i)
-        WriteSample(format, data[i], static_cast<uint8_t*>(first) + i * sampleBytes);
-    for (size_t i = 0; i < secondSamples; ++i)
-        WriteSample(format, data[firstSamples + i], static_cast<uint8_t*>(second) + i * sampleBytes);
-    FMOD_CHECKED(kManagerFile, sound->unlock(first, second, firstBytes, secondBytes));
+    for (size_t i = 0; i < locked.firstSamples + locked.secondSamples; ++i)
+        WriteSample(format, data[i], locked.At(i));
     return true;
 }
 
@@ -358,32 +386,17 @@ bool SoundHandleAPI::GetData(float* data, unsigned int frames, unsigned int offs
         WarningString(Format("Data longer than the AudioClip: %s. %i sample(s) copied", ClipName(instance).c_str(), int(length)).c_str());
         frames = length;
     }
-    const uint64_t sampleBytes = uint64_t(bits / 8);
-    uint64_t offsetBytes = uint64_t(offset) * uint64_t(channels) * sampleBytes;
-    uint64_t lengthBytes = uint64_t(frames) * uint64_t(channels) * sampleBytes;
-    if (offsetBytes > 0xFFFFFFFFu || lengthBytes > 0xFFFFFFFFu)
+    LockedFrames locked;
+    if (!locked.Lock(sound, channels, bits, frames, offset))
         return false;
-    void *first = nullptr, *second = nullptr;
-    unsigned int firstBytes = 0, secondBytes = 0;
-    FMOD_RESULT result = sound->lock(unsigned(offsetBytes), unsigned(lengthBytes), &first, &second, &firstBytes, &secondBytes);
-    if (result != FMOD_OK)
-    {
-        LogFMODCallFailure(result, kManagerFile, __LINE__, "sound->lock(offsetBytes, lengthBytes, &ptr1, &ptr2, &len1, &len2)");
-        return false;
-    }
-    if (second && uint64_t(firstBytes) + secondBytes > lengthBytes)
-        WarningString(Format("Array can not hold the number of samples (%d)", int(uint64_t(firstBytes) + secondBytes - lengthBytes)).c_str());
+    uint64_t held = uint64_t(locked.firstBytes) + locked.secondBytes;
+    if (locked.second && held > locked.lengthBytes)
+        WarningString(Format("Array can not hold the number of samples (%d)", int(held - locked.lengthBytes)).c_str());
     else
     {
-        size_t wanted = size_t(lengthBytes / sampleBytes);
-        size_t firstSamples = std::min(size_t(firstBytes / sampleBytes), wanted);
-        size_t secondSamples = std::min(size_t(secondBytes / sampleBytes), wanted - firstSamples);
-        for (size_t i = 0; i < firstSamples; ++i)
-            data[i] = ReadSample(format, static_cast<const uint8_t*>(first) + i * sampleBytes);
-        for (size_t i = 0; i < secondSamples; ++i)
-            data[firstSamples + i] = ReadSample(format, static_cast<const uint8_t*>(second) + i * sampleBytes);
+        for (size_t i = 0; i < locked.firstSamples + locked.secondSamples; ++i)
+            data[i] = ReadSample(format, locked.At(i));
     }
-    FMOD_CHECKED(kManagerFile, sound->unlock(first, second, firstBytes, secondBytes));
     return true;
 }
 

@@ -14,18 +14,10 @@ using namespace layertest;
 
 namespace
 {
-// A sound over raw float frames held in memory.
-FMOD::Sound* RawSound(FMOD::System* system, const std::vector<float>& frames, int channels, int rate, FMOD_MODE extra = 0)
+// A 2D sound over raw float frames held in memory.
+FMOD::Sound* RawSound(FMOD::System* system, const std::vector<float>& frames, int channels, int rate)
 {
-    FMOD_CREATESOUNDEXINFO exinfo{};
-    exinfo.cbsize = sizeof(exinfo);
-    exinfo.length = unsigned(frames.size() * sizeof(float));
-    exinfo.numchannels = channels;
-    exinfo.defaultfrequency = rate;
-    exinfo.format = FMOD_SOUND_FORMAT_PCMFLOAT;
-    FMOD::Sound* sound = nullptr;
-    system->createSound(reinterpret_cast<const char*>(frames.data()), FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_CREATESAMPLE | FMOD_2D | FMOD_LOOP_OFF | extra, &exinfo, &sound);
-    return sound;
+    return layertest::RawFloatSound(system, frames, channels, rate, FMOD_2D | FMOD_LOOP_OFF);
 }
 
 struct Voice

@@ -15,15 +15,7 @@ namespace
 {
 FMOD::Sound* MonoSound(FMOD::System* system, const std::vector<float>& frames, int rate, FMOD_MODE extra)
 {
-    FMOD_CREATESOUNDEXINFO exinfo{};
-    exinfo.cbsize = sizeof(exinfo);
-    exinfo.length = unsigned(frames.size() * sizeof(float));
-    exinfo.numchannels = 1;
-    exinfo.defaultfrequency = rate;
-    exinfo.format = FMOD_SOUND_FORMAT_PCMFLOAT;
-    FMOD::Sound* sound = nullptr;
-    system->createSound(reinterpret_cast<const char*>(frames.data()), FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_CREATESAMPLE | FMOD_LOOP_OFF | extra, &exinfo, &sound);
-    return sound;
+    return layertest::RawFloatSound(system, frames, 1, rate, FMOD_LOOP_OFF | extra);
 }
 
 FMOD_VECTOR V(float x, float y, float z)

@@ -18,15 +18,7 @@ const int kUnitRate = 48000;
 // unchanged, so a unit on the master group sees exactly these frames.
 FMOD::Sound* StereoSound(FMOD::System* system, const std::vector<float>& frames)
 {
-    FMOD_CREATESOUNDEXINFO exinfo{};
-    exinfo.cbsize = sizeof(exinfo);
-    exinfo.length = unsigned(frames.size() * sizeof(float));
-    exinfo.numchannels = 2;
-    exinfo.defaultfrequency = kUnitRate;
-    exinfo.format = FMOD_SOUND_FORMAT_PCMFLOAT;
-    FMOD::Sound* sound = nullptr;
-    system->createSound(reinterpret_cast<const char*>(frames.data()), FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_CREATESAMPLE | FMOD_2D | FMOD_LOOP_OFF, &exinfo, &sound);
-    return sound;
+    return layertest::RawFloatSound(system, frames, 2, kUnitRate, FMOD_2D | FMOD_LOOP_OFF);
 }
 
 // Plays the frames through one built-in unit on the master group.
