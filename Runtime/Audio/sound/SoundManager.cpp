@@ -185,6 +185,20 @@ float ReadSample(FMOD_SOUND_FORMAT format, const uint8_t* in)
     }
 }
 
+// The held format of a sample scripts may read or write, with its channels,
+// bits and length in frames; false, with the refusal logged, for any other.
+bool AccessibleSample(FMOD::Sound* sound, const char* refusal, int context, FMOD_SOUND_FORMAT& format, int& channels, int& bits, unsigned int& length)
+{
+    FMOD_CHECKED(kManagerFile, sound->getFormat(nullptr, &format, &channels, &bits));
+    if (!IsAccessibleFormat(format) || channels <= 0)
+    {
+        LogWithContext(refusal, kError, context);
+        return false;
+    }
+    FMOD_CHECKED(kManagerFile, sound->getLength(&length, FMOD_TIMEUNIT_PCM));
+    return true;
+}
+
 // A range of frames locked in the decoded sample, in the two regions the
 // lock gives when it wraps past the end.
 struct LockedFrames
@@ -334,14 +348,10 @@ bool SoundHandleAPI::SetData(const float* data, unsigned int frames, unsigned in
     }
     FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
     int channels = 0, bits = 0;
-    FMOD_CHECKED(kManagerFile, sound->getFormat(nullptr, &format, &channels, &bits));
-    if (!IsAccessibleFormat(format) || channels <= 0)
-    {
-        LogWithContext("Cannot set data on compressed samples. Changing the load type to DecompressOnLoad on the AudioClip will fix this.", kError, context);
-        return false;
-    }
     unsigned int length = 0;
-    FMOD_CHECKED(kManagerFile, sound->getLength(&length, FMOD_TIMEUNIT_PCM));
+    if (!AccessibleSample(sound, "Cannot set data on compressed samples. Changing the load type to DecompressOnLoad on the AudioClip will fix this.",
+                          context, format, channels, bits, length))
+        return false;
     if (frames > length)
     {
         WarningString(Format("Data too long to fit the audioclip: %s. %i sample(s) discarded", ClipName(instance).c_str(), int(frames - length)).c_str());
@@ -373,14 +383,10 @@ bool SoundHandleAPI::GetData(float* data, unsigned int frames, unsigned int offs
     }
     FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
     int channels = 0, bits = 0;
-    FMOD_CHECKED(kManagerFile, sound->getFormat(nullptr, &format, &channels, &bits));
-    if (!IsAccessibleFormat(format) || channels <= 0)
-    {
-        LogWithContext("Cannot get data on compressed samples. Changing the load type to DecompressOnLoad on the AudioClip will fix this.", kError, context);
-        return false;
-    }
     unsigned int length = 0;
-    FMOD_CHECKED(kManagerFile, sound->getLength(&length, FMOD_TIMEUNIT_PCM));
+    if (!AccessibleSample(sound, "Cannot get data on compressed samples. Changing the load type to DecompressOnLoad on the AudioClip will fix this.",
+                          context, format, channels, bits, length))
+        return false;
     if (frames > length)
     {
         WarningString(Format("Data longer than the AudioClip: %s. %i sample(s) copied", ClipName(instance).c_str(), int(length)).c_str());
