@@ -179,7 +179,7 @@ TEST(AudioSourceStoredForm, TheConsistencyCheckRepairsCurvesDistancesAndBadNumbe
         void (*check)(AudioSource&);
         bool warns;
     } cases[] = {
-        {"an empty rolloff curve gets (0, 1) and (1, 0)", [](AudioSource& s) {},
+        {"an empty rolloff curve gets (0, 1) and (1, 0)", [](AudioSource&) {},
          [](AudioSource& s) {
              const AnimationCurve& c = s.GetCustomRolloffCurve();
              ASSERT_EQ(c.GetKeyCount(), 2);
