@@ -88,7 +88,8 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
 
     // The first scene: its game objects with their hierarchy.
     std::map<std::string, std::string> expected = {{"Sun", ""},   {"Planet", "Sun"}, {"Moon", "Planet"}, {"Comet", ""},
-                                                   {"Floor", ""}, {"CubeA", ""},     {"CubeB", ""},     {"Crate", ""}};
+                                                   {"Floor", ""}, {"CubeA", ""},     {"CubeB", ""},     {"Crate", ""},
+                                                   {"Ears", ""},  {"Bell", ""}};
     EXPECT_EQ(SceneHierarchy(), expected);
     ASSERT_GE(GetSceneManager().GetSceneCount(), 1);
     EXPECT_TRUE(GetSceneManager().GetSceneAt(0)->IsLoaded());
