@@ -4,7 +4,12 @@
 // - opening a 60 s Ogg Vorbis file as a sample through createSound against
 //   decoding it with libvorbisfile's ov_read_float directly;
 // - the mixer's share of one core at 48 kHz with 32 real and 64 virtual voices:
-//   the time of one 1024-frame block over the 21.33 ms the block lasts.
+//   the time of one 1024-frame block over the 21.33 ms the block lasts;
+// - 32 sources in 3D, each through a low-pass and an echo unit, with a reverb
+//   zone round the listener, against the plain loop over 32 voices; the block
+//   time over 21.33 ms is that scene's share of one core;
+// - one block of the SFX reverb against a plain eight-line delay network of the
+//   same lengths (the reverb adds shelves, early taps and diffusion).
 #include <benchmark/benchmark.h>
 
 #include <sndfile.h>
@@ -17,7 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "External/FMOD/Units.h"
 #include "External/FMOD/fmod.hpp"
+#include "Runtime/Audio/AudioManager.h"
 
 namespace
 {
@@ -26,6 +33,9 @@ const unsigned kBlock = 1024;
 
 FMOD::System* MakeSystem(int realVoices, int virtualVoices)
 {
+    // The layer's memory goes where the player sends it: to the labelled
+    // allocator, which also serves the anchors' containers.
+    InstallFMODMemoryCallbacks();
     FMOD::System* system = nullptr;
     FMOD_System_Create(&system);
     system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
@@ -98,12 +108,12 @@ void BM_Mix64Voices(benchmark::State& state)
 }
 BENCHMARK(BM_Mix64Voices)->Unit(benchmark::kMicrosecond);
 
-// The anchor: the same 64 buffers, gains and pan law, mixed by a plain loop.
-void BM_PlainLoop64Voices(benchmark::State& state)
+// The anchor: the same buffers, gains and pan law, mixed by a plain loop.
+void PlainLoop(benchmark::State& state, size_t count)
 {
-    VoiceSet voices(64);
-    std::vector<float> left(64), right(64);
-    for (size_t i = 0; i < 64; ++i)
+    VoiceSet voices{int(count)};
+    std::vector<float> left(count), right(count);
+    for (size_t i = 0; i < count; ++i)
     {
         double angle = (double(voices.pans[i]) + 1.0) * 0.78539816339744830962;
         left[i] = voices.volumes[i] * float(std::cos(angle));
@@ -114,7 +124,7 @@ void BM_PlainLoop64Voices(benchmark::State& state)
     for (auto _ : state)
     {
         std::fill(out.begin(), out.end(), 0.0f);
-        for (size_t v = 0; v < 64; ++v)
+        for (size_t v = 0; v < count; ++v)
         {
             const float* s = voices.sources[v].data() + position;
             for (size_t i = 0; i < kBlock; ++i)
@@ -126,9 +136,20 @@ void BM_PlainLoop64Voices(benchmark::State& state)
         position = (position + kBlock) % (kBlock * 63);
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock * 64);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock * int64_t(count));
+}
+
+void BM_PlainLoop64Voices(benchmark::State& state)
+{
+    PlainLoop(state, 64);
 }
 BENCHMARK(BM_PlainLoop64Voices)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainLoop32Voices(benchmark::State& state)
+{
+    PlainLoop(state, 32);
+}
+BENCHMARK(BM_PlainLoop32Voices)->Unit(benchmark::kMicrosecond);
 
 // A 60 s stereo Ogg Vorbis file written once with libsndfile.
 const std::vector<uint8_t>& SixtySecondOgg()
@@ -267,4 +288,136 @@ void BM_MixerShare32Real64Virtual(benchmark::State& state)
     system->release();
 }
 BENCHMARK(BM_MixerShare32Real64Virtual)->Unit(benchmark::kMicrosecond);
+
+// 32 sources as the audio source sets them up: each voice in 3D in a group of
+// its own holding a low-pass (cut-off 5000 Hz) and an echo (120 ms) unit, on a
+// ring of 2 to 20 m round a listener that moves, inside a reverb zone; the
+// system's update (the 3D attenuation and reverb blend on the main thread) runs
+// once per block, as a frame does.
+void BM_Mix32Sources3DLowpassEchoReverbZone(benchmark::State& state)
+{
+    VoiceSet voices(32);
+    FMOD::System* system = MakeSystem(32, 128);
+    FMOD::ChannelGroup* master = nullptr;
+    system->getMasterChannelGroup(&master);
+    for (size_t i = 0; i < voices.sources.size(); ++i)
+    {
+        FMOD::Sound* sound = LoopingMono(system, voices.sources[i]);
+        sound->setMode(FMOD_3D | FMOD_LOOP_NORMAL);
+        FMOD::ChannelGroup* group = nullptr;
+        system->createChannelGroup("ASrcWetGroup", &group);
+        master->addGroup(group);
+        FMOD::DSP *lowpass = nullptr, *echo = nullptr;
+        system->createDSPByType(FMOD_DSP_TYPE_LOWPASS, &lowpass);
+        lowpass->setParameter(FMOD_DSP_LOWPASS_CUTOFF, 5000.0f);
+        system->createDSPByType(FMOD_DSP_TYPE_ECHO, &echo);
+        echo->setParameter(FMOD_DSP_ECHO_DELAY, 120.0f);
+        echo->setParameter(FMOD_DSP_ECHO_WETMIX, 0.3f);
+        group->addDSP(lowpass, nullptr);
+        group->addDSP(echo, nullptr);
+        FMOD::Channel* channel = nullptr;
+        system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel);
+        channel->setChannelGroup(group);
+        channel->setVolume(voices.volumes[i]);
+        channel->set3DMinMaxDistance(1.0f, 500.0f);
+        double angle = 2.0 * M_PI * double(i) / 32.0, radius = 2.0 + 18.0 * double(i) / 31.0;
+        FMOD_VECTOR position = {float(radius * std::sin(angle)), 0.0f, float(radius * std::cos(angle))};
+        FMOD_VECTOR velocity = {float(std::cos(angle)), 0.0f, float(-std::sin(angle))};
+        channel->set3DAttributes(&position, &velocity);
+        channel->setPaused(false);
+    }
+    FMOD::Reverb* zone = nullptr;
+    system->createReverb(&zone);
+    FMOD_VECTOR centre = {0.0f, 0.0f, 0.0f};
+    zone->set3DAttributes(&centre, 10.0f, 20.0f);
+    // A room: decay 0.4 s, reflections at 2 ms, late sound 11 ms after them.
+    FMOD_REVERB_PROPERTIES room = {0, 2, 1.0f, -1000, -454, 0, 0.4f, 0.83f, 1.0f, -1646, 0.002f, 53, 0.003f, 0.25f, 0.0f, 5000.0f, 250.0f, 100.0f, 100.0f, 0x3f};
+    zone->setProperties(&room);
+    std::vector<float> out(kBlock * 2);
+    double time = 0.0;
+    for (auto _ : state)
+    {
+        time += double(kBlock) / kRate;
+        FMOD_VECTOR listener = {float(std::sin(time)), 0.0f, 0.0f}, moving = {float(std::cos(time)), 0.0f, 0.0f};
+        FMOD_VECTOR forward = {0.0f, 0.0f, 1.0f}, up = {0.0f, 1.0f, 0.0f};
+        system->set3DListenerAttributes(0, &listener, &moving, &forward, &up);
+        system->update();
+        system->mixForTest(kBlock, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    // The block time over the 21.33 ms the block lasts (the library prints an
+    // inverted rate with a seconds unit: 0.02s reads as 2 % of a core).
+    state.counters["share"] = benchmark::Counter(double(kBlock) / kRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock * 32);
+    zone->release();
+    system->release();
+}
+BENCHMARK(BM_Mix32Sources3DLowpassEchoReverbZone)->Unit(benchmark::kMicrosecond);
+
+// One 1024-frame stereo block through the SFX reverb unit at a room setting.
+void BM_SFXReverbBlock(benchmark::State& state)
+{
+    std::unique_ptr<FMOD::BuiltinUnit> reverb = FMOD::CreateBuiltinUnit(FMOD_DSP_TYPE_SFXREVERB, kRate, 2);
+    reverb->SetParameter(FMOD::kReverbRoom, -1000.0f);
+    reverb->SetParameter(FMOD::kReverbDecayTime, 1.5f);
+    std::vector<float> in = Noise(kBlock * 2, 11), out(kBlock * 2);
+    for (auto _ : state)
+    {
+        reverb->Process(in.data(), out.data(), kBlock, 2);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+}
+BENCHMARK(BM_SFXReverbBlock)->Unit(benchmark::kMicrosecond);
+
+// The anchor: eight delay lines of the reverb's lengths at 48 kHz, in double
+// precision as the reverb's are, each through a one-pole low-pass, mixed back
+// by a Hadamard matrix (three butterfly stages), fed by both input channels and
+// read out alternately to the left and the right.
+void BM_PlainDelayNetworkBlock(benchmark::State& state)
+{
+    const size_t lengths[8] = {1426, 1781, 1974, 2096, 2559, 2877, 3251, 3510};
+    std::vector<std::vector<double>> lines;
+    for (size_t length : lengths)
+        lines.emplace_back(length, 0.0);
+    size_t at[8] = {};
+    double lowpass[8] = {};
+    const double feedback = 0.7 * 0.35355339, damping = 0.3;
+    std::vector<float> in = Noise(kBlock * 2, 11), out(kBlock * 2);
+    for (auto _ : state)
+    {
+        for (unsigned f = 0; f < kBlock; ++f)
+        {
+            double v[8];
+            for (int k = 0; k < 8; ++k)
+            {
+                double read = lines[size_t(k)][at[k]];
+                lowpass[k] += damping * (read - lowpass[k]);
+                v[k] = lowpass[k];
+            }
+            for (int span = 1; span < 8; span *= 2)
+                for (int k = 0; k < 8; k += 2 * span)
+                    for (int j = k; j < k + span; ++j)
+                    {
+                        double a = v[j], b = v[j + span];
+                        v[j] = a + b;
+                        v[j + span] = a - b;
+                    }
+            const double left = in[f * 2], right = in[f * 2 + 1];
+            double outLeft = 0.0, outRight = 0.0;
+            for (int k = 0; k < 8; ++k)
+            {
+                lines[size_t(k)][at[k]] = feedback * v[k] + ((k & 1) ? right : left);
+                if (++at[k] == lengths[k])
+                    at[k] = 0;
+                ((k & 1) ? outRight : outLeft) += lowpass[k];
+            }
+            out[f * 2] = float(left + 0.25 * outLeft);
+            out[f * 2 + 1] = float(right + 0.25 * outRight);
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+}
+BENCHMARK(BM_PlainDelayNetworkBlock)->Unit(benchmark::kMicrosecond);
 }

@@ -10,10 +10,24 @@ namespace FMOD
 {
 namespace
 {
-const double kQuarterPi = 0.78539816339744830962;
 // Frequencies a channel accepts, as multiples of the output rate: far beyond
 // every pitch a game asks for, and safe for the 32.32 resampler.
 const float kMaxFrequencyRatio = 16.0f;
+}
+
+int ChannelImpl::SourceChannels() const
+{
+    return sound ? sound->info.channels : system->OutputChannels();
+}
+
+int ChannelImpl::SourceRate() const
+{
+    return sound ? sound->info.rate : system->sampleRate;
+}
+
+uint64_t ChannelImpl::SourceFrames() const
+{
+    return sound ? sound->info.frames : 0;
 }
 
 float ChannelImpl::Audibility() const
@@ -28,7 +42,7 @@ soundcodec::FrameDecoder* ChannelImpl::Decoder()
 {
     if (ownDecoder)
         return ownDecoder.get();
-    return sound->streamDecoder.get();
+    return sound ? sound->streamDecoder.get() : nullptr;
 }
 
 void ChannelImpl::SeekSource(uint64_t frame)
@@ -84,18 +98,73 @@ size_t ChannelImpl::ReadSource(float* out, size_t frames)
     return done;
 }
 
-bool ChannelImpl::Render(float* mixInto, size_t count, int outChannels, int outputRate, bool mix, std::vector<float>& scratch)
+size_t ChannelImpl::ProduceFrames(float* out, size_t count, size_t channels, uint64_t increment)
 {
-    const size_t channels = size_t(sound->info.channels);
+    if (dspSource)
+    {
+        // A generator: its unit makes a block from silence at the output's rate.
+        std::vector<float> silence(count * channels, 0.0f);
+        std::fill(out, out + count * channels, 0.0f);
+        dspSource->Process(silence.data(), out, unsigned(count), int(channels));
+        return count;
+    }
+    if (increment == (uint64_t(1) << 32) && phase == 0 && inputFrames == 0)
+    {
+        size_t produced = ReadSource(out, count);
+        sourceDone = produced < count;
+        return produced;
+    }
+    // The window starts at the frame of the integer position; it must hold the
+    // frame after the last one interpolated and the frame the next block starts
+    // at. Frames read ahead stay in it for the next block.
+    size_t last = size_t((uint64_t(phase) + increment * (count - 1)) >> 32);
+    size_t advanced = size_t((uint64_t(phase) + increment * count) >> 32);
+    size_t want = std::max(last + 2, advanced + 1);
+    input.resize(want * channels);
+    if (inputFrames < want)
+    {
+        size_t got = sourceDone ? 0 : ReadSource(input.data() + inputFrames * channels, want - inputFrames);
+        if (got < want - inputFrames)
+            sourceDone = true;
+        inputFrames += got;
+        std::fill(input.begin() + long(inputFrames * channels), input.end(), 0.0f);
+    }
+    size_t produced = 0;
+    uint64_t position = phase;
+    for (size_t i = 0; i < count; ++i, position += increment)
+    {
+        size_t index = size_t(position >> 32);
+        if (index >= inputFrames)
+            break;
+        float t = float(uint32_t(position)) * (1.0f / 4294967296.0f);
+        const float* a = input.data() + index * channels;
+        const float* b = a + channels;
+        for (size_t c = 0; c < channels; ++c)
+            out[i * channels + c] = a[c] + (b[c] - a[c]) * t;
+        ++produced;
+    }
+    size_t drop = std::min(advanced, inputFrames);
+    input.erase(input.begin(), input.begin() + long(drop * channels));
+    inputFrames -= drop;
+    phase = uint32_t(position);
+    return produced;
+}
+
+bool ChannelImpl::Render(float* mixInto, float* sendInto, float send, size_t count, int outChannels, int outputRate, bool mix, std::vector<float>& scratch)
+{
+    const size_t channels = size_t(SourceChannels());
     // The step in double: a float ratio would drift by a frame's fraction per
-    // ten thousand frames.
-    double ratio = std::min(std::max(double(frequency), 0.0) / double(outputRate), double(kMaxFrequencyRatio));
+    // ten thousand frames. The doppler shift counts as much as the voice is 3D.
+    double shift = 1.0 + (double(doppler) - 1.0) * double(panLevel);
+    double ratio = dspSource ? 1.0 : std::min(std::max(double(frequency) * shift, 0.0) / double(outputRate), double(kMaxFrequencyRatio));
     uint64_t increment = uint64_t(ratio * 4294967296.0);
     if (increment == 0)
         return !sourceDone;
 
     if (!mix)
     {
+        if (dspSource)
+            return true;
         // A virtual voice only moves on: the frames it would have consumed are
         // read past (streams keep decoding), none is interpolated.
         uint64_t endPosition = uint64_t(phase) + increment * count;
@@ -117,89 +186,39 @@ bool ChannelImpl::Render(float* mixInto, size_t count, int outChannels, int outp
         return !(sourceDone && inputFrames == 0 && rest > 0);
     }
 
-    // Source frames at the output rate, into scratch.
     scratch.resize(count * channels);
-    size_t produced;
-    if (increment == (uint64_t(1) << 32) && phase == 0 && inputFrames == 0)
+    size_t produced = ProduceFrames(scratch.data(), count, channels, increment);
+
+    float matrix[kMatrixInputs][kMatrixOutputs];
+    ComputeMatrix(int(channels), outChannels, matrix);
+    const size_t outs = size_t(std::min(outChannels, kMatrixOutputs));
+    const size_t ins = std::min(channels, size_t(kMatrixInputs));
+    if (ins == 1 && outs == 2 && !sendInto)
     {
-        produced = ReadSource(scratch.data(), count);
-        sourceDone = produced < count;
+        const float left = matrix[0][0], right = matrix[0][1];
+        for (size_t i = 0; i < produced; ++i)
+        {
+            mixInto[i * 2] += scratch[i] * left;
+            mixInto[i * 2 + 1] += scratch[i] * right;
+        }
     }
     else
     {
-        // The window starts at the frame of the integer position; it must hold the
-        // frame after the last one interpolated and the frame the next block starts
-        // at. Frames read ahead stay in it for the next block.
-        size_t last = size_t((uint64_t(phase) + increment * (count - 1)) >> 32);
-        size_t advanced = size_t((uint64_t(phase) + increment * count) >> 32);
-        size_t want = std::max(last + 2, advanced + 1);
-        input.resize(want * channels);
-        if (inputFrames < want)
+        for (size_t i = 0; i < produced; ++i)
         {
-            size_t got = sourceDone ? 0 : ReadSource(input.data() + inputFrames * channels, want - inputFrames);
-            if (got < want - inputFrames)
-                sourceDone = true;
-            inputFrames += got;
-            std::fill(input.begin() + long(inputFrames * channels), input.end(), 0.0f);
-        }
-        produced = 0;
-        uint64_t position = phase;
-        for (size_t i = 0; i < count; ++i, position += increment)
-        {
-            size_t index = size_t(position >> 32);
-            if (index >= inputFrames)
-                break;
-            float t = float(uint32_t(position)) * (1.0f / 4294967296.0f);
-            const float* a = input.data() + index * channels;
-            const float* b = a + channels;
-            for (size_t c = 0; c < channels; ++c)
-                scratch[i * channels + c] = a[c] + (b[c] - a[c]) * t;
-            ++produced;
-        }
-        size_t drop = std::min(advanced, inputFrames);
-        input.erase(input.begin(), input.begin() + long(drop * channels));
-        inputFrames -= drop;
-        phase = uint32_t(position);
-    }
-
-    if (mix)
-    {
-        float gain = mute ? 0.0f : volume * (1.0f + (attenuation - 1.0f) * panLevel);
-        if (channels == 1 && outChannels >= 2)
-        {
-            double angle = (double(std::min(std::max(pan, -1.0f), 1.0f)) + 1.0) * kQuarterPi;
-            float left = gain * float(std::cos(angle)), right = gain * float(std::sin(angle));
-            for (size_t i = 0; i < produced; ++i)
+            const float* frame = scratch.data() + i * channels;
+            for (size_t o = 0; o < outs; ++o)
             {
-                mixInto[i * outChannels] += scratch[i] * left;
-                mixInto[i * outChannels + 1] += scratch[i] * right;
+                float sum = 0.0f;
+                for (size_t c = 0; c < ins; ++c)
+                    sum += frame[c] * matrix[c][o];
+                mixInto[i * size_t(outChannels) + o] += sum;
+                if (sendInto)
+                    sendInto[i * size_t(outChannels) + o] += sum * send;
             }
         }
-        else if (channels == 2 && outChannels >= 2)
-        {
-            float p = std::min(std::max(pan, -1.0f), 1.0f);
-            float left = gain * (p > 0.0f ? 1.0f - p : 1.0f), right = gain * (p < 0.0f ? 1.0f + p : 1.0f);
-            for (size_t i = 0; i < produced; ++i)
-            {
-                mixInto[i * outChannels] += scratch[i * 2] * left;
-                mixInto[i * outChannels + 1] += scratch[i * 2 + 1] * right;
-            }
-        }
-        else if (outChannels == 1)
-        {
-            float scale = gain / float(channels);
-            for (size_t i = 0; i < produced; ++i)
-                for (size_t c = 0; c < channels; ++c)
-                    mixInto[i] += scratch[i * channels + c] * scale;
-        }
-        else
-        {
-            for (size_t i = 0; i < produced; ++i)
-                for (size_t c = 0; c < channels; ++c)
-                    mixInto[i * outChannels + c % size_t(outChannels)] += scratch[i * channels + c] * gain;
-        }
     }
-    return produced == count;
+    return dspSource ? true : produced == count;
 }
 
 FMOD_RESULT Channel::stop()
@@ -312,6 +331,8 @@ FMOD_RESULT Channel::getPriority(int* priority)
 FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT postype)
 {
     ChannelImpl* self = Impl(this);
+    if (!self->sound)
+        return FMOD_ERR_UNSUPPORTED;
     uint64_t frame;
     if (postype == FMOD_TIMEUNIT_PCM)
         frame = position;
@@ -334,6 +355,11 @@ FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT postype)
     std::lock_guard<std::mutex> guard(self->system->lock);
     // The position heard: frames the resampler read ahead are not yet played.
     uint64_t frame = self->sourcePosition - self->inputFrames;
+    if (!self->sound)
+    {
+        *position = 0;
+        return FMOD_OK;
+    }
     if (postype == FMOD_TIMEUNIT_PCM)
         *position = unsigned(frame);
     else if (postype == FMOD_TIMEUNIT_MS)
@@ -467,10 +493,13 @@ FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* 
     ChannelImpl* self = Impl(this);
     if (!(self->mode & FMOD_3D))
         return FMOD_ERR_NEEDS3D;
-    if (pos)
-        self->position = *pos;
-    if (vel)
-        self->velocity = *vel;
+    {
+        std::lock_guard<std::mutex> guard(self->system->lock);
+        if (pos)
+            self->position = *pos;
+        if (vel)
+            self->velocity = *vel;
+    }
     self->system->UpdateAttenuation(self);
     return FMOD_OK;
 }
@@ -565,7 +594,7 @@ FMOD_RESULT Channel::set3DSpread(float angle)
 {
     if (std::isnan(angle))
         return FMOD_ERR_INVALID_PARAM;
-    Impl(this)->spread = std::min(std::max(angle, 0.0f), 360.0f);
+    FMOD_CHANNEL_SET(spread, std::min(std::max(angle, 0.0f), 360.0f));
     return FMOD_OK;
 }
 }

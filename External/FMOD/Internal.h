@@ -10,6 +10,7 @@
 #pragma once
 
 #include "External/FMOD/Codecs.h"
+#include "External/FMOD/Units.h"
 #include "External/FMOD/fmod.hpp"
 
 #include <atomic>
@@ -28,6 +29,11 @@ class SystemImpl;
 class SoundImpl;
 class GroupImpl;
 class DSPImpl;
+class ChannelImpl;
+
+// The most input channels a voice's matrix maps and output channels it feeds.
+const int kMatrixInputs = soundcodec::kMaxChannels;
+const int kMatrixOutputs = 8;
 
 // Brings up SDL's audio subsystem (once per process is enough; SDL counts).
 // SDL's own audio-category messages, such as the disk driver's notice of the
@@ -87,6 +93,18 @@ public:
         m_Capacity = count;
         return true;
     }
+    // Gives back what a reservation held beyond the size (a length the data
+    // announced but did not hold).
+    void ShrinkToFit()
+    {
+        if (m_Size == 0 || m_Capacity - m_Size <= m_Size / 8)
+            return;
+        if (void* shrunk = LayerRealloc(m_Data, m_Size * sizeof(T), m_Type))
+        {
+            m_Data = static_cast<T*>(shrunk);
+            m_Capacity = m_Size;
+        }
+    }
     void Reset()
     {
         if (m_Data)
@@ -131,6 +149,11 @@ public:
     std::unique_ptr<soundcodec::FrameDecoder> streamDecoder;
     class ChannelImpl* streamChannel = nullptr;
 
+    // Sound::lock: the locked range in the reported format, written back by unlock.
+    std::vector<uint8_t> lockRegions[2];
+    uint64_t lockOffsets[2] = {0, 0};
+    bool locked = false;
+
     // What a background open needs, copied when it was asked for.
     std::string name;
     FMOD_CREATESOUNDEXINFO exinfo{};
@@ -138,6 +161,10 @@ public:
     std::atomic<bool> cancelled{false};
 
     bool IsStream() const { return (mode & FMOD_CREATESTREAM) != 0; }
+    // The format of what the sound holds (what getFormat reports and lock hands
+    // out) and its bits per sample.
+    FMOD_SOUND_FORMAT HeldFormat() const;
+    int HeldBits() const;
     bool KeepsEncoded() const { return (mode & (FMOD_CREATESTREAM | FMOD_CREATECOMPRESSEDSAMPLE)) != 0; }
     // Opens, parses and (for samples) decodes; runs on the caller's or the loader thread.
     FMOD_RESULT Load();
@@ -173,7 +200,14 @@ public:
     FMOD_VECTOR position{0, 0, 0}, velocity{0, 0, 0}, coneOrientation{0, 0, 1};
     float coneInside = 360, coneOutside = 360, coneOutsideVolume = 1;
     float dopplerLevel = 1, minDistance = 1, maxDistance = 10000, panLevel = 0, spread = 0;
-    float attenuation = 1.0f;             // 3D attenuation, computed on the main thread
+    // Computed on the main thread from the channel's and the listener's 3D
+    // attributes (System::update and the 3D setters), read by the mixer.
+    float attenuation = 1.0f;             // distance and cone attenuation
+    float azimuth = 0.0f;                 // direction in listener space, radians, 0 ahead, positive to the right
+    float doppler = 1.0f;                 // frequency ratio of the doppler shift
+
+    // playDSP: the unit that generates this channel's frames (sound is null).
+    DSPImpl* dspSource = nullptr;
 
     // Source position in frames of the sound, and the resampler's state.
     uint64_t sourcePosition = 0;
@@ -184,14 +218,25 @@ public:
     size_t inputFrames = 0;
 
     bool Looping() const { return (mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0 && !(mode & FMOD_LOOP_OFF); }
+    int SourceChannels() const;
+    int SourceRate() const;
+    uint64_t SourceFrames() const;
     float Audibility() const;
+    // The gain of every input channel into every output channel: the 2D pan and
+    // the 3D direction blended by the pan level, times volume, mute and the 3D
+    // attenuation blended the same way.
+    void ComputeMatrix(int inChannels, int outChannels, float matrix[kMatrixInputs][kMatrixOutputs]) const;
     // Reads frames of the sound at its own rate, looping as the mode says.
     size_t ReadSource(float* out, size_t frames);
     void SeekSource(uint64_t frame);
     soundcodec::FrameDecoder* Decoder();
-    // Renders count frames into an interleaved buffer of outChannels (added), or only
-    // advances when mix is false. Returns false once the sound has ended.
-    bool Render(float* mixInto, size_t count, int outChannels, int outputRate, bool mix, std::vector<float>& scratch);
+    // Renders count frames into an interleaved buffer of outChannels (added), and
+    // times send into the second buffer when it is given; or only advances when mix
+    // is false. Returns false once the sound has ended.
+    bool Render(float* mixInto, float* sendInto, float send, size_t count, int outChannels, int outputRate, bool mix, std::vector<float>& scratch);
+
+private:
+    size_t ProduceFrames(float* scratch, size_t count, size_t channels, uint64_t increment);
 };
 
 class GroupImpl : public ChannelGroup
@@ -206,19 +251,62 @@ public:
     bool mute = false;
     bool paused = false;
     std::vector<float> buffer;            // the mixer's sum for this group
+    // The graph's view of the group: its head unit and the unit of its sum.
+    DSPImpl* head = nullptr;
+    DSPImpl* sum = nullptr;
+    // The output history of getWaveData and getSpectrum, kept once asked for: a
+    // ring of kHistoryFrames frames, written by the mixer under the system lock.
+    std::vector<float> history;
+    int mixIndex = 0;                     // its place in the mixer's copy of the tree
+    size_t historyPosition = 0;
+    uint64_t historyWritten = 0;
+    ~GroupImpl();
 };
+
+const size_t kHistoryFrames = 16384;
 
 class DSPImpl : public DSP
 {
 public:
+    // What the unit is: a custom unit (callbacks), a built-in unit, or one of the
+    // graph's fixed nodes (a group's head and sum, the output, the system reverb).
+    enum Role
+    {
+        kCustom,
+        kBuiltin,
+        kHead,
+        kSum,
+        kSoundcard,
+        kSystemReverb
+    };
     SystemImpl* system = nullptr;
+    Role role = kCustom;
     FMOD_DSP_DESCRIPTION description{};
     FMOD_DSP_STATE state{};
-    GroupImpl* group = nullptr;
+    std::unique_ptr<BuiltinUnit> builtin;
+    GroupImpl* group = nullptr;           // the group whose chain holds it; for a head or sum, its group
+    ChannelImpl* playingChannel = nullptr; // playDSP's channel
     std::atomic<bool> bypass{false};
     std::atomic<bool> active{true};
     void* userData = nullptr;
+    // Runs the unit over one block: out starts as a copy of in, so a callback
+    // that writes nothing passes the sound on. False when nothing ran.
+    bool Process(float* in, float* out, unsigned frames, int channels);
 };
+
+// A 3D reverb of createReverb.
+class ReverbImpl : public Reverb
+{
+public:
+    SystemImpl* system = nullptr;
+    FMOD_VECTOR position{0, 0, 0};
+    float minDistance = 0, maxDistance = 0;
+    FMOD_REVERB_PROPERTIES properties{};
+    bool active = false;
+};
+
+// The properties of "no reverb" (Room -10000), which a blend fades towards.
+FMOD_REVERB_PROPERTIES ReverbOff();
 
 class SystemImpl : public System
 {
@@ -249,6 +337,18 @@ public:
     FMOD_3D_ROLLOFFCALLBACK rolloffCallback = nullptr;
     float dopplerScale = 1, distanceFactor = 1, rolloffScale = 1;
     FMOD_VECTOR listenerPosition{0, 0, 0}, listenerVelocity{0, 0, 0}, listenerForward{0, 0, 1}, listenerUp{0, 1, 0};
+    // The system reverb: a reverb unit fed by the channels' reverb sends. It
+    // joins the output ("Soundcard") until the routing moves it into a group's
+    // sum; it runs while a 3D reverb weighs in.
+    DSPImpl* soundcard = nullptr;
+    DSPImpl* systemReverb = nullptr;
+    GroupImpl* reverbTarget = nullptr;    // null: the output
+    bool reverbConnected = true;
+    std::vector<ReverbImpl*> reverbs;
+    FMOD_REVERB_PROPERTIES reverbBlend{};
+    std::atomic<bool> reverbActive{false};
+    bool reverbWasActive = false;         // mixer thread only
+    std::vector<float> reverbBus;
     bool initialized = false;
     bool sdlAudio = false;
     int lastDeviceCount = -1;
@@ -288,7 +388,14 @@ public:
     void MixBlock(float* out, unsigned int frames);
     void EndChannelLocked(ChannelImpl* channel);
     void FinishChannel(ChannelImpl* channel);
+    // The 3D state of a channel (attenuation, direction, doppler) from its and the
+    // listener's attributes; main thread.
     void UpdateAttenuation(ChannelImpl* channel);
+    // The system reverb's properties from the active 3D reverbs and the listener.
+    void UpdateReverbBlend();
+    GroupImpl* CreateGroup(const char* name);
+    DSPImpl* CreateNode(DSPImpl::Role role, GroupImpl* group, const char* name);
+    void RecordHistory(GroupImpl* group, const float* samples, unsigned frames);
     void Bury(std::function<void()> release);
     void CollectGraveyard(bool all);
     void QueueLoad(SoundImpl* sound);
@@ -303,4 +410,5 @@ inline SoundImpl* Impl(Sound* s) { return static_cast<SoundImpl*>(s); }
 inline ChannelImpl* Impl(Channel* c) { return static_cast<ChannelImpl*>(c); }
 inline GroupImpl* Impl(ChannelGroup* g) { return static_cast<GroupImpl*>(g); }
 inline DSPImpl* Impl(DSP* d) { return static_cast<DSPImpl*>(d); }
+inline ReverbImpl* Impl(Reverb* r) { return static_cast<ReverbImpl*>(r); }
 }

@@ -20,14 +20,20 @@ struct GroupSnapshot
     GroupImpl* group;
     int parent;
     float volume;
+    float chain;          // the product of its and its ancestors' volumes
+    bool history;
     std::vector<DSPImpl*> units;
 };
 
 void Flatten(GroupImpl* group, int parent, std::vector<GroupSnapshot>& out)
 {
-    // Children first, so that a group's sum is complete when its own units run.
+    // Children after their parent in the list and processed from its end, so
+    // that a group's sum is complete when its own units run.
     int self = int(out.size());
-    out.push_back(GroupSnapshot{group, parent, group->mute || group->paused ? 0.0f : group->volume, group->units});
+    float volume = group->mute || group->paused ? 0.0f : group->volume;
+    float chain = parent >= 0 ? out[size_t(parent)].chain * volume : volume;
+    group->mixIndex = self;
+    out.push_back(GroupSnapshot{group, parent, volume, chain, !group->history.empty(), group->units});
     for (GroupImpl* child : group->children)
         Flatten(child, self, out);
 }
@@ -54,7 +60,6 @@ void SdlCallback(void* user, Uint8* stream, int length)
     system->Mix(reinterpret_cast<float*>(stream), frames);
 }
 }
-
 void SystemImpl::Mix(float* out, unsigned int frames)
 {
     unsigned int channels = unsigned(OutputChannels());
@@ -73,6 +78,8 @@ void SystemImpl::MixBlock(float* out, unsigned int frames)
     const size_t samples = size_t(frames) * size_t(outChannels);
     std::vector<GroupSnapshot> tree;
     std::vector<float> scratch;
+    const bool reverb = reverbActive.load() && systemReverb && reverbConnected;
+    GroupImpl* reverbInto = reverbTarget;
     {
         std::lock_guard<std::mutex> guard(lock);
         blocksStarted.fetch_add(1);
@@ -80,6 +87,8 @@ void SystemImpl::MixBlock(float* out, unsigned int frames)
         Flatten(master, -1, tree);
         for (GroupSnapshot& node : tree)
             node.group->buffer.assign(samples, 0.0f);
+        if (reverb)
+            reverbBus.assign(samples, 0.0f);
 
         // Rank the channels that sound in this block: the most important (lowest
         // priority value, then loudest) are mixed, the rest only advance.
@@ -118,8 +127,15 @@ void SystemImpl::MixBlock(float* out, unsigned int frames)
             if (stop > begin)
             {
                 GroupImpl* target = channel->group ? channel->group : master;
-                float* into = target->buffer.data() + size_t(begin - start) * size_t(outChannels);
-                sounding = channel->Render(into, size_t(stop - begin), outChannels, sampleRate, mixed, scratch);
+                size_t offset = size_t(begin - start) * size_t(outChannels);
+                float* into = target->buffer.data() + offset;
+                // The reverb send: the channel's own output at its Room level,
+                // through the volumes of its groups (but not their units).
+                float send = 0.0f;
+                if (reverb && channel->reverb.Room > -10000)
+                    send = MillibelsToGain(float(channel->reverb.Room)) * tree[size_t(target->mixIndex)].chain;
+                float* sendInto = send > 0.0f ? reverbBus.data() + offset : nullptr;
+                sounding = channel->Render(into, sendInto, send, size_t(stop - begin), outChannels, sampleRate, mixed, scratch);
             }
             if (!sounding || endsHere)
                 EndChannelLocked(channel);
@@ -133,12 +149,26 @@ void SystemImpl::MixBlock(float* out, unsigned int frames)
         lastReal = real;
     }
 
+    // The system reverb joins its target's sum (or the output) below.
+    std::vector<float> wet;
+    if (reverb)
+    {
+        if (!reverbWasActive)
+            systemReverb->builtin->Reset();
+        wet.resize(samples);
+        systemReverb->builtin->Process(reverbBus.data(), wet.data(), frames, outChannels);
+    }
+    reverbWasActive = reverb;
+
     // Units and volumes, deepest groups first, without the lock.
     std::vector<float> temp(samples);
     for (size_t n = tree.size(); n-- > 0;)
     {
         GroupSnapshot& node = tree[n];
         std::vector<float>& buffer = node.group->buffer;
+        if (reverb && reverbInto == node.group)
+            for (size_t i = 0; i < samples; ++i)
+                buffer[i] += wet[i];
         for (DSPImpl* unit : node.units)
         {
             if (!unit->active.load())
@@ -146,15 +176,16 @@ void SystemImpl::MixBlock(float* out, unsigned int frames)
                 std::fill(buffer.begin(), buffer.end(), 0.0f);
                 continue;
             }
-            if (unit->bypass.load() || !unit->description.read)
+            if (unit->bypass.load())
                 continue;
-            std::fill(temp.begin(), temp.end(), 0.0f);
-            if (unit->description.read(&unit->state, buffer.data(), temp.data(), frames, outChannels, outChannels) == FMOD_OK)
+            if (unit->Process(buffer.data(), temp.data(), frames, outChannels))
                 buffer.swap(temp);
         }
         if (node.volume != 1.0f)
             for (float& sample : buffer)
                 sample *= node.volume;
+        if (node.history)
+            RecordHistory(node.group, buffer.data(), frames);
         if (node.parent >= 0)
         {
             std::vector<float>& into = tree[size_t(node.parent)].group->buffer;
@@ -163,8 +194,25 @@ void SystemImpl::MixBlock(float* out, unsigned int frames)
         }
     }
     std::memcpy(out, master->buffer.data(), samples * sizeof(float));
+    if (reverb && !reverbInto)
+        for (size_t i = 0; i < samples; ++i)
+            out[i] += wet[i];
     clock.fetch_add(frames);
     blocksDone.store(blocksStarted.load());
+}
+
+void SystemImpl::RecordHistory(GroupImpl* group, const float* samples, unsigned frames)
+{
+    const size_t channels = size_t(OutputChannels());
+    std::lock_guard<std::mutex> guard(lock);
+    if (group->history.size() != kHistoryFrames * channels)
+        return;
+    for (unsigned f = 0; f < frames; ++f)
+    {
+        std::memcpy(&group->history[group->historyPosition * channels], samples + size_t(f) * channels, channels * sizeof(float));
+        group->historyPosition = (group->historyPosition + 1) % kHistoryFrames;
+    }
+    group->historyWritten += frames;
 }
 
 FMOD_RESULT SystemImpl::StartOutput()
@@ -399,9 +447,113 @@ FMOD_RESULT ChannelGroup::getNumChannels(int* numchannels)
     return FMOD_OK;
 }
 
+
+namespace
+{
+// The last count samples of one channel of a group's history, oldest first;
+// starts the history on first use. Called with the system lock held.
+void ReadHistory(GroupImpl* group, int channels, int channel, size_t count, float* out)
+{
+    if (group->history.empty())
+        group->history.assign(kHistoryFrames * size_t(channels), 0.0f);
+    size_t start = (group->historyPosition + kHistoryFrames - count) % kHistoryFrames;
+    for (size_t i = 0; i < count; ++i)
+        out[i] = group->history[((start + i) % kHistoryFrames) * size_t(channels) + size_t(channel)];
+}
+
+// In-place radix-2 transform of size (a power of two) complex values.
+void Transform(std::vector<double>& re, std::vector<double>& im)
+{
+    const size_t size = re.size();
+    for (size_t i = 1, j = 0; i < size; ++i)
+    {
+        size_t bit = size >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+        {
+            std::swap(re[i], re[j]);
+            std::swap(im[i], im[j]);
+        }
+    }
+    for (size_t length = 2; length <= size; length <<= 1)
+    {
+        double angle = -2.0 * 3.14159265358979323846 / double(length);
+        for (size_t i = 0; i < size; i += length)
+            for (size_t k = 0; k < length / 2; ++k)
+            {
+                double wr = std::cos(angle * double(k)), wi = std::sin(angle * double(k));
+                size_t a = i + k, b = a + length / 2;
+                double xr = re[b] * wr - im[b] * wi, xi = re[b] * wi + im[b] * wr;
+                re[b] = re[a] - xr;
+                im[b] = im[a] - xi;
+                re[a] += xr;
+                im[a] += xi;
+            }
+    }
+}
+
+double Window(FMOD_DSP_FFT_WINDOW window, size_t n, size_t size)
+{
+    const double x = double(n) / double(size - 1), pi = 3.14159265358979323846;
+    switch (window)
+    {
+    case FMOD_DSP_FFT_WINDOW_TRIANGLE: return 1.0 - std::fabs(2.0 * x - 1.0);
+    case FMOD_DSP_FFT_WINDOW_HAMMING: return 0.54 - 0.46 * std::cos(2 * pi * x);
+    case FMOD_DSP_FFT_WINDOW_HANNING: return 0.5 - 0.5 * std::cos(2 * pi * x);
+    case FMOD_DSP_FFT_WINDOW_BLACKMAN: return 0.42 - 0.5 * std::cos(2 * pi * x) + 0.08 * std::cos(4 * pi * x);
+    case FMOD_DSP_FFT_WINDOW_BLACKMANHARRIS:
+        return 0.35875 - 0.48829 * std::cos(2 * pi * x) + 0.14128 * std::cos(4 * pi * x) - 0.01168 * std::cos(6 * pi * x);
+    default: return 1.0;
+    }
+}
+}
+
+FMOD_RESULT ChannelGroup::getWaveData(float* wavearray, int numvalues, int channeloffset)
+{
+    GroupImpl* self = Impl(this);
+    int channels = self->system->OutputChannels();
+    if (!wavearray || numvalues <= 0 || size_t(numvalues) > kHistoryFrames || channeloffset < 0 || channeloffset >= channels)
+        return FMOD_ERR_INVALID_PARAM;
+    std::lock_guard<std::mutex> guard(self->system->lock);
+    ReadHistory(self, channels, channeloffset, size_t(numvalues), wavearray);
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getSpectrum(float* spectrumarray, int numvalues, int channeloffset, FMOD_DSP_FFT_WINDOW windowtype)
+{
+    GroupImpl* self = Impl(this);
+    int channels = self->system->OutputChannels();
+    bool powerOfTwo = numvalues > 0 && (numvalues & (numvalues - 1)) == 0;
+    if (!spectrumarray || !powerOfTwo || numvalues < 64 || numvalues > 8192 || channeloffset < 0 || channeloffset >= channels ||
+        windowtype < FMOD_DSP_FFT_WINDOW_RECT || windowtype >= FMOD_DSP_FFT_WINDOW_MAX)
+        return FMOD_ERR_INVALID_PARAM;
+    const size_t size = size_t(numvalues) * 2;
+    std::vector<float> samples(size);
+    {
+        std::lock_guard<std::mutex> guard(self->system->lock);
+        ReadHistory(self, channels, channeloffset, size, samples.data());
+    }
+    std::vector<double> re(size), im(size, 0.0);
+    double windowSum = 0.0;
+    for (size_t n = 0; n < size; ++n)
+    {
+        double w = Window(windowtype, n, size);
+        re[n] = double(samples[n]) * w;
+        windowSum += w;
+    }
+    Transform(re, im);
+    for (int k = 0; k < numvalues; ++k)
+        spectrumarray[k] = float(2.0 * std::sqrt(re[size_t(k)] * re[size_t(k)] + im[size_t(k)] * im[size_t(k)]) / windowSum);
+    return FMOD_OK;
+}
+
 FMOD_RESULT DSP::remove()
 {
     DSPImpl* self = Impl(this);
+    if (self->role != DSPImpl::kCustom && self->role != DSPImpl::kBuiltin)
+        return FMOD_ERR_DSP_CONNECTION;
     std::lock_guard<std::mutex> guard(self->system->lock);
     if (self->group)
     {
@@ -416,9 +568,14 @@ FMOD_RESULT DSP::release()
 {
     DSPImpl* self = Impl(this);
     SystemImpl* system = self->system;
+    if (self->role != DSPImpl::kCustom && self->role != DSPImpl::kBuiltin)
+        return FMOD_ERR_INVALID_HANDLE;
     remove();
     {
         std::lock_guard<std::mutex> guard(system->lock);
+        // A channel that plays the unit ends with it.
+        if (self->playingChannel)
+            system->EndChannelLocked(self->playingChannel);
         system->units.erase(std::remove(system->units.begin(), system->units.end(), self), system->units.end());
         system->Bury([self] {
             if (self->description.release)

@@ -4,6 +4,7 @@
 #include "External/FMOD/Internal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -142,11 +143,18 @@ FMOD_RESULT SoundImpl::DecodeAll()
     size_t channels = size_t(info.channels);
     size_t frames = 0;
     const size_t chunk = 4096;
-    // The length the stream announces sizes the buffer once (growing it would copy
-    // and touch every page again), when it is plausible for the encoded bytes: a
-    // hostile length only makes the buffer grow as the frames come.
+    // The length the stream announces sizes the buffer once: growing it would copy
+    // and touch every page again, which costs more than the decoding itself for
+    // long sounds. Tonal or quiet Vorbis data easily compresses a hundredfold, so
+    // any announced length up to kTrustedDecodedBytes is believed; beyond it the
+    // length must also be plausible for the encoded bytes. A hostile length thus
+    // reserves at most that much address space (untouched, and given back below),
+    // or only makes the buffer grow as the frames come.
+    const uint64_t kTrustedDecodedBytes = uint64_t(96) << 20;
     uint64_t announced = decoder->Frames();
-    if (announced > 0 && announced * channels <= kMaxDecodedSamples && announced * channels * sizeof(float) <= uint64_t(encodedSize) * 64 + (1u << 20))
+    uint64_t announcedBytes = announced * channels * sizeof(float);
+    if (announced > 0 && announced * channels <= kMaxDecodedSamples &&
+        (announcedBytes <= kTrustedDecodedBytes || announcedBytes <= uint64_t(encodedSize) * 64 + (1u << 20)))
         samples.Reserve(size_t(announced + chunk) * channels);
     while (true)
     {
@@ -164,6 +172,7 @@ FMOD_RESULT SoundImpl::DecodeAll()
     if (frames == 0)
         return FMOD_ERR_FILE_EOF;
     samples.Resize(frames * channels);
+    samples.ShrinkToFit();
     info.frames = frames;
     return FMOD_OK;
 }
@@ -430,22 +439,11 @@ FMOD_RESULT Sound::getFormat(FMOD_SOUND_TYPE* type, FMOD_SOUND_FORMAT* format, i
     if (type)
         *type = self->type;
     if (format)
-    {
-        switch (self->info.encoding)
-        {
-        case soundcodec::kEncodingPCM8: *format = FMOD_SOUND_FORMAT_PCM8; break;
-        case soundcodec::kEncodingPCM16: *format = FMOD_SOUND_FORMAT_PCM16; break;
-        case soundcodec::kEncodingPCM24: *format = FMOD_SOUND_FORMAT_PCM24; break;
-        case soundcodec::kEncodingPCM32: *format = FMOD_SOUND_FORMAT_PCM32; break;
-        case soundcodec::kEncodingFloat: *format = FMOD_SOUND_FORMAT_PCMFLOAT; break;
-        case soundcodec::kEncodingImaAdpcm: *format = FMOD_SOUND_FORMAT_IMAADPCM; break;
-        case soundcodec::kEncodingVorbis: *format = FMOD_SOUND_FORMAT_VORBIS; break;
-        }
-    }
+        *format = self->HeldFormat();
     if (channels)
         *channels = self->info.channels;
     if (bits)
-        *bits = self->info.bitsPerSample;
+        *bits = self->HeldBits();
     return FMOD_OK;
 }
 
@@ -543,6 +541,169 @@ FMOD_RESULT Sound::getMemoryInfo(unsigned int, unsigned int, unsigned int* memor
     for (SoundImpl* sub : self->subSounds)
         total += sizeof(SoundImpl) + sub->samples.Size() * sizeof(float);
     *memoryused = unsigned(std::min<size_t>(total, 0xFFFFFFFFu));
+    return FMOD_OK;
+}
+
+FMOD_SOUND_FORMAT SoundImpl::HeldFormat() const
+{
+    switch (info.encoding)
+    {
+    case soundcodec::kEncodingPCM8: return FMOD_SOUND_FORMAT_PCM8;
+    case soundcodec::kEncodingPCM16: return FMOD_SOUND_FORMAT_PCM16;
+    case soundcodec::kEncodingPCM24: return FMOD_SOUND_FORMAT_PCM24;
+    case soundcodec::kEncodingPCM32: return FMOD_SOUND_FORMAT_PCM32;
+    case soundcodec::kEncodingFloat: return FMOD_SOUND_FORMAT_PCMFLOAT;
+    // Decoded on load, ADPCM is held as the 16-bit samples it decodes to and
+    // Vorbis as the floats libvorbisfile gives; compressed and streamed, they
+    // stay what they are.
+    case soundcodec::kEncodingImaAdpcm: return KeepsEncoded() ? FMOD_SOUND_FORMAT_IMAADPCM : FMOD_SOUND_FORMAT_PCM16;
+    case soundcodec::kEncodingVorbis: return KeepsEncoded() ? FMOD_SOUND_FORMAT_VORBIS : FMOD_SOUND_FORMAT_PCMFLOAT;
+    }
+    return FMOD_SOUND_FORMAT_NONE;
+}
+
+int SoundImpl::HeldBits() const
+{
+    switch (HeldFormat())
+    {
+    case FMOD_SOUND_FORMAT_PCM8: return 8;
+    case FMOD_SOUND_FORMAT_PCM16: return 16;
+    case FMOD_SOUND_FORMAT_PCM24: return 24;
+    case FMOD_SOUND_FORMAT_PCM32:
+    case FMOD_SOUND_FORMAT_PCMFLOAT: return 32;
+    default: return info.bitsPerSample;
+    }
+}
+
+namespace
+{
+// The held float samples in the reported format and back. The integer forms are
+// exact for what their decoders produced (integers over 2^(bits - 1)).
+void EncodeSample(FMOD_SOUND_FORMAT format, float value, uint8_t* out)
+{
+    switch (format)
+    {
+    case FMOD_SOUND_FORMAT_PCM8: out[0] = uint8_t(int8_t(std::lround(std::min(std::max(value * 128.0f, -128.0f), 127.0f)))); break;
+    case FMOD_SOUND_FORMAT_PCM16:
+    {
+        int16_t v = int16_t(std::lround(std::min(std::max(value * 32768.0f, -32768.0f), 32767.0f)));
+        std::memcpy(out, &v, 2);
+        break;
+    }
+    case FMOD_SOUND_FORMAT_PCM24:
+    {
+        int32_t v = int32_t(std::lround(std::min(std::max(double(value) * 8388608.0, -8388608.0), 8388607.0)));
+        out[0] = uint8_t(v);
+        out[1] = uint8_t(v >> 8);
+        out[2] = uint8_t(v >> 16);
+        break;
+    }
+    case FMOD_SOUND_FORMAT_PCM32:
+    {
+        int32_t v = int32_t(std::llround(std::min(std::max(double(value) * 2147483648.0, -2147483648.0), 2147483647.0)));
+        std::memcpy(out, &v, 4);
+        break;
+    }
+    default: std::memcpy(out, &value, 4); break;
+    }
+}
+
+float DecodeSample(FMOD_SOUND_FORMAT format, const uint8_t* in)
+{
+    switch (format)
+    {
+    case FMOD_SOUND_FORMAT_PCM8: return float(int8_t(in[0])) * (1.0f / 128.0f);
+    case FMOD_SOUND_FORMAT_PCM16:
+    {
+        int16_t v;
+        std::memcpy(&v, in, 2);
+        return float(v) * (1.0f / 32768.0f);
+    }
+    case FMOD_SOUND_FORMAT_PCM24:
+    {
+        int32_t v = int32_t(uint32_t(in[0]) << 8 | uint32_t(in[1]) << 16 | uint32_t(in[2]) << 24) >> 8;
+        return float(double(v) / 8388608.0);
+    }
+    case FMOD_SOUND_FORMAT_PCM32:
+    {
+        int32_t v;
+        std::memcpy(&v, in, 4);
+        return float(double(v) / 2147483648.0);
+    }
+    default:
+    {
+        float v;
+        std::memcpy(&v, in, 4);
+        return v;
+    }
+    }
+}
+}
+
+FMOD_RESULT Sound::lock(unsigned int offset, unsigned int length, void** ptr1, void** ptr2, unsigned int* len1, unsigned int* len2)
+{
+    SoundImpl* self = Impl(this);
+    if (!ptr1 || !ptr2 || !len1 || !len2)
+        return FMOD_ERR_INVALID_PARAM;
+    *ptr1 = *ptr2 = nullptr;
+    *len1 = *len2 = 0;
+    if (self->openState.load() != FMOD_OPENSTATE_READY)
+        return FMOD_ERR_NOTREADY;
+    if (self->KeepsEncoded() || self->subSounds.size() > 0 || self->locked)
+        return FMOD_ERR_UNSUPPORTED;
+    const FMOD_SOUND_FORMAT format = self->HeldFormat();
+    const uint64_t sampleBytes = uint64_t(self->HeldBits() / 8);
+    const uint64_t total = uint64_t(self->samples.Size()) * sampleBytes;
+    // A range that starts at or past the end would only wrap; it is refused.
+    if (sampleBytes == 0 || offset >= total)
+        return FMOD_ERR_INVALID_PARAM;
+    uint64_t first = uint64_t(offset) / sampleBytes * sampleBytes;
+    uint64_t bytes = std::min<uint64_t>(length, total) / sampleBytes * sampleBytes;
+    uint64_t firstBytes = std::min(bytes, total - first);
+    uint64_t secondBytes = bytes - firstBytes;
+    std::lock_guard<std::mutex> guard(self->system->lock);
+    const float* held = self->samples.Data();
+    uint64_t starts[2] = {first, 0};
+    uint64_t sizes[2] = {firstBytes, secondBytes};
+    for (int region = 0; region < 2; ++region)
+    {
+        std::vector<uint8_t>& out = self->lockRegions[region];
+        out.assign(size_t(sizes[region]), 0);
+        for (uint64_t b = 0; b < sizes[region]; b += sampleBytes)
+            EncodeSample(format, held[(starts[region] + b) / sampleBytes], out.data() + b);
+        self->lockOffsets[region] = starts[region] / sampleBytes;
+    }
+    self->locked = true;
+    *ptr1 = self->lockRegions[0].data();
+    *len1 = unsigned(firstBytes);
+    if (secondBytes > 0)
+    {
+        *ptr2 = self->lockRegions[1].data();
+        *len2 = unsigned(secondBytes);
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::unlock(void* ptr1, void* ptr2, unsigned int len1, unsigned int len2)
+{
+    SoundImpl* self = Impl(this);
+    if (!self->locked || ptr1 != static_cast<void*>(self->lockRegions[0].data()) ||
+        (ptr2 && ptr2 != static_cast<void*>(self->lockRegions[1].data())))
+        return FMOD_ERR_INVALID_PARAM;
+    const FMOD_SOUND_FORMAT format = self->HeldFormat();
+    const size_t sampleBytes = size_t(self->HeldBits() / 8);
+    std::lock_guard<std::mutex> guard(self->system->lock);
+    float* held = self->samples.Data();
+    const unsigned lengths[2] = {len1, ptr2 ? len2 : 0u};
+    for (int region = 0; region < 2; ++region)
+    {
+        const std::vector<uint8_t>& in = self->lockRegions[region];
+        size_t bytes = std::min<size_t>(lengths[region], in.size());
+        for (size_t b = 0; b + sampleBytes <= bytes; b += sampleBytes)
+            held[self->lockOffsets[region] + b / sampleBytes] = DecodeSample(format, in.data() + b);
+        self->lockRegions[region].clear();
+    }
+    self->locked = false;
     return FMOD_OK;
 }
 

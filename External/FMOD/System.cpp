@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace FMOD
@@ -147,6 +148,22 @@ FMOD_RESULT System::getDriverCaps(int id, FMOD_CAPS* caps, int* controlpaneloutp
         *controlpaneloutputrate = 48000;
     if (controlpanelspeakermode)
         *controlpanelspeakermode = FMOD_SPEAKERMODE_STEREO;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getDriverInfo(int id, char* name, int namelen, void*)
+{
+    SystemImpl* self = Impl(this);
+    if (id < 0 || !name || namelen <= 0)
+        return FMOD_ERR_INVALID_PARAM;
+    const char* text = "sdl";
+    if (self->output == FMOD_OUTPUTTYPE_NOSOUND)
+        text = "no sound";
+    else if (self->output == FMOD_OUTPUTTYPE_NOSOUND_NRT)
+        text = "no sound, not real time";
+    else if (self->sdlAudio && SDL_GetCurrentAudioDriver())
+        text = SDL_GetCurrentAudioDriver();
+    std::snprintf(name, size_t(namelen), "%s", text);
     return FMOD_OK;
 }
 
@@ -313,6 +330,7 @@ FMOD_RESULT System::set3DListenerAttributes(int listener, const FMOD_VECTOR* pos
     SystemImpl* self = Impl(this);
     if (listener != 0)
         return FMOD_ERR_INVALID_PARAM;
+    std::lock_guard<std::mutex> guard(self->lock);
     if (pos)
         self->listenerPosition = *pos;
     if (vel)
@@ -349,9 +367,15 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void*)
         return FMOD_ERR_INVALID_PARAM;
     self->maxChannels = maxchannels;
     self->slots.assign(size_t(maxchannels), nullptr);
-    self->master = new GroupImpl();
-    self->master->system = self;
-    self->master->name = "FMOD master group";
+    self->master = self->CreateGroup("FMOD master group");
+    self->soundcard = self->CreateNode(DSPImpl::kSoundcard, nullptr, "Soundcard");
+    self->systemReverb = self->CreateNode(DSPImpl::kSystemReverb, nullptr, "SFX Reverb");
+    self->systemReverb->builtin = CreateBuiltinUnit(FMOD_DSP_TYPE_SFXREVERB, self->sampleRate, self->OutputChannels());
+    self->reverbTarget = nullptr;
+    self->reverbConnected = true;
+    self->reverbActive = false;
+    self->reverbWasActive = false;
+    self->reverbBlend = ReverbOff();
     self->clock = 0;
     self->loaderStop = false;
     self->loaderThread = std::thread([self] { self->LoaderMain(); });
@@ -411,31 +435,17 @@ FMOD_RESULT System::close()
     self->groups.clear();
     delete self->master;
     self->master = nullptr;
+    for (ReverbImpl* reverb : self->reverbs)
+        delete reverb;
+    self->reverbs.clear();
+    delete self->systemReverb;
+    self->systemReverb = nullptr;
+    delete self->soundcard;
+    self->soundcard = nullptr;
+    self->reverbTarget = nullptr;
     self->slots.clear();
     self->initialized = false;
     return FMOD_OK;
-}
-
-void SystemImpl::UpdateAttenuation(ChannelImpl* channel)
-{
-    if (!(channel->mode & FMOD_3D))
-    {
-        channel->attenuation = 1.0f;
-        return;
-    }
-    float dx = channel->position.x - listenerPosition.x;
-    float dy = channel->position.y - listenerPosition.y;
-    float dz = channel->position.z - listenerPosition.z;
-    float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
-    float attenuation;
-    if (rolloffCallback)
-        attenuation = rolloffCallback(channel, distance);
-    else
-        attenuation = distance <= channel->minDistance ? 1.0f : channel->minDistance / distance;
-    if (!(attenuation >= 0.0f))
-        attenuation = 0.0f;
-    std::lock_guard<std::mutex> guard(lock);
-    channel->attenuation = std::min(attenuation, 1.0f);
 }
 
 FMOD_RESULT System::update()
@@ -457,6 +467,8 @@ FMOD_RESULT System::update()
     // Attenuation first: an end callback may free any channel of the list.
     for (ChannelImpl* channel : live)
         self->UpdateAttenuation(channel);
+    // The listener may have moved through the 3D reverbs.
+    self->UpdateReverbBlend();
     for (ChannelImpl* channel : ended)
         self->FinishChannel(channel);
     self->CollectGraveyard(false);
@@ -548,9 +560,7 @@ FMOD_RESULT System::createChannelGroup(const char* name, ChannelGroup** channelg
         return FMOD_ERR_INVALID_PARAM;
     if (!self->initialized)
         return FMOD_ERR_UNINITIALIZED;
-    GroupImpl* group = new GroupImpl();
-    group->system = self;
-    group->name = name ? name : "";
+    GroupImpl* group = self->CreateGroup(name);
     std::lock_guard<std::mutex> guard(self->lock);
     // New groups hang below the master group until addGroup moves them.
     group->parent = self->master;
@@ -679,7 +689,8 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
     created->mode = played->mode;
     created->frequency = played->defaultFrequency;
     created->priority = played->defaultPriority;
-    created->panLevel = (played->mode & FMOD_3D) ? 1.0f : 0.0f;
+    // A mode that names both 2D and 3D plays in 2D.
+    created->panLevel = (played->mode & FMOD_3D) && !(played->mode & FMOD_2D) ? 1.0f : 0.0f;
     if ((played->mode & FMOD_CREATECOMPRESSEDSAMPLE) && !played->IsStream())
     {
         created->ownDecoder = played->CreateDecoder();
@@ -736,6 +747,8 @@ void SystemImpl::EndChannelLocked(ChannelImpl* channel)
         *slot = nullptr;
     if (channel->sound && channel->sound->streamChannel == channel)
         channel->sound->streamChannel = nullptr;
+    if (channel->dspSource && channel->dspSource->playingChannel == channel)
+        channel->dspSource->playingChannel = nullptr;
     endedChannels.push_back(channel);
 }
 

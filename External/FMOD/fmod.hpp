@@ -120,6 +120,70 @@ enum FMOD_SOUND_FORMAT
     FMOD_SOUND_FORMAT_VORBIS = 7
 };
 
+// The unit types the engine asks for by number; every other number is refused.
+enum FMOD_DSP_TYPE
+{
+    FMOD_DSP_TYPE_UNKNOWN = 0,
+    FMOD_DSP_TYPE_MIXER = 1,
+    FMOD_DSP_TYPE_LOWPASS = 3,
+    FMOD_DSP_TYPE_HIGHPASS = 5,
+    FMOD_DSP_TYPE_ECHO = 6,
+    FMOD_DSP_TYPE_DISTORTION = 8,
+    FMOD_DSP_TYPE_CHORUS = 12,
+    FMOD_DSP_TYPE_SFXREVERB = 17,
+    FMOD_DSP_TYPE_FORCEINT = 65536
+};
+
+// Parameter indices of the built-in units. Every unit clamps what it is given to
+// its range; getParameterInfo tells the ranges and defaults.
+enum
+{
+    FMOD_DSP_LOWPASS_CUTOFF = 0,      // hertz, 10 to 22000 (and below half the rate), 5000
+    FMOD_DSP_LOWPASS_RESONANCE = 1,   // 1 to 10, 1 (1 is maximally flat)
+    FMOD_DSP_HIGHPASS_CUTOFF = 0,
+    FMOD_DSP_HIGHPASS_RESONANCE = 1,
+    FMOD_DSP_ECHO_DELAY = 0,          // milliseconds, 10 to 5000, 500
+    FMOD_DSP_ECHO_DECAYRATIO = 1,     // 0 to 1, 0.5
+    FMOD_DSP_ECHO_MAXCHANNELS = 2,    // 0 to 16, 0 (every channel is echoed)
+    FMOD_DSP_ECHO_DRYMIX = 3,         // 0 to 1, 1
+    FMOD_DSP_ECHO_WETMIX = 4,         // 0 to 1, 1
+    FMOD_DSP_DISTORTION_LEVEL = 0,    // 0 to 1, 0.5
+    FMOD_DSP_CHORUS_DRYMIX = 0,       // 0 to 1, 0.5
+    FMOD_DSP_CHORUS_WETMIX1 = 1,      // 0 to 1, 0.5 each
+    FMOD_DSP_CHORUS_WETMIX2 = 2,
+    FMOD_DSP_CHORUS_WETMIX3 = 3,
+    FMOD_DSP_CHORUS_DELAY = 4,        // milliseconds, 0.1 to 100, 40
+    FMOD_DSP_CHORUS_RATE = 5,         // hertz, 0 to 20, 0.8
+    FMOD_DSP_CHORUS_DEPTH = 6,        // 0 to 1, 0.03
+    FMOD_DSP_CHORUS_FEEDBACK = 7,     // 0 to 1, 0
+    FMOD_DSP_SFXREVERB_DRYLEVEL = 0,  // millibels, -10000 to 0, 0
+    FMOD_DSP_SFXREVERB_ROOM = 1,      // millibels, -10000 to 0, -10000
+    FMOD_DSP_SFXREVERB_ROOMHF = 2,    // millibels, -10000 to 0, 0
+    FMOD_DSP_SFXREVERB_DECAYTIME = 3, // seconds, 0.1 to 20, 1
+    FMOD_DSP_SFXREVERB_DECAYHFRATIO = 4,       // 0.1 to 2, 0.5
+    FMOD_DSP_SFXREVERB_REFLECTIONSLEVEL = 5,   // millibels, -10000 to 1000, -10000
+    FMOD_DSP_SFXREVERB_REFLECTIONSDELAY = 6,   // seconds, 0 to 0.3, 0.02
+    FMOD_DSP_SFXREVERB_REVERBLEVEL = 7,        // millibels, -10000 to 2000, 0
+    FMOD_DSP_SFXREVERB_REVERBDELAY = 8,        // seconds, 0 to 0.1, 0.04
+    FMOD_DSP_SFXREVERB_DIFFUSION = 9,          // percent, 0 to 100, 100
+    FMOD_DSP_SFXREVERB_DENSITY = 10,           // percent, 0 to 100, 100
+    FMOD_DSP_SFXREVERB_HFREFERENCE = 11,       // hertz, 20 to 20000, 5000
+    FMOD_DSP_SFXREVERB_ROOMLF = 12,            // millibels, -10000 to 0, 0
+    FMOD_DSP_SFXREVERB_LFREFERENCE = 13        // hertz, 20 to 10000, 250
+};
+
+// Windows of ChannelGroup::getSpectrum.
+enum FMOD_DSP_FFT_WINDOW
+{
+    FMOD_DSP_FFT_WINDOW_RECT = 0,
+    FMOD_DSP_FFT_WINDOW_TRIANGLE,
+    FMOD_DSP_FFT_WINDOW_HAMMING,
+    FMOD_DSP_FFT_WINDOW_HANNING,
+    FMOD_DSP_FFT_WINDOW_BLACKMAN,
+    FMOD_DSP_FFT_WINDOW_BLACKMANHARRIS,
+    FMOD_DSP_FFT_WINDOW_MAX
+};
+
 enum FMOD_OUTPUTTYPE
 {
     FMOD_OUTPUTTYPE_AUTODETECT = 0,
@@ -221,6 +285,34 @@ struct FMOD_VECTOR
     float x, y, z;
 };
 
+// A 3D reverb's properties: twenty 32-bit fields, no pointers, so the same 80
+// bytes on every platform. Levels are millibels, times seconds, references
+// hertz, diffusion and density percent.
+struct FMOD_REVERB_PROPERTIES
+{
+    int Instance;
+    int Environment;
+    float EnvDiffusion;
+    int Room;
+    int RoomHF;
+    int RoomLF;
+    float DecayTime;
+    float DecayHFRatio;
+    float DecayLFRatio;
+    int Reflections;
+    float ReflectionsDelay;
+    int Reverb;
+    float ReverbDelay;
+    float ModulationTime;
+    float ModulationDepth;
+    float HFReference;
+    float LFReference;
+    float Diffusion;
+    float Density;
+    unsigned int Flags;
+};
+static_assert(sizeof(FMOD_REVERB_PROPERTIES) == 80, "the reverb record is twenty 32-bit fields");
+
 // Every field is used as given; our channels keep Room (the send to the system
 // reverb in millibels) and pass the rest back unchanged.
 struct FMOD_REVERB_CHANNELPROPERTIES
@@ -238,6 +330,8 @@ class Sound;
 class Channel;
 class ChannelGroup;
 class DSP;
+class DSPConnection;
+class Reverb;
 }
 
 typedef FMOD_RESULT (F_CALLBACK* FMOD_FILE_OPENCALLBACK)(const char* name, int unicode, unsigned int* filesize, void** handle, void** userdata);
@@ -294,7 +388,23 @@ typedef FMOD_RESULT (F_CALLBACK* FMOD_DSP_RELEASECALLBACK)(FMOD_DSP_STATE* dsp_s
 typedef FMOD_RESULT (F_CALLBACK* FMOD_DSP_RESETCALLBACK)(FMOD_DSP_STATE* dsp_state);
 typedef FMOD_RESULT (F_CALLBACK* FMOD_DSP_READCALLBACK)(FMOD_DSP_STATE* dsp_state, float* inbuffer, float* outbuffer, unsigned int length, int inchannels, int outchannels);
 
-// A custom unit: name, callbacks and the user data Dsp::getUserData answers.
+typedef FMOD_RESULT (F_CALLBACK* FMOD_DSP_SETPARAMCALLBACK)(FMOD_DSP_STATE* dsp_state, int index, float value);
+typedef FMOD_RESULT (F_CALLBACK* FMOD_DSP_GETPARAMCALLBACK)(FMOD_DSP_STATE* dsp_state, int index, float* value, char* valuestr);
+
+// A parameter of a custom unit.
+struct FMOD_DSP_PARAMETERDESC
+{
+    float min;
+    float max;
+    float defaultval;
+    char name[16];
+    char label[16];
+    const char* description;
+};
+
+// A custom unit: name, callbacks, parameters and the user data DSP::getUserData
+// answers. Its read callback gets the unit's input and an output already holding
+// that input, so a callback that writes nothing passes the sound on.
 struct FMOD_DSP_DESCRIPTION
 {
     char name[32];
@@ -304,6 +414,10 @@ struct FMOD_DSP_DESCRIPTION
     FMOD_DSP_RELEASECALLBACK release;
     FMOD_DSP_RESETCALLBACK reset;
     FMOD_DSP_READCALLBACK read;
+    int numparameters;
+    FMOD_DSP_PARAMETERDESC* paramdesc;
+    FMOD_DSP_SETPARAMCALLBACK setparameter;
+    FMOD_DSP_GETPARAMCALLBACK getparameter;
     void* userdata;
 };
 
@@ -331,6 +445,9 @@ public:
     FMOD_RESULT getDriver(int* driver);
     FMOD_RESULT setDriver(int driver);
     FMOD_RESULT getDriverCaps(int id, FMOD_CAPS* caps, int* controlpaneloutputrate, FMOD_SPEAKERMODE* controlpanelspeakermode);
+    // The output's name: SDL's audio driver ("disk", "dummy", "alsa", ...) once
+    // the output runs, "no sound" for the silent output.
+    FMOD_RESULT getDriverInfo(int id, char* name, int namelen, void* guid);
     FMOD_RESULT setSpeakerMode(FMOD_SPEAKERMODE speakermode);
     FMOD_RESULT getSpeakerMode(FMOD_SPEAKERMODE* speakermode);
     FMOD_RESULT setDSPBufferSize(unsigned int bufferlength, int numbuffers);
@@ -362,7 +479,17 @@ public:
     FMOD_RESULT createChannelGroup(const char* name, ChannelGroup** channelgroup);
     FMOD_RESULT getMasterChannelGroup(ChannelGroup** channelgroup);
     FMOD_RESULT createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp);
+    // A built-in unit; FMOD_ERR_DSP_NOTFOUND for a type the layer does not make.
+    FMOD_RESULT createDSPByType(FMOD_DSP_TYPE type, DSP** dsp);
+    // A 3D reverb: the system reverb plays the blend of the active ones, weighed
+    // by the listener's position (1 within a reverb's minimum distance, falling
+    // linearly to 0 at its maximum).
+    FMOD_RESULT createReverb(Reverb** reverb);
     FMOD_RESULT playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool paused, Channel** channel);
+    // A channel whose source is the unit: its read callback generates a block at
+    // the output's rate and channel count from silence. The unit must not be in
+    // a group.
+    FMOD_RESULT playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, Channel** channel);
     FMOD_RESULT getDSPClock(unsigned int* hi, unsigned int* lo);
     FMOD_RESULT getChannelsPlaying(int* channels);
     FMOD_RESULT getCPUUsage(float* dsp, float* stream, float* geometry, float* update, float* total);
@@ -373,6 +500,9 @@ public:
     // Test queries: voices that are playing and how many of them were mixed in the
     // last block.
     FMOD_RESULT getVoiceCounts(int* playing, int* real);
+    // Test query: the properties the system reverb plays now (Room -10000 when
+    // no reverb weighs in).
+    FMOD_RESULT getReverbBlendForTest(FMOD_REVERB_PROPERTIES* properties);
 };
 
 class Sound
@@ -393,6 +523,12 @@ public:
     FMOD_RESULT getUserData(void** userdata);
     FMOD_RESULT getMemoryInfo(unsigned int memorybits, unsigned int event_memorybits, unsigned int* memoryused, void* memoryused_details);
     FMOD_RESULT getMusicNumChannels(int* numchannels);
+    // The bytes of a decoded sample in the format getFormat reports, from a byte
+    // offset (below the sample's size) for a length (cut to the size); a range
+    // past the end continues from the start in the second region. The regions
+    // stay valid until unlock, which writes them back.
+    FMOD_RESULT lock(unsigned int offset, unsigned int length, void** ptr1, void** ptr2, unsigned int* len1, unsigned int* len2);
+    FMOD_RESULT unlock(void* ptr1, void* ptr2, unsigned int len1, unsigned int len2);
 };
 
 // A Channel pointer stays valid until its end callback has run (or, without a
@@ -456,6 +592,18 @@ public:
     FMOD_RESULT setPaused(bool paused);
     FMOD_RESULT getName(char* name, int namelen);
     FMOD_RESULT getNumChannels(int* numchannels);
+    // The group's top unit ("ChannelGroup"): its units hang below it, the last
+    // added first, and below them the group's sum of its channels and child
+    // groups.
+    FMOD_RESULT getDSPHead(DSP** dsp);
+    // The group's output: the last numvalues samples of one channel (up to
+    // 16384), oldest first. The history starts with the first request; samples
+    // not yet mixed read 0.
+    FMOD_RESULT getWaveData(float* wavearray, int numvalues, int channeloffset);
+    // Magnitudes of numvalues bins (a power of two, 64 to 8192) over the last
+    // 2 x numvalues samples of one channel, windowed; a full-scale sine at a
+    // bin's centre reads 1 there with the rectangular window.
+    FMOD_RESULT getSpectrum(float* spectrumarray, int numvalues, int channeloffset, FMOD_DSP_FFT_WINDOW windowtype);
 };
 
 class DSP
@@ -468,7 +616,38 @@ public:
     FMOD_RESULT setActive(bool active);
     FMOD_RESULT getActive(bool* active);
     FMOD_RESULT getInfo(char* name, unsigned int* version, int* channels, int* configwidth, int* configheight);
+    FMOD_RESULT getType(FMOD_DSP_TYPE* type);
     FMOD_RESULT setUserData(void* userdata);
     FMOD_RESULT getUserData(void** userdata);
+    FMOD_RESULT getSystemObject(System** system);
+    // Parameters: a built-in unit clamps to its range; a custom unit gets its
+    // own callbacks. FMOD_ERR_INVALID_PARAM for an index out of range.
+    FMOD_RESULT setParameter(int index, float value);
+    FMOD_RESULT getParameter(int index, float* value, char* valuestr, int valuestrlen);
+    FMOD_RESULT getNumParameters(int* numparams);
+    FMOD_RESULT getParameterInfo(int index, char* name, char* label, char* description, int descriptionlen, float* min, float* max);
+    // The graph around the master group, as the system reverb's routing needs it:
+    // the master group's head has the output "Soundcard", whose inputs are that
+    // head and "SFX Reverb"; a unit's input 0 is the unit below it. addInput
+    // takes only the system reverb as input (connecting it into a group's sum or
+    // back into "Soundcard").
+    FMOD_RESULT getInput(int index, DSP** input, DSPConnection** inputconnection);
+    FMOD_RESULT getOutput(int index, DSP** output, DSPConnection** outputconnection);
+    FMOD_RESULT getNumInputs(int* numinputs);
+    FMOD_RESULT getNumOutputs(int* numoutputs);
+    FMOD_RESULT disconnectAll(bool inputs, bool outputs);
+    FMOD_RESULT addInput(DSP* target, DSPConnection** connection);
+};
+
+class Reverb
+{
+public:
+    FMOD_RESULT release();
+    FMOD_RESULT set3DAttributes(const FMOD_VECTOR* position, float mindistance, float maxdistance);
+    FMOD_RESULT get3DAttributes(FMOD_VECTOR* position, float* mindistance, float* maxdistance);
+    FMOD_RESULT setProperties(const FMOD_REVERB_PROPERTIES* properties);
+    FMOD_RESULT getProperties(FMOD_REVERB_PROPERTIES* properties);
+    FMOD_RESULT setActive(bool active);
+    FMOD_RESULT getActive(bool* active);
 };
 }

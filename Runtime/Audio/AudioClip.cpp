@@ -243,3 +243,19 @@ int AudioClip::GetChannelCount() const { return m_Channels; }
 int AudioClip::GetFrequencyPublic() const { return m_Frequency; }
 int AudioClip::GetBitsPerSample() const { return m_BitsPerSample; }
 int AudioClip::GetBitRate() const { return m_BitsPerSample * m_Frequency; }
+
+bool AudioClip::GetData(float* data, unsigned int frames, unsigned int offset) const
+{
+    if (IsAudioDisabled())
+        return false;
+    SoundHandleAPI* sound = m_Sound.operator->();
+    return sound && sound->GetData(data, frames, offset);
+}
+
+bool AudioClip::SetData(const float* data, unsigned int frames, unsigned int offset)
+{
+    if (IsAudioDisabled())
+        return false;
+    SoundHandleAPI* sound = m_Sound.operator->();
+    return sound && sound->SetData(data, frames, offset);
+}

@@ -84,6 +84,9 @@ public:
     int GetFrequencyPublic() const;
     int GetBitsPerSample() const;
     int GetBitRate() const;
+    // The sample data of the loaded sound as floats (frames of every channel).
+    bool GetData(float* data, unsigned int frames, unsigned int offset) const;
+    bool SetData(const float* data, unsigned int frames, unsigned int offset);
 };
 
 // Whether the audio manager runs with audio disabled (no manager counts as disabled).

@@ -5,7 +5,20 @@
 #include <cstring>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioReverbZone.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/AudioUtility.h"
+#include "Runtime/Audio/Scripting/AudioCustomFilter.h"
+#include "Runtime/Audio/Scripting/AudioScriptBufferManager.h"
+#include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Mono/Backend/ScriptingThreads.h"
+#include "Runtime/Mono/Invocation/ScriptingInvocation.h"
+#include "Runtime/Mono/Scripts/MonoBehaviour.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/CommandLine.h"
@@ -29,18 +42,6 @@ namespace
 {
 const char* const kSourceFile = "Runtime/Audio/AudioManager";
 
-int ClampInt(int value, int low, int high)
-{
-    return std::min(std::max(value, low), high);
-}
-
-float ClampFloat(float value, float low, float high)
-{
-    // NaN settings take the low end: a stored NaN must not reach the sound layer.
-    if (!(value >= low))
-        return low;
-    return std::min(value, high);
-}
 
 // Memory of the sound layer goes to the labelled allocator: streams, samples,
 // DSP buffers and the rest each under their own label.
@@ -167,6 +168,11 @@ FMOD_RESULT F_CALLBACK AudioMasterDSPProcessCallback(FMOD_DSP_STATE*, float* in,
 }
 }
 
+void InstallFMODMemoryCallbacks()
+{
+    FMOD_Memory_Initialize(nullptr, 0, FMODMemoryAlloc, FMODMemoryRealloc, FMODMemoryFree, FMOD_MEMORY_ALL);
+}
+
 void LogFMODCallFailure(FMOD_RESULT result, const char* file, int line, const char* call)
 {
     ErrorString(Format("%s(%d) : Error executing %s (%s)", file, line, call, FMOD_ErrorString(result)).c_str());
@@ -195,11 +201,17 @@ AudioManager::AudioManager(MemLabelId label, ObjectCreationMode mode)
       m_ChannelGroup_FX_UseVolume(nullptr), m_ChannelGroup_NoFX_IgnoreVolume(nullptr), m_ChannelGroup_NoFX_UseVolume(nullptr),
       m_DriverCaps(0), m_DriverSpeakerMode(2), m_LastErrorResult(0), m_PauseTicksTotal(0), m_PauseStartTick(0), m_PauseStarted(false),
       m_SoundManager(nullptr), m_ConfigurationChangedPending(false), m_DeviceWasChanged(false), m_ResetPending(false),
-      m_ConfigurationCallbackDepth(0), m_MasterDSP(nullptr)
+      m_ConfigurationCallbackDepth(0), m_MasterDSP(nullptr), m_ScriptBufferManager(nullptr), m_StartTick(0)
 {
+    GlobalCallbacks::Get().scriptDomainReloaded.Register(&AudioManager::DidReloadDomain);
+    GlobalCallbacks::Get().scriptDomainUnloading.Register(&AudioManager::DomainWillUnload);
 }
 
-AudioManager::~AudioManager() {}
+AudioManager::~AudioManager()
+{
+    GlobalCallbacks::Get().scriptDomainReloaded.Unregister(&AudioManager::DidReloadDomain);
+    GlobalCallbacks::Get().scriptDomainUnloading.Unregister(&AudioManager::DomainWillUnload);
+}
 
 void AudioManager::Reset()
 {
@@ -219,14 +231,14 @@ void AudioManager::Reset()
 void AudioManager::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_Volume = ClampFloat(m_Volume, 0.0f, 1.0f);
-    m_RolloffScale = ClampFloat(m_RolloffScale, 0.0f, 10.0f);
-    m_DopplerFactor = ClampFloat(m_DopplerFactor, 0.0f, 10.0f);
-    m_DefaultSpeakerMode = ClampInt(m_DefaultSpeakerMode, 1, 7);
-    m_SampleRate = ClampInt(m_SampleRate, 0, 96000);
-    m_DSPBufferSize = ClampInt(m_DSPBufferSize, 0, 8192);
-    m_VirtualVoiceCount = ClampInt(m_VirtualVoiceCount, 1, 4095);
-    m_RealVoiceCount = ClampInt(m_RealVoiceCount, 1, 255);
+    m_Volume = ClampAudioValue(m_Volume, 0.0f, 1.0f);
+    m_RolloffScale = ClampAudioValue(m_RolloffScale, 0.0f, 10.0f);
+    m_DopplerFactor = ClampAudioValue(m_DopplerFactor, 0.0f, 10.0f);
+    m_DefaultSpeakerMode = ClampAudioValue(m_DefaultSpeakerMode, 1, 7);
+    m_SampleRate = ClampAudioValue(m_SampleRate, 0, 96000);
+    m_DSPBufferSize = ClampAudioValue(m_DSPBufferSize, 0, 8192);
+    m_VirtualVoiceCount = ClampAudioValue(m_VirtualVoiceCount, 1, 4095);
+    m_RealVoiceCount = ClampAudioValue(m_RealVoiceCount, 1, 255);
 }
 
 template<class TransferFunction>
@@ -340,7 +352,7 @@ bool AudioManager::InitFMOD()
 
     if (m_FMODSystem == nullptr)
     {
-        FMOD_Memory_Initialize(nullptr, 0, FMODMemoryAlloc, FMODMemoryRealloc, FMODMemoryFree, FMOD_MEMORY_ALL);
+        InstallFMODMemoryCallbacks();
         if (!ValidateFMODResult(FMOD_System_Create(&m_FMODSystem), "FMOD failed to initialize ... "))
             return false;
         m_FMODSystem->setFileSystem(FMOD_FILE_Open, FMOD_FILE_Close, FMOD_FILE_Read, FMOD_FILE_Seek, nullptr, nullptr, -1);
@@ -351,8 +363,7 @@ bool AudioManager::InitFMOD()
         return false;
     if (!ValidateFMODResult(m_FMODSystem->setCallback(systemCallback), "FMOD failed to setup system callbacks ... "))
         return false;
-    // The audio source installs its rolloff callback when it lands; none is set until then.
-    if (!ValidateFMODResult(m_FMODSystem->set3DRolloffCallback(nullptr), "FMOD failed to setup channel callbacks ... "))
+    if (!ValidateFMODResult(m_FMODSystem->set3DRolloffCallback(AudioSource::rolloffCallback), "FMOD failed to setup channel callbacks ... "))
         return false;
     if (!ValidateFMODResult(m_FMODSystem->getMasterChannelGroup(&m_ChannelGroup_FMODMaster), "FMOD failed to setup channel groups ... "))
         return false;
@@ -399,14 +410,48 @@ bool AudioManager::InitFMOD()
         m_PauseStarted = true;
     }
     m_SoundManager = VEZOD_NEW(SoundManager, kMemAudio)();
+    m_StartTick = GetRealDSPTime();
+    g_AudioMasterDSPInternal.peakBits = 0;
+    char output[64] = {};
+    m_FMODSystem->getDriverInfo(0, output, int(sizeof(output)), nullptr);
+    AudioConfigurationScripting config = GetConfiguration();
+    printf_console("Audio: output %s, %d Hz, %d speakers, %d frames per block\n", output, config.sampleRate, GetSpeakerCount(), config.dspBufferSize);
     return true;
 }
 
 void AudioManager::FixMasterGroupRouting()
 {
-    // The system reverb is a unit of the layer's graph; our layer has no global
-    // reverb yet, so there is nothing to move below the master unit.
+    if (!m_FMODSystem || !m_ChannelGroup_FMODMaster)
+        return;
     FMOD_CHECKED(kSourceFile, m_FMODSystem->update());
+    FMOD::DSP* dspMaster = nullptr;
+    FMOD::DSP* dspMasterParent = nullptr;
+    FMOD::DSP* firstInput = nullptr;
+    FMOD::DSP* target = nullptr;
+    FMOD_CHECKED(kSourceFile, m_ChannelGroup_FMODMaster->getDSPHead(&dspMaster));
+    if (!dspMaster)
+        return;
+    FMOD_CHECKED(kSourceFile, dspMaster->getOutput(0, &dspMasterParent, NULL));
+    FMOD_CHECKED(kSourceFile, dspMaster->getInput(0, &firstInput, NULL));
+    if (firstInput)
+        FMOD_CHECKED(kSourceFile, firstInput->getInput(0, &target, NULL));
+    if (!dspMasterParent || !target)
+        return;
+    int inputs = 0;
+    FMOD_CHECKED(kSourceFile, dspMasterParent->getNumInputs(&inputs));
+    for (int i = 0; i < inputs; ++i)
+    {
+        FMOD::DSP* input = nullptr;
+        if (dspMasterParent->getInput(i, &input, NULL) != FMOD_OK || !input)
+            continue;
+        char name[32] = {};
+        FMOD_CHECKED(kSourceFile, input->getInfo(name, NULL, NULL, NULL, NULL));
+        if (std::strcmp(name, "SFX Reverb") != 0)
+            continue;
+        FMOD_CHECKED(kSourceFile, input->disconnectAll(false, true));
+        FMOD_CHECKED(kSourceFile, target->addInput(input, NULL));
+        break;
+    }
 }
 
 void AudioManager::ReleaseGroups()
@@ -429,7 +474,35 @@ void AudioManager::CloseFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Sources, listeners, zones and mixers release their objects here once they exist.
+    // Script filters keep their bypass state across the restart.
+    dynamic_array<Object*> behaviours(kMemTempAlloc);
+    Object::FindObjectsOfType(kMonoBehaviourClassID, behaviours, false);
+    for (Object* object : behaviours)
+    {
+        FMOD::DSP* dsp = static_cast<FMOD::DSP*>(static_cast<MonoBehaviour*>(object)->GetDSP());
+        if (!dsp)
+            continue;
+        AudioCustomFilter* customFilter = nullptr;
+        FMOD_RESULT result = dsp->getUserData((void**)&customFilter);
+        if (result != FMOD_OK)
+            LogFMODCallFailure(result, kSourceFile, __LINE__, "result = dsp->getUserData((void**)&customFilter)");
+        else if (customFilter && (result = dsp->getBypass(&customFilter->m_SavedBypassState)) != FMOD_OK)
+            LogFMODCallFailure(result, kSourceFile, __LINE__, "result = dsp->getBypass(&customFilter->m_SavedBypassState)");
+    }
+    // Every loaded source, listener and zone, registered or not, lets go of its
+    // layer objects.
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(kAudioSourceClassID, objects, false);
+    for (Object* object : objects)
+        static_cast<AudioSource*>(object)->Cleanup();
+    objects.clear();
+    Object::FindObjectsOfType(kAudioListenerClassID, objects, false);
+    for (Object* object : objects)
+        static_cast<AudioListener*>(object)->Cleanup();
+    objects.clear();
+    Object::FindObjectsOfType(kAudioReverbZoneClassID, objects, false);
+    for (Object* object : objects)
+        static_cast<AudioReverbZone*>(object)->Cleanup();
     ReleaseGroups();
     dynamic_array<Object*> clips(kMemTempAlloc);
     Object::FindObjectsOfType(kAudioClipClassID, clips, false);
@@ -447,10 +520,41 @@ void AudioManager::ShutdownReinitializeAndReload()
         return;
     CloseFMOD();
     InitFMOD();
-    dynamic_array<Object*> clips(kMemTempAlloc);
-    Object::FindObjectsOfType(kAudioClipClassID, clips, false);
-    for (Object* clip : clips)
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(kAudioClipClassID, objects, false);
+    for (Object* clip : objects)
         static_cast<AudioClip*>(clip)->Reload();
+    objects.clear();
+    Object::FindObjectsOfType(kAudioSourceClassID, objects, false);
+    for (Object* source : objects)
+        static_cast<AudioSource*>(source)->AwakeFromLoad(kDefaultAwakeFromLoad);
+    for (AudioListNode<AudioListener>* node = m_Listeners.First(); node; node = m_Listeners.Next(node))
+        node->GetData()->ApplyFilters();
+    objects.clear();
+    Object::FindObjectsOfType(kMonoBehaviourClassID, objects, false);
+    for (Object* object : objects)
+    {
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(object);
+        FMOD::DSP* dsp = static_cast<FMOD::DSP*>(behaviour->GetOrCreateDSP());
+        if (!dsp)
+            continue;
+        AudioCustomFilter* customFilter = nullptr;
+        FMOD_RESULT result = dsp->getUserData((void**)&customFilter);
+        if (result == FMOD_OK && customFilter)
+        {
+            if ((result = dsp->setBypass(customFilter->m_SavedBypassState)) != FMOD_OK)
+                LogFMODCallFailure(result, kSourceFile, __LINE__, "dsp->setBypass(customFilter->m_SavedBypassState)");
+        }
+        else
+        {
+            if (result != FMOD_OK)
+                LogFMODCallFailure(result, kSourceFile, __LINE__, "result = dsp->getUserData((void**)&customFilter)");
+            if ((result = dsp->setBypass(!behaviour->GetEnabled())) != FMOD_OK)
+                LogFMODCallFailure(result, kSourceFile, __LINE__, "dsp->setBypass(!behaviour->GetEnabled())");
+        }
+    }
+    for (AudioListNode<AudioReverbZone>* node = m_ReverbZones.First(); node; node = m_ReverbZones.Next(node))
+        node->GetData()->Init();
     m_ConfigurationChangedPending = true;
     HandlePendingAudioConfigurationCallback();
 }
@@ -460,11 +564,23 @@ void AudioManager::HandlePendingAudioConfigurationCallback()
     if (!m_ConfigurationChangedPending)
         return;
     m_ConfigurationChangedPending = false;
+    bool deviceWasChanged = m_DeviceWasChanged;
     m_DeviceWasChanged = false;
     ++m_ConfigurationCallbackDepth;
     if (m_ConfigurationCallbackDepth >= 3)
         ErrorString("It appears that OnAudioConfigurationChanged is being called recursively and therefore the calls have been aborted after two recursions. Use the deviceWasChanged argument to only call AudioSettings.SetConfiguration in response to device changes.");
-    // The managed AudioSettings callback is called here once the audio bindings exist.
+    else if (scripting_domain_get() != nullptr)
+    {
+        // Without the managed runtime (tools, tests of the sound system alone)
+        // there are no scripts to tell.
+        ScriptingInvocation invocation("VezodEngine.dll", "VezodEngine", "AudioSettings", "InvokeOnAudioConfigurationChanged");
+        if (!invocation.method.IsNull())
+        {
+            invocation.arguments.AddBoolean(deviceWasChanged);
+            MonoException* exception = nullptr;
+            invocation.Invoke(&exception);
+        }
+    }
     --m_ConfigurationCallbackDepth;
 }
 
@@ -502,12 +618,23 @@ void AudioManager::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void AudioManager::MainThreadCleanup()
 {
+    m_ReverbZones.Clear();
+    m_Sources.Clear();
+    m_Listeners.Clear();
+    m_ScheduledSources.Clear();
     if (m_FMODSystem)
     {
+        uint32_t bits = g_AudioMasterDSPInternal.peakBits.load();
+        float peak;
+        std::memcpy(&peak, &bits, sizeof(peak));
+        printf_console("Audio: %llu frames mixed, peak %.6f\n", (unsigned long long)(GetRealDSPTime() - m_StartTick), double(peak));
         CloseFMOD();
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
     }
+    if (m_ScriptBufferManager)
+        VezodDelete(m_ScriptBufferManager, kMemAudio);
+    m_ScriptBufferManager = nullptr;
     Super::MainThreadCleanup();
 }
 
@@ -574,7 +701,23 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Mixers, scheduled sources, listeners, sources and zones update here once they exist.
+    // Mixers join this pass with the mixer assets.
+    ProcessScheduledSources();
+    // The next node is taken first: an object may leave its registry in its own update.
+    for (AudioListNode<AudioListener>* node = m_Listeners.First(); node;)
+    {
+        AudioListNode<AudioListener>* next = m_Listeners.Next(node);
+        node->GetData()->Update();
+        node = next;
+    }
+    for (AudioListNode<AudioSource>* node = m_Sources.First(); node;)
+    {
+        AudioListNode<AudioSource>* next = m_Sources.Next(node);
+        node->GetData()->Update();
+        node = next;
+    }
+    for (AudioListNode<AudioReverbZone>* node = m_ReverbZones.First(); node; node = m_ReverbZones.Next(node))
+        node->GetData()->Update();
     int rate = 0;
     if (m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr) == FMOD_OK)
         g_AudioMasterDSPInternal.sampleRate = rate;
@@ -592,7 +735,154 @@ void AudioManager::Update()
 
 void AudioManager::FixedUpdate()
 {
-    // Listeners and sources take their fixed-step velocities here once they exist.
+    if (m_FMODSystem == nullptr)
+        return;
+    for (AudioListNode<AudioListener>* node = m_Listeners.First(); node;)
+    {
+        AudioListNode<AudioListener>* next = m_Listeners.Next(node);
+        node->GetData()->FixedUpdate();
+        node = next;
+    }
+    for (AudioListNode<AudioSource>* node = m_Sources.First(); node;)
+    {
+        AudioListNode<AudioSource>* next = m_Sources.Next(node);
+        node->GetData()->FixedUpdate();
+        node = next;
+    }
+}
+
+void AudioManager::AddAudioSource(AudioSource* source)
+{
+    m_Sources.PushBack(source->m_ManagerNode);
+}
+
+void AudioManager::RemoveAudioSource(AudioSource* source)
+{
+    source->m_ManagerNode.RemoveFromList();
+    source->m_ScheduledNode.RemoveFromList();
+}
+
+void AudioManager::ScheduleSource(AudioSource* source, double time)
+{
+    source->m_ScheduledTime = time;
+    m_ScheduledSources.PushBack(source->m_ScheduledNode);
+}
+
+void AudioManager::UnScheduleSource(AudioSource* source)
+{
+    source->m_ScheduledNode.RemoveFromList();
+}
+
+void AudioManager::ProcessScheduledSources()
+{
+    uint64_t clock = GetRealDSPTime();
+    while (AudioListNode<AudioSource>* node = m_ScheduledSources.First())
+    {
+        AudioSource* source = node->GetData();
+        node->RemoveFromList();
+        if (source->m_ScheduledTime != 0.0)
+        {
+            uint64_t tick = ScheduledStartTick(source->m_ScheduledTime, clock);
+            if (SoundChannelInstance* voice = source->GetMainChannel().GetRaw())
+                voice->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, unsigned(tick >> 32), unsigned(tick));
+            source->m_HasScheduledStartTime = true;
+        }
+        m_Sources.PushBack(source->m_ManagerNode);
+        source->UpdateParameters();
+        source->UpdatePauseState();
+    }
+}
+
+void AudioManager::AddAudioListener(AudioListener* listener)
+{
+    m_Listeners.PushBack(listener->m_Node);
+}
+
+void AudioManager::RemoveAudioListener(AudioListener* listener)
+{
+    listener->m_Node.RemoveFromList();
+}
+
+AudioListener* AudioManager::GetAudioListener() const
+{
+    AudioListNode<AudioListener>* last = const_cast<AudioList<AudioListener>&>(m_Listeners).Last();
+    return last ? last->GetData() : nullptr;
+}
+
+void AudioManager::AddAudioReverbZone(AudioReverbZone* zone)
+{
+    m_ReverbZones.PushBack(zone->m_Node);
+}
+
+void AudioManager::RemoveAudioReverbZone(AudioReverbZone* zone)
+{
+    zone->m_Node.RemoveFromList();
+}
+
+size_t AudioManager::GetPlayingSourceCount() const
+{
+    size_t count = 0;
+    AudioList<AudioSource>& sources = const_cast<AudioList<AudioSource>&>(m_Sources);
+    for (AudioListNode<AudioSource>* node = sources.First(); node; node = sources.Next(node))
+        count += node->GetData()->IsPlaying() ? 1 : 0;
+    return count;
+}
+
+void AudioManager::StopSources()
+{
+    for (AudioListNode<AudioSource>* node = m_Sources.First(); node;)
+    {
+        AudioListNode<AudioSource>* next = m_Sources.Next(node);
+        node->GetData()->Stop(true);
+        node = next;
+    }
+}
+
+void AudioManager::UpdateListener(const Vector3f& position, const Vector3f& velocity, const Vector3f& up, const Vector3f& forward)
+{
+    if (!m_FMODSystem)
+        return;
+    FMOD_VECTOR p{position.x, position.y, position.z}, v{velocity.x, velocity.y, velocity.z};
+    FMOD_VECTOR f{forward.x, forward.y, forward.z}, u{up.x, up.y, up.z};
+    FMOD_CHECKED(kSourceFile, m_FMODSystem->set3DListenerAttributes(0, &p, &v, &f, &u));
+}
+
+int AudioManager::GetAutomaticUpdateMode(Vezod::GameObject* gameObject) const
+{
+    for (Vezod::GameObject* at = gameObject; at;)
+    {
+        if (at->QueryComponentExactTypeImplementation(kRigidbodyClassID))
+            return 1;
+        Transform* transform = static_cast<Transform*>(at->QueryComponentTransform());
+        Transform* parent = transform ? transform->GetParent() : nullptr;
+        at = parent ? parent->GetGameObjectPtr() : nullptr;
+    }
+    return 2;
+}
+
+AudioScriptBufferManager& AudioManager::GetScriptBufferManager()
+{
+    if (!m_ScriptBufferManager)
+        m_ScriptBufferManager = VEZOD_NEW(AudioScriptBufferManager, kMemAudio)();
+    return *m_ScriptBufferManager;
+}
+
+void AudioManager::BeforeDomainUnload()
+{
+    if (m_ScriptBufferManager)
+        m_ScriptBufferManager->ReleaseBeforeDomainUnload();
+}
+
+void AudioManager::DidReloadDomain()
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->GetScriptBufferManager().DidReloadDomain();
+}
+
+void AudioManager::DomainWillUnload()
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->BeforeDomainUnload();
 }
 
 void AudioManager::UpdatePauseState()
@@ -614,6 +904,8 @@ void AudioManager::UpdatePauseState()
         m_PauseStartTick = 0;
         m_PauseStarted = false;
     }
+    for (AudioListNode<AudioSource>* node = m_Sources.First(); node; node = m_Sources.Next(node))
+        node->GetData()->UpdatePauseState();
 }
 
 void AudioManager::SetListenerPause(bool pause)

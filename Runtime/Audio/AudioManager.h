@@ -14,9 +14,17 @@
 #include <string>
 
 #include "External/FMOD/fmod.hpp"
+#include "Runtime/Audio/sound/SoundTypes.h"
+#include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Objects/GameManager.h"
 
+class AudioListener;
+class AudioReverbZone;
+class AudioScriptBufferManager;
+class AudioSource;
 class SoundManager;
+struct AudioEffectInternalDefinition;
+namespace Vezod { class GameObject; }
 
 // What the scripts' AudioSettings exchange, in this order.
 struct AudioConfigurationScripting
@@ -99,6 +107,39 @@ class AudioManager : public GlobalGameManager
     // the 64-bit range first (NaN gives clock).
     uint64_t ScheduledStartTick(double time, uint64_t clock) const;
 
+    // The registries. The current listener is the last one added.
+    void AddAudioSource(AudioSource* source);
+    void RemoveAudioSource(AudioSource* source);
+    void ScheduleSource(AudioSource* source, double time);
+    void UnScheduleSource(AudioSource* source);
+    void ProcessScheduledSources();
+    void AddAudioListener(AudioListener* listener);
+    void RemoveAudioListener(AudioListener* listener);
+    AudioListener* GetAudioListener() const;
+    void AddAudioReverbZone(AudioReverbZone* zone);
+    void RemoveAudioReverbZone(AudioReverbZone* zone);
+    size_t GetPlayingSourceCount() const;
+    void StopSources();
+    // Listener 0 of the sound layer.
+    void UpdateListener(const Vector3f& position, const Vector3f& velocity, const Vector3f& up, const Vector3f& forward);
+    // 1 (fixed) when the object or an ancestor has a Rigidbody, else 2 (dynamic).
+    int GetAutomaticUpdateMode(Vezod::GameObject* gameObject) const;
+    // The spatializer chosen in the settings; native effect definitions come
+    // with the mixer, so none is found yet.
+    AudioEffectInternalDefinition* GetCurrentSpatializerDefinition() const { return nullptr; }
+    // Moves the system reverb below the master unit; the reverb zones call it
+    // again after they make their reverbs.
+    void FixMasterGroupRouting();
+
+    // The script filters' buffers, made on first use.
+    AudioScriptBufferManager& GetScriptBufferManager();
+    AudioScriptBufferManager* GetScriptBufferManagerPtr() { return &GetScriptBufferManager(); }
+    bool ScriptBufferManagerIsInitialized() const { return m_ScriptBufferManager != nullptr; }
+    void InitScriptBufferManager() { GetScriptBufferManager(); }
+    void BeforeDomainUnload();
+    static void DidReloadDomain();
+    static void DomainWillUnload();
+
     // Listener volume on the two "UseVol" groups.
     void SetVolume(float volume);
     float GetVolume() const { return m_ActiveVolume; }
@@ -135,7 +176,6 @@ class AudioManager : public GlobalGameManager
 
 private:
     bool InitNormal();
-    void FixMasterGroupRouting();
     void HandlePendingAudioConfigurationCallback();
     void ReleaseGroups();
 
@@ -162,10 +202,21 @@ private:
     bool m_ResetPending;
     int m_ConfigurationCallbackDepth;
     FMOD::DSP* m_MasterDSP;
+    AudioList<AudioSource> m_Sources;
+    AudioList<AudioSource> m_ScheduledSources;
+    AudioList<AudioListener> m_Listeners;
+    AudioList<AudioReverbZone> m_ReverbZones;
+    AudioScriptBufferManager* m_ScriptBufferManager;
+    // The DSP clock when the system came up, for the frames mixed at shutdown.
+    uint64_t m_StartTick;
 };
 
 AudioManager& GetAudioManager();
 AudioManager* GetAudioManagerPtr();
+
+// Routes the sound layer's memory to the labelled allocator (streams, samples,
+// DSP buffers and the rest under their labels), as the bring-up does.
+void InstallFMODMemoryCallbacks();
 
 // Logs a failed call of the sound layer as "<file>(<line>) : Error executing <call> (<text>)".
 void LogFMODCallFailure(FMOD_RESULT result, const char* file, int line, const char* call);

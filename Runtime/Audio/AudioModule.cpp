@@ -1,17 +1,29 @@
 // The audio module: registers the audio classes with the class registry and
-// publishes IAudio, whose operations forward to the audio manager and the sound
-// manager. Video textures and script filters are not part of this player yet;
-// with none of them alive their operations have nothing to do.
+// publishes IAudio, whose operations forward to the audio manager, the sound
+// manager and the script filters. Video textures are not part of this player
+// yet; with none alive their operations have nothing to do.
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/Scripting/AudioCustomFilter.h"
+#include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
 
 void RegisterClass_AudioManager();
+void RegisterClass_AudioListener();
+void RegisterClass_AudioSource();
 void RegisterClass_SampleClip();
 void RegisterClass_AudioClip();
+void RegisterClass_AudioReverbFilter();
+void RegisterClass_AudioHighPassFilter();
+void RegisterClass_AudioChorusFilter();
+void RegisterClass_AudioReverbZone();
+void RegisterClass_AudioEchoFilter();
+void RegisterClass_AudioLowPassFilter();
+void RegisterClass_AudioDistortionFilter();
+void RegisterClass_AudioFilter();
 
 namespace
 {
@@ -55,14 +67,20 @@ public:
                 c = char(c - 'A' + 'a');
         return text == "ogg" || text == "wav";
     }
-    FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter*) override { return nullptr; }
-    AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour*) override { return nullptr; }
-    void DeleteAudioCustomFilter(AudioCustomFilter*) override {}
-    FMOD::DSP* GetDSPFromAudioCustomFilter(AudioCustomFilter*) override { return nullptr; }
+    FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter* filter) override { return filter ? filter->GetOrCreateDSP() : nullptr; }
+    AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour* behaviour) override { return new AudioCustomFilter(behaviour); }
+    void DeleteAudioCustomFilter(AudioCustomFilter* filter) override { delete filter; }
+    FMOD::DSP* GetDSPFromAudioCustomFilter(AudioCustomFilter* filter) override { return filter ? filter->GetDSP() : nullptr; }
     void SetBypassOnDSP(FMOD::DSP* dsp, bool bypass) override
     {
-        if (dsp)
-            dsp->setBypass(bypass);
+        if (!dsp)
+            return;
+        dsp->setBypass(bypass);
+        // A script filter's callback reads its behaviour's state on the mixer
+        // thread: it gets a copy of its own, set here with the bypass.
+        void* userData = nullptr;
+        if (dsp->getUserData(&userData) == FMOD_OK && userData)
+            static_cast<AudioCustomFilter*>(userData)->SetBehaviourEnabled(!bypass);
     }
     void AudioManagerAwakeFromLoad(AwakeFromLoadMode mode) override
     {
@@ -73,12 +91,27 @@ public:
 
 void RegisterModuleClasses_Audio(ClassRegistrationContext&)
 {
+    // The table's order: mixer and video classes join when they are built.
     RegisterClass_AudioManager();
+    RegisterClass_AudioListener();
+    RegisterClass_AudioSource();
     RegisterClass_AudioClip();
     RegisterClass_SampleClip();
+    RegisterClass_AudioReverbFilter();
+    RegisterClass_AudioHighPassFilter();
+    RegisterClass_AudioChorusFilter();
+    RegisterClass_AudioReverbZone();
+    RegisterClass_AudioEchoFilter();
+    RegisterClass_AudioLowPassFilter();
+    RegisterClass_AudioDistortionFilter();
+    RegisterClass_AudioFilter();
 }
 
-void RegisterModuleICalls_Audio() {}
+// The mixer, webcam and movie classes add their exporters when they are built.
+void RegisterModuleICalls_Audio()
+{
+    ExportAudioBindings();
+}
 
 void InitializeModule_Audio()
 {

@@ -394,7 +394,8 @@ TEST_F(AdsBindings, TheAdsCallsRegisterOnlyThroughTheAdsModule)
     std::vector<std::string> coreNames;
     for (const ManifestRow& row : BindingsManifest())
     {
-        if (row.exporter != "ExportVezodAdsInternalBindings")
+        // The audio module registers its own calls too, after the ads module.
+        if (row.exporter != "ExportVezodAdsInternalBindings" && row.exporter != "ExportAudioBindings")
             coreNames.push_back(row.name);
     }
     for (size_t i = 0; i < names.size(); ++i)

@@ -31,6 +31,7 @@ vezod_add_managed_assembly(MonoTestScripts
     ${scripts}/Assets/Scripts/Behaviours.cs
     ${scripts}/Assets/Scripts/Routines.cs
     ${scripts}/Assets/Scripts/ThreadStates.cs
+    ${PROJECT_SOURCE_DIR}/Tests/Audio/Scripting/Scripts/AudioConfigurationProbe.cs
   REFERENCES ${VEZOD_ENGINE_ASSEMBLY}
   DEPENDS VezodEngineManaged
   PATHMAP ${scripts}/Assets=Assets)

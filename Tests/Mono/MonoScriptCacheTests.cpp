@@ -85,6 +85,7 @@ TEST_F(MonoScriptCacheTest, EventsWithWrongSignaturesAreLeftOutWithAnError)
     }
     EXPECT_FALSE(cache->GetMethod(kSlotUpdate).IsNull());
     EXPECT_FALSE(cache->GetMethod(kSlotOnEnable).IsNull());
+    EXPECT_FALSE(cache->GetMethod(kSlotAudioFilterRead).IsNull()) << "an array parameter is compared as the array's class";
     // A coroutine Start is called, but it is no plain Start.
     EXPECT_FALSE(cache->GetMethod(kSlotStart).IsNull());
     EXPECT_TRUE(cache->GetMethod(kSlotStartPlain).IsNull());

@@ -20,4 +20,6 @@ list(APPEND MONO_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CoroutineTests.cpp
   # Thread states towards the collector
   ${CMAKE_CURRENT_LIST_DIR}/ThreadStateTests.cpp
+  # The audio script buffers' arrays and domain-reload protocol (they need the runtime)
+  ${PROJECT_SOURCE_DIR}/Tests/Audio/Scripting/AudioScriptBufferTests.cpp
 )

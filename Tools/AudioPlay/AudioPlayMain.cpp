@@ -21,7 +21,6 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Tools/DataFolderBuilder/ToolRuntime.h"
 
-#include <SDL2/SDL.h>
 
 namespace
 {
@@ -80,11 +79,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vezod-audio-play: the sound system did not start\n");
         return 1;
     }
-    FMOD_OUTPUTTYPE output = FMOD_OUTPUTTYPE_AUTODETECT;
-    system->getOutput(&output);
+    // The manager printed its output line when it came up.
     AudioConfigurationScripting config = manager->GetConfiguration();
-    const char* driver = output == FMOD_OUTPUTTYPE_NOSOUND ? "no sound" : SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "sdl";
-    std::printf("Audio: output %s, %d Hz, %d speakers, %d frames per block\n", driver, config.sampleRate, manager->GetSpeakerCount(), config.dspBufferSize);
 
     // The clip names a file inside the data folder; the sound system refuses others.
     AudioClip* clip = static_cast<AudioClip*>(Object::Produce(kAudioClipClassID, 0, kMemBaseObject, kCreateObjectDefault));

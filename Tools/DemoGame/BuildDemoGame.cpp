@@ -52,6 +52,7 @@
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Tools/DataFolderBuilder/AudioWriter.h"
 #include "Tools/DataFolderBuilder/GlobalManagersWriter.h"
 #include "Tools/DataFolderBuilder/LightWriter.h"
 #include "Tools/DataFolderBuilder/MaterialWriter.h"
@@ -173,6 +174,8 @@ struct DemoDescription
     std::vector<DemoMesh> meshes;
     std::vector<DemoShader> shaders;
     std::vector<DemoMaterial> materials;
+    // Audio clips and the audio components of the objects.
+    AudioDescription audio;
     // The first scene's lightmap settings are written only when described.
     bool giSettings = false;
     float indirectScale = 1.0f;
@@ -542,6 +545,13 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             names[object.name] = true;
             description.objects.push_back(object);
         }
+        else if (IsAudioStatement(statement))
+        {
+            std::string error;
+            auto known = [&](const std::string& name) { return names.count(name) > 0; };
+            if (!ParseAudioStatement(statement, words, DeleteLastPathNameComponent(path), known, description.audio, error))
+                return Fail(where + error);
+        }
         else
             return Fail(where + "unknown statement \"" + statement + "\"");
     }
@@ -585,6 +595,8 @@ enum : int64_t
     kFirstShaderLocal = 270000,
     // Materials, in the order described.
     kFirstMaterialLocal = 280000,
+    // Audio clips, in the order described.
+    kFirstAudioClipLocal = 290000,
     kResourceCatalogueLocal = 300000,
     kLightmapSettingsLocal = 300001,
     kRenderSettingsLocal = 300002
@@ -686,6 +698,27 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         if (made == nullptr)
             return Fail("material " + material.path + ": " + error);
         addResource(made, assetLocal, material.path);
+    }
+    // The clips' samples go into a resource file beside this one, which the
+    // player opens by its name relative to the data folder.
+    const std::string audioResource = "sharedassets0.resource";
+    std::vector<uint8_t> audioBytes;
+    for (size_t index = 0; index < description.audio.clips.size(); ++index)
+    {
+        const AudioClipSpec& clip = description.audio.clips[index];
+        const int64_t assetLocal = kFirstAudioClipLocal + static_cast<int64_t>(index);
+        std::string error;
+        Object* made = MakeAudioClip(clip, audioResource, audioBytes, instanceID(assetLocal), error);
+        if (made == nullptr)
+            return Fail("audio clip " + clip.path + ": " + error);
+        addResource(made, assetLocal, clip.path);
+    }
+    if (!audioBytes.empty())
+    {
+        std::ofstream resource(AppendPathName(DeleteLastPathNameComponent(path), audioResource), std::ios::binary);
+        resource.write(reinterpret_cast<const char*>(audioBytes.data()), static_cast<std::streamsize>(audioBytes.size()));
+        if (!resource)
+            return Fail("cannot write the audio resource file");
     }
     if (description.giSettings)
     {
@@ -810,6 +843,18 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             objects.push_back({filter, local});
             objects.push_back({renderer, local + 1});
             local += 2;
+        }
+        if (const AudioObjectSpec* audio = description.audio.Find(demo.name))
+        {
+            int clip = audio->hasSource ? description.audio.ClipIndex(audio->source.clipPath) : -1;
+            int clipInstanceID = clip >= 0 ? instanceID(kFirstAudioClipLocal + clip) : 0;
+            std::vector<int64_t> locals;
+            std::vector<Object*> components = MakeAudioComponents(*audio, *gameObject, clipInstanceID, [&]() {
+                locals.push_back(local);
+                return instanceID(local++);
+            });
+            for (size_t index = 0; index < components.size(); ++index)
+                objects.push_back({components[index], locals[index]});
         }
     }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
 namespace
@@ -42,8 +43,11 @@ SoundChannelInstance::SoundChannelInstance(const SoundHandle& handle, bool pause
 SoundChannelInstance::~SoundChannelInstance()
 {
     AUDIO_MAINTHREAD_CHECK("SoundChannelInstance::~SoundChannelInstance()");
-    // The audio source unbinds here once it exists.
-    m_AudioSource = nullptr;
+    if (AudioSource* source = m_AudioSource)
+    {
+        m_AudioSource = nullptr;
+        source->UnbindFromChannelInstance(SoundChannel(m_WeakData));
+    }
     m_InstanceNode.RemoveFromList();
     m_PendingNode.RemoveFromList();
     m_ManagerNode.RemoveFromList();
@@ -194,6 +198,60 @@ FMOD_RESULT SoundChannelInstance::set3DDopplerLevel(float level)
     AUDIO_MAINTHREAD_CHECK("FMOD_RESULT SoundChannelInstance::set3DDopplerLevel(float)");
     m_Buffer.dopplerlevel = level;
     return Buffered(*this, ParameterBuffer::kDoppler, [&](FMOD::Channel* c) { return c->set3DDopplerLevel(level); }, "m_FMODChannel->set3DDopplerLevel(level)");
+}
+
+FMOD_RESULT SoundChannelInstance::set3DConeOrientation(FMOD_VECTOR* orientation)
+{
+    AUDIO_MAINTHREAD_CHECK("FMOD_RESULT SoundChannelInstance::set3DConeOrientation(FMOD_VECTOR *)");
+    if (!orientation)
+        return Buffered(*this, 0, [&](FMOD::Channel* c) { return c->set3DConeOrientation(orientation); }, "m_FMODChannel->set3DConeOrientation(orientation)");
+    m_Buffer.orientation = *orientation;
+    return Buffered(*this, ParameterBuffer::kOrientation, [&](FMOD::Channel* c) { return c->set3DConeOrientation(orientation); },
+                    "m_FMODChannel->set3DConeOrientation(orientation)");
+}
+
+FMOD_RESULT SoundChannelInstance::get3DConeOrientation(FMOD_VECTOR* orientation) const
+{
+    if (!orientation)
+        return FMOD_ERR_INVALID_PARAM;
+    *orientation = m_Buffer.orientation;
+    return m_FMODChannel ? m_FMODChannel->get3DConeOrientation(orientation) : FMOD_OK;
+}
+
+FMOD_RESULT SoundChannelInstance::set3DConeSettings(float insideConeAngle, float outsideConeAngle, float outsideVolume)
+{
+    AUDIO_MAINTHREAD_CHECK("FMOD_RESULT SoundChannelInstance::set3DConeSettings(float, float, float)");
+    m_Buffer.insideconeangle = insideConeAngle;
+    m_Buffer.outsideconeangle = outsideConeAngle;
+    m_Buffer.outsidevolume = outsideVolume;
+    return Buffered(*this, ParameterBuffer::kConeInside | ParameterBuffer::kConeOutside | ParameterBuffer::kConeVolume,
+                    [&](FMOD::Channel* c) { return c->set3DConeSettings(insideConeAngle, outsideConeAngle, outsideVolume); },
+                    "m_FMODChannel->set3DConeSettings(insideconeangle, outsideconeangle, outsidevolume)");
+}
+
+FMOD_RESULT SoundChannelInstance::getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* properties) const
+{
+    if (!properties)
+        return FMOD_ERR_INVALID_PARAM;
+    *properties = m_Buffer.reverbproperties;
+    return m_FMODChannel ? m_FMODChannel->getReverbProperties(properties) : FMOD_OK;
+}
+
+FMOD_RESULT SoundChannelInstance::GetPositionMS(unsigned int* position) const
+{
+    if (!position)
+        return FMOD_ERR_INVALID_PARAM;
+    if (m_FMODChannel)
+        return m_FMODChannel->getPosition(position, FMOD_TIMEUNIT_MS);
+    *position = m_Buffer.position_ms;
+    return FMOD_OK;
+}
+
+FMOD_RESULT SoundChannelInstance::getCurrentSound(FMOD::Sound** sound) const
+{
+    if (!m_FMODChannel)
+        return FMOD_ERR_INVALID_HANDLE;
+    return m_FMODChannel->getCurrentSound(sound);
 }
 
 FMOD_RESULT SoundChannelInstance::setCallback(FMOD_CHANNEL_CALLBACK callback)
@@ -370,7 +428,11 @@ void SoundChannelInstance::Stop()
     AUDIO_MAINTHREAD_CHECK("void SoundChannelInstance::Stop()");
     if (m_PendingNode.IsInList())
     {
-        m_AudioSource = nullptr;
+        if (AudioSource* source = m_AudioSource)
+        {
+            m_AudioSource = nullptr;
+            source->UnbindFromChannelInstance(SoundChannel(m_WeakData));
+        }
         m_StopRequested = true;
     }
     if (FMOD::Channel* channel = m_FMODChannel)

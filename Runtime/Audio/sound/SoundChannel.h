@@ -9,6 +9,7 @@
 #include "Runtime/Audio/sound/SoundManager.h"
 
 class SoundChannelInstance;
+class AudioSource;
 
 class SoundChannel : public WeakPtr<SoundChannelInstance>
 {
@@ -63,6 +64,9 @@ public:
     FMOD_RESULT set3DMinMaxDistance(float minDistance, float maxDistance);
     FMOD_RESULT set3DSpread(float angle);
     FMOD_RESULT set3DDopplerLevel(float level);
+    FMOD_RESULT set3DConeOrientation(FMOD_VECTOR* orientation);
+    FMOD_RESULT get3DConeOrientation(FMOD_VECTOR* orientation) const;
+    FMOD_RESULT set3DConeSettings(float insideConeAngle, float outsideConeAngle, float outsideVolume);
     FMOD_RESULT setCallback(FMOD_CHANNEL_CALLBACK callback);
     FMOD_RESULT setChannelGroup(FMOD::ChannelGroup* group);
     FMOD_RESULT setDelay(FMOD_DELAYTYPE type, unsigned int hi, unsigned int lo);
@@ -71,9 +75,12 @@ public:
     FMOD_RESULT setPan(float pan);
     FMOD_RESULT setPriority(int priority);
     FMOD_RESULT setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* properties);
+    FMOD_RESULT getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* properties) const;
     FMOD_RESULT SetPositionPCM(unsigned int position);
     FMOD_RESULT SetPositionMS(unsigned int position);
     FMOD_RESULT GetPositionPCM(unsigned int* position) const;
+    FMOD_RESULT GetPositionMS(unsigned int* position) const;
+    FMOD_RESULT getCurrentSound(FMOD::Sound** sound) const;
     FMOD_RESULT SetLoop(bool loop);
     FMOD_RESULT isPlaying(bool* playing) const;
 
@@ -101,7 +108,7 @@ public:
     float m_BaseFrequency;
     bool m_Paused;
     bool m_StopRequested;
-    void* m_AudioSource;
+    AudioSource* m_AudioSource;
     bool m_IsOneShot;
     WeakPtr<SoundChannelInstance>::SharedData* m_WeakData;
 };

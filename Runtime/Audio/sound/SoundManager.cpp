@@ -1,5 +1,6 @@
 #include "Runtime/Audio/sound/SoundManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,6 +98,312 @@ SoundHandleAPI::LoadState SoundHandleAPI::GetLoadState() const
 FMOD::Sound* SoundHandleAPI::GetFMODSound() const
 {
     return static_cast<const SoundHandle::Instance*>(this)->m_Sound;
+}
+
+namespace
+{
+const SoundHandle::Instance& InstanceOf(const SoundHandleAPI* api)
+{
+    return *static_cast<const SoundHandle::Instance*>(api);
+}
+
+// The decoded formats whose samples scripts read and write; every other one
+// (PCM32 among them) counts as compressed.
+bool IsAccessibleFormat(FMOD_SOUND_FORMAT format)
+{
+    return format == FMOD_SOUND_FORMAT_PCM8 || format == FMOD_SOUND_FORMAT_PCM16 || format == FMOD_SOUND_FORMAT_PCM24 ||
+           format == FMOD_SOUND_FORMAT_PCMFLOAT;
+}
+
+int ClipContext(const SoundHandle::Instance& instance)
+{
+    return instance.m_PreResolvedSampleClip ? instance.m_PreResolvedSampleClip->GetInstanceID() : instance.m_SampleClip;
+}
+
+std::string ClipName(const SoundHandle::Instance& instance)
+{
+    return instance.m_PreResolvedSampleClip ? instance.m_PreResolvedSampleClip->GetName() : std::string();
+}
+
+// Float to stored: x times 128 or 32768 truncated towards zero, the low bits
+// kept (so 1.0 in 16 bits wraps to -32768), floats copied; 24-bit samples are
+// written as the inverse of their read rule, times 8388608.
+int64_t ScaledSample(float value, double scale)
+{
+    // A script's NaN or 1e30 is not a number the conversion may see.
+    double scaled = double(value) * scale;
+    if (!(scaled == scaled))
+        return 0;
+    return int64_t(std::max(-9.0e18, std::min(scaled, 9.0e18)));
+}
+
+void WriteSample(FMOD_SOUND_FORMAT format, float value, uint8_t* out)
+{
+    switch (format)
+    {
+    case FMOD_SOUND_FORMAT_PCM8: out[0] = uint8_t(ScaledSample(value, 128.0)); break;
+    case FMOD_SOUND_FORMAT_PCM16:
+    {
+        uint16_t v = uint16_t(ScaledSample(value, 32768.0));
+        std::memcpy(out, &v, 2);
+        break;
+    }
+    case FMOD_SOUND_FORMAT_PCM24:
+    {
+        uint32_t v = uint32_t(ScaledSample(value, 8388608.0));
+        out[0] = uint8_t(v);
+        out[1] = uint8_t(v >> 8);
+        out[2] = uint8_t(v >> 16);
+        break;
+    }
+    default: std::memcpy(out, &value, 4); break;
+    }
+}
+
+float ReadSample(FMOD_SOUND_FORMAT format, const uint8_t* in)
+{
+    switch (format)
+    {
+    case FMOD_SOUND_FORMAT_PCM8: return float(int8_t(in[0])) * 0.0078125f;
+    case FMOD_SOUND_FORMAT_PCM16:
+    {
+        int16_t v;
+        std::memcpy(&v, in, 2);
+        return float(v) * 0.000030517578125f;
+    }
+    case FMOD_SOUND_FORMAT_PCM24:
+    {
+        int32_t v = int32_t(uint32_t(in[0]) << 8 | uint32_t(in[1]) << 16 | uint32_t(in[2]) << 24) >> 8;
+        return float(v) * 0.00000011920928955078125f;
+    }
+    default:
+    {
+        float v;
+        std::memcpy(&v, in, 4);
+        return v;
+    }
+    }
+}
+
+// The held format of a sample scripts may read or write, with its channels,
+// bits and length in frames; false, with the refusal logged, for any other.
+bool AccessibleSample(FMOD::Sound* sound, const char* refusal, int context, FMOD_SOUND_FORMAT& format, int& channels, int& bits, unsigned int& length)
+{
+    FMOD_CHECKED(kManagerFile, sound->getFormat(nullptr, &format, &channels, &bits));
+    if (!IsAccessibleFormat(format) || channels <= 0)
+    {
+        LogWithContext(refusal, kError, context);
+        return false;
+    }
+    FMOD_CHECKED(kManagerFile, sound->getLength(&length, FMOD_TIMEUNIT_PCM));
+    return true;
+}
+
+// A range of frames locked in the decoded sample, in the two regions the
+// lock gives when it wraps past the end.
+struct LockedFrames
+{
+    FMOD::Sound* sound = nullptr;
+    void* first = nullptr;
+    void* second = nullptr;
+    unsigned int firstBytes = 0, secondBytes = 0;
+    uint64_t lengthBytes = 0;
+    size_t sampleBytes = 0;
+    // Never more samples than the caller's count, whatever the regions hold.
+    size_t firstSamples = 0, secondSamples = 0;
+
+    bool Lock(FMOD::Sound* locked, int channels, int bits, unsigned int frames, unsigned int offset)
+    {
+        sound = locked;
+        // Byte counts in 64 bits: the script's counts times channels times
+        // bytes pass 32 bits long before the sample's size does.
+        sampleBytes = size_t(bits / 8);
+        uint64_t offsetBytes = uint64_t(offset) * uint64_t(channels) * sampleBytes;
+        lengthBytes = uint64_t(frames) * uint64_t(channels) * sampleBytes;
+        if (offsetBytes > 0xFFFFFFFFu || lengthBytes > 0xFFFFFFFFu)
+            return false;
+        FMOD_RESULT result = sound->lock(unsigned(offsetBytes), unsigned(lengthBytes), &first, &second, &firstBytes, &secondBytes);
+        if (result != FMOD_OK)
+        {
+            LogFMODCallFailure(result, kManagerFile, __LINE__, "sound->lock(offsetBytes, lengthBytes, &ptr1, &ptr2, &len1, &len2)");
+            sound = nullptr;
+            return false;
+        }
+        size_t wanted = size_t(lengthBytes / sampleBytes);
+        firstSamples = std::min(size_t(firstBytes / sampleBytes), wanted);
+        secondSamples = std::min(size_t(secondBytes / sampleBytes), wanted - firstSamples);
+        return true;
+    }
+    uint8_t* At(size_t sample) const
+    {
+        return sample < firstSamples ? static_cast<uint8_t*>(first) + sample * sampleBytes
+                                     : static_cast<uint8_t*>(second) + (sample - firstSamples) * sampleBytes;
+    }
+    ~LockedFrames()
+    {
+        if (sound)
+            FMOD_CHECKED(kManagerFile, sound->unlock(first, second, firstBytes, secondBytes));
+    }
+};
+}
+
+unsigned int SoundHandleAPI::GetLengthPCM() const
+{
+    AUDIO_MAINTHREAD_CHECK("unsigned int SoundHandleAPI::GetLengthPCM() const");
+    const SoundHandle::Instance& instance = InstanceOf(this);
+    unsigned int length = 0;
+    if (instance.m_LoadState == kLoadStateLoaded && instance.m_Sound)
+        FMOD_CHECKED(kManagerFile, instance.m_Sound->getLength(&length, FMOD_TIMEUNIT_PCM));
+    return length;
+}
+
+float SoundHandleAPI::GetLengthMS() const
+{
+    const SoundHandle::Instance& instance = InstanceOf(this);
+    unsigned int length = 0;
+    if (instance.m_LoadState == kLoadStateLoaded && instance.m_Sound)
+        FMOD_CHECKED(kManagerFile, instance.m_Sound->getLength(&length, FMOD_TIMEUNIT_MS));
+    return float(length);
+}
+
+int SoundHandleAPI::GetNumChannels() const
+{
+    const SoundHandle::Instance& instance = InstanceOf(this);
+    int channels = 0;
+    if (instance.m_LoadState == kLoadStateLoaded && instance.m_Sound)
+        FMOD_CHECKED(kManagerFile, instance.m_Sound->getFormat(nullptr, nullptr, &channels, nullptr));
+    return channels;
+}
+
+int SoundHandleAPI::GetBitsPerSample() const
+{
+    const SoundHandle::Instance& instance = InstanceOf(this);
+    int bits = 0;
+    if (instance.m_LoadState == kLoadStateLoaded && instance.m_Sound)
+        FMOD_CHECKED(kManagerFile, instance.m_Sound->getFormat(nullptr, nullptr, nullptr, &bits));
+    return bits;
+}
+
+float SoundHandleAPI::GetFrequency() const
+{
+    const SoundHandle::Instance& instance = InstanceOf(this);
+    float frequency = 0.0f;
+    if (instance.m_LoadState == kLoadStateLoaded && instance.m_Sound)
+        FMOD_CHECKED(kManagerFile, instance.m_Sound->getDefaults(&frequency, nullptr, nullptr, nullptr));
+    return frequency;
+}
+
+int SoundHandleAPI::GetMusicChannelCount() const
+{
+    const SoundHandle::Instance& instance = InstanceOf(this);
+    int channels = 0;
+    if (instance.m_Sound && instance.m_Sound->getMusicNumChannels(&channels) != FMOD_OK)
+        channels = 0;
+    return channels;
+}
+
+unsigned int SoundHandleAPI::GetMemoryInfo(bool wholeRing) const
+{
+    auto one = [](const SoundHandle::Instance& instance) {
+        unsigned int bytes = unsigned(sizeof(SoundHandle::Instance));
+        FMOD::Sound* sound = instance.m_FSB ? instance.m_FSB : instance.m_Sound;
+        unsigned int used = 0;
+        if (instance.m_LoadState == kLoadStateLoaded && sound)
+            FMOD_CHECKED(kManagerFile, sound->getMemoryInfo(FMOD_MEMORY_ALL, 0, &used, nullptr));
+        return bytes + used;
+    };
+    const SoundHandle::Instance& start = InstanceOf(this);
+    unsigned int total = one(start);
+    if (!wholeRing)
+        return total;
+    SoundManagerWatchDog watchdog;
+    for (const SoundHandle::Instance* at = start.m_NextInstance; at != &start; at = at->m_NextInstance)
+    {
+        SOUND_WATCHDOG_UPDATE(watchdog);
+        total += one(*at);
+    }
+    return total;
+}
+
+bool SoundHandleAPI::SetData(const float* data, unsigned int frames, unsigned int offset)
+{
+    AUDIO_MAINTHREAD_CHECK("bool SoundHandleAPI::SetData(const float *, unsigned int, unsigned int)");
+    const SoundHandle::Instance& instance = InstanceOf(this);
+    FMOD::Sound* sound = instance.m_Sound;
+    if (!sound)
+        return false;
+    int context = ClipContext(instance);
+    if (instance.m_Mode & FMOD_CREATESTREAM)
+    {
+        LogWithContext("Cannot set data on streamed samples. If the AudioClip was created via AudioClip.Create and no PCM read callback was provided, "
+                       "the 'stream' argument must be false. For a disk-based AudioClip changing the load type to DecompressOnLoad on the AudioClip "
+                       "will allow modification of the data.",
+                       kError, context);
+        return false;
+    }
+    if (instance.m_SoundFlags & kSoundFlagShared)
+    {
+        LogWithContext("Cannot set data on shared sample", kError, context);
+        return false;
+    }
+    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
+    int channels = 0, bits = 0;
+    unsigned int length = 0;
+    if (!AccessibleSample(sound, "Cannot set data on compressed samples. Changing the load type to DecompressOnLoad on the AudioClip will fix this.",
+                          context, format, channels, bits, length))
+        return false;
+    if (frames > length)
+    {
+        WarningString(Format("Data too long to fit the audioclip: %s. %i sample(s) discarded", ClipName(instance).c_str(), int(frames - length)).c_str());
+        frames = length;
+    }
+    LockedFrames locked;
+    if (!locked.Lock(sound, channels, bits, frames, offset))
+        return false;
+    for (size_t i = 0; i < locked.firstSamples + locked.secondSamples; ++i)
+        WriteSample(format, data[i], locked.At(i));
+    return true;
+}
+
+bool SoundHandleAPI::GetData(float* data, unsigned int frames, unsigned int offset) const
+{
+    AUDIO_MAINTHREAD_CHECK("bool SoundHandleAPI::GetData(float *, unsigned int, unsigned int) const");
+    const SoundHandle::Instance& instance = InstanceOf(this);
+    FMOD::Sound* sound = instance.m_Sound;
+    if (!sound)
+        return false;
+    int context = ClipContext(instance);
+    if (instance.m_Mode & FMOD_CREATESTREAM)
+    {
+        LogWithContext("Cannot get data from streamed samples. If the AudioClip was created via AudioClip.Create and no PCM read callback was "
+                       "provided, the 'stream' argument must be false. For a disk-based AudioClip changing the load type to DecompressOnLoad on the "
+                       "AudioClip will allow modification of the data.",
+                       kError, context);
+        return false;
+    }
+    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
+    int channels = 0, bits = 0;
+    unsigned int length = 0;
+    if (!AccessibleSample(sound, "Cannot get data on compressed samples. Changing the load type to DecompressOnLoad on the AudioClip will fix this.",
+                          context, format, channels, bits, length))
+        return false;
+    if (frames > length)
+    {
+        WarningString(Format("Data longer than the AudioClip: %s. %i sample(s) copied", ClipName(instance).c_str(), int(length)).c_str());
+        frames = length;
+    }
+    LockedFrames locked;
+    if (!locked.Lock(sound, channels, bits, frames, offset))
+        return false;
+    uint64_t held = uint64_t(locked.firstBytes) + locked.secondBytes;
+    if (locked.second && held > locked.lengthBytes)
+        WarningString(Format("Array can not hold the number of samples (%d)", int(held - locked.lengthBytes)).c_str());
+    else
+    {
+        for (size_t i = 0; i < locked.firstSamples + locked.secondSamples; ++i)
+            data[i] = ReadSample(format, locked.At(i));
+    }
+    return true;
 }
 
 SoundHandleAPI::LoadState SoundHandle::GetLoadState() const

@@ -36,6 +36,19 @@ public:
     };
     LoadState GetLoadState() const;
     FMOD::Sound* GetFMODSound() const;
+    // Lengths and format; 0 unless the sound is loaded.
+    unsigned int GetLengthPCM() const;
+    float GetLengthMS() const;
+    int GetNumChannels() const;
+    int GetBitsPerSample() const;
+    float GetFrequency() const;
+    int GetMusicChannelCount() const;
+    // The bytes of this instance, or of every instance of its ring.
+    unsigned int GetMemoryInfo(bool wholeRing) const;
+    // The sample data as floats, in place in the decoded sample: count frames
+    // from a frame offset (a range past the end continues from the start).
+    bool SetData(const float* data, unsigned int frames, unsigned int offset);
+    bool GetData(float* data, unsigned int frames, unsigned int offset) const;
 
 protected:
     SoundHandleAPI() {}

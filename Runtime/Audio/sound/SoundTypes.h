@@ -104,6 +104,7 @@ public:
     }
     bool Empty() const { return m_Root.m_Next == &m_Root; }
     AudioListNode<T>* First() { return Empty() ? nullptr : m_Root.m_Next; }
+    AudioListNode<T>* Last() { return Empty() ? nullptr : m_Root.m_Prev; }
     // The node after node, or null at the end.
     AudioListNode<T>* Next(AudioListNode<T>* node) { return node->m_Next == &m_Root ? nullptr : node->m_Next; }
     size_t Size() const

@@ -120,6 +120,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   # Terrain components (their module adds the members)
   ${CMAKE_CURRENT_LIST_DIR}/Terrain/Terrain.cs
   ${CMAKE_CURRENT_LIST_DIR}/Audio/AudioMixer.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Audio/AudioSettings.cs
   ${CMAKE_CURRENT_LIST_DIR}/Audio/AudioMixerGroup.cs
   ${CMAKE_CURRENT_LIST_DIR}/Audio/AudioMixerSnapshot.cs
   ${CMAKE_CURRENT_LIST_DIR}/Director/DirectorPlayer.cs

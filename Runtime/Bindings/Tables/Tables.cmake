@@ -2,6 +2,7 @@
 # exporter once: the crash-report exporter runs twice from one table).
 set(VEZOD_BINDING_EXPORTERS
   ExportAssetBundleBindings
+  ExportAudioBindings
   ExportAssetBundleManifestBindings
   ExportBaseClassBindings
   ExportBillboardRendererBindings

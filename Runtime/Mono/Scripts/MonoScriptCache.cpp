@@ -62,7 +62,14 @@ bool ReturnsVoid(ScriptingMethodMono method)
 MonoClass* ParameterClass(ScriptingMethodMono method, int index)
 {
     MonoType* type = scripting_method_get_nth_argumenttype(method, index);
-    return type != nullptr ? scripting_type_get_class_or_element_class(type) : nullptr;
+    if (type == nullptr)
+        return nullptr;
+    // An array parameter is its array class (float[] against Single[]), not
+    // the class of its elements.
+    int kind = scripting_type_get_type(type);
+    if (kind == MONO_TYPE_SZARRAY || kind == MONO_TYPE_ARRAY)
+        return scripting_class_from_type(type);
+    return scripting_type_get_class_or_element_class(type);
 }
 
 struct MethodNameLess

@@ -19,6 +19,7 @@ struct FileCase
     int format;       // libsndfile's
     int channels;
     FMOD_SOUND_FORMAT expected;
+    FMOD_SOUND_FORMAT decoded;    // what a sample decoded on load holds
 };
 
 struct ModeCase
@@ -28,13 +29,13 @@ struct ModeCase
 };
 
 const FileCase kFiles[] = {
-    {"Pcm8", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 2, FMOD_SOUND_FORMAT_PCM8},
-    {"Pcm16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, FMOD_SOUND_FORMAT_PCM16},
-    {"Pcm24", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, FMOD_SOUND_FORMAT_PCM24},
-    {"Pcm32", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 2, FMOD_SOUND_FORMAT_PCM32},
-    {"Float", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, FMOD_SOUND_FORMAT_PCMFLOAT},
-    {"ImaAdpcm", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 2, FMOD_SOUND_FORMAT_IMAADPCM},
-    {"Vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, FMOD_SOUND_FORMAT_VORBIS},
+    {"Pcm8", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 2, FMOD_SOUND_FORMAT_PCM8, FMOD_SOUND_FORMAT_PCM8},
+    {"Pcm16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, FMOD_SOUND_FORMAT_PCM16, FMOD_SOUND_FORMAT_PCM16},
+    {"Pcm24", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, FMOD_SOUND_FORMAT_PCM24, FMOD_SOUND_FORMAT_PCM24},
+    {"Pcm32", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 2, FMOD_SOUND_FORMAT_PCM32, FMOD_SOUND_FORMAT_PCM32},
+    {"Float", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, FMOD_SOUND_FORMAT_PCMFLOAT, FMOD_SOUND_FORMAT_PCMFLOAT},
+    {"ImaAdpcm", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 2, FMOD_SOUND_FORMAT_IMAADPCM, FMOD_SOUND_FORMAT_PCM16},
+    {"Vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, FMOD_SOUND_FORMAT_VORBIS, FMOD_SOUND_FORMAT_PCMFLOAT},
 };
 
 const ModeCase kModes[] = {
@@ -67,7 +68,7 @@ TEST_P(DecodedSoundTest, PlaysExactlyWhatTheLibraryDecodes)
     unsigned length = 0;
     sound->getFormat(nullptr, &format, &channels, nullptr);
     sound->getLength(&length, FMOD_TIMEUNIT_PCM);
-    EXPECT_EQ(format, file.expected);
+    EXPECT_EQ(format, (mode.mode & FMOD_CREATESAMPLE) ? file.decoded : file.expected);
     EXPECT_EQ(channels, file.channels);
     EXPECT_EQ(length, frames);
 
@@ -299,3 +300,4 @@ TEST(SoundFiles, MemoryAndFileCallbacksCarryEveryByte)
     sound->release();
 }
 }
+

@@ -112,6 +112,21 @@ inline bool WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
     return std::fclose(file) == 0 && ok;
 }
 
+// A sample over raw float frames held in memory, opened with the mode given
+// (2D or 3D, loop) besides the memory and raw flags.
+inline FMOD::Sound* RawFloatSound(FMOD::System* system, const std::vector<float>& frames, int channels, int rate, FMOD_MODE mode)
+{
+    FMOD_CREATESOUNDEXINFO exinfo{};
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.length = unsigned(frames.size() * sizeof(float));
+    exinfo.numchannels = channels;
+    exinfo.defaultfrequency = rate;
+    exinfo.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    FMOD::Sound* sound = nullptr;
+    system->createSound(reinterpret_cast<const char*>(frames.data()), FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_CREATESAMPLE | mode, &exinfo, &sound);
+    return sound;
+}
+
 // A system that mixes only when asked (the not-real-time output).
 struct TestSystem
 {

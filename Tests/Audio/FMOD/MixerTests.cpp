@@ -14,18 +14,10 @@ using namespace layertest;
 
 namespace
 {
-// A sound over raw float frames held in memory.
-FMOD::Sound* RawSound(FMOD::System* system, const std::vector<float>& frames, int channels, int rate, FMOD_MODE extra = 0)
+// A 2D sound over raw float frames held in memory.
+FMOD::Sound* RawSound(FMOD::System* system, const std::vector<float>& frames, int channels, int rate)
 {
-    FMOD_CREATESOUNDEXINFO exinfo{};
-    exinfo.cbsize = sizeof(exinfo);
-    exinfo.length = unsigned(frames.size() * sizeof(float));
-    exinfo.numchannels = channels;
-    exinfo.defaultfrequency = rate;
-    exinfo.format = FMOD_SOUND_FORMAT_PCMFLOAT;
-    FMOD::Sound* sound = nullptr;
-    system->createSound(reinterpret_cast<const char*>(frames.data()), FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_CREATESAMPLE | FMOD_2D | FMOD_LOOP_OFF | extra, &exinfo, &sound);
-    return sound;
+    return layertest::RawFloatSound(system, frames, channels, rate, FMOD_2D | FMOD_LOOP_OFF);
 }
 
 struct Voice
@@ -448,6 +440,43 @@ TEST(LayerMemory, SampleDataGoesThroughTheInstalledCallbacks)
     }
     EXPECT_EQ(FMOD_Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, FMOD_MEMORY_ALL), FMOD_OK);
     EXPECT_EQ(FMOD_Memory_Initialize(nullptr, 16, CountingAlloc, nullptr, CountingFree, FMOD_MEMORY_ALL), FMOD_ERR_INVALID_PARAM);
+}
+
+void* F_CALLBACK CountingRealloc(void* block, unsigned size, FMOD_MEMORY_TYPE type, const char*)
+{
+    if (type == FMOD_MEMORY_SAMPLEDATA)
+        ++s_SampleAllocations;
+    return std::realloc(block, size);
+}
+
+// A second of tone and a minute of quiet compress far more than the decoded
+// frames' sixty-fourth part; the decoded sample is still sized once from the
+// length the stream announces (and given back once where the data ended early),
+// never grown block by block: every growth copies the frames decoded so far and
+// touches their pages again.
+TEST(LayerMemory, ADecodedSampleIsSizedOnceFromTheAnnouncedLength)
+{
+    TemporaryFolder folder("sound-reserve");
+    const int rate = 22050;
+    std::vector<float> tone(size_t(rate) * 60);
+    for (size_t i = 0; i < size_t(rate); ++i)
+        tone[i] = float(0.5 * std::sin(2 * M_PI * 440.0 * double(i) / rate));
+    std::string path = folder.Path("tone.ogg");
+    ASSERT_TRUE(WriteWithSndfile(path, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, rate, tone));
+    ASSERT_LT(ReadBytes(path).size() * 64 + (1u << 20), tone.size() * sizeof(float)) << "the sound must compress this much for this case";
+    ASSERT_EQ(FMOD_Memory_Initialize(nullptr, 0, CountingAlloc, CountingRealloc, CountingFree, FMOD_MEMORY_ALL), FMOD_OK);
+    {
+        TestSystem test(rate);
+        s_SampleAllocations = 0;
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(test.system->createSound(path.c_str(), FMOD_CREATESAMPLE | FMOD_2D, nullptr, &sound), FMOD_OK);
+        EXPECT_LE(s_SampleAllocations.load(), 2);
+        unsigned length = 0;
+        sound->getLength(&length, FMOD_TIMEUNIT_PCM);
+        EXPECT_EQ(length, unsigned(tone.size()));
+        sound->release();
+    }
+    EXPECT_EQ(FMOD_Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, FMOD_MEMORY_ALL), FMOD_OK);
 }
 
 TEST(LayerResults, EveryCodeHasATextAndUnknownCodesSaySo)

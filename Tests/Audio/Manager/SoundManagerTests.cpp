@@ -14,6 +14,7 @@
 #include "Tests/Audio/Support/AudioTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TemporaryFolder.h"
+#include "Tests/Player/Support/PlayerTestSupport.h"
 
 #include "External/FMOD/Codecs.h"
 
@@ -154,10 +155,13 @@ TEST_F(SoundFilesTest, AVoiceAskedForWhileLoadingStartsWithItsBufferedParameters
     EXPECT_EQ(lo, 1000u);
     std::vector<float> out(2 * 2000);
     manager.Mix(2000, out.data());
-    // Silent until the start delay, then the sound at half volume with the balance right.
+    // Silent until the start delay, then the sound at half volume, fully 3D: at
+    // the listener's place both channels sit in the centre (the 2D pan no longer
+    // counts).
     EXPECT_EQ(out[2 * 999], 0.0f);
-    EXPECT_FLOAT_EQ(out[2 * 1000 + 1], expected[1] * 0.5f);
-    EXPECT_FLOAT_EQ(out[2 * 1000], expected[0] * 0.5f * 0.5f);
+    const float centre = 0.70710677f * 0.5f;
+    EXPECT_NEAR(out[2 * 1000], (expected[0] + expected[1]) * centre, 1e-6);
+    EXPECT_NEAR(out[2 * 1000 + 1], (expected[0] + expected[1]) * centre, 1e-6);
 }
 
 TEST_F(SoundFilesTest, WhenEveryWaitingVoiceWasStoppedTheSoundIsDisposed)
@@ -370,6 +374,8 @@ TEST_F(SoundFilesTest, AClipLoadsAtAwakeAndPlaysItsResourceExactly)
         unsigned hi = 1, lo = 1;
         voice->getDelay(FMOD_DELAYTYPE_DSPCLOCK_START, &hi, &lo);
         EXPECT_EQ(hi | lo, 0u) << "a start time of 0 sets no delay";
+        // Played in 2D (a clip's sound is 3D), so that its channels stay apart.
+        voice->set3DPanLevel(0.0f);
         voice->m_Paused = false;
         voice->UpdatePauseState();
         std::vector<float> out(2 * 3000);

@@ -5,6 +5,7 @@
 
 #include "External/FMOD/fmod.hpp"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Tests/Player/Support/PlayerTestSupport.h"
 
 namespace
@@ -16,7 +17,11 @@ public:
     {
         if (!FileSystemIsMounted())
             FileSystem::Start();
+        // As the player starts: the identifiers before the classes register their
+        // handlers (listeners and sources hear of filters added beside them).
+        Vezod::GameObject::InitializeMessageIdentifiers();
         EnsurePlayerClasses();
+        Vezod::GameObject::InitializeMessageHandlers();
         FMOD_SetDefaultOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
     }
 };

@@ -39,6 +39,7 @@ namespace Game
         void Awake(int wrong) {}
         IEnumerator Start() { yield return null; }
         void OnEnable() {}
+        void OnAudioFilterRead(float[] data, int channels) {}
     }
 }
 

@@ -4,12 +4,14 @@ using VezodEngine;
 namespace Demo
 {
     // Logs the events a script component gets (the updates of the first few
-    // frames) and ends the game once the crate has fallen for 50 fixed steps.
+    // frames) and ends the game once the crate has fallen for 50 fixed steps and
+    // the bell's chime has been mixed.
     public class Lifecycle : MonoBehaviour
     {
         const int kLoggedFrames = 5;
         const int kFramesBeforeQuitting = 52;
         int m_Frames;
+        bool m_Quitting;
 
         static void Log(string text)
         {
@@ -25,8 +27,10 @@ namespace Demo
             ++m_Frames;
             if (m_Frames <= kLoggedFrames)
                 Log("Update " + m_Frames);
-            if (m_Frames == kFramesBeforeQuitting)
+            if (m_Frames >= kFramesBeforeQuitting && !m_Quitting && Orbit.ChimeDone)
             {
+                m_Quitting = true;
+                Console.WriteLine("Demo: the bell's chime has been mixed");
                 Log("quitting");
                 Application.Quit();
             }

@@ -1,0 +1,378 @@
+// The audio source in a scene on the not-real-time output: voices placed by the
+// listener's ears against the documented pan law and rolloff, the Parts'
+// numbers (attenuation, reverb send, low-pass cut-off, spread), scheduling and
+// pauses on the DSP clock, one-shots, positions, setters and routing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/Filters/AudioFilter.h"
+#include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "Tests/Audio/Support/AudioSceneSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+const int kRate = 48000;
+
+std::vector<float> Tone(size_t frames, double frequency = 440.0)
+{
+    std::vector<float> out(frames);
+    for (size_t i = 0; i < frames; ++i)
+        out[i] = float(0.5 * std::sin(2 * M_PI * frequency * double(i) / kRate));
+    return out;
+}
+
+void Move(AudioSource* source, const Vector3f& position)
+{
+    static_cast<Transform*>(source->GetGameObject().QueryComponentTransform())->SetPosition(position);
+}
+
+SoundChannelInstance& MainVoice(AudioSource* source)
+{
+    return *source->GetMainChannel().GetRaw();
+}
+
+// Two sources around a listener at the origin facing +z (+x on its right):
+// each voice's gain is the rolloff (MinDistance / distance) and its pan the
+// equal-power law of sin(azimuth), mixed as the reference says in double.
+TEST(AudioSourceScene, VoicesSoundWhereTheSourcesAreAsTheReferenceMixerSays)
+{
+    AudioScene scene;
+    scene.MakeListener();
+    std::vector<float> right = Tone(4096, 440), behind = Tone(4096, 660);
+    AudioSource* a = scene.MakeSource(Vector3f(2, 0, 0), scene.MakeClip(right, 1, kRate));
+    AudioSource* b = scene.MakeSource(Vector3f(0, 0, -4), scene.MakeClip(behind, 1, kRate));
+    for (AudioSource* source : {a, b})
+    {
+        source->SetSpatialBlendMix(1.0f);
+        source->Play();
+        EXPECT_TRUE(source->IsPlaying()) << "waiting for the manager's update counts as playing";
+    }
+    scene.Frame();
+    std::vector<float> out = scene.Mix(2048);
+    const double centre = std::cos(M_PI / 4);
+    double worst = 0;
+    for (size_t n = 0; n < 2048; ++n)
+    {
+        double left = behind[n] * 0.25 * centre;
+        double rightChannel = right[n] * 0.5 + behind[n] * 0.25 * centre;
+        worst = std::max({worst, std::fabs(out[n * 2] - left), std::fabs(out[n * 2 + 1] - rightChannel)});
+    }
+    EXPECT_LT(worst, 1e-6);
+}
+
+TEST(AudioSourceScene, RolloffModesGiveTheDocumentedAttenuations)
+{
+    AudioScene scene;
+    AudioSource* source = scene.MakeSource(Vector3f(0, 0, 0), nullptr);
+    struct Case
+    {
+        const char* name;
+        int mode;
+        float minDistance, maxDistance, scale, distance, attenuation;
+    } cases[] = {
+        {"logarithmic inside the minimum", AudioSource::kRolloffLogarithmic, 1, 500, 1, 0.5f, 1.0f},
+        {"logarithmic at 2", AudioSource::kRolloffLogarithmic, 1, 500, 1, 2, 0.5f},
+        {"logarithmic at 100", AudioSource::kRolloffLogarithmic, 1, 500, 1, 100, 0.01f},
+        {"logarithmic, scale 2, at 2", AudioSource::kRolloffLogarithmic, 1, 500, 2, 2, 1.0f / 3.0f},
+        {"logarithmic beyond the maximum keeps falling", AudioSource::kRolloffLogarithmic, 1, 10, 1, 20, 0.05f},
+        {"logarithmic with minimum 0 is silent", AudioSource::kRolloffLogarithmic, 0, 10, 1, 2, 0.0f},
+        {"linear halfway", AudioSource::kRolloffLinear, 0, 10, 1, 5, 0.5f},
+        {"linear beyond the maximum", AudioSource::kRolloffLinear, 0, 10, 1, 20, 0.0f},
+        {"linear with maximum equal to minimum", AudioSource::kRolloffLinear, 5, 5, 1, 20, 1.0f},
+        {"custom with maximum 0", AudioSource::kRolloffCustom, 0, 0, 1, 3, 1.0f},
+        {"custom halfway down the default curve", AudioSource::kRolloffCustom, 1, 10, 1, 5, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scene.Manager().m_RolloffScale = c.scale;
+        source->SetRolloffMode(c.mode);
+        source->SetMinDistance(c.minDistance);
+        source->SetMaxDistance(c.maxDistance);
+        EXPECT_NEAR(source->EvaluateAttenuationCurve(c.distance), c.attenuation, 1e-6);
+    }
+}
+
+// The reverb send reaches the voice as Room in millibels; the distance curves
+// of the low-pass filter and the spread as their mapped values.
+TEST(AudioSourceScene, DistanceCurvesReachTheVoiceAsTheirMappedValues)
+{
+    AudioScene scene;
+    scene.MakeListener();
+    AudioSource* source = scene.MakeSource(Vector3f(0, 0, 250), scene.MakeClip(Tone(48000), 1, kRate));
+    source->SetMaxDistance(500.0f);
+    Vezod::GameObject& gameObject = source->GetGameObject();
+    Vezod::GameObject::AddComponentInternal(gameObject, *static_cast<Vezod::Component*>(Object::Produce(kAudioLowPassFilterClassID, 0, kMemBaseObject, kCreateObjectDefault)));
+    AudioLowPassFilter* lowpass = static_cast<AudioLowPassFilter*>(gameObject.QueryComponentImplementation(kAudioLowPassFilterClassID));
+    lowpass->Reset();
+    lowpass->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    source->Play();
+    scene.Frame();
+    auto room = [&]() {
+        FMOD_REVERB_CHANNELPROPERTIES properties{};
+        MainVoice(source).getReverbProperties(&properties);
+        return properties.Room;
+    };
+    auto cutoff = [&]() {
+        float hertz = 0;
+        lowpass->GetDSPIfCreated()->getParameter(FMOD_DSP_LOWPASS_CUTOFF, &hertz, nullptr, 0);
+        return hertz;
+    };
+    EXPECT_EQ(room(), 0) << "mix 1";
+    EXPECT_NEAR(cutoff(), 5007.73f, 0.01f) << "the default level";
+    const struct
+    {
+        float mix;
+        int room;
+    } sends[] = {{0.5f, -602}, {1.1f, 1000}, {0.0f, -10000}};
+    for (const auto& send : sends)
+    {
+        source->SetReverbZoneMix(send.mix);
+        source->UpdateParameters();
+        EXPECT_EQ(room(), send.room) << send.mix;
+    }
+    source->SetReverbZoneMix(1.0f);
+    source->SetBypassReverbZones(true);
+    source->UpdateParameters();
+    EXPECT_EQ(room(), -10000) << "bypassed";
+
+    // Two keys over distance / 500: at 250 the level is 0.5.
+    AnimationCurve level(kMemAudio);
+    level.AddKey(KeyframeFloat(0.0f, 0.0f));
+    level.AddKey(KeyframeFloat(1.0f, 1.0f));
+    lowpass->SetCustomLowpassLevelCurve(level);
+    source->UpdateParameters();
+    EXPECT_NEAR(cutoff(), 22000.0f - 21990.0f * level.Evaluate(0.5f), 0.05f);
+    // A maximum distance of 0 takes the first key alone.
+    source->SetMinDistance(0.0f);
+    source->SetMaxDistance(0.0f);
+    source->UpdateParameters();
+    EXPECT_EQ(cutoff(), 22000.0f);
+
+    source->SetMaxDistance(500.0f);
+    source->SetSpread(180.0f);
+    source->UpdateParameters();
+    EXPECT_EQ(MainVoice(source).GetBuffer().spread, 180.0f);
+    AnimationCurve wide(kMemAudio);
+    wide.AddKey(KeyframeFloat(0.0f, 1.2f));
+    wide.AddKey(KeyframeFloat(1.0f, 1.2f));
+    source->SetCustomSpreadCurve(wide);
+    source->UpdateParameters();
+    EXPECT_EQ(MainVoice(source).GetBuffer().spread, 360.0f);
+    // NaN keys (as a file can store them) give no spread rather than NaN.
+    AnimationCurve bad(kMemAudio);
+    bad.AddKey(KeyframeFloat(0.0f, std::nanf("")));
+    bad.AddKey(KeyframeFloat(1.0f, std::nanf("")));
+    source->SetCustomSpreadCurve(bad);
+    source->UpdateParameters();
+    EXPECT_EQ(MainVoice(source).GetBuffer().spread, 0.0f);
+}
+
+TEST(AudioSourceScene, PlayTimesBecomeStartTicksAtTheNextUpdate)
+{
+    AudioScene scene;
+    AudioSource* source = scene.MakeSource(Vector3f(0, 0, 0), scene.MakeClip(Tone(96000), 1, kRate));
+    scene.Mix(4800);
+    source->Play(-0.5);  // PlayDelayed(0.5)
+    scene.Mix(1024);     // the delay counts from the update that processes it
+    uint64_t clock = scene.Clock();
+    scene.Frame();
+    unsigned hi = 0, lo = 0;
+    MainVoice(source).getDelay(FMOD_DELAYTYPE_DSPCLOCK_START, &hi, &lo);
+    EXPECT_EQ((uint64_t(hi) << 32) | lo, clock + 24000);
+    // Scheduled twice before the update, the later time is kept.
+    scene.Manager().ScheduleSource(source, 2.0);
+    scene.Manager().ScheduleSource(source, 3.0);
+    scene.Frame();
+    MainVoice(source).getDelay(FMOD_DELAYTYPE_DSPCLOCK_START, &hi, &lo);
+    EXPECT_EQ((uint64_t(hi) << 32) | lo, uint64_t(3 * kRate));
+
+    // A listener pause moves scheduled starts and ends by its length; a pause
+    // of the source itself does not.
+    source->SetScheduledStartTime(10.0);
+    source->SetScheduledEndTime(12.0);
+    source->Pause();
+    source->UnPause();
+    MainVoice(source).getDelay(FMOD_DELAYTYPE_DSPCLOCK_START, &hi, &lo);
+    EXPECT_EQ((uint64_t(hi) << 32) | lo, uint64_t(10 * kRate));
+    scene.Manager().SetListenerPause(true);
+    scene.Mix(2 * kRate);
+    scene.Manager().SetListenerPause(false);
+    MainVoice(source).getDelay(FMOD_DELAYTYPE_DSPCLOCK_START, &hi, &lo);
+    EXPECT_EQ((uint64_t(hi) << 32) | lo, uint64_t(12 * kRate));
+    MainVoice(source).getDelay(FMOD_DELAYTYPE_DSPCLOCK_END, &hi, &lo);
+    EXPECT_EQ((uint64_t(hi) << 32) | lo, uint64_t(14 * kRate));
+}
+
+TEST(AudioSourceScene, PausedSourcesResumeAndPlayingSourcesRestart)
+{
+    AudioScene scene;
+    AudioSource* source = scene.MakeSource(Vector3f(0, 0, 0), scene.MakeClip(Tone(48000), 1, kRate));
+    source->SetSpatialBlendMix(0.0f);
+    source->Play();
+    scene.Frame();
+    scene.Mix(4096);
+    source->Pause();
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_TRUE(source->IsPaused());
+    SoundChannelInstance* voice = source->GetMainChannel().GetRaw();
+    unsigned before = 0;
+    voice->GetPositionPCM(&before);
+    EXPECT_EQ(before, 4096u);
+    source->Play();
+    EXPECT_EQ(source->GetMainChannel().GetRaw(), voice) << "a resume keeps the voice";
+    EXPECT_FALSE(source->IsPaused());
+    EXPECT_FALSE(source->m_ScheduledNode.IsInList()) << "and is not scheduled again";
+    scene.Frame();
+    scene.Mix(1024);
+    source->Play();
+    scene.Frame();
+    unsigned position = 1;
+    MainVoice(source).GetPositionPCM(&position);
+    EXPECT_EQ(position, 0u);
+}
+
+TEST(AudioSourceScene, OneShotsPlayBesideTheMainVoiceAndNeverLoop)
+{
+    AudioScene scene;
+    AudioClip* clip = scene.MakeClip(Tone(48000), 1, kRate);
+    AudioSource* source = scene.MakeSource(Vector3f(0, 0, 0), clip);
+    source->Play();
+    source->PlayOneShot(*clip, 10.0f);
+    source->PlayOneShot(*clip, 0.5f);
+    scene.Frame();
+    ASSERT_EQ(source->GetOneShots().Size(), 2u);
+    source->SetLoop(true);
+    EXPECT_TRUE(MainVoice(source).GetBuffer().loop);
+    AudioList<AudioSource::OneShot>& shots = const_cast<AudioList<AudioSource::OneShot>&>(source->GetOneShots());
+    SoundChannelInstance* loud = shots.First()->GetData()->channel.GetRaw();
+    EXPECT_FALSE(loud->GetBuffer().loop);
+    EXPECT_EQ(loud->m_OneShotVolume, 10.0f) << "the scale is not clamped";
+    source->Stop(false);
+    EXPECT_FALSE(source->GetMainChannel().IsValid());
+    EXPECT_EQ(source->GetOneShots().Size(), 2u);
+    EXPECT_TRUE(source->m_ManagerNode.IsInList()) << "one-shots keep the source active";
+    EXPECT_TRUE(source->IsPlaying());
+    source->Stop(true);
+    EXPECT_TRUE(source->GetOneShots().Empty());
+    EXPECT_FALSE(source->m_ManagerNode.IsInList());
+    EXPECT_FALSE(source->IsPlaying());
+}
+
+// Every voice of one update moves at the velocity measured once: the main
+// voice keeps its doppler while one-shots play.
+TEST(AudioSourceScene, EveryVoiceGetsTheSourcesVelocity)
+{
+    AudioScene scene;
+    scene.MakeListener();
+    AudioClip* clip = scene.MakeClip(Tone(48000), 1, kRate);
+    AudioSource* source = scene.MakeSource(Vector3f(0, 0, 5), clip);
+    source->Play();
+    source->PlayOneShot(*clip, 1.0f);
+    scene.Frame();
+    Move(source, Vector3f(0, 0, 6));
+    source->UpdateParameters();
+    const FMOD_VECTOR main = MainVoice(source).GetBuffer().vel;
+    AudioList<AudioSource::OneShot>& shots = const_cast<AudioList<AudioSource::OneShot>&>(source->GetOneShots());
+    const FMOD_VECTOR shot = shots.First()->GetData()->channel.GetRaw()->GetBuffer().vel;
+    EXPECT_GT(main.z, 0.0f);
+    EXPECT_EQ(main.z, shot.z);
+}
+
+TEST(AudioSourceScene, PositionsPitchesAndClipsFollowTheirRules)
+{
+    AudioScene scene;
+    AudioClip* clip = scene.MakeClip(Tone(44100 * 2), 1, 44100);
+    AudioSource* source = scene.MakeSource(Vector3f(0, 0, 0), clip);
+    source->SetSecPosition(1.5f);
+    EXPECT_EQ(source->GetSamplePosition(), 66150u);
+    EXPECT_FLOAT_EQ(source->GetSecPosition(), 1.5f);
+    {
+        LogCapture log;
+        source->SetPitch(std::numeric_limits<float>::infinity());
+        source->SetPitch(std::nanf(""));
+        EXPECT_TRUE(log.Contains("Attempt to set pitch to infinite value in AudioSource::SetPitch ignored!"));
+        EXPECT_TRUE(log.Contains("Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!"));
+    }
+    source->SetPitch(-1.0f);
+    EXPECT_EQ(source->GetPitch(), -1.0f) << "a PCM clip takes a negative pitch";
+    AudioClip* compressed = scene.MakeClip(Tone(48000), 1, kRate, SampleClip::kStreaming);
+    compressed->m_CompressionFormat = 1;
+    source->SetAudioClip(compressed);
+    {
+        LogCapture log;
+        source->SetPitch(-2.0f);
+        EXPECT_TRUE(log.Contains("Attempt to set pitch to a negative value in AudioSource::SetPitch ignored!"));
+    }
+    EXPECT_EQ(source->GetPitch(), -1.0f);
+    source->SetSamplePosition(0);  // kept across clips: 66150 lies past this one's end
+    source->Play();
+    scene.Frame();
+    SoundChannelInstance* voice = source->GetMainChannel().GetRaw();
+    source->SetAudioClip(compressed);
+    EXPECT_EQ(source->GetMainChannel().GetRaw(), voice) << "the same clip changes nothing";
+    source->SetAudioClip(clip);
+    EXPECT_FALSE(source->GetMainChannel().IsValid());
+}
+
+// The source's dry group hangs in its wet group (which carries the filters)
+// inside one of the manager's four groups; with effects bypassed it hangs in
+// the target directly and the filters' units are inactive.
+TEST(AudioSourceScene, GroupsRouteToTheManagersGroupsAndBypassEffects)
+{
+    AudioScene scene;
+    AudioSource* source = scene.MakeSource(Vector3f(0, 0, 0), scene.MakeClip(Tone(4800), 1, kRate));
+    Vezod::GameObject& gameObject = source->GetGameObject();
+    Vezod::Component* echo = static_cast<Vezod::Component*>(Object::Produce(kAudioEchoFilterClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    Vezod::GameObject::AddComponentInternal(gameObject, *echo);
+    static_cast<AudioFilter*>(echo)->Reset();
+    source->Play();
+    AudioManager& manager = scene.Manager();
+    auto parent = [](FMOD::ChannelGroup* group) {
+        FMOD::ChannelGroup* up = nullptr;
+        group->getParentGroup(&up);
+        return up;
+    };
+    const struct
+    {
+        bool bypassListener, ignoreVolume;
+        FMOD::ChannelGroup* target;
+    } targets[] = {
+        {false, false, manager.GetChannelGroup_FX_UseVolume()},
+        {false, true, manager.GetChannelGroup_FX_IgnoreVolume()},
+        {true, false, manager.GetChannelGroup_NoFX_UseVolume()},
+        {true, true, manager.GetChannelGroup_NoFX_IgnoreVolume()},
+    };
+    for (const auto& t : targets)
+    {
+        source->SetBypassListenerEffects(t.bypassListener);
+        source->SetIgnoreListenerVolume(t.ignoreVolume);
+        EXPECT_EQ(parent(source->GetDryGroup()), source->GetWetGroup());
+        EXPECT_EQ(parent(source->GetWetGroup()), t.target);
+    }
+    bool active = false;
+    FMOD::DSP* unit = static_cast<AudioFilter*>(echo)->GetDSPIfCreated();
+    ASSERT_NE(unit, nullptr);
+    unit->getActive(&active);
+    EXPECT_TRUE(active);
+    source->SetBypassEffects(true);
+    EXPECT_EQ(parent(source->GetDryGroup()), targets[3].target);
+    unit->getActive(&active);
+    EXPECT_FALSE(active);
+    source->SetBypassEffects(false);
+    EXPECT_EQ(parent(source->GetDryGroup()), source->GetWetGroup());
+    unit->getActive(&active);
+    EXPECT_TRUE(active);
+    // Taps of a source that never played read zeros.
+    AudioSource* silent = scene.MakeSource(Vector3f(0, 0, 0), nullptr);
+    std::vector<float> taps(64, 1.0f);
+    silent->GetOutputData(taps.data(), 64, 0);
+    for (float v : taps)
+        EXPECT_EQ(v, 0.0f);
+}
+}

@@ -1,0 +1,339 @@
+// The built-in units: each against a double-precision reference of its
+// difference equations, their parameter tables and clamps, and the SFX reverb's
+// measured decay time, first reflection and levels.
+#include <gtest/gtest.h>
+
+#include "Tests/Audio/FMOD/LayerTestSupport.h"
+
+#include <cmath>
+#include <functional>
+
+using namespace layertest;
+
+namespace
+{
+const int kUnitRate = 48000;
+
+// A sound over stereo float frames; at pan 0 in 2D it reaches the output
+// unchanged, so a unit on the master group sees exactly these frames.
+FMOD::Sound* StereoSound(FMOD::System* system, const std::vector<float>& frames)
+{
+    return layertest::RawFloatSound(system, frames, 2, kUnitRate, FMOD_2D | FMOD_LOOP_OFF);
+}
+
+// Plays the frames through one built-in unit on the master group.
+std::vector<float> ThroughUnit(FMOD_DSP_TYPE type, const std::vector<std::pair<int, float>>& parameters, const std::vector<float>& frames,
+                               unsigned outFrames)
+{
+    TestSystem test(kUnitRate, 64, 128, FMOD_SPEAKERMODE_STEREO, 512);
+    FMOD::DSP* unit = nullptr;
+    EXPECT_EQ(test.system->createDSPByType(type, &unit), FMOD_OK);
+    for (const auto& p : parameters)
+        EXPECT_EQ(unit->setParameter(p.first, p.second), FMOD_OK);
+    FMOD::ChannelGroup* master = nullptr;
+    test.system->getMasterChannelGroup(&master);
+    master->addDSP(unit, nullptr);
+    FMOD::Channel* channel = nullptr;
+    EXPECT_EQ(test.system->playSound(FMOD_CHANNEL_FREE, StereoSound(test.system, frames), false, &channel), FMOD_OK);
+    return test.Mix(outFrames);
+}
+
+double MaxDifference(const std::vector<float>& out, const std::vector<double>& reference)
+{
+    double worst = 0.0;
+    for (size_t i = 0; i < reference.size() && i < out.size(); ++i)
+        worst = std::max(worst, std::fabs(double(out[i]) - reference[i]));
+    return worst;
+}
+
+// Double-precision references, per channel of interleaved stereo.
+std::vector<double> ReferenceBiquad(const std::vector<float>& x, bool highpass, double cutoff, double resonance)
+{
+    double w = 2 * M_PI * cutoff / kUnitRate, q = 0.70710678 * resonance, alpha = std::sin(w) / (2 * q), cosw = std::cos(w);
+    double a0 = 1 + alpha;
+    double b0 = (highpass ? (1 + cosw) : (1 - cosw)) / 2 / a0, b1 = (highpass ? -(1 + cosw) : (1 - cosw)) / a0, b2 = b0;
+    double a1 = -2 * cosw / a0, a2 = (1 - alpha) / a0;
+    std::vector<double> y(x.size(), 0.0);
+    for (int c = 0; c < 2; ++c)
+    {
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (size_t n = 0; n < x.size() / 2; ++n)
+        {
+            double in = x[n * 2 + c];
+            double out = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = in;
+            y2 = y1;
+            y1 = out;
+            y[n * 2 + c] = out;
+        }
+    }
+    return y;
+}
+
+std::vector<double> ReferenceEcho(const std::vector<float>& x, double delayMs, double decay, double dry, double wet)
+{
+    size_t d = size_t(std::lround(delayMs * kUnitRate / 1000.0));
+    std::vector<double> line(x.size(), 0.0), y(x.size(), 0.0);
+    for (size_t n = 0; n < x.size() / 2; ++n)
+        for (int c = 0; c < 2; ++c)
+        {
+            double delayed = n >= d ? line[(n - d) * 2 + c] : 0.0;
+            line[n * 2 + c] = x[n * 2 + c] + decay * delayed;
+            y[n * 2 + c] = dry * x[n * 2 + c] + wet * delayed;
+        }
+    return y;
+}
+
+std::vector<double> ReferenceDistortion(const std::vector<float>& x, double level)
+{
+    double k = 2 * level / (1 - level);
+    std::vector<double> y(x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        y[i] = (1 + k) * x[i] / (1 + k * std::fabs(double(x[i])));
+    return y;
+}
+
+std::vector<double> ReferenceChorus(const std::vector<float>& x, double dry, const double wet[3], double delayMs, double rate, double depth,
+                                    double feedback)
+{
+    const double phases[3] = {0, M_PI / 2, M_PI};
+    double delay = delayMs * kUnitRate / 1000.0;
+    std::vector<double> line(x.size(), 0.0), y(x.size(), 0.0);
+    auto at = [&](long frame, int c) { return frame >= 0 ? line[size_t(frame) * 2 + c] : 0.0; };
+    for (size_t n = 0; n < x.size() / 2; ++n)
+    {
+        double taps[3][2];
+        for (int k = 0; k < 3; ++k)
+        {
+            double back = delay * (1 + depth * std::sin(2 * M_PI * rate / kUnitRate * double(n) + phases[k]));
+            double position = double(n) - back;
+            long i0 = long(std::floor(position));
+            double t = position - double(i0);
+            for (int c = 0; c < 2; ++c)
+                taps[k][c] = at(i0, c) + (at(i0 + 1, c) - at(i0, c)) * t;
+        }
+        for (int c = 0; c < 2; ++c)
+        {
+            line[n * 2 + c] = x[n * 2 + c] + feedback * taps[0][c];
+            y[n * 2 + c] = dry * x[n * 2 + c] + wet[0] * taps[0][c] + wet[1] * taps[1][c] + wet[2] * taps[2][c];
+        }
+    }
+    return y;
+}
+
+struct UnitCase
+{
+    const char* name;
+    FMOD_DSP_TYPE type;
+    std::vector<std::pair<int, float>> parameters;
+    std::function<std::vector<double>(const std::vector<float>&)> reference;
+};
+
+TEST(BuiltinUnits, EachUnitFollowsItsDifferenceEquations)
+{
+    const double wet[3] = {0.6, 0.3, 0.2};
+    const std::vector<UnitCase> cases = {
+        {"low-pass 800 Hz flat", FMOD_DSP_TYPE_LOWPASS, {{0, 800.0f}, {1, 1.0f}}, [](const std::vector<float>& x) { return ReferenceBiquad(x, false, 800, 1); }},
+        {"low-pass 5007.73 Hz resonant", FMOD_DSP_TYPE_LOWPASS, {{0, 5007.73f}, {1, 6.0f}},
+         [](const std::vector<float>& x) { return ReferenceBiquad(x, false, 5007.73f, 6); }},
+        {"low-pass at the top of its range", FMOD_DSP_TYPE_LOWPASS, {{0, 22000.0f}}, [](const std::vector<float>& x) { return ReferenceBiquad(x, false, 22000, 1); }},
+        {"high-pass 300 Hz", FMOD_DSP_TYPE_HIGHPASS, {{0, 300.0f}, {1, 2.0f}}, [](const std::vector<float>& x) { return ReferenceBiquad(x, true, 300, 2); }},
+        {"echo 20 ms", FMOD_DSP_TYPE_ECHO, {{0, 20.0f}, {1, 0.6f}, {3, 0.7f}, {4, 0.4f}},
+         [](const std::vector<float>& x) { return ReferenceEcho(x, 20, 0.6, 0.7, 0.4); }},
+        {"distortion 0.7", FMOD_DSP_TYPE_DISTORTION, {{0, 0.7f}}, [](const std::vector<float>& x) { return ReferenceDistortion(x, 0.7); }},
+        {"chorus with feedback", FMOD_DSP_TYPE_CHORUS, {{0, 0.5f}, {1, 0.6f}, {2, 0.3f}, {3, 0.2f}, {4, 15.0f}, {5, 3.0f}, {6, 0.4f}, {7, 0.3f}},
+         [&](const std::vector<float>& x) { return ReferenceChorus(x, 0.5, wet, 15, 3, 0.4, 0.3); }},
+    };
+    std::vector<float> input = MakeSignal(6000, 2, kUnitRate, 5);
+    for (const UnitCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<float> out = ThroughUnit(c.type, c.parameters, input, 6000);
+        EXPECT_LT(MaxDifference(out, c.reference(input)), 1e-5);
+    }
+}
+
+TEST(BuiltinUnits, ParameterTablesClampAndAnswerTheirRanges)
+{
+    TestSystem test;
+    struct Expected
+    {
+        FMOD_DSP_TYPE type;
+        int count;
+        const char* name;
+    } units[] = {
+        {FMOD_DSP_TYPE_LOWPASS, 2, "FMOD Lowpass"}, {FMOD_DSP_TYPE_HIGHPASS, 2, "FMOD Highpass"},       {FMOD_DSP_TYPE_ECHO, 5, "FMOD Echo"},
+        {FMOD_DSP_TYPE_DISTORTION, 1, "FMOD Distortion"}, {FMOD_DSP_TYPE_CHORUS, 8, "FMOD Chorus"}, {FMOD_DSP_TYPE_SFXREVERB, 14, "FMOD SFX Reverb"},
+    };
+    for (const Expected& e : units)
+    {
+        FMOD::DSP* unit = nullptr;
+        ASSERT_EQ(test.system->createDSPByType(e.type, &unit), FMOD_OK);
+        int count = 0;
+        unit->getNumParameters(&count);
+        EXPECT_EQ(count, e.count);
+        char name[32];
+        unit->getInfo(name, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_STREQ(name, e.name);
+        FMOD_DSP_TYPE type;
+        unit->getType(&type);
+        EXPECT_EQ(type, e.type);
+        EXPECT_EQ(unit->setParameter(count, 1.0f), FMOD_ERR_INVALID_PARAM);
+        EXPECT_EQ(unit->setParameter(0, std::nanf("")), FMOD_ERR_INVALID_PARAM);
+        unit->release();
+    }
+    // Out-of-range values are clamped by the units themselves.
+    struct Clamp
+    {
+        FMOD_DSP_TYPE type;
+        int index;
+        float given, kept;
+    } clamps[] = {
+        {FMOD_DSP_TYPE_ECHO, FMOD_DSP_ECHO_DELAY, 3e9f, 5000.0f},   {FMOD_DSP_TYPE_ECHO, FMOD_DSP_ECHO_DELAY, -1.0f, 10.0f},
+        {FMOD_DSP_TYPE_LOWPASS, FMOD_DSP_LOWPASS_CUTOFF, 5.0f, 10.0f}, {FMOD_DSP_TYPE_LOWPASS, FMOD_DSP_LOWPASS_RESONANCE, 20.0f, 10.0f},
+        {FMOD_DSP_TYPE_CHORUS, FMOD_DSP_CHORUS_DELAY, 0.05f, 0.1f},  {FMOD_DSP_TYPE_SFXREVERB, FMOD_DSP_SFXREVERB_ROOM, 500.0f, 0.0f},
+        {FMOD_DSP_TYPE_SFXREVERB, FMOD_DSP_SFXREVERB_LFREFERENCE, 20000.0f, 10000.0f},
+    };
+    for (const Clamp& c : clamps)
+    {
+        FMOD::DSP* unit = nullptr;
+        test.system->createDSPByType(c.type, &unit);
+        EXPECT_EQ(unit->setParameter(c.index, c.given), FMOD_OK);
+        float value = 0;
+        unit->getParameter(c.index, &value, nullptr, 0);
+        EXPECT_EQ(value, c.kept) << c.type << " " << c.index;
+        unit->release();
+    }
+    FMOD::DSP* reverb = nullptr;
+    test.system->createDSPByType(FMOD_DSP_TYPE_SFXREVERB, &reverb);
+    char name[16], label[16];
+    float low = 0, high = 0, value = 0;
+    ASSERT_EQ(reverb->getParameterInfo(FMOD_DSP_SFXREVERB_REFLECTIONSDELAY, name, label, nullptr, 0, &low, &high), FMOD_OK);
+    EXPECT_STREQ(name, "Reflections Del");  // the kit's 16-byte name field
+    EXPECT_EQ(high, 0.3f);
+    reverb->getParameter(FMOD_DSP_SFXREVERB_ROOM, &value, nullptr, 0);
+    EXPECT_EQ(value, -10000.0f);
+    FMOD::DSP* none = nullptr;
+    EXPECT_EQ(test.system->createDSPByType(FMOD_DSP_TYPE(11), &none), FMOD_ERR_DSP_NOTFOUND);
+    EXPECT_EQ(none, nullptr);
+}
+
+// The impulse response of the reverb, one channel.
+std::vector<double> ReverbImpulse(const std::vector<std::pair<int, float>>& parameters, double seconds, int channel = 0)
+{
+    std::vector<float> impulse(2, 0.0f);
+    impulse[0] = impulse[1] = 1.0f;
+    std::vector<std::pair<int, float>> all = {{FMOD_DSP_SFXREVERB_DRYLEVEL, -10000.0f}};
+    all.insert(all.end(), parameters.begin(), parameters.end());
+    std::vector<float> out = ThroughUnit(FMOD_DSP_TYPE_SFXREVERB, all, impulse, unsigned(seconds * kUnitRate));
+    std::vector<double> response(out.size() / 2);
+    for (size_t n = 0; n < response.size(); ++n)
+        response[n] = out[n * 2 + size_t(channel)];
+    return response;
+}
+
+// Reverberation time by the backward-integrated energy (the Schroeder curve),
+// extrapolated from its fall between -5 and -25 dB.
+double DecayTime(const std::vector<double>& response, size_t from)
+{
+    std::vector<double> energy(response.size() + 1, 0.0);
+    for (size_t n = response.size(); n-- > from;)
+        energy[n] = energy[n + 1] + response[n] * response[n];
+    double total = energy[from];
+    size_t a = 0, b = 0;
+    for (size_t n = from; n < response.size(); ++n)
+    {
+        double db = 10 * std::log10(std::max(energy[n], 1e-300) / total);
+        if (!a && db <= -5)
+            a = n;
+        if (!b && db <= -25)
+        {
+            b = n;
+            break;
+        }
+    }
+    return b > a ? double(b - a) / kUnitRate * 3.0 : 0.0;
+}
+
+double Energy(const std::vector<double>& response, size_t from, size_t to)
+{
+    double sum = 0;
+    for (size_t n = from; n < to && n < response.size(); ++n)
+        sum += response[n] * response[n];
+    return sum;
+}
+
+TEST(SfxReverb, DecayFirstReflectionAndLevelsAreWhatItsParametersSay)
+{
+    const float reflectionsDelay = 0.02f, reverbDelay = 0.04f;
+    struct Case
+    {
+        float decay;
+        int reflections, reverb;
+    } cases[] = {{1.0f, 0, 0}, {2.5f, -600, 400}, {0.4f, -1200, -300}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.decay);
+        std::vector<double> response = ReverbImpulse({{FMOD_DSP_SFXREVERB_ROOM, 0.0f},
+                                                      {FMOD_DSP_SFXREVERB_DECAYTIME, c.decay},
+                                                      {FMOD_DSP_SFXREVERB_DECAYHFRATIO, 1.0f},
+                                                      {FMOD_DSP_SFXREVERB_REFLECTIONSLEVEL, float(c.reflections)},
+                                                      {FMOD_DSP_SFXREVERB_REFLECTIONSDELAY, reflectionsDelay},
+                                                      {FMOD_DSP_SFXREVERB_REVERBLEVEL, float(c.reverb)},
+                                                      {FMOD_DSP_SFXREVERB_REVERBDELAY, reverbDelay}},
+                                                     c.decay * 1.6 + 0.2);
+        size_t first = 0;
+        while (first < response.size() && std::fabs(response[first]) < 1e-6)
+            ++first;
+        EXPECT_EQ(first, size_t(std::lround(reflectionsDelay * kUnitRate)));
+        size_t lateStart = size_t(std::lround((reflectionsDelay + reverbDelay) * kUnitRate));
+        // Early reflections: their gains square-sum to the reflections level.
+        double early = 10 * std::log10(Energy(response, first, lateStart));
+        EXPECT_NEAR(early, c.reflections / 100.0, 1.0);
+        // Late reverberation: the tail of a unit impulse carries the reverb
+        // level as an energy, whatever the decay time.
+        double expectedLate = std::pow(10.0, c.reverb / 1000.0);
+        EXPECT_NEAR(10 * std::log10(Energy(response, lateStart, response.size()) / expectedLate), 0.0, 1.0);
+        EXPECT_NEAR(DecayTime(response, lateStart), c.decay, 0.1 * c.decay);
+    }
+    // Room lowers both parts alike; at -10000 the reverb is silent.
+    std::vector<double> quiet = ReverbImpulse({{FMOD_DSP_SFXREVERB_ROOM, -10000.0f}, {FMOD_DSP_SFXREVERB_REFLECTIONSLEVEL, 0.0f}}, 0.5);
+    EXPECT_EQ(Energy(quiet, 0, quiet.size()), 0.0);
+}
+
+// High frequencies fall faster by DecayHFRatio: measured in a band around
+// HFReference against the decay time below it.
+TEST(SfxReverb, HighFrequenciesDecayByTheHFRatio)
+{
+    std::vector<double> response = ReverbImpulse({{FMOD_DSP_SFXREVERB_ROOM, 0.0f},
+                                                  {FMOD_DSP_SFXREVERB_DECAYTIME, 2.0f},
+                                                  {FMOD_DSP_SFXREVERB_DECAYHFRATIO, 0.4f},
+                                                  {FMOD_DSP_SFXREVERB_HFREFERENCE, 5000.0f},
+                                                  {FMOD_DSP_SFXREVERB_REFLECTIONSLEVEL, -10000.0f}},
+                                                 3.2);
+    auto band = [&](double centre) {
+        std::vector<double> filtered = response;
+        // A resonant band-pass (constant peak gain) run twice.
+        double w = 2 * M_PI * centre / kUnitRate, alpha = std::sin(w) / (2 * 4.0);
+        double a0 = 1 + alpha, b0 = alpha / a0, b2 = -alpha / a0, a1 = -2 * std::cos(w) / a0, a2 = (1 - alpha) / a0;
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+            for (double& v : filtered)
+            {
+                double y = b0 * v + b2 * x2 - a1 * y1 - a2 * y2;
+                x2 = x1;
+                x1 = v;
+                y2 = y1;
+                y1 = y;
+                v = y;
+            }
+        }
+        return DecayTime(filtered, size_t(0.06 * kUnitRate));
+    };
+    double low = band(250), high = band(5000);
+    EXPECT_NEAR(low, 2.0, 0.3);
+    EXPECT_NEAR(high / low, 0.4, 0.1);
+}
+}

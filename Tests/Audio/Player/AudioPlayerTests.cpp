@@ -1,0 +1,212 @@
+// The sound system in the real player, heard through SDL's disk driver (raw
+// 32-bit float stereo frames at 48000 Hz, paced in real time): the demo's chime
+// found in the file it writes, and C# script filters on the mixer's thread
+// compared sample by sample with the clip.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Tests/Platform/Player/PlayerProcessSupport.h"
+#include "Tools/DataFolderBuilder/AudioWriter.h"
+
+namespace
+{
+const double kRunTimeout = 120.0;
+
+// An environment variable for the players started while it lives (the child
+// inherits the environment).
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char* name, const std::string& value) : m_Name(name)
+    {
+        const char* old = getenv(name);
+        m_Had = old != nullptr;
+        m_Old = old ? old : "";
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable()
+    {
+        if (m_Had)
+            setenv(m_Name, m_Old.c_str(), 1);
+        else
+            unsetenv(m_Name);
+    }
+
+private:
+    const char* m_Name;
+    bool m_Had;
+    std::string m_Old;
+};
+
+struct DiskRun
+{
+    std::string output;
+    std::vector<float> frames;  // interleaved stereo
+};
+
+// Runs the bundle in batch mode until it quits, its sound in a file.
+DiskRun RunWithDiskOutput(const PlayerBundle& bundle)
+{
+    const std::string file = bundle.Root() + "/sound.raw";
+    DiskRun run;
+    {
+        ScopedVariable driver("SDL_AUDIODRIVER", "disk"), path("SDL_DISKAUDIOFILE", file);
+        PlayerProcess player(bundle, {"-batchmode"});
+        EXPECT_TRUE(player.Started());
+        EXPECT_TRUE(player.WaitForExit(kRunTimeout)) << player.Output();
+        run.output = player.Output();
+        EXPECT_EQ(player.TermSignal(), 0) << run.output;
+        EXPECT_EQ(player.ExitCode(), 0) << run.output;
+    }
+    const std::string bytes = ReadPlayerFile(file);
+    run.frames.resize(bytes.size() / sizeof(float));
+    std::memcpy(run.frames.data(), bytes.data(), run.frames.size() * sizeof(float));
+    return run;
+}
+
+// The builder's chime as the player holds it (16-bit samples over 32768).
+std::vector<float> Chime()
+{
+    AudioClipSpec spec;
+    spec.source = "chime";
+    std::vector<int16_t> samples;
+    int rate = 0, channels = 0;
+    std::string error;
+    EXPECT_TRUE(MakeClipSamples(spec, samples, rate, channels, error)) << error;
+    EXPECT_EQ(rate, 48000);
+    std::vector<float> out;
+    for (int16_t s : samples)
+        out.push_back(float(s) / 32768.0f);
+    return out;
+}
+
+// The frame where the clip starts in the channel: the first that is not
+// silent, less the clip's own leading zeros (the chime starts at sin 0).
+size_t Onset(const std::vector<float>& frames, int channel, const std::vector<float>& clip)
+{
+    size_t leading = 0;
+    while (leading < clip.size() && clip[leading] == 0.0f)
+        ++leading;
+    for (size_t f = leading; f * 2 < frames.size(); ++f)
+        if (std::fabs(frames[f * 2 + size_t(channel)]) > 1e-7f)
+            return f - leading;
+    return frames.size() / 2;
+}
+
+std::string LineAfter(const std::string& output, const std::string& prefix)
+{
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);)
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            return line.substr(prefix.size());
+    return std::string();
+}
+}  // namespace
+
+// The demo as shipped: its output line, the chime (a bell circling the listener
+// at 3 m, through a low-pass filter, inside a reverb zone) in the file from its
+// onset on, and the figures the manager prints at shutdown.
+TEST(AudioPlayer, TheDemosChimeReachesTheDiskOutput)
+{
+    PlayerBundle bundle("AudioDemo");
+    bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data", true);
+    DiskRun run = RunWithDiskOutput(bundle);
+    EXPECT_NE(run.output.find("Audio: output disk, 48000 Hz, 2 speakers, 1024 frames per block\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Demo: the bell's chime has been mixed\n"), std::string::npos) << run.output;
+    unsigned long long mixed = 0;
+    double peak = 0.0;
+    ASSERT_EQ(std::sscanf(run.output.substr(run.output.rfind("Audio: ")).c_str(), "Audio: %llu frames mixed, peak %lf", &mixed, &peak), 2)
+        << run.output;
+    const std::vector<float> chime = Chime();
+    EXPECT_GE(mixed, chime.size()) << "the demo quits only after the whole chime";
+    EXPECT_EQ(mixed % 1024, 0u);
+
+    // The file holds what was mixed: silence, then the chime at 1/3 (the
+    // rolloff at 3 m) spread over both ears, fading into the reverb's tail.
+    ASSERT_GE(run.frames.size() / 2, size_t(mixed) - 4096) << "the disk writer may lag the mixer by a few blocks";
+    const size_t onset = std::min(Onset(run.frames, 0, chime), Onset(run.frames, 1, chime));
+    ASSERT_LT(onset + chime.size(), run.frames.size() / 2) << "no chime in the file";
+    float filePeak = 0.0f;
+    for (float s : run.frames)
+        filePeak = std::max(filePeak, std::fabs(s));
+    EXPECT_NEAR(filePeak, peak, 1e-6) << "the printed peak is the loudest sample written";
+    EXPECT_GT(peak, 0.1);
+    EXPECT_LT(peak, 0.5);
+    // The bell moves on a circle round the listener, so neither distance nor
+    // doppler changes: the ears' sum follows the chime closely over its first
+    // 100 ms (normalised correlation at the best lag within a block).
+    double best = 0.0;
+    for (size_t lag = onset; lag < onset + 64 && lag + 4800 < run.frames.size() / 2; ++lag)
+    {
+        double xy = 0.0, xx = 0.0, yy = 0.0;
+        for (size_t n = 0; n < 4800; ++n)
+        {
+            double x = double(run.frames[(lag + n) * 2]) + double(run.frames[(lag + n) * 2 + 1]), y = chime[n];
+            xy += x * y;
+            xx += x * x;
+            yy += y * y;
+        }
+        best = std::max(best, xy / std::sqrt(xx * yy));
+    }
+    EXPECT_GT(best, 0.9);
+}
+
+// Script filters in the player: "Halve" on the left source (panned hard left,
+// 2D) halves each block on the mixer's thread; on the right source "Thrower"
+// throws from every block, so its blocks pass unchanged, and a disabled
+// "Halve" is bypassed. Both ears are then the clip itself, sample by sample.
+TEST(AudioPlayer, ScriptFiltersRunOnTheMixersThread)
+{
+    PlayerBundle bundle("AudioFilters");
+    const std::string data = bundle.Path() + "/Contents/Resources/Data";
+    bundle.AddDemoData(data);
+    bundle.UseScriptAssembly(data, VEZOD_AUDIO_FILTER_SCRIPTS);
+    const std::string description = bundle.Root() + "/filters.txt";
+    bundle.WriteFile(description, "product Audio Filters\n"
+                                  "assembly Assembly-CSharp.dll\n"
+                                  "audio-clip Sounds/Chime chime\n"
+                                  "object Ears\n"
+                                  "listener Ears\n"
+                                  "object Left position -2 0 0\n"
+                                  "object Right position 2 0 0\n"
+                                  "script Left Assembly-CSharp.dll:Fixture:Halve\n"
+                                  "script Left Assembly-CSharp.dll:Fixture:Watch\n"
+                                  "field Left label string left\n"
+                                  "source Left Sounds/Chime spatial 0 pan -1\n"
+                                  "script Right Assembly-CSharp.dll:Fixture:Thrower\n"
+                                  "script Right Assembly-CSharp.dll:Fixture:Halve disabled\n"
+                                  "script Right Assembly-CSharp.dll:Fixture:Watch\n"
+                                  "field Right label string right\n"
+                                  "source Right Sounds/Chime spatial 0 pan 1\n");
+    ASSERT_EQ(system(("'" VEZOD_BUILD_DEMO "' '" + description + "' '" + data + "'").c_str()), 0);
+    DiskRun run = RunWithDiskOutput(bundle);
+
+    // The chime is 12000 frames: at least 12 blocks of 1024 went through Halve.
+    const std::string left = LineAfter(run.output, "Watch: left played True halve blocks ");
+    int blocks = 0, channels = 0;
+    ASSERT_EQ(std::sscanf(left.c_str(), "%d channels %d", &blocks, &channels), 2) << run.output;
+    EXPECT_GE(blocks, 12);
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(LineAfter(run.output, "Watch: right played True halve blocks "), "0 channels 0") << run.output;
+    EXPECT_NE(run.output.find("InvalidOperationException: the fixture's filter fails"), std::string::npos) << run.output;
+
+    const std::vector<float> chime = Chime();
+    const size_t onsetLeft = Onset(run.frames, 0, chime), onsetRight = Onset(run.frames, 1, chime);
+    ASSERT_LT(onsetRight + chime.size(), run.frames.size() / 2) << "no chime in the file";
+    EXPECT_EQ(onsetLeft, onsetRight) << "both sources start in the same block";
+    size_t mismatches = 0;
+    for (size_t n = 0; n < chime.size(); ++n)
+    {
+        mismatches += std::fabs(run.frames[(onsetLeft + n) * 2] - 0.5f * chime[n]) > 1e-6f;
+        mismatches += std::fabs(run.frames[(onsetRight + n) * 2 + 1] - chime[n]) > 1e-6f;
+    }
+    EXPECT_EQ(mismatches, 0u);
+}

@@ -1,0 +1,67 @@
+using System;
+using System.Threading;
+using VezodEngine;
+
+// Script filters of the audio player test: one that halves its block, one that
+// throws from every block, and a watcher that quits the game once every watched
+// source has played and ended.
+namespace Fixture
+{
+    public class Halve : MonoBehaviour
+    {
+        public int Blocks;
+        public int Channels;
+
+        // Runs on the mixer's thread.
+        void OnAudioFilterRead(float[] data, int channels)
+        {
+            for (int i = 0; i < data.Length; ++i)
+                data[i] *= 0.5f;
+            Channels = channels;
+            Interlocked.Increment(ref Blocks);
+        }
+    }
+
+    public class Thrower : MonoBehaviour
+    {
+        void OnAudioFilterRead(float[] data, int channels)
+        {
+            throw new InvalidOperationException("the fixture's filter fails");
+        }
+    }
+
+    public class Watch : MonoBehaviour
+    {
+        public string label;
+        static int s_Watching;
+        static int s_Ended;
+        static System.Diagnostics.Stopwatch s_Clock = System.Diagnostics.Stopwatch.StartNew();
+        AudioSource m_Source;
+        bool m_Played;
+        bool m_Ended;
+
+        void Start()
+        {
+            m_Source = GetComponent<AudioSource>();
+            ++s_Watching;
+        }
+
+        void Update()
+        {
+            if (m_Ended)
+                return;
+            bool playing = m_Source != null && m_Source.isPlaying;
+            m_Played |= playing;
+            // A bound: a source that never plays or never ends ends the game too.
+            if ((m_Played && !playing) || s_Clock.Elapsed.TotalSeconds > 30.0)
+            {
+                m_Ended = true;
+                Halve halve = GetComponent<Halve>();
+                Console.WriteLine("Watch: " + label + " played " + m_Played + " halve blocks " + (halve == null ? -1 : halve.Blocks) +
+                                  " channels " + (halve == null ? -1 : halve.Channels));
+                if (++s_Ended == s_Watching)
+                    Application.Quit();
+            }
+        }
+    }
+}
