@@ -50,13 +50,13 @@ struct RenderSettingsSpec
     ColorRGBAf ambientSky, ambientEquator, ambientGround;
 };
 
-// False with a reason; the spec is only changed on success.
+// False with a reason; the output is only changed on success.
 bool ParseLightSpec(const std::string& text, LightSpec& spec, std::string& error);
 bool ParseFogSpec(const std::string& text, RenderSettingsSpec& spec, std::string& error);
 bool ParseAmbientSpec(const std::string& text, RenderSettingsSpec& spec, std::string& error);
 
 // A new Light (kMemBaseObject) with the given instance ID (0: a new one), reset
-// and given the spec's values; not on a game object yet.
+// and given the described values; not on a game object yet.
 Light* MakeLight(const LightSpec& spec, int instanceID = 0);
-// New render settings likewise: reset, then the spec's fog and ambient.
+// New render settings likewise: reset, then the described fog and ambient.
 RenderSettings* MakeRenderSettings(const RenderSettingsSpec& spec, int instanceID = 0);
