@@ -5,9 +5,9 @@ set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g")
 set(CMAKE_CXX_FLAGS_RELEASE "-O2")
 
 # Every test binary and tool links the engine's objects, more than a hundred
-# executables per CI run: lld links them three to five times faster than the
-# default linker, gold about twice as fast. VEZOD_LINKER=default keeps the
-# compiler's own choice.
+# executables per CI run: lld links them in a quarter of the default linker's
+# time and half its processor time, gold in half the time. VEZOD_LINKER=default
+# keeps the compiler's own choice.
 set(VEZOD_LINKER "auto" CACHE STRING "Linker: auto (lld, else gold), lld, gold or default")
 if(VEZOD_LINKER STREQUAL "auto")
   include(CheckLinkerFlag)
