@@ -7,6 +7,8 @@ set -euo pipefail
 PACKAGES=(
   # build; the shader language's scanner and parser are generated at build time
   cmake ninja-build ccache g++ pkg-config flex bison
+  # the linker of every build (see cmake/VezodFlags.cmake)
+  lld
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   libmimalloc-dev libjemalloc-dev

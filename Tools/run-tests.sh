@@ -4,6 +4,13 @@
 # run under AddressSanitizer + UndefinedBehaviorSanitizer and under
 # ThreadSanitizer (both route every memory label to the system allocator), and
 # every fuzzer runs for 10 s. The last line is ctest's summary of the full suite.
+#
+# The work overlaps: the three builds configure at once; once the address build
+# is built, the thread build, the fuzzers and the normal build compile at the
+# lowest priority while the sanitized tests run, so they take only the
+# processor time the tests leave (tests spend much of theirs waiting for the
+# players and tools they start). Each phase's header says when it starts; the
+# background builds' output is shown when one fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash Tools/install-dependencies.sh
@@ -16,11 +23,17 @@ export CCACHE_NOHASHDIR=true
 # Paths below the checkout are hashed relative to it, so that the batches
 # generated in each build folder share their cache entries too.
 export CCACHE_BASEDIR="$PWD"
+# Every compile writes its dependency file: the cache takes the headers from it
+# instead of running the preprocessor once more for each miss.
+export CCACHE_DEPEND="${CCACHE_DEPEND:-true}"
 export MONO_DEBUG=no-gdb-backtrace MESA_SHADER_CACHE_DISABLE=true SDL_AUDIODRIVER=dummy
 
-# Each phase's header says when it starts, so a slow phase shows in CI's log.
 phase() { echo "== $1 (at $((SECONDS / 60)) min $((SECONDS % 60)) s)"; }
-configure() { cmake -G Ninja -S . -B "$1" "${@:2}" >/dev/null; }
+# Logs of the configure and build steps; a failed step's log is shown.
+LOGS=build-logs
+rm -rf "$LOGS"; mkdir -p "$LOGS"
+show_failure() { tail -n 300 "$LOGS/$1.log"; echo "run-tests: $1 failed"; }
+configure() { cmake -G Ninja -S . -B "$1" "${@:2}" >"$LOGS/configure-$1.log" 2>&1 || { show_failure "configure-$1"; return 1; }; }
 # Runs ctest quietly; prints everything when something fails, else its summary.
 run_ctest() {
   local log
@@ -30,25 +43,61 @@ run_ctest() {
   fi
   grep -E "tests passed|tests failed" "$log"; rm -f "$log"
 }
-# Builds and runs the sanitized tests of one sanitizer build.
-run_sanitized() {
-  local build="$1" sanitizer="$2"
-  configure "$build" -DVEZOD_SANITIZE="$sanitizer" -DVEZOD_BUILD_BENCHMARKS=OFF
-  echo "   $(ctest --test-dir "$build" -N -L Sanitized | sed -n 's/^ *Test *#[0-9]*: \([^.]*\).*/\1/p' | sort -u | tr '\n' ' ')"
-  ninja -C "$build" vezod-sanitized-tests
-  run_ctest --test-dir "$build" -L Sanitized -j"$JOBS" --timeout 900
+sanitized_binaries() {
+  ctest --test-dir "$1" -N -L Sanitized | sed -n 's/^ *Test *#[0-9]*: \([^.]*\).*/\1/p' | sort -u | tr '\n' ' '
 }
 
+# Background steps run one after another at the lowest processor and disk
+# priority, so the tests in the foreground come first; each leaves its exit
+# status beside its log, and wait_for waits for it.
+background_step() {
+  local name="$1"; shift
+  local status=0
+  nice -n 19 ionice -c 3 "$@" >"$LOGS/$name.log" 2>&1 || status=$?
+  echo "$status" >"$LOGS/$name.status"
+}
+wait_for() {
+  while [ ! -e "$LOGS/$1.status" ]; do sleep 1; done
+  [ "$(cat "$LOGS/$1.status")" = 0 ] || { show_failure "$1"; return 1; }
+}
+
+phase "Configuring the address, thread and normal builds"
+configure build-asan -DVEZOD_SANITIZE=address -DVEZOD_BUILD_BENCHMARKS=OFF & asan_configure=$!
+configure build-tsan -DVEZOD_SANITIZE=thread -DVEZOD_BUILD_BENCHMARKS=OFF & tsan_configure=$!
+configure build -DVEZOD_BUILD_BENCHMARKS=OFF & normal_configure=$!
+wait "$asan_configure"; wait "$tsan_configure"; wait "$normal_configure"
+
 phase "Under AddressSanitizer and UndefinedBehaviorSanitizer"
-run_sanitized build-asan address
+echo "   $(sanitized_binaries build-asan)"
+ninja -C build-asan -j"$JOBS" vezod-sanitized-tests >"$LOGS/address-build.log" 2>&1 || { show_failure address-build; exit 1; }
+
+# Only now, so that the normal build takes the test objects the address build
+# compiled from the cache rather than compiling them alongside it. In a session
+# of its own, which a failure of the foreground ends. The kernel shares the
+# processors between sessions before it looks at nice values, so the session
+# itself takes the lowest priority too (else its builds would take half of
+# them and the player tests' time limits would run out).
+setsid bash -c "$(declare -f background_step); LOGS=$LOGS
+  [ -w /proc/self/autogroup ] && echo 19 >/proc/self/autogroup 2>/dev/null
+  background_step thread-build ninja -C build-tsan -j$JOBS vezod-sanitized-tests
+  background_step fuzzer-build bash Tests/Serialization/Fuzz/run-fuzz.sh build-asan --build-only
+  background_step normal-build ninja -C build -j$JOBS" &
+builds=$!
+trap 'kill -- -"$builds" 2>/dev/null || true' EXIT
+
+run_ctest --test-dir build-asan -L Sanitized -j"$JOBS" --timeout 900
 
 phase "Under ThreadSanitizer"
-run_sanitized build-tsan thread
+echo "   $(sanitized_binaries build-tsan)"
+wait_for thread-build
+run_ctest --test-dir build-tsan -L Sanitized -j"$JOBS" --timeout 900
 
 phase "Fuzzers, bounded"
+wait_for fuzzer-build
 bash Tests/Serialization/Fuzz/run-fuzz.sh build-asan 10
 
 phase "Every test"
-configure build -DVEZOD_BUILD_BENCHMARKS=OFF
-ninja -C build
+wait_for normal-build
+wait "$builds"
+trap - EXIT
 ctest --test-dir build -j"$JOBS" --output-on-failure --timeout 600

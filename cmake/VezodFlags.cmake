@@ -4,6 +4,26 @@ set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g")
 set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g")
 set(CMAKE_CXX_FLAGS_RELEASE "-O2")
 
+# Every test binary and tool links the engine's objects, more than a hundred
+# executables per CI run: lld links them in a quarter of the default linker's
+# time and half its processor time, gold in half the time. VEZOD_LINKER=default
+# keeps the compiler's own choice.
+set(VEZOD_LINKER "auto" CACHE STRING "Linker: auto (lld, else gold), lld, gold or default")
+if(VEZOD_LINKER STREQUAL "auto")
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld VEZOD_LINKER_LLD_WORKS)
+  if(VEZOD_LINKER_LLD_WORKS)
+    add_link_options(-fuse-ld=lld)
+  else()
+    check_linker_flag(CXX -fuse-ld=gold VEZOD_LINKER_GOLD_WORKS)
+    if(VEZOD_LINKER_GOLD_WORKS)
+      add_link_options(-fuse-ld=gold)
+    endif()
+  endif()
+elseif(NOT VEZOD_LINKER STREQUAL "default")
+  add_link_options(-fuse-ld=${VEZOD_LINKER})
+endif()
+
 # Floating point exactly as written: several results are pinned to 7-8 digits.
 # The global operator new returns null after the out-of-memory report, so the
 # compiler must not assume it never does (-fcheck-new).
@@ -41,6 +61,13 @@ elseif(VEZOD_SANITIZE STREQUAL "thread")
   add_link_options(-fsanitize=thread)
 elseif(VEZOD_SANITIZE)
   message(FATAL_ERROR "VEZOD_SANITIZE must be empty, 'address' or 'thread'")
+endif()
+# The sanitizers' metadata gives a whole-engine executable about a million
+# relative relocations, which the loader applies at every start (half a second
+# of each test process and of each player a test starts): sanitizer builds,
+# which only run tests, link position-dependent executables instead.
+if(VEZOD_SANITIZE)
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 
 # vezod_engine_target(<target>): the engine's own code, built with the sanitizer

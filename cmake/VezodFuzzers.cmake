@@ -1,27 +1,87 @@
-# vezod_add_clang_fuzzer(NAME SOURCES <files> HEADERS <files> [INCLUDES <folders>] [LIBS <-l flags>])
+# vezod_add_clang_fuzzer(NAME SOURCES <files> HEADERS <files> [INCLUDES <folders>] [LIBS <-l flags>]
+#                        [C_SOURCES <files> C_FLAGS <flags>])
 # Builds a libFuzzer target with clang (ASan + UBSan) from exactly the given
 # sources into the serialization fuzzers' bin folder, where run-fuzz.sh runs
-# every Fuzz* binary. INCLUDES adds include folders (for generated headers).
-# Without clang it does nothing.
+# every Fuzz* binary. INCLUDES adds include folders (for generated headers);
+# C_SOURCES are C files compiled with C_FLAGS besides the common ones. Without
+# clang it does nothing.
+#
+# Each source compiles to an object of its own, through the compiler cache when
+# there is one, and fuzzers that compile a source with the same flags share one
+# object: most of them take the labelled memory, the log stand-in and the string
+# code, and a single clang command per fuzzer compiled those again for each and
+# on one core. The objects are made in the top folder once every fuzzer is
+# known (a custom command's output can only be shared within one folder).
 find_program(VEZOD_CLANGXX NAMES clang++-14 clang++)
+find_program(VEZOD_CLANG NAMES clang-14 clang)
+set(VEZOD_FUZZ_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+
 function(vezod_add_clang_fuzzer name)
-  cmake_parse_arguments(FUZZ "" "" "SOURCES;HEADERS;INCLUDES;LIBS" ${ARGN})
-  if(NOT VEZOD_CLANGXX)
+  cmake_parse_arguments(FUZZ "" "" "SOURCES;HEADERS;INCLUDES;LIBS;C_SOURCES;C_FLAGS" ${ARGN})
+  if(NOT VEZOD_CLANGXX OR (FUZZ_C_SOURCES AND NOT VEZOD_CLANG))
     return()
   endif()
+  # Generated sources (the shader language's scanner and grammar) come from
+  # rules of the calling folder: this target makes them before any object.
+  add_custom_target(sources-of-${name} DEPENDS ${FUZZ_SOURCES} ${FUZZ_C_SOURCES})
+  foreach(key SOURCES HEADERS INCLUDES LIBS C_SOURCES C_FLAGS)
+    set_property(GLOBAL PROPERTY VEZOD_FUZZER_${name}_${key} "${FUZZ_${key}}")
+  endforeach()
+  cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _vezod_make_fuzzer [[${name}]])")
+endfunction()
+
+# _vezod_fuzz_object(<out> <compiler> <source> <headers> <flags...>): the object of
+# <source> compiled with these flags, made once for every fuzzer that asks.
+function(_vezod_fuzz_object out compiler source headers)
+  string(SHA1 key "${compiler};${source};${ARGN}")
+  string(SUBSTRING "${key}" 0 12 key)
+  get_filename_component(base "${source}" NAME_WE)
+  # Relative to the top build folder, where the commands run: the compiler cache
+  # then sees the same command line in every checkout.
+  set(object Tests/Serialization/Fuzz/obj/${base}-${key}.o)
+  get_property(made GLOBAL PROPERTY VEZOD_FUZZ_OBJECT_${key})
+  if(NOT made)
+    set_property(GLOBAL PROPERTY VEZOD_FUZZ_OBJECT_${key} TRUE)
+    add_custom_command(
+      OUTPUT ${CMAKE_BINARY_DIR}/${object}
+      COMMAND ${CMAKE_CXX_COMPILER_LAUNCHER} ${compiler} ${ARGN} -MD -MF ${object}.d -c ${source} -o ${object}
+      DEPENDS ${source} ${headers}
+      DEPFILE ${CMAKE_BINARY_DIR}/${object}.d
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      COMMENT "Building fuzzer object ${base}.o with clang"
+      VERBATIM)
+  endif()
+  set(${out} ${CMAKE_BINARY_DIR}/${object} PARENT_SCOPE)
+endfunction()
+
+function(_vezod_make_fuzzer name)
+  foreach(key SOURCES HEADERS INCLUDES LIBS C_SOURCES C_FLAGS)
+    get_property(FUZZ_${key} GLOBAL PROPERTY VEZOD_FUZZER_${name}_${key})
+  endforeach()
   set(fuzz_bin ${CMAKE_BINARY_DIR}/Tests/Serialization/Fuzz/bin)
-  file(MAKE_DIRECTORY ${fuzz_bin})
-  set(include_flags)
+  file(MAKE_DIRECTORY ${fuzz_bin} ${CMAKE_BINARY_DIR}/Tests/Serialization/Fuzz/obj)
+  set(include_flags -I${PROJECT_SOURCE_DIR})
   foreach(folder IN LISTS FUZZ_INCLUDES)
     list(APPEND include_flags -I${folder})
   endforeach()
+  # Coverage instrumentation without libFuzzer's main, which the link adds.
+  set(objects)
+  foreach(source IN LISTS FUZZ_SOURCES)
+    _vezod_fuzz_object(object ${VEZOD_CLANGXX} ${source} "${FUZZ_HEADERS}"
+      -std=c++17 -O1 -g -Wall -Wextra -fsanitize=fuzzer-no-link ${VEZOD_FUZZ_SANITIZERS} ${include_flags})
+    list(APPEND objects ${object})
+  endforeach()
+  foreach(source IN LISTS FUZZ_C_SOURCES)
+    _vezod_fuzz_object(object ${VEZOD_CLANG} ${source} ""
+      -O1 -g -fsanitize=fuzzer-no-link ${VEZOD_FUZZ_SANITIZERS} ${FUZZ_C_FLAGS})
+    list(APPEND objects ${object})
+  endforeach()
   add_custom_command(
     OUTPUT ${fuzz_bin}/${name}
-    COMMAND ${VEZOD_CLANGXX} -std=c++17 -O1 -g -Wall -Wextra -fno-omit-frame-pointer
-            -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-            -I${PROJECT_SOURCE_DIR} ${include_flags} ${FUZZ_SOURCES} ${FUZZ_LIBS} -o ${fuzz_bin}/${name}
-    DEPENDS ${FUZZ_SOURCES} ${FUZZ_HEADERS}
-    COMMENT "Building ${name} with clang"
+    COMMAND ${VEZOD_CLANGXX} -fsanitize=fuzzer ${VEZOD_FUZZ_SANITIZERS} ${objects} ${FUZZ_LIBS} -o ${fuzz_bin}/${name}
+    DEPENDS ${objects}
+    COMMENT "Linking ${name} with clang"
     VERBATIM)
   add_custom_target(${name} DEPENDS ${fuzz_bin}/${name})
+  add_dependencies(${name} sources-of-${name})
 endfunction()

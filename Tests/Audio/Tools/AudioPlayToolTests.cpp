@@ -22,7 +22,7 @@ struct ToolRun
 
 ToolRun RunTool(const std::string& dataFolder, const std::string& clip, const std::string& outFile, const std::string& driver = "disk")
 {
-    std::string command = "SDL_AUDIODRIVER=" + driver + " SDL_DISKAUDIODELAY=0 SDL_DISKAUDIOFILE='" + outFile + "' '" VEZOD_AUDIO_PLAY "' '" +
+    std::string command = "SDL_AUDIODRIVER=" + driver + " SDL_DISKAUDIODELAY=0 SDL_DISKAUDIOFILE='" + outFile + "' '" + std::string(VEZOD_AUDIO_PLAY) + "' '" +
                           dataFolder + "' '" + clip + "' 2>&1";
     ToolRun run{-1, ""};
     FILE* pipe = popen(command.c_str(), "r");

@@ -14,7 +14,7 @@ namespace
 {
 int RunBankTool(const std::string& arguments)
 {
-    return std::system((std::string("'" VEZOD_SOUND_BANK "' ") + arguments + " >/dev/null 2>&1").c_str());
+    return std::system(("'" + std::string(VEZOD_SOUND_BANK) + "' " + arguments + " >/dev/null 2>&1").c_str());
 }
 
 TEST(SoundBankTool, WritesEveryInputAsASubSound)

@@ -17,12 +17,14 @@ set_target_properties(VezodConsoleTestHelper PROPERTIES ENABLE_EXPORTS ON)
 # A tiny library for the loader and stack-walker tests, opened at run time.
 add_library(VezodLogTestLibrary SHARED ${CMAKE_CURRENT_LIST_DIR}/TestLibrary.cpp)
 
+vezod_build_path(console_test_helper $<TARGET_FILE:VezodConsoleTestHelper>)
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/ConsoleTests.cpp PROPERTIES
-  COMPILE_DEFINITIONS "VEZOD_CONSOLE_TEST_HELPER=\"$<TARGET_FILE:VezodConsoleTestHelper>\"")
+  COMPILE_DEFINITIONS "VEZOD_CONSOLE_TEST_HELPER=${console_test_helper}")
+vezod_build_path(log_test_library $<TARGET_FILE:VezodLogTestLibrary>)
 set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/StacktraceTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DynamicLibraryTests.cpp
-  PROPERTIES COMPILE_DEFINITIONS "VEZOD_LOG_TEST_LIBRARY=\"$<TARGET_FILE:VezodLogTestLibrary>\"")
+  PROPERTIES COMPILE_DEFINITIONS "VEZOD_LOG_TEST_LIBRARY=${log_test_library}")
 
 # The test binary is defined after the area lists are read; its dependencies on
 # the helper and the library are added once it exists.

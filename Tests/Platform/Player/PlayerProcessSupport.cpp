@@ -55,7 +55,7 @@ PlayerBundle::PlayerBundle(const std::string& name)
     std::string executable = m_Bundle + "/Contents/MacOS/vezod-player";
     // A hard link when the build folder is on the same file system, else a copy.
     if (link(VEZOD_PLAYER_EXECUTABLE, executable.c_str()) != 0)
-        Run("cp '" VEZOD_PLAYER_EXECUTABLE "' '" + executable + "'");
+        Run("cp '" + std::string(VEZOD_PLAYER_EXECUTABLE) + "' '" + executable + "'");
 }
 
 PlayerBundle::~PlayerBundle()
@@ -67,11 +67,11 @@ PlayerBundle::~PlayerBundle()
 void PlayerBundle::AddDemoData(const std::string& folder, bool asShipped) const
 {
     MakeFolder(folder);
-    Run("cp -R '" VEZOD_DEMO_DATA_DIR "/.' '" + folder + "/'");
+    Run("cp -R '" + std::string(VEZOD_DEMO_DATA_DIR) + "/.' '" + folder + "/'");
     // As shipped, the built-in resources file beside the data folder comes too:
     // the render settings find their default spot-light cookie in it.
     if (asShipped)
-        Run("cp '" VEZOD_DEMO_DATA_DIR "/../vezod default resources' '" + folder + "/../'");
+        Run("cp '" + std::string(VEZOD_DEMO_DATA_DIR) + "/../vezod default resources' '" + folder + "/../'");
 #ifdef VEZOD_ENDLESS_SCRIPTS
     if (!asShipped)
         UseScriptAssembly(folder, VEZOD_ENDLESS_SCRIPTS);

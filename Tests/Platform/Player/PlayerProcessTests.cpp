@@ -166,7 +166,7 @@ TEST(PlayerProcess, SIGQUITPrintsTheThreadDumpAndThePlayerGoesOn)
 // the start fails with exit code 1.
 TEST(PlayerProcess, ScriptAssemblyProblemsAreNamed)
 {
-    const std::string engine = ReadPlayerFile(VEZOD_DEMO_DATA_DIR "/Managed/VezodEngine.dll");
+    const std::string engine = ReadPlayerFile(std::string(VEZOD_DEMO_DATA_DIR) + "/Managed/VezodEngine.dll");
     const std::string lifecycleMissing =
         "The class 'Demo.Lifecycle' of the script 'Lifecycle' was not found in the script assembly 'Assembly-CSharp.dll'.";
     struct Case
@@ -244,7 +244,7 @@ TEST(PlayerProcess, StartupFailuresExitWithOne)
         std::string bytes;
         std::vector<std::string> lines;
     };
-    const std::string demo = ReadPlayerFile(VEZOD_DEMO_DATA_DIR "/mainData");
+    const std::string demo = ReadPlayerFile(std::string(VEZOD_DEMO_DATA_DIR) + "/mainData");
     // The message names the file and why it could not be read.
     const std::vector<std::string> notLoaded = {
         "PlayerInitEngineNoGraphics settings: Could..... not preload global game manager #0   i=0: Unknown error occurred while "
@@ -254,7 +254,7 @@ TEST(PlayerProcess, StartupFailuresExitWithOne)
     // the scripting host's: the initialise-on-load manager (slot 18, last in
     // the preload order) is missing.
     const std::string settingsOnlyPath = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/settings-only-mainData";
-    ASSERT_EQ(system(("'" VEZOD_BUILD_DATA "' --managers '" + settingsOnlyPath + "'").c_str()), 0);
+    ASSERT_EQ(system(("'" + std::string(VEZOD_BUILD_DATA) + "' --managers '" + settingsOnlyPath + "'").c_str()), 0);
     const std::string settingsOnly = ReadPlayerFile(settingsOnlyPath);
     // Bytes of no format at all, as from a random generator.
     std::string randomBytes;
@@ -375,12 +375,12 @@ TEST(PlayerProcess, PreloadedPluginOfTheGame)
     bundle.WriteFile(description, "product Plug-in Test\nplugin Recorder\nobject Root\n");
     std::string data = bundle.Path() + "/Contents/Resources/Data";
     bundle.MakeFolder(data);
-    ASSERT_EQ(system(("'" VEZOD_BUILD_DEMO "' '" + description + "' '" + data + "'").c_str()), 0);
+    ASSERT_EQ(system(("'" + std::string(VEZOD_BUILD_DEMO) + "' '" + description + "' '" + data + "'").c_str()), 0);
     // A game without scripts of its own still ships the engine assembly.
     bundle.MakeFolder(data + "/Managed");
-    ASSERT_EQ(system(("cp '" VEZOD_DEMO_DATA_DIR "/Managed/VezodEngine.dll' '" + data + "/Managed/'").c_str()), 0);
+    ASSERT_EQ(system(("cp '" + std::string(VEZOD_DEMO_DATA_DIR) + "/Managed/VezodEngine.dll' '" + data + "/Managed/'").c_str()), 0);
     bundle.MakeFolder(bundle.Path() + "/Contents/Plugins");
-    ASSERT_EQ(system(("cp '" VEZOD_RECORDING_PLUGIN "' '" + bundle.Path() + "/Contents/Plugins/libRecorder.so'").c_str()), 0);
+    ASSERT_EQ(system(("cp '" + std::string(VEZOD_RECORDING_PLUGIN) + "' '" + bundle.Path() + "/Contents/Plugins/libRecorder.so'").c_str()), 0);
 
     // Batch mode's contexts are off screen (EGL): a video driver without
     // windows changes nothing, an EGL without a driver leaves the null device.
@@ -515,7 +515,7 @@ std::string RunFixtureScene(const char* name, const std::string& description)
     bundle.UseScriptAssembly(data, VEZOD_LIFECYCLE_SCRIPTS);
     std::string path = bundle.Root() + "/scene.txt";
     bundle.WriteFile(path, description);
-    EXPECT_EQ(system(("'" VEZOD_BUILD_DEMO "' '" + path + "' '" + data + "'").c_str()), 0);
+    EXPECT_EQ(system(("'" + std::string(VEZOD_BUILD_DEMO) + "' '" + path + "' '" + data + "'").c_str()), 0);
     return RunUntilItQuits(bundle);
 }
 }  // namespace
@@ -637,7 +637,7 @@ TEST(PlayerProcess, TheDemoBuilderRefusesBadStatements)
         std::string folder = bundle.Root() + "/out";
         bundle.WriteFile(description, std::string("object Holder\n") + c.statement + "\n");
         std::string errors = bundle.Root() + "/errors.txt";
-        std::string command = "mkdir -p '" + folder + "' && '" VEZOD_BUILD_DEMO "' '" + description + "' '" + folder + "' 2>'" + errors + "'";
+        std::string command = "mkdir -p '" + folder + "' && '" + std::string(VEZOD_BUILD_DEMO) + "' '" + description + "' '" + folder + "' 2>'" + errors + "'";
         EXPECT_NE(system(command.c_str()), 0) << c.statement;
         std::ifstream file(errors);
         std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

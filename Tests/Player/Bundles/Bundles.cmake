@@ -18,6 +18,8 @@ vezod_add_managed_assembly(PlayerBundlesTestScripts
 
 vezod_add_test_binary(PlayerBundlesTests LABEL PlayerBundles SANITIZE address SOURCES ${CMAKE_CURRENT_LIST_DIR}/BundleTypeTests.cpp)
 target_link_libraries(PlayerBundlesTests PRIVATE VezodDataFolderBuilder VezodScriptingTestSupport)
-target_compile_definitions(PlayerBundlesTests PRIVATE VEZOD_PLAYER_BUNDLES_TEST_DATA="${player_bundles_data}"
-  VEZOD_BUILD_DATA_TOOL="$<TARGET_FILE:vezod-build-data>")
+vezod_build_path(player_bundles_test_data ${player_bundles_data})
+vezod_build_path(build_data_tool $<TARGET_FILE:vezod-build-data>)
+target_compile_definitions(PlayerBundlesTests PRIVATE VEZOD_PLAYER_BUNDLES_TEST_DATA=${player_bundles_test_data}
+  VEZOD_BUILD_DATA_TOOL=${build_data_tool})
 add_dependencies(PlayerBundlesTests PlayerBundlesTestEngineAssembly PlayerBundlesTestScripts vezod-build-data)

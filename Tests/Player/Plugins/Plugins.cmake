@@ -14,11 +14,15 @@ target_include_directories(GraphicsEventsPlugin PRIVATE ${PROJECT_SOURCE_DIR})
 set_target_properties(GraphicsEventsPlugin PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF C_VISIBILITY_PRESET hidden)
 target_compile_options(GraphicsEventsPlugin PRIVATE -Wall -Wextra -pedantic -Werror)
 set(PLAYER_TEST_PLUGINS RecordingPluginA RecordingPluginB MinimalPlugin GraphicsEventsPlugin)
+vezod_build_path(recording_plugin_a $<TARGET_FILE:RecordingPluginA>)
+vezod_build_path(recording_plugin_b $<TARGET_FILE:RecordingPluginB>)
+vezod_build_path(minimal_plugin $<TARGET_FILE:MinimalPlugin>)
+vezod_build_path(graphics_events_plugin $<TARGET_FILE:GraphicsEventsPlugin>)
 set(PLAYER_TEST_DEFINITIONS
-  VEZOD_RECORDING_PLUGIN_A="$<TARGET_FILE:RecordingPluginA>"
-  VEZOD_RECORDING_PLUGIN_B="$<TARGET_FILE:RecordingPluginB>"
-  VEZOD_MINIMAL_PLUGIN="$<TARGET_FILE:MinimalPlugin>"
-  VEZOD_GRAPHICS_EVENTS_PLUGIN="$<TARGET_FILE:GraphicsEventsPlugin>")
+  VEZOD_RECORDING_PLUGIN_A=${recording_plugin_a}
+  VEZOD_RECORDING_PLUGIN_B=${recording_plugin_b}
+  VEZOD_MINIMAL_PLUGIN=${minimal_plugin}
+  VEZOD_GRAPHICS_EVENTS_PLUGIN=${graphics_events_plugin})
 # The device layer's types clash with the object model's names that other
 # player tests include.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/PluginInterfacesTests.cpp PROPERTIES VEZOD_COMPILE_ALONE ON)

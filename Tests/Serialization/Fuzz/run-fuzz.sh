@@ -1,29 +1,56 @@
 #!/usr/bin/env bash
 # Builds every fuzzer (targets named Fuzz*) and runs each for a bounded time.
 #   run-fuzz.sh [build folder, default build] [seconds per fuzzer, default 20]
-# Exits 0 after clean runs, non-zero when a fuzzer finds a fault (its input is
-# left as crash-* in that fuzzer's work folder) or cannot be built. Without
-# clang no fuzzer is configured and the script says so and exits 0.
+#   run-fuzz.sh <build folder> --build-only   (builds them and runs none)
+# Fuzzers run side by side, one per processor (VEZOD_FUZZ_JOBS sets how many),
+# each for the whole time on a processor of its own; their reports print in
+# target order. Exits 0 after clean runs, non-zero when a fuzzer finds a fault
+# (its input is left as crash-* in that fuzzer's work folder) or cannot be
+# built. Without clang no fuzzer is configured and the script says so and exits 0.
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 BUILD="${1:-build}"
 SECONDS_TO_RUN="${2:-20}"
+JOBS="${VEZOD_FUZZ_JOBS:-$(nproc)}"
 
 mapfile -t TARGETS < <(ninja -C "$BUILD" -t targets all 2>/dev/null | sed -n 's/^\(Fuzz[A-Za-z0-9]*\): phony$/\1/p' | sort -u)
 if [ "${#TARGETS[@]}" -eq 0 ]; then
   echo "run-fuzz: no fuzzer target in $BUILD (clang++ not found at configure time); skipped"
   exit 0
 fi
-ninja -C "$BUILD" "${TARGETS[@]}" >/dev/null
+ninja -C "$BUILD" -j"$JOBS" "${TARGETS[@]}" >/dev/null
+[ "$SECONDS_TO_RUN" = "--build-only" ] && exit 0
 
 BASE="$BUILD/Tests/Serialization/Fuzz"
+# A fuzzer that can write its own seeds does so into the corpus folder.
+run_one() {
+  local target="$1" work="$BASE/$1.work"
+  mkdir -p "$work/corpus"
+  ( cd "$work" && VEZOD_FUZZ_SEED_DIR=corpus "../bin/$target" corpus \
+      -max_total_time="$SECONDS_TO_RUN" -max_len=4096 -rss_limit_mb=2048 -timeout=10 \
+      -print_final_stats=1 2>fuzz.log )
+}
+
+declare -A PIDS=()
+running=0
+for target in "${TARGETS[@]}"; do
+  if [ "$running" -ge "$JOBS" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  run_one "$target" &
+  PIDS[$target]=$!
+  running=$((running + 1))
+done
+
+status=0
 for target in "${TARGETS[@]}"; do
   WORK="$BASE/$target.work"
-  mkdir -p "$WORK/corpus"
-  # A fuzzer that can write its own seeds does so into the corpus folder.
-  ( cd "$WORK" && VEZOD_FUZZ_SEED_DIR=corpus "../bin/$target" corpus \
-      -max_total_time="$SECONDS_TO_RUN" -max_len=4096 -rss_limit_mb=2048 -timeout=10 \
-      -print_final_stats=1 2>fuzz.log ) || { tail -n 60 "$WORK/fuzz.log"; echo "run-fuzz: $target found a fault"; exit 1; }
+  if ! wait "${PIDS[$target]}"; then
+    tail -n 60 "$WORK/fuzz.log"; echo "run-fuzz: $target found a fault"; status=1
+    continue
+  fi
   grep -E "^stat::number_of_executed_units" "$WORK/fuzz.log" | sed "s/^/$target: /" || true
   echo "run-fuzz: $target: no fault found in ${SECONDS_TO_RUN} s"
 done
+exit "$status"

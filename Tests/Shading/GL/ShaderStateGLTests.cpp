@@ -566,14 +566,14 @@ TEST_P(ShaderAssetGL, TheDemosShadersLoadFromItsDataFiles)
     // The demo's shaders and its floor's material, from its main data file as
     // the resource catalogue finds them.
     PersistentManager& manager = GetPersistentManager();
-    const std::string mainData = VEZOD_DEMO_DATA_DIR "/mainData";
+    const std::string mainData = std::string(VEZOD_DEMO_DATA_DIR) + "/mainData";
     Shader* unlit = dynamic_cast<Shader*>(ReadObjectFromPersistentManager(manager.GetInstanceIDFromPathAndFileID(mainData, 270000)));
     ASSERT_NE(nullptr, unlit);
     EXPECT_STREQ("Demo/Unlit", unlit->GetName());
     ASSERT_TRUE(unlit->IsSupported());
     EXPECT_EQ((Pixel{51, 153, 255, 255}), DrawShaderPass(*unlit, 0));
     // The built-in shaders of the demo's resources file, under their identifiers.
-    const std::string resources = VEZOD_DEMO_DATA_DIR "/../vezod default resources";
+    const std::string resources = std::string(VEZOD_DEMO_DATA_DIR) + "/../vezod default resources";
     struct Case
     {
         int64_t local;

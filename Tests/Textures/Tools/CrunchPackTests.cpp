@@ -38,7 +38,7 @@ std::string StackedFaces(int faces)
 
 int Pack(const std::string& arguments, std::string* output = nullptr)
 {
-    return imagefixtures::RunCommand("'" VEZOD_CRUNCH_PACK "' " + arguments, output);
+    return imagefixtures::RunCommand("'" + std::string(VEZOD_CRUNCH_PACK) + "' " + arguments, output);
 }
 
 uint32_t Rgba(const uint8_t* rgb)

@@ -198,7 +198,7 @@ TEST_F(TextureWriterTest, TheNoticeAndWarningPicturesHaveTheirShapes)
 // plane primitives.
 TEST_F(TextureWriterTest, TheDemosBuiltinResourcesHoldTheEngineTexturesAndPrimitiveMeshes)
 {
-    std::ifstream file(VEZOD_DEMO_DATA_DIR "/../vezod default resources", std::ios::binary);
+    std::ifstream file(std::string(VEZOD_DEMO_DATA_DIR) + "/../vezod default resources", std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty());
     OpenedSerializedFile opened;
