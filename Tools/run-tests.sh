@@ -72,17 +72,19 @@ echo "   $(sanitized_binaries build-asan)"
 ninja -C build-asan -j"$JOBS" vezod-sanitized-tests >"$LOGS/address-build.log" 2>&1 || { show_failure address-build; exit 1; }
 
 # Only now, so that the normal build takes the test objects the address build
-# compiled from the cache rather than compiling them alongside it. In a session
-# of its own, which a failure of the foreground ends. The kernel shares the
-# processors between sessions before it looks at nice values, so the session
-# itself takes the lowest priority too (else its builds would take half of
-# them and the player tests' time limits would run out).
-setsid bash -c "$(declare -f background_step); LOGS=$LOGS
-  [ -w /proc/self/autogroup ] && echo 19 >/proc/self/autogroup 2>/dev/null
+# compiled from the cache rather than compiling them alongside it. In a process
+# group of its own (job control), which a failure of the foreground ends. It
+# stays in this session on purpose: where the kernel groups processes by
+# session for scheduling, a session of its own would get half of the
+# processors whatever its nice value, and the player tests' time limits would
+# run out.
+set -m
+bash -c "$(declare -f background_step); LOGS=$LOGS
   background_step thread-build ninja -C build-tsan -j$JOBS vezod-sanitized-tests
   background_step fuzzer-build bash Tests/Serialization/Fuzz/run-fuzz.sh build-asan --build-only
   background_step normal-build ninja -C build -j$JOBS" &
 builds=$!
+set +m
 trap 'kill -- -"$builds" 2>/dev/null || true' EXIT
 
 run_ctest --test-dir build-asan -L Sanitized -j"$JOBS" --timeout 900
