@@ -440,6 +440,8 @@ FMOD_RESULT DSP::getInput(int index, DSP** input, DSPConnection** inputconnectio
     if (index < 0 || size_t(index) >= inputs.size())
         return FMOD_ERR_INVALID_PARAM;
     *input = inputs[size_t(index)];
+    if (inputconnection && (self->role == DSPImpl::kHead || ChainIndex(self) >= 0))
+        *inputconnection = &inputs[0]->output;
     return FMOD_OK;
 }
 
@@ -481,6 +483,8 @@ FMOD_RESULT DSP::getOutput(int index, DSP** output, DSPConnection** outputconnec
     if (index != 0 || !found)
         return FMOD_ERR_INVALID_PARAM;
     *output = found;
+    if (outputconnection && (self->role == DSPImpl::kSum || ChainIndex(self) >= 0))
+        *outputconnection = &self->output;
     return FMOD_OK;
 }
 
@@ -525,7 +529,30 @@ FMOD_RESULT DSP::addInput(DSP* target, DSPConnection** connection)
     DSPImpl* self = Impl(this);
     if (connection)
         *connection = nullptr;
-    if (!target || Impl(target)->role != DSPImpl::kSystemReverb)
+    if (target && Impl(target)->role != DSPImpl::kSystemReverb)
+    {
+        // A dry connection: the target is two places below this unit in its
+        // group's chain (the head counts as the place above the last unit).
+        DSPImpl* from = Impl(target);
+        std::lock_guard<std::mutex> guard(self->system->lock);
+        GroupImpl* group = self->group;
+        if (!group)
+            return FMOD_ERR_DSP_CONNECTION;
+        const std::vector<DSPImpl*>& units = group->units;
+        int at = self->role == DSPImpl::kHead ? int(units.size()) : ChainIndex(self);
+        if (at < 1 || (self->role != DSPImpl::kHead && self->role != DSPImpl::kCustom && self->role != DSPImpl::kBuiltin))
+            return FMOD_ERR_DSP_CONNECTION;
+        DSPImpl* expected = at >= 2 ? units[size_t(at) - 2] : group->sum;
+        if (from != expected)
+            return FMOD_ERR_DSP_CONNECTION;
+        DSPImpl* around = units[size_t(at) - 1];
+        around->dryPath.mix = 1.0f;
+        around->hasDryPath = true;
+        if (connection)
+            *connection = &around->dryPath;
+        return FMOD_OK;
+    }
+    if (!target)
         return FMOD_ERR_DSP_CONNECTION;
     if (self->role != DSPImpl::kSum && self->role != DSPImpl::kSoundcard)
         return FMOD_ERR_DSP_CONNECTION;

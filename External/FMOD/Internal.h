@@ -248,6 +248,8 @@ public:
     std::vector<GroupImpl*> children;
     std::vector<DSPImpl*> units;          // in the order added: the first processes first
     float volume = 1.0f;
+    float pitch = 1.0f;
+    float audibilityFactor = 1.0f;
     bool mute = false;
     bool paused = false;
     std::vector<float> buffer;            // the mixer's sum for this group
@@ -264,6 +266,14 @@ public:
 };
 
 const size_t kHistoryFrames = 16384;
+
+class DSPConnectionImpl : public DSPConnection
+{
+public:
+    DSPImpl* owner = nullptr;             // the unit whose connection it is
+    bool dry = false;                     // the dry connection around owner, else owner's output
+    std::atomic<float> mix{1.0f};
+};
 
 class DSPImpl : public DSP
 {
@@ -289,6 +299,21 @@ public:
     std::atomic<bool> bypass{false};
     std::atomic<bool> active{true};
     void* userData = nullptr;
+    // The connection from this unit to the one above it, and the dry connection
+    // around it (from the unit below it to the one above) once addInput made it.
+    DSPConnectionImpl output;
+    DSPConnectionImpl dryPath;
+    std::atomic<bool> hasDryPath{false};
+    std::atomic<unsigned> cpuUsage{0};
+    // Set by release: the unit waits for the end of the block in progress, and
+    // a second release of it is refused.
+    std::atomic<bool> released{false};
+    DSPImpl()
+    {
+        output.owner = this;
+        dryPath.owner = this;
+        dryPath.dry = true;
+    }
     // Runs the unit over one block: out starts as a copy of in, so a callback
     // that writes nothing passes the sound on. False when nothing ran.
     bool Process(float* in, float* out, unsigned frames, int channels);
@@ -386,6 +411,7 @@ public:
     // Mixes frames (any count) into out, block by block.
     void Mix(float* out, unsigned int frames);
     void MixBlock(float* out, unsigned int frames);
+    void RunChain(const std::vector<DSPImpl*>& units, std::vector<float>& signal, unsigned frames, int channels);
     void EndChannelLocked(ChannelImpl* channel);
     void FinishChannel(ChannelImpl* channel);
     // The 3D state of a channel (attenuation, direction, doppler) from its and the
@@ -410,5 +436,6 @@ inline SoundImpl* Impl(Sound* s) { return static_cast<SoundImpl*>(s); }
 inline ChannelImpl* Impl(Channel* c) { return static_cast<ChannelImpl*>(c); }
 inline GroupImpl* Impl(ChannelGroup* g) { return static_cast<GroupImpl*>(g); }
 inline DSPImpl* Impl(DSP* d) { return static_cast<DSPImpl*>(d); }
+inline DSPConnectionImpl* Impl(DSPConnection* c) { return static_cast<DSPConnectionImpl*>(c); }
 inline ReverbImpl* Impl(Reverb* r) { return static_cast<ReverbImpl*>(r); }
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -60,6 +61,47 @@ void SdlCallback(void* user, Uint8* stream, int length)
     system->Mix(reinterpret_cast<float*>(stream), frames);
 }
 }
+// A group's chain over its sum, in place. Unit k's input is the output of the
+// unit below it at its connection's mix, plus, when that unit has a dry
+// connection around it, the output of the unit below that one at the dry mix.
+// A bypassed unit passes its input, an inactive one outputs silence.
+void SystemImpl::RunChain(const std::vector<DSPImpl*>& units, std::vector<float>& signal, unsigned frames, int channels)
+{
+    const size_t samples = signal.size();
+    std::vector<float> below(signal), current(signal), input(samples), out(samples);
+    // The unit below the first is the group's sum.
+    float belowMix = units.front()->group ? units.front()->group->sum->output.mix.load() : 1.0f;
+    const double blockSeconds = double(frames) / double(sampleRate);
+    for (size_t k = 0; k <= units.size(); ++k)
+    {
+        // current holds the output of the unit below k, below the one under that.
+        const DSPImpl* under = k > 0 ? units[k - 1] : nullptr;
+        float mix = under ? under->output.mix.load() : belowMix;
+        bool dry = under && under->hasDryPath.load();
+        float dryMix = dry ? under->dryPath.mix.load() : 0.0f;
+        for (size_t i = 0; i < samples; ++i)
+            input[i] = current[i] * mix + (dry ? below[i] * dryMix : 0.0f);
+        if (k == units.size())
+            break;
+        DSPImpl* unit = units[k];
+        if (!unit->active.load())
+            std::fill(out.begin(), out.end(), 0.0f);
+        else if (unit->bypass.load())
+            out = input;
+        else
+        {
+            auto began = std::chrono::steady_clock::now();
+            if (!unit->Process(input.data(), out.data(), frames, channels))
+                out = input;
+            double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            unit->cpuUsage.store(unsigned(std::min(65535.0, spent / blockSeconds * 10000.0)));
+        }
+        below.swap(current);
+        current.swap(out);
+    }
+    signal.swap(input);
+}
+
 void SystemImpl::Mix(float* out, unsigned int frames)
 {
     unsigned int channels = unsigned(OutputChannels());
@@ -161,7 +203,6 @@ void SystemImpl::MixBlock(float* out, unsigned int frames)
     reverbWasActive = reverb;
 
     // Units and volumes, deepest groups first, without the lock.
-    std::vector<float> temp(samples);
     for (size_t n = tree.size(); n-- > 0;)
     {
         GroupSnapshot& node = tree[n];
@@ -169,18 +210,10 @@ void SystemImpl::MixBlock(float* out, unsigned int frames)
         if (reverb && reverbInto == node.group)
             for (size_t i = 0; i < samples; ++i)
                 buffer[i] += wet[i];
-        for (DSPImpl* unit : node.units)
-        {
-            if (!unit->active.load())
-            {
-                std::fill(buffer.begin(), buffer.end(), 0.0f);
-                continue;
-            }
-            if (unit->bypass.load())
-                continue;
-            if (unit->Process(buffer.data(), temp.data(), frames, outChannels))
-                buffer.swap(temp);
-        }
+        if (!node.units.empty())
+            RunChain(node.units, buffer, frames, outChannels);
+        if (!node.group->head->active.load())
+            std::fill(buffer.begin(), buffer.end(), 0.0f);
         if (node.volume != 1.0f)
             for (float& sample : buffer)
                 sample *= node.volume;
@@ -410,6 +443,42 @@ FMOD_RESULT ChannelGroup::getVolume(float* volume)
     return FMOD_OK;
 }
 
+FMOD_RESULT ChannelGroup::setPitch(float pitch)
+{
+    GroupImpl* self = Impl(this);
+    if (!std::isfinite(pitch))
+        return FMOD_ERR_INVALID_PARAM;
+    std::lock_guard<std::mutex> guard(self->system->lock);
+    self->pitch = std::min(std::max(pitch, 0.0f), 10.0f);
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getPitch(float* pitch)
+{
+    if (!pitch)
+        return FMOD_ERR_INVALID_PARAM;
+    *pitch = Impl(this)->pitch;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::setAudibilityFactor(float factor)
+{
+    GroupImpl* self = Impl(this);
+    if (std::isnan(factor))
+        return FMOD_ERR_INVALID_PARAM;
+    std::lock_guard<std::mutex> guard(self->system->lock);
+    self->audibilityFactor = std::min(std::max(factor, 0.0f), 1000.0f);
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getAudibilityFactor(float* factor)
+{
+    if (!factor)
+        return FMOD_ERR_INVALID_PARAM;
+    *factor = Impl(this)->audibilityFactor;
+    return FMOD_OK;
+}
+
 FMOD_RESULT ChannelGroup::setMute(bool mute)
 {
     GroupImpl* self = Impl(this);
@@ -445,6 +514,23 @@ FMOD_RESULT ChannelGroup::getNumChannels(int* numchannels)
     std::lock_guard<std::mutex> guard(self->system->lock);
     *numchannels = int(std::count_if(self->system->slots.begin(), self->system->slots.end(), [self](ChannelImpl* c) { return c && c->group == self; }));
     return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getChannel(int index, Channel** channel)
+{
+    GroupImpl* self = Impl(this);
+    if (!channel)
+        return FMOD_ERR_INVALID_PARAM;
+    *channel = nullptr;
+    std::lock_guard<std::mutex> guard(self->system->lock);
+    int seen = 0;
+    for (ChannelImpl* c : self->system->slots)
+        if (c && c->group == self && seen++ == index)
+        {
+            *channel = c;
+            return FMOD_OK;
+        }
+    return FMOD_ERR_INVALID_PARAM;
 }
 
 
@@ -561,6 +647,7 @@ FMOD_RESULT DSP::remove()
         units.erase(std::remove(units.begin(), units.end(), self), units.end());
         self->group = nullptr;
     }
+    self->hasDryPath = false;
     return FMOD_OK;
 }
 
@@ -569,6 +656,8 @@ FMOD_RESULT DSP::release()
     DSPImpl* self = Impl(this);
     SystemImpl* system = self->system;
     if (self->role != DSPImpl::kCustom && self->role != DSPImpl::kBuiltin)
+        return FMOD_ERR_INVALID_HANDLE;
+    if (self->released.exchange(true))
         return FMOD_ERR_INVALID_HANDLE;
     remove();
     {
@@ -631,6 +720,50 @@ FMOD_RESULT DSP::getInfo(char* name, unsigned int* version, int* channels, int* 
     if (configheight)
         *configheight = 0;
     return FMOD_OK;
+}
+
+FMOD_RESULT DSP::getCPUUsage(unsigned short* usage)
+{
+    if (!usage)
+        return FMOD_ERR_INVALID_PARAM;
+    *usage = static_cast<unsigned short>(Impl(this)->cpuUsage.load());
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSPConnection::setMix(float volume)
+{
+    if (!std::isfinite(volume))
+        return FMOD_ERR_INVALID_PARAM;
+    Impl(this)->mix.store(volume);
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSPConnection::getMix(float* volume)
+{
+    if (!volume)
+        return FMOD_ERR_INVALID_PARAM;
+    *volume = Impl(this)->mix.load();
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSPConnection::getInput(DSP** input)
+{
+    if (!input)
+        return FMOD_ERR_INVALID_PARAM;
+    DSPConnectionImpl* self = Impl(this);
+    if (!self->dry)
+    {
+        *input = self->owner;
+        return FMOD_OK;
+    }
+    return self->owner->getInput(0, input, nullptr);
+}
+
+FMOD_RESULT DSPConnection::getOutput(DSP** output)
+{
+    if (!output)
+        return FMOD_ERR_INVALID_PARAM;
+    return Impl(this)->owner->getOutput(0, output, nullptr);
 }
 
 FMOD_RESULT DSP::setUserData(void* userdata)

@@ -388,6 +388,7 @@ typedef FMOD_RESULT (F_CALLBACK* FMOD_DSP_RELEASECALLBACK)(FMOD_DSP_STATE* dsp_s
 typedef FMOD_RESULT (F_CALLBACK* FMOD_DSP_RESETCALLBACK)(FMOD_DSP_STATE* dsp_state);
 typedef FMOD_RESULT (F_CALLBACK* FMOD_DSP_READCALLBACK)(FMOD_DSP_STATE* dsp_state, float* inbuffer, float* outbuffer, unsigned int length, int inchannels, int outchannels);
 
+typedef FMOD_RESULT (F_CALLBACK* FMOD_DSP_SETPOSITIONCALLBACK)(FMOD_DSP_STATE* dsp_state, unsigned int position);
 typedef FMOD_RESULT (F_CALLBACK* FMOD_DSP_SETPARAMCALLBACK)(FMOD_DSP_STATE* dsp_state, int index, float value);
 typedef FMOD_RESULT (F_CALLBACK* FMOD_DSP_GETPARAMCALLBACK)(FMOD_DSP_STATE* dsp_state, int index, float* value, char* valuestr);
 
@@ -414,6 +415,7 @@ struct FMOD_DSP_DESCRIPTION
     FMOD_DSP_RELEASECALLBACK release;
     FMOD_DSP_RESETCALLBACK reset;
     FMOD_DSP_READCALLBACK read;
+    FMOD_DSP_SETPOSITIONCALLBACK setposition;   // kept; our units have no position to set
     int numparameters;
     FMOD_DSP_PARAMETERDESC* paramdesc;
     FMOD_DSP_SETPARAMCALLBACK setparameter;
@@ -592,10 +594,21 @@ public:
     FMOD_RESULT setPaused(bool paused);
     FMOD_RESULT getName(char* name, int namelen);
     FMOD_RESULT getNumChannels(int* numchannels);
+    // The index-th channel that plays into the group (in voice order).
+    FMOD_RESULT getChannel(int index, Channel** channel);
     // The group's top unit ("ChannelGroup"): its units hang below it, the last
     // added first, and below them the group's sum of its channels and child
     // groups.
     FMOD_RESULT getDSPHead(DSP** dsp);
+    // The pitch of every channel below the group (the product of the groups'
+    // pitches times the channel's own frequency); 0 to 10, 1 by default.
+    FMOD_RESULT setPitch(float pitch);
+    FMOD_RESULT getPitch(float* pitch);
+    // How audible the group's channels count when voices are chosen to be mixed
+    // (a factor of their audibility, 0 to 1000, 1 by default); the signal is
+    // not changed by it.
+    FMOD_RESULT setAudibilityFactor(float factor);
+    FMOD_RESULT getAudibilityFactor(float* factor);
     // The group's output: the last numvalues samples of one channel (up to
     // 16384), oldest first. The history starts with the first request; samples
     // not yet mixed read 0.
@@ -636,7 +649,26 @@ public:
     FMOD_RESULT getNumInputs(int* numinputs);
     FMOD_RESULT getNumOutputs(int* numoutputs);
     FMOD_RESULT disconnectAll(bool inputs, bool outputs);
+    // Besides the system reverb, a unit in a group's chain takes as input the
+    // unit two places below it (or the group's sum below its first unit): a dry
+    // connection around the unit between them, which then feeds the unit
+    // above as the sum of its own output and that connection. getOutput's
+    // connection of a unit in a chain is the one from it to the unit above.
     FMOD_RESULT addInput(DSP* target, DSPConnection** connection);
+    // The share of one block's real time the unit took to process its last
+    // block, in hundredths of a percent (saturating at 65535).
+    FMOD_RESULT getCPUUsage(unsigned short* usage);
+};
+
+// A connection between two units: its mix level scales what it carries
+// (1 by default; any finite value).
+class DSPConnection
+{
+public:
+    FMOD_RESULT setMix(float volume);
+    FMOD_RESULT getMix(float* volume);
+    FMOD_RESULT getInput(DSP** input);
+    FMOD_RESULT getOutput(DSP** output);
 };
 
 class Reverb

@@ -1,4 +1,6 @@
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioEffectInternal.h"
+#include "Runtime/Audio/mixer/AudioMixer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +16,7 @@
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Mono/Backend/ScriptingThreads.h"
 #include "Runtime/Mono/Invocation/ScriptingInvocation.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
@@ -151,7 +154,7 @@ FMOD_RESULT F_CALLBACK FMOD_FILE_Seek(void* handle, unsigned int position, void*
 }
 
 // The master unit: counts the DSP ticks and passes its input through.
-FMOD_RESULT F_CALLBACK AudioMasterDSPProcessCallback(FMOD_DSP_STATE*, float* in, float* out, unsigned int length, int inChannels, int)
+int AudioMasterDSPProcessCallback(VezodAudioEffectState*, float* in, float* out, unsigned int length, int inChannels, int)
 {
     g_AudioMasterDSPInternal.dspTick.fetch_add(length);
     size_t samples = size_t(length) * size_t(inChannels);
@@ -164,7 +167,7 @@ FMOD_RESULT F_CALLBACK AudioMasterDSPProcessCallback(FMOD_DSP_STATE*, float* in,
     std::memcpy(&bits, &peak, sizeof(bits));
     uint32_t seen = g_AudioMasterDSPInternal.peakBits.load();
     while (bits > seen && !g_AudioMasterDSPInternal.peakBits.compare_exchange_weak(seen, bits)) {}
-    return FMOD_OK;
+    return 0;
 }
 }
 
@@ -376,11 +379,17 @@ bool AudioManager::InitFMOD()
     m_FMODSystem->getDSPClock(&hi, &lo);
     g_AudioMasterDSPInternal.dspTick = (uint64_t(hi) << 32) | lo;
 
-    // The master unit, a custom unit of ours until native effect definitions can make it.
-    FMOD_DSP_DESCRIPTION master{};
+    // The master unit, an effect of the native effect interface.
+    VezodAudioEffectDefinition master{};
+    master.structSize = 100;
+    master.parameterStructSize = 56;
     std::snprintf(master.name, sizeof(master.name), "%s", "MasterDSP");
-    master.read = AudioMasterDSPProcessCallback;
-    if (m_FMODSystem->createDSP(&master, &m_MasterDSP) == FMOD_OK)
+    master.process = AudioMasterDSPProcessCallback;
+    {
+        AudioEffectInternalDefinition definition(master, false);
+        m_MasterDSP = definition.CreateDSP(m_FMODSystem, nullptr, nullptr);
+    }
+    if (m_MasterDSP)
         FMOD_CHECKED(kSourceFile, m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, NULL));
 
     const char* const groupMessage = "FMOD failed to setup channel groups ... ";
@@ -417,6 +426,86 @@ bool AudioManager::InitFMOD()
     AudioConfigurationScripting config = GetConfiguration();
     printf_console("Audio: output %s, %d Hz, %d speakers, %d frames per block\n", output, config.sampleRate, GetSpeakerCount(), config.dspBufferSize);
     return true;
+}
+
+void AudioManager::AddAudioMixer(AudioMixer* mixer)
+{
+    m_Mixers.PushBack(mixer->m_ManagerNode);
+}
+
+void AudioManager::RemoveAudioMixer(AudioMixer* mixer)
+{
+    mixer->m_ManagerNode.RemoveFromList();
+}
+
+void AudioManager::CleanupDependentMixers(AudioMixer* mixer)
+{
+    for (AudioListNode<AudioMixer>* node = m_Mixers.First(); node;)
+    {
+        AudioListNode<AudioMixer>* next = m_Mixers.Next(node);
+        AudioMixer* listed = node->GetData();
+        AudioMixerGroup* output = listed->m_OutputGroup.GetIfLoaded();
+        if (listed != mixer && output && output->m_AudioMixer.GetInstanceID() == mixer->GetInstanceID() && listed->GetMixerConstant())
+            listed->Cleanup();
+        node = next;
+    }
+}
+
+bool AudioManager::GroupGUIDHasDependentMixers(const VezodGUID& group)
+{
+    for (AudioListNode<AudioMixer>* node = m_Mixers.First(); node; node = m_Mixers.Next(node))
+    {
+        AudioMixerGroup* output = node->GetData()->m_OutputGroup;
+        if (output && output->m_GroupID == group)
+            return true;
+    }
+    return false;
+}
+
+void AudioManager::OnMixerChanged()
+{
+    for (AudioListNode<AudioSource>* node = m_Sources.First(); node; node = m_Sources.Next(node))
+        node->GetData()->ConfigureFMODGroups();
+    for (AudioListNode<AudioMixer>* node = m_Mixers.First(); node; node = m_Mixers.Next(node))
+        node->GetData()->SetupGroups();
+}
+
+void AudioManager::OnEnterPlayModePreStart()
+{
+    for (AudioListNode<AudioMixer>* node = m_Mixers.First(); node; node = m_Mixers.Next(node))
+        node->GetData()->OnEnterPlayModePreStart();
+}
+
+void AudioManager::OnExitPlayMode()
+{
+    for (AudioListNode<AudioMixer>* node = m_Mixers.First(); node; node = m_Mixers.Next(node))
+        node->GetData()->OnExitPlayMode();
+}
+
+AudioEffectInternalDefinition* AudioManager::GetCurrentSpatializerDefinition() const
+{
+    if (m_SpatializerPlugin.empty())
+        return nullptr;
+    dynamic_array<AudioEffectInternalDefinition*> spatializers(kMemTempAlloc);
+    GetAudioSpatializerDefinitions(spatializers);
+    for (AudioEffectInternalDefinition* definition : spatializers)
+        if (m_SpatializerPlugin == definition->GetName())
+            return definition;
+    return nullptr;
+}
+
+dynamic_array<AudioEffectInternalDefinition*>& AudioManager::GetAudioEffectInternalDefinitions()
+{
+    if (m_EffectDefinitions.capacity() == 0)
+        m_EffectDefinitions.reserve(1024);
+    return m_EffectDefinitions;
+}
+
+void AudioManager::DestroyAudioEffectDefinitions()
+{
+    for (AudioEffectInternalDefinition* definition : m_EffectDefinitions)
+        VezodDelete(definition, kMemAudio);
+    m_EffectDefinitions.clear();
 }
 
 void AudioManager::FixMasterGroupRouting()
@@ -503,6 +592,11 @@ void AudioManager::CloseFMOD()
     Object::FindObjectsOfType(kAudioReverbZoneClassID, objects, false);
     for (Object* object : objects)
         static_cast<AudioReverbZone*>(object)->Cleanup();
+    objects.clear();
+    Object::FindObjectsOfType(kAudioMixerClassID, objects, false);
+    for (Object* object : objects)
+        static_cast<AudioMixer*>(object)->CleanupMemory();
+    DestroyAudioEffectDefinitions();
     ReleaseGroups();
     dynamic_array<Object*> clips(kMemTempAlloc);
     Object::FindObjectsOfType(kAudioClipClassID, clips, false);
@@ -619,6 +713,7 @@ void AudioManager::AwakeFromLoad(AwakeFromLoadMode mode)
 void AudioManager::MainThreadCleanup()
 {
     m_ReverbZones.Clear();
+    m_Mixers.Clear();
     m_Sources.Clear();
     m_Listeners.Clear();
     m_ScheduledSources.Clear();
@@ -635,6 +730,7 @@ void AudioManager::MainThreadCleanup()
     if (m_ScriptBufferManager)
         VezodDelete(m_ScriptBufferManager, kMemAudio);
     m_ScriptBufferManager = nullptr;
+    DestroyAudioEffectDefinitions();
     Super::MainThreadCleanup();
 }
 
@@ -701,7 +797,17 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Mixers join this pass with the mixer assets.
+    {
+        float delta = 0.0f;
+        if (TimeManager* time = GetTimeManagerPtr())
+            delta = time->GetDeltaTime();
+        for (AudioListNode<AudioMixer>* node = m_Mixers.First(); node;)
+        {
+            AudioListNode<AudioMixer>* next = m_Mixers.Next(node);
+            node->GetData()->Update(delta);
+            node = next;
+        }
+    }
     ProcessScheduledSources();
     // The next node is taken first: an object may leave its registry in its own update.
     for (AudioListNode<AudioListener>* node = m_Listeners.First(); node;)
@@ -982,21 +1088,5 @@ float AudioManager::AudioMeasurement_GetTimeConstant(float accuracy, float sampl
 {
     if (sampleCount <= 0.0f)
         return 1.0f;
-    // Fast base-2 logarithm and power.
-    float x = 1.0f - accuracy;
-    uint32_t bits;
-    std::memcpy(&bits, &x, 4);
-    float e = float(int((bits >> 23) & 0xFF) - 127);
-    uint32_t mantissaBits = (bits & 0x007FFFFFu) | 0x3F800000u;
-    float m;
-    std::memcpy(&m, &mantissaBits, 4);
-    m -= 1.0f;
-    float log2 = e + m * (1.4379071f + m * (-0.6322882f + m * 0.19438113f));
-    float y = std::max(log2 / sampleCount, -127.0f);
-    float i = std::floor(y);
-    float f = y - i;
-    uint32_t powerBits = uint32_t(int(i) + 127) << 23;
-    float power;
-    std::memcpy(&power, &powerBits, 4);
-    return 1.0f - power * (1.0f + f * (0.6822701f + f * 0.31772992f));
+    return 1.0f - FastExp2(FastLog2(1.0f - accuracy) / sampleCount);
 }

@@ -14,11 +14,14 @@
 #include <string>
 
 #include "External/FMOD/fmod.hpp"
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Misc/VezodGUID.h"
 #include "Runtime/Audio/sound/SoundTypes.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Objects/GameManager.h"
 
 class AudioListener;
+class AudioMixer;
 class AudioReverbZone;
 class AudioScriptBufferManager;
 class AudioSource;
@@ -116,6 +119,15 @@ class AudioManager : public GlobalGameManager
     void AddAudioListener(AudioListener* listener);
     void RemoveAudioListener(AudioListener* listener);
     AudioListener* GetAudioListener() const;
+    void AddAudioMixer(AudioMixer* mixer);
+    void RemoveAudioMixer(AudioMixer* mixer);
+    // Cleans up every listed mixer whose output group belongs to the mixer.
+    void CleanupDependentMixers(AudioMixer* mixer);
+    bool GroupGUIDHasDependentMixers(const VezodGUID& group);
+    // Sources re-resolve their output groups, mixers re-route their master groups.
+    void OnMixerChanged();
+    void OnEnterPlayModePreStart();
+    void OnExitPlayMode();
     void AddAudioReverbZone(AudioReverbZone* zone);
     void RemoveAudioReverbZone(AudioReverbZone* zone);
     size_t GetPlayingSourceCount() const;
@@ -124,9 +136,12 @@ class AudioManager : public GlobalGameManager
     void UpdateListener(const Vector3f& position, const Vector3f& velocity, const Vector3f& up, const Vector3f& forward);
     // 1 (fixed) when the object or an ancestor has a Rigidbody, else 2 (dynamic).
     int GetAutomaticUpdateMode(Vezod::GameObject* gameObject) const;
-    // The spatializer chosen in the settings; native effect definitions come
-    // with the mixer, so none is found yet.
-    AudioEffectInternalDefinition* GetCurrentSpatializerDefinition() const { return nullptr; }
+    // The spatializer effect named in the settings, or null.
+    AudioEffectInternalDefinition* GetCurrentSpatializerDefinition() const;
+    // The native effect definitions known to the system (filled by the scans of
+    // the plug-ins, destroyed when the system closes).
+    dynamic_array<AudioEffectInternalDefinition*>& GetAudioEffectInternalDefinitions();
+    void DestroyAudioEffectDefinitions();
     // Moves the system reverb below the master unit; the reverb zones call it
     // again after they make their reverbs.
     void FixMasterGroupRouting();
@@ -202,10 +217,12 @@ private:
     bool m_ResetPending;
     int m_ConfigurationCallbackDepth;
     FMOD::DSP* m_MasterDSP;
+    dynamic_array<AudioEffectInternalDefinition*> m_EffectDefinitions;
     AudioList<AudioSource> m_Sources;
     AudioList<AudioSource> m_ScheduledSources;
     AudioList<AudioListener> m_Listeners;
     AudioList<AudioReverbZone> m_ReverbZones;
+    AudioList<AudioMixer> m_Mixers;
     AudioScriptBufferManager* m_ScriptBufferManager;
     // The DSP clock when the system came up, for the frames mixed at shutdown.
     uint64_t m_StartTick;

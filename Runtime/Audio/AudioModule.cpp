@@ -24,6 +24,9 @@ void RegisterClass_AudioEchoFilter();
 void RegisterClass_AudioLowPassFilter();
 void RegisterClass_AudioDistortionFilter();
 void RegisterClass_AudioFilter();
+void RegisterClass_AudioMixer();
+void RegisterClass_AudioMixerSnapshot();
+void RegisterClass_AudioMixerGroup();
 
 namespace
 {
@@ -91,7 +94,7 @@ public:
 
 void RegisterModuleClasses_Audio(ClassRegistrationContext&)
 {
-    // The table's order: mixer and video classes join when they are built.
+    // The table's order: video classes join when they are built.
     RegisterClass_AudioManager();
     RegisterClass_AudioListener();
     RegisterClass_AudioSource();
@@ -105,6 +108,9 @@ void RegisterModuleClasses_Audio(ClassRegistrationContext&)
     RegisterClass_AudioLowPassFilter();
     RegisterClass_AudioDistortionFilter();
     RegisterClass_AudioFilter();
+    RegisterClass_AudioMixer();
+    RegisterClass_AudioMixerSnapshot();
+    RegisterClass_AudioMixerGroup();
 }
 
 // The mixer, webcam and movie classes add their exporters when they are built.

@@ -1,6 +1,8 @@
 // The audio source's playback: play, one-shots, stop, pause, scheduling,
 // positions and the setters that fan out to every voice.
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/AudioPluginInterface.h"
+#include "Runtime/Audio/mixer/AudioMixer.h"
 
 #include <cmath>
 #include <limits>
@@ -217,7 +219,9 @@ void AudioSource::Play(double time)
     AudioClip* clip = m_audioClip;
     if (!PrepareToPlay(clip))
         return;
-    // Mixer groups resolve to no mixer in this player yet: nothing to resume.
+    if (AudioMixerGroup* group = static_cast<AudioMixerGroup*>(PPtr<AudioMixerGroup>(m_OutputAudioMixerGroup.GetInstanceID())))
+        if (AudioMixer* mixer = group->m_AudioMixer)
+            mixer->ResumeProcessing();
     if (m_Channel.IsValid())
     {
         m_Channel->setChannelGroup(m_dryGroup);
@@ -596,8 +600,13 @@ void AudioSource::ApplyToVoices(void (*apply)(SoundChannelInstance& voice, const
 void AudioSource::SetVolume(float volume)
 {
     m_AudioParameters.volume = ClampAudioValue(volume, 0.0f, 1.0f);
+    // With a spatializer the layer does not attenuate: the distance attenuation
+    // is applied here, as much as the sound is spatialized.
     ApplyToVoices([](SoundChannelInstance& voice, const AudioSource& source) {
-        voice.m_SourceVolume = source.m_AudioParameters.volume;
+        float factor = 1.0f;
+        if (source.m_SpatializerData)
+            factor = (source.CalculateDistanceAttenuation() - 1.0f) * source.m_SpatializerData->spatialBlend + 1.0f;
+        voice.m_SourceVolume = source.m_AudioParameters.volume * factor;
         voice.UpdateVolume();
     });
 }

@@ -22,11 +22,12 @@
 #include "Runtime/Objects/PPtr.h"
 
 class AudioClip;
+struct VezodAudioSpatializerData;
 class Transform;
 
-// The stored reference to a mixer group ("PPtr<AudioMixerGroup>"). Mixer groups
-// are not part of this player yet: the reference is kept as stored and resolves
-// to no group, so every source plays through the audio manager's groups.
+// The stored reference to a mixer group ("PPtr<AudioMixerGroup>"): a source
+// plays into the group's channel group of its mixer when it resolves, else
+// through the audio manager's groups.
 class MixerGroupReference
 {
 public:
@@ -249,7 +250,7 @@ private:
     bool m_Pause;
     FMOD::DSP* m_PlayingDSP;
     FMOD::DSP* m_SpatializerDSP;
-    void* m_SpatializerData;
+    VezodAudioSpatializerData* m_SpatializerData;
     bool m_LoadedFromOldVersion;
 };
 

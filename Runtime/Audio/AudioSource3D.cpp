@@ -3,6 +3,8 @@
 // the two groups of every source and the filter chain of its game object, and
 // the output taps.
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/AudioEffectInternal.h"
+#include "Runtime/Audio/mixer/AudioMixer.h"
 
 #include <cmath>
 
@@ -136,6 +138,12 @@ void AudioSource::Update3DPanParameters(const SoundChannel& voice, float distanc
         instance->set3DPanLevel(0.0f);
         instance->set3DSpread(180.0f);
         instance->setPan(0.0f);
+        if (m_SpatializerData)
+        {
+            m_SpatializerData->spatialBlend = blend;
+            m_SpatializerData->spread = spread;
+            m_SpatializerData->stereoPan = pan;
+        }
     }
     else
     {
@@ -167,8 +175,16 @@ void AudioSource::UpdateReverbZoneMix(const SoundChannel& voice, float distance)
 
 void AudioSource::UpdateSpatializer(const SoundChannel&)
 {
-    // Spatializer plug-ins come with the native effect definitions: with none
-    // known no source has a spatializer unit or record to update.
+    if (!m_SpatializerDSP || !m_SpatializerData || !GetGameObjectPtr())
+        return;
+    Matrix4x4f source = GetTransform().GetLocalToWorldMatrix();
+    std::memcpy(m_SpatializerData->sourceMatrix, source.m_Data, sizeof(m_SpatializerData->sourceMatrix));
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioListener* listener = manager ? manager->GetAudioListener() : nullptr;
+    if (listener)
+        std::memcpy(m_SpatializerData->listenerMatrix, listener->GetListenerMatrix().m_Data, sizeof(m_SpatializerData->listenerMatrix));
+    else
+        std::memcpy(m_SpatializerData->listenerMatrix, source.m_Data, sizeof(m_SpatializerData->listenerMatrix));
 }
 
 float AudioSource::EvaluateAttenuationCurve(float distance) const
@@ -204,7 +220,16 @@ float AudioSource::CalculateDistanceAttenuation() const
 {
     if (!GetGameObjectPtr())
         return 1.0f;
-    return EvaluateAttenuationCurve(ListenerDistance(GetTransform().GetPosition()));
+    float distance = ListenerDistance(GetTransform().GetPosition());
+    float attenuation = EvaluateAttenuationCurve(distance);
+    if (m_SpatializerDSP && m_SpatializerData && m_SpatializerData->distanceAttenuationCallback)
+    {
+        AudioEffectInternalState* record = GetAudioEffectState(m_SpatializerDSP);
+        float out = attenuation;
+        if (record && m_SpatializerData->distanceAttenuationCallback(&record->state, distance, attenuation, &out) == 0)
+            return out;
+    }
+    return attenuation;
 }
 
 float F_CALLBACK AudioSource::rolloffCallback(FMOD::Channel* channel, float)
@@ -245,11 +270,16 @@ void AudioSource::CreateFMODGroups()
         FMOD_CHECKED(kSource3DFile, system->createChannelGroup("ASrcWetGroup", &m_wetGroup));
     if (m_AudioParameters.spatialize && !m_SpatializerDSP)
     {
-        // No native effect definition can make a spatializer unit in this player
-        // yet, so the chosen one is never found.
-        if (!manager->GetCurrentSpatializerDefinition())
+        AudioEffectInternalDefinition* definition = manager->GetCurrentSpatializerDefinition();
+        if (!definition)
             WarningString("Failed to initialize spatializer. No plugin has been selected. Please check that the project audio settings and the "
                           "plugin importer settings have been set up correctly.");
+        else
+        {
+            m_SpatializerDSP = definition->CreateDSP(system, nullptr, nullptr, &m_SpatializerData);
+            if (m_SpatializerDSP)
+                m_dryGroup->addDSP(m_SpatializerDSP, NULL);
+        }
     }
     if (!m_AudioParameters.spatialize)
     {
@@ -269,10 +299,13 @@ void AudioSource::ConfigureFMODGroups()
     AudioManager* manager = GetAudioManagerPtr();
     if (!manager)
         return;
-    // Mixer groups resolve to no channel group until the mixer lands: the
-    // manager's groups take every source.
     FMOD::ChannelGroup* target = nullptr;
-    if (m_AudioParameters.bypassListenerEffects)
+    if (AudioMixerGroup* group = static_cast<AudioMixerGroup*>(PPtr<AudioMixerGroup>(m_OutputAudioMixerGroup.GetInstanceID())))
+        if (AudioMixer* mixer = group->m_AudioMixer)
+            target = mixer->GetFMODChannelGroup(group->m_GroupID);
+    if (target)
+        ;
+    else if (m_AudioParameters.bypassListenerEffects)
         target = m_IgnoreListenerVolume ? manager->GetChannelGroup_NoFX_IgnoreVolume() : manager->GetChannelGroup_NoFX_UseVolume();
     else
         target = m_IgnoreListenerVolume ? manager->GetChannelGroup_FX_IgnoreVolume() : manager->GetChannelGroup_FX_UseVolume();

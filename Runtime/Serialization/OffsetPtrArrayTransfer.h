@@ -1,0 +1,138 @@
+// Blob arrays through the transfer functions: a blob keeps each array as an
+// element count and an OffsetPtr to the first element. The adapter makes such
+// an array look like a "vector" of its element type to every transfer kind (the
+// type tree, the writer, both streamed readers, the tolerant reader), so files
+// store blob arrays exactly like vectors.
+//
+// Readers allocate each array's block through the allocator the blob's owner
+// put into the transfer's user-data slot before transferring the blob's root
+// (kinetra::memory::Allocator). A block is zero-filled (plain elements) or
+// default-constructed (records) before the elements are read; a block the array
+// held before is given back to the allocator first. Counts from the data are
+// checked against the bytes left by the readers before anything is allocated.
+//
+//     OffsetPtrArrayTransfer<float> values(m_Values, m_ValueCount, BlobAllocator(transfer));
+//     transfer.Transfer(values, "values");
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+#include "Runtime/Serialization/KinetraAllocator.h"
+#include "Runtime/Serialization/OffsetPtr.h"
+#include "Runtime/Serialization/SerializeTraits.h"
+
+// The allocator a blob's owner stored in the transfer's user-data slot.
+template<class TransferFunction>
+inline kinetra::memory::Allocator* BlobAllocator(TransferFunction& transfer)
+{
+    return static_cast<kinetra::memory::Allocator*>(transfer.GetUserData());
+}
+
+template<class T>
+class OffsetPtrArrayTransfer
+{
+public:
+    typedef T value_type;
+
+    OffsetPtrArrayTransfer(OffsetPtr<T>& data, uint32_t& size, kinetra::memory::Allocator* allocator)
+        : m_Data(&data), m_Size(&size), m_Allocator(allocator)
+    {
+    }
+
+    T* begin() { return m_Data->Get(); }
+    T* end() { return m_Data->Get() + (m_Data->IsNull() ? 0 : *m_Size); }
+    size_t size() const { return m_Data->IsNull() ? 0 : *m_Size; }
+    T* data() { return m_Data->Get(); }
+
+    // A fresh block of count elements; false (and an empty array) without an
+    // allocator or when the allocation fails.
+    bool resize(size_t count)
+    {
+        Release(*m_Data, m_Allocator);
+        *m_Size = 0;
+        if (count == 0)
+            return true;
+        if (!m_Allocator || count > UINT32_MAX / sizeof(T))
+            return false;
+        void* block = m_Allocator->Allocate(static_cast<unsigned long>(count * sizeof(T)), alignof(T));
+        if (!block)
+            return false;
+        std::memset(block, 0, count * sizeof(T));
+        T* elements = static_cast<T*>(block);
+        if constexpr (!std::is_trivially_default_constructible<T>::value)
+            for (size_t i = 0; i < count; ++i)
+                new (&elements[i]) T();
+        if (!m_Data->Set(elements))
+        {
+            m_Allocator->Deallocate(block);
+            return false;
+        }
+        *m_Size = static_cast<uint32_t>(count);
+        return true;
+    }
+
+    // Gives an array's block back (the elements' own blocks are the owner's).
+    static void Release(OffsetPtr<T>& data, kinetra::memory::Allocator* allocator)
+    {
+        if (!data.IsNull() && allocator)
+            allocator->Deallocate(data.Get());
+        data.Set(nullptr);
+    }
+
+private:
+    OffsetPtr<T>* m_Data;
+    uint32_t* m_Size;
+    kinetra::memory::Allocator* m_Allocator;
+};
+
+template<class T>
+struct SerializeTraits<OffsetPtrArrayTransfer<T>> : SerializeTraitsArrayBase<OffsetPtrArrayTransfer<T>, T>
+{
+    typedef OffsetPtrArrayTransfer<T> Container;
+    static constexpr bool kIsContinuous = true;
+    static T* GetData(Container& data) { return data.data(); }
+    static bool ResizeSTLStyleArray(Container& data, size_t count, MemLabelId) { return data.resize(count); }
+    static bool AssignExternal(Container& data, T* elements, size_t count, MemLabelId label)
+    {
+        return AssignArrayCopy<SerializeTraits>(data, elements, count, label);
+    }
+};
+
+// One record behind an OffsetPtr: "OffsetPtr" with the record as its child
+// "data". Readers and writers link an empty record first when the pointer is
+// null, so a written blob always holds it.
+template<class T>
+class OffsetPtrTransfer
+{
+public:
+    OffsetPtrTransfer(OffsetPtr<T>& data, kinetra::memory::Allocator* allocator) : m_Data(&data), m_Allocator(allocator) {}
+    static const char* GetTypeString() { return "OffsetPtr"; }
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        if (m_Data->IsNull() && m_Allocator)
+        {
+            if (void* block = m_Allocator->Allocate(sizeof(T), 4))
+            {
+                std::memset(block, 0, sizeof(T));
+                if (!m_Data->Set(new (block) T()))
+                    m_Allocator->Deallocate(block);
+            }
+        }
+        if (m_Data->IsNull())
+        {
+            T scratch{};
+            transfer.Transfer(scratch, "data");
+            return;
+        }
+        transfer.Transfer(*m_Data->Get(), "data");
+    }
+
+private:
+    OffsetPtr<T>* m_Data;
+    kinetra::memory::Allocator* m_Allocator;
+};
