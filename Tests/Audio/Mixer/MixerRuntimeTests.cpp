@@ -1,0 +1,542 @@
+// The mixer runtime and asset in the engine, on the not-real-time output: the
+// graph's output against a reference of its units in double precision,
+// snapshot transitions and their curves, weighted mixes, exposed parameters,
+// mute and solo, group searches, suspension, and the asset's messages and
+// routing rules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/mixer/AudioMixer.h"
+#include "Tests/Audio/Mixer/MixerTestSupport.h"
+#include "Tests/Audio/Support/AudioTestSupport.h"
+#include "Tests/Player/Support/PlayerTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tools/DataFolderBuilder/MixerConstantBuilder.h"
+
+using namespace audio::mixer;
+
+namespace
+{
+const float kNotSet = -std::numeric_limits<float>::infinity();
+
+template<class T>
+T* ProduceAsset(int classID, const char* name)
+{
+    T* object = static_cast<T*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
+    object->Reset();
+    object->SetName(name);
+    return object;
+}
+
+// A mixer asset with its group objects, made from a builder's constant.
+struct TestMixer
+{
+    AudioMixer* mixer = nullptr;
+    std::vector<AudioMixerGroup*> groups;
+    std::vector<AudioMixerSnapshot*> snapshots;
+
+    // The group objects' children follow parents (every group below the master
+    // when none are given).
+    TestMixer(const MixerConstantBuilder& builder, const std::vector<std::string>& groupNames, const std::vector<std::string>& snapshotNames,
+              bool suspend = false, std::vector<int> parents = {})
+    {
+        mixer = ProduceAsset<AudioMixer>(kAudioMixerClassID, "TestMixer");
+        mixer->m_EnableSuspend = suspend;
+        for (size_t g = 0; g < groupNames.size(); ++g)
+        {
+            AudioMixerGroup* group = ProduceAsset<AudioMixerGroup>(kAudioMixerGroupClassID, groupNames[g].c_str());
+            group->m_AudioMixer = mixer;
+            group->m_GroupID = builder.GroupGUID(int(g));
+            groups.push_back(group);
+        }
+        for (size_t g = 1; g < groups.size(); ++g)
+            groups[parents.empty() ? 0 : size_t(parents[g])]->m_Children.push_back(PPtr<AudioMixerGroup>(groups[g]));
+        mixer->m_MasterGroup = groups[0];
+        for (const std::string& name : snapshotNames)
+        {
+            AudioMixerSnapshot* snapshot = ProduceAsset<AudioMixerSnapshot>(kAudioMixerSnapshotClassID, name.c_str());
+            snapshot->m_AudioMixer = mixer;
+            snapshots.push_back(snapshot);
+            mixer->m_Snapshots.push_back(PPtr<AudioMixerSnapshot>(snapshot));
+        }
+        if (!snapshots.empty())
+            mixer->m_StartSnapshot = snapshots[0];
+        mixer->SetMixerConstant(builder.Build(mixer->GetAllocator()));
+        mixer->AwakeFromLoad(kDefaultAwakeFromLoad);
+    }
+    ~TestMixer()
+    {
+        DestroySingleObject(mixer);
+        for (AudioMixerGroup* group : groups)
+            DestroySingleObject(group);
+        for (AudioMixerSnapshot* snapshot : snapshots)
+            DestroySingleObject(snapshot);
+    }
+    AudioMixerMemory& Memory() { return *mixer->GetMixerMemory(); }
+    const AudioMixerConstant& Constant() { return *mixer->GetMixerConstant(); }
+};
+
+// A unit played as a channel that writes a signal of its own.
+struct Generator
+{
+    FMOD::DSP* dsp = nullptr;
+    FMOD::Channel* channel = nullptr;
+    float (*signal)(uint64_t frame, int channel) = nullptr;
+    uint64_t frame = 0;
+
+    static FMOD_RESULT F_CALLBACK Read(FMOD_DSP_STATE* state, float*, float* out, unsigned int length, int, int channels)
+    {
+        void* data = nullptr;
+        state->instance->getUserData(&data);
+        Generator* self = static_cast<Generator*>(data);
+        for (unsigned f = 0; f < length; ++f, ++self->frame)
+            for (int c = 0; c < channels; ++c)
+                out[f * unsigned(channels) + unsigned(c)] = self->signal(self->frame, c);
+        return FMOD_OK;
+    }
+    Generator(FMOD::System* system, float (*s)(uint64_t, int), FMOD::ChannelGroup* group) : signal(s)
+    {
+        FMOD_DSP_DESCRIPTION description{};
+        std::snprintf(description.name, sizeof(description.name), "%s", "Generator");
+        description.read = Read;
+        description.userdata = this;
+        EXPECT_EQ(system->createDSP(&description, &dsp), FMOD_OK);
+        EXPECT_EQ(system->playDSP(FMOD_CHANNEL_FREE, dsp, false, &channel), FMOD_OK);
+        EXPECT_EQ(channel->setChannelGroup(group), FMOD_OK);
+    }
+    ~Generator() { dsp->release(); }
+};
+
+float MusicSignal(uint64_t frame, int channel) { return 0.3f * std::sin(0.02f * float(frame) + float(channel)); }
+float EffectsSignal(uint64_t frame, int) { return ((frame / 40) % 2 ? 0.6f : -0.6f) * float((frame % 97) + 3) / 100.0f; }
+
+// The graph below in double precision: Music [duck, VU fader], Effects
+// [distortion with a wet level, send into the duck, VU fader], Master [VU fader].
+struct GraphReference
+{
+    double musicGain = 0, effectsGain = 0, sendLevel = 0, duckLevel = 0;
+    bool firstBlock = true;
+    std::vector<double> side;
+
+    void Block(uint64_t start, unsigned frames, std::vector<float>& out, float musicTarget, float effectsTarget, float masterTarget, float wet,
+               float sendTarget, const DuckingData& duck, double rate)
+    {
+        const int channels = 2;
+        const size_t n = size_t(frames) * channels;
+        side.assign(n, 0.0);
+        out.assign(n, 0.0f);
+        // Effects: distortion (level 0.5: k = 2) cross-faded with its input, the send, the fader.
+        std::vector<double> effects(n);
+        double sendStep = (double(sendTarget) - sendLevel) / double(n);
+        for (size_t k = 0; k < n; ++k)
+        {
+            double x = EffectsSignal(start + k / channels, int(k % channels));
+            double distorted = 3.0 * x / (1.0 + 2.0 * std::fabs(x));
+            double mixed = double(wet) * distorted + (1.0 - double(wet)) * x;
+            side[k] += mixed * sendLevel;
+            sendLevel += sendStep;
+            effects[k] = mixed;
+        }
+        Fade(effects, effectsGain, effectsTarget, frames);
+        // Music: the duck reads the side-chain, except in its first block, when the
+        // buffer holds nothing from before (the clock shows no previous block).
+        std::vector<double> music(n);
+        auto coefficient = [](double samples) { return samples > 0 ? 1.0 - std::pow(double(0.009999990463256836f), 1.0 / samples) : 1.0; };
+        double attack = coefficient(duck.attackTime * rate * channels), release = coefficient(duck.releaseTime * rate * channels);
+        double thresholdFactor = std::pow(10.0, -0.1 * duck.threshold), kneeLow = std::pow(10.0, -0.1 * duck.knee), kneeHigh = 1.0 / kneeLow;
+        double exponent = (1.0 / duck.ratio - 1.0) * 0.5, kneeScale = 0.025 * exponent / (duck.knee > 0 ? duck.knee : 1.0);
+        double makeUp = std::pow(10.0, 0.05 * duck.makeUpGain);
+        for (size_t k = 0; k < n; ++k)
+        {
+            double x = MusicSignal(start + k / channels, int(k % channels));
+            double s = firstBlock ? 0.0 : side[k];
+            double d = x + (s - x) * duck.sidechainMix;
+            double p = d * d + double(1e-11f);
+            duckLevel += (p - duckLevel) * (p > duckLevel ? attack : release) + 1e-16;
+            double r = duckLevel * thresholdFactor, gain;
+            if (r < kneeLow)
+                gain = makeUp;
+            else if (r < kneeHigh)
+            {
+                double e = 10.0 * std::log10(r) + duck.knee;
+                gain = std::pow(10.0, kneeScale * e * e) * makeUp;
+            }
+            else
+                gain = std::pow(r, exponent) * makeUp;
+            music[k] = x * gain;
+        }
+        firstBlock = false;
+        Fade(music, musicGain, musicTarget, frames);
+        (void)masterTarget;  // 0 dB: the master fader copies
+        for (size_t k = 0; k < n; ++k)
+            out[k] = float(music[k] + effects[k]);
+    }
+    static void Fade(std::vector<double>& signal, double& gain, float target, unsigned frames)
+    {
+        if (std::fabs(double(target) - 1.0) < 0.001)
+            return;
+        double step = (double(target) - gain) / double(frames);
+        for (unsigned f = 0; f < frames; ++f)
+        {
+            signal[f * 2] *= gain;
+            signal[f * 2 + 1] *= gain;
+            gain += step;
+        }
+    }
+};
+
+TEST(MixerRuntimeGraph, OutputMatchesTheReferenceOfItsUnits)
+{
+    TestAudioManager manager;
+    MixerConstantBuilder builder;
+    int master = builder.AddGroup("Master", -1, 0.0f);
+    int music = builder.AddGroup("Music", master, -6.0f);
+    int effects = builder.AddGroup("Effects", master, -3.0f);
+    int duck = builder.AddEffect(kEffectTypeDuckVolume, music, {-20.0f, 4.0f, 0.01f, 0.1f, 0.0f, 6.0f, 1.0f});
+    float wetDecibels = -6.0f;
+    builder.AddEffect(FMOD_DSP_TYPE_DISTORTION, effects, {0.5f}, &wetDecibels);
+    float sendDecibels = 0.0f;
+    int send = builder.AddEffect(kEffectTypeSend, effects, {}, &sendDecibels);
+    builder.SetSendTarget(send, duck);
+    builder.AddSnapshot("Default");
+    TestMixer mixer(builder, {"Master", "Music", "Effects"}, {"Default"});
+    ASSERT_TRUE(mixer.mixer->EnsureValidRuntime());
+
+    FMOD::System* system = manager->GetFMODSystem();
+    Generator musicSource(system, MusicSignal, mixer.mixer->GetFMODChannelGroup(builder.GroupGUID(music)));
+    Generator effectsSource(system, EffectsSignal, mixer.mixer->GetFMODChannelGroup(builder.GroupGUID(effects)));
+    mixer.mixer->Update(0.0f);
+
+    unsigned block = 0;
+    system->getDSPBufferSize(&block, nullptr);
+    const DuckingData duckParameters{0, 0, -20.0f, 4.0f, 0.01f, 0.1f, 0.0f, 6.0f, 1.0f};
+    GraphReference reference;
+    std::vector<float> out(block * 2), expected;
+    double worst = 0.0;
+    for (int b = 0; b < 24; ++b)
+    {
+        manager.Mix(block, out.data());
+        reference.Block(uint64_t(b) * block, block, expected, DecibelsToGain(-6.0f), DecibelsToGain(-3.0f), 1.0f, DecibelsToGain(-6.0f),
+                        DecibelsToGain(0.0f), duckParameters, 48000.0);
+        for (size_t k = 0; k < out.size(); ++k)
+            worst = std::max(worst, std::fabs(double(out[k]) - double(expected[k])));
+    }
+    EXPECT_LT(worst, 1e-5);
+    // The duck really ducks: the music's level falls under the send's signal.
+    float buffer[2] = {};
+    EXPECT_TRUE(GetFloatBuffer(mixer.Constant(), mixer.Memory(), builder.EffectGUID(duck), "", buffer, 2));
+    EXPECT_LT(buffer[1], -1.0f);
+}
+
+TEST(MixerRuntimeSnapshots, TransitionCurvesWeightedMixesAndOverrides)
+{
+    TestAudioManager manager;
+    MixerConstantBuilder builder;
+    builder.AddGroup("Master", -1);
+    uint32_t slots[6];
+    for (uint32_t k = 0; k < 6; ++k)
+        slots[k] = builder.AddSlot(0.0f);
+    uint32_t steady = builder.AddSlot(5.0f);
+    builder.AddSnapshot("Quiet");
+    int loud = builder.AddSnapshot("Loud");
+    for (uint32_t k = 0; k < 6; ++k)
+    {
+        builder.SetSnapshotValue(loud, slots[k], 8.0f);
+        if (k > 0)
+            builder.AddTransition(loud, slots[k], k);
+    }
+    builder.Expose("Steady", steady);
+    TestMixer mixer(builder, {"Master"}, {"Quiet", "Loud"});
+    ASSERT_TRUE(mixer.mixer->EnsureValidRuntime());
+    AudioMixerMemory& memory = mixer.Memory();
+
+    mixer.mixer->TransitionToSnapshot(PPtr<AudioMixerSnapshot>(mixer.snapshots[1]), 2.0f);
+    mixer.mixer->Update(0.5f);   // t = 0.25
+    const float t = 0.25f;
+    const float expected[6] = {8.0f * t, 8.0f * (3 * t * t - 2 * t * t * t), 8.0f * t * t, 8.0f * std::sqrt(t), 8.0f, 0.0f};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(memory.currentValues[slots[k]], expected[k], 1e-5f) << "curve " << k;
+    EXPECT_EQ(memory.currentValues[steady], 5.0f);
+    mixer.mixer->Update(1.5f);   // done
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(memory.currentValues[slots[k]], 8.0f);
+
+    // Time 0 lands at the next update; an unknown snapshot name goes to snapshot 0.
+    mixer.mixer->TransitionToSnapshot(PPtr<AudioMixerSnapshot>(mixer.snapshots[0]), 0.0f);
+    mixer.mixer->Update(0.0f);
+    EXPECT_EQ(memory.currentValues[slots[0]], 0.0f);
+    {
+        LogCapture log;
+        mixer.snapshots[0]->SetName("Renamed");
+        mixer.mixer->TransitionToSnapshot(PPtr<AudioMixerSnapshot>(mixer.snapshots[0]), 0.0f);
+        EXPECT_TRUE(log.Contains("Snapshot name does not exist: Renamed"));
+        EXPECT_EQ(memory.snapshotIndex, 0);
+        // A weighted mix naming it changes nothing.
+        dynamic_array<PPtr<AudioMixerSnapshot>> both(kMemTempAlloc);
+        both.push_back(PPtr<AudioMixerSnapshot>(mixer.snapshots[1]));
+        both.push_back(PPtr<AudioMixerSnapshot>(mixer.snapshots[0]));
+        const float weights[2] = {1.0f, 1.0f};
+        log.Clear();
+        mixer.mixer->SetWeightedMix(both, weights, 0.0f);
+        EXPECT_TRUE(log.Contains("Snapshot name does not exist: Renamed"));
+        EXPECT_FALSE(memory.weightedMixActive);
+        mixer.snapshots[0]->SetName("Quiet");
+    }
+
+    // Weights are clamped at 0 and scaled to sum 1; none above 0 moves everything to 0.
+    dynamic_array<PPtr<AudioMixerSnapshot>> both(kMemTempAlloc);
+    both.push_back(PPtr<AudioMixerSnapshot>(mixer.snapshots[0]));
+    both.push_back(PPtr<AudioMixerSnapshot>(mixer.snapshots[1]));
+    const float weights[2] = {-3.0f, 2.0f};
+    mixer.mixer->SetWeightedMix(both, weights, 0.0f);
+    mixer.mixer->Update(0.0f);
+    EXPECT_EQ(memory.currentValues[slots[0]], 8.0f);
+    const float none[2] = {0.0f, -1.0f};
+    mixer.mixer->SetWeightedMix(both, none, 1.0f);
+    mixer.mixer->Update(1.0f);
+    EXPECT_EQ(memory.currentValues[slots[0]], 0.0f);
+    EXPECT_EQ(memory.currentValues[steady], 0.0f);
+
+    // An exposed override holds until cleared; -inf behaves as cleared.
+    mixer.mixer->SetCurrentSnapshot(PPtr<AudioMixerSnapshot>(mixer.snapshots[0]));
+    EXPECT_TRUE(mixer.mixer->SetFloat("Steady", 3.0f));
+    mixer.mixer->Update(0.0f);
+    float value = 0.0f;
+    EXPECT_TRUE(mixer.mixer->GetFloat("Steady", &value));
+    EXPECT_EQ(value, 3.0f);
+    EXPECT_TRUE(mixer.mixer->SetFloat("Steady", kNotSet));
+    mixer.mixer->Update(0.0f);
+    EXPECT_TRUE(mixer.mixer->GetFloat("Steady", &value));
+    EXPECT_EQ(value, 5.0f);
+    EXPECT_TRUE(mixer.mixer->SetFloat("Steady", 3.0f));
+    EXPECT_TRUE(mixer.mixer->ClearFloat("Steady"));
+    mixer.mixer->Update(0.0f);
+    EXPECT_TRUE(mixer.mixer->GetFloat("Steady", &value));
+    EXPECT_EQ(value, 5.0f);
+    {
+        LogCapture log;
+        EXPECT_FALSE(mixer.mixer->SetFloat("Nope", 1.0f));
+        EXPECT_FALSE(mixer.mixer->ClearFloat("Nope"));
+        EXPECT_EQ(log.Entries().size(), 2u);
+        EXPECT_TRUE(log.Contains("Exposed name does not exist: Nope"));
+    }
+    float values[1] = {0.0f};
+    EXPECT_FALSE(CopyExposedParameterValues(mixer.Constant(), memory, values, 2));
+    EXPECT_TRUE(CopyExposedParameterValues(mixer.Constant(), memory, values, 1));
+    EXPECT_EQ(values[0], kNotSet);
+}
+
+TEST(MixerRuntimeGroups, SearchesPathsMuteSoloAndStartIndex)
+{
+    TestAudioManager manager;
+    MixerConstantBuilder builder;
+    int master = builder.AddGroup("Master", -1);
+    int music = builder.AddGroup("Music", master);
+    builder.AddGroup("Drums", music);
+    builder.AddGroup("Voice", master);
+    builder.AddSnapshot("A");
+    builder.AddSnapshot("B");
+    TestMixer mixer(builder, {"Master", "Music", "Drums", "Voice"}, {"A", "B"}, false, {-1, 0, 1, 0});
+    ASSERT_TRUE(mixer.mixer->EnsureValidRuntime());
+    const AudioMixerConstant& c = mixer.Constant();
+
+    EXPECT_EQ(GetGroupPathFromGUID(c, builder.GroupGUID(2)), "/Master/Music/Drums");
+    EXPECT_EQ(GetGroupNameFromGUID(c, builder.GroupGUID(3)), "Voice");
+    EXPECT_EQ(GetGroupPathFromGUID(c, VezodGUID(1, 1, 1, 1)), "");
+    std::vector<VezodGUID> found;
+    GetGroupGUIDsContainingSubString(c, "", found);
+    ASSERT_EQ(found.size(), 4u);
+    EXPECT_EQ(found[1], builder.GroupGUID(1));
+    EXPECT_EQ(found[2], builder.GroupGUID(2));
+    EXPECT_EQ(found[3], builder.GroupGUID(3));
+    GetGroupGUIDsContainingSubString(c, "Music", found);
+    EXPECT_EQ(found.size(), 2u);
+    dynamic_array<PPtr<AudioMixerGroup>> groups(kMemTempAlloc);
+    mixer.mixer->FindGroupsWithPartialPath("Mus", groups);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(static_cast<AudioMixerGroup*>(groups[0]), mixer.groups[1]);
+    EXPECT_EQ(static_cast<AudioMixerGroup*>(groups[1]), mixer.groups[2]);
+    // A child list that leads back to an ancestor is not followed again.
+    mixer.groups[2]->m_Children.push_back(PPtr<AudioMixerGroup>(mixer.groups[1]));
+    mixer.mixer->FindGroupsWithPartialPath("", groups);
+    EXPECT_EQ(groups.size(), 4u);
+
+    // A muted group hands out the mute group, and again its own when unmuted.
+    FMOD::ChannelGroup* own = FindChannelGroup(c, mixer.Memory(), builder.GroupGUID(1));
+    SetResultingMuteState(c, mixer.Memory(), 1, true);
+    EXPECT_EQ(FindChannelGroup(c, mixer.Memory(), builder.GroupGUID(1)), mixer.Memory().muteGroup);
+    SetResultingMuteState(c, mixer.Memory(), 1, false);
+    EXPECT_EQ(FindChannelGroup(c, mixer.Memory(), builder.GroupGUID(1)), own);
+
+    // Start indices clamp into the snapshots.
+    CountingAllocator allocator;
+    AudioMixerConstant* copy = builder.Build(allocator);
+    for (int start : {-1, 99})
+    {
+        AudioMixerMemory* memory = CreateAudioMixerMemory(*copy, manager->GetFMODSystem(), allocator, start, false);
+        ASSERT_NE(memory, nullptr);
+        EXPECT_EQ(memory->snapshotIndex, start < 0 ? 0 : 1);
+        DestroyAudioMixerMemory(memory, *copy, manager->GetFMODSystem(), allocator);
+    }
+    DestroyAudioMixerConstant(copy, allocator);
+    EXPECT_EQ(allocator.outstanding, 0);
+}
+
+TEST(MixerRuntimeGroups, SoloMutesEveryGroupOutsideTheSoloedBranch)
+{
+    TestAudioManager manager;
+    MixerConstantBuilder builder;
+    int master = builder.AddGroup("Master", -1);
+    int music = builder.AddGroup("Music", master);
+    int drums = builder.AddGroup("Drums", music);
+    int voice = builder.AddGroup("Voice", master);
+    builder.SetGroupFlags(music, false, true, false);
+    builder.SetGroupFlags(voice, true, false, false);
+    builder.AddSnapshot("A");
+    TestMixer mixer(builder, {"Master", "Music", "Drums", "Voice"}, {"A"});
+    ASSERT_TRUE(mixer.mixer->EnsureValidRuntime());
+    const uint8_t* muted = mixer.Memory().groupMuted;
+    EXPECT_EQ(muted[master], 1);   // above the solo: muted
+    EXPECT_EQ(muted[music], 0);
+    EXPECT_EQ(muted[drums], 0);    // below the solo
+    EXPECT_EQ(muted[voice], 1);
+}
+
+float Tone(uint64_t frame, int) { return 0.5f * std::sin(0.05f * float(frame)); }
+
+TEST(MixerRuntimeSuspension, SuspendsAfterASecondOfSilenceAndResumesWhenSomethingPlays)
+{
+    TestAudioManager manager;
+    MixerConstantBuilder builder;
+    int master = builder.AddGroup("Master", -1);
+    builder.AddSnapshot("A");
+    TestMixer mixer(builder, {"Master"}, {"A"}, true);
+    ASSERT_TRUE(mixer.mixer->EnsureValidRuntime());
+    // Nothing plays at creation: suspended at once.
+    EXPECT_TRUE(mixer.mixer->IsSuspended());
+    VUInfo info{};
+    ASSERT_EQ(mixer.mixer->GetGroupVUInfo(builder.GroupGUID(master), false, &info), 2);
+    for (int k = 0; k < 9; ++k)
+        EXPECT_TRUE(info.level[k] == -80.0f && info.peak[k] == -80.0f);
+
+    FMOD::System* system = manager->GetFMODSystem();
+    unsigned block = 0;
+    system->getDSPBufferSize(&block, nullptr);
+    auto run = [&](double seconds) {
+        for (double t = 0; t < seconds; t += double(block) / 48000.0)
+        {
+            manager.Mix(block);
+            mixer.mixer->Update(float(block) / 48000.0f);
+        }
+    };
+    {
+        Generator tone(system, Tone, mixer.mixer->GetFMODChannelGroup(builder.GroupGUID(master)));
+        mixer.mixer->Update(0.0f);
+        EXPECT_FALSE(mixer.mixer->IsSuspended());
+        run(0.25);
+        EXPECT_FALSE(mixer.mixer->IsSuspended());
+        ASSERT_EQ(mixer.mixer->GetGroupVUInfo(builder.GroupGUID(master), false, &info), 2);
+    }
+    // The countdown from the resume (a second of samples) runs out first; then
+    // the level must fall under -80 dB.
+    run(0.6);
+    EXPECT_FALSE(mixer.mixer->IsSuspended());
+    run(1.0);
+    EXPECT_TRUE(mixer.mixer->IsSuspended());
+    // Waking a suspended mixer, then asking again while it runs, which restarts
+    // the second of samples that must pass before the next suspension.
+    mixer.mixer->ResumeProcessing();
+    EXPECT_FALSE(mixer.mixer->IsSuspended());
+    mixer.mixer->ResumeProcessing();
+    EXPECT_EQ(mixer.Memory().vuData[0].suspendCountdown, 48000);
+}
+
+TEST(MixerAsset, RoutingRulesCyclesAndDependentCleanup)
+{
+    TestAudioManager manager;
+    MixerConstantBuilder first, second;
+    first.AddGroup("Master", -1);
+    first.AddGroup("Bus", 0);
+    first.AddSnapshot("A");
+    second.AddGroup("Master", -1);
+    second.AddSnapshot("A");
+    second.SetGroupGUID(0, VezodGUID(7, 7, 7, 7));
+    TestMixer a(first, {"Master", "Bus"}, {"A"});
+    TestMixer b(second, {"Master"}, {"A"});
+    b.groups[0]->m_GroupID = VezodGUID(7, 7, 7, 7);
+    ASSERT_TRUE(a.mixer->EnsureValidRuntime());
+    ASSERT_TRUE(b.mixer->EnsureValidRuntime());
+
+    // b plays into a's bus.
+    b.mixer->SetOutputAudioMixerGroup(PPtr<AudioMixerGroup>(a.groups[1]));
+    FMOD::ChannelGroup* parent = nullptr;
+    b.Memory().channelGroups[0]->getParentGroup(&parent);
+    EXPECT_EQ(parent, a.Memory().channelGroups[1]);
+    // a into b's master would close a cycle: refused, nothing changes.
+    {
+        LogCapture log;
+        a.mixer->SetOutputAudioMixerGroup(PPtr<AudioMixerGroup>(b.groups[0]));
+        EXPECT_TRUE(log.Contains("Cannot set Output Mixer for AudioMixer: TestMixer, creates curcular routing."));
+        EXPECT_EQ(a.mixer->m_OutputGroup.GetInstanceID(), 0);
+    }
+    a.Memory().channelGroups[0]->getParentGroup(&parent);
+    EXPECT_EQ(parent, manager->GetChannelGroup_FX_UseVolume());
+    // A stored cycle among other mixers ends the walks.
+    a.mixer->m_OutputGroup = b.groups[0];
+    AudioMixer* outsider = ProduceAsset<AudioMixer>(kAudioMixerClassID, "Outsider");
+    EXPECT_FALSE(AudioMixer::CheckForCyclicReferences(outsider, a.groups[0]));
+    DestroySingleObject(outsider);
+    a.mixer->ResumeProcessing();
+    a.mixer->m_OutputGroup = PPtr<AudioMixerGroup>();
+
+    // Cleaning up a cleans up b, which then has no runtime to rebuild from.
+    a.mixer->Cleanup();
+    EXPECT_EQ(b.mixer->GetMixerMemory(), nullptr);
+    EXPECT_EQ(b.mixer->GetMixerConstant(), nullptr);
+    LogCapture log;
+    b.mixer->Update(0.0f);
+    EXPECT_TRUE(log.Contains("Mixer is not initialized"));
+}
+
+TEST(MixerAsset, DisabledAudioAnswersNeutrallyWithoutMessages)
+{
+    TestAudioManager manager([](AudioManager& m) { m.m_DisableAudio = true; });
+    MixerConstantBuilder builder;
+    builder.AddGroup("Master", -1);
+    builder.Expose("V", builder.GroupVolumeSlot(0));
+    builder.AddSnapshot("A");
+    LogCapture log;
+    TestMixer mixer(builder, {"Master"}, {"A"}, true);
+    float value = 1.0f;
+    EXPECT_FALSE(mixer.mixer->SetFloat("V", 0.0f));
+    EXPECT_FALSE(mixer.mixer->ClearFloat("V"));
+    EXPECT_FALSE(mixer.mixer->GetFloat("V", &value));
+    EXPECT_EQ(mixer.mixer->GetFMODChannelGroup(builder.GroupGUID(0)), nullptr);
+    EXPECT_TRUE(mixer.mixer->IsSuspended());
+    mixer.mixer->Update(0.1f);
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST(MixerAsset, InvalidConstantIsRefusedWithOneLine)
+{
+    TestAudioManager manager;
+    MixerConstantBuilder builder;
+    builder.AddGroup("Master", -1);
+    builder.AddSnapshot("A");
+    LogCapture log;
+    TestMixer mixer(builder, {"Master"}, {"A"});
+    AudioMixerConstant* c = const_cast<AudioMixerConstant*>(mixer.mixer->GetMixerConstant());
+    c->groups[0].volumeIndex = 1234;
+    EXPECT_FALSE(mixer.mixer->EnsureValidRuntime());
+    EXPECT_FALSE(mixer.mixer->EnsureValidRuntime());
+    size_t refusals = 0;
+    for (const CapturedLog& entry : log.Entries())
+        refusals += entry.message.find("is invalid") != std::string::npos;
+    EXPECT_EQ(refusals, 1u);
+    c->groups[0].volumeIndex = 0;
+}
+}
