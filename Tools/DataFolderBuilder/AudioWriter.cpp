@@ -12,6 +12,8 @@
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Filters/AudioFilter.h"
+#include "Runtime/Audio/mixer/AudioMixer.h"
+#include "Tools/DataFolderBuilder/MixerConstantBuilder.h"
 #include "Runtime/Core/Misc/PathNameUtility.h"
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Objects/GameObject.h"
@@ -71,12 +73,144 @@ int AudioDescription::ClipIndex(const std::string& path) const
 
 bool IsAudioStatement(const std::string& statement)
 {
-    return statement == "audio-clip" || statement == "listener" || statement == "source" || statement == "lowpass" || statement == "reverb-zone";
+    return statement == "audio-clip" || statement == "listener" || statement == "source" || statement == "lowpass" || statement == "reverb-zone" ||
+           statement.compare(0, 5, "mixer") == 0;
+}
+
+int MixerSpec::GroupIndex(const std::string& group) const
+{
+    for (size_t i = 0; i < groups.size(); ++i)
+        if (groups[i].name == group)
+            return int(i);
+    return -1;
+}
+
+MixerSpec* AudioDescription::FindMixer(const std::string& name)
+{
+    for (MixerSpec& mixer : mixers)
+        if (mixer.name == name)
+            return &mixer;
+    return nullptr;
+}
+
+namespace
+{
+bool ParseMixerStatement(const std::string& statement, std::istringstream& words, AudioDescription& description, std::string& error)
+{
+    std::string name;
+    if (!(words >> name))
+        return error = statement + " needs a mixer name", false;
+    if (statement == "mixer")
+    {
+        if (description.FindMixer(name))
+            return error = "mixer \"" + name + "\" is described twice", false;
+        description.mixers.emplace_back();
+        MixerSpec& mixer = description.mixers.back();
+        mixer.name = name;
+        return ReadOptions(words, [&](const std::string& word, std::istringstream& in) {
+            if (word == "nosuspend")
+                return !(mixer.suspend = false);
+            if (word == "threshold")
+                return bool(in >> mixer.threshold);
+            return false;
+        }, error);
+    }
+    MixerSpec* mixer = description.FindMixer(name);
+    if (!mixer)
+        return error = statement + " names a mixer not described before it", false;
+    if (statement == "mixer-group")
+    {
+        MixerSpec::Group group;
+        if (!(words >> group.name) || mixer->GroupIndex(group.name) >= 0)
+            return error = "mixer-group needs a new group name", false;
+        group.parent = "Master";
+        if (!ReadOptions(words, [&](const std::string& word, std::istringstream& in) {
+                if (word == "parent")
+                    return bool(in >> group.parent);
+                if (word == "volume")
+                    return bool(in >> group.volume);
+                return false;
+            }, error))
+            return false;
+        if (mixer->GroupIndex(group.parent) < 0)
+            return error = "mixer-group: the parent must be described before", false;
+        mixer->groups.push_back(group);
+        return true;
+    }
+    if (statement == "mixer-echo" || statement == "mixer-duck" || statement == "mixer-send")
+    {
+        MixerSpec::Unit unit;
+        unit.kind = statement.substr(6);
+        if (!(words >> unit.group) || mixer->GroupIndex(unit.group) < 0)
+            return error = statement + " needs a group of the mixer", false;
+        if (unit.kind == "echo")
+        {
+            unit.values[0] = 300.0f, unit.values[1] = 0.4f, unit.values[2] = -6.0f;
+            return mixer->units.push_back(unit), ReadOptions(words, [&](const std::string& word, std::istringstream& in) {
+                MixerSpec::Unit& u = mixer->units.back();
+                if (word == "delay")
+                    return bool(in >> u.values[0]);
+                if (word == "decay")
+                    return bool(in >> u.values[1]);
+                if (word == "wet")
+                    return bool(in >> u.values[2]);
+                return false;
+            }, error);
+        }
+        if (unit.kind == "duck")
+        {
+            unit.values[0] = -25.0f, unit.values[1] = 4.0f, unit.values[2] = 0.01f, unit.values[3] = 0.3f;
+            return mixer->units.push_back(unit), ReadOptions(words, [&](const std::string& word, std::istringstream& in) {
+                MixerSpec::Unit& u = mixer->units.back();
+                if (word == "threshold")
+                    return bool(in >> u.values[0]);
+                if (word == "ratio")
+                    return bool(in >> u.values[1]);
+                if (word == "attack")
+                    return bool(in >> u.values[2]);
+                if (word == "release")
+                    return bool(in >> u.values[3]);
+                return false;
+            }, error);
+        }
+        if (!(words >> unit.target) || mixer->GroupIndex(unit.target) < 0)
+            return error = "mixer-send needs the group whose duck it feeds", false;
+        mixer->units.push_back(unit);
+        return ReadOptions(words, [&](const std::string& word, std::istringstream& in) {
+            return word == "level" && bool(in >> mixer->units.back().values[0]);
+        }, error);
+    }
+    if (statement == "mixer-snapshot")
+    {
+        MixerSpec::Snapshot snapshot;
+        if (!(words >> snapshot.name))
+            return error = "mixer-snapshot needs a name", false;
+        std::string word;
+        while (words >> word)
+        {
+            float value = 0.0f;
+            std::string group;
+            if (word == "start")
+                mixer->startSnapshot = int(mixer->snapshots.size());
+            else if (word == "echo" && (words >> group >> value) && mixer->GroupIndex(group) >= 0)
+                snapshot.echoWets.push_back({group, value});
+            else if (mixer->GroupIndex(word) >= 0 && (words >> value))
+                snapshot.volumes.push_back({word, value});
+            else
+                return error = "mixer-snapshot: bad or unknown setting '" + word + "'", false;
+        }
+        mixer->snapshots.push_back(snapshot);
+        return true;
+    }
+    return error = "unknown mixer statement \"" + statement + "\"", false;
+}
 }
 
 bool ParseAudioStatement(const std::string& statement, std::istringstream& words, const std::string& folder,
                          const std::function<bool(const std::string&)>& knownObject, AudioDescription& description, std::string& error)
 {
+    if (statement.compare(0, 5, "mixer") == 0)
+        return ParseMixerStatement(statement, words, description, error);
     if (statement == "audio-clip")
     {
         AudioClipSpec clip;
@@ -127,6 +261,14 @@ bool ParseAudioStatement(const std::string& statement, std::istringstream& words
                 return bool(in >> source.minDistance);
             if (word == "max")
                 return bool(in >> source.maxDistance);
+            if (word == "output")
+            {
+                if (!(in >> source.output))
+                    return false;
+                size_t slash = source.output.find('/');
+                MixerSpec* mixer = slash == std::string::npos ? nullptr : description.FindMixer(source.output.substr(0, slash));
+                return mixer && mixer->GroupIndex(source.output.substr(slash + 1)) >= 0;
+            }
             return false;
         }, error);
     }
@@ -221,7 +363,7 @@ Object* MakeAudioClip(const AudioClipSpec& spec, const std::string& resourceFile
 }
 
 std::vector<Object*> MakeAudioComponents(const AudioObjectSpec& spec, Vezod::GameObject& gameObject, int clipInstanceID,
-                                         const std::function<int()>& nextInstanceID)
+                                         const std::function<int()>& nextInstanceID, int outputGroupInstanceID)
 {
     std::vector<Object*> made;
     auto add = [&](Vezod::Component* component) {
@@ -247,6 +389,7 @@ std::vector<Object*> MakeAudioComponents(const AudioObjectSpec& spec, Vezod::Gam
         source->SetMinDistance(s.minDistance);
         source->SetMaxDistance(s.maxDistance);
         source->SetStoredClip(clipInstanceID);
+        source->SetOutputAudioMixerGroup(outputGroupInstanceID);
         add(source);
     }
     if (spec.hasLowpass)
@@ -268,5 +411,84 @@ std::vector<Object*> MakeAudioComponents(const AudioObjectSpec& spec, Vezod::Gam
         zone->VerifyValues();
         add(zone);
     }
+    return made;
+}
+
+std::vector<Object*> MakeMixerObjects(const MixerSpec& spec, const std::function<int()>& nextInstanceID, std::vector<int>& groupInstanceIDs,
+                                      std::string& error)
+{
+    std::vector<Object*> made;
+    if (spec.snapshots.empty())
+    {
+        error = "mixer " + spec.name + " has no snapshot";
+        return made;
+    }
+    AudioMixer* mixer = Produce<AudioMixer>(nextInstanceID());
+    mixer->Reset();
+    mixer->SetName(spec.name.c_str());
+    mixer->m_EnableSuspend = spec.suspend;
+    mixer->m_SuspendThreshold = spec.threshold;
+    made.push_back(mixer);
+
+    MixerConstantBuilder builder;
+    std::vector<AudioMixerGroup*> groups;
+    groupInstanceIDs.clear();
+    for (const MixerSpec::Group& g : spec.groups)
+    {
+        int index = builder.AddGroup(g.name, g.parent.empty() ? -1 : spec.GroupIndex(g.parent), g.volume);
+        AudioMixerGroup* group = Produce<AudioMixerGroup>(nextInstanceID());
+        group->Reset();
+        group->SetName(g.name.c_str());
+        group->m_AudioMixer = mixer;
+        group->m_GroupID = builder.GroupGUID(index);
+        if (!g.parent.empty())
+            groups[size_t(spec.GroupIndex(g.parent))]->m_Children.push_back(PPtr<AudioMixerGroup>(group));
+        groups.push_back(group);
+        groupInstanceIDs.push_back(group->GetInstanceID());
+        made.push_back(group);
+    }
+    mixer->m_MasterGroup = groups[0];
+    std::vector<int> ducks(spec.groups.size(), -1), echoes(spec.groups.size(), -1);
+    for (const MixerSpec::Unit& unit : spec.units)
+    {
+        int group = spec.GroupIndex(unit.group);
+        if (unit.kind == "echo")
+        {
+            float wet = unit.values[2];
+            echoes[size_t(group)] = builder.AddEffect(FMOD_DSP_TYPE_ECHO, group, {unit.values[0], unit.values[1], 0.0f, 1.0f, 1.0f}, &wet);
+        }
+        else if (unit.kind == "duck")
+            ducks[size_t(group)] = builder.AddEffect(audio::mixer::kEffectTypeDuckVolume, group,
+                                                    {unit.values[0], unit.values[1], unit.values[2], unit.values[3], 0.0f, 10.0f, 1.0f});
+        else
+        {
+            int target = ducks[size_t(spec.GroupIndex(unit.target))];
+            if (target < 0)
+            {
+                error = "mixer-send into " + unit.target + ", which has no duck before it";
+                return made;
+            }
+            float level = unit.values[0];
+            int send = builder.AddEffect(audio::mixer::kEffectTypeSend, group, {}, &level);
+            builder.SetSendTarget(send, target);
+        }
+    }
+    for (const MixerSpec::Snapshot& s : spec.snapshots)
+    {
+        int index = builder.AddSnapshot(s.name);
+        for (const auto& volume : s.volumes)
+            builder.SetSnapshotValue(index, builder.GroupVolumeSlot(spec.GroupIndex(volume.first)), volume.second);
+        for (const auto& wet : s.echoWets)
+            if (echoes[size_t(spec.GroupIndex(wet.first))] >= 0)
+                builder.SetSnapshotValue(index, builder.EffectWetSlot(echoes[size_t(spec.GroupIndex(wet.first))]), wet.second);
+        AudioMixerSnapshot* snapshot = Produce<AudioMixerSnapshot>(nextInstanceID());
+        snapshot->Reset();
+        snapshot->SetName(s.name.c_str());
+        snapshot->m_AudioMixer = mixer;
+        mixer->m_Snapshots.push_back(PPtr<AudioMixerSnapshot>(snapshot));
+        made.push_back(snapshot);
+    }
+    mixer->m_StartSnapshot = mixer->m_Snapshots[size_t(spec.startSnapshot)];
+    mixer->SetMixerConstant(builder.Build(mixer->GetAllocator()));
     return made;
 }

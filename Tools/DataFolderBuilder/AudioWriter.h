@@ -13,8 +13,20 @@
 //   source <object> <clip path> [loop] [quiet] [volume <v>] [pan <p>]
 //          [spatial <blend>] [min <distance>] [max <distance>]
 //       an audio source playing the clip (on awake unless "quiet")
+//          [output <mixer>/<group>]
 //   lowpass <object> [cutoff <hertz>] [resonance <q>]
 //   reverb-zone <object> [preset <n>] [min <distance>] [max <distance>]
+//   mixer <name> [nosuspend] [threshold <dB>]
+//       an audio mixer with its master group "Master"
+//   mixer-group <mixer> <group> [parent <group>] [volume <dB>]
+//   mixer-echo <mixer> <group> [delay <ms>] [decay <ratio>] [wet <dB>]
+//   mixer-duck <mixer> <group> [threshold <dB>] [ratio <r>] [attack <s>] [release <s>]
+//   mixer-send <mixer> <group> <group with a duck> [level <dB>]
+//       units in the group's chain, in the order described
+//   mixer-snapshot <mixer> <name> [start] [<group> <dB>]... [echo <group> <wet dB>]...
+//       a snapshot: every group at its described volume unless given here,
+//       echoes at their described wet level; "start" makes it the one the mixer
+//       starts in (else the first)
 #pragma once
 
 #include <cstdint>
@@ -43,6 +55,7 @@ struct AudioSourceSpec
     float spatialBlend = 1.0f;
     float minDistance = 1.0f;
     float maxDistance = 500.0f;
+    std::string output;       // "<mixer>/<group>", or empty for the manager's groups
 };
 
 struct AudioObjectSpec
@@ -60,10 +73,43 @@ struct AudioObjectSpec
     float zoneMax = 15.0f;
 };
 
+struct MixerSpec
+{
+    struct Group
+    {
+        std::string name;
+        std::string parent;
+        float volume = 0.0f;
+    };
+    struct Unit
+    {
+        std::string kind;     // "echo", "duck" or "send"
+        std::string group;
+        std::string target;   // a send's group with a duck
+        float values[4] = {};
+    };
+    struct Snapshot
+    {
+        std::string name;
+        std::vector<std::pair<std::string, float>> volumes;
+        std::vector<std::pair<std::string, float>> echoWets;
+    };
+    std::string name;
+    bool suspend = true;
+    float threshold = -80.0f;
+    std::vector<Group> groups{Group{"Master", "", 0.0f}};
+    std::vector<Unit> units;
+    std::vector<Snapshot> snapshots;
+    int startSnapshot = 0;
+    int GroupIndex(const std::string& group) const;
+};
+
 struct AudioDescription
 {
     std::vector<AudioClipSpec> clips;
     std::vector<AudioObjectSpec> objects;
+    std::vector<MixerSpec> mixers;
+    MixerSpec* FindMixer(const std::string& name);
     // The spec of an object's audio components, made on first use.
     AudioObjectSpec& Of(const std::string& object);
     const AudioObjectSpec* Find(const std::string& object) const;
@@ -86,4 +132,11 @@ Object* MakeAudioClip(const AudioClipSpec& spec, const std::string& resourceFile
 // order: listener, source, low-pass filter, reverb zone; each with the
 // instance ID the caller gives it.
 std::vector<Object*> MakeAudioComponents(const AudioObjectSpec& spec, Vezod::GameObject& gameObject, int clipInstanceID,
-                                         const std::function<int()>& nextInstanceID);
+                                         const std::function<int()>& nextInstanceID, int outputGroupInstanceID = 0);
+
+// A mixer's objects: the mixer (first), its groups in the order described,
+// then its snapshots, each with the instance ID the caller gives it; the
+// mixer's constant is compiled from the spec. groupInstanceIDs receives the
+// group objects' IDs in the order described.
+std::vector<Object*> MakeMixerObjects(const MixerSpec& spec, const std::function<int()>& nextInstanceID, std::vector<int>& groupInstanceIDs,
+                                      std::string& error);

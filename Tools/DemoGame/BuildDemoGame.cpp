@@ -599,7 +599,9 @@ enum : int64_t
     kFirstAudioClipLocal = 290000,
     kResourceCatalogueLocal = 300000,
     kLightmapSettingsLocal = 300001,
-    kRenderSettingsLocal = 300002
+    kRenderSettingsLocal = 300002,
+    // Audio mixers with their groups and snapshots, in the order described.
+    kFirstMixerLocal = 310000
 };
 
 bool WriteMainData(const DemoDescription& description, const std::string& path)
@@ -737,6 +739,22 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         RenderSettings* renderSettings = MakeRenderSettings(description.renderSettings, instanceID(kRenderSettingsLocal));
         objects.push_back({renderSettings, kRenderSettingsLocal});
     }
+    // Mixers, and the instance IDs of their groups by "<mixer>/<group>".
+    std::map<std::string, int> mixerGroups;
+    int64_t mixerLocal = kFirstMixerLocal;
+    for (const MixerSpec& mixer : description.audio.mixers)
+    {
+        std::string error;
+        std::vector<int> groupIDs;
+        std::vector<Object*> made = MakeMixerObjects(mixer, [&]() { return instanceID(mixerLocal++); }, groupIDs, error);
+        if (!error.empty())
+            return Fail(error);
+        int64_t first = mixerLocal - int64_t(made.size());
+        for (size_t index = 0; index < made.size(); ++index)
+            objects.push_back({made[index], first + int64_t(index)});
+        for (size_t group = 0; group < groupIDs.size(); ++group)
+            mixerGroups[mixer.name + "/" + mixer.groups[group].name] = groupIDs[group];
+    }
     std::map<std::string, Transform*> transforms;
     std::map<std::string, std::pair<MonoScript*, int64_t> > scripts;
     // Script components with stored fields, each with a type tree of its own
@@ -849,10 +867,11 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             int clip = audio->hasSource ? description.audio.ClipIndex(audio->source.clipPath) : -1;
             int clipInstanceID = clip >= 0 ? instanceID(kFirstAudioClipLocal + clip) : 0;
             std::vector<int64_t> locals;
+            auto output = mixerGroups.find(audio->source.output);
             std::vector<Object*> components = MakeAudioComponents(*audio, *gameObject, clipInstanceID, [&]() {
                 locals.push_back(local);
                 return instanceID(local++);
-            });
+            }, output == mixerGroups.end() ? 0 : output->second);
             for (size_t index = 0; index < components.size(); ++index)
                 objects.push_back({components[index], locals[index]});
         }

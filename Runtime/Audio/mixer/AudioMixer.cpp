@@ -174,6 +174,10 @@ bool AudioMixer::EnsureValidRuntime()
         return false;
     OnRuntimeChanged();
     UpdateMuteSolo();
+    // The manager's notification routes the mixers it lists; one asked for its
+    // groups before its own awake is not listed yet.
+    if (!m_ManagerNode.IsInList())
+        SetupGroups();
     if (!AudioDisabled())
         audio::mixer::UpdateBypass(*m_MixerConstant, *m_MixerMemory);
     return true;
