@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <vector>
 
 #include "Runtime/Audio/AudioManager.h"
@@ -15,6 +16,8 @@
 #include "Tests/Audio/Support/AudioTestSupport.h"
 #include "Tests/Player/Support/PlayerTestSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Serialization/ObjectTransferSupport.h"
+#include "Tools/DataFolderBuilder/AudioWriter.h"
 #include "Tools/DataFolderBuilder/MixerConstantBuilder.h"
 
 using namespace audio::mixer;
@@ -538,5 +541,62 @@ TEST(MixerAsset, InvalidConstantIsRefusedWithOneLine)
         refusals += entry.message.find("is invalid") != std::string::npos;
     EXPECT_EQ(refusals, 1u);
     c->groups[0].volumeIndex = 0;
+}
+}
+
+namespace
+{
+TEST(MixerAsset, BuilderStatementsMakeAMixerWhoseStoredFormReadsBack)
+{
+    TestAudioManager manager;
+    AudioDescription description;
+    const char* statements[] = {"mixer Demo threshold -60", "mixer-group Demo Music volume -3", "mixer-group Demo Fx parent Music",
+                                "mixer-duck Demo Music", "mixer-send Demo Fx Music level -6", "mixer-echo Demo Fx delay 100 wet -12",
+                                "mixer-snapshot Demo Day", "mixer-snapshot Demo Night start Music -20 echo Fx -3"};
+    for (const char* line : statements)
+    {
+        std::istringstream words(line);
+        std::string statement, error;
+        words >> statement;
+        ASSERT_TRUE(IsAudioStatement(statement));
+        ASSERT_TRUE(ParseAudioStatement(statement, words, "", [](const std::string&) { return true; }, description, error)) << error;
+    }
+    std::string error;
+    std::istringstream bad("Demo Nowhere");
+    EXPECT_FALSE(ParseAudioStatement("mixer-echo", bad, "", [](const std::string&) { return true; }, description, error));
+
+    std::vector<int> groupIDs;
+    std::vector<Object*> made = MakeMixerObjects(description.mixers[0], [] { return 0; }, groupIDs, error);
+    ASSERT_EQ(made.size(), 1u + 3u + 2u) << error;
+    AudioMixer* mixer = static_cast<AudioMixer*>(made[0]);
+    StoredObject stored = StoreObject(*mixer);
+
+    AudioMixer* read = ProduceAsset<AudioMixer>(kAudioMixerClassID, "");
+    ASSERT_TRUE(ReadStreamed(*read, stored.bytes));
+    const AudioMixerConstant& c = *read->GetMixerConstant();
+    std::string reason;
+    EXPECT_TRUE(ValidateAudioMixerConstant(c, reason)) << reason;
+    EXPECT_EQ(read->m_SuspendThreshold, -60.0f);
+    ASSERT_EQ(c.groupCount, 3u);
+    EXPECT_EQ(c.groups[2].parentConstantIndex, 1);
+    ASSERT_EQ(c.effectCount, 3u);
+    EXPECT_EQ(c.effects[1].sendTargetEffectIndex, 0u);
+    EXPECT_EQ(c.effects[2].type, int(FMOD_DSP_TYPE_ECHO));
+    EXPECT_EQ(c.numSideChainBuffers, 1u);
+    ASSERT_EQ(c.snapshotCount, 2u);
+    EXPECT_EQ(c.snapshots[1].nameHash, MixerNameHash("Night"));
+    EXPECT_EQ(c.snapshots[1].values[c.groups[1].volumeIndex], -20.0f);
+    EXPECT_EQ(c.snapshots[0].values[c.groups[1].volumeIndex], -3.0f);
+    EXPECT_EQ(c.snapshots[1].values[c.effects[2].wetMixLevelIndex], -3.0f);
+    EXPECT_EQ(read->m_StartSnapshot.GetInstanceID(), mixer->m_Snapshots[1].GetInstanceID());
+    // The tolerant reader sees the same.
+    AudioMixer* tolerant = ProduceAsset<AudioMixer>(kAudioMixerClassID, "");
+    ASSERT_TRUE(ReadTolerantly(*tolerant, stored));
+    EXPECT_EQ(tolerant->GetMixerConstant()->effects[2].parameterCount, 5u);
+    EXPECT_EQ(tolerant->GetMixerConstant()->snapshots[1].values[c.groups[1].volumeIndex], -20.0f);
+    DestroySingleObject(tolerant);
+    DestroySingleObject(read);
+    for (Object* object : made)
+        DestroySingleObject(object);
 }
 }
