@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace FMOD
 {
@@ -672,9 +673,18 @@ FMOD_RESULT DSP::release()
             delete self;
         });
     }
-    // Without a mixer thread nothing can hold it.
-    if (system->output == FMOD_OUTPUTTYPE_NOSOUND_NRT || !system->initialized)
-        system->CollectGraveyard(false);
+    // Without a mixer thread nothing can hold it. With one, the block in
+    // progress may still run the unit: its owner frees what the unit works on
+    // once release returns, so the release waits for that block (a block's
+    // time at most; a stalled output leaves the unit to the next update).
+    if (system->output != FMOD_OUTPUTTYPE_NOSOUND_NRT && system->initialized)
+    {
+        const uint64_t started = system->blocksStarted.load();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+        while (system->blocksDone.load() < started && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    system->CollectGraveyard(false);
     return FMOD_OK;
 }
 
