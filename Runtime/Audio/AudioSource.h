@@ -185,6 +185,8 @@ public:
     bool GetSpatializerFloat(int index, float* value) const;
     FMOD::ChannelGroup* GetDryGroup() const { return m_dryGroup; }
     FMOD::ChannelGroup* GetWetGroup() const { return m_wetGroup; }
+    FMOD::DSP* GetSpatializerDSP() const { return m_SpatializerDSP; }
+    const VezodAudioSpatializerData* GetSpatializerData() const { return m_SpatializerData; }
 
     // Stored curves (AudioSourceSerialization.cpp). The setters normalise the
     // curve so its last key lies at 1.

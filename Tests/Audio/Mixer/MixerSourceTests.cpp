@@ -1,0 +1,126 @@
+// Sources with the mixer and the native effects: a source plays into its
+// output mixer group (and wakes the mixer), and a spatializer plug-in chosen
+// in the settings takes over the source's distance attenuation.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cmath>
+
+#include "Runtime/Audio/AudioEffectInternal.h"
+#include "Runtime/Audio/AudioPluginInterface.h"
+#include "Runtime/Audio/mixer/AudioMixer.h"
+#include "Runtime/Player/Plugins/NativePlugins.h"
+#include "Tests/Audio/Support/AudioSceneSupport.h"
+#include "Tools/DataFolderBuilder/MixerConstantBuilder.h"
+
+using namespace audio::mixer;
+
+namespace
+{
+double Energy(const std::vector<float>& samples)
+{
+    double sum = 0.0;
+    for (float s : samples)
+        sum += double(s) * double(s);
+    return sum;
+}
+
+template<class T>
+T* MakeAsset(int classID, const char* name)
+{
+    T* object = static_cast<T*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
+    object->Reset();
+    object->SetName(name);
+    return object;
+}
+
+TEST(MixerSources, ASourcePlaysIntoItsOutputGroupAndWakesTheMixer)
+{
+    AudioScene scene;
+    MixerConstantBuilder builder;
+    builder.AddGroup("Master", -1);
+    builder.AddGroup("Sfx", 0, -6.0f);
+    builder.AddSnapshot("A");
+    AudioMixer* mixer = MakeAsset<AudioMixer>(kAudioMixerClassID, "SourceMixer");
+    AudioMixerGroup* master = MakeAsset<AudioMixerGroup>(kAudioMixerGroupClassID, "Master");
+    AudioMixerGroup* sfx = MakeAsset<AudioMixerGroup>(kAudioMixerGroupClassID, "Sfx");
+    master->m_AudioMixer = mixer;
+    master->m_GroupID = builder.GroupGUID(0);
+    master->m_Children.push_back(PPtr<AudioMixerGroup>(sfx));
+    sfx->m_AudioMixer = mixer;
+    sfx->m_GroupID = builder.GroupGUID(1);
+    mixer->m_MasterGroup = master;
+    mixer->SetMixerConstant(builder.Build(mixer->GetAllocator()));
+    mixer->AwakeFromLoad(kDefaultAwakeFromLoad);
+    ASSERT_TRUE(mixer->EnsureValidRuntime());
+    EXPECT_TRUE(mixer->IsSuspended());
+
+    scene.MakeListener();
+    const std::vector<float> signal = MakeTestSignal(48000, 1, 48000);
+    AudioClip* clip = scene.MakeClip(signal, 1, 48000);
+    AudioSource* direct = scene.MakeSource(Vector3f(0, 0, 0), clip);
+    AudioSource* routed = scene.MakeSource(Vector3f(0, 0, 0), clip);
+    direct->SetSpatialBlendMix(0.0f);
+    routed->SetSpatialBlendMix(0.0f);
+    routed->SetOutputAudioMixerGroup(sfx->GetInstanceID());
+    routed->Play();
+    EXPECT_FALSE(mixer->IsSuspended());
+    ASSERT_NE(routed->GetWetGroup(), nullptr);
+    FMOD::ChannelGroup* parent = nullptr;
+    routed->GetWetGroup()->getParentGroup(&parent);
+    EXPECT_EQ(parent, mixer->GetFMODChannelGroup(builder.GroupGUID(1)));
+    scene.Frame();
+    scene.Mix(2048);                            // the fader's first ramp
+    const double routedEnergy = Energy(scene.Mix(8192));
+    routed->Stop(true);
+    direct->Play();
+    scene.Frame();
+    scene.Mix(2048);
+    const double directEnergy = Energy(scene.Mix(8192));
+    ASSERT_GT(directEnergy, 0.0);
+    // -6 dB through the group's fader, as a power ratio.
+    const double gain = DecibelsToGain(-6.0f);
+    EXPECT_NEAR(routedEnergy / directEnergy, gain * gain, 0.02 * gain * gain);
+    direct->Stop(true);
+    DestroySingleObject(mixer);
+    DestroySingleObject(master);
+    DestroySingleObject(sfx);
+}
+
+void ChooseTestSpatializer(AudioManager& manager) { manager.m_SpatializerPlugin = "Test Spatializer"; }
+
+TEST(MixerSources, TheChosenSpatializerTakesOverTheDistanceAttenuation)
+{
+    static void* s_Kept = dlopen(VEZOD_TEST_AUDIO_PLUGIN, RTLD_NOW);
+    ASSERT_NE(s_Kept, nullptr);
+    VezodPluginFunctions functions;
+    void* handle = dlopen(VEZOD_TEST_AUDIO_PLUGIN, RTLD_NOW);
+    functions.getAudioEffectDefinitions =
+        reinterpret_cast<VezodPluginFunctions::GetAudioEffectDefinitionsFunc>(dlsym(handle, "VezodGetAudioEffectDefinitions"));
+    RegisterPlugin(handle, functions);
+    {
+        AudioScene scene(ChooseTestSpatializer);
+        ASSERT_NE(scene.Manager().GetCurrentSpatializerDefinition(), nullptr);
+        scene.MakeListener();
+        AudioClip* clip = scene.MakeClip(MakeTestSignal(4800, 1, 48000), 1, 48000);
+        AudioSource* source = scene.MakeSource(Vector3f(0, 0, 4), clip);
+        const float plain = source->CalculateDistanceAttenuation();
+        EXPECT_NEAR(plain, 0.25f, 1e-6f);           // min 1 over 4 m
+        source->SetSpatialize(true);
+        ASSERT_NE(source->GetSpatializerDSP(), nullptr);
+        ASSERT_NE(source->GetSpatializerData(), nullptr);
+        EXPECT_NEAR(source->CalculateDistanceAttenuation(), 0.125f, 1e-6f);   // the plug-in halves it
+        source->SetSpatialBlendMix(0.75f);
+        source->Play();
+        scene.Frame();
+        // The source fills the record: the source matrix carries its position.
+        EXPECT_EQ(source->GetSpatializerData()->sourceMatrix[14], 4.0f);
+        EXPECT_EQ(source->GetSpatializerData()->spatialBlend, 0.75f);
+        source->SetSpatialize(false);
+        EXPECT_EQ(source->GetSpatializerDSP(), nullptr);
+        EXPECT_NEAR(source->CalculateDistanceAttenuation(), 0.25f, 1e-6f);
+    }
+    UnloadAllPlugins();
+}
+}
