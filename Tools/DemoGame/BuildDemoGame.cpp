@@ -741,6 +741,7 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     }
     // Mixers, and the instance IDs of their groups by "<mixer>/<group>".
     std::map<std::string, int> mixerGroups;
+    std::vector<Object*> mixerObjects;
     int64_t mixerLocal = kFirstMixerLocal;
     for (const MixerSpec& mixer : description.audio.mixers)
     {
@@ -752,6 +753,7 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         int64_t first = mixerLocal - int64_t(made.size());
         for (size_t index = 0; index < made.size(); ++index)
             objects.push_back({made[index], first + int64_t(index)});
+        mixerObjects.insert(mixerObjects.end(), made.begin(), made.end());
         for (size_t group = 0; group < groupIDs.size(); ++group)
             mixerGroups[mixer.name + "/" + mixer.groups[group].name] = groupIDs[group];
     }
@@ -910,6 +912,10 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         return Fail("the resource catalogue cannot be written");
     if (!writer.WriteToFile(path))
         return Fail("cannot write " + path);
+    // A mixer's constant keeps its blocks behind offsets, which no leak checker
+    // follows: the mixers give them back once written.
+    for (Object* object : mixerObjects)
+        DestroySingleObject(object);
     return true;
 }
 // The built-in resources file the player finds beside its data folder: the

@@ -4,6 +4,7 @@
 
 #include "Runtime/Audio/mixer/AudioMixer.h"
 #include "Runtime/Objects/ClassIDs.h"
+#include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
@@ -65,12 +66,18 @@ VEZOD_IMPLEMENT_OBJECT_SERIALIZE(AudioMixerGroup)
 void AudioMixerGroup::GetGroupInGUIDListRecursive(const dynamic_array<VezodGUID>& list, dynamic_array<PPtr<AudioMixerGroup>>& out)
 {
     dynamic_array<AudioMixerGroup*> path(kMemTempAlloc);
-    CollectRecursive(list, out, path);
+    dynamic_array<Object*> groups(kMemTempAlloc);
+    Object::FindObjectsOfType(kAudioMixerGroupClassID, groups, false);
+    size_t budget = std::max<size_t>(groups.size(), 1) * std::max<size_t>(groups.size(), 1);
+    CollectRecursive(list, out, path, budget);
 }
 
 void AudioMixerGroup::CollectRecursive(const dynamic_array<VezodGUID>& list, dynamic_array<PPtr<AudioMixerGroup>>& out,
-                                       dynamic_array<AudioMixerGroup*>& path)
+                                       dynamic_array<AudioMixerGroup*>& path, size_t& budget)
 {
+    if (budget == 0)
+        return;
+    --budget;
     for (const VezodGUID& guid : list)
         if (guid == m_GroupID)
             out.push_back(PPtr<AudioMixerGroup>(this));
@@ -80,7 +87,7 @@ void AudioMixerGroup::CollectRecursive(const dynamic_array<VezodGUID>& list, dyn
         AudioMixerGroup* child = reference;
         if (!child || std::find(path.begin(), path.end(), child) != path.end())
             continue;
-        child->CollectRecursive(list, out, path);
+        child->CollectRecursive(list, out, path, budget);
     }
     path.pop_back();
 }

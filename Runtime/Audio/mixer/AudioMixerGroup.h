@@ -37,7 +37,9 @@ public:
 
     // Appends this group once for every entry of the list equal to its GUID,
     // then does the same for its children, depth first. A child list that leads
-    // back to a group already on the way down is not followed again.
+    // back to a group already on the way down is not followed again, and the
+    // walk visits at most the square of the number of group objects (stored
+    // data could make a shared child's subtree repeat without end).
     void GetGroupInGUIDListRecursive(const dynamic_array<VezodGUID>& list, dynamic_array<PPtr<AudioMixerGroup>>& out);
 
     dynamic_array<PPtr<AudioMixerGroup>> m_Children;
@@ -45,5 +47,6 @@ public:
     VezodGUID m_GroupID;
 
 private:
-    void CollectRecursive(const dynamic_array<VezodGUID>& list, dynamic_array<PPtr<AudioMixerGroup>>& out, dynamic_array<AudioMixerGroup*>& path);
+    void CollectRecursive(const dynamic_array<VezodGUID>& list, dynamic_array<PPtr<AudioMixerGroup>>& out, dynamic_array<AudioMixerGroup*>& path,
+                          size_t& budget);
 };

@@ -365,8 +365,15 @@ TEST(MixerRuntimeGroups, SearchesPathsMuteSoloAndStartIndex)
     EXPECT_EQ(static_cast<AudioMixerGroup*>(groups[1]), mixer.groups[2]);
     // A child list that leads back to an ancestor is not followed again.
     mixer.groups[2]->m_Children.push_back(PPtr<AudioMixerGroup>(mixer.groups[1]));
+    mixer.groups[3]->m_Children.push_back(PPtr<AudioMixerGroup>(mixer.groups[3]));
     mixer.mixer->FindGroupsWithPartialPath("", groups);
     EXPECT_EQ(groups.size(), 4u);
+    // A child listed many times over is visited within the bound.
+    for (int copies = 0; copies < 20; ++copies)
+        mixer.groups[0]->m_Children.push_back(PPtr<AudioMixerGroup>(mixer.groups[1]));
+    mixer.mixer->FindGroupsWithPartialPath("Drums", groups);
+    EXPECT_LE(groups.size(), 16u);
+    EXPECT_GE(groups.size(), 1u);
 
     // A muted group hands out the mute group, and again its own when unmuted.
     FMOD::ChannelGroup* own = FindChannelGroup(c, mixer.Memory(), builder.GroupGUID(1));
