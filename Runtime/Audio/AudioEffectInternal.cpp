@@ -11,7 +11,7 @@
 
 namespace
 {
-const uint32_t kStateStructSize = 80;
+const uint32_t kStateStructSize = kVezodAudioEffectStateSize;
 
 char* CopyText(const char* text)
 {
@@ -205,8 +205,8 @@ AudioEffectInternalDescription* CreateAudioEffectDescription(FMOD::System* syste
     std::strncpy(stripped, name, 31);
     std::memcpy(d->definition.name, stripped, sizeof(stripped));
     std::memcpy(d->fmod.name, stripped, sizeof(stripped));
-    d->definition.structSize = 100;
-    d->definition.parameterStructSize = 56;
+    d->definition.structSize = kVezodAudioEffectDefinitionSize;
+    d->definition.parameterStructSize = kVezodAudioEffectParameterDefinitionSize;
     AllocateParameters(*d, count);
     for (int i = 0; i < count; ++i)
     {
@@ -230,8 +230,8 @@ AudioEffectInternalDescription* CreateAudioEffectDescription(const FMOD_DSP_DESC
     d->fmod = description;
     d->fmod.name[sizeof(d->fmod.name) - 1] = '\0';
     std::memcpy(d->definition.name, d->fmod.name, sizeof(d->definition.name));
-    d->definition.structSize = 100;
-    d->definition.parameterStructSize = 56;
+    d->definition.structSize = kVezodAudioEffectDefinitionSize;
+    d->definition.parameterStructSize = kVezodAudioEffectParameterDefinitionSize;
     int count = description.paramdesc ? std::max(description.numparameters, 0) : 0;
     AllocateParameters(*d, count);
     for (int i = 0; i < count; ++i)

@@ -381,8 +381,8 @@ bool AudioManager::InitFMOD()
 
     // The master unit, an effect of the native effect interface.
     VezodAudioEffectDefinition master{};
-    master.structSize = 100;
-    master.parameterStructSize = 56;
+    master.structSize = kVezodAudioEffectDefinitionSize;
+    master.parameterStructSize = kVezodAudioEffectParameterDefinitionSize;
     std::snprintf(master.name, sizeof(master.name), "%s", "MasterDSP");
     master.process = AudioMasterDSPProcessCallback;
     {

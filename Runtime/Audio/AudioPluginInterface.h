@@ -106,6 +106,12 @@ struct VezodAudioEffectState
     uint8_t reserved[28];
 };
 
+// The sizes the host writes into structSize and parameterStructSize (the
+// records' sizes in this layout).
+const uint32_t kVezodAudioEffectDefinitionSize = 136;
+const uint32_t kVezodAudioEffectParameterDefinitionSize = 64;
+const uint32_t kVezodAudioEffectStateSize = 104;
+
 static_assert(sizeof(void*) == 8, "the plug-in records are laid out for a 64-bit build");
 static_assert(sizeof(VezodAudioEffectParameterDefinition) == 64, "parameter definition layout");
 static_assert(offsetof(VezodAudioEffectParameterDefinition, min) == 40, "parameter definition layout");
@@ -119,3 +125,6 @@ static_assert(offsetof(VezodAudioEffectState, hostInternal) == 48 && offsetof(Ve
               "state layout");
 static_assert(sizeof(VezodAudioEffectState) == 104, "state layout");
 static_assert(sizeof(VezodAudioSpatializerData) == 152, "spatializer data layout");
+static_assert(sizeof(VezodAudioEffectDefinition) == kVezodAudioEffectDefinitionSize && sizeof(VezodAudioEffectState) == kVezodAudioEffectStateSize &&
+                  sizeof(VezodAudioEffectParameterDefinition) == kVezodAudioEffectParameterDefinitionSize,
+              "the sizes the host writes");

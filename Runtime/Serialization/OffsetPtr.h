@@ -2,12 +2,13 @@
 // own location to its target, so a block of them can be copied, stored and
 // mapped without fixing anything.
 //
-// The pointer is 8 bytes, as the player's in-memory blob layout has it. On this
-// 64-bit host the offset takes all 8 bytes: a blob read from a file has its
-// arrays in separate allocations, which may lie farther apart than 32 bits
-// reach. The target is resolved from the offset on every access (nothing is
-// cached), and contiguous blobs are written in their target's own layout by
-// BlobWrite, so the width never reaches a file. A copy of an OffsetPtr would point elsewhere, so
+// The pointer is 8 bytes aligned to 4, as the player's in-memory blob layout has
+// it: a 32-bit offset and a second word that is zero for every target within
+// 32 bits' reach. A blob read from a file has its arrays in separate
+// allocations, which on this 64-bit host may lie farther apart; the second word
+// then carries the offset's upper part. The target is resolved from the offset
+// on every access (nothing is cached), and contiguous blobs are written in
+// their target's own layout by BlobWrite. A copy of an OffsetPtr would point elsewhere, so
 // it cannot be copied; blobs are copied as whole blocks.
 #pragma once
 
@@ -20,17 +21,17 @@ class OffsetPtr
 public:
     typedef T value_type;
 
-    OffsetPtr() : m_Offset(0) {}
+    OffsetPtr() : m_Offset(0), m_High(0) {}
     OffsetPtr(const OffsetPtr&) = delete;
     OffsetPtr& operator=(const OffsetPtr&) = delete;
 
-    bool IsNull() const { return m_Offset == 0; }
-    int64_t GetOffset() const { return m_Offset; }
+    bool IsNull() const { return m_Offset == 0 && m_High == 0; }
+    int64_t GetOffset() const { return int64_t(m_Offset) + int64_t(uint64_t(int64_t(m_High)) << 32); }
 
-    T* Get() { return m_Offset == 0 ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(this) + m_Offset); }
+    T* Get() { return IsNull() ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(this) + GetOffset()); }
     const T* Get() const
     {
-        return m_Offset == 0 ? nullptr : reinterpret_cast<const T*>(reinterpret_cast<const char*>(this) + m_Offset);
+        return IsNull() ? nullptr : reinterpret_cast<const T*>(reinterpret_cast<const char*>(this) + GetOffset());
     }
     T& operator*() { return *Get(); }
     T* operator->() { return Get(); }
@@ -42,20 +43,23 @@ public:
     bool Set(const T* target)
     {
         m_Offset = 0;
+        m_High = 0;
         if (target == nullptr)
             return true;
-        ptrdiff_t distance = reinterpret_cast<const char*>(target) - reinterpret_cast<const char*>(this);
+        int64_t distance = reinterpret_cast<const char*>(target) - reinterpret_cast<const char*>(this);
         if (distance == 0)
             return false;
-        m_Offset = static_cast<int64_t>(distance);
+        m_Offset = static_cast<int32_t>(static_cast<uint32_t>(uint64_t(distance)));
+        m_High = static_cast<int32_t>((distance - int64_t(m_Offset)) >> 32);
         return true;
     }
 
 private:
-    int64_t m_Offset;
+    int32_t m_Offset;
+    int32_t m_High;
 };
 
-static_assert(sizeof(OffsetPtr<int>) == 8, "the in-memory blob layout has 8-byte offset pointers");
+static_assert(sizeof(OffsetPtr<int>) == 8 && alignof(OffsetPtr<int>) == 4, "the in-memory blob layout has 8-byte offset pointers aligned to 4");
 
 // A vector of four floats as blobs store it: 16 bytes, aligned to 16.
 struct alignas(16) BlobFloat4

@@ -4,9 +4,11 @@
 // "Calm" and "Busy"), plays a tone into Music and pulses into Effects, and
 // runs a timed transition, an override of the exposed volume, a weighted mix
 // and the end of both sources, printing the groups' meters on the way and the
-// suspension of the idle mixer at the end. Time is the output's DSP clock, so
-// a run through SDL's disk driver at full speed gives the same lines.
+// suspension of the idle mixer at the end. The mixer's time follows the
+// output's DSP clock, at most 50 ms per update, so that a run through SDL's
+// disk driver at full speed takes every step in order.
 // Exit status: 0 when every step ran and the mixer suspended, 1 otherwise.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -152,7 +154,7 @@ int main()
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             uint64_t clock = manager->GetRealDSPTime();
-            float elapsed = float(double(clock - last) / double(rate));
+            float elapsed = std::min(0.05f, float(double(clock - last) / double(rate)));
             last = clock;
             now += elapsed;
             manager->Update();

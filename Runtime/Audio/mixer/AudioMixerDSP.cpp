@@ -20,8 +20,8 @@ const float kDenormalGuard = 1e-16f;
 VezodAudioEffectDefinition MakeDefinition(const char* name, uint64_t flags)
 {
     VezodAudioEffectDefinition d{};
-    d.structSize = 100;
-    d.parameterStructSize = 56;
+    d.structSize = kVezodAudioEffectDefinitionSize;
+    d.parameterStructSize = kVezodAudioEffectParameterDefinitionSize;
     d.flags = flags;
     std::strncpy(d.name, name, sizeof(d.name) - 1);
     return d;

@@ -106,7 +106,7 @@ TEST(EffectPluginCallbacks, ParametersResultsAndSideChainClearingAfterAClockGap)
     ASSERT_NE(dsp, nullptr);
     AudioEffectInternalState* record = GetAudioEffectState(dsp);
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->state.structSize, 80u);
+    EXPECT_EQ(record->state.structSize, sizeof(VezodAudioEffectState));
     EXPECT_EQ(record->state.hostAPIVersion, 0x10300u);
     EXPECT_TRUE(AudioEffectStateGetFlags(record->state) & kVezodAudioEffectStateIsSideChainTarget);
 
@@ -179,8 +179,8 @@ TEST(EffectPluginDescriptions, BuiltInTypesAndUnitDescriptions)
     EXPECT_FALSE(echo.m_Failed);
     EXPECT_STREQ(echo.GetName(), "Echo");          // "FMOD " stripped
     const VezodAudioEffectDefinition& d = echo.m_Description->definition;
-    EXPECT_EQ(d.structSize, 100u);
-    EXPECT_EQ(d.parameterStructSize, 56u);
+    EXPECT_EQ(d.structSize, sizeof(VezodAudioEffectDefinition));
+    EXPECT_EQ(d.parameterStructSize, sizeof(VezodAudioEffectParameterDefinition));
     ASSERT_EQ(d.numParameters, 5u);
     EXPECT_STREQ(d.parameterDefinitions[0].unit, "ms");
     EXPECT_EQ(d.parameterDefinitions[0].displayExponent, 3.0f);

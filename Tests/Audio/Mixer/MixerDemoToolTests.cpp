@@ -22,6 +22,12 @@ std::string MeterOf(const std::string& output, const std::string& step, const st
     return value;
 }
 
+std::string Line(const std::string& output, const std::string& step)
+{
+    size_t at = output.find("Mixer: " + step);
+    return at == std::string::npos ? std::string(",") : output.substr(at, output.find('\n', at) - at);
+}
+
 TEST(MixerDemoTool, RunsItsStepsAndSuspendsWhenTheSourcesStop)
 {
     TemporaryFolder folder("mixer-demo");
@@ -38,9 +44,14 @@ TEST(MixerDemoTool, RunsItsStepsAndSuspendsWhenTheSourcesStop)
     EXPECT_NE(output.find("Mixer: DemoMixer with 3 groups, 3 effects, 2 snapshots at 48000 Hz"), std::string::npos) << output;
     for (const char* step : {"calm", "half way to busy", "busy ", "music overridden to 0 dB", "weighted mix 1:1"})
         EXPECT_NE(output.find(std::string("Mixer: ") + step), std::string::npos) << step << "\n" << output;
-    // The busy snapshot turns the effects up by 6 dB.
-    EXPECT_GT(std::stod(MeterOf(output, "busy ", "Effects")), std::stod(MeterOf(output, "calm", "Effects")) + 4.0) << output;
-    EXPECT_NE(output.find("MusicVolume -12.0 dB"), std::string::npos) << output;
+    // The exposed volume follows the snapshots, the override and the 1:1 mix;
+    // the meters read levels (the pulses make them move with their phase).
+    EXPECT_EQ(Line(output, "calm").substr(Line(output, "calm").rfind(',')), ", MusicVolume -3.0 dB") << output;
+    EXPECT_EQ(Line(output, "busy ").substr(Line(output, "busy ").rfind(',')), ", MusicVolume -12.0 dB") << output;
+    EXPECT_EQ(Line(output, "music overridden").substr(Line(output, "music overridden").rfind(',')), ", MusicVolume 0.0 dB") << output;
+    EXPECT_EQ(Line(output, "weighted mix").substr(Line(output, "weighted mix").rfind(',')), ", MusicVolume -7.5 dB") << output;
+    for (const char* group : {"Master", "Music", "Effects"})
+        EXPECT_LT(std::stod(MeterOf(output, "busy ", group)), 0.0) << output;
     EXPECT_NE(output.find("Mixer: suspended"), std::string::npos) << output;
     EXPECT_EQ(output.find("rror"), std::string::npos) << output;
 }
