@@ -5,7 +5,8 @@
 // - the fader and the duck over one 1024-frame stereo block against plain
 //   loops of the same arithmetic;
 // - one block of a plug-in effect through the wrapper's read callback against
-//   calling the plug-in's process callback directly;
+//   calling the plug-in's process callback directly (and of a side-chain
+//   target, whose buffer the wrapper also clears);
 // - the demo mixer of vezod-mixer-demo (three groups, a duck fed by a send, an
 //   echo) with two sources: the time of one 1024-frame block over the 21.33 ms
 //   it lasts is its share of one core at 48 kHz, beside the same two sources
@@ -224,21 +225,23 @@ int GainProcess(VezodAudioEffectState*, float* in, float* out, unsigned int leng
     return 0;
 }
 
-VezodAudioEffectDefinition GainDefinition()
+VezodAudioEffectDefinition GainDefinition(bool sideChainTarget)
 {
     VezodAudioEffectDefinition d{};
     d.structSize = sizeof(d);
     std::strcpy(d.name, "Bench Gain");
-    d.flags = kVezodAudioEffectFlagSideChainTarget;
+    d.flags = sideChainTarget ? kVezodAudioEffectFlagSideChainTarget : 0;
     d.process = GainProcess;
     return d;
 }
 
-void BM_PluginBlockThroughWrapper(benchmark::State& state)
+// The wrapper's read callback; a side-chain target also has its buffer cleared
+// after every block, which the direct call does not do.
+void PluginBlockThroughWrapper(benchmark::State& state, bool sideChainTarget)
 {
     FMOD::System* system = MakeMixerSystem();
     std::vector<float> side(kBlock * 2, 0.0f);
-    AudioEffectInternalDefinition definition(GainDefinition(), false);
+    AudioEffectInternalDefinition definition(GainDefinition(sideChainTarget), false);
     FMOD::DSP* dsp = definition.CreateDSP(system, nullptr, side.data());
     FMOD_DSP_STATE dspState{};
     dspState.instance = dsp;
@@ -254,11 +257,14 @@ void BM_PluginBlockThroughWrapper(benchmark::State& state)
     dsp->release();
     system->release();
 }
+void BM_PluginBlockThroughWrapper(benchmark::State& state) { PluginBlockThroughWrapper(state, false); }
 BENCHMARK(BM_PluginBlockThroughWrapper)->Unit(benchmark::kMicrosecond);
+void BM_SideChainTargetBlockThroughWrapper(benchmark::State& state) { PluginBlockThroughWrapper(state, true); }
+BENCHMARK(BM_SideChainTargetBlockThroughWrapper)->Unit(benchmark::kMicrosecond);
 
 void BM_PluginBlockDirect(benchmark::State& state)
 {
-    VezodAudioEffectDefinition definition = GainDefinition();
+    VezodAudioEffectDefinition definition = GainDefinition(false);
     VezodAudioEffectState unit{};
     std::vector<float> side(kBlock * 2, 0.0f);
     unit.sideChainBuffer = side.data();
