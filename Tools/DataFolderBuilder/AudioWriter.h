@@ -136,7 +136,7 @@ std::vector<Object*> MakeAudioComponents(const AudioObjectSpec& spec, Vezod::Gam
 
 // A mixer's objects: the mixer (first), its groups in the order described,
 // then its snapshots, each with the instance ID the caller gives it; the
-// mixer's constant is compiled from the spec. groupInstanceIDs receives the
+// mixer's constant is compiled from the description. groupInstanceIDs receives the
 // group objects' IDs in the order described.
 std::vector<Object*> MakeMixerObjects(const MixerSpec& spec, const std::function<int()>& nextInstanceID, std::vector<int>& groupInstanceIDs,
                                       std::string& error);
