@@ -298,3 +298,52 @@ TEST(BlobWrite, ReduceCopyNeverAimsIntoTheCutTail)
     EXPECT_EQ(Bytes(written.begin() + 4, written.begin() + 8), Le32(8));
 }
 }
+
+namespace
+{
+// The in-memory pointer: a target within 32 bits keeps the second word zero
+// (the layout blobs are written in); a farther one, as separate allocations
+// can be on a 64-bit host, still resolves.
+TEST(OffsetPtrLayout, NearTargetsKeepTheSecondWordZeroAndFarTargetsResolve)
+{
+    struct Ahead
+    {
+        OffsetPtr<int32_t> ptr;
+        int32_t value;
+    };
+    struct Behind
+    {
+        int32_t value;
+        OffsetPtr<int32_t> ptr;
+    };
+    Ahead ahead;
+    ASSERT_TRUE(ahead.ptr.Set(&ahead.value));
+    Behind behind;
+    ASSERT_TRUE(behind.ptr.Set(&behind.value));
+    int32_t words[2];
+    std::memcpy(words, &ahead.ptr, 8);
+    EXPECT_EQ(words[0], 8);
+    EXPECT_EQ(words[1], 0);
+    std::memcpy(words, &behind.ptr, 8);
+    EXPECT_EQ(words[0], -4);
+    EXPECT_EQ(words[1], 0);
+    EXPECT_EQ(ahead.ptr.Get(), &ahead.value);
+    EXPECT_EQ(behind.ptr.Get(), &behind.value);
+
+    // Addresses only compared, never read.
+    OffsetPtr<int32_t> far;
+    const uintptr_t self = reinterpret_cast<uintptr_t>(&far);
+    for (int64_t distance : {int64_t(5) << 32, (int64_t(5) << 32) + 12, -(int64_t(3) << 32) - 4, int64_t(INT32_MAX) + 1, int64_t(INT32_MIN) - 1})
+    {
+        const int32_t* target = reinterpret_cast<const int32_t*>(self + uintptr_t(distance));
+        ASSERT_TRUE(far.Set(target)) << distance;
+        EXPECT_FALSE(far.IsNull());
+        EXPECT_EQ(far.GetOffset(), distance);
+        EXPECT_EQ(far.Get(), target);
+    }
+    EXPECT_FALSE(far.Set(reinterpret_cast<const int32_t*>(self)));
+    EXPECT_TRUE(far.IsNull());
+    EXPECT_TRUE(far.Set(nullptr));
+    EXPECT_EQ(far.Get(), nullptr);
+}
+}

@@ -88,6 +88,23 @@ TEST(MixerConstantStoredForm, HandMadeBytesReadInBothByteOrdersAndWriteBackUncha
     }
 }
 
+TEST(MixerConstantStoredForm, TolerantReadOfTheCurrentLayoutInBothByteOrders)
+{
+    AudioMixerConstant layout;
+    TypeTree tree(kMemTempAlloc);
+    DescribeLayout(layout, tree, "AudioMixerConstant");
+    for (bool big : {false, true})
+    {
+        SCOPED_TRACE(big ? "byte-swapped" : "native");
+        CountingAllocator allocator;
+        AudioMixerConstant* c = NewConstant(allocator);
+        ASSERT_TRUE(ReadBlobTolerantly(*c, allocator, tree, MinimalConstantBytes(big).Bytes(), big ? kTransferSwapBytes : kNoTransferInstructionFlags));
+        ExpectMinimalConstant(*c);
+        DestroyAudioMixerConstant(c, allocator);
+        EXPECT_EQ(allocator.outstanding, 0);
+    }
+}
+
 TEST(MixerConstantStoredForm, RecordsAndBuffersTakeTheirStoredSizes)
 {
     // A group record is 16 bytes whatever its flags; a 7-byte name buffer

@@ -128,13 +128,14 @@ void DescribeLayout(T& layout, TypeTree& tree, const char* typeName)
 }
 
 template<class T>
-bool ReadBlobTolerantly(T& blob, kinetra::memory::Allocator& allocator, const TypeTree& tree, const std::vector<uint8_t>& bytes)
+bool ReadBlobTolerantly(T& blob, kinetra::memory::Allocator& allocator, const TypeTree& tree, const std::vector<uint8_t>& bytes,
+                        TransferInstructionFlags flags = kNoTransferInstructionFlags)
 {
     dynamic_array<uint8_t> array(kMemTempAlloc);
     array.assign(bytes.begin(), bytes.end());
     MemoryCacheReader cacher(array);
     SafeBinaryRead reader;
-    reader.Init(tree.Root(), 0, array.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, array.size());
+    reader.Init(tree.Root(), 0, array.size(), flags, kMemTempAlloc).InitRead(cacher, 0, array.size());
     reader.SetUserData(&allocator);
     reader.BeginTransfer("Base", tree.Root().Type(), nullptr, false);
     blob.Transfer(reader);
