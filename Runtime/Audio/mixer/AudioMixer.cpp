@@ -93,13 +93,22 @@ void AudioMixer::Transfer(TransferFunction& transfer)
         transfer.Align();
         return;
     }
-    if (!m_MixerConstant)
-        m_MixerConstant = NewEmptyConstant(m_Allocator);
     if (transfer.IsReading())
     {
+        // A constant read before is given back whole (its records' own arrays
+        // included) and the data read into a fresh record; the runtime built
+        // from it goes with it.
+        if (m_MixerConstant)
+        {
+            CleanupMemory();
+            DestroyAudioMixerConstant(m_MixerConstant, m_Allocator);
+            m_MixerConstant = nullptr;
+        }
         m_ConstantChecked = false;
         m_ConstantRefused = false;
     }
+    if (!m_MixerConstant)
+        m_MixerConstant = NewEmptyConstant(m_Allocator);
     if (m_MixerConstant)
         transfer.Transfer(*m_MixerConstant, "m_MixerConstant");
     transfer.Align();

@@ -601,6 +601,12 @@ TEST(MixerAsset, BuilderStatementsMakeAMixerWhoseStoredFormReadsBack)
     ASSERT_TRUE(ReadTolerantly(*tolerant, stored));
     EXPECT_EQ(tolerant->GetMixerConstant()->effects[2].parameterCount, 5u);
     EXPECT_EQ(tolerant->GetMixerConstant()->snapshots[1].values[c.groups[1].volumeIndex], -20.0f);
+    // Reading again replaces the constant (and the runtime built from it) whole.
+    ASSERT_TRUE(read->EnsureValidRuntime());
+    ASSERT_TRUE(ReadStreamed(*read, stored.bytes));
+    EXPECT_EQ(read->GetMixerMemory(), nullptr);
+    EXPECT_EQ(read->GetMixerConstant()->effects[2].parameterCount, 5u);
+    ASSERT_TRUE(read->EnsureValidRuntime());
     DestroySingleObject(tolerant);
     DestroySingleObject(read);
     for (Object* object : made)
