@@ -118,28 +118,41 @@ float MusicSignal(uint64_t frame, int channel) { return 0.3f * std::sin(0.02f * 
 float EffectsSignal(uint64_t frame, int) { return ((frame / 40) % 2 ? 0.6f : -0.6f) * float((frame % 97) + 3) / 100.0f; }
 
 // The graph below in double precision: Music [duck, VU fader], Effects
-// [distortion with a wet level, send into the duck, VU fader], Master [VU fader].
+// [distortion and echo, each with a wet level, the echo after the distortion;
+// the send into the duck; VU fader], Master [VU fader]. A dry path carries the
+// output of the unit below the effect it goes round, so the echo's dry path
+// carries the distortion's whole output.
 struct GraphReference
 {
     double musicGain = 0, effectsGain = 0, sendLevel = 0, duckLevel = 0;
     bool firstBlock = true;
     std::vector<double> side;
+    static const size_t kEchoFrames = 480;    // 10 ms at 48 kHz
+    std::vector<double> echoLine = std::vector<double>(kEchoFrames * 2, 0.0);
+    size_t echoPosition = 0;
 
-    void Block(uint64_t start, unsigned frames, std::vector<float>& out, float musicTarget, float effectsTarget, float masterTarget, float wet,
-               float sendTarget, const DuckingData& duck, double rate)
+    void Block(uint64_t start, unsigned frames, std::vector<float>& out, float musicTarget, float effectsTarget, float distortionWet,
+               float echoWet, float sendTarget, const DuckingData& duck, double rate)
     {
         const int channels = 2;
         const size_t n = size_t(frames) * channels;
         side.assign(n, 0.0);
         out.assign(n, 0.0f);
-        // Effects: distortion (level 0.5: k = 2) cross-faded with its input, the send, the fader.
         std::vector<double> effects(n);
         double sendStep = (double(sendTarget) - sendLevel) / double(n);
         for (size_t k = 0; k < n; ++k)
         {
-            double x = EffectsSignal(start + k / channels, int(k % channels));
+            const int c = int(k % channels);
+            double x = EffectsSignal(start + k / channels, c);
             double distorted = 3.0 * x / (1.0 + 2.0 * std::fabs(x));
-            double mixed = double(wet) * distorted + (1.0 - double(wet)) * x;
+            double echoIn = double(distortionWet) * distorted + (1.0 - double(distortionWet)) * x;
+            double& slot = echoLine[echoPosition * channels + size_t(c)];
+            double delayed = slot;
+            slot = echoIn + 0.5 * delayed;
+            double echoed = echoIn + delayed;
+            if (c == channels - 1 && ++echoPosition >= kEchoFrames)
+                echoPosition = 0;
+            double mixed = double(echoWet) * echoed + (1.0 - double(echoWet)) * distorted;
             side[k] += mixed * sendLevel;
             sendLevel += sendStep;
             effects[k] = mixed;
@@ -174,7 +187,7 @@ struct GraphReference
         }
         firstBlock = false;
         Fade(music, musicGain, musicTarget, frames);
-        (void)masterTarget;  // 0 dB: the master fader copies
+        // The master group at 0 dB: its fader copies.
         for (size_t k = 0; k < n; ++k)
             out[k] = float(music[k] + effects[k]);
     }
@@ -200,8 +213,10 @@ TEST(MixerRuntimeGraph, OutputMatchesTheReferenceOfItsUnits)
     int music = builder.AddGroup("Music", master, -6.0f);
     int effects = builder.AddGroup("Effects", master, -3.0f);
     int duck = builder.AddEffect(kEffectTypeDuckVolume, music, {-20.0f, 4.0f, 0.01f, 0.1f, 0.0f, 6.0f, 1.0f});
-    float wetDecibels = -6.0f;
-    builder.AddEffect(FMOD_DSP_TYPE_DISTORTION, effects, {0.5f}, &wetDecibels);
+    float wetDecibels = -6.0f, echoDecibels = -3.0f;
+    int distortion = builder.AddEffect(FMOD_DSP_TYPE_DISTORTION, effects, {0.5f}, &wetDecibels);
+    int echo = builder.AddEffect(FMOD_DSP_TYPE_ECHO, effects, {10.0f, 0.5f, 0.0f, 1.0f, 1.0f}, &echoDecibels);
+    builder.SetPreviousEffect(echo, distortion);
     float sendDecibels = 0.0f;
     int send = builder.AddEffect(kEffectTypeSend, effects, {}, &sendDecibels);
     builder.SetSendTarget(send, duck);
@@ -223,8 +238,8 @@ TEST(MixerRuntimeGraph, OutputMatchesTheReferenceOfItsUnits)
     for (int b = 0; b < 24; ++b)
     {
         manager.Mix(block, out.data());
-        reference.Block(uint64_t(b) * block, block, expected, DecibelsToGain(-6.0f), DecibelsToGain(-3.0f), 1.0f, DecibelsToGain(-6.0f),
-                        DecibelsToGain(0.0f), duckParameters, 48000.0);
+        reference.Block(uint64_t(b) * block, block, expected, DecibelsToGain(-6.0f), DecibelsToGain(-3.0f), DecibelsToGain(-6.0f),
+                        DecibelsToGain(-3.0f), DecibelsToGain(0.0f), duckParameters, 48000.0);
         for (size_t k = 0; k < out.size(); ++k)
             worst = std::max(worst, std::fabs(double(out[k]) - double(expected[k])));
     }
