@@ -1,7 +1,7 @@
 // The audio module: registers the audio classes with the class registry and
 // publishes IAudio, whose operations forward to the audio manager, the sound
-// manager and the script filters. Video textures are not part of this player
-// yet; with none alive their operations have nothing to do.
+// manager and the script filters, and the video operations to the list of
+// video textures.
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/Scripting/AudioCustomFilter.h"
@@ -10,6 +10,7 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
+#include "Runtime/Video/BaseVideoTexture.h"
 
 void RegisterClass_AudioManager();
 void RegisterClass_AudioListener();
@@ -54,11 +55,11 @@ public:
         if (SoundManager* sounds = manager->GetSoundManager())
             sounds->Update();
     }
-    void StopVideoTextures() override {}
-    void UpdateVideoTextures() override {}
-    void PauseVideoTextures() override {}
-    void SuspendVideoTextures() override {}
-    void ResumeVideoTextures() override {}
+    void StopVideoTextures() override { BaseVideoTexture::StopVideoTextures(); }
+    void UpdateVideoTextures() override { BaseVideoTexture::UpdateVideoTextures(); }
+    void PauseVideoTextures() override { BaseVideoTexture::PauseVideoTextures(); }
+    void SuspendVideoTextures() override { BaseVideoTexture::SuspendVideoTextures(); }
+    void ResumeVideoTextures() override { BaseVideoTexture::ResumeVideoTextures(); }
     bool IsFormatSupportedByPlatform(const char* type) override
     {
         std::string text = type ? type : "";
@@ -105,6 +106,7 @@ void RegisterModuleClasses_Audio(ClassRegistrationContext&)
     RegisterClass_AudioLowPassFilter();
     RegisterClass_AudioDistortionFilter();
     RegisterClass_AudioFilter();
+    RegisterClass_BaseVideoTexture();
 }
 
 // The mixer, webcam and movie classes add their exporters when they are built.
