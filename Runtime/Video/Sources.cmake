@@ -3,4 +3,5 @@
 # movie clips and movies point at each other, and the module registers them.
 list(APPEND AUDIO_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BaseVideoTexture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MoviePlayback.cpp
 )

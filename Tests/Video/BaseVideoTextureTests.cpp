@@ -25,6 +25,8 @@ public:
 class BaseVideoTextureTest : public TextureClassTest
 {
 protected:
+    // The player's test environment has registered the classes.
+    static void SetUpTestSuite() {}
     CountingVideoTexture* Make()
     {
         m_Textures.push_back(new CountingVideoTexture());
