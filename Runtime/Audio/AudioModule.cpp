@@ -11,6 +11,7 @@
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Video/BaseVideoTexture.h"
+#include "Runtime/Video/MovieTexture.h"
 
 void RegisterClass_AudioManager();
 void RegisterClass_AudioListener();
@@ -60,14 +61,26 @@ public:
     void PauseVideoTextures() override { BaseVideoTexture::PauseVideoTextures(); }
     void SuspendVideoTextures() override { BaseVideoTexture::SuspendVideoTextures(); }
     void ResumeVideoTextures() override { BaseVideoTexture::ResumeVideoTextures(); }
-    bool IsFormatSupportedByPlatform(const char* type) override
+    Object* CreateMovieTextureFromWWW(WWW& download) override
     {
-        std::string text = type ? type : "";
-        for (char& c : text)
-            if (c >= 'A' && c <= 'Z')
-                c = char(c - 'A' + 'a');
-        return text == "ogg" || text == "wav";
+        MovieTexture* texture = static_cast<MovieTexture*>(Object::Produce(kMovieTextureClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        texture->Reset();
+        texture->InitStream(&download);
+        return texture;
     }
+    Object* CreateAudioClipFromWWW(WWW& download, bool stream, bool compressed, int audioType) override
+    {
+        AudioClip* clip = static_cast<AudioClip*>(Object::Produce(kAudioClipClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        clip->EnableLegacyMode();
+        clip->Reset();
+        if (!clip->InitStream(&download, nullptr, stream, compressed, FMOD_SOUND_TYPE(audioType)))
+        {
+            DestroySingleObject(clip);
+            return nullptr;
+        }
+        return clip;
+    }
+    bool IsFormatSupportedByPlatform(const char* type) override { return AudioClip::IsFormatSupportedByPlatform(type ? type : ""); }
     FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter* filter) override { return filter ? filter->GetOrCreateDSP() : nullptr; }
     AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour* behaviour) override { return new AudioCustomFilter(behaviour); }
     void DeleteAudioCustomFilter(AudioCustomFilter* filter) override { delete filter; }
@@ -107,6 +120,7 @@ void RegisterModuleClasses_Audio(ClassRegistrationContext&)
     RegisterClass_AudioDistortionFilter();
     RegisterClass_AudioFilter();
     RegisterClass_BaseVideoTexture();
+    RegisterClass_MovieTexture();
 }
 
 // The mixer, webcam and movie classes add their exporters when they are built.
