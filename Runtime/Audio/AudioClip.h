@@ -79,6 +79,12 @@ public:
     void AwakeFromLoadThreaded() override {}
 
     SoundHandle CreateSound();
+    // Releases the clip's sound and keeps the given one in its place.
+    void ReplaceSound(const SoundHandle& sound)
+    {
+        m_Sound.Release();
+        m_Sound = sound;
+    }
     bool ReadyToPlay();
     bool Reload();
     void Cleanup();

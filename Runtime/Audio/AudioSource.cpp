@@ -1,6 +1,7 @@
 // The audio source's playback: play, one-shots, stop, pause, scheduling,
 // positions and the setters that fan out to every voice.
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Video/MoviePlayback.h"
 
 #include <cmath>
 #include <limits>
@@ -240,6 +241,18 @@ void AudioSource::Play(double time)
         }
         else
             PlayGenerator();
+    }
+    if (MoviePlayback* movie = clip ? clip->GetMoviePlaybackIfLegacy() : nullptr)
+    {
+        // A movie's sound: a fresh stream of the clip's queue for every play,
+        // its voice handed to the movie (which unpauses and stops it) and not
+        // bound to this source.
+        Stop(false);
+        clip->ReplaceSound(clip->CreateSound());
+        SoundHandle sound = clip->GetSoundHandle();
+        SoundChannel voice = sound.CreateChannel(m_Pause);
+        if (voice.IsValid())
+            movie->SetAudioChannel(voice);
     }
     if (!m_Channel.IsValid())
         return;

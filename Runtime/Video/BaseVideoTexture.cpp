@@ -71,10 +71,6 @@ inline void WriteRGB(uint8_t* pixel, int luma, int red, int green, int blue)
     pixel[3] = Clamp(y + blue);
 }
 
-bool IsPowerOfTwoSide(int value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
-}
 }  // namespace
 
 BaseVideoTexture::BaseVideoTexture(MemLabelId label, ObjectCreationMode mode)
@@ -114,7 +110,7 @@ void BaseVideoTexture::SetDeviceTextureParams()
 
 void BaseVideoTexture::InitVideoMemory(int width, int height)
 {
-    if ((!IsPowerOfTwoSide(width) || !IsPowerOfTwoSide(height)) && !IsNPOTTextureAllowed(false))
+    if ((!IsPowerOfTwo(width) || !IsPowerOfTwo(height)) && !IsNPOTTextureAllowed(false))
         WarningString("Warning! Video texture requires non-power-of-two-textures support in hardware.");
     // The old buffer goes first: a refused size must not leave a buffer that
     // disagrees with the stored size.

@@ -75,6 +75,7 @@ public:
 
     // The audio buffer's state, for the clip and for tests.
     int GetAudioBufferFill() const { return m_AudioBufferFill; }
+    int64_t GetAudioBufferGranulePos() const { return m_AudioBufferGranulePos; }
     bool IsPlaybackStarted() const { return m_PlaybackStarted; }
     bool NoMoreData() const { return m_NoMoreData; }
 
