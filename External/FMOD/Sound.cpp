@@ -38,6 +38,9 @@ struct FileReader
     void* userData = nullptr;
     FILE* file = nullptr;
 
+    // The sound's own file callbacks get the name as the caller gave it: it
+    // may be a pointer to anything of the caller's, not text.
+    FMOD_RESULT OpenRaw(const char* name, unsigned int& size) { return open(name, 0, &size, &handle, &userData); }
     FMOD_RESULT Open(const std::string& name, unsigned int& size)
     {
         if (open)
@@ -97,7 +100,7 @@ FMOD_RESULT SoundImpl::ReadSourceBytes()
         reader.seek = system->fileSeek;
     }
     unsigned int fileSize = 0;
-    FMOD_RESULT result = reader.Open(name, fileSize);
+    FMOD_RESULT result = hasExinfo && exinfo.useropen ? reader.OpenRaw(userFileName, fileSize) : reader.Open(name, fileSize);
     if (result != FMOD_OK)
         return result;
     uint64_t offset = hasExinfo ? exinfo.fileoffset : 0;

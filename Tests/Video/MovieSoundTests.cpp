@@ -16,6 +16,7 @@
 #include "Runtime/Video/MovieTexture.h"
 #include "Tests/Audio/Support/AudioSceneSupport.h"
 #include "Tests/Player/Support/PlayerLoopTestSupport.h"
+#include "Tests/Video/CommandedDownload.h"
 #include "Tools/MovieEncoder/MovieEncoder.h"
 
 namespace
@@ -166,4 +167,73 @@ TEST_F(MovieSoundTest, SourcePlaysTheMoviesSoundSampleForSample)
     EXPECT_FALSE(clip->GetQueuedAudioData(&target, 1));
     DestroySingleObject(movie);
     DestroySingleObject(clip);
+}
+
+TEST_F(MovieSoundTest, DownloadedClipOpensOnceCompleteAndPlaysItsBytes)
+{
+    AudioScene scene(&At44100);
+    movieenc::MovieSpec spec;
+    spec.video = false;
+    spec.audioSeconds = 0.5;
+    const std::vector<uint8_t> bytes = movieenc::EncodeMovie(spec);
+    std::vector<float> reference;
+    {
+        MemoryFile file{&bytes, 0};
+        OggVorbis_File vf;
+        ov_callbacks callbacks = {&ReadMemory, nullptr, nullptr, nullptr};
+        ASSERT_EQ(0, ov_open_callbacks(&file, &vf, nullptr, 0, callbacks));
+        for (;;)
+        {
+            float** pcm = nullptr;
+            int section = 0;
+            const long frames = ov_read_float(&vf, &pcm, 1024, &section);
+            if (frames <= 0)
+                break;
+            for (long i = 0; i < frames; ++i)
+                for (int c = 0; c < 2; ++c)
+                    reference.push_back(pcm[c][i]);
+        }
+        ov_clear(&vf);
+    }
+    CommandedDownload* download = new CommandedDownload("http://127.0.0.1/tone.ogg");
+    AudioClip* clip = static_cast<AudioClip*>(GetIAudio()->CreateAudioClipFromWWW(*download, false, false, 0));
+    ASSERT_NE(nullptr, clip);
+    // Not streamed: silent and not ready until the download completes.
+    download->Feed(bytes.data(), bytes.size() / 2);
+    download->SetProgress(0.5f);
+    EXPECT_FALSE(clip->ReadyToPlay());
+    EXPECT_FALSE(clip->GetSoundHandle().IsValid());
+    download->Feed(bytes.data() + bytes.size() / 2, bytes.size() - bytes.size() / 2);
+    download->SetProgress(0.99f);
+    EXPECT_FALSE(clip->ReadyToPlay());
+    download->SetProgress(1.0f);
+    download->Finish();
+    ASSERT_TRUE(clip->ReadyToPlay());
+    ASSERT_TRUE(clip->GetSoundHandle().IsValid());
+
+    scene.MakeListener();
+    AudioSource* source = scene.MakeSource(Vector3f(0, 0, 0), clip);
+    source->Play();
+    std::vector<float> heard;
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        scene.Frame();
+        const std::vector<float> block = scene.Mix(1024);
+        heard.insert(heard.end(), block.begin(), block.end());
+    }
+    size_t onset = 0;
+    while (onset < heard.size() && heard[onset] == 0.0f && reference[onset] != 0.0f)
+        ++onset;
+    onset -= onset % 2;
+    size_t wrong = 0, compared = 0;
+    for (size_t i = 0; i < reference.size() && onset + i < heard.size(); ++i, ++compared)
+        if (std::fabs(heard[onset + i] - reference[i]) > 1e-5f)
+            ++wrong;
+    EXPECT_GE(compared, reference.size() / 2);
+    EXPECT_EQ(0u, wrong) << "from " << onset;
+    // The clip gives its reference up when it is destroyed.
+    EXPECT_EQ(2, download->GetReferenceCount());
+    DestroySingleObject(clip);
+    EXPECT_EQ(1, download->GetReferenceCount());
+    download->Release();
 }
