@@ -38,6 +38,8 @@ public:
     bool ReadyToPlay();
     void Rewind();
     void SetMovieAudioClip(AudioClip* clip);
+    // The stored clip reference alone (tools writing assets).
+    void SetStoredAudioClip(int clipInstanceID) { m_AudioClip = PPtr<AudioClip>(clipInstanceID); }
     AudioClip* GetMovieAudioClip() const;
     void SetMovieData(const unsigned char* data, long size);
     const std::vector<uint8_t>& GetMovieData() const { return m_MovieData; }
