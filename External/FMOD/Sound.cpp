@@ -234,6 +234,8 @@ std::unique_ptr<soundcodec::FrameDecoder> SoundImpl::CreateDecoder() const
         return std::unique_ptr<soundcodec::FrameDecoder>(new UserPcmDecoder(this));
     if (info.encoding == soundcodec::kEncodingVorbis)
         return soundcodec::CreateVorbisDecoder(encoded + info.dataOffset, size_t(info.dataSize));
+    if (info.encoding == soundcodec::kEncodingTracker)
+        return soundcodec::CreateTrackerDecoder(encoded + info.dataOffset, size_t(info.dataSize));
     return soundcodec::CreatePcmDecoder(info, encoded, encodedSize);
 }
 
@@ -284,7 +286,7 @@ FMOD_RESULT SoundImpl::SetUpStream(const soundcodec::StreamInfo& stream, FMOD_SO
     info = stream;
     type = soundType;
     defaultFrequency = float(info.rate);
-    if (info.encoding == soundcodec::kEncodingVorbis)
+    if (info.encoding == soundcodec::kEncodingVorbis || info.encoding == soundcodec::kEncodingTracker)
     {
         // The stream's own length decides; the container's count is a hint.
         std::unique_ptr<soundcodec::FrameDecoder> probe = CreateDecoder();
@@ -424,6 +426,15 @@ FMOD_RESULT SoundImpl::Load()
             return openResult = FMOD_ERR_INVALID_PARAM;
         stream.frames = encodedSize / (size_t(soundcodec::BytesPerSample(stream.encoding)) * stream.channels);
         result = SetUpStream(stream, FMOD_SOUND_TYPE_RAW);
+    }
+    else if (suggested == FMOD_SOUND_TYPE_IT || suggested == FMOD_SOUND_TYPE_XM || suggested == FMOD_SOUND_TYPE_S3M || suggested == FMOD_SOUND_TYPE_MOD ||
+             soundcodec::HasTrackerHeader(encoded, encodedSize))
+    {
+        stream.encoding = soundcodec::kEncodingTracker;
+        stream.dataOffset = 0;
+        stream.dataSize = encodedSize;
+        stream.bitsPerSample = 16;
+        result = SetUpStream(stream, suggested != FMOD_SOUND_TYPE_UNKNOWN ? suggested : FMOD_SOUND_TYPE_MOD);
     }
     else
         result = FMOD_ERR_FORMAT;
@@ -687,6 +698,7 @@ FMOD_SOUND_FORMAT SoundImpl::HeldFormat() const
     // stay what they are.
     case soundcodec::kEncodingImaAdpcm: return KeepsEncoded() ? FMOD_SOUND_FORMAT_IMAADPCM : FMOD_SOUND_FORMAT_PCM16;
     case soundcodec::kEncodingVorbis: return KeepsEncoded() ? FMOD_SOUND_FORMAT_VORBIS : FMOD_SOUND_FORMAT_PCMFLOAT;
+    case soundcodec::kEncodingTracker: return FMOD_SOUND_FORMAT_PCMFLOAT;
     }
     return FMOD_SOUND_FORMAT_NONE;
 }
