@@ -242,6 +242,8 @@ SoundHandle AudioClip::CreateSound()
         return SoundHandle();
     if (m_LegacyData != nullptr && m_LegacyData->m_ExternalStream)
         return CreateLegacySound();
+    if (m_LegacyData != nullptr && m_LegacyData->m_UserGenerated)
+        return CreateUserGeneratedSound();
     LoadBaseSound();
     return m_Sound;
 }

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <string>
 
+#include "Runtime/Mono/Backend/ScriptingTypes.h"
+
 class MoviePlayback;
 class WWW;
 
@@ -118,6 +120,9 @@ public:
         bool m_Stream = false;
         bool m_Compressed = false;
         int m_OpenState = 3;
+        // The managed reader and position callbacks of a script clip.
+        ScriptingMethodMono m_PCMReaderCallback;
+        ScriptingMethodMono m_PCMSetPositionCallback;
         // One lock for the queues of all clips.
         static std::mutex m_AudioQueueMutex;
     };
@@ -141,6 +146,12 @@ public:
     void ClearQueue();
     static FMOD_RESULT F_CALLBACK pcmread(FMOD::Sound* sound, void* data, unsigned int dataLength);
 
+    // ---- Clips made by scripts, fed by their PCM callbacks ----
+    bool CreateUserSound(const std::string& name, uint32_t lengthSamples, short channels, uint32_t frequency, bool stream);
+    void CreateScriptCallback();
+    static FMOD_RESULT F_CALLBACK ScriptPCMReadCallback(FMOD::Sound* sound, void* data, unsigned int dataLength);
+    static FMOD_RESULT F_CALLBACK ScriptPCMSetPositionCallback(FMOD::Sound* sound, int subSound, unsigned int position, FMOD_TIMEUNIT positionType);
+
     // The download callbacks of the sound layer; the handle is the download.
     static FMOD_RESULT F_CALLBACK WWWOpen(const char* name, int unicode, unsigned int* fileSize, void** handle, void** userData);
     static FMOD_RESULT F_CALLBACK WWWClose(void* handle, void* userData);
@@ -151,6 +162,7 @@ private:
     // The sound of a download or a movie (empty while a download that is not
     // streamed is incomplete).
     SoundHandle CreateLegacySound();
+    SoundHandle CreateUserGeneratedSound();
     LegacyData* m_LegacyData = nullptr;
 };
 

@@ -1,11 +1,17 @@
 // The clips fed at run time: downloads read through the sound layer's file
-// callbacks, and movies whose decoded sound waits in a locked queue until the
-// sound layer's stream thread pulls it.
+// callbacks, movies whose decoded sound waits in a locked queue until the
+// sound layer's stream thread pulls it, and clips whose samples scripts
+// supply through PCM callbacks.
 #include <algorithm>
 #include <cstring>
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/Scripting/AudioScriptBufferManager.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Mono/Backend/ScriptingArrays.h"
+#include "Runtime/Mono/Backend/ScriptingMethods.h"
+#include "Runtime/Mono/Invocation/ScriptingInvocation.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/PathNameUtility.h"
@@ -376,4 +382,147 @@ SoundHandle AudioClip::CreateLegacySound()
     if (sound == nullptr)
         return SoundHandle();
     return sounds->GetHandleFromFMODSound(sound, 0, this);
+}
+
+// ---- Script clips ----
+
+namespace
+{
+// The clip a sound of the sound manager belongs to, or null.
+AudioClip* ClipOfSound(FMOD::Sound* sound)
+{
+    void* userData = nullptr;
+    if (sound == nullptr || sound->getUserData(&userData) != FMOD_OK || userData == nullptr)
+        return nullptr;
+    const SoundUserDataGeneric* tagged = static_cast<const SoundUserDataGeneric*>(userData);
+    if (tagged->m_Type != GetSoundInstanceUserDataType() || tagged->m_Owner == nullptr)
+        return nullptr;
+    SampleClip* clip = static_cast<SoundHandle::Instance*>(tagged->m_Owner)->m_PreResolvedSampleClip;
+    return clip != nullptr && clip->IsDerivedFrom(kAudioClipClassID) ? static_cast<AudioClip*>(clip) : nullptr;
+}
+}  // namespace
+
+void AudioClip::CreateScriptCallback()
+{
+    if (IsAudioDisabled() || GetCachedScriptingObject() == nullptr)
+        return;
+    EnableLegacyMode();
+    m_LegacyData->m_PCMReaderCallback = Scripting::GetMethod("VezodEngine.dll", "VezodEngine", "AudioClip", "InvokePCMReaderCallback_Internal");
+    m_LegacyData->m_PCMSetPositionCallback =
+        Scripting::GetMethod("VezodEngine.dll", "VezodEngine", "AudioClip", "InvokePCMSetPositionCallback_Internal");
+}
+
+bool AudioClip::CreateUserSound(const std::string& name, uint32_t lengthSamples, short channels, uint32_t frequency, bool stream)
+{
+    if (IsAudioDisabled())
+        return false;
+    EnableLegacyMode();
+    m_Sound.Release();
+    m_Channels = int(channels);
+    m_Frequency = int(frequency);
+    m_BitsPerSample = 32;
+    m_LegacyData->m_UserGenerated = true;
+    m_LegacyData->m_UserLengthSamples = lengthSamples;
+    m_LegacyData->m_UserIsStream = stream;
+    m_LegacyData->m_Format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    SetName(name.c_str());
+    CreateScriptCallback();
+    m_Sound = CreateSound();
+    return true;
+}
+
+SoundHandle AudioClip::CreateUserGeneratedSound()
+{
+    LegacyData& legacy = *m_LegacyData;
+    SoundManager* sounds = GetSoundManager();
+    if (sounds == nullptr)
+        return SoundHandle();
+    // The byte length comes from a script's arguments: it must fit the 32 bits
+    // the sound layer takes.
+    const uint64_t bytes = uint64_t(m_Channels > 0 ? m_Channels : 0) * uint64_t(legacy.m_UserLengthSamples) * 4u;
+    if (bytes == 0 || bytes > 0xFFFFFFFFu)
+    {
+        ErrorString(Format("AudioClip '%s': %d channels of %u sample frames do not make a sound", GetName(), m_Channels, legacy.m_UserLengthSamples)
+                        .c_str());
+        return SoundHandle();
+    }
+    FMOD_CREATESOUNDEXINFO exinfo;
+    std::memset(&exinfo, 0, sizeof(exinfo));
+    exinfo.cbsize = int(sizeof(exinfo));
+    exinfo.length = unsigned(bytes);
+    exinfo.numchannels = m_Channels;
+    exinfo.defaultfrequency = m_Frequency;
+    exinfo.format = legacy.m_Format;
+    exinfo.suggestedsoundtype = legacy.m_Type;
+    exinfo.pcmreadcallback = &AudioClip::ScriptPCMReadCallback;
+    exinfo.pcmsetposcallback = &AudioClip::ScriptPCMSetPositionCallback;
+    const FMOD_MODE mode = legacy.m_UserIsStream ? (FMOD_OPENUSER | FMOD_CREATESTREAM | FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_NORMAL)
+                                                 : (FMOD_OPENUSER | FMOD_CREATESAMPLE | FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_NORMAL);
+    const FMOD_RESULT result = sounds->createSound(GetName(), mode, &exinfo, m_Sound, 0, this);
+    if (result != FMOD_OK)
+        LogFMODCallFailure(result, "Runtime/Audio/AudioClip", 846, "GetSoundManager()->createSound(GetName(), mode, &exinfo, m_Sound, 0, this)");
+    return m_Sound;
+}
+
+FMOD_RESULT F_CALLBACK AudioClip::ScriptPCMReadCallback(FMOD::Sound* sound, void* data, unsigned int dataLength)
+{
+    // A reader that throws, or none at all, leaves silence rather than
+    // whatever the buffer held.
+    if (data != nullptr)
+        std::memset(data, 0, dataLength);
+    AudioClip* clip = ClipOfSound(sound);
+    if (clip == nullptr)
+        return FMOD_ERR_FILE_EOF;
+    if (clip->m_LegacyData == nullptr)
+    {
+        NonLegacyError("static FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND *, void *, unsigned int)");
+        return FMOD_ERR_FILE_EOF;
+    }
+    MonoObject* wrapper = clip->GetCachedScriptingObject();
+    AudioManager* manager = GetAudioManagerPtr();
+    if (wrapper == nullptr || manager == nullptr || clip->m_LegacyData->m_PCMReaderCallback.IsNull() || data == nullptr)
+        return FMOD_OK;
+    AudioScriptBufferManager& buffers = manager->GetScriptBufferManager();
+    if (!buffers.AttachFilterThread())
+        return FMOD_OK;
+    AutoLock lock(buffers.GetPCMReadMutex());
+    const uint32_t count = std::min<uint32_t>(dataLength / 4, AudioScriptBufferManager::kPCMReadArrayCapacity);
+    MonoArray* array = nullptr;
+    buffers.GetPCMReadArray(count, array);
+    if (array == nullptr)
+        return FMOD_OK;
+    ScriptingInvocation invocation(clip->m_LegacyData->m_PCMReaderCallback);
+    invocation.object = wrapper;
+    invocation.objectInstanceIDContextForException = clip->GetInstanceID();
+    invocation.arguments.AddArray(array);
+    MonoException* exception = nullptr;
+    invocation.Invoke(&exception);
+    if (exception == nullptr)
+        std::memcpy(data, scripting_array_element_ptr(array, 0, sizeof(float)), size_t(count) * 4);
+    return FMOD_OK;
+}
+
+FMOD_RESULT F_CALLBACK AudioClip::ScriptPCMSetPositionCallback(FMOD::Sound* sound, int, unsigned int position, FMOD_TIMEUNIT)
+{
+    AudioClip* clip = ClipOfSound(sound);
+    if (clip == nullptr)
+        return FMOD_ERR_FILE_COULDNOTSEEK;
+    if (clip->m_LegacyData == nullptr)
+    {
+        NonLegacyError("static FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND *, int, unsigned int, FMOD_TIMEUNIT)");
+        return FMOD_ERR_FILE_COULDNOTSEEK;
+    }
+    MonoObject* wrapper = clip->GetCachedScriptingObject();
+    AudioManager* manager = GetAudioManagerPtr();
+    if (wrapper == nullptr || manager == nullptr || clip->m_LegacyData->m_PCMSetPositionCallback.IsNull())
+        return FMOD_OK;
+    if (!manager->GetScriptBufferManager().AttachFilterThread())
+        return FMOD_OK;
+    ScriptingInvocation invocation(clip->m_LegacyData->m_PCMSetPositionCallback);
+    invocation.object = wrapper;
+    invocation.objectInstanceIDContextForException = clip->GetInstanceID();
+    invocation.arguments.AddInt(int(position));
+    MonoException* exception = nullptr;
+    invocation.Invoke(&exception);
+    return FMOD_OK;
 }

@@ -308,3 +308,47 @@ TEST_F(MovieClipTest, DownloadedMovieIsReadyWhenItsDurationOutlastsTheDownload)
     download->SetETA(4.3);
     EXPECT_TRUE(movie->ReadyToPlay());
 }
+
+TEST_F(MovieClipTest, ScriptClipsOpenUserSoundsOfTheirSize)
+{
+    struct Case
+    {
+        bool stream;
+        FMOD_MODE kind;
+    } cases[] = {{false, FMOD_CREATESAMPLE}, {true, FMOD_CREATESTREAM}};
+    for (const Case& c : cases)
+    {
+        AudioClip* clip = Make<AudioClip>();
+        ASSERT_TRUE(clip->CreateUserSound("generated", 44100, 2, 48000, c.stream));
+        EXPECT_STREQ("generated", clip->GetName());
+        EXPECT_EQ(32, clip->GetBitsPerSample());
+        ASSERT_TRUE(clip->GetSoundHandle().IsValid());
+        FMOD::Sound* sound = clip->GetSoundHandle().GetInstance()->m_Sound;
+        ASSERT_NE(nullptr, sound);
+        FMOD_MODE mode = 0;
+        sound->getMode(&mode);
+        EXPECT_EQ(FMOD_OPENUSER | c.kind, mode & (FMOD_OPENUSER | FMOD_CREATESAMPLE | FMOD_CREATESTREAM)) << c.stream;
+        unsigned bytes = 0;
+        sound->getLength(&bytes, FMOD_TIMEUNIT_PCMBYTES);
+        EXPECT_EQ(352800u, bytes);
+        FMOD_SOUND_FORMAT format;
+        sound->getFormat(nullptr, &format, nullptr, nullptr);
+        EXPECT_EQ(FMOD_SOUND_FORMAT_PCMFLOAT, format);
+        // Without a script reader the callback answers silence, whatever the
+        // buffer held, and success.
+        std::vector<float> buffer(512, 0.75f);
+        EXPECT_EQ(FMOD_OK, AudioClip::ScriptPCMReadCallback(sound, buffer.data(), unsigned(buffer.size() * 4)));
+        EXPECT_EQ(std::vector<float>(512, 0.0f), buffer);
+        EXPECT_EQ(FMOD_OK, AudioClip::ScriptPCMSetPositionCallback(sound, 0, 100, FMOD_TIMEUNIT_PCM));
+    }
+    // A sound of no clip, and lengths beyond 32 bits.
+    std::vector<float> buffer(16, 1.0f);
+    EXPECT_EQ(FMOD_ERR_FILE_EOF, AudioClip::ScriptPCMReadCallback(nullptr, buffer.data(), 64));
+    EXPECT_EQ(0.0f, buffer[0]);
+    EXPECT_EQ(FMOD_ERR_FILE_COULDNOTSEEK, AudioClip::ScriptPCMSetPositionCallback(nullptr, 0, 0, FMOD_TIMEUNIT_PCM));
+    AudioClip* huge = Make<AudioClip>();
+    LogCapture log;
+    EXPECT_TRUE(huge->CreateUserSound("huge", 0xFFFFFFFFu, 16, 48000, true));
+    EXPECT_FALSE(huge->GetSoundHandle().IsValid());
+    EXPECT_TRUE(log.Contains("do not make a sound"));
+}
