@@ -486,7 +486,8 @@ FMOD_RESULT F_CALLBACK AudioClip::ScriptPCMReadCallback(FMOD::Sound* sound, void
     if (!buffers.AttachFilterThread())
         return FMOD_OK;
     AutoLock lock(buffers.GetPCMReadMutex());
-    const uint32_t count = std::min<uint32_t>(dataLength / 4, AudioScriptBufferManager::kPCMReadArrayCapacity);
+    const uint32_t capacity = AudioScriptBufferManager::kPCMReadArrayCapacity;
+    const uint32_t count = std::min(dataLength / 4, capacity);
     MonoArray* array = nullptr;
     buffers.GetPCMReadArray(count, array);
     if (array == nullptr)
