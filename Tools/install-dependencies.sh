@@ -34,6 +34,8 @@ PACKAGES=(
   libtheora-dev libvorbis-dev libogg-dev libbox2d-dev libbullet-dev librecast-dev libsquish-dev
   # oracle of the sound layer's WAV and ADPCM decoding (and writer of its test files)
   libsndfile1-dev
+  # the sound layer's tracker modules (IT, XM, S3M, MOD)
+  libopenmpt-dev
   # oracles for the compressor tests
   lz4 xz-utils python3
   # the light probes' cells: Delaunay tetrahedra of the data builder's probe

@@ -32,8 +32,12 @@ enum Encoding
     kEncodingPCM32 = 4,
     kEncodingFloat = 5,
     kEncodingImaAdpcm = 6, // WAV's IMA ADPCM blocks
-    kEncodingVorbis = 7    // one Ogg Vorbis stream
+    kEncodingVorbis = 7,   // one Ogg Vorbis stream
+    kEncodingTracker = 8   // a tracker module (never inside a bank)
 };
+
+// The rate tracker modules are rendered at.
+const int kTrackerRate = 44100;
 
 // Limits our decoders accept: beyond them the data is refused as corrupt.
 const int kMaxChannels = 16;
@@ -113,4 +117,9 @@ std::unique_ptr<FrameDecoder> CreatePcmDecoder(const StreamInfo& info, const uin
 // Vorbis stream. frames is set from the stream's own length.
 std::unique_ptr<FrameDecoder> CreateVorbisDecoder(const uint8_t* bytes, size_t size);
 bool HasOggMagic(const uint8_t* bytes, size_t size);
+// Tracker modules through libopenmpt (TrackerCodec.cpp): whether the bytes
+// begin like a module it reads, and its stereo frames at kTrackerRate; null
+// when the bytes are no module or it has no length.
+bool HasTrackerHeader(const uint8_t* bytes, size_t size);
+std::unique_ptr<FrameDecoder> CreateTrackerDecoder(const uint8_t* bytes, size_t size);
 }

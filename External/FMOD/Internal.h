@@ -156,6 +156,8 @@ public:
 
     // What a background open needs, copied when it was asked for.
     std::string name;
+    // The name as given, for the sound's own file callbacks.
+    const char* userFileName = nullptr;
     FMOD_CREATESOUNDEXINFO exinfo{};
     bool hasExinfo = false;
     std::atomic<bool> cancelled{false};

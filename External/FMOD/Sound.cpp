@@ -38,6 +38,9 @@ struct FileReader
     void* userData = nullptr;
     FILE* file = nullptr;
 
+    // The sound's own file callbacks get the name as the caller gave it: it
+    // may be a pointer to anything of the caller's, not text.
+    FMOD_RESULT OpenRaw(const char* name, unsigned int& size) { return open(name, 0, &size, &handle, &userData); }
     FMOD_RESULT Open(const std::string& name, unsigned int& size)
     {
         if (open)
@@ -97,7 +100,7 @@ FMOD_RESULT SoundImpl::ReadSourceBytes()
         reader.seek = system->fileSeek;
     }
     unsigned int fileSize = 0;
-    FMOD_RESULT result = reader.Open(name, fileSize);
+    FMOD_RESULT result = hasExinfo && exinfo.useropen ? reader.OpenRaw(userFileName, fileSize) : reader.Open(name, fileSize);
     if (result != FMOD_OK)
         return result;
     uint64_t offset = hasExinfo ? exinfo.fileoffset : 0;
@@ -128,10 +131,111 @@ FMOD_RESULT SoundImpl::ReadSourceBytes()
     return FMOD_OK;
 }
 
+namespace
+{
+// The frames of a user sound, pulled from its read callback in pieces of at
+// most 4096 samples (what a script reader's array holds). A callback that has
+// nothing yet, or fails, gives silence: the buffer is zeroed before each call.
+class UserPcmDecoder : public soundcodec::FrameDecoder
+{
+public:
+    explicit UserPcmDecoder(const SoundImpl* sound)
+        : m_Sound(const_cast<SoundImpl*>(sound)), m_Channels(sound->info.channels), m_Rate(sound->info.rate), m_Frames(sound->info.frames),
+          m_Format(sound->exinfo.format), m_Read(sound->exinfo.pcmreadcallback), m_SetPosition(sound->exinfo.pcmsetposcallback)
+    {
+        m_SampleBytes = m_Format == FMOD_SOUND_FORMAT_PCM8 ? 1 : m_Format == FMOD_SOUND_FORMAT_PCM16 ? 2 : m_Format == FMOD_SOUND_FORMAT_PCM24 ? 3 : 4;
+    }
+    size_t Read(float* out, size_t frames) override
+    {
+        frames = size_t(std::min<uint64_t>(frames, m_Frames - std::min(m_Position, m_Frames)));
+        m_Position += frames;
+        const size_t channels = size_t(m_Channels);
+        const size_t piece = std::max<size_t>(1, kMaxSamplesPerRead / channels);
+        size_t done = 0;
+        while (done < frames)
+        {
+            const size_t n = std::min(piece, frames - done);
+            const size_t samples = n * channels;
+            m_Buffer.assign(samples * size_t(m_SampleBytes), 0);
+            const FMOD_RESULT result = m_Read(m_Sound, m_Buffer.data(), unsigned(m_Buffer.size()));
+            float* target = out + done * channels;
+            if (result != FMOD_OK)
+                std::fill(target, target + samples, 0.0f);
+            else
+                Convert(target, samples);
+            done += n;
+        }
+        return frames;
+    }
+    bool Seek(uint64_t frame) override
+    {
+        m_Position = frame;
+        if (m_SetPosition)
+            m_SetPosition(m_Sound, 0, unsigned(frame), FMOD_TIMEUNIT_PCM);
+        return true;
+    }
+    int Channels() const override { return m_Channels; }
+    int Rate() const override { return m_Rate; }
+    uint64_t Frames() const override { return m_Frames; }
+
+private:
+    static constexpr size_t kMaxSamplesPerRead = 4096;
+
+    void Convert(float* out, size_t samples) const
+    {
+        const uint8_t* in = m_Buffer.data();
+        for (size_t i = 0; i < samples; ++i)
+        {
+            switch (m_SampleBytes)
+            {
+            case 1: out[i] = (float(in[i]) - 128.0f) / 128.0f; break;
+            case 2:
+            {
+                int16_t value;
+                std::memcpy(&value, in + 2 * i, 2);
+                out[i] = float(value) / 32768.0f;
+                break;
+            }
+            case 3:
+            {
+                const int32_t value = int32_t(uint32_t(in[3 * i]) << 8 | uint32_t(in[3 * i + 1]) << 16 | uint32_t(in[3 * i + 2]) << 24) >> 8;
+                out[i] = float(value) / 8388608.0f;
+                break;
+            }
+            default:
+                if (m_Format == FMOD_SOUND_FORMAT_PCMFLOAT)
+                    std::memcpy(out + i, in + 4 * i, 4);
+                else
+                {
+                    int32_t value;
+                    std::memcpy(&value, in + 4 * i, 4);
+                    out[i] = float(double(value) / 2147483648.0);
+                }
+            }
+        }
+    }
+
+    SoundImpl* m_Sound;
+    int m_Channels;
+    int m_Rate;
+    uint64_t m_Frames;
+    FMOD_SOUND_FORMAT m_Format;
+    FMOD_SOUND_PCMREADCALLBACK m_Read;
+    FMOD_SOUND_PCMSETPOSCALLBACK m_SetPosition;
+    int m_SampleBytes;
+    uint64_t m_Position = 0;
+    std::vector<uint8_t> m_Buffer;
+};
+}  // namespace
+
 std::unique_ptr<soundcodec::FrameDecoder> SoundImpl::CreateDecoder() const
 {
+    if ((mode & FMOD_OPENUSER) && exinfo.pcmreadcallback)
+        return std::unique_ptr<soundcodec::FrameDecoder>(new UserPcmDecoder(this));
     if (info.encoding == soundcodec::kEncodingVorbis)
         return soundcodec::CreateVorbisDecoder(encoded + info.dataOffset, size_t(info.dataSize));
+    if (info.encoding == soundcodec::kEncodingTracker)
+        return soundcodec::CreateTrackerDecoder(encoded + info.dataOffset, size_t(info.dataSize));
     return soundcodec::CreatePcmDecoder(info, encoded, encodedSize);
 }
 
@@ -182,7 +286,7 @@ FMOD_RESULT SoundImpl::SetUpStream(const soundcodec::StreamInfo& stream, FMOD_SO
     info = stream;
     type = soundType;
     defaultFrequency = float(info.rate);
-    if (info.encoding == soundcodec::kEncodingVorbis)
+    if (info.encoding == soundcodec::kEncodingVorbis || info.encoding == soundcodec::kEncodingTracker)
     {
         // The stream's own length decides; the container's count is a hint.
         std::unique_ptr<soundcodec::FrameDecoder> probe = CreateDecoder();
@@ -214,8 +318,35 @@ FMOD_RESULT SoundImpl::Load()
         int sampleBytes = exinfo.format == FMOD_SOUND_FORMAT_PCM8 ? 1 : exinfo.format == FMOD_SOUND_FORMAT_PCM16 ? 2 :
                           exinfo.format == FMOD_SOUND_FORMAT_PCM24 ? 3 : 4;
         if (exinfo.numchannels < 1 || exinfo.numchannels > soundcodec::kMaxChannels || exinfo.defaultfrequency < soundcodec::kMinRate ||
-            exinfo.defaultfrequency > soundcodec::kMaxRate || exinfo.pcmreadcallback)
-            return openResult = (exinfo.pcmreadcallback ? FMOD_ERR_UNSUPPORTED : FMOD_ERR_INVALID_PARAM);
+            exinfo.defaultfrequency > soundcodec::kMaxRate)
+            return openResult = FMOD_ERR_INVALID_PARAM;
+        if (exinfo.pcmreadcallback)
+        {
+            // Frames come from the callback: a stream pulls them as it plays
+            // (an endless one announces the most its length can hold), a
+            // sample takes them all now.
+            info.encoding = soundcodec::kEncodingFloat;
+            info.channels = exinfo.numchannels;
+            info.rate = exinfo.defaultfrequency;
+            info.bitsPerSample = sampleBytes * 8;
+            info.frames = exinfo.length / unsigned(sampleBytes * exinfo.numchannels);
+            if (info.frames == 0)
+                return openResult = FMOD_ERR_INVALID_PARAM;
+            type = FMOD_SOUND_TYPE_USER;
+            defaultFrequency = float(info.rate);
+            if (IsStream())
+                streamDecoder = CreateDecoder();
+            else
+            {
+                if (info.frames * info.channels > kMaxDecodedSamples)
+                    return openResult = FMOD_ERR_MEMORY;
+                FMOD_RESULT decoded = DecodeAll();
+                if (decoded != FMOD_OK)
+                    return openResult = decoded;
+            }
+            openState = FMOD_OPENSTATE_READY;
+            return openResult = FMOD_OK;
+        }
         info.encoding = soundcodec::kEncodingFloat;
         info.channels = exinfo.numchannels;
         info.rate = exinfo.defaultfrequency;
@@ -295,6 +426,15 @@ FMOD_RESULT SoundImpl::Load()
             return openResult = FMOD_ERR_INVALID_PARAM;
         stream.frames = encodedSize / (size_t(soundcodec::BytesPerSample(stream.encoding)) * stream.channels);
         result = SetUpStream(stream, FMOD_SOUND_TYPE_RAW);
+    }
+    else if (suggested == FMOD_SOUND_TYPE_IT || suggested == FMOD_SOUND_TYPE_XM || suggested == FMOD_SOUND_TYPE_S3M || suggested == FMOD_SOUND_TYPE_MOD ||
+             soundcodec::HasTrackerHeader(encoded, encodedSize))
+    {
+        stream.encoding = soundcodec::kEncodingTracker;
+        stream.dataOffset = 0;
+        stream.dataSize = encodedSize;
+        stream.bitsPerSample = 16;
+        result = SetUpStream(stream, suggested != FMOD_SOUND_TYPE_UNKNOWN ? suggested : FMOD_SOUND_TYPE_MOD);
     }
     else
         result = FMOD_ERR_FORMAT;
@@ -558,6 +698,7 @@ FMOD_SOUND_FORMAT SoundImpl::HeldFormat() const
     // stay what they are.
     case soundcodec::kEncodingImaAdpcm: return KeepsEncoded() ? FMOD_SOUND_FORMAT_IMAADPCM : FMOD_SOUND_FORMAT_PCM16;
     case soundcodec::kEncodingVorbis: return KeepsEncoded() ? FMOD_SOUND_FORMAT_VORBIS : FMOD_SOUND_FORMAT_PCMFLOAT;
+    case soundcodec::kEncodingTracker: return FMOD_SOUND_FORMAT_PCMFLOAT;
     }
     return FMOD_SOUND_FORMAT_NONE;
 }

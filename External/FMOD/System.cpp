@@ -525,7 +525,12 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
         std::memcpy(created->bytes.Data(), name_or_data, exinfo->length);
     }
     else if (name_or_data && !(mode & FMOD_OPENUSER))
-        created->name = name_or_data;
+    {
+        if (exinfo && exinfo->useropen)
+            created->userFileName = name_or_data;
+        else
+            created->name = name_or_data;
+    }
 
     if (mode & FMOD_NONBLOCKING)
     {

@@ -170,6 +170,7 @@ namespace glcontext
             if (s_Display == EGL_NO_DISPLAY)
                 return;
             eglMakeCurrent(s_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            PinLoadedLibrariesForLeakChecks();
             eglTerminate(s_Display);
             s_Display = EGL_NO_DISPLAY;
         }

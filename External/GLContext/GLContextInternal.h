@@ -7,6 +7,14 @@
 
 namespace glcontext
 {
+    // Sanitizer builds keep every loaded library mapped until the process
+    // ends: unloading the GL library or terminating the display unloads the
+    // driver and what it pulled in (the shader compiler and its XML and
+    // Unicode libraries), whose process-lifetime blocks the leak checker then
+    // reports from an "<unknown module>" that no suppression can name. Other
+    // builds do nothing.
+    void PinLoadedLibrariesForLeakChecks();
+
     struct PixelFormat
     {
         Backend backend = kBackendWindow;

@@ -6,8 +6,26 @@
 
 #include "External/GLContext/GLContextInternal.h"
 
+#if VEZOD_ADDRESS_SANITIZER
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 namespace glcontext
 {
+    void PinLoadedLibrariesForLeakChecks()
+    {
+#if VEZOD_ADDRESS_SANITIZER
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void*) {
+                if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+                    dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                return 0;
+            },
+            nullptr);
+#endif
+    }
+
     namespace
     {
         std::atomic<Backend> s_Backend{kBackendWindow};

@@ -7,11 +7,6 @@
 
 #include <mutex>
 
-#if VEZOD_ADDRESS_SANITIZER
-#include <dlfcn.h>
-#include <link.h>
-#endif
-
 #include "External/GLContext/GLContextInternal.h"
 
 namespace glcontext
@@ -187,30 +182,10 @@ namespace glcontext
             return count > 0 ? count : 0;
         }
 
-#if VEZOD_ADDRESS_SANITIZER
-        // Unloading the GL library unloads the driver and what it pulled in
-        // (the shader compiler and its XML and Unicode libraries), whose
-        // process-lifetime blocks the leak checker then reports from an
-        // "<unknown module>" that no suppression can name. Sanitizer builds keep
-        // every loaded library mapped until the process ends.
-        void PinLoadedLibraries()
-        {
-            dl_iterate_phdr(
-                [](dl_phdr_info* info, size_t, void*) {
-                    if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
-                        dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-                    return 0;
-                },
-                nullptr);
-        }
-#endif
-
         void Shutdown()
         {
             std::lock_guard<std::mutex> lock(s_Lock);
-#if VEZOD_ADDRESS_SANITIZER
-            PinLoadedLibraries();
-#endif
+            PinLoadedLibrariesForLeakChecks();
             if (s_LibraryLoaded)
                 SDL_GL_UnloadLibrary();
             s_LibraryLoaded = false;

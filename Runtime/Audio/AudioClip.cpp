@@ -2,6 +2,9 @@
 
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Files/WebStreams/WWW.h"
+#include "Runtime/Video/MoviePlayback.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
@@ -172,7 +175,15 @@ SoundChannel SampleClip::AllocateChannel(bool paused, uint64_t startTime)
 
 AudioClip::AudioClip(MemLabelId label, ObjectCreationMode mode) : Super(label, mode) {}
 
-AudioClip::~AudioClip() {}
+AudioClip::~AudioClip()
+{
+    if (m_LegacyData != nullptr)
+    {
+        if (m_LegacyData->m_StreamData != nullptr)
+            m_LegacyData->m_StreamData->Release();
+        VEZOD_DELETE(m_LegacyData, kMemAudio);
+    }
+}
 
 template<class TransferFunction>
 void AudioClip::Transfer(TransferFunction& transfer)
@@ -198,6 +209,21 @@ VEZOD_IMPLEMENT_OBJECT_SERIALIZE(AudioClip)
 void AudioClip::MainThreadCleanup()
 {
     m_Sound.Release();
+    if (m_LegacyData != nullptr)
+    {
+        if (WWW* www = m_LegacyData->m_StreamData)
+        {
+            www->SetAudioClip(nullptr);
+            www->Release();
+            m_LegacyData->m_StreamData = nullptr;
+        }
+        if (MoviePlayback* movie = m_LegacyData->m_MoviePlayback)
+        {
+            if (movie->GetMovieAudioClip() == this)
+                movie->SetMovieAudioClip(nullptr);
+            m_LegacyData->m_MoviePlayback = nullptr;
+        }
+    }
     Super::MainThreadCleanup();
 }
 
@@ -214,6 +240,10 @@ SoundHandle AudioClip::CreateSound()
 {
     if (IsAudioDisabled())
         return SoundHandle();
+    if (m_LegacyData != nullptr && m_LegacyData->m_ExternalStream)
+        return CreateLegacySound();
+    if (m_LegacyData != nullptr && m_LegacyData->m_UserGenerated)
+        return CreateUserGeneratedSound();
     LoadBaseSound();
     return m_Sound;
 }
@@ -222,6 +252,16 @@ bool AudioClip::ReadyToPlay()
 {
     if (IsAudioDisabled())
         return false;
+    if (m_LegacyData != nullptr)
+    {
+        LegacyData& legacy = *m_LegacyData;
+        if ((legacy.m_StreamData == nullptr && legacy.m_MoviePlayback == nullptr) || legacy.m_UserGenerated || legacy.m_OpenState == 0)
+            return true;
+        m_Sound.Release();
+        m_Sound = CreateSound();
+        legacy.m_OpenState = m_Sound.IsValid() ? 0 : 3;
+        return m_Sound.IsValid();
+    }
     return m_Sound.IsValid() && m_Sound.GetLoadState() == SoundHandleAPI::kLoadStateLoaded;
 }
 

@@ -53,6 +53,9 @@ struct AudioMasterDSPInternal
 };
 extern AudioMasterDSPInternal g_AudioMasterDSPInternal;
 
+class AudioClip;
+class WWW;
+
 class AudioManager : public GlobalGameManager
 {
     VEZOD_DECLARE_OBJECT_CLASS(AudioManager, GlobalGameManager)
@@ -159,6 +162,13 @@ class AudioManager : public GlobalGameManager
     void SetVolume(float volume);
     float GetVolume() const { return m_ActiveVolume; }
     int GetSpeakerCount() const;
+
+    // The sounds of clips fed at run time: a download read through the clip's
+    // file callbacks (the download pointer is the sound's name), and a movie's
+    // endless 16-bit stream pulled from the clip's queue. Null on failure.
+    FMOD::Sound* CreateFMODSoundFromWWW(WWW* www, FMOD_SOUND_TYPE type, FMOD_SOUND_FORMAT format, int frequency, int channels, bool stream,
+                                        bool compressed);
+    FMOD::Sound* CreateFMODSoundFromMovie(AudioClip* clip);
 
     FMOD::System* GetFMODSystem() const { return m_FMODSystem; }
     SoundManager* GetSoundManager() const { return m_SoundManager; }

@@ -1,7 +1,7 @@
 // The audio module: registers the audio classes with the class registry and
 // publishes IAudio, whose operations forward to the audio manager, the sound
-// manager and the script filters. Video textures are not part of this player
-// yet; with none alive their operations have nothing to do.
+// manager and the script filters, and the video operations to the list of
+// video textures.
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/Scripting/AudioCustomFilter.h"
@@ -10,6 +10,8 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
+#include "Runtime/Video/BaseVideoTexture.h"
+#include "Runtime/Video/MovieTexture.h"
 
 void RegisterClass_AudioManager();
 void RegisterClass_AudioListener();
@@ -57,19 +59,31 @@ public:
         if (SoundManager* sounds = manager->GetSoundManager())
             sounds->Update();
     }
-    void StopVideoTextures() override {}
-    void UpdateVideoTextures() override {}
-    void PauseVideoTextures() override {}
-    void SuspendVideoTextures() override {}
-    void ResumeVideoTextures() override {}
-    bool IsFormatSupportedByPlatform(const char* type) override
+    void StopVideoTextures() override { BaseVideoTexture::StopVideoTextures(); }
+    void UpdateVideoTextures() override { BaseVideoTexture::UpdateVideoTextures(); }
+    void PauseVideoTextures() override { BaseVideoTexture::PauseVideoTextures(); }
+    void SuspendVideoTextures() override { BaseVideoTexture::SuspendVideoTextures(); }
+    void ResumeVideoTextures() override { BaseVideoTexture::ResumeVideoTextures(); }
+    Object* CreateMovieTextureFromWWW(WWW& download) override
     {
-        std::string text = type ? type : "";
-        for (char& c : text)
-            if (c >= 'A' && c <= 'Z')
-                c = char(c - 'A' + 'a');
-        return text == "ogg" || text == "wav";
+        MovieTexture* texture = static_cast<MovieTexture*>(Object::Produce(kMovieTextureClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        texture->Reset();
+        texture->InitStream(&download);
+        return texture;
     }
+    Object* CreateAudioClipFromWWW(WWW& download, bool stream, bool compressed, int audioType) override
+    {
+        AudioClip* clip = static_cast<AudioClip*>(Object::Produce(kAudioClipClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        clip->EnableLegacyMode();
+        clip->Reset();
+        if (!clip->InitStream(&download, nullptr, stream, compressed, FMOD_SOUND_TYPE(audioType)))
+        {
+            DestroySingleObject(clip);
+            return nullptr;
+        }
+        return clip;
+    }
+    bool IsFormatSupportedByPlatform(const char* type) override { return AudioClip::IsFormatSupportedByPlatform(type ? type : ""); }
     FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter* filter) override { return filter ? filter->GetOrCreateDSP() : nullptr; }
     AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour* behaviour) override { return new AudioCustomFilter(behaviour); }
     void DeleteAudioCustomFilter(AudioCustomFilter* filter) override { delete filter; }
@@ -111,6 +125,8 @@ void RegisterModuleClasses_Audio(ClassRegistrationContext&)
     RegisterClass_AudioMixer();
     RegisterClass_AudioMixerSnapshot();
     RegisterClass_AudioMixerGroup();
+    RegisterClass_BaseVideoTexture();
+    RegisterClass_MovieTexture();
 }
 
 // The mixer, webcam and movie classes add their exporters when they are built.

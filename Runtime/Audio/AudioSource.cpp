@@ -3,6 +3,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioPluginInterface.h"
 #include "Runtime/Audio/mixer/AudioMixer.h"
+#include "Runtime/Video/MoviePlayback.h"
 
 #include <cmath>
 #include <limits>
@@ -244,6 +245,18 @@ void AudioSource::Play(double time)
         }
         else
             PlayGenerator();
+    }
+    if (MoviePlayback* movie = clip ? clip->GetMoviePlaybackIfLegacy() : nullptr)
+    {
+        // A movie's sound: a fresh stream of the clip's queue for every play,
+        // its voice handed to the movie (which unpauses and stops it) and not
+        // bound to this source.
+        Stop(false);
+        clip->ReplaceSound(clip->CreateSound());
+        SoundHandle sound = clip->GetSoundHandle();
+        SoundChannel voice = sound.CreateChannel(m_Pause);
+        if (voice.IsValid())
+            movie->SetAudioChannel(voice);
     }
     if (!m_Channel.IsValid())
         return;

@@ -226,7 +226,7 @@ bool ParseAudioStatement(const std::string& statement, std::istringstream& words
         }
         if (description.ClipIndex(clip.path) >= 0)
             return error = "audio-clip path \"" + clip.path + "\" is described twice", false;
-        if (clip.source != "chime")
+        if (clip.source != "chime" && clip.source != "movie")
             clip.source = AppendPathName(folder, clip.source);
         description.clips.push_back(clip);
         return true;
@@ -331,6 +331,14 @@ bool MakeClipSamples(const AudioClipSpec& spec, std::vector<int16_t>& samples, i
 
 Object* MakeAudioClip(const AudioClipSpec& spec, const std::string& resourceFile, std::vector<uint8_t>& resourceBytes, int instanceID, std::string& error)
 {
+    if (spec.source == "movie")
+    {
+        // No samples of its own: the movie that names it fills it when it awakes.
+        AudioClip* clip = Produce<AudioClip>(instanceID);
+        clip->Reset();
+        clip->SetName(GetLastPathNameComponent(spec.path).c_str());
+        return clip;
+    }
     std::vector<int16_t> samples;
     int rate = 0, channels = 0;
     if (!MakeClipSamples(spec, samples, rate, channels, error))

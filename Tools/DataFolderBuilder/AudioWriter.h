@@ -8,7 +8,8 @@
 //   audio-clip <path> <source> [<seconds>]
 //       a clip listed in the resource catalogue under the path; the source is
 //       "chime" (a bell of three decaying partials at 48000 Hz, 0.25 s unless
-//       given) or a WAV file beside the description
+//       given), "movie" (a clip without samples of its own, carrying the sound
+//       of a movie that names it) or a WAV file beside the description
 //   listener <object>
 //   source <object> <clip path> [loop] [quiet] [volume <v>] [pan <p>]
 //          [spatial <blend>] [min <distance>] [max <distance>]
@@ -41,7 +42,7 @@ namespace Vezod { class GameObject; }
 struct AudioClipSpec
 {
     std::string path;
-    std::string source;       // "chime" or a WAV file's path
+    std::string source;       // "chime", "movie" or a WAV file's path
     float seconds = 0.25f;
 };
 

@@ -53,6 +53,7 @@
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Tools/DataFolderBuilder/AudioWriter.h"
+#include "Tools/DataFolderBuilder/MovieWriter.h"
 #include "Tools/DataFolderBuilder/GlobalManagersWriter.h"
 #include "Tools/DataFolderBuilder/LightWriter.h"
 #include "Tools/DataFolderBuilder/MaterialWriter.h"
@@ -176,6 +177,8 @@ struct DemoDescription
     std::vector<DemoMaterial> materials;
     // Audio clips and the audio components of the objects.
     AudioDescription audio;
+    // Movie textures, in the order described.
+    std::vector<MovieSpec> movies;
     // The first scene's lightmap settings are written only when described.
     bool giSettings = false;
     float indirectScale = 1.0f;
@@ -545,6 +548,19 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             names[object.name] = true;
             description.objects.push_back(object);
         }
+        else if (statement == "movie")
+        {
+            MovieSpec movie;
+            std::string error;
+            if (!ParseMovieStatement(words, DeleteLastPathNameComponent(path), movie, error))
+                return Fail(where + error);
+            for (const MovieSpec& other : description.movies)
+                if (ToLower(other.path) == ToLower(movie.path))
+                    return Fail(where + "movie path \"" + movie.path + "\" is described twice");
+            if (!movie.soundClip.empty() && description.audio.ClipIndex(movie.soundClip) < 0)
+                return Fail(where + "movie: the sound clip \"" + movie.soundClip + "\" is not described (before the movie)");
+            description.movies.push_back(movie);
+        }
         else if (IsAudioStatement(statement))
         {
             std::string error;
@@ -597,6 +613,8 @@ enum : int64_t
     kFirstMaterialLocal = 280000,
     // Audio clips, in the order described.
     kFirstAudioClipLocal = 290000,
+    // Movie textures, in the order described.
+    kFirstMovieLocal = 295000,
     kResourceCatalogueLocal = 300000,
     kLightmapSettingsLocal = 300001,
     kRenderSettingsLocal = 300002,
@@ -714,6 +732,17 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         if (made == nullptr)
             return Fail("audio clip " + clip.path + ": " + error);
         addResource(made, assetLocal, clip.path);
+    }
+    for (size_t index = 0; index < description.movies.size(); ++index)
+    {
+        const MovieSpec& movie = description.movies[index];
+        const int64_t assetLocal = kFirstMovieLocal + static_cast<int64_t>(index);
+        const int clip = movie.soundClip.empty() ? -1 : description.audio.ClipIndex(movie.soundClip);
+        std::string error;
+        Object* made = MakeMovieTexture(movie, instanceID(assetLocal), clip >= 0 ? instanceID(kFirstAudioClipLocal + clip) : 0, error);
+        if (made == nullptr)
+            return Fail("movie " + movie.path + ": " + error);
+        addResource(made, assetLocal, movie.path);
     }
     if (!audioBytes.empty())
     {

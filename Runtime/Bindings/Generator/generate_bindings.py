@@ -323,6 +323,10 @@ def cs_forwarders(exporter, classes, cls_name, rows):
             lines.append("}")
         elif row.kind == "internal_call":
             name = row.member[len("INTERNAL_CALL_"):]
+            # A constructor's internal call (named after its class) is called by
+            # the hand-written constructor: no method may take the class's name.
+            if name == row.cls.split(".")[-1]:
+                continue
             args = row.params
             has_self = len(args) > 0 and args[0].name == "self"
             public_params = [p for p in args[1 if has_self else 0:]]

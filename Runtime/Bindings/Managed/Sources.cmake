@@ -74,6 +74,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Assets/AnimationCurve.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/Gradient.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/AsyncOperation.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Networking/WWW.cs
   ${CMAKE_CURRENT_LIST_DIR}/Misc/Hash128.cs
   ${CMAKE_CURRENT_LIST_DIR}/Misc/ColorUtility.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/AssetBundleCreateRequest.cs

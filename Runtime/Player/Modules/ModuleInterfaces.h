@@ -43,7 +43,10 @@ public:
     virtual void PauseVideoTextures() = 0;
     virtual void SuspendVideoTextures() = 0;
     virtual void ResumeVideoTextures() = 0;
-    // CreateMovieTextureFromWWW, CreateAudioClipFromWWW: declared by the audio module.
+    // A movie texture streaming from the download (always made), and a clip
+    // streaming or loading it (null, with no clip left, when it cannot start).
+    virtual Object* CreateMovieTextureFromWWW(WWW& download) = 0;
+    virtual Object* CreateAudioClipFromWWW(WWW& download, bool stream, bool compressed, int audioType) = 0;
     virtual bool IsFormatSupportedByPlatform(const char* type) = 0;
     virtual FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter* filter) = 0;
     virtual AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour* behaviour) = 0;

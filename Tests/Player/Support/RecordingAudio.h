@@ -20,6 +20,8 @@ public:
     void PauseVideoTextures() override { m_Calls.push_back("Audio.PauseVideoTextures"); }
     void SuspendVideoTextures() override {}
     void ResumeVideoTextures() override {}
+    Object* CreateMovieTextureFromWWW(WWW&) override { return nullptr; }
+    Object* CreateAudioClipFromWWW(WWW&, bool, bool, int) override { return nullptr; }
     bool IsFormatSupportedByPlatform(const char*) override { return false; }
     FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter*) override { return nullptr; }
     AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour*) override { return nullptr; }

@@ -26,9 +26,14 @@ void Release(GfxDevice* device)
 
 void RunOnBothDevicesAndExit(bool (*run)(GfxDevice& device, const char* name, int kind))
 {
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    Object::CallInitializeClass();
+    // A binary whose test environment registered the classes already leaves
+    // them as they are: registering twice would make every class's managers anew.
+    if (Object::ClassIDToRTTI(kGameObjectClassID) == nullptr)
+    {
+        RegisterAllClasses();
+        Object::InitializeAllClasses();
+        Object::CallInitializeClass();
+    }
     SetGraphicsBatchMode(true);
     GfxDevice* legacy = CreateGLGfxDevice();
     if (!legacy)

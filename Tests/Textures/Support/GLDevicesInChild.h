@@ -1,5 +1,6 @@
 // The texture tests' runs on both GL devices on Mesa: in a child process (a
-// death test), the engine's classes registered and graphics in batch mode as
+// death test), the engine's classes registered (unless the binary's environment
+// did) and graphics in batch mode as
 // start-up would set them, the legacy desktop device and then the GL core
 // device made, each handed to the test's function and destroyed with its
 // context. The child exits 0 when both runs answered true, 1 when one did

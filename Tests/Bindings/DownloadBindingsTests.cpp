@@ -1,0 +1,220 @@
+// The download and download-cache bindings over downloads that a test feeds:
+// what a request is made of (post data, header pairs), the results of running,
+// finished and failed downloads, disposal, the clip and movie of a download
+// through the audio module, and the caching calls' fixed answers and limits.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Native/BindingTypes.h"
+#include "Runtime/Core/Startup/ModuleManager.h"
+#include "Runtime/Files/WebStreams/WWW.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
+#include "Tests/Bindings/BindingsTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+// A download whose bytes, progress, completion and error the test sets.
+class FedDownload : public WWW
+{
+public:
+    explicit FedDownload(const std::string& url) : WWW(false, Hash128(), 0), m_URL(url) {}
+    const uint8_t* GetData() override { return m_Data.data(); }
+    const uint8_t* GetPartialData() const override { return m_Data.data(); }
+    size_t GetSize() override { return m_Data.size(); }
+    size_t GetPartialSize() const override { return m_Data.size(); }
+    double GetETA() override { return 0.0; }
+    void LockPartialData() override { m_Mutex.lock(); }
+    void UnlockPartialData() override { m_Mutex.unlock(); }
+    void Cancel() override { cancelled = true; }
+    bool IsDone() override { return done; }
+    float GetProgress() override { return progress; }
+    float GetUploadProgress() override { return 1.0f; }
+    const char* GetUrl() const override { return m_URL.c_str(); }
+    bool HasDownloadedOrMayBlock() override { return done && GetError().empty(); }
+    void BlockUntilDone() override {}
+    int GetType() const override { return 1; }
+    bool IsDownloadingDone() override { return done; }
+
+    std::vector<uint8_t> m_Data;
+    float progress = 0.0f;
+    bool done = false;
+    bool cancelled = false;
+
+private:
+    std::string m_URL;
+    std::mutex m_Mutex;
+};
+
+// What the factory was asked for, and how the next download starts.
+struct DownloadRequests
+{
+    std::vector<std::string> urls;
+    std::vector<int> postLengths;
+    std::vector<WWW::HeaderMap> headers;
+    std::vector<FedDownload*> made;
+    std::vector<uint8_t> nextBytes;
+    bool nextDone = false;
+    std::string nextError;
+};
+DownloadRequests s_DownloadRequests;
+
+WWW* DownloadFactory(const char* url, const char*, int postLength, const WWW::HeaderMap& headers, bool, const Hash128&, uint32_t)
+{
+    s_DownloadRequests.urls.push_back(url);
+    s_DownloadRequests.postLengths.push_back(postLength);
+    s_DownloadRequests.headers.push_back(headers);
+    FedDownload* download = new FedDownload(url);
+    download->m_Data = s_DownloadRequests.nextBytes;
+    download->done = s_DownloadRequests.nextDone;
+    download->progress = s_DownloadRequests.nextDone ? 1.0f : 0.5f;
+    if (!s_DownloadRequests.nextError.empty())
+        download->SetError(s_DownloadRequests.nextError);
+    // The test keeps a reference to look at the download after disposal.
+    download->Retain();
+    s_DownloadRequests.made.push_back(download);
+    return download;
+}
+
+MonoObject* DownloadText(const char* text)
+{
+    return reinterpret_cast<MonoObject*>(mono_string_new(mono_domain_get(), text));
+}
+
+MonoObject* DownloadBoxed(int value)
+{
+    return mono_value_box(mono_domain_get(), mono_get_int32_class(), &value);
+}
+
+class DownloadBindings : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { StartBindingsRuntime(); }
+    void SetUp() override
+    {
+        s_DownloadRequests = DownloadRequests();
+        WWW::SetFactory(&DownloadFactory);
+    }
+    void TearDown() override
+    {
+        WWW::SetFactory(nullptr);
+        for (FedDownload* download : s_DownloadRequests.made)
+            download->Release();
+        s_DownloadRequests = DownloadRequests();
+    }
+};
+}  // namespace
+
+TEST_F(DownloadBindings, RequestsCarryPostDataAndHeaderPairs)
+{
+    struct Case
+    {
+        int kind;
+        int postLength;
+        WWW::HeaderMap headers;
+    } cases[] = {
+        {0, -1, {}},                       // no post data: a GET
+        {1, 0, {}},                        // an empty post buffer goes to the request as such
+        {2, 3, {{"Name", "value"}}},
+        {3, -1, {{"A", "1"}}},             // an unpaired last element is left out
+        {4, -1, {{"A", "2"}}},             // a later equal name wins
+    };
+    for (const Case& c : cases)
+    {
+        s_DownloadRequests.urls.clear();
+        s_DownloadRequests.postLengths.clear();
+        s_DownloadRequests.headers.clear();
+        EXPECT_EQ("http://127.0.0.1/r,False", CallProbe("DownloadRequest", DownloadText("http://127.0.0.1/r"), DownloadBoxed(c.kind))) << c.kind;
+        ASSERT_FALSE(s_DownloadRequests.urls.empty()) << c.kind;
+        EXPECT_EQ(c.postLength, s_DownloadRequests.postLengths.back()) << c.kind;
+        // Every request to a web server says which engine asks.
+        WWW::HeaderMap expected = c.headers;
+        expected["X-Vezod-Version"] = GetEngineVersionText();
+        EXPECT_EQ(expected, s_DownloadRequests.headers.back()) << c.kind;
+    }
+    // Other schemes carry no version header.
+    EXPECT_EQ("file:///tmp/x,False", CallProbe("DownloadRequest", DownloadText("file:///tmp/x"), DownloadBoxed(0)));
+    EXPECT_EQ(0u, s_DownloadRequests.headers.back().count("X-Vezod-Version"));
+    // Disposal cancels a running download and gives its reference up.
+    FedDownload* first = s_DownloadRequests.made.front();
+    EXPECT_TRUE(first->cancelled);
+    EXPECT_EQ(1, first->GetReferenceCount());
+}
+
+TEST_F(DownloadBindings, ResultsOfRunningFinishedAndFailedDownloads)
+{
+    s_DownloadRequests.nextBytes = {'a', 'b', 'c', 'd'};
+    struct Case
+    {
+        bool done;
+        const char* error;
+        const char* expected;
+    } cases[] = {
+        // Running: no size, an empty array; disposed afterwards, every call raises.
+        {false, "", "False,0,0,none,4,0.5|NullReferenceException:WWW class has already been disposed.,"
+                    "NullReferenceException:WWW class has already been disposed."},
+        {true, "", "True,4,4,none,4,1|NullReferenceException:WWW class has already been disposed.,"
+                   "NullReferenceException:WWW class has already been disposed."},
+        // Failed: no size, but the bytes that arrived.
+        {true, "404 Not Found", "True,0,4,404 Not Found,4,1|NullReferenceException:WWW class has already been disposed.,"
+                                "NullReferenceException:WWW class has already been disposed."},
+    };
+    for (const Case& c : cases)
+    {
+        s_DownloadRequests.nextDone = c.done;
+        s_DownloadRequests.nextError = c.error;
+        EXPECT_EQ(c.expected, CallProbe("DownloadResults", DownloadText("http://127.0.0.1/d.bin"))) << c.done << c.error;
+        // Disposal asks the download to stop and gives the reference up.
+        EXPECT_TRUE(s_DownloadRequests.made.back()->cancelled);
+        EXPECT_EQ(1, s_DownloadRequests.made.back()->GetReferenceCount());
+    }
+}
+
+TEST_F(DownloadBindings, ClipsAndMoviesComeFromTheAudioModule)
+{
+    if (GetIAudio() == nullptr)
+        ModuleManager::Get().GetInitializeModuleList().Invoke();
+    ASSERT_NE(nullptr, GetIAudio());
+    s_DownloadRequests.nextDone = true;
+    WWW* download = WWW::Create("http://127.0.0.1/tune.xm", nullptr, -1, WWW::HeaderMap(), true, false, Hash128(), 0);
+    ASSERT_NE(nullptr, download);
+    MonoObject* managed = mono_object_new(mono_domain_get(), EngineClass("WWW"));
+    Bindings::SetIntPtrFieldOf(managed, download);
+    ScriptingObjectWithIntPtrField<WWW> self{managed};
+    LogCapture log;
+    // A tracker file cannot be streamed: no clip; loaded whole, the clip is
+    // the download's.
+    WWW_CUSTOM_GetAudioClipInternal(self, 1, 1, 0, 0);
+    EXPECT_EQ(nullptr, download->GetAudioClip());
+    EXPECT_TRUE(log.Contains("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime"));
+    WWW_CUSTOM_GetAudioClipInternal(self, 1, 0, 0, 0);
+    Object* clip = download->GetAudioClip();
+    ASSERT_NE(nullptr, clip);
+    EXPECT_EQ(kAudioClipClassID, clip->GetClassID());
+    // The movie property makes a movie texture whatever the download holds.
+    const size_t before = size_t(download->GetReferenceCount());
+    WWW_Get_Custom_PropMovie(self);
+    EXPECT_EQ(before + 1, size_t(download->GetReferenceCount()));
+    WWW_CUSTOM_DestroyWWW(self, 0);
+    WWW_CUSTOM_DestroyWWW(self, 0);
+    EXPECT_EQ(nullptr, Bindings::IntPtrFieldOf(managed));
+    DestroySingleObject(clip);
+}
+
+TEST_F(DownloadBindings, CachingAnswersAndItsExpirationLimit)
+{
+    LogCapture log;
+    // Deleting and versions answer fixed values; a name climbing out of the
+    // cache root cleans nothing.
+    EXPECT_EQ("False,-1,False,True", CallProbe("CachingState"));
+    EXPECT_TRUE(log.Contains("Cache expiration may not be higher then 12960000"));
+    if (Caching_Get_Custom_PropReady())
+        EXPECT_EQ(12960000, Caching_Get_Custom_PropExpirationDelay());
+}
