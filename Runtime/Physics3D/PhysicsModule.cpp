@@ -2,6 +2,7 @@
 // classes register in the module's fixed order; classes whose code is not in
 // this player yet are left to the registry, which enters them as known but not
 // producible.
+#include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Physics3D/PhysicsModule.h"
@@ -19,9 +20,12 @@ void RegisterModuleClasses_Physics(ClassRegistrationContext&)
     RegisterClass_Collider();
 }
 
-// The module's internal calls arrive with its script interfaces; the module's
-// internal-call list entry is in place for them.
-void RegisterModuleICalls_Physics() {}
+// Every internal call of the module, from one table; calls not built yet raise
+// when a script reaches them.
+void RegisterModuleICalls_Physics()
+{
+    ExportDynamicsBindings();
+}
 
 // The IPhysics interface registers here once it exists; until then module
 // initialisation and cleanup have nothing to register.

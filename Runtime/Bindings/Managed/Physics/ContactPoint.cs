@@ -4,7 +4,7 @@ namespace VezodEngine
 {
     // Filled by the engine for collision messages.
     [StructLayout(LayoutKind.Sequential)]
-    public struct ContactPoint
+    public partial struct ContactPoint
     {
         internal Vector3 m_Point;
         internal Vector3 m_Normal;
