@@ -245,3 +245,34 @@ bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidBody& body, PxReal mass, con
     return true;
 }
 }  // namespace physx
+
+namespace physx
+{
+bool PxRigidBodyExt::updateMassAndInertia(PxRigidBody& body, PxReal density, const PxVec3* massLocalPose, bool includeNonSimShapes)
+{
+    if (!std::isfinite(density) || density <= 0.0f)
+    {
+        bt::ReportError(PxErrorCode::eINVALID_PARAMETER, __FILE__, __LINE__, "PxRigidBodyExt::updateMassAndInertia: density must be greater than 0.");
+        return false;
+    }
+    // The volume of the shapes that carry mass, then the mass at that density.
+    double volume = 0.0;
+    const PxU32 count = body.getNbShapes();
+    for (PxU32 i = 0; i < count; ++i)
+    {
+        PxShape* shape = nullptr;
+        body.getShapes(&shape, 1, i);
+        const PxShapeFlags flags = shape->getFlags();
+        if ((flags & PxShapeFlag::eTRIGGER_SHAPE) != 0)
+            continue;
+        if (!includeNonSimShapes && (flags & PxShapeFlag::eSIMULATION_SHAPE) == 0)
+            continue;
+        double mass = 0.0, diagonal[3];
+        OfGeometry(static_cast<bt::Shape*>(shape)->Geometry(), mass, diagonal);
+        volume += mass;
+    }
+    if (volume <= 0.0)
+        return false;
+    return setMassAndUpdateInertia(body, static_cast<PxReal>(volume * density), massLocalPose, includeNonSimShapes);
+}
+}  // namespace physx

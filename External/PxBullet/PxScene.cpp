@@ -80,6 +80,9 @@ public:
         const RigidActor* actorB = RigidActor::FromObject(b);
         if (actorA == nullptr || actorB == nullptr)
             return true;
+        // A trigger shape's object never meets its own actor.
+        if (actorA == actorB)
+            return false;
         auto dynamic = [](const RigidActor* actor) {
             return actor->IsDynamic() && !static_cast<const RigidDynamic*>(actor)->IsKinematic();
         };
@@ -93,6 +96,28 @@ struct BulletGlobals
     btShapePairCallback child;
     btShapePairCallback childChild;
     btScalar deactivationTime;
+};
+
+// The dynamics world with our materials applied to the contact points before
+// each solve.
+class MaterialWorld final : public btDiscreteDynamicsWorld
+{
+public:
+    MaterialWorld(Scene& scene, btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+          btCollisionConfiguration* configuration)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), m_Scene(scene)
+    {
+    }
+
+protected:
+    void solveConstraints(btContactSolverInfo& info) override
+    {
+        m_Scene.ApplyMaterials();
+        btDiscreteDynamicsWorld::solveConstraints(info);
+    }
+
+private:
+    Scene& m_Scene;
 };
 
 BulletGlobals InstallGlobals(Scene* scene)
@@ -166,7 +191,7 @@ Scene::Scene(const PxSceneDesc& desc)
     m_Dispatcher->setNearCallback(&NearCallback);
     m_Broadphase.reset(new btDbvtBroadphase());
     m_Solver.reset(new btSequentialImpulseConstraintSolver());
-    m_World.reset(new btDiscreteDynamicsWorld(m_Dispatcher.get(), m_Broadphase.get(), m_Solver.get(), m_Configuration.get()));
+    m_World.reset(new MaterialWorld(*this, m_Dispatcher.get(), m_Broadphase.get(), m_Solver.get(), m_Configuration.get()));
     m_OverlapFilter.reset(new OverlapFilter());
     m_World->getPairCache()->setOverlapFilterCallback(m_OverlapFilter.get());
     m_World->setGravity(ToBt(m_Gravity));
@@ -208,6 +233,16 @@ void Scene::AddObject(RigidActor& actor)
         m_World->addCollisionObject(actor.Object(), btBroadphaseProxy::StaticFilter,
                                     btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     }
+    for (Shape* shape : actor.shapes)
+    {
+        if (!shape->IsTriggerShape() || shape->triggerInWorld)
+            continue;
+        btCollisionObject& object = shape->TriggerObject();
+        object.setWorldTransform(ToBt(actor.Px().getGlobalPose() * shape->getLocalPose()));
+        m_World->addCollisionObject(&object, btBroadphaseProxy::SensorTrigger, btBroadphaseProxy::AllFilter);
+        shape->triggerInWorld = true;
+        m_Triggers.push_back(shape);
+    }
 }
 
 void Scene::RemoveObject(RigidActor& actor)
@@ -216,6 +251,28 @@ void Scene::RemoveObject(RigidActor& actor)
         m_World->removeRigidBody(&static_cast<RigidDynamic&>(actor).Body());
     else
         m_World->removeCollisionObject(actor.Object());
+    for (Shape* shape : actor.shapes)
+        RemoveTrigger(*shape);
+}
+
+void Scene::RemoveTrigger(Shape& shape)
+{
+    if (!shape.triggerInWorld)
+        return;
+    m_World->removeCollisionObject(&shape.TriggerObject());
+    shape.triggerInWorld = false;
+    m_Triggers.erase(std::find(m_Triggers.begin(), m_Triggers.end(), &shape));
+}
+
+void Scene::ShapeLeaving(const Shape& shape)
+{
+    for (auto entry = m_Touching.begin(); entry != m_Touching.end();)
+    {
+        if (entry->first.first == shape.serial || entry->first.second == shape.serial)
+            entry = m_Touching.erase(entry);
+        else
+            ++entry;
+    }
 }
 
 static RigidActor* ToActor(PxActor& actor)
@@ -274,7 +331,10 @@ void Scene::removeActor(PxActor& pxActor, bool wakeOnLostTouch)
         }
     }
     for (Shape* shape : actor->shapes)
+    {
         ForgetFilteringOf(*shape);
+        ShapeLeaving(*shape);
+    }
     RemoveObject(*actor);
     m_Actors.erase(found);
     actor->scene = nullptr;
@@ -372,6 +432,7 @@ void Scene::RunStage(StepTask::Stage stage)
                     iterations = std::max(iterations, body->PositionIterations());
             }
             m_World->getSolverInfo().m_numIterations = static_cast<int>(iterations);
+            PlaceTriggers();
             break;
         }
         case StepTask::kBullet:
@@ -389,6 +450,7 @@ void Scene::RunStage(StepTask::Stage stage)
                 if (actor->IsDynamic())
                     static_cast<RigidDynamic*>(actor)->PostStep(m_StepDt);
             }
+            ComputeReports();
             break;
     }
 }
@@ -415,6 +477,7 @@ bool Scene::fetchResults(bool block, PxU32* errorState)
     if (!checkResults(block))
         return false;
     m_Simulating = false;
+    DeliverReports();
     return true;
 }
 
@@ -446,6 +509,16 @@ void Scene::ForgetFilteringOf(const Shape& shape)
 
 bool Scene::ShapesCollide(const Shape& a, const Shape& b)
 {
+    return FilterPair(a, b).collide;
+}
+
+PxPairFlags Scene::PairFlagsOf(const Shape& a, const Shape& b)
+{
+    return FilterPair(a, b).flags;
+}
+
+const Scene::PairFilter& Scene::FilterPair(const Shape& a, const Shape& b)
+{
     const std::pair<uint32_t, uint32_t> key = a.serial < b.serial ? std::make_pair(a.serial, b.serial) : std::make_pair(b.serial, a.serial);
     auto found = m_PairCache.find(key);
     if (found != m_PairCache.end())
@@ -458,9 +531,11 @@ bool Scene::ShapesCollide(const Shape& a, const Shape& b)
     const PxFilterFlags filter = m_Desc.filterShader(AttributesOf(first), first.getSimulationFilterData(), AttributesOf(second),
                                                      second.getSimulationFilterData(), pairFlags, m_Desc.filterShaderData,
                                                      m_Desc.filterShaderDataSize);
-    const bool collide = (filter & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) == 0 && (pairFlags & PxPairFlag::eSOLVE_CONTACT) != 0;
-    m_PairCache.emplace(key, collide);
-    return collide;
+    const bool refused = (filter & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) != 0;
+    // Trigger pairs build manifolds (for touching) without contact response.
+    const bool trigger = first.IsTriggerShape() || second.IsTriggerShape();
+    const bool collide = !refused && (trigger || (pairFlags & PxPairFlag::eSOLVE_CONTACT) != 0);
+    return m_PairCache.emplace(key, PairFilter{collide, refused ? PxPairFlags(0) : pairFlags}).first->second;
 }
 }  // namespace bt
 }  // namespace physx

@@ -53,6 +53,7 @@ VALUE_STRUCTS = {
     "Ray": "Ray",
     "Hash128": "Hash128",
     "SphericalHarmonicsL2": "SphericalHarmonicsL2",
+    "RaycastHit": "ScriptingRaycastHit",
 }
 PLAIN = {
     "void": "void",
