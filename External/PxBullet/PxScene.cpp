@@ -12,6 +12,7 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <thread>
 
 #include "External/PxBullet/PxBulletInternal.h"
@@ -198,6 +199,11 @@ Scene::Scene(const PxSceneDesc& desc)
     m_World->getSolverInfo().m_restitutionVelocityThreshold = desc.bounceThresholdVelocity;
     // Deterministic: no random solver order.
     m_World->getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
+    // Overlaps are resolved by position alone, as the kit does: pushing bodies
+    // apart never gives them speed (a ball dropped below the bounce threshold
+    // stays down).
+    m_World->getSolverInfo().m_splitImpulse = 1;
+    m_World->getSolverInfo().m_splitImpulsePenetrationThreshold = FLT_MAX;
     m_Callback = desc.simulationEventCallback;
 }
 

@@ -24,6 +24,15 @@ bool IsUnitRotation(const Quaternionf& q)
     return std::fabs(Magnitude(q) - 1.0f) < 0.01f;
 }
 
+// Rotations within the engine's tolerance are made exactly unit for the kit,
+// which refuses anything further from unit length than its own, much smaller,
+// tolerance.
+physx::PxQuat KitRotation(const Quaternionf& q)
+{
+    const float length = Magnitude(q);
+    return length > 0.0f && std::isfinite(length) ? ToPxQuat(q / length) : ToPxQuat(q);
+}
+
 // The kit's mode and the vector it gets for a force of a script mode.
 physx::PxForceMode::Enum ForceModeOf(int mode, float mass, Vector3f& vector)
 {
@@ -155,10 +164,10 @@ void Rigidbody::SetRotation(const Quaternionf& rotation)
         return;
     }
     physx::PxTransform pose = m_Actor->getGlobalPose();
-    pose.q = ToPxQuat(rotation);
+    pose.q = KitRotation(rotation);
     if (m_IsKinematic)
     {
-        UpdateKinematicTarget(rotation);
+        UpdateKinematicTarget(ToQuaternionf(pose.q));
         m_PoseFromTransform = false;
     }
     else if (m_InterpolationNode != nullptr)
@@ -192,11 +201,11 @@ void Rigidbody::MoveRotation(const Quaternionf& rotation)
     }
     if (m_IsKinematic)
     {
-        UpdateKinematicTarget(rotation);
+        UpdateKinematicTarget(ToQuaternionf(KitRotation(rotation)));
         m_PoseFromTransform = false;
         return;
     }
-    m_Actor->setGlobalPose(physx::PxTransform(m_Actor->getGlobalPose().p, ToPxQuat(rotation)), true);
+    m_Actor->setGlobalPose(physx::PxTransform(m_Actor->getGlobalPose().p, KitRotation(rotation)), true);
 }
 
 void Rigidbody::Move(const Vector3f& position, const Quaternionf& rotation)
