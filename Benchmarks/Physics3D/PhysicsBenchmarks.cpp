@@ -8,6 +8,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <cfloat>
 #include <memory>
 #include <vector>
 
@@ -72,6 +73,9 @@ struct PlainWorld
         world.setGravity(btVector3(0, -9.81f, 0));
         world.getSolverInfo().m_numIterations = 6;
         world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
+        // The solver settings of our scene: overlaps resolved by position alone.
+        world.getSolverInfo().m_splitImpulse = 1;
+        world.getSolverInfo().m_splitImpulsePenetrationThreshold = FLT_MAX;
         btTransform transform;
         transform.setIdentity();
         transform.setOrigin(btVector3(0, -0.5f, 0));

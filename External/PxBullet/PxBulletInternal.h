@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -366,19 +367,26 @@ private:
         bool collide;
         PxPairFlags flags;
     };
-    std::map<std::pair<uint32_t, uint32_t>, PairFilter> m_PairCache;
+    // Keyed by the two serials, the lower in the high half.
+    std::unordered_map<uint64_t, PairFilter> m_PairCache;
     const PairFilter& FilterPair(const Shape& a, const Shape& b);
     void PlaceTriggers();
     void ComputeReports();
     void DeliverReports();
-    // Touching shape pairs of the last step, by the two serials (lower first).
+    // A touching shape pair of a step, keyed by the two serials (the lower in
+    // the high half): the shapes in the manifold's order.
     struct Touch
     {
+        uint64_t key;
         Shape* shapes[2];
+        btPersistentManifold* manifold;
         bool trigger;
-        bool seen;
     };
-    std::map<std::pair<uint32_t, uint32_t>, Touch> m_Touching;
+    // The last step's touches, sorted by key; this step's, in manifold order,
+    // with the order by key beside them.
+    std::vector<Touch> m_Touching;
+    std::vector<Touch> m_NewTouches;
+    std::vector<uint32_t> m_TouchOrder;
     std::vector<Shape*> m_Triggers;  // trigger shapes in the world, in the order added
     struct ContactReport
     {

@@ -81,13 +81,34 @@ void Scene::ApplyMaterials()
     }
 }
 
+namespace
+{
+PxContactPairPoint PointOf(const btManifoldPoint& point, bool sameOrder)
+{
+    // Bullet's normal on B points from shape 1 towards shape 0.
+    PxContactPairPoint out;
+    out.position = ToPx(sameOrder ? point.getPositionWorldOnB() : point.getPositionWorldOnA());
+    out.separation = point.getDistance();
+    out.normal = ToPx(sameOrder ? point.m_normalWorldOnB : -point.m_normalWorldOnB);
+    out.impulse = out.normal * point.getAppliedImpulse();
+    return out;
+}
+
+PxTriggerPair TriggerPairOf(Shape* shape0, Shape* shape1, PxU32 status)
+{
+    PxTriggerPair pair;
+    pair.triggerShape = shape0->IsTriggerShape() ? shape0 : shape1;
+    pair.otherShape = shape0->IsTriggerShape() ? shape1 : shape0;
+    pair.status = status;
+    return pair;
+}
+}  // namespace
+
 void Scene::ComputeReports()
 {
     m_ContactReports.clear();
     m_TriggerReports.clear();
-    for (auto& entry : m_Touching)
-        entry.second.seen = false;
-    std::map<std::pair<uint32_t, uint32_t>, size_t> reportOf;
+    m_NewTouches.clear();
     btDispatcher* dispatcher = m_World->getDispatcher();
     for (int i = 0; i < dispatcher->getNumManifolds(); ++i)
     {
@@ -106,51 +127,79 @@ void Scene::ComputeReports()
             touching = manifold->getContactPoint(p).getDistance() <= reach;
         if (!touching)
             continue;
-        const std::pair<uint32_t, uint32_t> key = shape0->serial < shape1->serial ? std::make_pair(shape0->serial, shape1->serial)
-                                                                                  : std::make_pair(shape1->serial, shape0->serial);
-        auto touch = m_Touching.find(key);
-        const bool found = touch == m_Touching.end();
-        if (found)
-            touch = m_Touching.emplace(key, Touch{{shape0, shape1}, trigger, false}).first;
-        else if (touch->second.seen && !trigger)
+        const uint64_t key = shape0->serial < shape1->serial ? (static_cast<uint64_t>(shape0->serial) << 32 | shape1->serial)
+                                                            : (static_cast<uint64_t>(shape1->serial) << 32 | shape0->serial);
+        m_NewTouches.push_back(Touch{key, {shape0, shape1}, manifold, trigger});
+    }
+
+    // This step's touches by key, against the last step's (sorted by key): new
+    // keys are found, shared ones persist, the last step's others are lost.
+    const uint32_t count = static_cast<uint32_t>(m_NewTouches.size());
+    m_TouchOrder.resize(count);
+    for (uint32_t i = 0; i < count; ++i)
+        m_TouchOrder[i] = i;
+    std::stable_sort(m_TouchOrder.begin(), m_TouchOrder.end(),
+                     [this](uint32_t a, uint32_t b) { return m_NewTouches[a].key < m_NewTouches[b].key; });
+    // Per touch in manifold order: 0 found, 1 persists, 2 a further manifold of
+    // a pair already met (its points join the first's record).
+    std::vector<uint8_t> status(count, 0);
+    std::vector<uint32_t> primary(count);
+    std::vector<Touch> lost;
+    size_t old = 0;
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        const uint32_t index = m_TouchOrder[k];
+        const uint64_t key = m_NewTouches[index].key;
+        if (k > 0 && m_NewTouches[m_TouchOrder[k - 1]].key == key)
         {
-            // Another manifold of a pair already met this step: its points join.
-            auto report = reportOf.find(key);
-            if (report != reportOf.end())
-            {
-                ContactReport& record = m_ContactReports[report->second];
-                for (int p = 0; p < manifold->getNumContacts(); ++p)
-                {
-                    const btManifoldPoint& point = manifold->getContactPoint(p);
-                    const bool same = record.pair.shapes[0] == shape0;
-                    PxContactPairPoint out;
-                    out.position = ToPx(same ? point.getPositionWorldOnB() : point.getPositionWorldOnA());
-                    out.separation = point.getDistance();
-                    out.normal = ToPx(same ? point.m_normalWorldOnB : -point.m_normalWorldOnB);
-                    out.impulse = out.normal * point.getAppliedImpulse();
-                    record.points.push_back(out);
-                }
-            }
+            status[index] = 2;
+            primary[index] = primary[m_TouchOrder[k - 1]];
             continue;
         }
-        touch->second.seen = true;
+        primary[index] = index;
+        while (old < m_Touching.size() && m_Touching[old].key < key)
+            lost.push_back(m_Touching[old++]);
+        if (old < m_Touching.size() && m_Touching[old].key == key)
+        {
+            status[index] = 1;
+            ++old;
+        }
+    }
+    while (old < m_Touching.size())
+        lost.push_back(m_Touching[old++]);
+
+    std::vector<int32_t> reportOf(count, -1);
+    for (uint32_t index = 0; index < count; ++index)
+    {
+        const Touch& touch = m_NewTouches[index];
+        Shape* shape0 = touch.shapes[0];
+        Shape* shape1 = touch.shapes[1];
+        if (status[index] == 2)
+        {
+            const int32_t report = reportOf[primary[index]];
+            if (report < 0 || touch.trigger)
+                continue;
+            ContactReport& record = m_ContactReports[static_cast<size_t>(report)];
+            if ((record.pair.flags & kPairHasImpulses) == 0)
+                continue;
+            const bool same = record.pair.shapes[0] == shape0;
+            for (int p = 0; p < touch.manifold->getNumContacts(); ++p)
+                record.points.push_back(PointOf(touch.manifold->getContactPoint(p), same));
+            continue;
+        }
         const PxPairFlags flags = PairFlagsOf(*shape0, *shape1);
-        if (trigger)
+        if (touch.trigger)
         {
-            if (found && (flags & PxPairFlag::eNOTIFY_TOUCH_FOUND) != 0)
-            {
-                PxTriggerPair pair;
-                pair.triggerShape = shape0->IsTriggerShape() ? shape0 : shape1;
-                pair.otherShape = shape0->IsTriggerShape() ? shape1 : shape0;
-                pair.status = PxPairFlag::eNOTIFY_TOUCH_FOUND;
-                m_TriggerReports.push_back(pair);
-            }
+            if (status[index] == 0 && (flags & PxPairFlag::eNOTIFY_TOUCH_FOUND) != 0)
+                m_TriggerReports.push_back(TriggerPairOf(shape0, shape1, PxPairFlag::eNOTIFY_TOUCH_FOUND));
             continue;
         }
-        const PxU16 event = found ? PxPairFlag::eNOTIFY_TOUCH_FOUND : PxPairFlag::eNOTIFY_TOUCH_PERSISTS;
+        const PxU16 event = status[index] == 0 ? PxPairFlag::eNOTIFY_TOUCH_FOUND : PxPairFlag::eNOTIFY_TOUCH_PERSISTS;
         if ((flags & event) == 0)
             continue;
-        ContactReport record;
+        reportOf[index] = static_cast<int32_t>(m_ContactReports.size());
+        m_ContactReports.emplace_back();
+        ContactReport& record = m_ContactReports.back();
         record.header.actors[0] = &shape0->actor->Px();
         record.header.actors[1] = &shape1->actor->Px();
         record.pair.shapes[0] = shape0;
@@ -159,54 +208,37 @@ void Scene::ComputeReports()
         if ((flags & PxPairFlag::eNOTIFY_CONTACT_POINTS) != 0)
         {
             record.pair.flags = kPairHasImpulses;
-            for (int p = 0; p < manifold->getNumContacts(); ++p)
-            {
-                const btManifoldPoint& point = manifold->getContactPoint(p);
-                PxContactPairPoint out;
-                // Bullet's normal on B points from shape 1 towards shape 0.
-                out.position = ToPx(point.getPositionWorldOnB());
-                out.separation = point.getDistance();
-                out.normal = ToPx(point.m_normalWorldOnB);
-                out.impulse = out.normal * point.getAppliedImpulse();
-                record.points.push_back(out);
-            }
+            for (int p = 0; p < touch.manifold->getNumContacts(); ++p)
+                record.points.push_back(PointOf(touch.manifold->getContactPoint(p), true));
         }
-        reportOf.emplace(key, m_ContactReports.size());
-        m_ContactReports.push_back(std::move(record));
     }
-    // Pairs no manifold touched this step are lost.
-    for (auto entry = m_Touching.begin(); entry != m_Touching.end();)
+    // Lost pairs follow, in key order.
+    for (const Touch& touch : lost)
     {
-        if (entry->second.seen)
+        Shape* shape0 = touch.shapes[0];
+        Shape* shape1 = touch.shapes[1];
+        if ((PairFlagsOf(*shape0, *shape1) & PxPairFlag::eNOTIFY_TOUCH_LOST) == 0)
+            continue;
+        if (touch.trigger)
         {
-            ++entry;
+            m_TriggerReports.push_back(TriggerPairOf(shape0, shape1, PxPairFlag::eNOTIFY_TOUCH_LOST));
             continue;
         }
-        Shape* shape0 = entry->second.shapes[0];
-        Shape* shape1 = entry->second.shapes[1];
-        const PxPairFlags flags = PairFlagsOf(*shape0, *shape1);
-        if ((flags & PxPairFlag::eNOTIFY_TOUCH_LOST) != 0)
-        {
-            if (entry->second.trigger)
-            {
-                PxTriggerPair pair;
-                pair.triggerShape = shape0->IsTriggerShape() ? shape0 : shape1;
-                pair.otherShape = shape0->IsTriggerShape() ? shape1 : shape0;
-                pair.status = PxPairFlag::eNOTIFY_TOUCH_LOST;
-                m_TriggerReports.push_back(pair);
-            }
-            else
-            {
-                ContactReport record;
-                record.header.actors[0] = &shape0->actor->Px();
-                record.header.actors[1] = &shape1->actor->Px();
-                record.pair.shapes[0] = shape0;
-                record.pair.shapes[1] = shape1;
-                record.pair.events = PxPairFlag::eNOTIFY_TOUCH_LOST;
-                m_ContactReports.push_back(std::move(record));
-            }
-        }
-        entry = m_Touching.erase(entry);
+        m_ContactReports.emplace_back();
+        ContactReport& record = m_ContactReports.back();
+        record.header.actors[0] = &shape0->actor->Px();
+        record.header.actors[1] = &shape1->actor->Px();
+        record.pair.shapes[0] = shape0;
+        record.pair.shapes[1] = shape1;
+        record.pair.events = PxPairFlag::eNOTIFY_TOUCH_LOST;
+    }
+    // This step's touches become the last step's, one per key, in key order.
+    m_Touching.clear();
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        const Touch& touch = m_NewTouches[m_TouchOrder[k]];
+        if (m_Touching.empty() || m_Touching.back().key != touch.key)
+            m_Touching.push_back(touch);
     }
 }
 

@@ -272,13 +272,9 @@ void Scene::RemoveTrigger(Shape& shape)
 
 void Scene::ShapeLeaving(const Shape& shape)
 {
-    for (auto entry = m_Touching.begin(); entry != m_Touching.end();)
-    {
-        if (entry->first.first == shape.serial || entry->first.second == shape.serial)
-            entry = m_Touching.erase(entry);
-        else
-            ++entry;
-    }
+    m_Touching.erase(std::remove_if(m_Touching.begin(), m_Touching.end(),
+                                    [&shape](const Touch& touch) { return touch.shapes[0] == &shape || touch.shapes[1] == &shape; }),
+                     m_Touching.end());
 }
 
 static RigidActor* ToActor(PxActor& actor)
@@ -506,7 +502,7 @@ void Scene::ForgetFilteringOf(const Shape& shape)
 {
     for (auto entry = m_PairCache.begin(); entry != m_PairCache.end();)
     {
-        if (entry->first.first == shape.serial || entry->first.second == shape.serial)
+        if (static_cast<uint32_t>(entry->first >> 32) == shape.serial || static_cast<uint32_t>(entry->first) == shape.serial)
             entry = m_PairCache.erase(entry);
         else
             ++entry;
@@ -525,7 +521,7 @@ PxPairFlags Scene::PairFlagsOf(const Shape& a, const Shape& b)
 
 const Scene::PairFilter& Scene::FilterPair(const Shape& a, const Shape& b)
 {
-    const std::pair<uint32_t, uint32_t> key = a.serial < b.serial ? std::make_pair(a.serial, b.serial) : std::make_pair(b.serial, a.serial);
+    const uint64_t key = a.serial < b.serial ? (static_cast<uint64_t>(a.serial) << 32 | b.serial) : (static_cast<uint64_t>(b.serial) << 32 | a.serial);
     auto found = m_PairCache.find(key);
     if (found != m_PairCache.end())
         return found->second;

@@ -190,10 +190,11 @@ void PhysicsManager::ProcessContacts()
         data.SetPointer(&record, kMessageParameterCollision);
         receiver->SendMessageAny(message, data);
     };
+    // Records are only added inside fetchResults, never while they are
+    // delivered; the buffer's size is read again after each record.
     for (size_t i = 0; i < m_RecordedCollisions.size(); ++i)
     {
-        // A copy: a handler's step could grow the buffer under the reference.
-        Collision record = m_RecordedCollisions[i];
+        Collision& record = m_RecordedCollisions[i];
         if ((record.events & kTouchFound) != 0)
         {
             sendToSide(record, 0, kEnterContact);
