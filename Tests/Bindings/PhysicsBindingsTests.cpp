@@ -2,19 +2,85 @@
 // callback, in the module's class order, with the calls not built yet raising.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ICalls/InternalCallRegistration.h"
+#include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/PrimitiveColliders.h"
+#include "Runtime/Physics3D/Rigidbody.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
+#include "Tests/Support/LogCapture.h"
 
 class PhysicsBindings : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { StartBindingsRuntime(); }
+    // The player's physics manager in its slot, as the global managers load it.
+    static void SetUpTestSuite()
+    {
+        StartBindingsRuntime();
+        if (GetPhysicsManagerPtr() != nullptr)
+            return;
+        PhysicsManager* manager = static_cast<PhysicsManager*>(Object::Produce(kPhysicsManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        manager->Reset();
+        SetManagerPtrInContext(ManagerContext::kPhysicsManager, manager);
+        manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+    }
+
+    // A game object with the named components, added in order.
+    static Vezod::GameObject& MakeObject(const char* name, const Vector3f& position, std::initializer_list<const char*> components)
+    {
+        Vezod::GameObject& object = NewGameObject(name);
+        static_cast<Transform*>(object.QueryComponentTransform())->SetPosition(position);
+        for (const char* component : components)
+        {
+            std::string error;
+            EXPECT_NE(nullptr, AddComponent(object, component, &error)) << error;
+        }
+        return object;
+    }
+
+    static MonoObject* WrapperOf(Object& object) { return Scripting::ScriptingWrapperFor(&object); }
 };
+
+TEST_F(PhysicsBindings, SettingsOfOlderVersionsReadZeroAndCountsAreClamped)
+{
+    EXPECT_EQ("100 0 0 0 -5 True False", CallProbe("PhysicsSettings"));
+    EXPECT_EQ(6, GetPhysicsManager().GetSolverIterationCount());
+}
+
+TEST_F(PhysicsBindings, ScriptsDriveBodiesAndReadThem)
+{
+    Vezod::GameObject& object = MakeObject("driven", Vector3f(0, 50, 0), {"Rigidbody", "BoxCollider"});
+    Rigidbody* body = static_cast<Rigidbody*>(object.QueryComponentImplementation(kRigidbodyClassID));
+    ASSERT_NE(nullptr, body);
+    body->SetUseGravity(false);
+    EXPECT_EQ("Extrapolate 0 2 0 3 True", CallProbe("RigidbodyCalls", WrapperOf(object)));
+    GetPhysicsManager().FixedUpdate();
+    // The velocity change of 3 on the stored mass, whatever the density made of the actor.
+    EXPECT_NEAR(3.0f * body->GetMass() / body->GetActor()->getMass(), body->GetVelocity().x, 1e-5f);
+}
+
+TEST_F(PhysicsBindings, CollidersGiveMaterialsInstancesAndRayHits)
+{
+    Vezod::GameObject& object = MakeObject("struck", Vector3f(0, -40, 0), {"BoxCollider"});
+    EXPECT_EQ("True Default (Instance) True True True 4.5 True False True 1", CallProbe("ColliderCalls", WrapperOf(object)));
+    LogCapture capture;
+    EXPECT_EQ("Rubber 0.6 0 Multiply Average 1 0", CallProbe("MaterialCalls"));
+    ASSERT_EQ(1u, capture.Errors().size());
+    EXPECT_EQ("Physics material Rubber cannot have bounciness = 1.500000", capture.Errors()[0]);
+}
 
 TEST_F(PhysicsBindings, TheModuleRegistersItsWholeTableInClassOrder)
 {
