@@ -8,9 +8,8 @@
 //   bare sends of the same messages.
 #include <benchmark/benchmark.h>
 
-#include <btBulletDynamicsCommon.h>
+#include "Benchmarks/Physics3D/PlainBulletWorld.h"
 
-#include <cfloat>
 #include <memory>
 #include <vector>
 
@@ -52,47 +51,13 @@ void BuildOurs(PhysicsScene& scene)
     }
 }
 
-struct PlainWorld
+struct PlainWorld : PlainBulletWorld
 {
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
-    btBoxShape box{btVector3(0.5f, 0.5f, 0.5f)};
-    btBoxShape floorShape{btVector3(200, 0.5f, 200)};
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
-
     PlainWorld()
     {
-        world.setGravity(btVector3(0, -9.81f, 0));
-        world.getSolverInfo().m_numIterations = 6;
-        world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
-        // The solver settings of our scene: overlaps resolved by position alone.
-        world.getSolverInfo().m_splitImpulse = 1;
-        world.getSolverInfo().m_splitImpulsePenetrationThreshold = FLT_MAX;
-        btTransform transform;
-        transform.setIdentity();
-        transform.setOrigin(btVector3(0, -0.5f, 0));
-        bodies.emplace_back(new btRigidBody(0.0f, nullptr, &floorShape));
-        bodies.back()->setWorldTransform(transform);
-        world.addRigidBody(bodies.back().get());
-        btVector3 inertia;
-        box.calculateLocalInertia(1.0f, inertia);
+        AddFloor(&floorShape);
         for (int i = 0; i < kBoxes; ++i)
-        {
-            const Vector3f p = BoxStart(i);
-            bodies.emplace_back(new btRigidBody(1.0f, nullptr, &box, inertia));
-            transform.setOrigin(btVector3(p.x, p.y, p.z));
-            bodies.back()->setWorldTransform(transform);
-            bodies.back()->setActivationState(DISABLE_DEACTIVATION);
-            world.addRigidBody(bodies.back().get());
-        }
-    }
-    ~PlainWorld()
-    {
-        for (auto& body : bodies)
-            world.removeRigidBody(body.get());
+            AddBox(&box, BoxStart(i));
     }
 
     // What a report reads of each touching pair: its points' positions,

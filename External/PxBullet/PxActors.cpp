@@ -22,6 +22,12 @@ constexpr float kDefaultWakeCounter = 0.4f;
 Shape::Shape(const PxGeometry& geometry, PxMaterial* const* materials, PxU16 count, PxShapeFlags flags)
     : serial(NextSerial()), m_Type(geometry.getType()), m_Flags(flags)
 {
+    TakeGeometry(geometry);
+    setMaterials(materials, count);
+}
+
+void Shape::TakeGeometry(const PxGeometry& geometry)
+{
     switch (m_Type)
     {
         case PxGeometryType::eBOX:
@@ -38,7 +44,6 @@ Shape::Shape(const PxGeometry& geometry, PxMaterial* const* materials, PxU16 cou
             break;
     }
     m_BulletShape->setUserPointer(this);
-    setMaterials(materials, count);
 }
 
 Shape::~Shape()
@@ -191,22 +196,7 @@ void Shape::setGeometry(const PxGeometry& geometry)
     const bool triggerWasInWorld = triggerInWorld;
     if (actor != nullptr && actor->scene != nullptr && triggerWasInWorld)
         actor->scene->RemoveTrigger(*this);
-    switch (m_Type)
-    {
-        case PxGeometryType::eBOX:
-            m_Box = static_cast<const PxBoxGeometry&>(geometry);
-            m_BulletShape.reset(new btBoxShape(ToBt(m_Box.halfExtents)));
-            break;
-        case PxGeometryType::eSPHERE:
-            m_Sphere = static_cast<const PxSphereGeometry&>(geometry);
-            m_BulletShape.reset(new btSphereShape(m_Sphere.radius));
-            break;
-        default:
-            m_Capsule = static_cast<const PxCapsuleGeometry&>(geometry);
-            m_BulletShape.reset(new btCapsuleShapeX(m_Capsule.radius, 2.0f * m_Capsule.halfHeight));
-            break;
-    }
-    m_BulletShape->setUserPointer(this);
+    TakeGeometry(geometry);
     if (m_TriggerObject)
         m_TriggerObject->setCollisionShape(m_BulletShape.get());
     if (actor != nullptr)

@@ -114,6 +114,9 @@ public:
     ~Shape() override;
 
 private:
+    // Keeps the geometry of the shape's type and makes its Bullet shape.
+    void TakeGeometry(const PxGeometry& geometry);
+
     PxGeometryType::Enum m_Type;
     PxBoxGeometry m_Box;
     PxSphereGeometry m_Sphere;
@@ -395,6 +398,7 @@ private:
         std::vector<PxContactPairPoint> points;
     };
     std::vector<ContactReport> m_ContactReports;
+    ContactReport& AddContactReport(Shape* shape0, Shape* shape1, PxU16 events);
     std::vector<PxTriggerPair> m_TriggerReports;
     StepTask m_PreStep, m_BulletStep, m_PostStep;
     float m_StepDt = 0.0f;

@@ -104,6 +104,18 @@ PxTriggerPair TriggerPairOf(Shape* shape0, Shape* shape1, PxU32 status)
 }
 }  // namespace
 
+Scene::ContactReport& Scene::AddContactReport(Shape* shape0, Shape* shape1, PxU16 events)
+{
+    m_ContactReports.emplace_back();
+    ContactReport& record = m_ContactReports.back();
+    record.header.actors[0] = &shape0->actor->Px();
+    record.header.actors[1] = &shape1->actor->Px();
+    record.pair.shapes[0] = shape0;
+    record.pair.shapes[1] = shape1;
+    record.pair.events = events;
+    return record;
+}
+
 void Scene::ComputeReports()
 {
     m_ContactReports.clear();
@@ -198,13 +210,7 @@ void Scene::ComputeReports()
         if ((flags & event) == 0)
             continue;
         reportOf[index] = static_cast<int32_t>(m_ContactReports.size());
-        m_ContactReports.emplace_back();
-        ContactReport& record = m_ContactReports.back();
-        record.header.actors[0] = &shape0->actor->Px();
-        record.header.actors[1] = &shape1->actor->Px();
-        record.pair.shapes[0] = shape0;
-        record.pair.shapes[1] = shape1;
-        record.pair.events = event;
+        ContactReport& record = AddContactReport(shape0, shape1, event);
         if ((flags & PxPairFlag::eNOTIFY_CONTACT_POINTS) != 0)
         {
             record.pair.flags = kPairHasImpulses;
@@ -224,13 +230,7 @@ void Scene::ComputeReports()
             m_TriggerReports.push_back(TriggerPairOf(shape0, shape1, PxPairFlag::eNOTIFY_TOUCH_LOST));
             continue;
         }
-        m_ContactReports.emplace_back();
-        ContactReport& record = m_ContactReports.back();
-        record.header.actors[0] = &shape0->actor->Px();
-        record.header.actors[1] = &shape1->actor->Px();
-        record.pair.shapes[0] = shape0;
-        record.pair.shapes[1] = shape1;
-        record.pair.events = PxPairFlag::eNOTIFY_TOUCH_LOST;
+        AddContactReport(shape0, shape1, PxPairFlag::eNOTIFY_TOUCH_LOST);
     }
     // This step's touches become the last step's, one per key, in key order.
     m_Touching.clear();

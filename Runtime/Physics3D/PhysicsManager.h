@@ -188,6 +188,9 @@ private:
     std::vector<uint32_t> m_LayerCollisionMatrix;
 
     void SendTriggerEvent(Collider& trigger, Collider& other, const MessageIdentifier& message);
+    // Every enter-cache pair that names answers for, into the stay states.
+    template<class Names>
+    void CopyEnteredPairsToStays(Names names);
     void ClearTriggerMaps();
 
     PhysicMaterial* m_CachedDefaultMaterial = nullptr;

@@ -219,15 +219,14 @@ void PhysicsManager::ProcessJointBreaks()
     m_BrokenJoints.clear();
 }
 
-void PhysicsManager::AddToTriggerStayStatesIfRequired(const Rigidbody* body)
+template<class Names>
+void PhysicsManager::CopyEnteredPairsToStays(Names names)
 {
-    if (body == nullptr)
-        return;
     for (const auto& entry : m_TriggerEnterCache)
     {
         Collider* trigger = entry.second.trigger;
         Collider* other = entry.second.other;
-        if (trigger == nullptr || other == nullptr || (trigger->GetRigidbody() != body && other->GetRigidbody() != body))
+        if (trigger == nullptr || other == nullptr || !names(*trigger, *other))
             continue;
         if (trigger->GetShape() == nullptr || other->GetShape() == nullptr)
             continue;
@@ -238,23 +237,16 @@ void PhysicsManager::AddToTriggerStayStatesIfRequired(const Rigidbody* body)
     }
 }
 
+void PhysicsManager::AddToTriggerStayStatesIfRequired(const Rigidbody* body)
+{
+    if (body != nullptr)
+        CopyEnteredPairsToStays([body](Collider& trigger, Collider& other) { return trigger.GetRigidbody() == body || other.GetRigidbody() == body; });
+}
+
 void PhysicsManager::AddToTriggerStayStatesIfRequired(const Collider* collider)
 {
-    if (collider == nullptr)
-        return;
-    for (const auto& entry : m_TriggerEnterCache)
-    {
-        Collider* trigger = entry.second.trigger;
-        Collider* other = entry.second.other;
-        if (trigger == nullptr || other == nullptr || (trigger != collider && other != collider))
-            continue;
-        if (trigger->GetShape() == nullptr || other->GetShape() == nullptr)
-            continue;
-        TriggerStayState& state = m_TriggerStayStates[KeyOf(*trigger->GetShape(), *other->GetShape())];
-        state.entered = true;
-        state.trigger = trigger;
-        state.other = other;
-    }
+    if (collider != nullptr)
+        CopyEnteredPairsToStays([collider](Collider& trigger, Collider& other) { return &trigger == collider || &other == collider; });
 }
 
 void PhysicsManager::RemoveFromTriggerEnterCacheIfRequired(const Rigidbody* body)

@@ -28,10 +28,37 @@ constexpr float kMinimumRadius = 1e-5f;
 constexpr int kCenterOrSizeChanged = static_cast<int>(0x80000003u);
 constexpr int kDirectionChanged = static_cast<int>(0x80000000u);
 
+// A NaN always counts as a change.
 bool DiffersFrom(const Vector3f& a, const Vector3f& b)
 {
-    // A NaN component always counts as a change.
     return !(a.x == b.x && a.y == b.y && a.z == b.z);
+}
+
+bool DiffersFrom(float a, float b)
+{
+    return !(a == b);
+}
+
+// A new centre only moves the shape (through the colliders' own flags, which
+// also ask a body for its mass distribution).
+void StoreCenter(Collider& collider, Vector3f& member, const Vector3f& center)
+{
+    if (DiffersFrom(center, member))
+        member = center;
+    if (collider.GetShape() != nullptr)
+        collider.TransformChanged(kCenterOrSizeChanged);
+}
+
+// A new dimension refits the geometry and the body's mass distribution.
+template<class T>
+void StoreDimension(Collider& collider, T& member, const T& value)
+{
+    if (DiffersFrom(value, member))
+        member = value;
+    if (collider.GetShape() == nullptr)
+        return;
+    collider.ScaleChanged();
+    collider.RigidbodyMassDistributionChanged();
 }
 
 Vector3f ScaleOf(const Collider& collider, const Vector3f& scale)
@@ -158,20 +185,12 @@ void BoxCollider::TransformChanged(int flags)
 
 void BoxCollider::SetCenter(const Vector3f& center)
 {
-    if (DiffersFrom(center, m_Center))
-        m_Center = center;
-    if (m_Shape != nullptr)
-        TransformChanged(kCenterOrSizeChanged);
+    StoreCenter(*this, m_Center, center);
 }
 
 void BoxCollider::SetSize(const Vector3f& size)
 {
-    if (DiffersFrom(size, m_Size))
-        m_Size = size;
-    if (m_Shape == nullptr)
-        return;
-    ScaleChanged();
-    RigidbodyMassDistributionChanged();
+    StoreDimension(*this, m_Size, size);
 }
 
 void BoxCollider::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -276,20 +295,12 @@ void SphereCollider::TransformChanged(int flags)
 
 void SphereCollider::SetCenter(const Vector3f& center)
 {
-    if (DiffersFrom(center, m_Center))
-        m_Center = center;
-    if (m_Shape != nullptr)
-        TransformChanged(kCenterOrSizeChanged);
+    StoreCenter(*this, m_Center, center);
 }
 
 void SphereCollider::SetRadius(float radius)
 {
-    if (!(radius == m_Radius))
-        m_Radius = radius;
-    if (m_Shape == nullptr)
-        return;
-    ScaleChanged();
-    RigidbodyMassDistributionChanged();
+    StoreDimension(*this, m_Radius, radius);
 }
 
 void SphereCollider::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -434,30 +445,17 @@ void CapsuleCollider::TransformChanged(int flags)
 
 void CapsuleCollider::SetCenter(const Vector3f& center)
 {
-    if (DiffersFrom(center, m_Center))
-        m_Center = center;
-    if (m_Shape != nullptr)
-        TransformChanged(kCenterOrSizeChanged);
+    StoreCenter(*this, m_Center, center);
 }
 
 void CapsuleCollider::SetRadius(float radius)
 {
-    if (!(radius == m_Radius))
-        m_Radius = radius;
-    if (m_Shape == nullptr)
-        return;
-    ScaleChanged();
-    RigidbodyMassDistributionChanged();
+    StoreDimension(*this, m_Radius, radius);
 }
 
 void CapsuleCollider::SetHeight(float height)
 {
-    if (!(height == m_Height))
-        m_Height = height;
-    if (m_Shape == nullptr)
-        return;
-    ScaleChanged();
-    RigidbodyMassDistributionChanged();
+    StoreDimension(*this, m_Height, height);
 }
 
 void CapsuleCollider::SetDirection(int direction)
