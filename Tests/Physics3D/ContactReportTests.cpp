@@ -3,7 +3,10 @@
 // answers, trigger enters and exits, ignored pairs, and handlers that destroy.
 #include <gtest/gtest.h>
 
+#include <btBulletDynamicsCommon.h>
+
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -124,6 +127,63 @@ TEST(ContactReports, ABoxRestsOnTheFloorWithImpulsesOfItsWeight)
     float ix = 0, iy = 0, iz = 0;
     ASSERT_EQ(3, std::sscanf(line.c_str() + line.find("impulse (") + 9, "%f, %f, %f", &ix, &iy, &iz)) << line;
     EXPECT_NEAR(3.0f * kGravity * kStep, std::sqrt(ix * ix + iy * iy + iz * iz), 0.01f) << line;
+}
+
+// The same box dropped on the same floor in a plain Bullet world, with the
+// solver settings and the combined friction of our scene, stays within 1e-4.
+TEST(ContactReports, ABoxOnAFloorFollowsPlainBullet)
+{
+    PhysicsScene scene;
+    MakeFloor(scene);
+    Vezod::GameObject& crate = scene.MakeObject("crate", Vector3f(0, 2, 0));
+    Rigidbody& body = scene.AddBody(crate);
+    body.SetAngularDrag(0.0f);
+    // Neither body sleeps, so both keep settling.
+    body.SetSleepThreshold(0.0f);
+    scene.AddBoxCollider(crate, Vector3f(1, 1, 1));
+
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher(&configuration);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
+    world.setGravity(btVector3(0, -kGravity, 0));
+    world.getSolverInfo().m_numIterations = body.GetSolverIterationCount();
+    world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
+    world.getSolverInfo().m_splitImpulse = 1;
+    world.getSolverInfo().m_splitImpulsePenetrationThreshold = FLT_MAX;
+    world.getSolverInfo().m_restitutionVelocityThreshold = scene.Manager().GetBounceThreshold();
+    btBoxShape floorShape(btVector3(20, 0.5f, 20));
+    btBoxShape boxShape(btVector3(0.5f, 0.5f, 0.5f));
+    btTransform pose;
+    pose.setIdentity();
+    pose.setOrigin(btVector3(0, -0.5f, 0));
+    btRigidBody floor(0.0f, nullptr, &floorShape);
+    floor.setWorldTransform(pose);
+    btVector3 inertia;
+    boxShape.calculateLocalInertia(1.0f, inertia);
+    btRigidBody box(1.0f, nullptr, &boxShape, inertia);
+    pose.setOrigin(btVector3(0, 2, 0));
+    box.setWorldTransform(pose);
+    box.setActivationState(DISABLE_DEACTIVATION);
+    // Bullet multiplies the two frictions: each side gets the root of 0.6.
+    floor.setFriction(std::sqrt(0.6f));
+    box.setFriction(std::sqrt(0.6f));
+    world.addRigidBody(&floor);
+    world.addRigidBody(&box);
+    float largest = 0.0f;
+    for (int i = 0; i < 100; ++i)
+    {
+        scene.Step();
+        world.stepSimulation(kStep, 0, kStep);
+        const btVector3 plain = box.getWorldTransform().getOrigin();
+        const Vector3f ours = body.GetPosition();
+        largest = std::max(largest, std::max(std::fabs(plain.y() - ours.y), std::max(std::fabs(plain.x() - ours.x), std::fabs(plain.z() - ours.z))));
+    }
+    EXPECT_LT(largest, 1e-4f);
+    EXPECT_NEAR(0.5f, body.GetPosition().y, 1e-3f);
+    world.removeRigidBody(&box);
+    world.removeRigidBody(&floor);
 }
 
 // Restitution: above the bounce threshold a sphere comes back with e times its
