@@ -16,6 +16,7 @@
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PhysicsConversions.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/PhysicsSeams.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(Collider, kObjectClassAbstract)
@@ -369,6 +370,7 @@ void Collider::Cleanup()
 {
     if (m_Shape == nullptr)
         return;
+    VehicleSeam::ResetWheelQueriesTouchingCollider(this);
     physx::PxRigidActor* actor = m_Shape->getActor();
     physx::PxShape* shape = m_Shape;
     m_Shape = nullptr;
@@ -628,12 +630,26 @@ bool Collider::Raycast(const Vector3f& origin, const Vector3f& direction, float 
     }
     if (count == 0 || !(result.distance > 0.0f))
         return false;
-    hit.point = ToVector3f(result.position);
-    hit.normal = ToVector3f(result.normal);
-    hit.distance = result.distance;
-    hit.triangleIndex = 0xFFFFFFFF;
-    hit.collider = const_cast<Collider*>(this);
+    result.shape = m_Shape;
+    PxToRaycastHit(result, hit);
     return true;
+}
+
+void PxLocationHitToRaycastHit(const physx::PxRaycastHit& location, RaycastHit& hit)
+{
+    hit.collider = location.shape != nullptr ? static_cast<Collider*>(location.shape->userData) : nullptr;
+    hit.point = ToVector3f(location.position);
+    hit.normal = ToVector3f(location.normal);
+    hit.distance = location.distance;
+    // Only triangle meshes number their faces; no collider of this player has one yet.
+    hit.triangleIndex = 0xFFFFFFFF;
+}
+
+void PxToRaycastHit(const physx::PxRaycastHit& rayHit, RaycastHit& hit)
+{
+    PxLocationHitToRaycastHit(rayHit, hit);
+    hit.barycentric[0] = rayHit.u;
+    hit.barycentric[1] = rayHit.v;
 }
 
 namespace

@@ -130,6 +130,12 @@ private:
     uint32_t m_Handle = 0;
 };
 
+// A ray hit of the kit as the record scripts get: the collider from the shape's
+// user data, the barycentric coordinate of the ray hit; the location form
+// leaves the barycentric coordinate alone.
+void PxToRaycastHit(const physx::PxRaycastHit& rayHit, RaycastHit& hit);
+void PxLocationHitToRaycastHit(const physx::PxRaycastHit& location, RaycastHit& hit);
+
 // The world bounds of one shape.
 ColliderBounds GetShapeWorldBounds(const physx::PxShape& shape);
 // The handle that filter words 1 and 3 carry for a collider.

@@ -24,6 +24,9 @@ namespace VehicleSeam
 inline void CreateSceneResources() {}
 inline void ReleaseSceneResources() {}
 inline void UpdateVehicles(float) {}
+// Wheel queries that touch a collider being cleaned up are reset; with no
+// vehicles registered there are none.
+inline void ResetWheelQueriesTouchingCollider(const class Collider*) {}
 }  // namespace VehicleSeam
 
 namespace ClothSeam

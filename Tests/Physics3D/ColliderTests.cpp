@@ -93,6 +93,38 @@ TEST(ColliderGeometry, DimensionsAndScaleMakeTheKitsGeometry)
     }
 }
 
+// Negative, NaN and zero dimensions or scales never reach the kit as
+// degenerate geometry: negatives count by size, the rest takes the minimum.
+TEST(ColliderGeometry, BadDimensionsAreClampedToTheMinimum)
+{
+    PhysicsScene scene;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Vezod::GameObject& box = scene.MakeObject("box", Vector3f(0, 0, 0));
+    const physx::PxBoxGeometry extents = BoxOf(scene.AddBoxCollider(box, Vector3f(-2, nan, 0)));
+    EXPECT_EQ(1.0f, extents.halfExtents.x);
+    EXPECT_EQ(1.1920929e-7f, extents.halfExtents.y);
+    EXPECT_EQ(1.1920929e-7f, extents.halfExtents.z);
+
+    const struct
+    {
+        float radius;
+        Vector3f scale;
+        float expected;
+    } spheres[] = {{nan, Vector3f(1, 1, 1), 1e-5f}, {-1.0f, Vector3f(1, 1, 1), 1.0f}, {0.5f, Vector3f(0, 0, 0), 1e-5f}};
+    for (const auto& c : spheres)
+    {
+        Vezod::GameObject& object = scene.MakeObject("sphere", Vector3f(0, 0, 0));
+        TransformOfObject(object).SetLocalScale(c.scale);
+        physx::PxSphereGeometry ball;
+        ASSERT_TRUE(scene.AddSphereCollider(object, c.radius).GetShape()->getSphereGeometry(ball)) << c.radius;
+        EXPECT_EQ(c.expected, ball.radius) << c.radius;
+    }
+    Vezod::GameObject& pill = scene.MakeObject("capsule", Vector3f(0, 0, 0));
+    const physx::PxCapsuleGeometry capsule = CapsuleOf(scene.AddCapsuleCollider(pill, nan, nan, 1));
+    EXPECT_EQ(1e-5f, capsule.radius);
+    EXPECT_EQ(5e-6f, capsule.halfHeight);
+}
+
 // Directions outside the three axes are clamped rather than indexing past the
 // scale; the capsule turns its x axis onto the direction.
 TEST(ColliderGeometry, CapsuleDirectionsAreClampedAndTurnTheShape)

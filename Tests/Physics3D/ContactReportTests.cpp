@@ -382,9 +382,33 @@ TEST(TriggerReports, EnterAndExitReachBothSidesAndLateStaysStart)
     EXPECT_EQ(1, log.Count("OnTriggerEnter to wall: other sensor"));
 }
 
-// Disabling a collider inside its enter handler releases its shape: later
-// records of the step that name it are skipped, and nothing is lost.
-TEST(TriggerReports, ADisabledColliderIsSkippedAndImmediateDestructionRefused)
+// Disabling a collider inside an enter handler releases its shape: the later
+// records of the step that name it are skipped.
+TEST(TriggerReports, ADisabledColliderIsSkippedForTheRestOfTheStep)
+{
+    PhysicsScene scene;
+    for (const char* name : {"first", "second"})
+    {
+        Vezod::GameObject& zone = scene.MakeObject(name, Vector3f(0, 0, 0));
+        scene.AddBoxCollider(zone, Vector3f(4, 4, 4), Vector3f(0, 0, 0), true);
+    }
+    Vezod::GameObject& ball = scene.MakeObject("ball", Vector3f(0, 0, 0));
+    scene.AddBody(ball).SetUseGravity(false);
+    scene.AddSphereCollider(ball, 0.5f);
+    MessageLog log;
+    SetPhysicsMessageHook([](Vezod::GameObject& receiver, const char*) {
+        if (std::string(receiver.GetName()) == "ball")
+            static_cast<Collider*>(receiver.QueryComponentImplementation(kColliderClassID))->SetEnabled(false);
+    });
+    scene.Step();
+    // The first record reaches both sides; the ball's collider is gone for the second.
+    ASSERT_EQ(2u, log.lines.size()) << (log.lines.empty() ? "" : log.lines.back());
+    EXPECT_EQ(1, log.Count("OnTriggerEnter to ball: other "));
+}
+
+// Immediate destruction inside handlers is refused with the object model's
+// message; the deliveries go on.
+TEST(TriggerReports, ImmediateDestructionInHandlersIsRefused)
 {
     PhysicsScene scene;
     Vezod::GameObject& zone = scene.MakeObject("zone", Vector3f(0, 0, 0));
