@@ -52,31 +52,42 @@ void Scene::ApplyMaterials()
     for (int i = 0; i < dispatcher->getNumManifolds(); ++i)
     {
         btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
+        if (manifold->getNumContacts() == 0)
+            continue;
+        // A manifold holds the points of one pair of shapes.
+        const btManifoldPoint& first = manifold->getContactPoint(0);
+        const Shape* shape0 = ShapeOfObject(manifold->getBody0(), first.m_index0);
+        const Shape* shape1 = ShapeOfObject(manifold->getBody1(), first.m_index1);
+        const Material* m0 = shape0 != nullptr ? shape0->FirstMaterial() : nullptr;
+        const Material* m1 = shape1 != nullptr ? shape1->FirstMaterial() : nullptr;
+        if (m0 == nullptr || m1 == nullptr)
+            continue;
+        const PxCombineMode::Enum frictionMode = std::max(m0->getFrictionCombineMode(), m1->getFrictionCombineMode());
+        const bool noFriction = ((m0->getFlags() | m1->getFlags()) & PxMaterialFlag::eDISABLE_FRICTION) != 0;
+        const float holding = Combine(frictionMode, m0->getStaticFriction(), m1->getStaticFriction());
+        const float sliding = Combine(frictionMode, m0->getDynamicFriction(), m1->getDynamicFriction());
+        const PxCombineMode::Enum bounceMode = std::max(m0->getRestitutionCombineMode(), m1->getRestitutionCombineMode());
+        const float restitution = Combine(bounceMode, m0->getRestitution(), m1->getRestitution());
+        // Values from files are clamped here, never where they are stored.
+        const float combinedRestitution = std::isfinite(restitution) ? std::min(1.0f, std::max(0.0f, restitution)) : 0.0f;
         for (int p = 0; p < manifold->getNumContacts(); ++p)
         {
             btManifoldPoint& point = manifold->getContactPoint(p);
-            const Shape* shape0 = ShapeOfObject(manifold->getBody0(), point.m_index0);
-            const Shape* shape1 = ShapeOfObject(manifold->getBody1(), point.m_index1);
-            const Material* m0 = shape0 != nullptr ? shape0->FirstMaterial() : nullptr;
-            const Material* m1 = shape1 != nullptr ? shape1->FirstMaterial() : nullptr;
-            if (m0 == nullptr || m1 == nullptr)
-                continue;
+            float friction = sliding;
             // Static against dynamic friction by the sliding speed at the point.
-            const btVector3& normal = point.m_normalWorldOnB;
-            const btVector3 relative = VelocityAt(manifold->getBody0(), point.getPositionWorldOnA()) -
-                                       VelocityAt(manifold->getBody1(), point.getPositionWorldOnB());
-            const btVector3 sliding = relative - normal * relative.dot(normal);
-            const bool holding = sliding.length() < kStaticSlidingSpeed;
-            const PxCombineMode::Enum frictionMode = std::max(m0->getFrictionCombineMode(), m1->getFrictionCombineMode());
-            float friction = holding ? Combine(frictionMode, m0->getStaticFriction(), m1->getStaticFriction())
-                                     : Combine(frictionMode, m0->getDynamicFriction(), m1->getDynamicFriction());
-            if (((m0->getFlags() | m1->getFlags()) & PxMaterialFlag::eDISABLE_FRICTION) != 0)
+            if (!noFriction && holding != sliding)
+            {
+                const btVector3& normal = point.m_normalWorldOnB;
+                const btVector3 relative = VelocityAt(manifold->getBody0(), point.getPositionWorldOnA()) -
+                                           VelocityAt(manifold->getBody1(), point.getPositionWorldOnB());
+                const btVector3 tangential = relative - normal * relative.dot(normal);
+                if (tangential.length() < kStaticSlidingSpeed)
+                    friction = holding;
+            }
+            if (noFriction)
                 friction = 0.0f;
-            const PxCombineMode::Enum bounceMode = std::max(m0->getRestitutionCombineMode(), m1->getRestitutionCombineMode());
-            const float restitution = Combine(bounceMode, m0->getRestitution(), m1->getRestitution());
-            // Values from files are clamped here, never where they are stored.
             point.m_combinedFriction = std::isfinite(friction) ? std::max(0.0f, friction) : 0.0f;
-            point.m_combinedRestitution = std::isfinite(restitution) ? std::min(1.0f, std::max(0.0f, restitution)) : 0.0f;
+            point.m_combinedRestitution = combinedRestitution;
         }
     }
 }
