@@ -12,8 +12,10 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics3D/ConstantForce.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/PhysicsModule.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/PhysicsScene/PhysicsSceneBuilder.h"
 
@@ -230,4 +232,29 @@ TEST(ConstantForces, PushTheOwnBodyEveryFixedStep)
     force.SetEnabled(false);
     GetFixedBehaviourManager().Update();
     EXPECT_TRUE(body.IsSleeping());
+}
+
+// Other subsystems reach physics through IPhysics while the module is up.
+TEST(PhysicsModuleInterface, RegisteredByTheModuleAndForwardingToTheBodies)
+{
+    PhysicsScene scene;
+    InitializePhysicsModule();
+    IPhysics* physics = GetIPhysics();
+    ASSERT_NE(nullptr, physics);
+    Rigidbody& body = FloatingBox(scene, Vector3f(0, 0, 0), 1.0f);
+    IPhysics::RigidBodyState state{Vector3f(1, 2, 3), Quaternionf(0, 0, 0, 1), Vector3f(4, 0, 0), Vector3f(0, 1, 0)};
+    physics->SetRigidBodyState(body, state);
+    IPhysics::RigidBodyState read;
+    physics->GetRigidBodyState(body, read);
+    EXPECT_EQ(Vector3f(1, 2, 3), read.position);
+    EXPECT_EQ(Vector3f(4, 0, 0), physics->GetRigidBodyVelocity(body));
+    EXPECT_EQ(Vector3f(0, -9.81f, 0), physics->GetGravity());
+    Vezod::GameObject& pill = scene.MakeObject("pill", Vector3f(0, 0, 0));
+    CapsuleCollider& capsule = scene.AddCapsuleCollider(pill, 0.5f, 1.0f, 1);
+    physics->CapsuleColliderSetHeight(capsule, 3.0f);
+    EXPECT_EQ(3.0f, capsule.GetHeight());
+    // The parts not built yet answer null.
+    EXPECT_EQ(nullptr, physics->CreateNxMeshFromNxStream(true, "bytes", 5));
+    CleanupPhysicsModule();
+    EXPECT_EQ(nullptr, GetIPhysics());
 }
