@@ -194,6 +194,8 @@ Scene::Scene(const PxSceneDesc& desc)
     m_Solver.reset(new btSequentialImpulseConstraintSolver());
     m_World.reset(new MaterialWorld(*this, m_Dispatcher.get(), m_Broadphase.get(), m_Solver.get(), m_Configuration.get()));
     m_OverlapFilter.reset(new OverlapFilter());
+    // Looked up for every pair in every step: sparse buckets keep chains short.
+    m_PairCache.max_load_factor(0.5f);
     m_World->getPairCache()->setOverlapFilterCallback(m_OverlapFilter.get());
     m_World->setGravity(ToBt(m_Gravity));
     m_World->getSolverInfo().m_restitutionVelocityThreshold = desc.bounceThresholdVelocity;
