@@ -6,7 +6,7 @@
 // - the filter shader per pair against a plain matrix lookup.
 #include <benchmark/benchmark.h>
 
-#include <btBulletDynamicsCommon.h>
+#include "Benchmarks/Physics3D/PlainBulletWorld.h"
 
 #include <memory>
 #include <vector>
@@ -47,19 +47,12 @@ void BuildOurs(PhysicsScene& scene)
     }
 }
 
-struct PlainWorld
+// Each box inside a compound of its own when asked, as our layer holds every
+// actor's shapes.
+struct PlainWorld : PlainBulletWorld
 {
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
-    btBoxShape box{btVector3(0.5f, 0.5f, 0.5f)};
-    btBoxShape floorShape{btVector3(200, 0.5f, 200)};
-    // Each box inside a compound of its own, as our layer holds every actor's shapes.
     btCompoundShape compound{false, 1};
     btCompoundShape floorCompound{false, 1};
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
 
     explicit PlainWorld(bool compounds)
     {
@@ -67,33 +60,9 @@ struct PlainWorld
         identity.setIdentity();
         compound.addChildShape(identity, &box);
         floorCompound.addChildShape(identity, &floorShape);
-        btCollisionShape* boxShape = compounds ? static_cast<btCollisionShape*>(&compound) : &box;
-        btCollisionShape* floor = compounds ? static_cast<btCollisionShape*>(&floorCompound) : &floorShape;
-        world.setGravity(btVector3(0, -9.81f, 0));
-        world.getSolverInfo().m_numIterations = 6;
-        world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
-        btTransform transform;
-        transform.setIdentity();
-        transform.setOrigin(btVector3(0, -0.5f, 0));
-        bodies.emplace_back(new btRigidBody(0.0f, nullptr, floor));
-        bodies.back()->setWorldTransform(transform);
-        world.addRigidBody(bodies.back().get());
-        btVector3 inertia;
-        box.calculateLocalInertia(1.0f, inertia);
+        AddFloor(compounds ? static_cast<btCollisionShape*>(&floorCompound) : &floorShape);
         for (int i = 0; i < kFreeBoxes + kStackedBoxes; ++i)
-        {
-            const Vector3f p = i < kFreeBoxes ? FreeStart(i) : StackStart(i - kFreeBoxes);
-            bodies.emplace_back(new btRigidBody(1.0f, nullptr, boxShape, inertia));
-            transform.setOrigin(btVector3(p.x, p.y, p.z));
-            bodies.back()->setWorldTransform(transform);
-            bodies.back()->setActivationState(DISABLE_DEACTIVATION);
-            world.addRigidBody(bodies.back().get());
-        }
-    }
-    ~PlainWorld()
-    {
-        for (auto& body : bodies)
-            world.removeRigidBody(body.get());
+            AddBox(compounds ? static_cast<btCollisionShape*>(&compound) : &box, i < kFreeBoxes ? FreeStart(i) : StackStart(i - kFreeBoxes));
     }
 };
 

@@ -22,6 +22,12 @@ constexpr float kDefaultWakeCounter = 0.4f;
 Shape::Shape(const PxGeometry& geometry, PxMaterial* const* materials, PxU16 count, PxShapeFlags flags)
     : serial(NextSerial()), m_Type(geometry.getType()), m_Flags(flags)
 {
+    TakeGeometry(geometry);
+    setMaterials(materials, count);
+}
+
+void Shape::TakeGeometry(const PxGeometry& geometry)
+{
     switch (m_Type)
     {
         case PxGeometryType::eBOX:
@@ -38,7 +44,6 @@ Shape::Shape(const PxGeometry& geometry, PxMaterial* const* materials, PxU16 cou
             break;
     }
     m_BulletShape->setUserPointer(this);
-    setMaterials(materials, count);
 }
 
 Shape::~Shape()
@@ -173,6 +178,60 @@ PxRigidActor* Shape::getActor() const
     return actor != nullptr ? &actor->Px() : nullptr;
 }
 
+void Shape::setGeometry(const PxGeometry& geometry)
+{
+    if (geometry.getType() != m_Type)
+        return PXB_INVALID_PARAMETER("PxShape::setGeometry: the geometry type cannot be changed.");
+    bool valid = false;
+    switch (m_Type)
+    {
+        case PxGeometryType::eBOX: valid = static_cast<const PxBoxGeometry&>(geometry).isValid(); break;
+        case PxGeometryType::eSPHERE: valid = static_cast<const PxSphereGeometry&>(geometry).isValid(); break;
+        default: valid = static_cast<const PxCapsuleGeometry&>(geometry).isValid(); break;
+    }
+    if (!valid)
+        return PXB_INVALID_PARAMETER("PxShape::setGeometry: geometry is not valid.");
+    // The compound and the trigger object hold the Bullet shape: take it out of
+    // both, swap it, and put it back.
+    const bool triggerWasInWorld = triggerInWorld;
+    if (actor != nullptr && actor->scene != nullptr && triggerWasInWorld)
+        actor->scene->RemoveTrigger(*this);
+    TakeGeometry(geometry);
+    if (m_TriggerObject)
+        m_TriggerObject->setCollisionShape(m_BulletShape.get());
+    if (actor != nullptr)
+        actor->RebuildCompound();
+}
+
+btCollisionObject& Shape::TriggerObject()
+{
+    if (!m_TriggerObject)
+    {
+        m_TriggerObject.reset(new btCollisionObject());
+        m_TriggerObject->setUserPointer(this);
+        m_TriggerObject->setUserIndex(kTriggerObjectTag);
+        m_TriggerObject->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_KINEMATIC_OBJECT);
+        m_TriggerObject->setActivationState(DISABLE_DEACTIVATION);
+    }
+    m_TriggerObject->setCollisionShape(m_BulletShape.get());
+    return *m_TriggerObject;
+}
+
+Shape* ShapeOfObject(const btCollisionObject* object, int childIndex)
+{
+    if (object->getUserIndex() == kTriggerObjectTag)
+        return static_cast<Shape*>(object->getUserPointer());
+    const btCollisionShape* shape = object->getCollisionShape();
+    if (shape->isCompound())
+    {
+        const btCompoundShape* compound = static_cast<const btCompoundShape*>(shape);
+        if (childIndex < 0 || childIndex >= compound->getNumChildShapes())
+            return nullptr;
+        return static_cast<Shape*>(compound->getChildShape(childIndex)->getUserPointer());
+    }
+    return static_cast<Shape*>(shape->getUserPointer());
+}
+
 // ---------------------------------------------------------------------------
 // Actors
 
@@ -197,6 +256,8 @@ void RigidActor::SetObject(btCollisionObject* object)
 
 RigidActor* RigidActor::FromObject(const btCollisionObject* object)
 {
+    if (object->getUserIndex() == kTriggerObjectTag)
+        return static_cast<Shape*>(object->getUserPointer())->actor;
     return static_cast<RigidActor*>(object->getUserPointer());
 }
 
@@ -254,6 +315,11 @@ void RigidActor::DetachShape(Shape& shape)
     {
         if (shapes[i] != &shape)
             continue;
+        if (scene != nullptr)
+        {
+            scene->RemoveTrigger(shape);
+            scene->ShapeLeaving(shape);
+        }
         shapes.erase(shapes.begin() + static_cast<std::ptrdiff_t>(i));
         if (scene != nullptr)
             scene->ForgetFilteringOf(shape);

@@ -436,6 +436,12 @@ public:
     virtual PxU32 getMaterials(PxMaterial** buffer, PxU32 size) const = 0;
     // The actor the shape is attached to, or null.
     virtual PxRigidActor* getActor() const = 0;
+    // Replaces the geometry by one of the same type; a geometry of another
+    // type or an invalid one is refused.
+    virtual void setGeometry(const PxGeometry& geometry) = 0;
+    // This layer's own: the shape's creation serial, which orders shapes the
+    // same way on every run (addresses do not).
+    virtual PxU32 getCreationSerial() const = 0;
 
     void* userData = nullptr;
 
@@ -847,12 +853,50 @@ void PxCloseVehicleSDK(void* serializationRegistry = nullptr);
 class PxRigidBodyExt
 {
 public:
+    // A force at a world position (adds the torque about the centre of mass).
+    static void addForceAtPos(PxRigidBody& body, const PxVec3& force, const PxVec3& pos, PxForceMode::Enum mode = PxForceMode::eFORCE,
+                              bool wakeup = true);
+    // A force given in the body's frame at a point in the body's frame.
+    static void addLocalForceAtLocalPos(PxRigidBody& body, const PxVec3& force, const PxVec3& pos,
+                                        PxForceMode::Enum mode = PxForceMode::eFORCE, bool wakeup = true);
+    // The velocity of a world point moving with the body.
+    static PxVec3 getVelocityAtPos(const PxRigidBody& body, const PxVec3& pos);
     // Places the centre of mass and the principal inertia from the simulation
     // shapes (include non-simulation shapes: every shape but triggers) at one
     // density chosen to give the mass. massLocalPose, when given, overrides the
     // centre. Exact for boxes, spheres and capsules.
     static bool setMassAndUpdateInertia(PxRigidBody& body, PxReal mass, const PxVec3* massLocalPose = nullptr,
                                         bool includeNonSimShapes = false);
+    // The same from a density: the mass is the density times the shapes' volume.
+    static bool updateMassAndInertia(PxRigidBody& body, PxReal density, const PxVec3* massLocalPose = nullptr,
+                                     bool includeNonSimShapes = false);
+};
+
+// Geometry tests against one shape, with no scene.
+struct PxBounds3
+{
+    PxVec3 minimum, maximum;
+};
+
+struct PxRaycastHit
+{
+    PxShape* shape = nullptr;
+    PxVec3 position;
+    PxVec3 normal;
+    PxReal distance = 0.0f;
+    PxU32 faceIndex = 0xFFFFFFFF;
+    PxReal u = 0.0f, v = 0.0f;
+};
+
+class PxGeometryQuery
+{
+public:
+    // The world bounds of a geometry at a pose, scaled about their centre by inflation.
+    static PxBounds3 getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, float inflation = 1.01f);
+    // At most one hit, the first along the ray within maxDist; a ray that starts
+    // inside the geometry hits nothing.
+    static PxU32 raycast(const PxVec3& origin, const PxVec3& unitDir, const PxGeometry& geometry, const PxTransform& pose, PxReal maxDist,
+                         PxU32 hitFlags, PxU32 maxHits, PxRaycastHit* rayHits, bool anyHit = false);
 };
 
 // Exact mass properties of one shape at density 1, in its own frame.

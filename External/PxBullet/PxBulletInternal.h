@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -93,8 +94,16 @@ public:
     PxU16 getNbMaterials() const override { return static_cast<PxU16>(m_Materials.size()); }
     PxU32 getMaterials(PxMaterial** buffer, PxU32 size) const override;
     PxRigidActor* getActor() const override;
+    void setGeometry(const PxGeometry& geometry) override;
+    PxU32 getCreationSerial() const override { return serial; }
 
     const PxGeometry& Geometry() const;
+    bool IsTriggerShape() const { return (m_Flags & PxShapeFlag::eTRIGGER_SHAPE) != 0; }
+    Material* FirstMaterial() const { return m_Materials.empty() ? nullptr : m_Materials.front(); }
+    // A trigger shape is an object of its own with no contact response, which
+    // the scene places at its actor's pose before every step.
+    btCollisionObject& TriggerObject();
+    bool triggerInWorld = false;
     bool IsSimulationShape() const { return (m_Flags & PxShapeFlag::eSIMULATION_SHAPE) != 0 && (m_Flags & PxShapeFlag::eTRIGGER_SHAPE) == 0; }
     btCollisionShape* BulletShape() const { return m_BulletShape.get(); }
 
@@ -105,11 +114,15 @@ public:
     ~Shape() override;
 
 private:
+    // Keeps the geometry of the shape's type and makes its Bullet shape.
+    void TakeGeometry(const PxGeometry& geometry);
+
     PxGeometryType::Enum m_Type;
     PxBoxGeometry m_Box;
     PxSphereGeometry m_Sphere;
     PxCapsuleGeometry m_Capsule;
     std::unique_ptr<btCollisionShape> m_BulletShape;
+    std::unique_ptr<btCollisionObject> m_TriggerObject;
     PxTransform m_LocalPose;
     PxFilterData m_SimulationFilter;
     PxFilterData m_QueryFilter;
@@ -119,6 +132,11 @@ private:
     std::vector<Material*> m_Materials;
 };
 void ReleaseShapeReference(Shape* shape);
+// The user index of a trigger shape's own object (its user pointer is the shape).
+constexpr int kTriggerObjectTag = 0x54524947;
+// The shape of a manifold side: the child of a compound, the held shape, or a
+// trigger shape's own object.
+Shape* ShapeOfObject(const btCollisionObject* object, int childIndex);
 
 // Shared by statics and dynamics: the shapes, the Bullet object and the scene.
 class RigidActor
@@ -323,8 +341,16 @@ public:
     // The filter shader's answer for a shape pair, cached until refiltered.
     bool ShapesCollide(const Shape& a, const Shape& b);
     void ForgetFilteringOf(const Shape& shape);
+    // The pair flags the filter shader gave the pair (0 when refused).
+    PxPairFlags PairFlagsOf(const Shape& a, const Shape& b);
     void AddObject(RigidActor& actor);
     void RemoveObject(RigidActor& actor);
+    void RemoveTrigger(Shape& shape);
+    // A shape leaves the scene: its touches end without a report.
+    void ShapeLeaving(const Shape& shape);
+    // Before each solve: every contact point's friction and restitution from
+    // the two shapes' materials.
+    void ApplyMaterials();
 
     Physics* owner = nullptr;
 
@@ -339,7 +365,41 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> m_World;
     std::unique_ptr<btOverlapFilterCallback> m_OverlapFilter;
     std::vector<RigidActor*> m_Actors;  // in the order added
-    std::map<std::pair<uint32_t, uint32_t>, bool> m_PairCache;
+    struct PairFilter
+    {
+        bool collide;
+        PxPairFlags flags;
+    };
+    // Keyed by the two serials, the lower in the high half.
+    std::unordered_map<uint64_t, PairFilter> m_PairCache;
+    const PairFilter& FilterPair(const Shape& a, const Shape& b);
+    void PlaceTriggers();
+    void ComputeReports();
+    void DeliverReports();
+    // A touching shape pair of a step, keyed by the two serials (the lower in
+    // the high half): the shapes in the manifold's order.
+    struct Touch
+    {
+        uint64_t key;
+        Shape* shapes[2];
+        btPersistentManifold* manifold;
+        bool trigger;
+    };
+    // The last step's touches, sorted by key; this step's, in manifold order,
+    // with the order by key beside them.
+    std::vector<Touch> m_Touching;
+    std::vector<Touch> m_NewTouches;
+    std::vector<uint32_t> m_TouchOrder;
+    std::vector<Shape*> m_Triggers;  // trigger shapes in the world, in the order added
+    struct ContactReport
+    {
+        PxContactPairHeader header;
+        PxContactPair pair;
+        std::vector<PxContactPairPoint> points;
+    };
+    std::vector<ContactReport> m_ContactReports;
+    ContactReport& AddContactReport(Shape* shape0, Shape* shape1, PxU16 events);
+    std::vector<PxTriggerPair> m_TriggerReports;
     StepTask m_PreStep, m_BulletStep, m_PostStep;
     float m_StepDt = 0.0f;
     bool m_Simulating = false;

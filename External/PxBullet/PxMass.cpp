@@ -114,6 +114,24 @@ void Jacobi(double a[3][3], double v[3][3])
     }
 }
 
+// The shapes that carry mass: never triggers, and query-only ones only when asked.
+template<class Function>
+void ForEachMassShape(PxRigidBody& body, bool includeNonSimShapes, Function function)
+{
+    const PxU32 count = body.getNbShapes();
+    for (PxU32 i = 0; i < count; ++i)
+    {
+        PxShape* shape = nullptr;
+        body.getShapes(&shape, 1, i);
+        const PxShapeFlags flags = shape->getFlags();
+        if ((flags & PxShapeFlag::eTRIGGER_SHAPE) != 0)
+            continue;
+        if (!includeNonSimShapes && (flags & PxShapeFlag::eSIMULATION_SHAPE) == 0)
+            continue;
+        function(*shape);
+    }
+}
+
 PxQuat QuatFromMatrix(const double m[3][3])
 {
     double x, y, z, w;
@@ -161,7 +179,6 @@ bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidBody& body, PxReal mass, con
         bt::ReportError(PxErrorCode::eINVALID_PARAMETER, __FILE__, __LINE__, "PxRigidBodyExt::setMassAndUpdateInertia: mass must be greater than zero");
         return false;
     }
-    const PxU32 count = body.getNbShapes();
     Mass3 total;
     double volume = 0.0;
     struct Part
@@ -170,21 +187,13 @@ bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidBody& body, PxReal mass, con
         PxTransform pose;
     };
     std::vector<Part> parts;
-    for (PxU32 i = 0; i < count; ++i)
-    {
-        PxShape* shape = nullptr;
-        body.getShapes(&shape, 1, i);
-        const PxShapeFlags flags = shape->getFlags();
-        if ((flags & PxShapeFlag::eTRIGGER_SHAPE) != 0)
-            continue;
-        if (!includeNonSimShapes && (flags & PxShapeFlag::eSIMULATION_SHAPE) == 0)
-            continue;
+    ForEachMassShape(body, includeNonSimShapes, [&](PxShape& shape) {
         Part part;
-        OfGeometry(static_cast<bt::Shape*>(shape)->Geometry(), part.mass, part.diagonal);
-        part.pose = shape->getLocalPose();
+        OfGeometry(static_cast<bt::Shape&>(shape).Geometry(), part.mass, part.diagonal);
+        part.pose = shape.getLocalPose();
         volume += part.mass;
         parts.push_back(part);
-    }
+    });
     bt::RigidDynamic& dynamic = static_cast<bt::RigidDynamic&>(body);
     if (parts.empty() || volume <= 0.0)
     {
@@ -243,5 +252,27 @@ bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidBody& body, PxReal mass, con
     dynamic.setMassSpaceInertiaTensor(PxVec3(static_cast<float>(total.inertia[0][0]), static_cast<float>(total.inertia[1][1]),
                                              static_cast<float>(total.inertia[2][2])));
     return true;
+}
+}  // namespace physx
+
+namespace physx
+{
+bool PxRigidBodyExt::updateMassAndInertia(PxRigidBody& body, PxReal density, const PxVec3* massLocalPose, bool includeNonSimShapes)
+{
+    if (!std::isfinite(density) || density <= 0.0f)
+    {
+        bt::ReportError(PxErrorCode::eINVALID_PARAMETER, __FILE__, __LINE__, "PxRigidBodyExt::updateMassAndInertia: density must be greater than 0.");
+        return false;
+    }
+    // The volume of the shapes that carry mass, then the mass at that density.
+    double volume = 0.0;
+    ForEachMassShape(body, includeNonSimShapes, [&volume](PxShape& shape) {
+        double mass = 0.0, diagonal[3];
+        OfGeometry(static_cast<bt::Shape&>(shape).Geometry(), mass, diagonal);
+        volume += mass;
+    });
+    if (volume <= 0.0)
+        return false;
+    return setMassAndUpdateInertia(body, static_cast<PxReal>(volume * density), massLocalPose, includeNonSimShapes);
 }
 }  // namespace physx

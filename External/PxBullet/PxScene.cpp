@@ -12,6 +12,7 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <thread>
 
 #include "External/PxBullet/PxBulletInternal.h"
@@ -80,6 +81,9 @@ public:
         const RigidActor* actorB = RigidActor::FromObject(b);
         if (actorA == nullptr || actorB == nullptr)
             return true;
+        // A trigger shape's object never meets its own actor.
+        if (actorA == actorB)
+            return false;
         auto dynamic = [](const RigidActor* actor) {
             return actor->IsDynamic() && !static_cast<const RigidDynamic*>(actor)->IsKinematic();
         };
@@ -93,6 +97,28 @@ struct BulletGlobals
     btShapePairCallback child;
     btShapePairCallback childChild;
     btScalar deactivationTime;
+};
+
+// The dynamics world with our materials applied to the contact points before
+// each solve.
+class MaterialWorld final : public btDiscreteDynamicsWorld
+{
+public:
+    MaterialWorld(Scene& scene, btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+          btCollisionConfiguration* configuration)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), m_Scene(scene)
+    {
+    }
+
+protected:
+    void solveConstraints(btContactSolverInfo& info) override
+    {
+        m_Scene.ApplyMaterials();
+        btDiscreteDynamicsWorld::solveConstraints(info);
+    }
+
+private:
+    Scene& m_Scene;
 };
 
 BulletGlobals InstallGlobals(Scene* scene)
@@ -166,13 +192,20 @@ Scene::Scene(const PxSceneDesc& desc)
     m_Dispatcher->setNearCallback(&NearCallback);
     m_Broadphase.reset(new btDbvtBroadphase());
     m_Solver.reset(new btSequentialImpulseConstraintSolver());
-    m_World.reset(new btDiscreteDynamicsWorld(m_Dispatcher.get(), m_Broadphase.get(), m_Solver.get(), m_Configuration.get()));
+    m_World.reset(new MaterialWorld(*this, m_Dispatcher.get(), m_Broadphase.get(), m_Solver.get(), m_Configuration.get()));
     m_OverlapFilter.reset(new OverlapFilter());
+    // Looked up for every pair in every step: sparse buckets keep chains short.
+    m_PairCache.max_load_factor(0.5f);
     m_World->getPairCache()->setOverlapFilterCallback(m_OverlapFilter.get());
     m_World->setGravity(ToBt(m_Gravity));
     m_World->getSolverInfo().m_restitutionVelocityThreshold = desc.bounceThresholdVelocity;
     // Deterministic: no random solver order.
     m_World->getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
+    // Overlaps are resolved by position alone, as the kit does: pushing bodies
+    // apart never gives them speed (a ball dropped below the bounce threshold
+    // stays down).
+    m_World->getSolverInfo().m_splitImpulse = 1;
+    m_World->getSolverInfo().m_splitImpulsePenetrationThreshold = FLT_MAX;
     m_Callback = desc.simulationEventCallback;
 }
 
@@ -208,6 +241,16 @@ void Scene::AddObject(RigidActor& actor)
         m_World->addCollisionObject(actor.Object(), btBroadphaseProxy::StaticFilter,
                                     btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     }
+    for (Shape* shape : actor.shapes)
+    {
+        if (!shape->IsTriggerShape() || shape->triggerInWorld)
+            continue;
+        btCollisionObject& object = shape->TriggerObject();
+        object.setWorldTransform(ToBt(actor.Px().getGlobalPose() * shape->getLocalPose()));
+        m_World->addCollisionObject(&object, btBroadphaseProxy::SensorTrigger, btBroadphaseProxy::AllFilter);
+        shape->triggerInWorld = true;
+        m_Triggers.push_back(shape);
+    }
 }
 
 void Scene::RemoveObject(RigidActor& actor)
@@ -216,6 +259,24 @@ void Scene::RemoveObject(RigidActor& actor)
         m_World->removeRigidBody(&static_cast<RigidDynamic&>(actor).Body());
     else
         m_World->removeCollisionObject(actor.Object());
+    for (Shape* shape : actor.shapes)
+        RemoveTrigger(*shape);
+}
+
+void Scene::RemoveTrigger(Shape& shape)
+{
+    if (!shape.triggerInWorld)
+        return;
+    m_World->removeCollisionObject(&shape.TriggerObject());
+    shape.triggerInWorld = false;
+    m_Triggers.erase(std::find(m_Triggers.begin(), m_Triggers.end(), &shape));
+}
+
+void Scene::ShapeLeaving(const Shape& shape)
+{
+    m_Touching.erase(std::remove_if(m_Touching.begin(), m_Touching.end(),
+                                    [&shape](const Touch& touch) { return touch.shapes[0] == &shape || touch.shapes[1] == &shape; }),
+                     m_Touching.end());
 }
 
 static RigidActor* ToActor(PxActor& actor)
@@ -274,7 +335,10 @@ void Scene::removeActor(PxActor& pxActor, bool wakeOnLostTouch)
         }
     }
     for (Shape* shape : actor->shapes)
+    {
         ForgetFilteringOf(*shape);
+        ShapeLeaving(*shape);
+    }
     RemoveObject(*actor);
     m_Actors.erase(found);
     actor->scene = nullptr;
@@ -372,6 +436,7 @@ void Scene::RunStage(StepTask::Stage stage)
                     iterations = std::max(iterations, body->PositionIterations());
             }
             m_World->getSolverInfo().m_numIterations = static_cast<int>(iterations);
+            PlaceTriggers();
             break;
         }
         case StepTask::kBullet:
@@ -389,6 +454,7 @@ void Scene::RunStage(StepTask::Stage stage)
                 if (actor->IsDynamic())
                     static_cast<RigidDynamic*>(actor)->PostStep(m_StepDt);
             }
+            ComputeReports();
             break;
     }
 }
@@ -415,6 +481,7 @@ bool Scene::fetchResults(bool block, PxU32* errorState)
     if (!checkResults(block))
         return false;
     m_Simulating = false;
+    DeliverReports();
     return true;
 }
 
@@ -437,7 +504,7 @@ void Scene::ForgetFilteringOf(const Shape& shape)
 {
     for (auto entry = m_PairCache.begin(); entry != m_PairCache.end();)
     {
-        if (entry->first.first == shape.serial || entry->first.second == shape.serial)
+        if (static_cast<uint32_t>(entry->first >> 32) == shape.serial || static_cast<uint32_t>(entry->first) == shape.serial)
             entry = m_PairCache.erase(entry);
         else
             ++entry;
@@ -446,7 +513,17 @@ void Scene::ForgetFilteringOf(const Shape& shape)
 
 bool Scene::ShapesCollide(const Shape& a, const Shape& b)
 {
-    const std::pair<uint32_t, uint32_t> key = a.serial < b.serial ? std::make_pair(a.serial, b.serial) : std::make_pair(b.serial, a.serial);
+    return FilterPair(a, b).collide;
+}
+
+PxPairFlags Scene::PairFlagsOf(const Shape& a, const Shape& b)
+{
+    return FilterPair(a, b).flags;
+}
+
+const Scene::PairFilter& Scene::FilterPair(const Shape& a, const Shape& b)
+{
+    const uint64_t key = a.serial < b.serial ? (static_cast<uint64_t>(a.serial) << 32 | b.serial) : (static_cast<uint64_t>(b.serial) << 32 | a.serial);
     auto found = m_PairCache.find(key);
     if (found != m_PairCache.end())
         return found->second;
@@ -458,9 +535,11 @@ bool Scene::ShapesCollide(const Shape& a, const Shape& b)
     const PxFilterFlags filter = m_Desc.filterShader(AttributesOf(first), first.getSimulationFilterData(), AttributesOf(second),
                                                      second.getSimulationFilterData(), pairFlags, m_Desc.filterShaderData,
                                                      m_Desc.filterShaderDataSize);
-    const bool collide = (filter & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) == 0 && (pairFlags & PxPairFlag::eSOLVE_CONTACT) != 0;
-    m_PairCache.emplace(key, collide);
-    return collide;
+    const bool refused = (filter & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) != 0;
+    // Trigger pairs build manifolds (for touching) without contact response.
+    const bool trigger = first.IsTriggerShape() || second.IsTriggerShape();
+    const bool collide = !refused && (trigger || (pairFlags & PxPairFlag::eSOLVE_CONTACT) != 0);
+    return m_PairCache.emplace(key, PairFilter{collide, refused ? PxPairFlags(0) : pairFlags}).first->second;
 }
 }  // namespace bt
 }  // namespace physx

@@ -108,14 +108,6 @@ void PhysicsManager::FixedUpdate()
     ProcessRecordedReports();
 }
 
-void PhysicsManager::ProcessRecordedReports()
-{
-    SetDisableImmediateDestruction(true);
-    // Trigger enter and exit, trigger stays, collisions, joint breaks: nothing is
-    // recorded until contacts and joints report.
-    SetDisableImmediateDestruction(false);
-}
-
 void PhysicsManager::Update()
 {
     if (!m_RigidbodyClassRegistered)

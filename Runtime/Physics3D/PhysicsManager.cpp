@@ -11,7 +11,9 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Physics3D/Collider.h"
 #include "Runtime/Physics3D/PhysXAdapters.h"
+#include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PhysicsSeams.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Serialization/AllowNameConversions.h"
@@ -184,7 +186,7 @@ void PhysicsManager::CleanupClass()
         return;
     }
     CharacterControllerSeam::ReleaseControllerManager();
-    PhysicMaterialSeam::ReleaseAllPxMaterials();
+    ReleaseAllPxMaterials();
     if (gPhysicsScene != nullptr)
         gPhysicsScene->setSimulationEventCallback(nullptr, 0);
     CleanupDynamicsScene();
@@ -400,6 +402,7 @@ void PhysicsManager::Reset()
     m_BounceThreshold = kDefaultBounceThreshold;
     ResizeLayerMatrix();
     m_SolverIterationCount = kDefaultSolverIterations;
+    ClearTriggerMaps();
 }
 
 void PhysicsManager::ResizeLayerMatrix()
@@ -410,9 +413,13 @@ void PhysicsManager::ResizeLayerMatrix()
 
 void PhysicsManager::SetupDefaultMaterial()
 {
-    // Physics materials are not loaded by this player yet, so no stored
-    // reference resolves to one: the default material takes the built-in values.
-    m_CachedDefaultMaterial = nullptr;
+    Object* named = m_DefaultMaterial;
+    m_CachedDefaultMaterial = named != nullptr && named->IsDerivedFrom(kPhysicMaterialClassID) ? static_cast<PhysicMaterial*>(named) : nullptr;
+    if (m_CachedDefaultMaterial != nullptr)
+    {
+        m_CachedDefaultMaterial->CopyMaterialToDefault();
+        return;
+    }
     if (physx::PxMaterial* material = GetDefaultPxMaterial())
     {
         material->setDynamicFriction(0.6f);
@@ -443,12 +450,13 @@ void PhysicsManager::RecreateScene()
     if (gPhysicsScene->getNbActors(physx::PxActorTypeSelectionFlag::eRIGID_DYNAMIC) != 0 ||
         gPhysicsScene->getNbActors(physx::PxActorTypeSelectionFlag::eRIGID_STATIC) != 0)
         return;
-    PhysicMaterialSeam::ReleaseAllPxMaterials();
+    ReleaseAllPxMaterials();
     gPhysicsScene->setSimulationEventCallback(nullptr, 0);
     CleanupDynamicsScene();
     CreateDynamicsScene(m_EnableAdaptiveForce);
     CreateReports();
-    PhysicMaterialSeam::AwakeAllPxMaterials();
+    AwakeAllPxMaterials();
+    ClearTriggerMaps();
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
         manager->AwakeFromLoad(kDefaultAwakeFromLoad);
 }
@@ -608,6 +616,33 @@ void PhysicsManager::IgnoreCollision(int layer1, int layer2, bool ignore)
     }
 }
 
+void PhysicsManager::IgnoreCollision(Collider& collider1, Collider& collider2, bool ignore)
+{
+    if (collider1.GetShape() == nullptr || collider2.GetShape() == nullptr)
+    {
+        ErrorString("Ignore collision failed. Both colliders need to be activated when calling IgnoreCollision");
+        return;
+    }
+    if (collider1.ShouldIgnoreCollision(&collider2) == ignore)
+        return;
+    if (gPhysicsScene != nullptr)
+    {
+        if (physx::PxRigidActor* actor = collider1.GetShape()->getActor())
+            gPhysicsScene->resetFiltering(*actor);
+        if (physx::PxRigidActor* actor = collider2.GetShape()->getActor())
+            gPhysicsScene->resetFiltering(*actor);
+    }
+    collider1.IgnoreCollision(&collider2, ignore);
+    collider2.IgnoreCollision(&collider1, ignore);
+}
+
+bool PhysicsManager::GetIgnoreCollision(const physx::PxFilterData& data1, const physx::PxFilterData& data2)
+{
+    const Collider* first = Collider::WordsToPointer(data1.word1, data1.word3);
+    const Collider* second = Collider::WordsToPointer(data2.word1, data2.word3);
+    return first != nullptr && second != nullptr && first->ShouldIgnoreCollision(second);
+}
+
 physx::PxFilterFlags PhysicsManager::SimulationFilterShader(physx::PxFilterObjectAttributes attributes0, physx::PxFilterData filterData0,
                                                             physx::PxFilterObjectAttributes attributes1, physx::PxFilterData filterData1,
                                                             physx::PxPairFlags& pairFlags, const void*, physx::PxU32)
@@ -620,7 +655,7 @@ physx::PxFilterFlags PhysicsManager::SimulationFilterShader(physx::PxFilterObjec
     else
         layersIgnored = (LayerRow(static_cast<int>(layer0)) & (1u << layer1)) == 0;
 
-    const bool pairIgnored = ColliderSeam::ShouldIgnoreCollision(filterData0, filterData1);
+    const bool pairIgnored = GetIgnoreCollision(filterData0, filterData1);
     if ((filterData0.word2 & 0x10) != 0 || layersIgnored || pairIgnored || (filterData1.word2 & 0x10) != 0)
         return physx::PxFilterFlag::eSUPPRESS;
 

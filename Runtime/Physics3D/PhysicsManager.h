@@ -8,18 +8,44 @@
 // the filter shader alone runs inside the step and only reads.
 #pragma once
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "External/PxBullet/PxBullet.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Physics3D/PhysicsLists.h"
 
 class Rigidbody;
 class Collider;
+class MessageIdentifier;
+class PhysicMaterial;
+
+// One trigger report of the kit: status 4 touch found, 16 touch lost.
+struct RecordedTrigger
+{
+    int status = 0;
+    Collider* trigger = nullptr;
+    Collider* other = nullptr;
+};
+
+// A trigger pair that is sent "OnTriggerStay" (or may start to be).
+struct TriggerStayState
+{
+    bool entered = false;
+    Collider* trigger = nullptr;
+    Collider* other = nullptr;
+};
+
+// The pair's key: the creation serials of the trigger shape and the other
+// shape, so entries keep one order on every run.
+typedef std::pair<uint32_t, uint32_t> TriggerPairKey;
+typedef std::map<TriggerPairKey, TriggerStayState> TriggerStayMap;
 
 // One record per interpolated body in the scene; the fixed step fills it.
 struct BodyInterpolationNode
@@ -92,10 +118,15 @@ public:
     // The layer matrix as stored (rows beyond 32 are never read).
     const std::vector<uint32_t>& GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix; }
     static physx::PxMaterial* GetDefaultPxMaterial();
+    // The material named as default, when it resolves.
+    const PhysicMaterial* GetCachedDefaultMaterial() const { return m_CachedDefaultMaterial; }
 
     // Filtering.
     bool GetIgnoreCollision(int layer1, int layer2);
     void IgnoreCollision(int layer1, int layer2, bool ignore);
+    void IgnoreCollision(Collider& collider1, Collider& collider2, bool ignore);
+    // From the colliders the filter words name; false unless both are set.
+    static bool GetIgnoreCollision(const physx::PxFilterData& data1, const physx::PxFilterData& data2);
     // The kit calls it inside the step; it only reads the matrix and the filter data.
     static physx::PxFilterFlags SimulationFilterShader(physx::PxFilterObjectAttributes attributes0, physx::PxFilterData filterData0,
                                                        physx::PxFilterObjectAttributes attributes1, physx::PxFilterData filterData1,
@@ -118,16 +149,28 @@ public:
     double GetSimulationTime() const { return m_SimulationTime; }
     void QueueMeshColliderFailure(MeshColliderFailure& failure) { m_MeshColliderFailures.PushBack(failure.node); }
 
-    // Trigger maps of the reports: nothing is recorded until contacts are reported.
-    void AddToTriggerStayStatesIfRequired(const Rigidbody*) {}
-    void RemoveFromTriggerEnterCacheIfRequired(const Rigidbody*) {}
+    // The trigger maps: a late "OnTriggerStay" copies entered pairs from the
+    // enter cache into the stay states; a deactivation drops its pairs.
+    void AddToTriggerStayStatesIfRequired(const Rigidbody* body);
+    void AddToTriggerStayStatesIfRequired(const Collider* collider);
+    void RemoveFromTriggerEnterCacheIfRequired(const Rigidbody* body);
+    void RemoveFromTriggerEnterCacheIfRequired(const Collider* collider);
+    const TriggerStayMap& GetTriggerStayStates() const { return m_TriggerStayStates; }
+    const TriggerStayMap& GetTriggerEnterCache() const { return m_TriggerEnterCache; }
+    // The delivery stages of one fixed step, in this order.
+    void ProcessTriggerEnterExits();
+    void ProcessTriggerStays();
+    void ProcessContacts();
+    void ProcessJointBreaks();
+    std::vector<RecordedTrigger>& GetRecordedTriggers() { return m_RecordedTriggers; }
+    std::vector<Collision>& GetRecordedCollisions() { return m_RecordedCollisions; }
 
     // Scene event callback: the reports record here during fetchResults.
-    void onConstraintBreak(physx::PxConstraintInfo*, physx::PxU32) override {}
+    void onConstraintBreak(physx::PxConstraintInfo* constraints, physx::PxU32 count) override;
     void onWake(physx::PxActor**, physx::PxU32) override {}
     void onSleep(physx::PxActor**, physx::PxU32) override {}
-    void onContact(const physx::PxContactPairHeader&, const physx::PxContactPair*, physx::PxU32) override {}
-    void onTrigger(physx::PxTriggerPair*, physx::PxU32) override {}
+    void onContact(const physx::PxContactPairHeader& header, const physx::PxContactPair* pairs, physx::PxU32 count) override;
+    void onTrigger(physx::PxTriggerPair* pairs, physx::PxU32 count) override;
 
 private:
     void ForEachBody(void (*function)(Rigidbody&));
@@ -144,7 +187,13 @@ private:
     bool m_EnableAdaptiveForce;
     std::vector<uint32_t> m_LayerCollisionMatrix;
 
-    Object* m_CachedDefaultMaterial = nullptr;
+    void SendTriggerEvent(Collider& trigger, Collider& other, const MessageIdentifier& message);
+    // Every enter-cache pair that names answers for, into the stay states.
+    template<class Names>
+    void CopyEnteredPairsToStays(Names names);
+    void ClearTriggerMaps();
+
+    PhysicMaterial* m_CachedDefaultMaterial = nullptr;
     bool m_TransformMessageEnabled = true;
     std::vector<int> m_ColliderClasses;
     bool m_RigidbodyClassRegistered = false;
@@ -152,6 +201,12 @@ private:
     PhysicsList<Rigidbody> m_DepthLists[kDepthListCount];
     double m_SimulationTime = 0.0;
     PhysicsList<MeshColliderFailure> m_MeshColliderFailures;
+    std::vector<RecordedTrigger> m_RecordedTriggers;
+    std::vector<Collision> m_RecordedCollisions;
+    // Broken joints by instance ID; no joint class reports yet.
+    std::vector<int> m_BrokenJoints;
+    TriggerStayMap m_TriggerStayStates;
+    TriggerStayMap m_TriggerEnterCache;
 };
 
 PhysicsManager& GetPhysicsManager();

@@ -8,3 +8,6 @@ void RegisterModuleClasses_Physics(ClassRegistrationContext& context);
 void RegisterModuleICalls_Physics();
 void InitializeModule_Physics();
 void CleanupModule_Physics();
+// Registers the module's IPhysics, and unregisters and frees it again.
+void InitializePhysicsModule();
+void CleanupPhysicsModule();

@@ -1,8 +1,7 @@
 // Where the physics manager and the rigid body reach parts of the subsystem that
 // are not in this player yet: each call is an empty seam that answers as the
 // part does when it has nothing to do (no raycast interface registered, no
-// controller manager, no vehicles, no cloth, no physics materials loaded, no
-// collider ignore sets).
+// controller manager, no vehicles, no cloth).
 #pragma once
 
 #include "External/PxBullet/PxBullet.h"
@@ -25,22 +24,12 @@ namespace VehicleSeam
 inline void CreateSceneResources() {}
 inline void ReleaseSceneResources() {}
 inline void UpdateVehicles(float) {}
+// Wheel queries that touch a collider being cleaned up are reset; with no
+// vehicles registered there are none.
+inline void ResetWheelQueriesTouchingCollider(const class Collider*) {}
 }  // namespace VehicleSeam
 
 namespace ClothSeam
 {
 inline void SkinnedClothUpdate() {}
 }  // namespace ClothSeam
-
-// The release and rebuild loops over loaded physics materials find none.
-namespace PhysicMaterialSeam
-{
-inline void ReleaseAllPxMaterials() {}
-inline void AwakeAllPxMaterials() {}
-}  // namespace PhysicMaterialSeam
-
-namespace ColliderSeam
-{
-// Colliders keep no ignore sets yet, so no collider pair is ignored.
-inline bool ShouldIgnoreCollision(const physx::PxFilterData&, const physx::PxFilterData&) { return false; }
-}  // namespace ColliderSeam

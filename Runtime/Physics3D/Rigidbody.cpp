@@ -43,6 +43,11 @@ void OnTransformChangedMessage(void* receiver, int, MessageData& data)
     static_cast<Rigidbody*>(static_cast<Object*>(receiver))->TransformChanged(data.GetInt());
 }
 
+void OnAnimatorMoveMessage(void* receiver, int, MessageData& data)
+{
+    static_cast<Rigidbody*>(static_cast<Object*>(receiver))->ApplyRootMotionBuiltin(data.GetPointer<RootMotionData>());
+}
+
 bool AllAboveEpsilon(const Vector3f& v)
 {
     return v.x > FLT_EPSILON && v.y > FLT_EPSILON && v.z > FLT_EPSILON;
@@ -81,6 +86,7 @@ int GetRigidbodyTransformDepth(const Vezod::Component& component)
 void Rigidbody::InitializeClass()
 {
     Vezod::GameObject::RegisterMessageHandler(kRigidbodyClassID, kTransformChanged, &OnTransformChangedMessage, kMessageParameterInt);
+    Vezod::GameObject::RegisterMessageHandler(kRigidbodyClassID, kAnimatorMoveBuiltin, &OnAnimatorMoveMessage, kMessageParameterRootMotion);
 }
 
 Rigidbody::Rigidbody(MemLabelId label, ObjectCreationMode mode) : Vezod::Component(label, mode)

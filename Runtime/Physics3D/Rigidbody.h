@@ -15,6 +15,25 @@
 
 struct BodyInterpolationNode;
 
+// The animator's root motion of one frame, handed to "OnAnimatorMoveBuiltin".
+struct RootMotionData
+{
+    Vector3f deltaPosition;
+    Quaternionf targetRotation;
+    float gravityWeight;
+    bool didApply;
+};
+
+// Force modes as scripts pass them: 0 force, 1 impulse, 2 velocity change,
+// 5 acceleration; any other value acts as a force.
+enum ForceMode
+{
+    kForceModeForce = 0,
+    kForceModeImpulse = 1,
+    kForceModeVelocityChange = 2,
+    kForceModeAcceleration = 5
+};
+
 enum RigidbodyInterpolation : uint8_t
 {
     kNoInterpolation = 0,
@@ -122,6 +141,29 @@ public:
     Vector3f GetVelocity() const;
     Vector3f GetAngularVelocity() const;
 
+    // Motion, forces and queries.
+    void SetVelocity(const Vector3f& velocity);
+    void SetAngularVelocity(const Vector3f& velocity);
+    Vector3f GetPointVelocity(const Vector3f& worldPoint) const;
+    Vector3f GetRelativePointVelocity(const Vector3f& offset) const;
+    void SetPosition(const Vector3f& position);
+    void SetRotation(const Quaternionf& rotation);
+    void MovePosition(const Vector3f& position);
+    void MoveRotation(const Quaternionf& rotation);
+    void Move(const Vector3f& position, const Quaternionf& rotation);
+    void UpdateKinematicTarget(const physx::PxTransform& pose);
+    void UpdateKinematicTarget(const Quaternionf& rotation);
+    void UpdateKinematicTarget(const Vector3f& position);
+    void AddForce(const Vector3f& force, int mode);
+    void AddRelativeForce(const Vector3f& force, int mode);
+    void AddTorque(const Vector3f& torque, int mode);
+    void AddRelativeTorque(const Vector3f& torque, int mode);
+    void AddForceAtPosition(const Vector3f& force, const Vector3f& position, int mode);
+    void AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier, int mode);
+    void SetDensity(float density);
+    void ClosestPointOnBounds(const Vector3f& point, Vector3f& closest, float& sqrDistance) const;
+    void ApplyRootMotionBuiltin(RootMotionData* data);
+
     physx::PxRigidDynamic* GetActor() const { return m_Actor; }
     bool IsAddedToScene() const { return m_AddedToScene; }
     bool IsPoseFromTransform() const { return m_PoseFromTransform; }
@@ -130,6 +172,8 @@ public:
     void InvalidateAssociatedVehicle() {}
 
 private:
+    // The common checks of the force calls: in the scene, non-zero, not kinematic.
+    bool AcceptsForce(const Vector3f& vector) const;
     void WakeUpIfPossible();
     void ApplyVehicleUpdate() {}
     void BroadcastForceRecreateCollider();

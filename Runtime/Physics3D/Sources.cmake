@@ -1,10 +1,17 @@
-# The module, the kit's adapters, the manager with its fixed step and filter
-# shader, the collider base and the rigid body.
+# The module, the kit's adapters, the manager with its fixed step, filter
+# shader and reports, the colliders, the material, the rigid body with its
+# motion, the constant force, and the natives of the module's internal calls.
 list(APPEND PHYSICS3D_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Collider.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConstantForce.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhysXAdapters.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PhysicMaterial.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhysicsFixedStep.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhysicsManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhysicsModule.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PhysicsReports.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PrimitiveColliders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Rigidbody.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RigidbodyMotion.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Scripting/PhysicsBindings.cpp
 )

@@ -45,6 +45,11 @@ const std::map<std::string, std::string> kDestroyedReceiverAnswers = {
     {"VezodEngine.RenderTexture::GetDepthBuffer", ""},
     // A null source material is logged and refused before the receiver is checked.
     {"VezodEngine.Material::CopyPropertiesFromMaterial", ""},
+    // The second friction values of older versions never look at the material.
+    {"VezodEngine.PhysicMaterial::get_dynamicFriction2", ""},
+    {"VezodEngine.PhysicMaterial::set_dynamicFriction2", ""},
+    {"VezodEngine.PhysicMaterial::get_staticFriction2", ""},
+    {"VezodEngine.PhysicMaterial::set_staticFriction2", ""},
 };
 
 bool IsEngineObjectType(const std::string& type)

@@ -22,6 +22,7 @@
 #include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/StreamedBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryWrite.h"
+#include "Tests/Physics3D/StoredForm.h"
 #include "Tools/PhysicsScene/PhysicsSceneBuilder.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -425,26 +426,6 @@ struct StoredManagerVersion1
     }
 };
 
-template<class T>
-void ReadVersionOne(T& stored, Object& object)
-{
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    {
-        MemoryCacheWriter cacher(bytes);
-        StreamedBinaryWrite<false> transfer;
-        transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
-        stored.Transfer(transfer);
-        EXPECT_TRUE(transfer.GetCachedWriter().CompleteWriting());
-    }
-    TypeTree tree(kMemTempAlloc);
-    ProxyTransfer proxy(tree, kNoTransferInstructionFlags, nullptr, 0);
-    proxy.Transfer(stored, "Base");
-    MemoryCacheReader cacher(bytes);
-    SafeBinaryRead reader;
-    reader.Init(tree.Root(), 0, bytes.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
-    object.VirtualRedirectTransfer(reader);
-    reader.GetCachedReader().End();
-}
 }  // namespace
 
 // Version 1 stored "m_FreezeRotation" where version 2 stores the constraints,

@@ -44,6 +44,8 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics3D/PhysicMaterial.h"
+#include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -88,6 +90,31 @@ struct DemoBody
     int collisionDetection = 0;
 };
 
+// The stored fields of a box, sphere or capsule collider.
+struct DemoCollider
+{
+    int classID = 0;
+    Vector3f center = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f size = Vector3f(1.0f, 1.0f, 1.0f);
+    float radius = 0.5f;
+    float height = 1.0f;
+    int direction = 1;
+    bool trigger = false;
+    // The described physics material; empty for the default one.
+    std::string material;
+};
+
+// A physics material asset, in the scripts' numbering of the combine modes.
+struct DemoPhysicMaterial
+{
+    std::string path;
+    float dynamicFriction = 0.6f;
+    float staticFriction = 0.6f;
+    float bounciness = 0.0f;
+    int frictionCombine = 0;
+    int bounceCombine = 0;
+};
+
 struct DemoObject
 {
     std::string name;
@@ -108,6 +135,8 @@ struct DemoObject
     // A Rigidbody with the stored fields of the body, when described.
     bool hasBody = false;
     DemoBody body;
+    // Colliders, in the order described.
+    std::vector<DemoCollider> colliders;
     // A Light, when described.
     bool hasLight = false;
     LightSpec light;
@@ -175,6 +204,7 @@ struct DemoDescription
     std::vector<DemoMesh> meshes;
     std::vector<DemoShader> shaders;
     std::vector<DemoMaterial> materials;
+    std::vector<DemoPhysicMaterial> physicMaterials;
     // Audio clips and the audio components of the objects.
     AudioDescription audio;
     // Movie textures, in the order described.
@@ -299,6 +329,65 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             }
             if (!found)
                 return Fail(where + "renderer names an object not described before it");
+        }
+        else if (statement == "box-collider" || statement == "sphere-collider" || statement == "capsule-collider")
+        {
+            std::string object;
+            if (!(words >> object) || !names.count(object))
+                return Fail(where + statement + " names an object not described before it");
+            DemoCollider collider;
+            collider.classID = statement == "box-collider" ? kBoxColliderClassID
+                                                           : (statement == "sphere-collider" ? kSphereColliderClassID : kCapsuleColliderClassID);
+            std::string word;
+            while (words >> word)
+            {
+                bool read = true;
+                if (word == "center")
+                    read = static_cast<bool>(words >> collider.center.x >> collider.center.y >> collider.center.z);
+                else if (word == "size" && collider.classID == kBoxColliderClassID)
+                    read = static_cast<bool>(words >> collider.size.x >> collider.size.y >> collider.size.z);
+                else if (word == "radius" && collider.classID != kBoxColliderClassID)
+                    read = static_cast<bool>(words >> collider.radius);
+                else if (word == "height" && collider.classID == kCapsuleColliderClassID)
+                    read = static_cast<bool>(words >> collider.height);
+                else if (word == "direction" && collider.classID == kCapsuleColliderClassID)
+                    read = static_cast<bool>(words >> collider.direction) && collider.direction >= 0 && collider.direction <= 2;
+                else if (word == "trigger")
+                    collider.trigger = true;
+                else if (word == "material")
+                    read = static_cast<bool>(words >> collider.material) && FindDescribed(description.physicMaterials, collider.material) >= 0;
+                else
+                    read = false;
+                if (!read)
+                    return Fail(where + statement + ": bad or unknown setting '" + word + "'");
+            }
+            for (DemoObject& demo : description.objects)
+            {
+                if (demo.name == object)
+                    demo.colliders.push_back(collider);
+            }
+        }
+        else if (statement == "physic-material")
+        {
+            DemoPhysicMaterial material;
+            if (!(words >> material.path >> material.dynamicFriction >> material.staticFriction >> material.bounciness))
+                return Fail(where + "physic-material needs a path, two frictions and a bounciness");
+            if (FindDescribed(description.physicMaterials, material.path) >= 0)
+                return Fail(where + "the physics material is described already");
+            std::string word;
+            while (words >> word)
+            {
+                bool read = true;
+                if (word == "friction-combine")
+                    read = static_cast<bool>(words >> material.frictionCombine);
+                else if (word == "bounce-combine")
+                    read = static_cast<bool>(words >> material.bounceCombine);
+                else
+                    read = false;
+                if (!read)
+                    return Fail(where + "physic-material: bad or unknown setting '" + word + "'");
+            }
+            description.physicMaterials.push_back(material);
         }
         else if (statement == "rigidbody")
         {
@@ -615,6 +704,8 @@ enum : int64_t
     kFirstAudioClipLocal = 290000,
     // Movie textures, in the order described.
     kFirstMovieLocal = 295000,
+    // Physics materials, in the order described.
+    kFirstPhysicMaterialLocal = 297000,
     kResourceCatalogueLocal = 300000,
     kLightmapSettingsLocal = 300001,
     kRenderSettingsLocal = 300002,
@@ -744,6 +835,20 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             return Fail("movie " + movie.path + ": " + error);
         addResource(made, assetLocal, movie.path);
     }
+    for (size_t index = 0; index < description.physicMaterials.size(); ++index)
+    {
+        const DemoPhysicMaterial& spec = description.physicMaterials[index];
+        const int64_t assetLocal = kFirstPhysicMaterialLocal + static_cast<int64_t>(index);
+        PhysicMaterial* material = Produce<PhysicMaterial>(instanceID(assetLocal));
+        material->Reset();
+        material->SetName(spec.path.substr(spec.path.rfind('/') + 1).c_str());
+        material->SetDynamicFriction(spec.dynamicFriction);
+        material->SetStaticFriction(spec.staticFriction);
+        material->SetBounciness(spec.bounciness);
+        material->SetFrictionCombine(spec.frictionCombine);
+        material->SetBounceCombine(spec.bounceCombine);
+        addResource(material, assetLocal, spec.path);
+    }
     if (!audioBytes.empty())
     {
         std::ofstream resource(AppendPathName(DeleteLastPathNameComponent(path), audioResource), std::ios::binary);
@@ -836,6 +941,43 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             body->SetCollisionDetectionMode(demo.body.collisionDetection);
             Vezod::GameObject::AddComponentInternal(*gameObject, *body);
             objects.push_back({body, local});
+            ++local;
+        }
+        for (const DemoCollider& spec : demo.colliders)
+        {
+            // Stored before any shape exists: the setters keep the values.
+            Collider* collider = nullptr;
+            if (spec.classID == kBoxColliderClassID)
+            {
+                BoxCollider* box = Produce<BoxCollider>(instanceID(local));
+                box->Reset();
+                box->SetSize(spec.size);
+                box->SetCenter(spec.center);
+                collider = box;
+            }
+            else if (spec.classID == kSphereColliderClassID)
+            {
+                SphereCollider* sphere = Produce<SphereCollider>(instanceID(local));
+                sphere->Reset();
+                sphere->SetRadius(spec.radius);
+                sphere->SetCenter(spec.center);
+                collider = sphere;
+            }
+            else
+            {
+                CapsuleCollider* capsule = Produce<CapsuleCollider>(instanceID(local));
+                capsule->Reset();
+                capsule->SetRadius(spec.radius);
+                capsule->SetHeight(spec.height);
+                capsule->SetDirection(spec.direction);
+                capsule->SetCenter(spec.center);
+                collider = capsule;
+            }
+            collider->SetIsTrigger(spec.trigger);
+            if (!spec.material.empty())
+                collider->SetMaterial(PPtr<Object>(instanceID(kFirstPhysicMaterialLocal + FindDescribed(description.physicMaterials, spec.material))));
+            Vezod::GameObject::AddComponentInternal(*gameObject, *collider);
+            objects.push_back({collider, local});
             ++local;
         }
         if (demo.hasLight)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
@@ -10,7 +11,13 @@
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
+#include "Runtime/Objects/MessageData.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Physics3D/Collider.h"
+#include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
@@ -18,7 +25,64 @@ namespace
 {
 bool s_Registered = false;
 bool s_Initialised = false;
+std::vector<std::string>* s_MessageLog = nullptr;
+PhysicsMessageHook s_MessageHook = nullptr;
+
+Vezod::GameObject& ReceiverOf(void* receiver)
+{
+    return static_cast<Vezod::Component*>(static_cast<Object*>(receiver))->GetGameObject();
+}
+
+void RecordTrigger(void* receiver, int messageID, MessageData& data)
+{
+    Vezod::GameObject& object = ReceiverOf(receiver);
+    const char* message = messageID == kEnterTrigger.messageID ? "OnTriggerEnter"
+                          : messageID == kExitTrigger.messageID ? "OnTriggerExit" : "OnTriggerStay";
+    if (s_MessageLog != nullptr)
+    {
+        Collider* other = data.GetPointer<Collider>();
+        s_MessageLog->push_back(std::string(message) + " to " + object.GetName() + ": other " +
+                                (other != nullptr ? other->GetGameObject().GetName() : "none"));
+    }
+    if (s_MessageHook != nullptr)
+        s_MessageHook(object, message);
+}
+
+void RecordCollision(void* receiver, int messageID, MessageData& data)
+{
+    Vezod::GameObject& object = ReceiverOf(receiver);
+    const char* message = messageID == kEnterContact.messageID ? "OnCollisionEnter"
+                          : messageID == kExitContact.messageID ? "OnCollisionExit" : "OnCollisionStay";
+    if (s_MessageLog != nullptr)
+    {
+        // The receiving side's view, as scripts get it.
+        const Collision& collision = *data.GetPointer<Collision>();
+        const int other = collision.flipped ? 0 : 1;
+        const Object* collider = collision.collider[other];
+        std::string line = std::string(message) + " to " + object.GetName() + ": other " +
+                           (collider != nullptr ? static_cast<const Vezod::Component*>(collider)->GetGameObject().GetName() : "none");
+        if (!collision.contacts.empty())
+        {
+            const Vector3f normal = collision.flipped ? -collision.contacts[0].normal : collision.contacts[0].normal;
+            line += " normal " + FormatVector(normal);
+        }
+        line += " impulse " + FormatVector(collision.impulse);
+        s_MessageLog->push_back(line);
+    }
+    if (s_MessageHook != nullptr)
+        s_MessageHook(object, message);
+}
 }  // namespace
+
+void SetPhysicsMessageLog(std::vector<std::string>* log)
+{
+    s_MessageLog = log;
+}
+
+void SetPhysicsMessageHook(PhysicsMessageHook hook)
+{
+    s_MessageHook = hook;
+}
 
 void EnsurePhysicsEngine()
 {
@@ -29,7 +93,17 @@ void EnsurePhysicsEngine()
         Object::InitializeAllClasses();
         Vezod::GameObject::InitializeMessageIdentifiers();
         Rigidbody::InitializeClass();
+        Collider::InitializeClass();
+        PhysicMaterial::InitializeClass();
+        // Every game object has a transform: it hears the messages for the log.
+        for (const MessageIdentifier* message : {&kEnterTrigger, &kExitTrigger, &kStayTrigger})
+            Vezod::GameObject::RegisterMessageHandler(kTransformClassID, *message, &RecordTrigger, kColliderClassID);
+        for (const MessageIdentifier* message : {&kEnterContact, &kExitContact, &kStayContact})
+            Vezod::GameObject::RegisterMessageHandler(kTransformClassID, *message, &RecordCollision, kMessageParameterCollision);
         Vezod::GameObject::InitializeMessageHandlers();
+        // Behaviours (the constant force) join the update managers.
+        if (s_instanceFixedBehaviourManager == nullptr)
+            CreateInstanceFixedBehaviourManager();
     }
     if (!s_Initialised)
     {
@@ -117,6 +191,55 @@ physx::PxShape& PhysicsScene::AttachBox(Rigidbody& body, const Vector3f& halfExt
                        physx::PxTransform(physx::PxVec3(localPosition.x, localPosition.y, localPosition.z)), layer);
 }
 
+namespace
+{
+template<class T>
+T& AddCollider(Vezod::GameObject& object, const char* className)
+{
+    std::string error;
+    return *static_cast<T*>(AddComponent(object, className, &error));
+}
+}  // namespace
+
+BoxCollider& PhysicsScene::AddBoxCollider(Vezod::GameObject& object, const Vector3f& size, const Vector3f& center, bool trigger)
+{
+    BoxCollider& box = AddCollider<BoxCollider>(object, "BoxCollider");
+    box.SetSize(size);
+    box.SetCenter(center);
+    box.SetIsTrigger(trigger);
+    return box;
+}
+
+SphereCollider& PhysicsScene::AddSphereCollider(Vezod::GameObject& object, float radius, const Vector3f& center, bool trigger)
+{
+    SphereCollider& sphere = AddCollider<SphereCollider>(object, "SphereCollider");
+    sphere.SetRadius(radius);
+    sphere.SetCenter(center);
+    sphere.SetIsTrigger(trigger);
+    return sphere;
+}
+
+CapsuleCollider& PhysicsScene::AddCapsuleCollider(Vezod::GameObject& object, float radius, float height, int direction, const Vector3f& center)
+{
+    CapsuleCollider& capsule = AddCollider<CapsuleCollider>(object, "CapsuleCollider");
+    // The direction first: a direction change alone keeps the old geometry.
+    capsule.SetDirection(direction);
+    capsule.SetRadius(radius);
+    capsule.SetHeight(height);
+    capsule.SetCenter(center);
+    return capsule;
+}
+
+void PhysicsScene::HandleMessages(Vezod::GameObject& object, int mask)
+{
+    for (int i = 0; i < object.GetComponentCount(); ++i)
+    {
+        Vezod::Component* component = object.GetComponentPtrAtIndex(i);
+        if (component != nullptr && (component->IsDerivedFrom(kRigidbodyClassID) || component->IsDerivedFrom(kColliderClassID)))
+            component->SupportedMessagesDidChange(mask);
+    }
+}
+
 physx::PxRigidStatic& PhysicsScene::MakeStaticBox(const Vector3f& position, const Vector3f& halfExtents, int layer)
 {
     physx::PxRigidStatic* actor = gPhysicsSDK->createRigidStatic(physx::PxTransform(physx::PxVec3(position.x, position.y, position.z)));
@@ -186,4 +309,9 @@ std::string FormatVector(const Vector3f& v)
     char text[96];
     std::snprintf(text, sizeof(text), "(%.7g, %.7g, %.7g)", v.x, v.y, v.z);
     return text;
+}
+
+Transform& TransformOfObject(Vezod::GameObject& object)
+{
+    return *static_cast<Transform*>(object.QueryComponentTransform());
 }

@@ -12,8 +12,13 @@
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 
+class BoxCollider;
+class CapsuleCollider;
+class Collider;
 class PhysicsManager;
 class Rigidbody;
+class SphereCollider;
+class Transform;
 class TimeManager;
 namespace Vezod
 {
@@ -46,6 +51,17 @@ public:
     physx::PxShape& AttachBox(Rigidbody& body, const Vector3f& halfExtents, const Vector3f& localPosition = Vector3f(0, 0, 0),
                               int layer = 0);
     physx::PxShape& AttachShape(Rigidbody& body, const physx::PxGeometry& geometry, const physx::PxTransform& localPose, int layer = 0);
+    // Colliders made as the player makes them: reset, set up, added, awoken.
+    BoxCollider& AddBoxCollider(Vezod::GameObject& object, const Vector3f& size, const Vector3f& center = Vector3f(0, 0, 0),
+                                bool trigger = false);
+    SphereCollider& AddSphereCollider(Vezod::GameObject& object, float radius, const Vector3f& center = Vector3f(0, 0, 0),
+                                      bool trigger = false);
+    CapsuleCollider& AddCapsuleCollider(Vezod::GameObject& object, float radius, float height, int direction,
+                                        const Vector3f& center = Vector3f(0, 0, 0));
+    // As a script handling the messages of the mask would make the object's
+    // body and colliders ask for reports (1 OnCollisionStay, 2 Enter or Exit,
+    // 0x200 OnTriggerStay).
+    void HandleMessages(Vezod::GameObject& object, int mask);
     // A static box in the scene (released with the scene).
     physx::PxRigidStatic& MakeStaticBox(const Vector3f& position, const Vector3f& halfExtents, int layer = 0);
 
@@ -68,3 +84,12 @@ private:
 };
 
 std::string FormatVector(const Vector3f& v);
+Transform& TransformOfObject(Vezod::GameObject& object);
+
+// While a log is set, every collision and trigger message any game object gets
+// is appended to it as "<message> to <receiver>: other <collider's object>",
+// with the normal of the first contact and the impulse for collisions, as the
+// receiving side sees them. A handler may be added that runs on each message.
+void SetPhysicsMessageLog(std::vector<std::string>* log);
+typedef void (*PhysicsMessageHook)(Vezod::GameObject& receiver, const char* message);
+void SetPhysicsMessageHook(PhysicsMessageHook hook);

@@ -4,8 +4,11 @@
 //
 //   vezod-physics-scene [scene...] [--workers N]
 //
-// Scenes: free, kinematic, interpolation, depth, frozen, lifecycle, world, filter
-// (all of them when none is named). With --workers the engine's job queue runs
+// Scenes: free, kinematic, interpolation, depth, frozen, lifecycle, world, filter,
+// and with colliders: floor, child, added, trigger, layers, combine, forces,
+// explosion, rootmotion (all of them when none is named). The collider scenes
+// print the messages each step delivers (receiver, other, normal, impulse),
+// the poses and the filter words. With --workers the engine's job queue runs
 // N workers; the printed hash of each scene does not depend on N.
 #include <cmath>
 #include <cstdio>
@@ -24,7 +27,11 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Tools/PhysicsScene/PhysicsSceneBuilder.h"
@@ -234,6 +241,241 @@ uint64_t SceneFilter()
     return 0;
 }
 
+// The messages of the step, then the bodies' poses.
+std::vector<std::string> s_Messages;
+
+void StepAndPrint(PhysicsScene& scene, int step, std::initializer_list<Rigidbody*> bodies)
+{
+    s_Messages.clear();
+    scene.Step();
+    std::printf("step %3d\n", step);
+    for (const std::string& message : s_Messages)
+        std::printf("  message %s\n", message.c_str());
+    for (Rigidbody* body : bodies)
+        PrintBody(body->GetGameObject().GetName(), *body);
+}
+
+void PrintFilter(const char* label, const Collider& collider)
+{
+    if (collider.GetShape() == nullptr)
+        return (void)std::printf("  %-14s no shape\n", label);
+    const physx::PxFilterData s = collider.GetShape()->getSimulationFilterData();
+    const physx::PxFilterData q = collider.GetShape()->getQueryFilterData();
+    std::printf("  %-14s simulation 0x%X 0x%X 0x%X 0x%X query 0x%X 0x%X 0x%X 0x%X on %s\n", label, s.word0, s.word1, s.word2, s.word3,
+                q.word0, q.word1, q.word2, q.word3, collider.GetRigidbody() != nullptr ? "a body" : "its own static actor");
+}
+
+BoxCollider& Floor(PhysicsScene& scene)
+{
+    Vezod::GameObject& floor = scene.MakeObject("floor", Vector3f(0, -0.5f, 0));
+    return scene.AddBoxCollider(floor, Vector3f(40, 1, 40));
+}
+
+uint64_t SceneFloor()
+{
+    std::printf("a box of mass 2 on a floor: rest height 0.5, normal impulse m g dt = 0.3924 at rest\n");
+    PhysicsScene scene;
+    PrintFilter("floor", Floor(scene));
+    Vezod::GameObject& object = scene.MakeObject("box", Vector3f(0, 2, 0));
+    Rigidbody& body = scene.AddBody(object);
+    body.SetMass(2.0f);
+    PrintFilter("box", scene.AddBoxCollider(object, Vector3f(1, 1, 1)));
+    scene.HandleMessages(object, 1);
+    PrintFilter("box (stays)", *static_cast<Collider*>(object.QueryComponentImplementation(kColliderClassID)));
+    for (int n = 1; n <= 40; ++n)
+        StepAndPrint(scene, n, {&body});
+    return scene.Hash();
+}
+
+uint64_t SceneChild()
+{
+    std::printf("a child collider under a body: one actor, the shape posed in the body's frame, the mass frame moved\n");
+    PhysicsScene scene;
+    Floor(scene);
+    Vezod::GameObject& parent = scene.MakeObject("parent", Vector3f(0, 3, 0));
+    Rigidbody& body = scene.AddBody(parent);
+    scene.AddBoxCollider(parent, Vector3f(1, 1, 1));
+    Vezod::GameObject& child = scene.MakeObject("child", Vector3f(1.5f, 3, 0), &parent);
+    SphereCollider& sphere = scene.AddSphereCollider(child, 0.5f);
+    PrintFilter("child", sphere);
+    const physx::PxVec3 local = sphere.GetShape()->getLocalPose().p;
+    std::printf("  child's local pose (%.6f, %.6f, %.6f), centre of mass %s\n", local.x, local.y, local.z, FormatVector(body.GetCenterOfMass()).c_str());
+    for (int n = 1; n <= 60; ++n)
+        StepAndPrint(scene, n, {&body});
+    return scene.Hash();
+}
+
+uint64_t SceneAdded()
+{
+    std::printf("a body added above colliders and removed again: they move onto it, then back to static actors\n");
+    PhysicsScene scene;
+    Floor(scene);
+    Vezod::GameObject& holder = scene.MakeObject("holder", Vector3f(0, 2, 0));
+    Vezod::GameObject& part = scene.MakeObject("part", Vector3f(0, 2, 0), &holder);
+    BoxCollider& box = scene.AddBoxCollider(part, Vector3f(1, 1, 1));
+    PrintFilter("part", box);
+    Rigidbody& body = scene.AddBody(holder);
+    PrintFilter("part (body)", box);
+    for (int n = 1; n <= 20; ++n)
+        StepAndPrint(scene, n, {&body});
+    DestroyObjectHighLevel(&body, true);
+    PrintFilter("part (no body)", box);
+    return 0;
+}
+
+uint64_t SceneTrigger()
+{
+    std::printf("a ball falls through a trigger zone: enter and exit on both sides; stays from the step after a stay handler arrives\n");
+    PhysicsScene scene;
+    Vezod::GameObject& zone = scene.MakeObject("zone", Vector3f(0, 0, 0));
+    PrintFilter("zone", scene.AddBoxCollider(zone, Vector3f(2, 1, 2), Vector3f(0, 0, 0), true));
+    Vezod::GameObject& ball = scene.MakeObject("ball", Vector3f(0, 2, 0));
+    Rigidbody& body = scene.AddBody(ball);
+    scene.AddSphereCollider(ball, 0.25f);
+    for (int n = 1; n <= 40; ++n)
+    {
+        StepAndPrint(scene, n, {&body});
+        if (n == 28)
+        {
+            std::printf("  (a handler for OnTriggerStay arrives on the zone)\n");
+            scene.HandleMessages(zone, 0x200);
+        }
+    }
+    return scene.Hash();
+}
+
+uint64_t SceneLayers()
+{
+    std::printf("layers 8 and 9 ignored: the box falls through the floor; restored: the next box lands\n");
+    PhysicsScene scene;
+    BoxCollider& floor = Floor(scene);
+    floor.GetGameObject().SetLayer(8);
+    floor.SetupLayer();
+    scene.Manager().IgnoreCollision(8, 9, true);
+    Vezod::GameObject& first = scene.MakeObject("first", Vector3f(0, 1, 0));
+    first.SetLayer(9);
+    Rigidbody& a = scene.AddBody(first);
+    scene.AddBoxCollider(first, Vector3f(1, 1, 1));
+    for (int n = 1; n <= 30; ++n)
+        StepAndPrint(scene, n, {&a});
+    scene.Manager().IgnoreCollision(8, 9, false);
+    std::printf("  (layers 8 and 9 collide again)\n");
+    Vezod::GameObject& second = scene.MakeObject("second", Vector3f(5, 1, 0));
+    second.SetLayer(9);
+    Rigidbody& b = scene.AddBody(second);
+    scene.AddBoxCollider(second, Vector3f(1, 1, 1));
+    for (int n = 31; n <= 60; ++n)
+        StepAndPrint(scene, n, {&b});
+    return scene.Hash();
+}
+
+uint64_t SceneCombine()
+{
+    std::printf("every combine pair: a ball of bounciness 0.2 on a floor of 0.8; the higher mode decides\n");
+    const char* names[] = {"average", "multiply", "minimum", "maximum"};
+    for (int ballMode = 0; ballMode < 4; ++ballMode)
+    {
+        for (int floorMode = 0; floorMode < 4; ++floorMode)
+        {
+            PhysicsScene scene;
+            scene.Manager().SetBounceThreshold(0.5f);
+            auto material = [](float bounciness, int mode) {
+                PhysicMaterial* m = static_cast<PhysicMaterial*>(Object::Produce(kPhysicMaterialClassID, 0, kMemBaseObject, kCreateObjectDefault));
+                m->Reset();
+                m->SetBounciness(bounciness);
+                m->SetBounceCombine(mode);
+                m->AwakeFromLoad(kDefaultAwakeFromLoad);
+                return m;
+            };
+            PhysicMaterial* floorMaterial = material(0.8f, floorMode);
+            PhysicMaterial* ballMaterial = material(0.2f, ballMode);
+            Floor(scene).SetMaterial(PPtr<Object>(floorMaterial));
+            Vezod::GameObject& ball = scene.MakeObject("ball", Vector3f(0, 3, 0));
+            Rigidbody& body = scene.AddBody(ball);
+            scene.AddSphereCollider(ball, 0.5f).SetMaterial(PPtr<Object>(ballMaterial));
+            float approach = 0, rebound = 0;
+            for (int n = 0; n < 100 && rebound == 0; ++n)
+            {
+                const float before = body.GetVelocity().y;
+                scene.Step();
+                if (before < 0 && body.GetVelocity().y > 0)
+                {
+                    approach = -before;
+                    rebound = body.GetVelocity().y;
+                }
+            }
+            std::printf("  ball %-8s floor %-8s restitution %.3f\n", names[ballMode], names[floorMode], approach > 0 ? rebound / approach : 0.0f);
+            DestroySingleObject(floorMaterial);
+            DestroySingleObject(ballMaterial);
+        }
+    }
+    return 0;
+}
+
+uint64_t SceneForces()
+{
+    std::printf("a push of 1 on bodies of mass 4 in every force mode (3, 4 and 99 act as a force), one step\n");
+    for (int mode : {0, 1, 2, 3, 4, 5, 99})
+    {
+        PhysicsScene scene;
+        Rigidbody& body = scene.MakeBody("body", Vector3f(0, 0, 0));
+        body.SetUseGravity(false);
+        scene.AddBoxCollider(body.GetGameObject(), Vector3f(1, 1, 1));
+        body.SetMass(4.0f);
+        body.AddForce(Vector3f(1, 0, 0), mode);
+        body.AddTorque(Vector3f(0, 1, 0), mode);
+        scene.Step();
+        std::printf("  mode %2d velocity %s angular velocity %s\n", mode, FormatVector(body.GetVelocity()).c_str(),
+                    FormatVector(body.GetAngularVelocity()).c_str());
+    }
+    return 0;
+}
+
+uint64_t SceneExplosion()
+{
+    std::printf("explosions of 10 (velocity change) on a unit box at x = 5: by radius, from inside, lowered\n");
+    const struct
+    {
+        Vector3f at;
+        float radius, upwards;
+    } cases[] = {{Vector3f(0, 0, 0), 0, 0}, {Vector3f(0, 0, 0), 2, 0}, {Vector3f(0, 0, 0), 9, 0}, {Vector3f(5.2f, 0, 0), 1, 0},
+                 {Vector3f(5, 0, 0), 1, 0}, {Vector3f(5, 2, 0), 0, 2}};
+    for (const auto& c : cases)
+    {
+        PhysicsScene scene;
+        Rigidbody& body = scene.MakeBody("body", Vector3f(5, 0, 0));
+        body.SetUseGravity(false);
+        scene.AddBoxCollider(body.GetGameObject(), Vector3f(1, 1, 1));
+        body.AddExplosionForce(10.0f, c.at, c.radius, c.upwards, kForceModeVelocityChange);
+        scene.Step();
+        std::printf("  at %s radius %.1f upwards %.1f: velocity %s\n", FormatVector(c.at).c_str(), c.radius, c.upwards,
+                    FormatVector(body.GetVelocity()).c_str());
+    }
+    return 0;
+}
+
+uint64_t SceneRootMotion()
+{
+    std::printf("root motion sent as \"OnAnimatorMoveBuiltin\": 0.1 forward per step, gravity weight 1 then 0\n");
+    for (float weight : {1.0f, 0.0f})
+    {
+        PhysicsScene scene;
+        Rigidbody& body = scene.MakeBody("walker", Vector3f(0, 10, 0));
+        scene.AddCapsuleCollider(body.GetGameObject(), 0.5f, 2.0f, 1);
+        for (int n = 1; n <= 10; ++n)
+        {
+            RootMotionData motion{Vector3f(0, 0, 0.1f), Quaternionf(0, 0, 0, 1), weight, false};
+            MessageData data;
+            data.SetPointer(&motion, kMessageParameterRootMotion);
+            body.GetGameObject().SendMessageAny(kAnimatorMoveBuiltin, data);
+            scene.Step();
+        }
+        std::printf("  weight %.0f: position %s velocity %s\n", weight, FormatVector(body.GetPosition()).c_str(),
+                    FormatVector(body.GetVelocity()).c_str());
+    }
+    return 0;
+}
+
 struct SceneEntry
 {
     const char* name;
@@ -242,6 +484,9 @@ struct SceneEntry
 const SceneEntry kScenes[] = {
     {"free", &SceneFree}, {"kinematic", &SceneKinematic}, {"interpolation", &SceneInterpolation}, {"depth", &SceneDepth},
     {"frozen", &SceneFrozen}, {"lifecycle", &SceneLifecycle}, {"world", &SceneWorld}, {"filter", &SceneFilter},
+    {"floor", &SceneFloor}, {"child", &SceneChild}, {"added", &SceneAdded}, {"trigger", &SceneTrigger},
+    {"layers", &SceneLayers}, {"combine", &SceneCombine}, {"forces", &SceneForces}, {"explosion", &SceneExplosion},
+    {"rootmotion", &SceneRootMotion},
 };
 }  // namespace
 
@@ -262,6 +507,7 @@ int main(int argc, char** argv)
     if (workers >= 0)
         CreateJobQueue(workers);
     EnsurePhysicsEngine();
+    SetPhysicsMessageLog(&s_Messages);
     std::printf("job queue workers: %d; the kit steps Bullet on one thread per step\n", workers >= 0 ? GetJobQueueThreadCount() : 0);
     int status = 0;
     for (const SceneEntry& scene : kScenes)

@@ -53,6 +53,7 @@ VALUE_STRUCTS = {
     "Ray": "Ray",
     "Hash128": "Hash128",
     "SphericalHarmonicsL2": "SphericalHarmonicsL2",
+    "RaycastHit": "ScriptingRaycastHit",
 }
 PLAIN = {
     "void": "void",
@@ -207,6 +208,11 @@ class Exporter:
         if registration not in ("core", "module"):
             fail(path, "registration '%s'" % registration)
         self.by_module = registration == "module"
+        # "library <name>": the exporter's natives compile into that module's
+        # library (Native/<Exporter>.cpp), so the module links without the rest.
+        self.library = directives.get("library", [None])[0]
+        if self.library is not None and not self.by_module:
+            fail(path, "only a module's exporter compiles into a library of its own")
         self.rows = [Row(fields, where, classes) for where, fields in rows]
         for index, row in enumerate(self.rows, 1):
             if row.order != index:
@@ -580,14 +586,17 @@ def main():
         paths = sorted(p for p in os.listdir(args.tables) if p.startswith("Export") and p.endswith(".tsv"))
         exporters = [Exporter(os.path.join(args.tables, p), classes) for p in paths]
         chunks = [[] for _ in range(args.native_files)]
+        head = ["// Generated from the signature tables: do not edit.",
+                "#include \"Runtime/Bindings/Generated/BindingPrototypes.h\"",
+                "#include \"Runtime/Mono/ICalls/InternalCallRegistration.h\"",
+                ""]
         for index, e in enumerate(exporters):
             write_if_changed(os.path.join(args.output, "Cs", e.name + ".cs"), generate_cs(e, classes))
+            if e.library is not None:
+                write_if_changed(os.path.join(args.output, "Native", e.name + ".cpp"), "\n".join(head) + generate_cpp(e, classes))
+                continue
             chunks[index * args.native_files // len(exporters)].append(generate_cpp(e, classes))
         for index, parts in enumerate(chunks):
-            head = ["// Generated from the signature tables: do not edit.",
-                    "#include \"Runtime/Bindings/Generated/BindingPrototypes.h\"",
-                    "#include \"Runtime/Mono/ICalls/InternalCallRegistration.h\"",
-                    ""]
             write_if_changed(os.path.join(args.output, "Native", "BindingTables%d.cpp" % index), "\n".join(head) + "\n".join(parts))
         write_if_changed(os.path.join(args.output, "BindingPrototypes.h"), generate_prototypes(exporters, classes))
         manifest = ["# name\tstatus\texporter\tstatic\treceiver\tfirst parameter type"]

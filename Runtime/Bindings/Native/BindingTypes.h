@@ -26,6 +26,18 @@ struct SphericalHarmonicsL2;
 template<class T> class RectT;
 typedef RectT<float> Rectf;
 
+// A managed RaycastHit: point, normal, face index, distance, barycentric
+// coordinate, then the collider's managed object.
+struct ScriptingRaycastHit
+{
+    float point[3];
+    float normal[3];
+    uint32_t faceID;
+    float distance;
+    float uv[2];
+    MonoObject* collider;
+};
+
 // A managed RenderBuffer: the render texture's instance ID and the native
 // render surface (at 8 on 64-bit, after the padding).
 struct ScriptingRenderBuffer

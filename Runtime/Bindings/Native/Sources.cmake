@@ -1,8 +1,4 @@
 list(APPEND BINDINGS_SOURCES
-  # Holders, shared checks and the raiser of calls not built yet
-  ${CMAKE_CURRENT_LIST_DIR}/BindingTypes.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BindingHelpers.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ScriptingArrayHelpers.cpp
   # The natives of the built calls, one file per area
   ${CMAKE_CURRENT_LIST_DIR}/ObjectBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameObjectBindings.cpp
@@ -30,4 +26,12 @@ list(APPEND BINDINGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AssetBundleBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameCenterBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VezodAdsBindings.cpp
+)
+
+# Holders, shared checks and the raiser of calls not built yet: a library of their
+# own, which the modules whose natives compile beside them use as well.
+set(BINDING_SUPPORT_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/BindingTypes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BindingHelpers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptingArrayHelpers.cpp
 )

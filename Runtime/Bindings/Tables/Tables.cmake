@@ -11,6 +11,7 @@ set(VEZOD_BINDING_EXPORTERS
   ExportCullingGroupBindings
   ExportCursorBindings
   ExportDirectorPlayerBindings
+  ExportDynamicsBindings
   ExportDynamicGIBindings
   ExportFlareLayerBindings
   ExportGIDebugVisualisationBindings

@@ -164,7 +164,8 @@ MonoObject* ConvertContactToMono(const Collision& collision)
     if (layout == nullptr)
         return nullptr;
 
-    // The message's receiver is the first object when the flag is set.
+    // The receiver is side 1 when the record is flipped, else side 0; the
+    // managed collision names the other side.
     int side = collision.flipped ? 0 : 1;
     Vector3f relativeVelocity = collision.flipped ? collision.relativeVelocity : -collision.relativeVelocity;
 

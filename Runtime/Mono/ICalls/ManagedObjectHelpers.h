@@ -13,22 +13,27 @@ namespace Vezod
 class GameObject;
 }
 
-// One collision as the physics manager reports it to scripts.
+// One collision as the physics manager records it: one contact pair of the
+// step, converted for each script that handles its message.
 struct Collision
 {
     struct Contact
     {
-        Object* collider[2];
+        Object* collider[2];  // of shape 0 ("this" from side 0) and shape 1
         Vector3f point;
-        Vector3f normal;
+        Vector3f normal;      // as extracted, from side 1 towards side 0
     };
 
-    // Which of the two objects the message goes to: set for the first.
-    bool flipped;
-    Object* body[2];
-    Object* collider[2];
-    Vector3f impulse;
-    Vector3f relativeVelocity;
+    // 4 touch found, 8 touch persists, 16 touch lost (several may be set).
+    int events = 0;
+    // The side the record speaks to: false for side 0, true for side 1.
+    bool flipped = false;
+    Object* body[2] = {nullptr, nullptr};
+    Object* collider[2] = {nullptr, nullptr};
+    Vector3f impulse = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f reserved = Vector3f(0.0f, 0.0f, 0.0f);
+    // Velocity of side 0 minus that of side 1.
+    Vector3f relativeVelocity = Vector3f(0.0f, 0.0f, 0.0f);
     dynamic_array<Contact> contacts;
 };
 

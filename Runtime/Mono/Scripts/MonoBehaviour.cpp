@@ -18,6 +18,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
+#include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Serialization/AllowNameConversions.h"
 
@@ -461,9 +462,16 @@ void MonoBehaviour::HandleNotifications(void* receiver, int messageID, MessageDa
             invocation.arguments.AddObject(object);
             break;
         }
-        // Collisions are converted by the physics modules, which are not in the
-        // player yet: the script gets no collision object.
+        // Each handler gets a collision of its own, converted by the 3D physics
+        // module from the record's receiving side. The 2D module is not in the
+        // player yet: its handlers get no collision object.
         case kMessageParameterCollision:
+        {
+            IPhysics* physics = GetIPhysics();
+            const Collision* collision = data.GetPointer<Collision>();
+            invocation.arguments.AddObject(physics != nullptr && collision != nullptr ? physics->ConvertContactToMono(*collision) : nullptr);
+            break;
+        }
         case kMessageParameterCollision2D:
             invocation.arguments.AddObject(nullptr);
             break;

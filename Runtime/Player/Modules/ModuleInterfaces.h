@@ -20,11 +20,24 @@
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Ray.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Objects/ObjectDefines.h"
 
 class AudioCustomFilter;
+class CapsuleCollider;
+class Collider;
+class Mesh;
+class MeshCollider;
 class MonoBehaviour;
+class Rigidbody;
+struct Collision;
+typedef struct _MonoObject MonoObject;
+namespace Vezod
+{
+class Cloth;
+}
 class Object;
 class Rand;
 class WWW;
@@ -62,8 +75,36 @@ protected:
 class IPhysics
 {
 public:
-    // SetRigidBodyState through DeleteMemoryStream (17 operations, ConvertContactToMono
-    // sixth): declared by the 3D physics module.
+    struct RigidBodyState
+    {
+        Vector3f position;
+        Quaternionf rotation;
+        Vector3f velocity;
+        Vector3f angularVelocity;
+    };
+
+    virtual void SetRigidBodyState(Rigidbody& body, const RigidBodyState& state) = 0;
+    virtual void GetRigidBodyState(Rigidbody& body, RigidBodyState& state) = 0;
+    virtual Vector3f GetRigidBodyVelocity(Rigidbody& body) = 0;
+    virtual Vector3f GetGravity() = 0;
+    virtual void CapsuleColliderSetHeight(CapsuleCollider& collider, float height) = 0;
+    // The managed collision for the record's receiving side.
+    virtual MonoObject* ConvertContactToMono(const Collision& collision) = 0;
+    virtual int GetColliderMaterialInstanceID(Collider& collider) = 0;
+    // The mesh-collider, cooking, cloth and height-field operations answer
+    // null (or do nothing) until those parts of the module are built.
+    virtual int GetColliderSharedMeshInstanceID(MeshCollider& collider) = 0;
+    virtual void* CreateNxMeshFromVezodMesh(Mesh* mesh, bool convex, const Matrix4x4f& transform, int transformType) = 0;
+    virtual bool BakeNxMeshStreamFromVezodMesh(Mesh* mesh, bool convex, bool bigEndian, void* bytesOut) = 0;
+    virtual void SetUpSkinnedBuffersOnSkinnedCloth(Vezod::Cloth* cloth, void* positions, void* normals, void* tangents, size_t stride,
+                                                   bool readBack) = 0;
+    virtual void ReleaseHeightField(void* heightField) = 0;
+    virtual void* CreateNxHeightField(void* descriptor) = 0;
+    virtual void ReleaseNxTriangleMesh(void* mesh) = 0;
+    virtual void ReleaseNxConvexMesh(void* mesh) = 0;
+    virtual void* CreateNxMeshFromNxStream(bool convex, const void* bytes, size_t size) = 0;
+    virtual void DeleteMemoryStream(void* stream) = 0;
+
 protected:
     ~IPhysics() {}
 };

@@ -91,7 +91,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     // The first scene: its game objects with their hierarchy.
     std::map<std::string, std::string> expected = {{"Sun", ""},   {"Planet", "Sun"}, {"Moon", "Planet"}, {"Comet", ""},
                                                    {"Floor", ""}, {"CubeA", ""},     {"CubeB", ""},     {"Crate", ""},
-                                                   {"Ears", ""},  {"Bell", ""}};
+                                                   {"Gate", ""},  {"Ears", ""},      {"Bell", ""}};
     expected.insert({{"Daylight", ""}, {"LampRed", ""}, {"LampGreen", ""}, {"LampBlue", ""}});
     EXPECT_EQ(SceneHierarchy(), expected);
     // Its lights joined the light registry as the scene awoke, and its render

@@ -17,5 +17,7 @@ namespace VezodEngine
         public Rigidbody rigidbody { get { return m_Rigidbody; } }
         public Collider collider { get { return m_Collider; } }
         public ContactPoint[] contacts { get { return m_Contacts; } }
+        public Transform transform { get { return rigidbody != null ? rigidbody.transform : collider.transform; } }
+        public GameObject gameObject { get { return m_Rigidbody != null ? m_Rigidbody.gameObject : m_Collider.gameObject; } }
     }
 }

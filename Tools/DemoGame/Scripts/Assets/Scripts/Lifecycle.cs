@@ -4,12 +4,12 @@ using VezodEngine;
 namespace Demo
 {
     // Logs the events a script component gets (the updates of the first few
-    // frames) and ends the game once the crate has fallen for 50 fixed steps and
+    // frames) and ends the game once the crate has landed, been pushed and slid, and
     // the bell's chime has been mixed.
     public class Lifecycle : MonoBehaviour
     {
         const int kLoggedFrames = 5;
-        const int kFramesBeforeQuitting = 52;
+        const int kFramesBeforeQuitting = 172;
         int m_Frames;
         bool m_Quitting;
 

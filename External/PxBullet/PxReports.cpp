@@ -1,0 +1,270 @@
+// Contact and trigger reports from Bullet's manifolds, and the materials of
+// each contact point.
+//
+// After every step the manifolds give the touching shape pairs: a contact pair
+// touches while a point lies within the two shapes' contact offsets, a trigger
+// pair while a point has no separation. Comparing with the last step gives
+// found, persisting and lost touches, reported as the pair's filter flags ask.
+// Pairs are keyed by the two shapes' serials; records follow the manifold order.
+#include <algorithm>
+
+#include "External/PxBullet/PxBulletInternal.h"
+
+namespace physx
+{
+namespace bt
+{
+namespace
+{
+constexpr PxU16 kPairHasImpulses = 0x20;
+// Below this sliding speed a contact point holds with the static friction.
+constexpr float kStaticSlidingSpeed = 1e-3f;
+
+float Combine(PxCombineMode::Enum mode, float a, float b)
+{
+    switch (mode)
+    {
+        case PxCombineMode::eMIN: return std::min(a, b);
+        case PxCombineMode::eMULTIPLY: return a * b;
+        case PxCombineMode::eMAX: return std::max(a, b);
+        default: return (a + b) * 0.5f;
+    }
+}
+
+btVector3 VelocityAt(const btCollisionObject* object, const btVector3& point)
+{
+    const btRigidBody* body = btRigidBody::upcast(object);
+    if (body == nullptr)
+        return btVector3(0, 0, 0);
+    return body->getVelocityInLocalPoint(point - body->getCenterOfMassPosition());
+}
+}  // namespace
+
+void Scene::PlaceTriggers()
+{
+    for (Shape* shape : m_Triggers)
+        shape->TriggerObject().setWorldTransform(ToBt(shape->actor->Px().getGlobalPose() * shape->getLocalPose()));
+}
+
+void Scene::ApplyMaterials()
+{
+    btDispatcher* dispatcher = m_World->getDispatcher();
+    for (int i = 0; i < dispatcher->getNumManifolds(); ++i)
+    {
+        btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
+        if (manifold->getNumContacts() == 0)
+            continue;
+        // A manifold holds the points of one pair of shapes.
+        const btManifoldPoint& first = manifold->getContactPoint(0);
+        const Shape* shape0 = ShapeOfObject(manifold->getBody0(), first.m_index0);
+        const Shape* shape1 = ShapeOfObject(manifold->getBody1(), first.m_index1);
+        const Material* m0 = shape0 != nullptr ? shape0->FirstMaterial() : nullptr;
+        const Material* m1 = shape1 != nullptr ? shape1->FirstMaterial() : nullptr;
+        if (m0 == nullptr || m1 == nullptr)
+            continue;
+        const PxCombineMode::Enum frictionMode = std::max(m0->getFrictionCombineMode(), m1->getFrictionCombineMode());
+        const bool noFriction = ((m0->getFlags() | m1->getFlags()) & PxMaterialFlag::eDISABLE_FRICTION) != 0;
+        const float holding = Combine(frictionMode, m0->getStaticFriction(), m1->getStaticFriction());
+        const float sliding = Combine(frictionMode, m0->getDynamicFriction(), m1->getDynamicFriction());
+        const PxCombineMode::Enum bounceMode = std::max(m0->getRestitutionCombineMode(), m1->getRestitutionCombineMode());
+        const float restitution = Combine(bounceMode, m0->getRestitution(), m1->getRestitution());
+        // Values from files are clamped here, never where they are stored.
+        const float combinedRestitution = std::isfinite(restitution) ? std::min(1.0f, std::max(0.0f, restitution)) : 0.0f;
+        for (int p = 0; p < manifold->getNumContacts(); ++p)
+        {
+            btManifoldPoint& point = manifold->getContactPoint(p);
+            float friction = sliding;
+            // Static against dynamic friction by the sliding speed at the point.
+            if (!noFriction && holding != sliding)
+            {
+                const btVector3& normal = point.m_normalWorldOnB;
+                const btVector3 relative = VelocityAt(manifold->getBody0(), point.getPositionWorldOnA()) -
+                                           VelocityAt(manifold->getBody1(), point.getPositionWorldOnB());
+                const btVector3 tangential = relative - normal * relative.dot(normal);
+                if (tangential.length() < kStaticSlidingSpeed)
+                    friction = holding;
+            }
+            if (noFriction)
+                friction = 0.0f;
+            point.m_combinedFriction = std::isfinite(friction) ? std::max(0.0f, friction) : 0.0f;
+            point.m_combinedRestitution = combinedRestitution;
+        }
+    }
+}
+
+namespace
+{
+PxContactPairPoint PointOf(const btManifoldPoint& point, bool sameOrder)
+{
+    // Bullet's normal on B points from shape 1 towards shape 0.
+    PxContactPairPoint out;
+    out.position = ToPx(sameOrder ? point.getPositionWorldOnB() : point.getPositionWorldOnA());
+    out.separation = point.getDistance();
+    out.normal = ToPx(sameOrder ? point.m_normalWorldOnB : -point.m_normalWorldOnB);
+    out.impulse = out.normal * point.getAppliedImpulse();
+    return out;
+}
+
+PxTriggerPair TriggerPairOf(Shape* shape0, Shape* shape1, PxU32 status)
+{
+    PxTriggerPair pair;
+    pair.triggerShape = shape0->IsTriggerShape() ? shape0 : shape1;
+    pair.otherShape = shape0->IsTriggerShape() ? shape1 : shape0;
+    pair.status = status;
+    return pair;
+}
+}  // namespace
+
+Scene::ContactReport& Scene::AddContactReport(Shape* shape0, Shape* shape1, PxU16 events)
+{
+    m_ContactReports.emplace_back();
+    ContactReport& record = m_ContactReports.back();
+    record.header.actors[0] = &shape0->actor->Px();
+    record.header.actors[1] = &shape1->actor->Px();
+    record.pair.shapes[0] = shape0;
+    record.pair.shapes[1] = shape1;
+    record.pair.events = events;
+    return record;
+}
+
+void Scene::ComputeReports()
+{
+    m_ContactReports.clear();
+    m_TriggerReports.clear();
+    m_NewTouches.clear();
+    btDispatcher* dispatcher = m_World->getDispatcher();
+    for (int i = 0; i < dispatcher->getNumManifolds(); ++i)
+    {
+        btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
+        if (manifold->getNumContacts() == 0)
+            continue;
+        const btManifoldPoint& first = manifold->getContactPoint(0);
+        Shape* shape0 = ShapeOfObject(manifold->getBody0(), first.m_index0);
+        Shape* shape1 = ShapeOfObject(manifold->getBody1(), first.m_index1);
+        if (shape0 == nullptr || shape1 == nullptr || shape0->actor == nullptr || shape1->actor == nullptr)
+            continue;
+        const bool trigger = shape0->IsTriggerShape() || shape1->IsTriggerShape();
+        const float reach = trigger ? 0.0f : shape0->getContactOffset() + shape1->getContactOffset();
+        bool touching = false;
+        for (int p = 0; p < manifold->getNumContacts() && !touching; ++p)
+            touching = manifold->getContactPoint(p).getDistance() <= reach;
+        if (!touching)
+            continue;
+        const uint64_t key = shape0->serial < shape1->serial ? (static_cast<uint64_t>(shape0->serial) << 32 | shape1->serial)
+                                                            : (static_cast<uint64_t>(shape1->serial) << 32 | shape0->serial);
+        m_NewTouches.push_back(Touch{key, {shape0, shape1}, manifold, trigger});
+    }
+
+    // This step's touches by key, against the last step's (sorted by key): new
+    // keys are found, shared ones persist, the last step's others are lost.
+    const uint32_t count = static_cast<uint32_t>(m_NewTouches.size());
+    m_TouchOrder.resize(count);
+    for (uint32_t i = 0; i < count; ++i)
+        m_TouchOrder[i] = i;
+    std::stable_sort(m_TouchOrder.begin(), m_TouchOrder.end(),
+                     [this](uint32_t a, uint32_t b) { return m_NewTouches[a].key < m_NewTouches[b].key; });
+    // Per touch in manifold order: 0 found, 1 persists, 2 a further manifold of
+    // a pair already met (its points join the first's record).
+    std::vector<uint8_t> status(count, 0);
+    std::vector<uint32_t> primary(count);
+    std::vector<Touch> lost;
+    size_t old = 0;
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        const uint32_t index = m_TouchOrder[k];
+        const uint64_t key = m_NewTouches[index].key;
+        if (k > 0 && m_NewTouches[m_TouchOrder[k - 1]].key == key)
+        {
+            status[index] = 2;
+            primary[index] = primary[m_TouchOrder[k - 1]];
+            continue;
+        }
+        primary[index] = index;
+        while (old < m_Touching.size() && m_Touching[old].key < key)
+            lost.push_back(m_Touching[old++]);
+        if (old < m_Touching.size() && m_Touching[old].key == key)
+        {
+            status[index] = 1;
+            ++old;
+        }
+    }
+    while (old < m_Touching.size())
+        lost.push_back(m_Touching[old++]);
+
+    std::vector<int32_t> reportOf(count, -1);
+    for (uint32_t index = 0; index < count; ++index)
+    {
+        const Touch& touch = m_NewTouches[index];
+        Shape* shape0 = touch.shapes[0];
+        Shape* shape1 = touch.shapes[1];
+        if (status[index] == 2)
+        {
+            const int32_t report = reportOf[primary[index]];
+            if (report < 0 || touch.trigger)
+                continue;
+            ContactReport& record = m_ContactReports[static_cast<size_t>(report)];
+            if ((record.pair.flags & kPairHasImpulses) == 0)
+                continue;
+            const bool same = record.pair.shapes[0] == shape0;
+            for (int p = 0; p < touch.manifold->getNumContacts(); ++p)
+                record.points.push_back(PointOf(touch.manifold->getContactPoint(p), same));
+            continue;
+        }
+        const PxPairFlags flags = PairFlagsOf(*shape0, *shape1);
+        if (touch.trigger)
+        {
+            if (status[index] == 0 && (flags & PxPairFlag::eNOTIFY_TOUCH_FOUND) != 0)
+                m_TriggerReports.push_back(TriggerPairOf(shape0, shape1, PxPairFlag::eNOTIFY_TOUCH_FOUND));
+            continue;
+        }
+        const PxU16 event = status[index] == 0 ? PxPairFlag::eNOTIFY_TOUCH_FOUND : PxPairFlag::eNOTIFY_TOUCH_PERSISTS;
+        if ((flags & event) == 0)
+            continue;
+        reportOf[index] = static_cast<int32_t>(m_ContactReports.size());
+        ContactReport& record = AddContactReport(shape0, shape1, event);
+        if ((flags & PxPairFlag::eNOTIFY_CONTACT_POINTS) != 0)
+        {
+            record.pair.flags = kPairHasImpulses;
+            for (int p = 0; p < touch.manifold->getNumContacts(); ++p)
+                record.points.push_back(PointOf(touch.manifold->getContactPoint(p), true));
+        }
+    }
+    // Lost pairs follow, in key order.
+    for (const Touch& touch : lost)
+    {
+        Shape* shape0 = touch.shapes[0];
+        Shape* shape1 = touch.shapes[1];
+        if ((PairFlagsOf(*shape0, *shape1) & PxPairFlag::eNOTIFY_TOUCH_LOST) == 0)
+            continue;
+        if (touch.trigger)
+        {
+            m_TriggerReports.push_back(TriggerPairOf(shape0, shape1, PxPairFlag::eNOTIFY_TOUCH_LOST));
+            continue;
+        }
+        AddContactReport(shape0, shape1, PxPairFlag::eNOTIFY_TOUCH_LOST);
+    }
+    // This step's touches become the last step's, one per key, in key order.
+    m_Touching.clear();
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        const Touch& touch = m_NewTouches[m_TouchOrder[k]];
+        if (m_Touching.empty() || m_Touching.back().key != touch.key)
+            m_Touching.push_back(touch);
+    }
+}
+
+void Scene::DeliverReports()
+{
+    if (m_Callback == nullptr)
+        return;
+    for (ContactReport& record : m_ContactReports)
+    {
+        record.pair.points = record.points.data();
+        record.pair.contactCount = static_cast<PxU32>(record.points.size());
+        m_Callback->onContact(record.header, &record.pair, 1);
+    }
+    if (!m_TriggerReports.empty())
+        m_Callback->onTrigger(m_TriggerReports.data(), static_cast<PxU32>(m_TriggerReports.size()));
+}
+}  // namespace bt
+}  // namespace physx

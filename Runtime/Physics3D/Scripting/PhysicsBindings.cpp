@@ -1,0 +1,835 @@
+// The natives of the physics module's internal calls built so far: the physics
+// settings, the rigid body, the constant force, the colliders and the physics
+// material. Each instance call resolves the managed wrapper to its component (a
+// null or destroyed one raises the null-object exception) and forwards to one
+// operation; booleans arrive as bytes, any non-zero value meaning true.
+#include <cfloat>
+#include <cmath>
+
+#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Core/Math/AABB.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Ray.h"
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
+#include "Runtime/Mono/Services/ScriptingObjectServices.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Physics3D/Collider.h"
+#include "Runtime/Physics3D/ConstantForce.h"
+#include "Runtime/Physics3D/PhysicMaterial.h"
+#include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/PrimitiveColliders.h"
+#include "Runtime/Physics3D/Rigidbody.h"
+
+using Bindings::Resolve;
+using Bindings::ToScripting;
+
+// ---------------------------------------------------------------------------
+// Physics: settings and collision ignoring
+
+void Physics_CUSTOM_INTERNAL_get_gravity(Vector3f& value)
+{
+    value = GetPhysicsManager().GetGravity();
+}
+
+void Physics_CUSTOM_INTERNAL_set_gravity(Vector3f& value)
+{
+    GetPhysicsManager().SetGravity(value);
+}
+
+float Physics_Get_Custom_PropDefaultContactOffset()
+{
+    return GetPhysicsManager().GetDefaultContactOffset();
+}
+
+void Physics_Set_Custom_PropDefaultContactOffset(float value)
+{
+    GetPhysicsManager().SetDefaultContactOffset(value);
+}
+
+float Physics_Get_Custom_PropBounceThreshold()
+{
+    return GetPhysicsManager().GetBounceThreshold();
+}
+
+void Physics_Set_Custom_PropBounceThreshold(float value)
+{
+    GetPhysicsManager().SetBounceThreshold(value);
+}
+
+float Physics_Get_Custom_PropSleepThreshold()
+{
+    return GetPhysicsManager().GetSleepThreshold();
+}
+
+void Physics_Set_Custom_PropSleepThreshold(float value)
+{
+    GetPhysicsManager().SetSleepThreshold(value);
+}
+
+int Physics_Get_Custom_PropSolverIterationCount()
+{
+    return GetPhysicsManager().GetSolverIterationCount();
+}
+
+void Physics_Set_Custom_PropSolverIterationCount(int value)
+{
+    GetPhysicsManager().SetSolverIterationCount(value);
+}
+
+ScriptingBool Physics_Get_Custom_PropQueriesHitTriggers()
+{
+    return ToScripting(GetPhysicsManager().GetQueriesHitTriggers());
+}
+
+void Physics_Set_Custom_PropQueriesHitTriggers(ScriptingBool value)
+{
+    GetPhysicsManager().SetQueriesHitTriggers(value != 0);
+}
+
+float Physics_Get_Custom_PropSleepVelocity()
+{
+    return GetPhysicsManager().GetSleepVelocity();
+}
+
+void Physics_Set_Custom_PropSleepVelocity(float value)
+{
+    GetPhysicsManager().SetSleepVelocity(value);
+}
+
+float Physics_Get_Custom_PropSleepAngularVelocity()
+{
+    return GetPhysicsManager().GetSleepAngularVelocity();
+}
+
+void Physics_Set_Custom_PropSleepAngularVelocity(float value)
+{
+    GetPhysicsManager().SetSleepAngularVelocity(value);
+}
+
+// Settings of older versions: accepted, without effect, read as 0.
+float Physics_Get_Custom_PropMaxAngularVelocity() { return 0.0f; }
+void Physics_Set_Custom_PropMaxAngularVelocity(float) {}
+float Physics_Get_Custom_PropMinPenetrationForPenalty() { return 0.0f; }
+void Physics_Set_Custom_PropMinPenetrationForPenalty(float) {}
+float Physics_Get_Custom_PropPenetrationPenaltyForce() { return 0.0f; }
+void Physics_Set_Custom_PropPenetrationPenaltyForce(float) {}
+
+void Physics_CUSTOM_IgnoreCollision(ReadOnlyScriptingObjectOfType<Collider> collider1, ReadOnlyScriptingObjectOfType<Collider> collider2,
+                                    ScriptingBool ignore)
+{
+    Collider* first = collider1.GetPtr();
+    Collider* second = collider2.GetPtr();
+    if (first == nullptr || second == nullptr)
+    {
+        Bindings::SetPendingNullExceptionObject();
+        return;
+    }
+    GetPhysicsManager().IgnoreCollision(*first, *second, ignore != 0);
+}
+
+void Physics_CUSTOM_IgnoreLayerCollision(int layer1, int layer2, ScriptingBool ignore)
+{
+    GetPhysicsManager().IgnoreCollision(layer1, layer2, ignore != 0);
+}
+
+ScriptingBool Physics_CUSTOM_GetIgnoreLayerCollision(int layer1, int layer2)
+{
+    return ToScripting(GetPhysicsManager().GetIgnoreCollision(layer1, layer2));
+}
+
+// ---------------------------------------------------------------------------
+// ContactPoint
+
+MonoObject* ContactPoint_CUSTOM_ColliderFromInstanceId(int instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    Object* object = Object::IDToPointer(instanceID);
+    if (object == nullptr)
+        object = ReadObjectFromPersistentManager(instanceID);
+    return object != nullptr ? Scripting::ScriptingWrapperFor(object) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Rigidbody
+
+#define BODY_OR_RETURN(value)          \
+    Rigidbody* body = Resolve(self);   \
+    if (body == nullptr)               \
+        return value;
+
+void Rigidbody_CUSTOM_INTERNAL_get_velocity(ReadOnlyScriptingObjectOfType<Rigidbody> self, Vector3f& value)
+{
+    BODY_OR_RETURN()
+    value = body->GetVelocity();
+}
+
+void Rigidbody_CUSTOM_INTERNAL_set_velocity(ReadOnlyScriptingObjectOfType<Rigidbody> self, Vector3f& value)
+{
+    BODY_OR_RETURN()
+    body->SetVelocity(value);
+}
+
+void Rigidbody_CUSTOM_INTERNAL_get_angularVelocity(ReadOnlyScriptingObjectOfType<Rigidbody> self, Vector3f& value)
+{
+    BODY_OR_RETURN()
+    value = body->GetAngularVelocity();
+}
+
+void Rigidbody_CUSTOM_INTERNAL_set_angularVelocity(ReadOnlyScriptingObjectOfType<Rigidbody> self, Vector3f& value)
+{
+    BODY_OR_RETURN()
+    body->SetAngularVelocity(value);
+}
+
+float Rigidbody_Get_Custom_PropDrag(ReadOnlyScriptingObjectOfType<Rigidbody> self)
+{
+    BODY_OR_RETURN(0.0f)
+    return body->GetDrag();
+}
+
+void Rigidbody_Set_Custom_PropDrag(ReadOnlyScriptingObjectOfType<Rigidbody> self, float value)
+{
+    BODY_OR_RETURN()
+    body->SetDrag(value);
+}
+
+float Rigidbody_Get_Custom_PropAngularDrag(ReadOnlyScriptingObjectOfType<Rigidbody> self)
+{
+    BODY_OR_RETURN(0.0f)
+    return body->GetAngularDrag();
+}
+
+void Rigidbody_Set_Custom_PropAngularDrag(ReadOnlyScriptingObjectOfType<Rigidbody> self, float value)
+{
+    BODY_OR_RETURN()
+    body->SetAngularDrag(value);
+}
+
+float Rigidbody_Get_Custom_PropMass(ReadOnlyScriptingObjectOfType<Rigidbody> self)
+{
+    BODY_OR_RETURN(0.0f)
+    return body->GetMass();
+}
+
+void Rigidbody_Set_Custom_PropMass(ReadOnlyScriptingObjectOfType<Rigidbody> self, float value)
+{
+    BODY_OR_RETURN()
+    body->SetMass(value);
+}
+
+void Rigidbody_CUSTOM_INTERNAL_CALL_SetDensity(ReadOnlyScriptingObjectOfType<Rigidbody> self, float density)
+{
+    BODY_OR_RETURN()
+    body->SetDensity(density);
+}
+
+ScriptingBool Rigidbody_Get_Custom_PropUseGravity(ReadOnlyScriptingObjectOfType<Rigidbody> self)
+{
+    BODY_OR_RETURN(0)
+    return ToScripting(body->GetUseGravity());
+}
+
+void Rigidbody_Set_Custom_PropUseGravity(ReadOnlyScriptingObjectOfType<Rigidbody> self, ScriptingBool value)
+{
+    BODY_OR_RETURN()
+    body->SetUseGravity(value != 0);
+}
+
+float Rigidbody_Get_Custom_PropMaxDepenetrationVelocity(ReadOnlyScriptingObjectOfType<Rigidbody> self)
+{
+    BODY_OR_RETURN(0.0f)
+    return body->GetMaxDepenetrationVelocity();
+}
+
+void Rigidbody_Set_Custom_PropMaxDepenetrationVelocity(ReadOnlyScriptingObjectOfType<Rigidbody> self, float value)
+{
+    BODY_OR_RETURN()
+    body->SetMaxDepenetrationVelocity(value);
+}
+
+ScriptingBool Rigidbody_Get_Custom_PropIsKinematic(ReadOnlyScriptingObjectOfType<Rigidbody> self)
+{
+    BODY_OR_RETURN(0)
+    return ToScripting(body->GetIsKinematic());
+}
+
+void Rigidbody_Set_Custom_PropIsKinematic(ReadOnlyScriptingObjectOfType<Rigidbody> self, ScriptingBool value)
+{
+    BODY_OR_RETURN()
+    body->SetIsKinematic(value != 0);
+}
+
+ScriptingBool Rigidbody_Get_Custom_PropFreezeRotation(ReadOnlyScriptingObjectOfType<Rigidbody> self)
+{
+    BODY_OR_RETURN(0)
+    return ToScripting(body->GetFreezeRotation());
+}
+
+void Rigidbody_Set_Custom_PropFreezeRotation(ReadOnlyScriptingObjectOfType<Rigidbody> self, ScriptingBool value)
+{
+    BODY_OR_RETURN()
+    body->SetFreezeRotation(value != 0);
+}
+
+int Rigidbody_Get_Custom_PropConstraints(ReadOnlyScriptingObjectOfType<Rigidbody> self)
+{
+    BODY_OR_RETURN(0)
+    return body->GetConstraints();
+}
+
+void Rigidbody_Set_Custom_PropConstraints(ReadOnlyScriptingObjectOfType<Rigidbody> self, int value)
+{
+    BODY_OR_RETURN()
+    body->SetConstraints(value);
+}
+
+int Rigidbody_Get_Custom_PropCollisionDetectionMode(ReadOnlyScriptingObjectOfType<Rigidbody> self)
+{
+    BODY_OR_RETURN(0)
+    return body->GetCollisionDetectionMode();
+}
+
+void Rigidbody_Set_Custom_PropCollisionDetectionMode(ReadOnlyScriptingObjectOfType<Rigidbody> self, int value)
+{
+    BODY_OR_RETURN()
+    body->SetCollisionDetectionMode(value);
+}
+
+void Rigidbody_CUSTOM_INTERNAL_CALL_AddForce(ReadOnlyScriptingObjectOfType<Rigidbody> self, Vector3f& force, int mode)
+{
+    BODY_OR_RETURN()
+    body->AddForce(force, mode);
+}
+
+void Rigidbody_CUSTOM_INTERNAL_CALL_AddRelativeForce(ReadOnlyScriptingObjectOfType<Rigidbody> self, Vector3f& force, int mode)
+{
+    BODY_OR_RETURN()
+    body->AddRelativeForce(force, mode);
+}
+
+void Rigidbody_CUSTOM_INTERNAL_CALL_AddTorque(ReadOnlyScriptingObjectOfType<Rigidbody> self, Vector3f& torque, int mode)
+{
+    BODY_OR_RETURN()
+    body->AddTorque(torque, mode);
+}
+
+void Rigidbody_CUSTOM_INTERNAL_CALL_AddRelativeTorque(ReadOnlyScriptingObjectOfType<Rigidbody> self, Vector3f& torque, int mode)
+{
+    BODY_OR_RETURN()
+    body->AddRelativeTorque(torque, mode);
+}
+
+void Rigidbody_CUSTOM_INTERNAL_CALL_AddForceAtPosition(ReadOnlyScriptingObjectOfType<Rigidbody> self, Vector3f& force, Vector3f& position, int mode)
+{
+    BODY_OR_RETURN()
+    body->AddForceAtPosition(force, position, mode);
+}
+
+void Rigidbody_CUSTOM_INTERNAL_CALL_AddExplosionForce(ReadOnlyScriptingObjectOfType<Rigidbody> self, float explosionForce,
+                                                     Vector3f& explosionPosition, float explosionRadius, float upwardsModifier, int mode)
+{
+    BODY_OR_RETURN()
+    body->AddExplosionForce(explosionForce, explosionPosition, explosionRadius, upwardsModifier, mode);
+}
+
+void Rigidbody_CUSTOM_INTERNAL_CALL_ClosestPointOnBounds(ReadOnlyScriptingObjectOfType<Rigidbody> self, Vector3f& position, Vector3f& value)
+{
+    BODY_OR_RETURN()
+    float sqrDistance = 0.0f;
+    body->ClosestPointOnBounds(position, value, sqrDistance);
+}
+
+void Rigidbody_CUSTOM_INTERNAL_CALL_GetRelativePointVelocity(ReadOnlyScriptingObjectOfType<Rigidbody> self, Vector3f& relativePoint,
+                                                            Vector3f& value)
+{
+    BODY_OR_RETURN()
+    value = body->GetRelativePointVelocity(relativePoint);
+}
+
+void Rigidbody_CUSTOM_INTERNAL_CALL_GetPointVelocity(ReadOnlyScriptingObjectOfType<Rigidbody> self, Vector3f& worldPoint, Vector3f& value)
+{
+    BODY_OR_RETURN()
+    value = body->GetPointVelocity(worldPoint);
+}
+
+void Rigidbody_CUSTOM_INTERNAL_get_centerOfMass(ReadOnlyScriptingObjectOfType<Rigidbody> self, Vector3f& value)
+{
+    BODY_OR_RETURN()
+    value = body->GetCenterOfMass();
+}
+
+void Rigidbody_CUSTOM_INTERNAL_set_centerOfMass(ReadOnlyScriptingObjectOfType<Rigidbody> self, Vector3f& value)
+{
+    BODY_OR_RETURN()
+    body->SetCenterOfMass(value);
+}
+
+void Rigidbody_CUSTOM_INTERNAL_get_worldCenterOfMass(ReadOnlyScriptingObjectOfType<Rigidbody> self, Vector3f& value)
+{
+    BODY_OR_RETURN()
+    value = body->GetWorldCenterOfMass();
+}
+
+void Rigidbody_CUSTOM_INTERNAL_get_inertiaTensorRotation(ReadOnlyScriptingObjectOfType<Rigidbody> self, Quaternionf& value)
+{
+    BODY_OR_RETURN()
+    value = body->GetInertiaTensorRotation();
+}
+
+void Rigidbody_CUSTOM_INTERNAL_set_inertiaTensorRotation(ReadOnlyScriptingObjectOfType<Rigidbody> self, Quaternionf& value)
+{
+    BODY_OR_RETURN()
+    body->SetInertiaTensorRotation(value);
+}
+
+void Rigidbody_CUSTOM_INTERNAL_get_inertiaTensor(ReadOnlyScriptingObjectOfType<Rigidbody> self, Vector3f& value)
+{
+    BODY_OR_RETURN()
+    value = body->GetInertiaTensor();
+}
+
+void Rigidbody_CUSTOM_INTERNAL_set_inertiaTensor(ReadOnlyScriptingObjectOfType<Rigidbody> self, Vector3f& value)
+{
+    BODY_OR_RETURN()
+    body->SetInertiaTensor(value);
+}
+
+ScriptingBool Rigidbody_Get_Custom_PropDetectCollisions(ReadOnlyScriptingObjectOfType<Rigidbody> self)
+{
+    BODY_OR_RETURN(0)
+    return ToScripting(body->GetDetectCollisions());
+}
+
+void Rigidbody_Set_Custom_PropDetectCollisions(ReadOnlyScriptingObjectOfType<Rigidbody> self, ScriptingBool value)
+{
+    BODY_OR_RETURN()
+    body->SetDetectCollisions(value != 0);
+}
+
+ScriptingBool Rigidbody_Get_Custom_PropUseConeFriction(ReadOnlyScriptingObjectOfType<Rigidbody> self)
+{
+    BODY_OR_RETURN(0)
+    return ToScripting(body->GetUseConeFriction());
+}
+
+void Rigidbody_Set_Custom_PropUseConeFriction(ReadOnlyScriptingObjectOfType<Rigidbody> self, ScriptingBool value)
+{
+    BODY_OR_RETURN()
+    body->SetUseConeFriction(value != 0);
+}
+
+void Rigidbody_CUSTOM_INTERNAL_get_position(ReadOnlyScriptingObjectOfType<Rigidbody> self, Vector3f& value)
+{
+    BODY_OR_RETURN()
+    value = body->GetPosition();
+}
+
+void Rigidbody_CUSTOM_INTERNAL_set_position(ReadOnlyScriptingObjectOfType<Rigidbody> self, Vector3f& value)
+{
+    BODY_OR_RETURN()
+    body->SetPosition(value);
+}
+
+void Rigidbody_CUSTOM_INTERNAL_get_rotation(ReadOnlyScriptingObjectOfType<Rigidbody> self, Quaternionf& value)
+{
+    BODY_OR_RETURN()
+    value = body->GetRotation();
+}
+
+void Rigidbody_CUSTOM_INTERNAL_set_rotation(ReadOnlyScriptingObjectOfType<Rigidbody> self, Quaternionf& value)
+{
+    BODY_OR_RETURN()
+    body->SetRotation(value);
+}
+
+void Rigidbody_CUSTOM_INTERNAL_CALL_MovePosition(ReadOnlyScriptingObjectOfType<Rigidbody> self, Vector3f& position)
+{
+    BODY_OR_RETURN()
+    body->MovePosition(position);
+}
+
+void Rigidbody_CUSTOM_INTERNAL_CALL_MoveRotation(ReadOnlyScriptingObjectOfType<Rigidbody> self, Quaternionf& rot)
+{
+    BODY_OR_RETURN()
+    body->MoveRotation(rot);
+}
+
+int Rigidbody_Get_Custom_PropInterpolation(ReadOnlyScriptingObjectOfType<Rigidbody> self)
+{
+    BODY_OR_RETURN(0)
+    return body->GetInterpolation();
+}
+
+void Rigidbody_Set_Custom_PropInterpolation(ReadOnlyScriptingObjectOfType<Rigidbody> self, int value)
+{
+    BODY_OR_RETURN()
+    body->SetInterpolation(static_cast<RigidbodyInterpolation>(value));
+}
+
+void Rigidbody_CUSTOM_INTERNAL_CALL_Sleep(ReadOnlyScriptingObjectOfType<Rigidbody> self)
+{
+    BODY_OR_RETURN()
+    body->Sleep();
+}
+
+ScriptingBool Rigidbody_CUSTOM_INTERNAL_CALL_IsSleeping(ReadOnlyScriptingObjectOfType<Rigidbody> self)
+{
+    BODY_OR_RETURN(0)
+    return ToScripting(body->IsSleeping());
+}
+
+void Rigidbody_CUSTOM_INTERNAL_CALL_WakeUp(ReadOnlyScriptingObjectOfType<Rigidbody> self)
+{
+    BODY_OR_RETURN()
+    body->WakeUp();
+}
+
+int Rigidbody_Get_Custom_PropSolverIterationCount(ReadOnlyScriptingObjectOfType<Rigidbody> self)
+{
+    BODY_OR_RETURN(0)
+    return body->GetSolverIterationCount();
+}
+
+void Rigidbody_Set_Custom_PropSolverIterationCount(ReadOnlyScriptingObjectOfType<Rigidbody> self, int value)
+{
+    BODY_OR_RETURN()
+    body->SetSolverIterationCount(value);
+}
+
+float Rigidbody_Get_Custom_PropSleepVelocity(ReadOnlyScriptingObjectOfType<Rigidbody> self)
+{
+    BODY_OR_RETURN(0.0f)
+    return body->GetSleepVelocity();
+}
+
+void Rigidbody_Set_Custom_PropSleepVelocity(ReadOnlyScriptingObjectOfType<Rigidbody> self, float value)
+{
+    BODY_OR_RETURN()
+    body->SetSleepVelocity(value);
+}
+
+float Rigidbody_Get_Custom_PropSleepAngularVelocity(ReadOnlyScriptingObjectOfType<Rigidbody> self)
+{
+    BODY_OR_RETURN(0.0f)
+    return body->GetSleepAngularVelocity();
+}
+
+void Rigidbody_Set_Custom_PropSleepAngularVelocity(ReadOnlyScriptingObjectOfType<Rigidbody> self, float value)
+{
+    BODY_OR_RETURN()
+    body->SetSleepAngularVelocity(value);
+}
+
+float Rigidbody_Get_Custom_PropSleepThreshold(ReadOnlyScriptingObjectOfType<Rigidbody> self)
+{
+    BODY_OR_RETURN(0.0f)
+    return body->GetSleepThreshold();
+}
+
+void Rigidbody_Set_Custom_PropSleepThreshold(ReadOnlyScriptingObjectOfType<Rigidbody> self, float value)
+{
+    BODY_OR_RETURN()
+    body->SetSleepThreshold(value);
+}
+
+float Rigidbody_Get_Custom_PropMaxAngularVelocity(ReadOnlyScriptingObjectOfType<Rigidbody> self)
+{
+    BODY_OR_RETURN(0.0f)
+    return body->GetMaxAngularVelocity();
+}
+
+void Rigidbody_Set_Custom_PropMaxAngularVelocity(ReadOnlyScriptingObjectOfType<Rigidbody> self, float value)
+{
+    BODY_OR_RETURN()
+    body->SetMaxAngularVelocity(value);
+}
+
+#undef BODY_OR_RETURN
+
+// ---------------------------------------------------------------------------
+// ConstantForce
+
+#define CONSTANT_FORCE_VECTOR(name, member)                                                                    \
+    void ConstantForce_CUSTOM_INTERNAL_get_##name(ReadOnlyScriptingObjectOfType<ConstantForce> self, Vector3f& value) \
+    {                                                                                                          \
+        if (ConstantForce* force = Resolve(self))                                                              \
+            value = force->member;                                                                             \
+    }                                                                                                          \
+    void ConstantForce_CUSTOM_INTERNAL_set_##name(ReadOnlyScriptingObjectOfType<ConstantForce> self, Vector3f& value) \
+    {                                                                                                          \
+        if (ConstantForce* force = Resolve(self))                                                              \
+            force->member = value;                                                                             \
+    }
+
+CONSTANT_FORCE_VECTOR(force, m_Force)
+CONSTANT_FORCE_VECTOR(relativeForce, m_RelativeForce)
+CONSTANT_FORCE_VECTOR(torque, m_Torque)
+CONSTANT_FORCE_VECTOR(relativeTorque, m_RelativeTorque)
+
+#undef CONSTANT_FORCE_VECTOR
+
+// ---------------------------------------------------------------------------
+// Colliders
+
+ScriptingBool Collider_Get_Custom_PropEnabled(ReadOnlyScriptingObjectOfType<Collider> self)
+{
+    Collider* collider = Resolve(self);
+    return collider != nullptr ? ToScripting(collider->GetEnabled()) : 0;
+}
+
+void Collider_Set_Custom_PropEnabled(ReadOnlyScriptingObjectOfType<Collider> self, ScriptingBool value)
+{
+    if (Collider* collider = Resolve(self))
+        collider->SetEnabled(value != 0);
+}
+
+MonoObject* Collider_Get_Custom_PropAttachedRigidbody(ReadOnlyScriptingObjectOfType<Collider> self)
+{
+    Collider* collider = Resolve(self);
+    return collider != nullptr ? Scripting::ScriptingWrapperFor(collider->GetRigidbody()) : nullptr;
+}
+
+ScriptingBool Collider_Get_Custom_PropIsTrigger(ReadOnlyScriptingObjectOfType<Collider> self)
+{
+    Collider* collider = Resolve(self);
+    return collider != nullptr ? ToScripting(collider->GetIsTrigger()) : 0;
+}
+
+void Collider_Set_Custom_PropIsTrigger(ReadOnlyScriptingObjectOfType<Collider> self, ScriptingBool value)
+{
+    if (Collider* collider = Resolve(self))
+        collider->SetIsTrigger(value != 0);
+}
+
+float Collider_Get_Custom_PropContactOffset(ReadOnlyScriptingObjectOfType<Collider> self)
+{
+    Collider* collider = Resolve(self);
+    return collider != nullptr ? collider->GetContactOffset() : 0.0f;
+}
+
+void Collider_Set_Custom_PropContactOffset(ReadOnlyScriptingObjectOfType<Collider> self, float value)
+{
+    if (Collider* collider = Resolve(self))
+        collider->SetContactOffset(value);
+}
+
+MonoObject* Collider_Get_Custom_PropMaterial(ReadOnlyScriptingObjectOfType<Collider> self)
+{
+    Collider* collider = Resolve(self);
+    if (collider == nullptr)
+        return nullptr;
+    Object* shared = collider->GetMaterial();
+    PhysicMaterial* material = shared != nullptr && shared->IsDerivedFrom(kPhysicMaterialClassID) ? static_cast<PhysicMaterial*>(shared) : nullptr;
+    PhysicMaterial* instance = PhysicMaterial::GetInstantiatedMaterial(material, *collider);
+    if (instance != material)
+        collider->SetMaterial(PPtr<Object>(instance));
+    return Scripting::ScriptingWrapperFor(instance);
+}
+
+void Collider_Set_Custom_PropMaterial(ReadOnlyScriptingObjectOfType<Collider> self, ReadOnlyScriptingObjectOfType<PhysicMaterial> value)
+{
+    if (Collider* collider = Resolve(self))
+        collider->SetMaterial(PPtr<Object>(value.GetPtr()));
+}
+
+MonoObject* Collider_Get_Custom_PropSharedMaterial(ReadOnlyScriptingObjectOfType<Collider> self)
+{
+    Collider* collider = Resolve(self);
+    if (collider == nullptr)
+        return nullptr;
+    Object* shared = collider->GetMaterial();
+    return shared != nullptr ? Scripting::ScriptingWrapperFor(shared) : nullptr;
+}
+
+void Collider_Set_Custom_PropSharedMaterial(ReadOnlyScriptingObjectOfType<Collider> self, ReadOnlyScriptingObjectOfType<PhysicMaterial> value)
+{
+    if (Collider* collider = Resolve(self))
+        collider->SetMaterial(PPtr<Object>(value.GetPtr()));
+}
+
+void Collider_CUSTOM_INTERNAL_CALL_ClosestPointOnBounds(ReadOnlyScriptingObjectOfType<Collider> self, Vector3f& position, Vector3f& value)
+{
+    if (Collider* collider = Resolve(self))
+    {
+        float sqrDistance = 0.0f;
+        collider->ClosestPointOnBounds(position, value, sqrDistance);
+    }
+}
+
+void Collider_CUSTOM_INTERNAL_get_bounds(ReadOnlyScriptingObjectOfType<Collider> self, AABB& value)
+{
+    if (Collider* collider = Resolve(self))
+    {
+        const ColliderBounds bounds = collider->GetBounds();
+        value = AABB(bounds.center, bounds.extents);
+    }
+}
+
+ScriptingBool Collider_CUSTOM_INTERNAL_CALL_Internal_Raycast(ReadOnlyScriptingObjectOfType<Collider> col, Ray& ray, ScriptingRaycastHit& hitInfo,
+                                                            float maxDistance)
+{
+    hitInfo.collider = nullptr;
+    Collider* collider = Resolve(col);
+    if (collider == nullptr)
+        return 0;
+    RaycastHit hit;
+    if (!collider->Raycast(ray.m_Origin, ray.m_Direction, maxDistance, hit))
+        return 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        hitInfo.point[i] = hit.point[i];
+        hitInfo.normal[i] = hit.normal[i];
+    }
+    hitInfo.faceID = hit.triangleIndex;
+    hitInfo.distance = hit.distance;
+    hitInfo.uv[0] = hit.barycentric[0];
+    hitInfo.uv[1] = hit.barycentric[1];
+    hitInfo.collider = Scripting::ScriptingWrapperFor(collider);
+    return 1;
+}
+
+#define COLLIDER_CENTER(Class)                                                                                    \
+    void Class##_CUSTOM_INTERNAL_get_center(ReadOnlyScriptingObjectOfType<Class> self, Vector3f& value)          \
+    {                                                                                                             \
+        if (Class* collider = Resolve(self))                                                                      \
+            value = collider->GetCenter();                                                                        \
+    }                                                                                                             \
+    void Class##_CUSTOM_INTERNAL_set_center(ReadOnlyScriptingObjectOfType<Class> self, Vector3f& value)          \
+    {                                                                                                             \
+        if (Class* collider = Resolve(self))                                                                      \
+            collider->SetCenter(value);                                                                           \
+    }
+
+COLLIDER_CENTER(BoxCollider)
+COLLIDER_CENTER(SphereCollider)
+COLLIDER_CENTER(CapsuleCollider)
+
+#undef COLLIDER_CENTER
+
+void BoxCollider_CUSTOM_INTERNAL_get_size(ReadOnlyScriptingObjectOfType<BoxCollider> self, Vector3f& value)
+{
+    if (BoxCollider* collider = Resolve(self))
+        value = collider->GetSize();
+}
+
+void BoxCollider_CUSTOM_INTERNAL_set_size(ReadOnlyScriptingObjectOfType<BoxCollider> self, Vector3f& value)
+{
+    if (BoxCollider* collider = Resolve(self))
+        collider->SetSize(value);
+}
+
+float SphereCollider_Get_Custom_PropRadius(ReadOnlyScriptingObjectOfType<SphereCollider> self)
+{
+    SphereCollider* collider = Resolve(self);
+    return collider != nullptr ? collider->GetRadius() : 0.0f;
+}
+
+void SphereCollider_Set_Custom_PropRadius(ReadOnlyScriptingObjectOfType<SphereCollider> self, float value)
+{
+    if (SphereCollider* collider = Resolve(self))
+        collider->SetRadius(value);
+}
+
+float CapsuleCollider_Get_Custom_PropRadius(ReadOnlyScriptingObjectOfType<CapsuleCollider> self)
+{
+    CapsuleCollider* collider = Resolve(self);
+    return collider != nullptr ? collider->GetRadius() : 0.0f;
+}
+
+void CapsuleCollider_Set_Custom_PropRadius(ReadOnlyScriptingObjectOfType<CapsuleCollider> self, float value)
+{
+    if (CapsuleCollider* collider = Resolve(self))
+        collider->SetRadius(value);
+}
+
+float CapsuleCollider_Get_Custom_PropHeight(ReadOnlyScriptingObjectOfType<CapsuleCollider> self)
+{
+    CapsuleCollider* collider = Resolve(self);
+    return collider != nullptr ? collider->GetHeight() : 0.0f;
+}
+
+void CapsuleCollider_Set_Custom_PropHeight(ReadOnlyScriptingObjectOfType<CapsuleCollider> self, float value)
+{
+    if (CapsuleCollider* collider = Resolve(self))
+        collider->SetHeight(value);
+}
+
+int CapsuleCollider_Get_Custom_PropDirection(ReadOnlyScriptingObjectOfType<CapsuleCollider> self)
+{
+    CapsuleCollider* collider = Resolve(self);
+    return collider != nullptr ? collider->GetDirection() : 0;
+}
+
+void CapsuleCollider_Set_Custom_PropDirection(ReadOnlyScriptingObjectOfType<CapsuleCollider> self, int value)
+{
+    if (CapsuleCollider* collider = Resolve(self))
+        collider->SetDirection(value);
+}
+
+// ---------------------------------------------------------------------------
+// PhysicMaterial
+
+void PhysicMaterial_CUSTOM_Internal_CreateDynamicsMaterial(ScriptingObjectOfType<PhysicMaterial> mat, ICallString name)
+{
+    PhysicMaterial* material = static_cast<PhysicMaterial*>(Object::Produce(kPhysicMaterialClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    if (material == nullptr)
+        return;
+    material->Reset();
+    material->SmartReset();
+    if (!name.IsNull())
+        material->SetName(name.AsUTF8().c_str());
+    Scripting::ConnectScriptingWrapperToObject(mat.GetScriptingObject(), material);
+    material->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+}
+
+#define MATERIAL_FLOAT(Name)                                                                           \
+    float PhysicMaterial_Get_Custom_Prop##Name(ReadOnlyScriptingObjectOfType<PhysicMaterial> self)     \
+    {                                                                                                  \
+        PhysicMaterial* material = Resolve(self);                                                      \
+        return material != nullptr ? material->Get##Name() : 0.0f;                                     \
+    }                                                                                                  \
+    void PhysicMaterial_Set_Custom_Prop##Name(ReadOnlyScriptingObjectOfType<PhysicMaterial> self, float value) \
+    {                                                                                                  \
+        if (PhysicMaterial* material = Resolve(self))                                                  \
+            material->Set##Name(value);                                                                \
+    }
+
+MATERIAL_FLOAT(DynamicFriction)
+MATERIAL_FLOAT(StaticFriction)
+MATERIAL_FLOAT(Bounciness)
+
+#undef MATERIAL_FLOAT
+
+int PhysicMaterial_Get_Custom_PropFrictionCombine(ReadOnlyScriptingObjectOfType<PhysicMaterial> self)
+{
+    PhysicMaterial* material = Resolve(self);
+    return material != nullptr ? material->GetFrictionCombine() : 0;
+}
+
+void PhysicMaterial_Set_Custom_PropFrictionCombine(ReadOnlyScriptingObjectOfType<PhysicMaterial> self, int value)
+{
+    if (PhysicMaterial* material = Resolve(self))
+        material->SetFrictionCombine(value);
+}
+
+int PhysicMaterial_Get_Custom_PropBounceCombine(ReadOnlyScriptingObjectOfType<PhysicMaterial> self)
+{
+    PhysicMaterial* material = Resolve(self);
+    return material != nullptr ? material->GetBounceCombine() : 0;
+}
+
+void PhysicMaterial_Set_Custom_PropBounceCombine(ReadOnlyScriptingObjectOfType<PhysicMaterial> self, int value)
+{
+    if (PhysicMaterial* material = Resolve(self))
+        material->SetBounceCombine(value);
+}
+
+// Second friction values of older versions: accepted and ignored, without a
+// look at the object.
+float PhysicMaterial_Get_Custom_PropDynamicFriction2(ReadOnlyScriptingObjectOfType<PhysicMaterial>) { return 0.0f; }
+void PhysicMaterial_Set_Custom_PropDynamicFriction2(ReadOnlyScriptingObjectOfType<PhysicMaterial>, float) {}
+float PhysicMaterial_Get_Custom_PropStaticFriction2(ReadOnlyScriptingObjectOfType<PhysicMaterial>) { return 0.0f; }
+void PhysicMaterial_Set_Custom_PropStaticFriction2(ReadOnlyScriptingObjectOfType<PhysicMaterial>, float) {}

@@ -1,0 +1,136 @@
+// The 3D physics module's internal calls: one table registered by the module's
+// callback, in the module's class order, with the calls not built yet raising.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
+#include "Runtime/Mono/ICalls/InternalCallRegistration.h"
+#include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/PrimitiveColliders.h"
+#include "Runtime/Physics3D/Rigidbody.h"
+#include "Tests/Bindings/BindingsTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+class PhysicsBindings : public ::testing::Test
+{
+protected:
+    // The player's physics manager in its slot, as the global managers load it.
+    static void SetUpTestSuite()
+    {
+        StartBindingsRuntime();
+        if (GetPhysicsManagerPtr() != nullptr)
+            return;
+        PhysicsManager* manager = static_cast<PhysicsManager*>(Object::Produce(kPhysicsManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        manager->Reset();
+        SetManagerPtrInContext(ManagerContext::kPhysicsManager, manager);
+        manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+    }
+
+    // A game object with the named components, added in order.
+    static Vezod::GameObject& MakeObject(const char* name, const Vector3f& position, std::initializer_list<const char*> components)
+    {
+        Vezod::GameObject& object = NewGameObject(name);
+        static_cast<Transform*>(object.QueryComponentTransform())->SetPosition(position);
+        for (const char* component : components)
+        {
+            std::string error;
+            EXPECT_NE(nullptr, AddComponent(object, component, &error)) << error;
+        }
+        return object;
+    }
+
+    static MonoObject* WrapperOf(Object& object) { return Scripting::ScriptingWrapperFor(&object); }
+};
+
+TEST_F(PhysicsBindings, SettingsOfOlderVersionsReadZeroAndCountsAreClamped)
+{
+    EXPECT_EQ("100 0 0 0 -5 True False", CallProbe("PhysicsSettings"));
+    EXPECT_EQ(6, GetPhysicsManager().GetSolverIterationCount());
+}
+
+TEST_F(PhysicsBindings, ScriptsDriveBodiesAndReadThem)
+{
+    Vezod::GameObject& object = MakeObject("driven", Vector3f(0, 50, 0), {"Rigidbody", "BoxCollider"});
+    Rigidbody* body = static_cast<Rigidbody*>(object.QueryComponentImplementation(kRigidbodyClassID));
+    ASSERT_NE(nullptr, body);
+    body->SetUseGravity(false);
+    EXPECT_EQ("Extrapolate 0 2 0 3 True", CallProbe("RigidbodyCalls", WrapperOf(object)));
+    GetPhysicsManager().FixedUpdate();
+    // The velocity change of 3 on the stored mass, whatever the density made of the actor.
+    EXPECT_NEAR(3.0f * body->GetMass() / body->GetActor()->getMass(), body->GetVelocity().x, 1e-5f);
+}
+
+TEST_F(PhysicsBindings, CollidersGiveMaterialsInstancesAndRayHits)
+{
+    Vezod::GameObject& object = MakeObject("struck", Vector3f(0, -40, 0), {"BoxCollider"});
+    EXPECT_EQ("True Default (Instance) True True True 4.5 True False True 1", CallProbe("ColliderCalls", WrapperOf(object)));
+    LogCapture capture;
+    EXPECT_EQ("Rubber 0.6 0 Multiply Average 1 0", CallProbe("MaterialCalls"));
+    ASSERT_EQ(1u, capture.Errors().size());
+    EXPECT_EQ("Physics material Rubber cannot have bounciness = 1.500000", capture.Errors()[0]);
+}
+
+TEST_F(PhysicsBindings, TheModuleRegistersItsWholeTableInClassOrder)
+{
+    // The classes in the table's order with the number of calls of each.
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"VezodEngine.Physics", 33},          {"VezodEngine.ContactPoint", 1},    {"VezodEngine.Rigidbody", 66},
+        {"VezodEngine.Joint", 18},            {"VezodEngine.HingeJoint", 14},     {"VezodEngine.SpringJoint", 8},
+        {"VezodEngine.CharacterJoint", 20},   {"VezodEngine.ConfigurableJoint", 62}, {"VezodEngine.ConstantForce", 8},
+        {"VezodEngine.Collider", 14},         {"VezodEngine.BoxCollider", 4},     {"VezodEngine.SphereCollider", 4},
+        {"VezodEngine.CapsuleCollider", 8},   {"VezodEngine.MeshCollider", 4},    {"VezodEngine.RaycastHit", 1},
+        {"VezodEngine.PhysicMaterial", 15},   {"VezodEngine.WheelCollider", 30},  {"VezodEngine.CharacterController", 19},
+        {"VezodEngine.Cloth", 42}};
+    std::vector<std::string> table;
+    for (const ManifestRow& row : BindingsManifest())
+    {
+        if (row.exporter == "ExportDynamicsBindings")
+            table.push_back(row.name);
+    }
+    ASSERT_EQ(371u, table.size());
+    std::vector<std::pair<std::string, int>> runs;
+    for (const std::string& name : table)
+    {
+        std::string klass = name.substr(0, name.find("::"));
+        if (runs.empty() || runs.back().first != klass)
+            runs.emplace_back(klass, 0);
+        ++runs.back().second;
+    }
+    EXPECT_EQ(expected, runs);
+
+    // Registered once each, consecutively and in table order.
+    const std::vector<const char*>& names = GetRegisteredInternalCallNames();
+    size_t first = names.size();
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        if (table.front() == names[i])
+        {
+            first = i;
+            break;
+        }
+    }
+    ASSERT_LE(first + table.size(), names.size());
+    for (size_t i = 0; i < table.size(); ++i)
+        EXPECT_EQ(table[i], names[first + i]) << i;
+}
+
+TEST_F(PhysicsBindings, ACallOfALaterPartRaisesNamingItself)
+{
+    MonoMethod* method = mono_class_get_method_from_name(EngineClass("RaycastHit"), "INTERNAL_CALL_CalculateRaycastTexCoord", 0);
+    ASSERT_NE(nullptr, method);
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(method, nullptr, nullptr, &exception);
+    EXPECT_EQ("NotImplementedException:VezodEngine.RaycastHit::INTERNAL_CALL_CalculateRaycastTexCoord is not implemented in this player", DescribeException(exception));
+}

@@ -1,0 +1,93 @@
+using System;
+using System.Globalization;
+using System.Text;
+using VezodEngine;
+using Object = VezodEngine.Object;
+
+namespace BindingProbes
+{
+    public static partial class Calls
+    {
+        static string PhysicsNumber(float value)
+        {
+            return value.ToString(CultureInfo.InvariantCulture);
+        }
+
+        public static string PhysicsSettings(object unused, object unused2)
+        {
+            StringBuilder text = new StringBuilder();
+            Physics.solverIterationCount = 500;
+            text.Append(Physics.solverIterationCount);
+            Physics.solverIterationCount = 6;
+            Physics.sleepVelocity = 3.0f;
+            Physics.maxAngularVelocity = 5.0f;
+            Physics.penetrationPenaltyForce = 5.0f;
+            text.Append(" " + PhysicsNumber(Physics.sleepVelocity) + " " + PhysicsNumber(Physics.maxAngularVelocity) + " " +
+                        PhysicsNumber(Physics.penetrationPenaltyForce));
+            Vector3 gravity = Physics.gravity;
+            Physics.gravity = new Vector3(0.0f, -5.0f, 0.0f);
+            text.Append(" " + PhysicsNumber(Physics.gravity.y));
+            Physics.gravity = gravity;
+            Physics.IgnoreLayerCollision(3, 4, true);
+            text.Append(" " + Physics.GetIgnoreLayerCollision(4, 3));
+            Physics.IgnoreLayerCollision(3, 4, false);
+            text.Append(" " + Physics.GetIgnoreLayerCollision(4, 3));
+            return text.ToString();
+        }
+
+        public static string RigidbodyCalls(object target, object unused)
+        {
+            Rigidbody body = ((GameObject)target).GetComponent<Rigidbody>();
+            StringBuilder text = new StringBuilder();
+            body.interpolation = RigidbodyInterpolation.Extrapolate;
+            text.Append(body.interpolation);
+            body.sleepVelocity = 3.0f;
+            text.Append(" " + PhysicsNumber(body.sleepVelocity));
+            body.SetDensity(2.0f);
+            text.Append(" " + PhysicsNumber(body.mass));
+            body.constraints = RigidbodyConstraints.FreezePositionY;
+            body.velocity = new Vector3(1.0f, 2.0f, 3.0f);
+            text.Append(" " + PhysicsNumber(body.velocity.y) + " " + PhysicsNumber(body.velocity.z));
+            body.constraints = RigidbodyConstraints.None;
+            body.velocity = Vector3.zero;
+            body.AddForce(new Vector3(3.0f, 0.0f, 0.0f), ForceMode.VelocityChange);
+            text.Append(" " + (body.GetComponent<Collider>().attachedRigidbody == body));
+            return text.ToString();
+        }
+
+        public static string ColliderCalls(object target, object unused)
+        {
+            BoxCollider box = ((GameObject)target).GetComponent<BoxCollider>();
+            StringBuilder text = new StringBuilder();
+            text.Append(box.sharedMaterial == null);
+            PhysicMaterial material = box.material;
+            text.Append(" " + material.name + " " + (box.sharedMaterial == material) + " " + (box.material == material));
+            Vector3 centre = box.bounds.center;
+            RaycastHit hit;
+            bool struck = box.Raycast(new Ray(centre + new Vector3(-5.0f, 0.0f, 0.0f), Vector3.right), out hit, float.PositiveInfinity);
+            text.Append(" " + struck + " " + PhysicsNumber(hit.distance) + " " + (hit.collider == box));
+            bool missed = box.Raycast(new Ray(centre + new Vector3(-5.0f, 50.0f, 0.0f), Vector3.right), out hit, 100.0f);
+            text.Append(" " + missed + " " + (hit.collider == null));
+            box.size = new Vector3(2.0f, 2.0f, 2.0f);
+            text.Append(" " + PhysicsNumber(box.bounds.extents.x));
+            box.size = Vector3.one;
+            return text.ToString();
+        }
+
+        public static string MaterialCalls(object unused, object unused2)
+        {
+            PhysicMaterial material = new PhysicMaterial("Rubber");
+            StringBuilder text = new StringBuilder();
+            text.Append(material.name + " " + PhysicsNumber(material.dynamicFriction) + " " + PhysicsNumber(material.bounciness));
+            material.frictionCombine = PhysicMaterialCombine.Multiply;
+            material.bounceCombine = (PhysicMaterialCombine)7;
+            text.Append(" " + material.frictionCombine + " " + material.bounceCombine);
+            material.bounciness = 1.5f;
+            text.Append(" " + PhysicsNumber(material.bounciness));
+            material.dynamicFriction2 = 4.0f;
+            text.Append(" " + PhysicsNumber(material.dynamicFriction2));
+            Object.DestroyImmediate(material);
+            return text.ToString();
+        }
+    }
+}
