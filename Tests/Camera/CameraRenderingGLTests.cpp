@@ -306,6 +306,9 @@ TEST_F(CameraGLTest, CubemapRenderCoversTheMaskedFacesAndRestoresTheCamera)
         EXPECT_FLOAT_EQ(rendered ? 1.0f : before[face].g, texel.g) << "face " << face;
         EXPECT_FLOAT_EQ(rendered ? 0.0f : before[face].r, texel.r) << "face " << face;
     }
+    // No face asked for: nothing changes.
+    ASSERT_TRUE(camera.StandaloneRenderToCubemap(cube, 0));
+    EXPECT_FLOAT_EQ(before[1].g, cube->GetPixel(1, 8, 8).g);
     LogCapture log;
     EXPECT_FALSE(camera.StandaloneRenderToCubemap(nullptr, 0x3F));
     EXPECT_TRUE(log.Contains("A valid Cubemap texture or render texture must be provided"));
