@@ -13,6 +13,7 @@
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/Shading/ShaderPassContext.h"
+#include "Runtime/Textures/RenderTexture/RenderTexture.h"
 
 namespace
 {
@@ -32,6 +33,7 @@ void RenderOffscreenCamerasHook() { GetRenderManager().RenderOffscreenCameras();
 void RenderCamerasHook() { GetRenderManager().RenderCameras(); }
 void BatchModeUpdateHook() { GetRenderManager().BatchModeUpdate(); }
 void WindowSizeChangedHook() { GetRenderManager().OnWindowSizeHasChanged(); }
+void SurfaceDestroyedHook(const RenderSurfaceBase* surface) { GetRenderManager().OnRenderSurfaceDestroyed(surface); }
 
 void CreateRenderManager(void*)
 {
@@ -70,6 +72,7 @@ void RenderManager::InitializeClass()
     hooks.batchModeUpdate = BatchModeUpdateHook;
     hooks.windowSizeHasChanged = WindowSizeChangedHook;
     SetPlayerCameraHooks(hooks);
+    RenderTexture::SetSurfaceDestroyedCallback(&SurfaceDestroyedHook);
 }
 
 void RenderManager::CleanupClass()
@@ -77,6 +80,7 @@ void RenderManager::CleanupClass()
     if (s_RenderManager == nullptr)
         return;
     SetPlayerCameraHooks(PlayerCameraHooks());
+    RenderTexture::SetSurfaceDestroyedCallback(nullptr);
     MonoBehaviour::SetRenderObjectList(nullptr);
     delete s_RenderManager;
     s_RenderManager = nullptr;

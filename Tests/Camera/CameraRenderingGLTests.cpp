@@ -79,10 +79,12 @@ protected:
     {
         Camera::SetCustomRenderLoop(nullptr);
         RenderTexture::SetActive(nullptr);
+        // Cameras first: a texture released under a camera that renders into
+        // it is reported.
+        CameraTest::TearDown();
         for (int id : m_Textures)
             if (Object* object = Object::IDToPointer(id))
                 DestroySingleObject(object);
-        CameraTest::TearDown();
     }
 
     RenderTexture& MakeTarget(int width, int height)
@@ -277,6 +279,29 @@ TEST_F(CameraGLTest, LinearClearColourAndShaderGlobals)
     // _WorldToCamera is the transform's world-to-local without scale.
     const Matrix4x4f& worldToCamera = values.GetMatrixParam(kShaderMatWorldToCamera);
     EXPECT_EQ(Vector3f(-1, -2, -3), worldToCamera.GetPosition());
+}
+
+TEST_F(CameraGLTest, ReleasingACamerasTargetTextureDropsTheTarget)
+{
+    RenderTexture& target = MakeTarget(32, 32);
+    Camera& camera = MakeCamera();
+    camera.SetTargetTexture(&target);
+    ASSERT_EQ(1u, GetRenderManager().GetOffscreenCameras().size());
+    LogCapture log;
+    target.Release();
+    EXPECT_TRUE(log.Contains("Releasing render texture that is set as Camera.targetTexture!"));
+    EXPECT_EQ(nullptr, camera.GetTargetTexture());
+    EXPECT_TRUE(GetRenderManager().GetOffscreenCameras().empty());
+    EXPECT_EQ(1u, GetRenderManager().GetOnscreenCameras().size());
+
+    // A camera destroyed with its target releases the texture without the report.
+    RenderTexture& other = MakeTarget(16, 16);
+    Camera& owner = MakeCamera();
+    owner.SetTargetTexture(&other);
+    log.Clear();
+    Destroy(owner.GetGameObject());
+    EXPECT_FALSE(log.Contains("Releasing render texture that is set as Camera.targetTexture!"));
+    EXPECT_FALSE(other.IsCreated());
 }
 
 TEST_F(CameraGLTest, CubemapRenderCoversTheMaskedFacesAndRestoresTheCamera)
