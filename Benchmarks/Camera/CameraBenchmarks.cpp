@@ -13,6 +13,7 @@
 #include "Platform/Linux/Window/DisplayManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Math/Intersection.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
@@ -97,6 +98,32 @@ void BM_CullScene(benchmark::State& state)
     state.counters["ns/node"] = benchmark::Counter(double(kNodeCount) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CullScene)->Arg(-1)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The culling jobs alone (the five lists' jobs and combine jobs, waited for),
+// without building the visible nodes and copying their transforms on the
+// main thread.
+void BM_CullJobsOnly(benchmark::State& state)
+{
+    Scene& scene = GetScene();
+    const int workers = static_cast<int>(state.range(0));
+    if (workers >= 0)
+        CreateJobQueue(workers);
+    for (auto _ : state)
+    {
+        CullResults results;
+        scene.camera->PrepareCullingParameters(CameraCullingParameters(*scene.camera, kCullLightsAndShadows), 1, results);
+        SceneCullingParameters& p = results.sceneCullParameters;
+        p.renderers[kDynamicRenderers] = RendererCullData(scene.nodes->bounds.data(), scene.nodes->nodes.data(), kNodeCount);
+        results.InitDynamic(p.renderers);
+        CullDynamicScene(results.dynamicCullFence, results.staticCullFence, p, results.cullingOutput);
+        CompleteFenceInternal(results.dynamicCullFence);
+        benchmark::DoNotOptimize(results.cullingOutput.visible[kDynamicRenderers].size);
+    }
+    if (workers >= 0)
+        DestroyJobQueue();
+    state.counters["ns/node"] = benchmark::Counter(double(kNodeCount) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CullJobsOnly)->Arg(-1)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The anchor: the same tests in one plain loop, scalar plane tests, no jobs.
 void BM_CullBruteForceLoop(benchmark::State& state)
