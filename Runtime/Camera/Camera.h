@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Core/Math/Color.h"
@@ -267,6 +268,14 @@ public:
     void CleanupAfterRendering(CullResults* results);
     void ClearIntermediateRenderers(int flags);
     bool CalculateUsingHDR() const;
+    // Why "m_HDR" is not honoured, in the order of the checks; empty when it is.
+    std::vector<std::string> GetHDRWarnings() const;
+    // Type 2 is the camera's current target; the others are the render loops'
+    // temporary buffers, which do not exist yet (null).
+    RenderTexture* GetBuiltinRenderTexture(int type) const;
+    // Steps 12 and 14 of a render on their own.
+    void DoRenderPostLayers();
+    void DoRenderGUILayer();
     bool CalculateNeedsToRenderIntoRT() const;
     int CalculateAntiAliasingForRT() const;
     bool GetUsesScreenForCompositing(bool forceIntoRT) const;
@@ -349,5 +358,8 @@ private:
 // The target's rectangle, always at the origin (the flag has no effect).
 Rectf GetCameraTargetRect(const Camera& camera, bool zeroOrigin = true);
 Rectf GetCameraOrWindowRect(const Camera* camera);
+// Pixel-correct drawing over the whole screen (software cursor, splash): the
+// device viewport is the screen, the projection its pixels, the view identity.
+void SetupPixelCorrectCoordinates();
 // Clears the rectangle of the active target with the mask's buffers.
 void ClearFramebuffer(uint32_t clearFlags, const Rectf& rect, const ColorRGBAf& color);

@@ -225,6 +225,51 @@ bool Camera::CalculateUsingHDR() const
     return path != kRenderPathDeferred || gGraphicsCaps.hasMixedBitDepthMRTs;
 }
 
+std::vector<std::string> Camera::GetHDRWarnings() const
+{
+    std::vector<std::string> warnings;
+    const int path = CalculateRenderingPath();
+    if (QualityAntiAliasing() > 0 && path == kRenderPathForward)
+        warnings.push_back("HDR and MultisampleAntiAliasing (in Forward Rendering Path) is not supported. This camera will render without HDR "
+                           "buffers. Disable Antialiasing in the Quality settings if you want to use HDR.");
+    if (!gGraphicsCaps.supportsRenderTextureFormat[Device().GetDefaultHDRRTFormat()])
+        warnings.push_back("HDR RenderTexture format is not supported on this platform. This camera will render without HDR buffers.");
+    if (path == kRenderPathDeferred && !gGraphicsCaps.hasMixedBitDepthMRTs)
+        warnings.push_back("HDR in combination with Deferred Shading Rendering Path requires mixed bit depth MRTs, which are not available on "
+                           "this platform. This camera will render without HDR buffers.");
+    return warnings;
+}
+
+RenderTexture* Camera::GetBuiltinRenderTexture(int type) const
+{
+    return type == 2 ? m_CurrentTargetTexture : nullptr;
+}
+
+void Camera::DoRenderPostLayers()
+{
+    GetRenderManager().InvokeOnRenderObjectCallbacks();
+}
+
+void Camera::DoRenderGUILayer()
+{
+    // The GUI layer comes with the immediate-mode GUI.
+}
+
+void SetupPixelCorrectCoordinates()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen == nullptr || !IsGfxDevice())
+        return;
+    GfxDevice& device = Device();
+    const float width = static_cast<float>(screen->GetWidth()), height = static_cast<float>(screen->GetHeight());
+    device.SetViewport(RectInt(0, 0, static_cast<int>(width + 0.5f), static_cast<int>(height + 0.5f)));
+    Matrix4x4f projection;
+    projection.SetOrtho(0.0f, width, 0.0f, height, -1.0f, 100.0f);
+    ApplyTexelOffsetsToPixelMatrix(false, projection);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(Matrix4x4f::identity);
+}
+
 bool Camera::CalculateNeedsToRenderIntoRT() const
 {
     const int path = CalculateRenderingPath();

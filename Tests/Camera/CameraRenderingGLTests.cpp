@@ -20,7 +20,11 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/OpenGL/Player/GLPlayerDevice.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Textures/Cubemap/Cubemap.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Tests/Camera/Support/CameraTestSupport.h"
@@ -279,6 +283,53 @@ TEST_F(CameraGLTest, LinearClearColourAndShaderGlobals)
     // _WorldToCamera is the transform's world-to-local without scale.
     const Matrix4x4f& worldToCamera = values.GetMatrixParam(kShaderMatWorldToCamera);
     EXPECT_EQ(Vector3f(-1, -2, -3), worldToCamera.GetPosition());
+}
+
+TEST_F(CameraGLTest, HDRIsRefusedWithTheReasonsInOrder)
+{
+    Camera& camera = MakeCamera();
+    camera.SetHDR(true);
+    camera.SetRenderingPath(kRenderPathForward);
+    QualitySettings* quality = static_cast<QualitySettings*>(Object::Produce(kQualitySettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    quality->Reset();
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, quality);
+    quality->SetAntiAliasing(4);
+    const RenderTextureFormat hdr = GetGfxDevice()->GetDefaultHDRRTFormat();
+    const bool savedFormat = gGraphicsCaps.supportsRenderTextureFormat[hdr];
+    gGraphicsCaps.supportsRenderTextureFormat[hdr] = true;
+    // Forward with 4x anti-aliasing renders without HDR, for the first reason.
+    EXPECT_FALSE(camera.CalculateUsingHDR());
+    std::vector<std::string> warnings = camera.GetHDRWarnings();
+    ASSERT_EQ(1u, warnings.size());
+    EXPECT_EQ(0u, warnings[0].find("HDR and MultisampleAntiAliasing (in Forward Rendering Path) is not supported."));
+    quality->SetAntiAliasing(0);
+    EXPECT_TRUE(camera.CalculateUsingHDR());
+    EXPECT_TRUE(camera.GetHDRWarnings().empty());
+    // Deferred shading without mixed-bit-depth targets: the third reason.
+    const bool savedDeferred = gGraphicsCaps.hasDeferredRenderLoop, savedMixed = gGraphicsCaps.hasMixedBitDepthMRTs;
+    gGraphicsCaps.hasDeferredRenderLoop = true;
+    gGraphicsCaps.hasMixedBitDepthMRTs = false;
+    camera.SetRenderingPath(kRenderPathDeferred);
+    EXPECT_FALSE(camera.CalculateUsingHDR());
+    warnings = camera.GetHDRWarnings();
+    ASSERT_EQ(1u, warnings.size());
+    EXPECT_EQ(0u, warnings[0].find("HDR in combination with Deferred Shading Rendering Path requires mixed bit depth MRTs"));
+    gGraphicsCaps.hasMixedBitDepthMRTs = true;
+    EXPECT_TRUE(camera.CalculateUsingHDR());
+    gGraphicsCaps.hasDeferredRenderLoop = savedDeferred;
+    gGraphicsCaps.hasMixedBitDepthMRTs = savedMixed;
+    gGraphicsCaps.supportsRenderTextureFormat[hdr] = savedFormat;
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, nullptr);
+    DestroySingleObject(quality);
+}
+
+TEST_F(CameraGLTest, PixelCorrectCoordinatesCoverTheScreen)
+{
+    SetupPixelCorrectCoordinates();
+    GfxDevice& device = *GetGfxDevice();
+    EXPECT_EQ(RectInt(0, 0, 640, 480), device.GetViewport());
+    cameratest::ExpectMatrixNear(device.GetProjectionMatrix(), glm::ortho(0.0f, 640.0f, 0.0f, 480.0f, -1.0f, 100.0f), 1e-6f);
+    cameratest::ExpectMatrixNear(device.GetViewMatrix(), glm::mat4(1.0f), 0.0f);
 }
 
 TEST_F(CameraGLTest, ReleasingACamerasTargetTextureDropsTheTarget)
