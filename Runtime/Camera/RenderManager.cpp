@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CameraErrors.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
@@ -33,6 +34,18 @@ void RenderOffscreenCamerasHook() { GetRenderManager().RenderOffscreenCameras();
 void RenderCamerasHook() { GetRenderManager().RenderCameras(); }
 void BatchModeUpdateHook() { GetRenderManager().BatchModeUpdate(); }
 void WindowSizeChangedHook() { GetRenderManager().OnWindowSizeHasChanged(); }
+// What the drawing helpers and the temporary-texture pool read of the camera
+// being rendered.
+bool CurrentCameraQueryHook(CurrentCameraInfo& info)
+{
+    Camera* camera = s_RenderManager != nullptr ? s_RenderManager->GetCurrentCamera() : nullptr;
+    if (camera == nullptr)
+        return false;
+    info.worldToCamera = camera->GetWorldToCameraMatrix();
+    info.screenViewport = camera->GetScreenViewportRectInt();
+    return true;
+}
+
 void SurfaceDestroyedHook(const RenderSurfaceBase* surface) { GetRenderManager().OnRenderSurfaceDestroyed(surface); }
 
 void CreateRenderManager(void*)
@@ -73,6 +86,7 @@ void RenderManager::InitializeClass()
     hooks.windowSizeHasChanged = WindowSizeChangedHook;
     SetPlayerCameraHooks(hooks);
     RenderTexture::SetSurfaceDestroyedCallback(&SurfaceDestroyedHook);
+    SetCurrentCameraQuery(&CurrentCameraQueryHook);
 }
 
 void RenderManager::CleanupClass()
@@ -81,6 +95,7 @@ void RenderManager::CleanupClass()
         return;
     SetPlayerCameraHooks(PlayerCameraHooks());
     RenderTexture::SetSurfaceDestroyedCallback(nullptr);
+    SetCurrentCameraQuery(nullptr);
     MonoBehaviour::SetRenderObjectList(nullptr);
     delete s_RenderManager;
     s_RenderManager = nullptr;

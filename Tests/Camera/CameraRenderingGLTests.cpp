@@ -25,6 +25,7 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
+#include "Runtime/Shading/Shader.h"
 #include "Runtime/Textures/Cubemap/Cubemap.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Tests/Camera/Support/CameraTestSupport.h"
@@ -283,6 +284,50 @@ TEST_F(CameraGLTest, LinearClearColourAndShaderGlobals)
     // _WorldToCamera is the transform's world-to-local without scale.
     const Matrix4x4f& worldToCamera = values.GetMatrixParam(kShaderMatWorldToCamera);
     EXPECT_EQ(Vector3f(-1, -2, -3), worldToCamera.GetPosition());
+}
+
+TEST_F(CameraGLTest, StandaloneRenderDrawsADisabledCameraAndRestoresTheState)
+{
+    RenderTexture& target = MakeTarget(32, 16);
+    Camera& camera = MakeCamera();
+    AddRecorder(camera.GetGameObject());
+    camera.SetTargetTexture(&target);
+    camera.SetClearFlags(kClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f));
+    camera.SetEnabled(false);
+    GfxDevice& device = *GetGfxDevice();
+    device.SetViewport(RectInt(1, 2, 3, 4));
+    // As the script's Camera.Render asks for it: into the camera's target.
+    camera.StandaloneRender(kRenderFlagSetRenderTarget, nullptr, std::string());
+    EXPECT_EQ(RectInt(1, 2, 3, 4), device.GetViewport());
+    EXPECT_EQ((std::vector<std::string>{"OnPreCull", "OnPreRender", "OnPostRender"}), CallbackRecorder::Log());
+    const std::vector<Pixel> pixels = ReadTarget(target);
+    EXPECT_TRUE(Near(ToPixel(camera.GetBackgroundColor()), pixels[8 * 32 + 16])) << pixels[8 * 32 + 16];
+    // With a replacement shader the render sends no pre- and post-render messages.
+    CallbackRecorder::Log().clear();
+    Shader* shader = static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    camera.StandaloneRender(kRenderFlagSetRenderTarget, shader, "RenderType");
+    EXPECT_EQ(std::vector<std::string>{"OnPreCull"}, CallbackRecorder::Log());
+    DestroySingleObject(shader);
+}
+
+TEST_F(CameraGLTest, DepthTextureLivesForOneRender)
+{
+    RenderTexture& target = MakeTarget(32, 32);
+    Camera& camera = MakeCamera();
+    camera.SetTargetTexture(&target);
+    camera.SetDepthTextureMode(kDepthTexDepthBit);
+    Camera::SetCustomRenderLoop([](Camera& c, CullResults& results) {
+        SyncFenceCullResults(results);
+        testloop::DrawnFrames().push_back(testloop::DrawnFrame{&c, {}});
+        if (c.GetDepthTexture() != nullptr)
+            testloop::DrawnFrames().back().renderers.push_back(nullptr);
+    });
+    RenderFrame();
+    ASSERT_EQ(1u, testloop::DrawnFrames().size());
+    // The depth texture existed while the camera rendered and is gone after.
+    EXPECT_EQ(1u, testloop::DrawnFrames()[0].renderers.size());
+    EXPECT_EQ(nullptr, camera.GetDepthTexture());
 }
 
 TEST_F(CameraGLTest, HDRIsRefusedWithTheReasonsInOrder)
