@@ -358,6 +358,8 @@ private:
 // The target's rectangle, always at the origin (the flag has no effect).
 Rectf GetCameraTargetRect(const Camera& camera, bool zeroOrigin = true);
 Rectf GetCameraOrWindowRect(const Camera* camera);
+// Switches the device to the camera's display when it is another one that exists.
+void HandleSecondaryDisplay(const Camera& camera);
 // Pixel-correct drawing over the whole screen (software cursor, splash): the
 // device viewport is the screen, the projection its pixels, the view identity.
 void SetupPixelCorrectCoordinates();

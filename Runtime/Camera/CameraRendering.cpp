@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/Linux/Window/DisplayManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraCallbacks.h"
 #include "Runtime/Camera/CameraErrors.h"
@@ -255,6 +256,13 @@ void Camera::DoRenderGUILayer()
     // The GUI layer comes with the immediate-mode GUI.
 }
 
+void HandleSecondaryDisplay(const Camera& camera)
+{
+    const int display = camera.GetTargetDisplay();
+    if (display != 0 && VezodDisplayManager_GetDisplayDeviceAt(display) != nullptr)
+        Device().SetDisplayTarget(static_cast<uint32_t>(display));
+}
+
 void SetupPixelCorrectCoordinates()
 {
     ScreenManager* screen = GetScreenManagerPtr();
@@ -336,6 +344,7 @@ void Camera::SetupRender(Rizuzev::ShaderPassContext& context, const CameraRender
 
     if (flags & kRenderFlagSetRenderTarget)
     {
+        HandleSecondaryDisplay(*this);
         if (m_CurrentTargetTexture != nullptr && !m_CurrentTargetTexture->IsCreated())
             m_CurrentTargetTexture->Create();
         const bool backBuffer = ApplyRenderTexture();
