@@ -568,6 +568,16 @@ void RenderTexture::Release()
     DestroySurfaces();
 }
 
+namespace
+{
+RenderTexture::SurfaceDestroyedCallback s_SurfaceDestroyed = nullptr;
+}
+
+void RenderTexture::SetSurfaceDestroyedCallback(SurfaceDestroyedCallback callback)
+{
+    s_SurfaceDestroyed = callback;
+}
+
 void RenderTexture::DestroySurfaces()
 {
     if (!IsCreated())
@@ -580,6 +590,8 @@ void RenderTexture::DestroySurfaces()
     {
         if (!handle->IsValid())
             continue;
+        if (s_SurfaceDestroyed != nullptr)
+            s_SurfaceDestroyed(handle->object);
         // Slots of the active list that still name this texture's surfaces
         // belong to the device; it forgets them when the surface goes.
         if (device != nullptr)

@@ -138,6 +138,10 @@ public:
     static void SetEnabled(bool enabled);
     // Makes the back buffer active and releases every render texture.
     static void ReleaseAll();
+    // Told of each surface of a render texture just before it is destroyed
+    // (the cameras drop targets that name it); null for nobody.
+    typedef void (*SurfaceDestroyedCallback)(const RenderSurfaceBase* surface);
+    static void SetSurfaceDestroyedCallback(SurfaceDestroyedCallback callback);
     static int GetLiveRenderTextureCount();
     // Bytes every created render texture registered, in 64 bits.
     static int64_t GetTotalMemory();

@@ -1,0 +1,99 @@
+#include "Runtime/Camera/CullResults.h"
+
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
+
+void InitIndexList(IndexList& list, int count)
+{
+    list.indices = count > 0
+        ? static_cast<uint32_t*>(VEZOD_MALLOC_ALIGNED(kMemTempAlloc, sizeof(uint32_t) * count, 16))
+        : nullptr;
+    list.size = 0;
+    list.reservedSize = count > 0 ? count : 0;
+}
+
+void DestroyIndexList(IndexList& list)
+{
+    if (list.indices)
+        VEZOD_FREE(kMemTempAlloc, list.indices);
+    list = IndexList();
+}
+
+void CreateCullingOutput(const RendererCullData* renderers, CullingOutput& output)
+{
+    for (int i = 0; i < kVisibleListCount; ++i)
+        InitIndexList(output.visible[i], renderers[i].rendererCount);
+}
+
+void DestroyCullingOutput(CullingOutput& output)
+{
+    for (IndexList& list : output.visible)
+        DestroyIndexList(list);
+}
+
+CullResults::CullResults()
+    : visibleNodes(kMemTempJobAlloc)
+    , willRenderObjectRenderers(kMemTempJobAlloc)
+    , localLightSpheres(kMemTempAlloc)
+    , perObjectLights(kMemTempJobAlloc)
+    , perObjectLightOffsets(kMemTempJobAlloc)
+    , shadowedLights(kMemTempAlloc)
+    , lodDataArrays(kMemTempAlloc)
+    , treeSceneNodes(kMemTempAlloc)
+    , treeBoundingBoxes(kMemTempAlloc)
+    , shadowCullData(nullptr)
+    , combinedDynamicVisibleList(kMemTempJobAlloc)
+    , combinedDynamicBounds(kMemTempJobAlloc)
+    , isValid(false)
+{
+    for (dynamic_array<BaseRenderer*>& list : visibleRenderersByType)
+        list.set_memory_label(kMemTempJobAlloc);
+    sceneCullParameters.cullingOutput = &cullingOutput;
+    sceneCullParameters.portalQueryDistance = 0.0f;
+    sceneCullParameters.customCullCallback = nullptr;
+    sceneCullParameters.customCullUserData = nullptr;
+}
+
+CullResults::~CullResults()
+{
+    // Jobs still running read and write what is freed below.
+    CompleteFenceInternal(staticCullFence);
+    CompleteFenceInternal(dynamicCullFence);
+    CompleteFenceInternal(prepareNodesFence);
+    CompleteFenceInternal(perObjectLightsFence);
+    CompleteFenceInternal(shadowCasterCullFence);
+    for (ShadowedLight& light : shadowedLights)
+    {
+        CompleteFenceInternal(light.cullFence);
+        DestroyCullingOutput(light.visibleCasters);
+    }
+    DestroyCullingOutput(cullingOutput);
+    if (shadowCullData)
+        VEZOD_FREE(kMemTempAlloc, shadowCullData);
+}
+
+void CullResults::Init(Umbra::Tome* tome)
+{
+    activeLights.ClearCounts();
+    // Without an occlusion module there is no output to make over a tome: the
+    // static list is then sized with the dynamic ones and culled by frustum.
+    (void)tome;
+    cullingOutput.umbraVisibility = nullptr;
+}
+
+void CullResults::InitDynamic(const RendererCullData* renderers)
+{
+    for (int i = kDynamicRenderers; i < kVisibleListCount; ++i)
+        InitIndexList(cullingOutput.visible[i], renderers[i].rendererCount);
+    if (!cullingOutput.umbraVisibility)
+        InitIndexList(cullingOutput.visible[kStaticRenderers], renderers[kStaticRenderers].rendererCount);
+}
+
+void SyncFenceCullResults(CullResults& results)
+{
+    CompleteFenceInternal(results.staticCullFence);
+    CompleteFenceInternal(results.perObjectLightsFence);
+    CompleteFenceInternal(results.shadowCasterCullFence);
+    for (ShadowedLight& light : results.shadowedLights)
+        CompleteFenceInternal(light.cullFence);
+}
