@@ -39,6 +39,7 @@ namespace Fixture
         AudioSource m_Source;
         bool m_Played;
         bool m_Ended;
+        double m_StoppedAt = -1.0;
 
         void Start()
         {
@@ -52,8 +53,13 @@ namespace Fixture
                 return;
             bool playing = m_Source != null && m_Source.isPlaying;
             m_Played |= playing;
+            // The mixer's thread may still be filtering the block that ended the
+            // source when the main thread sees it stop: count its blocks a
+            // little later, once that block is through.
+            if (m_Played && !playing && m_StoppedAt < 0.0)
+                m_StoppedAt = s_Clock.Elapsed.TotalSeconds;
             // A bound: a source that never plays or never ends ends the game too.
-            if ((m_Played && !playing) || s_Clock.Elapsed.TotalSeconds > 30.0)
+            if ((m_StoppedAt >= 0.0 && s_Clock.Elapsed.TotalSeconds - m_StoppedAt > 0.25) || s_Clock.Elapsed.TotalSeconds > 30.0)
             {
                 m_Ended = true;
                 Halve halve = GetComponent<Halve>();
