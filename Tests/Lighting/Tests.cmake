@@ -22,4 +22,5 @@ list(APPEND LIGHTING_TEST_SOURCES
 # A camera's light culling and each object's light choice.
 list(APPEND LIGHTING_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LightCullingTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ForwardLightsTests.cpp
 )
