@@ -112,6 +112,60 @@ void BuildLightHull(const Light& light, const Matrix4x4f& lightToWorld, LightHul
     }
 }
 
+// Clipping keeps a face whole when none of its corners lies behind the plane,
+// so a hull wholly in front of it bounds like its distinct corners: 8 of a
+// cube, 5 of a pyramid, projected once each instead of once per face.
+int DistinctHullCorners(const LightHull& hull, const Vector3f*& corners, Vector3f storage[8])
+{
+    if (hull.faceCount == 6)
+    {
+        // The first two faces of the cube hold all eight corners.
+        for (int i = 0; i < 8; ++i)
+            storage[i] = hull.points[i];
+        corners = storage;
+        return 8;
+    }
+    if (hull.faceCount == 5)
+    {
+        // The base quad, then the apex of the first side triangle.
+        for (int i = 0; i < 4; ++i)
+            storage[i] = hull.points[i];
+        storage[4] = hull.points[4];
+        corners = storage;
+        return 5;
+    }
+    corners = storage;
+    return 0;
+}
+
+bool IsHullInFrontOf(const LightHull& hull, const Plane& plane)
+{
+    Vector3f storage[8];
+    const Vector3f* corners;
+    const int count = DistinctHullCorners(hull, corners, storage);
+    for (int i = 0; i < count; ++i)
+        if (plane.GetDistanceToPoint(corners[i]) < 0.0f)
+            return false;
+    return count > 0;
+}
+
+void ProjectHullCorners(const LightHull& hull, const Matrix4x4f& worldToClip, MinMaxAABB& bounds)
+{
+    Vector3f storage[8];
+    const Vector3f* corners;
+    const int count = DistinctHullCorners(hull, corners, storage);
+    for (int i = 0; i < count; ++i)
+    {
+        const Vector4f clip = worldToClip.MultiplyVector4(Vector4f(corners[i], 1.0f));
+        bounds.Encapsulate(std::fabs(clip.w) <= 1e-7f ? Vector3f(0.0f, 0.0f, 0.0f) : clip.xyz() / clip.w);
+    }
+    // As the clipping path limits them.
+    bounds.m_Min.x = std::max(bounds.m_Min.x, -1.0f);
+    bounds.m_Min.y = std::max(bounds.m_Min.y, -1.0f);
+    bounds.m_Max.x = std::min(bounds.m_Max.x, 1.0f);
+    bounds.m_Max.y = std::min(bounds.m_Max.y, 1.0f);
+}
+
 void CullRangeTrampoline(void* data, unsigned rangeIndex)
 {
     FrustumAndOcculusionCullLocalLightsJob(static_cast<LocalLightCullJobData*>(data), rangeIndex);
@@ -313,7 +367,10 @@ bool CalculateLightScreenBounds(const ShadowCullData& cullData, const Light& lig
     const Plane clipPlane(viewDir, -kNearClipOffset * (std::fabs(z) + light.GetRange()) - z);
 
     MinMaxAABB bounds;
-    CalcHullBounds(hull.points, hull.counts, hull.faceCount, clipPlane, cullData.actualWorldToClip, bounds);
+    if (IsHullInFrontOf(hull, clipPlane))
+        ProjectHullCorners(hull, cullData.actualWorldToClip, bounds);
+    else
+        CalcHullBounds(hull.points, hull.counts, hull.faceCount, clipPlane, cullData.actualWorldToClip, bounds);
     const Vector3f& lo = bounds.GetMin();
     const Vector3f& hi = bounds.GetMax();
     rect = Rectf((lo.x + 1.0f) * 0.5f, (lo.y + 1.0f) * 0.5f, (hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f);
