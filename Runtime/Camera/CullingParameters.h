@@ -62,15 +62,10 @@ enum LayerCull
     kLayerCullSpherical = 2
 };
 
-enum RenderingPath
-{
-    kRenderPathVertex = 0,
-    kRenderPathForward = 1,
-    kRenderPathPrePass = 2,
-    kRenderPathDeferred = 3,
-    // A camera's "m_RenderingPath" of -1: the player setting applies.
-    kRenderPathUsePlayerSettings = -1
-};
+// Rendering paths are the player settings' RenderingPath values (0 vertex lit,
+// 1 forward, 2 light pre-pass, 3 deferred); a camera's -1 means the player
+// setting applies.
+const int kRenderPathUsePlayerSettings = -1;
 
 const int kMaxCullingPlanes = 10;
 const int kCullingLayerCount = 32;
@@ -141,7 +136,7 @@ struct SceneCullingParameters : CullingParameters
     const LODDataArray* lodDataArray = nullptr;
     bool isForwardPath = false;
     bool cullLights = false;
-    int renderPath = kRenderPathForward;
+    int renderPath = 1;  // forward
     int cameraType = 0;
     CullingOutput* cullingOutput = nullptr;
     // The renderer scene's occlusion data when it is used, else null.

@@ -13,6 +13,8 @@ class IntermediateRenderers
 {
 public:
     IntermediateRenderers() = default;
+    // Both arrays under that label.
+    explicit IntermediateRenderers(MemLabelId label) : m_Nodes(label), m_BoundingBoxes(label) {}
     ~IntermediateRenderers() { Clear(0); }
     IntermediateRenderers(const IntermediateRenderers&) = delete;
     IntermediateRenderers& operator=(const IntermediateRenderers&) = delete;

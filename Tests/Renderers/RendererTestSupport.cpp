@@ -15,6 +15,16 @@ Vezod::GameObject* CreateGameObjectWithVAList(const char* name, const char* firs
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(TestBoxRenderer, kObjectClassFlagsNone)
 
+namespace
+{
+void (*s_RegisterHandlers)() = nullptr;
+}
+
+void SetRendererTestHandlerRegistration(void (*registerHandlers)())
+{
+    s_RegisterHandlers = registerHandlers;
+}
+
 void EnsureRendererTestEnvironment()
 {
     static bool s_Ready = false;
@@ -27,6 +37,8 @@ void EnsureRendererTestEnvironment()
     LogCapture quiet;
     Vezod::GameObject::InitializeMessageIdentifiers();
     InitializeRendererClasses();
+    if (s_RegisterHandlers != nullptr)
+        s_RegisterHandlers();
     Vezod::GameObject::InitializeMessageHandlers();
 }
 

@@ -55,6 +55,10 @@ public:
 
 // Registers the engine's classes, the test renderer and the renderer handlers once.
 void EnsureRendererTestEnvironment();
+// Run by EnsureRendererTestEnvironment once the message identifiers exist and
+// before the handler tables are built: other test binaries register their
+// classes' message handlers here. Set before the environment is made.
+void SetRendererTestHandlerRegistration(void (*registerHandlers)());
 
 class RendererTest : public ::testing::Test
 {

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Startup/CallbackArray.h"
 
 class AwakeFromLoadQueue;
+class BaseRenderer;
 class Camera;
 class CullResults;
 struct IndexList;
@@ -44,9 +45,9 @@ struct GlobalCallbacks
     CallbackArray<Camera&> standaloneCameraRender;
     // Fired by scene culling on the culling thread.
     CallbackArray<const IndexList&, CullResults&> sceneCullingOutputReady;
-    // One list per renderer type; culling collects the nodes only of types whose
-    // list is not empty. Visible nodes of the type, their count, the camera.
-    CallbackArray<const SceneNode*, int, Camera&> rendererTypeCulled[kRendererTypeCount];
+    // One list per renderer type; culling collects the renderers only of types
+    // whose list is not empty. Visible renderers of the type, their count, the camera.
+    CallbackArray<BaseRenderer* const*, int, Camera&> rendererTypeCulled[kRendererTypeCount];
     // Device event type; 0 when the preloaded plug-ins are initialised.
     CallbackArray<int> gfxDeviceEvent;
 

@@ -1,13 +1,17 @@
-// What the drawing helpers and the temporary render-texture pool use of the
-// cameras and renderers code: the object matrix, the current camera, the
-// full-screen orthographic matrices and a saver of the device matrices.
+// What the drawing helpers, the temporary render-texture pool and the cameras
+// share: the object matrix, the current camera, pixel-space matrices with
+// their half-texel offsets, rectangle rounding, point projection through camera
+// matrices, frustum planes of a matrix and their shader globals, and savers of
+// the device matrices.
 //
 // The current camera is asked through a query that the camera code installs;
 // without one there is no current camera.
 #pragma once
 
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/Plane.h"
 #include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Core/Math/Vector3.h"
 
 class GfxDevice;
 
@@ -33,8 +37,45 @@ void SetupObjectMatrix(const Matrix4x4f& matrix, TransformType type);
 // set; its view matrix becomes the identity.
 void LoadFullScreenOrthoMatrix(float zNear, float zFar, bool noHalfTexelOffset, GfxDevice& device);
 
+// Rounds for the device: origin to the nearest pixel, far edges likewise, the
+// size being what lies between.
+RectInt RectfToRectInt(const Rectf& rect);
+inline Rectf RectIntToRectf(const RectInt& rect)
+{
+    return Rectf(static_cast<float>(rect.x), static_cast<float>(rect.y), static_cast<float>(rect.width), static_cast<float>(rect.height));
+}
+// No shift is needed on this platform.
+inline void ApplyViewportOffsetIfNeeded(GfxDevice&, RectInt&) {}
+
+// An orthographic projection of the rectangle, near -1, far 100.
+void CalcPixelMatrix(const Rectf& rect, Matrix4x4f& matrix);
+// (0, 0) without the half-texel capability.
+void GetHalfTexelOffsets(float& offsetX, float& offsetY);
+void ApplyTexelOffsetsToPixelMatrix(bool flip, Matrix4x4f& matrix);
+void LoadPixelMatrix(const Rectf& rect, GfxDevice& device, bool setIdentityView, bool flip);
+// Rounds the rectangle as RectfToRectInt does and sets it as the device viewport.
+void SetGLViewport(const Rectf& rect);
+
+// Pixel position (x, y) in the integer viewport and the distance in front of
+// the camera (z); false and the zero vector for a point in the camera's plane.
+// The trailing flag has no effect.
+bool CameraProject(const Vector3f& point, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip,
+                   const RectInt& viewport, Vector3f& out, bool offscreen = false);
+// The world point at pixel (x, y) and distance z in front of the camera; false
+// and the zero vector when the matrices give no such point.
+bool CameraUnProject(const Vector3f& point, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld,
+                     const RectInt& viewport, Vector3f& out, bool offscreen = false);
+
+// Left, right, bottom, top, near, far, with unit normals; for a world-to-clip
+// matrix they face into the frustum.
+void ExtractProjectionPlanes(const Matrix4x4f& matrix, Plane* planes);
+void ExtractProjectionNearPlane(const Matrix4x4f& matrix, Plane* plane);
+// The six world-space planes of the device's projection x view as the
+// built-in "vezod_CameraWorldClipPlanes0" to "...5".
+void SetClippingPlaneShaderProps(GfxDevice& device);
+
 // Saves the device's world, view and projection matrices and puts them back
-// when it goes out of scope.
+// when it goes out of scope (the clip-plane globals follow).
 class DeviceMVPMatricesState
 {
 public:
@@ -46,6 +87,21 @@ public:
 private:
     GfxDevice& m_Device;
     Matrix4x4f m_World;
+    Matrix4x4f m_View;
+    Matrix4x4f m_Projection;
+};
+
+// As DeviceMVPMatricesState, for the view and projection only.
+class DeviceViewProjMatricesState
+{
+public:
+    explicit DeviceViewProjMatricesState(GfxDevice& device);
+    ~DeviceViewProjMatricesState();
+    DeviceViewProjMatricesState(const DeviceViewProjMatricesState&) = delete;
+    DeviceViewProjMatricesState& operator=(const DeviceViewProjMatricesState&) = delete;
+
+private:
+    GfxDevice& m_Device;
     Matrix4x4f m_View;
     Matrix4x4f m_Projection;
 };

@@ -237,6 +237,11 @@ void MonoBehaviour::AddToManager()
     AddExternalDependencyCallbacksToManagers();
 }
 
+namespace
+{
+List<ListNode<MonoBehaviour> >* s_RenderObjectList = nullptr;
+}
+
 void MonoBehaviour::AddBehaviourCallbacksToManagers()
 {
     MonoScript* script = m_Script;
@@ -247,8 +252,15 @@ void MonoBehaviour::AddBehaviourCallbacksToManagers()
         GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
     if (!GetMethod(kSlotLateUpdate).IsNull() && s_instanceLateBehaviourManager != nullptr)
         GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
-    // The render manager's OnRenderObject list and the GUI's script list belong
-    // to subsystems that are not in the player yet: the nodes stay unlinked.
+    if (!GetMethod(kSlotRenderObject).IsNull() && s_RenderObjectList != nullptr)
+        s_RenderObjectList->push_back(m_RenderObjectNode);
+    // The GUI's script list belongs to a subsystem that is not in the player
+    // yet: that node stays unlinked.
+}
+
+void MonoBehaviour::SetRenderObjectList(List<ListNode<MonoBehaviour> >* list)
+{
+    s_RenderObjectList = list;
 }
 
 void MonoBehaviour::AddExternalDependencyCallbacksToManagers()

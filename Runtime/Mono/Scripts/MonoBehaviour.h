@@ -108,6 +108,9 @@ public:
     void CallUpdateMethod(int slot);
     static void DelayedStartCall(Object* object, void* userData);
     void InvokeOnRenderObject();
+    // The render manager's "OnRenderObject" list, which behaviours implementing
+    // it join when they are added to the managers (null: none joins).
+    static void SetRenderObjectList(List<ListNode<MonoBehaviour> >* list);
     static void RenderImageFilter(Object* behaviour, Object* source, Object* destination);
     static void HandleNotifications(void* receiver, int messageID, MessageData& data);
     static bool CanHandleNotifications(void* receiver, int messageID, MessageData& data);

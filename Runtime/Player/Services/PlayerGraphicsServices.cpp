@@ -99,6 +99,45 @@ const PlayerRendererHooks& GetPlayerRendererHooks()
     return s_RendererHooks;
 }
 
+namespace
+{
+PlayerCameraHooks s_CameraHooks;
+}
+
+void SetPlayerCameraHooks(const PlayerCameraHooks& hooks)
+{
+    s_CameraHooks = hooks;
+}
+
+const PlayerCameraHooks& GetPlayerCameraHooks()
+{
+    return s_CameraHooks;
+}
+
+void PlayerGraphicsServices::RenderOffscreenCameras()
+{
+    if (s_CameraHooks.renderOffscreenCameras != nullptr)
+        s_CameraHooks.renderOffscreenCameras();
+}
+
+void PlayerGraphicsServices::RenderCameras()
+{
+    if (s_CameraHooks.renderCameras != nullptr)
+        s_CameraHooks.renderCameras();
+}
+
+void PlayerGraphicsServices::BatchModeUpdate()
+{
+    if (s_CameraHooks.batchModeUpdate != nullptr)
+        s_CameraHooks.batchModeUpdate();
+}
+
+void PlayerGraphicsServices::OnWindowSizeHasChanged()
+{
+    if (s_CameraHooks.windowSizeHasChanged != nullptr)
+        s_CameraHooks.windowSizeHasChanged();
+}
+
 void PlayerGraphicsServices::NotifyInvisible()
 {
     if (s_RendererHooks.notifyInvisible != nullptr)

@@ -149,11 +149,13 @@ public:
     virtual void NotifyInvisible();
     virtual void ClearIntermediateRenderers();
     virtual void UpdateAllRenderers();
-    virtual void RenderOffscreenCameras() {}
-    virtual void RenderCameras() {}
+    // These four run the camera code's hooks (PlayerCameraHooks) when it
+    // installed them.
+    virtual void RenderOffscreenCameras();
+    virtual void RenderCameras();
     // What batch mode runs in place of rendering.
-    virtual void BatchModeUpdate() {}
-    virtual void OnWindowSizeHasChanged() {}
+    virtual void BatchModeUpdate();
+    virtual void OnWindowSizeHasChanged();
 
     // ---- Lighting ----
     virtual void ReleaseSkyboxVertexBuffers() {}
@@ -182,6 +184,19 @@ struct PlayerRendererHooks
 };
 void SetPlayerRendererHooks(const PlayerRendererHooks& hooks);
 const PlayerRendererHooks& GetPlayerRendererHooks();
+
+// What the camera code does at its points of the frame: the off-screen and
+// on-screen camera passes, batch mode's step instead of them, and the news
+// of a new window size. A hook left null does nothing.
+struct PlayerCameraHooks
+{
+    void (*renderOffscreenCameras)() = nullptr;
+    void (*renderCameras)() = nullptr;
+    void (*batchModeUpdate)() = nullptr;
+    void (*windowSizeHasChanged)() = nullptr;
+};
+void SetPlayerCameraHooks(const PlayerCameraHooks& hooks);
+const PlayerCameraHooks& GetPlayerCameraHooks();
 
 // The installed services, else the batch-mode ones.
 PlayerGraphicsServices& GetPlayerGraphicsServices();

@@ -1,0 +1,702 @@
+// Rendering one culled camera: HDR and target decisions, the device target,
+// viewport and matrices, the camera's shader globals, clears, depth
+// textures, the render loop and the script callbacks around it; and the
+// entry points that bypass the render manager (standalone renders from
+// scripts, renders into cube maps, stereo).
+//
+// The scene itself is drawn by the render loop. Until the engine's render
+// loops exist a process-wide loop can be installed (SetCustomRenderLoop);
+// without one a camera's render is its clear.
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraCallbacks.h"
+#include "Runtime/Camera/CameraErrors.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Device/GfxDevice.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
+#include "Runtime/GraphicsDevice/Helpers/GraphicsHelper.h"
+#include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
+#include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageData.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Player/Screen/ScreenManager.h"
+#include "Runtime/Player/Services/PlayerGraphicsServices.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Renderers/IntermediateRenderers.h"
+#include "Runtime/Shading/FastPropertyName.h"
+#include "Runtime/Shading/PropertySheet.h"
+#include "Runtime/Shading/ShaderKeywords.h"
+#include "Runtime/Shading/ShaderPassContext.h"
+#include "Runtime/Textures/Cubemap/Cubemap.h"
+#include "Runtime/Textures/RenderTexture/RenderTexture.h"
+
+namespace
+{
+CustomRenderLoopFunc s_RenderLoop = nullptr;
+
+GfxDevice& Device()
+{
+    return *GetGfxDevice();
+}
+
+int BuiltinVector(const char* name)
+{
+    int index = -1;
+    IsVectorBuiltinParam(name, &index);
+    return index;
+}
+
+void SetBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
+{
+    // The names are fixed: each is looked up once.
+    struct Cache
+    {
+        const char* name;
+        int index;
+    };
+    static Cache cache[8] = {};
+    int index = -1;
+    for (Cache& entry : cache)
+    {
+        if (entry.name == name)
+        {
+            index = entry.index;
+            break;
+        }
+        if (entry.name == nullptr)
+        {
+            entry.name = name;
+            entry.index = index = BuiltinVector(name);
+            break;
+        }
+    }
+    if (index >= 0)
+        device.GetBuiltinParamValues().SetVectorParam(static_cast<BuiltinShaderVectorParam>(index), value);
+}
+
+int KeywordIndex(const char* name)
+{
+    return keywords::Create(name);
+}
+
+void SetKeyword(Rizuzev::ShaderPassContext& context, const char* name, bool enable)
+{
+    const int index = KeywordIndex(name);
+    if (index < 0)
+        return;
+    if (enable)
+        context.GetKeywords().Enable(index);
+    else
+        context.GetKeywords().Disable(index);
+}
+
+float SafeInverse(float value)
+{
+    return value != 0.0f ? 1.0f / value : 1.0f;
+}
+
+int QualityAntiAliasing()
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr ? quality->GetCurrent().antiAliasing : 0;
+}
+
+Rizuzev::FastPropertyName PropertyName(const char* name)
+{
+    Rizuzev::FastPropertyName property;
+    property.Init(name);
+    return property;
+}
+
+void SendToGameObject(Camera& camera, const MessageIdentifier& message)
+{
+    if (Vezod::GameObject* gameObject = camera.GetGameObjectPtr())
+    {
+        MessageData data;
+        gameObject->SendMessageAny(message, data);
+    }
+}
+
+// What StoreRenderState saves of the device and the render manager.
+struct CameraRenderOldState
+{
+    RectInt viewport;
+    int activeRenderTextureID;
+    bool sRGBWrite;
+    int currentCameraID;
+    Matrix4x4f world, view, projection;
+};
+
+void StoreRenderState(CameraRenderOldState& state)
+{
+    GfxDevice& device = Device();
+    state.viewport = device.GetViewport();
+    RenderTexture* active = RenderTexture::GetActive();
+    state.activeRenderTextureID = active != nullptr ? active->GetInstanceID() : 0;
+    state.sRGBWrite = device.GetSRGBWrite();
+    Camera* current = GetRenderManager().GetCurrentCamera();
+    state.currentCameraID = current != nullptr ? current->GetInstanceID() : 0;
+    state.world = device.GetWorldMatrix();
+    state.view = device.GetViewMatrix();
+    state.projection = device.GetProjectionMatrix();
+}
+
+void RestoreRenderState(const CameraRenderOldState& state, Rizuzev::ShaderPassContext& context)
+{
+    GfxDevice& device = Device();
+    Camera* camera = PPtr<Camera>(state.currentCameraID);
+    GetRenderManager().SetCurrentCamera(camera);
+    if (camera != nullptr)
+        camera->SetupRender(context, 0);
+    RenderTexture::SetActive(PPtr<RenderTexture>(state.activeRenderTextureID), 0, kCubeFaceUnknown, 0);
+    device.SetSRGBWrite(state.sRGBWrite);
+    device.SetViewport(state.viewport);
+    device.SetProjectionMatrix(state.projection);
+    device.SetViewMatrix(state.view);
+    device.SetWorldMatrix(state.world);
+    SetClippingPlaneShaderProps(device);
+}
+
+bool BeginFrameIfNeeded()
+{
+    GfxDevice& device = Device();
+    if (device.IsInsideFrame())
+        return false;
+    device.BeginFrame();
+    return true;
+}
+
+// The three vectors of each face's view basis, for SetBasisTransposed.
+const Vector3f kCubemapOrthoBases[6][3] = {
+    {Vector3f(0, 0, -1), Vector3f(0, -1, 0), Vector3f(-1, 0, 0)}, {Vector3f(0, 0, 1), Vector3f(0, -1, 0), Vector3f(1, 0, 0)},
+    {Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, -1, 0)},   {Vector3f(1, 0, 0), Vector3f(0, 0, -1), Vector3f(0, 1, 0)},
+    {Vector3f(1, 0, 0), Vector3f(0, -1, 0), Vector3f(0, 0, -1)},  {Vector3f(-1, 0, 0), Vector3f(0, -1, 0), Vector3f(0, 0, 1)}};
+}  // namespace
+
+void Camera::SetCustomRenderLoop(CustomRenderLoopFunc loop)
+{
+    s_RenderLoop = loop;
+}
+
+float GammaToLinearClearChannel(float v)
+{
+    if (v <= 0.04045f)
+        return v / 12.92f;
+    if (v < 1.0f)
+        return std::pow((v + 0.055f) / 1.055f, 2.4f);
+    return std::pow(v, 2.2f);
+}
+
+bool Camera::IsValidToRender() const
+{
+    const Rectf& v = m_NormalizedViewPortRect;
+    if (!(v.width > 1e-5f && v.height > 1e-5f && v.x < 1.0f && v.x + v.width > 0.0f && v.y < 1.0f && v.y + v.height > 0.0f))
+        return false;
+    if (!(m_NearClip < m_FarClip))
+        return false;
+    if (!m_Orthographic && !(m_NearClip > 0.0f))
+        return false;
+    const float size = m_Orthographic ? m_OrthographicSize : m_FieldOfView;
+    return std::fabs(size) >= 1e-6f;
+}
+
+CameraRenderingParams Camera::ExtractCameraRenderingParams() const
+{
+    CameraRenderingParams params;
+    params.worldToCamera = GetWorldToCameraMatrix();
+    params.projection = GetProjectionMatrix();
+    params.position = GetPosition();
+    params.fieldOfView = m_FieldOfView;
+    params.aspect = m_Aspect;
+    return params;
+}
+
+bool Camera::CalculateUsingHDR() const
+{
+    if (!m_HDR)
+        return false;
+    const int path = CalculateRenderingPath();
+    const RenderTextureFormat format = Device().GetDefaultHDRRTFormat();
+    if (!gGraphicsCaps.supportsRenderTextureFormat[format])
+        return false;
+    const int antiAliasing = QualityAntiAliasing();
+    if (antiAliasing != 0 && path != kRenderPathPrePass && path != kRenderPathDeferred)
+        return false;
+    return path != kRenderPathDeferred || gGraphicsCaps.hasMixedBitDepthMRTs;
+}
+
+bool Camera::CalculateNeedsToRenderIntoRT() const
+{
+    const int path = CalculateRenderingPath();
+    if (path == kRenderPathPrePass || path == kRenderPathDeferred)
+        return true;
+    if (gGraphicsCaps.hasMultiSample && QualityAntiAliasing() >= 2 && !gGraphicsCaps.hasMultiSampleAutoResolve)
+        return false;
+    // Image filters come with the render loops; a camera has none yet.
+    return false;
+}
+
+int Camera::CalculateAntiAliasingForRT() const
+{
+    const int path = CalculateRenderingPath();
+    RenderTexture* target = GetTargetTexture();
+    if (target != nullptr && gGraphicsCaps.hasMultiSample && path != kRenderPathPrePass && path != kRenderPathDeferred)
+        return target->GetAntiAliasing();
+    return 1;
+}
+
+bool Camera::GetUsesScreenForCompositing(bool forceIntoRT) const
+{
+    if (forceIntoRT || GetTargetTexture() != nullptr)
+        return false;
+    if (!m_TargetColorBuffers[0].IsValid() || !m_TargetColorBuffers[0].object->isBackBuffer)
+        return false;
+    if (gGraphicsCaps.hasMultiSample && QualityAntiAliasing() >= 2 && !gGraphicsCaps.hasMultiSampleAutoResolve)
+        return true;
+    return m_ClearFlags != kClearSkybox && m_ClearFlags != kClearSolidColor;
+}
+
+bool Camera::ApplyRenderTexture()
+{
+    if (m_CurrentTargetTexture != nullptr)
+    {
+        RenderSurfaceHandle color = m_CurrentTargetTexture->GetColorSurfaceHandle();
+        RenderTexture* textures[1] = {m_CurrentTargetTexture};
+        RenderTexture::SetActive(1, &color, m_CurrentTargetTexture->GetDepthSurfaceHandle(), textures, 0, kCubeFaceUnknown, 1);
+    }
+    else
+    {
+        RenderTexture::SetActive(m_TargetColorBufferCount, m_TargetColorBuffers, m_TargetDepthBuffer, m_TargetColorTextures, 0,
+                                 kCubeFaceUnknown, 1);
+        m_CurrentTargetTexture = m_TargetColorTextures[0];
+    }
+    const RenderSurfaceHandle active = Device().GetActiveRenderColorSurface(0);
+    return active.IsValid() && active.object->isBackBuffer;
+}
+
+void Camera::SetupRender(Rizuzev::ShaderPassContext& context, int flags)
+{
+    SetupRender(context, ExtractCameraRenderingParams(), flags);
+}
+
+void Camera::SetupRender(Rizuzev::ShaderPassContext& context, const CameraRenderingParams& params, int flags)
+{
+    GfxDevice& device = Device();
+    m_UsingHDR = CalculateUsingHDR();
+    SetKeyword(context, "VEZOD_HDR_ON", m_UsingHDR);
+    SetKeyword(context, "VEZOD_COLORSPACE_GAMMA", GetActiveColorSpace() != kLinearColorSpace);
+
+    // Without image filters the camera renders straight into its target.
+    m_CurrentTargetTexture = GetTargetTexture();
+
+    if (flags & kRenderFlagSetRenderTarget)
+    {
+        if (m_CurrentTargetTexture != nullptr && !m_CurrentTargetTexture->IsCreated())
+            m_CurrentTargetTexture->Create();
+        const bool backBuffer = ApplyRenderTexture();
+        if (m_TargetDisplay == 0)
+        {
+            RectInt viewport = RectfToRectInt(backBuffer ? GetCameraRect() : GetRenderRectangle());
+            ApplyViewportOffsetIfNeeded(device, viewport);
+            device.SetViewport(viewport);
+        }
+    }
+    device.SetProjectionMatrix(params.projection);
+    device.SetViewMatrix(params.worldToCamera);
+    SetCameraShaderProps(context, params);
+}
+
+void Camera::SetCameraShaderProps(Rizuzev::ShaderPassContext& context, const CameraRenderingParams& params)
+{
+    GfxDevice& device = Device();
+    GetPlayerGraphicsServices().UpdateGlobalShaderProperties(-1.0f);
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    SetBuiltinVector(device, "_WorldSpaceCameraPos", Vector4f(params.position, 0.0f));
+
+    Matrix4x4f flipZ;
+    flipZ.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    const Matrix4x4f worldToCamera = flipZ * params.worldToCamera;
+    values.SetMatrixParam(kShaderMatWorldToCamera, worldToCamera);
+    Matrix4x4f cameraToWorld;
+    InvertMatrix4x4_General3D(worldToCamera.GetPtr(), cameraToWorld.GetPtr());
+    values.SetMatrixParam(kShaderMatCameraToWorld, cameraToWorld);
+
+    Matrix4x4f reflection = worldToCamera;
+    reflection.SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    Matrix4x4f flipY;
+    flipY.SetScale(Vector3f(1.0f, -1.0f, 1.0f));
+    static const Rizuzev::FastPropertyName kReflection = PropertyName("_Reflection");
+    context.GetProperties().SetMatrix(kReflection, reflection * flipY);
+
+    SetClippingPlaneShaderProps(device);
+
+    const float n = m_ImplicitProjection ? m_NearClip : GetProjectionNear();
+    const float f = m_ImplicitProjection ? m_FarClip : GetProjectionFar();
+    SetBuiltinVector(device, "_ProjectionParams", Vector4f(device.GetInvertProjectionMatrix() ? -1.0f : 1.0f, n, f, SafeInverse(f)));
+    const Rectf rect = GetCameraRect();
+    SetBuiltinVector(device, "_ScreenParams", Vector4f(rect.width, rect.height, 1.0f + SafeInverse(rect.width), 1.0f + SafeInverse(rect.height)));
+    const float t = f * SafeInverse(n);
+    SetBuiltinVector(device, "_ZBufferParams", Vector4f(1.0f - t, t, (1.0f - t) / f, t / f));
+    const Matrix4x4f& projection = params.projection;
+    const bool orthographicRow = projection.Get(3, 0) == 0.0f && projection.Get(3, 1) == 0.0f && projection.Get(3, 2) == 0.0f &&
+                                 projection.Get(3, 3) == 1.0f;
+    SetBuiltinVector(device, "vezod_OrthoParams", Vector4f(m_Aspect * m_OrthographicSize, m_OrthographicSize, 0.0f, orthographicRow ? 1.0f : 0.0f));
+    values.SetMatrixParam(kShaderMatCameraProjection, projection);
+    Matrix4x4f inverseProjection;
+    InvertMatrix4x4_Full(projection.GetPtr(), inverseProjection.GetPtr());
+    values.SetMatrixParam(kShaderMatCameraInvProjection, inverseProjection);
+}
+
+void Camera::Render(CullResults& results, Rizuzev::ShaderPassContext& context, int flags)
+{
+    Render(results, context, ExtractCameraRenderingParams(), flags);
+}
+
+void Camera::Render(CullResults& results, Rizuzev::ShaderPassContext& context, const CameraRenderingParams& params, int flags)
+{
+    // Nothing renders without a device (tools and tests that only cull).
+    if (!IsValidToRender() || !results.isValid || !IsGfxDevice())
+        return;
+    if (m_IsRendering)
+    {
+        CameraWarningObject("Attempting to render from a camera that is currently rendering. Create a copy of the camera "
+                            "(Camera.CopyFrom) if you wish to do this.",
+                            this);
+        return;
+    }
+    BeginFrameIfNeeded();
+    m_IsRendering = true;
+    const Vector3f position = GetPosition();
+    TimeManager* time = GetTimeManagerPtr();
+    m_Velocity = (position - m_LastPosition) * (time != nullptr ? time->GetInvDeltaTime() : 0.0f);
+    m_LastPosition = position;
+    GetRenderManager().SetCurrentCamera(this);
+    GlobalCallbacks::Get().beforeCameraRender.Invoke(*this);
+    if ((flags & kRenderFlagReplacementShader) == 0)
+    {
+        SendToGameObject(*this, kPreRender);
+        CallManagedCameraCallback(*this, kManagedPreRender);
+    }
+    UpdateDepthTextures(results);
+    SetupRender(context, params, flags | kRenderFlagPrepareImageFilters);
+    DoRender(results, nullptr, flags);
+    const bool runLayers = (flags & kRenderFlagStandalone) != 0 || GetEnabled();
+    // Flares come with the flare layer; image filters with the render loops.
+    if (runLayers && results.shaderReplaceData.replacementShader == nullptr)
+        GetRenderManager().InvokeOnRenderObjectCallbacks();
+    m_CurrentTargetTexture = GetTargetTexture();
+    m_IsRendering = false;
+    SyncFenceCullResults(results);
+    if ((flags & kRenderFlagKeepIntermediateRenderers) == 0)
+        ClearIntermediateRenderers(0);
+    CleanupAfterRendering(&results);
+}
+
+void Camera::DoRender(CullResults& results, CustomRenderLoopFunc customRenderLoop, int flags)
+{
+    if (!IsValidToRender())
+        return;
+    // The engine's render loops begin with the camera's clear.
+    Clear();
+    if (customRenderLoop != nullptr)
+        customRenderLoop(*this, results);
+    else if (s_RenderLoop != nullptr)
+        s_RenderLoop(*this, results);
+    if ((flags & kRenderFlagReplacementShader) == 0)
+    {
+        SendToGameObject(*this, kPostRender);
+        CallManagedCameraCallback(*this, kManagedPostRender);
+    }
+    Device().SetBackfaceMode(false);
+    GetPlayerGraphicsServices().HandleShadersWithErrors();
+}
+
+void Camera::RenderStereo(int)
+{
+    // Stereo needs a VR device, which this player does not have.
+}
+
+bool Camera::GetStereoEnabled() const
+{
+    if (GetTargetTexture() != nullptr && !m_IsRenderingStereo)
+        return false;
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr && screen->IsStereoscopic();
+}
+
+int Camera::GetStereoEyeBegin() const
+{
+    if (m_StereoMirrorMode)
+        return 0;
+    return (m_TargetEye & 1) != 0 ? 0 : 1;
+}
+
+int Camera::GetStereoEyeEnd() const
+{
+    if (m_StereoMirrorMode)
+        return 1;
+    return (m_TargetEye & 2) != 0 ? 2 : 1;
+}
+
+void Camera::StandaloneRender(int flags, Shader* replacementShader, const std::string& replacementTag)
+{
+    if (!IsGfxDevice())
+        return;
+    GetRenderManager().UpdateAllRenderers();
+    GlobalCallbacks::Get().standaloneCameraRender.Invoke(*this);
+    CameraRenderOldState state;
+    if ((flags & kRenderFlagKeepRenderState) == 0)
+        StoreRenderState(state);
+    GetRenderManager().SetCurrentCamera(this);
+    WindowSizeHasChanged();
+    CullResults results;
+    StandaloneCull(replacementShader, replacementTag, results);
+    const bool beganFrame = BeginFrameIfNeeded();
+    if (beganFrame && !Device().IsValidState())
+    {
+        Device().EndFrame();
+        return;
+    }
+    Render(results, *Rizuzev::g_SharedPassContext, ExtractCameraRenderingParams(),
+           flags | kRenderFlagStandalone | (replacementShader != nullptr ? kRenderFlagReplacementShader : 0));
+    if ((flags & kRenderFlagKeepRenderState) == 0)
+        RestoreRenderState(state, *Rizuzev::g_SharedPassContext);
+    if (beganFrame)
+        Device().EndFrame();
+}
+
+void Camera::StandaloneSetup(Rizuzev::ShaderPassContext& context)
+{
+    GetRenderManager().SetCurrentCamera(this);
+    SetupRender(context, ExtractCameraRenderingParams(), kRenderFlagStandalone | kRenderFlagSetRenderTarget);
+}
+
+bool Camera::StandaloneRenderToCubemap(Texture* texture, int faceMask, CustomCullCallback filter, void* userData)
+{
+    if (!IsGfxDevice())
+        return false;
+    Cubemap* cubemap = texture != nullptr && texture->IsDerivedFrom(kCubemapClassID) ? static_cast<Cubemap*>(texture) : nullptr;
+    RenderTexture* cubeTarget =
+        texture != nullptr && texture->IsDerivedFrom(kRenderTextureClassID) ? static_cast<RenderTexture*>(texture) : nullptr;
+    RenderTextureFormat format = Device().GetDefaultRTFormat();
+    if (cubemap != nullptr)
+    {
+        if (!cubemap->IsReadable())
+        {
+            CameraErrorObject("Unable to render to cubemap, make sure it's marked as'Readable'", this);
+            return false;
+        }
+        if (cubemap->GetRawImageData() != nullptr && cubemap->GetDataFormat() != kTexFormatRGB24 &&
+            cubemap->GetDataFormat() != kTexFormatARGB32)
+        {
+            CameraErrorObject("Unsupported cubemap format - needs to be ARGB32 or RGB24", this);
+            return false;
+        }
+    }
+    else if (cubeTarget != nullptr)
+    {
+        if (cubeTarget->GetDimension() != kTexDimCUBE)
+        {
+            CameraErrorObject("Render texture must be a cubemap", this);
+            return false;
+        }
+        // Copying a rendered face into a cube render texture needs the
+        // image-filter blit of the render loops.
+        CameraErrorObject("Rendering into a cube render texture is not available in this player; use a readable Cubemap", this);
+        return false;
+    }
+    else
+    {
+        CameraErrorObject("A valid Cubemap texture or render texture must be provided", this);
+        return false;
+    }
+    if (!RenderTexture::IsEnabled() || !gGraphicsCaps.hasRenderToCubemap)
+        return false;
+    const bool beganFrame = BeginFrameIfNeeded();
+    if (beganFrame && !Device().IsValidState())
+    {
+        Device().EndFrame();
+        return false;
+    }
+    GetRenderManager().UpdateAllRenderers();
+
+    const int size = texture->GetDataWidth();
+    RenderTexture* buffer = GetRenderBufferManager().GetTempBuffer(size, size, kDepthFormat24, format, 0, kRTReadWriteDefault, 1);
+    if (buffer == nullptr)
+    {
+        CameraErrorObject("Error while rendering to cubemap - failed to get temporary render texture", this);
+        if (beganFrame)
+            Device().EndFrame();
+        return false;
+    }
+    CameraRenderOldState state;
+    StoreRenderState(state);
+    GetRenderManager().SetCurrentCamera(this);
+    const PPtr<RenderTexture> savedTarget = m_TargetTexture;
+    const bool savedImplicitAspect = m_ImplicitAspect;
+    const float savedAspect = m_Aspect;
+    const float savedFov = m_FieldOfView;
+    const int savedPath = m_RenderingPath;
+    m_TargetTexture = PPtr<RenderTexture>(buffer);
+    m_FieldOfView = 90.0f;
+    m_Aspect = 1.0f;
+    m_ImplicitAspect = false;
+    MarkProjectionDirty();
+    if (CalculateRenderingPath() > kRenderPathForward)
+        m_RenderingPath = kRenderPathForward;
+
+    Matrix4x4f translate;
+    translate.SetTranslate(-GetPosition());
+    Device().SetUserBackfaceMode(true);
+    for (int face = 0; face < 6; ++face)
+    {
+        if ((faceMask & (1 << face)) == 0)
+            continue;
+        RenderTexture::SetActive(buffer, 0, kCubeFaceUnknown, 0);
+        Matrix4x4f basis;
+        basis.SetBasisTransposed(kCubemapOrthoBases[face][0], kCubemapOrthoBases[face][1], kCubemapOrthoBases[face][2]);
+        m_WorldToCameraMatrix = basis * translate;
+        m_ImplicitWorldToCamera = false;
+        m_DirtyWorldToClip = true;
+        CullResults results;
+        results.sceneCullParameters.customCullCallback = filter;
+        results.sceneCullParameters.customCullUserData = userData;
+        int cullFlags = kCullForceInactiveCamera | kCullLightsAndShadows;
+        if (m_OcclusionCulling)
+            cullFlags |= kCullOcclusionData;
+        CustomCull(CameraCullingParameters(*this, cullFlags), results);
+        Render(results, *Rizuzev::g_SharedPassContext, kRenderFlagStandalone | kRenderFlagSetRenderTarget);
+        cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, Device().GetInvertProjectionMatrix(), false);
+    }
+    m_ImplicitWorldToCamera = true;
+    m_DirtyWorldToCamera = true;
+    m_RenderingPath = savedPath;
+    m_FieldOfView = savedFov;
+    m_Aspect = savedAspect;
+    m_ImplicitAspect = savedImplicitAspect;
+    MarkProjectionDirty();
+    m_TargetTexture = savedTarget;
+    RestoreRenderState(state, *Rizuzev::g_SharedPassContext);
+    Device().SetUserBackfaceMode(false);
+    GetRenderBufferManager().ReleaseTempBuffer(buffer);
+    if (cubemap != nullptr)
+    {
+        cubemap->SetStoredColorSpace(kTexColorSpaceSRGB);
+        cubemap->UpdateImageData();
+    }
+    if (beganFrame)
+        Device().EndFrame();
+    return true;
+}
+
+void ClearFramebuffer(uint32_t clearFlags, const Rectf& rect, const ColorRGBAf& color)
+{
+    GfxDevice& device = Device();
+    RectInt scissor = RectfToRectInt(rect);
+    ApplyViewportOffsetIfNeeded(device, scissor);
+    device.SetScissorRect(scissor);
+    GraphicsHelper::Clear(clearFlags, color, 1.0f, 0, *Rizuzev::g_SharedPassContext);
+    device.DisableScissor();
+}
+
+void Camera::Clear()
+{
+    if (m_ClearFlags == kClearNothing)
+        return;
+    // The skybox is drawn by the lighting code once it exists; until then a
+    // skybox camera clears its colour as a solid-colour one does.
+    ClearNoSkybox(false);
+}
+
+void Camera::ClearNoSkybox(bool colorOnly)
+{
+    uint32_t mask;
+    switch (m_ClearFlags)
+    {
+        case kClearDepthOnly: mask = (kGfxClearDepth | kGfxClearStencil); break;
+        case kClearNothing: mask = 0; break;
+        default: mask = kGfxClearAll; break;
+    }
+    if (colorOnly)
+        mask &= kGfxClearColor;
+    if (mask == 0)
+        return;
+    ColorRGBAf color = m_BackGroundColor;
+    if (GetActiveColorSpace() == kLinearColorSpace)
+        color = ColorRGBAf(GammaToLinearClearChannel(color.r), GammaToLinearClearChannel(color.g), GammaToLinearClearChannel(color.b), color.a);
+    ClearFramebuffer(mask, GetRenderRectangle(), color);
+}
+
+void Camera::UpdateDepthTextures(CullResults& results)
+{
+    Rizuzev::ShaderPassContext& context = *Rizuzev::g_SharedPassContext;
+    SetKeyword(context, "SOFTPARTICLES_ON", false);
+    QualitySettings* quality = GetQualitySettingsPtr();
+    const bool soft = !m_Orthographic && quality != nullptr && quality->GetCurrent().softParticles;
+    const int path = CalculateRenderingPath();
+    const bool deferred = path == kRenderPathPrePass || path == kRenderPathDeferred;
+    if (soft && deferred)
+        SetKeyword(context, "SOFTPARTICLES_ON", true);
+    int mode = m_DepthTextureMode;
+    if (deferred)
+        mode |= kDepthTexDepthBit;
+    if (deferred)
+        mode &= ~kDepthTexDepthNormalsBit;
+    if (mode == 0 || !gGraphicsCaps.supportsRenderTextureFormat[kRTFormatDepth] || !IsValidToRender())
+        return;
+    if (!RenderTexture::IsEnabled())
+        return;
+    if (soft && (mode & kDepthTexDepthBit))
+        SetKeyword(context, "SOFTPARTICLES_ON", true);
+    if (mode & kDepthTexDepthBit)
+        RenderDepthTexture(results, context);
+}
+
+void Camera::RenderDepthTexture(CullResults&, Rizuzev::ShaderPassContext& context)
+{
+    RenderBufferManager& buffers = GetRenderBufferManager();
+    if (m_DepthTexture != nullptr)
+        buffers.ReleaseTempBuffer(m_DepthTexture);
+    m_DepthTexture = buffers.GetTempBuffer(-1, -1, kDepthFormat24, kRTFormatDepth, 0, kRTReadWriteLinear, 1);
+    if (m_DepthTexture == nullptr)
+        return;
+    m_DepthTexture->SetName("Camera DepthTexture");
+    m_DepthTexture->SetFilterMode(kTexFilterNearest);
+    RenderTexture::SetActive(m_DepthTexture, 0, kCubeFaceUnknown, 0);
+    Device().Clear(kGfxClearAll, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, 0);
+    SetupRender(context, ExtractCameraRenderingParams(), 0);
+    // The depth pass over the visible nodes is the render loops'.
+    Device().SetBackfaceMode(false);
+    static const Rizuzev::FastPropertyName kDepthTextureName = PropertyName("_CameraDepthTexture");
+    context.GetProperties().SetTexture(kDepthTextureName, m_DepthTexture);
+}
+
+void Camera::CleanupDepthTextures()
+{
+    RenderBufferManager* buffers = GetRenderBufferManagerPtr();
+    for (RenderTexture** texture : {&m_DepthTexture, &m_DepthNormalsTexture})
+    {
+        if (*texture != nullptr && buffers != nullptr)
+            buffers->ReleaseTempBuffer(*texture);
+        *texture = nullptr;
+    }
+}
+
+void Camera::CleanupAfterRendering(CullResults*)
+{
+    CleanupDepthTextures();
+}
+
+void Camera::ClearIntermediateRenderers(int)
+{
+    m_IntermediateRenderers->Clear(0);
+}

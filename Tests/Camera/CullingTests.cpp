@@ -1,0 +1,276 @@
+// Camera culling: the node tests, scene culling against a brute-force
+// reference in double precision (same order, any worker count), and the
+// camera's culling entry (refusals, inactive cameras, layer distances,
+// recursion, the callbacks and the transform copy).
+#include <cmath>
+#include <algorithm>
+#include <random>
+
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
+#include "Runtime/Objects/Transform.h"
+#include "Tests/Camera/Support/CameraTestSupport.h"
+#include "Tests/Camera/Support/CullingReference.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+using cullingref::BruteForceVisible;
+using cullingref::SyntheticScene;
+
+TEST_F(CameraTest, NodeFastTestRefusesMaskedNullDisabledAndLODMismatch)
+{
+    SceneCullingParameters p;
+    p.cullingMask = ~(1u << 3);
+    uint8_t masks[2] = {0, 0x2};
+    LODDataArray lod;
+    lod.lodMasks = masks;
+    lod.count = 2;
+    p.lodDataArray = &lod;
+    p.lodDataArrayCount = 1;
+    TestBoxRenderer& renderer = MakeBox(Vector3f(0, 0, 5));
+    struct Case
+    {
+        uint32_t layer;
+        bool nullRenderer, disabled;
+        uint32_t lodMask;
+        uint16_t lodGroup, lodManager;
+        bool visible;
+    };
+    const Case cases[] = {
+        {0, false, false, 0, 0, 0, true},
+        {3, false, false, 0, 0, 0, false},
+        // Layer bits are taken modulo 32, as in the distance lookup.
+        {35, false, false, 0, 0, 0, false},
+        {0, true, false, 0, 0, 0, false},
+        {0, false, true, 0, 0, 0, false},
+        {0, false, false, 0x2, 1, 0, true},
+        {0, false, false, 0x1, 1, 0, false},
+        // A LOD manager or group the arrays do not have.
+        {0, false, false, 0x2, 1, 4, false},
+        {0, false, false, 0x2, 9, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SceneNode node;
+        node.renderer = c.nullRenderer ? nullptr : &renderer;
+        node.layer = c.layer;
+        node.disabled = c.disabled;
+        node.lodMask = c.lodMask;
+        node.lodGroupIndex = c.lodGroup;
+        node.lodDataIndex = c.lodManager;
+        EXPECT_EQ(c.visible, IsNodeVisibleFast(node, p)) << "layer " << c.layer << " lod " << c.lodMask << " group " << c.lodGroup;
+    }
+}
+
+// Scene culling over synthetic lists: the same visible indices, in input
+// order, as the reference, with no workers, one and several.
+class SceneCullingWorkersTest : public CameraTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(SceneCullingWorkersTest, MatchesTheBruteForceReferenceInOrder)
+{
+    const int workers = GetParam();
+    if (workers >= 0)
+        CreateJobQueue(workers);
+    Camera& camera = MakeCamera(Vector3f(0, 0, -5));
+    camera.SetFar(120.0f);
+    float distances[32] = {};
+    distances[4] = 30.0f;
+    distances[7] = 60.0f;
+    camera.SetLayerCullDistances(distances);
+    camera.SetCullingMask(~(1u << 2));
+    TestBoxRenderer& renderer = MakeBox(Vector3f(0, 0, 0));
+    for (bool spherical : {false, true})
+    {
+        camera.SetLayerCullSpherical(spherical);
+        SyntheticScene scene(5000, 1234u, &renderer);
+        CullResults results;
+        camera.PrepareCullingParameters(CameraCullingParameters(camera, kCullLightsAndShadows), 1, results);
+        SceneCullingParameters& p = results.sceneCullParameters;
+        p.renderers[kDynamicRenderers] = RendererCullData(scene.bounds.data(), scene.nodes.data(), static_cast<int>(scene.nodes.size()));
+        results.InitDynamic(p.renderers);
+        CullScene(p, camera, results);
+        SyncFenceCullResults(results);
+
+        std::vector<uint32_t> expected = BruteForceVisible(camera, scene);
+        std::vector<uint32_t> actual(results.cullingOutput.visible[kDynamicRenderers].indices,
+                                     results.cullingOutput.visible[kDynamicRenderers].indices + results.cullingOutput.visible[kDynamicRenderers].size);
+        // Boxes within rounding of a plane may go either way; the rest must agree.
+        cullingref::DropAmbiguous(camera, scene, expected, actual);
+        EXPECT_GT(actual.size(), 100u);
+        EXPECT_LT(actual.size(), scene.nodes.size() / 2);
+        EXPECT_EQ(expected, actual) << "spherical " << spherical << " workers " << workers;
+        EXPECT_EQ(static_cast<size_t>(results.cullingOutput.visible[kDynamicRenderers].size), results.visibleNodes.size());
+    }
+    if (workers >= 0)
+        DestroyJobQueue();
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, SceneCullingWorkersTest, ::testing::Values(-1, 0, 1, 4));
+
+TEST_F(CameraTest, DegenerateViewsAreNotCulledAndSendNothing)
+{
+    struct Case
+    {
+        Rectf viewport;
+        float nearClip, farClip, fov;
+    };
+    const Case cases[] = {
+        {Rectf(0, 0, 0, 1), 0.3f, 100.0f, 60.0f},
+        {Rectf(1.0f, 0, 1, 1), 0.3f, 100.0f, 60.0f},
+        {Rectf(0, 0, 1, 1), 5.0f, 5.0f, 60.0f},
+        {Rectf(0, 0, 1, 1), 0.3f, 100.0f, 0.0f},
+        {Rectf(0, 0, 1, 1), 0.3f, 100.0f, std::nanf("")},
+    };
+    Camera& camera = MakeCamera();
+    AddRecorder(camera.GetGameObject());
+    MakeBox(Vector3f(0, 0, 5));
+    for (const Case& c : cases)
+    {
+        camera.SetNormalizedViewportRect(c.viewport);
+        camera.SetNear(c.nearClip);
+        camera.SetFar(c.farClip);
+        camera.SetFov(c.fov);
+        CullResults results;
+        camera.Cull(results);
+        EXPECT_FALSE(results.isValid);
+        EXPECT_TRUE(results.visibleNodes.empty());
+    }
+    EXPECT_TRUE(CallbackRecorder::Log().empty());
+}
+
+TEST_F(CameraTest, InactiveCameraAnnouncesButCullsOnlyWhenForced)
+{
+    Camera& camera = MakeCamera();
+    AddRecorder(camera.GetGameObject());
+    MakeBox(Vector3f(0, 0, 5));
+    camera.SetEnabled(false);
+    CullResults normal;
+    camera.Cull(normal);
+    EXPECT_FALSE(normal.isValid);
+    EXPECT_EQ(std::vector<std::string>{"OnPreCull"}, CallbackRecorder::Log());
+    CullResults standalone;
+    camera.StandaloneCull(nullptr, std::string(), standalone);
+    SyncFenceCullResults(standalone);
+    EXPECT_TRUE(standalone.isValid);
+    EXPECT_EQ(1u, standalone.visibleNodes.size());
+}
+
+TEST_F(CameraTest, LayerDistanceZeroCullsAtFarPlaneOrNever)
+{
+    Camera& camera = MakeCamera();
+    camera.SetFar(50.0f);
+    MakeBox(Vector3f(0, 0, 10), 5);
+    MakeBox(Vector3f(0, 0, 40), 5);
+    float distances[32] = {};
+    distances[6] = 20.0f;
+    camera.SetLayerCullDistances(distances);
+    const auto visible = [&]() {
+        CullResults results;
+        camera.Cull(results);
+        SyncFenceCullResults(results);
+        std::vector<BaseRenderer*> out;
+        for (const VisibleNode& node : results.visibleNodes)
+            out.push_back(node.renderer);
+        return out;
+    };
+    TestBoxRenderer& nearBox = MakeBox(Vector3f(0, 0, 11), 6);
+    MakeBox(Vector3f(0, 0, 41), 6);
+    // Layer 5 has distance 0: planar culls at the far plane, spherical never;
+    // layer 6 at 20 keeps only the near box.
+    std::vector<BaseRenderer*> planar = visible();
+    EXPECT_EQ(3u, planar.size());
+    EXPECT_EQ(&nearBox, planar.back());
+    camera.SetLayerCullSpherical(true);
+    EXPECT_EQ(3u, visible().size());
+    camera.SetFar(30.0f);
+    // The far box of layer 5 is now beyond the far plane: frustum-culled.
+    EXPECT_EQ(2u, visible().size());
+}
+
+TEST_F(CameraTest, RecursiveCullOfTheSameCameraIsRefused)
+{
+    Camera& camera = MakeCamera();
+    Camera& other = MakeCamera();
+    AddRecorder(camera.GetGameObject());
+    MakeBox(Vector3f(0, 0, 5));
+    bool otherValid = false;
+    bool innerValid = true;
+    CallbackRecorder::Hook() = [&](CallbackRecorder&, const char* message) {
+        if (std::string(message) != "OnPreCull")
+            return;
+        CullResults inner;
+        camera.Cull(inner);
+        innerValid = inner.isValid;
+        CullResults second;
+        other.Cull(second);
+        SyncFenceCullResults(second);
+        otherValid = second.isValid;
+    };
+    LogCapture log;
+    CullResults results;
+    camera.Cull(results);
+    SyncFenceCullResults(results);
+    EXPECT_TRUE(results.isValid);
+    EXPECT_FALSE(innerValid);
+    EXPECT_TRUE(otherValid);
+    EXPECT_TRUE(log.Contains("Recursive culling with the same camera is not possible."));
+    EXPECT_FALSE(camera.IsCulling());
+}
+
+TEST_F(CameraTest, WillRenderObjectRunsBeforeTheTransformCopy)
+{
+    Camera& camera = MakeCamera();
+    TestBoxRenderer& box = MakeBox(Vector3f(0, 0, 5));
+    AddRecorder(box.GetGameObject());
+    UpdatePass();
+    CallbackRecorder::Hook() = [&](CallbackRecorder& recorder, const char* message) {
+        if (std::string(message) == "OnWillRenderObject")
+            QueryTransform(recorder.GetGameObject())->SetPosition(Vector3f(1, 2, 6));
+    };
+    CullResults results;
+    camera.Cull(results);
+    SyncFenceCullResults(results);
+    ASSERT_EQ(1u, results.visibleNodes.size());
+    EXPECT_EQ(std::vector<std::string>{"OnWillRenderObject"}, CallbackRecorder::Log());
+    EXPECT_EQ(Vector3f(1, 2, 6), results.visibleNodes[0].worldMatrix.GetPosition());
+    EXPECT_EQ(Vector3f(1, 2, 6), results.visibleNodes[0].worldAABB.GetCenter());
+}
+
+TEST_F(CameraTest, RenderingPathResolution)
+{
+    Camera& camera = MakeCamera();
+    const bool savedDeferred = gGraphicsCaps.hasDeferredRenderLoop;
+    struct Case
+    {
+        int path;
+        bool deferredSupported, orthographic, oblique;
+        int expected;
+    };
+    const Case cases[] = {
+        {0, true, false, false, 0},
+        {3, false, false, false, 1},
+        {3, true, true, false, 1},
+        {3, true, false, true, 1},
+    };
+    for (const Case& c : cases)
+    {
+        gGraphicsCaps.hasDeferredRenderLoop = c.deferredSupported;
+        camera.SetRenderingPath(c.path);
+        camera.SetOrthographic(c.orthographic);
+        camera.ResetProjectionMatrix();
+        if (c.oblique)
+        {
+            Matrix4x4f projection = camera.GetProjectionMatrix();
+            projection.Get(2, 0) = 0.2f;
+            camera.SetProjectionMatrix(projection);
+        }
+        EXPECT_EQ(c.expected, camera.CalculateRenderingPath()) << c.path;
+    }
+    gGraphicsCaps.hasDeferredRenderLoop = savedDeferred;
+}
+}  // namespace
