@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Runtime/Core/Math/FrustumGeometry.h"
+#include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 
 namespace

@@ -19,8 +19,9 @@
 #include "Runtime/Core/Math/Vector4.h"
 
 // What the shadow cull record reads of the culling camera, taken from it in
-// one place so the record's rules do not depend on how the camera stores
-// them. Matrices are the camera's as it renders this frame.
+// one place (MakeShadowCullCamera, Runtime/Camera/CameraShadowCullData.h) so
+// the record's rules do not depend on how the camera stores them. Matrices are
+// the camera's as it renders this frame.
 struct ShadowCullCamera
 {
     Camera* camera = nullptr;

@@ -84,21 +84,6 @@ bool ClipRayToBounds(const Vector3f& v, const Vector3f& d, const MinMaxAABB& b, 
 }
 }
 
-void ExtractProjectionPlanes(const Matrix4x4f& m, Plane planes[6])
-{
-    // A point is inside when -w <= x, y, z <= w: each plane is row 3 plus or
-    // minus one of the first three rows.
-    const Vector4f w = m.GetRow(3);
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        const Vector4f r = m.GetRow(axis);
-        planes[axis * 2] = Plane(w.x + r.x, w.y + r.y, w.z + r.z, w.w + r.w);
-        planes[axis * 2 + 1] = Plane(w.x - r.x, w.y - r.y, w.z - r.z, w.w - r.w);
-    }
-    for (int i = 0; i < 6; ++i)
-        planes[i].NormalizeSafe();
-}
-
 void GetFrustumPoints(const Matrix4x4f& clipToWorld, Vector3f points[8])
 {
     for (int i = 0; i < 8; ++i)

@@ -13,8 +13,8 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Plane.h"
 
-// The six planes of a world-to-clip matrix in the order left, right, bottom,
-// top, near, far, normals pointing inwards and of unit length.
+// The order of the six planes of a world-to-clip matrix (as
+// ExtractProjectionPlanes gives them).
 enum FrustumPlaneIndex
 {
     kPlaneFrustumLeft = 0,
@@ -25,7 +25,6 @@ enum FrustumPlaneIndex
     kPlaneFrustumFar,
     kPlaneFrustumCount
 };
-void ExtractProjectionPlanes(const Matrix4x4f& worldToClip, Plane planes[6]);
 
 // The clip-space corners (x, y, z = -1 or +1, w = 1) through clipToWorld, divided by
 // w; a corner whose w is within 1e-7 of zero becomes (0, 0, 0).
