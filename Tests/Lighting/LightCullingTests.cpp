@@ -187,6 +187,8 @@ TEST_F(LightCullingTest, GatheringLeavesOutLightsThatLightNothingForTheCamera)
         {"baked, lightmapped", kLightPoint, true, 2, ~0u, 1, 5, 30, false},
         {"realtime, lightmapped", kLightPoint, true, 4, ~0u, 1, 5, 30, false},
         {"baked, not lightmapped", kLightPoint, false, 2, ~0u, 1, 5, 30, true},
+        {"lightmapping 3, lightmapped", kLightPoint, true, 3, ~0u, 1, 5, 30, false},
+        {"lightmapping 8, lightmapped", kLightPoint, true, 8, ~0u, 1, 5, 30, false},
         {"no common layer", kLightPoint, false, 4, 1u << 4, 1, 5, 30, false},
         {"culling mask 0", kLightPoint, false, 4, 0u, 1, 5, 30, false},
         {"dim", kLightPoint, false, 4, ~0u, 0.0005f, 5, 30, false},
@@ -506,6 +508,28 @@ TEST_F(LightCullingTest, MixedLightsOutsideTheShadowRangeAreNotOnScreen)
         EXPECT_EQ(c.lightmapping == 1 ? 1 : 0, active.lights[0].lightmappedMode == 1 ? 1 : 0);
         EXPECT_EQ(c.insideShadowRange, active.lights[0].insideShadowRange) << c.what;
         EXPECT_EQ(c.visibleOnScreen, active.lights[0].visibleOnScreen) << c.what;
+        DestroyGameObjectHierarchy(light.GetGameObject());
+    }
+}
+
+// Cones at and past the limits of the stored angle never give a light that
+// is not finite: they are culled or lit with a finite rectangle.
+TEST_F(LightCullingTest, DegenerateSpotConesCullOrStayFinite)
+{
+    CullTestView view(Vector3f(0, 0, 0), Vector3f(0, 0, -1));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (float angle : {180.0f, 179.99f, 0.002f, nan, 1e9f})
+    {
+        Light& light = Spot("S", Vector3f(0, 0, -10), Vector3f(0, 0, -1), 5.0f, angle);
+        const ActiveLights active = view.Cull();
+        for (const ActiveLight& a : active.lights)
+        {
+            EXPECT_TRUE(std::isfinite(a.screenRect.x) && std::isfinite(a.screenRect.y) && std::isfinite(a.screenRect.width) &&
+                        std::isfinite(a.screenRect.height))
+                << angle;
+            EXPECT_TRUE(a.screenRect.x >= 0.0f && a.screenRect.x + a.screenRect.width <= 1.0f + 1e-6f) << angle;
+            EXPECT_TRUE(std::isfinite(a.fade)) << angle;
+        }
         DestroyGameObjectHierarchy(light.GetGameObject());
     }
 }
