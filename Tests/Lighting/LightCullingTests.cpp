@@ -398,7 +398,7 @@ TEST_F(LightCullingTest, OffscreenLightsFadeOutUpToTwiceTheirRadius)
     }
 }
 
-TEST_F(LightCullingTest, PointLightRectangleIsTheProjectionOfItsCube)
+TEST_F(LightCullingTest, RectanglesAreTheProjectionsOfTheLightHulls)
 {
     const glm::mat4 worldToClip = glm::perspective(glm::radians(60.0f), 640.0f / 480.0f, 0.3f, 100.0f) *
                                   glm::lookAt(glm::vec3(0, 0, 0), glm::vec3(0, 0, -1), glm::vec3(0, 1, 0));
@@ -446,6 +446,37 @@ TEST_F(LightCullingTest, PointLightRectangleIsTheProjectionOfItsCube)
     EXPECT_TRUE(active.lights[0].intersectsNear);
     EXPECT_FALSE(active.lights[0].intersectsFar);
     DestroyGameObjectHierarchy(around.GetGameObject());
+
+    // A spot light's pyramid: the apex and the four corners of the base at its
+    // range, half as wide as the range over the cotangent of half its angle.
+    const glm::vec3 apex(0.5f, 0.3f, -6.0f);
+    const glm::vec3 forward = glm::normalize(glm::vec3(0.1f, 0.2f, -1.0f));
+    Light& spot = Spot("S", Vector3f(apex.x, apex.y, apex.z), Vector3f(forward.x, forward.y, forward.z), 4.0f, 40.0f);
+    const glm::vec3 z(0, 0, 1);
+    const glm::vec3 axis = glm::normalize(glm::cross(z, forward));
+    const glm::mat3 rotation = glm::mat3(glm::rotate(glm::mat4(1.0f), std::acos(glm::dot(z, forward)), axis));
+    const glm::vec3 right = rotation * glm::vec3(1, 0, 0), up = rotation * glm::vec3(0, 1, 0);
+    const float half = 4.0f * std::tan(glm::radians(20.0f));
+    const glm::vec3 points[5] = {apex, apex + 4.0f * forward - half * right - half * up, apex + 4.0f * forward + half * right - half * up,
+                                 apex + 4.0f * forward + half * right + half * up, apex + 4.0f * forward - half * right + half * up};
+    float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+    for (const glm::vec3& point : points)
+    {
+        const glm::vec4 clip = worldToClip * glm::vec4(point, 1.0f);
+        for (int a = 0; a < 2; ++a)
+        {
+            lo[a] = std::min(lo[a], clip[a] / clip.w);
+            hi[a] = std::max(hi[a], clip[a] / clip.w);
+        }
+    }
+    const ActiveLights lit = view.Cull();
+    ASSERT_EQ(1u, lit.lights.size());
+    const Rectf& rect = lit.lights[0].screenRect;
+    EXPECT_NEAR((lo[0] + 1) * 0.5f, rect.x, 1e-4f);
+    EXPECT_NEAR((lo[1] + 1) * 0.5f, rect.y, 1e-4f);
+    EXPECT_NEAR((hi[0] - lo[0]) * 0.5f, rect.width, 1e-4f);
+    EXPECT_NEAR((hi[1] - lo[1]) * 0.5f, rect.height, 1e-4f);
+    DestroyGameObjectHierarchy(spot.GetGameObject());
 }
 
 TEST_F(LightCullingTest, EntriesAreGroupedAndSpotConesBeyondTheFarPlaneAreNotOnScreen)
