@@ -1,6 +1,6 @@
-// A view's local-light culling on the job queue beside a single-threaded loop
-// of the same sphere and screen-rectangle tests (the anchor), for 1,000 and
-// 10,000 lights; and one object's light choice with 8 culled lights beside a
+// A view's local-light culling on the job queue (1, 3 and 7 workers) beside a
+// single-threaded loop of the same sphere and screen-rectangle tests (the
+// anchor), for 1,000 and 10,000 lights; and one object's light choice with 8 culled lights beside a
 // memcpy of the finished record (the floor).
 #include <benchmark/benchmark.h>
 
@@ -90,7 +90,7 @@ struct LightField
 
 void BM_CullLocalLightsOnJobs(benchmark::State& state)
 {
-    CreateJobQueue();
+    CreateJobQueue(static_cast<int>(state.range(1)));
     {
         LightField field(static_cast<int>(state.range(0)));
         const int count = static_cast<int>(field.lights.size());
@@ -118,7 +118,8 @@ void BM_CullLocalLightsOnJobs(benchmark::State& state)
     }
     DestroyJobQueue();
 }
-BENCHMARK(BM_CullLocalLightsOnJobs)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// Arguments: lights, workers.
+BENCHMARK(BM_CullLocalLightsOnJobs)->ArgsProduct({{1000, 10000}, {1, 3, 7}})->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The anchor: the same tests in one loop on the calling thread.
 void BM_CullLocalLightsSingleThreadedLoop(benchmark::State& state)
