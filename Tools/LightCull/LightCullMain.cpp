@@ -24,8 +24,9 @@
 //       prints the active lights (order, counts, rectangles, fades, flags).
 //       FILE lists objects, one a line: NAME CX,CY,CZ EX,EY,EZ [layer=N]
 //       [lightmapped] [vertex-lit] [no-add] (a box's centre and extents);
-//       for each the tool gathers the lights that reach it, sorted by their
-//       per-object sort value, and prints its forward block (main, additive
+//       for each the tool gathers the lights that reach it (a point light's
+//       sphere, a spot light's bounds and cone meeting the box), sorted by
+//       their per-object sort value, and prints its forward block (main, additive
 //       and vertex lights, blends, the 27 harmonics) and vertex-lit record,
 //       then the built-in values and keywords the base, additive and vertex
 //       pass set-ups write. Last come the values of the fog and ambient set-up.
@@ -53,6 +54,7 @@
 #include "Runtime/Files/File.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
 #include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Lighting/Light.h"
@@ -509,9 +511,24 @@ const char* TypeName(int type)
     }
 }
 
+// Whether a box meets a spot light's cone: the box against the six planes of
+// the light's own projection (from just in front of the light to its range).
+bool IsBoxInSpotCone(const Light& light, const AABB& box)
+{
+    const float range = light.GetRange();
+    Matrix4x4f projection;
+    projection.SetPerspectiveCotan(light.GetCotanHalfSpotAngle(), std::max(range * 0.00001f, 0.0001f), range);
+    Matrix4x4f flip;
+    flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    Plane planes[6];
+    ExtractProjectionPlanes(projection * flip * light.GetWorldToLocalMatrix(), planes);
+    return IntersectAABBFrustumFull(box, planes);
+}
+
 // The lights that reach a box, each with its sort value: its luminance, times
 // the attenuation at the box's centre for a local light or 16 for a shadowed
-// directional one, plus its render mode's bias; highest first.
+// directional one, plus its render mode's bias; highest first. A point light
+// reaches a box its sphere meets, a spot light one its bounds and cone meet.
 dynamic_array<CulledLight> GatherObjectLights(const ActiveLights& active, const ObjectSpec& object)
 {
     dynamic_array<CulledLight> culled;
@@ -532,7 +549,7 @@ dynamic_array<CulledLight> GatherObjectLights(const ActiveLights& active, const 
         {
             const Vector3f position(a.lightSphere.x, a.lightSphere.y, a.lightSphere.z);
             const bool reaches = a.lightType == kLightPoint ? IntersectAABBSphere(box, Sphere(position, a.lightSphere.w))
-                                                            : IntersectAABBAABB(box, a.boundingBox);
+                                                            : IntersectAABBAABB(box, a.boundingBox) && IsBoxInSpotCone(*a.light, box);
             if (!reaches)
                 continue;
             key *= a.light->AttenuateApprox(SqrMagnitude(position - object.center));
