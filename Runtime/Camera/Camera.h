@@ -351,5 +351,3 @@ Rectf GetCameraTargetRect(const Camera& camera, bool zeroOrigin = true);
 Rectf GetCameraOrWindowRect(const Camera* camera);
 // Clears the rectangle of the active target with the mask's buffers.
 void ClearFramebuffer(uint32_t clearFlags, const Rectf& rect, const ColorRGBAf& color);
-// The linear value of a gamma channel.
-float GammaToLinearClearChannel(float value);

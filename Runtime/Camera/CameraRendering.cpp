@@ -187,15 +187,6 @@ void Camera::SetCustomRenderLoop(CustomRenderLoopFunc loop)
     s_RenderLoop = loop;
 }
 
-float GammaToLinearClearChannel(float v)
-{
-    if (v <= 0.04045f)
-        return v / 12.92f;
-    if (v < 1.0f)
-        return std::pow((v + 0.055f) / 1.055f, 2.4f);
-    return std::pow(v, 2.2f);
-}
-
 bool Camera::IsValidToRender() const
 {
     const Rectf& v = m_NormalizedViewPortRect;
@@ -530,7 +521,8 @@ bool Camera::StandaloneRenderToCubemap(Texture* texture, int faceMask, CustomCul
     GetRenderManager().UpdateAllRenderers();
 
     const int size = texture->GetDataWidth();
-    RenderTexture* buffer = GetRenderBufferManager().GetTempBuffer(size, size, kDepthFormat24, format, 0, kRTReadWriteDefault, 1);
+    RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    RenderTexture* buffer = pool != nullptr ? pool->GetTempBuffer(size, size, kDepthFormat24, format, 0, kRTReadWriteDefault, 1) : nullptr;
     if (buffer == nullptr)
     {
         CameraErrorObject("Error while rendering to cubemap - failed to get temporary render texture", this);
@@ -587,7 +579,7 @@ bool Camera::StandaloneRenderToCubemap(Texture* texture, int faceMask, CustomCul
     m_TargetTexture = savedTarget;
     RestoreRenderState(state, *Rizuzev::g_SharedPassContext);
     Device().SetUserBackfaceMode(false);
-    GetRenderBufferManager().ReleaseTempBuffer(buffer);
+    pool->ReleaseTempBuffer(buffer);
     if (cubemap != nullptr)
     {
         cubemap->SetStoredColorSpace(kTexColorSpaceSRGB);
@@ -632,7 +624,7 @@ void Camera::ClearNoSkybox(bool colorOnly)
         return;
     ColorRGBAf color = m_BackGroundColor;
     if (GetActiveColorSpace() == kLinearColorSpace)
-        color = ColorRGBAf(GammaToLinearClearChannel(color.r), GammaToLinearClearChannel(color.g), GammaToLinearClearChannel(color.b), color.a);
+        color = ColorRGBAf(GammaToLinearSpace(color.r), GammaToLinearSpace(color.g), GammaToLinearSpace(color.b), color.a);
     ClearFramebuffer(mask, GetRenderRectangle(), color);
 }
 
@@ -663,7 +655,10 @@ void Camera::UpdateDepthTextures(CullResults& results)
 
 void Camera::RenderDepthTexture(CullResults&, Rizuzev::ShaderPassContext& context)
 {
-    RenderBufferManager& buffers = GetRenderBufferManager();
+    RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    if (pool == nullptr)
+        return;
+    RenderBufferManager& buffers = *pool;
     if (m_DepthTexture != nullptr)
         buffers.ReleaseTempBuffer(m_DepthTexture);
     m_DepthTexture = buffers.GetTempBuffer(-1, -1, kDepthFormat24, kRTFormatDepth, 0, kRTReadWriteLinear, 1);

@@ -125,6 +125,7 @@ TEST_F(CameraTest, DegenerateViewsAreNotCulledAndSendNothing)
         {Rectf(0, 0, 1, 1), 5.0f, 5.0f, 60.0f},
         {Rectf(0, 0, 1, 1), 0.3f, 100.0f, 0.0f},
         {Rectf(0, 0, 1, 1), 0.3f, 100.0f, std::nanf("")},
+        {Rectf(0, 0, 1, 1), 0.0f, 100.0f, 60.0f},
     };
     Camera& camera = MakeCamera();
     AddRecorder(camera.GetGameObject());
@@ -141,6 +142,53 @@ TEST_F(CameraTest, DegenerateViewsAreNotCulledAndSendNothing)
         EXPECT_TRUE(results.visibleNodes.empty());
     }
     EXPECT_TRUE(CallbackRecorder::Log().empty());
+}
+
+TEST_F(CameraTest, HostileCameraValuesNeverCrashTheCull)
+{
+    Camera& camera = MakeCamera();
+    MakeBox(Vector3f(0, 0, 8), 2);
+    enum Expect
+    {
+        kAnything,  // any visible set, but a valid cull
+        kCulled,    // a valid cull that culls the box
+        kNotCulled  // refused as a degenerate view
+    };
+    struct Case
+    {
+        Vector3f position;
+        float layerDistance;
+        bool spherical;
+        bool orthographicZero;
+        Expect expect;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {Vector3f(nan, 0, 0), 0.0f, false, false, kAnything},
+        {Vector3f(0, 0, 0), -5.0f, false, false, kCulled},
+        // A negative radius is a radius: 5 is short of the box at 8.
+        {Vector3f(0, 0, 0), -5.0f, true, false, kCulled},
+        {Vector3f(0, 0, 0), nan, false, false, kAnything},
+        {Vector3f(0, 0, 0), nan, true, false, kCulled},
+        {Vector3f(0, 0, 0), 0.0f, false, true, kNotCulled},
+    };
+    for (const Case& c : cases)
+    {
+        QueryTransform(camera.GetGameObject())->SetPosition(c.position);
+        float distances[32] = {};
+        distances[2] = c.layerDistance;
+        camera.SetLayerCullDistances(distances);
+        camera.SetLayerCullSpherical(c.spherical);
+        camera.SetOrthographic(c.orthographicZero);
+        camera.SetOrthographicSize(c.orthographicZero ? 0.0f : 5.0f);
+        CullResults results;
+        camera.Cull(results);
+        SyncFenceCullResults(results);
+        EXPECT_EQ(c.expect != kNotCulled, results.isValid) << c.layerDistance << " spherical " << c.spherical;
+        EXPECT_LE(results.visibleNodes.size(), 1u);
+        if (c.expect == kCulled)
+            EXPECT_TRUE(results.visibleNodes.empty()) << c.layerDistance << " spherical " << c.spherical;
+    }
 }
 
 TEST_F(CameraTest, InactiveCameraAnnouncesButCullsOnlyWhenForced)

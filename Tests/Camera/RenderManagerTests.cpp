@@ -78,6 +78,44 @@ TEST_F(CameraTest, TargetTextureMovesTheCameraOffscreenAndBack)
     DestroySingleObject(texture);
 }
 
+TEST_F(CameraTest, RemovalsDeferredWhileAnOffscreenCameraCullsApplyAfterIt)
+{
+    RenderTexture* texture = static_cast<RenderTexture*>(Object::Produce(kRenderTextureClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    texture->Reset();
+    texture->AwakeFromLoad(kDefaultAwakeFromLoad);
+    Camera& camera = MakeCamera();
+    camera.SetTargetTexture(texture);
+    TestBoxRenderer& box = MakeBox(Vector3f(0, 0, 5));
+    AddRecorder(box.GetGameObject());
+    UpdatePass();
+    // Switching the renderer off from its own "OnWillRenderObject": the scene
+    // defers the removal while it is read.
+    CallbackRecorder::Hook() = [&](CallbackRecorder&, const char* message) {
+        if (std::string(message) == "OnWillRenderObject")
+        {
+            box.SetEnabled(false);
+            UpdatePass();
+        }
+    };
+    GetPlayerGraphicsServices().RenderOffscreenCameras();
+    EXPECT_EQ(std::vector<std::string>{"OnWillRenderObject"}, CallbackRecorder::Log());
+    EXPECT_EQ(0u, Scene().GetPendingRemovalCount());
+    EXPECT_EQ(0, Scene().GetNodeCount());
+    CallbackRecorder::Hook() = nullptr;
+    camera.SetTargetTexture(nullptr);
+    DestroySingleObject(texture);
+}
+
+TEST_F(CameraTest, AMissingTargetDisplayDisablesTheCamera)
+{
+    Camera& camera = MakeCamera();
+    camera.SetTargetDisplay(5);
+    camera.SetEnabled(false);
+    camera.SetEnabled(true);
+    EXPECT_FALSE(camera.GetEnabled());
+    EXPECT_TRUE(GetRenderManager().GetOnscreenCameras().empty());
+}
+
 TEST_F(CameraTest, BatchModeUpdateClearsEachCamerasOneFrameRenderers)
 {
     Camera& camera = MakeCamera();

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Misc/PathNameUtility.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
@@ -53,6 +54,7 @@
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Tools/DataFolderBuilder/AudioWriter.h"
+#include "Tools/DataFolderBuilder/CameraWriter.h"
 #include "Tools/DataFolderBuilder/GlobalManagersWriter.h"
 #include "Tools/DataFolderBuilder/LightWriter.h"
 #include "Tools/DataFolderBuilder/MaterialWriter.h"
@@ -110,6 +112,9 @@ struct DemoObject
     // A Light, when described.
     bool hasLight = false;
     LightSpec light;
+    // A Camera, when described.
+    bool hasCamera = false;
+    CameraSpec camera;
 };
 
 struct DemoInitializeOnLoad
@@ -506,6 +511,25 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                 return Fail(where + error);
             owner->hasLight = true;
         }
+        else if (statement == "camera")
+        {
+            std::string object, spec = "-", extra, error;
+            if (!(words >> object) || ((words >> spec) && (words >> extra)))
+                return Fail(where + "camera needs an object and optionally settings (KEY=VALUE[:KEY=VALUE]...)");
+            DemoObject* owner = nullptr;
+            for (DemoObject& demo : description.objects)
+            {
+                if (demo.name == object)
+                    owner = &demo;
+            }
+            if (owner == nullptr)
+                return Fail(where + "camera names an object not described before it");
+            if (owner->hasCamera)
+                return Fail(where + "the object has a Camera already");
+            if (!ParseCameraSpec(spec, owner->camera, error))
+                return Fail(where + error);
+            owner->hasCamera = true;
+        }
         else if (statement == "fog" || statement == "ambient")
         {
             std::string rest, error;
@@ -794,6 +818,13 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             Light* light = MakeLight(demo.light, instanceID(local));
             Vezod::GameObject::AddComponentInternal(*gameObject, *light);
             objects.push_back({light, local});
+            ++local;
+        }
+        if (demo.hasCamera)
+        {
+            Camera* camera = MakeCamera(demo.camera, instanceID(local));
+            Vezod::GameObject::AddComponentInternal(*gameObject, *camera);
+            objects.push_back({camera, local});
             ++local;
         }
         for (size_t index = 0; index < demo.scripts.size(); ++index)

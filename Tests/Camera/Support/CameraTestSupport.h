@@ -10,6 +10,7 @@
 #include <glm/glm.hpp>
 
 #include "Runtime/Camera/Camera.h"
+#include "Tests/Camera/Support/CallbackRecorder.h"
 #include "Tests/Renderers/RendererTestSupport.h"
 
 namespace cameratest
@@ -35,24 +36,6 @@ inline void ExpectMatrixNear(const Matrix4x4f& actual, const glm::mat4& expected
             EXPECT_NEAR(actual.Get(row, c), expected[c][row], tolerance) << "row " << row << " column " << c;
 }
 }  // namespace cameratest
-
-constexpr ClassIDType kCallbackRecorderClassID = static_cast<ClassIDType>(312);
-
-// Records the camera and renderer messages its game object receives, in order,
-// into one log shared by every recorder; it asks for "OnWillRenderObject".
-class CallbackRecorder : public Vezod::Component
-{
-    VEZOD_DECLARE_OBJECT_CLASS(CallbackRecorder, Vezod::Component)
-
-public:
-    CallbackRecorder(MemLabelId label, ObjectCreationMode mode) : Vezod::Component(label, mode) {}
-    uint32_t CalculateSupportedMessages() override { return Vezod::GameObject::kSupportsOnWillRenderObject; }
-    static void InitializeClass();
-
-    static std::vector<std::string>& Log();
-    // Called from the handler of the message of that name, when set.
-    static std::function<void(CallbackRecorder&, const char*)>& Hook();
-};
 
 class CameraTest : public RendererTest
 {

@@ -93,6 +93,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
                                                    {"Floor", ""}, {"CubeA", ""},     {"CubeB", ""},     {"Crate", ""},
                                                    {"Ears", ""},  {"Bell", ""}};
     expected.insert({{"Daylight", ""}, {"LampRed", ""}, {"LampGreen", ""}, {"LampBlue", ""}});
+    expected.insert({"Eye", ""});
     EXPECT_EQ(SceneHierarchy(), expected);
     // Its lights joined the light registry as the scene awoke, and its render
     // settings are the active ones: the shadowed daylight is the sun.

@@ -2,6 +2,7 @@
 // the console lines and exit codes of failed start-ups, frames running until a
 // signal quits them with exit 0, and the log options.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <signal.h>
 #include <unistd.h>
@@ -630,6 +631,10 @@ TEST(PlayerProcess, TheDemoBuilderRefusesBadStatements)
         {"gi-settings 0.75 half", "gi-settings needs two numbers"},
         {"gi-settings 0.75 0.5 1", "gi-settings needs two numbers"},
         {"gi-settings 0.75 0.5\ngi-settings 1 1", "gi-settings is described twice"},
+        {"camera Holder clear=9", "bad or unknown camera setting \"clear=9\""},
+        {"camera Holder fov=wide", "bad or unknown camera setting"},
+        {"camera Nobody", "camera names an object not described before it"},
+        {"camera Holder\ncamera Holder", "the object has a Camera already"},
     };
     for (const auto& c : cases)
     {
@@ -644,6 +649,44 @@ TEST(PlayerProcess, TheDemoBuilderRefusesBadStatements)
         EXPECT_NE(text.find(c.reason), std::string::npos) << c.statement << "\n" << text;
         EXPECT_FALSE(std::ifstream(folder + "/mainData").good()) << c.statement;
     }
+}
+
+// Without a display the run command renders the demo off screen: its camera's
+// script hears the camera callbacks in order and takes a screenshot of frame
+// 10 into the data folder (the player's current folder), which holds the
+// camera's clear colour.
+TEST(PlayerProcess, TheDemoRendersItsCameraOffScreenIntoAScreenshot)
+{
+    PlayerBundle bundle("DemoScreenshot");
+    const std::string data = bundle.Path() + "/Contents/Resources/Data";
+    bundle.AddDemoData(data, true);
+    // As Tools/run-player.sh starts it headless.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("VEZOD_DEMO_SCREENSHOT", "shot.png", 1);
+    PlayerProcess player(bundle, {});
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("VEZOD_DEMO_SCREENSHOT");
+    ASSERT_TRUE(player.Started());
+    ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
+    const std::string output = player.Output();
+    EXPECT_EQ(player.ExitCode(), 0) << output;
+    const std::vector<std::string> expected = {"Camera: OnPreCull", "Camera: OnPreRender", "Camera: OnPostRender", "Camera: OnRenderObject",
+                                               "Camera: screenshot of frame 10 into shot.png"};
+    EXPECT_EQ(LinesStartingWith(output, "Camera: "), expected) << output;
+
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, (data + "/shot.png").c_str())) << output;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    EXPECT_GT(image.width, 0u);
+    // The camera clears to (0.25, 0.35, 0.55) (DemoGame.txt) and nothing else
+    // draws yet; the demo stays in gamma space.
+    const int expectedColor[3] = {64, 89, 140};
+    for (const size_t at : {size_t(0), size_t(image.width * image.height / 2 + image.width / 2), size_t(image.width * image.height - 1)})
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(pixels[at * 3 + channel], expectedColor[channel], 1) << "pixel " << at << " channel " << channel;
 }
 
 // The demo's scripts make and move objects, send messages, invoke, run

@@ -1,5 +1,6 @@
 // The real player in a window of a virtual X server of its own: the window at
-// the size asked for, placed on the screen, cleared white; the stored
+// the size asked for, placed on the screen, showing the demo camera's clear
+// colour; the stored
 // resolution in the preferences; closing the window quitting with exit 0.
 // And the X server's keys, typed text and clicks, sent as a user's would be,
 // reaching the input manager through SDL and the window-input routing.
@@ -79,6 +80,16 @@ protected:
 
     static Window FindWindow(const char* name) { return FindTopLevelWindow(s_Display, name); }
     static unsigned long RootPixel(int x, int y) { return ReadRootPixel(s_Display, x, y); }
+    // The demo camera's clear colour (0.25, 0.35, 0.55) in 8 bits, within a
+    // step of rounding per channel.
+    static bool IsDemoClear(unsigned long pixel)
+    {
+        const int expected[3] = {64, 89, 140};
+        for (int channel = 0; channel < 3; ++channel)
+            if (std::abs(int((pixel >> (16 - 8 * channel)) & 0xFF) - expected[channel]) > 1)
+                return false;
+        return true;
+    }
     static void RequestClose(Window window) { RequestWindowClose(s_Display, window); }
 
     static int IgnoreRequestsOnVanishedWindows(Display*, XErrorEvent*) { return 0; }
@@ -127,9 +138,9 @@ TEST_F(PlayerWindowTest, OpensTheWindowAtTheRequestedSizeAndQuitsWhenItIsClosed)
     EXPECT_EQ(x, 240);
     EXPECT_EQ(y, 50);
 
-    // The first picture of the new mode is white; outside it the root stays black.
-    EXPECT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return RootPixel(x + 400, y + 300) == 0xFFFFFF; })) << std::hex << RootPixel(x + 400, y + 300);
-    EXPECT_EQ(RootPixel(x + 799, y + 599), 0xFFFFFFu);
+    // The demo's camera clears the whole window; outside it the root stays black.
+    EXPECT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return IsDemoClear(RootPixel(x + 400, y + 300)); })) << std::hex << RootPixel(x + 400, y + 300);
+    EXPECT_TRUE(IsDemoClear(RootPixel(x + 799, y + 599))) << std::hex << RootPixel(x + 799, y + 599);
     EXPECT_EQ(RootPixel(x - 1, y + 300), 0u);
 
     RequestClose(window);
@@ -182,7 +193,7 @@ TEST_F(PlayerWindowTest, AltEnterTogglesFullScreenAndTheModeIsStored)
     Window window = 0;
     ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return (window = FindWindow("Vezod Demo")) != 0; })) << player.Output();
     XWindowAttributes attributes = {};
-    ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return RootPixel(640, 300) == 0xFFFFFF; }));
+    ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return IsDemoClear(RootPixel(640, 300)); })) << std::hex << RootPixel(640, 300);
     // Keys go to the window with the input focus, as a desktop's would.
     XSetInputFocus(s_Display, window, RevertToParent, CurrentTime);
     XSync(s_Display, False);
@@ -193,8 +204,12 @@ TEST_F(PlayerWindowTest, AltEnterTogglesFullScreenAndTheModeIsStored)
         return XGetWindowAttributes(s_Display, window, &attributes) && attributes.width == 1280 && attributes.height == 1024;
     })) << attributes.width << "x" << attributes.height << "\n" << player.Output();
 
-    // The player keeps rendering at 640x480, scaled over the whole screen.
-    EXPECT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return RootPixel(1279, 0) == 0xFFFFFF; })) << std::hex << RootPixel(1279, 0);
+    // The new mode's first picture (white) is scaled over the whole screen;
+    // later frames show the camera's clear.
+    EXPECT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] {
+        const unsigned long pixel = RootPixel(1279, 0);
+        return pixel == 0xFFFFFF || IsDemoClear(pixel);
+    })) << std::hex << RootPixel(1279, 0);
 
     RequestClose(window);
     ASSERT_TRUE(player.WaitForExit(kPlayerWindowTimeout)) << player.Output();

@@ -1,0 +1,34 @@
+// Cameras for data folders, made as the player's own Camera class so the
+// builder's writer stores them through its Transfer.
+//
+//   camera: "[KEY=VALUE[:KEY=VALUE]...]" with the keys clear (1 skybox,
+//           2 solid colour, 3 depth only, 4 nothing), background=R,G,B[,A],
+//           fov, near, far, depth, orthographic (0 or 1), size (the
+//           orthographic size) and culling-mask; unnamed keys keep the values
+//           of a new camera. "-" alone is a new camera.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Runtime/Core/Math/Color.h"
+
+class Camera;
+
+struct CameraSpec
+{
+    int clearFlags = 1;
+    ColorRGBAf background = ColorRGBAf(49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 5.0f / 255.0f);
+    float fieldOfView = 60.0f;
+    float nearClip = 0.3f;
+    float farClip = 1000.0f;
+    float depth = 0.0f;
+    bool orthographic = false;
+    float orthographicSize = 5.0f;
+    uint32_t cullingMask = ~0u;
+};
+
+// False, with the reason in error, for a malformed or unknown setting.
+bool ParseCameraSpec(const std::string& text, CameraSpec& spec, std::string& error);
+// A camera with the described values, produced under that instance ID.
+Camera* MakeCamera(const CameraSpec& spec, int instanceID);

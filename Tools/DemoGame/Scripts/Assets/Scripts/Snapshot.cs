@@ -1,0 +1,45 @@
+using System;
+using VezodEngine;
+
+namespace Demo
+{
+    // On the scene's camera: logs the order of the camera callbacks of the
+    // first rendered frame, and when the environment variable
+    // VEZOD_DEMO_SCREENSHOT names a file (below the current folder) takes a
+    // screenshot of frame 10 into it.
+    public class Snapshot : MonoBehaviour
+    {
+        const int kScreenshotFrame = 10;
+        int m_Frames;
+        bool m_Logged;
+
+        static void Log(string text)
+        {
+            Console.WriteLine("Camera: " + text);
+        }
+
+        void OnPreCull() { if (!m_Logged) Log("OnPreCull"); }
+        void OnPreRender() { if (!m_Logged) Log("OnPreRender"); }
+        void OnPostRender() { if (!m_Logged) Log("OnPostRender"); }
+
+        void OnRenderObject()
+        {
+            if (m_Logged)
+                return;
+            Log("OnRenderObject");
+            m_Logged = true;
+        }
+
+        void Update()
+        {
+            ++m_Frames;
+            if (m_Frames != kScreenshotFrame)
+                return;
+            string file = Environment.GetEnvironmentVariable("VEZOD_DEMO_SCREENSHOT");
+            if (string.IsNullOrEmpty(file))
+                return;
+            Log("screenshot of frame " + m_Frames + " into " + file);
+            Application.CaptureScreenshot(file, 0);
+        }
+    }
+}
