@@ -14,6 +14,13 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Lighting/Light.h"
 
+struct ActiveLight;
+struct ActiveLights;
+struct CulledLight;
+struct FindForwardLightsParams;
+struct ForwardLightsBlock;
+struct VisibleNode;
+
 class LightManager
 {
 public:
@@ -36,6 +43,25 @@ public:
     // A new array of the lights, in list order, of that type whose culling mask
     // holds the layer's bit.
     dynamic_array<Light*> GetLights(LightType type, int layer) const;
+
+    // --- The light choice of one object (ForwardLights.h): each appends the
+    // object's record to the buffer and returns the record's offset. The
+    // culled lights come sorted by descending sort value.
+    static size_t FindForwardLightsForObject(dynamic_array<unsigned char>& buffer, const CulledLight* lights, int count,
+                                             const ActiveLights& activeLights, const VisibleNode& node, const FindForwardLightsParams& params);
+    // At most 8 lights, the first ones of the list.
+    static size_t FindVertexLightsForObject(dynamic_array<unsigned char>& buffer, const CulledLight* lights, int count,
+                                            const ActiveLights& activeLights, const VisibleNode& node);
+
+    // --- What the forward and vertex-lit passes set for a record
+    // The base pass: the vertex lights with their fades, "VERTEXLIGHT_ON", and
+    // the main light's direction, matrix, keyword and colour.
+    static void SetupForwardBaseLights(const ForwardLightsBlock& block);
+    // One additive pass: the light's position or direction, matrix, keyword and
+    // colour times the fade.
+    static void SetupForwardAddLight(Light* light, float fade);
+    // Up to 8 active lights as vertex lights, their colours faded.
+    static void SetupVertexLights(int count, const ActiveLight* const* lights, Rizuzev::ShaderPassContext& context);
 
 private:
     LightList m_Lights;

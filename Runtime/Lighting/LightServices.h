@@ -1,6 +1,7 @@
 // What a light asks of subsystems this player does not have yet: the halo
-// manager and the flare manager, which draw a light's halo and lens flare, and
-// the light's command buffers at its render events. Each owner installs its
+// manager and the flare manager, which draw a light's halo and lens flare, the
+// light's command buffers at its render events, and the probe lookup that the
+// per-object light choice asks whether an object is probe-lit. Each owner installs its
 // hooks when it starts; a hook left null means the subsystem is absent, and the
 // light then keeps no entry there. The halo manager exists only while the
 // render manager does, so its hooks answer "no halo" outside that life too.
@@ -11,8 +12,11 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Vector3.h"
 
+class AABB;
+class BaseRenderer;
 class Light;
 class Object;
+struct SphericalHarmonicsL2;
 
 struct LightServices
 {
@@ -30,6 +34,13 @@ struct LightServices
 
     // Drops every command buffer attached to the light's render events.
     void (*removeAllCommandBuffers)(Light& light) = nullptr;
+
+    // The probe lookup for renderers: whether the renderer is lit by light
+    // probes (given whether the probes have tetrahedra and are baked), and the
+    // probe lighting at its world bounds (false when there is none). Null: no
+    // renderer uses probes.
+    bool (*isUsingLightProbesForRendering)(const BaseRenderer* renderer, bool hasTetrahedra, bool probesBaked) = nullptr;
+    bool (*getLightProbeCoefficients)(const BaseRenderer* renderer, const AABB& worldBounds, SphericalHarmonicsL2& coefficients) = nullptr;
 };
 
 LightServices& GetLightServices();

@@ -7,6 +7,7 @@
 
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/RenderSettings.h"
@@ -71,20 +72,6 @@ void ClearLightTypeKeywords(ShaderKeywordSet& set)
 Vector4f ColorToVector(const ColorRGBAf& color)
 {
     return Vector4f(color.r, color.g, color.b, color.a);
-}
-
-// Rounds to whole pixels as viewports are rounded: the corner to the nearest
-// pixel, each far edge likewise and the size between them.
-int FloorToInt(float value)
-{
-    return value >= 0.0f ? static_cast<int>(value) : static_cast<int>(value - 0.99999994f);
-}
-
-RectInt RoundToPixels(const Rectf& rect)
-{
-    const int x = FloorToInt(rect.x + 0.5f);
-    const int y = FloorToInt(rect.y + 0.5f);
-    return RectInt(x, y, static_cast<int>(rect.x + rect.width + 0.5f) - x, static_cast<int>(rect.y + rect.height + 0.5f) - y);
 }
 }  // namespace
 
@@ -193,7 +180,7 @@ void SetLightScissorRect(const Rectf& lightRect, const Rectf& viewport, bool ski
         rect.y += viewport.y;
     }
     // No device of this platform offsets its viewport, so the pixels go as rounded.
-    device.SetScissorRect(RoundToPixels(rect));
+    device.SetScissorRect(RectfToRectInt(rect));
 }
 
 void ClearScissorRect(bool restore, const RectInt& oldRect, GfxDevice& device)

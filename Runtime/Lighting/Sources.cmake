@@ -17,3 +17,8 @@ list(APPEND LIGHTING_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LightShaderState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LightManager.cpp
 )
+# A camera's light culling and the light choice of each object it draws.
+list(APPEND LIGHTING_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/LightCulling.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ForwardLights.cpp
+)

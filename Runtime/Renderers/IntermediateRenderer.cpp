@@ -18,8 +18,6 @@ MemoryPool* s_MeshPool = nullptr;
 MemoryPool* s_CanvasPool = nullptr;
 CameraIntermediateRenderersLookup s_CameraLookup = nullptr;
 
-const float kRenderModeSortBias[3] = {0.0f, 1000.0f, -1000.0f};
-
 // One pool per kind, its blocks the size of one renderer of the kind.
 template<class T>
 void MakePool(MemoryPool*& pool, const char* name)
@@ -254,9 +252,4 @@ CanvasBatchIntermediateRenderer* AddCanvasIntermediateRenderer(VertexBuffer* ver
                          sortPriority);
     AddIntermediateRenderer(renderer, camera);
     return renderer;
-}
-
-float GetRenderModeSortBias(int mode)
-{
-    return mode >= 0 && mode < 3 ? kRenderModeSortBias[mode] : 0.0f;
 }

@@ -149,9 +149,6 @@ CanvasBatchIntermediateRenderer* AddCanvasIntermediateRenderer(VertexBuffer* ver
                                                                uint8_t castShadows, bool receiveShadows, Camera* camera);
 void AddIntermediateRenderer(IntermediateRenderer* renderer, Camera* camera);
 
-// Added to a light's importance by its render mode: 0 auto, 1 important, 2 not important.
-float GetRenderModeSortBias(int mode);
-
 // Which list a camera's draws go to; the camera code installs it. Without
 // one every draw goes to the scene's list.
 typedef IntermediateRenderers* (*CameraIntermediateRenderersLookup)(Camera& camera);

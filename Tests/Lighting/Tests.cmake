@@ -19,3 +19,8 @@ list(APPEND LIGHTING_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LightManagerTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LightTransferTests.cpp
 )
+# A camera's light culling and each object's light choice.
+list(APPEND LIGHTING_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/LightCullingTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ForwardLightsTests.cpp
+)

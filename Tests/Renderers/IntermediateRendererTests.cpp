@@ -1,5 +1,6 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
+#include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"

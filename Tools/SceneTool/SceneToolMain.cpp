@@ -14,6 +14,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/DestroyObject.h"

@@ -146,6 +146,12 @@ void CalcHullBounds(const Vector3f* vertices, const uint8_t* counts, int polygon
 {
     dynamic_array<Vector3f> clipped(kMemTempAlloc);
     dynamic_array<Vector3f> crossings(kMemTempAlloc);
+    // Reserved once: light culling calls this for every visible light, on jobs.
+    int vertexCount = 0;
+    for (int i = 0; i < polygonCount; ++i)
+        vertexCount += counts[i];
+    clipped.reserve(vertexCount + 2 * polygonCount);
+    crossings.reserve(2 * polygonCount);
     for (int i = 0; i < polygonCount; ++i)
     {
         int outCount = 0;

@@ -13,6 +13,19 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Plane.h"
 
+// The order of the six planes of a world-to-clip matrix (as
+// ExtractProjectionPlanes gives them).
+enum FrustumPlaneIndex
+{
+    kPlaneFrustumLeft = 0,
+    kPlaneFrustumRight,
+    kPlaneFrustumBottom,
+    kPlaneFrustumTop,
+    kPlaneFrustumNear,
+    kPlaneFrustumFar,
+    kPlaneFrustumCount
+};
+
 // The clip-space corners (x, y, z = -1 or +1, w = 1) through clipToWorld, divided by
 // w; a corner whose w is within 1e-7 of zero becomes (0, 0, 0).
 void GetFrustumPoints(const Matrix4x4f& clipToWorld, Vector3f points[8]);

@@ -185,10 +185,16 @@ protected:
     ~ITerrainPhysics() {}
 };
 
+struct BlockRange;
+struct LocalLightCullJobData;
+
 class IUmbra
 {
 public:
     // LoadUmbraTome through CullBoundingSpheresUmbra: declared by the occlusion module.
+    // Drops the occluded lights from one range of a camera's visible local
+    // lights and lowers the range's count (on a culling job).
+    virtual void OcclusionCullLocalLights(LocalLightCullJobData& data, BlockRange& range) = 0;
 protected:
     ~IUmbra() {}
 };
