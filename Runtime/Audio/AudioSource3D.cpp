@@ -17,6 +17,7 @@
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
 
 namespace
 {
@@ -62,8 +63,12 @@ void AudioSource::FixedUpdate()
 
 Vector3f AudioSource::CurrentVelocity(const Vector3f& position) const
 {
-    // A rigid body's own velocity comes through the physics module's interface
-    // once it offers it; until then every source measures it from its positions.
+    // A source on a rigid body moves at the body's velocity, as physics reports
+    // it; any other source measures its velocity from its positions.
+    Vezod::GameObject* object = GetGameObjectPtr();
+    if (IPhysics* physics = GetIPhysics())
+        if (Component* body = object ? object->QueryComponentExactTypeImplementation(kRigidbodyClassID) : nullptr)
+            return physics->GetRigidBodyVelocity(*reinterpret_cast<Rigidbody*>(body));
     return (position - m_LastPosition) * AudioInverseDeltaTime();
 }
 

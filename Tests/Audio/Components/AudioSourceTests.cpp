@@ -11,6 +11,12 @@
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics3D/PhysicsModule.h"
+#include "Runtime/Physics3D/Rigidbody.h"
+#include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Tests/Audio/Support/AudioSceneSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -282,6 +288,58 @@ TEST(AudioSourceScene, EveryVoiceGetsTheSourcesVelocity)
     const FMOD_VECTOR shot = shots.First()->GetData()->channel.GetRaw()->GetBuffer().vel;
     EXPECT_GT(main.z, 0.0f);
     EXPECT_EQ(main.z, shot.z);
+}
+
+// A source on a rigid body moves at the body's velocity while the physics
+// module is up; without the module, or without a body, it measures its
+// velocity from how far it moved since the last update.
+TEST(AudioSourceScene, ASourceOnARigidBodyTakesTheBodysVelocity)
+{
+    AudioScene scene;
+    // The physics manager in its slot, as the player loads it.
+    PhysicsManager* manager = static_cast<PhysicsManager*>(Object::Produce(kPhysicsManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    manager->Reset();
+    SetManagerPtrInContext(ManagerContext::kPhysicsManager, manager);
+    manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+    scene.MakeListener();
+    AudioClip* clip = scene.MakeClip(Tone(48000), 1, kRate);
+    AudioSource* onBody = scene.MakeSource(Vector3f(0, 0, 5), clip);
+    AudioSource* plain = scene.MakeSource(Vector3f(0, 0, -5), clip);
+    std::string error;
+    Rigidbody* body = static_cast<Rigidbody*>(AddComponent(onBody->GetGameObject(), "Rigidbody", &error));
+    ASSERT_NE(nullptr, body) << error;
+    body->SetUseGravity(false);
+    body->SetVelocity(Vector3f(3, 0, 0));
+    onBody->Play();
+    plain->Play();
+    scene.Frame();
+    struct Case
+    {
+        bool module;
+        AudioSource* source;
+        bool expectBodyVelocity;
+    };
+    const Case cases[] = {{true, onBody, true}, {true, plain, false}, {false, onBody, false}};
+    for (const Case& c : cases)
+    {
+        if (c.module)
+            InitializePhysicsModule();
+        Vector3f from = static_cast<Transform*>(c.source->GetGameObject().QueryComponentTransform())->GetPosition();
+        Move(c.source, from + Vector3f(0, 0, 1));
+        c.source->UpdateParameters();
+        const FMOD_VECTOR v = MainVoice(c.source).GetBuffer().vel;
+        if (c.expectBodyVelocity)
+            EXPECT_EQ(Vector3f(3, 0, 0), Vector3f(v.x, v.y, v.z));
+        else
+        {
+            EXPECT_EQ(0.0f, v.x);
+            EXPECT_GT(v.z, 0.0f);
+        }
+        CleanupPhysicsModule();
+    }
+    DestroyObjectHighLevel(body, true);
+    SetManagerPtrInContext(ManagerContext::kPhysicsManager, nullptr);
+    DestroySingleObject(manager);
 }
 
 TEST(AudioSourceScene, PositionsPitchesAndClipsFollowTheirRules)
