@@ -11,6 +11,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "External/PxBullet/PxBullet.h"
+#include "External/PxBullet/PxPairFilterCache.h"
 
 namespace physx
 {
@@ -365,14 +366,8 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> m_World;
     std::unique_ptr<btOverlapFilterCallback> m_OverlapFilter;
     std::vector<RigidActor*> m_Actors;  // in the order added
-    struct PairFilter
-    {
-        bool collide;
-        PxPairFlags flags;
-    };
-    // Keyed by the two serials, the lower in the high half.
-    std::unordered_map<uint64_t, PairFilter> m_PairCache;
-    const PairFilter& FilterPair(const Shape& a, const Shape& b);
+    PairFilterCache m_PairCache;
+    PairFilter FilterPair(const Shape& a, const Shape& b);
     void PlaceTriggers();
     void ComputeReports();
     void DeliverReports();

@@ -206,6 +206,7 @@ void Scene::ComputeReports()
             if ((record.pair.flags & kPairHasImpulses) == 0)
                 continue;
             const bool same = record.pair.shapes[0] == shape0;
+            record.points.reserve(record.points.size() + static_cast<size_t>(touch.manifold->getNumContacts()));
             for (int p = 0; p < touch.manifold->getNumContacts(); ++p)
                 record.points.push_back(PointOf(touch.manifold->getContactPoint(p), same));
             continue;
@@ -225,6 +226,7 @@ void Scene::ComputeReports()
         if ((flags & PxPairFlag::eNOTIFY_CONTACT_POINTS) != 0)
         {
             record.pair.flags = kPairHasImpulses;
+            record.points.reserve(static_cast<size_t>(touch.manifold->getNumContacts()));
             for (int p = 0; p < touch.manifold->getNumContacts(); ++p)
                 record.points.push_back(PointOf(touch.manifold->getContactPoint(p), true));
         }

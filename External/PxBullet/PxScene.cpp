@@ -195,7 +195,6 @@ Scene::Scene(const PxSceneDesc& desc)
     m_World.reset(new MaterialWorld(*this, m_Dispatcher.get(), m_Broadphase.get(), m_Solver.get(), m_Configuration.get()));
     m_OverlapFilter.reset(new OverlapFilter());
     // Looked up for every pair in every step: sparse buckets keep chains short.
-    m_PairCache.max_load_factor(0.5f);
     m_World->getPairCache()->setOverlapFilterCallback(m_OverlapFilter.get());
     m_World->setGravity(ToBt(m_Gravity));
     m_World->getSolverInfo().m_restitutionVelocityThreshold = desc.bounceThresholdVelocity;
@@ -502,13 +501,7 @@ void Scene::resetFiltering(PxActor& pxActor)
 
 void Scene::ForgetFilteringOf(const Shape& shape)
 {
-    for (auto entry = m_PairCache.begin(); entry != m_PairCache.end();)
-    {
-        if (static_cast<uint32_t>(entry->first >> 32) == shape.serial || static_cast<uint32_t>(entry->first) == shape.serial)
-            entry = m_PairCache.erase(entry);
-        else
-            ++entry;
-    }
+    m_PairCache.EraseSerial(shape.serial);
 }
 
 bool Scene::ShapesCollide(const Shape& a, const Shape& b)
@@ -521,12 +514,11 @@ PxPairFlags Scene::PairFlagsOf(const Shape& a, const Shape& b)
     return FilterPair(a, b).flags;
 }
 
-const Scene::PairFilter& Scene::FilterPair(const Shape& a, const Shape& b)
+PairFilter Scene::FilterPair(const Shape& a, const Shape& b)
 {
-    const uint64_t key = a.serial < b.serial ? (static_cast<uint64_t>(a.serial) << 32 | b.serial) : (static_cast<uint64_t>(b.serial) << 32 | a.serial);
-    auto found = m_PairCache.find(key);
-    if (found != m_PairCache.end())
-        return found->second;
+    const uint64_t key = PairFilterCache::KeyOf(a.serial, b.serial);
+    if (const PairFilter* found = m_PairCache.Find(key))
+        return *found;
     // The shader sees the pair in serial order, so its answer does not depend
     // on Bullet's pair order.
     const Shape& first = a.serial < b.serial ? a : b;
@@ -539,7 +531,9 @@ const Scene::PairFilter& Scene::FilterPair(const Shape& a, const Shape& b)
     // Trigger pairs build manifolds (for touching) without contact response.
     const bool trigger = first.IsTriggerShape() || second.IsTriggerShape();
     const bool collide = !refused && (trigger || (pairFlags & PxPairFlag::eSOLVE_CONTACT) != 0);
-    return m_PairCache.emplace(key, PairFilter{collide, refused ? PxPairFlags(0) : pairFlags}).first->second;
+    const PairFilter answer{collide, refused ? PxPairFlags(0) : pairFlags};
+    m_PairCache.Insert(key, answer);
+    return answer;
 }
 }  // namespace bt
 }  // namespace physx

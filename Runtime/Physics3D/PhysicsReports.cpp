@@ -95,6 +95,7 @@ void PhysicsManager::onContact(const physx::PxContactPairHeader& header, const p
         {
             physx::PxContactPairPoint points[kMaxContactPoints];
             const physx::PxU32 extracted = pair.extractContacts(points, kMaxContactPoints);
+            record.contacts.reserve(extracted);
             for (physx::PxU32 p = 0; p < extracted; ++p)
             {
                 Collision::Contact contact;
