@@ -194,6 +194,8 @@ class AudioManager : public GlobalGameManager
     FMOD::DSP* GetMasterDSP() const { return m_MasterDSP; }
     const Configuration& GetActiveConfiguration() const { return m_ActiveConfiguration; }
     bool IsAudioDisabled() const { return m_DisableAudio; }
+    // The speaker mode the output driver reported at start-up.
+    int GetDriverSpeakerMode() const { return m_DriverSpeakerMode; }
     const std::string& GetLastErrorString() const { return m_LastErrorString; }
     int GetLastErrorResult() const { return m_LastErrorResult; }
 

@@ -131,10 +131,14 @@ void RegisterModuleClasses_Audio(ClassRegistrationContext&)
     RegisterClass_WebCamTexture();
 }
 
-// The mixer, webcam and movie classes add their exporters when they are built.
 void RegisterModuleICalls_Audio()
 {
     ExportAudioBindings();
+    ExportAudioMixerBindings();
+    ExportAudioMixerSnapshotBindings();
+    ExportAudioMixerGroupBindings();
+    ExportVezodEngineWebCamTextureBindings();
+    ExportMovieTextureBindings();
 }
 
 void InitializeModule_Audio()

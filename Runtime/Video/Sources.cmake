@@ -6,4 +6,5 @@ list(APPEND AUDIO_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MoviePlayback.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MovieTexture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WebCamTexture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VideoBindings.cpp
 )
