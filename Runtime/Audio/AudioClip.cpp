@@ -299,7 +299,14 @@ void AudioClip::Cleanup()
 
 int AudioClip::GetLength() const { return int(m_Length * 1000.0f); }
 float AudioClip::GetLengthSecPublic() const { return m_Length; }
-int AudioClip::GetSampleCount() const { return int(float(m_Frequency) * m_Length); }
+int AudioClip::GetSampleCount() const
+{
+    // A clip made by a script knows its length in frames; its length in
+    // seconds would round.
+    if (m_LegacyData != nullptr && m_LegacyData->m_UserGenerated)
+        return int(m_LegacyData->m_UserLengthSamples);
+    return int(float(m_Frequency) * m_Length);
+}
 int AudioClip::GetChannelCount() const { return m_Channels; }
 int AudioClip::GetFrequencyPublic() const { return m_Frequency; }
 int AudioClip::GetBitsPerSample() const { return m_BitsPerSample; }

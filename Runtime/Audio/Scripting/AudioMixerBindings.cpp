@@ -54,8 +54,8 @@ void AudioMixer_CUSTOM_TransitionToSnapshots(ReadOnlyScriptingObjectOfType<Audio
     const size_t count = Bindings::ScriptingArrayLength(snapshots);
     for (size_t i = 0; i < count; ++i)
     {
-        MonoObject* element = nullptr;
-        Bindings::ScriptingClassArrayElement(snapshots, i, element);
+        // A null element is allowed here: it is refused below with its own message.
+        MonoObject* element = Scripting::GetScriptingArrayObjectElementNoRefImpl(snapshots, intptr_t(i));
         Object* snapshot = Bindings::CachedPtrOf(element);
         list.push_back(PPtr<AudioMixerSnapshot>(snapshot != nullptr ? snapshot->GetInstanceID() : 0));
     }
