@@ -208,6 +208,18 @@ std::string BaseWebCamTexture::GetDevice() const
 
 namespace
 {
+class FrameLock
+{
+public:
+    explicit FrameLock(const BaseWebCamTexture& texture) : m_Texture(texture) { m_Texture.LockFrame(); }
+    ~FrameLock() { m_Texture.UnlockFrame(); }
+    FrameLock(const FrameLock&) = delete;
+    FrameLock& operator=(const FrameLock&) = delete;
+
+private:
+    const BaseWebCamTexture& m_Texture;
+};
+
 bool RequireRunning(const BaseWebCamTexture& texture)
 {
     if (texture.IsRunning())
@@ -221,6 +233,7 @@ ColorRGBAf BaseWebCamTexture::GetPixel(int x, int y) const
 {
     if (!RequireRunning(*this))
         return ColorRGBAf(0, 0, 0, 0);
+    FrameLock lock(*this);
     const uint32_t* buffer = GetImageBuffer();
     if (buffer == nullptr)
         return ColorRGBAf(0, 0, 0, 0);
@@ -232,6 +245,7 @@ bool BaseWebCamTexture::GetPixels(int x, int y, int blockWidth, int blockHeight,
 {
     if (!RequireRunning(*this))
         return false;
+    FrameLock lock(*this);
     const uint32_t* buffer = GetImageBuffer();
     if (buffer == nullptr)
         return false;
@@ -252,6 +266,7 @@ bool BaseWebCamTexture::GetPixels(TextureFormat format, void* destination, size_
         ErrorString("Buffer is too small to get image data");
         return false;
     }
+    FrameLock lock(*this);
     ImageReference source(width, height, width * 4, GetBufferTextureFormat(), GetImageBuffer());
     ImageReference target(width, height, GetRowBytesFromWidthAndFormat(width, format), format, destination);
     target.BlitImage(source);
@@ -381,6 +396,18 @@ void WebCamTexture::Stop()
         ReleaseVideoMemory();
     }
     SetPlayingFlag(false);
+}
+
+void WebCamTexture::LockFrame() const
+{
+    if (m_Controller)
+        m_Controller->m_ImageBufferMutex.Lock();
+}
+
+void WebCamTexture::UnlockFrame() const
+{
+    if (m_Controller)
+        m_Controller->m_ImageBufferMutex.Unlock();
 }
 
 bool WebCamTexture::IsCaptureLost() const

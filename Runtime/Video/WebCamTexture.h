@@ -88,6 +88,11 @@ public:
     bool GetPixels(int x, int y, int blockWidth, int blockHeight, ColorRGBAf* output) const;
     bool GetPixels(TextureFormat format, void* destination, size_t destinationSize) const;
 
+    // Held around the read-backs: a texture whose frames arrive on another
+    // thread keeps them from being written meanwhile.
+    virtual void LockFrame() const {}
+    virtual void UnlockFrame() const {}
+
 protected:
     int m_RequestedWidth;
     int m_RequestedHeight;
@@ -120,6 +125,9 @@ public:
     bool IsCaptureLost() const;
 
     class Controller;
+
+    void LockFrame() const override;
+    void UnlockFrame() const override;
 
 private:
     void ReleaseController();
