@@ -34,7 +34,8 @@ using Bindings::ToScripting;
 
 namespace
 {
-const char kBindingsFile[] = "Runtime/Audio/Scripting/AudioBindings.gen";
+// The unit the sound layer's failures name, as the generated bindings call it.
+const char kBindingsFile[] = "artifacts/generated/common/modules/AudioBindings.gen";
 
 float* FloatData(MonoArray* array, size_t& length)
 {
