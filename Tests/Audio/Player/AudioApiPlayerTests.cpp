@@ -72,6 +72,11 @@ TEST(AudioApiPlayer, TheScriptingApiAnswersAsTheGoldenLogSays)
     bundle.WriteFile(description, "product Audio Api\n"
                                   "assembly Assembly-CSharp.dll\n"
                                   "audio-clip Sounds/Chime chime\n"
+                                  // The data folder builder writes its resource list only
+                                  // with a text resource described.
+                                  "resource Texts/Note text notes\n"
+                                  "audio-clip Sounds/BarsSound movie\n"
+                                  "movie Movies/Bars bars sound Sounds/BarsSound\n"
                                   "object Ears\n"
                                   "listener Ears\n"
                                   "object Probe position 0 0 1\n"

@@ -46,6 +46,25 @@ namespace Fixture
             Log("recording " + (m_Recording != null) + ", named " + (m_Recording != null ? m_Recording.name : "-") + ", " +
                 (m_Recording != null ? m_Recording.samples : 0) + " samples, " + (m_Recording != null ? m_Recording.channels : 0) + " channel");
             Log("a recording of no length: " + (Microphone.Start("", false, 0, 48000) == null));
+            Movie();
+        }
+
+        void Movie()
+        {
+            MovieTexture movie = Resources.Load("Movies/Bars") as MovieTexture;
+            if (movie == null)
+            {
+                Log("no movie");
+                return;
+            }
+            Log("movie duration " + movie.duration.ToString("F2") + ", loop " + movie.loop + ", ready " + movie.isReadyToPlay + ", sound " +
+                (movie.audioClip != null ? movie.audioClip.name : "none"));
+            movie.loop = true;
+            movie.Play();
+            Log("movie playing " + movie.isPlaying + ", loop " + movie.loop);
+            movie.Pause();
+            movie.Stop();
+            Log("movie stopped, playing " + movie.isPlaying);
         }
 
         void Update()
