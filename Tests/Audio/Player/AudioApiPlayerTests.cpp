@@ -122,6 +122,7 @@ TEST(AudioApiPlayer, TheScriptingApiAnswersAsTheGoldenLogSays)
                              "Attempt to set pitch to infinite value from script ignored!",
                              "AudioSource.SetCustomCurve must be passed an AnimationCurve with at least 1 element.",
                              "Unknown AudioSourceCurveType passed to AudioSource.GetCustomCurve.",
-                             "Input color array length needs to match width * height, but 5 != 64 * 48", "Width and height must be positive"})
+                             "Input color array length needs to match width * height, but 5 != 64 * 48", "Width and height must be positive",
+                             "Cannot find webcam device No Such Cam.", "Cannot get pixels when webcam is not running"})
         EXPECT_NE(output.find(text), std::string::npos) << text;
 }

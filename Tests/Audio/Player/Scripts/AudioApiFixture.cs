@@ -95,6 +95,16 @@ namespace Fixture
                 m_Cam = new WebCamTexture("Fake Cam", 640, 480, 30);
                 Log("webcam device '" + m_Cam.deviceName + "', devices " + WebCamTexture.devices.Length + ", first '" + WebCamTexture.devices[0].name + "'");
                 Log("before Play, 16 x 16: " + m_Cam.GetPixels32().Length);
+                WebCamTexture plain = new WebCamTexture();
+                Log("a texture made without a name uses '" + plain.deviceName + "'");
+                plain.deviceName = "";
+                plain.requestedFPS = 29.97f;
+                Log("an emptied name reads '" + plain.deviceName + "', requested rate " + plain.requestedFPS + ", playing " + plain.isPlaying);
+                WebCamTexture missing = new WebCamTexture("No Such Cam");
+                missing.Play();
+                Color none = missing.GetPixel(0, 0);
+                Log("a missing camera plays " + missing.isPlaying + ", reads " + none.r + " " + none.g + " " + none.b + " " + none.a);
+                missing.Stop();
                 m_Cam.Play();
                 Log("playing " + m_Cam.isPlaying);
                 m_Step = 2;
