@@ -10,7 +10,8 @@
 // - the demo mixer of vezod-mixer-demo (three groups, a duck fed by a send, an
 //   echo) with two sources: the time of one 1024-frame block over the 21.33 ms
 //   it lasts is its share of one core at 48 kHz, beside the same two sources
-//   without a mixer.
+//   without a mixer, and while a looping recording writes a clip from SDL's
+//   capture device (the dummy driver's, at real-time pace) under the same lock.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -298,9 +299,27 @@ FMOD::DSP* PlaySource(FMOD::System* system, FMOD::ChannelGroup* group)
     return dsp;
 }
 
-void DemoMixerBlock(benchmark::State& state, bool withMixer)
+void DemoMixerBlock(benchmark::State& state, bool withMixer, bool recording = false)
 {
     FMOD::System* system = MakeMixerSystem();
+    FMOD::Sound* recordSound = nullptr;
+    if (recording)
+    {
+        int devices = 0;
+        system->getRecordNumDrivers(&devices);
+        FMOD_CREATESOUNDEXINFO exinfo{};
+        exinfo.cbsize = int(sizeof(exinfo));
+        exinfo.length = unsigned(kRate) * 10u * 4u;
+        exinfo.numchannels = 1;
+        exinfo.defaultfrequency = kRate;
+        exinfo.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+        if (devices == 0 || system->createSound(nullptr, FMOD_OPENUSER | FMOD_SOFTWARE, &exinfo, &recordSound) != FMOD_OK ||
+            system->recordStart(0, recordSound, true) != FMOD_OK)
+        {
+            system->release();
+            return state.SkipWithError("no capture device to record from");
+        }
+    }
     FMOD::ChannelGroup* master = nullptr;
     system->getMasterChannelGroup(&master);
     kinetra::memory::KinetraAllocator allocator(kMemAudio);
@@ -337,6 +356,11 @@ void DemoMixerBlock(benchmark::State& state, bool withMixer)
         benchmark::Counter(double(kBlock) / double(kRate), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     for (FMOD::DSP* dsp : sources)
         dsp->release();
+    if (recordSound)
+    {
+        system->recordStop(0);
+        recordSound->release();
+    }
     if (memory)
         DestroyAudioMixerMemory(memory, *constant, system, allocator);
     DestroyAudioMixerConstant(constant, allocator);
@@ -347,4 +371,6 @@ void BM_DemoMixerBlock(benchmark::State& state) { DemoMixerBlock(state, true); }
 BENCHMARK(BM_DemoMixerBlock)->Unit(benchmark::kMicrosecond);
 void BM_DemoSourcesWithoutMixerBlock(benchmark::State& state) { DemoMixerBlock(state, false); }
 BENCHMARK(BM_DemoSourcesWithoutMixerBlock)->Unit(benchmark::kMicrosecond);
+void BM_DemoMixerBlockWhileRecording(benchmark::State& state) { DemoMixerBlock(state, true, true); }
+BENCHMARK(BM_DemoMixerBlockWhileRecording)->Unit(benchmark::kMicrosecond);
 }

@@ -407,6 +407,23 @@ public:
     SoundImpl* loaderCurrent = nullptr;
     bool loaderStop = false;
 
+    // The recordings running, one per capture device at most.
+    struct Recording
+    {
+        SystemImpl* system = nullptr;
+        int driver = 0;
+        uint32_t device = 0;
+        SoundImpl* sound = nullptr;
+        bool loop = false;
+        int channels = 1;
+        std::atomic<uint64_t> position{0};
+        std::atomic<bool> running{false};
+    };
+    std::vector<std::unique_ptr<Recording>> recordings;
+    // Stops every recording into the sound (all of them for null); main thread.
+    void StopRecordings(SoundImpl* sound);
+    bool EnsureSdlAudio();
+
     int OutputChannels() const;
     FMOD_RESULT StartOutput();
     void StopOutput();

@@ -496,6 +496,7 @@ void SystemImpl::LoaderMain()
 
 void SystemImpl::FreeSound(SoundImpl* sound)
 {
+    StopRecordings(sound);
     StopChannelsOf(sound);
     {
         std::lock_guard<std::mutex> guard(lock);

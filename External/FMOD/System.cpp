@@ -395,6 +395,7 @@ FMOD_RESULT System::close()
     SystemImpl* self = Impl(this);
     if (!self->initialized)
         return FMOD_OK;
+    self->StopRecordings(nullptr);
     self->StopOutput();
     {
         std::lock_guard<std::mutex> guard(self->loaderLock);

@@ -266,7 +266,13 @@ enum : unsigned int
 enum : unsigned int
 {
     FMOD_CAPS_NONE = 0x0,
-    FMOD_CAPS_OUTPUT_MULTICHANNEL = 0x2
+    FMOD_CAPS_OUTPUT_MULTICHANNEL = 0x2,
+    // The sample formats a device delivers (the record caps).
+    FMOD_CAPS_OUTPUT_FORMAT_PCM8 = 0x8,
+    FMOD_CAPS_OUTPUT_FORMAT_PCM16 = 0x10,
+    FMOD_CAPS_OUTPUT_FORMAT_PCM24 = 0x20,
+    FMOD_CAPS_OUTPUT_FORMAT_PCM32 = 0x40,
+    FMOD_CAPS_OUTPUT_FORMAT_PCMFLOAT = 0x80
 };
 
 // Memory types of the allocation callbacks.
@@ -495,6 +501,21 @@ public:
     FMOD_RESULT getDSPClock(unsigned int* hi, unsigned int* lo);
     FMOD_RESULT getChannelsPlaying(int* channels);
     FMOD_RESULT getCPUUsage(float* dsp, float* stream, float* geometry, float* update, float* total);
+
+    // Recording from SDL's capture devices, in SDL's order (the dummy driver has
+    // one, silent; the disk driver's reads the raw file SDL_DISKAUDIOFILEIN
+    // names). A device delivers 32-bit float frames, so its caps are float PCM;
+    // the rates are the layer's own range. recordStart writes into a user sound
+    // (one made with FMOD_OPENUSER and no read callback) from its start,
+    // converting to the sound's rate and channel count, and wraps with loop or
+    // stops at its end. The position is in sample frames within the sound.
+    FMOD_RESULT getRecordNumDrivers(int* numdrivers);
+    FMOD_RESULT getRecordDriverInfo(int id, char* name, int namelen, void* guid);
+    FMOD_RESULT getRecordDriverCaps(int id, FMOD_CAPS* caps, int* minfrequency, int* maxfrequency);
+    FMOD_RESULT recordStart(int id, Sound* sound, bool loop);
+    FMOD_RESULT recordStop(int id);
+    FMOD_RESULT getRecordPosition(int id, unsigned int* position);
+    FMOD_RESULT isRecording(int id, bool* recording);
 
     // Test output only (FMOD_OUTPUTTYPE_NOSOUND_NRT): mixes frames into out
     // (interleaved, the output's channel count); out may be null.

@@ -248,6 +248,27 @@ SoundHandle AudioClip::CreateSound()
     return m_Sound;
 }
 
+void AudioClip::InitWSound(FMOD::Sound* sound)
+{
+    m_Sound.Release();
+    SoundManager* manager = GetSoundManager();
+    if (sound == nullptr || manager == nullptr)
+        return;
+    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
+    int channels = 0, bits = 0;
+    float frequency = 0.0f;
+    unsigned frames = 0;
+    sound->getFormat(nullptr, &format, &channels, &bits);
+    sound->getDefaults(&frequency, nullptr, nullptr, nullptr);
+    sound->getLength(&frames, FMOD_TIMEUNIT_PCM);
+    m_Channels = channels;
+    m_BitsPerSample = bits;
+    m_Frequency = int(frequency);
+    m_Length = m_Frequency > 0 ? float(double(frames) / double(m_Frequency)) : 0.0f;
+    m_AudioDataLoaded = true;
+    m_Sound = manager->GetHandleFromFMODSound(sound, 0, this);
+}
+
 bool AudioClip::ReadyToPlay()
 {
     if (IsAudioDisabled())
@@ -278,7 +299,14 @@ void AudioClip::Cleanup()
 
 int AudioClip::GetLength() const { return int(m_Length * 1000.0f); }
 float AudioClip::GetLengthSecPublic() const { return m_Length; }
-int AudioClip::GetSampleCount() const { return int(float(m_Frequency) * m_Length); }
+int AudioClip::GetSampleCount() const
+{
+    // A clip made by a script knows its length in frames; its length in
+    // seconds would round.
+    if (m_LegacyData != nullptr && m_LegacyData->m_UserGenerated)
+        return int(m_LegacyData->m_UserLengthSamples);
+    return int(float(m_Frequency) * m_Length);
+}
 int AudioClip::GetChannelCount() const { return m_Channels; }
 int AudioClip::GetFrequencyPublic() const { return m_Frequency; }
 int AudioClip::GetBitsPerSample() const { return m_BitsPerSample; }

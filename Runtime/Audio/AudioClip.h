@@ -89,6 +89,9 @@ public:
     }
     bool ReadyToPlay();
     bool Reload();
+    // Takes a sound made elsewhere (a recording's user sound): the clip's
+    // format, length and handle come from it.
+    void InitWSound(FMOD::Sound* sound);
     void Cleanup();
 
     int GetLength() const;

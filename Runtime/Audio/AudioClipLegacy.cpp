@@ -424,6 +424,7 @@ bool AudioClip::CreateUserSound(const std::string& name, uint32_t lengthSamples,
     m_LegacyData->m_UserGenerated = true;
     m_LegacyData->m_UserLengthSamples = lengthSamples;
     m_LegacyData->m_UserIsStream = stream;
+    m_Length = frequency > 0 ? float(double(lengthSamples) / double(frequency)) : 0.0f;
     m_LegacyData->m_Format = FMOD_SOUND_FORMAT_PCMFLOAT;
     SetName(name.c_str());
     CreateScriptCallback();

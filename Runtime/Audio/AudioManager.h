@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "External/FMOD/fmod.hpp"
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -170,6 +172,19 @@ class AudioManager : public GlobalGameManager
                                         bool compressed);
     FMOD::Sound* CreateFMODSoundFromMovie(AudioClip* clip);
 
+    // Microphones: the input devices by display name (duplicates numbered),
+    // recording into new clips named "Microphone", and the device queries.
+    std::vector<std::string> GetRecordDevices();
+    int GetMicrophoneDeviceIDFromName(const std::string& name);
+    int StartRecord(int deviceID, bool loop, int lengthSec, int frequency);
+    bool EndRecord(int deviceID);
+    bool IsRecording(int deviceID);
+    unsigned GetRecordPosition(int deviceID);
+    void GetDeviceCaps(int deviceID, int* minFreq, int* maxFreq);
+    int GetMicAudioClip(int deviceID);
+    bool HasMicrophoneAuthorization() const;
+    static void CapsToSoundFormat(FMOD_CAPS caps, FMOD_SOUND_FORMAT* format, short* sampleSize);
+
     FMOD::System* GetFMODSystem() const { return m_FMODSystem; }
     SoundManager* GetSoundManager() const { return m_SoundManager; }
     FMOD::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVolume; }
@@ -179,6 +194,8 @@ class AudioManager : public GlobalGameManager
     FMOD::DSP* GetMasterDSP() const { return m_MasterDSP; }
     const Configuration& GetActiveConfiguration() const { return m_ActiveConfiguration; }
     bool IsAudioDisabled() const { return m_DisableAudio; }
+    // The speaker mode the output driver reported at start-up.
+    int GetDriverSpeakerMode() const { return m_DriverSpeakerMode; }
     const std::string& GetLastErrorString() const { return m_LastErrorString; }
     int GetLastErrorResult() const { return m_LastErrorResult; }
 
@@ -234,6 +251,9 @@ private:
     AudioList<AudioReverbZone> m_ReverbZones;
     AudioList<AudioMixer> m_Mixers;
     AudioScriptBufferManager* m_ScriptBufferManager;
+    FMOD::Sound* CreateRecordSound(int deviceID, int lengthSec, int frequency);
+    std::map<std::string, int> m_MicrophoneNameToID;
+    std::map<int, int> m_MicrophoneClips;
     // The DSP clock when the system came up, for the frames mixed at shutdown.
     uint64_t m_StartTick;
 };

@@ -12,6 +12,7 @@
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Video/BaseVideoTexture.h"
 #include "Runtime/Video/MovieTexture.h"
+#include "Runtime/Video/WebCamTexture.h"
 
 void RegisterClass_AudioManager();
 void RegisterClass_AudioListener();
@@ -127,12 +128,17 @@ void RegisterModuleClasses_Audio(ClassRegistrationContext&)
     RegisterClass_AudioMixerGroup();
     RegisterClass_BaseVideoTexture();
     RegisterClass_MovieTexture();
+    RegisterClass_WebCamTexture();
 }
 
-// The mixer, webcam and movie classes add their exporters when they are built.
 void RegisterModuleICalls_Audio()
 {
     ExportAudioBindings();
+    ExportAudioMixerBindings();
+    ExportAudioMixerSnapshotBindings();
+    ExportAudioMixerGroupBindings();
+    ExportVezodEngineWebCamTextureBindings();
+    ExportMovieTextureBindings();
 }
 
 void InitializeModule_Audio()

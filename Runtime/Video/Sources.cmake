@@ -5,4 +5,6 @@ list(APPEND AUDIO_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BaseVideoTexture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MoviePlayback.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MovieTexture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WebCamTexture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VideoBindings.cpp
 )

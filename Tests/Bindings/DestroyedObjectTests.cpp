@@ -50,6 +50,21 @@ const std::map<std::string, std::string> kDestroyedReceiverAnswers = {
     {"VezodEngine.PhysicMaterial::set_dynamicFriction2", ""},
     {"VezodEngine.PhysicMaterial::get_staticFriction2", ""},
     {"VezodEngine.PhysicMaterial::set_staticFriction2", ""},
+    // A null clip does nothing before the source is looked at.
+    {"VezodEngine.AudioSource::PlayOneShot", ""},
+    // A curve without keys is logged before the receiver is looked at.
+    {"VezodEngine.AudioSource::SetCustomCurve", ""},
+    {"VezodEngine.AudioLowPassFilter::set_customCutoffCurve", ""},
+    // Retired source properties only log that they are gone.
+    {"VezodEngine.AudioSource::get_minVolume", ""},
+    {"VezodEngine.AudioSource::set_minVolume", ""},
+    {"VezodEngine.AudioSource::get_maxVolume", ""},
+    {"VezodEngine.AudioSource::set_maxVolume", ""},
+    {"VezodEngine.AudioSource::get_rolloffFactor", ""},
+    {"VezodEngine.AudioSource::set_rolloffFactor", ""},
+    // The chorus has no feedback: neither accessor looks at the filter.
+    {"VezodEngine.AudioChorusFilter::get_feedback", ""},
+    {"VezodEngine.AudioChorusFilter::set_feedback", ""},
 };
 
 bool IsEngineObjectType(const std::string& type)
@@ -120,6 +135,13 @@ std::string ShortClass(const std::string& name)
     std::string cls = name.substr(0, name.find("::"));
     return cls.substr(cls.rfind('.') + 1);
 }
+
+// The namespace of a call's class ("VezodEngine.Audio" for the mixer classes).
+std::string ClassNamespace(const std::string& name)
+{
+    std::string cls = name.substr(0, name.find("::"));
+    return cls.substr(0, cls.rfind('.'));
+}
 }  // namespace
 
 TEST(DestroyedObjects, EveryBuiltCallOnADestroyedReceiverAnswersAsDefined)
@@ -138,7 +160,9 @@ TEST(DestroyedObjects, EveryBuiltCallOnADestroyedReceiverAnswersAsDefined)
         if (!receiverCall && !objectArgument)
             continue;
         std::string member = row.name.substr(row.name.find("::") + 2);
-        MonoMethod* method = FindInternalCall(EngineClass(ShortClass(row.name).c_str()), member);
+        MonoClass* klass = EngineClass(ShortClass(row.name).c_str(), ClassNamespace(row.name).c_str());
+        ASSERT_NE(nullptr, klass) << row.name;
+        MonoMethod* method = FindInternalCall(klass, member);
         ASSERT_NE(nullptr, method) << row.name;
 
         // Every argument zero or null; a by-reference argument points at zeroes.

@@ -395,7 +395,11 @@ TEST_F(AdsBindings, TheAdsCallsRegisterOnlyThroughTheAdsModule)
     for (const ManifestRow& row : BindingsManifest())
     {
         // The audio module registers its own calls too, after the ads module.
-        if (row.exporter != "ExportVezodAdsInternalBindings" && row.exporter != "ExportAudioBindings")
+        static const char* const kAudioModuleExporters[] = {"ExportAudioBindings", "ExportAudioMixerBindings", "ExportAudioMixerSnapshotBindings",
+                                                            "ExportAudioMixerGroupBindings", "ExportVezodEngineWebCamTextureBindings",
+                                                            "ExportMovieTextureBindings"};
+        bool audio = std::find(std::begin(kAudioModuleExporters), std::end(kAudioModuleExporters), row.exporter) != std::end(kAudioModuleExporters);
+        if (row.exporter != "ExportVezodAdsInternalBindings" && !audio)
             coreNames.push_back(row.name);
     }
     for (size_t i = 0; i < names.size(); ++i)

@@ -54,6 +54,7 @@ VALUE_STRUCTS = {
     "Hash128": "Hash128",
     "SphericalHarmonicsL2": "SphericalHarmonicsL2",
     "RaycastHit": "ScriptingRaycastHit",
+    "AudioConfiguration": "AudioConfigurationScripting",
 }
 PLAIN = {
     "void": "void",

@@ -84,6 +84,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Assets/Resources.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/CacheIndex.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/WebCamDevice.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Assets/WebCamTexture.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/Texture.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/Texture2D.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/TextureEnums.cs
@@ -125,6 +126,9 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Terrain/Terrain.cs
   ${CMAKE_CURRENT_LIST_DIR}/Audio/AudioMixer.cs
   ${CMAKE_CURRENT_LIST_DIR}/Audio/AudioSettings.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Audio/AudioEnums.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Audio/AudioClip.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Audio/AudioDataTaps.cs
   ${CMAKE_CURRENT_LIST_DIR}/Audio/AudioMixerGroup.cs
   ${CMAKE_CURRENT_LIST_DIR}/Audio/AudioMixerSnapshot.cs
   ${CMAKE_CURRENT_LIST_DIR}/Director/DirectorPlayer.cs

@@ -23,6 +23,7 @@ class AABB;
 class Ray;
 struct Hash128;
 struct SphericalHarmonicsL2;
+struct AudioConfigurationScripting;
 template<class T> class RectT;
 typedef RectT<float> Rectf;
 

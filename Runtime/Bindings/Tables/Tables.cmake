@@ -3,6 +3,11 @@
 set(VEZOD_BINDING_EXPORTERS
   ExportAssetBundleBindings
   ExportAudioBindings
+  ExportAudioMixerBindings
+  ExportAudioMixerSnapshotBindings
+  ExportAudioMixerGroupBindings
+  ExportMovieTextureBindings
+  ExportVezodEngineWebCamTextureBindings
   ExportAssetBundleManifestBindings
   ExportBaseClassBindings
   ExportBillboardRendererBindings

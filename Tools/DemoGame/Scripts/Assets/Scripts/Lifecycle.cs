@@ -30,6 +30,7 @@ namespace Demo
             if (m_Frames >= kFramesBeforeQuitting && !m_Quitting && Orbit.ChimeDone)
             {
                 m_Quitting = true;
+                Orbit.Report();
                 Console.WriteLine("Demo: the bell's chime has been mixed");
                 Log("quitting");
                 Application.Quit();
