@@ -18,7 +18,9 @@
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Renderers/IntermediateRenderers.h"
+#include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/Shading/Shader.h"
@@ -186,11 +188,20 @@ void Camera::PrepareCullingParametersRendererArrays(const CameraCullingParameter
     PrepareLODCullingData(results, parameters.camera);
 }
 
-void Camera::PrepareLODCullingData(CullResults& results, Camera*)
+void Camera::PrepareLODCullingData(CullResults& results, Camera* camera)
 {
-    // Without LOD group managers the list stays empty; a node that names a
-    // manager is then culled (see IsNodeVisibleFast).
-    results.lodDataArrays.clear_dealloc();
+    dynamic_array<LODGroupManager*> managers(kMemTempAlloc);
+    CollectAllLODGroupManagers(camera, managers, false);
+    results.lodDataArrays.resize_initialized(managers.size(), LODDataArray());
+    TimeManager* time = GetTimeManagerPtr();
+    const float deltaTime = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    for (size_t i = 0; i < managers.size(); ++i)
+    {
+        if (managers[i] == nullptr)
+            continue;
+        results.lodDataArrays[i] = managers[i]->CalculateLODDataArray(results.sceneCullParameters, camera, deltaTime);
+        managers[i]->GarbageCollectCameraLODData();
+    }
     results.sceneCullParameters.lodDataArray = results.lodDataArrays.begin();
     results.sceneCullParameters.lodDataArrayCount = static_cast<int>(results.lodDataArrays.size());
 }

@@ -19,6 +19,7 @@
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/RendererScene.h"
 
@@ -43,6 +44,18 @@ uint8_t LODMaskOf(const SceneNode& node, const SceneCullingParameters& p)
         return 0;
     const LODDataArray& data = p.lodDataArray[node.lodDataIndex];
     return node.lodGroupIndex < data.count ? data.lodMasks[node.lodGroupIndex] : 0;
+}
+
+// The node's cross-fade or percentage fade; nodes outside LOD groups and
+// nodes naming data the arrays do not have get none.
+float LODFadeOf(const SceneNode& node, const SceneCullingParameters& p)
+{
+    if (node.lodMask == 0 || node.lodDataIndex >= p.lodDataArrayCount)
+        return kLODFadeDisabled;
+    const LODDataArray& data = p.lodDataArray[node.lodDataIndex];
+    if (node.lodGroupIndex >= data.count)
+        return kLODFadeDisabled;
+    return LODGroupManager::CalculateLODFade(node.lodGroupIndex, node.lodMask, data.lodMasks, data.lodFades);
 }
 
 void CullDynamicObjectsJob(void* userData, unsigned rangeIndex)
@@ -243,9 +256,7 @@ void PrepareSceneNodesJob(CullResults* results)
                 results->visibleRenderersByType[type].push_back(node.renderer);
             VisibleNode& out = results->visibleNodes.emplace_back();
             out.renderer = node.renderer;
-            // The fade of LOD groups comes with the LOD managers; without them
-            // no node with a LOD mask survives culling.
-            out.lodFade = kLODFadeDisabled;
+            out.lodFade = LODFadeOf(node, p);
         }
     }
 }
@@ -276,7 +287,7 @@ void CullIntermediateRenderersOnly(const SceneCullingParameters& p, CullResults&
     {
         VisibleNode& node = results.visibleNodes.emplace_back();
         node.renderer = list.nodes[i].renderer;
-        node.lodFade = kLODFadeDisabled;
+        node.lodFade = LODFadeOf(list.nodes[i], p);
         CopyTransformInfo(node);
     }
 }

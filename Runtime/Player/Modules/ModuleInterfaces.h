@@ -161,6 +161,8 @@ protected:
 };
 
 class AwakeFromLoadQueue;
+class Camera;
+class LODGroupManager;
 struct RemapLightmapIndex;
 
 class ITerrainManager
@@ -174,6 +176,12 @@ public:
     // An unload: moves every active terrain's index at or above each remap's first
     // index (up to 0xFFFD) by its delta.
     virtual void OffsetLightmapIndices(RemapLightmapIndex staticRemap, RemapLightmapIndex dynamicRemap) = 0;
+    // Stores the tree LOD group managers that render for the camera at their
+    // manager indices (below count); a terrain module without trees stores none.
+    virtual void CollectLODGroupManagers(const Camera* camera, LODGroupManager** managers, int count)
+    {
+        (void)camera, (void)managers, (void)count;
+    }
     // The operations up to ReconnectTerrainData: declared by the terrain module.
 };
 
