@@ -8,6 +8,7 @@
 #include "Runtime/Camera/CameraCallbacks.h"
 #include "Runtime/Camera/CameraErrors.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
@@ -119,6 +120,10 @@ void Camera::CustomCull(const CameraCullingParameters& parameters, CullResults& 
     // is never started and list 0 is culled by frustum like the others.
     if (scene.umbraTome != nullptr)
         CullStaticSceneWithUmbra(results.staticCullFence, scene, results.cullingOutput);
+    // Culling groups wait for their own jobs and send their events here.
+    if (CullingGroupManager* groups = GetCullingGroupManagerPtr())
+        groups->CullAndSendEvents(scene, parameters.camera != nullptr ? parameters.camera->GetInstanceID() : 0,
+                                  results.cullingOutput, results.staticCullFence);
 
     // Shader replacement: an explicit one wins over the camera's own.
     if (parameters.explicitShaderReplace.replacementShader != nullptr)
