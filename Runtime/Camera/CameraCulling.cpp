@@ -19,6 +19,7 @@
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Renderers/IntermediateRenderers.h"
 #include "Runtime/Renderers/LODGroupManager.h"
@@ -116,8 +117,8 @@ void Camera::CustomCull(const CameraCullingParameters& parameters, CullResults& 
     PrepareSceneCullingParameters(parameters, renderingPath, results);
     SceneCullingParameters& scene = results.sceneCullParameters;
 
-    // Occlusion data needs the occlusion module; without one the static query
-    // is never started and list 0 is culled by frustum like the others.
+    // Without occlusion data the static query is never started and list 0 is
+    // culled by frustum like the others.
     if (scene.umbraTome != nullptr)
         CullStaticSceneWithUmbra(results.staticCullFence, scene, results.cullingOutput);
     // Culling groups wait for their own jobs and send their events here.
@@ -142,16 +143,18 @@ void Camera::CustomCull(const CameraCullingParameters& parameters, CullResults& 
 void Camera::PrepareCullingParameters(const CameraCullingParameters& parameters, int renderingPath, CullResults& results)
 {
     Vezod::RendererScene* rendererScene = Vezod::GetRendererScenePtr();
-    results.Init(nullptr);
+    // Occlusion data needs the occlusion module and a scene laid out for a tome.
+    Umbra::Tome* tome = nullptr;
+    if ((parameters.cullFlag & kCullOcclusionData) != 0 && GetIUmbra() != nullptr && rendererScene != nullptr)
+        tome = rendererScene->GetUmbraTome();
+    results.Init(tome);
     Camera& camera = *parameters.camera;
     SceneCullingParameters& scene = results.sceneCullParameters;
     camera.CalculateCullingParameters(scene);
     scene.cullingOutput = &results.cullingOutput;
     scene.occlusionQueryFlags = parameters.occlusionQueryFlags;
-    // The occlusion tome comes with the occlusion module, which this player
-    // does not have: kCullOcclusionData leaves it null.
-    scene.umbraTome = nullptr;
-    scene.umbraGateState = rendererScene;
+    scene.umbraTome = tome;
+    scene.umbraGateState = rendererScene != nullptr ? rendererScene->GetUmbraGateState() : nullptr;
     scene.cameraType = camera.m_CameraType;
     scene.cullLights = (parameters.cullFlag & kCullLightsAndShadows) != 0;
     scene.isForwardPath = renderingPath == kRenderPathForward;
