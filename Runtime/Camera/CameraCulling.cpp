@@ -20,7 +20,6 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Renderers/IntermediateRenderers.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/Renderer.h"
@@ -201,13 +200,12 @@ void Camera::PrepareLODCullingData(CullResults& results, Camera* camera)
     dynamic_array<LODGroupManager*> managers(kMemTempAlloc);
     CollectAllLODGroupManagers(camera, managers, false);
     results.lodDataArrays.resize_initialized(managers.size(), LODDataArray());
-    TimeManager* time = GetTimeManagerPtr();
-    const float deltaTime = time != nullptr ? time->GetDeltaTime() : 0.0f;
     for (size_t i = 0; i < managers.size(); ++i)
     {
         if (managers[i] == nullptr)
             continue;
-        results.lodDataArrays[i] = managers[i]->CalculateLODDataArray(results.sceneCullParameters, camera, deltaTime);
+        results.lodDataArrays[i] =
+            managers[i]->CalculateLODDataArray(results.sceneCullParameters, camera, managers[i]->GetFrameDeltaTime());
         managers[i]->GarbageCollectCameraLODData();
     }
     results.sceneCullParameters.lodDataArray = results.lodDataArrays.begin();

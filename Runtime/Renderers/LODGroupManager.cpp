@@ -37,6 +37,12 @@ int PlayerFrame()
     return time != nullptr ? time->GetFrameCount() : 0;
 }
 
+float PlayerDeltaTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetDeltaTime() : 0.0f;
+}
+
 inline bool IsAnimatedFade(LODFadeData q)
 {
     return q.bits == kLODFadeAnimated || q.bits == kLODFadeAnimatedFromPrevious;
@@ -131,6 +137,7 @@ LODGroupManager::LODGroupManager(MemLabelId label)
     , m_CameraLODData(label)
     , m_Clock(PlayerClock)
     , m_Frame(PlayerFrame)
+    , m_DeltaTime(PlayerDeltaTime)
 {
     m_SelectionData.push_back(LODSelectionData());
 }
@@ -144,10 +151,11 @@ LODGroupManager::~LODGroupManager()
         ManagerIndexPool().DestroyPureIndex(static_cast<uint32_t>(m_ManagerIndex + 1));
 }
 
-void LODGroupManager::SetClock(ClockFunction clock, FrameFunction frame)
+void LODGroupManager::SetClock(ClockFunction clock, FrameFunction frame, DeltaTimeFunction deltaTime)
 {
     m_Clock = clock != nullptr ? clock : PlayerClock;
     m_Frame = frame != nullptr ? frame : PlayerFrame;
+    m_DeltaTime = deltaTime != nullptr ? deltaTime : PlayerDeltaTime;
 }
 
 int LODGroupManager::AddLODGroup(LODGroup& group, const Vector3f& worldReferencePoint, float worldSize)

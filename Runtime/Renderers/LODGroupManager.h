@@ -84,6 +84,7 @@ public:
     // stamped with; both default to the player's.
     typedef double (*ClockFunction)();
     typedef int (*FrameFunction)();
+    typedef float (*DeltaTimeFunction)();
 
     explicit LODGroupManager(MemLabelId label);
     ~LODGroupManager();
@@ -128,7 +129,10 @@ public:
     float GetCrossFadeAnimationDuration() const { return m_CrossFadeAnimationDuration; }
     void SetCrossFadeAnimationDuration(float seconds) { m_CrossFadeAnimationDuration = seconds; }
 
-    void SetClock(ClockFunction clock, FrameFunction frame);
+    // Null restores the player's. The delta time is the one cameras step
+    // animated fades by (the scaled frame delta scripts see).
+    void SetClock(ClockFunction clock, FrameFunction frame, DeltaTimeFunction deltaTime = nullptr);
+    float GetFrameDeltaTime() const { return m_DeltaTime(); }
 
 private:
     CameraLODData* FindOrCreateRecord(const Camera* camera);
@@ -143,6 +147,7 @@ private:
     dynamic_array<CameraLODData*> m_CameraLODData;
     ClockFunction m_Clock;
     FrameFunction m_Frame;
+    DeltaTimeFunction m_DeltaTime;
 };
 
 LODGroupManager& GetLODGroupManager();
