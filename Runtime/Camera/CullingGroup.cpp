@@ -330,19 +330,39 @@ int CullingGroup::QueryIndices(bool visible, int distanceIndex, int options, uin
                 *result++ = j;
         return static_cast<int>(end - firstIndex);
     }
-    int found = 0;
-    for (uint32_t j = firstIndex; j < end; ++j)
+    // One loop per option, so the scan does one compare per sphere.
+    const uint8_t* states = m_State.begin();
+    uint8_t mask, wanted;
+    if (ignoreVisibility)
     {
-        const uint8_t state = m_State[j];
-        const bool bandMatches = (state & kCullingGroupDistanceMask) == distanceIndex;
-        const bool visibleMatches = ((state & kCullingGroupVisibleBit) != 0) == visible;
-        const bool match = ignoreVisibility ? bandMatches : ignoreDistance ? visibleMatches : bandMatches && visibleMatches;
-        if (!match)
-            continue;
-        if (result != nullptr)
-            *result++ = j;
-        ++found;
+        mask = kCullingGroupDistanceMask;
+        wanted = static_cast<uint8_t>(distanceIndex);
+        // A band outside 0..127 matches nothing.
+        if (distanceIndex < 0 || distanceIndex > kCullingGroupDistanceMask)
+            return 0;
     }
+    else if (ignoreDistance)
+    {
+        mask = kCullingGroupVisibleBit;
+        wanted = visible ? kCullingGroupVisibleBit : 0;
+    }
+    else
+    {
+        if (distanceIndex < 0 || distanceIndex > kCullingGroupDistanceMask)
+            return 0;
+        mask = 0xFF;
+        wanted = static_cast<uint8_t>(distanceIndex | (visible ? kCullingGroupVisibleBit : 0));
+    }
+    int found = 0;
+    if (result != nullptr)
+    {
+        for (uint32_t j = firstIndex; j < end; ++j)
+            if ((states[j] & mask) == wanted)
+                result[found++] = j;
+    }
+    else
+        for (uint32_t j = firstIndex; j < end; ++j)
+            found += (states[j] & mask) == wanted ? 1 : 0;
     return found;
 }
 
