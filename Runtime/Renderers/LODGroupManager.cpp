@@ -422,11 +422,20 @@ void SelectCulled(const LODGroupManager::LODSelectionData& data, uint8_t culledB
     fade = 0.0f;
 }
 
-// LOD i holds at distance measure d; prev is where its band begins.
-void SelectHolding(const LODGroupManager::LODSelectionData& data, int i, uint8_t bit, float d, float prev, float step,
+// LOD i holds at the distance measure distanceOf() gives (taken only when a
+// fade needs it); prev is where its band begins.
+template<class Distance>
+void SelectHolding(const LODGroupManager::LODSelectionData& data, int i, uint8_t bit, Distance distanceOf, float prev, float step,
                    uint8_t& mask, float& fade)
 {
     const LODFadeData q = data.fadeParams[i];
+    if (q.bits == 0)
+    {
+        mask = bit;
+        fade = 0.0f;
+        return;
+    }
+    const float d = distanceOf();
     if (q.bits != kLODFadePercentage && q.span > 0.0f)
     {
         const float delta = data.lodDistances[i] - d;
@@ -478,9 +487,8 @@ void LODGroupManager::CalculatePerspectiveLODMask(const LODSelectionData& data, 
     {
         if (dSqr < data.lodDistances[i] * data.lodDistances[i])
         {
-            const float d = std::sqrt(dSqr);
             const float prev = i > 0 ? data.lodDistances[i - 1] : data.worldSize;
-            SelectHolding(data, i, bit, d, prev, step, mask, fade);
+            SelectHolding(data, i, bit, [dSqr] { return std::sqrt(dSqr); }, prev, step, mask, fade);
             return;
         }
     }
@@ -503,7 +511,7 @@ void LODGroupManager::CalculateOrthoLODMask(const LODSelectionData& data, int st
         if (scale < data.lodDistances[i])
         {
             const float prev = i > 0 ? data.lodDistances[i - 1] : 0.0f;
-            SelectHolding(data, i, bit, scale, prev, step, mask, fade);
+            SelectHolding(data, i, bit, [scale] { return scale; }, prev, step, mask, fade);
             return;
         }
     }
