@@ -363,29 +363,6 @@ void LODGroup::UpgradeFrom50Asset(const dynamic_array<LODStruct50>& lods)
 // Stored form
 
 template<class TransferFunction>
-void LODGroup::LODRenderer::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(renderer, "renderer");
-}
-
-template<class TransferFunction>
-void LODGroup::LOD::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(screenRelativeHeight, "screenRelativeHeight");
-    transfer.Transfer(fadeTransitionWidth, "fadeTransitionWidth");
-    transfer.Transfer(renderers, "renderers");
-}
-
-template<class TransferFunction>
-void LODGroup::LODStruct50::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(screenRelativeHeight, "screenRelativeHeight");
-    transfer.Transfer(fadeMode, "fadeMode");
-    transfer.Transfer(fadeTransitionWidth, "fadeTransitionWidth");
-    transfer.Transfer(renderers, "renderers");
-}
-
-template<class TransferFunction>
 void LODGroup::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);

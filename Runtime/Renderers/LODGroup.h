@@ -36,7 +36,10 @@ public:
         PPtr<Renderer> renderer;
         static const char* GetTypeString() { return "LODRenderer"; }
         template<class TransferFunction>
-        void Transfer(TransferFunction& transfer);
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(renderer, "renderer");
+        }
     };
 
     struct LOD
@@ -46,7 +49,12 @@ public:
         dynamic_array<LODRenderer> renderers;
         static const char* GetTypeString() { return "LOD"; }
         template<class TransferFunction>
-        void Transfer(TransferFunction& transfer);
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(screenRelativeHeight, "screenRelativeHeight");
+            transfer.Transfer(fadeTransitionWidth, "fadeTransitionWidth");
+            transfer.Transfer(renderers, "renderers");
+        }
     };
 
     // The per-LOD fade form of older files.
@@ -58,7 +66,13 @@ public:
         dynamic_array<LODRenderer> renderers;
         static const char* GetTypeString() { return "LODStruct50"; }
         template<class TransferFunction>
-        void Transfer(TransferFunction& transfer);
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(screenRelativeHeight, "screenRelativeHeight");
+            transfer.Transfer(fadeMode, "fadeMode");
+            transfer.Transfer(fadeTransitionWidth, "fadeTransitionWidth");
+            transfer.Transfer(renderers, "renderers");
+        }
     };
 
     typedef dynamic_array<LOD> LODArray;

@@ -17,6 +17,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Tests/Camera/Support/CameraTestSupport.h"
+#include "Tests/Serialization/ObjectTransferSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace
@@ -262,5 +263,70 @@ TEST_F(OcclusionTest, ASceneWithoutOcclusionDataStoresAnEmptyTome)
     UpdatePass();
     EXPECT_EQ(Visible(camera, {&box}), (std::vector<bool>{true}));
     EXPECT_EQ(Scene().GetStaticObjectCount(), 0);
+}
+}  // namespace
+
+namespace
+{
+TEST_F(OcclusionTest, SceneSettingsStoreTheTomeBytesAndReadThemBack)
+{
+    Umbra::BakeInput input;
+    input.cells = {OcclusionBox(-1, -1, -1, 1, 1, 1)};
+    input.objects = {{0, OcclusionBox(0, 0, 0, 0.5f, 0.5f, 0.5f)}};
+    const std::vector<uint8_t> tome = Umbra::BakeTome(input, nullptr);
+    dynamic_array<PPtr<Renderer>> renderers(kMemTempAlloc);
+    renderers.push_back(PPtr<Renderer>(1234));
+    Settings().SetUmbraTome(renderers, dynamic_array<PPtr<OcclusionPortal>>(kMemTempAlloc), tome.data(), tome.size());
+    EXPECT_TRUE(Settings().ShouldWriteForBuild());
+    const StoredObject stored = StoreObject(Settings());
+    // The tome's bytes are stored as they were baked.
+    EXPECT_NE(std::search(stored.bytes.begin(), stored.bytes.end(), tome.begin(), tome.end()), stored.bytes.end());
+
+    SceneSettings* copy = static_cast<SceneSettings*>(Object::Produce(kSceneSettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_TRUE(ReadTolerantly(*copy, stored));
+    ASSERT_NE(copy->GetUmbraTome(), nullptr);
+    EXPECT_EQ(copy->GetObjectCount(), 1);
+    EXPECT_EQ(copy->GetPVSObjectsArray().size(), 1u);
+    EXPECT_EQ(copy->GetPVSObjectsArray()[0].GetInstanceID(), 1234);
+
+    // Bytes of another format: the message, and the scene culls without occlusion data.
+    std::vector<uint8_t> damaged = stored.bytes;
+    const auto at = std::search(damaged.begin(), damaged.end(), tome.begin(), tome.end());
+    (*at) = 'Q';
+    StoredObject other = stored;
+    other.bytes = damaged;
+    {
+        LogCapture log;
+        ASSERT_TRUE(ReadTolerantly(*copy, other));
+        EXPECT_EQ(copy->GetUmbraTome(), nullptr);
+        EXPECT_TRUE(log.Contains("Loading deprecated Occlusion Culling is not supported. Please rebake the occlusion culling data."));
+    }
+    DestroyObjectHighLevel(copy);
+
+    // Without a tome an empty byte array is stored.
+    Settings().SetUmbraTome(dynamic_array<PPtr<Renderer>>(kMemTempAlloc), dynamic_array<PPtr<OcclusionPortal>>(kMemTempAlloc), nullptr, 0);
+    EXPECT_FALSE(Settings().ShouldWriteForBuild());
+    const StoredObject empty = StoreObject(Settings());
+    EXPECT_LT(empty.bytes.size(), stored.bytes.size() - tome.size() + 1);
+}
+
+TEST_F(OcclusionTest, OcclusionAreasScaleTheirExtentsAndHaveNoEffect)
+{
+    Vezod::GameObject& volume = MakeGameObject("Transform", nullptr);
+    QueryTransform(volume)->SetLocalScale(Vector3f(2, -4, 1));
+    QueryTransform(volume)->SetPosition(Vector3f(1, 0, 0));
+    std::string error;
+    OcclusionArea* area = static_cast<OcclusionArea*>(AddComponent(volume, kOcclusionAreaClassID, nullptr, &error));
+    ASSERT_NE(area, nullptr) << error;
+    area->Reset();
+    const Vector3f extents = area->GetGlobalExtents();
+    EXPECT_FLOAT_EQ(extents.x, 1.0f);
+    EXPECT_FLOAT_EQ(extents.y, 2.0f);
+    EXPECT_FLOAT_EQ(extents.z, 0.5f);
+    EXPECT_FLOAT_EQ(area->GetGlobalCenter().x, 1.0f);
+    Camera& camera = MakeCamera(Vector3f(0, 0, -5));
+    TestBoxRenderer& box = MakeBox(Vector3f(0, 0, 5));
+    UpdatePass();
+    EXPECT_EQ(Visible(camera, {&box}), (std::vector<bool>{true}));
 }
 }  // namespace

@@ -9,7 +9,9 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/LODGroupManager.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Tests/Renderers/RendererTestSupport.h"
+#include "Tests/Serialization/ObjectTransferSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace
@@ -418,5 +420,78 @@ TEST_F(LODGroupTest, TheManagerRefusesGroupsPastTheSixteenBitIndex)
     EXPECT_EQ(log.Errors().size(), 1u);
     EXPECT_EQ(manager.GetSlotCount(), kMaximumLODGroupSlots + 1);
     EXPECT_EQ(manager.GetManagerIndex(), 1);
+}
+}  // namespace
+
+namespace
+{
+// The stored form of an older file: version 1 with the per-LOD fade mode.
+struct LODGroup50Layout
+{
+    Vector3f localReferencePoint = Vector3f(1, 2, 3);
+    float size = 2.0f;
+    int32_t fadeMode = 0;
+    bool animateCrossFading = false;
+    dynamic_array<LODGroup::LODStruct50> lods{kMemTempAlloc};
+    bool enabled = true;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(localReferencePoint, "m_LocalReferencePoint");
+        transfer.Transfer(size, "m_Size");
+        transfer.Transfer(fadeMode, "m_FadeMode");
+        transfer.Transfer(animateCrossFading, "m_AnimateCrossFading");
+        transfer.Align();
+        transfer.Transfer(lods, "m_LODs");
+        transfer.Transfer(enabled, "m_Enabled");
+        transfer.Align();
+    }
+};
+
+TEST_F(LODGroupTest, StoredFormsRoundTripAndOlderFilesUpgrade)
+{
+    LODGroup& group = MakeGroup({0.6f, 0.3f, 0.1f}, LODGroup::kLODFadeModePercentage, true, 0.25f);
+    group.SetLocalReferencePoint(Vector3f(4, 5, 6));
+    const StoredObject stored = StoreObject(group);
+    LODGroup* copy = static_cast<LODGroup*>(Object::Produce(kLODGroupClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_TRUE(ReadStreamed(*copy, stored.bytes));
+    EXPECT_EQ(copy->GetLODCount(), 3);
+    EXPECT_EQ(copy->GetFadeMode(), LODGroup::kLODFadeModePercentage);
+    EXPECT_TRUE(copy->GetAnimateCrossFading());
+    EXPECT_FLOAT_EQ(copy->GetLOD(1).fadeTransitionWidth, 0.25f);
+    EXPECT_EQ(copy->GetLOD(2).renderers[0].renderer, group.GetLOD(2).renderers[0].renderer);
+    EXPECT_FLOAT_EQ(copy->GetLocalReferencePoint().z, 6.0f);
+    DestroySingleObject(copy);
+
+    struct Case
+    {
+        int storedGroupMode, firstOldMode, expected, count;
+    };
+    const Case cases[] = {{0, 1, 2, 2}, {0, 2, 1, 2}, {1, 0, 1, 2}, {2, 0, 2, 9}};
+    for (const Case& c : cases)
+    {
+        LODGroup50Layout layout;
+        layout.fadeMode = c.storedGroupMode;
+        for (int i = 0; i < c.count; ++i)
+        {
+            LODGroup::LODStruct50 lod;
+            lod.screenRelativeHeight = 0.9f - 0.1f * i;
+            lod.fadeMode = i == 0 ? c.firstOldMode : 0;
+            lod.fadeTransitionWidth = 0.5f;
+            layout.lods.push_back(lod);
+        }
+        const StoredObject old = StoreLayout(layout, "LODGroup");
+        LODGroup* upgraded = static_cast<LODGroup*>(Object::Produce(kLODGroupClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_TRUE(ReadTolerantly(*upgraded, old));
+        upgraded->CheckConsistency();
+        EXPECT_EQ(upgraded->GetFadeMode(), c.expected) << c.firstOldMode;
+        // Nine stored levels: the first eight stay.
+        EXPECT_EQ(upgraded->GetLODCount(), std::min(c.count, 8));
+        EXPECT_FLOAT_EQ(upgraded->GetLOD(0).screenRelativeHeight, 0.9f);
+        EXPECT_FLOAT_EQ(upgraded->GetSize(), 2.0f);
+        DestroySingleObject(upgraded);
+    }
 }
 }  // namespace
