@@ -12,6 +12,7 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/Renderer.h"
@@ -556,14 +557,34 @@ LODGroupManager* GetLODGroupManagerPtr()
     return s_GlobalManager;
 }
 
+namespace
+{
+// Where the quality settings put an applied level's LOD bias and maximum level.
+void SetGlobalLODBias(float bias)
+{
+    if (s_GlobalManager != nullptr)
+        s_GlobalManager->SetLODBias(bias);
+}
+
+void SetGlobalMaximumLODLevel(int level)
+{
+    if (s_GlobalManager != nullptr)
+        s_GlobalManager->SetMaximumLODLevel(level);
+}
+}  // namespace
+
 void InitializeLODGroupManager()
 {
     if (s_GlobalManager == nullptr)
         s_GlobalManager = VEZOD_NEW(LODGroupManager, kMemRenderer)(kMemRenderer);
+    GetQualitySettingsSinks().setLODBias = &SetGlobalLODBias;
+    GetQualitySettingsSinks().setMaximumLODLevel = &SetGlobalMaximumLODLevel;
 }
 
 void CleanupLODGroupManager()
 {
+    GetQualitySettingsSinks().setLODBias = nullptr;
+    GetQualitySettingsSinks().setMaximumLODLevel = nullptr;
     if (s_GlobalManager == nullptr)
         return;
     VEZOD_DELETE(s_GlobalManager, kMemRenderer);

@@ -7,6 +7,7 @@
 
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -493,5 +494,19 @@ TEST_F(LODGroupTest, StoredFormsRoundTripAndOlderFilesUpgrade)
         EXPECT_FLOAT_EQ(upgraded->GetSize(), 2.0f);
         DestroySingleObject(upgraded);
     }
+}
+}  // namespace
+
+namespace
+{
+TEST_F(LODGroupTest, AppliedQualityLevelsReachTheGlobalManager)
+{
+    const QualitySettingsSinks& sinks = GetQualitySettingsSinks();
+    ASSERT_NE(sinks.setLODBias, nullptr);
+    ASSERT_NE(sinks.setMaximumLODLevel, nullptr);
+    sinks.setLODBias(2.0f);
+    sinks.setMaximumLODLevel(1);
+    EXPECT_EQ(GetLODGroupManager().GetLODBias(), 2.0f);
+    EXPECT_EQ(GetLODGroupManager().GetMaximumLODLevel(), 1);
 }
 }  // namespace
