@@ -11,6 +11,7 @@
 #include "Runtime/Camera/OcclusionData.h"
 #include "Runtime/Camera/UmbraModule.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -328,5 +329,48 @@ TEST_F(OcclusionTest, OcclusionAreasScaleTheirExtentsAndHaveNoEffect)
     TestBoxRenderer& box = MakeBox(Vector3f(0, 0, 5));
     UpdatePass();
     EXPECT_EQ(Visible(camera, {&box}), (std::vector<bool>{true}));
+}
+}  // namespace
+
+namespace
+{
+TEST_F(OcclusionTest, LocalLightsPassTheBufferAndShadowedOnesTheLightQuery)
+{
+    Camera& camera = MakeCamera(Vector3f(0, 0, -5));
+    camera.SetFar(100.0f);
+    TestBoxRenderer& box = MakeBox(Vector3f(0, 0, 5));
+    UpdatePass();
+    Umbra::BakeInput input;
+    input.cells = {OcclusionBox(-10, -5, -10, 10, 5, 10)};
+    input.objects = {{0, BoxAround(Vector3f(0, 0, 5), 0.5f)}};
+    const std::vector<uint8_t> tome = Umbra::BakeTome(input, nullptr);
+    dynamic_array<PPtr<Renderer>> renderers(kMemTempAlloc);
+    renderers.push_back(PPtr<Renderer>(&box));
+    Settings().SetUmbraTome(renderers, dynamic_array<PPtr<OcclusionPortal>>(kMemTempAlloc), tome.data(), tome.size());
+    Scene().BeginCameraRender();
+    CullResults results;
+    camera.Cull(results);
+    SyncFenceCullResults(results);
+    ASSERT_TRUE(results.cullingOutput.useUmbraOcclusionBuffer);
+
+    // 0: no shadows, outside the baked cells but in view: the buffer keeps it.
+    // 1: the same with shadows: the light query drops it (it touches no reached cell).
+    // 2: shadows, in the camera's cell. 3: no shadows, behind the camera.
+    const Vector4f spheres[4] = {{0, 0, 50, 2}, {0, 0, 50, 2}, {0, 0, 3, 2}, {0, 0, -40, 2}};
+    const int shadows[4] = {0, 1, 1, 0};
+    uint32_t indices[4] = {0, 1, 2, 3};
+    IndexList visible;
+    visible.indices = indices;
+    visible.size = visible.reservedSize = 4;
+    LocalLightCullJobData data = {};
+    data.cullingParameters = &results.sceneCullParameters;
+    data.spheres = spheres;
+    data.shadowFlags = shadows;
+    data.visibleLights = &visible;
+    BlockRange range = {0, 4, 1};
+    GetIUmbra()->OcclusionCullLocalLights(data, range);
+    ASSERT_EQ(range.rangeSize, 2u);
+    EXPECT_EQ(indices[0], 2u);
+    EXPECT_EQ(indices[1], 0u);
 }
 }  // namespace
