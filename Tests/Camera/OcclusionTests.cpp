@@ -374,3 +374,59 @@ TEST_F(OcclusionTest, LocalLightsPassTheBufferAndShadowedOnesTheLightQuery)
     EXPECT_EQ(indices[1], 0u);
 }
 }  // namespace
+
+namespace
+{
+TEST_F(OcclusionTest, ShadowCastersComeFromTheCellsTheCameraReaches)
+{
+    Camera& camera = MakeCamera(Vector3f(0, 0, -5));
+    camera.SetFar(100.0f);
+    TestBoxRenderer& nearBox = MakeBox(Vector3f(0, 0, 5));
+    TestBoxRenderer& farBox = MakeBox(Vector3f(0, 0, 20));
+    UpdatePass();
+    Umbra::BakeInput input;
+    input.cells = {OcclusionBox(-10, -5, -10, 10, 5, 10), OcclusionBox(-10, -5, 10, 10, 5, 30)};
+    input.objects = {{0, BoxAround(Vector3f(0, 0, 5), 0.5f)}, {1, BoxAround(Vector3f(0, 0, 20), 0.5f)}};
+    // No gate: room B is never reached from room A.
+    const std::vector<uint8_t> tome = Umbra::BakeTome(input, nullptr);
+    dynamic_array<PPtr<Renderer>> renderers(kMemTempAlloc);
+    renderers.push_back(PPtr<Renderer>(&nearBox));
+    renderers.push_back(PPtr<Renderer>(&farBox));
+    Settings().SetUmbraTome(renderers, dynamic_array<PPtr<OcclusionPortal>>(kMemTempAlloc), tome.data(), tome.size());
+    EXPECT_EQ(Visible(camera, {&nearBox, &farBox}), (std::vector<bool>{true, false}));
+    CullResults results;
+    camera.Cull(results);
+    SyncFenceCullResults(results);
+    ASSERT_TRUE(results.cullingOutput.useUmbraOcclusionBuffer);
+
+    IUmbra& umbra = *GetIUmbra();
+    Umbra::ShadowCullerExt* culler = umbra.CreateShadowCuller();
+    EXPECT_EQ(umbra.BuildMaskShadowCuller(culler, results.cullingOutput.umbraVisibility, results.sceneCullParameters, Vector3f(0, -1, 0),
+                                          Vector3f(0, 0, 0), 0),
+              0);
+    uint32_t storage[4] = {};
+    IndexList casters;
+    casters.indices = storage;
+    casters.reservedSize = 4;
+    ShadowCullingJobData job;
+    job.parameters = &results.sceneCullParameters;
+    job.shadowCuller = culler;
+    job.listIndex = kStaticRenderers;
+    job.output = &casters;
+    BlockRange range = {0, 2, 1};
+    ASSERT_EQ(umbra.CullShadowCastersWithUmbraThreaded(job, range, 0), 1);
+    EXPECT_EQ(storage[0], 0u);
+    // Dynamic boxes: kept when they touch a reached cell or lie outside every cell.
+    const AABB dynamicBounds[3] = {AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), AABB(Vector3f(0, 0, 25), Vector3f(1, 1, 1)),
+                                   AABB(Vector3f(0, 0, 80), Vector3f(1, 1, 1))};
+    SceneCullingParameters parameters = results.sceneCullParameters;
+    parameters.renderers[kDynamicRenderers] = RendererCullData(dynamicBounds, nullptr, 3);
+    job.parameters = &parameters;
+    job.listIndex = kDynamicRenderers;
+    BlockRange dynamicRange = {0, 3, 1};
+    ASSERT_EQ(umbra.CullShadowCastersWithUmbraThreaded(job, dynamicRange, 0), 2);
+    EXPECT_EQ(storage[0], 0u);
+    EXPECT_EQ(storage[1], 2u);
+    umbra.DeleteShadowCuller(culler);
+}
+}  // namespace
