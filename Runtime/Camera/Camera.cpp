@@ -1,6 +1,7 @@
 // The camera component: lifecycle, stored form, properties, the matrix
 // caches, rectangles, conversions and targets. Culling and rendering are in
 // CameraCulling.cpp and CameraRendering.cpp.
+#include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Camera/Camera.h"
 
 #include <algorithm>
@@ -231,6 +232,12 @@ void Camera::MainThreadCleanup()
     if (RenderTexture* target = GetTargetTexture())
         target->Release();
     CleanupAfterRendering(nullptr);
+    // A later camera at the same address must not inherit this one's fades.
+    dynamic_array<LODGroupManager*> managers(kMemTempAlloc);
+    CollectAllLODGroupManagers(this, managers, false);
+    for (LODGroupManager* manager : managers)
+        if (manager != nullptr)
+            manager->DestroyCameraLODData(this);
     Super::MainThreadCleanup();
 }
 

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/CameraCallbacks.h"
 #include "Runtime/Camera/CameraErrors.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
@@ -18,7 +19,9 @@
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Renderers/IntermediateRenderers.h"
+#include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/Shading/Shader.h"
@@ -113,10 +116,14 @@ void Camera::CustomCull(const CameraCullingParameters& parameters, CullResults& 
     PrepareSceneCullingParameters(parameters, renderingPath, results);
     SceneCullingParameters& scene = results.sceneCullParameters;
 
-    // Occlusion data needs the occlusion module; without one the static query
-    // is never started and list 0 is culled by frustum like the others.
+    // Without occlusion data the static query is never started and list 0 is
+    // culled by frustum like the others.
     if (scene.umbraTome != nullptr)
         CullStaticSceneWithUmbra(results.staticCullFence, scene, results.cullingOutput);
+    // Culling groups wait for their own jobs and send their events here.
+    if (CullingGroupManager* groups = GetCullingGroupManagerPtr())
+        groups->CullAndSendEvents(scene, parameters.camera != nullptr ? parameters.camera->GetInstanceID() : 0,
+                                  results.cullingOutput, results.staticCullFence);
 
     // Shader replacement: an explicit one wins over the camera's own.
     if (parameters.explicitShaderReplace.replacementShader != nullptr)
@@ -135,16 +142,18 @@ void Camera::CustomCull(const CameraCullingParameters& parameters, CullResults& 
 void Camera::PrepareCullingParameters(const CameraCullingParameters& parameters, int renderingPath, CullResults& results)
 {
     Vezod::RendererScene* rendererScene = Vezod::GetRendererScenePtr();
-    results.Init(nullptr);
+    // Occlusion data needs the occlusion module and a scene laid out for a tome.
+    Umbra::Tome* tome = nullptr;
+    if ((parameters.cullFlag & kCullOcclusionData) != 0 && GetIUmbra() != nullptr && rendererScene != nullptr)
+        tome = rendererScene->GetUmbraTome();
+    results.Init(tome);
     Camera& camera = *parameters.camera;
     SceneCullingParameters& scene = results.sceneCullParameters;
     camera.CalculateCullingParameters(scene);
     scene.cullingOutput = &results.cullingOutput;
     scene.occlusionQueryFlags = parameters.occlusionQueryFlags;
-    // The occlusion tome comes with the occlusion module, which this player
-    // does not have: kCullOcclusionData leaves it null.
-    scene.umbraTome = nullptr;
-    scene.umbraGateState = rendererScene;
+    scene.umbraTome = tome;
+    scene.umbraGateState = rendererScene != nullptr ? rendererScene->GetUmbraGateState() : nullptr;
     scene.cameraType = camera.m_CameraType;
     scene.cullLights = (parameters.cullFlag & kCullLightsAndShadows) != 0;
     scene.isForwardPath = renderingPath == kRenderPathForward;
@@ -186,11 +195,19 @@ void Camera::PrepareCullingParametersRendererArrays(const CameraCullingParameter
     PrepareLODCullingData(results, parameters.camera);
 }
 
-void Camera::PrepareLODCullingData(CullResults& results, Camera*)
+void Camera::PrepareLODCullingData(CullResults& results, Camera* camera)
 {
-    // Without LOD group managers the list stays empty; a node that names a
-    // manager is then culled (see IsNodeVisibleFast).
-    results.lodDataArrays.clear_dealloc();
+    dynamic_array<LODGroupManager*> managers(kMemTempAlloc);
+    CollectAllLODGroupManagers(camera, managers, false);
+    results.lodDataArrays.resize_initialized(managers.size(), LODDataArray());
+    for (size_t i = 0; i < managers.size(); ++i)
+    {
+        if (managers[i] == nullptr)
+            continue;
+        results.lodDataArrays[i] =
+            managers[i]->CalculateLODDataArray(results.sceneCullParameters, camera, managers[i]->GetFrameDeltaTime());
+        managers[i]->GarbageCollectCameraLODData();
+    }
     results.sceneCullParameters.lodDataArray = results.lodDataArrays.begin();
     results.sceneCullParameters.lodDataArrayCount = static_cast<int>(results.lodDataArrays.size());
 }

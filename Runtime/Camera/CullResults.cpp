@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
 
 void InitIndexList(IndexList& list, int count)
 {
@@ -67,6 +68,10 @@ CullResults::~CullResults()
         CompleteFenceInternal(light.cullFence);
         DestroyCullingOutput(light.visibleCasters);
     }
+    if (cullingOutput.umbraVisibility != nullptr)
+        if (IUmbra* umbra = GetIUmbra())
+            umbra->FreeVisibility(cullingOutput.umbraVisibility, false, kMemTempAlloc);
+    cullingOutput.umbraVisibility = nullptr;
     DestroyCullingOutput(cullingOutput);
     if (shadowCullData)
         VEZOD_FREE(kMemTempAlloc, shadowCullData);
@@ -75,10 +80,16 @@ CullResults::~CullResults()
 void CullResults::Init(Umbra::Tome* tome)
 {
     activeLights.ClearCounts();
-    // Without an occlusion module there is no output to make over a tome: the
-    // static list is then sized with the dynamic ones and culled by frustum.
-    (void)tome;
-    cullingOutput.umbraVisibility = nullptr;
+    IUmbra* umbra = GetIUmbra();
+    if (tome == nullptr || umbra == nullptr)
+    {
+        // The static list is then sized with the dynamic ones and culled by frustum.
+        cullingOutput.umbraVisibility = nullptr;
+        return;
+    }
+    // The query writes the static list directly.
+    InitIndexList(cullingOutput.visible[kStaticRenderers], umbra->GetUmbraObjectCount(tome));
+    cullingOutput.umbraVisibility = umbra->AllocateVisibility(tome, cullingOutput.visible[kStaticRenderers].indices, kMemTempAlloc);
 }
 
 void CullResults::InitDynamic(const RendererCullData* renderers)

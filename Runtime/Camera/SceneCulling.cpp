@@ -13,12 +13,15 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Core/Jobs/BlockRange.h"
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Math/Intersection.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
+#include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/RendererScene.h"
 
@@ -29,6 +32,7 @@ const int kMinimumIndicesPerCullingJob = 256;
 struct CullingJobData
 {
     const SceneCullingParameters* parameters;
+    const Umbra::OcclusionBuffer* occlusionBuffer;
     RendererCullData renderers;
     const bool* useOcclusionBuffer;
     int listIndex;
@@ -45,18 +49,38 @@ uint8_t LODMaskOf(const SceneNode& node, const SceneCullingParameters& p)
     return node.lodGroupIndex < data.count ? data.lodMasks[node.lodGroupIndex] : 0;
 }
 
+// The node's cross-fade or percentage fade; nodes outside LOD groups and
+// nodes naming data the arrays do not have get none.
+float LODFadeOf(const SceneNode& node, const SceneCullingParameters& p)
+{
+    if (node.lodMask == 0 || node.lodDataIndex >= p.lodDataArrayCount)
+        return kLODFadeDisabled;
+    const LODDataArray& data = p.lodDataArray[node.lodDataIndex];
+    if (node.lodGroupIndex >= data.count)
+        return kLODFadeDisabled;
+    return LODGroupManager::CalculateLODFade(node.lodGroupIndex, node.lodMask, data.lodMasks, data.lodFades);
+}
+
 void CullDynamicObjectsJob(void* userData, unsigned rangeIndex)
 {
     CullingJobData& job = *static_cast<CullingJobData*>(userData);
     const SceneCullingParameters& p = *job.parameters;
     BlockRange& range = job.ranges[rangeIndex];
+    // A failed query clears the flag: every list then goes by the frustum.
+    const bool useBuffer = job.occlusionBuffer != nullptr && *job.useOcclusionBuffer;
+    // The occlusion query wrote the static list; the combine job filters it.
+    if (useBuffer && job.listIndex == kStaticRenderers)
+        return;
     // This range's slice of the output; no other job writes it.
     IndexList slice;
     slice.indices = job.output->indices + range.startIndex;
     slice.reservedSize = static_cast<int>(range.rangeSize);
     ProcessIndexListIsNodeVisibleStep1(p, job.renderers.nodes, static_cast<int>(range.startIndex),
                                        static_cast<int>(range.startIndex + range.rangeSize), slice);
-    CullObjectsWithoutUmbra(p, job.renderers.bounds, slice);
+    if (useBuffer)
+        GetIUmbra()->CullDynamicObjectsUmbra(job.renderers.bounds, job.occlusionBuffer, slice);
+    else
+        CullObjectsWithoutUmbra(p, job.renderers.bounds, slice);
     ProcessIndexListIsNodeVisibleStep2(p, job.renderers.nodes, job.renderers.bounds, slice);
     if (p.customCullCallback != nullptr)
         p.customCullCallback(job.renderers.nodes, job.renderers.bounds, slice, p.customCullUserData);
@@ -67,6 +91,13 @@ void CullDynamicSceneCombineJob(void* userData)
 {
     CullingJobData* job = static_cast<CullingJobData*>(userData);
     IndexList& list = *job->output;
+    if (job->occlusionBuffer != nullptr && *job->useOcclusionBuffer && job->listIndex == kStaticRenderers)
+    {
+        ProcessIndexListIsNodeVisibleInOut(*job->parameters, job->renderers.nodes, job->renderers.bounds, list);
+        job->~CullingJobData();
+        VEZOD_FREE(kMemTempJobAlloc, job);
+        return;
+    }
     uint32_t total = job->ranges[0].rangeSize;
     for (int r = 1; r < job->rangeCount; ++r)
     {
@@ -190,11 +221,65 @@ int CountListsWithValidRendererCount(const RendererCullData* renderers)
     return count;
 }
 
-void CullStaticSceneWithUmbra(JobFence&, const SceneCullingParameters&, CullingOutput& output)
+namespace
 {
-    // No occlusion module: nothing to query, and list 0 goes through the
-    // frustum tests like every other list.
-    output.useUmbraOcclusionBuffer = false;
+const int kMaximumPortalQueryJobs = 6;
+
+struct QueryPortalVisibilityJobData
+{
+    const SceneCullingParameters* parameters;
+    int jobCount;
+    Umbra::Visibility* visibilities[kMaximumPortalQueryJobs];
+    uint8_t failed[kMaximumPortalQueryJobs];
+    CullingOutput* output;
+};
+
+void QueryPortalVisibilityJob(void* userData, unsigned jobIndex)
+{
+    QueryPortalVisibilityJobData& job = *static_cast<QueryPortalVisibilityJobData*>(userData);
+    job.failed[jobIndex] = GetIUmbra()->QueryPortalVisibility(job.visibilities[jobIndex], *job.parameters, job.parameters->occlusionQueryFlags,
+                                                              static_cast<int>(jobIndex), job.jobCount)
+                               ? 1
+                               : 0;
+}
+
+void QueryPortalVisibilityCombineJob(void* userData)
+{
+    QueryPortalVisibilityJobData* job = static_cast<QueryPortalVisibilityJobData*>(userData);
+    IUmbra* umbra = GetIUmbra();
+    bool failed = false;
+    for (int j = 0; j < job->jobCount; ++j)
+        failed = failed || job->failed[j] != 0;
+    if (failed)
+        job->output->useUmbraOcclusionBuffer = false;
+    else
+        umbra->RemoveDuplicatesFromMultipleIndexLists(*job->output, job->parameters->umbraTome, job->visibilities, job->jobCount);
+    for (int j = 1; j < job->jobCount; ++j)
+        umbra->FreeVisibility(job->visibilities[j], true, kMemTempJobAlloc);
+    VEZOD_FREE(kMemTempJobAlloc, job);
+}
+}  // namespace
+
+void CullStaticSceneWithUmbra(JobFence& fence, const SceneCullingParameters& p, CullingOutput& output)
+{
+    IUmbra* umbra = GetIUmbra();
+    if (umbra == nullptr || p.umbraTome == nullptr || output.umbraVisibility == nullptr)
+    {
+        // Nothing to query: list 0 goes through the frustum tests like every other list.
+        output.useUmbraOcclusionBuffer = false;
+        return;
+    }
+    void* memory = VEZOD_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(QueryPortalVisibilityJobData), 16);
+    QueryPortalVisibilityJobData* job = new (memory) QueryPortalVisibilityJobData();
+    job->parameters = &p;
+    job->output = &output;
+    job->jobCount = GetJobQueueThreadCount() > 2 ? kMaximumPortalQueryJobs : 1;
+    job->visibilities[0] = output.umbraVisibility;
+    for (int j = 1; j < job->jobCount; ++j)
+        job->visibilities[j] = umbra->AllocateVisibility(p.umbraTome, nullptr, kMemTempJobAlloc);
+    for (int j = 0; j < job->jobCount; ++j)
+        job->failed[j] = 0;
+    ScheduleJobForEachInternal(fence, QueryPortalVisibilityJob, job, job->jobCount, QueryPortalVisibilityCombineJob, kHighJobPriority);
 }
 
 void CullDynamicScene(JobFence& fence, const JobFence& dependsOn, const SceneCullingParameters& p, CullingOutput& output)
@@ -211,11 +296,18 @@ void CullDynamicScene(JobFence& fence, const JobFence& dependsOn, const SceneCul
         void* memory = VEZOD_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(CullingJobData), 16);
         CullingJobData* job = new (memory) CullingJobData();
         job->parameters = &p;
+        job->occlusionBuffer = output.useUmbraOcclusionBuffer && output.umbraVisibility != nullptr && GetIUmbra() != nullptr
+                                   ? GetIUmbra()->GetUmbraVisibilityOutputBuffer(output.umbraVisibility)
+                                   : nullptr;
         job->renderers = renderers;
         job->useOcclusionBuffer = &output.useUmbraOcclusionBuffer;
         job->listIndex = i;
         job->output = &output.visible[i];
-        job->rangeCount = ConfigureBlockRangesWithMinIndicesPerJob(job->ranges, renderers.rendererCount, kMinimumIndicesPerCullingJob);
+        // The static list under occlusion data is one range, filtered whole by the combine job.
+        if (job->occlusionBuffer != nullptr && i == kStaticRenderers)
+            job->rangeCount = ConfigureBlockRanges(job->ranges, renderers.rendererCount, 1);
+        else
+            job->rangeCount = ConfigureBlockRangesWithMinIndicesPerJob(job->ranges, renderers.rendererCount, kMinimumIndicesPerCullingJob);
         ScheduleJobForEachJobSetInternal(fence, CullDynamicObjectsJob, job, job->rangeCount, dependsOn, CullDynamicSceneCombineJob);
     }
     EndJobSet(fence);
@@ -243,9 +335,7 @@ void PrepareSceneNodesJob(CullResults* results)
                 results->visibleRenderersByType[type].push_back(node.renderer);
             VisibleNode& out = results->visibleNodes.emplace_back();
             out.renderer = node.renderer;
-            // The fade of LOD groups comes with the LOD managers; without them
-            // no node with a LOD mask survives culling.
-            out.lodFade = kLODFadeDisabled;
+            out.lodFade = LODFadeOf(node, p);
         }
     }
 }
@@ -276,7 +366,7 @@ void CullIntermediateRenderersOnly(const SceneCullingParameters& p, CullResults&
     {
         VisibleNode& node = results.visibleNodes.emplace_back();
         node.renderer = list.nodes[i].renderer;
-        node.lodFade = kLODFadeDisabled;
+        node.lodFade = LODFadeOf(list.nodes[i], p);
         CopyTransformInfo(node);
     }
 }

@@ -93,6 +93,8 @@ public:
     void GetLocalAABB(AABB& box);
     void GetWorldAABB(AABB& box);
     const TransformInfo& GetTransformInfo();
+    // The last refreshed copy, as it is: what culling jobs read (they may not refresh it).
+    const TransformInfo& GetCachedTransformInfo() const { return m_TransformInfo; }
     bool IsTransformDirty() const { return m_TransformDirty; }
     bool IsBoundsDirty() const { return m_BoundsDirty; }
 

@@ -1,4 +1,5 @@
 #include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 
 #include <limits>
@@ -283,6 +284,7 @@ void InitializeRendererClasses()
     MeshRenderer::InitializeClass();
     MeshFilter::InitializeClass();
     SkinnedMeshRenderer::InitializeClass();
+    LODGroup::InitializeClass();
 }
 
 void RegisterClass_MeshRenderer()

@@ -95,7 +95,7 @@ private:
 };
 
 // The message handlers and name conversions of the renderer, mesh renderer,
-// mesh filter and skinned mesh renderer classes, for programs that set classes up without the player's
+// mesh filter, skinned mesh renderer and LOD group classes, for programs that set classes up without the player's
 // start-up (tools, tests, benchmarks); run after the message identifiers are
 // numbered.
 void InitializeRendererClasses();

@@ -11,6 +11,7 @@
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/RendererAnimationBinding.h"
 #include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/Serialization/MathSerialization.h"
@@ -422,11 +423,19 @@ void Renderer::UpdateLODGroup()
     if (!IsInScene())
         return;
     SceneNode& node = Vezod::GetRendererScene().GetNode(m_SceneHandle);
-    // LOD groups hand out their index and mask once they exist; until then a
-    // renderer is in none.
     node.lodDataIndex = 0;
     node.lodGroupIndex = 0;
     node.lodMask = 0;
+    if (m_LODGroup == nullptr)
+        return;
+    uint32_t index = 0;
+    uint32_t mask = 0;
+    m_LODGroup->GetLODGroupIndexAndMask(this, &index, &mask);
+    // An unregistered group (all bits set) binds nothing.
+    if (index == 0xFFFFFFFFu)
+        return;
+    node.lodGroupIndex = static_cast<uint16_t>(index);
+    node.lodMask = mask;
 }
 
 void Renderer::SupportedMessagesDidChange(int mask)
@@ -544,6 +553,11 @@ void Renderer::CheckConsistency()
 void Renderer::MainThreadCleanup()
 {
     m_UpdateListNode.RemoveFromList();
+    if (m_LODGroup != nullptr)
+    {
+        m_LODGroup->RemoveFromCachedRenderers(this);
+        m_LODGroup = nullptr;
+    }
     // A node left in the scene would point at freed memory.
     RemoveFromScene();
     if (Vezod::RendererScene* scene = Vezod::GetRendererScenePtr())

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Startup/RuntimeStatic.h"
 #include "Runtime/Objects/ClassIDs.h"
@@ -39,6 +41,8 @@ RendererScene::RendererScene()
     , m_DirtyHandles(kMemDynamicArray)
     , m_OcclusionData(nullptr)
     , m_CurrentLayout(nullptr)
+    , m_UmbraTome(nullptr)
+    , m_GateState(nullptr)
     , m_StaticCount(0)
     , m_PreventCounter(0)
     , m_RebuildRequested(false)
@@ -222,6 +226,16 @@ void RendererScene::DropOcclusionLayout()
 {
     m_CurrentLayout = nullptr;
     m_StaticCount = 0;
+    m_UmbraTome = nullptr;
+    if (m_GateState != nullptr)
+        VEZOD_FREE(kMemCulling, m_GateState);
+    m_GateState = nullptr;
+}
+
+void RendererScene::SetOcclusionPortalEnabled(int portalIndex, bool enabled)
+{
+    if (IUmbra* umbra = GetIUmbra())
+        umbra->SetOcclusionPortalEnabled(m_UmbraTome, m_GateState, portalIndex, enabled);
 }
 
 void RendererScene::RemovePlaceholders()
@@ -293,6 +307,10 @@ void RendererScene::InitializeUmbra()
             SwapNodes(handle, target);
     m_CurrentLayout = data;
     m_StaticCount = objectCount;
+    m_UmbraTome = data->GetTome();
+    if (IUmbra* umbra = GetIUmbra())
+        if (m_UmbraTome != nullptr)
+            m_GateState = umbra->SetupPortals();
 }
 
 void RendererScene::CleanupPVSAndRequestRebuild()

@@ -22,6 +22,7 @@
 
 class CullResults;
 class Renderer;
+namespace Umbra { class Tome; }
 namespace Vezod { class RendererScene; }
 
 // The occlusion data the scene lays its static part out for: how many objects
@@ -37,6 +38,8 @@ public:
     // The renderer object of entry u (below GetRendererCount), or null when it is
     // not loaded.
     virtual Object* GetRenderer(uint32_t entry) const = 0;
+    // The occlusion module's tome the layout stands for; null for none.
+    virtual Umbra::Tome* GetTome() const { return nullptr; }
 };
 
 namespace Vezod
@@ -99,6 +102,12 @@ public:
 
     // The static part from the occlusion data (null: none).
     void SetOcclusionData(ISceneOcclusionData* data) { m_OcclusionData = data; }
+    ISceneOcclusionData* GetOcclusionData() const { return m_OcclusionData; }
+    // The tome of the current layout (null when there is none) and its gate states.
+    Umbra::Tome* GetUmbraTome() const { return m_UmbraTome; }
+    const void* GetUmbraGateState() const { return m_GateState; }
+    // Opens or closes one gate of the current tome.
+    void SetOcclusionPortalEnabled(int portalIndex, bool enabled);
     void InitializeUmbra();
     void CleanupPVSAndRequestRebuild();
     void CleanupUmbra();
@@ -123,6 +132,9 @@ private:
     ISceneOcclusionData* m_OcclusionData;
     // The occlusion data the static part is laid out for; null without one.
     ISceneOcclusionData* m_CurrentLayout;
+    Umbra::Tome* m_UmbraTome;
+    // Owned; made by the occlusion module for the current tome.
+    void* m_GateState;
     int m_StaticCount;
     int m_PreventCounter;
     bool m_RebuildRequested;

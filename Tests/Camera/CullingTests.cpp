@@ -11,6 +11,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Renderers/LODGroup.h"
 #include "Tests/Camera/Support/CameraTestSupport.h"
 #include "Tests/Camera/Support/CullingReference.h"
 #include "Tests/Support/LogCapture.h"
@@ -320,5 +321,68 @@ TEST_F(CameraTest, RenderingPathResolution)
         EXPECT_EQ(c.expected, camera.CalculateRenderingPath()) << c.path;
     }
     gGraphicsCaps.hasDeferredRenderLoop = savedDeferred;
+}
+}  // namespace
+
+namespace
+{
+// A three-LOD group seen by a camera: only the selected level's renderer is
+// visible, and a cross-fade pair both draw with complementary fades.
+TEST_F(CameraTest, LODGroupsDrawOnlyTheSelectedLevel)
+{
+    Vezod::GameObject& groupObject = MakeGameObject("Transform", "LODGroup", nullptr);
+    QueryTransform(groupObject)->SetPosition(Vector3f(0, 0, 10));
+    LODGroup& group = *static_cast<LODGroup*>(groupObject.QueryComponentImplementation(kLODGroupClassID));
+    group.SetFadeMode(LODGroup::kLODFadeModeCrossFade);
+    TestBoxRenderer* boxes[3];
+    LODGroup::LODArray lods(kMemTempAlloc);
+    const float heights[3] = {0.6f, 0.3f, 0.1f};
+    for (int i = 0; i < 3; ++i)
+    {
+        boxes[i] = &MakeBox(Vector3f(0, 0, 10));
+        LODGroup::LOD lod;
+        lod.screenRelativeHeight = heights[i];
+        lod.fadeTransitionWidth = i == 0 ? 0.5f : 0.0f;
+        LODGroup::LODRenderer entry;
+        entry.renderer = boxes[i];
+        lod.renderers.push_back(entry);
+        lods.push_back(lod);
+    }
+    group.SetLODArray(lods);
+    // Relative height with the default 60-degree view: size / (2 d tan 30).
+    auto distanceFor = [](float height) { return 1.0f / (2.0f * height * std::tan(30.0f * 3.14159265f / 180.0f)); };
+    struct Case
+    {
+        float height;
+        std::vector<int> visible;
+    };
+    const Case cases[] = {{0.9f, {0}}, {0.7f, {0, 1}}, {0.4f, {1}}, {0.2f, {2}}, {0.05f, {}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.height);
+        Camera& camera = MakeCamera(Vector3f(0, 0, 10 - distanceFor(c.height)));
+        CullResults results;
+        camera.Cull(results);
+        SyncFenceCullResults(results);
+        std::vector<int> seen;
+        float fades[3] = {};
+        for (const VisibleNode& node : results.visibleNodes)
+            for (int i = 0; i < 3; ++i)
+                if (node.renderer == boxes[i])
+                {
+                    seen.push_back(i);
+                    fades[i] = node.lodFade;
+                }
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, c.visible);
+        if (c.visible.size() == 2)
+        {
+            EXPECT_GT(fades[0], 0.0f);
+            EXPECT_NEAR(fades[0] + fades[1], 1.0f, 1e-3f);
+        }
+        else if (c.visible.size() == 1)
+            EXPECT_EQ(fades[c.visible[0]], 0.0f);
+        Destroy(camera.GetGameObject());
+    }
 }
 }  // namespace

@@ -40,6 +40,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Scripting/SendMouseEvents.cs
   ${CMAKE_CURRENT_LIST_DIR}/Scripting/Display.cs
   ${CMAKE_CURRENT_LIST_DIR}/Scripting/CullingGroup.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/LOD.cs
   # Attributes
   ${CMAKE_CURRENT_LIST_DIR}/Attributes/SerializeField.cs
   ${CMAKE_CURRENT_LIST_DIR}/Attributes/HideInInspector.cs

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "Runtime/Core/Math/AABB.h"
@@ -23,6 +24,7 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Objects/ObjectDefines.h"
 
 class AudioCustomFilter;
@@ -161,6 +163,8 @@ protected:
 };
 
 class AwakeFromLoadQueue;
+class Camera;
+class LODGroupManager;
 struct RemapLightmapIndex;
 
 class ITerrainManager
@@ -174,6 +178,12 @@ public:
     // An unload: moves every active terrain's index at or above each remap's first
     // index (up to 0xFFFD) by its delta.
     virtual void OffsetLightmapIndices(RemapLightmapIndex staticRemap, RemapLightmapIndex dynamicRemap) = 0;
+    // Stores the tree LOD group managers that render for the camera at their
+    // manager indices (below count); a terrain module without trees stores none.
+    virtual void CollectLODGroupManagers(const Camera* camera, LODGroupManager** managers, int count)
+    {
+        (void)camera, (void)managers, (void)count;
+    }
     // The operations up to ReconnectTerrainData: declared by the terrain module.
 };
 
@@ -187,14 +197,52 @@ protected:
 
 struct BlockRange;
 struct LocalLightCullJobData;
+struct ShadowCullingJobData;
+struct CullingOutput;
+struct SceneCullingParameters;
+struct IndexList;
+class Vector4f;
+namespace Umbra
+{
+class Tome;
+class Visibility;
+class OcclusionBuffer;
+class ShadowCullerExt;
+}  // namespace Umbra
 
+// The occlusion module: every use of baked occlusion data goes through it.
+// Null when the module is absent; the engine then culls without occlusion data.
 class IUmbra
 {
 public:
-    // LoadUmbraTome through CullBoundingSpheresUmbra: declared by the occlusion module.
+    virtual Umbra::Tome* LoadUmbraTome(const uint8_t* bytes, size_t count) = 0;
+    virtual void CleanupUmbraTomeData(Umbra::Tome* tome) = 0;
+    virtual size_t GetTomeSize(const Umbra::Tome* tome) = 0;
+    virtual int GetUmbraObjectCount(const Umbra::Tome* tome) = 0;
+    virtual uint32_t GetObjectUserID(const Umbra::Tome* tome, int object) = 0;
+    virtual Umbra::ShadowCullerExt* CreateShadowCuller() = 0;
+    virtual void DeleteShadowCuller(Umbra::ShadowCullerExt* culler) = 0;
+    virtual Umbra::OcclusionBuffer* GetUmbraVisibilityOutputBuffer(Umbra::Visibility* visibility) = 0;
+    virtual Umbra::Visibility* AllocateVisibility(const Umbra::Tome* tome, uint32_t* objectIndices, MemLabelId label) = 0;
+    virtual void FreeVisibility(Umbra::Visibility* visibility, bool freeObjectIndices, MemLabelId label) = 0;
+    virtual void SetOcclusionPortalEnabled(const Umbra::Tome* tome, void* gateState, int portalIndex, bool enabled) = 0;
+    // The gate-state block of the scene settings' tome (owned by the caller), or null.
+    virtual void* SetupPortals() = 0;
     // Drops the occluded lights from one range of a camera's visible local
     // lights and lowers the range's count (on a culling job).
     virtual void OcclusionCullLocalLights(LocalLightCullJobData& data, BlockRange& range) = 0;
+    virtual int CullShadowCastersWithUmbraThreaded(ShadowCullingJobData& data, BlockRange& range, int jobIndex) = 0;
+    virtual void RemoveDuplicatesFromMultipleIndexLists(CullingOutput& output, const Umbra::Tome* tome,
+                                                        Umbra::Visibility* const* visibilities, int count) = 0;
+    // True when the query failed.
+    virtual bool QueryPortalVisibility(Umbra::Visibility* visibility, const SceneCullingParameters& parameters,
+                                       uint32_t queryFlags, int jobIndex, int jobCount) = 0;
+    virtual int BuildMaskShadowCuller(Umbra::ShadowCullerExt* culler, Umbra::Visibility* visibility,
+                                      const SceneCullingParameters& parameters, const Vector3f& a, const Vector3f& b, int c) = 0;
+    virtual int CullDynamicObjectsUmbra(const AABB* bounds, const Umbra::OcclusionBuffer* buffer, IndexList& list) = 0;
+    virtual void CullBoundingSpheresUmbra(const Vector4f* spheres, const Umbra::OcclusionBuffer* buffer, int begin, int end,
+                                          uint8_t* flags, uint8_t mask, bool clearOutside) = 0;
+
 protected:
     ~IUmbra() {}
 };

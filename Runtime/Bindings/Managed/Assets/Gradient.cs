@@ -25,5 +25,35 @@ namespace VezodEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void Cleanup();
+
+        // The colour at time (clamped to 0..1), in the gradient's 8-bit precision.
+        public Color Evaluate(float time)
+        {
+            Color value;
+            Evaluate(time, out value);
+            return value;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Evaluate(float time, out Color value);
+
+        public extern GradientColorKey[] colorKeys
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern GradientAlphaKey[] alphaKeys
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetKeys(GradientColorKey[] colorKeys, GradientAlphaKey[] alphaKeys);
     }
 }
