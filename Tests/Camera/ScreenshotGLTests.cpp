@@ -1,7 +1,8 @@
 // Screenshots of on-screen cameras on the GL core device made off screen on
 // Mesa: the PNG the writer thread stores against glReadPixels of the same
 // frame, and super-sized shots against a GLM oracle of every shifted pass,
-// with the textures, anisotropy limits and cameras restored afterwards.
+// with the textures, anisotropy limits and cameras restored afterwards. Then
+// the frame's global shader times, refreshed by every camera that renders.
 #include <climits>
 #include <cmath>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
+#include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
 #include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/GraphicsDevice/PlayerServices/GfxDevicePlayerServices.h"
@@ -22,12 +24,14 @@
 #include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Player/Screenshot/ScreenshotQueue.h"
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Textures/Base/TextureSettings.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Tests/Camera/Support/CameraTestSupport.h"
 #include "Tests/Camera/Support/TestRenderLoop.h"
 #include "Tests/OpenGL/Support/SystemGLHeaders.h"
+#include "Tests/Player/Support/PlayerLoopTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TemporaryFolder.h"
 
@@ -70,20 +74,28 @@ struct PassObservation
     float plainBias;
     int anisoMinimum;
     int anisoMaximum;
+    Vector4f time;
 };
+// When set, each camera's render moves the clock on by a second.
+TimeManager* s_AdvancedClock = nullptr;
 std::vector<PassObservation> s_Observations;
 int s_MipMappedID = 0;
 int s_PlainID = 0;
 
 void ObservingRenderLoop(Camera& camera, CullResults& results)
 {
-    PassObservation seen{0, 0, 0, 0};
+    PassObservation seen{0, 0, 0, 0, Vector4f(0, 0, 0, 0)};
     if (Texture2D* texture = dynamic_cast<Texture2D*>(Object::IDToPointer(s_MipMappedID)))
         seen.mipMappedBias = texture->GetSettings().m_MipBias;
     if (Texture2D* texture = dynamic_cast<Texture2D*>(Object::IDToPointer(s_PlainID)))
         seen.plainBias = texture->GetSettings().m_MipBias;
     TextureSettings::GetAnisoLimits(seen.anisoMinimum, seen.anisoMaximum);
+    int index = -1;
+    if (IsVectorBuiltinParam("_Time", &index))
+        seen.time = GetGfxDevice()->GetBuiltinParamValues().GetVectorParam(static_cast<BuiltinShaderVectorParam>(index));
     s_Observations.push_back(seen);
+    if (s_AdvancedClock != nullptr)
+        s_AdvancedClock->SetTime(s_AdvancedClock->GetTimeSinceLevelLoad() + 1.0);
     testloop::RenderVisibleNodes(camera, results);
 }
 
@@ -385,6 +397,34 @@ TEST_F(ScreenshotGLTest, SuperSizedShotsInterleaveShiftedPassesAndRestoreTheScen
         EXPECT_EQ(flatViewport, flat.GetNormalizedViewportRect());
     }
     TextureSettings::SetAnisoLimits(1, 16);
+}
+
+// Every camera refreshes the global times from the clock before it renders:
+// the second camera of a frame sees the second the first one's render added.
+using CameraFrameGLTest = ScreenshotGLTest;
+TEST_F(CameraFrameGLTest, EachCameraRefreshesTheGlobalShaderTimes)
+{
+    ContextManager<TimeManager> clock(ManagerContext::kTimeManager);
+    clock->SetTime(2.0);
+    ASSERT_DOUBLE_EQ(2.0, clock->GetTimeSinceLevelLoad());
+    for (float depth : {0.0f, 1.0f})
+    {
+        Camera& camera = MakeCamera(Vector3f(0, 0, -10));
+        camera.SetDepth(depth);
+        camera.SetClearFlags(kClearSolidColor);
+    }
+    int index = -1;
+    ASSERT_TRUE(IsVectorBuiltinParam("_Time", &index));
+    GetGfxDevice()->GetBuiltinParamValues().SetVectorParam(static_cast<BuiltinShaderVectorParam>(index), Vector4f(-1, -1, -1, -1));
+    s_AdvancedClock = clock.Get();
+    RenderFrame();
+    GetGfxDevice()->EndFrame();
+    s_AdvancedClock = nullptr;
+    ASSERT_EQ(2u, s_Observations.size());
+    const Vector4f expected[] = {Vector4f(0.1f, 2, 4, 6), Vector4f(0.15f, 3, 6, 9)};
+    for (int i = 0; i < 2; ++i)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(expected[i][c], s_Observations[size_t(i)].time[c], 1e-5f) << "camera " << i << " component " << c;
 }
 
 // A factor whose picture would be too large is lowered (the frame's end warns).
