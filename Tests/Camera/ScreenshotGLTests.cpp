@@ -259,10 +259,11 @@ TEST_F(ScreenshotGLTest, TheWrittenShotIsTheBackBufferOfItsFrame)
     MakeBox(Vector3f(-2.0f, 0.5f, 0.0f), 0, Vector3f(1.5f, 1.5f, 0.5f));
     MakeBox(Vector3f(2.5f, -1.0f, 2.0f), 0, Vector3f(1.5f, 1.5f, 0.5f));
     ASSERT_TRUE(QueueScreenshot("frame.png", 1));
+    EXPECT_TRUE(IsScreenshotQueued());
     RenderFrame();
     const std::vector<uint8_t> expected = ReadBackBuffer(width, height);
     EndFrame();
-    EXPECT_EQ(nullptr, GetQueuedScreenshot());
+    EXPECT_FALSE(IsScreenshotQueued());
     FinishAllCaptureScreenshot();
 
     ShotPicture shot;

@@ -129,6 +129,8 @@ bool QueueScreenshot(const std::string& fileName, int superSize)
 
 const QueuedScreenshot* GetQueuedScreenshot() { return s_HasPending ? &s_Pending : nullptr; }
 
+bool IsScreenshotQueued() { return s_HasPending; }
+
 void ClearQueuedScreenshot()
 {
     s_HasPending = false;

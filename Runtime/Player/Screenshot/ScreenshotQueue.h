@@ -26,6 +26,7 @@ struct QueuedScreenshot
 bool QueueScreenshot(const std::string& fileName, int superSize);
 // The pending request, or null.
 const QueuedScreenshot* GetQueuedScreenshot();
+bool IsScreenshotQueued();
 void ClearQueuedScreenshot();
 
 // The absolute path the name stands for when it lies below one of the allowed
