@@ -8,7 +8,6 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/LogOnce.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
-#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
@@ -96,10 +95,6 @@ namespace keywords
         {
             return static_cast<uint64_t>(set.GetWord(first)) | static_cast<uint64_t>(set.GetWord(first + 1)) << 32;
         }
-
-        void InitializeCallback(void*) { Initialize(); }
-        void CleanupCallback(void*) { Cleanup(); }
-        RegisterRuntimeInitializeAndCleanup s_KeywordsRegistration(InitializeCallback, CleanupCallback, 0);
     }
 
     void Initialize()

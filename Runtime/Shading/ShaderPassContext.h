@@ -50,6 +50,12 @@ namespace Rizuzev
     // 3 exponential squared. The render settings set it with the fog keywords.
     extern int g_GlobalFogMode;
     extern int g_GlobalMaximumShaderLOD;
+    // The shader system's runtime initialiser and cleanup (order 0): the
+    // keyword registry with its built-in keywords, then the tag registry with
+    // its built-in texts, then the parser's empty state stack; the cleanup
+    // frees the stack, then the keyword and tag registries.
+    void StaticInitializeRizuzev(void* userData);
+    void StaticDestroyRizuzev(void* userData);
     // Once per run (guarded): the maximum shader LOD and the default environments.
     void InitRizuzev();
     void CleanupRizuzev();

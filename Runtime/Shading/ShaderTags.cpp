@@ -3,7 +3,6 @@
 #include <map>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
-#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
@@ -47,10 +46,6 @@ namespace shadertag
             }
             return *s_ShaderTagIDs;
         }
-
-        void InitializeCallback(void*) { Initialize(); }
-        void CleanupCallback(void*) { Cleanup(); }
-        RegisterRuntimeInitializeAndCleanup s_ShaderTagsRegistration(InitializeCallback, CleanupCallback, 0);
     }
 
     void Initialize()

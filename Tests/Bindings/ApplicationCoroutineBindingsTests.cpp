@@ -447,7 +447,7 @@ TEST_F(ApplicationScreenshotBindings, TheQueuedShotIsWrittenAsAnOpaquePNGAndLink
     {
         LogCapture capture;
         EXPECT_FALSE(WriteQueuedScreenshot(3, 2, &AppReadBackBuffer));
-        EXPECT_EQ(1u, capture.Errors().size());
+        EXPECT_EQ(std::vector<std::string>{"Failed to store screen shot"}, capture.Errors());
     }
     EXPECT_FALSE(AppExists(m_Root.Path("outside/target.png")));
 }
@@ -519,6 +519,20 @@ TEST_F(ApplicationScreenshotBindings, TheFrameEndReadsTheScreenAndWritesTheQueue
     EXPECT_EQ(3, pixels.width);
     EXPECT_EQ(2, pixels.height);
     EXPECT_EQ(nullptr, GetQueuedScreenshot());
+    // A failed read-back is reported and drops the request: the next frame
+    // does not try again.
+    device.fail = true;
+    device.reads.clear();
+    ASSERT_NE("refused", Queue("failed.png", 0));
+    {
+        LogCapture capture;
+        CaptureQueuedScreenshot(&device);
+        EXPECT_EQ(std::vector<std::string>{"Failed to capture screen shot"}, capture.Errors());
+    }
+    EXPECT_EQ(nullptr, GetQueuedScreenshot());
+    CaptureQueuedScreenshot(&device);
+    EXPECT_EQ(1u, device.reads.size());
+    EXPECT_FALSE(AppExists(m_Root.Path("game/failed.png")));
     if (ownScreen)
         ReleaseScreenManager();
     else

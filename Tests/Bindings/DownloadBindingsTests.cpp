@@ -4,13 +4,20 @@
 // through the audio module, and the caching calls' fixed answers and limits.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Bindings/Native/BindingTypes.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
+#include "Runtime/Files/File.h"
+#include "Runtime/Files/WebStreams/CachingManager.h"
 #include "Runtime/Files/WebStreams/WWW.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/Object.h"
@@ -217,4 +224,47 @@ TEST_F(DownloadBindings, CachingAnswersAndItsExpirationLimit)
     EXPECT_TRUE(log.Contains("Cache expiration may not be higher then 12960000"));
     if (Caching_Get_Custom_PropReady())
         EXPECT_EQ(12960000, Caching_Get_Custom_PropExpirationDelay());
+}
+
+// The index lists every cache folder below the cache root that has not
+// expired, in name order, with the bytes of its entries and its expiry; an
+// expiry past what 32 bits hold reads as the largest they do, and an expired
+// cache is deleted instead of listed. The root is shared, so the test's caches
+// carry the process ID in their names. The caches are found once per process,
+// at the first call: nothing before this test asks for the index.
+TEST_F(DownloadBindings, TheCacheIndexListsTheLiveCachesWithTheirBytesAndExpiry)
+{
+    const std::string root = GetPlatformCachePath();
+    ASSERT_FALSE(root.empty());
+    const std::string prefix = "index-" + std::to_string(getpid()) + "-";
+    const auto folder = [&](const std::string& name) { return root + "/" + prefix + name; };
+    const auto write = [](const std::string& path, const std::string& text) {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+        return bool(out);
+    };
+    for (const std::string& path : {folder("a") + "/entry", folder("b"), folder("old")})
+        ASSERT_TRUE(CreateDirectoryRecursive(path)) << path;
+    ASSERT_TRUE(write(folder("a") + "/__info", "2000000000\n"));
+    ASSERT_TRUE(write(folder("a") + "/entry/blob", std::string(1234, 'x')));
+    ASSERT_TRUE(write(folder("b") + "/__info", "9999999999\n"));
+    ASSERT_TRUE(write(folder("old") + "/__info", "1\n"));
+
+    // Each cache reads its entries on a thread of its own: wait until they did.
+    MonoArray* first = Caching_Get_Custom_PropIndex();
+    ASSERT_NE(nullptr, first);
+    for (int attempt = 0; attempt < 500; ++attempt)
+    {
+        bool ready = true;
+        for (Cache* cache : GetGlobalCachingManager().GetCacheIndices())
+            ready = ready && cache->IsReady();
+        if (ready)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(prefix + "a:1234:2000000000;" + prefix + "b:0:2147483647", CallProbe("CachingIndex", DownloadText(prefix.c_str())));
+    struct stat info;
+    EXPECT_NE(0, stat(folder("old").c_str(), &info));
+    for (const std::string& name : {"a", "b"})
+        DeleteFileOrDirectory(folder(name));
 }

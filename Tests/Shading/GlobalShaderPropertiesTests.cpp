@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
+#include <string>
 #include <cmath>
 #include <limits>
 
@@ -12,7 +14,9 @@
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
 #include "Runtime/Shading/GlobalShaderProperties.h"
 #include "Runtime/Shading/Language/ParserGlobals.h"
+#include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Shading/ShaderPassContext.h"
+#include "Runtime/Shading/ShaderTags.h"
 #include "Tests/GraphicsDevice/Support/GfxDeviceTestFixture.h"
 #include "Tests/Shading/FixedColorSpace.h"
 #include "Tests/Shading/Language/ParserTestSupport.h"
@@ -147,4 +151,30 @@ TEST(ShaderRuntimeSetUp, CleanUpResetsTheDefaultsAndForgetsTheLastParsedShader)
     // Set up again for the next test, as the next graphics start would.
     Rizuzev::InitRizuzev();
     EXPECT_EQ(kTexDimCUBE, Rizuzev::g_DefaultTexEnvs[kTexDimCUBE].m_RequiredDimension);
+}
+
+// The shader system's runtime cleanup frees the parser's state stack and
+// empties the keyword and tag registries; its initialiser registers the
+// built-in keywords and tags again in table order and leaves an empty stack.
+// Run in a child process: the registries of this one stay as the other tests
+// left them.
+TEST(ShaderRuntimeSetUp, StaticCleanupEmptiesTheRegistriesAndInitialiseRefillsThem)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const int first = keywords::Create("SETUP_CHILD_ONLY");
+            const int builtinTags = shadertag::GetShaderTagID("Queue");
+            Rizuzev::PushParserState(new Rizuzev::ParserShaderState);
+            Rizuzev::StaticDestroyRizuzev(nullptr);
+            bool ok = Rizuzev::ParserStateStackSize() == 0;
+            Rizuzev::StaticInitializeRizuzev(nullptr);
+            ok = ok && Rizuzev::ParserStateStackSize() == 0;
+            ok = ok && std::string(keywords::GetKeywordName(0)) == "SPOT" && std::string(keywords::GetKeywordName(6)) == "SHADOWS_DEPTH";
+            // The registry was emptied: the name comes back at the first free index.
+            ok = ok && keywords::Create("SETUP_OTHER") == 31 && keywords::Create("SETUP_CHILD_ONLY") == 32 && first >= 31;
+            ok = ok && shadertag::GetShaderTagID("Queue") == builtinTags;
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -16,6 +16,7 @@
 #include "Runtime/Video/MovieTexture.h"
 #include "Tests/Audio/Support/AudioSceneSupport.h"
 #include "Tests/Player/Support/PlayerLoopTestSupport.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Video/CommandedDownload.h"
 #include "Tools/MovieEncoder/MovieEncoder.h"
 
@@ -65,6 +66,55 @@ std::vector<float> ReferenceSound(const std::vector<uint8_t>& movie, int& channe
 void At44100(AudioManager& manager)
 {
     manager.m_SampleRate = 44100;
+}
+
+// The interleaved float samples of a downloaded Ogg Vorbis file (two channels).
+std::vector<float> DownloadReference(const std::vector<uint8_t>& bytes)
+{
+    std::vector<float> reference;
+    MemoryFile file{&bytes, 0};
+    OggVorbis_File vf;
+    ov_callbacks callbacks = {&ReadMemory, nullptr, nullptr, nullptr};
+    if (ov_open_callbacks(&file, &vf, nullptr, 0, callbacks) != 0)
+        return reference;
+    for (;;)
+    {
+        float** pcm = nullptr;
+        int section = 0;
+        const long frames = ov_read_float(&vf, &pcm, 1024, &section);
+        if (frames <= 0)
+            break;
+        for (long i = 0; i < frames; ++i)
+            for (int c = 0; c < 2; ++c)
+                reference.push_back(pcm[c][i]);
+    }
+    ov_clear(&vf);
+    return reference;
+}
+
+// A source plays the clip: what the mixer hears, from its onset, is the reference.
+void ExpectClipPlaysTheReference(AudioScene& scene, AudioClip* clip, const std::vector<float>& reference)
+{
+    scene.MakeListener();
+    AudioSource* source = scene.MakeSource(Vector3f(0, 0, 0), clip);
+    source->Play();
+    std::vector<float> heard;
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        scene.Frame();
+        const std::vector<float> block = scene.Mix(1024);
+        heard.insert(heard.end(), block.begin(), block.end());
+    }
+    size_t onset = 0;
+    while (onset < heard.size() && heard[onset] == 0.0f && reference[onset] != 0.0f)
+        ++onset;
+    onset -= onset % 2;
+    size_t wrong = 0, compared = 0;
+    for (size_t i = 0; i < reference.size() && onset + i < heard.size(); ++i, ++compared)
+        if (std::fabs(heard[onset + i] - reference[i]) > 1e-5f)
+            ++wrong;
+    EXPECT_GE(compared, reference.size() / 2);
+    EXPECT_EQ(0u, wrong) << "from " << onset;
 }
 
 class MovieSoundTest : public ::testing::Test
@@ -176,25 +226,8 @@ TEST_F(MovieSoundTest, DownloadedClipOpensOnceCompleteAndPlaysItsBytes)
     spec.video = false;
     spec.audioSeconds = 0.5;
     const std::vector<uint8_t> bytes = movieenc::EncodeMovie(spec);
-    std::vector<float> reference;
-    {
-        MemoryFile file{&bytes, 0};
-        OggVorbis_File vf;
-        ov_callbacks callbacks = {&ReadMemory, nullptr, nullptr, nullptr};
-        ASSERT_EQ(0, ov_open_callbacks(&file, &vf, nullptr, 0, callbacks));
-        for (;;)
-        {
-            float** pcm = nullptr;
-            int section = 0;
-            const long frames = ov_read_float(&vf, &pcm, 1024, &section);
-            if (frames <= 0)
-                break;
-            for (long i = 0; i < frames; ++i)
-                for (int c = 0; c < 2; ++c)
-                    reference.push_back(pcm[c][i]);
-        }
-        ov_clear(&vf);
-    }
+    const std::vector<float> reference = DownloadReference(bytes);
+    ASSERT_FALSE(reference.empty());
     CommandedDownload* download = new CommandedDownload("http://127.0.0.1/tone.ogg");
     AudioClip* clip = static_cast<AudioClip*>(GetIAudio()->CreateAudioClipFromWWW(*download, false, false, 0));
     ASSERT_NE(nullptr, clip);
@@ -211,29 +244,67 @@ TEST_F(MovieSoundTest, DownloadedClipOpensOnceCompleteAndPlaysItsBytes)
     ASSERT_TRUE(clip->ReadyToPlay());
     ASSERT_TRUE(clip->GetSoundHandle().IsValid());
 
-    scene.MakeListener();
-    AudioSource* source = scene.MakeSource(Vector3f(0, 0, 0), clip);
-    source->Play();
-    std::vector<float> heard;
-    for (int frame = 0; frame < 30; ++frame)
-    {
-        scene.Frame();
-        const std::vector<float> block = scene.Mix(1024);
-        heard.insert(heard.end(), block.begin(), block.end());
-    }
-    size_t onset = 0;
-    while (onset < heard.size() && heard[onset] == 0.0f && reference[onset] != 0.0f)
-        ++onset;
-    onset -= onset % 2;
-    size_t wrong = 0, compared = 0;
-    for (size_t i = 0; i < reference.size() && onset + i < heard.size(); ++i, ++compared)
-        if (std::fabs(heard[onset + i] - reference[i]) > 1e-5f)
-            ++wrong;
-    EXPECT_GE(compared, reference.size() / 2);
-    EXPECT_EQ(0u, wrong) << "from " << onset;
+    ExpectClipPlaysTheReference(scene, clip, reference);
     // The clip gives its reference up when it is destroyed.
     EXPECT_EQ(2, download->GetReferenceCount());
     DestroySingleObject(clip);
     EXPECT_EQ(1, download->GetReferenceCount());
+    download->Release();
+}
+
+
+// A streamed download clip tries to open its stream whenever it is asked
+// whether it is ready, while the download still arrives; a non-streamed one
+// does not try before progress 1.0. The sound layer reads a stream's whole
+// file when it opens it, so each try before every byte is there fails with the
+// sound layer's error and leaves the clip silent; once the download reports
+// progress 1.0 the clip opens, before the download says it is done, and plays
+// its bytes.
+TEST_F(MovieSoundTest, StreamedDownloadClipTriesToOpenWhileItArrivesAndPlaysOnceItsBytesAreThere)
+{
+    AudioScene scene(&At44100);
+    movieenc::MovieSpec spec;
+    spec.video = false;
+    spec.audioSeconds = 0.5;
+    const std::vector<uint8_t> bytes = movieenc::EncodeMovie(spec);
+    const std::vector<float> reference = DownloadReference(bytes);
+    ASSERT_FALSE(reference.empty());
+    CommandedDownload* download = new CommandedDownload("http://127.0.0.1/tone.ogg");
+    AudioClip* clip = static_cast<AudioClip*>(GetIAudio()->CreateAudioClipFromWWW(*download, true, false, 0));
+    ASSERT_NE(nullptr, clip);
+    struct Step
+    {
+        size_t bytes;      // received so far
+        float progress;
+        const char* error; // what the failed try reports
+    };
+    const Step arriving[] = {
+        {0, 0.0f, "The data is not ready yet."},
+        {bytes.size() / 4, 0.25f, "The end of the file was reached before the data asked for."},
+        {bytes.size(), 0.99f, "The end of the file was reached before the data asked for."},
+    };
+    size_t fed = 0;
+    for (const Step& step : arriving)
+    {
+        SCOPED_TRACE(step.progress);
+        download->Feed(bytes.data() + fed, step.bytes - fed);
+        fed = step.bytes;
+        download->SetProgress(step.progress);
+        LogCapture log;
+        EXPECT_FALSE(clip->ReadyToPlay());
+        EXPECT_FALSE(clip->GetSoundHandle().IsValid());
+        ASSERT_EQ(1u, log.Errors().size());
+        EXPECT_NE(std::string::npos, log.Errors()[0].find(step.error)) << log.Errors()[0];
+    }
+    download->SetProgress(1.0f);
+    {
+        LogCapture log;
+        ASSERT_TRUE(clip->ReadyToPlay());
+        EXPECT_TRUE(log.Errors().empty());
+    }
+    ASSERT_TRUE(clip->GetSoundHandle().IsValid());
+    EXPECT_FALSE(download->IsDone());
+    ExpectClipPlaysTheReference(scene, clip, reference);
+    DestroySingleObject(clip);
     download->Release();
 }

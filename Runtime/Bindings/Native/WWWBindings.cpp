@@ -21,6 +21,7 @@
 #include "Runtime/Mono/Backend/ScriptingStrings.h"
 #include "Runtime/Mono/Exceptions/ScriptingExceptions.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
+#include "Runtime/Mono/Manager/ScriptingManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
@@ -368,4 +369,44 @@ void Caching_Set_Custom_PropEnabled(ScriptingBool value)
 ScriptingBool Caching_Get_Custom_PropReady()
 {
     return Bindings::ToScripting(GetCachingManager().GetIsReady());
+}
+
+namespace
+{
+// The managed CacheIndex, field for field: the name, the low 32 bits of the
+// bytes used and the expiry.
+struct CacheIndexElement
+{
+    MonoString* name;
+    int32_t bytesUsed;
+    int32_t expires;
+};
+}  // namespace
+
+MonoArray* Caching_Get_Custom_PropIndex()
+{
+    MonoClass* klass = GetScriptingManager().GetCommonClasses().cacheIndex;
+    if (klass == nullptr)
+        return nullptr;
+    if (mono_class_value_size(klass, nullptr) != int(sizeof(CacheIndexElement)))
+    {
+        ErrorString("Caching.index: the managed CacheIndex does not have the native layout");
+        return scripting_array_new(klass, sizeof(CacheIndexElement), 0);
+    }
+    const std::vector<Cache*>& caches = GetGlobalCachingManager().GetCacheIndices();
+    MonoArray* array = scripting_array_new(klass, sizeof(CacheIndexElement), caches.size());
+    if (array == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < caches.size(); ++i)
+    {
+        Cache& cache = *caches[i];
+        CacheIndexElement* element =
+            reinterpret_cast<CacheIndexElement*>(scripting_array_element_ptr(array, static_cast<intptr_t>(i), static_cast<int>(sizeof(CacheIndexElement))));
+        element->bytesUsed = static_cast<int32_t>(static_cast<uint32_t>(cache.GetBytesUsed()));
+        // Expiry times are 32-bit in the managed struct; later ones read as the latest it holds.
+        element->expires = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(cache.GetExpires(), INT32_MIN), INT32_MAX));
+        // The array lives in the managed heap: the reference is stored through the collector's barrier.
+        mono_gc_wbarrier_generic_store(&element->name, reinterpret_cast<MonoObject*>(scripting_string_new(cache.GetName().c_str())));
+    }
+    return array;
 }

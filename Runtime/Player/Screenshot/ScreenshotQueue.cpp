@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/File.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
@@ -41,6 +42,13 @@ struct ScreenshotWriter
 ScreenshotWriter s_Writer;
 
 constexpr int kMaxSuperSize = 16;
+// The largest super-sized picture taken, in pixels (1 GiB of RGBA).
+constexpr uint64_t kMaxSuperSizePixels = uint64_t(1) << 28;
+
+SuperSizeScreenshotRenderer s_SuperSizeRenderer = nullptr;
+
+const char kCaptureFailed[] = "Failed to capture screen shot";
+const char kStoreFailed[] = "Failed to store screen shot";
 
 std::string CurrentFolder()
 {
@@ -121,6 +129,8 @@ bool QueueScreenshot(const std::string& fileName, int superSize)
 
 const QueuedScreenshot* GetQueuedScreenshot() { return s_HasPending ? &s_Pending : nullptr; }
 
+bool IsScreenshotQueued() { return s_HasPending; }
+
 void ClearQueuedScreenshot()
 {
     s_HasPending = false;
@@ -133,15 +143,12 @@ bool WriteQueuedScreenshot(int width, int height, const ScreenshotReader& reader
         return false;
     QueuedScreenshot shot = s_Pending;
     ClearQueuedScreenshot();
-    if (width <= 0 || height <= 0 || !reader)
+    std::vector<uint8_t> rgba;
+    if (width > 0 && height > 0 && reader)
+        rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    if (rgba.empty() || !reader(width, height, rgba.data()))
     {
-        LogScreenshotError("CaptureScreenshot: no screen to capture for '" + shot.path + "'");
-        return false;
-    }
-    std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    if (!reader(width, height, rgba.data()))
-    {
-        LogScreenshotError("CaptureScreenshot: reading the screen failed for '" + shot.path + "'");
+        LogScreenshotError(kCaptureFailed);
         return false;
     }
     if (ResolveScreenshotPath(shot.path) != shot.path)
@@ -155,8 +162,8 @@ bool WriteQueuedScreenshot(int width, int height, const ScreenshotReader& reader
     if (file == nullptr)
         return false;
     s_Writer.Finish();
-    s_Writer.thread = std::thread([file, path = std::move(shot.path), width, height, pixels = std::move(rgba)]() {
-        EncodeScreenshotPNG(file, path, width, height, pixels.data());
+    s_Writer.thread = std::thread([file, width, height, pixels = std::move(rgba)]() {
+        EncodeScreenshotPNG(file, width, height, pixels.data());
     });
     return true;
 }
@@ -169,15 +176,12 @@ bool CaptureScreenshotImmediate(PlayerGfxDevice& device, const std::string& file
         LogRefusedName(fileName);
         return false;
     }
-    if (width <= 0 || height <= 0)
+    std::vector<uint8_t> rgba;
+    if (width > 0 && height > 0)
+        rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    if (rgba.empty() || !device.CaptureScreenshot(x, y, width, height, rgba.data()))
     {
-        LogScreenshotError("CaptureScreenshot: no screen to capture for '" + path + "'");
-        return false;
-    }
-    std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    if (!device.CaptureScreenshot(x, y, width, height, rgba.data()))
-    {
-        LogScreenshotError("CaptureScreenshot: reading the screen failed for '" + path + "'");
+        LogScreenshotError(kCaptureFailed);
         return false;
     }
     return WriteScreenshotPNG(path, width, height, rgba.data());
@@ -188,13 +192,53 @@ void FinishAllCaptureScreenshot()
     s_Writer.Finish();
 }
 
+int FittingSuperSize(int width, int height, int superSize)
+{
+    if (width <= 0 || height <= 0)
+        return superSize;
+    const uint64_t pixels = uint64_t(width) * uint64_t(height);
+    int factor = superSize;
+    while (factor > 1 && pixels * uint64_t(factor) * uint64_t(factor) > kMaxSuperSizePixels)
+        --factor;
+    return factor;
+}
+
+void SetSuperSizeScreenshotRenderer(SuperSizeScreenshotRenderer renderer)
+{
+    s_SuperSizeRenderer = renderer;
+}
+
+SuperSizeScreenshotRenderer GetSuperSizeScreenshotRenderer()
+{
+    return s_SuperSizeRenderer;
+}
+
 void CaptureQueuedScreenshot(PlayerGfxDevice* device)
 {
     ScreenManager* screen = GetScreenManagerPtr();
     if (!s_HasPending || device == nullptr || screen == nullptr || !device->IsValidState())
         return;
-    WriteQueuedScreenshot(screen->GetWidth(), screen->GetHeight(), [device](int width, int height, uint8_t* rgba) {
-        return device->CaptureScreenshot(0, 0, width, height, rgba);
+    // The whole screen; the platform needs no viewport offset.
+    const int x = 0, y = 0;
+    const int width = screen->GetWidth(), height = screen->GetHeight();
+    int factor = s_Pending.superSize;
+    if (factor >= 2)
+    {
+        const int fitting = FittingSuperSize(width, height, factor);
+        if (fitting != factor)
+        {
+            WarningString(Format("CaptureScreenshot: a super size of %d is too large for a %d x %d screen; %d is used", factor, width, height,
+                                 fitting).c_str());
+            factor = fitting;
+        }
+    }
+    if (factor < 2 || s_SuperSizeRenderer == nullptr)
+    {
+        WriteQueuedScreenshot(width, height, [device, x, y](int w, int h, uint8_t* rgba) { return device->CaptureScreenshot(x, y, w, h, rgba); });
+        return;
+    }
+    WriteQueuedScreenshot(width * factor, height * factor, [x, y, width, height, factor](int, int, uint8_t* rgba) {
+        return s_SuperSizeRenderer(x, y, width, height, factor, rgba);
     });
 }
 
@@ -204,19 +248,19 @@ FILE* OpenScreenshotFile(const std::string& path)
     int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (descriptor < 0)
     {
-        LogScreenshotError("CaptureScreenshot: cannot write '" + path + "': " + std::strerror(errno));
+        LogScreenshotError(kStoreFailed);
         return nullptr;
     }
     FILE* file = fdopen(descriptor, "wb");
     if (file == nullptr)
     {
         close(descriptor);
-        LogScreenshotError("CaptureScreenshot: cannot write '" + path + "'");
+        LogScreenshotError(kStoreFailed);
     }
     return file;
 }
 
-bool EncodeScreenshotPNG(FILE* file, const std::string& path, int width, int height, const uint8_t* rgba)
+bool EncodeScreenshotPNG(FILE* file, int width, int height, const uint8_t* rgba)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -245,12 +289,12 @@ bool EncodeScreenshotPNG(FILE* file, const std::string& path, int width, int hei
     if (std::fclose(file) != 0)
         written = false;
     if (!written)
-        LogScreenshotError("CaptureScreenshot: encoding '" + path + "' failed");
+        LogScreenshotError(kStoreFailed);
     return written;
 }
 
 bool WriteScreenshotPNG(const std::string& path, int width, int height, const uint8_t* rgba)
 {
     FILE* file = OpenScreenshotFile(path);
-    return file != nullptr && EncodeScreenshotPNG(file, path, width, height, rgba);
+    return file != nullptr && EncodeScreenshotPNG(file, width, height, rgba);
 }

@@ -26,6 +26,7 @@ struct QueuedScreenshot
 bool QueueScreenshot(const std::string& fileName, int superSize);
 // The pending request, or null.
 const QueuedScreenshot* GetQueuedScreenshot();
+bool IsScreenshotQueued();
 void ClearQueuedScreenshot();
 
 // The absolute path the name stands for when it lies below one of the allowed
@@ -41,9 +42,23 @@ typedef std::function<bool(int width, int height, uint8_t* rgba)> ScreenshotRead
 // logged by the writer.
 bool WriteQueuedScreenshot(int width, int height, const ScreenshotReader& reader);
 // The end of a frame: writes the pending request from the device's back buffer
-// at the screen's size. A device not in a valid state keeps the request for a
-// later frame.
+// at the screen's size, or, with a super size of 2 or more, from the on-screen
+// cameras rendered again through the super-size renderer. A device not in a
+// valid state keeps the request for a later frame; any other failure drops it
+// with "Failed to capture screen shot".
 void CaptureQueuedScreenshot(PlayerGfxDevice* device);
+
+// Fills rgba (factor x width by factor x height, RGBA, bottom row first) with
+// the on-screen cameras rendered factor x factor times with sub-pixel offsets,
+// each pass read from the back buffer's rectangle (x, y, width, height) and
+// interleaved. The camera code installs it; without one, super-sized requests
+// are taken at screen size.
+typedef bool (*SuperSizeScreenshotRenderer)(int x, int y, int width, int height, int factor, uint8_t* rgba);
+void SetSuperSizeScreenshotRenderer(SuperSizeScreenshotRenderer renderer);
+SuperSizeScreenshotRenderer GetSuperSizeScreenshotRenderer();
+// The factor actually used for a screen of that size: lowered until the
+// picture holds at most 2^28 pixels (a factor below 2 is returned as given).
+int FittingSuperSize(int width, int height, int superSize);
 // Reads the rectangle of the device's current render target now and writes it
 // as a PNG on the calling thread; the name follows the rule of queued shots.
 // False, logged, when nothing was written.
@@ -59,4 +74,4 @@ bool WriteScreenshotPNG(const std::string& path, int width, int height, const ui
 // logged, when it cannot be), then the picture encoded into it and the file
 // closed.
 FILE* OpenScreenshotFile(const std::string& path);
-bool EncodeScreenshotPNG(FILE* file, const std::string& path, int width, int height, const uint8_t* rgba);
+bool EncodeScreenshotPNG(FILE* file, int width, int height, const uint8_t* rgba);

@@ -4,14 +4,42 @@
 
 #include "Runtime/Core/Allocator/StackAllocator.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Shading/Language/Lexer.h"
 #include "Runtime/Shading/Language/ParserGlobals.h"
 #include "Runtime/Shading/Language/ParserRecords.h"
 #include "Runtime/Shading/Language/ShaderErrors.h"
+#include "Runtime/Shading/ShaderKeywords.h"
+#include "Runtime/Shading/ShaderPassContext.h"
+#include "Runtime/Shading/ShaderTags.h"
 
 int yyparse();
+
+namespace Rizuzev
+{
+    void StaticInitializeRizuzev(void*)
+    {
+        keywords::Initialize();
+        shadertag::Initialize();
+        ClearParserStateStack();
+    }
+
+    void StaticDestroyRizuzev(void*)
+    {
+        while (ParserStateStackSize() > 0)
+            delete PopParserState();
+        ClearParserStateStack();
+        keywords::Cleanup();
+        shadertag::Cleanup();
+    }
+}
+
+namespace
+{
+    RegisterRuntimeInitializeAndCleanup s_RizuzevRegistration(&Rizuzev::StaticInitializeRizuzev, &Rizuzev::StaticDestroyRizuzev, 0);
+}
 
 namespace
 {

@@ -38,6 +38,19 @@ namespace BindingProbes
             return result + "|" + Attempt(() => www.isDone.ToString()) + "," + Attempt(() => www.size.ToString());
         }
 
+        // The caches whose names start with the prefix, in index order, as
+        // "name:bytes:expires" pieces joined by ";".
+        public static string CachingIndex(object prefix, object unused)
+        {
+            List<string> pieces = new List<string>();
+            foreach (CacheIndex cache in Caching.index)
+            {
+                if (cache.name != null && cache.name.StartsWith((string)prefix))
+                    pieces.Add(cache.name + ":" + cache.bytesUsed + ":" + cache.expires);
+            }
+            return string.Join(";", pieces.ToArray());
+        }
+
         public static string CachingState(object unused, object unused2)
         {
             Caching.expirationDelay = 12960001;
