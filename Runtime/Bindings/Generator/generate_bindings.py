@@ -54,6 +54,12 @@ VALUE_STRUCTS = {
     "Hash128": "Hash128",
     "SphericalHarmonicsL2": "SphericalHarmonicsL2",
     "RaycastHit": "ScriptingRaycastHit",
+    "JointMotor": "JointMotor",
+    "JointLimits": "JointLimits",
+    "JointSpring": "JointSpring",
+    "SoftJointLimit": "SoftJointLimit",
+    "SoftJointLimitSpring": "SoftJointLimitSpring",
+    "JointDrive": "JointDrive",
 }
 PLAIN = {
     "void": "void",

@@ -23,6 +23,12 @@ class AABB;
 class Ray;
 struct Hash128;
 struct SphericalHarmonicsL2;
+struct JointMotor;
+struct JointLimits;
+struct JointSpring;
+struct SoftJointLimit;
+struct SoftJointLimitSpring;
+struct JointDrive;
 template<class T> class RectT;
 typedef RectT<float> Rectf;
 
