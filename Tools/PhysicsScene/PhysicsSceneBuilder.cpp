@@ -92,6 +92,11 @@ void SetPhysicsMessageLog(std::vector<std::string>* log)
     s_MessageLog = log;
 }
 
+std::vector<std::string>* GetPhysicsMessageLog()
+{
+    return s_MessageLog;
+}
+
 void SetPhysicsMessageHook(PhysicsMessageHook hook)
 {
     s_MessageHook = hook;

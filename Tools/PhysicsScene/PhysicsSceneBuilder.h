@@ -92,5 +92,6 @@ Transform& TransformOfObject(Vezod::GameObject& object);
 // receiving side sees them; a joint break as "OnJointBreak to <receiver>:
 // force <magnitude>". A handler may be added that runs on each message.
 void SetPhysicsMessageLog(std::vector<std::string>* log);
+std::vector<std::string>* GetPhysicsMessageLog();
 typedef void (*PhysicsMessageHook)(Vezod::GameObject& receiver, const char* message);
 void SetPhysicsMessageHook(PhysicsMessageHook hook);
