@@ -361,6 +361,8 @@ protected:
     virtual PxReal ProjectionAngularTolerance() const { return 3.14159274f; }
     std::vector<std::unique_ptr<btTypedConstraint>> m_Constraints;
     btJointFeedback m_Feedback[2];
+    // The frames' origins in Bullet's body space, as last built.
+    btVector3 m_BulletOrigins[2];
 
 private:
     void Project();

@@ -936,6 +936,8 @@ void Joint::Rebuild()
     if (scene == nullptr)
         return;
     world = scene;
+    m_BulletOrigins[0] = BulletFrame(0).getOrigin();
+    m_BulletOrigins[1] = BulletFrame(1).getOrigin();
     MakeConstraints(BulletBody(0), BulletBody(1), BulletFrame(0), BulletFrame(1));
     ApplyParameters();
     const bool broken = (constraintFlags & PxConstraintFlag::eBROKEN) != 0;
@@ -988,23 +990,26 @@ bool Joint::PostStep(float)
         forceB += m_Feedback[i].m_appliedForceBodyB;
         torqueB += m_Feedback[i].m_appliedTorqueBodyB;
     }
-    // The force on actor 0 and its torque about the joint frame's origin.
+    // The force on actor 0 and its torque about the joint frame's origin (the
+    // arm from the centre of mass is the frame's origin in Bullet's body space,
+    // turned into the world).
     btVector3 linear, angular;
-    if (IsDynamicSide(actors[0]))
+    const int side = IsDynamicSide(actors[0]) ? 0 : 1;
+    const btVector3 arm = BulletBody(side).getWorldTransform().getBasis() * m_BulletOrigins[side];
+    if (side == 0)
     {
-        const btVector3 arm = ToBt(WorldFrame(0).p) - BulletBody(0).getCenterOfMassPosition();
         linear = forceA;
         angular = torqueA - arm.cross(forceA);
     }
     else
     {
-        const btVector3 arm = ToBt(WorldFrame(1).p) - BulletBody(1).getCenterOfMassPosition();
         linear = -forceB;
         angular = -(torqueB - arm.cross(forceB));
     }
     force = ToPx(linear);
     torque = ToPx(angular);
-    if (force.magnitude() > breakForce || torque.magnitude() > breakTorque)
+    // Squares: the largest float squared is infinite and never exceeded.
+    if (linear.length2() > breakForce * breakForce || angular.length2() > breakTorque * breakTorque)
     {
         constraintFlags = static_cast<PxConstraintFlags>(constraintFlags | PxConstraintFlag::eBROKEN);
         for (auto& constraint : m_Constraints)
