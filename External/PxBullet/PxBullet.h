@@ -1092,10 +1092,11 @@ struct PxD6Axis
     enum Enum { eX = 0, eY = 1, eZ = 2, eTWIST = 3, eSWING1 = 4, eSWING2 = 5, eCOUNT = 6 };
 };
 
-// Values other than locked and limited act as free.
+// Values other than locked and limited act as free (any 32-bit value is kept,
+// as callers pass stored values through).
 struct PxD6Motion
 {
-    enum Enum { eLOCKED = 0, eLIMITED = 1, eFREE = 2 };
+    enum Enum : PxI32 { eLOCKED = 0, eLIMITED = 1, eFREE = 2 };
 };
 
 struct PxD6Drive
