@@ -3,6 +3,7 @@
 // Bullet world, and the bad input of scripts and stored data.
 #include <gtest/gtest.h>
 
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <btBulletDynamicsCommon.h>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -19,6 +20,7 @@
 #include "Runtime/Physics3D/Joint.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/Rigidbody.h"
+#include "Runtime/Serialization/StreamedBinaryRead.h"
 #include "Tests/Physics3D/StoredForm.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/PhysicsScene/PhysicsSceneBuilder.h"
@@ -79,6 +81,64 @@ struct CharacterJointVersionOne
         transfer.Transfer(swing2, "m_Swing2Limit");
     }
     static const char* GetTypeString() { return "CharacterJoint"; }
+};
+
+// A hinge's limits as older data stored them (a bounce per side), and a
+// version-1 drive.
+struct OldJointLimits
+{
+    float min = -10.0f, max = 20.0f, minBounce = 0.25f, maxBounce = 0.75f, bounceMinVelocity = 0.2f, contactDistance = 0.0f;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(min, "min");
+        transfer.Transfer(max, "max");
+        transfer.Transfer(minBounce, "minBounce");
+        transfer.Transfer(maxBounce, "maxBounce");
+        transfer.Transfer(bounceMinVelocity, "bounceMinVelocity");
+        transfer.Transfer(contactDistance, "contactDistance");
+    }
+    static const char* GetTypeString() { return "JointLimits"; }
+};
+
+struct HingeWithOldLimits
+{
+    OldJointLimits limits;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(limits, "m_Limits");
+    }
+    static const char* GetTypeString() { return "HingeJoint"; }
+};
+
+struct OldJointDrive
+{
+    int mode = 1;
+    float positionSpring = 5.0f, positionDamper = 1.0f, maximumForce = 20.0f;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(mode, "mode");
+        transfer.Transfer(positionSpring, "positionSpring");
+        transfer.Transfer(positionDamper, "positionDamper");
+        transfer.Transfer(maximumForce, "maximumForce");
+    }
+    static const char* GetTypeString() { return "JointDrive"; }
+};
+
+struct ConfigurableWithOldDrives
+{
+    OldJointDrive x, y;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(x, "m_XDrive");
+        transfer.Transfer(y, "m_YDrive");
+    }
+    static const char* GetTypeString() { return "ConfigurableJoint"; }
 };
 
 bool JointAlive(int instanceID)
@@ -445,8 +505,156 @@ TEST(JointRecords, CharacterJointVersionOneTakesTheLargerSprings)
     DestroySingleObject(joint);
 }
 
+TEST(JointRecords, OlderLimitsAndDrivesAreConverted)
+{
+    HingeWithOldLimits hingeData;
+    HingeJoint* hinge = static_cast<HingeJoint*>(Object::Produce(kHingeJointClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    ReadVersionOne(hingeData, *hinge);
+    EXPECT_EQ(-10.0f, hinge->GetLimits().min);
+    EXPECT_EQ(20.0f, hinge->GetLimits().max);
+    EXPECT_EQ(0.75f, hinge->GetLimits().bounciness);
+    DestroySingleObject(hinge);
+
+    ConfigurableWithOldDrives driveData;
+    driveData.y.mode = 3;
+    ConfigurableJoint* joint = static_cast<ConfigurableJoint*>(Object::Produce(kConfigurableJointClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    ReadVersionOne(driveData, *joint);
+    // A position drive of version 1 had no force limit; other modes keep theirs.
+    EXPECT_EQ(3.40282347e38f, joint->GetDrive(0).maximumForce);
+    EXPECT_EQ(5.0f, joint->GetDrive(0).positionSpring);
+    EXPECT_EQ(20.0f, joint->GetDrive(1).maximumForce);
+    DestroySingleObject(joint);
+}
+
+TEST(JointRecords, StoredJointsReadBackAsWritten)
+{
+    PhysicsScene scene;
+    Rigidbody& body = MakeBoxBody(scene, "stored", Vector3f(0, 0, 0));
+    ConfigurableJoint& joint = AddJointTo<ConfigurableJoint>(body, "ConfigurableJoint");
+    joint.SetMotion(1, 1);
+    SoftJointLimit limit;
+    limit.limit = 25.0f;
+    limit.bounciness = 0.5f;
+    joint.SetAngularYLimit(limit);
+    JointDrive drive;
+    drive.mode = 3;
+    drive.positionSpring = 4.0f;
+    joint.SetDrive(5, drive);
+    joint.SetTargetRotation(Quaternionf(0, 0, 0.6f, 0.8f));
+    joint.SetBreakTorque(12.0f);
+    joint.SetSwapBodies(true);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    {
+        MemoryCacheWriter cacher(bytes);
+        StreamedBinaryWrite<false> transfer;
+        transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
+        joint.VirtualRedirectTransfer(transfer);
+        ASSERT_TRUE(transfer.GetCachedWriter().CompleteWriting());
+    }
+    ConfigurableJoint* copy = static_cast<ConfigurableJoint*>(Object::Produce(kConfigurableJointClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    {
+        MemoryCacheReader cacher(bytes);
+        StreamedBinaryRead<false> transfer;
+        transfer.Init(kNoTransferInstructionFlags, copy->GetMemoryLabel()).InitRead(cacher, 0, bytes.size());
+        EXPECT_FALSE(transfer.GetCachedReader().IsOutOfBounds());
+        copy->VirtualRedirectTransfer(transfer);
+        transfer.GetCachedReader().End();
+    }
+    EXPECT_EQ(1, copy->GetMotion(1));
+    EXPECT_EQ(25.0f, copy->GetAngularYLimit().limit);
+    EXPECT_EQ(0.5f, copy->GetAngularYLimit().bounciness);
+    EXPECT_EQ(4.0f, copy->GetDrive(5).positionSpring);
+    EXPECT_EQ(0.6f, copy->GetTargetRotation().z);
+    EXPECT_EQ(12.0f, copy->GetBreakTorque());
+    EXPECT_TRUE(copy->GetSwapBodies());
+    DestroySingleObject(copy);
+}
+
 // ---------------------------------------------------------------------------
 // Motion
+
+// A body whose centre of mass is off its origin: the joint's frames go through
+// the mass frame, and a later mass-frame change keeps the anchor in place.
+TEST(JointMotion, FramesFollowTheMassFrame)
+{
+    PhysicsScene scene(100, 0.01f);
+    Rigidbody& body = scene.MakeBody("offset", Vector3f(0, 0, 0));
+    scene.AttachBox(body, Vector3f(0.1f, 0.1f, 0.1f), Vector3f(0.6f, 0.0f, 0.0f));
+    ASSERT_NEAR(0.6f, body.GetActor()->getCMassLocalPose().p.x, 1e-5f);
+    HingeJoint& hinge = AddJointTo<HingeJoint>(body, "HingeJoint");
+    hinge.SetAxis(Vector3f(0, 0, 1));
+    hinge.SetAnchor(Vector3f(0, 0, 0));
+    const physx::PxTransform frame = hinge.GetPxJoint()->getLocalPose(physx::PxJointActorIndex::eACTOR0);
+    float lowest = 0.0f;
+    for (int step = 0; step < 100; ++step)
+    {
+        scene.Step();
+        if (step == 50)
+            body.SetCenterOfMass(Vector3f(0.3f, 0.0f, 0.0f));
+        lowest = std::min(lowest, body.GetWorldCenterOfMass().y);
+    }
+    const physx::PxVec3 anchor = body.GetActor()->getGlobalPose().transform(frame.p);
+    EXPECT_NEAR(0.0f, anchor.magnitude(), 1e-3f);
+    // It swung: the centre of mass fell below the hinge.
+    EXPECT_LT(lowest, -0.25f);
+}
+
+// A ball joint (all linear axes locked, the angular ones free) against the
+// same six-axis constraint in a plain world.
+TEST(JointMotion, BallJointMatchesTheSameConstraintInPlainBullet)
+{
+    const float dt = 0.01f;
+    PhysicsScene scene(100, dt);
+    Rigidbody& bob = MakeBoxBody(scene, "ball", Vector3f(0.6f, -0.8f, 0.0f), 0.1f);
+    ConfigurableJoint& joint = AddJointTo<ConfigurableJoint>(bob, "ConfigurableJoint");
+    for (int i = 0; i < 3; ++i)
+        joint.SetMotion(i, 0);
+    joint.SetAnchor(Vector3f(-0.6f, 0.8f, 0.0f));
+    bob.SetVelocity(Vector3f(0, 0, 1.0f));
+
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher(&configuration);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
+    world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
+    world.getSolverInfo().m_numIterations = 6;
+    world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
+    btBoxShape box(btVector3(0.1f, 0.1f, 0.1f));
+    const physx::PxVec3 inertia = bob.GetActor()->getMassSpaceInertiaTensor();
+    btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &box, btVector3(inertia.x, inertia.y, inertia.z));
+    btRigidBody plain(info);
+    btTransform start;
+    start.setIdentity();
+    start.setOrigin(btVector3(0.6f, -0.8f, 0.0f));
+    plain.setWorldTransform(start);
+    plain.setLinearVelocity(btVector3(0, 0, 1.0f));
+    plain.setActivationState(DISABLE_DEACTIVATION);
+    world.addRigidBody(&plain);
+    btRigidBody fixed(0.0f, nullptr, nullptr);
+    btTransform frameOwn, frameWorld;
+    frameOwn.setIdentity();
+    frameOwn.setOrigin(btVector3(-0.6f, 0.8f, 0.0f));
+    frameWorld.setIdentity();
+    btGeneric6DofSpring2Constraint point(plain, fixed, frameOwn, frameWorld, RO_XYZ);
+    for (int axis = 0; axis < 3; ++axis)
+        point.setLimit(axis, 0.0f, 0.0f);
+    for (int axis = 3; axis < 6; ++axis)
+        point.setLimit(axis, 1.0f, -1.0f);
+    world.addConstraint(&point, false);
+    double largest = 0.0;
+    for (int step = 0; step < 200; ++step)
+    {
+        scene.Step();
+        world.stepSimulation(dt, 0, dt);
+        const Vector3f ours = bob.GetPosition();
+        const btVector3& theirs = plain.getWorldTransform().getOrigin();
+        largest = std::max(largest, static_cast<double>((btVector3(ours.x, ours.y, ours.z) - theirs).length()));
+    }
+    EXPECT_LT(largest, 1e-3);
+    world.removeConstraint(&point);
+    world.removeRigidBody(&plain);
+}
 
 TEST(JointMotion, SmallAnglePendulumHasThePeriodOfTheClosedForm)
 {
