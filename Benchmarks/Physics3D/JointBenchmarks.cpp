@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "External/PxBullet/PxBulletInternal.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Physics3D/PhysXAdapters.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Physics3D/Joint.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
@@ -124,9 +126,12 @@ struct PlainChain : PlainBulletWorld
     }
 };
 
+// state.range(1): 0 the whole fixed step (with the write-back of the links),
+// 1 the scene's simulate and fetchResults alone.
 void BM_JointChain_Ours(benchmark::State& state)
 {
     const bool ragdoll = state.range(0) != 0;
+    const bool sceneOnly = state.range(1) != 0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -134,14 +139,26 @@ void BM_JointChain_Ours(benchmark::State& state)
         BuildChain(*scene, ragdoll);
         state.ResumeTiming();
         for (int step = 0; step < kSteps; ++step)
-            scene->Step();
+        {
+            if (!sceneOnly)
+            {
+                scene->Step();
+                continue;
+            }
+            s_SceneCompletionTask.Prepare(*gPhysicsScene);
+            gPhysicsScene->simulate(kDt, &s_SceneCompletionTask);
+            s_SceneCompletionTask.removeReference();
+            while (!s_SceneCompletionTask.IsDone())
+                ExecuteOneJobQueueJob();
+            gPhysicsScene->fetchResults(true);
+        }
         state.PauseTiming();
         scene.reset();
         state.ResumeTiming();
     }
-    state.SetLabel(ragdoll ? "100 character joints" : "100 hinges");
+    state.SetLabel(std::string(ragdoll ? "100 character joints" : "100 hinges") + (sceneOnly ? ", simulate and fetch" : ", fixed step"));
 }
-BENCHMARK(BM_JointChain_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JointChain_Ours)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
 void BM_JointChain_Anchor_PlainBullet(benchmark::State& state)
 {
