@@ -282,6 +282,12 @@ void Joint::SetupAxes(int flags)
     // The own side sits at the own body's actor index (1 with swapped bodies).
     const physx::PxJointActorIndex::Enum ownIndex = m_OwnIndex == 1 ? physx::PxJointActorIndex::eACTOR1 : physx::PxJointActorIndex::eACTOR0;
     const physx::PxJointActorIndex::Enum otherIndex = m_OwnIndex == 1 ? physx::PxJointActorIndex::eACTOR0 : physx::PxJointActorIndex::eACTOR1;
+    // A connected body that holds no actor of the joint (inactive, or not
+    // created) leaves the joint on the world: that side's frame is a world pose.
+    physx::PxRigidActor* actors[2] = {nullptr, nullptr};
+    m_Joint->getActors(actors[0], actors[1]);
+    if (actors[otherIndex] == nullptr)
+        other = nullptr;
 
     physx::PxTransform frame0 = m_Joint->getLocalPose(ownIndex);
     if ((flags & 2) != 0)

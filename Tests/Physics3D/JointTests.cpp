@@ -946,10 +946,17 @@ TEST(JointBadInput, ReleasedAndInactiveBodiesLeaveNoDanglingConstraint)
     // An inactive connected body makes the joint hold to the world.
     Rigidbody& sleeper = MakeBoxBody(scene, "sleeper", Vector3f(3, 1, 0));
     sleeper.GetGameObject().Deactivate(Vezod::kNormalDeactivate);
+    const Vector3f resting = body.GetPosition();
     hinge.SetConnectedBody(&sleeper);
     hinge.GetPxJoint()->getActors(actor0, actor1);
     EXPECT_EQ(nullptr, actor1);
+    // Held where it is: the world side's frame is the anchor's world point.
+    const physx::PxVec3 held = hinge.GetPxJoint()->getLocalPose(physx::PxJointActorIndex::eACTOR1).p;
+    const Vector3f point = TransformOfObject(body.GetGameObject()).TransformPoint(hinge.GetAnchor());
+    EXPECT_NEAR(point.x, held.x, 1e-5f);
+    EXPECT_NEAR(point.y, held.y, 1e-5f);
     scene.Step();
+    EXPECT_NEAR(0.0f, Magnitude(body.GetPosition() - resting), 0.01f);
     scene.Destroy(body.GetGameObject());
     EXPECT_EQ(before, physx::PxGetNbJoints());
 }
