@@ -848,6 +848,30 @@ TEST(JointMotion, CharacterJointHoldsTheLimbWithinItsCone)
     EXPECT_NEAR(0.0f, (anchor - physx::PxVec3(0.25f, 0, 0)).magnitude(), 0.01f);
 }
 
+// A locked six-axis joint whose body is moved off its anchor: with projection
+// the body ends the step within the tolerance; without it the solver only
+// corrects part of the error per step.
+TEST(JointMotion, ProjectionPullsTheBodyBackWithinItsTolerance)
+{
+    float errors[2] = {0.0f, 0.0f};
+    for (int projection = 0; projection < 2; ++projection)
+    {
+        PhysicsScene scene(100, 0.01f);
+        Rigidbody& body = MakeBoxBody(scene, "yanked", Vector3f(0, 0, 0), 0.1f);
+        ConfigurableJoint& joint = AddJointTo<ConfigurableJoint>(body, "ConfigurableJoint");
+        for (int i = 0; i < 6; ++i)
+            joint.SetMotion(i, 0);
+        joint.SetProjectionMode(projection);
+        joint.SetProjectionDistance(0.01f);
+        joint.SetProjectionAngle(2.0f);
+        body.GetActor()->setGlobalPose(physx::PxTransform(physx::PxVec3(0.5f, 0, 0), physx::PxQuat(0, 0, 0.258819f, 0.9659258f)));
+        scene.Step();
+        errors[projection] = Magnitude(body.GetPosition());
+    }
+    EXPECT_GT(errors[0], 0.1f);
+    EXPECT_LE(errors[1], 0.0101f);
+}
+
 // ---------------------------------------------------------------------------
 // Breaks
 
