@@ -948,6 +948,27 @@ TEST(JointBadInput, OwnBodyAsConnectedBodyIsRefusedWithTheMessage)
     ASSERT_NE(nullptr, hinge.GetPxJoint());
 }
 
+// A new connected body gets frames of its own: the connected frame is the
+// anchor in the new body's space, not the previous body's.
+TEST(JointFrames, HingeRederivesItsFramesForANewConnectedBody)
+{
+    PhysicsScene scene;
+    Rigidbody& body = MakeBoxBody(scene, "door", Vector3f(0, 0, 0));
+    Rigidbody& first = MakeBoxBody(scene, "first", Vector3f(0, 3, 0));
+    Rigidbody& second = MakeBoxBody(scene, "second", Vector3f(5, -2, 1));
+    HingeJoint& hinge = AddJointTo<HingeJoint>(body, "HingeJoint");
+    hinge.SetAnchor(Vector3f(0, 0.5f, 0));
+    hinge.SetConnectedBody(&first);
+    EXPECT_NEAR(-2.5f, hinge.GetPxJoint()->getLocalPose(physx::PxJointActorIndex::eACTOR1).p.y, 1e-5f);
+    hinge.SetConnectedBody(&second);
+    const physx::PxVec3 frame = hinge.GetPxJoint()->getLocalPose(physx::PxJointActorIndex::eACTOR1).p;
+    EXPECT_NEAR(-5.0f, frame.x, 1e-5f);
+    EXPECT_NEAR(2.5f, frame.y, 1e-5f);
+    EXPECT_NEAR(-1.0f, frame.z, 1e-5f);
+    scene.Step();
+    EXPECT_NEAR(0.0f, Magnitude(body.GetPosition()), 0.01f);
+}
+
 TEST(JointBadInput, ReleasedAndInactiveBodiesLeaveNoDanglingConstraint)
 {
     PhysicsScene scene;
