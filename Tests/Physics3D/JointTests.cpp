@@ -930,8 +930,65 @@ TEST(JointBreaks, ADestroyInTheHandlerAndOnInactiveObjectsIsSafe)
     EXPECT_GE(s_Destroyed, 1);
 }
 
+// Two joints break in one step; the first one's handler deactivates the
+// second's game object, whose joint is then destroyed without a message.
+TEST(JointBreaks, AJointOnAnInactiveObjectIsDestroyedWithoutAMessage)
+{
+    PhysicsScene scene;
+    std::vector<std::string> log;
+    SetPhysicsMessageLog(&log);
+    static Vezod::GameObject* s_Second = nullptr;
+    Rigidbody& first = MakeBoxBody(scene, "first", Vector3f(0, 5, 0));
+    Rigidbody& second = MakeBoxBody(scene, "second", Vector3f(3, 5, 0));
+    s_Second = &second.GetGameObject();
+    FixedJoint& a = AddJointTo<FixedJoint>(first, "FixedJoint");
+    a.SetBreakForce(1.0f);
+    FixedJoint& b = AddJointTo<FixedJoint>(second, "FixedJoint");
+    b.SetBreakForce(1.0f);
+    const int secondID = b.GetInstanceID();
+    SetPhysicsMessageHook([](Vezod::GameObject& receiver, const char* message) {
+        if (std::string(message) == "OnJointBreak" && &receiver != s_Second)
+            s_Second->Deactivate(Vezod::kNormalDeactivate);
+    });
+    scene.Step();
+    SetPhysicsMessageHook(nullptr);
+    SetPhysicsMessageLog(nullptr);
+    ASSERT_EQ(1u, log.size());
+    EXPECT_EQ(0u, log[0].find("OnJointBreak to first")) << log[0];
+    EXPECT_FALSE(JointAlive(secondID));
+}
+
 // ---------------------------------------------------------------------------
 // Bad input and lifetimes
+
+// A joint added to an object without a Rigidbody brings one (the object
+// model's required component) and holds it; a joint produced without one
+// makes no kit joint and only stores.
+TEST(JointBadInput, AJointWithoutARigidbodyMakesNoKitJoint)
+{
+    PhysicsScene scene;
+    Vezod::GameObject& object = scene.MakeObject("bare", Vector3f(0, 0, 0));
+    std::string error;
+    HingeJoint* added = static_cast<HingeJoint*>(AddComponent(object, "HingeJoint", &error));
+    ASSERT_NE(nullptr, added) << error;
+    ASSERT_NE(nullptr, object.QueryComponentExactTypeImplementation(kRigidbodyClassID));
+    EXPECT_NE(nullptr, added->GetPxJoint());
+
+    HingeJoint* loose = static_cast<HingeJoint*>(Object::Produce(kHingeJointClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    loose->Reset();
+    loose->Create();
+    EXPECT_EQ(nullptr, loose->GetPxJoint());
+    JointLimits limits;
+    limits.min = 10.0f;
+    limits.max = -10.0f;
+    loose->SetLimits(limits);
+    loose->SetUseMotor(true);
+    EXPECT_EQ(-10.0f, loose->GetLimits().min);
+    EXPECT_EQ(0.0f, loose->GetAngle());
+    EXPECT_EQ(0.0f, loose->GetVelocity());
+    DestroySingleObject(loose);
+    scene.Step();
+}
 
 TEST(JointBadInput, OwnBodyAsConnectedBodyIsRefusedWithTheMessage)
 {
