@@ -237,8 +237,17 @@ Shape* ShapeOfObject(const btCollisionObject* object, int childIndex)
 
 RigidActor::RigidActor(PxRigidActor* px, bool dynamic) : serial(NextSerial()), m_Px(px), m_Empty(), m_Dynamic(dynamic) {}
 
+void RigidActor::ReleaseJoints()
+{
+    std::vector<Joint*> named;
+    named.swap(joints);
+    for (Joint* joint : named)
+        joint->ActorReleased(*this);
+}
+
 RigidActor::~RigidActor()
 {
+    ReleaseJoints();
     for (Shape* shape : shapes)
     {
         shape->actor = nullptr;
@@ -462,6 +471,9 @@ void RigidDynamic::setCMassLocalPose(const PxTransform& pose)
     m_Body.setWorldTransform(transform);
     m_Body.setInterpolationWorldTransform(transform);
     RebuildCompound();
+    // The joints' Bullet frames are in the mass frame.
+    for (Joint* joint : std::vector<Joint*>(joints))
+        joint->Rebuild();
 }
 
 void RigidDynamic::setMass(PxReal mass)

@@ -908,4 +908,290 @@ struct PxMassProperties
     PxReal inertia[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
     static PxMassProperties ofGeometry(const PxGeometry& geometry);
 };
+// ---------------------------------------------------------------------------
+// Joints (the extensions' fixed, revolute, D6 and distance joints)
+//
+// Frames are given in actor space, per actor index; a null actor is the world,
+// whose frame is a world pose. The layer turns the frames through each body's
+// mass frame into a Bullet constraint (the world side is a fixed body of the scene),
+// and rebuilds it when the actors, a mass frame, the collision switch or the
+// scene membership change. The records the setters take are kept exactly as
+// written, so every getter returns what was set.
+//
+// Where the layer differs from the kit (documented behaviour):
+// - the D6 swing cone is two per-axis limits (a box of yAngle × zAngle, not
+//   the kit's ellipse); the slerp drive is three equal angular springs towards
+//   the target; drives are Bullet springs and motors; a soft limit stays
+//   hard and corrects its error at the spring's rate (h·k / (h·k + c));
+// - the revolute joint's free spin applies no drive impulse while the joint
+//   already turns faster than the drive velocity;
+// - the linear limit of a D6 and the distance joint are one row of our own
+//   (a sphere on the limited axes; a spring between two distances);
+// - projection runs after the step: when the error on the locked axes exceeds
+//   the tolerance, the dynamic side (actor 1 when it is dynamic, else actor 0)
+//   is moved onto the other's frame;
+// - breaks are decided from the constraint's feedback after the step (one step
+//   later than inside the solver): a broken joint is switched off and reported
+//   through onConstraintBreak at the next fetchResults.
+
+struct PxJointActorIndex
+{
+    enum Enum { eACTOR0 = 0, eACTOR1 = 1 };
+};
+
+struct PxConstraintFlag
+{
+    enum Enum
+    {
+        eBROKEN = 1,
+        ePROJECT_TO_ACTOR0 = 2,
+        ePROJECT_TO_ACTOR1 = 4,
+        ePROJECTION = 6,
+        eCOLLISION_ENABLED = 8,
+        eREPORTING = 16,
+        eVISUALIZATION = 32,
+        eDRIVE_LIMITS_ARE_FORCES = 64,
+        eIMPROVED_SLERP = 128,
+        eDISABLE_PREPROCESSING = 0x200,
+    };
+};
+typedef PxU16 PxConstraintFlags;
+
+struct PxJointConcreteType
+{
+    enum Enum
+    {
+        eSPHERICAL = 0x100,
+        eREVOLUTE = 0x101,
+        ePRISMATIC = 0x102,
+        eFIXED = 0x103,
+        eDISTANCE = 0x104,
+        eD6 = 0x105,
+    };
+};
+
+// The solver-side constraint of a joint.
+class PxConstraint
+{
+public:
+    // The last step's force and torque on actor 0 at the joint frame (zero
+    // before the first step).
+    virtual void getForce(PxVec3& linear, PxVec3& angular) const = 0;
+    virtual void setMinResponseThreshold(PxReal threshold) = 0;
+    virtual PxReal getMinResponseThreshold() const = 0;
+    virtual PxConstraintFlags getFlags() const = 0;
+
+protected:
+    virtual ~PxConstraint() {}
+};
+
+class PxJoint
+{
+public:
+    // Also leaves the scene; the actors are woken.
+    virtual void release() = 0;
+    virtual PxU32 getConcreteType() const = 0;
+    virtual void setActors(PxRigidActor* actor0, PxRigidActor* actor1) = 0;
+    virtual void getActors(PxRigidActor*& actor0, PxRigidActor*& actor1) const = 0;
+    // Refused (eINVALID_PARAMETER) when not a valid pose.
+    virtual void setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& pose) = 0;
+    virtual PxTransform getLocalPose(PxJointActorIndex::Enum actor) const = 0;
+    // Refused when negative or NaN; the largest float never breaks.
+    virtual void setBreakForce(PxReal force, PxReal torque) = 0;
+    virtual void getBreakForce(PxReal& force, PxReal& torque) const = 0;
+    virtual void setConstraintFlag(PxConstraintFlag::Enum flag, bool value) = 0;
+    virtual PxConstraintFlags getConstraintFlags() const = 0;
+    virtual PxConstraint* getConstraint() const = 0;
+    virtual PxScene* getScene() const = 0;
+
+    void* userData = nullptr;
+
+protected:
+    virtual ~PxJoint() {}
+};
+
+// Limit parameters: a stiffness above 0 makes the limit soft (a spring with
+// the damping); restitution bounces when the approach is faster than the
+// bounce threshold; the limit acts from contactDistance before it is reached.
+struct PxJointLimitParameters
+{
+    PxReal restitution = 0.0f;
+    PxReal bounceThreshold = 0.0f;
+    PxReal stiffness = 0.0f;
+    PxReal damping = 0.0f;
+    PxReal contactDistance = 0.0f;
+    bool isSoft() const { return stiffness > 0.0f; }
+};
+
+struct PxJointLinearLimit : public PxJointLimitParameters
+{
+    PxReal value = 0.0f;
+    PxJointLinearLimit() = default;
+    PxJointLinearLimit(PxReal extent, PxReal contactDist) : value(extent) { contactDistance = contactDist; }
+    bool isValid() const;
+};
+
+struct PxJointAngularLimitPair : public PxJointLimitParameters
+{
+    PxReal upper = 0.0f, lower = 0.0f;
+    PxJointAngularLimitPair() = default;
+    // A negative contact distance picks min(0.1, 0.49 × (upper − lower)).
+    PxJointAngularLimitPair(PxReal lowerLimit, PxReal upperLimit, PxReal contactDist = -1.0f);
+    bool isValid() const;
+};
+
+struct PxJointLimitCone : public PxJointLimitParameters
+{
+    PxReal yAngle = 0.0f, zAngle = 0.0f;
+    PxJointLimitCone() = default;
+    // A negative contact distance picks min(0.1, 0.49 × min(yAngle, zAngle)).
+    PxJointLimitCone(PxReal y, PxReal z, PxReal contactDist = -1.0f);
+    bool isValid() const;
+};
+
+class PxFixedJoint : public PxJoint
+{
+public:
+    virtual void setProjectionLinearTolerance(PxReal tolerance) = 0;
+    virtual PxReal getProjectionLinearTolerance() const = 0;
+    virtual void setProjectionAngularTolerance(PxReal tolerance) = 0;
+    virtual PxReal getProjectionAngularTolerance() const = 0;
+};
+
+struct PxRevoluteJointFlag
+{
+    enum Enum { eLIMIT_ENABLED = 1, eDRIVE_ENABLED = 2, eDRIVE_FREESPIN = 4 };
+};
+typedef PxU16 PxRevoluteJointFlags;
+
+// Turns actor 1 relative to actor 0 about the x axis of the frames.
+class PxRevoluteJoint : public PxJoint
+{
+public:
+    // The angle of actor 1's frame relative to actor 0's about x, in (−π, π].
+    virtual PxReal getAngle() const = 0;
+    // (ω1 − ω0) along actor 0's frame x axis.
+    virtual PxReal getVelocity() const = 0;
+    virtual void setLimit(const PxJointAngularLimitPair& limit) = 0;
+    virtual PxJointAngularLimitPair getLimit() const = 0;
+    // The drive moves the velocity above towards this target.
+    virtual void setDriveVelocity(PxReal velocity) = 0;
+    virtual PxReal getDriveVelocity() const = 0;
+    virtual void setDriveForceLimit(PxReal limit) = 0;
+    virtual PxReal getDriveForceLimit() const = 0;
+    virtual void setRevoluteJointFlag(PxRevoluteJointFlag::Enum flag, bool value) = 0;
+    virtual PxRevoluteJointFlags getRevoluteJointFlags() const = 0;
+    virtual void setProjectionLinearTolerance(PxReal tolerance) = 0;
+    virtual PxReal getProjectionLinearTolerance() const = 0;
+    virtual void setProjectionAngularTolerance(PxReal tolerance) = 0;
+    virtual PxReal getProjectionAngularTolerance() const = 0;
+};
+
+struct PxD6Axis
+{
+    enum Enum { eX = 0, eY = 1, eZ = 2, eTWIST = 3, eSWING1 = 4, eSWING2 = 5, eCOUNT = 6 };
+};
+
+// Values other than locked and limited act as free (any 32-bit value is kept,
+// as callers pass stored values through).
+struct PxD6Motion
+{
+    enum Enum : PxI32 { eLOCKED = 0, eLIMITED = 1, eFREE = 2 };
+};
+
+struct PxD6Drive
+{
+    enum Enum { eX = 0, eY = 1, eZ = 2, eSWING = 3, eTWIST = 4, eSLERP = 5, eCOUNT = 6 };
+};
+
+struct PxD6JointDriveFlag
+{
+    enum Enum { eACCELERATION = 1 };
+};
+
+struct PxD6JointDrive
+{
+    PxReal stiffness = 0.0f;
+    PxReal damping = 0.0f;
+    PxReal forceLimit = 3.40282347e38f;
+    PxU32 flags = 0;
+    PxD6JointDrive() = default;
+    PxD6JointDrive(PxReal driveStiffness, PxReal driveDamping, PxReal driveForceLimit, bool isAcceleration = false)
+        : stiffness(driveStiffness), damping(driveDamping), forceLimit(driveForceLimit), flags(isAcceleration ? 1u : 0u)
+    {
+    }
+    bool isValid() const;
+};
+
+// Six degrees of freedom of actor 1's frame relative to actor 0's: x, y, z and
+// twist about x, swing about y (swing 1) and z (swing 2). A new D6 has every
+// axis locked, a twist of ±π/2, a cone of π/2 × π/2, a linear limit of 0, each
+// limit with contact distance 0.05, no drives (infinite force limits) and the
+// identity drive pose.
+class PxD6Joint : public PxJoint
+{
+public:
+    virtual void setMotion(PxD6Axis::Enum axis, PxD6Motion::Enum motion) = 0;
+    virtual PxD6Motion::Enum getMotion(PxD6Axis::Enum axis) const = 0;
+    virtual void setLinearLimit(const PxJointLinearLimit& limit) = 0;
+    virtual PxJointLinearLimit getLinearLimit() const = 0;
+    virtual void setTwistLimit(const PxJointAngularLimitPair& limit) = 0;
+    virtual PxJointAngularLimitPair getTwistLimit() const = 0;
+    virtual void setSwingLimit(const PxJointLimitCone& limit) = 0;
+    virtual PxJointLimitCone getSwingLimit() const = 0;
+    virtual void setDrive(PxD6Drive::Enum index, const PxD6JointDrive& drive) = 0;
+    virtual PxD6JointDrive getDrive(PxD6Drive::Enum index) const = 0;
+    // Actor 1's frame target relative to actor 0's frame.
+    virtual void setDrivePosition(const PxTransform& pose) = 0;
+    virtual PxTransform getDrivePosition() const = 0;
+    virtual void setDriveVelocity(const PxVec3& linear, const PxVec3& angular) = 0;
+    virtual void getDriveVelocity(PxVec3& linear, PxVec3& angular) const = 0;
+    virtual void setProjectionLinearTolerance(PxReal tolerance) = 0;
+    virtual PxReal getProjectionLinearTolerance() const = 0;
+    virtual void setProjectionAngularTolerance(PxReal tolerance) = 0;
+    virtual PxReal getProjectionAngularTolerance() const = 0;
+};
+
+struct PxDistanceJointFlag
+{
+    enum Enum { eMAX_DISTANCE_ENABLED = 2, eMIN_DISTANCE_ENABLED = 4, eSPRING_ENABLED = 8 };
+};
+typedef PxU16 PxDistanceJointFlags;
+
+// Keeps the distance between the two frames' origins within [min, max]; with
+// the spring on, the bounds pull with the stiffness and damping instead of
+// holding hard. A new one has both distances 0, tolerance 0.025 and only the
+// maximum enabled.
+class PxDistanceJoint : public PxJoint
+{
+public:
+    virtual PxReal getDistance() const = 0;
+    virtual void setMinDistance(PxReal distance) = 0;
+    virtual PxReal getMinDistance() const = 0;
+    virtual void setMaxDistance(PxReal distance) = 0;
+    virtual PxReal getMaxDistance() const = 0;
+    virtual void setTolerance(PxReal tolerance) = 0;
+    virtual PxReal getTolerance() const = 0;
+    virtual void setStiffness(PxReal stiffness) = 0;
+    virtual PxReal getStiffness() const = 0;
+    virtual void setDamping(PxReal damping) = 0;
+    virtual PxReal getDamping() const = 0;
+    virtual void setDistanceJointFlags(PxDistanceJointFlags flags) = 0;
+    virtual void setDistanceJointFlag(PxDistanceJointFlag::Enum flag, bool value) = 0;
+    virtual PxDistanceJointFlags getDistanceJointFlags() const = 0;
+};
+
+// Null (eINVALID_PARAMETER) when both actors are null or the same, when a
+// frame is not a valid pose, or when neither actor is dynamic.
+PxFixedJoint* PxFixedJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0, PxRigidActor* actor1,
+                                 const PxTransform& localFrame1);
+PxRevoluteJoint* PxRevoluteJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0, PxRigidActor* actor1,
+                                       const PxTransform& localFrame1);
+PxD6Joint* PxD6JointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0, PxRigidActor* actor1,
+                           const PxTransform& localFrame1);
+PxDistanceJoint* PxDistanceJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0, PxRigidActor* actor1,
+                                       const PxTransform& localFrame1);
+// The live joints, in creation order (this layer's own).
+PxU32 PxGetNbJoints();
+
 }  // namespace physx

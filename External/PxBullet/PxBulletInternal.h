@@ -20,6 +20,7 @@ namespace bt
 class Scene;
 class Physics;
 class RigidActor;
+class Joint;
 
 // Reports a refused call through the foundation's error callback.
 void ReportError(PxErrorCode::Enum code, const char* file, int line, const char* format, ...)
@@ -164,6 +165,9 @@ public:
     PxActorFlags actorFlags = PxActorFlag::eVISUALIZATION;
     std::vector<Shape*> shapes;
     bool released = false;
+    // The joints that name this actor (they drop it when it is released).
+    std::vector<Joint*> joints;
+    void ReleaseJoints();
 
 protected:
     RigidActor(PxRigidActor* px, bool dynamic);
@@ -311,6 +315,60 @@ private:
     Stage m_Stage;
 };
 
+// What the scene and the actors ask of a joint (PxJoints.cpp holds the kinds).
+class Joint
+{
+public:
+    virtual ~Joint();
+    virtual PxJoint& Px() = 0;
+    // The constraint is rebuilt: actors, frames, mass frames, scene membership.
+    void Rebuild();
+    // The actor is going away: the joint holds to nothing on that side.
+    void ActorReleased(RigidActor& actor);
+    // Leaves the world without rebuilding (the actor leaves its scene).
+    void LeaveWorld();
+    // Step stages: drive impulses and soft-limit terms for the step; then
+    // feedback, breaks and projection. PostStep answers true on a new break.
+    virtual void PreStep(float dt);
+    bool PostStep(float dt);
+    // The Bullet frames of the two sides (body space: through the mass frame).
+    btTransform BulletFrame(int index) const;
+    btRigidBody& BulletBody(int index) const;
+    // World pose of a side's joint frame.
+    PxTransform WorldFrame(int index) const;
+
+    uint32_t serial;
+    RigidActor* actors[2] = {nullptr, nullptr};
+    PxTransform frames[2];
+    PxReal breakForce = 3.40282347e38f, breakTorque = 3.40282347e38f;
+    PxConstraintFlags constraintFlags = 0;
+    PxReal minResponseThreshold = 0.0f;
+    PxVec3 force, torque;
+    Scene* world = nullptr;
+
+protected:
+    Joint();
+    void Attach(RigidActor* actor0, RigidActor* actor1, const PxTransform& frame0, const PxTransform& frame1);
+    void Destroy();
+    // Makes the Bullet constraints for the current actors and frames.
+    virtual void MakeConstraints(btRigidBody& body0, btRigidBody& body1, const btTransform& frame0, const btTransform& frame1) = 0;
+    // Sends the kind's parameters to the constraints just made or changed.
+    virtual void ApplyParameters() = 0;
+    // Locked linear axes (bits 0-2) and whether every angular axis is locked
+    // (fixed), or only the two swings (revolute), for projection.
+    virtual PxU32 LockedLinearAxes() const { return 7; }
+    virtual int LockedAngular() const { return 2; }
+    virtual PxReal ProjectionLinearTolerance() const { return 1e10f; }
+    virtual PxReal ProjectionAngularTolerance() const { return 3.14159274f; }
+    std::vector<std::unique_ptr<btTypedConstraint>> m_Constraints;
+    btJointFeedback m_Feedback[2];
+    // The frames' origins in Bullet's body space, as last built.
+    btVector3 m_BulletOrigins[2];
+
+private:
+    void Project();
+};
+
 class Scene final : public PxScene
 {
 public:
@@ -355,7 +413,20 @@ public:
 
     Physics* owner = nullptr;
 
+    // The world side of this scene's joints (Bullet's shared fixed body would
+    // keep constraint references past the scene).
+    btRigidBody& FixedBody() { return *m_FixedBody; }
+    // Joints whose Bullet constraint is in this world, in creation order.
+    void AddJoint(Joint& joint);
+    void RemoveJoint(Joint& joint);
+
 private:
+    std::unique_ptr<btRigidBody> m_FixedBody;
+    std::vector<Joint*> m_Joints;
+    // Broken in the last step, reported by the next fetchResults.
+    std::vector<Joint*> m_BrokenJoints;
+    void DeliverJointBreaks();
+
     PxSceneDesc m_Desc;
     PxVec3 m_Gravity;
     mutable PxTaskManager m_TaskManager;
@@ -434,6 +505,7 @@ void RigidActorOf<PxBase>::release()
 {
     if (scene != nullptr)
         scene->removeActor(*this, true);
+    ReleaseJoints();
     delete this;
 }
 

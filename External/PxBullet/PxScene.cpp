@@ -206,6 +206,8 @@ Scene::Scene(const PxSceneDesc& desc)
     m_World->getSolverInfo().m_splitImpulse = 1;
     m_World->getSolverInfo().m_splitImpulsePenetrationThreshold = FLT_MAX;
     m_Callback = desc.simulationEventCallback;
+    m_FixedBody.reset(new btRigidBody(0.0f, nullptr, nullptr));
+    m_FixedBody->setMassProps(0.0f, btVector3(0, 0, 0));
 }
 
 Scene::~Scene()
@@ -301,6 +303,8 @@ bool Scene::addActor(PxActor& pxActor)
     actor->scene = this;
     m_Actors.push_back(actor);
     AddObject(*actor);
+    for (Joint* joint : std::vector<Joint*>(actor->joints))
+        joint->Rebuild();
     if (actor->IsDynamic())
         static_cast<RigidDynamic*>(actor)->wakeUp();
     return true;
@@ -338,6 +342,8 @@ void Scene::removeActor(PxActor& pxActor, bool wakeOnLostTouch)
         ForgetFilteringOf(*shape);
         ShapeLeaving(*shape);
     }
+    for (Joint* joint : actor->joints)
+        joint->LeaveWorld();
     RemoveObject(*actor);
     m_Actors.erase(found);
     actor->scene = nullptr;
@@ -434,6 +440,8 @@ void Scene::RunStage(StepTask::Stage stage)
                 if (!body->isSleeping())
                     iterations = std::max(iterations, body->PositionIterations());
             }
+            for (Joint* joint : m_Joints)
+                joint->PreStep(m_StepDt);
             m_World->getSolverInfo().m_numIterations = static_cast<int>(iterations);
             PlaceTriggers();
             break;
@@ -452,6 +460,11 @@ void Scene::RunStage(StepTask::Stage stage)
             {
                 if (actor->IsDynamic())
                     static_cast<RigidDynamic*>(actor)->PostStep(m_StepDt);
+            }
+            for (Joint* joint : m_Joints)
+            {
+                if (joint->PostStep(m_StepDt))
+                    m_BrokenJoints.push_back(joint);
             }
             ComputeReports();
             break;
@@ -480,6 +493,7 @@ bool Scene::fetchResults(bool block, PxU32* errorState)
     if (!checkResults(block))
         return false;
     m_Simulating = false;
+    DeliverJointBreaks();
     DeliverReports();
     return true;
 }

@@ -203,7 +203,7 @@ private:
     PhysicsList<MeshColliderFailure> m_MeshColliderFailures;
     std::vector<RecordedTrigger> m_RecordedTriggers;
     std::vector<Collision> m_RecordedCollisions;
-    // Broken joints by instance ID; no joint class reports yet.
+    // Broken joints by instance ID, recorded during fetchResults.
     std::vector<int> m_BrokenJoints;
     TriggerStayMap m_TriggerStayStates;
     TriggerStayMap m_TriggerEnterCache;

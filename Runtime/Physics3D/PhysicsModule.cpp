@@ -24,6 +24,12 @@ void RegisterClass_ConstantForce();
 void RegisterClass_PhysicMaterial();
 void RegisterClass_SphereCollider();
 void RegisterClass_CapsuleCollider();
+void RegisterClass_Joint();
+void RegisterClass_HingeJoint();
+void RegisterClass_FixedJoint();
+void RegisterClass_CharacterJoint();
+void RegisterClass_SpringJoint();
+void RegisterClass_ConfigurableJoint();
 
 namespace
 {
@@ -69,11 +75,17 @@ void RegisterModuleClasses_Physics(ClassRegistrationContext&)
     RegisterClass_Rigidbody();
     RegisterClass_PhysicsManager();
     RegisterClass_Collider();
+    RegisterClass_Joint();
+    RegisterClass_HingeJoint();
     RegisterClass_BoxCollider();
     RegisterClass_ConstantForce();
     RegisterClass_PhysicMaterial();
     RegisterClass_SphereCollider();
     RegisterClass_CapsuleCollider();
+    RegisterClass_FixedJoint();
+    RegisterClass_CharacterJoint();
+    RegisterClass_SpringJoint();
+    RegisterClass_ConfigurableJoint();
 }
 
 // Every internal call of the module, from one table; calls not built yet raise

@@ -6,7 +6,9 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Physics3D/Collider.h"
+#include "Runtime/Physics3D/Joint.h"
 #include "Runtime/Physics3D/PhysicsConversions.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/Rigidbody.h"
@@ -113,9 +115,16 @@ void PhysicsManager::onContact(const physx::PxContactPairHeader& header, const p
     }
 }
 
-void PhysicsManager::onConstraintBreak(physx::PxConstraintInfo*, physx::PxU32)
+void PhysicsManager::onConstraintBreak(physx::PxConstraintInfo* constraints, physx::PxU32 count)
 {
-    // No joint of this player breaks yet.
+    for (physx::PxU32 i = 0; i < count; ++i)
+    {
+        const physx::PxJoint* joint = static_cast<const physx::PxJoint*>(constraints[i].externalReference);
+        const Vezod::Joint* component = joint != nullptr ? static_cast<const Vezod::Joint*>(joint->userData) : nullptr;
+        const PPtr<Vezod::Joint> reference(component != nullptr ? component->GetInstanceID() : 0);
+        if (reference.GetIfLoaded() != nullptr)
+            m_BrokenJoints.push_back(reference.GetInstanceID());
+    }
 }
 
 void PhysicsManager::SendTriggerEvent(Collider& trigger, Collider& other, const MessageIdentifier& message)
@@ -217,6 +226,29 @@ void PhysicsManager::ProcessContacts()
 
 void PhysicsManager::ProcessJointBreaks()
 {
+    // Handlers may break or destroy joints: the buffer is read again each time.
+    for (size_t i = 0; i < m_BrokenJoints.size(); ++i)
+    {
+        const PPtr<Vezod::Joint> reference(m_BrokenJoints[i]);
+        Vezod::Joint* joint = reference.GetIfLoaded();
+        if (joint == nullptr)
+            continue;
+        if (joint->GetGameObjectPtr() != nullptr && joint->GetGameObject().IsActive() && joint->GetPxJoint() != nullptr)
+        {
+            Vector3f force, torque;
+            joint->GetCurrentForces(force, torque);
+            MessageData data;
+            data.SetFloat(Magnitude(force));
+            joint->GetGameObject().SendMessageAny(kJointBreak, data);
+        }
+        joint = reference.GetIfLoaded();
+        if (joint != nullptr && joint->GetGameObjectPtr() != nullptr)
+        {
+            SetDisableImmediateDestruction(false);
+            DestroyObjectHighLevel(joint, true);
+            SetDisableImmediateDestruction(true);
+        }
+    }
     m_BrokenJoints.clear();
 }
 

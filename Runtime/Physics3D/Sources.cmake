@@ -4,6 +4,8 @@
 list(APPEND PHYSICS3D_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Collider.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConstantForce.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Joint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JointKinds.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhysXAdapters.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhysicMaterial.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhysicsFixedStep.cpp
@@ -14,4 +16,5 @@ list(APPEND PHYSICS3D_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Rigidbody.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RigidbodyMotion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Scripting/PhysicsBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Scripting/JointBindings.cpp
 )

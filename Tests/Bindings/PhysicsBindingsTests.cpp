@@ -17,6 +17,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics3D/Joint.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
@@ -80,6 +81,18 @@ TEST_F(PhysicsBindings, CollidersGiveMaterialsInstancesAndRayHits)
     EXPECT_EQ("Rubber 0.6 0 Multiply Average 1 0", CallProbe("MaterialCalls"));
     ASSERT_EQ(1u, capture.Errors().size());
     EXPECT_EQ("Physics material Rubber cannot have bounciness = 1.500000", capture.Errors()[0]);
+}
+
+TEST_F(PhysicsBindings, ScriptsReachEveryJointKindWithItsClamps)
+{
+    Vezod::GameObject& holder = MakeObject("jointed", Vector3f(0, 80, 0),
+                                           {"Rigidbody", "BoxCollider", "HingeJoint", "CharacterJoint", "ConfigurableJoint", "SpringJoint"});
+    Vezod::GameObject& other = MakeObject("other", Vector3f(0, 82, 0), {"Rigidbody", "BoxCollider"});
+    LogCapture capture;
+    EXPECT_EQ("True True 0 7 True True -30 30 True 2 0 3 180 Limited 3 1 Velocity 0 Slerp 0 12.5 0.2",
+              CallProbe("JointCalls", WrapperOf(holder), WrapperOf(other)));
+    ASSERT_EQ(1u, capture.Errors().size());
+    EXPECT_EQ("It is illegal for a joint to connect a rigid body to itself.", capture.Errors()[0]);
 }
 
 TEST_F(PhysicsBindings, TheModuleRegistersItsWholeTableInClassOrder)

@@ -45,6 +45,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics3D/Joint.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
@@ -117,6 +118,15 @@ struct DemoPhysicMaterial
     int bounceCombine = 0;
 };
 
+// A hinge or fixed joint on a described object, holding its body to the world.
+struct DemoJoint
+{
+    int classID = 0;
+    Vector3f axis = Vector3f(1.0f, 0.0f, 0.0f);
+    Vector3f anchor = Vector3f(0.0f, 0.0f, 0.0f);
+    float breakForce = INFINITY;
+};
+
 struct DemoObject
 {
     std::string name;
@@ -139,6 +149,8 @@ struct DemoObject
     DemoBody body;
     // Colliders, in the order described.
     std::vector<DemoCollider> colliders;
+    // Joints, in the order described.
+    std::vector<DemoJoint> joints;
     // A Light, when described.
     bool hasLight = false;
     LightSpec light;
@@ -433,6 +445,40 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                     read = false;
                 if (!read)
                     return Fail(where + "rigidbody: bad or unknown setting '" + word + "'");
+            }
+        }
+        else if (statement == "joint")
+        {
+            std::string object, kind;
+            if (!(words >> object) || !names.count(object))
+                return Fail(where + "joint names an object not described before it");
+            if (!(words >> kind) || (kind != "hinge" && kind != "fixed"))
+                return Fail(where + "joint: the kind is hinge or fixed");
+            DemoJoint joint;
+            joint.classID = kind == "hinge" ? kHingeJointClassID : kFixedJointClassID;
+            std::string word;
+            while (words >> word)
+            {
+                bool read = true;
+                if (word == "axis")
+                    read = static_cast<bool>(words >> joint.axis.x >> joint.axis.y >> joint.axis.z);
+                else if (word == "anchor")
+                    read = static_cast<bool>(words >> joint.anchor.x >> joint.anchor.y >> joint.anchor.z);
+                else if (word == "break-force")
+                    read = static_cast<bool>(words >> joint.breakForce) && joint.breakForce >= 0.0f;
+                else
+                    read = false;
+                if (!read)
+                    return Fail(where + "joint: bad or unknown setting '" + word + "'");
+            }
+            for (DemoObject& demo : description.objects)
+            {
+                if (demo.name == object)
+                {
+                    if (!demo.hasBody)
+                        return Fail(where + "joint: the object has no Rigidbody described before it");
+                    demo.joints.push_back(joint);
+                }
             }
         }
         else if (statement == "script")
@@ -734,7 +780,9 @@ enum : int64_t
     kLightmapSettingsLocal = 300001,
     kRenderSettingsLocal = 300002,
     // Audio mixers with their groups and snapshots, in the order described.
-    kFirstMixerLocal = 310000
+    kFirstMixerLocal = 310000,
+    // Joints, in the order described.
+    kFirstJointLocal = 360000
 };
 
 bool WriteMainData(const DemoDescription& description, const std::string& path)
@@ -929,6 +977,7 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     };
     std::vector<FieldComponent> fieldComponents;
     int64_t scriptLocal = kFirstScriptLocal;
+    int64_t jointLocal = kFirstJointLocal;
     int64_t local = kFirstSceneLocal;
     for (const DemoObject& demo : description.objects)
     {
@@ -1003,6 +1052,19 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             Vezod::GameObject::AddComponentInternal(*gameObject, *collider);
             objects.push_back({collider, local});
             ++local;
+        }
+        for (const DemoJoint& spec : demo.joints)
+        {
+            // Stored before the kit joint exists: the setters keep the values.
+            Vezod::Joint* joint = spec.classID == kHingeJointClassID ? static_cast<Vezod::Joint*>(Produce<Vezod::HingeJoint>(instanceID(jointLocal)))
+                                                                     : static_cast<Vezod::Joint*>(Produce<Vezod::FixedJoint>(instanceID(jointLocal)));
+            joint->Reset();
+            joint->SetAxis(spec.axis);
+            joint->SetAnchor(spec.anchor);
+            joint->SetBreakForce(spec.breakForce);
+            Vezod::GameObject::AddComponentInternal(*gameObject, *joint);
+            objects.push_back({joint, jointLocal});
+            ++jointLocal;
         }
         if (demo.hasLight)
         {

@@ -72,11 +72,29 @@ void RecordCollision(void* receiver, int messageID, MessageData& data)
     if (s_MessageHook != nullptr)
         s_MessageHook(object, message);
 }
+
+void RecordJointBreak(void* receiver, int, MessageData& data)
+{
+    Vezod::GameObject& object = ReceiverOf(receiver);
+    if (s_MessageLog != nullptr)
+    {
+        char force[32];
+        std::snprintf(force, sizeof(force), "%.2f", data.GetFloat());
+        s_MessageLog->push_back(std::string("OnJointBreak to ") + object.GetName() + ": force " + force);
+    }
+    if (s_MessageHook != nullptr)
+        s_MessageHook(object, "OnJointBreak");
+}
 }  // namespace
 
 void SetPhysicsMessageLog(std::vector<std::string>* log)
 {
     s_MessageLog = log;
+}
+
+std::vector<std::string>* GetPhysicsMessageLog()
+{
+    return s_MessageLog;
 }
 
 void SetPhysicsMessageHook(PhysicsMessageHook hook)
@@ -100,6 +118,7 @@ void EnsurePhysicsEngine()
             Vezod::GameObject::RegisterMessageHandler(kTransformClassID, *message, &RecordTrigger, kColliderClassID);
         for (const MessageIdentifier* message : {&kEnterContact, &kExitContact, &kStayContact})
             Vezod::GameObject::RegisterMessageHandler(kTransformClassID, *message, &RecordCollision, kMessageParameterCollision);
+        Vezod::GameObject::RegisterMessageHandler(kTransformClassID, kJointBreak, &RecordJointBreak, kMessageParameterFloat);
         Vezod::GameObject::InitializeMessageHandlers();
         // Behaviours (the constant force) join the update managers.
         if (s_instanceFixedBehaviourManager == nullptr)

@@ -6,7 +6,8 @@
 //
 // Scenes: free, kinematic, interpolation, depth, frozen, lifecycle, world, filter,
 // and with colliders: floor, child, added, trigger, layers, combine, forces,
-// explosion, rootmotion (all of them when none is named). The collider scenes
+// explosion, rootmotion; with joints: joint-pendulum, joint-door, joint-spring,
+// joint-ragdoll, joint-sixaxis, joint-break (all of them when none is named). The collider scenes
 // print the messages each step delivers (receiver, other, normal, impulse),
 // the poses and the filter words. With --workers the engine's job queue runs
 // N workers; the printed hash of each scene does not depend on N.
@@ -34,6 +35,7 @@
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Tools/PhysicsScene/JointScenes.h"
 #include "Tools/PhysicsScene/PhysicsSceneBuilder.h"
 
 namespace
@@ -487,6 +489,8 @@ const SceneEntry kScenes[] = {
     {"floor", &SceneFloor}, {"child", &SceneChild}, {"added", &SceneAdded}, {"trigger", &SceneTrigger},
     {"layers", &SceneLayers}, {"combine", &SceneCombine}, {"forces", &SceneForces}, {"explosion", &SceneExplosion},
     {"rootmotion", &SceneRootMotion},
+    {"joint-pendulum", &SceneJointPendulum}, {"joint-door", &SceneJointDoor}, {"joint-spring", &SceneJointSpringPair},
+    {"joint-ragdoll", &SceneJointRagdoll}, {"joint-sixaxis", &SceneJointSixAxis}, {"joint-break", &SceneJointBreak},
 };
 }  // namespace
 

@@ -55,6 +55,12 @@ VALUE_STRUCTS = {
     "SphericalHarmonicsL2": "SphericalHarmonicsL2",
     "RaycastHit": "ScriptingRaycastHit",
     "AudioConfiguration": "AudioConfigurationScripting",
+    "JointMotor": "JointMotor",
+    "JointLimits": "JointLimits",
+    "JointSpring": "JointSpring",
+    "SoftJointLimit": "SoftJointLimit",
+    "SoftJointLimitSpring": "SoftJointLimitSpring",
+    "JointDrive": "JointDrive",
 }
 PLAIN = {
     "void": "void",

@@ -24,6 +24,12 @@ class Ray;
 struct Hash128;
 struct SphericalHarmonicsL2;
 struct AudioConfigurationScripting;
+struct JointMotor;
+struct JointLimits;
+struct JointSpring;
+struct SoftJointLimit;
+struct SoftJointLimitSpring;
+struct JointDrive;
 template<class T> class RectT;
 typedef RectT<float> Rectf;
 

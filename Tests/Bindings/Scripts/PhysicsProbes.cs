@@ -55,6 +55,62 @@ namespace BindingProbes
             return text.ToString();
         }
 
+        // The joint records through their properties: clamps, ordering and the
+        // records as stored, on a hinge, a character, a configurable and a
+        // spring joint of one body, the hinge connected to a second body.
+        public static string JointCalls(object target, object other)
+        {
+            GameObject holder = (GameObject)target;
+            Rigidbody second = ((GameObject)other).GetComponent<Rigidbody>();
+            StringBuilder text = new StringBuilder();
+            HingeJoint hinge = holder.GetComponent<HingeJoint>();
+            hinge.connectedBody = second;
+            text.Append(hinge.connectedBody == second);
+            hinge.connectedBody = holder.GetComponent<Rigidbody>();
+            text.Append(" " + (hinge.connectedBody == second));
+            JointMotor motor = new JointMotor();
+            motor.targetVelocity = -50.0f;
+            motor.force = 7.0f;
+            motor.freeSpin = true;
+            hinge.motor = motor;
+            hinge.useMotor = true;
+            text.Append(" " + PhysicsNumber(hinge.motor.targetVelocity) + " " + PhysicsNumber(hinge.motor.force) + " " + hinge.motor.freeSpin + " " + hinge.useMotor);
+            JointLimits limits = new JointLimits();
+            limits.min = 30.0f;
+            limits.max = -30.0f;
+            hinge.limits = limits;
+            text.Append(" " + PhysicsNumber(hinge.limits.min) + " " + PhysicsNumber(hinge.limits.max));
+            text.Append(" " + float.IsPositiveInfinity(hinge.breakForce));
+            hinge.anchor = new Vector3(0.0f, 2.0f, 0.0f);
+            text.Append(" " + PhysicsNumber(hinge.anchor.y) + " " + PhysicsNumber(hinge.angle));
+
+            CharacterJoint character = holder.GetComponent<CharacterJoint>();
+            SoftJointLimit swing = new SoftJointLimit();
+            swing.limit = 1.0f;
+            character.swing1Limit = swing;
+            character.projectionAngle = 270.0f;
+            text.Append(" " + PhysicsNumber(character.swing1Limit.limit) + " " + PhysicsNumber(character.projectionAngle));
+
+            ConfigurableJoint configurable = holder.GetComponent<ConfigurableJoint>();
+            configurable.xMotion = ConfigurableJointMotion.Limited;
+            configurable.angularZMotion = (ConfigurableJointMotion)3;
+            configurable.targetRotation = new Quaternion(float.NaN, 0.0f, 0.0f, 1.0f);
+            JointDrive drive = new JointDrive();
+            drive.mode = JointDriveMode.Velocity;
+            drive.positionDamper = -5.0f;
+            drive.maximumForce = 50.0f;
+            configurable.slerpDrive = drive;
+            configurable.rotationDriveMode = RotationDriveMode.Slerp;
+            text.Append(" " + configurable.xMotion + " " + (int)configurable.angularZMotion + " " + PhysicsNumber(configurable.targetRotation.w) + " " +
+                        configurable.slerpDrive.mode + " " + PhysicsNumber(configurable.slerpDrive.positionDamper) + " " + configurable.rotationDriveMode);
+
+            SpringJoint spring = holder.GetComponent<SpringJoint>();
+            spring.minDistance = -1.0f;
+            spring.spring = 12.5f;
+            text.Append(" " + PhysicsNumber(spring.minDistance) + " " + PhysicsNumber(spring.spring) + " " + PhysicsNumber(spring.damper));
+            return text.ToString();
+        }
+
         public static string ColliderCalls(object target, object unused)
         {
             BoxCollider box = ((GameObject)target).GetComponent<BoxCollider>();

@@ -1,0 +1,1158 @@
+// Joints: the kit's fixed, revolute, D6 and distance joints over Bullet
+// constraints, plus one row of our own for distance bounds (the distance joint
+// and the D6's linear limit).
+//
+// Frames are kept in actor space as the caller writes them; the Bullet frames
+// go through each dynamic body's mass frame (Bullet's body space), and the
+// world side is the scene's fixed body with the frame as a world pose. Any change
+// of actors, frames, mass frames, the collision switch or scene membership
+// rebuilds the Bullet constraints; the kinds' parameters are sent to the
+// constraints just made, so they survive a rebuild.
+#include <BulletDynamics/ConstraintSolver/btFixedConstraint.h>
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
+#include <BulletDynamics/ConstraintSolver/btHingeConstraint.h>
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+
+#include "External/PxBullet/PxBulletInternal.h"
+
+namespace physx
+{
+namespace
+{
+bool ParametersValid(const PxJointLimitParameters& p)
+{
+    return std::isfinite(p.restitution) && p.restitution >= 0.0f && p.restitution <= 1.0f && std::isfinite(p.bounceThreshold) &&
+           p.bounceThreshold >= 0.0f && std::isfinite(p.stiffness) && p.stiffness >= 0.0f && std::isfinite(p.damping) &&
+           p.damping >= 0.0f && std::isfinite(p.contactDistance) && p.contactDistance >= 0.0f;
+}
+}  // namespace
+
+bool PxJointLinearLimit::isValid() const
+{
+    return ParametersValid(*this) && std::isfinite(value) && value >= 0.0f;
+}
+
+PxJointAngularLimitPair::PxJointAngularLimitPair(PxReal lowerLimit, PxReal upperLimit, PxReal contactDist)
+    : upper(upperLimit), lower(lowerLimit)
+{
+    contactDistance = contactDist < 0.0f ? std::min(0.1f, 0.49f * (upperLimit - lowerLimit)) : contactDist;
+}
+
+bool PxJointAngularLimitPair::isValid() const
+{
+    return ParametersValid(*this) && std::isfinite(upper) && std::isfinite(lower) && upper >= lower;
+}
+
+PxJointLimitCone::PxJointLimitCone(PxReal y, PxReal z, PxReal contactDist) : yAngle(y), zAngle(z)
+{
+    contactDistance = contactDist < 0.0f ? std::min(0.1f, 0.49f * std::min(y, z)) : contactDist;
+}
+
+bool PxJointLimitCone::isValid() const
+{
+    return ParametersValid(*this) && std::isfinite(yAngle) && std::isfinite(zAngle) && yAngle > 0.0f && zAngle > 0.0f &&
+           yAngle < 3.14159274f && zAngle < 3.14159274f;
+}
+
+bool PxD6JointDrive::isValid() const
+{
+    return std::isfinite(stiffness) && stiffness >= 0.0f && std::isfinite(damping) && damping >= 0.0f && !std::isnan(forceLimit) &&
+           forceLimit >= 0.0f;
+}
+
+namespace bt
+{
+namespace
+{
+constexpr float kPi = 3.14159274f;
+constexpr float kHalfPi = 1.57079637f;
+constexpr float kDefaultContactDistance = 0.05f;
+
+std::vector<Joint*>& LiveJoints()
+{
+    static std::vector<Joint*> joints;
+    return joints;
+}
+
+bool IsDynamicSide(const RigidActor* actor)
+{
+    return actor != nullptr && actor->IsDynamic();
+}
+
+RigidActor* ToActor(PxRigidActor* actor)
+{
+    if (actor == nullptr)
+        return nullptr;
+    if (actor->getType() == PxActorType::eRIGID_DYNAMIC)
+        return static_cast<RigidDynamic*>(actor);
+    return static_cast<RigidStatic*>(actor);
+}
+
+// The checks of the kit's joint creation and setActors.
+bool ActorsValid(const char* call, PxRigidActor* actor0, PxRigidActor* actor1)
+{
+    if (actor0 == nullptr && actor1 == nullptr)
+    {
+        PXB_INVALID_PARAMETER("%s: actors must be different", call);
+        return false;
+    }
+    if (actor0 == actor1)
+    {
+        PXB_INVALID_PARAMETER("%s: actors must be different", call);
+        return false;
+    }
+    if (!IsDynamicSide(ToActor(actor0)) && !IsDynamicSide(ToActor(actor1)))
+    {
+        PXB_INVALID_PARAMETER("%s: at least one actor must be dynamic", call);
+        return false;
+    }
+    return true;
+}
+
+// The kit's joint x axis onto Bullet's hinge axis (z): a quarter turn about y.
+btTransform HingeFrame(const btTransform& frame)
+{
+    return frame * btTransform(btQuaternion(0.0f, 0.70710677f, 0.0f, 0.70710677f), btVector3(0, 0, 0));
+}
+
+// Bullet's Euler angles in the XYZ order the six-axis constraint uses.
+struct EulerXYZ : btGeneric6DofSpring2Constraint
+{
+    static btVector3 Of(const PxQuat& rotation)
+    {
+        btVector3 angles;
+        matrixToEulerXYZ(btMatrix3x3(ToBt(rotation)), angles);
+        return angles;
+    }
+};
+
+// The wrap of an angle into (−π, π].
+float WrapAngle(float angle)
+{
+    while (angle > kPi)
+        angle -= 2.0f * kPi;
+    while (angle <= -kPi)
+        angle += 2.0f * kPi;
+    return angle;
+}
+
+// Distance bounds between the two frames' origins as one row: the distance
+// joint (both origins, bounds min and max, an optional spring) and a D6's
+// spherical linear limit (the offset on the limited axes of frame 0, bound by
+// the limit's value).
+class LimitRow final : public btTypedConstraint
+{
+public:
+    LimitRow(btRigidBody& body0, btRigidBody& body1, const btTransform& frame0, const btTransform& frame1)
+        : btTypedConstraint(MAX_CONSTRAINT_TYPE, body0, body1), m_Frame0(frame0), m_Frame1(frame1)
+    {
+    }
+
+    // Axes of frame 0 that count (bits 0-2).
+    PxU32 axes = 7;
+    bool minOn = false, maxOn = false;
+    float minDistance = 0.0f, maxDistance = 0.0f;
+    // A spring (stiffness, damping) instead of a hard bound.
+    bool spring = false;
+    float stiffness = 0.0f, damping = 0.0f;
+
+    void getInfo1(btConstraintInfo1* info) override
+    {
+        Measure();
+        info->m_numConstraintRows = m_Sign != 0 ? 1 : 0;
+        info->nub = 6 - info->m_numConstraintRows;
+    }
+
+    void getInfo2(btConstraintInfo2* info) override
+    {
+        if (m_Sign == 0)
+            return;
+        const btVector3 n = m_Direction * static_cast<btScalar>(m_Sign);
+        const btVector3 r0 = m_Point0 - m_rbA.getCenterOfMassPosition();
+        const btVector3 r1 = m_Point1 - m_rbB.getCenterOfMassPosition();
+        for (int i = 0; i < 3; ++i)
+        {
+            info->m_J1linearAxis[i] = n[i];
+            info->m_J1angularAxis[i] = r0.cross(n)[i];
+            info->m_J2linearAxis[i] = -n[i];
+            info->m_J2angularAxis[i] = -r1.cross(n)[i];
+        }
+        if (spring)
+        {
+            // The implicit spring-damper impulse of this step along the row:
+            // λ = (h·k·s − (h²·k + h·c)·u) / (1 + (h²·k + h·c) / m), with s the
+            // excess, u the closing speed and m the row's effective mass. It
+            // only pulls back, and the row applies exactly that impulse.
+            const float h = 1.0f / info->fps;
+            const btVector3 arm0 = r0.cross(n), arm1 = r1.cross(n);
+            const float inverseMass = m_rbA.getInvMass() + arm0.dot(m_rbA.getInvInertiaTensorWorld() * arm0) + m_rbB.getInvMass() +
+                                      arm1.dot(m_rbB.getInvInertiaTensorWorld() * arm1);
+            const float closing = n.dot(m_rbA.getLinearVelocity()) + arm0.dot(m_rbA.getAngularVelocity()) - n.dot(m_rbB.getLinearVelocity()) -
+                                  arm1.dot(m_rbB.getAngularVelocity());
+            const float soft = h * h * stiffness + h * damping;
+            const float impulse = std::max(0.0f, (h * stiffness * m_Error - soft * closing) / (1.0f + soft * inverseMass));
+            info->m_constraintError[0] = impulse > 0.0f ? SIMD_INFINITY : 0.0f;
+            info->m_lowerLimit[0] = impulse;
+            info->m_upperLimit[0] = impulse;
+            return;
+        }
+        info->m_constraintError[0] = info->fps * info->erp * m_Error;
+        info->m_lowerLimit[0] = 0.0f;
+        info->m_upperLimit[0] = SIMD_INFINITY;
+    }
+
+    void setParam(int, btScalar, int) override {}
+    btScalar getParam(int, int) const override { return 0.0f; }
+
+private:
+    void Measure()
+    {
+        m_Sign = 0;
+        m_Point0 = m_rbA.getCenterOfMassTransform() * m_Frame0.getOrigin();
+        m_Point1 = m_rbB.getCenterOfMassTransform() * m_Frame1.getOrigin();
+        btVector3 offset = m_Point1 - m_Point0;
+        if (axes != 7)
+        {
+            const btMatrix3x3 basis = m_rbA.getCenterOfMassTransform().getBasis() * m_Frame0.getBasis();
+            btVector3 kept(0, 0, 0);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                if ((axes & (1u << axis)) != 0)
+                {
+                    const btVector3 direction = basis.getColumn(axis);
+                    kept += direction * direction.dot(offset);
+                }
+            }
+            offset = kept;
+        }
+        const float distance = offset.length();
+        if (distance < 1e-6f)
+            return;
+        m_Direction = offset / distance;
+        if (maxOn && distance > maxDistance)
+        {
+            m_Sign = 1;
+            m_Error = distance - maxDistance;
+        }
+        else if (minOn && distance < minDistance)
+        {
+            m_Sign = -1;
+            m_Error = minDistance - distance;
+        }
+    }
+
+    btTransform m_Frame0, m_Frame1;
+    btVector3 m_Point0, m_Point1, m_Direction;
+    float m_Error = 0.0f;
+    int m_Sign = 0;
+};
+
+class ConstraintView final : public PxConstraint
+{
+public:
+    explicit ConstraintView(Joint& joint) : m_Joint(joint) {}
+    void getForce(PxVec3& linear, PxVec3& angular) const override
+    {
+        linear = m_Joint.force;
+        angular = m_Joint.torque;
+    }
+    void setMinResponseThreshold(PxReal threshold) override
+    {
+        if (!std::isfinite(threshold) || threshold < 0.0f)
+            return PXB_INVALID_PARAMETER("PxConstraint::setMinResponseThreshold: threshold must be non-negative");
+        m_Joint.minResponseThreshold = threshold;
+    }
+    PxReal getMinResponseThreshold() const override { return m_Joint.minResponseThreshold; }
+    PxConstraintFlags getFlags() const override { return m_Joint.constraintFlags; }
+
+private:
+    Joint& m_Joint;
+};
+
+// What every kind answers alike, over the kit's interface it implements.
+template<class PxBase>
+class JointOf : public PxBase, public Joint
+{
+public:
+    PxJoint& Px() override { return *this; }
+    void release() override
+    {
+        Destroy();
+        delete this;
+    }
+    void setActors(PxRigidActor* actor0, PxRigidActor* actor1) override
+    {
+        if (!ActorsValid("PxJoint::setActors", actor0, actor1))
+            return;
+        for (RigidActor* actor : actors)
+        {
+            if (actor != nullptr)
+                actor->joints.erase(std::remove(actor->joints.begin(), actor->joints.end(), static_cast<Joint*>(this)), actor->joints.end());
+        }
+        Attach(ToActor(actor0), ToActor(actor1), frames[0], frames[1]);
+    }
+    void getActors(PxRigidActor*& actor0, PxRigidActor*& actor1) const override
+    {
+        actor0 = actors[0] != nullptr ? &actors[0]->Px() : nullptr;
+        actor1 = actors[1] != nullptr ? &actors[1]->Px() : nullptr;
+    }
+    void setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& pose) override
+    {
+        if (!pose.isValid() || (actor != PxJointActorIndex::eACTOR0 && actor != PxJointActorIndex::eACTOR1))
+            return PXB_INVALID_PARAMETER("PxJoint::setLocalPose: transform is invalid");
+        frames[actor] = pose;
+        Rebuild();
+    }
+    PxTransform getLocalPose(PxJointActorIndex::Enum actor) const override { return frames[actor == PxJointActorIndex::eACTOR1 ? 1 : 0]; }
+    void setBreakForce(PxReal newForce, PxReal newTorque) override
+    {
+        if (std::isnan(newForce) || std::isnan(newTorque) || newForce < 0.0f || newTorque < 0.0f)
+            return PXB_INVALID_PARAMETER("PxJoint::setBreakForce: invalid float");
+        breakForce = newForce;
+        breakTorque = newTorque;
+    }
+    void getBreakForce(PxReal& outForce, PxReal& outTorque) const override
+    {
+        outForce = breakForce;
+        outTorque = breakTorque;
+    }
+    void setConstraintFlag(PxConstraintFlag::Enum flag, bool value) override
+    {
+        // A break is the layer's to report, never the caller's to set.
+        const PxConstraintFlags bits = static_cast<PxConstraintFlags>(flag & ~PxConstraintFlag::eBROKEN);
+        const PxConstraintFlags before = constraintFlags;
+        constraintFlags = value ? static_cast<PxConstraintFlags>(constraintFlags | bits) : static_cast<PxConstraintFlags>(constraintFlags & ~bits);
+        if (((before ^ constraintFlags) & PxConstraintFlag::eCOLLISION_ENABLED) != 0)
+            Rebuild();
+    }
+    PxConstraintFlags getConstraintFlags() const override { return constraintFlags; }
+    PxConstraint* getConstraint() const override { return const_cast<ConstraintView*>(&m_View); }
+    PxScene* getScene() const override
+    {
+        if (world != nullptr)
+            return world;
+        for (RigidActor* actor : actors)
+        {
+            if (actor != nullptr && actor->scene != nullptr)
+                return actor->scene;
+        }
+        return nullptr;
+    }
+
+protected:
+    JointOf() : m_View(*this) {}
+    ~JointOf() override = default;
+    ConstraintView m_View;
+};
+
+// ---------------------------------------------------------------------------
+
+class FixedJoint final : public JointOf<PxFixedJoint>
+{
+public:
+    PxU32 getConcreteType() const override { return PxJointConcreteType::eFIXED; }
+    void setProjectionLinearTolerance(PxReal tolerance) override
+    {
+        if (!std::isfinite(tolerance) || tolerance < 0.0f)
+            return PXB_INVALID_PARAMETER("PxFixedJoint::setProjectionLinearTolerance: invalid parameter");
+        m_LinearTolerance = tolerance;
+    }
+    PxReal getProjectionLinearTolerance() const override { return m_LinearTolerance; }
+    void setProjectionAngularTolerance(PxReal tolerance) override
+    {
+        if (!std::isfinite(tolerance) || tolerance < 0.0f || tolerance > kPi)
+            return PXB_INVALID_PARAMETER("PxFixedJoint::setProjectionAngularTolerance: invalid parameter");
+        m_AngularTolerance = tolerance;
+    }
+    PxReal getProjectionAngularTolerance() const override { return m_AngularTolerance; }
+
+    void Start(RigidActor* a0, const PxTransform& f0, RigidActor* a1, const PxTransform& f1) { Attach(a0, a1, f0, f1); }
+
+private:
+    void MakeConstraints(btRigidBody& body0, btRigidBody& body1, const btTransform& frame0, const btTransform& frame1) override
+    {
+        m_Constraints.emplace_back(new btFixedConstraint(body0, body1, frame0, frame1));
+    }
+    void ApplyParameters() override {}
+    PxReal ProjectionLinearTolerance() const override { return m_LinearTolerance; }
+    PxReal ProjectionAngularTolerance() const override { return m_AngularTolerance; }
+
+    PxReal m_LinearTolerance = 1e10f;
+    PxReal m_AngularTolerance = kPi;
+};
+
+class RevoluteJoint final : public JointOf<PxRevoluteJoint>
+{
+public:
+    RevoluteJoint() : m_Limit(-kHalfPi, kHalfPi, kDefaultContactDistance) {}
+    PxU32 getConcreteType() const override { return PxJointConcreteType::eREVOLUTE; }
+    PxReal getAngle() const override
+    {
+        const PxQuat relative = WorldFrame(0).q.getConjugate() * WorldFrame(1).q;
+        return WrapAngle(2.0f * std::atan2(relative.x, relative.w));
+    }
+    PxReal getVelocity() const override
+    {
+        auto spin = [](RigidActor* actor) {
+            return IsDynamicSide(actor) ? static_cast<RigidDynamic*>(actor)->getAngularVelocity() : PxVec3();
+        };
+        const PxVec3 axis = WorldFrame(0).q.rotate(PxVec3(1, 0, 0));
+        return (spin(actors[1]) - spin(actors[0])).dot(axis);
+    }
+    void setLimit(const PxJointAngularLimitPair& limit) override
+    {
+        if (!limit.isValid())
+            return PXB_INVALID_PARAMETER("PxRevoluteJoint::setLimit: limit invalid");
+        m_Limit = limit;
+        ApplyParameters();
+    }
+    PxJointAngularLimitPair getLimit() const override { return m_Limit; }
+    void setDriveVelocity(PxReal velocity) override
+    {
+        if (!std::isfinite(velocity))
+            return PXB_INVALID_PARAMETER("PxRevoluteJoint::setDriveVelocity: invalid parameter");
+        m_DriveVelocity = velocity;
+    }
+    PxReal getDriveVelocity() const override { return m_DriveVelocity; }
+    void setDriveForceLimit(PxReal limit) override
+    {
+        if (std::isnan(limit) || limit < 0.0f)
+            return PXB_INVALID_PARAMETER("PxRevoluteJoint::setDriveForceLimit: invalid parameter");
+        m_ForceLimit = limit;
+    }
+    PxReal getDriveForceLimit() const override { return m_ForceLimit; }
+    void setRevoluteJointFlag(PxRevoluteJointFlag::Enum flag, bool value) override
+    {
+        m_Flags = value ? static_cast<PxRevoluteJointFlags>(m_Flags | flag) : static_cast<PxRevoluteJointFlags>(m_Flags & ~flag);
+        ApplyParameters();
+    }
+    PxRevoluteJointFlags getRevoluteJointFlags() const override { return m_Flags; }
+    void setProjectionLinearTolerance(PxReal tolerance) override
+    {
+        if (!std::isfinite(tolerance) || tolerance < 0.0f)
+            return PXB_INVALID_PARAMETER("PxRevoluteJoint::setProjectionLinearTolerance: invalid parameter");
+        m_LinearTolerance = tolerance;
+    }
+    PxReal getProjectionLinearTolerance() const override { return m_LinearTolerance; }
+    void setProjectionAngularTolerance(PxReal tolerance) override
+    {
+        if (!std::isfinite(tolerance) || tolerance < 0.0f || tolerance > kPi)
+            return PXB_INVALID_PARAMETER("PxRevoluteJoint::setProjectionAngularTolerance: invalid parameter");
+        m_AngularTolerance = tolerance;
+    }
+    PxReal getProjectionAngularTolerance() const override { return m_AngularTolerance; }
+
+    void Start(RigidActor* a0, const PxTransform& f0, RigidActor* a1, const PxTransform& f1) { Attach(a0, a1, f0, f1); }
+
+    void PreStep(float dt) override
+    {
+        Joint::PreStep(dt);
+        btHingeConstraint* hinge = Hinge();
+        if (hinge == nullptr)
+            return;
+        bool drive = (m_Flags & PxRevoluteJointFlag::eDRIVE_ENABLED) != 0;
+        if (drive && (m_Flags & PxRevoluteJointFlag::eDRIVE_FREESPIN) != 0)
+        {
+            // Free spin: the drive accelerates but never brakes.
+            const float velocity = getVelocity();
+            if ((m_DriveVelocity >= 0.0f && velocity > m_DriveVelocity) || (m_DriveVelocity < 0.0f && velocity < m_DriveVelocity))
+                drive = false;
+        }
+        // Bullet's motor drives ω0 − ω1 along the axis: the kit's velocity negated.
+        if (drive)
+            hinge->enableAngularMotor(true, -m_DriveVelocity, std::min(m_ForceLimit, FLT_MAX / 1024.0f) * dt);
+        else
+            hinge->enableMotor(false);
+    }
+
+private:
+    btHingeConstraint* Hinge() const
+    {
+        return m_Constraints.empty() ? nullptr : static_cast<btHingeConstraint*>(m_Constraints.front().get());
+    }
+    void MakeConstraints(btRigidBody& body0, btRigidBody& body1, const btTransform& frame0, const btTransform& frame1) override
+    {
+        m_Constraints.emplace_back(new btHingeConstraint(body0, body1, HingeFrame(frame0), HingeFrame(frame1), false));
+    }
+    void ApplyParameters() override
+    {
+        btHingeConstraint* hinge = Hinge();
+        if (hinge == nullptr)
+            return;
+        // Bullet's hinge angle is the kit's negated, so are its bounds; the
+        // relaxation factor is Bullet's limit restitution.
+        if ((m_Flags & PxRevoluteJointFlag::eLIMIT_ENABLED) != 0)
+            hinge->setLimit(-m_Limit.upper, -m_Limit.lower, 0.9f, 0.3f, m_Limit.restitution);
+        else
+            hinge->setLimit(1.0f, -1.0f);
+    }
+    int LockedAngular() const override { return 1; }
+    PxReal ProjectionLinearTolerance() const override { return m_LinearTolerance; }
+    PxReal ProjectionAngularTolerance() const override { return m_AngularTolerance; }
+
+    PxJointAngularLimitPair m_Limit;
+    PxReal m_DriveVelocity = 0.0f;
+    PxReal m_ForceLimit = 3.40282347e38f;
+    PxRevoluteJointFlags m_Flags = 0;
+    PxReal m_LinearTolerance = 1e10f;
+    PxReal m_AngularTolerance = kPi;
+};
+
+class D6Joint final : public JointOf<PxD6Joint>
+{
+public:
+    D6Joint() : m_Twist(-kHalfPi, kHalfPi, kDefaultContactDistance), m_Swing(kHalfPi, kHalfPi, kDefaultContactDistance)
+    {
+        m_Linear.contactDistance = kDefaultContactDistance;
+        m_Motions.fill(PxD6Motion::eLOCKED);
+    }
+    PxU32 getConcreteType() const override { return PxJointConcreteType::eD6; }
+    void setMotion(PxD6Axis::Enum axis, PxD6Motion::Enum motion) override
+    {
+        if (axis < 0 || axis >= PxD6Axis::eCOUNT)
+            return PXB_INVALID_PARAMETER("PxD6Joint::setMotion: invalid axis");
+        // Values other than locked and limited act as free; the value is kept.
+        const bool rowChange = axis <= PxD6Axis::eZ && ((m_Motions[axis] == PxD6Motion::eLIMITED) != (motion == PxD6Motion::eLIMITED));
+        m_Motions[axis] = motion;
+        if (rowChange)
+            Rebuild();
+        else
+            ApplyParameters();
+    }
+    PxD6Motion::Enum getMotion(PxD6Axis::Enum axis) const override
+    {
+        return axis >= 0 && axis < PxD6Axis::eCOUNT ? m_Motions[axis] : PxD6Motion::eLOCKED;
+    }
+    void setLinearLimit(const PxJointLinearLimit& limit) override
+    {
+        if (!limit.isValid())
+            return PXB_INVALID_PARAMETER("PxD6Joint::setLinearLimit: limit invalid");
+        m_Linear = limit;
+        ApplyParameters();
+    }
+    PxJointLinearLimit getLinearLimit() const override { return m_Linear; }
+    void setTwistLimit(const PxJointAngularLimitPair& limit) override
+    {
+        if (!limit.isValid() || limit.lower < -kPi || limit.upper > kPi)
+            return PXB_INVALID_PARAMETER("PxD6Joint::setTwistLimit: limit invalid");
+        m_Twist = limit;
+        ApplyParameters();
+    }
+    PxJointAngularLimitPair getTwistLimit() const override { return m_Twist; }
+    void setSwingLimit(const PxJointLimitCone& limit) override
+    {
+        if (!limit.isValid())
+            return PXB_INVALID_PARAMETER("PxD6Joint::setSwingLimit: limit invalid");
+        m_Swing = limit;
+        ApplyParameters();
+    }
+    PxJointLimitCone getSwingLimit() const override { return m_Swing; }
+    void setDrive(PxD6Drive::Enum index, const PxD6JointDrive& drive) override
+    {
+        if (index < 0 || index >= PxD6Drive::eCOUNT || !drive.isValid())
+            return PXB_INVALID_PARAMETER("PxD6Joint::setDrive: drive is invalid");
+        m_Drives[index] = drive;
+        ApplyParameters();
+    }
+    PxD6JointDrive getDrive(PxD6Drive::Enum index) const override
+    {
+        return index >= 0 && index < PxD6Drive::eCOUNT ? m_Drives[index] : PxD6JointDrive();
+    }
+    void setDrivePosition(const PxTransform& pose) override
+    {
+        if (!pose.isValid())
+            return PXB_INVALID_PARAMETER("PxD6Joint::setDrivePosition: pose invalid");
+        m_DrivePose = pose;
+        ApplyParameters();
+    }
+    PxTransform getDrivePosition() const override { return m_DrivePose; }
+    void setDriveVelocity(const PxVec3& linear, const PxVec3& angular) override
+    {
+        if (!linear.isFinite() || !angular.isFinite())
+            return PXB_INVALID_PARAMETER("PxD6Joint::setDriveVelocity: velocity invalid");
+        m_DriveLinear = linear;
+        m_DriveAngular = angular;
+        ApplyParameters();
+    }
+    void getDriveVelocity(PxVec3& linear, PxVec3& angular) const override
+    {
+        linear = m_DriveLinear;
+        angular = m_DriveAngular;
+    }
+    void setProjectionLinearTolerance(PxReal tolerance) override
+    {
+        if (!std::isfinite(tolerance) || tolerance < 0.0f)
+            return PXB_INVALID_PARAMETER("PxD6Joint::setProjectionLinearTolerance: invalid parameter");
+        m_LinearTolerance = tolerance;
+    }
+    PxReal getProjectionLinearTolerance() const override { return m_LinearTolerance; }
+    void setProjectionAngularTolerance(PxReal tolerance) override
+    {
+        if (!std::isfinite(tolerance) || tolerance < 0.0f || tolerance > kPi)
+            return PXB_INVALID_PARAMETER("PxD6Joint::setProjectionAngularTolerance: invalid parameter");
+        m_AngularTolerance = tolerance;
+    }
+    PxReal getProjectionAngularTolerance() const override { return m_AngularTolerance; }
+
+    void Start(RigidActor* a0, const PxTransform& f0, RigidActor* a1, const PxTransform& f1) { Attach(a0, a1, f0, f1); }
+
+    void PreStep(float dt) override
+    {
+        Joint::PreStep(dt);
+        btGeneric6DofSpring2Constraint* six = Six();
+        if (six == nullptr)
+            return;
+        // Soft limits: the spring's share of the error corrected per step
+        // (h·k / (h·k + c)); the limit itself stays hard.
+        auto soft = [six, dt](int axis, const PxJointLimitParameters& limit) {
+            if (!limit.isSoft())
+                return;
+            const float denominator = dt * limit.stiffness + limit.damping;
+            six->setParam(BT_CONSTRAINT_STOP_ERP, dt * limit.stiffness / denominator, axis);
+        };
+        for (int axis = 0; axis < 3; ++axis)
+            soft(axis, m_Linear);
+        soft(3, m_Twist);
+        soft(4, m_Swing);
+        soft(5, m_Swing);
+        if (m_Row != nullptr && m_Linear.isSoft())
+        {
+            m_Row->spring = true;
+            m_Row->stiffness = m_Linear.stiffness;
+            m_Row->damping = m_Linear.damping;
+        }
+    }
+
+private:
+    btGeneric6DofSpring2Constraint* Six() const
+    {
+        return m_Constraints.empty() ? nullptr : static_cast<btGeneric6DofSpring2Constraint*>(m_Constraints.front().get());
+    }
+    static bool Locked(PxD6Motion::Enum motion) { return motion == PxD6Motion::eLOCKED; }
+    static bool Limited(PxD6Motion::Enum motion) { return motion == PxD6Motion::eLIMITED; }
+    void MakeConstraints(btRigidBody& body0, btRigidBody& body1, const btTransform& frame0, const btTransform& frame1) override
+    {
+        m_Constraints.emplace_back(new btGeneric6DofSpring2Constraint(body0, body1, frame0, frame1, RO_XYZ));
+        m_Row = nullptr;
+        PxU32 limitedAxes = 0;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            if (Limited(m_Motions[axis]))
+                limitedAxes |= 1u << axis;
+        }
+        if (limitedAxes != 0)
+        {
+            m_Row = new LimitRow(body0, body1, frame0, frame1);
+            m_Row->axes = limitedAxes;
+            m_Constraints.emplace_back(m_Row);
+        }
+    }
+    void ApplyParameters() override
+    {
+        btGeneric6DofSpring2Constraint* six = Six();
+        if (six == nullptr)
+            return;
+        // Linear: locked holds; limited is the row's (a sphere); free is free.
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            if (Locked(m_Motions[axis]))
+                six->setLimit(axis, 0.0f, 0.0f);
+            else
+                six->setLimit(axis, 1.0f, -1.0f);
+        }
+        if (m_Row != nullptr)
+        {
+            m_Row->maxOn = true;
+            m_Row->maxDistance = m_Linear.value;
+            m_Row->spring = m_Linear.isSoft();
+            m_Row->stiffness = m_Linear.stiffness;
+            m_Row->damping = m_Linear.damping;
+        }
+        // Angular: the twist pair about x; the cone as two per-axis bounds.
+        const float bounds[3][2] = {{m_Twist.lower, m_Twist.upper}, {-m_Swing.yAngle, m_Swing.yAngle}, {-m_Swing.zAngle, m_Swing.zAngle}};
+        const PxReal restitution[3] = {m_Twist.restitution, m_Swing.restitution, m_Swing.restitution};
+        for (int i = 0; i < 3; ++i)
+        {
+            const PxD6Motion::Enum motion = m_Motions[PxD6Axis::eTWIST + i];
+            if (Locked(motion))
+                six->setLimit(3 + i, 0.0f, 0.0f);
+            else if (Limited(motion))
+                six->setLimit(3 + i, bounds[i][0], bounds[i][1]);
+            else
+                six->setLimit(3 + i, 1.0f, -1.0f);
+            six->setBounce(3 + i, restitution[i]);
+        }
+        // Drives: springs towards the drive pose, motors towards the drive
+        // velocities (the force limit as the motor's maximum force).
+        const btVector3 targetAngles = EulerXYZ::Of(m_DrivePose.q);
+        const PxD6JointDrive& slerp = m_Drives[PxD6Drive::eSLERP];
+        const bool useSlerp = slerp.stiffness > 0.0f || slerp.damping > 0.0f;
+        for (int axis = 0; axis < 6; ++axis)
+        {
+            const PxD6JointDrive* drive;
+            if (axis < 3)
+                drive = &m_Drives[axis];
+            else if (useSlerp)
+                drive = &slerp;
+            else
+                drive = &m_Drives[axis == 3 ? PxD6Drive::eTWIST : PxD6Drive::eSWING];
+            const bool springOn = drive->stiffness > 0.0f || drive->damping > 0.0f;
+            six->enableSpring(axis, springOn);
+            if (springOn)
+            {
+                six->setStiffness(axis, drive->stiffness);
+                six->setDamping(axis, drive->damping);
+                six->setEquilibriumPoint(axis, axis < 3 ? m_DrivePose.p[axis] : targetAngles[axis - 3]);
+            }
+            const float velocity = axis < 3 ? m_DriveLinear[axis] : m_DriveAngular[axis - 3];
+            const bool motorOn = drive->damping > 0.0f && velocity != 0.0f;
+            six->enableMotor(axis, motorOn);
+            if (motorOn)
+            {
+                six->setTargetVelocity(axis, velocity);
+                six->setMaxMotorForce(axis, std::min(drive->forceLimit, FLT_MAX / 1024.0f));
+            }
+        }
+    }
+    PxU32 LockedLinearAxes() const override
+    {
+        PxU32 mask = 0;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            if (Locked(m_Motions[axis]))
+                mask |= 1u << axis;
+        }
+        return mask;
+    }
+    int LockedAngular() const override
+    {
+        const bool swings = Locked(m_Motions[PxD6Axis::eSWING1]) && Locked(m_Motions[PxD6Axis::eSWING2]);
+        if (!swings)
+            return 0;
+        return Locked(m_Motions[PxD6Axis::eTWIST]) ? 2 : 1;
+    }
+    PxReal ProjectionLinearTolerance() const override { return m_LinearTolerance; }
+    PxReal ProjectionAngularTolerance() const override { return m_AngularTolerance; }
+
+    std::array<PxD6Motion::Enum, 6> m_Motions;
+    PxJointLinearLimit m_Linear;
+    PxJointAngularLimitPair m_Twist;
+    PxJointLimitCone m_Swing;
+    std::array<PxD6JointDrive, 6> m_Drives;
+    PxTransform m_DrivePose;
+    PxVec3 m_DriveLinear, m_DriveAngular;
+    PxReal m_LinearTolerance = 1e10f;
+    PxReal m_AngularTolerance = kPi;
+    LimitRow* m_Row = nullptr;
+};
+
+class DistanceJoint final : public JointOf<PxDistanceJoint>
+{
+public:
+    PxU32 getConcreteType() const override { return PxJointConcreteType::eDISTANCE; }
+    PxReal getDistance() const override { return (WorldFrame(1).p - WorldFrame(0).p).magnitude(); }
+    void setMinDistance(PxReal distance) override
+    {
+        if (!std::isfinite(distance) || distance < 0.0f)
+            return PXB_INVALID_PARAMETER("PxDistanceJoint::setMinDistance: invalid parameter");
+        m_Min = distance;
+        ApplyParameters();
+    }
+    PxReal getMinDistance() const override { return m_Min; }
+    void setMaxDistance(PxReal distance) override
+    {
+        if (!std::isfinite(distance) || distance < 0.0f)
+            return PXB_INVALID_PARAMETER("PxDistanceJoint::setMaxDistance: invalid parameter");
+        m_Max = distance;
+        ApplyParameters();
+    }
+    PxReal getMaxDistance() const override { return m_Max; }
+    void setTolerance(PxReal tolerance) override
+    {
+        if (!std::isfinite(tolerance) || tolerance < 0.0f)
+            return PXB_INVALID_PARAMETER("PxDistanceJoint::setTolerance: invalid parameter");
+        m_Tolerance = tolerance;
+    }
+    PxReal getTolerance() const override { return m_Tolerance; }
+    void setStiffness(PxReal stiffness) override
+    {
+        if (!std::isfinite(stiffness) || stiffness < 0.0f)
+            return PXB_INVALID_PARAMETER("PxDistanceJoint::setStiffness: invalid parameter");
+        m_Stiffness = stiffness;
+        ApplyParameters();
+    }
+    PxReal getStiffness() const override { return m_Stiffness; }
+    void setDamping(PxReal damping) override
+    {
+        if (!std::isfinite(damping) || damping < 0.0f)
+            return PXB_INVALID_PARAMETER("PxDistanceJoint::setDamping: invalid parameter");
+        m_Damping = damping;
+        ApplyParameters();
+    }
+    PxReal getDamping() const override { return m_Damping; }
+    void setDistanceJointFlags(PxDistanceJointFlags flags) override
+    {
+        m_Flags = flags;
+        ApplyParameters();
+    }
+    void setDistanceJointFlag(PxDistanceJointFlag::Enum flag, bool value) override
+    {
+        setDistanceJointFlags(value ? static_cast<PxDistanceJointFlags>(m_Flags | flag) : static_cast<PxDistanceJointFlags>(m_Flags & ~flag));
+    }
+    PxDistanceJointFlags getDistanceJointFlags() const override { return m_Flags; }
+
+    void Start(RigidActor* a0, const PxTransform& f0, RigidActor* a1, const PxTransform& f1) { Attach(a0, a1, f0, f1); }
+
+private:
+    void MakeConstraints(btRigidBody& body0, btRigidBody& body1, const btTransform& frame0, const btTransform& frame1) override
+    {
+        m_Row = new LimitRow(body0, body1, frame0, frame1);
+        m_Constraints.emplace_back(m_Row);
+    }
+    void ApplyParameters() override
+    {
+        if (m_Row == nullptr || m_Constraints.empty())
+            return;
+        m_Row->minOn = (m_Flags & PxDistanceJointFlag::eMIN_DISTANCE_ENABLED) != 0;
+        m_Row->maxOn = (m_Flags & PxDistanceJointFlag::eMAX_DISTANCE_ENABLED) != 0;
+        m_Row->minDistance = m_Min;
+        m_Row->maxDistance = m_Max;
+        m_Row->spring = (m_Flags & PxDistanceJointFlag::eSPRING_ENABLED) != 0;
+        m_Row->stiffness = m_Stiffness;
+        m_Row->damping = m_Damping;
+    }
+    PxU32 LockedLinearAxes() const override { return 0; }
+    int LockedAngular() const override { return 0; }
+
+    PxReal m_Min = 0.0f, m_Max = 0.0f, m_Tolerance = 0.025f, m_Stiffness = 0.0f, m_Damping = 0.0f;
+    PxDistanceJointFlags m_Flags = PxDistanceJointFlag::eMAX_DISTANCE_ENABLED;
+    LimitRow* m_Row = nullptr;
+};
+
+template<class Kind>
+Kind* CreateJoint(const char* call, PxRigidActor* actor0, const PxTransform& frame0, PxRigidActor* actor1, const PxTransform& frame1)
+{
+    if (!ActorsValid(call, actor0, actor1))
+        return nullptr;
+    if (!frame0.isValid() || !frame1.isValid())
+    {
+        PXB_INVALID_PARAMETER("%s: local frame is not a valid transform", call);
+        return nullptr;
+    }
+    Kind* joint = new Kind();
+    joint->Start(ToActor(actor0), frame0, ToActor(actor1), frame1);
+    return joint;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The shared part
+
+Joint::Joint() : serial(NextSerial())
+{
+    LiveJoints().push_back(this);
+}
+
+Joint::~Joint() = default;
+
+void Joint::Attach(RigidActor* actor0, RigidActor* actor1, const PxTransform& frame0, const PxTransform& frame1)
+{
+    actors[0] = actor0;
+    actors[1] = actor1;
+    frames[0] = frame0;
+    frames[1] = frame1;
+    for (RigidActor* actor : actors)
+    {
+        if (actor != nullptr)
+            actor->joints.push_back(this);
+    }
+    Rebuild();
+}
+
+void Joint::Destroy()
+{
+    LeaveWorld();
+    m_Constraints.clear();
+    for (RigidActor*& actor : actors)
+    {
+        if (actor != nullptr)
+            actor->joints.erase(std::remove(actor->joints.begin(), actor->joints.end(), this), actor->joints.end());
+        actor = nullptr;
+    }
+    std::vector<Joint*>& live = LiveJoints();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+btRigidBody& Joint::BulletBody(int index) const
+{
+    if (IsDynamicSide(actors[index]))
+        return static_cast<RigidDynamic*>(actors[index])->Body();
+    return world->FixedBody();
+}
+
+btTransform Joint::BulletFrame(int index) const
+{
+    const RigidActor* actor = actors[index];
+    if (IsDynamicSide(actor))
+        return ToBt(static_cast<const RigidDynamic*>(actor)->getCMassLocalPose().getInverse() * frames[index]);
+    if (actor != nullptr)
+        return ToBt(const_cast<RigidActor*>(actor)->Px().getGlobalPose() * frames[index]);
+    return ToBt(frames[index]);
+}
+
+PxTransform Joint::WorldFrame(int index) const
+{
+    RigidActor* actor = actors[index];
+    return actor != nullptr ? actor->Px().getGlobalPose() * frames[index] : frames[index];
+}
+
+void Joint::LeaveWorld()
+{
+    if (world == nullptr)
+        return;
+    for (auto& constraint : m_Constraints)
+        world->World().removeConstraint(constraint.get());
+    world->RemoveJoint(*this);
+    world = nullptr;
+}
+
+void Joint::Rebuild()
+{
+    LeaveWorld();
+    m_Constraints.clear();
+    Scene* scene = nullptr;
+    for (RigidActor* actor : actors)
+    {
+        if (!IsDynamicSide(actor))
+            continue;
+        // Both dynamic sides must be simulated in the same scene.
+        if (actor->scene == nullptr || (scene != nullptr && scene != actor->scene))
+            return;
+        scene = actor->scene;
+    }
+    if (scene == nullptr)
+        return;
+    world = scene;
+    m_BulletOrigins[0] = BulletFrame(0).getOrigin();
+    m_BulletOrigins[1] = BulletFrame(1).getOrigin();
+    MakeConstraints(BulletBody(0), BulletBody(1), BulletFrame(0), BulletFrame(1));
+    ApplyParameters();
+    const bool broken = (constraintFlags & PxConstraintFlag::eBROKEN) != 0;
+    const bool collide = (constraintFlags & PxConstraintFlag::eCOLLISION_ENABLED) != 0;
+    for (size_t i = 0; i < m_Constraints.size(); ++i)
+    {
+        btTypedConstraint& constraint = *m_Constraints[i];
+        constraint.setJointFeedback(&m_Feedback[i < 2 ? i : 1]);
+        constraint.setEnabled(!broken);
+        scene->World().addConstraint(&constraint, !collide);
+    }
+    scene->AddJoint(*this);
+}
+
+void Joint::ActorReleased(RigidActor& actor)
+{
+    // The released side becomes the world, holding where its frame was.
+    for (int i = 0; i < 2; ++i)
+    {
+        if (actors[i] == &actor)
+        {
+            frames[i] = WorldFrame(i);
+            actors[i] = nullptr;
+        }
+    }
+    Rebuild();
+}
+
+void Joint::PreStep(float)
+{
+    for (btJointFeedback& feedback : m_Feedback)
+    {
+        feedback.m_appliedForceBodyA.setZero();
+        feedback.m_appliedTorqueBodyA.setZero();
+        feedback.m_appliedForceBodyB.setZero();
+        feedback.m_appliedTorqueBodyB.setZero();
+    }
+}
+
+bool Joint::PostStep(float)
+{
+    if (world == nullptr || (constraintFlags & PxConstraintFlag::eBROKEN) != 0)
+        return false;
+    btVector3 forceA(0, 0, 0), torqueA(0, 0, 0), forceB(0, 0, 0), torqueB(0, 0, 0);
+    const size_t used = std::min<size_t>(m_Constraints.size(), 2);
+    for (size_t i = 0; i < used; ++i)
+    {
+        forceA += m_Feedback[i].m_appliedForceBodyA;
+        torqueA += m_Feedback[i].m_appliedTorqueBodyA;
+        forceB += m_Feedback[i].m_appliedForceBodyB;
+        torqueB += m_Feedback[i].m_appliedTorqueBodyB;
+    }
+    // The force on actor 0 and its torque about the joint frame's origin (the
+    // arm from the centre of mass is the frame's origin in Bullet's body space,
+    // turned into the world).
+    btVector3 linear, angular;
+    const int side = IsDynamicSide(actors[0]) ? 0 : 1;
+    const btVector3 arm = BulletBody(side).getWorldTransform().getBasis() * m_BulletOrigins[side];
+    if (side == 0)
+    {
+        linear = forceA;
+        angular = torqueA - arm.cross(forceA);
+    }
+    else
+    {
+        linear = -forceB;
+        angular = -(torqueB - arm.cross(forceB));
+    }
+    force = ToPx(linear);
+    torque = ToPx(angular);
+    // Squares: the largest float squared is infinite and never exceeded.
+    if (linear.length2() > breakForce * breakForce || angular.length2() > breakTorque * breakTorque)
+    {
+        constraintFlags = static_cast<PxConstraintFlags>(constraintFlags | PxConstraintFlag::eBROKEN);
+        for (auto& constraint : m_Constraints)
+            constraint->setEnabled(false);
+        return true;
+    }
+    if ((constraintFlags & PxConstraintFlag::ePROJECTION) != 0)
+        Project();
+    return false;
+}
+
+void Joint::Project()
+{
+    // The dynamic side moves: actor 1 when it is simulated, else actor 0.
+    int moved = 1;
+    auto movable = [](RigidActor* actor) { return IsDynamicSide(actor) && !static_cast<RigidDynamic*>(actor)->IsKinematic(); };
+    if (!movable(actors[1]))
+        moved = 0;
+    if (!movable(actors[moved]))
+        return;
+    const int other = 1 - moved;
+    RigidDynamic& body = *static_cast<RigidDynamic*>(actors[moved]);
+    PxTransform target = WorldFrame(moved);
+    const PxTransform anchor = WorldFrame(other);
+    bool changed = false;
+    const int lockedAngular = LockedAngular();
+    if (lockedAngular != 0)
+    {
+        const PxQuat relative = anchor.q.getConjugate() * target.q;
+        PxQuat wanted = anchor.q;
+        float error;
+        if (lockedAngular == 2)
+        {
+            error = 2.0f * std::acos(std::min(1.0f, std::fabs(relative.w)));
+        }
+        else
+        {
+            // Only the swing: keep the twist about x.
+            const float twistLength = std::sqrt(relative.x * relative.x + relative.w * relative.w);
+            const PxQuat twist = twistLength > 1e-6f ? PxQuat(relative.x / twistLength, 0, 0, relative.w / twistLength) : PxQuat();
+            const PxQuat swing = relative * twist.getConjugate();
+            error = 2.0f * std::acos(std::min(1.0f, std::fabs(swing.w)));
+            wanted = anchor.q * twist;
+        }
+        if (error > ProjectionAngularTolerance())
+        {
+            target.q = wanted;
+            changed = true;
+        }
+    }
+    const PxU32 lockedLinear = LockedLinearAxes();
+    if (lockedLinear != 0)
+    {
+        const PxVec3 offset = target.p - anchor.p;
+        PxVec3 error;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            if ((lockedLinear & (1u << axis)) == 0)
+                continue;
+            PxVec3 direction;
+            direction[axis] = 1.0f;
+            direction = anchor.q.rotate(direction);
+            error += direction * direction.dot(offset);
+        }
+        if (error.magnitude() > ProjectionLinearTolerance())
+        {
+            target.p = target.p - error;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    // The body's pose that puts its frame at the target.
+    const PxTransform pose = target * frames[moved].getInverse();
+    btTransform transform = body.BulletFromPose(pose);
+    body.Body().setWorldTransform(transform);
+    body.Body().setInterpolationWorldTransform(transform);
+    if (body.scene != nullptr)
+        body.scene->World().updateSingleAabb(&body.Body());
+}
+
+// ---------------------------------------------------------------------------
+// The scene's list
+
+void Scene::AddJoint(Joint& joint)
+{
+    auto position = std::lower_bound(m_Joints.begin(), m_Joints.end(), &joint,
+                                     [](const Joint* a, const Joint* b) { return a->serial < b->serial; });
+    m_Joints.insert(position, &joint);
+}
+
+void Scene::RemoveJoint(Joint& joint)
+{
+    m_Joints.erase(std::remove(m_Joints.begin(), m_Joints.end(), &joint), m_Joints.end());
+    m_BrokenJoints.erase(std::remove(m_BrokenJoints.begin(), m_BrokenJoints.end(), &joint), m_BrokenJoints.end());
+}
+
+void Scene::DeliverJointBreaks()
+{
+    if (m_BrokenJoints.empty())
+        return;
+    std::vector<PxConstraintInfo> infos;
+    infos.reserve(m_BrokenJoints.size());
+    for (Joint* joint : m_BrokenJoints)
+    {
+        PxConstraintInfo info;
+        info.constraint = joint->Px().getConstraint();
+        info.externalReference = &joint->Px();
+        info.type = joint->Px().getConcreteType();
+        infos.push_back(info);
+    }
+    m_BrokenJoints.clear();
+    if (m_Callback != nullptr)
+        m_Callback->onConstraintBreak(infos.data(), static_cast<PxU32>(infos.size()));
+}
+}  // namespace bt
+
+PxFixedJoint* PxFixedJointCreate(PxPhysics&, PxRigidActor* actor0, const PxTransform& localFrame0, PxRigidActor* actor1,
+                                 const PxTransform& localFrame1)
+{
+    return bt::CreateJoint<bt::FixedJoint>("PxFixedJointCreate", actor0, localFrame0, actor1, localFrame1);
+}
+
+PxRevoluteJoint* PxRevoluteJointCreate(PxPhysics&, PxRigidActor* actor0, const PxTransform& localFrame0, PxRigidActor* actor1,
+                                       const PxTransform& localFrame1)
+{
+    return bt::CreateJoint<bt::RevoluteJoint>("PxRevoluteJointCreate", actor0, localFrame0, actor1, localFrame1);
+}
+
+PxD6Joint* PxD6JointCreate(PxPhysics&, PxRigidActor* actor0, const PxTransform& localFrame0, PxRigidActor* actor1,
+                           const PxTransform& localFrame1)
+{
+    return bt::CreateJoint<bt::D6Joint>("PxD6JointCreate", actor0, localFrame0, actor1, localFrame1);
+}
+
+PxDistanceJoint* PxDistanceJointCreate(PxPhysics&, PxRigidActor* actor0, const PxTransform& localFrame0, PxRigidActor* actor1,
+                                       const PxTransform& localFrame1)
+{
+    return bt::CreateJoint<bt::DistanceJoint>("PxDistanceJointCreate", actor0, localFrame0, actor1, localFrame1);
+}
+
+PxU32 PxGetNbJoints()
+{
+    return static_cast<PxU32>(bt::LiveJoints().size());
+}
+}  // namespace physx
