@@ -9,6 +9,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
 #include "Runtime/Shading/FastPropertyName.h"
+#include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Shading/TextureCombiner.h"
@@ -99,6 +100,15 @@ namespace Rizuzev
         m_UVScaleY = uvScaleY;
         if (m_Owner && m_ScaleOffsetLink >= 0)
             *m_Owner->GetValueAt<Vector4f>(m_ScaleOffsetLink) = GetShaderScaleOffset();
+        if (m_Owner)
+            SetOwnerPropertiesDirty();
+    }
+
+    void TexEnv::SetOwnerPropertiesDirty()
+    {
+        // The material's recorded passes hold the old values: they are rebuilt.
+        if (Vezod::Material* material = m_Owner->GetOwner())
+            material->MarkPropertiesChanged();
     }
 
     void TexEnv::PrepareData(int textureIndex, int samplerIndex, GfxTextureParam* out)

@@ -427,6 +427,33 @@ TEST_F(MaterialClassTest, PassSetUpRecordsReplaysAndDropsRecordings)
     EXPECT_FALSE(other->IsInCachedMaterialsList());
 }
 
+// A texture's UV scale changing under a material's sheet rewrites its "_ST"
+// vector and marks the material's recorded passes for rebuilding; a sheet
+// without a material only gets the vector.
+TEST_F(MaterialClassTest, AUVScaleChangeMarksTheOwningMaterialsPassesDirty)
+{
+    Shader* shader = MakeShader(kFixtureShader);
+    Material* material = MakeMaterial(*shader);
+    material->SetTextureScale(Name("_MainTex"), Vector2f(2, 3));
+    Rizuzev::PropertySheet* sheet = material->GetPropertySheet();
+    ASSERT_NE(nullptr, sheet);
+    material->InvalidateDisplayLists();
+    ASSERT_FALSE(material->GetPassesDirty());
+    Rizuzev::TexEnv* env = sheet->GetOrCreateTextureProperty(Name("_MainTex"))->texEnv;
+    env->TextureUVScaleChanged(0.5f, 0.25f);
+    EXPECT_TRUE(material->GetPassesDirty());
+    const int st = sheet->FindValueOffset(Rizuzev::PropertySheet::kVector, Name("_MainTex_ST"));
+    ASSERT_GE(st, 0);
+    EXPECT_EQ(Vector4f(1.0f, 0.75f, 0.0f, 0.0f), *sheet->GetValueAt<Vector4f>(st));
+
+    Rizuzev::PropertySheet loose(kMemShader);
+    loose.SetRectTextureID(Name("_LooseTex"), TextureID(3), 8, 8, 0.125f, 0.125f, 1, 1);
+    loose.GetOrCreateTextureProperty(Name("_LooseTex"))->texEnv->TextureUVScaleChanged(0.5f, 0.5f);
+    const int looseST = loose.FindValueOffset(Rizuzev::PropertySheet::kVector, Name("_LooseTex_ST"));
+    ASSERT_GE(looseST, 0);
+    EXPECT_EQ(Vector4f(0.5f, 0.5f, 0.0f, 0.0f), *loose.GetValueAt<Vector4f>(looseST));
+}
+
 TEST_F(MaterialClassTest, ReleasingSheetsOnDeviceLossRebuildsThemOnUse)
 {
     Shader* shader = MakeShader(kFixtureShader);

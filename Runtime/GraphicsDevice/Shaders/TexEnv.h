@@ -50,8 +50,11 @@ namespace Rizuzev
         void SetTextureInfo(TextureID texture, TextureDimension dimension, const Texture* textureObject, int32_t scaleOffsetLink);
         // Binds an ID directly with a UV scale, without a sheet.
         void OverrideTextureInfo(TextureID texture, float uvScaleX, float uvScaleY);
-        // Sets the UV scale and rewrites the owner's "_ST" vector when linked.
+        // Sets the UV scale, rewrites the owner sheet's "_ST" vector when linked to
+        // it and marks the sheet's material for new passes.
         void TextureUVScaleChanged(float uvScaleX, float uvScaleY);
+        // When the owner sheet belongs to a material, its recorded passes are rebuilt.
+        void SetOwnerPropertiesDirty();
         // The texture to bind (the default texture of the required dimension when
         // none is bound, kept for later binds) into a device texture entry.
         void PrepareData(int textureIndex, int samplerIndex, GfxTextureParam* out);
