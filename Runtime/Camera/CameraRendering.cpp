@@ -12,6 +12,8 @@
 
 #include "Platform/Linux/Window/DisplayManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Shading/Material.h"
 #include "Runtime/Camera/CameraCallbacks.h"
 #include "Runtime/Camera/CameraErrors.h"
 #include "Runtime/Camera/CullResults.h"
@@ -654,13 +656,52 @@ void ClearFramebuffer(uint32_t clearFlags, const Rectf& rect, const ColorRGBAf& 
     device.DisableScissor();
 }
 
+CameraEnvironmentHooks& GetCameraEnvironmentHooks()
+{
+    static CameraEnvironmentHooks s_Hooks;
+    return s_Hooks;
+}
+
+Vezod::Material* Camera::GetSkyboxMaterial() const
+{
+    const CameraEnvironmentHooks& hooks = GetCameraEnvironmentHooks();
+    if (hooks.skyboxComponentMaterial != nullptr)
+        if (Vezod::Material* own = hooks.skyboxComponentMaterial(*this))
+            return own;
+    RenderSettings* settings = GetRenderSettingsPtr();
+    Object* material = settings != nullptr ? settings->GetSkyboxMaterial() : nullptr;
+    return material != nullptr && material->IsDerivedFrom(kMaterialClassID) ? static_cast<Vezod::Material*>(material) : nullptr;
+}
+
+void Camera::RenderSkybox()
+{
+    if (m_ClearFlags != kClearSkybox)
+        return;
+    Vezod::Material* material = GetSkyboxMaterial();
+    const CameraEnvironmentHooks& hooks = GetCameraEnvironmentHooks();
+    if (material != nullptr && hooks.renderSkybox != nullptr)
+        hooks.renderSkybox(material, *this);
+}
+
 void Camera::Clear()
 {
     if (m_ClearFlags == kClearNothing)
         return;
-    // The skybox is drawn by the lighting code once it exists; until then a
-    // skybox camera clears its colour as a solid-colour one does.
-    ClearNoSkybox(false);
+    Vezod::Material* sky = m_ClearFlags == kClearSkybox ? GetSkyboxMaterial() : nullptr;
+    const CameraEnvironmentHooks& hooks = GetCameraEnvironmentHooks();
+    if (sky == nullptr || hooks.renderSkybox == nullptr)
+    {
+        ClearNoSkybox(false);
+        return;
+    }
+    // The sky covers every pixel, so its colour need not be cleared first
+    // unless the device prefers whole clears.
+    const uint32_t mask = gGraphicsCaps.preferFullClear ? kGfxClearAll : (kGfxClearDepth | kGfxClearStencil);
+    ColorRGBAf color = m_BackGroundColor;
+    if (GetActiveColorSpace() == kLinearColorSpace)
+        color = ColorRGBAf(GammaToLinearSpace(color.r), GammaToLinearSpace(color.g), GammaToLinearSpace(color.b), color.a);
+    ClearFramebuffer(mask, GetRenderRectangle(), color);
+    hooks.renderSkybox(sky, *this);
 }
 
 void Camera::ClearNoSkybox(bool colorOnly)
