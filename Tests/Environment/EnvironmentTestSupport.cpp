@@ -17,7 +17,10 @@
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Shading/ScriptMapper.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tools/DataFolderBuilder/ShaderWriter.h"
 
 namespace envtest
 {
@@ -179,4 +182,47 @@ void EnvironmentGLTest::RenderFrame()
     GetPlayerGraphicsServices().RenderOffscreenCameras();
     GetPlayerGraphicsServices().RenderCameras();
     device.EndFrame();
+}
+
+void EnvironmentGLTest::InstallHiddenShaders()
+{
+    static bool s_Installed = false;
+    if (s_Installed)
+        return;
+    s_Installed = true;
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    if (mapper == nullptr)
+    {
+        mapper = static_cast<ScriptMapper*>(Object::Produce(kScriptMapperClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        mapper->Reset();
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
+    }
+    for (const char* file : {"CubeBlend.shader", "CubeCopy.shader", "CubeBlur.shader"})
+    {
+        std::string text, error;
+        ASSERT_TRUE(ReadShaderFile(std::string(VEZOD_BUILTIN_SHADERS_DIR) + "/" + file, text, error)) << error;
+        Shader* shader = static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        shader->Reset();
+        shader->SetScript(text, false);
+        shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+        ASSERT_TRUE(shader->IsSupported()) << file;
+        mapper->AddShader(*shader);
+    }
+}
+
+void EnvironmentGLTest::FillFaces(RenderTexture& cube, const std::vector<ColorRGBAf>& colors)
+{
+    for (int face = 0; face < 6; ++face)
+    {
+        RenderTexture::SetActive(&cube, 0, static_cast<CubemapFace>(face));
+        GetGfxDevice()->Clear(kGfxClearColor, colors[face], 1.0f, 0);
+    }
+    RenderTexture::SetActive(nullptr);
+}
+
+envtest::Pixel EnvironmentGLTest::FaceCentre(RenderTexture& cube, int face, int mip)
+{
+    const std::vector<envtest::Pixel> pixels = ReadTarget(cube, face, mip);
+    const int size = std::max(1, cube.GetWidth() >> mip);
+    return pixels[size_t(size / 2) * size + size / 2];
 }

@@ -51,6 +51,12 @@ protected:
     static std::vector<envtest::Pixel> ReadTarget(RenderTexture& texture, int face = -1, int mip = 0);
     static void RenderFrame();
     void Track(Object& object);
+    // A shader name map in its slot holding the cube-map passes' hidden
+    // shaders, parsed from their files (made once for the binary).
+    static void InstallHiddenShaders();
+    // Each face of mip 0 cleared to its colour.
+    static void FillFaces(RenderTexture& cube, const std::vector<ColorRGBAf>& colors);
+    static envtest::Pixel FaceCentre(RenderTexture& cube, int face, int mip = 0);
 
     std::vector<int> m_Objects;
     static bool s_HasDevice;
