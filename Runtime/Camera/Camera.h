@@ -359,6 +359,9 @@ private:
     float m_StereoConvergence;
     int m_CameraType;
     bool m_StereoMirrorMode;
+    // While a cube render texture takes a face: the face and the depth it uses.
+    int m_CubeFaceTarget = -1;
+    RenderSurfaceHandle m_CubeFaceDepth;
 };
 
 // The target's rectangle, always at the origin (the flag has no effect).

@@ -317,7 +317,10 @@ bool Camera::ApplyRenderTexture()
     {
         RenderSurfaceHandle color = m_CurrentTargetTexture->GetColorSurfaceHandle();
         RenderTexture* textures[1] = {m_CurrentTargetTexture};
-        RenderTexture::SetActive(1, &color, m_CurrentTargetTexture->GetDepthSurfaceHandle(), textures, 0, kCubeFaceUnknown, 1);
+        if (m_CubeFaceTarget >= 0)
+            RenderTexture::SetActive(1, &color, m_CubeFaceDepth, textures, 0, static_cast<CubemapFace>(m_CubeFaceTarget), 1);
+        else
+            RenderTexture::SetActive(1, &color, m_CurrentTargetTexture->GetDepthSurfaceHandle(), textures, 0, kCubeFaceUnknown, 1);
     }
     else
     {
@@ -556,10 +559,6 @@ bool Camera::StandaloneRenderToCubemap(Texture* texture, int faceMask, CustomCul
             CameraErrorObject("Render texture must be a cubemap", this);
             return false;
         }
-        // Copying a rendered face into a cube render texture needs the
-        // image-filter blit of the render loops.
-        CameraErrorObject("Rendering into a cube render texture is not available in this player; use a readable Cubemap", this);
-        return false;
     }
     else
     {
@@ -594,7 +593,11 @@ bool Camera::StandaloneRenderToCubemap(Texture* texture, int faceMask, CustomCul
     const float savedAspect = m_Aspect;
     const float savedFov = m_FieldOfView;
     const int savedPath = m_RenderingPath;
-    m_TargetTexture = PPtr<RenderTexture>(buffer);
+    // A cube render texture takes each face directly, over the temporary
+    // buffer's depth; a readable cube map reads each face back from it.
+    m_TargetTexture = PPtr<RenderTexture>(cubeTarget != nullptr ? cubeTarget : buffer);
+    if (cubeTarget != nullptr)
+        m_CubeFaceDepth = buffer->GetDepthSurfaceHandle();
     m_FieldOfView = 90.0f;
     m_Aspect = 1.0f;
     m_ImplicitAspect = false;
@@ -609,7 +612,10 @@ bool Camera::StandaloneRenderToCubemap(Texture* texture, int faceMask, CustomCul
     {
         if ((faceMask & (1 << face)) == 0)
             continue;
-        RenderTexture::SetActive(buffer, 0, kCubeFaceUnknown, 0);
+        if (cubeTarget != nullptr)
+            m_CubeFaceTarget = face;
+        else
+            RenderTexture::SetActive(buffer, 0, kCubeFaceUnknown, 0);
         Matrix4x4f basis;
         basis.SetBasisTransposed(kCubemapOrthoBases[face][0], kCubemapOrthoBases[face][1], kCubemapOrthoBases[face][2]);
         m_WorldToCameraMatrix = basis * translate;
@@ -623,8 +629,11 @@ bool Camera::StandaloneRenderToCubemap(Texture* texture, int faceMask, CustomCul
             cullFlags |= kCullOcclusionData;
         CustomCull(CameraCullingParameters(*this, cullFlags), results);
         Render(results, *Rizuzev::g_SharedPassContext, kRenderFlagStandalone | kRenderFlagSetRenderTarget);
-        cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, Device().GetInvertProjectionMatrix(), false);
+        if (cubemap != nullptr)
+            cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, Device().GetInvertProjectionMatrix(), false);
     }
+    m_CubeFaceTarget = -1;
+    m_CubeFaceDepth = RenderSurfaceHandle();
     m_ImplicitWorldToCamera = true;
     m_DirtyWorldToCamera = true;
     m_RenderingPath = savedPath;

@@ -136,7 +136,7 @@ public:
         {
             if ((mask & (1 << face)) == 0)
                 continue;
-            blur->SetTexture(Names().mainTex, source);
+            m_Block.AddPropertyTexture(Names().mainTex, kTexDimCUBE, source->GetTextureID());
             m_Block.AddPropertyFloat(Names().texel, texel);
             m_Block.AddPropertyFloat(Names().scale, 1.0f);
             m_Block.AddPropertyFloat(Names().radius, 3.0f);
@@ -151,7 +151,7 @@ public:
         {
             if ((mask & (1 << face)) == 0)
                 continue;
-            copy->SetTexture(Names().mainTex, source);
+            m_Block.AddPropertyTexture(Names().mainTex, kTexDimCUBE, source->GetTextureID());
             m_Block.AddPropertyFloat(Names().level, level);
             Draw(copy, dest, mip, face);
         }
@@ -177,9 +177,6 @@ bool CubemapGPUBlend(Texture* a, Texture* b, float t, RenderTexture* dest)
     GfxDevice* device = GetUncheckedGfxDevice();
     if (material == nullptr || device == nullptr || dest == nullptr)
         return false;
-    material->SetTexture(Names().texA, a);
-    material->SetTexture(Names().texB, b);
-    material->SetFloat(Names().value, std::min(1.0f, std::max(0.0f, t)));
     MaterialPropertyBlock block;
     MaterialStateCache cache{material, &block};
     float z;
@@ -189,6 +186,11 @@ bool CubemapGPUBlend(Texture* a, Texture* b, float t, RenderTexture* dest)
     for (int mip = 0, size = dest->GetWidth(); size > 0 && mip < mipCount; ++mip, size >>= 1)
         for (int face = 0; face < 6; ++face)
         {
+            // Every value goes through the block, which the device applies
+            // to the pass's program as it stands.
+            block.AddPropertyTexture(Names().texA, kTexDimCUBE, a != nullptr ? a->GetTextureID() : TextureID());
+            block.AddPropertyTexture(Names().texB, kTexDimCUBE, b != nullptr ? b->GetTextureID() : TextureID());
+            block.AddPropertyFloat(Names().value, std::min(1.0f, std::max(0.0f, t)));
             block.AddPropertyFloat(Names().level, static_cast<float>(mip));
             RenderFace(*device, cache, dest, mip, face, z);
         }

@@ -15,6 +15,7 @@
 #include "Runtime/OpenGL/Player/GLPlayerDevice.h"
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Shading/Material.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Runtime/Objects/GameManager.h"
@@ -94,29 +95,52 @@ bool EnvCoreOnly(const int32_t** apis, size_t* count)
 }  // namespace
 
 bool EnvironmentGLTest::s_HasDevice = false;
-int32_t EnvironmentGLTest::s_SavedThreading = 0;
+
+// One device for the whole binary: the hidden shaders, the sky buffers and the
+// probe renderers' textures made by one suite are kept for the next, as they
+// are in a player run.
+class EnvironmentDevice : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        if (!s_Made)
+            return;
+        RenderBufferManager::CleanupRenderBufferManager();
+        GetPlayerGraphicsServices().ReleaseSkyboxVertexBuffers();
+        GetMeshVertexFormatManager().ReleaseAll();
+        DestroyGfxDevice();
+        GetGfxDeviceCreators().getGraphicsAPIs = nullptr;
+        g_ForcedGfxThreadingMode = s_SavedThreading;
+    }
+
+    static bool s_Made;
+    static int32_t s_SavedThreading;
+};
+bool EnvironmentDevice::s_Made = false;
+int32_t EnvironmentDevice::s_SavedThreading = 0;
+::testing::Environment* const s_EnvironmentDevice = ::testing::AddGlobalTestEnvironment(new EnvironmentDevice);
 
 void EnvironmentGLTest::SetUpTestSuite()
 {
     CameraTest::SetUpTestSuite();
+    if (EnvironmentDevice::s_Made)
+        return;
+    EnvironmentDevice::s_Made = true;
     SetGraphicsBatchMode(true);
     InstallGLPlayerDevice();
     GetGfxDeviceCreators().getGraphicsAPIs = &EnvCoreOnly;
-    s_SavedThreading = g_ForcedGfxThreadingMode;
+    EnvironmentDevice::s_SavedThreading = g_ForcedGfxThreadingMode;
     g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
     LogCapture quiet;
     s_HasDevice = InitializeGfxDevice();
     RenderBufferManager::InitRenderBufferManager();
+    if (s_HasDevice)
+        builtintex::GenerateBuiltinTextures();
 }
 
 void EnvironmentGLTest::TearDownTestSuite()
 {
-    RenderBufferManager::CleanupRenderBufferManager();
-    GetPlayerGraphicsServices().ReleaseSkyboxVertexBuffers();
-    GetMeshVertexFormatManager().ReleaseAll();
-    DestroyGfxDevice();
-    GetGfxDeviceCreators().getGraphicsAPIs = nullptr;
-    g_ForcedGfxThreadingMode = s_SavedThreading;
 }
 
 void EnvironmentGLTest::SetUp()

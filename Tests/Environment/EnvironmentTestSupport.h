@@ -60,5 +60,4 @@ protected:
 
     std::vector<int> m_Objects;
     static bool s_HasDevice;
-    static int32_t s_SavedThreading;
 };
