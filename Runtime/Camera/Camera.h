@@ -372,6 +372,19 @@ void HandleSecondaryDisplay(const Camera& camera);
 // Pixel-correct drawing over the whole screen (software cursor, splash): the
 // device viewport is the screen, the projection its pixels, the view identity.
 void SetupPixelCorrectCoordinates();
+// What StoreRenderState saves of the device and the render manager, and
+// puts back with RestoreRenderState.
+struct CameraRenderOldState
+{
+    RectInt viewport;
+    int activeRenderTextureID;
+    bool sRGBWrite;
+    int currentCameraID;
+    Matrix4x4f world, view, projection;
+};
+void StoreRenderState(CameraRenderOldState& state);
+void RestoreRenderState(const CameraRenderOldState& state, Rizuzev::ShaderPassContext& context);
+
 // What cameras ask of the sky and of the reflection probes; their owner
 // installs the hooks when it starts, and a hook left null does nothing.
 struct CameraEnvironmentHooks

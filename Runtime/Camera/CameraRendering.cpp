@@ -129,15 +129,7 @@ void SendToGameObject(Camera& camera, const MessageIdentifier& message)
     }
 }
 
-// What StoreRenderState saves of the device and the render manager.
-struct CameraRenderOldState
-{
-    RectInt viewport;
-    int activeRenderTextureID;
-    bool sRGBWrite;
-    int currentCameraID;
-    Matrix4x4f world, view, projection;
-};
+}  // namespace
 
 void StoreRenderState(CameraRenderOldState& state)
 {
@@ -168,6 +160,9 @@ void RestoreRenderState(const CameraRenderOldState& state, Rizuzev::ShaderPassCo
     device.SetWorldMatrix(state.world);
     SetClippingPlaneShaderProps(device);
 }
+
+namespace
+{
 
 bool BeginFrameIfNeeded()
 {
