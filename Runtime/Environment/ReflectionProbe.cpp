@@ -62,7 +62,7 @@ ReflectionProbe::ReflectionProbe(MemLabelId label, ObjectCreationMode mode)
       m_ShadowDistance(100.0f), m_ClearFlags(1), m_BackGroundColor(49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 0.0f),
       m_IntensityMultiplier(1.0f), m_BlendDistance(1.0f), m_HDR(true), m_BoxProjection(false), m_RenderDynamicObjects(false),
       m_UseOcclusionCulling(true), m_RenderScheduled(false), m_LastRenderedFrame(-9999), m_ScheduledRenderID(-1), m_SampleIndex(-1),
-      m_IsDirty(true), m_RealtimeTexture(nullptr), m_CachedRenderer(nullptr), m_RealtimeTextureValid(false)
+      m_IsDirty(true), m_RealtimeTexture(nullptr), m_RealtimeTextureID(0), m_CachedRenderer(nullptr), m_RealtimeTextureValid(false)
 {
     m_CullingMask.m_Bits = 0xFFFFFFFFu;
 }
@@ -283,8 +283,11 @@ void ReflectionProbe::DestroyRealtimeTexture()
 {
     if (m_RealtimeTexture == nullptr)
         return;
-    DestroySingleObject(m_RealtimeTexture);
+    // At the end of a run the texture may have gone before the probe.
+    if (Object* texture = Object::IDToPointer(m_RealtimeTextureID))
+        DestroySingleObject(texture);
     m_RealtimeTexture = nullptr;
+    m_RealtimeTextureID = 0;
 }
 
 void ReflectionProbe::UseRendererResult(ProbeRenderer* renderer)
@@ -300,7 +303,10 @@ void ReflectionProbe::UseRendererResult(ProbeRenderer* renderer)
     else
     {
         if (m_RealtimeTexture == nullptr)
+        {
             m_RealtimeTexture = GetReflectionProbes().AllocateRenderTexture(*this, ReflectionProbes::IsSmoothnessSupported());
+            m_RealtimeTextureID = m_RealtimeTexture->GetInstanceID();
+        }
         CubemapGPUBlend(renderer->m_RenderTarget, renderer->m_RenderTarget, 1.0f, m_RealtimeTexture);
         m_RealtimeTextureValid = true;
     }

@@ -124,6 +124,7 @@ public:
     int32_t m_SampleIndex;
     bool m_IsDirty;
     RenderTexture* m_RealtimeTexture;
+    int m_RealtimeTextureID;
     ProbeRenderer* m_CachedRenderer;
     PPtr<RenderTexture> m_TargetTexture;
     bool m_RealtimeTextureValid;

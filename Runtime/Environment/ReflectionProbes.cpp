@@ -180,27 +180,27 @@ bool ReflectionProbeJob::Run() const
 
 ReflectionProbes::ReflectionProbes()
     : m_DefaultTextureIntensity(1.0f), m_Probes(kMemDynamicArray), m_CachedRealtimeProbesEnabled(-1), m_Renderers(kMemDynamicArray),
-      m_ImmediateJobs(kMemDynamicArray)
+      m_ImmediateJobs(kMemDynamicArray), m_PooledTextureIDs(kMemDynamicArray)
 {
 }
 
 ReflectionProbes::~ReflectionProbes()
 {
+    // At the end of a run the objects may be gone before the manager: only
+    // those still alive are destroyed.
+    for (int id : m_PooledTextureIDs)
+        if (Object* texture = Object::IDToPointer(id))
+            DestroySingleObject(texture);
     for (ProbeRenderer* renderer : m_Renderers)
-    {
-        if (renderer->m_RenderTarget != nullptr)
-            DestroySingleObject(renderer->m_RenderTarget);
-        if (renderer->m_Scratch != nullptr)
-            DestroySingleObject(renderer->m_Scratch);
         VEZOD_DELETE(renderer, kMemRenderer);
-    }
     for (ReflectionProbe* probe : m_Probes)
     {
         probe->m_CachedRenderer = nullptr;
         probe->m_SampleIndex = -1;
     }
-    if (Camera* camera = m_Camera)
-        DestroyObjectHighLevel(camera->GetGameObjectPtr());
+    if (Object* camera = Object::IDToPointer(m_Camera.GetInstanceID()))
+        if (Vezod::GameObject* owner = static_cast<Camera*>(camera)->GetGameObjectPtr())
+            DestroyObjectHighLevel(owner);
 }
 
 void ReflectionProbes::InitializeClass()
@@ -310,6 +310,8 @@ ProbeRenderer* ReflectionProbes::AcquireRenderer(const ReflectionProbe& probe)
         }
     const bool mips = IsSmoothnessSupported();
     ProbeRenderer* renderer = VEZOD_NEW(ProbeRenderer, kMemRenderer)(AllocateRenderTexture(probe, mips), AllocateRenderTexture(probe, mips));
+    m_PooledTextureIDs.push_back(renderer->m_RenderTarget->GetInstanceID());
+    m_PooledTextureIDs.push_back(renderer->m_Scratch->GetInstanceID());
     renderer->m_Key = key;
     m_Renderers.push_back(renderer);
     return renderer;

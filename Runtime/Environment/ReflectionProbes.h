@@ -159,6 +159,8 @@ private:
     std::deque<ReflectionProbeJob> m_TimeSlicedJobs;
     RuntimeLookupData m_RuntimeData;
     ReflectionSample m_DefaultSample;
+    // The pooled renderers' textures, destroyed with the manager.
+    dynamic_array<int> m_PooledTextureIDs;
 };
 
 ReflectionProbes& GetReflectionProbes();

@@ -10,6 +10,30 @@ SubShader {
     Pass {
         ZTest Always Cull Off ZWrite Off
         Program "vp" {
+            SubProgram "opengl " {
+                Bind "vertex" Vertex
+                Bind "texcoord" TexCoord0
+                Float 4 [_value]
+                Float 5 [_Level]
+                SetTexture 0 [_TexA] Cube 0
+                SetTexture 1 [_TexB] Cube 1
+                "!!GLSL
+#version 120
+#ifdef VERTEX
+varying vec3 dir;
+void main() { dir = gl_MultiTexCoord0.xyz; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }
+#endif
+#ifdef FRAGMENT
+#extension GL_ARB_shader_texture_lod : require
+uniform float _value;
+uniform float _Level;
+uniform samplerCube _TexA;
+uniform samplerCube _TexB;
+varying vec3 dir;
+void main() { gl_FragColor = mix(textureCubeLod(_TexA, dir, _Level), textureCubeLod(_TexB, dir, _Level), _value); }
+#endif
+"
+            }
             SubProgram "glcore " {
                 Bind "vertex" Vertex
                 Bind "texcoord" TexCoord0
@@ -40,6 +64,7 @@ void main() { color = mix(textureLod(_TexA, dir, _Level), textureLod(_TexB, dir,
             }
         }
         Program "fp" {
+            SubProgram "opengl " { "!!GLSL" }
             SubProgram "glcore " { "!!GL4x" }
         }
     }

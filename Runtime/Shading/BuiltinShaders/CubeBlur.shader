@@ -12,6 +12,53 @@ SubShader {
     Pass {
         ZTest Always Cull Off ZWrite Off
         Program "vp" {
+            SubProgram "opengl " {
+                Bind "vertex" Vertex
+                Bind "texcoord" TexCoord0
+                Float 4 [_Texel]
+                Float 5 [_Scale]
+                Float 6 [_Radius]
+                Float 7 [_Level]
+                SetTexture 0 [_MainTex] Cube 0
+                "!!GLSL
+#version 120
+#ifdef VERTEX
+varying vec3 dir;
+void main() { dir = gl_MultiTexCoord0.xyz; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }
+#endif
+#ifdef FRAGMENT
+#extension GL_ARB_shader_texture_lod : require
+uniform float _Texel;
+uniform float _Scale;
+uniform float _Radius;
+uniform float _Level;
+uniform samplerCube _MainTex;
+varying vec3 dir;
+void main()
+{
+    vec3 a = abs(dir);
+    vec3 u, v;
+    if (a.x >= a.y && a.x >= a.z) { u = vec3(0, 1, 0); v = vec3(0, 0, 1); }
+    else if (a.y >= a.z) { u = vec3(1, 0, 0); v = vec3(0, 0, 1); }
+    else { u = vec3(1, 0, 0); v = vec3(0, 1, 0); }
+    vec3 face = dir / max(a.x, max(a.y, a.z));
+    int r = int(_Radius);
+    float sigma = max(_Radius * 0.5, 0.5);
+    vec4 sum = vec4(0.0);
+    float total = 0.0;
+    for (int j = -r; j <= r; ++j)
+        for (int i = -r; i <= r; ++i)
+        {
+            float w = exp(-float(i * i + j * j) / (2.0 * sigma * sigma));
+            vec3 d = face + (u * float(i) + v * float(j)) * (_Texel * _Scale);
+            sum += textureCubeLod(_MainTex, d, _Level) * w;
+            total += w;
+        }
+    gl_FragColor = sum / total;
+}
+#endif
+"
+            }
             SubProgram "glcore " {
                 Bind "vertex" Vertex
                 Bind "texcoord" TexCoord0
@@ -65,6 +112,7 @@ void main()
             }
         }
         Program "fp" {
+            SubProgram "opengl " { "!!GLSL" }
             SubProgram "glcore " { "!!GL4x" }
         }
     }

@@ -8,6 +8,26 @@ SubShader {
     Pass {
         ZTest Always Cull Off ZWrite Off
         Program "vp" {
+            SubProgram "opengl " {
+                Bind "vertex" Vertex
+                Bind "texcoord" TexCoord0
+                Float 4 [_Level]
+                SetTexture 0 [_MainTex] Cube 0
+                "!!GLSL
+#version 120
+#ifdef VERTEX
+varying vec3 dir;
+void main() { dir = gl_MultiTexCoord0.xyz; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }
+#endif
+#ifdef FRAGMENT
+#extension GL_ARB_shader_texture_lod : require
+uniform float _Level;
+uniform samplerCube _MainTex;
+varying vec3 dir;
+void main() { gl_FragColor = textureCubeLod(_MainTex, dir, _Level); }
+#endif
+"
+            }
             SubProgram "glcore " {
                 Bind "vertex" Vertex
                 Bind "texcoord" TexCoord0
@@ -34,6 +54,7 @@ void main() { color = textureLod(_MainTex, dir, _Level); }
             }
         }
         Program "fp" {
+            SubProgram "opengl " { "!!GLSL" }
             SubProgram "glcore " { "!!GL4x" }
         }
     }
