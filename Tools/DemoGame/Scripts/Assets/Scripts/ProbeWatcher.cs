@@ -20,18 +20,23 @@ namespace Demo
             Console.WriteLine("Probe: " + text);
         }
 
-        void Start()
-        {
-            m_Probe = GetComponent<ReflectionProbe>();
-            m_Target = new RenderTexture(m_Probe.resolution, m_Probe.resolution, 0);
-            m_Target.isCubemap = true;
-            m_RenderID = m_Probe.RenderProbe(m_Target);
-            Log("render into a " + m_Target.width + " cube target scheduled, " + m_Probe.timeSlicingMode);
-        }
-
+        // The first render is asked for in the second frame, once the camera
+        // has drawn the first (the probe's own camera renders before it).
         void Update()
         {
             ++m_Frames;
+            if (m_Target == null)
+            {
+                if (m_Frames < 2)
+                    return;
+                m_Probe = GetComponent<ReflectionProbe>();
+                m_Target = new RenderTexture(m_Probe.resolution, m_Probe.resolution, 0);
+                m_Target.isCubemap = true;
+                m_RenderID = m_Probe.RenderProbe(m_Target);
+                Log("render into a " + m_Target.width + " cube target scheduled, " + m_Probe.timeSlicingMode);
+                m_Frames = 0;
+                return;
+            }
             if (m_Finished >= 2 || !m_Probe.IsFinishedRendering(m_RenderID))
                 return;
             ++m_Finished;
