@@ -3,7 +3,9 @@
 #include <sstream>
 #include <vector>
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Math/AABB.h"
+#include "Runtime/Environment/ProbeRenderer.h"
 #include "Runtime/Environment/AmbientProbeBaker.h"
 #include "Runtime/Environment/ReflectionProbe.h"
 #include "Runtime/Environment/ReflectionProbes.h"
@@ -198,4 +200,72 @@ void BM_SixFaceReadbacks(benchmark::State& state)
     GetRenderBufferManager().ReleaseTempBuffer(target);
 }
 BENCHMARK(BM_SixFaceReadbacks)->Unit(benchmark::kMillisecond);
+
+// One face of a probe (its capture camera moved, set up and rendered into a
+// cube face) against a plain camera render of the same view into a 2D target.
+struct FaceScene
+{
+    bool ready = false;
+    ReflectionProbe* probe = nullptr;
+    ProbeRenderer* renderer = nullptr;
+    Camera* camera = nullptr;
+    RenderTexture* target = nullptr;
+    FaceScene()
+    {
+        if (!GetBakeScene().ready)
+            return;
+        Camera::InitializeClass();
+        Vezod::GameObject* owner = CreateGameObject("FaceProbe", "Transform", nullptr);
+        std::string error;
+        probe = static_cast<ReflectionProbe*>(AddComponent(*owner, kReflectionProbeClassID, nullptr, &error));
+        probe->m_Resolution = 128;
+        probe->m_HDR = false;
+        probe->m_ClearFlags = kClearSolidColor;
+        renderer = GetReflectionProbes().AcquireRenderer(*probe);
+        Vezod::GameObject* eye = CreateGameObject("FaceCamera", "Transform", "Camera", nullptr);
+        camera = static_cast<Camera*>(eye->QueryComponentExactTypeImplementation(kCameraClassID));
+        target = GetRenderBufferManager().GetTempBuffer(128, 128, kDepthFormat24, static_cast<RenderTextureFormat>(0), 0,
+                                                        static_cast<RenderTextureReadWrite>(0), 1);
+        camera->SetClearFlags(kClearSolidColor);
+        camera->SetFov(90.0f);
+        camera->SetAspect(1.0f);
+        camera->SetTargetTexture(target);
+        camera->SetEnabled(false);
+        ready = camera != nullptr && renderer != nullptr && target != nullptr;
+    }
+};
+
+FaceScene& GetFaceScene()
+{
+    static FaceScene s_Scene;
+    return s_Scene;
+}
+
+void BM_ProbeFace(benchmark::State& state)
+{
+    FaceScene& scene = GetFaceScene();
+    if (!scene.ready)
+    {
+        state.SkipWithError("no GL core device");
+        return;
+    }
+    for (auto _ : state)
+        scene.renderer->Render(scene.probe, 1, false);
+    GetGfxDevice()->FinishRendering();
+}
+BENCHMARK(BM_ProbeFace)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainCameraRender(benchmark::State& state)
+{
+    FaceScene& scene = GetFaceScene();
+    if (!scene.ready)
+    {
+        state.SkipWithError("no GL core device");
+        return;
+    }
+    for (auto _ : state)
+        scene.camera->StandaloneRender(0, nullptr, std::string());
+    GetGfxDevice()->FinishRendering();
+}
+BENCHMARK(BM_PlainCameraRender)->Unit(benchmark::kMicrosecond);
 }  // namespace
