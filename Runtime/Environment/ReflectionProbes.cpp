@@ -329,8 +329,13 @@ RenderTexture* ReflectionProbes::AllocateRenderTexture(const ReflectionProbe& pr
     texture->Reset();
     texture->SetHideFlags(kHiddenFlags);
     texture->SetName(probe.GetName());
-    texture->SetWidth(probe.m_Resolution);
-    texture->SetHeight(probe.m_Resolution);
+    // A resolution beyond what the device can make (from stored data or a
+    // script) is capped there rather than asked of the device.
+    const bool cube = probe.m_Type != ReflectionProbe::kTypeQuad;
+    const int limit = std::max(2, cube ? gGraphicsCaps.maxCubeMapSize : gGraphicsCaps.maxTextureSize);
+    const int size = std::min(std::max(probe.m_Resolution, 2), limit);
+    texture->SetWidth(size);
+    texture->SetHeight(size);
     GfxDevice* device = GetUncheckedGfxDevice();
     if (device != nullptr)
         texture->SetColorFormat(probe.m_HDR ? device->GetDefaultHDRRTFormat() : device->GetDefaultRTFormat());

@@ -8,14 +8,18 @@
 #include "Runtime/Environment/ProbeRenderer.h"
 #include "Runtime/Environment/ReflectionProbe.h"
 #include "Runtime/Environment/ReflectionProbes.h"
+#include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap/Cubemap.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Tests/Environment/EnvironmentTestSupport.h"
+#include "Tests/Serialization/ObjectTransferSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 using envtest::Pixel;
@@ -323,5 +327,99 @@ TEST_F(ProbeTest, ARenderIntoAScriptTargetFinishesItsIdentifier)
     EXPECT_EQ(builtintex::GetBlackCube()->GetInstanceID(), probe.GetTexture());
     probe.ScheduleRender(ReflectionProbe::kSliceAllFaces, PPtr<RenderTexture>(), false);
     EXPECT_TRUE(probe.m_RenderScheduled);
+}
+}  // namespace
+
+namespace
+{
+// A probe's fields as an older version stored them: the intensity was linear.
+struct OldProbeLayout
+{
+    int32_t resolution = 64;
+    float intensity = 0.5f;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(resolution, "m_Resolution");
+        transfer.Transfer(intensity, "m_IntensityMultiplier");
+    }
+};
+
+TEST_F(ProbeTest, TheStoredFormRoundTripsAndVersionOneIntensitiesAreConverted)
+{
+    ReflectionProbe& written = MakeProbe(Vector3f(0, 0, 0), Vector3f(3, 4, 5), 7);
+    written.m_Mode = ReflectionProbe::kModeCustom;
+    written.m_Resolution = 256;
+    written.m_BackGroundColor = ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f);
+    written.m_CullingMask.m_Bits = 0x00F0F0F0u;
+    written.m_BoxProjection = true;
+    written.m_UseOcclusionCulling = false;
+    const StoredObject stored = StoreObject(written);
+    ReflectionProbe& read = MakeProbe(Vector3f(0, 0, 0));
+    ASSERT_TRUE(ReadStreamed(read, stored.bytes));
+    EXPECT_EQ(ReflectionProbe::kModeCustom, read.m_Mode);
+    EXPECT_EQ(256, read.m_Resolution);
+    EXPECT_EQ(7, read.m_Importance);
+    EXPECT_EQ(Vector3f(3, 4, 5), read.m_BoxSize);
+    EXPECT_EQ(0x00F0F0F0u, read.m_CullingMask.m_Bits);
+    EXPECT_TRUE(read.m_BoxProjection);
+    EXPECT_FALSE(read.m_UseOcclusionCulling);
+    EXPECT_TRUE(read.m_BackGroundColor == ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f));
+
+    OldProbeLayout old;
+    const StoredObject oldStored = StoreLayout(old, "ReflectionProbe");
+    ReflectionProbe& converted = MakeProbe(Vector3f(0, 0, 0));
+    ASSERT_TRUE(ReadTolerantly(converted, oldStored));
+    EXPECT_EQ(64, converted.m_Resolution);
+    EXPECT_NEAR(0.7354f, converted.m_IntensityMultiplier, 1e-4f);
+}
+
+TEST_F(ProbeTest, WithRealtimeProbesOffInTheQualityLevelNoJobRuns)
+{
+    QualitySettings* quality = static_cast<QualitySettings*>(Object::Produce(kQualitySettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    quality->Reset();
+    quality->SetRealtimeReflectionProbes(false);
+    Object* saved = GetManagerPtrFromContext(ManagerContext::kQualitySettings);
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, quality);
+    ReflectionProbe& probe = MakeRealtimeProbe(Vector3f(0, 0, 0), ReflectionProbe::kSliceAllFaces);
+    ReflectionProbes& probes = GetReflectionProbes();
+    const int pending = probes.GetPendingJobCount();
+    EXPECT_GE(pending, 1);
+    for (int frame = 0; frame < 3; ++frame)
+        RunFrame();
+    EXPECT_EQ(pending, probes.GetPendingJobCount());
+    EXPECT_FALSE(probe.m_RealtimeTextureValid);
+    quality->SetRealtimeReflectionProbes(true);
+    RunFrame();
+    EXPECT_TRUE(probe.m_RealtimeTextureValid);
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, saved);
+    DestroySingleObject(quality);
+}
+}  // namespace
+
+namespace
+{
+TEST_F(ProbeTest, HostileResolutionsAreCappedAtTheDevicesLimit)
+{
+    // A device whose cube maps end at 64 (the caps forced, so that no huge
+    // texture is made here).
+    const int savedLimit = gGraphicsCaps.maxCubeMapSize;
+    gGraphicsCaps.maxCubeMapSize = 64;
+    ReflectionProbe& probe = MakeProbe(Vector3f(0, 0, 0));
+    struct Case
+    {
+        int resolution, width;
+    };
+    for (const Case& c : {Case{1 << 20, 64}, Case{128, 64}, Case{32, 32}, Case{1, 2}, Case{-5, 2}})
+    {
+        probe.m_Resolution = c.resolution;
+        RenderTexture* texture = GetReflectionProbes().AllocateRenderTexture(probe, false);
+        ASSERT_NE(nullptr, texture);
+        Track(*texture);
+        EXPECT_EQ(c.width, texture->GetWidth()) << c.resolution;
+    }
+    gGraphicsCaps.maxCubeMapSize = savedLimit;
 }
 }  // namespace

@@ -194,6 +194,27 @@ TEST_F(SkyboxGLTest, SixPassesThatAreLitDrawTheSphereWithEveryPass)
         EXPECT_TRUE(envtest::Near(ToPixel(kFaceColors[5]), centre)) << centre;
 }
 
+TEST_F(SkyboxGLTest, ASixPassSkyWhosePassTwoIsNotNormalDrawsFiveFaces)
+{
+    RenderTexture& target = MakeTarget(32, 32);
+    std::string text = envtest::FlatPassesShader("Test/GrabInside", kFaceColors);
+    // The third pass becomes a grab pass.
+    const size_t first = text.find("    Pass {"), second = text.find("    Pass {", first + 1), third = text.find("    Pass {", second + 1),
+                 fourth = text.find("    Pass {", third + 1);
+    text.replace(third, fourth - third, "    GrabPass { }\n");
+    Vezod::Material& material = MakeMaterial(text);
+    ASSERT_EQ(6, material.GetPassCount());
+    Camera& camera = MakeSkyCamera(material, target);
+    // The sky clears only depth: what the target held stays where no face draws.
+    const ColorRGBAf held(0.5f, 0.5f, 0.5f, 1.0f);
+    RenderTexture::SetActive(&target);
+    GetGfxDevice()->Clear(kGfxClearColor, held, 1.0f, 0);
+    const std::vector<Pixel> centres = CentresAlongFaces(camera, target);
+    EXPECT_TRUE(envtest::Near(ToPixel(held), centres[0])) << "+X, the grab pass's face: " << centres[0];
+    EXPECT_TRUE(envtest::Near(ToPixel(kFaceColors[3]), centres[1])) << centres[1];
+    EXPECT_TRUE(envtest::Near(ToPixel(kFaceColors[0]), centres[4])) << centres[4];
+}
+
 TEST_F(SkyboxGLTest, WithoutASunTheSkySeesItDownTheZAxisAndBlack)
 {
     for (int disabled : {0, 1})
