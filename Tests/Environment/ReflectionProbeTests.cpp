@@ -423,3 +423,53 @@ TEST_F(ProbeTest, HostileResolutionsAreCappedAtTheDevicesLimit)
     gGraphicsCaps.maxCubeMapSize = savedLimit;
 }
 }  // namespace
+
+namespace
+{
+TEST_F(ProbeTest, RenderersSampleByTheirUsageAndLightmapsTurnLightProbesOff)
+{
+    ReflectionProbes& probes = GetReflectionProbes();
+    MakeProbe(Vector3f(0, 0, 0));
+    probes.Update();
+    TestBoxRenderer& box = MakeBox(Vector3f(0, 0, 0));
+    const AABB bounds(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+    ReflectionSample caller;
+    caller.blendFactor = 0.25f;
+    ReflectionSample out;
+    box.SetReflectionProbeUsage(kUsageOff);
+    GetReflectionSample(box, bounds, caller, &out);
+    EXPECT_TRUE(caller == out) << "usage off: the caller's sample unchanged";
+    box.SetReflectionProbeUsage(kUsageSimple);
+    GetReflectionSample(box, bounds, caller, &out);
+    EXPECT_EQ(1.0f, out.blendFactor);
+    EXPECT_EQ(Vector3f(0, 0, 0), out.slots[0].position);
+
+    struct Case
+    {
+        int usage;
+        uint16_t staticLightmap;
+        bool interpolated, single, expected;
+    };
+    for (const Case& c : {Case{1, 0xFFFF, true, false, true}, Case{1, 0xFFFE, true, false, true}, Case{1, 0xFFFF, false, true, false},
+                          Case{2, 0xFFFF, false, true, true}, Case{1, 3, true, true, false}, Case{0, 0xFFFF, true, true, false}})
+    {
+        box.SetLightProbeUsage(c.usage);
+        box.SetLightmapIndexRaw(kStaticLightmap, c.staticLightmap);
+        box.SetLightmapIndexRaw(kDynamicLightmap, 0xFFFF);
+        EXPECT_EQ(c.expected, IsUsingLightProbesForRendering(box, c.interpolated, c.single)) << c.usage << " " << c.staticLightmap;
+    }
+}
+
+TEST_F(ProbeTest, WithoutProbesAnUpdateRebuildsOnlyTheDefaultSample)
+{
+    ReflectionProbes& probes = GetReflectionProbes();
+    ASSERT_TRUE(probes.GetProbes().empty());
+    probes.SetDefaultTexture(PPtr<Texture>(), 1.0f);
+    EXPECT_FALSE(probes.Update());
+    const ReflectionSample sample = probes.GetDefaultSample();
+    EXPECT_EQ(builtintex::GetBlackCubeTextureID(), sample.slots[0].texture);
+    EXPECT_TRUE(std::isinf(sample.slots[1].bounds.GetExtent().y));
+    EXPECT_EQ(0.0f, sample.blendFactor);
+    EXPECT_EQ(0, probes.GetPendingJobCount());
+}
+}  // namespace
