@@ -473,3 +473,34 @@ TEST_F(ProbeTest, WithoutProbesAnUpdateRebuildsOnlyTheDefaultSample)
     EXPECT_EQ(0, probes.GetPendingJobCount());
 }
 }  // namespace
+
+namespace
+{
+TEST_F(ProbeTest, FaceByFaceRendersKeepTheOtherFacesUntilTheirTurn)
+{
+    ReflectionProbe& probe = MakeRealtimeProbe(Vector3f(0, 0, 0), ReflectionProbe::kSliceEachFace);
+    probe.m_BackGroundColor = ColorRGBAf(0, 0, 1, 1);
+    RunFrame();  // the whole render queued when the probe went realtime: blue
+    ASSERT_TRUE(probe.m_RealtimeTextureValid);
+    probe.m_BackGroundColor = ColorRGBAf(1, 1, 0, 1);
+    probe.ScheduleRender(ReflectionProbe::kSliceEachFace, PPtr<RenderTexture>(), false);
+    // The faces are dumped from the renderer's target after each frame: face
+    // k turns yellow in frame k + 1, the others keep the blue capture.
+    for (int frame = 0; frame < 6; ++frame)
+    {
+        RunFrame();
+        ASSERT_NE(nullptr, probe.m_CachedRenderer);
+        std::string faces;
+        for (int face = 0; face < 6; ++face)
+        {
+            const Pixel p = FaceCentre(*probe.m_CachedRenderer->m_RenderTarget, face);
+            faces += envtest::Near(ToPixel(ColorRGBAf(1, 1, 0, 1)), p) ? 'Y' : envtest::Near(ToPixel(ColorRGBAf(0, 0, 1, 1)), p) ? 'B' : '?';
+        }
+        EXPECT_EQ(std::string(frame + 1, 'Y') + std::string(5 - frame, 'B'), faces) << "after frame " << frame + 1;
+    }
+    RunFrame();
+    RunFrame();
+    EXPECT_FALSE(probe.m_RenderScheduled);
+    EXPECT_TRUE(envtest::Near(ToPixel(ColorRGBAf(1, 1, 0, 1)), FaceCentre(*probe.m_RealtimeTexture, 5)));
+}
+}  // namespace
