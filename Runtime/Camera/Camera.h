@@ -32,6 +32,7 @@ class RenderTexture;
 class Shader;
 class Texture;
 namespace Rizuzev { class ShaderPassContext; }
+namespace Vezod { class Material; }
 
 // Per-render view: the VR device hands one per eye.
 struct CameraRenderingParams
@@ -263,6 +264,11 @@ public:
     void StandaloneSetup(Rizuzev::ShaderPassContext& context);
     void Clear();
     void ClearNoSkybox(bool colorOnly);
+    // The material of an enabled Skybox component on the camera's object that
+    // has one, else the render settings' sky material; null without either.
+    Vezod::Material* GetSkyboxMaterial() const;
+    // Draws the sky when the camera clears with it and has a sky material.
+    void RenderSkybox();
     void UpdateDepthTextures(CullResults& results);
     void CleanupDepthTextures();
     void CleanupAfterRendering(CullResults* results);
@@ -353,6 +359,9 @@ private:
     float m_StereoConvergence;
     int m_CameraType;
     bool m_StereoMirrorMode;
+    // While a cube render texture takes a face: the face and the depth it uses.
+    int m_CubeFaceTarget = -1;
+    RenderSurfaceHandle m_CubeFaceDepth;
 };
 
 // The target's rectangle, always at the origin (the flag has no effect).
@@ -363,5 +372,30 @@ void HandleSecondaryDisplay(const Camera& camera);
 // Pixel-correct drawing over the whole screen (software cursor, splash): the
 // device viewport is the screen, the projection its pixels, the view identity.
 void SetupPixelCorrectCoordinates();
+// What StoreRenderState saves of the device and the render manager, and
+// puts back with RestoreRenderState.
+struct CameraRenderOldState
+{
+    RectInt viewport;
+    int activeRenderTextureID;
+    bool sRGBWrite;
+    int currentCameraID;
+    Matrix4x4f world, view, projection;
+};
+void StoreRenderState(CameraRenderOldState& state);
+void RestoreRenderState(const CameraRenderOldState& state, Rizuzev::ShaderPassContext& context);
+
+// What cameras ask of the sky and of the reflection probes; their owner
+// installs the hooks when it starts, and a hook left null does nothing.
+struct CameraEnvironmentHooks
+{
+    // The material of the object's enabled Skybox component, or null.
+    Vezod::Material* (*skyboxComponentMaterial)(const Camera& camera) = nullptr;
+    void (*renderSkybox)(Vezod::Material* material, const Camera& camera) = nullptr;
+    // The per-frame probe work, after the off-screen cameras.
+    void (*updateReflectionProbes)() = nullptr;
+};
+CameraEnvironmentHooks& GetCameraEnvironmentHooks();
+
 // Clears the rectangle of the active target with the mask's buffers.
 void ClearFramebuffer(uint32_t clearFlags, const Rectf& rect, const ColorRGBAf& color);

@@ -12,6 +12,8 @@
 
 #include "Platform/Linux/Window/DisplayManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Shading/Material.h"
 #include "Runtime/Camera/CameraCallbacks.h"
 #include "Runtime/Camera/CameraErrors.h"
 #include "Runtime/Camera/CullResults.h"
@@ -127,15 +129,7 @@ void SendToGameObject(Camera& camera, const MessageIdentifier& message)
     }
 }
 
-// What StoreRenderState saves of the device and the render manager.
-struct CameraRenderOldState
-{
-    RectInt viewport;
-    int activeRenderTextureID;
-    bool sRGBWrite;
-    int currentCameraID;
-    Matrix4x4f world, view, projection;
-};
+}  // namespace
 
 void StoreRenderState(CameraRenderOldState& state)
 {
@@ -166,6 +160,9 @@ void RestoreRenderState(const CameraRenderOldState& state, Rizuzev::ShaderPassCo
     device.SetWorldMatrix(state.world);
     SetClippingPlaneShaderProps(device);
 }
+
+namespace
+{
 
 bool BeginFrameIfNeeded()
 {
@@ -315,7 +312,10 @@ bool Camera::ApplyRenderTexture()
     {
         RenderSurfaceHandle color = m_CurrentTargetTexture->GetColorSurfaceHandle();
         RenderTexture* textures[1] = {m_CurrentTargetTexture};
-        RenderTexture::SetActive(1, &color, m_CurrentTargetTexture->GetDepthSurfaceHandle(), textures, 0, kCubeFaceUnknown, 1);
+        if (m_CubeFaceTarget >= 0)
+            RenderTexture::SetActive(1, &color, m_CubeFaceDepth, textures, 0, static_cast<CubemapFace>(m_CubeFaceTarget), 1);
+        else
+            RenderTexture::SetActive(1, &color, m_CurrentTargetTexture->GetDepthSurfaceHandle(), textures, 0, kCubeFaceUnknown, 1);
     }
     else
     {
@@ -554,10 +554,6 @@ bool Camera::StandaloneRenderToCubemap(Texture* texture, int faceMask, CustomCul
             CameraErrorObject("Render texture must be a cubemap", this);
             return false;
         }
-        // Copying a rendered face into a cube render texture needs the
-        // image-filter blit of the render loops.
-        CameraErrorObject("Rendering into a cube render texture is not available in this player; use a readable Cubemap", this);
-        return false;
     }
     else
     {
@@ -592,7 +588,11 @@ bool Camera::StandaloneRenderToCubemap(Texture* texture, int faceMask, CustomCul
     const float savedAspect = m_Aspect;
     const float savedFov = m_FieldOfView;
     const int savedPath = m_RenderingPath;
-    m_TargetTexture = PPtr<RenderTexture>(buffer);
+    // A cube render texture takes each face directly, over the temporary
+    // buffer's depth; a readable cube map reads each face back from it.
+    m_TargetTexture = PPtr<RenderTexture>(cubeTarget != nullptr ? cubeTarget : buffer);
+    if (cubeTarget != nullptr)
+        m_CubeFaceDepth = buffer->GetDepthSurfaceHandle();
     m_FieldOfView = 90.0f;
     m_Aspect = 1.0f;
     m_ImplicitAspect = false;
@@ -607,7 +607,10 @@ bool Camera::StandaloneRenderToCubemap(Texture* texture, int faceMask, CustomCul
     {
         if ((faceMask & (1 << face)) == 0)
             continue;
-        RenderTexture::SetActive(buffer, 0, kCubeFaceUnknown, 0);
+        if (cubeTarget != nullptr)
+            m_CubeFaceTarget = face;
+        else
+            RenderTexture::SetActive(buffer, 0, kCubeFaceUnknown, 0);
         Matrix4x4f basis;
         basis.SetBasisTransposed(kCubemapOrthoBases[face][0], kCubemapOrthoBases[face][1], kCubemapOrthoBases[face][2]);
         m_WorldToCameraMatrix = basis * translate;
@@ -621,8 +624,11 @@ bool Camera::StandaloneRenderToCubemap(Texture* texture, int faceMask, CustomCul
             cullFlags |= kCullOcclusionData;
         CustomCull(CameraCullingParameters(*this, cullFlags), results);
         Render(results, *Rizuzev::g_SharedPassContext, kRenderFlagStandalone | kRenderFlagSetRenderTarget);
-        cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, Device().GetInvertProjectionMatrix(), false);
+        if (cubemap != nullptr)
+            cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, Device().GetInvertProjectionMatrix(), false);
     }
+    m_CubeFaceTarget = -1;
+    m_CubeFaceDepth = RenderSurfaceHandle();
     m_ImplicitWorldToCamera = true;
     m_DirtyWorldToCamera = true;
     m_RenderingPath = savedPath;
@@ -654,13 +660,52 @@ void ClearFramebuffer(uint32_t clearFlags, const Rectf& rect, const ColorRGBAf& 
     device.DisableScissor();
 }
 
+CameraEnvironmentHooks& GetCameraEnvironmentHooks()
+{
+    static CameraEnvironmentHooks s_Hooks;
+    return s_Hooks;
+}
+
+Vezod::Material* Camera::GetSkyboxMaterial() const
+{
+    const CameraEnvironmentHooks& hooks = GetCameraEnvironmentHooks();
+    if (hooks.skyboxComponentMaterial != nullptr)
+        if (Vezod::Material* own = hooks.skyboxComponentMaterial(*this))
+            return own;
+    RenderSettings* settings = GetRenderSettingsPtr();
+    Object* material = settings != nullptr ? settings->GetSkyboxMaterial() : nullptr;
+    return material != nullptr && material->IsDerivedFrom(kMaterialClassID) ? static_cast<Vezod::Material*>(material) : nullptr;
+}
+
+void Camera::RenderSkybox()
+{
+    if (m_ClearFlags != kClearSkybox)
+        return;
+    Vezod::Material* material = GetSkyboxMaterial();
+    const CameraEnvironmentHooks& hooks = GetCameraEnvironmentHooks();
+    if (material != nullptr && hooks.renderSkybox != nullptr)
+        hooks.renderSkybox(material, *this);
+}
+
 void Camera::Clear()
 {
     if (m_ClearFlags == kClearNothing)
         return;
-    // The skybox is drawn by the lighting code once it exists; until then a
-    // skybox camera clears its colour as a solid-colour one does.
-    ClearNoSkybox(false);
+    Vezod::Material* sky = m_ClearFlags == kClearSkybox ? GetSkyboxMaterial() : nullptr;
+    const CameraEnvironmentHooks& hooks = GetCameraEnvironmentHooks();
+    if (sky == nullptr || hooks.renderSkybox == nullptr)
+    {
+        ClearNoSkybox(false);
+        return;
+    }
+    // The sky covers every pixel, so its colour need not be cleared first
+    // unless the device prefers whole clears.
+    const uint32_t mask = gGraphicsCaps.preferFullClear ? kGfxClearAll : (kGfxClearDepth | kGfxClearStencil);
+    ColorRGBAf color = m_BackGroundColor;
+    if (GetActiveColorSpace() == kLinearColorSpace)
+        color = ColorRGBAf(GammaToLinearSpace(color.r), GammaToLinearSpace(color.g), GammaToLinearSpace(color.b), color.a);
+    ClearFramebuffer(mask, GetRenderRectangle(), color);
+    hooks.renderSkybox(sky, *this);
 }
 
 void Camera::ClearNoSkybox(bool colorOnly)

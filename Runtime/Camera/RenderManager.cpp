@@ -176,7 +176,8 @@ void RenderManager::RenderOffscreenCameras()
             if (!scene->IsPreventAddRemoveRenderer())
                 scene->EndCameraRender();
     }
-    // The reflection-probe update runs here once reflection probes exist.
+    if (GetCameraEnvironmentHooks().updateReflectionProbes != nullptr)
+        GetCameraEnvironmentHooks().updateReflectionProbes();
     m_InsideRendering = false;
     AddRemoveCamerasDelayed();
 }

@@ -113,6 +113,7 @@ public:
     int GetSkyboxMaterialInstanceID() const { return m_SkyboxMaterial.GetInstanceID(); }
     int GetGeneratedSkyboxReflectionInstanceID() const { return m_GeneratedSkyboxReflection.GetInstanceID(); }
     void SetSunInstanceID(int instanceID) { m_Sun.SetInstanceID(instanceID); }
+    void SetSkyboxMaterialInstanceID(int instanceID) { m_SkyboxMaterial.SetInstanceID(instanceID); }
     void SetSpotCookieInstanceID(int instanceID) { m_SpotCookie.SetInstanceID(instanceID); }
     void CleanupGeneratedSkyboxReflection(const char* reason);
     // Hands the default reflection (custom or generated) and its intensity to

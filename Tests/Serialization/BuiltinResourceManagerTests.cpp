@@ -27,7 +27,7 @@ protected:
     }
 };
 
-TEST_F(BuiltinResources, TableRegistersSixtySixRowsSortedByNameThenClass)
+TEST_F(BuiltinResources, TableRegistersSixtyNineRowsSortedByNameThenClass)
 {
     BuiltinResourceManager& manager = *GetBuiltinResourceManager();
     EXPECT_FALSE(BuiltinResourceManager::AreResourcesInitialized());
@@ -35,7 +35,7 @@ TEST_F(BuiltinResources, TableRegistersSixtySixRowsSortedByNameThenClass)
     EXPECT_TRUE(BuiltinResourceManager::AreResourcesInitialized());
     EXPECT_EQ("Library/vezod default resources", manager.GetResourcePath());
     const std::vector<BuiltinResourceManager::Resource>& rows = manager.GetResources();
-    ASSERT_EQ(66u, rows.size());
+    ASSERT_EQ(69u, rows.size());
     std::set<int> instanceIDs;
     for (size_t i = 0; i < rows.size(); ++i)
     {
@@ -45,7 +45,7 @@ TEST_F(BuiltinResources, TableRegistersSixtySixRowsSortedByNameThenClass)
             EXPECT_TRUE(rows[i - 1] < rows[i]) << rows[i].name;
         }
     }
-    EXPECT_EQ(66u, instanceIDs.size());
+    EXPECT_EQ(69u, instanceIDs.size());
 
     // The registered IDs are the persistent manager's for (built-in file, local ID).
     PersistentManager& persistent = GetPersistentManager();

@@ -15,6 +15,7 @@ class Shader;
 Shader* MakeShaderAsset(const std::string& text, const std::string& name, int instanceID = 0);
 // The text of a file; false with a reason.
 bool ReadShaderFile(const std::string& path, std::string& text, std::string& error);
-// Adds "Internal-ErrorShader.shader" and "Internal-Clear.shader" read from the
+// Adds "Internal-ErrorShader.shader", "Internal-Clear.shader" and the cube-map
+// passes' "CubeBlend.shader", "CubeCopy.shader" and "CubeBlur.shader" read from the
 // folder of the engine's built-in shader texts; false with a reason.
 bool AddBuiltinShaders(SerializedFileWriter& writer, const std::string& folder, std::string& error);

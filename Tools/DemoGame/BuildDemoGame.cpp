@@ -36,6 +36,7 @@
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Environment/ReflectionProbe.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Mono/Assets/TextAsset.h"
 #include "Runtime/Mono/Assets/MonoScript.h"
@@ -204,6 +205,18 @@ struct DemoMaterial
     MaterialSpec spec;
 };
 
+// A realtime reflection probe on a game object of its own, rendered when a
+// script asks, all faces at once unless slicing says otherwise.
+struct DemoReflectionProbe
+{
+    // The probe's own game object, with its position.
+    std::string object;
+    Vector3f position = Vector3f(0, 0, 0);
+    int resolution = 64;
+    int slicing = 0;
+    Vector3f size = Vector3f(10, 10, 10);
+};
+
 struct DemoDescription
 {
     std::string company = "Vezod";
@@ -230,9 +243,14 @@ struct DemoDescription
     bool giSettings = false;
     float indirectScale = 1.0f;
     float updateThreshold = 1.0f;
-    // The first scene's render settings are written only when fog or ambient
-    // light is described.
+    // The first scene's render settings are written only when fog, ambient
+    // light or a sky is described.
     RenderSettingsSpec renderSettings;
+    // The sky: the text of its shader, drawn by a material of its own; empty
+    // for none.
+    std::string skyShaderText;
+    // Realtime reflection probes, in the order described.
+    std::vector<DemoReflectionProbe> reflectionProbes;
 };
 
 bool Fail(const std::string& message)
@@ -621,6 +639,39 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             material.spec.name = GetLastPathNameComponent(material.path);
             description.materials.push_back(material);
         }
+        else if (statement == "sky")
+        {
+            std::string file, extra, error;
+            if (!(words >> file) || (words >> extra))
+                return Fail(where + "sky needs a shader file");
+            if (!description.skyShaderText.empty())
+                return Fail(where + "sky is described twice");
+            if (!ReadShaderFile(AppendPathName(DeleteLastPathNameComponent(path), file), description.skyShaderText, error))
+                return Fail(where + error);
+        }
+        else if (statement == "reflection-probe")
+        {
+            DemoReflectionProbe probe;
+            std::string word;
+            if (!(words >> probe.object >> word >> probe.position.x >> probe.position.y >> probe.position.z) || word != "position")
+                return Fail(where + "reflection-probe needs a name and position <x> <y> <z>");
+            std::string key;
+            while (words >> key)
+            {
+                bool ok = true;
+                if (key == "resolution")
+                    ok = static_cast<bool>(words >> probe.resolution) && probe.resolution >= 2 && probe.resolution <= 2048;
+                else if (key == "slicing")
+                    ok = static_cast<bool>(words >> probe.slicing) && probe.slicing >= 0 && probe.slicing <= 2;
+                else if (key == "size")
+                    ok = static_cast<bool>(words >> probe.size.x >> probe.size.y >> probe.size.z);
+                else
+                    ok = false;
+                if (!ok)
+                    return Fail(where + "reflection-probe takes resolution <2-2048>, slicing <0-2> and size <x> <y> <z> after its position");
+            }
+            description.reflectionProbes.push_back(probe);
+        }
         else if (statement == "gi-settings")
         {
             std::string extra;
@@ -782,7 +833,12 @@ enum : int64_t
     // Audio mixers with their groups and snapshots, in the order described.
     kFirstMixerLocal = 310000,
     // Joints, in the order described.
-    kFirstJointLocal = 360000
+    kFirstJointLocal = 360000,
+    // The sky's shader and material, then per reflection probe (in the order
+    // described) its game object, transform and probe.
+    kSkyShaderLocal = 340000,
+    kSkyMaterialLocal = 340001,
+    kFirstReflectionProbeLocal = 340010
 };
 
 bool WriteMainData(const DemoDescription& description, const std::string& path)
@@ -938,12 +994,52 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         lightmaps->GetGISettings().m_TemporalCoherenceThreshold = description.updateThreshold;
         objects.push_back({lightmaps, kLightmapSettingsLocal});
     }
-    if (description.renderSettings.fog || description.renderSettings.ambient)
+    if (!description.skyShaderText.empty())
     {
-        // The first scene's fog and ambient light, a level manager like the
-        // lightmap settings.
+        Shader* sky = MakeShaderAsset(description.skyShaderText, "Sky", instanceID(kSkyShaderLocal));
+        if (sky == nullptr)
+            return Fail("sky: the shader class is not registered");
+        objects.push_back({sky, kSkyShaderLocal});
+        MaterialSpec spec;
+        spec.name = "Sky";
+        spec.shader = instanceID(kSkyShaderLocal);
+        std::string error;
+        Object* material = MakeMaterialAsset(spec, error);
+        if (material == nullptr)
+            return Fail("sky material: " + error);
+        objects.push_back({material, kSkyMaterialLocal});
+    }
+    if (description.renderSettings.fog || description.renderSettings.ambient || !description.skyShaderText.empty())
+    {
+        // The first scene's fog, ambient light and sky, a level manager like
+        // the lightmap settings.
         RenderSettings* renderSettings = MakeRenderSettings(description.renderSettings, instanceID(kRenderSettingsLocal));
+        if (!description.skyShaderText.empty())
+            renderSettings->SetSkyboxMaterialInstanceID(instanceID(kSkyMaterialLocal));
         objects.push_back({renderSettings, kRenderSettingsLocal});
+    }
+    // Each reflection probe's game object, transform and probe.
+    for (size_t index = 0; index < description.reflectionProbes.size(); ++index)
+    {
+        const DemoReflectionProbe& spec = description.reflectionProbes[index];
+        const int64_t first = kFirstReflectionProbeLocal + 3 * static_cast<int64_t>(index);
+        Vezod::GameObject* owner = Produce<Vezod::GameObject>(instanceID(first));
+        Transform* transform = Produce<Transform>(instanceID(first + 1));
+        owner->SetName(spec.object.c_str());
+        owner->SetSelfActiveInternal(true);
+        Vezod::GameObject::AddComponentInternal(*owner, *transform);
+        transform->SetLocalPositionOnCompareWithoutNotification(spec.position);
+        ReflectionProbe* probe = Produce<ReflectionProbe>(instanceID(first + 2));
+        probe->Reset();
+        probe->m_Mode = ReflectionProbe::kModeRealtime;
+        probe->m_RefreshMode = ReflectionProbe::kRefreshOnRequest;
+        probe->m_TimeSlicingMode = static_cast<ReflectionProbe::TimeSlicingMode>(spec.slicing);
+        probe->m_Resolution = spec.resolution;
+        probe->m_BoxSize = spec.size;
+        Vezod::GameObject::AddComponentInternal(*owner, *probe);
+        objects.push_back({owner, first});
+        objects.push_back({transform, first + 1});
+        objects.push_back({probe, first + 2});
     }
     // Mixers, and the instance IDs of their groups by "<mixer>/<group>".
     std::map<std::string, int> mixerGroups;

@@ -110,6 +110,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Physics/JointRecords.cs
   # Rendering, social platform, audio and director namespaces
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/SphericalHarmonicsL2.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/ReflectionProbeEnums.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/RenderBuffer.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/MaterialPropertyBlock.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/Shader.cs

@@ -102,6 +102,18 @@ const PlayerRendererHooks& GetPlayerRendererHooks()
 namespace
 {
 PlayerCameraHooks s_CameraHooks;
+void (*s_SkyboxReleaseHook)() = nullptr;
+}
+
+void SetPlayerSkyboxReleaseHook(void (*hook)())
+{
+    s_SkyboxReleaseHook = hook;
+}
+
+void PlayerGraphicsServices::ReleaseSkyboxVertexBuffers()
+{
+    if (s_SkyboxReleaseHook != nullptr)
+        s_SkyboxReleaseHook();
 }
 
 void SetPlayerCameraHooks(const PlayerCameraHooks& hooks)

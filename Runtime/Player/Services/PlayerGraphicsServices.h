@@ -158,7 +158,8 @@ public:
     virtual void OnWindowSizeHasChanged();
 
     // ---- Lighting ----
-    virtual void ReleaseSkyboxVertexBuffers() {}
+    // Runs the sky code's release hook when it installed one.
+    virtual void ReleaseSkyboxVertexBuffers();
 
 protected:
     // Makes the do-nothing device the services' device (and tells the native
@@ -196,6 +197,8 @@ struct PlayerCameraHooks
     void (*windowSizeHasChanged)() = nullptr;
 };
 void SetPlayerCameraHooks(const PlayerCameraHooks& hooks);
+// The sky code's release of its vertex buffers (null: nothing to release).
+void SetPlayerSkyboxReleaseHook(void (*hook)());
 const PlayerCameraHooks& GetPlayerCameraHooks();
 
 // The installed services, else the batch-mode ones.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -681,12 +682,24 @@ TEST(PlayerProcess, TheDemoRendersItsCameraOffScreenIntoAScreenshot)
     std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
     ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
     EXPECT_GT(image.width, 0u);
-    // The camera clears to (0.25, 0.35, 0.55) (DemoGame.txt) and nothing else
-    // draws yet; the demo stays in gamma space.
-    const int expectedColor[3] = {64, 89, 140};
-    for (const size_t at : {size_t(0), size_t(image.width * image.height / 2 + image.width / 2), size_t(image.width * image.height - 1)})
+    // The camera clears with the demo's sky (Tools/DemoGame/Shaders/Sky.shader)
+    // and nothing else draws yet; the demo stays in gamma space. Each pixel's
+    // colour follows from its view direction: the camera's 60 degree field of
+    // view, pitched 20 degrees down (DemoGame.txt), and the sky's gradient.
+    const auto skyAt = [&](unsigned x, unsigned y, int channel) {
+        const double aspect = double(image.width) / image.height, t = std::tan(30.0 * M_PI / 180.0), pitch = 20.0 * M_PI / 180.0;
+        const double cx = ((x + 0.5) / image.width * 2.0 - 1.0) * t * aspect, cy = (1.0 - (y + 0.5) / image.height * 2.0) * t;
+        const double wy = (cy * std::cos(pitch) - std::sin(pitch)) / std::sqrt(cx * cx + cy * cy + 1.0);
+        const double horizon[3] = {0.75, 0.8, 0.85}, zenith[3] = {0.2, 0.4, 0.8}, ground[3] = {0.15, 0.13, 0.1};
+        const double up = std::min(1.0, std::max(0.0, wy)), down = std::min(1.0, std::max(0.0, -wy * 4.0));
+        const double c = wy >= 0.0 ? horizon[channel] + (zenith[channel] - horizon[channel]) * up : horizon[channel] + (ground[channel] - horizon[channel]) * down;
+        return static_cast<int>(std::lround(c * 255.0));
+    };
+    for (const std::pair<unsigned, unsigned> at : {std::make_pair(0u, 0u), std::make_pair(image.width / 2, image.height / 4),
+                                                   std::make_pair(image.width / 2, image.height / 2), std::make_pair(image.width - 1, image.height - 1)})
         for (int channel = 0; channel < 3; ++channel)
-            EXPECT_NEAR(pixels[at * 3 + channel], expectedColor[channel], 1) << "pixel " << at << " channel " << channel;
+            EXPECT_NEAR(pixels[(size_t(at.second) * image.width + at.first) * 3 + channel], skyAt(at.first, at.second, channel), 2)
+                << "pixel " << at.first << "," << at.second << " channel " << channel;
 }
 
 // The demo's scripts make and move objects, send messages, invoke, run

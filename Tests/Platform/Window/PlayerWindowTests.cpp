@@ -4,6 +4,7 @@
 // resolution in the preferences; closing the window quitting with exit 0.
 // And the X server's keys, typed text and clicks, sent as a user's would be,
 // reaching the input manager through SDL and the window-input routing.
+#include <cmath>
 #include <gtest/gtest.h>
 
 // The engine's and SDL's headers come before the X headers, whose macros
@@ -82,12 +83,23 @@ protected:
     static unsigned long RootPixel(int x, int y) { return ReadRootPixel(s_Display, x, y); }
     // The demo camera's clear colour (0.25, 0.35, 0.55) in 8 bits, within a
     // step of rounding per channel.
-    static bool IsDemoClear(unsigned long pixel)
+    // The demo's camera clears with its sky (Tools/DemoGame/Shaders/Sky.shader):
+    // the colour of a window pixel follows from its view direction, the
+    // camera's 60 degree field of view pitched 20 degrees down (DemoGame.txt).
+    static bool IsDemoSky(unsigned long pixel, int x, int y, int width, int height)
     {
-        const int expected[3] = {64, 89, 140};
+        const double aspect = double(width) / height, t = std::tan(30.0 * M_PI / 180.0), pitch = 20.0 * M_PI / 180.0;
+        const double cx = ((x + 0.5) / width * 2.0 - 1.0) * t * aspect, cy = (1.0 - (y + 0.5) / height * 2.0) * t;
+        const double wy = (cy * std::cos(pitch) - std::sin(pitch)) / std::sqrt(cx * cx + cy * cy + 1.0);
+        const double horizon[3] = {0.75, 0.8, 0.85}, zenith[3] = {0.2, 0.4, 0.8}, ground[3] = {0.15, 0.13, 0.1};
+        const double up = std::min(1.0, std::max(0.0, wy)), down = std::min(1.0, std::max(0.0, -wy * 4.0));
         for (int channel = 0; channel < 3; ++channel)
-            if (std::abs(int((pixel >> (16 - 8 * channel)) & 0xFF) - expected[channel]) > 1)
+        {
+            const double c = wy >= 0.0 ? horizon[channel] + (zenith[channel] - horizon[channel]) * up
+                                       : horizon[channel] + (ground[channel] - horizon[channel]) * down;
+            if (std::abs(int((pixel >> (16 - 8 * channel)) & 0xFF) - int(std::lround(c * 255.0))) > 2)
                 return false;
+        }
         return true;
     }
     static void RequestClose(Window window) { RequestWindowClose(s_Display, window); }
@@ -139,8 +151,9 @@ TEST_F(PlayerWindowTest, OpensTheWindowAtTheRequestedSizeAndQuitsWhenItIsClosed)
     EXPECT_EQ(y, 50);
 
     // The demo's camera clears the whole window; outside it the root stays black.
-    EXPECT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return IsDemoClear(RootPixel(x + 400, y + 300)); })) << std::hex << RootPixel(x + 400, y + 300);
-    EXPECT_TRUE(IsDemoClear(RootPixel(x + 799, y + 599))) << std::hex << RootPixel(x + 799, y + 599);
+    EXPECT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return IsDemoSky(RootPixel(x + 400, y + 300), 400, 300, 800, 600); }))
+        << std::hex << RootPixel(x + 400, y + 300);
+    EXPECT_TRUE(IsDemoSky(RootPixel(x + 799, y + 599), 799, 599, 800, 600)) << std::hex << RootPixel(x + 799, y + 599);
     EXPECT_EQ(RootPixel(x - 1, y + 300), 0u);
 
     RequestClose(window);
@@ -193,7 +206,9 @@ TEST_F(PlayerWindowTest, AltEnterTogglesFullScreenAndTheModeIsStored)
     Window window = 0;
     ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return (window = FindWindow("Vezod Demo")) != 0; })) << player.Output();
     XWindowAttributes attributes = {};
-    ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return IsDemoClear(RootPixel(640, 300)); })) << std::hex << RootPixel(640, 300);
+    // The 640 x 480 window is centred across the 1280-pixel screen, 50 pixels below its top.
+    ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return IsDemoSky(RootPixel(640, 300), 320, 250, 640, 480); }))
+        << std::hex << RootPixel(640, 300);
     // Keys go to the window with the input focus, as a desktop's would.
     XSetInputFocus(s_Display, window, RevertToParent, CurrentTime);
     XSync(s_Display, False);
@@ -208,7 +223,7 @@ TEST_F(PlayerWindowTest, AltEnterTogglesFullScreenAndTheModeIsStored)
     // later frames show the camera's clear.
     EXPECT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] {
         const unsigned long pixel = RootPixel(1279, 0);
-        return pixel == 0xFFFFFF || IsDemoClear(pixel);
+        return pixel == 0xFFFFFF || IsDemoSky(pixel, 1279, 0, 1280, 1024);
     })) << std::hex << RootPixel(1279, 0);
 
     RequestClose(window);

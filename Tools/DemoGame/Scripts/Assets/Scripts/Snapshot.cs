@@ -18,6 +18,14 @@ namespace Demo
             Console.WriteLine("Camera: " + text);
         }
 
+        // The scene's reflection probe gets its watcher.
+        void Start()
+        {
+            GameObject mirror = GameObject.Find("Mirror");
+            if (mirror != null)
+                mirror.AddComponent<ProbeWatcher>();
+        }
+
         void OnPreCull() { if (!m_Logged) Log("OnPreCull"); }
         void OnPreRender() { if (!m_Logged) Log("OnPreRender"); }
         void OnPostRender() { if (!m_Logged) Log("OnPostRender"); }
