@@ -1,9 +1,11 @@
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CubemapProcessing.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Environment/ProbeRenderer.h"
 #include "Runtime/Environment/AmbientProbeBaker.h"
@@ -15,11 +17,14 @@
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/OpenGL/Player/GLPlayerDevice.h"
 #include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/ScriptMapper.h"
+#include "Runtime/Shading/Shader.h"
 #include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Textures/Image/ImageReference.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
@@ -268,4 +273,78 @@ void BM_PlainCameraRender(benchmark::State& state)
     GetGfxDevice()->FinishRendering();
 }
 BENCHMARK(BM_PlainCameraRender)->Unit(benchmark::kMicrosecond);
+// The convolution of a cube target's whole mip chain (all six faces), per
+// face size; reported, no anchor.
+RenderTexture* MakeCubeTarget(int size)
+{
+    RenderTexture* texture = static_cast<RenderTexture*>(Object::Produce(kRenderTextureClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    texture->Reset();
+    texture->SetWidth(size);
+    texture->SetHeight(size);
+    texture->SetDepthFormat(kDepthFormatNone);
+    texture->SetDimension(kTexDimCUBE);
+    texture->SetMipMap(true);
+    texture->SetGenerateMips(false);
+    texture->AwakeFromLoad(kDefaultAwakeFromLoad);
+    return texture->Create() ? texture : nullptr;
+}
+
+// The cube passes' hidden shaders, as the built-in resources hold them, found
+// through the name map.
+bool InstallCubeShaders()
+{
+    static bool s_Installed = false;
+    if (s_Installed)
+        return true;
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    if (mapper == nullptr)
+    {
+        mapper = static_cast<ScriptMapper*>(Object::Produce(kScriptMapperClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        mapper->Reset();
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
+    }
+    for (const char* file : {"CubeBlend.shader", "CubeCopy.shader", "CubeBlur.shader"})
+    {
+        std::ifstream in(std::string(VEZOD_BUILTIN_SHADERS_DIR) + "/" + file);
+        std::stringstream text;
+        text << in.rdbuf();
+        Shader* shader = static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        shader->Reset();
+        shader->SetScript(text.str(), false);
+        shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+        if (!in || !shader->IsSupported())
+            return false;
+        mapper->AddShader(*shader);
+    }
+    s_Installed = true;
+    return true;
+}
+
+void BM_CubeConvolution(benchmark::State& state)
+{
+    if (!GetBakeScene().ready || !InstallCubeShaders())
+    {
+        state.SkipWithError("no GL core device or cube shaders");
+        return;
+    }
+    const int size = static_cast<int>(state.range(0));
+    RenderTexture* p = MakeCubeTarget(size);
+    RenderTexture* s = MakeCubeTarget(size);
+    if (p == nullptr || s == nullptr)
+    {
+        state.SkipWithError("cube targets not created");
+        return;
+    }
+    GfxDevice& device = *GetGfxDevice();
+    device.BeginFrame();
+    if (CubemapGPUConvolution(p, s, false, 63, 0, 0xFFFFFFFFu, true) < 0)
+        state.SkipWithError("the convolution refused its targets");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CubemapGPUConvolution(p, s, false, 63, 0, 0xFFFFFFFFu, true));
+    device.EndFrame();
+    GetGfxDevice()->FinishRendering();
+    DestroySingleObject(p);
+    DestroySingleObject(s);
+}
+BENCHMARK(BM_CubeConvolution)->Arg(16)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
 }  // namespace
