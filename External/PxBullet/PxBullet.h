@@ -393,6 +393,45 @@ public:
     float halfHeight = 0.0f;
 };
 
+// Any one geometry, by value.
+class PxGeometryHolder
+{
+public:
+    PxGeometryHolder() = default;
+    explicit PxGeometryHolder(const PxGeometry& geometry) { storeAny(geometry); }
+    PxGeometryType::Enum getType() const { return mType; }
+    // The stored geometry (a sphere of radius 0 when none is stored).
+    const PxGeometry& any() const
+    {
+        switch (mType)
+        {
+            case PxGeometryType::eBOX: return mBox;
+            case PxGeometryType::eCAPSULE: return mCapsule;
+            default: return mSphere;
+        }
+    }
+    const PxBoxGeometry& box() const { return mBox; }
+    const PxSphereGeometry& sphere() const { return mSphere; }
+    const PxCapsuleGeometry& capsule() const { return mCapsule; }
+    void storeAny(const PxGeometry& geometry)
+    {
+        mType = geometry.getType();
+        switch (mType)
+        {
+            case PxGeometryType::eBOX: mBox = static_cast<const PxBoxGeometry&>(geometry); break;
+            case PxGeometryType::eSPHERE: mSphere = static_cast<const PxSphereGeometry&>(geometry); break;
+            case PxGeometryType::eCAPSULE: mCapsule = static_cast<const PxCapsuleGeometry&>(geometry); break;
+            default: mType = PxGeometryType::eINVALID; break;
+        }
+    }
+
+private:
+    PxGeometryType::Enum mType = PxGeometryType::eINVALID;
+    PxBoxGeometry mBox;
+    PxSphereGeometry mSphere;
+    PxCapsuleGeometry mCapsule;
+};
+
 // ---------------------------------------------------------------------------
 // Actors and shapes
 
@@ -442,6 +481,21 @@ public:
     // This layer's own: the shape's creation serial, which orders shapes the
     // same way on every run (addresses do not).
     virtual PxU32 getCreationSerial() const = 0;
+    // The geometry of the shape's type, whichever it is.
+    PxGeometryHolder getGeometry() const
+    {
+        PxGeometryHolder holder;
+        PxBoxGeometry box;
+        PxSphereGeometry sphere;
+        PxCapsuleGeometry capsule;
+        if (getBoxGeometry(box))
+            holder.storeAny(box);
+        else if (getSphereGeometry(sphere))
+            holder.storeAny(sphere);
+        else if (getCapsuleGeometry(capsule))
+            holder.storeAny(capsule);
+        return holder;
+    }
 
     void* userData = nullptr;
 
@@ -656,6 +710,136 @@ protected:
 };
 
 // ---------------------------------------------------------------------------
+// Scene queries: rays, sweeps and overlaps against the scene's shapes
+
+struct PxQueryFlag
+{
+    enum Enum
+    {
+        eSTATIC = 1,
+        eDYNAMIC = 2,
+        ePREFILTER = 4,
+        ePOSTFILTER = 8,
+        eANY_HIT = 16,
+        eNO_BLOCK = 32,
+    };
+};
+typedef PxU16 PxQueryFlags;
+
+struct PxHitFlag
+{
+    enum Enum
+    {
+        ePOSITION = 1,
+        eNORMAL = 2,
+        eDISTANCE = 4,
+        eUV = 8,
+        eMESH_BOTH_SIDES = 128,
+        eDEFAULT = 7,
+    };
+};
+typedef PxU16 PxHitFlags;
+
+struct PxQueryHitType
+{
+    enum Enum
+    {
+        eNONE = 0,
+        eTOUCH = 1,
+        eBLOCK = 2,
+    };
+};
+
+struct PxQueryFilterData
+{
+    PxQueryFilterData() = default;
+    explicit PxQueryFilterData(PxQueryFlags queryFlags) : flags(queryFlags) {}
+    PxQueryFilterData(const PxFilterData& filterData, PxQueryFlags queryFlags) : data(filterData), flags(queryFlags) {}
+    PxFilterData data;
+    PxQueryFlags flags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC;
+};
+
+struct PxQueryHit
+{
+    PxRigidActor* actor = nullptr;
+    PxShape* shape = nullptr;
+    // The triangle of a mesh hit (cooked numbering); 0xFFFFFFFF otherwise.
+    PxU32 faceIndex = 0xFFFFFFFF;
+};
+
+struct PxLocationHit : PxQueryHit
+{
+    PxHitFlags flags = 0;
+    PxVec3 position;
+    PxVec3 normal;
+    PxReal distance = 0.0f;
+};
+
+struct PxRaycastHit : PxLocationHit
+{
+    PxReal u = 0.0f, v = 0.0f;
+};
+
+struct PxSweepHit : PxLocationHit
+{
+};
+
+struct PxOverlapHit : PxQueryHit
+{
+};
+
+// Called for each candidate shape before its exact test (ePREFILTER) and for
+// each hit after it (ePOSTFILTER); eNONE drops the shape or the hit.
+class PxQueryFilterCallback
+{
+public:
+    virtual PxQueryHitType::Enum preFilter(const PxFilterData& filterData, const PxShape* shape, const PxRigidActor* actor,
+                                           PxHitFlags& queryFlags) = 0;
+    virtual PxQueryHitType::Enum postFilter(const PxFilterData& filterData, const PxQueryHit& hit) = 0;
+    virtual ~PxQueryFilterCallback() {}
+};
+
+typedef bool PxAgain;
+
+// The closest blocking hit, and the touching hits handed over in batches of at
+// most the touch buffer's size (the last partial batch included). A batch that
+// processTouches answers true for is consumed (nbTouches falls to 0) and the
+// query goes on; false stops it, the batch staying in the buffer.
+template<class HitType>
+struct PxHitCallback
+{
+    HitType block;
+    bool hasBlock = false;
+    HitType* touches;
+    PxU32 maxNbTouches;
+    PxU32 nbTouches = 0;
+
+    PxHitCallback(HitType* aTouches, PxU32 aMaxNbTouches) : touches(aTouches), maxNbTouches(aMaxNbTouches) {}
+    virtual PxAgain processTouches(const HitType* buffer, PxU32 nbHits) = 0;
+    virtual void finalizeQuery() {}
+    virtual ~PxHitCallback() {}
+    bool hasAnyHits() { return hasBlock || nbTouches > 0; }
+};
+
+// A plain buffer: keeps the first batch of touches that fits.
+template<class HitType>
+struct PxHitBuffer : public PxHitCallback<HitType>
+{
+    explicit PxHitBuffer(HitType* aTouches = nullptr, PxU32 aMaxNbTouches = 0) : PxHitCallback<HitType>(aTouches, aMaxNbTouches) {}
+    PxU32 getNbAnyHits() const { return getNbTouches() + PxU32(this->hasBlock); }
+    PxU32 getNbTouches() const { return this->nbTouches; }
+    const HitType& getBlock() const { return this->block; }
+    PxAgain processTouches(const HitType*, PxU32) override { return false; }
+};
+
+typedef PxHitCallback<PxRaycastHit> PxRaycastCallback;
+typedef PxHitCallback<PxSweepHit> PxSweepCallback;
+typedef PxHitCallback<PxOverlapHit> PxOverlapCallback;
+typedef PxHitBuffer<PxRaycastHit> PxRaycastBuffer;
+typedef PxHitBuffer<PxSweepHit> PxSweepBuffer;
+typedef PxHitBuffer<PxOverlapHit> PxOverlapBuffer;
+
+// ---------------------------------------------------------------------------
 // Scene
 
 struct PxTolerancesScale
@@ -762,6 +946,23 @@ public:
     virtual bool fetchResults(bool block = false, PxU32* errorState = nullptr) = 0;
     // The pairs of the actor's shapes are filtered again in the next step.
     virtual void resetFiltering(PxActor& actor) = 0;
+
+    // Scene queries. Candidates are the shapes with eSCENE_QUERY_SHAPE of the
+    // actors the query flags select (static, dynamic), in creation order; the
+    // filter callback runs as the flags ask. A ray that starts inside a shape
+    // does not hit it; a sweep that starts overlapping a shape hits it at
+    // distance 0 with the normal against the direction. One hit per shape.
+    // True when there is a blocking hit or a touch was handed over.
+    virtual bool raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hitCall,
+                         PxHitFlags hitFlags = PxHitFlag::eDEFAULT, const PxQueryFilterData& filterData = PxQueryFilterData(),
+                         PxQueryFilterCallback* filterCall = nullptr, const void* cache = nullptr) const = 0;
+    // Box, sphere and capsule geometries sweep; others are refused.
+    virtual bool sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, PxReal distance,
+                       PxSweepCallback& hitCall, PxHitFlags hitFlags = PxHitFlag::eDEFAULT,
+                       const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr,
+                       const void* cache = nullptr, PxReal inflation = 0.0f) const = 0;
+    virtual bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall,
+                         const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr) const = 0;
 
 protected:
     virtual ~PxScene() {}
@@ -870,22 +1071,28 @@ public:
     // The same from a density: the mass is the density times the shapes' volume.
     static bool updateMassAndInertia(PxRigidBody& body, PxReal density, const PxVec3* massLocalPose = nullptr,
                                      bool includeNonSimShapes = false);
+
+    // Sweeps every non-trigger shape of the body (in the scene the body is in)
+    // along the direction. When the filter data's four words are zero, each
+    // shape's own simulation filter data stands in for them. The closest
+    // blocking hit and the index of the shape that made it.
+    static bool linearSweepSingle(PxRigidBody& body, PxScene& scene, const PxVec3& unitDir, PxReal distance, PxHitFlags outputFlags,
+                                  PxSweepHit& closestHit, PxU32& shapeIndex, const PxQueryFilterData& filterData = PxQueryFilterData(),
+                                  PxQueryFilterCallback* filterCall = nullptr, const void* cache = nullptr, PxReal inflation = 0.0f);
+    // The touches of all the shapes into the buffer (with their shape indices),
+    // at most its size (overflow is then set), and the closest blocking hit
+    // (blockingShapeIndex -1 for none). Answers the number of touches written.
+    static PxI32 linearSweepMultiple(PxRigidBody& body, PxScene& scene, const PxVec3& unitDir, PxReal distance, PxHitFlags outputFlags,
+                                     PxSweepHit* touchHitBuffer, PxU32* touchHitShapeIndices, PxU32 touchHitBufferSize,
+                                     PxSweepHit& block, PxI32& blockingShapeIndex, bool& overflow,
+                                     const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr,
+                                     const void* cache = nullptr, PxReal inflation = 0.0f);
 };
 
 // Geometry tests against one shape, with no scene.
 struct PxBounds3
 {
     PxVec3 minimum, maximum;
-};
-
-struct PxRaycastHit
-{
-    PxShape* shape = nullptr;
-    PxVec3 position;
-    PxVec3 normal;
-    PxReal distance = 0.0f;
-    PxU32 faceIndex = 0xFFFFFFFF;
-    PxReal u = 0.0f, v = 0.0f;
 };
 
 class PxGeometryQuery

@@ -334,6 +334,19 @@ public:
     bool checkResults(bool block) override;
     bool fetchResults(bool block, PxU32* errorState) override;
     void resetFiltering(PxActor& actor) override;
+    // Scene queries (PxSceneQuery.cpp).
+    bool raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hitCall, PxHitFlags hitFlags,
+                 const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall, const void* cache) const override;
+    bool sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, PxReal distance, PxSweepCallback& hitCall,
+               PxHitFlags hitFlags, const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall, const void* cache,
+               PxReal inflation) const override;
+    bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall, const PxQueryFilterData& filterData,
+                 PxQueryFilterCallback* filterCall) const override;
+    // The candidate shapes of a query, in creation order: those of the
+    // broadphase objects whose boxes the segment (swept by the half extents)
+    // or the box touches. Trigger objects are placed at their actors first.
+    void QueryCandidatesAlong(const PxVec3& from, const PxVec3& to, const PxVec3& halfExtents, std::vector<Shape*>& out) const;
+    void QueryCandidatesIn(const PxVec3& minimum, const PxVec3& maximum, std::vector<Shape*>& out) const;
 
     btDiscreteDynamicsWorld& World() { return *m_World; }
     void RunStage(StepTask::Stage stage);
@@ -355,6 +368,7 @@ public:
     Physics* owner = nullptr;
 
 private:
+    void PlaceTriggersForQueries() const;
     PxSceneDesc m_Desc;
     PxVec3 m_Gravity;
     mutable PxTaskManager m_TaskManager;

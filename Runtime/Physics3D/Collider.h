@@ -134,7 +134,7 @@ private:
 // user data, the barycentric coordinate of the ray hit; the location form
 // leaves the barycentric coordinate alone.
 void PxToRaycastHit(const physx::PxRaycastHit& rayHit, RaycastHit& hit);
-void PxLocationHitToRaycastHit(const physx::PxRaycastHit& location, RaycastHit& hit);
+void PxLocationHitToRaycastHit(const physx::PxLocationHit& location, RaycastHit& hit);
 
 // The world bounds of one shape.
 ColliderBounds GetShapeWorldBounds(const physx::PxShape& shape);

@@ -5,13 +5,16 @@ list(APPEND PHYSICS3D_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Collider.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConstantForce.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhysXAdapters.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PhysXRaycast.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhysicMaterial.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhysicsFixedStep.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhysicsManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhysicsModule.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PhysicsQueries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhysicsReports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PrimitiveColliders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Rigidbody.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RigidbodyMotion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Scripting/PhysicsBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Scripting/QueryBindings.cpp
 )

@@ -128,9 +128,9 @@ TEST_F(PhysicsBindings, TheModuleRegistersItsWholeTableInClassOrder)
 
 TEST_F(PhysicsBindings, ACallOfALaterPartRaisesNamingItself)
 {
-    MonoMethod* method = mono_class_get_method_from_name(EngineClass("RaycastHit"), "INTERNAL_CALL_CalculateRaycastTexCoord", 0);
+    MonoMethod* method = mono_class_get_method_from_name(EngineClass("Cloth"), "INTERNAL_CALL_ClearTransformMotion", 0);
     ASSERT_NE(nullptr, method);
     MonoObject* exception = nullptr;
     mono_runtime_invoke(method, nullptr, nullptr, &exception);
-    EXPECT_EQ("NotImplementedException:VezodEngine.RaycastHit::INTERNAL_CALL_CalculateRaycastTexCoord is not implemented in this player", DescribeException(exception));
+    EXPECT_EQ("NotImplementedException:VezodEngine.Cloth::INTERNAL_CALL_ClearTransformMotion is not implemented in this player", DescribeException(exception));
 }
