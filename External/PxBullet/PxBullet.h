@@ -1115,4 +1115,180 @@ struct PxMassProperties
     PxReal inertia[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
     static PxMassProperties ofGeometry(const PxGeometry& geometry);
 };
+
+// ---------------------------------------------------------------------------
+// Character controllers: an upright capsule on a kinematic actor of its own,
+// moved by filtered capsule sweeps (up by the step offset, sideways with
+// collide-and-slide, down again), never pushed by the simulation.
+
+struct PxExtendedVec3
+{
+    double x = 0.0, y = 0.0, z = 0.0;
+    PxExtendedVec3() = default;
+    PxExtendedVec3(double ax, double ay, double az) : x(ax), y(ay), z(az) {}
+};
+
+struct PxControllerCollisionFlag
+{
+    enum Enum
+    {
+        eCOLLISION_SIDES = 1,
+        eCOLLISION_UP = 2,
+        eCOLLISION_DOWN = 4,
+    };
+};
+typedef PxU8 PxControllerCollisionFlags;
+
+struct PxControllerNonWalkableMode
+{
+    enum Enum { ePREVENT_CLIMBING = 0, ePREVENT_CLIMBING_AND_FORCE_SLIDING = 1 };
+};
+struct PxCapsuleClimbingMode
+{
+    enum Enum { eEASY = 0, eCONSTRAINED = 1 };
+};
+
+class PxController;
+
+struct PxControllerHit
+{
+    PxController* controller = nullptr;
+    PxExtendedVec3 worldPos;
+    PxVec3 worldNormal;
+    // The motion of the pass that met the shape, and its length.
+    PxVec3 dir;
+    PxF32 length = 0.0f;
+};
+
+struct PxControllerShapeHit : PxControllerHit
+{
+    PxShape* shape = nullptr;
+    PxRigidActor* actor = nullptr;
+    PxU32 triangleIndex = 0xFFFFFFFF;
+};
+
+struct PxControllersHit : PxControllerHit
+{
+    PxController* other = nullptr;
+};
+
+struct PxControllerObstacleHit : PxControllerHit
+{
+    const void* userData = nullptr;
+};
+
+// Called inside move, once per shape or controller a move touches.
+class PxUserControllerHitReport
+{
+public:
+    virtual void onShapeHit(const PxControllerShapeHit& hit) = 0;
+    virtual void onControllerHit(const PxControllersHit& hit) = 0;
+    virtual void onObstacleHit(const PxControllerObstacleHit& hit) = 0;
+
+protected:
+    virtual ~PxUserControllerHitReport() {}
+};
+
+// Whether two controllers collide (false: they pass through each other).
+class PxControllerFilterCallback
+{
+public:
+    virtual ~PxControllerFilterCallback() {}
+    virtual bool filter(const PxController& a, const PxController& b) = 0;
+};
+
+class PxControllerFilters
+{
+public:
+    explicit PxControllerFilters(const PxFilterData* filterData = nullptr, PxQueryFilterCallback* callback = nullptr,
+                                 PxControllerFilterCallback* cctFilterCallback = nullptr)
+        : mFilterData(filterData), mFilterCallback(callback), mCCTFilterCallback(cctFilterCallback)
+    {
+    }
+    const PxFilterData* mFilterData;
+    PxQueryFilterCallback* mFilterCallback;
+    PxQueryFlags mFilterFlags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER;
+    PxControllerFilterCallback* mCCTFilterCallback;
+};
+
+class PxCapsuleControllerDesc
+{
+public:
+    // As the kit checks a descriptor: a material; slope limit, step offset,
+    // density and scale not negative; volume growth at least 1; contact
+    // offset, radius and height positive; the step offset within the capsule.
+    bool isValid() const;
+
+    PxExtendedVec3 position;
+    PxVec3 upDirection = PxVec3(0.0f, 1.0f, 0.0f);
+    // The cosine of the steepest walkable slope.
+    PxF32 slopeLimit = 0.707f;
+    PxF32 invisibleWallHeight = 0.0f;
+    PxF32 maxJumpHeight = 0.0f;
+    PxF32 contactOffset = 0.1f;
+    PxF32 stepOffset = 0.5f;
+    PxF32 density = 10.0f;
+    PxF32 scaleCoeff = 0.8f;
+    PxF32 volumeGrowth = 1.5f;
+    PxUserControllerHitReport* reportCallback = nullptr;
+    void* behaviorCallback = nullptr;
+    PxControllerNonWalkableMode::Enum nonWalkableMode = PxControllerNonWalkableMode::ePREVENT_CLIMBING;
+    PxMaterial* material = nullptr;
+    void* userData = nullptr;
+    PxF32 radius = 0.0f;
+    // The cylinder's length, without the caps.
+    PxF32 height = 0.0f;
+    PxCapsuleClimbingMode::Enum climbingMode = PxCapsuleClimbingMode::eEASY;
+};
+
+class PxController
+{
+public:
+    // Releases the actor and its shape too.
+    virtual void release() = 0;
+    // Non-finite displacements are refused (no motion, no flags).
+    virtual PxControllerCollisionFlags move(const PxVec3& disp, PxF32 minDist, PxF32 elapsedTime, const PxControllerFilters& filters,
+                                            const void* obstacles = nullptr) = 0;
+    // The capsule's centre.
+    virtual bool setPosition(const PxExtendedVec3& position) = 0;
+    virtual const PxExtendedVec3& getPosition() const = 0;
+    virtual PxRigidDynamic* getActor() const = 0;
+    virtual void setStepOffset(PxF32 offset) = 0;
+    virtual PxF32 getStepOffset() const = 0;
+    virtual void setContactOffset(PxF32 offset) = 0;
+    virtual PxF32 getContactOffset() const = 0;
+    virtual void setSlopeLimit(PxF32 slopeLimit) = 0;
+    virtual PxF32 getSlopeLimit() const = 0;
+    virtual void invalidateCache() = 0;
+    virtual void* getUserData() const = 0;
+
+protected:
+    virtual ~PxController() {}
+};
+
+class PxCapsuleController : public PxController
+{
+public:
+    virtual bool setRadius(PxF32 radius) = 0;
+    virtual PxF32 getRadius() const = 0;
+    virtual bool setHeight(PxF32 height) = 0;
+    virtual PxF32 getHeight() const = 0;
+};
+
+class PxControllerManager
+{
+public:
+    // Releases every controller it made.
+    virtual void release() = 0;
+    // Null for an invalid descriptor.
+    virtual PxController* createController(const PxCapsuleControllerDesc& desc) = 0;
+    virtual PxU32 getNbControllers() const = 0;
+    virtual PxController* getController(PxU32 index) = 0;
+    virtual PxScene& getScene() const = 0;
+
+protected:
+    virtual ~PxControllerManager() {}
+};
+
+PxControllerManager* PxCreateControllerManager(PxScene& scene);
 }  // namespace physx

@@ -115,11 +115,14 @@ protected:
     void FollowTransformChange(int flags);
     Transform& GetTransform() const;
 
+    // The handle the filter words carry, taken for a shape made outside
+    // CreateShapeInternal (the character controller's).
+    uint32_t AcquireHandle();
+
     physx::PxShape* m_Shape = nullptr;
 
 private:
     void ApplyTriggerFlags();
-    uint32_t AcquireHandle();
     void ReleaseHandle();
 
     PPtr<Object> m_Material;

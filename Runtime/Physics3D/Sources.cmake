@@ -2,6 +2,7 @@
 # shader and reports, the colliders, the material, the rigid body with its
 # motion, the constant force, and the natives of the module's internal calls.
 list(APPEND PHYSICS3D_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CharacterController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Collider.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConstantForce.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhysXAdapters.cpp
@@ -15,6 +16,7 @@ list(APPEND PHYSICS3D_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PrimitiveColliders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Rigidbody.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RigidbodyMotion.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Scripting/CharacterControllerBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Scripting/PhysicsBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Scripting/QueryBindings.cpp
 )

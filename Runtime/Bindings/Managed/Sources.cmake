@@ -105,6 +105,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Physics/RaycastHit.cs
   ${CMAKE_CURRENT_LIST_DIR}/Physics/PhysicsEnums.cs
   ${CMAKE_CURRENT_LIST_DIR}/Physics/PhysicsQueries.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Physics/CharacterController.cs
   ${CMAKE_CURRENT_LIST_DIR}/Physics/PhysicMaterial.cs
   # Rendering, social platform, audio and director namespaces
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/SphericalHarmonicsL2.cs
