@@ -45,6 +45,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics3D/CharacterController.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
@@ -117,6 +118,9 @@ struct DemoPhysicMaterial
     int bounceCombine = 0;
 };
 
+// The local identifiers objects with a range of their own may take.
+constexpr int64_t kOwnObjectLocals = 350000, kOwnObjectLocalsEnd = 360000;
+
 struct DemoObject
 {
     std::string name;
@@ -139,6 +143,14 @@ struct DemoObject
     DemoBody body;
     // Colliders, in the order described.
     std::vector<DemoCollider> colliders;
+    // A CharacterController, when described (after the colliders).
+    bool hasController = false;
+    float controllerRadius = 0.5f;
+    float controllerHeight = 2.0f;
+    // The object's first local identifier when it has a range of its own
+    // (its game object, transform and components in order); 0 to number it
+    // with the scene's objects.
+    int64_t ownLocal = 0;
     // A Light, when described.
     bool hasLight = false;
     LightSpec light;
@@ -370,6 +382,34 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             {
                 if (demo.name == object)
                     demo.colliders.push_back(collider);
+            }
+        }
+        else if (statement == "character-controller")
+        {
+            std::string object;
+            if (!(words >> object) || !names.count(object))
+                return Fail(where + "character-controller names an object not described before it");
+            DemoObject* owner = nullptr;
+            for (DemoObject& demo : description.objects)
+            {
+                if (demo.name == object)
+                    owner = &demo;
+            }
+            if (owner->hasController)
+                return Fail(where + "the object has a CharacterController already");
+            owner->hasController = true;
+            std::string word;
+            while (words >> word)
+            {
+                bool read = true;
+                if (word == "radius")
+                    read = static_cast<bool>(words >> owner->controllerRadius);
+                else if (word == "height")
+                    read = static_cast<bool>(words >> owner->controllerHeight);
+                else
+                    read = false;
+                if (!read)
+                    return Fail(where + "character-controller: bad or unknown setting '" + word + "'");
             }
         }
         else if (statement == "physic-material")
@@ -656,6 +696,9 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                     object.active = false;
                     continue;
                 }
+                if (word == "local" && (words >> object.ownLocal) && object.ownLocal >= kOwnObjectLocals &&
+                    object.ownLocal < kOwnObjectLocalsEnd)
+                    continue;
                 return Fail(where + "unknown or incomplete \"" + word + "\" (a parent must come first)");
             }
             names[object.name] = true;
@@ -734,7 +777,10 @@ enum : int64_t
     kLightmapSettingsLocal = 300001,
     kRenderSettingsLocal = 300002,
     // Audio mixers with their groups and snapshots, in the order described.
-    kFirstMixerLocal = 310000
+    kFirstMixerLocal = 310000,
+    // Scene objects with a range of their own ("local" in the description):
+    // the controller's walker and its wall.
+    kFirstWalkerLocal = kOwnObjectLocals
 };
 
 bool WriteMainData(const DemoDescription& description, const std::string& path)
@@ -932,6 +978,21 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     int64_t local = kFirstSceneLocal;
     for (const DemoObject& demo : description.objects)
     {
+        // An object of its own range numbers itself there; the scene's count goes on after it.
+        const int64_t sceneLocal = local;
+        if (demo.ownLocal != 0)
+            local = demo.ownLocal;
+        struct RestoreSceneLocal
+        {
+            const DemoObject& demo;
+            int64_t& local;
+            int64_t scene;
+            ~RestoreSceneLocal()
+            {
+                if (demo.ownLocal != 0)
+                    local = scene;
+            }
+        } restore{demo, local, sceneLocal};
         Vezod::GameObject* gameObject = Produce<Vezod::GameObject>(instanceID(local));
         Transform* transform = Produce<Transform>(instanceID(local + 1));
         gameObject->SetName(demo.name.c_str());
@@ -1002,6 +1063,17 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
                 collider->SetMaterial(PPtr<Object>(instanceID(kFirstPhysicMaterialLocal + FindDescribed(description.physicMaterials, spec.material))));
             Vezod::GameObject::AddComponentInternal(*gameObject, *collider);
             objects.push_back({collider, local});
+            ++local;
+        }
+        if (demo.hasController)
+        {
+            // Stored before the controller exists: the setters keep the values.
+            CharacterController* controller = Produce<CharacterController>(instanceID(local));
+            controller->Reset();
+            controller->SetRadius(demo.controllerRadius);
+            controller->SetHeight(demo.controllerHeight);
+            Vezod::GameObject::AddComponentInternal(*gameObject, *controller);
+            objects.push_back({controller, local});
             ++local;
         }
         if (demo.hasLight)
