@@ -6,7 +6,9 @@
 // - 10,000 capsule sweeps (closest hit) against convexSweepTest;
 // - one BatchIntersect of 10,000 short segments against 10,000 single rays
 //   through the raycast interface;
-// - one character controller move against one capsule sweep.
+// - one character controller move against one capsule sweep;
+// - cooking a grid mesh of 10,000 triangles into a triangle mesh against
+//   building a btBvhTriangleMeshShape over the same triangles.
 #include <benchmark/benchmark.h>
 
 #include <btBulletCollisionCommon.h>
@@ -19,7 +21,9 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Physics3D/CharacterController.h"
+#include "Runtime/Physics3D/MeshCooking.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
@@ -309,6 +313,67 @@ void BM_Controller_Move(benchmark::State& state)
         sign = -sign;
     }
 }
+// A 71 x 71 grid of quads: 10,082 triangles.
+struct Grid
+{
+    std::vector<Vector3f> vertices;
+    std::vector<uint16_t> indices;
+    Mesh* mesh = nullptr;
+    Grid()
+    {
+        Worlds();
+        constexpr int kSide = 72;
+        for (int z = 0; z < kSide; ++z)
+            for (int x = 0; x < kSide; ++x)
+                vertices.push_back(Vector3f(static_cast<float>(x), std::sin(x * 0.3f) * std::cos(z * 0.2f), static_cast<float>(z)));
+        for (int z = 0; z + 1 < kSide; ++z)
+            for (int x = 0; x + 1 < kSide; ++x)
+            {
+                const uint16_t a = static_cast<uint16_t>(z * kSide + x), b = static_cast<uint16_t>(a + 1), c = static_cast<uint16_t>(a + kSide),
+                               d = static_cast<uint16_t>(c + 1);
+                indices.insert(indices.end(), {a, c, b, b, c, d});
+            }
+        mesh = static_cast<Mesh*>(Object::Produce(kMeshClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        mesh->SetVertices(vertices.data(), static_cast<uint32_t>(vertices.size()));
+        mesh->SetIndices(indices.data(), static_cast<uint32_t>(indices.size()), 0, kPrimitiveTriangles);
+    }
+};
+
+Grid& TheGrid()
+{
+    static Grid* grid = new Grid();
+    return *grid;
+}
+
+void BM_Cooking_Anchor_BvhTriangleMeshShape(benchmark::State& state)
+{
+    Grid& grid = TheGrid();
+    for (auto _ : state)
+    {
+        btTriangleIndexVertexArray array(static_cast<int>(grid.indices.size() / 3), nullptr, 0, static_cast<int>(grid.vertices.size()),
+                                         reinterpret_cast<btScalar*>(grid.vertices.data()), sizeof(Vector3f));
+        btIndexedMesh& part = array.getIndexedMeshArray()[0];
+        part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(grid.indices.data());
+        part.m_triangleIndexStride = 3 * sizeof(uint16_t);
+        part.m_indexType = PHY_SHORT;
+        btBvhTriangleMeshShape shape(&array, true);
+        benchmark::DoNotOptimize(shape.getOptimizedBvh());
+    }
+    state.counters["triangles"] = static_cast<double>(grid.indices.size() / 3);
+}
+
+void BM_Cooking_CreatePxMeshFromVezodMesh(benchmark::State& state)
+{
+    Grid& grid = TheGrid();
+    for (auto _ : state)
+    {
+        physx::PxTriangleMesh* mesh = static_cast<physx::PxTriangleMesh*>(CreatePxMeshFromVezodMesh(grid.mesh, false, Matrix4x4f::identity, 0));
+        benchmark::DoNotOptimize(mesh);
+        if (mesh != nullptr)
+            mesh->release();
+    }
+    state.counters["triangles"] = static_cast<double>(grid.indices.size() / 3);
+}
 }  // namespace
 
 BENCHMARK(BM_Rays_Anchor_BulletRayTest)->Unit(benchmark::kMillisecond);
@@ -321,3 +386,5 @@ BENCHMARK(BM_Batch_Anchor_SingleRaycasts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Batch_BatchIntersect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Controller_Anchor_CapsuleSweep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Controller_Move)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Cooking_Anchor_BvhTriangleMeshShape)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cooking_CreatePxMeshFromVezodMesh)->Unit(benchmark::kMillisecond);

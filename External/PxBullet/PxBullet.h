@@ -971,10 +971,105 @@ protected:
 // ---------------------------------------------------------------------------
 // Physics, extensions, cooking, vehicles
 
+// Byte streams of cooked meshes.
+class PxOutputStream
+{
+public:
+    virtual PxU32 write(const void* source, PxU32 count) = 0;
+    virtual ~PxOutputStream() {}
+};
+
+class PxInputStream
+{
+public:
+    // Answers the number of bytes read (fewer at the end of the data).
+    virtual PxU32 read(void* destination, PxU32 count) = 0;
+    virtual ~PxInputStream() {}
+};
+
+struct PxBoundedData
+{
+    const void* data = nullptr;
+    PxU32 stride = 0;
+    PxU32 count = 0;
+};
+
+struct PxConvexFlag
+{
+    enum Enum { eCOMPUTE_CONVEX = 2 };
+};
+
+struct PxMeshFlag
+{
+    enum Enum { eFLIPNORMALS = 1, e16_BIT_INDICES = 2 };
+};
+
+class PxConvexMeshDesc
+{
+public:
+    PxBoundedData points;
+    PxBoundedData polygons;
+    PxBoundedData indices;
+    PxU16 flags = 0;
+    PxU16 vertexLimit = 256;
+};
+
+class PxTriangleMeshDesc
+{
+public:
+    PxBoundedData points;
+    PxBoundedData triangles;
+    PxU16 flags = 0;
+    const void* materialIndices = nullptr;
+    PxReal convexEdgeThreshold = 0.001f;
+};
+
+// A cooked convex hull: its vertices (at most the descriptor's limit).
+class PxConvexMesh
+{
+public:
+    virtual void release() = 0;
+    virtual PxU32 getNbVertices() const = 0;
+    virtual const PxVec3* getVertices() const = 0;
+    // The hull's faces as triangles of vertex indices.
+    virtual PxU32 getNbTriangles() const = 0;
+    virtual const PxU32* getTriangles() const = 0;
+
+protected:
+    virtual ~PxConvexMesh() {}
+};
+
+// A cooked triangle mesh: welded vertices, triangles (degenerate ones
+// dropped) and, for each, the index of the descriptor's triangle it came from.
+class PxTriangleMesh
+{
+public:
+    virtual void release() = 0;
+    virtual PxU32 getNbVertices() const = 0;
+    virtual const PxVec3* getVertices() const = 0;
+    virtual PxU32 getNbTriangles() const = 0;
+    virtual const PxU32* getTriangles() const = 0;
+    virtual const PxU32* getTrianglesRemap() const = 0;
+
+protected:
+    virtual ~PxTriangleMesh() {}
+};
+
+struct PxCookingParams;
+
+// Cooks meshes into this layer's own format (not the kit's bytes). Convex
+// hulls are computed from the points; above the vertex limit the hull of the
+// points picked farthest first (the six axis extremes, then each time the
+// point farthest from those picked) is taken, which lies inside the exact hull.
+// Flat or too few points fail through the error callback.
 class PxCooking
 {
 public:
     virtual void release() = 0;
+    virtual bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream, void* condition = nullptr) = 0;
+    virtual bool cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream) = 0;
+    virtual const PxCookingParams& getParams() const = 0;
+    virtual void setParams(const PxCookingParams& params) = 0;
 
 protected:
     virtual ~PxCooking() {}
@@ -1004,6 +1099,10 @@ public:
     // The live materials in creation order.
     virtual PxU32 getMaterials(PxMaterial** buffer, PxU32 size, PxU32 start = 0) const = 0;
     virtual PxU32 getNbScenes() const = 0;
+    // From cooked bytes of this layer's format; null (no message) for anything
+    // else: another format, a truncated stream, counts past the data or bad indices.
+    virtual PxConvexMesh* createConvexMesh(PxInputStream& stream) = 0;
+    virtual PxTriangleMesh* createTriangleMesh(PxInputStream& stream) = 0;
 
 protected:
     virtual ~PxPhysics() {}

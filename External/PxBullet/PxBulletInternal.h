@@ -439,6 +439,9 @@ public:
     PxU32 getNbMaterials() const override;
     PxU32 getMaterials(PxMaterial** buffer, PxU32 size, PxU32 start) const override;
     PxU32 getNbScenes() const override { return m_SceneCount; }
+    // PxCooking.cpp.
+    PxConvexMesh* createConvexMesh(PxInputStream& stream) override;
+    PxTriangleMesh* createTriangleMesh(PxInputStream& stream) override;
 
     void SceneReleased() { --m_SceneCount; }
 

@@ -5,6 +5,7 @@ list(APPEND PHYSICS3D_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CharacterController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Collider.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConstantForce.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MeshCooking.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhysXAdapters.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhysXRaycast.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhysicMaterial.cpp
