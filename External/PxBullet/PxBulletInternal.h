@@ -103,6 +103,8 @@ public:
     // A trigger shape is an object of its own with no contact response, which
     // the scene places at its actor's pose before every step.
     btCollisionObject& TriggerObject();
+    // The trigger object when one was made (queries read its pose).
+    const btCollisionObject* TriggerObjectIfMade() const { return m_TriggerObject.get(); }
     bool triggerInWorld = false;
     bool IsSimulationShape() const { return (m_Flags & PxShapeFlag::eSIMULATION_SHAPE) != 0 && (m_Flags & PxShapeFlag::eTRIGGER_SHAPE) == 0; }
     btCollisionShape* BulletShape() const { return m_BulletShape.get(); }

@@ -28,6 +28,30 @@ PxTransform WorldPoseOf(const Shape& shape)
     return shape.actor->Px().getGlobalPose() * shape.getLocalPose();
 }
 
+// The shape's world transform read from Bullet's objects: a trigger's own
+// object, the held shape's object, or the compound child's place in it (the
+// child transforms hold the mass frame, so this equals the actor pose times
+// the local pose) without converting through the kit's rotations.
+btTransform BulletWorldTransformOf(const Shape& shape)
+{
+    if (shape.triggerInWorld && shape.TriggerObjectIfMade() != nullptr)
+        return shape.TriggerObjectIfMade()->getWorldTransform();
+    const btCollisionObject* object = shape.actor->Object();
+    const btCollisionShape* held = object != nullptr ? object->getCollisionShape() : nullptr;
+    if (held == shape.BulletShape())
+        return object->getWorldTransform();
+    if (held != nullptr && held->isCompound())
+    {
+        const btCompoundShape* compound = static_cast<const btCompoundShape*>(held);
+        for (int i = 0; i < compound->getNumChildShapes(); ++i)
+        {
+            if (compound->getChildShape(i) == shape.BulletShape())
+                return object->getWorldTransform() * compound->getChildTransform(i);
+        }
+    }
+    return ToBt(WorldPoseOf(shape));
+}
+
 void ShapesOfObject(const btCollisionObject* object, std::vector<Shape*>& out)
 {
     if (object->getUserIndex() == kTriggerObjectTag)
@@ -134,11 +158,96 @@ struct OverlapFound : btCollisionWorld::ContactResultCallback
     bool found = false;
 };
 
-// Whether the query shape at its pose overlaps the candidate at its pose.
-bool ShapesOverlap(btCollisionWorld& world, const btCollisionShape& query, const btTransform& queryPose, const Shape& candidate,
-                   const btTransform& candidatePose)
+// Squared distance between the segments p1-q1 and p2-q2 (closest points by
+// the clamped parameters of both).
+float SegmentDistanceSquared(const btVector3& p1, const btVector3& q1, const btVector3& p2, const btVector3& q2)
 {
-    btCollisionObject a, b;
+    const btVector3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
+    const float a = d1.length2(), e = d2.length2(), f = d2.dot(r);
+    float s = 0.0f, t = 0.0f;
+    if (a <= 1e-12f && e <= 1e-12f)
+        return r.length2();
+    if (a <= 1e-12f)
+    {
+        t = btClamped(f / e, 0.0f, 1.0f);
+    }
+    else
+    {
+        const float c = d1.dot(r);
+        if (e <= 1e-12f)
+        {
+            s = btClamped(-c / a, 0.0f, 1.0f);
+        }
+        else
+        {
+            const float b = d1.dot(d2), denom = a * e - b * b;
+            s = denom != 0.0f ? btClamped((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+            t = (b * s + f) / e;
+            if (t < 0.0f)
+            {
+                t = 0.0f;
+                s = btClamped(-c / a, 0.0f, 1.0f);
+            }
+            else if (t > 1.0f)
+            {
+                t = 1.0f;
+                s = btClamped((b - c) / a, 0.0f, 1.0f);
+            }
+        }
+    }
+    return ((p1 + d1 * s) - (p2 + d2 * t)).length2();
+}
+
+// A sphere or capsule as a segment with a radius (a sphere's segment is a point).
+bool AsRoundedSegment(const PxGeometry& geometry, const btTransform& pose, btVector3& a, btVector3& b, float& radius)
+{
+    if (geometry.getType() == PxGeometryType::eSPHERE)
+    {
+        a = b = pose.getOrigin();
+        radius = static_cast<const PxSphereGeometry&>(geometry).radius;
+        return true;
+    }
+    if (geometry.getType() == PxGeometryType::eCAPSULE)
+    {
+        const PxCapsuleGeometry& capsule = static_cast<const PxCapsuleGeometry&>(geometry);
+        const btVector3 axis = pose.getBasis().getColumn(0) * capsule.halfHeight;
+        a = pose.getOrigin() - axis;
+        b = pose.getOrigin() + axis;
+        radius = capsule.radius;
+        return true;
+    }
+    return false;
+}
+
+// Exact answers for the round pairs (sphere or capsule against sphere or
+// capsule, sphere against box); -1 when Bullet's test is needed.
+int RoundOverlap(const PxGeometry& query, const btTransform& queryPose, const PxGeometry& candidate, const btTransform& candidatePose)
+{
+    btVector3 a1, b1, a2, b2;
+    float r1 = 0.0f, r2 = 0.0f;
+    if (!AsRoundedSegment(query, queryPose, a1, b1, r1))
+        return -1;
+    if (AsRoundedSegment(candidate, candidatePose, a2, b2, r2))
+        return SegmentDistanceSquared(a1, b1, a2, b2) <= (r1 + r2) * (r1 + r2) ? 1 : 0;
+    if (candidate.getType() == PxGeometryType::eBOX && query.getType() == PxGeometryType::eSPHERE)
+    {
+        const PxVec3 e = static_cast<const PxBoxGeometry&>(candidate).halfExtents;
+        const btVector3 local = candidatePose.invXform(a1);
+        const btVector3 closest(btClamped(local.x(), -e.x, e.x), btClamped(local.y(), -e.y, e.y), btClamped(local.z(), -e.z, e.z));
+        return (local - closest).length2() <= r1 * r1 ? 1 : 0;
+    }
+    return -1;
+}
+
+// Whether the query shape at its pose overlaps the candidate at its pose.
+bool ShapesOverlap(btCollisionWorld& world, const PxGeometry& queryGeometry, const btCollisionShape& query, const btTransform& queryPose,
+                   const Shape& candidate, const btTransform& candidatePose)
+{
+    const int round = RoundOverlap(queryGeometry, queryPose, candidate.Geometry(), candidatePose);
+    if (round >= 0)
+        return round == 1;
+    // Reused: a collision object is costly to construct for every candidate.
+    static thread_local btCollisionObject a, b;
     a.setCollisionShape(const_cast<btCollisionShape*>(&query));
     a.setWorldTransform(queryPose);
     b.setCollisionShape(candidate.BulletShape());
@@ -365,9 +474,14 @@ bool Scene::sweep(const PxGeometry& geometry, const PxTransform& pose, const PxV
         PxHitFlags flags = hitFlags;
         if (!collector.Admit(*shape, flags))
             continue;
-        const btTransform target = ToBt(WorldPoseOf(*shape));
+        const btTransform target = BulletWorldTransformOf(*shape);
+        btVector3 targetLo, targetHi;
+        shape->BulletShape()->getAabb(target, targetLo, targetHi);
+        // The exact start-overlap test only where the start's box meets the shape's.
+        const bool boxesMeet = lo.x() <= targetHi.x() && targetLo.x() <= hi.x() && lo.y() <= targetHi.y() && targetLo.y() <= hi.y() &&
+                               lo.z() <= targetHi.z() && targetLo.z() <= hi.z();
         PxSweepHit hit;
-        if (ShapesOverlap(*m_World, *query.shape, start, *shape, target))
+        if (boxesMeet && ShapesOverlap(*m_World, geometry, *query.shape, start, *shape, target))
         {
             hit.distance = 0.0f;
             hit.position = pose.p;
@@ -375,8 +489,6 @@ bool Scene::sweep(const PxGeometry& geometry, const PxTransform& pose, const PxV
         }
         else
         {
-            btVector3 targetLo, targetHi;
-            shape->BulletShape()->getAabb(target, targetLo, targetHi);
             float t0 = 0.0f, t1 = 0.0f;
             if (!SlabInterval(pose.p, unitDir, reach, targetLo - ToBt(half), targetHi + ToBt(half), t0, t1))
                 continue;
@@ -427,7 +539,7 @@ bool Scene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverl
         PxHitFlags flags = 0;
         if (!collector.Admit(*shape, flags))
             continue;
-        if (!ShapesOverlap(*m_World, *query.shape, at, *shape, ToBt(WorldPoseOf(*shape))))
+        if (!ShapesOverlap(*m_World, geometry, *query.shape, at, *shape, BulletWorldTransformOf(*shape)))
             continue;
         PxOverlapHit hit;
         hit.shape = shape;

@@ -300,12 +300,12 @@ TEST(SceneQueries, RigidbodySweepsSkipTheBodyAndIgnoredPairs)
     ASSERT_TRUE(scene.Manager().SweepRigidbodyTest(body.GetActor(), Vector3f(0, 0, 1), 100.0f, hit, 40, 0));
     EXPECT_EQ(&near, hit.collider);
     scene.Manager().IgnoreCollision(0, 9, false);
-    // An ignored pair counts only for the collider that ignores: the box's
-    // sweep passes the near wall, the child's sphere does not.
-    own.IgnoreCollision(&near, true);
+    // An ignored pair counts only for its two colliders: the box's sweep passes
+    // the near wall, the child's sphere does not.
+    scene.Manager().IgnoreCollision(own, near, true);
     ASSERT_TRUE(scene.Manager().SweepRigidbodyTest(body.GetActor(), Vector3f(0, 0, 1), 100.0f, hit, 0, 0));
     EXPECT_EQ(&near, hit.collider);
-    childBall.IgnoreCollision(&near, true);
+    scene.Manager().IgnoreCollision(childBall, near, true);
     ASSERT_TRUE(scene.Manager().SweepRigidbodyTest(body.GetActor(), Vector3f(0, 0, 1), 100.0f, hit, 0, 0));
     EXPECT_EQ(&far, hit.collider);
     EXPECT_FALSE(scene.Manager().SweepRigidbodyTest(nullptr, Vector3f(0, 0, 1), 100.0f, hit, 0, 0));
@@ -487,4 +487,38 @@ TEST(BatchedRaycasts, TheCandidateCapBoundsTheBatch)
     EXPECT_EQ(PhysXRaycast::kMaxCandidates, count);
     for (uint32_t i = 1; i < count; ++i)
         EXPECT_LT(results[i - 1].rayIndex, results[i].rayIndex);
+}
+
+// Sphere and capsule overlaps just inside and just outside each primitive.
+TEST(SceneQueries, OverlapsAreExactAtTheSurface)
+{
+    PhysicsScene scene;
+    QueryBoxAt(scene, Vector3f(0, 0, 0), Vector3f(2, 2, 2));  // faces at ±1
+    Vezod::GameObject& ballObject = scene.MakeObject("ball", Vector3f(10, 0, 0));
+    scene.AddSphereCollider(ballObject, 1.0f);
+    Vezod::GameObject& pillObject = scene.MakeObject("pill", Vector3f(20, 0, 0));
+    scene.AddCapsuleCollider(pillObject, 0.5f, 3.0f, 2);  // along z, segment z in [-1, 1]
+    struct Case
+    {
+        Vector3f centre;
+        float radius;
+        bool overlaps;
+    };
+    const Case spheres[] = {
+        {Vector3f(1.499f, 0, 0), 0.5f, true},         {Vector3f(1.501f, 0, 0), 0.5f, false},
+        {Vector3f(1.35f, 1.35f, 0), 0.5f, true},      {Vector3f(1.36f, 1.36f, 0), 0.5f, false},  // the box's edge at √2 × 0.35 ≈ 0.495
+        {Vector3f(11.999f, 0, 0), 1.0f, true},        {Vector3f(12.001f, 0, 0), 1.0f, false},
+        {Vector3f(20, 0.999f, 1.0f), 0.5f, true},     {Vector3f(20, 1.001f, 1.0f), 0.5f, false},
+        {Vector3f(20, 0, 1.999f), 0.5f, true},        {Vector3f(20, 0, 2.001f), 0.5f, false},
+    };
+    for (const Case& c : spheres)
+    {
+        EXPECT_EQ(c.overlaps, scene.Manager().SphereTest(c.centre, c.radius, kQueryAllLayers, 0)) << FormatVector(c.centre);
+        EXPECT_EQ(c.overlaps ? 1u : 0u, scene.Manager().OverlapSphere(c.centre, c.radius, kQueryAllLayers, 0).size()) << FormatVector(c.centre);
+    }
+    // Capsules against the sphere and the capsule: segments' distances.
+    EXPECT_TRUE(scene.Manager().CapsuleTest(Vector3f(11.499f, -3, 0), Vector3f(11.499f, 3, 0), 0.5f, kQueryAllLayers, 0));
+    EXPECT_FALSE(scene.Manager().CapsuleTest(Vector3f(11.501f, -3, 0), Vector3f(11.501f, 3, 0), 0.5f, kQueryAllLayers, 0));
+    EXPECT_TRUE(scene.Manager().CapsuleTest(Vector3f(20.999f, -3, 0.5f), Vector3f(20.999f, 3, 0.5f), 0.5f, kQueryAllLayers, 0));
+    EXPECT_FALSE(scene.Manager().CapsuleTest(Vector3f(21.001f, -3, 0.5f), Vector3f(21.001f, 3, 0.5f), 0.5f, kQueryAllLayers, 0));
 }
