@@ -310,3 +310,43 @@ TEST(CharacterControllerCourse, VersionOneLowersTheSlopeLimit)
     EXPECT_EQ(45.0f, controller.GetSlopeLimit());
     EXPECT_EQ(0.3f, controller.GetRadius());
 }
+
+namespace
+{
+CharacterController* s_DisabledByHandler = nullptr;
+void DisableControllerOnHit(Vezod::GameObject&, const char* message)
+{
+    if (s_DisabledByHandler != nullptr && std::string(message) == "OnControllerColliderHit")
+        s_DisabledByHandler->SetEnabled(false);
+}
+}  // namespace
+
+// Every shape a move touches is reported once, after the move; a handler that
+// disables the controller stops the reports and leaves the flags and the
+// transform as they were.
+TEST(CharacterControllerCourse, HitsAreReportedOncePerShapeAndMove)
+{
+    Course course;
+    course.Box(Vector3f(3.5f, 1.5f, 0), Vector3f(1, 3, 10));
+    std::vector<std::string> log;
+    SetPhysicsMessageLog(&log);
+    course.controller->Move(Vector3f(0.5f, -0.05f, 0));
+    EXPECT_EQ(std::vector<std::string>{"OnControllerColliderHit to walker"}, log);  // the floor
+    log.clear();
+    course.controller->Move(Vector3f(5.0f, -0.05f, 0));  // slides along the wall several times
+    EXPECT_EQ(2u, log.size());
+
+    const Vector3f before = course.Position();
+    const int flags = course.controller->GetCollisionFlags();
+    log.clear();
+    s_DisabledByHandler = course.controller;
+    SetPhysicsMessageHook(&DisableControllerOnHit);
+    course.controller->Move(Vector3f(-1.0f, -0.05f, 0));
+    SetPhysicsMessageHook(nullptr);
+    s_DisabledByHandler = nullptr;
+    SetPhysicsMessageLog(nullptr);
+    EXPECT_EQ(1u, log.size());
+    EXPECT_EQ(before, course.Position());
+    EXPECT_EQ(flags, course.controller->GetCollisionFlags());
+    EXPECT_EQ(nullptr, course.controller->GetController());
+}

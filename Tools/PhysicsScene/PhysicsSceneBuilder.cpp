@@ -72,6 +72,15 @@ void RecordCollision(void* receiver, int messageID, MessageData& data)
     if (s_MessageHook != nullptr)
         s_MessageHook(object, message);
 }
+// A controller's hit report (the managed hit is not made without scripts).
+void RecordControllerHit(void* receiver, int, MessageData&)
+{
+    Vezod::GameObject& object = ReceiverOf(receiver);
+    if (s_MessageLog != nullptr)
+        s_MessageLog->push_back(std::string("OnControllerColliderHit to ") + object.GetName());
+    if (s_MessageHook != nullptr)
+        s_MessageHook(object, "OnControllerColliderHit");
+}
 }  // namespace
 
 void SetPhysicsMessageLog(std::vector<std::string>* log)
@@ -100,6 +109,8 @@ void EnsurePhysicsEngine()
             Vezod::GameObject::RegisterMessageHandler(kTransformClassID, *message, &RecordTrigger, kColliderClassID);
         for (const MessageIdentifier* message : {&kEnterContact, &kExitContact, &kStayContact})
             Vezod::GameObject::RegisterMessageHandler(kTransformClassID, *message, &RecordCollision, kMessageParameterCollision);
+        Vezod::GameObject::RegisterMessageHandler(kTransformClassID, kControllerColliderHit, &RecordControllerHit,
+                                                  kMessageParameterScriptingObject);
         Vezod::GameObject::InitializeMessageHandlers();
         // Behaviours (the constant force) join the update managers.
         if (s_instanceFixedBehaviourManager == nullptr)

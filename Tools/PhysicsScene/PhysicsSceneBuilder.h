@@ -89,7 +89,9 @@ Transform& TransformOfObject(Vezod::GameObject& object);
 // While a log is set, every collision and trigger message any game object gets
 // is appended to it as "<message> to <receiver>: other <collider's object>",
 // with the normal of the first contact and the impulse for collisions, as the
-// receiving side sees them. A handler may be added that runs on each message.
+// receiving side sees them, and every controller hit report as
+// "OnControllerColliderHit to <receiver>". A handler may be added that runs on
+// each message.
 void SetPhysicsMessageLog(std::vector<std::string>* log);
 typedef void (*PhysicsMessageHook)(Vezod::GameObject& receiver, const char* message);
 void SetPhysicsMessageHook(PhysicsMessageHook hook);
