@@ -393,6 +393,45 @@ public:
     float halfHeight = 0.0f;
 };
 
+// Any one geometry, by value.
+class PxGeometryHolder
+{
+public:
+    PxGeometryHolder() = default;
+    explicit PxGeometryHolder(const PxGeometry& geometry) { storeAny(geometry); }
+    PxGeometryType::Enum getType() const { return mType; }
+    // The stored geometry (a sphere of radius 0 when none is stored).
+    const PxGeometry& any() const
+    {
+        switch (mType)
+        {
+            case PxGeometryType::eBOX: return mBox;
+            case PxGeometryType::eCAPSULE: return mCapsule;
+            default: return mSphere;
+        }
+    }
+    const PxBoxGeometry& box() const { return mBox; }
+    const PxSphereGeometry& sphere() const { return mSphere; }
+    const PxCapsuleGeometry& capsule() const { return mCapsule; }
+    void storeAny(const PxGeometry& geometry)
+    {
+        mType = geometry.getType();
+        switch (mType)
+        {
+            case PxGeometryType::eBOX: mBox = static_cast<const PxBoxGeometry&>(geometry); break;
+            case PxGeometryType::eSPHERE: mSphere = static_cast<const PxSphereGeometry&>(geometry); break;
+            case PxGeometryType::eCAPSULE: mCapsule = static_cast<const PxCapsuleGeometry&>(geometry); break;
+            default: mType = PxGeometryType::eINVALID; break;
+        }
+    }
+
+private:
+    PxGeometryType::Enum mType = PxGeometryType::eINVALID;
+    PxBoxGeometry mBox;
+    PxSphereGeometry mSphere;
+    PxCapsuleGeometry mCapsule;
+};
+
 // ---------------------------------------------------------------------------
 // Actors and shapes
 
@@ -442,6 +481,21 @@ public:
     // This layer's own: the shape's creation serial, which orders shapes the
     // same way on every run (addresses do not).
     virtual PxU32 getCreationSerial() const = 0;
+    // The geometry of the shape's type, whichever it is.
+    PxGeometryHolder getGeometry() const
+    {
+        PxGeometryHolder holder;
+        PxBoxGeometry box;
+        PxSphereGeometry sphere;
+        PxCapsuleGeometry capsule;
+        if (getBoxGeometry(box))
+            holder.storeAny(box);
+        else if (getSphereGeometry(sphere))
+            holder.storeAny(sphere);
+        else if (getCapsuleGeometry(capsule))
+            holder.storeAny(capsule);
+        return holder;
+    }
 
     void* userData = nullptr;
 
@@ -656,6 +710,136 @@ protected:
 };
 
 // ---------------------------------------------------------------------------
+// Scene queries: rays, sweeps and overlaps against the scene's shapes
+
+struct PxQueryFlag
+{
+    enum Enum
+    {
+        eSTATIC = 1,
+        eDYNAMIC = 2,
+        ePREFILTER = 4,
+        ePOSTFILTER = 8,
+        eANY_HIT = 16,
+        eNO_BLOCK = 32,
+    };
+};
+typedef PxU16 PxQueryFlags;
+
+struct PxHitFlag
+{
+    enum Enum
+    {
+        ePOSITION = 1,
+        eNORMAL = 2,
+        eDISTANCE = 4,
+        eUV = 8,
+        eMESH_BOTH_SIDES = 128,
+        eDEFAULT = 7,
+    };
+};
+typedef PxU16 PxHitFlags;
+
+struct PxQueryHitType
+{
+    enum Enum
+    {
+        eNONE = 0,
+        eTOUCH = 1,
+        eBLOCK = 2,
+    };
+};
+
+struct PxQueryFilterData
+{
+    PxQueryFilterData() = default;
+    explicit PxQueryFilterData(PxQueryFlags queryFlags) : flags(queryFlags) {}
+    PxQueryFilterData(const PxFilterData& filterData, PxQueryFlags queryFlags) : data(filterData), flags(queryFlags) {}
+    PxFilterData data;
+    PxQueryFlags flags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC;
+};
+
+struct PxQueryHit
+{
+    PxRigidActor* actor = nullptr;
+    PxShape* shape = nullptr;
+    // The triangle of a mesh hit (cooked numbering); 0xFFFFFFFF otherwise.
+    PxU32 faceIndex = 0xFFFFFFFF;
+};
+
+struct PxLocationHit : PxQueryHit
+{
+    PxHitFlags flags = 0;
+    PxVec3 position;
+    PxVec3 normal;
+    PxReal distance = 0.0f;
+};
+
+struct PxRaycastHit : PxLocationHit
+{
+    PxReal u = 0.0f, v = 0.0f;
+};
+
+struct PxSweepHit : PxLocationHit
+{
+};
+
+struct PxOverlapHit : PxQueryHit
+{
+};
+
+// Called for each candidate shape before its exact test (ePREFILTER) and for
+// each hit after it (ePOSTFILTER); eNONE drops the shape or the hit.
+class PxQueryFilterCallback
+{
+public:
+    virtual PxQueryHitType::Enum preFilter(const PxFilterData& filterData, const PxShape* shape, const PxRigidActor* actor,
+                                           PxHitFlags& queryFlags) = 0;
+    virtual PxQueryHitType::Enum postFilter(const PxFilterData& filterData, const PxQueryHit& hit) = 0;
+    virtual ~PxQueryFilterCallback() {}
+};
+
+typedef bool PxAgain;
+
+// The closest blocking hit, and the touching hits handed over in batches of at
+// most the touch buffer's size (the last partial batch included). A batch that
+// processTouches answers true for is consumed (nbTouches falls to 0) and the
+// query goes on; false stops it, the batch staying in the buffer.
+template<class HitType>
+struct PxHitCallback
+{
+    HitType block;
+    bool hasBlock = false;
+    HitType* touches;
+    PxU32 maxNbTouches;
+    PxU32 nbTouches = 0;
+
+    PxHitCallback(HitType* aTouches, PxU32 aMaxNbTouches) : touches(aTouches), maxNbTouches(aMaxNbTouches) {}
+    virtual PxAgain processTouches(const HitType* buffer, PxU32 nbHits) = 0;
+    virtual void finalizeQuery() {}
+    virtual ~PxHitCallback() {}
+    bool hasAnyHits() { return hasBlock || nbTouches > 0; }
+};
+
+// A plain buffer: keeps the first batch of touches that fits.
+template<class HitType>
+struct PxHitBuffer : public PxHitCallback<HitType>
+{
+    explicit PxHitBuffer(HitType* aTouches = nullptr, PxU32 aMaxNbTouches = 0) : PxHitCallback<HitType>(aTouches, aMaxNbTouches) {}
+    PxU32 getNbAnyHits() const { return getNbTouches() + PxU32(this->hasBlock); }
+    PxU32 getNbTouches() const { return this->nbTouches; }
+    const HitType& getBlock() const { return this->block; }
+    PxAgain processTouches(const HitType*, PxU32) override { return false; }
+};
+
+typedef PxHitCallback<PxRaycastHit> PxRaycastCallback;
+typedef PxHitCallback<PxSweepHit> PxSweepCallback;
+typedef PxHitCallback<PxOverlapHit> PxOverlapCallback;
+typedef PxHitBuffer<PxRaycastHit> PxRaycastBuffer;
+typedef PxHitBuffer<PxSweepHit> PxSweepBuffer;
+typedef PxHitBuffer<PxOverlapHit> PxOverlapBuffer;
+
+// ---------------------------------------------------------------------------
 // Scene
 
 struct PxTolerancesScale
@@ -763,6 +947,23 @@ public:
     // The pairs of the actor's shapes are filtered again in the next step.
     virtual void resetFiltering(PxActor& actor) = 0;
 
+    // Scene queries. Candidates are the shapes with eSCENE_QUERY_SHAPE of the
+    // actors the query flags select (static, dynamic), in creation order; the
+    // filter callback runs as the flags ask. A ray that starts inside a shape
+    // does not hit it; a sweep that starts overlapping a shape hits it at
+    // distance 0 with the normal against the direction. One hit per shape.
+    // True when there is a blocking hit or a touch was handed over.
+    virtual bool raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hitCall,
+                         PxHitFlags hitFlags = PxHitFlag::eDEFAULT, const PxQueryFilterData& filterData = PxQueryFilterData(),
+                         PxQueryFilterCallback* filterCall = nullptr, const void* cache = nullptr) const = 0;
+    // Box, sphere and capsule geometries sweep; others are refused.
+    virtual bool sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, PxReal distance,
+                       PxSweepCallback& hitCall, PxHitFlags hitFlags = PxHitFlag::eDEFAULT,
+                       const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr,
+                       const void* cache = nullptr, PxReal inflation = 0.0f) const = 0;
+    virtual bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall,
+                         const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr) const = 0;
+
 protected:
     virtual ~PxScene() {}
 };
@@ -770,10 +971,105 @@ protected:
 // ---------------------------------------------------------------------------
 // Physics, extensions, cooking, vehicles
 
+// Byte streams of cooked meshes.
+class PxOutputStream
+{
+public:
+    virtual PxU32 write(const void* source, PxU32 count) = 0;
+    virtual ~PxOutputStream() {}
+};
+
+class PxInputStream
+{
+public:
+    // Answers the number of bytes read (fewer at the end of the data).
+    virtual PxU32 read(void* destination, PxU32 count) = 0;
+    virtual ~PxInputStream() {}
+};
+
+struct PxBoundedData
+{
+    const void* data = nullptr;
+    PxU32 stride = 0;
+    PxU32 count = 0;
+};
+
+struct PxConvexFlag
+{
+    enum Enum { eCOMPUTE_CONVEX = 2 };
+};
+
+struct PxMeshFlag
+{
+    enum Enum { eFLIPNORMALS = 1, e16_BIT_INDICES = 2 };
+};
+
+class PxConvexMeshDesc
+{
+public:
+    PxBoundedData points;
+    PxBoundedData polygons;
+    PxBoundedData indices;
+    PxU16 flags = 0;
+    PxU16 vertexLimit = 256;
+};
+
+class PxTriangleMeshDesc
+{
+public:
+    PxBoundedData points;
+    PxBoundedData triangles;
+    PxU16 flags = 0;
+    const void* materialIndices = nullptr;
+    PxReal convexEdgeThreshold = 0.001f;
+};
+
+// A cooked convex hull: its vertices (at most the descriptor's limit).
+class PxConvexMesh
+{
+public:
+    virtual void release() = 0;
+    virtual PxU32 getNbVertices() const = 0;
+    virtual const PxVec3* getVertices() const = 0;
+    // The hull's faces as triangles of vertex indices.
+    virtual PxU32 getNbTriangles() const = 0;
+    virtual const PxU32* getTriangles() const = 0;
+
+protected:
+    virtual ~PxConvexMesh() {}
+};
+
+// A cooked triangle mesh: welded vertices, triangles (degenerate ones
+// dropped) and, for each, the index of the descriptor's triangle it came from.
+class PxTriangleMesh
+{
+public:
+    virtual void release() = 0;
+    virtual PxU32 getNbVertices() const = 0;
+    virtual const PxVec3* getVertices() const = 0;
+    virtual PxU32 getNbTriangles() const = 0;
+    virtual const PxU32* getTriangles() const = 0;
+    virtual const PxU32* getTrianglesRemap() const = 0;
+
+protected:
+    virtual ~PxTriangleMesh() {}
+};
+
+struct PxCookingParams;
+
+// Cooks meshes into this layer's own format (not the kit's bytes). Convex
+// hulls are computed from the points; above the vertex limit the hull of the
+// points picked farthest first (the six axis extremes, then each time the
+// point farthest from those picked) is taken, which lies inside the exact hull.
+// Flat or too few points fail through the error callback.
 class PxCooking
 {
 public:
     virtual void release() = 0;
+    virtual bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream, void* condition = nullptr) = 0;
+    virtual bool cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream) = 0;
+    virtual const PxCookingParams& getParams() const = 0;
+    virtual void setParams(const PxCookingParams& params) = 0;
 
 protected:
     virtual ~PxCooking() {}
@@ -803,6 +1099,10 @@ public:
     // The live materials in creation order.
     virtual PxU32 getMaterials(PxMaterial** buffer, PxU32 size, PxU32 start = 0) const = 0;
     virtual PxU32 getNbScenes() const = 0;
+    // From cooked bytes of this layer's format; null (no message) for anything
+    // else: another format, a truncated stream, counts past the data or bad indices.
+    virtual PxConvexMesh* createConvexMesh(PxInputStream& stream) = 0;
+    virtual PxTriangleMesh* createTriangleMesh(PxInputStream& stream) = 0;
 
 protected:
     virtual ~PxPhysics() {}
@@ -870,22 +1170,28 @@ public:
     // The same from a density: the mass is the density times the shapes' volume.
     static bool updateMassAndInertia(PxRigidBody& body, PxReal density, const PxVec3* massLocalPose = nullptr,
                                      bool includeNonSimShapes = false);
+
+    // Sweeps every non-trigger shape of the body (in the scene the body is in)
+    // along the direction. When the filter data's four words are zero, each
+    // shape's own simulation filter data stands in for them. The closest
+    // blocking hit and the index of the shape that made it.
+    static bool linearSweepSingle(PxRigidBody& body, PxScene& scene, const PxVec3& unitDir, PxReal distance, PxHitFlags outputFlags,
+                                  PxSweepHit& closestHit, PxU32& shapeIndex, const PxQueryFilterData& filterData = PxQueryFilterData(),
+                                  PxQueryFilterCallback* filterCall = nullptr, const void* cache = nullptr, PxReal inflation = 0.0f);
+    // The touches of all the shapes into the buffer (with their shape indices),
+    // at most its size (overflow is then set), and the closest blocking hit
+    // (blockingShapeIndex -1 for none). Answers the number of touches written.
+    static PxI32 linearSweepMultiple(PxRigidBody& body, PxScene& scene, const PxVec3& unitDir, PxReal distance, PxHitFlags outputFlags,
+                                     PxSweepHit* touchHitBuffer, PxU32* touchHitShapeIndices, PxU32 touchHitBufferSize,
+                                     PxSweepHit& block, PxI32& blockingShapeIndex, bool& overflow,
+                                     const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr,
+                                     const void* cache = nullptr, PxReal inflation = 0.0f);
 };
 
 // Geometry tests against one shape, with no scene.
 struct PxBounds3
 {
     PxVec3 minimum, maximum;
-};
-
-struct PxRaycastHit
-{
-    PxShape* shape = nullptr;
-    PxVec3 position;
-    PxVec3 normal;
-    PxReal distance = 0.0f;
-    PxU32 faceIndex = 0xFFFFFFFF;
-    PxReal u = 0.0f, v = 0.0f;
 };
 
 class PxGeometryQuery
@@ -1194,4 +1500,180 @@ PxDistanceJoint* PxDistanceJointCreate(PxPhysics& physics, PxRigidActor* actor0,
 // The live joints, in creation order (this layer's own).
 PxU32 PxGetNbJoints();
 
+
+// ---------------------------------------------------------------------------
+// Character controllers: an upright capsule on a kinematic actor of its own,
+// moved by filtered capsule sweeps (up by the step offset, sideways with
+// collide-and-slide, down again), never pushed by the simulation.
+
+struct PxExtendedVec3
+{
+    double x = 0.0, y = 0.0, z = 0.0;
+    PxExtendedVec3() = default;
+    PxExtendedVec3(double ax, double ay, double az) : x(ax), y(ay), z(az) {}
+};
+
+struct PxControllerCollisionFlag
+{
+    enum Enum
+    {
+        eCOLLISION_SIDES = 1,
+        eCOLLISION_UP = 2,
+        eCOLLISION_DOWN = 4,
+    };
+};
+typedef PxU8 PxControllerCollisionFlags;
+
+struct PxControllerNonWalkableMode
+{
+    enum Enum { ePREVENT_CLIMBING = 0, ePREVENT_CLIMBING_AND_FORCE_SLIDING = 1 };
+};
+struct PxCapsuleClimbingMode
+{
+    enum Enum { eEASY = 0, eCONSTRAINED = 1 };
+};
+
+class PxController;
+
+struct PxControllerHit
+{
+    PxController* controller = nullptr;
+    PxExtendedVec3 worldPos;
+    PxVec3 worldNormal;
+    // The motion of the pass that met the shape, and its length.
+    PxVec3 dir;
+    PxF32 length = 0.0f;
+};
+
+struct PxControllerShapeHit : PxControllerHit
+{
+    PxShape* shape = nullptr;
+    PxRigidActor* actor = nullptr;
+    PxU32 triangleIndex = 0xFFFFFFFF;
+};
+
+struct PxControllersHit : PxControllerHit
+{
+    PxController* other = nullptr;
+};
+
+struct PxControllerObstacleHit : PxControllerHit
+{
+    const void* userData = nullptr;
+};
+
+// Called inside move, once per shape or controller a move touches.
+class PxUserControllerHitReport
+{
+public:
+    virtual void onShapeHit(const PxControllerShapeHit& hit) = 0;
+    virtual void onControllerHit(const PxControllersHit& hit) = 0;
+    virtual void onObstacleHit(const PxControllerObstacleHit& hit) = 0;
+
+protected:
+    virtual ~PxUserControllerHitReport() {}
+};
+
+// Whether two controllers collide (false: they pass through each other).
+class PxControllerFilterCallback
+{
+public:
+    virtual ~PxControllerFilterCallback() {}
+    virtual bool filter(const PxController& a, const PxController& b) = 0;
+};
+
+class PxControllerFilters
+{
+public:
+    explicit PxControllerFilters(const PxFilterData* filterData = nullptr, PxQueryFilterCallback* callback = nullptr,
+                                 PxControllerFilterCallback* cctFilterCallback = nullptr)
+        : mFilterData(filterData), mFilterCallback(callback), mCCTFilterCallback(cctFilterCallback)
+    {
+    }
+    const PxFilterData* mFilterData;
+    PxQueryFilterCallback* mFilterCallback;
+    PxQueryFlags mFilterFlags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER;
+    PxControllerFilterCallback* mCCTFilterCallback;
+};
+
+class PxCapsuleControllerDesc
+{
+public:
+    // As the kit checks a descriptor: a material; slope limit, step offset,
+    // density and scale not negative; volume growth at least 1; contact
+    // offset, radius and height positive; the step offset within the capsule.
+    bool isValid() const;
+
+    PxExtendedVec3 position;
+    PxVec3 upDirection = PxVec3(0.0f, 1.0f, 0.0f);
+    // The cosine of the steepest walkable slope.
+    PxF32 slopeLimit = 0.707f;
+    PxF32 invisibleWallHeight = 0.0f;
+    PxF32 maxJumpHeight = 0.0f;
+    PxF32 contactOffset = 0.1f;
+    PxF32 stepOffset = 0.5f;
+    PxF32 density = 10.0f;
+    PxF32 scaleCoeff = 0.8f;
+    PxF32 volumeGrowth = 1.5f;
+    PxUserControllerHitReport* reportCallback = nullptr;
+    void* behaviorCallback = nullptr;
+    PxControllerNonWalkableMode::Enum nonWalkableMode = PxControllerNonWalkableMode::ePREVENT_CLIMBING;
+    PxMaterial* material = nullptr;
+    void* userData = nullptr;
+    PxF32 radius = 0.0f;
+    // The cylinder's length, without the caps.
+    PxF32 height = 0.0f;
+    PxCapsuleClimbingMode::Enum climbingMode = PxCapsuleClimbingMode::eEASY;
+};
+
+class PxController
+{
+public:
+    // Releases the actor and its shape too.
+    virtual void release() = 0;
+    // Non-finite displacements are refused (no motion, no flags).
+    virtual PxControllerCollisionFlags move(const PxVec3& disp, PxF32 minDist, PxF32 elapsedTime, const PxControllerFilters& filters,
+                                            const void* obstacles = nullptr) = 0;
+    // The capsule's centre.
+    virtual bool setPosition(const PxExtendedVec3& position) = 0;
+    virtual const PxExtendedVec3& getPosition() const = 0;
+    virtual PxRigidDynamic* getActor() const = 0;
+    virtual void setStepOffset(PxF32 offset) = 0;
+    virtual PxF32 getStepOffset() const = 0;
+    virtual void setContactOffset(PxF32 offset) = 0;
+    virtual PxF32 getContactOffset() const = 0;
+    virtual void setSlopeLimit(PxF32 slopeLimit) = 0;
+    virtual PxF32 getSlopeLimit() const = 0;
+    virtual void invalidateCache() = 0;
+    virtual void* getUserData() const = 0;
+
+protected:
+    virtual ~PxController() {}
+};
+
+class PxCapsuleController : public PxController
+{
+public:
+    virtual bool setRadius(PxF32 radius) = 0;
+    virtual PxF32 getRadius() const = 0;
+    virtual bool setHeight(PxF32 height) = 0;
+    virtual PxF32 getHeight() const = 0;
+};
+
+class PxControllerManager
+{
+public:
+    // Releases every controller it made.
+    virtual void release() = 0;
+    // Null for an invalid descriptor.
+    virtual PxController* createController(const PxCapsuleControllerDesc& desc) = 0;
+    virtual PxU32 getNbControllers() const = 0;
+    virtual PxController* getController(PxU32 index) = 0;
+    virtual PxScene& getScene() const = 0;
+
+protected:
+    virtual ~PxControllerManager() {}
+};
+
+PxControllerManager* PxCreateControllerManager(PxScene& scene);
 }  // namespace physx

@@ -105,6 +105,8 @@ public:
     // A trigger shape is an object of its own with no contact response, which
     // the scene places at its actor's pose before every step.
     btCollisionObject& TriggerObject();
+    // The trigger object when one was made (queries read its pose).
+    const btCollisionObject* TriggerObjectIfMade() const { return m_TriggerObject.get(); }
     bool triggerInWorld = false;
     bool IsSimulationShape() const { return (m_Flags & PxShapeFlag::eSIMULATION_SHAPE) != 0 && (m_Flags & PxShapeFlag::eTRIGGER_SHAPE) == 0; }
     btCollisionShape* BulletShape() const { return m_BulletShape.get(); }
@@ -393,6 +395,19 @@ public:
     bool checkResults(bool block) override;
     bool fetchResults(bool block, PxU32* errorState) override;
     void resetFiltering(PxActor& actor) override;
+    // Scene queries (PxSceneQuery.cpp).
+    bool raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hitCall, PxHitFlags hitFlags,
+                 const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall, const void* cache) const override;
+    bool sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, PxReal distance, PxSweepCallback& hitCall,
+               PxHitFlags hitFlags, const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall, const void* cache,
+               PxReal inflation) const override;
+    bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall, const PxQueryFilterData& filterData,
+                 PxQueryFilterCallback* filterCall) const override;
+    // The candidate shapes of a query, in creation order: those of the
+    // broadphase objects whose boxes the segment (swept by the half extents)
+    // or the box touches. Trigger objects are placed at their actors first.
+    void QueryCandidatesAlong(const PxVec3& from, const PxVec3& to, const PxVec3& halfExtents, std::vector<Shape*>& out) const;
+    void QueryCandidatesIn(const PxVec3& minimum, const PxVec3& maximum, std::vector<Shape*>& out) const;
 
     btDiscreteDynamicsWorld& World() { return *m_World; }
     void RunStage(StepTask::Stage stage);
@@ -427,6 +442,7 @@ private:
     std::vector<Joint*> m_BrokenJoints;
     void DeliverJointBreaks();
 
+    void PlaceTriggersForQueries() const;
     PxSceneDesc m_Desc;
     PxVec3 m_Gravity;
     mutable PxTaskManager m_TaskManager;
@@ -491,6 +507,9 @@ public:
     PxU32 getNbMaterials() const override;
     PxU32 getMaterials(PxMaterial** buffer, PxU32 size, PxU32 start) const override;
     PxU32 getNbScenes() const override { return m_SceneCount; }
+    // PxCooking.cpp.
+    PxConvexMesh* createConvexMesh(PxInputStream& stream) override;
+    PxTriangleMesh* createTriangleMesh(PxInputStream& stream) override;
 
     void SceneReleased() { --m_SceneCount; }
 

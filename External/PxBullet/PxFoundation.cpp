@@ -317,28 +317,6 @@ PxCookingParams::PxCookingParams(const PxTolerancesScale& s)
 {
 }
 
-namespace
-{
-// Meshes and cooking come with the mesh colliders; until then the object only
-// keeps its parameters.
-class Cooking final : public PxCooking
-{
-public:
-    explicit Cooking(const PxCookingParams& params) : m_Params(params) {}
-    void release() override { delete this; }
-
-private:
-    PxCookingParams m_Params;
-};
-}  // namespace
-
-PxCooking* PxCreateCooking(PxU32 version, PxFoundation&, const PxCookingParams& params)
-{
-    if (version != PX_PHYSICS_VERSION)
-        return nullptr;
-    return new Cooking(params);
-}
-
 // ---------------------------------------------------------------------------
 // Tasks
 

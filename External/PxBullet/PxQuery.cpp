@@ -13,15 +13,16 @@ PxVec3 Abs(const PxVec3& v) { return PxVec3(std::fabs(v.x), std::fabs(v.y), std:
 
 // The smallest t ≥ 0 at which the ray o + t d meets the sphere (centre c,
 // radius r) from outside, or a negative value.
+// In double: far from the sphere, b² and q are large and nearly equal.
 float RaySphere(const PxVec3& o, const PxVec3& d, const PxVec3& c, float r)
 {
-    const PxVec3 m = o - c;
-    const float b = m.dot(d);
-    const float q = m.dot(m) - r * r;
-    const float disc = b * b - q;
-    if (disc < 0.0f)
+    const double mx = double(o.x) - c.x, my = double(o.y) - c.y, mz = double(o.z) - c.z;
+    const double b = mx * d.x + my * d.y + mz * d.z;
+    const double q = mx * mx + my * my + mz * mz - double(r) * r;
+    const double disc = b * b - q;
+    if (disc < 0.0)
         return -1.0f;
-    return -b - std::sqrt(disc);
+    return static_cast<float>(-b - std::sqrt(disc));
 }
 
 bool RayLocal(const PxGeometry& geometry, const PxVec3& o, const PxVec3& d, float& t, PxVec3& n)
@@ -81,15 +82,16 @@ bool RayLocal(const PxGeometry& geometry, const PxVec3& o, const PxVec3& d, floa
                 return false;
             float best = INFINITY;
             // The cylinder about x.
-            const float a = d.y * d.y + d.z * d.z;
-            if (a > 0.0f)
+            const double a = double(d.y) * d.y + double(d.z) * d.z;
+            // A ray along the axis meets the caps first; a tiny a would only add rounding.
+            if (a > 1e-12)
             {
-                const float b = o.y * d.y + o.z * d.z;
-                const float c = o.y * o.y + o.z * o.z - r * r;
-                const float disc = b * b - a * c;
-                if (disc >= 0.0f)
+                const double b = double(o.y) * d.y + double(o.z) * d.z;
+                const double c = double(o.y) * o.y + double(o.z) * o.z - double(r) * r;
+                const double disc = b * b - a * c;
+                if (disc >= 0.0)
                 {
-                    const float tc = (-b - std::sqrt(disc)) / a;
+                    const float tc = static_cast<float>((-b - std::sqrt(disc)) / a);
                     if (tc >= 0.0f && std::fabs(o.x + d.x * tc) <= h)
                         best = tc;
                 }

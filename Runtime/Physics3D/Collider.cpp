@@ -635,7 +635,7 @@ bool Collider::Raycast(const Vector3f& origin, const Vector3f& direction, float 
     return true;
 }
 
-void PxLocationHitToRaycastHit(const physx::PxRaycastHit& location, RaycastHit& hit)
+void PxLocationHitToRaycastHit(const physx::PxLocationHit& location, RaycastHit& hit)
 {
     hit.collider = location.shape != nullptr ? static_cast<Collider*>(location.shape->userData) : nullptr;
     hit.point = ToVector3f(location.position);

@@ -115,11 +115,14 @@ protected:
     void FollowTransformChange(int flags);
     Transform& GetTransform() const;
 
+    // The handle the filter words carry, taken for a shape made outside
+    // CreateShapeInternal (the character controller's).
+    uint32_t AcquireHandle();
+
     physx::PxShape* m_Shape = nullptr;
 
 private:
     void ApplyTriggerFlags();
-    uint32_t AcquireHandle();
     void ReleaseHandle();
 
     PPtr<Object> m_Material;
@@ -134,7 +137,7 @@ private:
 // user data, the barycentric coordinate of the ray hit; the location form
 // leaves the barycentric coordinate alone.
 void PxToRaycastHit(const physx::PxRaycastHit& rayHit, RaycastHit& hit);
-void PxLocationHitToRaycastHit(const physx::PxRaycastHit& location, RaycastHit& hit);
+void PxLocationHitToRaycastHit(const physx::PxLocationHit& location, RaycastHit& hit);
 
 // The world bounds of one shape.
 ColliderBounds GetShapeWorldBounds(const physx::PxShape& shape);

@@ -11,8 +11,10 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Physics3D/CharacterController.h"
 #include "Runtime/Physics3D/Collider.h"
 #include "Runtime/Physics3D/PhysXAdapters.h"
+#include "Runtime/Physics3D/PhysXRaycast.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PhysicsSeams.h"
 #include "Runtime/Physics3D/Rigidbody.h"
@@ -158,7 +160,7 @@ void PhysicsManager::InitializeClass()
         gCooking = physx::PxCreateCooking(physx::PX_PHYSICS_VERSION, *gFoundation, params);
         physx::PxInitVehicleSDK(*gPhysicsSDK, nullptr);
         CreateDynamicsScene(false);
-        CharacterControllerSeam::CreateControllerManager();
+        CharacterController::CreateControllerManager();
     }
 
     gPlayerLoopCallbacks.PhysicsFixedUpdate = &FixedUpdateHook;
@@ -185,7 +187,7 @@ void PhysicsManager::CleanupClass()
         gFoundation = nullptr;
         return;
     }
-    CharacterControllerSeam::ReleaseControllerManager();
+    CharacterController::CleanupControllerManager();
     ReleaseAllPxMaterials();
     if (gPhysicsScene != nullptr)
         gPhysicsScene->setSimulationEventCallback(nullptr, 0);
@@ -241,7 +243,7 @@ void PhysicsManager::CreateDynamicsScene(bool enableAdaptiveForce)
     gPhysicsScene = gPhysicsSDK->createScene(desc);
     if (gPhysicsScene == nullptr)
         return;
-    CharacterControllerSeam::UpdateControllerManager();
+    CharacterController::UpdateControllerManager();
     gPhysicsScene->setGravity(ToPxVec3(kDefaultGravity));
     gClothingScene = nullptr;
     if (s_HoleMaterial != nullptr)

@@ -20,11 +20,13 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Physics3D/PhysicsLists.h"
+#include "Runtime/Physics3D/PhysicsQueries.h"
 
 class Rigidbody;
 class Collider;
 class MessageIdentifier;
 class PhysicMaterial;
+class Ray;
 
 // One trigger report of the kit: status 4 touch found, 16 touch lost.
 struct RecordedTrigger
@@ -165,6 +167,24 @@ public:
     std::vector<RecordedTrigger>& GetRecordedTriggers() { return m_RecordedTriggers; }
     std::vector<Collision>& GetRecordedCollisions() { return m_RecordedCollisions; }
 
+    // Scene queries (PhysicsQueries.cpp). Rays take a unit direction; the
+    // trigger choice is a QueryTriggerInteraction. The multi-result queries
+    // answer the manager's lists, valid until the next query of the same kind.
+    // Non-finite origins, directions and distances (+infinity aside) find nothing.
+    bool Raycast(const Ray& ray, float distance, RaycastHit& out, int layerMask, int triggers);
+    bool RaycastTest(const Ray& ray, float distance, int layerMask, int triggers);
+    const std::vector<RaycastHit>& RaycastAll(const Ray& ray, float distance, int layerMask, int triggers);
+    bool SphereTest(const Vector3f& center, float radius, int layerMask, int triggers);
+    const std::vector<Collider*>& OverlapSphere(const Vector3f& center, float radius, int layerMask, int triggers);
+    bool CapsuleCast(const Vector3f& point1, const Vector3f& point2, float radius, const Vector3f& direction, float distance,
+                     RaycastHit& out, int layerMask, int triggers);
+    const std::vector<RaycastHit>& CapsuleCastAll(const Vector3f& point1, const Vector3f& point2, float radius, const Vector3f& direction,
+                                                  float distance, int layerMask, int triggers);
+    bool CapsuleTest(const Vector3f& point1, const Vector3f& point2, float radius, int layerMask, int triggers);
+    bool SweepRigidbodyTest(physx::PxRigidActor* body, const Vector3f& direction, float distance, RaycastHit& out, int layer, int triggers);
+    const std::vector<RaycastHit>& SweepRigidbodyTestAll(physx::PxRigidActor* body, const Vector3f& direction, float distance, int layer,
+                                                         int triggers);
+
     // Scene event callback: the reports record here during fetchResults.
     void onConstraintBreak(physx::PxConstraintInfo* constraints, physx::PxU32 count) override;
     void onWake(physx::PxActor**, physx::PxU32) override {}
@@ -207,6 +227,7 @@ private:
     std::vector<int> m_BrokenJoints;
     TriggerStayMap m_TriggerStayStates;
     TriggerStayMap m_TriggerEnterCache;
+    PhysicsQueryStorage m_Queries;
 };
 
 PhysicsManager& GetPhysicsManager();

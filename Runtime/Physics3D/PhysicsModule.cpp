@@ -7,9 +7,11 @@
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
+#include "Runtime/Meshes/Mesh/CollisionMeshData.h"
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Physics3D/Collider.h"
+#include "Runtime/Physics3D/MeshCooking.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PhysicsModule.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
@@ -30,6 +32,7 @@ void RegisterClass_FixedJoint();
 void RegisterClass_CharacterJoint();
 void RegisterClass_SpringJoint();
 void RegisterClass_ConfigurableJoint();
+void RegisterClass_CharacterController();
 
 namespace
 {
@@ -56,21 +59,40 @@ public:
     MonoObject* ConvertContactToMono(const Collision& collision) override { return ::ConvertContactToMono(collision); }
     int GetColliderMaterialInstanceID(Collider& collider) override { return collider.GetMaterial().GetInstanceID(); }
     int GetColliderSharedMeshInstanceID(MeshCollider&) override { return 0; }
-    void* CreateNxMeshFromVezodMesh(Mesh*, bool, const Matrix4x4f&, int) override { return nullptr; }
-    bool BakeNxMeshStreamFromVezodMesh(Mesh*, bool, bool, void*) override { return false; }
+    void* CreateNxMeshFromVezodMesh(Mesh* mesh, bool convex, const Matrix4x4f& transform, int transformType) override
+    {
+        return CreatePxMeshFromVezodMesh(mesh, convex, transform, transformType);
+    }
+    // bytesOut is a dynamic_array<uint8_t>.
+    bool BakeNxMeshStreamFromVezodMesh(Mesh* mesh, bool convex, bool targetPlatform, void* bytesOut) override
+    {
+        if (bytesOut == nullptr)
+            return false;
+        dynamic_array<uint8_t>& bytes = *static_cast<dynamic_array<uint8_t>*>(bytesOut);
+        BakePxMeshStreamFromVezodMesh(mesh, convex, targetPlatform, bytes);
+        return !bytes.empty();
+    }
     void SetUpSkinnedBuffersOnSkinnedCloth(Vezod::Cloth*, void*, void*, void*, size_t, bool) override {}
     void ReleaseHeightField(void*) override {}
     void* CreateNxHeightField(void*) override { return nullptr; }
-    void ReleaseNxTriangleMesh(void*) override {}
-    void ReleaseNxConvexMesh(void*) override {}
-    void* CreateNxMeshFromNxStream(bool, const void*, size_t) override { return nullptr; }
-    void DeleteMemoryStream(void*) override {}
+    void ReleaseNxTriangleMesh(void* mesh) override
+    {
+        if (mesh != nullptr)
+            static_cast<physx::PxTriangleMesh*>(mesh)->release();
+    }
+    void ReleaseNxConvexMesh(void* mesh) override
+    {
+        if (mesh != nullptr)
+            static_cast<physx::PxConvexMesh*>(mesh)->release();
+    }
+    void* CreateNxMeshFromNxStream(bool convex, const void* bytes, size_t size) override { return CreatePxMeshFromStream(convex, bytes, size); }
+    void DeleteMemoryStream(void* stream) override { delete static_cast<MemoryStream*>(stream); }
 };
 }  // namespace
 
 void RegisterModuleClasses_Physics(ClassRegistrationContext&)
 {
-    // Joints, the mesh collider, the controller, the wheel and cloth join in
+    // Joints, the mesh collider, the wheel and cloth join in
     // their places as they are built.
     RegisterClass_Rigidbody();
     RegisterClass_PhysicsManager();
@@ -86,6 +108,7 @@ void RegisterModuleClasses_Physics(ClassRegistrationContext&)
     RegisterClass_CharacterJoint();
     RegisterClass_SpringJoint();
     RegisterClass_ConfigurableJoint();
+    RegisterClass_CharacterController();
 }
 
 // Every internal call of the module, from one table; calls not built yet raise
@@ -95,16 +118,43 @@ void RegisterModuleICalls_Physics()
     ExportDynamicsBindings();
 }
 
+namespace
+{
+// The mesh's shared physics meshes, cooked through the interface.
+PhysicsModuleMesh* CookSharedMesh(Mesh& mesh, bool convex)
+{
+    IPhysics* physics = GetIPhysics();
+    if (physics == nullptr)
+        return nullptr;
+    return static_cast<PhysicsModuleMesh*>(physics->CreateNxMeshFromVezodMesh(&mesh, convex, Matrix4x4f::identity, 0));
+}
+
+void ReleaseSharedMesh(PhysicsModuleMesh* handle, bool convex)
+{
+    IPhysics* physics = GetIPhysics();
+    if (physics == nullptr)
+        return;
+    if (convex)
+        physics->ReleaseNxConvexMesh(handle);
+    else
+        physics->ReleaseNxTriangleMesh(handle);
+}
+
+const CollisionMeshCooker s_Cooker = {&CookSharedMesh, &ReleaseSharedMesh};
+}  // namespace
+
 void InitializePhysicsModule()
 {
     void* memory = VEZOD_MALLOC_ALIGNED(kMemPhysics, sizeof(PhysicsModule), 16);
     SetIPhysics(new (memory) PhysicsModule());
+    SetCollisionMeshCooker(&s_Cooker);
 }
 
 // The module holds no state, so it is freed without a destructor call: the
 // interface has no destructor slot.
 void CleanupPhysicsModule()
 {
+    SetCollisionMeshCooker(nullptr);
     if (IPhysics* physics = GetIPhysics())
         VEZOD_FREE(kMemPhysics, physics);
     SetIPhysics(nullptr);

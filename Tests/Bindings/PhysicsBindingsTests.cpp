@@ -141,9 +141,23 @@ TEST_F(PhysicsBindings, TheModuleRegistersItsWholeTableInClassOrder)
 
 TEST_F(PhysicsBindings, ACallOfALaterPartRaisesNamingItself)
 {
-    MonoMethod* method = mono_class_get_method_from_name(EngineClass("RaycastHit"), "INTERNAL_CALL_CalculateRaycastTexCoord", 0);
+    MonoMethod* method = mono_class_get_method_from_name(EngineClass("Cloth"), "INTERNAL_CALL_ClearTransformMotion", 0);
     ASSERT_NE(nullptr, method);
     MonoObject* exception = nullptr;
     mono_runtime_invoke(method, nullptr, nullptr, &exception);
-    EXPECT_EQ("NotImplementedException:VezodEngine.RaycastHit::INTERNAL_CALL_CalculateRaycastTexCoord is not implemented in this player", DescribeException(exception));
+    EXPECT_EQ("NotImplementedException:VezodEngine.Cloth::INTERNAL_CALL_ClearTransformMotion is not implemented in this player", DescribeException(exception));
+}
+
+TEST_F(PhysicsBindings, ScriptsQueryTheSceneAndMoveControllers)
+{
+    Vezod::GameObject& floor = MakeObject("Floor", Vector3f(100, 19.5f, 0), {"BoxCollider"});
+    static_cast<BoxCollider*>(floor.QueryComponentImplementation(kBoxColliderClassID))->SetSize(Vector3f(40, 1, 40));
+    Vezod::GameObject& wall = MakeObject("Wall", Vector3f(105.5f, 21.5f, 0), {"BoxCollider"});
+    static_cast<BoxCollider*>(wall.QueryComponentImplementation(kBoxColliderClassID))->SetSize(Vector3f(1, 3, 10));
+    Vezod::GameObject& walker = MakeObject("Walker", Vector3f(100, 21.1f, 0), {"CharacterController"});
+    // The ray from 40 meets the walker's capsule (0.5 wide, 2 high: its top at
+    // 22.1), then the floor; a zero direction finds nothing; the sphere of 0.5
+    // beside the walker meets the floor after 19.5; the walker walks into the
+    // wall's face at x = 105 and stops 0.3 + 0.08 short of it, grounded.
+    EXPECT_EQ("True Walker 17.900 -1 False 2 0 True True 19.5 0 5 True 104.62", CallProbe("PhysicsQueries", WrapperOf(walker)));
 }

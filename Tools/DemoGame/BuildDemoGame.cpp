@@ -47,6 +47,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics3D/Joint.h"
+#include "Runtime/Physics3D/CharacterController.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
@@ -127,6 +128,8 @@ struct DemoJoint
     Vector3f anchor = Vector3f(0.0f, 0.0f, 0.0f);
     float breakForce = INFINITY;
 };
+// The local identifiers objects with a range of their own may take.
+constexpr int64_t kOwnObjectLocals = 350000, kOwnObjectLocalsEnd = 360000;
 
 struct DemoObject
 {
@@ -152,6 +155,14 @@ struct DemoObject
     std::vector<DemoCollider> colliders;
     // Joints, in the order described.
     std::vector<DemoJoint> joints;
+    // A CharacterController, when described (after the colliders).
+    bool hasController = false;
+    float controllerRadius = 0.5f;
+    float controllerHeight = 2.0f;
+    // The object's first local identifier when it has a range of its own
+    // (its game object, transform and components in order); 0 to number it
+    // with the scene's objects.
+    int64_t ownLocal = 0;
     // A Light, when described.
     bool hasLight = false;
     LightSpec light;
@@ -400,6 +411,34 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             {
                 if (demo.name == object)
                     demo.colliders.push_back(collider);
+            }
+        }
+        else if (statement == "character-controller")
+        {
+            std::string object;
+            if (!(words >> object) || !names.count(object))
+                return Fail(where + "character-controller names an object not described before it");
+            DemoObject* owner = nullptr;
+            for (DemoObject& demo : description.objects)
+            {
+                if (demo.name == object)
+                    owner = &demo;
+            }
+            if (owner->hasController)
+                return Fail(where + "the object has a CharacterController already");
+            owner->hasController = true;
+            std::string word;
+            while (words >> word)
+            {
+                bool read = true;
+                if (word == "radius")
+                    read = static_cast<bool>(words >> owner->controllerRadius);
+                else if (word == "height")
+                    read = static_cast<bool>(words >> owner->controllerHeight);
+                else
+                    read = false;
+                if (!read)
+                    return Fail(where + "character-controller: bad or unknown setting '" + word + "'");
             }
         }
         else if (statement == "physic-material")
@@ -753,6 +792,9 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                     object.active = false;
                     continue;
                 }
+                if (word == "local" && (words >> object.ownLocal) && object.ownLocal >= kOwnObjectLocals &&
+                    object.ownLocal < kOwnObjectLocalsEnd)
+                    continue;
                 return Fail(where + "unknown or incomplete \"" + word + "\" (a parent must come first)");
             }
             names[object.name] = true;
@@ -838,7 +880,10 @@ enum : int64_t
     // described) its game object, transform and probe.
     kSkyShaderLocal = 340000,
     kSkyMaterialLocal = 340001,
-    kFirstReflectionProbeLocal = 340010
+    kFirstReflectionProbeLocal = 340010,
+    // Scene objects with a range of their own ("local" in the description):
+    // the controller's walker and its wall.
+    kFirstWalkerLocal = kOwnObjectLocals
 };
 
 bool WriteMainData(const DemoDescription& description, const std::string& path)
@@ -1077,6 +1122,21 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     int64_t local = kFirstSceneLocal;
     for (const DemoObject& demo : description.objects)
     {
+        // An object of its own range numbers itself there; the scene's count goes on after it.
+        const int64_t sceneLocal = local;
+        if (demo.ownLocal != 0)
+            local = demo.ownLocal;
+        struct RestoreSceneLocal
+        {
+            const DemoObject& demo;
+            int64_t& local;
+            int64_t scene;
+            ~RestoreSceneLocal()
+            {
+                if (demo.ownLocal != 0)
+                    local = scene;
+            }
+        } restore{demo, local, sceneLocal};
         Vezod::GameObject* gameObject = Produce<Vezod::GameObject>(instanceID(local));
         Transform* transform = Produce<Transform>(instanceID(local + 1));
         gameObject->SetName(demo.name.c_str());
@@ -1161,6 +1221,17 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             Vezod::GameObject::AddComponentInternal(*gameObject, *joint);
             objects.push_back({joint, jointLocal});
             ++jointLocal;
+        }
+        if (demo.hasController)
+        {
+            // Stored before the controller exists: the setters keep the values.
+            CharacterController* controller = Produce<CharacterController>(instanceID(local));
+            controller->Reset();
+            controller->SetRadius(demo.controllerRadius);
+            controller->SetHeight(demo.controllerHeight);
+            Vezod::GameObject::AddComponentInternal(*gameObject, *controller);
+            objects.push_back({controller, local});
+            ++local;
         }
         if (demo.hasLight)
         {

@@ -84,6 +84,14 @@ void RecordJointBreak(void* receiver, int, MessageData& data)
     }
     if (s_MessageHook != nullptr)
         s_MessageHook(object, "OnJointBreak");
+// A controller's hit report (the managed hit is not made without scripts).
+void RecordControllerHit(void* receiver, int, MessageData&)
+{
+    Vezod::GameObject& object = ReceiverOf(receiver);
+    if (s_MessageLog != nullptr)
+        s_MessageLog->push_back(std::string("OnControllerColliderHit to ") + object.GetName());
+    if (s_MessageHook != nullptr)
+        s_MessageHook(object, "OnControllerColliderHit");
 }
 }  // namespace
 
@@ -119,6 +127,8 @@ void EnsurePhysicsEngine()
         for (const MessageIdentifier* message : {&kEnterContact, &kExitContact, &kStayContact})
             Vezod::GameObject::RegisterMessageHandler(kTransformClassID, *message, &RecordCollision, kMessageParameterCollision);
         Vezod::GameObject::RegisterMessageHandler(kTransformClassID, kJointBreak, &RecordJointBreak, kMessageParameterFloat);
+        Vezod::GameObject::RegisterMessageHandler(kTransformClassID, kControllerColliderHit, &RecordControllerHit,
+                                                  kMessageParameterScriptingObject);
         Vezod::GameObject::InitializeMessageHandlers();
         // Behaviours (the constant force) join the update managers.
         if (s_instanceFixedBehaviourManager == nullptr)

@@ -90,7 +90,9 @@ Transform& TransformOfObject(Vezod::GameObject& object);
 // is appended to it as "<message> to <receiver>: other <collider's object>",
 // with the normal of the first contact and the impulse for collisions, as the
 // receiving side sees them; a joint break as "OnJointBreak to <receiver>:
-// force <magnitude>". A handler may be added that runs on each message.
+// force <magnitude>", and every controller hit report as
+// "OnControllerColliderHit to <receiver>". A handler may be added that runs on
+// each message.
 void SetPhysicsMessageLog(std::vector<std::string>* log);
 std::vector<std::string>* GetPhysicsMessageLog();
 typedef void (*PhysicsMessageHook)(Vezod::GameObject& receiver, const char* message);

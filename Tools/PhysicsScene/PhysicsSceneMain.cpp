@@ -6,11 +6,13 @@
 //
 // Scenes: free, kinematic, interpolation, depth, frozen, lifecycle, world, filter,
 // and with colliders: floor, child, added, trigger, layers, combine, forces,
-// explosion, rootmotion; with joints: joint-pendulum, joint-door, joint-spring,
-// joint-ragdoll, joint-sixaxis, joint-break (all of them when none is named). The collider scenes
+// explosion, rootmotion, the queries and the controller course; with joints:
+// joint-pendulum, joint-door, joint-spring, joint-ragdoll, joint-sixaxis,
+// joint-break (all of them when none is named). The collider scenes
 // print the messages each step delivers (receiver, other, normal, impulse),
 // the poses and the filter words. With --workers the engine's job queue runs
 // N workers; the printed hash of each scene does not depend on N.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +32,10 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Core/Math/Ray.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Physics3D/CharacterController.h"
+#include "Runtime/Physics3D/PhysXRaycast.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
@@ -478,6 +484,126 @@ uint64_t SceneRootMotion()
     return 0;
 }
 
+// 1,000 mixed static shapes (boxes, spheres, capsules) on layers 0 and 8,
+// every tenth a trigger; each query's hits printed sorted by distance (or by
+// name), with the query's filter.
+uint64_t SceneQueries()
+{
+    std::printf("queries: 1,000 shapes on layers 0 and 8, 100 of them triggers\n");
+    PhysicsScene scene;
+    uint32_t state = 7;
+    auto next = [&state]() {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+    };
+    std::vector<Vector3f> centres;
+    for (int i = 0; i < 1000; ++i)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "%s%d", i % 3 == 0 ? "box" : (i % 3 == 1 ? "ball" : "pill"), i);
+        centres.push_back(Vector3f(next() * 40 - 20, next() * 40 - 20, next() * 40 - 20));
+        Vezod::GameObject& object = scene.MakeObject(name, centres.back());
+        object.SetLayer(i % 2 == 0 ? 0 : 8);
+        const float size = 0.5f + next();
+        const bool trigger = i % 10 == 9;
+        if (i % 3 == 0)
+            scene.AddBoxCollider(object, Vector3f(size, size, size), Vector3f(0, 0, 0), trigger);
+        else if (i % 3 == 1)
+            scene.AddSphereCollider(object, size * 0.5f, Vector3f(0, 0, 0), trigger);
+        else
+            scene.AddCapsuleCollider(object, size * 0.25f, size * 2.0f, i % 3).SetIsTrigger(trigger);
+    }
+    PhysicsManager& manager = scene.Manager();
+    auto printHits = [](const char* label, std::vector<RaycastHit> hits) {
+        std::sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+        std::printf("  %s: %zu hits\n", label, hits.size());
+        for (const RaycastHit& hit : hits)
+            std::printf("    %-8s distance %.5f normal %s\n", hit.collider->GetGameObject().GetName(), hit.distance, FormatVector(hit.normal).c_str());
+    };
+    // Along x through the first shape's centre.
+    const Ray ray(Vector3f(-25, centres[0].y, centres[0].z), Vector3f(1, 0, 0));
+    printHits("RaycastAll along x, all layers, triggers hit", manager.RaycastAll(ray, 50.0f, -1, kQueryTriggersHit));
+    printHits("RaycastAll along x, layer 8, triggers ignored", manager.RaycastAll(ray, 50.0f, 1 << 8, kQueryTriggersIgnored));
+    RaycastHit first;
+    if (manager.Raycast(ray, 50.0f, first, -1, kQueryTriggersIgnored))
+        std::printf("  Raycast: the first solid is %s at %.5f\n", first.collider->GetGameObject().GetName(), first.distance);
+    printHits("CapsuleCastAll (radius 1) along x", manager.CapsuleCastAll(Vector3f(-25, centres[0].y, centres[0].z),
+                                                                   Vector3f(-25, centres[0].y + 1, centres[0].z), 1.0f, Vector3f(1, 0, 0),
+                                                                   50.0f, -1, kQueryTriggersIgnored));
+    std::vector<std::string> names;
+    for (Collider* collider : manager.OverlapSphere(Vector3f(0, 0, 0), 6.0f, -1, kQueryTriggersHit))
+        names.push_back(collider->GetGameObject().GetName());
+    std::sort(names.begin(), names.end());
+    std::printf("  OverlapSphere (radius 6 at the origin): %zu colliders:", names.size());
+    for (const std::string& name : names)
+        std::printf(" %s", name.c_str());
+    std::printf("\n");
+    dynamic_array<BatchedRaycast> rays;
+    for (int i = 0; i < 1000; ++i)
+    {
+        const Vector3f from(next() * 40 - 20, next() * 40 - 20, next() * 40 - 20);
+        rays.push_back(BatchedRaycast{static_cast<uint32_t>(i), from, from + Vector3f(0, -2, 0)});
+    }
+    dynamic_array<BatchedRaycastResult> results;
+    results.resize_initialized(rays.size(), BatchedRaycastResult());
+    const uint32_t count = GetRaycastInterface()->BatchIntersect(rays, results, 0xFFFFFFFFu, false, 0);
+    std::printf("  BatchIntersect of 1,000 segments 2 long: %u hits (at most 256 candidates in the batch's box)\n", count);
+    return 0;
+}
+
+// The controller course: a wall, steps of 0.2 and 0.4, slopes of 30° and 60°,
+// against the step offset 0.3, the slope limit 45° and the skin width 0.08.
+uint64_t SceneController()
+{
+    std::printf("controller course: radius 0.3, height 2, step offset 0.3, slope limit 45, skin 0.08\n");
+    struct Leg
+    {
+        const char* name;
+        Vector3f position, size;
+        float degrees;
+    };
+    const Leg legs[] = {
+        {"wall", Vector3f(3.5f, 1.5f, 0), Vector3f(1, 3, 10), 0.0f},
+        {"step 0.2", Vector3f(4.0f, 0.1f, 0), Vector3f(2, 0.2f, 10), 0.0f},
+        {"step 0.4", Vector3f(4.0f, 0.2f, 0), Vector3f(2, 0.4f, 10), 0.0f},
+        {"slope 30", Vector3f(0, 0, 0), Vector3f(20, 1, 10), 30.0f},
+        {"slope 60", Vector3f(0, 0, 0), Vector3f(20, 1, 10), 60.0f},
+    };
+    for (const Leg& leg : legs)
+    {
+        PhysicsScene scene;
+        Vezod::GameObject& floor = scene.MakeObject("floor", Vector3f(0, -0.5f, 0));
+        scene.AddBoxCollider(floor, Vector3f(60, 1, 60));
+        Vector3f position = leg.position;
+        Quaternionf rotation(0, 0, 0, 1);
+        if (leg.degrees != 0.0f)
+        {
+            const float rad = leg.degrees / 180.0f * 3.14159265f;
+            const Vector3f up(-std::sin(rad), std::cos(rad), 0), along(std::cos(rad), std::sin(rad), 0);
+            position = Vector3f(3, 0, 0) + along * 10.0f - up * 0.5f;
+            rotation = Quaternionf(0, 0, std::sin(rad * 0.5f), std::cos(rad * 0.5f));
+        }
+        Vezod::GameObject& obstacle = scene.MakeObject(leg.name, position);
+        TransformOfObject(obstacle).SetRotation(rotation);
+        scene.AddBoxCollider(obstacle, leg.size);
+        Vezod::GameObject& walker = scene.MakeObject("walker", Vector3f(0, 1.13f, 0));
+        std::string error;
+        CharacterController& controller = *static_cast<CharacterController*>(AddComponent(walker, "CharacterController", &error));
+        controller.SetRadius(0.3f);
+        controller.Move(Vector3f(0, -0.2f, 0));
+        int flags = 0, sideMoves = 0;
+        for (int i = 0; i < 40; ++i)
+        {
+            flags = controller.Move(Vector3f(0.15f, -0.05f, 0));
+            sideMoves += (flags & 1) != 0;
+        }
+        const Vector3f p = TransformOfObject(walker).GetPosition();
+        std::printf("  %-9s ends at (%.3f, %.3f): flags %d, grounded %s, %d of 40 moves met a side\n", leg.name, p.x, p.y, flags,
+                    controller.IsGrounded() ? "yes" : "no", sideMoves);
+    }
+    return 0;
+}
+
 struct SceneEntry
 {
     const char* name;
@@ -491,6 +617,7 @@ const SceneEntry kScenes[] = {
     {"rootmotion", &SceneRootMotion},
     {"joint-pendulum", &SceneJointPendulum}, {"joint-door", &SceneJointDoor}, {"joint-spring", &SceneJointSpringPair},
     {"joint-ragdoll", &SceneJointRagdoll}, {"joint-sixaxis", &SceneJointSixAxis}, {"joint-break", &SceneJointBreak},
+    {"queries", &SceneQueries}, {"controller", &SceneController},
 };
 }  // namespace
 

@@ -106,6 +106,8 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Physics/Collision.cs
   ${CMAKE_CURRENT_LIST_DIR}/Physics/RaycastHit.cs
   ${CMAKE_CURRENT_LIST_DIR}/Physics/PhysicsEnums.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Physics/PhysicsQueries.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Physics/CharacterController.cs
   ${CMAKE_CURRENT_LIST_DIR}/Physics/PhysicMaterial.cs
   ${CMAKE_CURRENT_LIST_DIR}/Physics/JointRecords.cs
   # Rendering, social platform, audio and director namespaces

@@ -2,16 +2,30 @@
 
 #include "Runtime/Meshes/Mesh/Mesh.h"
 
-PhysicsModuleMesh* CollisionMeshData::Cook(Mesh&, bool)
+namespace
 {
-    // The physics module cooks through its interface (GetIPhysics); this player
-    // has no such module, so no handle is made.
-    return nullptr;
+const CollisionMeshCooker* s_Cooker = nullptr;
+}
+
+void SetCollisionMeshCooker(const CollisionMeshCooker* cooker)
+{
+    s_Cooker = cooker;
+}
+
+PhysicsModuleMesh* CollisionMeshData::Cook(Mesh& mesh, bool convex)
+{
+    return s_Cooker != nullptr ? s_Cooker->cook(mesh, convex) : nullptr;
 }
 
 void CollisionMeshData::Cleanup()
 {
-    // Handles only come from the physics module; none can exist without it.
+    if (s_Cooker != nullptr)
+    {
+        if (m_SharedTriangleMesh != nullptr)
+            s_Cooker->release(m_SharedTriangleMesh, false);
+        if (m_SharedConvexMesh != nullptr)
+            s_Cooker->release(m_SharedConvexMesh, true);
+    }
     m_SharedTriangleMesh = nullptr;
     m_SharedConvexMesh = nullptr;
 }

@@ -2,10 +2,9 @@
 // and one convex mesh, cooked by the 3D physics module from the mesh on first
 // request, or at load when the mesh's usage flags ask for them.
 //
-// The physics module is optional (GetIPhysics is null without it). This player
-// has none yet, so a cooking request yields no handle and there is nothing to
-// release; the cooking and release calls belong to the module's interface and
-// join it with the module.
+// The physics module is optional: while it is initialised it installs its
+// cooking (its interface's mesh operations) here; without it a cooking request
+// yields no handle and there is nothing to release.
 #pragma once
 
 #include "Runtime/Objects/ObjectDefines.h"
@@ -13,6 +12,15 @@
 class Mesh;
 // A physics module's mesh handle; opaque here.
 struct PhysicsModuleMesh;
+
+// The physics module's cooking and release of mesh handles.
+struct CollisionMeshCooker
+{
+    PhysicsModuleMesh* (*cook)(Mesh& mesh, bool convex);
+    void (*release)(PhysicsModuleMesh* handle, bool convex);
+};
+// Installed by the physics module's initialisation, cleared (null) by its cleanup.
+void SetCollisionMeshCooker(const CollisionMeshCooker* cooker);
 
 class CollisionMeshData
 {

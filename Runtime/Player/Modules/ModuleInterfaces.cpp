@@ -107,8 +107,8 @@ bool IRaycast::IntersectAny(const Ray& ray, float length, const AABB* boxes, siz
 
 bool IRaycast::IntersectAny(const BatchedRaycast& raycast, const AABB* boxes, size_t count) const
 {
-    Vector3f half = (raycast.end - raycast.start) * 0.5f;
-    return IntersectSegmentBox(raycast.start, half, boxes, count);
+    Vector3f half = (raycast.to - raycast.from) * 0.5f;
+    return IntersectSegmentBox(raycast.from, half, boxes, count);
 }
 
 MinMaxAABB IRaycast::ComputeBatchAABB(const BatchedRaycast* raycasts, size_t count) const
@@ -116,8 +116,8 @@ MinMaxAABB IRaycast::ComputeBatchAABB(const BatchedRaycast* raycasts, size_t cou
     MinMaxAABB box(Vector3f::infinityVec, -Vector3f::infinityVec);
     for (size_t i = 0; i < count; ++i)
     {
-        box.Encapsulate(raycasts[i].start);
-        box.Encapsulate(raycasts[i].end);
+        box.Encapsulate(raycasts[i].from);
+        box.Encapsulate(raycasts[i].to);
     }
     return box;
 }

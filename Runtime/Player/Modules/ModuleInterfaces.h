@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Ray.h"
@@ -121,19 +122,49 @@ public:
     // the 2D physics module.
 };
 
-// A raycast of a batch: the segment from start to end.
+// A raycast of a batch: the caller's own identifier (not read by the batch),
+// and the segment from `from` to `to`.
 struct BatchedRaycast
 {
-    Vector3f start;
-    Vector3f end;
+    uint32_t tag;
+    Vector3f from;
+    Vector3f to;
 };
+
+// One hit of a batch: the segment's position in the input, the world point and
+// normal, the collider's instance ID and that of its body (the collider's own
+// without one).
+struct BatchedRaycastResult
+{
+    uint32_t rayIndex;
+    Vector3f point;
+    Vector3f normal;
+    int colliderID;
+    int bodyID;
+};
+
+struct RaycastHit;
+namespace Vezod
+{
+class GameObject;
+}
 
 class IRaycast
 {
 public:
     virtual ~IRaycast() {}
-    // BatchIntersect, Raycast, RaycastAll, GetGameObjectForRaycastHit: declared by the
-    // 3D physics module.
+    // At most one result per segment, in input order, written by position into
+    // results (never more than it holds); answers the number written. Trigger
+    // colliders are never reported.
+    virtual uint32_t BatchIntersect(const dynamic_array<BatchedRaycast>& rays, dynamic_array<BatchedRaycastResult>& results,
+                                    uint32_t layerMask, bool staticOnly, int triggers) const = 0;
+    // A unit direction; the hit's collider is the native component.
+    virtual bool Raycast(const Ray& ray, float distance, int layerMask, int triggers, RaycastHit& out) = 0;
+    // Appends every hit to out, after what it held (16 is the array's default
+    // alignment for the record, named because the record is only declared here).
+    virtual void RaycastAll(const Ray& ray, float distance, int layerMask, int triggers, dynamic_array<RaycastHit, 16>& out) = 0;
+    // The game object of the hit collider's body, or of the collider; null without one.
+    virtual Vezod::GameObject* GetGameObjectForRaycastHit(const RaycastHit& hit) = 0;
 
     // Whether the box around the ray segment of that length touches one of the
     // boxes (touching counts); false for none.

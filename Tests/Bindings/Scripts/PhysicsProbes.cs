@@ -147,3 +147,48 @@ namespace BindingProbes
         }
     }
 }
+
+namespace BindingProbes
+{
+    // Logs every hit its controller's moves report.
+    public class ControllerHitLogger : MonoBehaviour
+    {
+        public static string log = "";
+
+        void OnControllerColliderHit(ControllerColliderHit hit)
+        {
+            log += hit.collider.name + "@" + hit.normal.x.ToString(System.Globalization.CultureInfo.InvariantCulture) + "/" +
+                   (hit.controller == GetComponent<CharacterController>()) + ";";
+        }
+    }
+
+    public static partial class Calls
+    {
+        // Rays, casts, overlaps and a controller walking into a wall, from a script.
+        public static string PhysicsQueries(object target, object unused)
+        {
+            GameObject walker = (GameObject)target;
+            StringBuilder text = new StringBuilder();
+            RaycastHit hit;
+            Vector3 above = new Vector3(walker.transform.position.x, 40, 0);
+            text.Append(Physics.Raycast(above, Vector3.down, out hit) + " " + hit.collider.name + " " +
+                        hit.distance.ToString("F3", CultureInfo.InvariantCulture) + " " + hit.triangleIndex);
+            text.Append(" " + Physics.Raycast(above, Vector3.zero));
+            text.Append(" " + Physics.RaycastAll(new Ray(above, Vector3.down), 30.0f).Length);
+            text.Append(" " + Physics.OverlapSphere(above, 0.1f).Length);
+            text.Append(" " + Physics.CheckSphere(above - new Vector3(0, 20, 0), 0.1f));
+            text.Append(" " + Physics.SphereCast(above + new Vector3(3, 0, 0), 0.5f, Vector3.down, out hit) + " " + PhysicsNumber(hit.distance));
+            text.Append(" " + hit.textureCoord.x);
+
+            CharacterController controller = walker.GetComponent<CharacterController>();
+            controller.radius = 0.3f;
+            walker.AddComponent(typeof(ControllerHitLogger));
+            ControllerHitLogger.log = "";
+            CollisionFlags flags = CollisionFlags.None;
+            for (int i = 0; i < 10; ++i)
+                flags = controller.Move(new Vector3(1.0f, -0.1f, 0));
+            text.Append(" " + (int)flags + " " + controller.isGrounded + " " + PhysicsNumber(walker.transform.position.x));
+            return text.ToString();
+        }
+    }
+}

@@ -96,6 +96,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({"Eye", ""});
     expected.insert({{"Pendulum", ""}, {"Weight", ""}});
     expected.insert({"Mirror", ""});
+    expected.insert({{"Walker", ""}, {"Wall", ""}});
     EXPECT_EQ(SceneHierarchy(), expected);
     // Its lights joined the light registry as the scene awoke, and its render
     // settings are the active ones: the shadowed daylight is the sun.

@@ -8,8 +8,17 @@
 
 namespace
 {
+// Only the interface's own helpers are tested here; the queries answer nothing.
 class TestRaycast : public IRaycast
 {
+public:
+    uint32_t BatchIntersect(const dynamic_array<BatchedRaycast>&, dynamic_array<BatchedRaycastResult>&, uint32_t, bool, int) const override
+    {
+        return 0;
+    }
+    bool Raycast(const Ray&, float, int, int, RaycastHit&) override { return false; }
+    void RaycastAll(const Ray&, float, int, int, dynamic_array<RaycastHit, 16>&) override {}
+    Vezod::GameObject* GetGameObjectForRaycastHit(const RaycastHit&) override { return nullptr; }
 };
 
 // Every slot answers null until a module registers, and again after it clears.
@@ -48,7 +57,12 @@ class TestNetwork : public INetwork
 
 TEST(ModuleInterfaces, SlotsAreNullUnlessAModuleRegisters)
 {
+    // The physics module, when it is linked in, has registered its raycast
+    // interface at class initialisation: set it aside for the round trip.
+    IRaycast* registered = GetRaycastInterface();
+    SetRaycastInterface(nullptr);
     ExpectSlotRoundTrip<IRaycast, TestRaycast>(&GetRaycastInterface, &SetRaycastInterface);
+    SetRaycastInterface(registered);
     ExpectSlotRoundTrip<IVRDevice, TestVR>(&GetIVRDevice, &SetIVRDevice);
     ExpectSlotRoundTrip<IParticleSystem, TestParticles>(&GetIParticleSystem, &SetIParticleSystem);
     ExpectSlotRoundTrip<TextRendering::ITextRendering, TestText>(&TextRendering::GetITextRendering, &TextRendering::SetITextRendering);
@@ -94,16 +108,16 @@ TEST(ModuleInterfaces, RayAgainstBoxes)
     for (const Case& c : cases)
         EXPECT_EQ(raycast.IntersectAny(Ray(c.origin, c.direction), c.length, boxes, c.count), c.hit);
 
-    BatchedRaycast segment = {Vector3f(10, 10, 10), Vector3f(5.5f, 5.5f, 5.5f)};
+    BatchedRaycast segment = {0, Vector3f(10, 10, 10), Vector3f(5.5f, 5.5f, 5.5f)};
     EXPECT_TRUE(raycast.IntersectAny(segment, boxes, 1));
-    segment.end = Vector3f(7.0f, 7.0f, 7.0f);
+    segment.to = Vector3f(7.0f, 7.0f, 7.0f);
     EXPECT_FALSE(raycast.IntersectAny(segment, boxes, 1));
 }
 
 TEST(ModuleInterfaces, BatchBox)
 {
     TestRaycast raycast;
-    BatchedRaycast one = {Vector3f(1, 2, 3), Vector3f(-1, 5, 3)};
+    BatchedRaycast one = {7, Vector3f(1, 2, 3), Vector3f(-1, 5, 3)};
     MinMaxAABB box = raycast.ComputeBatchAABB(&one, 1);
     EXPECT_EQ(box.GetMin(), Vector3f(-1, 2, 3));
     EXPECT_EQ(box.GetMax(), Vector3f(1, 5, 3));

@@ -6,7 +6,8 @@ namespace Demo
     // A crate with a Rigidbody and a box collider dropped from the sky: logs its
     // height after the 10th and the 50th fixed step, its landing on the floor,
     // then gives itself a push sideways once it rests and logs where it slid
-    // to. FixedUpdate runs before the physics step of the same fixed step, so
+    // to; a ray cast down from it at rest measures the floor's distance.
+    // FixedUpdate runs before the physics step of the same fixed step, so
     // its n-th call sees n - 1 steps.
     public class Crate : MonoBehaviour
     {
@@ -31,6 +32,11 @@ namespace Demo
             if (steps == kPushStep)
             {
                 Console.WriteLine("Demo: the crate rests at height " + transform.position.y.ToString("F2") + "; a script pushes it along x");
+                // From the crate's centre: its own box holds the start, so the
+                // ray passes it and meets the floor half the crate's size below.
+                RaycastHit hit;
+                if (Physics.Raycast(transform.position, Vector3.down, out hit, 100.0f))
+                    Console.WriteLine("Demo: a ray down from the crate meets " + hit.collider.name + " at distance " + hit.distance.ToString("F3"));
                 GetComponent<Rigidbody>().AddForce(new Vector3(3.0f, 0.0f, 0.0f), ForceMode.VelocityChange);
             }
             if (steps == kSlidStep)
