@@ -84,6 +84,8 @@ void RecordJointBreak(void* receiver, int, MessageData& data)
     }
     if (s_MessageHook != nullptr)
         s_MessageHook(object, "OnJointBreak");
+}
+
 // A controller's hit report (the managed hit is not made without scripts).
 void RecordControllerHit(void* receiver, int, MessageData&)
 {
