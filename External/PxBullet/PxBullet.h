@@ -908,4 +908,285 @@ struct PxMassProperties
     PxReal inertia[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
     static PxMassProperties ofGeometry(const PxGeometry& geometry);
 };
+// ---------------------------------------------------------------------------
+// Vehicles: our own no-drive vehicle model. Each wheel slot casts one
+// suspension ray down its travel; the spring force is strength × compression
+// (measured from full droop) + damper × compression rate, never negative; the
+// slips are (ωR − v_long) / max(|v_long|, denominator) and
+// atan2(v_lat, |v_long|); the tire forces come from the vehicle's tire shader;
+// the wheels integrate I·ω̇ = drive − brake (never reversing ω) + tire torque −
+// damping·ω in sub-steps chosen by the vehicle's forward speed. The summed
+// forces are added to the actor at the force points before the next simulate.
+
+struct PxVehicleSuspensionData
+{
+    PxReal mSpringStrength = 0.0f;
+    PxReal mSpringDamperRate = 0.0f;
+    PxReal mMaxCompression = 0.3f;
+    PxReal mMaxDroop = 0.1f;
+    PxReal mSprungMass = 0.0f;
+    PxReal mCamberAtRest = 0.0f;
+    PxReal mCamberAtMaxCompression = 0.0f;
+    PxReal mCamberAtMaxDroop = 0.0f;
+};
+
+struct PxVehicleWheelData
+{
+    PxReal mRadius = 0.0f;
+    PxReal mWidth = 0.0f;
+    PxReal mMass = 20.0f;
+    PxReal mMOI = 0.0f;
+    PxReal mDampingRate = 0.25f;
+    PxReal mMaxBrakeTorque = 1500.0f;
+    PxReal mMaxHandBrakeTorque = 0.0f;
+    PxReal mMaxSteer = 0.0f;
+    PxReal mToeAngle = 0.0f;
+};
+
+// Stored only: the engine's tire shader does not read them.
+struct PxVehicleTireData
+{
+    PxReal mLatStiffX = 2.0f;
+    PxReal mLatStiffY = 0.3125f;
+    PxReal mLongitudinalStiffnessPerUnitGravity = 1000.0f;
+    PxReal mCamberStiffnessPerUnitGravity = 0.1f;
+    PxReal mFrictionVsSlipGraph[3][2] = {{0.0f, 1.0f}, {0.1f, 1.0f}, {1.0f, 1.0f}};
+    PxU32 mType = 0;
+};
+
+// Stored and copied only.
+struct PxVehicleTireLoadFilterData
+{
+    PxReal mMinNormalisedLoad = 0.0f;
+    PxReal mMinFilteredNormalisedLoad = 0.2308f;
+    PxReal mMaxNormalisedLoad = 3.0f;
+    PxReal mMaxFilteredNormalisedLoad = 3.0f;
+};
+
+// The tire shader: the wheel's shader data, the tire friction, the slips, the
+// camber, the wheel's speed and radius, the loads and gravity; it answers the
+// wheel torque, the longitudinal and lateral force magnitudes and the aligning moment.
+typedef void (*PxVehicleComputeTireForce)(const void* shaderData, PxF32 tireFriction, PxF32 longSlip, PxF32 latSlip,
+                                          PxF32 camber, PxF32 wheelOmega, PxF32 wheelRadius, PxF32 recipWheelRadius,
+                                          PxF32 restTireLoad, PxF32 normalisedTireLoad, PxF32 tireLoad, PxF32 gravity,
+                                          PxF32 recipGravity, PxF32& wheelTorque, PxF32& tireLongForceMag,
+                                          PxF32& tireLatForceMag, PxF32& tireAlignMoment);
+
+// At most 20 wheels.
+class PxVehicleWheelsSimData
+{
+public:
+    static constexpr PxU32 eMAX_NB_WHEELS = 20;
+    static PxVehicleWheelsSimData* allocate(PxU32 nbWheels);
+    void free();
+    PxU32 getNbWheels() const { return mNbWheels; }
+    // Vehicles slower than thresholdLongitudinalSpeed run stepsBelow sub-steps,
+    // the others stepsAbove; counts of 0 are refused.
+    void setSubStepCount(PxReal thresholdLongitudinalSpeed, PxU32 stepsBelow, PxU32 stepsAbove);
+    PxReal getSubStepThreshold() const { return mSubStepThreshold; }
+    PxU32 getSubStepsBelow() const { return mSubStepsBelow; }
+    PxU32 getSubStepsAbove() const { return mSubStepsAbove; }
+    void enableWheel(PxU32 wheel);
+    void disableWheel(PxU32 wheel);
+    bool getIsWheelDisabled(PxU32 wheel) const;
+    void setSuspensionData(PxU32 wheel, const PxVehicleSuspensionData& data);
+    const PxVehicleSuspensionData& getSuspensionData(PxU32 wheel) const;
+    void setWheelData(PxU32 wheel, const PxVehicleWheelData& data);
+    const PxVehicleWheelData& getWheelData(PxU32 wheel) const;
+    void setTireData(PxU32 wheel, const PxVehicleTireData& data);
+    const PxVehicleTireData& getTireData(PxU32 wheel) const;
+    // In the actor's frame, from the centre of mass.
+    void setSuspTravelDirection(PxU32 wheel, const PxVec3& direction);
+    const PxVec3& getSuspTravelDirection(PxU32 wheel) const;
+    void setWheelCentreOffset(PxU32 wheel, const PxVec3& offset);
+    const PxVec3& getWheelCentreOffset(PxU32 wheel) const;
+    void setSuspForceAppPointOffset(PxU32 wheel, const PxVec3& offset);
+    const PxVec3& getSuspForceAppPointOffset(PxU32 wheel) const;
+    void setTireForceAppPointOffset(PxU32 wheel, const PxVec3& offset);
+    const PxVec3& getTireForceAppPointOffset(PxU32 wheel) const;
+    // -1: no shape follows the wheel.
+    void setWheelShapeMapping(PxU32 wheel, PxI32 shapeIndex);
+    PxI32 getWheelShapeMapping(PxU32 wheel) const;
+    void setSceneQueryFilterData(PxU32 wheel, const PxFilterData& data);
+    const PxFilterData& getSceneQueryFilterData(PxU32 wheel) const;
+    void setMinLongSlipDenominator(PxReal denominator);
+    PxReal getMinLongSlipDenominator() const { return mMinLongSlipDenominator; }
+    void setTireLoadFilterData(const PxVehicleTireLoadFilterData& data) { mTireLoadFilter = data; }
+    const PxVehicleTireLoadFilterData& getTireLoadFilterData() const { return mTireLoadFilter; }
+    // Wheel trgWheel of this takes every setting of wheel srcWheel of src.
+    void copy(const PxVehicleWheelsSimData& src, PxU32 srcWheel, PxU32 trgWheel);
+
+    struct Wheel
+    {
+        PxVehicleSuspensionData suspension;
+        PxVehicleWheelData wheel;
+        PxVehicleTireData tire;
+        PxVec3 travelDirection = PxVec3(0.0f, -1.0f, 0.0f);
+        PxVec3 centreOffset, suspForcePoint, tireForcePoint;
+        PxI32 shapeMapping = -1;
+        PxFilterData queryFilter;
+        bool disabled = false;
+    };
+
+    PxVehicleWheelsSimData() = default;
+
+private:
+    bool Check(PxU32 wheel, const char* what) const;
+    PxU32 mNbWheels = 0;
+    Wheel mWheels[eMAX_NB_WHEELS];
+    PxReal mSubStepThreshold = 5.0f;
+    PxU32 mSubStepsBelow = 3;
+    PxU32 mSubStepsAbove = 1;
+    PxReal mMinLongSlipDenominator = 4.0f;
+    PxVehicleTireLoadFilterData mTireLoadFilter;
+};
+
+class PxVehicleWheelsDynData
+{
+public:
+    void setToRestState();
+    void setUserData(PxU32 wheel, void* userData);
+    void* getUserData(PxU32 wheel) const;
+    void setTireForceShaderData(PxU32 wheel, const void* data);
+    const void* getTireForceShaderData(PxU32 wheel) const;
+    void setTireForceShaderFunction(PxVehicleComputeTireForce function) { mTireShader = function; }
+    PxVehicleComputeTireForce getTireForceShaderFunction() const { return mTireShader; }
+    // Radians per second and radians.
+    void setWheelRotationSpeed(PxU32 wheel, PxReal speed);
+    PxReal getWheelRotationSpeed(PxU32 wheel) const;
+    void setWheelRotationAngle(PxU32 wheel, PxReal angle);
+    PxReal getWheelRotationAngle(PxU32 wheel) const;
+    PxU32 getNbWheels() const { return mNbWheels; }
+
+    struct Wheel
+    {
+        void* userData = nullptr;
+        const void* shaderData = nullptr;
+        PxReal rotationSpeed = 0.0f;
+        PxReal rotationAngle = 0.0f;
+        PxReal driveTorque = 0.0f;
+        PxReal brakeTorque = 0.0f;
+        PxReal steerAngle = 0.0f;
+        // The last suspension ray and its hit.
+        PxVec3 rayStart, rayDir;
+        PxReal rayLength = 0.0f;
+        bool rayHit = false;
+        PxRaycastHit hit;
+        PxReal lastCompression = 0.0f;
+        bool hadCompression = false;
+    };
+    Wheel mWheels[PxVehicleWheelsSimData::eMAX_NB_WHEELS];
+
+private:
+    friend class PxVehicleWheels;
+    friend class PxVehicleNoDrive;
+    PxU32 mNbWheels = 0;
+    PxVehicleComputeTireForce mTireShader = nullptr;
+};
+
+class PxVehicleWheels
+{
+public:
+    PxVehicleWheelsSimData mWheelsSimData;
+    PxVehicleWheelsDynData mWheelsDynData;
+    PxRigidDynamic* getRigidDynamicActor() { return mActor; }
+    const PxRigidDynamic* getRigidDynamicActor() const { return mActor; }
+    PxU32 getNbWheels() const { return mWheelsSimData.getNbWheels(); }
+
+protected:
+    PxVehicleWheels();
+    PxRigidDynamic* mActor = nullptr;
+};
+
+class PxVehicleNoDrive : public PxVehicleWheels
+{
+public:
+    // Null for 0 or more than 20 wheels.
+    static PxVehicleNoDrive* allocate(PxU32 nbWheels);
+    void free();
+    // Takes the simulation data (it must have this vehicle's wheel count) and
+    // the actor the forces go to.
+    void setup(PxPhysics* physics, PxRigidDynamic* actor, const PxVehicleWheelsSimData& wheelsData);
+    // Every wheel still: no speed, angle, torques or steer.
+    void setToRestState();
+    void setDriveTorque(PxU32 wheel, PxReal torque);
+    PxReal getDriveTorque(PxU32 wheel) const;
+    void setBrakeTorque(PxU32 wheel, PxReal torque);
+    PxReal getBrakeTorque(PxU32 wheel) const;
+    // Radians about the vehicle's up axis.
+    void setSteerAngle(PxU32 wheel, PxReal angle);
+    PxReal getSteerAngle(PxU32 wheel) const;
+
+private:
+    PxVehicleNoDrive() = default;
+};
+
+// What the last update found for one wheel. The defaults are those of a wheel
+// in the air.
+struct PxWheelQueryResult
+{
+    PxVec3 suspLineStart;
+    PxVec3 suspLineDir;
+    PxReal suspLineLength = 0.0f;
+    bool isInAir = true;
+    PxActor* tireContactActor = nullptr;
+    PxShape* tireContactShape = nullptr;
+    const PxMaterial* tireSurfaceMaterial = nullptr;
+    PxU32 tireSurfaceType = 0xFFFFFFFF;
+    PxVec3 tireContactPoint;
+    PxVec3 tireContactNormal;
+    PxReal tireFriction = 0.0f;
+    PxReal suspJounce = 0.0f;
+    PxReal suspSpringForce = 0.0f;
+    PxVec3 tireLongitudinalDir;
+    PxVec3 tireLateralDir;
+    PxReal longitudinalSlip = 0.0f;
+    PxReal lateralSlip = 0.0f;
+    PxReal steerAngle = 0.0f;
+    PxTransform localPose;
+};
+
+struct PxVehicleWheelQueryResult
+{
+    PxWheelQueryResult* wheelQueryResults = nullptr;
+    PxU32 nbWheelQueryResults = 0;
+};
+
+// One tire type on one surface type; the engine's tire shader ignores the
+// friction the table gives.
+class PxVehicleDrivableSurfaceToTireFrictionPairs
+{
+public:
+    static PxVehicleDrivableSurfaceToTireFrictionPairs* allocate(PxU32 maxNbTireTypes, PxU32 maxNbSurfaceTypes);
+    void setup(PxU32 nbTireTypes, PxU32 nbSurfaceTypes, const PxMaterial** drivableSurfaceMaterials, const PxU32* drivableSurfaceTypes);
+    void release();
+    PxReal getTypePairFriction(PxU32 surfaceType, PxU32 tireType) const;
+
+private:
+    PxVehicleDrivableSurfaceToTireFrictionPairs() = default;
+    PxU32 mNbTireTypes = 0, mNbSurfaceTypes = 0;
+};
+
+// The suspension ray of one wheel: from the top of its travel, along the travel
+// direction, for the travel plus the radius, with the wheel's query filter data.
+// The caster answers the closest blocking hit (its shape, point, normal and distance).
+typedef bool (*PxVehicleSuspensionRayCaster)(void* context, const PxVec3& origin, const PxVec3& unitDir, PxReal distance,
+                                             const PxFilterData& filterData, PxRaycastHit& hit);
+
+// Casts the suspension rays of every enabled wheel of the vehicles and keeps the
+// hits with each vehicle for the next PxVehicleUpdates.
+void PxVehicleSuspensionRaycasts(PxVehicleSuspensionRayCaster caster, void* context, PxU32 nbVehicles, PxVehicleWheels** vehicles);
+
+// One update of every vehicle over dt: suspension, slips, tire forces and the
+// wheels' sub-steps; forces go to the actors for the next simulate and every
+// wheel's query result is written (results may be null for a vehicle).
+void PxVehicleUpdates(PxReal dt, const PxVec3& gravity, const PxVehicleDrivableSurfaceToTireFrictionPairs& frictionPairs,
+                      PxU32 nbVehicles, PxVehicleWheels** vehicles, PxVehicleWheelQueryResult* results);
+
+// Masses at the given points (in the plane across the gravity axis: 0 x, 1 y,
+// 2 z) whose sum is totalMass and whose centre is centreOfMass: exact for one
+// to three points, the smallest such masses for more.
+bool PxVehicleComputeSprungMasses(PxU32 nbSprungMasses, const PxVec3* sprungMassCoordinates, const PxVec3& centreOfMass,
+                                  PxReal totalMass, PxU32 gravityDirection, PxReal* sprungMasses);
+
 }  // namespace physx

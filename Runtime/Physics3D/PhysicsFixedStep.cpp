@@ -11,6 +11,7 @@
 #include "Runtime/Objects/ObjectDescription.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics3D/Collider.h"
+#include "Runtime/Physics3D/Vehicles.h"
 #include "Runtime/Physics3D/PhysXAdapters.h"
 #include "Runtime/Physics3D/PhysicsConversions.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
@@ -72,7 +73,7 @@ void PhysicsManager::FixedUpdate()
         }
     });
 
-    VehicleSeam::UpdateVehicles(dt);
+    UpdateVehicles(dt);
 
     s_SceneCompletionTask.Prepare(*gPhysicsScene);
     gPhysicsScene->simulate(dt, &s_SceneCompletionTask, nullptr, 0, true);

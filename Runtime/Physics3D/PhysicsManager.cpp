@@ -16,6 +16,7 @@
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PhysicsSeams.h"
 #include "Runtime/Physics3D/Rigidbody.h"
+#include "Runtime/Physics3D/Vehicles.h"
 #include "Runtime/Serialization/AllowNameConversions.h"
 #include "Runtime/Serialization/MathSerialization.h"
 
@@ -266,12 +267,12 @@ void PhysicsManager::CreateDynamicsScene(bool enableAdaptiveForce)
     }
     if (s_WheelMaterial != nullptr)
         s_WheelMaterial->setFlag(physx::PxMaterialFlag::eDISABLE_FRICTION, true);
-    VehicleSeam::CreateSceneResources();
+    CreateVehicleSceneResources();
 }
 
 void PhysicsManager::CleanupDynamicsScene()
 {
-    VehicleSeam::ReleaseSceneResources();
+    ReleaseVehicleSceneResources();
     if (gClothingScene != nullptr)
     {
         gClothingScene->fetchResults(false);

@@ -24,6 +24,7 @@ void RegisterClass_ConstantForce();
 void RegisterClass_PhysicMaterial();
 void RegisterClass_SphereCollider();
 void RegisterClass_CapsuleCollider();
+void RegisterClass_WheelCollider();
 
 namespace
 {
@@ -64,7 +65,7 @@ public:
 
 void RegisterModuleClasses_Physics(ClassRegistrationContext&)
 {
-    // Joints, the mesh collider, the controller, the wheel and cloth join in
+    // Joints, the mesh collider, the controller and cloth join in
     // their places as they are built.
     RegisterClass_Rigidbody();
     RegisterClass_PhysicsManager();
@@ -74,6 +75,7 @@ void RegisterModuleClasses_Physics(ClassRegistrationContext&)
     RegisterClass_PhysicMaterial();
     RegisterClass_SphereCollider();
     RegisterClass_CapsuleCollider();
+    RegisterClass_WheelCollider();
 }
 
 // Every internal call of the module, from one table; calls not built yet raise

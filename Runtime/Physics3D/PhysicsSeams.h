@@ -1,7 +1,7 @@
 // Where the physics manager and the rigid body reach parts of the subsystem that
 // are not in this player yet: each call is an empty seam that answers as the
 // part does when it has nothing to do (no raycast interface registered, no
-// controller manager, no vehicles, no cloth).
+// controller manager, no cloth).
 #pragma once
 
 #include "External/PxBullet/PxBullet.h"
@@ -18,16 +18,6 @@ inline void CreateControllerManager() {}
 inline void UpdateControllerManager() {}
 inline void ReleaseControllerManager() {}
 }  // namespace CharacterControllerSeam
-
-namespace VehicleSeam
-{
-inline void CreateSceneResources() {}
-inline void ReleaseSceneResources() {}
-inline void UpdateVehicles(float) {}
-// Wheel queries that touch a collider being cleaned up are reset; with no
-// vehicles registered there are none.
-inline void ResetWheelQueriesTouchingCollider(const class Collider*) {}
-}  // namespace VehicleSeam
 
 namespace ClothSeam
 {
