@@ -20,6 +20,7 @@
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
+#include "Runtime/Physics3D/WheelCollider.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -80,6 +81,21 @@ TEST_F(PhysicsBindings, CollidersGiveMaterialsInstancesAndRayHits)
     EXPECT_EQ("Rubber 0.6 0 Multiply Average 1 0", CallProbe("MaterialCalls"));
     ASSERT_EQ(1u, capture.Errors().size());
     EXPECT_EQ("Physics material Rubber cannot have bounciness = 1.500000", capture.Errors()[0]);
+}
+
+TEST_F(PhysicsBindings, ScriptsDriveWheelsAndReadTheirGround)
+{
+    Vezod::GameObject& car = MakeObject("wheeled", Vector3f(0, 50, 0), {"Rigidbody", "WheelCollider"});
+    EXPECT_EQ("1E-05 360 20000 0.5 0.75 0.4 100 False False 49.85 1 0.25 0.5", CallProbe("WheelCalls", WrapperOf(car)));
+
+    Vezod::GameObject& ground = MakeObject("road", Vector3f(0, -60, 0), {"BoxCollider"});
+    static_cast<BoxCollider*>(ground.QueryComponentImplementation(kBoxColliderClassID))->SetSize(Vector3f(20, 2, 20));
+    // A 500 kg body on one wheel, set down near its rest compression.
+    Vezod::GameObject& parked = MakeObject("parked", Vector3f(0, -58.34f, 0), {"Rigidbody", "WheelCollider"});
+    static_cast<Rigidbody*>(parked.QueryComponentImplementation(kRigidbodyClassID))->SetMass(500.0f);
+    for (int i = 0; i < 5; ++i)
+        GetPhysicsManager().FixedUpdate();
+    EXPECT_EQ("True True road True 1 True", CallProbe("WheelGround", WrapperOf(parked)));
 }
 
 TEST_F(PhysicsBindings, TheModuleRegistersItsWholeTableInClassOrder)

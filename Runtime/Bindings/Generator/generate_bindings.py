@@ -54,6 +54,9 @@ VALUE_STRUCTS = {
     "Hash128": "Hash128",
     "SphericalHarmonicsL2": "SphericalHarmonicsL2",
     "RaycastHit": "ScriptingRaycastHit",
+    "JointSpring": "JointSpring",
+    "WheelFrictionCurve": "WheelFrictionCurve",
+    "WheelHit": "ScriptingWheelHit",
 }
 PLAIN = {
     "void": "void",

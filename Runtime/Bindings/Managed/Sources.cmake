@@ -105,6 +105,8 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Physics/RaycastHit.cs
   ${CMAKE_CURRENT_LIST_DIR}/Physics/PhysicsEnums.cs
   ${CMAKE_CURRENT_LIST_DIR}/Physics/PhysicMaterial.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Physics/JointSpring.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Physics/WheelCollider.cs
   # Rendering, social platform, audio and director namespaces
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/SphericalHarmonicsL2.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/RenderBuffer.cs

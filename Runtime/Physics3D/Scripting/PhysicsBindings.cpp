@@ -1,8 +1,8 @@
 // The natives of the physics module's internal calls built so far: the physics
-// settings, the rigid body, the constant force, the colliders and the physics
-// material. Each instance call resolves the managed wrapper to its component (a
-// null or destroyed one raises the null-object exception) and forwards to one
-// operation; booleans arrive as bytes, any non-zero value meaning true.
+// settings, the rigid body, the constant force, the colliders, the physics
+// material and the wheel collider. Each instance call resolves the managed
+// wrapper to its component (a null or destroyed one raises the null-object
+// exception) and forwards to one operation; booleans arrive as bytes, any non-zero value meaning true.
 #include <cfloat>
 #include <cmath>
 
@@ -21,6 +21,7 @@
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
+#include "Runtime/Physics3D/WheelCollider.h"
 
 using Bindings::Resolve;
 using Bindings::ToScripting;
@@ -833,3 +834,133 @@ float PhysicMaterial_Get_Custom_PropDynamicFriction2(ReadOnlyScriptingObjectOfTy
 void PhysicMaterial_Set_Custom_PropDynamicFriction2(ReadOnlyScriptingObjectOfType<PhysicMaterial>, float) {}
 float PhysicMaterial_Get_Custom_PropStaticFriction2(ReadOnlyScriptingObjectOfType<PhysicMaterial>) { return 0.0f; }
 void PhysicMaterial_Set_Custom_PropStaticFriction2(ReadOnlyScriptingObjectOfType<PhysicMaterial>, float) {}
+
+// ---------------------------------------------------------------------------
+// WheelCollider
+
+#define WHEEL_OR_RETURN(value)             \
+    WheelCollider* wheel = Resolve(self);  \
+    if (wheel == nullptr)                  \
+        return value;
+
+void WheelCollider_CUSTOM_INTERNAL_get_center(ReadOnlyScriptingObjectOfType<WheelCollider> self, Vector3f& value)
+{
+    WHEEL_OR_RETURN()
+    value = wheel->GetCenter();
+}
+
+void WheelCollider_CUSTOM_INTERNAL_set_center(ReadOnlyScriptingObjectOfType<WheelCollider> self, Vector3f& value)
+{
+    WHEEL_OR_RETURN()
+    wheel->SetCenter(value);
+}
+
+#define WHEEL_FLOAT_PROPERTY(Name, getter, setter)                                                   \
+    float WheelCollider_Get_Custom_Prop##Name(ReadOnlyScriptingObjectOfType<WheelCollider> self)     \
+    {                                                                                                \
+        WHEEL_OR_RETURN(0.0f)                                                                        \
+        return wheel->getter();                                                                      \
+    }                                                                                                \
+    void WheelCollider_Set_Custom_Prop##Name(ReadOnlyScriptingObjectOfType<WheelCollider> self, float value) \
+    {                                                                                                \
+        WHEEL_OR_RETURN()                                                                            \
+        wheel->setter(value);                                                                        \
+    }
+
+WHEEL_FLOAT_PROPERTY(Radius, GetRadius, SetRadius)
+WHEEL_FLOAT_PROPERTY(SuspensionDistance, GetSuspensionDistance, SetSuspensionDistance)
+WHEEL_FLOAT_PROPERTY(ForceAppPointDistance, GetForceAppPointDistance, SetForceAppPointDistance)
+WHEEL_FLOAT_PROPERTY(Mass, GetMass, SetMass)
+WHEEL_FLOAT_PROPERTY(WheelDampingRate, GetWheelDampingRate, SetWheelDampingRate)
+WHEEL_FLOAT_PROPERTY(MotorTorque, GetMotorTorque, SetMotorTorque)
+WHEEL_FLOAT_PROPERTY(BrakeTorque, GetBrakeTorque, SetBrakeTorque)
+WHEEL_FLOAT_PROPERTY(SteerAngle, GetSteerAngle, SetSteerAngle)
+#undef WHEEL_FLOAT_PROPERTY
+
+void WheelCollider_CUSTOM_INTERNAL_get_suspensionSpring(ReadOnlyScriptingObjectOfType<WheelCollider> self, JointSpring& value)
+{
+    WHEEL_OR_RETURN()
+    value = wheel->GetSuspensionSpring();
+}
+
+void WheelCollider_CUSTOM_INTERNAL_set_suspensionSpring(ReadOnlyScriptingObjectOfType<WheelCollider> self, JointSpring& value)
+{
+    WHEEL_OR_RETURN()
+    wheel->SetSuspensionSpring(value);
+}
+
+void WheelCollider_CUSTOM_INTERNAL_get_forwardFriction(ReadOnlyScriptingObjectOfType<WheelCollider> self, WheelFrictionCurve& value)
+{
+    WHEEL_OR_RETURN()
+    value = wheel->GetForwardFriction();
+}
+
+void WheelCollider_CUSTOM_INTERNAL_set_forwardFriction(ReadOnlyScriptingObjectOfType<WheelCollider> self, WheelFrictionCurve& value)
+{
+    WHEEL_OR_RETURN()
+    wheel->SetForwardFriction(value);
+}
+
+void WheelCollider_CUSTOM_INTERNAL_get_sidewaysFriction(ReadOnlyScriptingObjectOfType<WheelCollider> self, WheelFrictionCurve& value)
+{
+    WHEEL_OR_RETURN()
+    value = wheel->GetSidewaysFriction();
+}
+
+void WheelCollider_CUSTOM_INTERNAL_set_sidewaysFriction(ReadOnlyScriptingObjectOfType<WheelCollider> self, WheelFrictionCurve& value)
+{
+    WHEEL_OR_RETURN()
+    wheel->SetSidewaysFriction(value);
+}
+
+ScriptingBool WheelCollider_Get_Custom_PropIsGrounded(ReadOnlyScriptingObjectOfType<WheelCollider> self)
+{
+    WHEEL_OR_RETURN(ToScripting(false))
+    return ToScripting(wheel->IsGrounded());
+}
+
+void WheelCollider_CUSTOM_ConfigureVehicleSubsteps(ReadOnlyScriptingObjectOfType<WheelCollider> self, float speedThreshold,
+                                                   int stepsBelowThreshold, int stepsAboveThreshold)
+{
+    WHEEL_OR_RETURN()
+    wheel->ConfigureVehicleSubsteps(speedThreshold, stepsBelowThreshold, stepsAboveThreshold);
+}
+
+float WheelCollider_Get_Custom_PropSprungMass(ReadOnlyScriptingObjectOfType<WheelCollider> self)
+{
+    WHEEL_OR_RETURN(0.0f)
+    return wheel->GetSprungMass();
+}
+
+ScriptingBool WheelCollider_CUSTOM_GetGroundHit(ReadOnlyScriptingObjectOfType<WheelCollider> self, ScriptingWheelHit& hit)
+{
+    WHEEL_OR_RETURN(ToScripting(false))
+    WheelHit local;
+    if (!wheel->GetGroundHit(local))
+        return ToScripting(false);
+    const Vector3f* vectors[4] = {&local.point, &local.normal, &local.forwardDir, &local.sidewaysDir};
+    float* targets[4] = {hit.point, hit.normal, hit.forwardDir, hit.sidewaysDir};
+    for (int i = 0; i < 4; ++i)
+    {
+        targets[i][0] = vectors[i]->x;
+        targets[i][1] = vectors[i]->y;
+        targets[i][2] = vectors[i]->z;
+    }
+    hit.force = local.force;
+    hit.forwardSlip = local.forwardSlip;
+    hit.sidewaysSlip = local.sidewaysSlip;
+    hit.collider = local.collider != nullptr ? Scripting::ScriptingWrapperFor(local.collider) : nullptr;
+    return ToScripting(true);
+}
+
+void WheelCollider_CUSTOM_GetWorldPose(ReadOnlyScriptingObjectOfType<WheelCollider> self, Vector3f& pos, Quaternionf& quat)
+{
+    WHEEL_OR_RETURN()
+    wheel->GetWorldPose(&pos, &quat);
+}
+
+float WheelCollider_Get_Custom_PropRpm(ReadOnlyScriptingObjectOfType<WheelCollider> self)
+{
+    WHEEL_OR_RETURN(0.0f)
+    return wheel->GetRpm();
+}

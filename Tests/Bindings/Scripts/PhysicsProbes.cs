@@ -74,6 +74,42 @@ namespace BindingProbes
             return text.ToString();
         }
 
+        public static string WheelCalls(object target, object unused)
+        {
+            WheelCollider wheel = ((GameObject)target).GetComponent<WheelCollider>();
+            StringBuilder text = new StringBuilder();
+            wheel.mass = 0.0f;
+            text.Append(PhysicsNumber(wheel.mass));
+            wheel.steerAngle = 400.0f;
+            text.Append(" " + PhysicsNumber(wheel.steerAngle));
+            JointSpring spring = wheel.suspensionSpring;
+            spring.spring = 20000.0f;
+            wheel.suspensionSpring = spring;
+            text.Append(" " + PhysicsNumber(wheel.suspensionSpring.spring) + " " + PhysicsNumber(wheel.suspensionSpring.targetPosition));
+            text.Append(" " + PhysicsNumber(wheel.sidewaysFriction.asymptoteValue) + " " + PhysicsNumber(wheel.forwardFriction.extremumSlip));
+            wheel.motorTorque = 100.0f;
+            text.Append(" " + PhysicsNumber(wheel.motorTorque));
+            WheelHit hit = new WheelHit();
+            hit.force = 7.0f;
+            text.Append(" " + wheel.GetGroundHit(out hit) + " " + wheel.isGrounded);
+            Vector3 position;
+            Quaternion rotation;
+            wheel.GetWorldPose(out position, out rotation);
+            text.Append(" " + PhysicsNumber(position.y) + " " + PhysicsNumber(wheel.sprungMass));
+            wheel.center = new Vector3(0.0f, 0.25f, 0.0f);
+            text.Append(" " + PhysicsNumber(wheel.center.y) + " " + PhysicsNumber(wheel.radius));
+            return text.ToString();
+        }
+
+        public static string WheelGround(object target, object unused)
+        {
+            WheelCollider wheel = ((GameObject)target).GetComponent<WheelCollider>();
+            WheelHit hit;
+            bool found = wheel.GetGroundHit(out hit);
+            return found + " " + wheel.isGrounded + " " + hit.collider.gameObject.name + " " + (hit.force > 0.0f) + " " +
+                   PhysicsNumber(hit.normal.y) + " " + (wheel.rpm == 0.0f);
+        }
+
         public static string MaterialCalls(object unused, object unused2)
         {
             PhysicMaterial material = new PhysicMaterial("Rubber");
