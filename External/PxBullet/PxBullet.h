@@ -913,7 +913,9 @@ struct PxMassProperties
 // suspension ray down its travel; the spring force is strength × compression
 // (measured from full droop) + damper × compression rate, never negative; the
 // slips are (ωR − v_long) / max(|v_long|, denominator) and
-// atan2(v_lat, |v_long|); the tire forces come from the vehicle's tire shader;
+// atan2(v_lat, |v_long|); the tire forces come from the vehicle's tire shader
+// (the lateral one limited to what stops the contact point's sideways drift
+// within the step);
 // the wheels integrate I·ω̇ = drive − brake (never reversing ω) + tire torque −
 // damping·ω in sub-steps chosen by the vehicle's forward speed. The summed
 // forces are added to the actor at the force points before the next simulate.

@@ -361,6 +361,21 @@ SuspensionLine LineOf(const PxTransform& pose, const PxTransform& massFrame, con
     line.length = line.travel + wheel.wheel.mRadius;
     return line;
 }
+// The mass the body shows to a push at the point along the direction:
+// 1 / (1/m + (r × n) · I⁻¹ (r × n)), with the inertia in the mass frame.
+float EffectiveMass(const PxRigidBody& body, const PxVec3& point, const PxVec3& direction)
+{
+    const float mass = body.getMass();
+    if (!(mass > 0.0f))
+        return 0.0f;
+    const PxTransform frame = body.getGlobalPose() * body.getCMassLocalPose();
+    const PxVec3 arm = frame.q.rotateInv((point - frame.p).cross(direction));
+    const PxVec3 inertia = body.getMassSpaceInertiaTensor();
+    float angular = 0.0f;
+    for (int axis = 0; axis < 3; ++axis)
+        angular += inertia[axis] > 0.0f ? arm[axis] * arm[axis] / inertia[axis] : 0.0f;
+    return 1.0f / (1.0f / mass + angular);
+}
 }  // namespace
 
 void PxVehicleSuspensionRaycasts(PxVehicleSuspensionRayCaster caster, void* context, PxU32 nbVehicles, PxVehicleWheels** vehicles)
@@ -424,6 +439,9 @@ void PxVehicleUpdates(PxReal dt, const PxVec3& gravity, const PxVehicleDrivableS
         const float forwardSpeed = actor != nullptr ? std::fabs(actor->getLinearVelocity().dot(forward)) : 0.0f;
         const PxU32 subSteps = forwardSpeed < sim.getSubStepThreshold() ? sim.getSubStepsBelow() : sim.getSubStepsAbove();
         const float h = dt / static_cast<float>(subSteps);
+        PxU32 enabledWheels = 0;
+        for (PxU32 w = 0; w < vehicle->getNbWheels(); ++w)
+            enabledWheels += sim.getIsWheelDisabled(w) ? 0 : 1;
 
         for (PxU32 w = 0; w < vehicle->getNbWheels(); ++w)
         {
@@ -522,7 +540,14 @@ void PxVehicleUpdates(PxReal dt, const PxVec3& gravity, const PxVehicleDrivableS
             if (contact && springForce > 0.0f)
             {
                 const float longForce = longForceSum / static_cast<float>(subSteps);
-                const float latForce = latForceSum / static_cast<float>(subSteps);
+                float latForce = latForceSum / static_cast<float>(subSteps);
+                // At low speed the slip angle of a tiny sideways drift is large:
+                // the force never more than stops the contact point's sideways
+                // drift within the step (the body's effective mass there, shared
+                // by the vehicle's wheels), so it cannot flip the drift.
+                const float latLimit = EffectiveMass(*actor, dyn.hit.position, latDir) / static_cast<float>(enabledWheels) *
+                                       std::fabs(vLat) / dt;
+                latForce = std::max(-latLimit, std::min(latLimit, latForce));
                 const PxVec3 suspensionPoint = pose.transform(massFrame.p + sim.getSuspForceAppPointOffset(w));
                 const PxVec3 tirePoint = pose.transform(massFrame.p + sim.getTireForceAppPointOffset(w));
                 PxRigidBodyExt::addForceAtPos(*actor, -line.direction * springForce, suspensionPoint, PxForceMode::eFORCE, true);

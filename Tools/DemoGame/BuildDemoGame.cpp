@@ -48,6 +48,7 @@
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
+#include "Runtime/Physics3D/WheelCollider.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -117,9 +118,20 @@ struct DemoPhysicMaterial
     int bounceCombine = 0;
 };
 
+// A wheel collider's stored settings (the rest keep their defaults).
+struct DemoWheel
+{
+    Vector3f center = Vector3f(0.0f, 0.0f, 0.0f);
+    float radius = 0.5f;
+    float suspensionDistance = 0.3f;
+};
+
 struct DemoObject
 {
     std::string name;
+    // The first local identifier of the object and its components (and of a
+    // script asset first used on it); 0 for the scene's running numbering.
+    int64_t firstLocal = 0;
     std::string parent;
     Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
     // Euler angles in degrees.
@@ -139,6 +151,9 @@ struct DemoObject
     DemoBody body;
     // Colliders, in the order described.
     std::vector<DemoCollider> colliders;
+    // A WheelCollider, when described.
+    bool hasWheel = false;
+    DemoWheel wheel;
     // A Light, when described.
     bool hasLight = false;
     LightSpec light;
@@ -393,6 +408,37 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                     return Fail(where + "physic-material: bad or unknown setting '" + word + "'");
             }
             description.physicMaterials.push_back(material);
+        }
+        else if (statement == "wheel-collider")
+        {
+            std::string object;
+            if (!(words >> object) || !names.count(object))
+                return Fail(where + "wheel-collider names an object not described before it");
+            DemoObject* owner = nullptr;
+            for (DemoObject& demo : description.objects)
+            {
+                if (demo.name == object)
+                    owner = &demo;
+            }
+            if (owner->hasWheel)
+                return Fail(where + "the object has a WheelCollider already");
+            owner->hasWheel = true;
+            DemoWheel& wheel = owner->wheel;
+            std::string word;
+            while (words >> word)
+            {
+                bool read = true;
+                if (word == "radius")
+                    read = static_cast<bool>(words >> wheel.radius);
+                else if (word == "suspension-distance")
+                    read = static_cast<bool>(words >> wheel.suspensionDistance);
+                else if (word == "center")
+                    read = static_cast<bool>(words >> wheel.center.x >> wheel.center.y >> wheel.center.z);
+                else
+                    read = false;
+                if (!read)
+                    return Fail(where + "wheel-collider: bad or unknown setting '" + word + "'");
+            }
         }
         else if (statement == "rigidbody")
         {
@@ -656,6 +702,8 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                     object.active = false;
                     continue;
                 }
+                if (word == "locals" && (words >> object.firstLocal) && object.firstLocal > 0)
+                    continue;
                 return Fail(where + "unknown or incomplete \"" + word + "\" (a parent must come first)");
             }
             names[object.name] = true;
@@ -734,7 +782,9 @@ enum : int64_t
     kLightmapSettingsLocal = 300001,
     kRenderSettingsLocal = 300002,
     // Audio mixers with their groups and snapshots, in the order described.
-    kFirstMixerLocal = 310000
+    kFirstMixerLocal = 310000,
+    // The vehicle demonstration's objects, components and script asset.
+    kFirstVehicleLocal = 370000
 };
 
 bool WriteMainData(const DemoDescription& description, const std::string& path)
@@ -932,6 +982,15 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     int64_t local = kFirstSceneLocal;
     for (const DemoObject& demo : description.objects)
     {
+        // An object with a range of its own numbers itself from there; the
+        // scene's running numbering resumes after it.
+        const int64_t sceneLocal = local;
+        if (demo.firstLocal != 0)
+        {
+            if (demo.firstLocal < kFirstVehicleLocal || demo.firstLocal >= kFirstVehicleLocal + 10000)
+                return Fail("the object \"" + demo.name + "\" numbers itself outside the vehicle demonstration's range");
+            local = demo.firstLocal;
+        }
         Vezod::GameObject* gameObject = Produce<Vezod::GameObject>(instanceID(local));
         Transform* transform = Produce<Transform>(instanceID(local + 1));
         gameObject->SetName(demo.name.c_str());
@@ -1004,6 +1063,18 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             objects.push_back({collider, local});
             ++local;
         }
+        if (demo.hasWheel)
+        {
+            // Stored before any vehicle exists: the setters keep the values.
+            WheelCollider* wheel = Produce<WheelCollider>(instanceID(local));
+            wheel->Reset();
+            wheel->SetCenter(demo.wheel.center);
+            wheel->SetRadius(demo.wheel.radius);
+            wheel->SetSuspensionDistance(demo.wheel.suspensionDistance);
+            Vezod::GameObject::AddComponentInternal(*gameObject, *wheel);
+            objects.push_back({wheel, local});
+            ++local;
+        }
         if (demo.hasLight)
         {
             Light* light = MakeLight(demo.light, instanceID(local));
@@ -1025,11 +1096,12 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             auto found = scripts.find(key);
             if (found == scripts.end())
             {
-                MonoScript* script = Produce<MonoScript>(instanceID(scriptLocal));
+                const int64_t assetLocal = demo.firstLocal != 0 ? local++ : scriptLocal++;
+                MonoScript* script = Produce<MonoScript>(instanceID(assetLocal));
                 script->Reset();
                 script->SetName(scriptClass.className.c_str());
                 script->SetNames(scriptClass.className, scriptClass.nameSpace, scriptClass.assembly);
-                found = scripts.insert({key, {script, scriptLocal++}}).first;
+                found = scripts.insert({key, {script, assetLocal}}).first;
                 objects.push_back(found->second);
             }
             MonoBehaviour* behaviour = Produce<MonoBehaviour>(instanceID(local));
@@ -1079,6 +1151,8 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             for (size_t index = 0; index < components.size(); ++index)
                 objects.push_back({components[index], locals[index]});
         }
+        if (demo.firstLocal != 0)
+            local = sceneLocal;
     }
 
     SerializedFileWriter writer;

@@ -94,6 +94,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
                                                    {"Gate", ""},  {"Ears", ""},      {"Bell", ""}};
     expected.insert({{"Daylight", ""}, {"LampRed", ""}, {"LampGreen", ""}, {"LampBlue", ""}});
     expected.insert({"Eye", ""});
+    expected.insert({{"Car", ""}, {"WheelFL", "Car"}, {"WheelFR", "Car"}, {"WheelRL", "Car"}, {"WheelRR", "Car"}});
     EXPECT_EQ(SceneHierarchy(), expected);
     // Its lights joined the light registry as the scene awoke, and its render
     // settings are the active ones: the shadowed daylight is the sun.
