@@ -28,6 +28,15 @@ struct VehicleSceneQueryData
 {
     unsigned capacity = 0;
     std::vector<physx::PxRaycastHit> hits;
+    // The scene's query shapes of this update with their world poses and
+    // bounds, gathered once for all rays.
+    struct Candidate
+    {
+        physx::PxShape* shape;
+        physx::PxTransform pose;
+        physx::PxBounds3 bounds;
+    };
+    std::vector<Candidate> candidates;
 };
 VehicleSceneQueryData* gVehicleSceneQueryData = nullptr;
 physx::PxVehicleDrivableSurfaceToTireFrictionPairs* gVehicleFrictionPairs = nullptr;
@@ -109,6 +118,58 @@ bool ShapeGeometryRay(const physx::PxShape& shape, const physx::PxTransform& pos
         return false;
     }
 }
+template<class Visit>
+void ForEachQueryShape(Visit visit)
+{
+    const physx::PxActorTypeSelectionFlags types = physx::PxActorTypeSelectionFlag::eRIGID_STATIC | physx::PxActorTypeSelectionFlag::eRIGID_DYNAMIC;
+    const physx::PxU32 actorCount = gPhysicsScene->getNbActors(types);
+    physx::PxActor* actors[32];
+    for (physx::PxU32 start = 0; start < actorCount; start += 32)
+    {
+        const physx::PxU32 got = gPhysicsScene->getActors(types, actors, 32, start);
+        for (physx::PxU32 a = 0; a < got; ++a)
+        {
+            physx::PxRigidActor* actor = actors[a]->is<physx::PxRigidActor>();
+            if (actor == nullptr)
+                continue;
+            const physx::PxTransform actorPose = actor->getGlobalPose();
+            physx::PxShape* shapes[8];
+            const physx::PxU32 shapeCount = actor->getNbShapes();
+            for (physx::PxU32 s = 0; s < shapeCount; s += 8)
+            {
+                const physx::PxU32 gotShapes = actor->getShapes(shapes, 8, s);
+                for (physx::PxU32 i = 0; i < gotShapes; ++i)
+                {
+                    if ((shapes[i]->getFlags() & physx::PxShapeFlag::eSCENE_QUERY_SHAPE) != 0)
+                        visit(*shapes[i], actorPose * shapes[i]->getLocalPose());
+                }
+            }
+        }
+    }
+}
+
+bool SegmentMayTouch(const physx::PxBounds3& bounds, const physx::PxVec3& origin, const physx::PxVec3& end)
+{
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const float low = std::min(origin[axis], end[axis]), high = std::max(origin[axis], end[axis]);
+        if (high < bounds.minimum[axis] || low > bounds.maximum[axis])
+            return false;
+    }
+    return true;
+}
+
+void GatherCandidates(VehicleSceneQueryData& data)
+{
+    data.candidates.clear();
+    ForEachQueryShape([&](physx::PxShape& shape, const physx::PxTransform& pose) {
+        physx::PxBounds3 bounds;
+        const ColliderBounds box = GetShapeWorldBounds(shape);
+        bounds.minimum = physx::PxVec3(box.center.x - box.extents.x, box.center.y - box.extents.y, box.center.z - box.extents.z);
+        bounds.maximum = physx::PxVec3(box.center.x + box.extents.x, box.center.y + box.extents.y, box.center.z + box.extents.z);
+        data.candidates.push_back({&shape, pose, bounds});
+    });
+}
 }  // namespace
 
 unsigned AddVehicle(physx::PxVehicleNoDrive* vehicle, unsigned resultCount, physx::PxWheelQueryResult* results)
@@ -176,10 +237,19 @@ void UpdateVehicles(float dt)
 
     if (gVehicles.empty() || gPhysicsScene == nullptr || gVehicleFrictionPairs == nullptr)
         return;
-    physx::PxVehicleSuspensionRaycasts(&CastSuspensionRay, gVehicleSceneQueryData, static_cast<physx::PxU32>(gVehicles.size()),
-                                       gVehicles.data());
+    CastAllSuspensionRays();
     physx::PxVehicleUpdates(dt, gPhysicsScene->getGravity(), *gVehicleFrictionPairs, static_cast<physx::PxU32>(gVehicles.size()),
                             gVehicles.data(), gVehicleWheelQueryResults.data());
+}
+
+void CastAllSuspensionRays()
+{
+    if (gVehicleSceneQueryData == nullptr || gPhysicsScene == nullptr)
+        return;
+    GatherCandidates(*gVehicleSceneQueryData);
+    physx::PxVehicleSuspensionRaycasts(&CastSuspensionRay, gVehicleSceneQueryData, static_cast<physx::PxU32>(gVehicles.size()),
+                                       gVehicles.data());
+    gVehicleSceneQueryData->candidates.clear();
 }
 
 physx::PxU32 VehicleWheelRaycastPreFilter(const physx::PxFilterData& ray, const physx::PxFilterData& shape, const void*, physx::PxU32,
@@ -209,51 +279,41 @@ physx::PxU32 VehicleWheelRaycastPreFilter(const physx::PxFilterData& ray, const 
     return ignored ? kHitNone : kHitBlock;
 }
 
-bool CastSuspensionRay(void*, const physx::PxVec3& origin, const physx::PxVec3& unitDir, physx::PxReal distance,
+bool CastSuspensionRay(void* context, const physx::PxVec3& origin, const physx::PxVec3& unitDir, physx::PxReal distance,
                        const physx::PxFilterData& filterData, physx::PxRaycastHit& hit)
 {
     if (gPhysicsScene == nullptr)
         return false;
-    const physx::PxActorTypeSelectionFlags types = physx::PxActorTypeSelectionFlag::eRIGID_STATIC | physx::PxActorTypeSelectionFlag::eRIGID_DYNAMIC;
-    const physx::PxU32 actorCount = gPhysicsScene->getNbActors(types);
     bool found = false;
     float best = distance;
-    physx::PxActor* actors[32];
-    for (physx::PxU32 start = 0; start < actorCount; start += 32)
-    {
-        const physx::PxU32 got = gPhysicsScene->getActors(types, actors, 32, start);
-        for (physx::PxU32 a = 0; a < got; ++a)
+    const physx::PxVec3 end = origin + unitDir * distance;
+    auto test = [&](physx::PxShape& shape, const physx::PxTransform& pose) {
+        physx::PxU32 hitFlags = 0;
+        if (VehicleWheelRaycastPreFilter(filterData, shape.getQueryFilterData(), nullptr, 0, hitFlags) != kHitBlock)
+            return;
+        physx::PxRaycastHit candidate;
+        if (!ShapeGeometryRay(shape, pose, origin, unitDir, best, candidate))
+            return;
+        if (!found || candidate.distance < best)
         {
-            physx::PxRigidActor* actor = actors[a]->is<physx::PxRigidActor>();
-            if (actor == nullptr)
-                continue;
-            const physx::PxTransform actorPose = actor->getGlobalPose();
-            physx::PxShape* shapes[8];
-            const physx::PxU32 shapeCount = actor->getNbShapes();
-            for (physx::PxU32 s = 0; s < shapeCount; s += 8)
-            {
-                const physx::PxU32 gotShapes = actor->getShapes(shapes, 8, s);
-                for (physx::PxU32 i = 0; i < gotShapes; ++i)
-                {
-                    physx::PxShape& shape = *shapes[i];
-                    if ((shape.getFlags() & physx::PxShapeFlag::eSCENE_QUERY_SHAPE) == 0)
-                        continue;
-                    physx::PxU32 hitFlags = 0;
-                    if (VehicleWheelRaycastPreFilter(filterData, shape.getQueryFilterData(), nullptr, 0, hitFlags) != kHitBlock)
-                        continue;
-                    physx::PxRaycastHit candidate;
-                    if (!ShapeGeometryRay(shape, actorPose * shape.getLocalPose(), origin, unitDir, best, candidate))
-                        continue;
-                    if (!found || candidate.distance < best)
-                    {
-                        found = true;
-                        best = candidate.distance;
-                        hit = candidate;
-                        hit.shape = &shape;
-                    }
-                }
-            }
+            found = true;
+            best = candidate.distance;
+            hit = candidate;
+            hit.shape = &shape;
         }
+    };
+    VehicleSceneQueryData* data = static_cast<VehicleSceneQueryData*>(context);
+    if (data != nullptr && !data->candidates.empty())
+    {
+        for (VehicleSceneQueryData::Candidate& candidate : data->candidates)
+        {
+            if (SegmentMayTouch(candidate.bounds, origin, end))
+                test(*candidate.shape, candidate.pose);
+        }
+    }
+    else
+    {
+        ForEachQueryShape(test);
     }
     return found;
 }

@@ -30,9 +30,13 @@ void ReleaseVehicleSceneResources();
 void ResetWheelQueriesTouchingCollider(const Collider* collider);
 
 // The closest blocking hit of one suspension ray. The scene's batch query can
-// take its place: it tests every query shape with the pre-filter above.
+// take its place: it tests every query shape with the pre-filter above (the
+// shapes the update gathered in context, or the scene's without one).
 bool CastSuspensionRay(void* context, const physx::PxVec3& origin, const physx::PxVec3& unitDir, physx::PxReal distance,
                        const physx::PxFilterData& filterData, physx::PxRaycastHit& hit);
+
+// The update's ray pass alone: every registered wheel's suspension ray.
+void CastAllSuspensionRays();
 
 // What the registry holds, for tests and tools.
 unsigned GetRegisteredVehicleCount();
