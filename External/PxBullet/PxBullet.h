@@ -455,6 +455,7 @@ struct PxActorType
     {
         eRIGID_STATIC = 0,
         eRIGID_DYNAMIC = 1,
+        eCLOTH = 5,
     };
 };
 
@@ -464,6 +465,7 @@ struct PxActorTypeSelectionFlag
     {
         eRIGID_STATIC = 1,
         eRIGID_DYNAMIC = 2,
+        eCLOTH = 32,
     };
 };
 typedef PxU16 PxActorTypeSelectionFlags;
@@ -803,6 +805,10 @@ public:
     // The live materials in creation order.
     virtual PxU32 getMaterials(PxMaterial** buffer, PxU32 size, PxU32 start = 0) const = 0;
     virtual PxU32 getNbScenes() const = 0;
+    // A cloth of the fabric's particles at the pose (particles in its frame);
+    // null when the particle count differs from the fabric's.
+    virtual class PxCloth* createCloth(const PxTransform& globalPose, class PxClothFabric& fabric, const struct PxClothParticle* particles,
+                                       PxU32 flags);
 
 protected:
     virtual ~PxPhysics() {}
@@ -1190,5 +1196,213 @@ void PxVehicleUpdates(PxReal dt, const PxVec3& gravity, const PxVehicleDrivableS
 // to three points, the smallest such masses for more.
 bool PxVehicleComputeSprungMasses(PxU32 nbSprungMasses, const PxVec3* sprungMassCoordinates, const PxVec3& centreOfMass,
                                   PxReal totalMass, PxU32 gravityDirection, PxReal* sprungMasses);
+
+// ---------------------------------------------------------------------------
+// Cloth: our own position-based cloth, stepped by the scene it is added to.
+// Particles live in the cloth's frame (its global pose); the frame's motion
+// towards the target pose reaches them scaled by the inertia scale. Each
+// iteration (solver frequency × dt per step, at most 1,000) integrates
+// gravity and the accelerations, then solves the fabric's phases (vertical,
+// horizontal and bending distances with their stiffness), the tethers, the
+// motion and separation spheres and the collision spheres and tapered
+// capsules (with the virtual particles), friction and damping. A cloth whose
+// particles all move slower than its sleep velocity for 0.4 s sleeps.
+
+struct PxClothParticle
+{
+    PxVec3 pos;
+    PxReal invWeight = 0.0f;
+    PxClothParticle() = default;
+    PxClothParticle(const PxVec3& p, PxReal w) : pos(p), invWeight(w) {}
+};
+
+struct PxClothParticleMotionConstraint
+{
+    PxVec3 pos;
+    PxReal radius = 0.0f;
+};
+
+struct PxClothParticleSeparationConstraint
+{
+    PxVec3 pos;
+    PxReal radius = 0.0f;
+};
+
+struct PxClothCollisionSphere
+{
+    PxVec3 pos;
+    PxReal radius = 0.0f;
+};
+
+struct PxClothFabricPhaseType
+{
+    enum Enum
+    {
+        eINVALID = 0,
+        eVERTICAL = 1,
+        eHORIZONTAL = 2,
+        eBENDING = 3,
+        eSHEARING = 4,
+    };
+};
+
+struct PxClothStretchConfig
+{
+    PxReal stiffness = 1.0f;
+    PxReal stiffnessMultiplier = 1.0f;
+    PxReal compressionLimit = 1.0f;
+    PxReal stretchLimit = 1.0f;
+};
+
+struct PxClothTetherConfig
+{
+    PxReal stiffness = 1.0f;
+    PxReal stretchLimit = 1.0f;
+    PxClothTetherConfig() = default;
+    PxClothTetherConfig(PxReal s, PxReal limit) : stiffness(s), stretchLimit(limit) {}
+};
+
+struct PxClothFlag
+{
+    enum Enum
+    {
+        eGPU = 1,
+        eSWEPT_CONTACT = 2,
+        eSCENE_COLLISION = 4,
+    };
+};
+
+struct PxClothParticleDataFlag
+{
+    enum Enum
+    {
+        eREADABLE = 1,
+        eWRITABLE = 2,
+    };
+};
+
+struct PxBoundedData
+{
+    const void* data = nullptr;
+    PxU32 stride = 0;
+    PxU32 count = 0;
+};
+
+struct PxMeshFlag
+{
+    enum Enum
+    {
+        eFLIPNORMALS = 1,
+        e16_BIT_INDICES = 2,
+    };
+};
+
+struct PxClothMeshDesc
+{
+    PxBoundedData points;
+    PxBoundedData invMasses;
+    PxBoundedData triangles;
+    PxBoundedData quads;
+    PxU32 flags = 0;
+};
+
+// The constraints cooked from a mesh: per phase the particle pairs with their
+// rest lengths, and per particle its tether anchor and length.
+class PxClothFabric
+{
+public:
+    virtual void release() = 0;
+    virtual PxU32 getNbParticles() const = 0;
+    virtual PxU32 getNbPhases() const = 0;
+    virtual PxClothFabricPhaseType::Enum getPhaseType(PxU32 phase) const = 0;
+    // The distance constraints of the phase: pairs of particle indices.
+    virtual PxU32 getNbPhaseConstraints(PxU32 phase) const = 0;
+    virtual PxU32 getNbTethers() const = 0;
+
+protected:
+    virtual ~PxClothFabric() {}
+};
+
+// Null for a description with no points, counts that do not match or indices
+// out of range. Vertical edges are those closer to the gravity direction;
+// bending pairs the two far corners of every pair of triangles sharing an
+// edge; tethers (with fixed particles) go from each free particle to its
+// nearest fixed particle along the mesh edges (geodesic) or in a line.
+PxClothFabric* PxClothFabricCreate(PxPhysics& physics, const PxClothMeshDesc& desc, const PxVec3& gravityDir, bool useGeodesicTether = true);
+
+class PxClothParticleData
+{
+public:
+    PxClothParticle* particles = nullptr;
+    PxClothParticle* previousParticles = nullptr;
+    virtual void unlock() = 0;
+
+protected:
+    virtual ~PxClothParticleData() {}
+};
+
+class PxCloth : public PxActor
+{
+public:
+    virtual PxClothFabric* getFabric() const = 0;
+    virtual PxU32 getNbParticles() const = 0;
+    // Null when the data is locked already.
+    virtual PxClothParticleData* lockParticleData(PxU32 flags) = 0;
+    virtual PxClothParticleData* lockParticleData() const = 0;
+    // The current and previous particles (previous may be null: no velocity).
+    virtual void setParticles(const PxClothParticle* currentParticles, const PxClothParticle* previousParticles) = 0;
+    virtual void setGlobalPose(const PxTransform& pose) = 0;
+    virtual PxTransform getGlobalPose() const = 0;
+    virtual void setTargetPose(const PxTransform& pose) = 0;
+    virtual void clearInterpolation() = 0;
+    virtual void setExternalAcceleration(PxVec3 acceleration) = 0;
+    virtual PxVec3 getExternalAcceleration() const = 0;
+    virtual void setDampingCoefficient(const PxVec3& damping) = 0;
+    virtual PxVec3 getDampingCoefficient() const = 0;
+    virtual void setInertiaScale(PxReal scale) = 0;
+    virtual PxReal getInertiaScale() const = 0;
+    virtual void setFrictionCoefficient(PxReal friction) = 0;
+    virtual PxReal getFrictionCoefficient() const = 0;
+    virtual void setCollisionMassScale(PxReal scale) = 0;
+    virtual PxReal getCollisionMassScale() const = 0;
+    virtual void setClothFlag(PxClothFlag::Enum flag, bool value) = 0;
+    virtual PxU32 getClothFlags() const = 0;
+    virtual void setSolverFrequency(PxReal frequency) = 0;
+    virtual PxReal getSolverFrequency() const = 0;
+    virtual void setSleepLinearVelocity(PxReal threshold) = 0;
+    virtual PxReal getSleepLinearVelocity() const = 0;
+    virtual void setStretchConfig(PxClothFabricPhaseType::Enum type, const PxClothStretchConfig& config) = 0;
+    virtual PxClothStretchConfig getStretchConfig(PxClothFabricPhaseType::Enum type) const = 0;
+    virtual void setTetherConfig(const PxClothTetherConfig& config) = 0;
+    virtual PxClothTetherConfig getTetherConfig() const = 0;
+    // Null clears them; otherwise one per particle, in the cloth's frame.
+    virtual void setMotionConstraints(const PxClothParticleMotionConstraint* constraints) = 0;
+    virtual bool getMotionConstraints(PxClothParticleMotionConstraint* constraintsBuffer) const = 0;
+    virtual PxU32 getNbMotionConstraints() const = 0;
+    virtual void setSeparationConstraints(const PxClothParticleSeparationConstraint* constraints) = 0;
+    virtual PxU32 getNbSeparationConstraints() const = 0;
+    // At most 32 spheres, in the cloth's frame; capsules join two of them.
+    virtual void setCollisionSpheres(const PxClothCollisionSphere* spheres, PxU32 count) = 0;
+    virtual PxU32 getNbCollisionSpheres() const = 0;
+    virtual void addCollisionCapsule(PxU32 first, PxU32 second) = 0;
+    virtual void removeCollisionCapsule(PxU32 index) = 0;
+    virtual PxU32 getNbCollisionCapsules() const = 0;
+    // Per virtual particle three particle indices and a weight-table index.
+    virtual void setVirtualParticles(PxU32 numParticles, const PxU32* indices, PxU32 numWeights, const PxVec3* weights) = 0;
+    virtual PxU32 getNbVirtualParticles() const = 0;
+    virtual bool isSleeping() const = 0;
+    virtual void putToSleep() = 0;
+    virtual void wakeUp() = 0;
+    // The particles' world bounds, scaled about their centre by inflation.
+    virtual PxBounds3 getWorldBounds(float inflation = 1.01f) const = 0;
+    // The iterations of the last step (frequency × dt, at least 1, at most 1,000).
+    virtual PxU32 getLastIterationCount() const = 0;
+
+protected:
+    virtual ~PxCloth() {}
+};
+
+// Runs one step of every cloth of a scene (the scene's cloth task).
+void PxStepCloth(PxCloth& cloth, PxReal dt, const PxVec3& gravity);
 
 }  // namespace physx

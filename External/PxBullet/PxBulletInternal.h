@@ -310,6 +310,9 @@ private:
     Stage m_Stage;
 };
 
+// The scene a cloth was added to (null when removed).
+void SetClothScene(PxCloth& cloth, PxScene* scene);
+
 class Scene final : public PxScene
 {
 public:
@@ -365,6 +368,7 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> m_World;
     std::unique_ptr<btOverlapFilterCallback> m_OverlapFilter;
     std::vector<RigidActor*> m_Actors;  // in the order added
+    std::vector<PxCloth*> m_Cloths;     // in the order added; stepped in the first stage
     struct PairFilter
     {
         bool collide;

@@ -218,8 +218,9 @@ void Scene::release()
 {
     if (m_Simulating)
         return PXB_INVALID_OPERATION("PxScene::release: the scene is still simulating; call fetchResults first.");
-    if (!m_Actors.empty())
-        return PXB_INVALID_OPERATION("PxScene::release: the scene still holds %u actors; remove them first.", static_cast<unsigned>(m_Actors.size()));
+    if (!m_Actors.empty() || !m_Cloths.empty())
+        return PXB_INVALID_OPERATION("PxScene::release: the scene still holds %u actors; remove them first.",
+                                     static_cast<unsigned>(m_Actors.size() + m_Cloths.size()));
     if (owner != nullptr)
         owner->SceneReleased();
     delete this;
@@ -288,6 +289,18 @@ static RigidActor* ToActor(PxActor& actor)
 
 bool Scene::addActor(PxActor& pxActor)
 {
+    if (pxActor.getType() == PxActorType::eCLOTH)
+    {
+        PxCloth& cloth = static_cast<PxCloth&>(pxActor);
+        if (m_Simulating || cloth.getScene() != nullptr)
+        {
+            PXB_INVALID_OPERATION("PxScene::addActor: the cloth is in a scene already or the scene is simulating");
+            return false;
+        }
+        m_Cloths.push_back(&cloth);
+        SetClothScene(cloth, this);
+        return true;
+    }
     RigidActor* actor = ToActor(pxActor);
     if (m_Simulating)
     {
@@ -309,6 +322,15 @@ bool Scene::addActor(PxActor& pxActor)
 
 void Scene::removeActor(PxActor& pxActor, bool wakeOnLostTouch)
 {
+    if (pxActor.getType() == PxActorType::eCLOTH)
+    {
+        auto found = std::find(m_Cloths.begin(), m_Cloths.end(), static_cast<PxCloth*>(&pxActor));
+        if (m_Simulating || found == m_Cloths.end())
+            return PXB_INVALID_OPERATION("PxScene::removeActor: the cloth is not in this scene or the scene is simulating");
+        m_Cloths.erase(found);
+        SetClothScene(static_cast<PxCloth&>(pxActor), nullptr);
+        return;
+    }
     RigidActor* actor = ToActor(pxActor);
     if (m_Simulating)
         return PXB_INVALID_OPERATION("PxScene::removeActor: not allowed while simulating");
@@ -346,7 +368,7 @@ void Scene::removeActor(PxActor& pxActor, bool wakeOnLostTouch)
 
 PxU32 Scene::getNbActors(PxActorTypeSelectionFlags types) const
 {
-    PxU32 count = 0;
+    PxU32 count = (types & PxActorTypeSelectionFlag::eCLOTH) != 0 ? static_cast<PxU32>(m_Cloths.size()) : 0;
     for (RigidActor* actor : m_Actors)
     {
         const PxActorTypeSelectionFlags kind = actor->IsDynamic() ? PxActorTypeSelectionFlag::eRIGID_DYNAMIC : PxActorTypeSelectionFlag::eRIGID_STATIC;
@@ -369,6 +391,17 @@ PxU32 Scene::getActors(PxActorTypeSelectionFlags types, PxActor** buffer, PxU32 
         if (written == size)
             break;
         buffer[written++] = &actor->Px();
+    }
+    if ((types & PxActorTypeSelectionFlag::eCLOTH) != 0)
+    {
+        for (PxCloth* cloth : m_Cloths)
+        {
+            if (index++ < start)
+                continue;
+            if (written == size)
+                break;
+            buffer[written++] = cloth;
+        }
     }
     return written;
 }
@@ -435,6 +468,8 @@ void Scene::RunStage(StepTask::Stage stage)
                 if (!body->isSleeping())
                     iterations = std::max(iterations, body->PositionIterations());
             }
+            for (PxCloth* cloth : m_Cloths)
+                PxStepCloth(*cloth, m_StepDt, m_Gravity);
             m_World->getSolverInfo().m_numIterations = static_cast<int>(iterations);
             PlaceTriggers();
             break;
