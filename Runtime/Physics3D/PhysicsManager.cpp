@@ -11,6 +11,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Physics3D/Cloth.h"
 #include "Runtime/Physics3D/Collider.h"
 #include "Runtime/Physics3D/PhysXAdapters.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
@@ -165,7 +166,7 @@ void PhysicsManager::InitializeClass()
     gPlayerLoopCallbacks.PhysicsFixedUpdate = &FixedUpdateHook;
     gPlayerLoopCallbacks.PhysicsUpdate = &UpdateHook;
     gPlayerLoopCallbacks.PhysicsRefreshWhenPaused = &RefreshWhenPausedHook;
-    gPlayerLoopCallbacks.PhysicsSkinnedClothUpdate = &ClothSeam::SkinnedClothUpdate;
+    gPlayerLoopCallbacks.PhysicsSkinnedClothUpdate = &SkinnedClothUpdate;
     gPlayerLoopCallbacks.PhysicsResetInterpolatedTransformPosition = &ResetInterpolatedTransformPositionHook;
     GlobalCallbacks::Get().didDestroyWorld.Register(&DidDestroyWorld);
 }

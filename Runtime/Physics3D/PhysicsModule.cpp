@@ -9,6 +9,7 @@
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Physics3D/Cloth.h"
 #include "Runtime/Physics3D/Collider.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PhysicsModule.h"
@@ -25,6 +26,7 @@ void RegisterClass_PhysicMaterial();
 void RegisterClass_SphereCollider();
 void RegisterClass_CapsuleCollider();
 void RegisterClass_WheelCollider();
+void RegisterClass_Cloth();
 
 namespace
 {
@@ -53,7 +55,15 @@ public:
     int GetColliderSharedMeshInstanceID(MeshCollider&) override { return 0; }
     void* CreateNxMeshFromVezodMesh(Mesh*, bool, const Matrix4x4f&, int) override { return nullptr; }
     bool BakeNxMeshStreamFromVezodMesh(Mesh*, bool, bool, void*) override { return false; }
-    void SetUpSkinnedBuffersOnSkinnedCloth(Vezod::Cloth*, void*, void*, void*, size_t, bool) override {}
+    void SetUpSkinnedBuffersOnSkinnedCloth(Vezod::Cloth* cloth, void* positions, void* normals, void* tangents, size_t stride,
+                                           bool readBack) override
+    {
+        if (cloth == nullptr)
+            return;
+        cloth->SetUpSkinnedBuffers(positions, normals, tangents, stride);
+        if (readBack)
+            cloth->ReadBackSkinnedBuffers();
+    }
     void ReleaseHeightField(void*) override {}
     void* CreateNxHeightField(void*) override { return nullptr; }
     void ReleaseNxTriangleMesh(void*) override {}
@@ -65,7 +75,7 @@ public:
 
 void RegisterModuleClasses_Physics(ClassRegistrationContext&)
 {
-    // Joints, the mesh collider, the controller and cloth join in
+    // Joints, the mesh collider, the controller joins in
     // their places as they are built.
     RegisterClass_Rigidbody();
     RegisterClass_PhysicsManager();
@@ -76,6 +86,7 @@ void RegisterModuleClasses_Physics(ClassRegistrationContext&)
     RegisterClass_SphereCollider();
     RegisterClass_CapsuleCollider();
     RegisterClass_WheelCollider();
+    RegisterClass_Cloth();
 }
 
 // Every internal call of the module, from one table; calls not built yet raise

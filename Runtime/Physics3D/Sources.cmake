@@ -1,8 +1,10 @@
 # The module, the kit's adapters, the manager with its fixed step, filter
 # shader and reports, the colliders, the material, the rigid body with its
 # motion, the constant force, the wheel
-# collider with the vehicle registry, and the natives of the module's internal calls.
+# collider with the vehicle registry, the cloth with its frame step,
+# and the natives of the module's internal calls.
 list(APPEND PHYSICS3D_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Cloth.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Collider.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConstantForce.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhysXAdapters.cpp
