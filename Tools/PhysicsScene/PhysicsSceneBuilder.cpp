@@ -105,6 +105,8 @@ void EnsurePhysicsEngine()
         // Behaviours (the constant force) join the update managers.
         if (s_instanceFixedBehaviourManager == nullptr)
             CreateInstanceFixedBehaviourManager();
+        if (s_instanceLateBehaviourManager == nullptr)
+            CreateInstanceLateBehaviourManager();
     }
     if (!s_Initialised)
     {
