@@ -17,6 +17,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics3D/Cloth.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
@@ -96,6 +97,29 @@ TEST_F(PhysicsBindings, ScriptsDriveWheelsAndReadTheirGround)
     for (int i = 0; i < 5; ++i)
         GetPhysicsManager().FixedUpdate();
     EXPECT_EQ("True True road True 1 True", CallProbe("WheelGround", WrapperOf(parked)));
+}
+
+TEST_F(PhysicsBindings, ScriptsSetClothSettingsCoefficientsAndColliders)
+{
+    // The cloth brings its skinned mesh renderer; without a mesh it has no particles.
+    Vezod::GameObject& object = MakeObject("sail", Vector3f(0, 0, 0), {"Cloth"});
+    LogCapture capture;
+    // The byte property: 0 becomes 1 with the setter's message.
+    EXPECT_EQ("1 1 1 False 0 0 2 1 True True 1 True caught sphereColliders array is null",
+              CallProbe("ClothCalls", WrapperOf(object)));
+    EXPECT_TRUE(capture.Contains("value must be greater than or equal to 1"));
+    EXPECT_TRUE(capture.Contains("value must be smaller than or equal to 1"));
+    EXPECT_TRUE(capture.Contains("Number of coefficients must match number of vertices!"));
+    // A stored frequency of 300 reads back as its low byte.
+    Vezod::Cloth* cloth = static_cast<Vezod::Cloth*>(object.QueryComponentImplementation(kClothClassID));
+    ASSERT_NE(nullptr, cloth);
+    cloth->SetSolverFrequency(300);
+    MonoMethod* getter = mono_class_get_method_from_name(EngineClass("Cloth"), "get_solverFrequency", 0);
+    ASSERT_NE(nullptr, getter);
+    MonoObject* exception = nullptr;
+    MonoObject* boxed = mono_runtime_invoke(getter, WrapperOf(*cloth), nullptr, &exception);
+    ASSERT_EQ(nullptr, exception);
+    EXPECT_EQ(44, *static_cast<unsigned char*>(mono_object_unbox(boxed)));
 }
 
 TEST_F(PhysicsBindings, TheModuleRegistersItsWholeTableInClassOrder)

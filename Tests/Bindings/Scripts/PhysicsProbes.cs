@@ -110,6 +110,39 @@ namespace BindingProbes
                    PhysicsNumber(hit.normal.y) + " " + (wheel.rpm == 0.0f);
         }
 
+        public static string ClothCalls(object target, object unused)
+        {
+            Cloth cloth = ((GameObject)target).GetComponent<Cloth>();
+            StringBuilder text = new StringBuilder();
+            cloth.solverFrequency = 0;
+            text.Append(cloth.solverFrequency);
+            cloth.stretchingStiffness = 1.5f;
+            text.Append(" " + PhysicsNumber(cloth.stretchingStiffness));
+            cloth.useContinuousCollision = 0.0f;
+            cloth.useContinuousCollision = 0.5f;
+            text.Append(" " + PhysicsNumber(cloth.useContinuousCollision));
+            cloth.selfCollision = true;
+            text.Append(" " + cloth.selfCollision);
+            cloth.coefficients = new ClothSkinningCoefficient[1];
+            text.Append(" " + cloth.coefficients.Length + " " + cloth.vertices.Length);
+            cloth.externalAcceleration = new Vector3(0.0f, 2.0f, 0.0f);
+            text.Append(" " + PhysicsNumber(cloth.externalAcceleration.y));
+            SphereCollider sphere = ((GameObject)target).AddComponent<SphereCollider>();
+            cloth.sphereColliders = new ClothSphereColliderPair[] { new ClothSphereColliderPair(sphere) };
+            text.Append(" " + cloth.sphereColliders.Length + " " + (cloth.sphereColliders[0].first == sphere) + " " + (cloth.sphereColliders[0].second == null));
+            cloth.capsuleColliders = new CapsuleCollider[] { null };
+            text.Append(" " + cloth.capsuleColliders.Length + " " + (cloth.capsuleColliders[0] == null));
+            try
+            {
+                cloth.sphereColliders = null;
+            }
+            catch (NullReferenceException e)
+            {
+                text.Append(" caught " + e.Message);
+            }
+            return text.ToString();
+        }
+
         public static string MaterialCalls(object unused, object unused2)
         {
             PhysicMaterial material = new PhysicMaterial("Rubber");
