@@ -109,6 +109,8 @@ public:
     // Copies as many entries as the coefficients hold (the caller checks the count).
     void SetCoefficients(const ClothConstrainCoefficients* coefficients);
     const std::vector<ClothConstrainCoefficients>& GetCoefficients() const { return m_Coefficients; }
+    // The stored coefficients as data writers fill them (no checks, no cloth).
+    std::vector<ClothConstrainCoefficients>& StoredCoefficients() { return m_Coefficients; }
     std::vector<PPtr<CapsuleCollider>>& GetCapsuleColliders() { return m_CapsuleColliders; }
     std::vector<ClothSphereColliderPair>& GetSphereColliders() { return m_SphereColliders; }
     void ApplyConfiguration();

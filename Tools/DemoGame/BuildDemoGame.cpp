@@ -47,6 +47,9 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Physics3D/Cloth.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Physics3D/WheelCollider.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -154,6 +157,10 @@ struct DemoObject
     // A WheelCollider, when described.
     bool hasWheel = false;
     DemoWheel wheel;
+    // A cloth: a plane of this side drawn by a SkinnedMeshRenderer with the
+    // described material, its particles on the +z edge fixed; 0 for none.
+    float clothSize = 0.0f;
+    std::string clothMaterial;
     // A Light, when described.
     bool hasLight = false;
     LightSpec light;
@@ -438,6 +445,34 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                     read = false;
                 if (!read)
                     return Fail(where + "wheel-collider: bad or unknown setting '" + word + "'");
+            }
+        }
+        else if (statement == "cloth")
+        {
+            std::string object;
+            if (!(words >> object) || !names.count(object))
+                return Fail(where + "cloth names an object not described before it");
+            DemoObject* owner = nullptr;
+            for (DemoObject& demo : description.objects)
+            {
+                if (demo.name == object)
+                    owner = &demo;
+            }
+            if (owner->clothSize > 0.0f || owner->firstLocal == 0 || !owner->rendererMesh.empty())
+                return Fail(where + "cloth needs an object with a local range of its own and no other renderer or cloth");
+            owner->clothSize = 1.0f;
+            std::string word;
+            while (words >> word)
+            {
+                bool read = true;
+                if (word == "size")
+                    read = static_cast<bool>(words >> owner->clothSize) && owner->clothSize > 0.0f;
+                else if (word == "material")
+                    read = static_cast<bool>(words >> owner->clothMaterial) && FindDescribed(description.materials, owner->clothMaterial) >= 0;
+                else
+                    read = false;
+                if (!read)
+                    return Fail(where + "cloth: bad or unknown setting '" + word + "'");
             }
         }
         else if (statement == "rigidbody")
@@ -1073,6 +1108,49 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             wheel->SetSuspensionDistance(demo.wheel.suspensionDistance);
             Vezod::GameObject::AddComponentInternal(*gameObject, *wheel);
             objects.push_back({wheel, local});
+            ++local;
+        }
+        if (demo.clothSize > 0.0f)
+        {
+            // The flag's own plane mesh, a skinned renderer drawing it, and the
+            // cloth: welded particles follow the mesh's vertex order, so the
+            // coefficients are the vertices' (fixed on the +z edge).
+            MeshSpec spec;
+            std::string error;
+            if (!ParseMeshSpec(demo.name + ":plane:" + std::to_string(demo.clothSize), spec, error))
+                return Fail("cloth " + demo.name + ": " + error);
+            Mesh* mesh = static_cast<Mesh*>(MakeShapeMesh(spec, error, instanceID(local)));
+            if (mesh == nullptr)
+                return Fail("cloth " + demo.name + ": " + error);
+            objects.push_back({mesh, local});
+            ++local;
+            SkinnedMeshRenderer* renderer = Produce<SkinnedMeshRenderer>(instanceID(local));
+            renderer->Reset();
+            Vezod::GameObject::AddComponentInternal(*gameObject, *renderer);
+            renderer->SetMesh(mesh);
+            if (!demo.clothMaterial.empty())
+            {
+                renderer->SetMaterialCount(1);
+                renderer->SetMaterial(MaterialReference(instanceID(kFirstMaterialLocal + FindDescribed(description.materials, demo.clothMaterial))), 0);
+            }
+            objects.push_back({renderer, local});
+            ++local;
+            Vezod::Cloth* cloth = Produce<Vezod::Cloth>(instanceID(local));
+            cloth->Reset();
+            std::vector<Vector3f> vertices(mesh->GetVertexCount());
+            mesh->ExtractVertexArray(vertices.data());
+            float edge = -1e30f;
+            for (const Vector3f& v : vertices)
+                edge = std::max(edge, v.z);
+            std::vector<ClothConstrainCoefficients>& coefficients = cloth->StoredCoefficients();
+            coefficients.assign(vertices.size(), ClothConstrainCoefficients());
+            for (size_t i = 0; i < vertices.size(); ++i)
+            {
+                if (vertices[i].z >= edge)
+                    coefficients[i].maxDistance = 0.0f;
+            }
+            Vezod::GameObject::AddComponentInternal(*gameObject, *cloth);
+            objects.push_back({cloth, local});
             ++local;
         }
         if (demo.hasLight)
