@@ -3,8 +3,10 @@
 // and stamps, the suspension rays' filter, and cars driving on the layer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "Runtime/Objects/GameObject.h"
@@ -15,6 +17,7 @@
 #include "Runtime/Physics3D/Vehicles.h"
 #include "Runtime/Physics3D/WheelCollider.h"
 #include "Tools/PhysicsScene/PhysicsSceneBuilder.h"
+#include "Tests/Physics3D/StoredForm.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace
@@ -548,4 +551,54 @@ TEST(VehicleModel, DestroyingTheBodyReleasesTheVehicle)
     scene.Destroy(car.body->GetGameObject());
     EXPECT_EQ(0u, GetRegisteredVehicleCount());
     scene.Step();
+}
+
+// The stored form: the component's fields, then the wheel's in order (no
+// material or trigger flag), and every value back through a tolerant read.
+TEST(WheelColliderStoredForm, TheWheelsFieldsInOrderAndARoundTrip)
+{
+    PhysicsScene scene;
+    LogCapture capture;  // neither wheel finds a body
+    WheelCollider& stored = scene.AddWheelCollider(scene.MakeObject("stored", Vector3f(0, 0, 0)), 0.75f, 0.4f);
+    stored.SetCenter(Vector3f(1, 2, 3));
+    stored.SetSuspensionSpring(JointSpring(20000.0f, 3000.0f, 0.25f));
+    stored.SetMass(15.0f);
+    WheelFrictionCurve curve = Curve(1);
+    curve.m_Stiffness = 2.0f;
+    stored.SetSidewaysFriction(curve);
+
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    {
+        MemoryCacheWriter cacher(bytes);
+        StreamedBinaryWrite<false> transfer;
+        transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
+        stored.VirtualRedirectTransfer(transfer);
+        ASSERT_TRUE(transfer.GetCachedWriter().CompleteWriting());
+    }
+    TypeTree tree(kMemTempAlloc);
+    ProxyTransfer proxy(tree, kNoTransferInstructionFlags, nullptr, 0);
+    stored.VirtualRedirectTransfer(proxy);
+    std::vector<std::string> names;
+    for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+        names.push_back(it.Name());
+    const std::vector<std::string> wheelFields = {"m_Center", "m_Radius", "m_SuspensionSpring", "m_SuspensionDistance", "m_ForceAppPointDistance",
+                                                  "m_Mass", "m_WheelDampingRate", "m_ForwardFriction", "m_SidewaysFriction", "m_Enabled"};
+    ASSERT_GE(names.size(), wheelFields.size());
+    EXPECT_EQ(wheelFields, std::vector<std::string>(names.end() - static_cast<std::ptrdiff_t>(wheelFields.size()), names.end()));
+    EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), "m_Material"));
+    EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), "m_IsTrigger"));
+
+    WheelCollider& read = scene.AddWheelCollider(scene.MakeObject("read", Vector3f(0, 0, 0)));
+    MemoryCacheReader cacher(bytes);
+    SafeBinaryRead reader;
+    reader.Init(tree.Root(), 0, bytes.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
+    read.VirtualRedirectTransfer(reader);
+    reader.GetCachedReader().End();
+    EXPECT_EQ(Vector3f(1, 2, 3), read.GetCenter());
+    EXPECT_EQ(0.75f, read.GetRadius());
+    EXPECT_EQ(0.4f, read.GetSuspensionDistance());
+    EXPECT_TRUE(read.GetSuspensionSpring() == JointSpring(20000.0f, 3000.0f, 0.25f));
+    EXPECT_EQ(15.0f, read.GetMass());
+    EXPECT_TRUE(read.GetSidewaysFriction() == curve);
+    EXPECT_TRUE(read.GetForwardFriction() == Curve(0));
 }
