@@ -55,9 +55,13 @@ void OnWheelLayersChanged(void* receiver, int, MessageData&)
     static_cast<WheelCollider*>(static_cast<Object*>(receiver))->SetupLayer();
 }
 
+// A disabled wheel, or one on an inactive object, is not attached by the
+// message: it would drive although it is off.
 void OnWheelForceRecreate(void* receiver, int, MessageData&)
 {
-    static_cast<WheelCollider*>(static_cast<Object*>(receiver))->Create(nullptr);
+    WheelCollider* wheel = static_cast<WheelCollider*>(static_cast<Object*>(receiver));
+    if (wheel->IsActiveAndEnabled())
+        wheel->Create(nullptr);
 }
 
 void OnWheelTransformChanged(void* receiver, int, MessageData& data)

@@ -376,3 +376,44 @@ TEST_F(ClothComponent, TheClothSceneGoesWithTheLastCloth)
     SkinnedClothUpdate();
     EXPECT_EQ(nullptr, gClothingScene);
 }
+
+// A new mesh with another vertex count re-creates the cloth at the next set-up,
+// before its buffers are used, and the old coefficients are dropped.
+TEST_F(ClothComponent, ANewMeshRebuildsTheClothAtTheNextSetUp)
+{
+    PhysicsScene scene;
+    Mesh& small = MakeFlagMesh(3, 0.1f);
+    Mesh& large = MakeFlagMesh(5, 0.1f);
+    Flag flag = MakeClothObject(scene, small);
+    ASSERT_EQ(9u, flag.cloth->GetParticleCount());
+    std::vector<ClothConstrainCoefficients> coefficients(9);
+    coefficients[0].maxDistance = 0.0f;
+    flag.cloth->SetCoefficients(coefficients.data());
+    flag.renderer->SetMesh(&large);
+    SkinnedBuffer buffer(large);
+    flag.cloth->SetUpSkinnedBuffers(buffer.positions(), buffer.normals(), nullptr, 24);
+    EXPECT_EQ(25u, flag.cloth->GetParticleCount());
+    ASSERT_EQ(25u, flag.cloth->GetCoefficients().size());
+    EXPECT_EQ(Vezod::Cloth::kUnlimited, flag.cloth->GetCoefficients()[0].maxDistance);
+    EXPECT_TRUE(flag.cloth->HasStoredBuffers());
+    scene.Destroy(*flag.object);
+}
+
+// The frame step forgets the buffers of earlier frames: a cloth its renderer
+// did not hand over this frame is not read back into them.
+TEST_F(ClothComponent, AClothNotSetUpThisFrameIsNotReadBack)
+{
+    PhysicsScene scene;
+    Mesh& mesh = MakeFlagMesh(4, 0.1f);
+    Flag flag = MakeClothObject(scene, mesh);
+    SkinnedBuffer buffer(mesh);
+    flag.cloth->SetUpSkinnedBuffers(buffer.positions(), buffer.normals(), nullptr, 24);
+    ASSERT_TRUE(flag.cloth->HasStoredBuffers());
+    // No renderer is visible, so none hands its buffers over in this step.
+    const std::vector<float> before = buffer.data;
+    SkinnedClothUpdate();
+    EXPECT_FALSE(flag.cloth->HasStoredBuffers());
+    EXPECT_EQ(before, buffer.data);
+    scene.Destroy(*flag.object);
+}
+

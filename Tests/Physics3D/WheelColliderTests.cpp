@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageData.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
@@ -601,4 +603,20 @@ TEST(WheelColliderStoredForm, TheWheelsFieldsInOrderAndARoundTrip)
     EXPECT_EQ(15.0f, read.GetMass());
     EXPECT_TRUE(read.GetSidewaysFriction() == curve);
     EXPECT_TRUE(read.GetForwardFriction() == Curve(0));
+}
+
+// "ForceRecreateCollider" attaches an enabled wheel again but leaves a
+// disabled one off its body.
+TEST(WheelColliderAttach, TheRecreateMessageSkipsADisabledWheel)
+{
+    PhysicsScene scene;
+    Car car = MakeCar(scene, Vector3f(0, 2, 0));
+    car.wheels[3]->SetEnabled(false);
+    ASSERT_EQ(-1, car.wheels[3]->GetWheelIndex());
+    MessageData data;
+    TransformOfObject(car.body->GetGameObject()).BroadcastMessageAny(kForceRecreateCollider, data);
+    EXPECT_EQ(-1, car.wheels[3]->GetWheelIndex());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(-1, car.wheels[i]->GetWheelIndex()) << i;
+    EXPECT_EQ(1u, GetRegisteredVehicleCount());
 }
