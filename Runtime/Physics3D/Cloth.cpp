@@ -430,6 +430,12 @@ void Cloth::Cleanup()
     ReleaseCloth();
 }
 
+void Cloth::MainThreadCleanup()
+{
+    ReleaseCloth();
+    Super::MainThreadCleanup();
+}
+
 void Cloth::AddToManager()
 {
     GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, -1);

@@ -67,6 +67,9 @@ public:
     static void InitializeClass();
 
     void Reset() override;
+    // A cloth destroyed while it is in the cloth scene leaves it first: the
+    // scene's read-back would otherwise reach the freed component.
+    void MainThreadCleanup() override;
     void ResetConfiguration();
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void Deactivate(Vezod::DeactivateOperation operation) override;

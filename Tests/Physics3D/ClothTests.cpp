@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -417,3 +418,20 @@ TEST_F(ClothComponent, AClothNotSetUpThisFrameIsNotReadBack)
     scene.Destroy(*flag.object);
 }
 
+
+// Destroying the component alone takes its cloth out of the cloth scene and
+// off the renderer.
+TEST_F(ClothComponent, DestroyingTheComponentReleasesItsCloth)
+{
+    PhysicsScene scene;
+    Mesh& mesh = MakeFlagMesh(3, 0.1f);
+    Flag flag = MakeClothObject(scene, mesh);
+    ASSERT_NE(nullptr, gClothingScene);
+    EXPECT_EQ(1u, gClothingScene->getNbActors(physx::PxActorTypeSelectionFlag::eCLOTH));
+    DestroyObjectHighLevel(flag.cloth, false);
+    EXPECT_EQ(0u, gClothingScene->getNbActors(physx::PxActorTypeSelectionFlag::eCLOTH));
+    EXPECT_EQ(nullptr, flag.renderer->GetCloth());
+    SkinnedClothUpdate();
+    EXPECT_EQ(nullptr, gClothingScene);
+    scene.Destroy(*flag.object);
+}
