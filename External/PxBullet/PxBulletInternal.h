@@ -310,6 +310,19 @@ private:
     Stage m_Stage;
 };
 
+// One cloth's step as a task of its own, made by the first stage for every
+// cloth of the scene; the Bullet stage is its continuation.
+class ClothStepTask final : public PxLightCpuTask
+{
+public:
+    void run() override { PxStepCloth(*cloth, dt, gravity); }
+    const char* getName() const override { return "Cloth Step"; }
+
+    PxCloth* cloth = nullptr;
+    PxReal dt = 0.0f;
+    PxVec3 gravity;
+};
+
 // The scene a cloth was added to (null when removed).
 void SetClothScene(PxCloth& cloth, PxScene* scene);
 
@@ -368,7 +381,8 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> m_World;
     std::unique_ptr<btOverlapFilterCallback> m_OverlapFilter;
     std::vector<RigidActor*> m_Actors;  // in the order added
-    std::vector<PxCloth*> m_Cloths;     // in the order added; stepped in the first stage
+    std::vector<PxCloth*> m_Cloths;     // in the order added
+    std::vector<std::unique_ptr<ClothStepTask>> m_ClothTasks;  // reused from step to step
     struct PairFilter
     {
         bool collide;

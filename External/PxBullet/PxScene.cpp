@@ -468,8 +468,19 @@ void Scene::RunStage(StepTask::Stage stage)
                 if (!body->isSleeping())
                     iterations = std::max(iterations, body->PositionIterations());
             }
-            for (PxCloth* cloth : m_Cloths)
-                PxStepCloth(*cloth, m_StepDt, m_Gravity);
+            // One task per cloth; the Bullet stage waits for all of them.
+            while (m_ClothTasks.size() < m_Cloths.size())
+                m_ClothTasks.emplace_back(new ClothStepTask());
+            for (size_t i = 0; i < m_Cloths.size(); ++i)
+            {
+                ClothStepTask& task = *m_ClothTasks[i];
+                task.cloth = m_Cloths[i];
+                task.dt = m_StepDt;
+                task.gravity = m_Gravity;
+                task.setContinuation(m_TaskManager, &m_BulletStep);
+            }
+            for (size_t i = 0; i < m_Cloths.size(); ++i)
+                m_ClothTasks[i]->removeReference();
             m_World->getSolverInfo().m_numIterations = static_cast<int>(iterations);
             PlaceTriggers();
             break;
