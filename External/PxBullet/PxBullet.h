@@ -1200,7 +1200,8 @@ bool PxVehicleComputeSprungMasses(PxU32 nbSprungMasses, const PxVec3* sprungMass
 // ---------------------------------------------------------------------------
 // Cloth: our own position-based cloth, stepped by the scene it is added to.
 // Particles live in the cloth's frame (its global pose); the frame's motion
-// towards the target pose reaches them scaled by the inertia scale. Each
+// towards the target pose (its acceleration and its turn) reaches them scaled
+// by the inertia scale. Each
 // iteration (solver frequency × dt per step, at most 1,000) integrates
 // gravity and the accelerations, then solves the fabric's phases (vertical,
 // horizontal and bending distances with their stiffness), the tethers, the

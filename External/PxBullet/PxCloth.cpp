@@ -65,6 +65,28 @@ PxVec3 Normalized(const PxVec3& v)
     return length > 1e-12f ? v * (1.0f / length) : PxVec3(0.0f, 0.0f, 0.0f);
 }
 
+// The rotation t of the way from a to b, along the shorter arc.
+PxQuat Slerp(const PxQuat& a, PxQuat b, float t)
+{
+    float cosine = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    if (cosine < 0.0f)
+    {
+        b = PxQuat(-b.x, -b.y, -b.z, -b.w);
+        cosine = -cosine;
+    }
+    float wa = 1.0f - t, wb = t;
+    if (cosine < 0.9995f)
+    {
+        const float angle = std::acos(cosine);
+        const float sine = std::sin(angle);
+        wa = std::sin((1.0f - t) * angle) / sine;
+        wb = std::sin(t * angle) / sine;
+    }
+    PxQuat q(a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb);
+    const float length = std::sqrt(q.magnitudeSquared());
+    return PxQuat(q.x / length, q.y / length, q.z / length, q.w / length);
+}
+
 template<class T>
 const T& Element(const PxBoundedData& data, PxU32 index)
 {
@@ -422,8 +444,23 @@ void Cloth::Step(float dt, const PxVec3& gravity)
     PxVec3 acceleration = m_External;
     if ((m_ActorFlags & PxActorFlag::eDISABLE_GRAVITY) == 0)
         acceleration += gravity;
-    // The frame's turning is carried by the particles as a whole.
     acceleration = target.q.rotateInv(acceleration - frameAcceleration * m_InertiaScale);
+    // The frame's turn over the step: free particles keep that share of their
+    // world orientation that the inertia scale gives (1 all of it, 0 none, so
+    // they turn with the frame); fixed particles always turn with it.
+    const PxQuat back = target.q.getConjugate() * start.q;
+    const float share = Clamp01(m_InertiaScale);
+    if (share > 0.0f && std::fabs(back.w) < 1.0f - 1e-7f)
+    {
+        const PxQuat kept = Slerp(PxQuat(0.0f, 0.0f, 0.0f, 1.0f), back, share);
+        for (size_t i = 0; i < m_Current.size(); ++i)
+        {
+            if (m_Current[i].invWeight == 0.0f)
+                continue;
+            m_Current[i].pos = kept.rotate(m_Current[i].pos);
+            m_Previous[i].pos = kept.rotate(m_Previous[i].pos);
+        }
+    }
     m_Pose = target;
 
     const PxVec3 keep(std::pow(1.0f - m_Damping.x, h * 60.0f), std::pow(1.0f - m_Damping.y, h * 60.0f), std::pow(1.0f - m_Damping.z, h * 60.0f));

@@ -220,3 +220,42 @@ TEST(ClothKit, ARestingClothSleepsAndBadMeshesAreRefused)
     EXPECT_EQ(nullptr, Cook(bad));
     EXPECT_TRUE(capture.Contains("triangle index 40 out of range"));
 }
+
+// A quarter turn of the frame in one step: with inertia 1 the free particles
+// keep their world places, with inertia 0 they turn with the frame.
+TEST(ClothKit, TheInertiaScaleDecidesHowMuchOfTheFramesTurnTheClothFeels)
+{
+    struct Case
+    {
+        float inertia;
+        float expectedWorldX, expectedWorldZ;
+    };
+    // The free particle starts at local (0.1, 0, 0.1); a quarter turn about +y
+    // moves local +x to world -z.
+    const Case cases[] = {{1.0f, 0.1f, 0.1f}, {0.0f, 0.1f, -0.1f}};
+    for (const Case& c : cases)
+    {
+        ClothScene world;
+        Grid grid = MakeGrid(2, 0.1f);
+        grid.particles[0].invWeight = 0.0f;
+        physx::PxClothFabric* fabric = Cook(grid);
+        physx::PxCloth* cloth = gPhysicsSDK->createCloth(physx::PxTransform(), *fabric, grid.particles.data(), 0);
+        cloth->setActorFlag(physx::PxActorFlag::eDISABLE_GRAVITY, true);
+        cloth->setStretchConfig(physx::PxClothFabricPhaseType::eVERTICAL, physx::PxClothStretchConfig{0, 0, 1, 1});
+        cloth->setStretchConfig(physx::PxClothFabricPhaseType::eHORIZONTAL, physx::PxClothStretchConfig{0, 0, 1, 1});
+        cloth->setStretchConfig(physx::PxClothFabricPhaseType::eBENDING, physx::PxClothStretchConfig{0, 0, 1, 1});
+        cloth->setTetherConfig(physx::PxClothTetherConfig(0.0f, 1.0f));
+        cloth->setInertiaScale(c.inertia);
+        world.scene->addActor(*cloth);
+        cloth->setTargetPose(physx::PxTransform(physx::PxVec3(0, 0, 0), physx::PxQuat(0.0f, 0.70710677f, 0.0f, 0.70710677f)));
+        world.Step(1.0f / 60.0f);
+        physx::PxClothParticleData* data = cloth->lockParticleData(physx::PxClothParticleDataFlag::eREADABLE);
+        const physx::PxVec3 free = cloth->getGlobalPose().transform(data->particles[3].pos);
+        data->unlock();
+        EXPECT_NEAR(c.expectedWorldX, free.x, 1e-5f) << c.inertia;
+        EXPECT_NEAR(c.expectedWorldZ, free.z, 1e-5f) << c.inertia;
+        world.scene->removeActor(*cloth);
+        cloth->release();
+        fabric->release();
+    }
+}
