@@ -509,6 +509,7 @@ struct PxActorType
     {
         eRIGID_STATIC = 0,
         eRIGID_DYNAMIC = 1,
+        eCLOTH = 5,
     };
 };
 
@@ -518,6 +519,7 @@ struct PxActorTypeSelectionFlag
     {
         eRIGID_STATIC = 1,
         eRIGID_DYNAMIC = 2,
+        eCLOTH = 32,
     };
 };
 typedef PxU16 PxActorTypeSelectionFlags;
@@ -1103,6 +1105,10 @@ public:
     // else: another format, a truncated stream, counts past the data or bad indices.
     virtual PxConvexMesh* createConvexMesh(PxInputStream& stream) = 0;
     virtual PxTriangleMesh* createTriangleMesh(PxInputStream& stream) = 0;
+    // A cloth of the fabric's particles at the pose (particles in its frame);
+    // null when the particle count differs from the fabric's.
+    virtual class PxCloth* createCloth(const PxTransform& globalPose, class PxClothFabric& fabric, const struct PxClothParticle* particles,
+                                       PxU32 flags);
 
 protected:
     virtual ~PxPhysics() {}
@@ -1676,4 +1682,495 @@ protected:
 };
 
 PxControllerManager* PxCreateControllerManager(PxScene& scene);
+// Vehicles: our own no-drive vehicle model. Each wheel slot casts one
+// suspension ray down its travel; the spring force is strength × compression
+// (measured from full droop) + damper × compression rate, never negative; the
+// slips are (ωR − v_long) / max(|v_long|, denominator) and
+// atan2(v_lat, |v_long|); the tire forces come from the vehicle's tire shader
+// (the lateral one limited to what stops the contact point's sideways drift
+// within the step);
+// the wheels integrate I·ω̇ = drive − brake (never reversing ω) + tire torque −
+// damping·ω in sub-steps chosen by the vehicle's forward speed. The summed
+// forces are added to the actor at the force points before the next simulate.
+
+struct PxVehicleSuspensionData
+{
+    PxReal mSpringStrength = 0.0f;
+    PxReal mSpringDamperRate = 0.0f;
+    PxReal mMaxCompression = 0.3f;
+    PxReal mMaxDroop = 0.1f;
+    PxReal mSprungMass = 0.0f;
+    PxReal mCamberAtRest = 0.0f;
+    PxReal mCamberAtMaxCompression = 0.0f;
+    PxReal mCamberAtMaxDroop = 0.0f;
+};
+
+struct PxVehicleWheelData
+{
+    PxReal mRadius = 0.0f;
+    PxReal mWidth = 0.0f;
+    PxReal mMass = 20.0f;
+    PxReal mMOI = 0.0f;
+    PxReal mDampingRate = 0.25f;
+    PxReal mMaxBrakeTorque = 1500.0f;
+    PxReal mMaxHandBrakeTorque = 0.0f;
+    PxReal mMaxSteer = 0.0f;
+    PxReal mToeAngle = 0.0f;
+};
+
+// Stored only: the engine's tire shader does not read them.
+struct PxVehicleTireData
+{
+    PxReal mLatStiffX = 2.0f;
+    PxReal mLatStiffY = 0.3125f;
+    PxReal mLongitudinalStiffnessPerUnitGravity = 1000.0f;
+    PxReal mCamberStiffnessPerUnitGravity = 0.1f;
+    PxReal mFrictionVsSlipGraph[3][2] = {{0.0f, 1.0f}, {0.1f, 1.0f}, {1.0f, 1.0f}};
+    PxU32 mType = 0;
+};
+
+// Stored and copied only.
+struct PxVehicleTireLoadFilterData
+{
+    PxReal mMinNormalisedLoad = 0.0f;
+    PxReal mMinFilteredNormalisedLoad = 0.2308f;
+    PxReal mMaxNormalisedLoad = 3.0f;
+    PxReal mMaxFilteredNormalisedLoad = 3.0f;
+};
+
+// The tire shader: the wheel's shader data, the tire friction, the slips, the
+// camber, the wheel's speed and radius, the loads and gravity; it answers the
+// wheel torque, the longitudinal and lateral force magnitudes and the aligning moment.
+typedef void (*PxVehicleComputeTireForce)(const void* shaderData, PxF32 tireFriction, PxF32 longSlip, PxF32 latSlip,
+                                          PxF32 camber, PxF32 wheelOmega, PxF32 wheelRadius, PxF32 recipWheelRadius,
+                                          PxF32 restTireLoad, PxF32 normalisedTireLoad, PxF32 tireLoad, PxF32 gravity,
+                                          PxF32 recipGravity, PxF32& wheelTorque, PxF32& tireLongForceMag,
+                                          PxF32& tireLatForceMag, PxF32& tireAlignMoment);
+
+// At most 20 wheels.
+class PxVehicleWheelsSimData
+{
+public:
+    static constexpr PxU32 eMAX_NB_WHEELS = 20;
+    static PxVehicleWheelsSimData* allocate(PxU32 nbWheels);
+    void free();
+    PxU32 getNbWheels() const { return mNbWheels; }
+    // Vehicles slower than thresholdLongitudinalSpeed run stepsBelow sub-steps,
+    // the others stepsAbove; counts of 0 are refused.
+    void setSubStepCount(PxReal thresholdLongitudinalSpeed, PxU32 stepsBelow, PxU32 stepsAbove);
+    PxReal getSubStepThreshold() const { return mSubStepThreshold; }
+    PxU32 getSubStepsBelow() const { return mSubStepsBelow; }
+    PxU32 getSubStepsAbove() const { return mSubStepsAbove; }
+    void enableWheel(PxU32 wheel);
+    void disableWheel(PxU32 wheel);
+    bool getIsWheelDisabled(PxU32 wheel) const;
+    void setSuspensionData(PxU32 wheel, const PxVehicleSuspensionData& data);
+    const PxVehicleSuspensionData& getSuspensionData(PxU32 wheel) const;
+    void setWheelData(PxU32 wheel, const PxVehicleWheelData& data);
+    const PxVehicleWheelData& getWheelData(PxU32 wheel) const;
+    void setTireData(PxU32 wheel, const PxVehicleTireData& data);
+    const PxVehicleTireData& getTireData(PxU32 wheel) const;
+    // In the actor's frame, from the centre of mass.
+    void setSuspTravelDirection(PxU32 wheel, const PxVec3& direction);
+    const PxVec3& getSuspTravelDirection(PxU32 wheel) const;
+    void setWheelCentreOffset(PxU32 wheel, const PxVec3& offset);
+    const PxVec3& getWheelCentreOffset(PxU32 wheel) const;
+    void setSuspForceAppPointOffset(PxU32 wheel, const PxVec3& offset);
+    const PxVec3& getSuspForceAppPointOffset(PxU32 wheel) const;
+    void setTireForceAppPointOffset(PxU32 wheel, const PxVec3& offset);
+    const PxVec3& getTireForceAppPointOffset(PxU32 wheel) const;
+    // -1: no shape follows the wheel.
+    void setWheelShapeMapping(PxU32 wheel, PxI32 shapeIndex);
+    PxI32 getWheelShapeMapping(PxU32 wheel) const;
+    void setSceneQueryFilterData(PxU32 wheel, const PxFilterData& data);
+    const PxFilterData& getSceneQueryFilterData(PxU32 wheel) const;
+    void setMinLongSlipDenominator(PxReal denominator);
+    PxReal getMinLongSlipDenominator() const { return mMinLongSlipDenominator; }
+    void setTireLoadFilterData(const PxVehicleTireLoadFilterData& data) { mTireLoadFilter = data; }
+    const PxVehicleTireLoadFilterData& getTireLoadFilterData() const { return mTireLoadFilter; }
+    // Wheel trgWheel of this takes every setting of wheel srcWheel of src.
+    void copy(const PxVehicleWheelsSimData& src, PxU32 srcWheel, PxU32 trgWheel);
+
+    struct Wheel
+    {
+        PxVehicleSuspensionData suspension;
+        PxVehicleWheelData wheel;
+        PxVehicleTireData tire;
+        PxVec3 travelDirection = PxVec3(0.0f, -1.0f, 0.0f);
+        PxVec3 centreOffset, suspForcePoint, tireForcePoint;
+        PxI32 shapeMapping = -1;
+        PxFilterData queryFilter;
+        bool disabled = false;
+    };
+
+    PxVehicleWheelsSimData() = default;
+
+private:
+    bool Check(PxU32 wheel, const char* what) const;
+    PxU32 mNbWheels = 0;
+    Wheel mWheels[eMAX_NB_WHEELS];
+    PxReal mSubStepThreshold = 5.0f;
+    PxU32 mSubStepsBelow = 3;
+    PxU32 mSubStepsAbove = 1;
+    PxReal mMinLongSlipDenominator = 4.0f;
+    PxVehicleTireLoadFilterData mTireLoadFilter;
+};
+
+class PxVehicleWheelsDynData
+{
+public:
+    void setToRestState();
+    void setUserData(PxU32 wheel, void* userData);
+    void* getUserData(PxU32 wheel) const;
+    void setTireForceShaderData(PxU32 wheel, const void* data);
+    const void* getTireForceShaderData(PxU32 wheel) const;
+    void setTireForceShaderFunction(PxVehicleComputeTireForce function) { mTireShader = function; }
+    PxVehicleComputeTireForce getTireForceShaderFunction() const { return mTireShader; }
+    // Radians per second and radians.
+    void setWheelRotationSpeed(PxU32 wheel, PxReal speed);
+    PxReal getWheelRotationSpeed(PxU32 wheel) const;
+    void setWheelRotationAngle(PxU32 wheel, PxReal angle);
+    PxReal getWheelRotationAngle(PxU32 wheel) const;
+    PxU32 getNbWheels() const { return mNbWheels; }
+
+    struct Wheel
+    {
+        void* userData = nullptr;
+        const void* shaderData = nullptr;
+        PxReal rotationSpeed = 0.0f;
+        PxReal rotationAngle = 0.0f;
+        PxReal driveTorque = 0.0f;
+        PxReal brakeTorque = 0.0f;
+        PxReal steerAngle = 0.0f;
+        // The last suspension ray and its hit.
+        PxVec3 rayStart, rayDir;
+        PxReal rayLength = 0.0f;
+        bool rayHit = false;
+        PxRaycastHit hit;
+        PxReal lastCompression = 0.0f;
+        bool hadCompression = false;
+    };
+    Wheel mWheels[PxVehicleWheelsSimData::eMAX_NB_WHEELS];
+
+private:
+    friend class PxVehicleWheels;
+    friend class PxVehicleNoDrive;
+    PxU32 mNbWheels = 0;
+    PxVehicleComputeTireForce mTireShader = nullptr;
+};
+
+class PxVehicleWheels
+{
+public:
+    PxVehicleWheelsSimData mWheelsSimData;
+    PxVehicleWheelsDynData mWheelsDynData;
+    PxRigidDynamic* getRigidDynamicActor() { return mActor; }
+    const PxRigidDynamic* getRigidDynamicActor() const { return mActor; }
+    PxU32 getNbWheels() const { return mWheelsSimData.getNbWheels(); }
+
+protected:
+    PxVehicleWheels();
+    PxRigidDynamic* mActor = nullptr;
+};
+
+class PxVehicleNoDrive : public PxVehicleWheels
+{
+public:
+    // Null for 0 or more than 20 wheels.
+    static PxVehicleNoDrive* allocate(PxU32 nbWheels);
+    void free();
+    // Takes the simulation data (it must have this vehicle's wheel count) and
+    // the actor the forces go to.
+    void setup(PxPhysics* physics, PxRigidDynamic* actor, const PxVehicleWheelsSimData& wheelsData);
+    // Every wheel still: no speed, angle, torques or steer.
+    void setToRestState();
+    void setDriveTorque(PxU32 wheel, PxReal torque);
+    PxReal getDriveTorque(PxU32 wheel) const;
+    void setBrakeTorque(PxU32 wheel, PxReal torque);
+    PxReal getBrakeTorque(PxU32 wheel) const;
+    // Radians about the vehicle's up axis.
+    void setSteerAngle(PxU32 wheel, PxReal angle);
+    PxReal getSteerAngle(PxU32 wheel) const;
+
+private:
+    PxVehicleNoDrive() = default;
+};
+
+// What the last update found for one wheel. The defaults are those of a wheel
+// in the air.
+struct PxWheelQueryResult
+{
+    PxVec3 suspLineStart;
+    PxVec3 suspLineDir;
+    PxReal suspLineLength = 0.0f;
+    bool isInAir = true;
+    PxActor* tireContactActor = nullptr;
+    PxShape* tireContactShape = nullptr;
+    const PxMaterial* tireSurfaceMaterial = nullptr;
+    PxU32 tireSurfaceType = 0xFFFFFFFF;
+    PxVec3 tireContactPoint;
+    PxVec3 tireContactNormal;
+    PxReal tireFriction = 0.0f;
+    PxReal suspJounce = 0.0f;
+    PxReal suspSpringForce = 0.0f;
+    PxVec3 tireLongitudinalDir;
+    PxVec3 tireLateralDir;
+    PxReal longitudinalSlip = 0.0f;
+    PxReal lateralSlip = 0.0f;
+    PxReal steerAngle = 0.0f;
+    PxTransform localPose;
+};
+
+struct PxVehicleWheelQueryResult
+{
+    PxWheelQueryResult* wheelQueryResults = nullptr;
+    PxU32 nbWheelQueryResults = 0;
+};
+
+// One tire type on one surface type; the engine's tire shader ignores the
+// friction the table gives.
+class PxVehicleDrivableSurfaceToTireFrictionPairs
+{
+public:
+    static PxVehicleDrivableSurfaceToTireFrictionPairs* allocate(PxU32 maxNbTireTypes, PxU32 maxNbSurfaceTypes);
+    void setup(PxU32 nbTireTypes, PxU32 nbSurfaceTypes, const PxMaterial** drivableSurfaceMaterials, const PxU32* drivableSurfaceTypes);
+    void release();
+    PxReal getTypePairFriction(PxU32 surfaceType, PxU32 tireType) const;
+
+private:
+    PxVehicleDrivableSurfaceToTireFrictionPairs() = default;
+    PxU32 mNbTireTypes = 0, mNbSurfaceTypes = 0;
+};
+
+// The suspension ray of one wheel: from the top of its travel, along the travel
+// direction, for the travel plus the radius, with the wheel's query filter data.
+// The caster answers the closest blocking hit (its shape, point, normal and distance).
+typedef bool (*PxVehicleSuspensionRayCaster)(void* context, const PxVec3& origin, const PxVec3& unitDir, PxReal distance,
+                                             const PxFilterData& filterData, PxRaycastHit& hit);
+
+// Casts the suspension rays of every enabled wheel of the vehicles and keeps the
+// hits with each vehicle for the next PxVehicleUpdates.
+void PxVehicleSuspensionRaycasts(PxVehicleSuspensionRayCaster caster, void* context, PxU32 nbVehicles, PxVehicleWheels** vehicles);
+
+// One update of every vehicle over dt: suspension, slips, tire forces and the
+// wheels' sub-steps; forces go to the actors for the next simulate and every
+// wheel's query result is written (results may be null for a vehicle).
+void PxVehicleUpdates(PxReal dt, const PxVec3& gravity, const PxVehicleDrivableSurfaceToTireFrictionPairs& frictionPairs,
+                      PxU32 nbVehicles, PxVehicleWheels** vehicles, PxVehicleWheelQueryResult* results);
+
+// Masses at the given points (in the plane across the gravity axis: 0 x, 1 y,
+// 2 z) whose sum is totalMass and whose centre is centreOfMass: exact for one
+// to three points, the smallest such masses for more.
+bool PxVehicleComputeSprungMasses(PxU32 nbSprungMasses, const PxVec3* sprungMassCoordinates, const PxVec3& centreOfMass,
+                                  PxReal totalMass, PxU32 gravityDirection, PxReal* sprungMasses);
+
+// ---------------------------------------------------------------------------
+// Cloth: our own position-based cloth, stepped by the scene it is added to.
+// Particles live in the cloth's frame (its global pose); the frame's motion
+// towards the target pose (its acceleration and its turn) reaches them scaled
+// by the inertia scale. Each
+// iteration (solver frequency × dt per step, at most 1,000) integrates
+// gravity and the accelerations, then solves the fabric's phases (vertical,
+// horizontal and bending distances with their stiffness), the tethers, the
+// motion and separation spheres and the collision spheres and tapered
+// capsules (with the virtual particles), friction and damping. A cloth whose
+// particles all move slower than its sleep velocity for 0.4 s sleeps.
+
+struct PxClothParticle
+{
+    PxVec3 pos;
+    PxReal invWeight = 0.0f;
+    PxClothParticle() = default;
+    PxClothParticle(const PxVec3& p, PxReal w) : pos(p), invWeight(w) {}
+};
+
+struct PxClothParticleMotionConstraint
+{
+    PxVec3 pos;
+    PxReal radius = 0.0f;
+};
+
+struct PxClothParticleSeparationConstraint
+{
+    PxVec3 pos;
+    PxReal radius = 0.0f;
+};
+
+struct PxClothCollisionSphere
+{
+    PxVec3 pos;
+    PxReal radius = 0.0f;
+};
+
+struct PxClothFabricPhaseType
+{
+    enum Enum
+    {
+        eINVALID = 0,
+        eVERTICAL = 1,
+        eHORIZONTAL = 2,
+        eBENDING = 3,
+        eSHEARING = 4,
+    };
+};
+
+struct PxClothStretchConfig
+{
+    PxReal stiffness = 1.0f;
+    PxReal stiffnessMultiplier = 1.0f;
+    PxReal compressionLimit = 1.0f;
+    PxReal stretchLimit = 1.0f;
+};
+
+struct PxClothTetherConfig
+{
+    PxReal stiffness = 1.0f;
+    PxReal stretchLimit = 1.0f;
+    PxClothTetherConfig() = default;
+    PxClothTetherConfig(PxReal s, PxReal limit) : stiffness(s), stretchLimit(limit) {}
+};
+
+struct PxClothFlag
+{
+    enum Enum
+    {
+        eGPU = 1,
+        eSWEPT_CONTACT = 2,
+        eSCENE_COLLISION = 4,
+    };
+};
+
+struct PxClothParticleDataFlag
+{
+    enum Enum
+    {
+        eREADABLE = 1,
+        eWRITABLE = 2,
+    };
+};
+
+struct PxBoundedData
+{
+    const void* data = nullptr;
+    PxU32 stride = 0;
+    PxU32 count = 0;
+};
+
+struct PxMeshFlag
+{
+    enum Enum
+    {
+        eFLIPNORMALS = 1,
+        e16_BIT_INDICES = 2,
+    };
+};
+
+struct PxClothMeshDesc
+{
+    PxBoundedData points;
+    PxBoundedData invMasses;
+    PxBoundedData triangles;
+    PxBoundedData quads;
+    PxU32 flags = 0;
+};
+
+// The constraints cooked from a mesh: per phase the particle pairs with their
+// rest lengths, and per particle its tether anchor and length.
+class PxClothFabric
+{
+public:
+    virtual void release() = 0;
+    virtual PxU32 getNbParticles() const = 0;
+    virtual PxU32 getNbPhases() const = 0;
+    virtual PxClothFabricPhaseType::Enum getPhaseType(PxU32 phase) const = 0;
+    // The distance constraints of the phase: pairs of particle indices.
+    virtual PxU32 getNbPhaseConstraints(PxU32 phase) const = 0;
+    virtual PxU32 getNbTethers() const = 0;
+
+protected:
+    virtual ~PxClothFabric() {}
+};
+
+// Null for a description with no points, counts that do not match or indices
+// out of range. Vertical edges are those closer to the gravity direction;
+// bending pairs the two far corners of every pair of triangles sharing an
+// edge; tethers (with fixed particles) go from each free particle to its
+// nearest fixed particle along the mesh edges (geodesic) or in a line.
+PxClothFabric* PxClothFabricCreate(PxPhysics& physics, const PxClothMeshDesc& desc, const PxVec3& gravityDir, bool useGeodesicTether = true);
+
+class PxClothParticleData
+{
+public:
+    PxClothParticle* particles = nullptr;
+    PxClothParticle* previousParticles = nullptr;
+    virtual void unlock() = 0;
+
+protected:
+    virtual ~PxClothParticleData() {}
+};
+
+class PxCloth : public PxActor
+{
+public:
+    virtual PxClothFabric* getFabric() const = 0;
+    virtual PxU32 getNbParticles() const = 0;
+    // Null when the data is locked already.
+    virtual PxClothParticleData* lockParticleData(PxU32 flags) = 0;
+    virtual PxClothParticleData* lockParticleData() const = 0;
+    // The current and previous particles (previous may be null: no velocity).
+    virtual void setParticles(const PxClothParticle* currentParticles, const PxClothParticle* previousParticles) = 0;
+    virtual void setGlobalPose(const PxTransform& pose) = 0;
+    virtual PxTransform getGlobalPose() const = 0;
+    virtual void setTargetPose(const PxTransform& pose) = 0;
+    virtual void clearInterpolation() = 0;
+    virtual void setExternalAcceleration(PxVec3 acceleration) = 0;
+    virtual PxVec3 getExternalAcceleration() const = 0;
+    virtual void setDampingCoefficient(const PxVec3& damping) = 0;
+    virtual PxVec3 getDampingCoefficient() const = 0;
+    virtual void setInertiaScale(PxReal scale) = 0;
+    virtual PxReal getInertiaScale() const = 0;
+    virtual void setFrictionCoefficient(PxReal friction) = 0;
+    virtual PxReal getFrictionCoefficient() const = 0;
+    virtual void setCollisionMassScale(PxReal scale) = 0;
+    virtual PxReal getCollisionMassScale() const = 0;
+    virtual void setClothFlag(PxClothFlag::Enum flag, bool value) = 0;
+    virtual PxU32 getClothFlags() const = 0;
+    virtual void setSolverFrequency(PxReal frequency) = 0;
+    virtual PxReal getSolverFrequency() const = 0;
+    virtual void setSleepLinearVelocity(PxReal threshold) = 0;
+    virtual PxReal getSleepLinearVelocity() const = 0;
+    virtual void setStretchConfig(PxClothFabricPhaseType::Enum type, const PxClothStretchConfig& config) = 0;
+    virtual PxClothStretchConfig getStretchConfig(PxClothFabricPhaseType::Enum type) const = 0;
+    virtual void setTetherConfig(const PxClothTetherConfig& config) = 0;
+    virtual PxClothTetherConfig getTetherConfig() const = 0;
+    // Null clears them; otherwise one per particle, in the cloth's frame.
+    virtual void setMotionConstraints(const PxClothParticleMotionConstraint* constraints) = 0;
+    virtual bool getMotionConstraints(PxClothParticleMotionConstraint* constraintsBuffer) const = 0;
+    virtual PxU32 getNbMotionConstraints() const = 0;
+    virtual void setSeparationConstraints(const PxClothParticleSeparationConstraint* constraints) = 0;
+    virtual PxU32 getNbSeparationConstraints() const = 0;
+    // At most 32 spheres, in the cloth's frame; capsules join two of them.
+    virtual void setCollisionSpheres(const PxClothCollisionSphere* spheres, PxU32 count) = 0;
+    virtual PxU32 getNbCollisionSpheres() const = 0;
+    virtual void addCollisionCapsule(PxU32 first, PxU32 second) = 0;
+    virtual void removeCollisionCapsule(PxU32 index) = 0;
+    virtual PxU32 getNbCollisionCapsules() const = 0;
+    // Per virtual particle three particle indices and a weight-table index.
+    virtual void setVirtualParticles(PxU32 numParticles, const PxU32* indices, PxU32 numWeights, const PxVec3* weights) = 0;
+    virtual PxU32 getNbVirtualParticles() const = 0;
+    virtual bool isSleeping() const = 0;
+    virtual void putToSleep() = 0;
+    virtual void wakeUp() = 0;
+    // The particles' world bounds, scaled about their centre by inflation.
+    virtual PxBounds3 getWorldBounds(float inflation = 1.01f) const = 0;
+    // The iterations of the last step (frequency × dt, at least 1, at most 1,000).
+    virtual PxU32 getLastIterationCount() const = 0;
+
+protected:
+    virtual ~PxCloth() {}
+};
+
+// Runs one step of every cloth of a scene (the scene's cloth task).
+void PxStepCloth(PxCloth& cloth, PxReal dt, const PxVec3& gravity);
+
 }  // namespace physx

@@ -371,6 +371,22 @@ private:
     void Project();
 };
 
+// One cloth's step as a task of its own, made by the first stage for every
+// cloth of the scene; the Bullet stage is its continuation.
+class ClothStepTask final : public PxLightCpuTask
+{
+public:
+    void run() override { PxStepCloth(*cloth, dt, gravity); }
+    const char* getName() const override { return "Cloth Step"; }
+
+    PxCloth* cloth = nullptr;
+    PxReal dt = 0.0f;
+    PxVec3 gravity;
+};
+
+// The scene a cloth was added to (null when removed).
+void SetClothScene(PxCloth& cloth, PxScene* scene);
+
 class Scene final : public PxScene
 {
 public:
@@ -455,6 +471,16 @@ private:
     std::vector<RigidActor*> m_Actors;  // in the order added
     PairFilterCache m_PairCache;
     PairFilter FilterPair(const Shape& a, const Shape& b);
+    std::vector<PxCloth*> m_Cloths;     // in the order added
+    std::vector<std::unique_ptr<ClothStepTask>> m_ClothTasks;  // reused from step to step
+    struct PairFilter
+    {
+        bool collide;
+        PxPairFlags flags;
+    };
+    // Keyed by the two serials, the lower in the high half.
+    std::unordered_map<uint64_t, PairFilter> m_PairCache;
+    const PairFilter& FilterPair(const Shape& a, const Shape& b);
     void PlaceTriggers();
     void ComputeReports();
     void DeliverReports();

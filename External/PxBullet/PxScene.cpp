@@ -219,8 +219,9 @@ void Scene::release()
 {
     if (m_Simulating)
         return PXB_INVALID_OPERATION("PxScene::release: the scene is still simulating; call fetchResults first.");
-    if (!m_Actors.empty())
-        return PXB_INVALID_OPERATION("PxScene::release: the scene still holds %u actors; remove them first.", static_cast<unsigned>(m_Actors.size()));
+    if (!m_Actors.empty() || !m_Cloths.empty())
+        return PXB_INVALID_OPERATION("PxScene::release: the scene still holds %u actors; remove them first.",
+                                     static_cast<unsigned>(m_Actors.size() + m_Cloths.size()));
     if (owner != nullptr)
         owner->SceneReleased();
     delete this;
@@ -289,6 +290,18 @@ static RigidActor* ToActor(PxActor& actor)
 
 bool Scene::addActor(PxActor& pxActor)
 {
+    if (pxActor.getType() == PxActorType::eCLOTH)
+    {
+        PxCloth& cloth = static_cast<PxCloth&>(pxActor);
+        if (m_Simulating || cloth.getScene() != nullptr)
+        {
+            PXB_INVALID_OPERATION("PxScene::addActor: the cloth is in a scene already or the scene is simulating");
+            return false;
+        }
+        m_Cloths.push_back(&cloth);
+        SetClothScene(cloth, this);
+        return true;
+    }
     RigidActor* actor = ToActor(pxActor);
     if (m_Simulating)
     {
@@ -312,6 +325,15 @@ bool Scene::addActor(PxActor& pxActor)
 
 void Scene::removeActor(PxActor& pxActor, bool wakeOnLostTouch)
 {
+    if (pxActor.getType() == PxActorType::eCLOTH)
+    {
+        auto found = std::find(m_Cloths.begin(), m_Cloths.end(), static_cast<PxCloth*>(&pxActor));
+        if (m_Simulating || found == m_Cloths.end())
+            return PXB_INVALID_OPERATION("PxScene::removeActor: the cloth is not in this scene or the scene is simulating");
+        m_Cloths.erase(found);
+        SetClothScene(static_cast<PxCloth&>(pxActor), nullptr);
+        return;
+    }
     RigidActor* actor = ToActor(pxActor);
     if (m_Simulating)
         return PXB_INVALID_OPERATION("PxScene::removeActor: not allowed while simulating");
@@ -351,7 +373,7 @@ void Scene::removeActor(PxActor& pxActor, bool wakeOnLostTouch)
 
 PxU32 Scene::getNbActors(PxActorTypeSelectionFlags types) const
 {
-    PxU32 count = 0;
+    PxU32 count = (types & PxActorTypeSelectionFlag::eCLOTH) != 0 ? static_cast<PxU32>(m_Cloths.size()) : 0;
     for (RigidActor* actor : m_Actors)
     {
         const PxActorTypeSelectionFlags kind = actor->IsDynamic() ? PxActorTypeSelectionFlag::eRIGID_DYNAMIC : PxActorTypeSelectionFlag::eRIGID_STATIC;
@@ -374,6 +396,17 @@ PxU32 Scene::getActors(PxActorTypeSelectionFlags types, PxActor** buffer, PxU32 
         if (written == size)
             break;
         buffer[written++] = &actor->Px();
+    }
+    if ((types & PxActorTypeSelectionFlag::eCLOTH) != 0)
+    {
+        for (PxCloth* cloth : m_Cloths)
+        {
+            if (index++ < start)
+                continue;
+            if (written == size)
+                break;
+            buffer[written++] = cloth;
+        }
     }
     return written;
 }
@@ -442,6 +475,19 @@ void Scene::RunStage(StepTask::Stage stage)
             }
             for (Joint* joint : m_Joints)
                 joint->PreStep(m_StepDt);
+            // One task per cloth; the Bullet stage waits for all of them.
+            while (m_ClothTasks.size() < m_Cloths.size())
+                m_ClothTasks.emplace_back(new ClothStepTask());
+            for (size_t i = 0; i < m_Cloths.size(); ++i)
+            {
+                ClothStepTask& task = *m_ClothTasks[i];
+                task.cloth = m_Cloths[i];
+                task.dt = m_StepDt;
+                task.gravity = m_Gravity;
+                task.setContinuation(m_TaskManager, &m_BulletStep);
+            }
+            for (size_t i = 0; i < m_Cloths.size(); ++i)
+                m_ClothTasks[i]->removeReference();
             m_World->getSolverInfo().m_numIterations = static_cast<int>(iterations);
             PlaceTriggers();
             break;

@@ -21,7 +21,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics3D/PhysicsConversions.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
-#include "Runtime/Physics3D/PhysicsSeams.h"
+#include "Runtime/Physics3D/Vehicles.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialization/MathSerialization.h"
@@ -373,7 +373,7 @@ void CharacterController::Create(const Rigidbody*)
 void CharacterController::Cleanup()
 {
     if (m_Shape != nullptr)
-        VehicleSeam::ResetWheelQueriesTouchingCollider(this);
+        ResetWheelQueriesTouchingCollider(this);
     if (physx::PxCapsuleController* controller = LiveController())
         controller->release();
     m_Controller = nullptr;

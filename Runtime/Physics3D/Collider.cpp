@@ -16,8 +16,8 @@
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PhysicsConversions.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
-#include "Runtime/Physics3D/PhysicsSeams.h"
 #include "Runtime/Physics3D/Rigidbody.h"
+#include "Runtime/Physics3D/Vehicles.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(Collider, kObjectClassAbstract)
 
@@ -370,7 +370,7 @@ void Collider::Cleanup()
 {
     if (m_Shape == nullptr)
         return;
-    VehicleSeam::ResetWheelQueriesTouchingCollider(this);
+    ResetWheelQueriesTouchingCollider(this);
     physx::PxRigidActor* actor = m_Shape->getActor();
     physx::PxShape* shape = m_Shape;
     m_Shape = nullptr;

@@ -120,6 +120,11 @@ protected:
     uint32_t AcquireHandle();
 
     physx::PxShape* m_Shape = nullptr;
+    // The handle the filter words carry, made on first use (a wheel has no shape
+    // but its suspension ray names it).
+    uint32_t AcquireHandle();
+    // The stored enabled flag, for subclasses with a transfer of their own.
+    bool& EnabledField() { return m_Enabled; }
 
 private:
     void ApplyTriggerFlags();

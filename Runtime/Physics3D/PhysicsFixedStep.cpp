@@ -11,10 +11,10 @@
 #include "Runtime/Objects/ObjectDescription.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics3D/Collider.h"
+#include "Runtime/Physics3D/Vehicles.h"
 #include "Runtime/Physics3D/PhysXAdapters.h"
 #include "Runtime/Physics3D/PhysicsConversions.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
-#include "Runtime/Physics3D/PhysicsSeams.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
@@ -72,7 +72,7 @@ void PhysicsManager::FixedUpdate()
         }
     });
 
-    VehicleSeam::UpdateVehicles(dt);
+    UpdateVehicles(dt);
 
     s_SceneCompletionTask.Prepare(*gPhysicsScene);
     gPhysicsScene->simulate(dt, &s_SceneCompletionTask, nullptr, 0, true);

@@ -12,12 +12,13 @@
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Physics3D/CharacterController.h"
+#include "Runtime/Physics3D/Cloth.h"
 #include "Runtime/Physics3D/Collider.h"
 #include "Runtime/Physics3D/PhysXAdapters.h"
 #include "Runtime/Physics3D/PhysXRaycast.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
-#include "Runtime/Physics3D/PhysicsSeams.h"
 #include "Runtime/Physics3D/Rigidbody.h"
+#include "Runtime/Physics3D/Vehicles.h"
 #include "Runtime/Serialization/AllowNameConversions.h"
 #include "Runtime/Serialization/MathSerialization.h"
 
@@ -166,7 +167,7 @@ void PhysicsManager::InitializeClass()
     gPlayerLoopCallbacks.PhysicsFixedUpdate = &FixedUpdateHook;
     gPlayerLoopCallbacks.PhysicsUpdate = &UpdateHook;
     gPlayerLoopCallbacks.PhysicsRefreshWhenPaused = &RefreshWhenPausedHook;
-    gPlayerLoopCallbacks.PhysicsSkinnedClothUpdate = &ClothSeam::SkinnedClothUpdate;
+    gPlayerLoopCallbacks.PhysicsSkinnedClothUpdate = &SkinnedClothUpdate;
     gPlayerLoopCallbacks.PhysicsResetInterpolatedTransformPosition = &ResetInterpolatedTransformPositionHook;
     GlobalCallbacks::Get().didDestroyWorld.Register(&DidDestroyWorld);
 }
@@ -268,12 +269,12 @@ void PhysicsManager::CreateDynamicsScene(bool enableAdaptiveForce)
     }
     if (s_WheelMaterial != nullptr)
         s_WheelMaterial->setFlag(physx::PxMaterialFlag::eDISABLE_FRICTION, true);
-    VehicleSeam::CreateSceneResources();
+    CreateVehicleSceneResources();
 }
 
 void PhysicsManager::CleanupDynamicsScene()
 {
-    VehicleSeam::ReleaseSceneResources();
+    ReleaseVehicleSceneResources();
     if (gClothingScene != nullptr)
     {
         gClothingScene->fetchResults(false);

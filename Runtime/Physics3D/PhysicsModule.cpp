@@ -10,6 +10,7 @@
 #include "Runtime/Meshes/Mesh/CollisionMeshData.h"
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Physics3D/Cloth.h"
 #include "Runtime/Physics3D/Collider.h"
 #include "Runtime/Physics3D/MeshCooking.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
@@ -33,6 +34,8 @@ void RegisterClass_CharacterJoint();
 void RegisterClass_SpringJoint();
 void RegisterClass_ConfigurableJoint();
 void RegisterClass_CharacterController();
+void RegisterClass_WheelCollider();
+void RegisterClass_Cloth();
 
 namespace
 {
@@ -72,7 +75,15 @@ public:
         BakePxMeshStreamFromVezodMesh(mesh, convex, targetPlatform, bytes);
         return !bytes.empty();
     }
-    void SetUpSkinnedBuffersOnSkinnedCloth(Vezod::Cloth*, void*, void*, void*, size_t, bool) override {}
+    void SetUpSkinnedBuffersOnSkinnedCloth(Vezod::Cloth* cloth, void* positions, void* normals, void* tangents, size_t stride,
+                                           bool readBack) override
+    {
+        if (cloth == nullptr)
+            return;
+        cloth->SetUpSkinnedBuffers(positions, normals, tangents, stride);
+        if (readBack)
+            cloth->ReadBackSkinnedBuffers();
+    }
     void ReleaseHeightField(void*) override {}
     void* CreateNxHeightField(void*) override { return nullptr; }
     void ReleaseNxTriangleMesh(void* mesh) override
@@ -92,7 +103,7 @@ public:
 
 void RegisterModuleClasses_Physics(ClassRegistrationContext&)
 {
-    // Joints, the mesh collider, the wheel and cloth join in
+    // The mesh collider joins in its place when it is built.
     // their places as they are built.
     RegisterClass_Rigidbody();
     RegisterClass_PhysicsManager();
@@ -105,10 +116,12 @@ void RegisterModuleClasses_Physics(ClassRegistrationContext&)
     RegisterClass_SphereCollider();
     RegisterClass_CapsuleCollider();
     RegisterClass_FixedJoint();
+    RegisterClass_CharacterController();
     RegisterClass_CharacterJoint();
     RegisterClass_SpringJoint();
+    RegisterClass_WheelCollider();
     RegisterClass_ConfigurableJoint();
-    RegisterClass_CharacterController();
+    RegisterClass_Cloth();
 }
 
 // Every internal call of the module, from one table; calls not built yet raise

@@ -15,6 +15,8 @@
 #include "Runtime/Physics3D/Collider.h"
 #include "Runtime/Physics3D/PhysicsConversions.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/Vehicles.h"
+#include "Runtime/Physics3D/WheelCollider.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(Rigidbody, kObjectClassSealed)
 
@@ -105,6 +107,19 @@ Rigidbody::Rigidbody(MemLabelId label, ObjectCreationMode mode) : Vezod::Compone
 Rigidbody::~Rigidbody()
 {
     m_DepthNode.RemoveFromList();
+    delete[] m_WheelQueryResults;
+}
+
+void Rigidbody::InvalidateAssociatedVehicle()
+{
+    if (m_Vehicle != nullptr && m_VehicleIndex >= 0)
+        InvalidateVehicle(static_cast<unsigned>(m_VehicleIndex));
+}
+
+void Rigidbody::ApplyVehicleUpdate()
+{
+    if (m_Vehicle != nullptr)
+        WheelCollider::UpdateVehicleSpringCMOffsetsAndMasses(this, m_Vehicle, GetMass());
 }
 
 template<class TransferFunction>
@@ -326,6 +341,18 @@ void Rigidbody::CleanupInternal(bool recreateColliders)
     if (m_Actor != nullptr)
     {
         std::vector<Collider*> colliders = CollidersOf(*m_Actor);
+        // The wheels leave the vehicle (the last one frees it) before the actor goes.
+        std::vector<WheelCollider*> wheels;
+        if (m_Vehicle != nullptr)
+        {
+            for (physx::PxU32 slot = 0; slot < m_Vehicle->getNbWheels(); ++slot)
+            {
+                if (WheelCollider* wheel = static_cast<WheelCollider*>(m_Vehicle->mWheelsDynData.getUserData(slot)))
+                    wheels.push_back(wheel);
+            }
+        }
+        for (WheelCollider* wheel : wheels)
+            wheel->Cleanup();
         for (Collider* collider : colliders)
             collider->Cleanup();
         if (m_AddedToScene && m_Actor->getScene() != nullptr)
@@ -336,6 +363,8 @@ void Rigidbody::CleanupInternal(bool recreateColliders)
         {
             for (Collider* collider : colliders)
                 collider->RecreateCollider(this);
+            for (WheelCollider* wheel : wheels)
+                wheel->RecreateCollider(this);
         }
         if (m_InterpolationNode != nullptr)
         {

@@ -169,19 +169,35 @@ public:
     bool IsPoseFromTransform() const { return m_PoseFromTransform; }
     BodyInterpolationNode* GetInterpolationNode() const { return m_InterpolationNode; }
     PhysicsListNode<Rigidbody>& GetDepthNode() { return m_DepthNode; }
-    void InvalidateAssociatedVehicle() {}
+    // Flags the body's vehicle, so that new shapes receive its stamp.
+    void InvalidateAssociatedVehicle();
+    // The vehicle its wheels drive, with its registry index and one query
+    // result per slot (owned by the body).
+    physx::PxVehicleNoDrive* GetVehicle() const { return m_Vehicle; }
+    void SetVehicle(physx::PxVehicleNoDrive* vehicle) { m_Vehicle = vehicle; }
+    int GetVehicleIndex() const { return m_VehicleIndex; }
+    void SetVehicleIndex(int index) { m_VehicleIndex = index; }
+    physx::PxWheelQueryResult* GetWheelQueryResults() const { return m_WheelQueryResults; }
+    void SetWheelQueryResults(physx::PxWheelQueryResult* results) { m_WheelQueryResults = results; }
+    // The registry freed the vehicle with the scene.
+    void ForgetVehicle()
+    {
+        m_Vehicle = nullptr;
+        m_VehicleIndex = -1;
+    }
 
 private:
     // The common checks of the force calls: in the scene, non-zero, not kinematic.
     bool AcceptsForce(const Vector3f& vector) const;
     void WakeUpIfPossible();
-    void ApplyVehicleUpdate() {}
+    void ApplyVehicleUpdate();
     void BroadcastForceRecreateCollider();
     void SetInertiaTensorChecked(const Vector3f& tensor);
 
     PhysicsListNode<Rigidbody> m_DepthNode;
     physx::PxRigidDynamic* m_Actor = nullptr;
-    void* m_Vehicle = nullptr;
+    physx::PxVehicleNoDrive* m_Vehicle = nullptr;
+    physx::PxWheelQueryResult* m_WheelQueryResults = nullptr;
     int m_VehicleIndex = -1;
     float m_Mass;
     float m_Drag;

@@ -32,6 +32,12 @@ const std::map<std::string, std::string> kDestroyedReceiverAnswers = {
     {"VezodEngine.LightProbeGroup::set_probePositions", ""},
     // The constructor binding does nothing.
     {"VezodEngine.MonoBehaviour::.ctor", ""},
+    // Cloth self-collision is never on and never looks at the receiver; the
+    // collider arrays are checked before it.
+    {"VezodEngine.Cloth::get_selfCollision", ""},
+    {"VezodEngine.Cloth::set_selfCollision", ""},
+    {"VezodEngine.Cloth::set_capsuleColliders", "NullReferenceException:capsuleColliders array is null"},
+    {"VezodEngine.Cloth::set_sphereColliders", "NullReferenceException:sphereColliders array is null"},
     // The tag is converted before the receiver is checked.
     {"VezodEngine.GameObject::CompareTag", "NullReferenceException:Tag: tag name is null."},
     {"VezodEngine.Component::CompareTag", "NullReferenceException:Tag: tag name is null."},

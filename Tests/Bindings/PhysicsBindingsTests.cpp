@@ -18,9 +18,11 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics3D/Joint.h"
+#include "Runtime/Physics3D/Cloth.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
+#include "Runtime/Physics3D/WheelCollider.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -93,6 +95,42 @@ TEST_F(PhysicsBindings, ScriptsReachEveryJointKindWithItsClamps)
               CallProbe("JointCalls", WrapperOf(holder), WrapperOf(other)));
     ASSERT_EQ(1u, capture.Errors().size());
     EXPECT_EQ("It is illegal for a joint to connect a rigid body to itself.", capture.Errors()[0]);
+TEST_F(PhysicsBindings, ScriptsDriveWheelsAndReadTheirGround)
+{
+    Vezod::GameObject& car = MakeObject("wheeled", Vector3f(0, 50, 0), {"Rigidbody", "WheelCollider"});
+    EXPECT_EQ("1E-05 360 20000 0.5 0.75 0.4 100 False False 49.85 1 0.25 0.5", CallProbe("WheelCalls", WrapperOf(car)));
+
+    Vezod::GameObject& ground = MakeObject("road", Vector3f(0, -60, 0), {"BoxCollider"});
+    static_cast<BoxCollider*>(ground.QueryComponentImplementation(kBoxColliderClassID))->SetSize(Vector3f(20, 2, 20));
+    // A 500 kg body on one wheel, set down near its rest compression.
+    Vezod::GameObject& parked = MakeObject("parked", Vector3f(0, -58.34f, 0), {"Rigidbody", "WheelCollider"});
+    static_cast<Rigidbody*>(parked.QueryComponentImplementation(kRigidbodyClassID))->SetMass(500.0f);
+    for (int i = 0; i < 5; ++i)
+        GetPhysicsManager().FixedUpdate();
+    EXPECT_EQ("True True road True 1 True", CallProbe("WheelGround", WrapperOf(parked)));
+}
+
+TEST_F(PhysicsBindings, ScriptsSetClothSettingsCoefficientsAndColliders)
+{
+    // The cloth brings its skinned mesh renderer; without a mesh it has no particles.
+    Vezod::GameObject& object = MakeObject("sail", Vector3f(0, 0, 0), {"Cloth"});
+    LogCapture capture;
+    // The byte property: 0 becomes 1 with the setter's message.
+    EXPECT_EQ("1 1 1 False 0 0 2 1 True True 1 True caught sphereColliders array is null",
+              CallProbe("ClothCalls", WrapperOf(object)));
+    EXPECT_TRUE(capture.Contains("value must be greater than or equal to 1"));
+    EXPECT_TRUE(capture.Contains("value must be smaller than or equal to 1"));
+    EXPECT_TRUE(capture.Contains("Number of coefficients must match number of vertices!"));
+    // A stored frequency of 300 reads back as its low byte.
+    Vezod::Cloth* cloth = static_cast<Vezod::Cloth*>(object.QueryComponentImplementation(kClothClassID));
+    ASSERT_NE(nullptr, cloth);
+    cloth->SetSolverFrequency(300);
+    MonoMethod* getter = mono_class_get_method_from_name(EngineClass("Cloth"), "get_solverFrequency", 0);
+    ASSERT_NE(nullptr, getter);
+    MonoObject* exception = nullptr;
+    MonoObject* boxed = mono_runtime_invoke(getter, WrapperOf(*cloth), nullptr, &exception);
+    ASSERT_EQ(nullptr, exception);
+    EXPECT_EQ(44, *static_cast<unsigned char*>(mono_object_unbox(boxed)));
 }
 
 TEST_F(PhysicsBindings, TheModuleRegistersItsWholeTableInClassOrder)

@@ -50,7 +50,11 @@
 #include "Runtime/Physics3D/CharacterController.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Physics3D/Cloth.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Physics3D/Rigidbody.h"
+#include "Runtime/Physics3D/WheelCollider.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -128,12 +132,23 @@ struct DemoJoint
     Vector3f anchor = Vector3f(0.0f, 0.0f, 0.0f);
     float breakForce = INFINITY;
 };
-// The local identifiers objects with a range of their own may take.
+// The local identifiers the controller demonstration's objects with a range
+// of their own may take (the vehicle demonstration's follow its own constant).
 constexpr int64_t kOwnObjectLocals = 350000, kOwnObjectLocalsEnd = 360000;
+// A wheel collider's stored settings (the rest keep their defaults).
+struct DemoWheel
+{
+    Vector3f center = Vector3f(0.0f, 0.0f, 0.0f);
+    float radius = 0.5f;
+    float suspensionDistance = 0.3f;
+};
 
 struct DemoObject
 {
     std::string name;
+    // The first local identifier of the object and its components (and of a
+    // script asset first used on it); 0 for the scene's running numbering.
+    int64_t firstLocal = 0;
     std::string parent;
     Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
     // Euler angles in degrees.
@@ -159,10 +174,13 @@ struct DemoObject
     bool hasController = false;
     float controllerRadius = 0.5f;
     float controllerHeight = 2.0f;
-    // The object's first local identifier when it has a range of its own
-    // (its game object, transform and components in order); 0 to number it
-    // with the scene's objects.
-    int64_t ownLocal = 0;
+    // A WheelCollider, when described.
+    bool hasWheel = false;
+    DemoWheel wheel;
+    // A cloth: a plane of this side drawn by a SkinnedMeshRenderer with the
+    // described material, its particles on the +z edge fixed; 0 for none.
+    float clothSize = 0.0f;
+    std::string clothMaterial;
     // A Light, when described.
     bool hasLight = false;
     LightSpec light;
@@ -462,6 +480,65 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                     return Fail(where + "physic-material: bad or unknown setting '" + word + "'");
             }
             description.physicMaterials.push_back(material);
+        }
+        else if (statement == "wheel-collider")
+        {
+            std::string object;
+            if (!(words >> object) || !names.count(object))
+                return Fail(where + "wheel-collider names an object not described before it");
+            DemoObject* owner = nullptr;
+            for (DemoObject& demo : description.objects)
+            {
+                if (demo.name == object)
+                    owner = &demo;
+            }
+            if (owner->hasWheel)
+                return Fail(where + "the object has a WheelCollider already");
+            owner->hasWheel = true;
+            DemoWheel& wheel = owner->wheel;
+            std::string word;
+            while (words >> word)
+            {
+                bool read = true;
+                if (word == "radius")
+                    read = static_cast<bool>(words >> wheel.radius);
+                else if (word == "suspension-distance")
+                    read = static_cast<bool>(words >> wheel.suspensionDistance);
+                else if (word == "center")
+                    read = static_cast<bool>(words >> wheel.center.x >> wheel.center.y >> wheel.center.z);
+                else
+                    read = false;
+                if (!read)
+                    return Fail(where + "wheel-collider: bad or unknown setting '" + word + "'");
+            }
+        }
+        else if (statement == "cloth")
+        {
+            std::string object;
+            if (!(words >> object) || !names.count(object))
+                return Fail(where + "cloth names an object not described before it");
+            DemoObject* owner = nullptr;
+            for (DemoObject& demo : description.objects)
+            {
+                if (demo.name == object)
+                    owner = &demo;
+            }
+            if (owner->clothSize > 0.0f || owner->firstLocal == 0 || !owner->rendererMesh.empty())
+                return Fail(where + "cloth needs an object with a local range of its own and no other renderer or cloth");
+            owner->clothSize = 1.0f;
+            std::string word;
+            while (words >> word)
+            {
+                bool read = true;
+                if (word == "size")
+                    read = static_cast<bool>(words >> owner->clothSize) && owner->clothSize > 0.0f;
+                else if (word == "material")
+                    read = static_cast<bool>(words >> owner->clothMaterial) && FindDescribed(description.materials, owner->clothMaterial) >= 0;
+                else
+                    read = false;
+                if (!read)
+                    return Fail(where + "cloth: bad or unknown setting '" + word + "'");
+            }
         }
         else if (statement == "rigidbody")
         {
@@ -792,8 +869,7 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                     object.active = false;
                     continue;
                 }
-                if (word == "local" && (words >> object.ownLocal) && object.ownLocal >= kOwnObjectLocals &&
-                    object.ownLocal < kOwnObjectLocalsEnd)
+                if (word == "locals" && (words >> object.firstLocal) && object.firstLocal > 0)
                     continue;
                 return Fail(where + "unknown or incomplete \"" + word + "\" (a parent must come first)");
             }
@@ -883,7 +959,9 @@ enum : int64_t
     kFirstReflectionProbeLocal = 340010,
     // Scene objects with a range of their own ("local" in the description):
     // the controller's walker and its wall.
-    kFirstWalkerLocal = kOwnObjectLocals
+    kFirstWalkerLocal = kOwnObjectLocals,
+    // The vehicle demonstration's objects, components and script asset.
+    kFirstVehicleLocal = 370000
 };
 
 bool WriteMainData(const DemoDescription& description, const std::string& path)
@@ -1122,21 +1200,17 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     int64_t local = kFirstSceneLocal;
     for (const DemoObject& demo : description.objects)
     {
-        // An object of its own range numbers itself there; the scene's count goes on after it.
+        // An object with a range of its own numbers itself from there; the
+        // scene's running numbering resumes after it.
         const int64_t sceneLocal = local;
-        if (demo.ownLocal != 0)
-            local = demo.ownLocal;
-        struct RestoreSceneLocal
+        if (demo.firstLocal != 0)
         {
-            const DemoObject& demo;
-            int64_t& local;
-            int64_t scene;
-            ~RestoreSceneLocal()
-            {
-                if (demo.ownLocal != 0)
-                    local = scene;
-            }
-        } restore{demo, local, sceneLocal};
+            const bool controllerRange = demo.firstLocal >= kOwnObjectLocals && demo.firstLocal < kOwnObjectLocalsEnd;
+            const bool vehicleRange = demo.firstLocal >= kFirstVehicleLocal && demo.firstLocal < kFirstVehicleLocal + 10000;
+            if (!controllerRange && !vehicleRange)
+                return Fail("the object \"" + demo.name + "\" numbers itself outside the ranges objects of their own may take");
+            local = demo.firstLocal;
+        }
         Vezod::GameObject* gameObject = Produce<Vezod::GameObject>(instanceID(local));
         Transform* transform = Produce<Transform>(instanceID(local + 1));
         gameObject->SetName(demo.name.c_str());
@@ -1233,6 +1307,61 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             objects.push_back({controller, local});
             ++local;
         }
+        if (demo.hasWheel)
+        {
+            // Stored before any vehicle exists: the setters keep the values.
+            WheelCollider* wheel = Produce<WheelCollider>(instanceID(local));
+            wheel->Reset();
+            wheel->SetCenter(demo.wheel.center);
+            wheel->SetRadius(demo.wheel.radius);
+            wheel->SetSuspensionDistance(demo.wheel.suspensionDistance);
+            Vezod::GameObject::AddComponentInternal(*gameObject, *wheel);
+            objects.push_back({wheel, local});
+            ++local;
+        }
+        if (demo.clothSize > 0.0f)
+        {
+            // The flag's own plane mesh, a skinned renderer drawing it, and the
+            // cloth: welded particles follow the mesh's vertex order, so the
+            // coefficients are the vertices' (fixed on the +z edge).
+            MeshSpec spec;
+            std::string error;
+            if (!ParseMeshSpec(demo.name + ":plane:" + std::to_string(demo.clothSize), spec, error))
+                return Fail("cloth " + demo.name + ": " + error);
+            Mesh* mesh = static_cast<Mesh*>(MakeShapeMesh(spec, error, instanceID(local)));
+            if (mesh == nullptr)
+                return Fail("cloth " + demo.name + ": " + error);
+            objects.push_back({mesh, local});
+            ++local;
+            SkinnedMeshRenderer* renderer = Produce<SkinnedMeshRenderer>(instanceID(local));
+            renderer->Reset();
+            Vezod::GameObject::AddComponentInternal(*gameObject, *renderer);
+            renderer->SetMesh(mesh);
+            if (!demo.clothMaterial.empty())
+            {
+                renderer->SetMaterialCount(1);
+                renderer->SetMaterial(MaterialReference(instanceID(kFirstMaterialLocal + FindDescribed(description.materials, demo.clothMaterial))), 0);
+            }
+            objects.push_back({renderer, local});
+            ++local;
+            Vezod::Cloth* cloth = Produce<Vezod::Cloth>(instanceID(local));
+            cloth->Reset();
+            std::vector<Vector3f> vertices(mesh->GetVertexCount());
+            mesh->ExtractVertexArray(vertices.data());
+            float edge = -1e30f;
+            for (const Vector3f& v : vertices)
+                edge = std::max(edge, v.z);
+            std::vector<ClothConstrainCoefficients>& coefficients = cloth->StoredCoefficients();
+            coefficients.assign(vertices.size(), ClothConstrainCoefficients());
+            for (size_t i = 0; i < vertices.size(); ++i)
+            {
+                if (vertices[i].z >= edge)
+                    coefficients[i].maxDistance = 0.0f;
+            }
+            Vezod::GameObject::AddComponentInternal(*gameObject, *cloth);
+            objects.push_back({cloth, local});
+            ++local;
+        }
         if (demo.hasLight)
         {
             Light* light = MakeLight(demo.light, instanceID(local));
@@ -1254,11 +1383,12 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             auto found = scripts.find(key);
             if (found == scripts.end())
             {
-                MonoScript* script = Produce<MonoScript>(instanceID(scriptLocal));
+                const int64_t assetLocal = demo.firstLocal != 0 ? local++ : scriptLocal++;
+                MonoScript* script = Produce<MonoScript>(instanceID(assetLocal));
                 script->Reset();
                 script->SetName(scriptClass.className.c_str());
                 script->SetNames(scriptClass.className, scriptClass.nameSpace, scriptClass.assembly);
-                found = scripts.insert({key, {script, scriptLocal++}}).first;
+                found = scripts.insert({key, {script, assetLocal}}).first;
                 objects.push_back(found->second);
             }
             MonoBehaviour* behaviour = Produce<MonoBehaviour>(instanceID(local));
@@ -1308,6 +1438,8 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             for (size_t index = 0; index < components.size(); ++index)
                 objects.push_back({components[index], locals[index]});
         }
+        if (demo.firstLocal != 0)
+            local = sceneLocal;
     }
 
     SerializedFileWriter writer;

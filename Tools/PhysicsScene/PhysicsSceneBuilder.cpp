@@ -19,6 +19,7 @@
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
+#include "Runtime/Physics3D/WheelCollider.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
 namespace
@@ -135,6 +136,8 @@ void EnsurePhysicsEngine()
         // Behaviours (the constant force) join the update managers.
         if (s_instanceFixedBehaviourManager == nullptr)
             CreateInstanceFixedBehaviourManager();
+        if (s_instanceLateBehaviourManager == nullptr)
+            CreateInstanceLateBehaviourManager();
     }
     if (!s_Initialised)
     {
@@ -269,6 +272,14 @@ void PhysicsScene::HandleMessages(Vezod::GameObject& object, int mask)
         if (component != nullptr && (component->IsDerivedFrom(kRigidbodyClassID) || component->IsDerivedFrom(kColliderClassID)))
             component->SupportedMessagesDidChange(mask);
     }
+}
+
+WheelCollider& PhysicsScene::AddWheelCollider(Vezod::GameObject& object, float radius, float suspensionDistance)
+{
+    WheelCollider& wheel = AddCollider<WheelCollider>(object, "WheelCollider");
+    wheel.SetRadius(radius);
+    wheel.SetSuspensionDistance(suspensionDistance);
+    return wheel;
 }
 
 physx::PxRigidStatic& PhysicsScene::MakeStaticBox(const Vector3f& position, const Vector3f& halfExtents, int layer)

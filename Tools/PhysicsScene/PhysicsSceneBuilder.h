@@ -18,6 +18,7 @@ class Collider;
 class PhysicsManager;
 class Rigidbody;
 class SphereCollider;
+class WheelCollider;
 class Transform;
 class TimeManager;
 namespace Vezod
@@ -58,6 +59,9 @@ public:
                                       bool trigger = false);
     CapsuleCollider& AddCapsuleCollider(Vezod::GameObject& object, float radius, float height, int direction,
                                         const Vector3f& center = Vector3f(0, 0, 0));
+    // A wheel made as the player makes it (reset, added, awoken), then given its
+    // radius and suspension travel.
+    WheelCollider& AddWheelCollider(Vezod::GameObject& object, float radius = 0.5f, float suspensionDistance = 0.3f);
     // As a script handling the messages of the mask would make the object's
     // body and colliders ask for reports (1 OnCollisionStay, 2 Enter or Exit,
     // 0x200 OnTriggerStay).

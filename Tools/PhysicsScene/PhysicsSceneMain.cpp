@@ -6,9 +6,10 @@
 //
 // Scenes: free, kinematic, interpolation, depth, frozen, lifecycle, world, filter,
 // and with colliders: floor, child, added, trigger, layers, combine, forces,
-// explosion, rootmotion, the queries and the controller course; with joints:
-// joint-pendulum, joint-door, joint-spring, joint-ragdoll, joint-sixaxis,
-// joint-break (all of them when none is named). The collider scenes
+// explosion, rootmotion, the queries and the controller course, the car (wheels:
+// rpm, ground, slips, sprung masses) and the flag (a cloth: fade, lowest point,
+// bounds); with joints: joint-pendulum, joint-door, joint-spring, joint-ragdoll,
+// joint-sixaxis, joint-break (all of them when none is named). The collider scenes
 // print the messages each step delivers (receiver, other, normal, impulse),
 // the poses and the filter words. With --workers the engine's job queue runs
 // N workers; the printed hash of each scene does not depend on N.
@@ -40,6 +41,12 @@
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
+#include "Runtime/Physics3D/WheelCollider.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Physics3D/Cloth.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Tools/PhysicsScene/JointScenes.h"
 #include "Tools/PhysicsScene/PhysicsSceneBuilder.h"
@@ -601,6 +608,138 @@ uint64_t SceneController()
         std::printf("  %-9s ends at (%.3f, %.3f): flags %d, grounded %s, %d of 40 moves met a side\n", leg.name, p.x, p.y, flags,
                     controller.IsGrounded() ? "yes" : "no", sideMoves);
     }
+// ---------------------------------------------------------------------------
+// Vehicles and cloth
+
+void PrintWheels(const char* phase, int step, Rigidbody& body, WheelCollider* const* wheels)
+{
+    const Vector3f p = body.GetPosition();
+    std::printf("%-12s step %3d  body (%.4f, %.4f, %.4f)\n", phase, step, p.x, p.y, p.z);
+    const char* names[4] = {"FL", "FR", "RL", "RR"};
+    for (int i = 0; i < 4; ++i)
+    {
+        WheelHit hit;
+        const bool ground = wheels[i]->GetGroundHit(hit);
+        std::printf("  %s rpm %9.3f  sprung %8.3f  %s", names[i], wheels[i]->GetRpm(), wheels[i]->GetSprungMass(),
+                    ground ? "ground" : "in the air");
+        if (ground)
+            std::printf(" at (%.4f, %.4f, %.4f) force %9.3f slips %.5f / %.5f", hit.point.x, hit.point.y, hit.point.z, hit.force,
+                        hit.forwardSlip, hit.sidewaysSlip);
+        std::printf("\n");
+    }
+}
+
+uint64_t SceneCar()
+{
+    std::printf("a 1000 kg car on four wheels: at rest (compression = sprung mass g / strength, M/4 per wheel),\n"
+                "accelerating on its rear wheels, braking, then steering its front wheels\n");
+    PhysicsScene scene;
+    scene.MakeStaticBox(Vector3f(0, -0.5f, 0), Vector3f(200, 0.5f, 200));
+    Vezod::GameObject& root = scene.MakeObject("car", Vector3f(0, 1.05f, 0));
+    Rigidbody& body = scene.AddBody(root);
+    scene.AddBoxCollider(root, Vector3f(2.0f, 0.5f, 4.0f));
+    body.SetMass(1000.0f);
+    WheelCollider* wheels[4];
+    const Vector3f corners[4] = {Vector3f(-0.9f, -0.3f, 1.5f), Vector3f(0.9f, -0.3f, 1.5f), Vector3f(-0.9f, -0.3f, -1.5f),
+                                 Vector3f(0.9f, -0.3f, -1.5f)};
+    for (int i = 0; i < 4; ++i)
+        wheels[i] = &scene.AddWheelCollider(scene.MakeObject("wheel", Vector3f(0, 1.05f, 0) + corners[i], &root));
+    struct Phase
+    {
+        const char* name;
+        int steps;
+        float motor, brake, steer;
+    };
+    const Phase phases[] = {{"rest", 50, 0, 0, 0}, {"accelerating", 60, 500, 0, 0}, {"braking", 40, 0, 1500, 0}, {"steering", 60, 300, 0, 20}};
+    int step = 0;
+    for (const Phase& phase : phases)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            wheels[i]->SetMotorTorque(i >= 2 ? phase.motor : 0.0f);
+            wheels[i]->SetBrakeTorque(phase.brake);
+            wheels[i]->SetSteerAngle(i < 2 ? phase.steer : 0.0f);
+        }
+        for (int n = 0; n < phase.steps; ++n)
+        {
+            scene.Step();
+            PrintWheels(phase.name, ++step, body, wheels);
+        }
+    }
+    std::printf("rest compression expected %.6f (250 kg x 9.81 / 35000)\n", 250.0 * 9.81 / 35000.0);
+    return scene.Hash();
+}
+
+uint64_t SceneFlag()
+{
+    std::printf("a flag cloth of 8 x 8 particles fixed on its top edge, with a sphere and a capsule below it,\n"
+                "fading in, hanging, then fading out\n");
+    const bool wasPlaying = IsWorldPlaying();
+    SetIsWorldPlaying(true);
+    PhysicsScene scene(60, 0.02f);
+    const int n = 8;
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kMeshClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    std::vector<Vector3f> positions;
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x)
+            positions.push_back(Vector3f(x * 0.2f, 0.0f, -z * 0.2f));
+    std::vector<uint32_t> indices;
+    for (int z = 0; z + 1 < n; ++z)
+        for (int x = 0; x + 1 < n; ++x)
+        {
+            const uint32_t a = z * n + x, b = a + 1, c = a + n, d = c + 1;
+            indices.insert(indices.end(), {a, c, b, b, c, d});
+        }
+    mesh->SetVertices(positions.data(), static_cast<uint32_t>(positions.size()));
+    mesh->SetIndices(indices.data(), static_cast<uint32_t>(indices.size()), 0, kPrimitiveTriangles);
+    mesh->RecalculateBounds();
+    Vezod::GameObject& object = scene.MakeObject("flag", Vector3f(0, 3, 0));
+    std::string error;
+    static_cast<SkinnedMeshRenderer*>(AddComponent(object, "SkinnedMeshRenderer", &error))->SetMesh(mesh);
+    Vezod::Cloth& cloth = *static_cast<Vezod::Cloth*>(AddComponent(object, "Cloth", &error));
+    std::vector<ClothConstrainCoefficients> coefficients(cloth.GetCoefficients().size());
+    for (int x = 0; x < n; ++x)
+        coefficients[x].maxDistance = 0.0f;
+    cloth.SetCoefficients(coefficients.data());
+    cloth.Create();
+    SphereCollider& sphere = scene.AddSphereCollider(scene.MakeObject("ball", Vector3f(0.7f, 2.3f, -0.6f)), 0.3f);
+    CapsuleCollider& capsule = scene.AddCapsuleCollider(scene.MakeObject("bar", Vector3f(0.7f, 1.9f, -0.2f)), 0.1f, 1.6f, 0);
+    ClothSphereColliderPair pair;
+    pair.first = &sphere;
+    cloth.GetSphereColliders().push_back(pair);
+    cloth.GetCapsuleColliders().push_back(PPtr<CapsuleCollider>(&capsule));
+    cloth.SetupColliders();
+    std::printf("particles %u of %u mesh vertices, collision spheres %zu, capsules %u\n", cloth.GetParticleCount(),
+                cloth.GetMeshVertexCount(), cloth.GetCollisionSpheres().size(), cloth.GetPxCloth()->getNbCollisionCapsules());
+    cloth.SetEnabled(false);
+    cloth.SetEnabled(true);
+    // The renderer's skinned records: the mesh as it is (position, normal; stride 24).
+    std::vector<float> records;
+    for (const Vector3f& p : positions)
+        records.insert(records.end(), {p.x, p.y, p.z, 0.0f, 1.0f, 0.0f});
+    for (int frame = 1; frame <= 90; ++frame)
+    {
+        if (frame == 60)
+            cloth.SetEnabledFading(false, 0.5f);
+        scene.RunFrame();
+        cloth.LateUpdate();
+        std::vector<float> frameRecords = records;
+        cloth.SetUpSkinnedBuffers(frameRecords.data(), frameRecords.data() + 3, nullptr, 24);
+        physx::PxScene* clothScene = GetClothingScene();
+        clothScene->simulate(scene.Time().GetDeltaTime());
+        clothScene->fetchResults(true);
+        cloth.ReadBackSkinnedBuffers();
+        float lowest = 1e30f;
+        for (size_t i = 0; i < positions.size(); ++i)
+            lowest = std::min(lowest, frameRecords[6 * i + 1]);
+        const Vector3f c = cloth.GetWorldBoundsCenter(), e = cloth.GetWorldBoundsExtents();
+        std::printf("frame %2d  fade %.4f  lowest output y %.5f  bounds centre (%.4f, %.4f, %.4f) extents (%.4f, %.4f, %.4f)%s\n", frame,
+                    cloth.GetCurrentFade(), lowest, c.x, c.y, c.z, e.x, e.y, e.z, cloth.GetEnabled() ? "" : "  disabled");
+    }
+    scene.Destroy(object);
+    SkinnedClothUpdate();
+    DestroySingleObject(mesh);
+    SetIsWorldPlaying(wasPlaying);
     return 0;
 }
 
@@ -618,6 +757,7 @@ const SceneEntry kScenes[] = {
     {"joint-pendulum", &SceneJointPendulum}, {"joint-door", &SceneJointDoor}, {"joint-spring", &SceneJointSpringPair},
     {"joint-ragdoll", &SceneJointRagdoll}, {"joint-sixaxis", &SceneJointSixAxis}, {"joint-break", &SceneJointBreak},
     {"queries", &SceneQueries}, {"controller", &SceneController},
+    {"rootmotion", &SceneRootMotion}, {"car", &SceneCar}, {"flag", &SceneFlag},
 };
 }  // namespace
 

@@ -61,6 +61,8 @@ VALUE_STRUCTS = {
     "SoftJointLimit": "SoftJointLimit",
     "SoftJointLimitSpring": "SoftJointLimitSpring",
     "JointDrive": "JointDrive",
+    "WheelFrictionCurve": "WheelFrictionCurve",
+    "WheelHit": "ScriptingWheelHit",
 }
 PLAIN = {
     "void": "void",

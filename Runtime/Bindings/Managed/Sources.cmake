@@ -110,6 +110,8 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Physics/CharacterController.cs
   ${CMAKE_CURRENT_LIST_DIR}/Physics/PhysicMaterial.cs
   ${CMAKE_CURRENT_LIST_DIR}/Physics/JointRecords.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Physics/WheelCollider.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Physics/Cloth.cs
   # Rendering, social platform, audio and director namespaces
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/SphericalHarmonicsL2.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/ReflectionProbeEnums.cs

@@ -45,6 +45,24 @@ struct ScriptingRaycastHit
     MonoObject* collider;
 };
 
+struct JointSpring;
+struct WheelFrictionCurve;
+
+// A managed WheelHit: the contact point, normal, forward and sideways
+// directions, the suspension force, the two slips, then the collider's
+// managed object.
+struct ScriptingWheelHit
+{
+    float point[3];
+    float normal[3];
+    float forwardDir[3];
+    float sidewaysDir[3];
+    float force;
+    float forwardSlip;
+    float sidewaysSlip;
+    MonoObject* collider;
+};
+
 // A managed RenderBuffer: the render texture's instance ID and the native
 // render surface (at 8 on 64-bit, after the padding).
 struct ScriptingRenderBuffer

@@ -1,10 +1,12 @@
 // The natives of the physics module's internal calls built so far: the physics
-// settings, the rigid body, the constant force, the colliders and the physics
-// material. Each instance call resolves the managed wrapper to its component (a
-// null or destroyed one raises the null-object exception) and forwards to one
-// operation; booleans arrive as bytes, any non-zero value meaning true.
+// settings, the rigid body, the constant force, the colliders, the physics
+// material, the wheel collider and the cloth. Each instance call resolves the managed
+// wrapper to its component (a null or destroyed one raises the null-object
+// exception) and forwards to one operation; booleans arrive as bytes, any non-zero value meaning true.
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
@@ -14,13 +16,20 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
+#include "Runtime/Mono/Backend/ScriptingArrays.h"
+#include "Runtime/Mono/Exceptions/ScriptingExceptions.h"
+#include "Runtime/Mono/Manager/CommonScriptingClasses.h"
+#include "Runtime/Mono/Manager/MonoManager.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Physics3D/Cloth.h"
 #include "Runtime/Physics3D/Collider.h"
 #include "Runtime/Physics3D/ConstantForce.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
+#include "Runtime/Physics3D/WheelCollider.h"
 
 using Bindings::Resolve;
 using Bindings::ToScripting;
@@ -833,3 +842,409 @@ float PhysicMaterial_Get_Custom_PropDynamicFriction2(ReadOnlyScriptingObjectOfTy
 void PhysicMaterial_Set_Custom_PropDynamicFriction2(ReadOnlyScriptingObjectOfType<PhysicMaterial>, float) {}
 float PhysicMaterial_Get_Custom_PropStaticFriction2(ReadOnlyScriptingObjectOfType<PhysicMaterial>) { return 0.0f; }
 void PhysicMaterial_Set_Custom_PropStaticFriction2(ReadOnlyScriptingObjectOfType<PhysicMaterial>, float) {}
+
+// ---------------------------------------------------------------------------
+// WheelCollider
+
+#define WHEEL_OR_RETURN(value)             \
+    WheelCollider* wheel = Resolve(self);  \
+    if (wheel == nullptr)                  \
+        return value;
+
+void WheelCollider_CUSTOM_INTERNAL_get_center(ReadOnlyScriptingObjectOfType<WheelCollider> self, Vector3f& value)
+{
+    WHEEL_OR_RETURN()
+    value = wheel->GetCenter();
+}
+
+void WheelCollider_CUSTOM_INTERNAL_set_center(ReadOnlyScriptingObjectOfType<WheelCollider> self, Vector3f& value)
+{
+    WHEEL_OR_RETURN()
+    wheel->SetCenter(value);
+}
+
+#define WHEEL_FLOAT_PROPERTY(Name, getter, setter)                                                   \
+    float WheelCollider_Get_Custom_Prop##Name(ReadOnlyScriptingObjectOfType<WheelCollider> self)     \
+    {                                                                                                \
+        WHEEL_OR_RETURN(0.0f)                                                                        \
+        return wheel->getter();                                                                      \
+    }                                                                                                \
+    void WheelCollider_Set_Custom_Prop##Name(ReadOnlyScriptingObjectOfType<WheelCollider> self, float value) \
+    {                                                                                                \
+        WHEEL_OR_RETURN()                                                                            \
+        wheel->setter(value);                                                                        \
+    }
+
+WHEEL_FLOAT_PROPERTY(Radius, GetRadius, SetRadius)
+WHEEL_FLOAT_PROPERTY(SuspensionDistance, GetSuspensionDistance, SetSuspensionDistance)
+WHEEL_FLOAT_PROPERTY(ForceAppPointDistance, GetForceAppPointDistance, SetForceAppPointDistance)
+WHEEL_FLOAT_PROPERTY(Mass, GetMass, SetMass)
+WHEEL_FLOAT_PROPERTY(WheelDampingRate, GetWheelDampingRate, SetWheelDampingRate)
+WHEEL_FLOAT_PROPERTY(MotorTorque, GetMotorTorque, SetMotorTorque)
+WHEEL_FLOAT_PROPERTY(BrakeTorque, GetBrakeTorque, SetBrakeTorque)
+WHEEL_FLOAT_PROPERTY(SteerAngle, GetSteerAngle, SetSteerAngle)
+#undef WHEEL_FLOAT_PROPERTY
+
+void WheelCollider_CUSTOM_INTERNAL_get_suspensionSpring(ReadOnlyScriptingObjectOfType<WheelCollider> self, JointSpring& value)
+{
+    WHEEL_OR_RETURN()
+    value = wheel->GetSuspensionSpring();
+}
+
+void WheelCollider_CUSTOM_INTERNAL_set_suspensionSpring(ReadOnlyScriptingObjectOfType<WheelCollider> self, JointSpring& value)
+{
+    WHEEL_OR_RETURN()
+    wheel->SetSuspensionSpring(value);
+}
+
+void WheelCollider_CUSTOM_INTERNAL_get_forwardFriction(ReadOnlyScriptingObjectOfType<WheelCollider> self, WheelFrictionCurve& value)
+{
+    WHEEL_OR_RETURN()
+    value = wheel->GetForwardFriction();
+}
+
+void WheelCollider_CUSTOM_INTERNAL_set_forwardFriction(ReadOnlyScriptingObjectOfType<WheelCollider> self, WheelFrictionCurve& value)
+{
+    WHEEL_OR_RETURN()
+    wheel->SetForwardFriction(value);
+}
+
+void WheelCollider_CUSTOM_INTERNAL_get_sidewaysFriction(ReadOnlyScriptingObjectOfType<WheelCollider> self, WheelFrictionCurve& value)
+{
+    WHEEL_OR_RETURN()
+    value = wheel->GetSidewaysFriction();
+}
+
+void WheelCollider_CUSTOM_INTERNAL_set_sidewaysFriction(ReadOnlyScriptingObjectOfType<WheelCollider> self, WheelFrictionCurve& value)
+{
+    WHEEL_OR_RETURN()
+    wheel->SetSidewaysFriction(value);
+}
+
+ScriptingBool WheelCollider_Get_Custom_PropIsGrounded(ReadOnlyScriptingObjectOfType<WheelCollider> self)
+{
+    WHEEL_OR_RETURN(ToScripting(false))
+    return ToScripting(wheel->IsGrounded());
+}
+
+void WheelCollider_CUSTOM_ConfigureVehicleSubsteps(ReadOnlyScriptingObjectOfType<WheelCollider> self, float speedThreshold,
+                                                   int stepsBelowThreshold, int stepsAboveThreshold)
+{
+    WHEEL_OR_RETURN()
+    wheel->ConfigureVehicleSubsteps(speedThreshold, stepsBelowThreshold, stepsAboveThreshold);
+}
+
+float WheelCollider_Get_Custom_PropSprungMass(ReadOnlyScriptingObjectOfType<WheelCollider> self)
+{
+    WHEEL_OR_RETURN(0.0f)
+    return wheel->GetSprungMass();
+}
+
+ScriptingBool WheelCollider_CUSTOM_GetGroundHit(ReadOnlyScriptingObjectOfType<WheelCollider> self, ScriptingWheelHit& hit)
+{
+    WHEEL_OR_RETURN(ToScripting(false))
+    WheelHit local;
+    if (!wheel->GetGroundHit(local))
+        return ToScripting(false);
+    const Vector3f* vectors[4] = {&local.point, &local.normal, &local.forwardDir, &local.sidewaysDir};
+    float* targets[4] = {hit.point, hit.normal, hit.forwardDir, hit.sidewaysDir};
+    for (int i = 0; i < 4; ++i)
+    {
+        targets[i][0] = vectors[i]->x;
+        targets[i][1] = vectors[i]->y;
+        targets[i][2] = vectors[i]->z;
+    }
+    hit.force = local.force;
+    hit.forwardSlip = local.forwardSlip;
+    hit.sidewaysSlip = local.sidewaysSlip;
+    hit.collider = local.collider != nullptr ? Scripting::ScriptingWrapperFor(local.collider) : nullptr;
+    return ToScripting(true);
+}
+
+void WheelCollider_CUSTOM_GetWorldPose(ReadOnlyScriptingObjectOfType<WheelCollider> self, Vector3f& pos, Quaternionf& quat)
+{
+    WHEEL_OR_RETURN()
+    wheel->GetWorldPose(&pos, &quat);
+}
+
+float WheelCollider_Get_Custom_PropRpm(ReadOnlyScriptingObjectOfType<WheelCollider> self)
+{
+    WHEEL_OR_RETURN(0.0f)
+    return wheel->GetRpm();
+}
+
+// ---------------------------------------------------------------------------
+// Cloth
+
+#define CLOTH_OR_RETURN(value)                  \
+    Vezod::Cloth* cloth = Resolve(self);       \
+    if (cloth == nullptr)                      \
+        return value;
+
+#define CLOTH_FLOAT_PROPERTY(Name, getter, setter)                                                     \
+    float Cloth_Get_Custom_Prop##Name(ReadOnlyScriptingObjectOfType<Vezod::Cloth> self)                \
+    {                                                                                                  \
+        CLOTH_OR_RETURN(0.0f)                                                                          \
+        return cloth->getter();                                                                        \
+    }                                                                                                  \
+    void Cloth_Set_Custom_Prop##Name(ReadOnlyScriptingObjectOfType<Vezod::Cloth> self, float value)    \
+    {                                                                                                  \
+        CLOTH_OR_RETURN()                                                                              \
+        cloth->setter(value);                                                                          \
+    }
+
+CLOTH_FLOAT_PROPERTY(SleepThreshold, GetSleepThreshold, SetSleepThreshold)
+CLOTH_FLOAT_PROPERTY(BendingStiffness, GetBendingStiffness, SetBendingStiffness)
+CLOTH_FLOAT_PROPERTY(StretchingStiffness, GetStretchingStiffness, SetStretchingStiffness)
+CLOTH_FLOAT_PROPERTY(Damping, GetDamping, SetDamping)
+CLOTH_FLOAT_PROPERTY(Friction, GetFriction, SetFriction)
+CLOTH_FLOAT_PROPERTY(CollisionMassScale, GetCollisionMassScale, SetCollisionMassScale)
+CLOTH_FLOAT_PROPERTY(WorldVelocityScale, GetWorldVelocityScale, SetWorldVelocityScale)
+CLOTH_FLOAT_PROPERTY(WorldAccelerationScale, GetWorldAccelerationScale, SetWorldAccelerationScale)
+#undef CLOTH_FLOAT_PROPERTY
+
+void Cloth_CUSTOM_INTERNAL_get_externalAcceleration(ReadOnlyScriptingObjectOfType<Vezod::Cloth> self, Vector3f& value)
+{
+    CLOTH_OR_RETURN()
+    value = cloth->GetExternalAcceleration();
+}
+
+void Cloth_CUSTOM_INTERNAL_set_externalAcceleration(ReadOnlyScriptingObjectOfType<Vezod::Cloth> self, Vector3f& value)
+{
+    CLOTH_OR_RETURN()
+    cloth->SetExternalAcceleration(value);
+}
+
+void Cloth_CUSTOM_INTERNAL_get_randomAcceleration(ReadOnlyScriptingObjectOfType<Vezod::Cloth> self, Vector3f& value)
+{
+    CLOTH_OR_RETURN()
+    value = cloth->GetRandomAcceleration();
+}
+
+void Cloth_CUSTOM_INTERNAL_set_randomAcceleration(ReadOnlyScriptingObjectOfType<Vezod::Cloth> self, Vector3f& value)
+{
+    CLOTH_OR_RETURN()
+    cloth->SetRandomAcceleration(value);
+}
+
+ScriptingBool Cloth_Get_Custom_PropUseGravity(ReadOnlyScriptingObjectOfType<Vezod::Cloth> self)
+{
+    CLOTH_OR_RETURN(ToScripting(false))
+    return ToScripting(cloth->GetUseGravity());
+}
+
+void Cloth_Set_Custom_PropUseGravity(ReadOnlyScriptingObjectOfType<Vezod::Cloth> self, ScriptingBool value)
+{
+    CLOTH_OR_RETURN()
+    cloth->SetUseGravity(value != 0);
+}
+
+// Self-collision is not offered: always off, and the receiver is not looked at.
+ScriptingBool Cloth_Get_Custom_PropSelfCollision(ReadOnlyScriptingObjectOfType<Vezod::Cloth>)
+{
+    return ToScripting(false);
+}
+
+void Cloth_Set_Custom_PropSelfCollision(ReadOnlyScriptingObjectOfType<Vezod::Cloth>, ScriptingBool) {}
+
+ScriptingBool Cloth_Get_Custom_PropEnabled(ReadOnlyScriptingObjectOfType<Vezod::Cloth> self)
+{
+    CLOTH_OR_RETURN(ToScripting(false))
+    return ToScripting(cloth->GetEnabled());
+}
+
+void Cloth_Set_Custom_PropEnabled(ReadOnlyScriptingObjectOfType<Vezod::Cloth> self, ScriptingBool value)
+{
+    CLOTH_OR_RETURN()
+    cloth->SetEnabled(value != 0);
+}
+
+namespace
+{
+MonoArray* Vector3Array(const std::vector<Vector3f>& values)
+{
+    MonoArray* array = scripting_array_new(GetScriptingManager().GetCommonClasses().vector3, static_cast<int>(sizeof(Vector3f)), values.size());
+    if (array != nullptr && !values.empty())
+        std::memcpy(scripting_array_element_ptr(array, 0, static_cast<int>(sizeof(Vector3f))), values.data(), values.size() * sizeof(Vector3f));
+    return array;
+}
+
+MonoClass* CoefficientClass()
+{
+    return GetMonoManager().GetMonoClass("ClothSkinningCoefficient", "VezodEngine");
+}
+
+// An element's stored reference: the instance ID of its native object, 0 for none.
+int StoredReference(MonoObject* element)
+{
+    return element != nullptr ? Scripting::GetInstanceIDFromScriptingWrapper(element) : 0;
+}
+
+MonoObject* WrapperOfReference(int instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    Object* object = Object::IDToPointer(instanceID);
+    if (object == nullptr)
+        object = ReadObjectFromPersistentManager(instanceID);
+    return object != nullptr ? Scripting::ScriptingWrapperFor(object) : nullptr;
+}
+
+struct ScriptingSpherePair
+{
+    MonoObject* first;
+    MonoObject* second;
+};
+}  // namespace
+
+MonoArray* Cloth_Get_Custom_PropVertices(ReadOnlyScriptingObjectOfType<Vezod::Cloth> self)
+{
+    CLOTH_OR_RETURN(nullptr)
+    return Vector3Array(cloth->GetParticleCount() != 0 ? cloth->GetParticlePositions() : std::vector<Vector3f>());
+}
+
+MonoArray* Cloth_Get_Custom_PropNormals(ReadOnlyScriptingObjectOfType<Vezod::Cloth> self)
+{
+    CLOTH_OR_RETURN(nullptr)
+    return Vector3Array(cloth->GetParticleCount() != 0 ? cloth->GetParticleNormals() : std::vector<Vector3f>());
+}
+
+// Two flags cross as floats: any non-zero value switches them on.
+float Cloth_Get_Custom_PropUseContinuousCollision(ReadOnlyScriptingObjectOfType<Vezod::Cloth> self)
+{
+    CLOTH_OR_RETURN(0.0f)
+    return cloth->GetUseContinuousCollision() ? 1.0f : 0.0f;
+}
+
+void Cloth_Set_Custom_PropUseContinuousCollision(ReadOnlyScriptingObjectOfType<Vezod::Cloth> self, float value)
+{
+    CLOTH_OR_RETURN()
+    cloth->SetUseContinuousCollision(value != 0.0f);
+}
+
+float Cloth_Get_Custom_PropUseVirtualParticles(ReadOnlyScriptingObjectOfType<Vezod::Cloth> self)
+{
+    CLOTH_OR_RETURN(0.0f)
+    return cloth->GetUseVirtualParticles() ? 1.0f : 0.0f;
+}
+
+void Cloth_Set_Custom_PropUseVirtualParticles(ReadOnlyScriptingObjectOfType<Vezod::Cloth> self, float value)
+{
+    CLOTH_OR_RETURN()
+    cloth->SetUseVirtualParticles(value != 0.0f);
+}
+
+void Cloth_CUSTOM_INTERNAL_CALL_ClearTransformMotion(ReadOnlyScriptingObjectOfType<Vezod::Cloth> self)
+{
+    CLOTH_OR_RETURN()
+    cloth->ClearTransformMotion();
+}
+
+MonoArray* Cloth_Get_Custom_PropCoefficients(ReadOnlyScriptingObjectOfType<Vezod::Cloth> self)
+{
+    CLOTH_OR_RETURN(nullptr)
+    const std::vector<ClothConstrainCoefficients>& coefficients = cloth->GetCoefficients();
+    MonoArray* array = scripting_array_new(CoefficientClass(), static_cast<int>(sizeof(ClothConstrainCoefficients)), coefficients.size());
+    if (array != nullptr && !coefficients.empty())
+        std::memcpy(scripting_array_element_ptr(array, 0, static_cast<int>(sizeof(ClothConstrainCoefficients))), coefficients.data(),
+                    coefficients.size() * sizeof(ClothConstrainCoefficients));
+    return array;
+}
+
+void Cloth_Set_Custom_PropCoefficients(ReadOnlyScriptingObjectOfType<Vezod::Cloth> self, MonoArray* value)
+{
+    // The length is read first; a null array counts as empty.
+    const size_t length = value != nullptr ? mono_array_length_safe(value) : 0;
+    CLOTH_OR_RETURN()
+    if (length != cloth->GetCoefficients().size())
+    {
+        ErrorString("Number of coefficients must match number of vertices!");
+        return;
+    }
+    if (length != 0)
+        cloth->SetCoefficients(reinterpret_cast<const ClothConstrainCoefficients*>(
+            scripting_array_element_ptr(value, 0, static_cast<int>(sizeof(ClothConstrainCoefficients)))));
+}
+
+void Cloth_CUSTOM_SetEnabledFading(ReadOnlyScriptingObjectOfType<Vezod::Cloth> self, ScriptingBool enabled, float interpolationTime)
+{
+    CLOTH_OR_RETURN()
+    cloth->SetEnabledFading(enabled != 0, interpolationTime);
+}
+
+// The frequency crosses as 8 bits: the low byte of the stored value.
+unsigned char Cloth_Get_Custom_PropSolverFrequency(ReadOnlyScriptingObjectOfType<Vezod::Cloth> self)
+{
+    CLOTH_OR_RETURN(0)
+    return static_cast<unsigned char>(cloth->GetSolverFrequency() & 0xFFu);
+}
+
+void Cloth_Set_Custom_PropSolverFrequency(ReadOnlyScriptingObjectOfType<Vezod::Cloth> self, unsigned char value)
+{
+    CLOTH_OR_RETURN()
+    cloth->SetSolverFrequency(value);
+}
+
+MonoArray* Cloth_Get_Custom_PropCapsuleColliders(ReadOnlyScriptingObjectOfType<Vezod::Cloth> self)
+{
+    CLOTH_OR_RETURN(nullptr)
+    const std::vector<PPtr<CapsuleCollider>>& capsules = cloth->GetCapsuleColliders();
+    MonoArray* array = scripting_array_new(GetScriptingManager().ClassIDToScriptingClass(kCapsuleColliderClassID), static_cast<int>(sizeof(MonoObject*)),
+                                           capsules.size());
+    for (size_t i = 0; array != nullptr && i < capsules.size(); ++i)
+        mono_array_setref(array, i, WrapperOfReference(capsules[i].GetInstanceID()));
+    return array;
+}
+
+void Cloth_Set_Custom_PropCapsuleColliders(ReadOnlyScriptingObjectOfType<Vezod::Cloth> self, MonoArray* value)
+{
+    if (value == nullptr)
+    {
+        Scripting::SetPendingNullException("capsuleColliders array is null");
+        return;
+    }
+    CLOTH_OR_RETURN()
+    const size_t length = mono_array_length_safe(value);
+    std::vector<PPtr<CapsuleCollider>>& capsules = cloth->GetCapsuleColliders();
+    capsules.resize(length);
+    for (size_t i = 0; i < length; ++i)
+        capsules[i] = PPtr<CapsuleCollider>(StoredReference(mono_array_get(value, MonoObject*, i)));
+    cloth->SetupColliders();
+}
+
+MonoArray* Cloth_Get_Custom_PropSphereColliders(ReadOnlyScriptingObjectOfType<Vezod::Cloth> self)
+{
+    CLOTH_OR_RETURN(nullptr)
+    const std::vector<ClothSphereColliderPair>& pairs = cloth->GetSphereColliders();
+    MonoArray* array = scripting_array_new(GetScriptingManager().GetCommonClasses().clothSphereColliderPair,
+                                           static_cast<int>(sizeof(ScriptingSpherePair)), pairs.size());
+    for (size_t i = 0; array != nullptr && i < pairs.size(); ++i)
+    {
+        ScriptingSpherePair* element = reinterpret_cast<ScriptingSpherePair*>(scripting_array_element_ptr(array, static_cast<intptr_t>(i),
+                                                                                                          static_cast<int>(sizeof(ScriptingSpherePair))));
+        mono_gc_wbarrier_generic_store(&element->first, WrapperOfReference(pairs[i].first.GetInstanceID()));
+        mono_gc_wbarrier_generic_store(&element->second, WrapperOfReference(pairs[i].second.GetInstanceID()));
+    }
+    return array;
+}
+
+void Cloth_Set_Custom_PropSphereColliders(ReadOnlyScriptingObjectOfType<Vezod::Cloth> self, MonoArray* value)
+{
+    if (value == nullptr)
+    {
+        Scripting::SetPendingNullException("sphereColliders array is null");
+        return;
+    }
+    CLOTH_OR_RETURN()
+    const size_t length = mono_array_length_safe(value);
+    std::vector<ClothSphereColliderPair>& pairs = cloth->GetSphereColliders();
+    pairs.resize(length);
+    for (size_t i = 0; i < length; ++i)
+    {
+        const ScriptingSpherePair* element = reinterpret_cast<const ScriptingSpherePair*>(
+            scripting_array_element_ptr(value, static_cast<intptr_t>(i), static_cast<int>(sizeof(ScriptingSpherePair))));
+        pairs[i].first = PPtr<SphereCollider>(StoredReference(element->first));
+        pairs[i].second = PPtr<SphereCollider>(StoredReference(element->second));
+    }
+    cloth->SetupColliders();
+}

@@ -130,6 +130,75 @@ namespace BindingProbes
             return text.ToString();
         }
 
+        public static string WheelCalls(object target, object unused)
+        {
+            WheelCollider wheel = ((GameObject)target).GetComponent<WheelCollider>();
+            StringBuilder text = new StringBuilder();
+            wheel.mass = 0.0f;
+            text.Append(PhysicsNumber(wheel.mass));
+            wheel.steerAngle = 400.0f;
+            text.Append(" " + PhysicsNumber(wheel.steerAngle));
+            JointSpring spring = wheel.suspensionSpring;
+            spring.spring = 20000.0f;
+            wheel.suspensionSpring = spring;
+            text.Append(" " + PhysicsNumber(wheel.suspensionSpring.spring) + " " + PhysicsNumber(wheel.suspensionSpring.targetPosition));
+            text.Append(" " + PhysicsNumber(wheel.sidewaysFriction.asymptoteValue) + " " + PhysicsNumber(wheel.forwardFriction.extremumSlip));
+            wheel.motorTorque = 100.0f;
+            text.Append(" " + PhysicsNumber(wheel.motorTorque));
+            WheelHit hit = new WheelHit();
+            hit.force = 7.0f;
+            text.Append(" " + wheel.GetGroundHit(out hit) + " " + wheel.isGrounded);
+            Vector3 position;
+            Quaternion rotation;
+            wheel.GetWorldPose(out position, out rotation);
+            text.Append(" " + PhysicsNumber(position.y) + " " + PhysicsNumber(wheel.sprungMass));
+            wheel.center = new Vector3(0.0f, 0.25f, 0.0f);
+            text.Append(" " + PhysicsNumber(wheel.center.y) + " " + PhysicsNumber(wheel.radius));
+            return text.ToString();
+        }
+
+        public static string WheelGround(object target, object unused)
+        {
+            WheelCollider wheel = ((GameObject)target).GetComponent<WheelCollider>();
+            WheelHit hit;
+            bool found = wheel.GetGroundHit(out hit);
+            return found + " " + wheel.isGrounded + " " + hit.collider.gameObject.name + " " + (hit.force > 0.0f) + " " +
+                   PhysicsNumber(hit.normal.y) + " " + (wheel.rpm == 0.0f);
+        }
+
+        public static string ClothCalls(object target, object unused)
+        {
+            Cloth cloth = ((GameObject)target).GetComponent<Cloth>();
+            StringBuilder text = new StringBuilder();
+            cloth.solverFrequency = 0;
+            text.Append(cloth.solverFrequency);
+            cloth.stretchingStiffness = 1.5f;
+            text.Append(" " + PhysicsNumber(cloth.stretchingStiffness));
+            cloth.useContinuousCollision = 0.0f;
+            cloth.useContinuousCollision = 0.5f;
+            text.Append(" " + PhysicsNumber(cloth.useContinuousCollision));
+            cloth.selfCollision = true;
+            text.Append(" " + cloth.selfCollision);
+            cloth.coefficients = new ClothSkinningCoefficient[1];
+            text.Append(" " + cloth.coefficients.Length + " " + cloth.vertices.Length);
+            cloth.externalAcceleration = new Vector3(0.0f, 2.0f, 0.0f);
+            text.Append(" " + PhysicsNumber(cloth.externalAcceleration.y));
+            SphereCollider sphere = ((GameObject)target).AddComponent<SphereCollider>();
+            cloth.sphereColliders = new ClothSphereColliderPair[] { new ClothSphereColliderPair(sphere) };
+            text.Append(" " + cloth.sphereColliders.Length + " " + (cloth.sphereColliders[0].first == sphere) + " " + (cloth.sphereColliders[0].second == null));
+            cloth.capsuleColliders = new CapsuleCollider[] { null };
+            text.Append(" " + cloth.capsuleColliders.Length + " " + (cloth.capsuleColliders[0] == null));
+            try
+            {
+                cloth.sphereColliders = null;
+            }
+            catch (NullReferenceException e)
+            {
+                text.Append(" caught " + e.Message);
+            }
+            return text.ToString();
+        }
+
         public static string MaterialCalls(object unused, object unused2)
         {
             PhysicMaterial material = new PhysicMaterial("Rubber");

@@ -97,6 +97,8 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({{"Pendulum", ""}, {"Weight", ""}});
     expected.insert({"Mirror", ""});
     expected.insert({{"Walker", ""}, {"Wall", ""}});
+    expected.insert({{"Car", ""}, {"WheelFL", "Car"}, {"WheelFR", "Car"}, {"WheelRL", "Car"}, {"WheelRR", "Car"}});
+    expected.insert({"Flag", ""});
     EXPECT_EQ(SceneHierarchy(), expected);
     // Its lights joined the light registry as the scene awoke, and its render
     // settings are the active ones: the shadowed daylight is the sun.
@@ -129,7 +131,8 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     }
     const std::map<std::string, std::string> expectedDrawn = {{"CubeA", "Cube"}, {"CubeB", "Cube"}, {"Floor", "Floor"}};
     EXPECT_EQ(drawn, expectedDrawn);
-    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), 3);
+    // The three mesh renderers and the flag cloth's skinned mesh renderer.
+    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), 4);
 
     SetPlayerQuitRequested(true);
     ASSERT_TRUE(GetPlayerQuitRequested());
