@@ -2049,22 +2049,6 @@ struct PxClothParticleDataFlag
     };
 };
 
-struct PxBoundedData
-{
-    const void* data = nullptr;
-    PxU32 stride = 0;
-    PxU32 count = 0;
-};
-
-struct PxMeshFlag
-{
-    enum Enum
-    {
-        eFLIPNORMALS = 1,
-        e16_BIT_INDICES = 2,
-    };
-};
-
 struct PxClothMeshDesc
 {
     PxBoundedData points;

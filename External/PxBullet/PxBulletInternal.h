@@ -473,14 +473,6 @@ private:
     PairFilter FilterPair(const Shape& a, const Shape& b);
     std::vector<PxCloth*> m_Cloths;     // in the order added
     std::vector<std::unique_ptr<ClothStepTask>> m_ClothTasks;  // reused from step to step
-    struct PairFilter
-    {
-        bool collide;
-        PxPairFlags flags;
-    };
-    // Keyed by the two serials, the lower in the high half.
-    std::unordered_map<uint64_t, PairFilter> m_PairCache;
-    const PairFilter& FilterPair(const Shape& a, const Shape& b);
     void PlaceTriggers();
     void ComputeReports();
     void DeliverReports();

@@ -115,14 +115,12 @@ protected:
     void FollowTransformChange(int flags);
     Transform& GetTransform() const;
 
-    // The handle the filter words carry, taken for a shape made outside
-    // CreateShapeInternal (the character controller's).
+    // The handle the filter words carry, made on first use: taken for a shape
+    // made outside CreateShapeInternal (the character controller's), or with no
+    // shape at all (a wheel's suspension ray names it).
     uint32_t AcquireHandle();
 
     physx::PxShape* m_Shape = nullptr;
-    // The handle the filter words carry, made on first use (a wheel has no shape
-    // but its suspension ray names it).
-    uint32_t AcquireHandle();
     // The stored enabled flag, for subclasses with a transfer of their own.
     bool& EnabledField() { return m_Enabled; }
 

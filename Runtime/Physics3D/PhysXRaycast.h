@@ -5,6 +5,7 @@
 #pragma once
 
 #include "External/PxBullet/PxBullet.h"
+#include "Runtime/Physics3D/Collider.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
 
 class PhysXRaycast : public IRaycast

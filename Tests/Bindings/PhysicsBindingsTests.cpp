@@ -95,6 +95,8 @@ TEST_F(PhysicsBindings, ScriptsReachEveryJointKindWithItsClamps)
               CallProbe("JointCalls", WrapperOf(holder), WrapperOf(other)));
     ASSERT_EQ(1u, capture.Errors().size());
     EXPECT_EQ("It is illegal for a joint to connect a rigid body to itself.", capture.Errors()[0]);
+}
+
 TEST_F(PhysicsBindings, ScriptsDriveWheelsAndReadTheirGround)
 {
     Vezod::GameObject& car = MakeObject("wheeled", Vector3f(0, 50, 0), {"Rigidbody", "WheelCollider"});
@@ -179,11 +181,14 @@ TEST_F(PhysicsBindings, TheModuleRegistersItsWholeTableInClassOrder)
 
 TEST_F(PhysicsBindings, ACallOfALaterPartRaisesNamingItself)
 {
-    MonoMethod* method = mono_class_get_method_from_name(EngineClass("Cloth"), "INTERNAL_CALL_ClearTransformMotion", 0);
+    // The mesh collider's calls are the module's last unbuilt ones; a managed
+    // object of the class (no native one behind it) is enough to reach them.
+    MonoMethod* method = mono_class_get_method_from_name(EngineClass("MeshCollider"), "get_convex", 0);
     ASSERT_NE(nullptr, method);
+    MonoObject* receiver = mono_object_new(mono_domain_get(), EngineClass("MeshCollider"));
     MonoObject* exception = nullptr;
-    mono_runtime_invoke(method, nullptr, nullptr, &exception);
-    EXPECT_EQ("NotImplementedException:VezodEngine.Cloth::INTERNAL_CALL_ClearTransformMotion is not implemented in this player", DescribeException(exception));
+    mono_runtime_invoke(method, receiver, nullptr, &exception);
+    EXPECT_EQ("NotImplementedException:VezodEngine.MeshCollider::get_convex is not implemented in this player", DescribeException(exception));
 }
 
 TEST_F(PhysicsBindings, ScriptsQueryTheSceneAndMoveControllers)

@@ -608,6 +608,9 @@ uint64_t SceneController()
         std::printf("  %-9s ends at (%.3f, %.3f): flags %d, grounded %s, %d of 40 moves met a side\n", leg.name, p.x, p.y, flags,
                     controller.IsGrounded() ? "yes" : "no", sideMoves);
     }
+    return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Vehicles and cloth
 
