@@ -2,6 +2,7 @@
 // caches, rectangles, conversions and targets. Culling and rendering are in
 // CameraCulling.cpp and CameraRendering.cpp.
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/RenderLoops/RenderLoop.h"
 
 #include <algorithm>
 #include <cassert>
@@ -101,6 +102,7 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode)
     , m_TargetDisplay(0)
     , m_TargetEye(3)
     , m_IntermediateRenderers(new IntermediateRenderers(kCameraIntermediateLabel))
+    , m_RenderLoop(CreateRenderLoop(*this))
     , m_ClearFlags(kClearSkybox)
     , m_BackGroundColor(kDefaultBackgroundColor)
     , m_NormalizedViewPortRect(0.0f, 0.0f, 0.0f, 0.0f)
@@ -152,6 +154,7 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode)
 
 Camera::~Camera()
 {
+    DeleteRenderLoop(m_RenderLoop);
     delete m_IntermediateRenderers;
 }
 

@@ -28,6 +28,7 @@
 class Camera;
 class CullResults;
 class IntermediateRenderers;
+class RenderLoop;
 class RenderTexture;
 class Shader;
 class Texture;
@@ -167,6 +168,10 @@ public:
     int GetReplacementShaderInstanceID() const { return m_ReplacementShader.GetInstanceID(); }
     const std::string& GetReplacementTag() const { return m_ReplacementTag; }
     IntermediateRenderers& GetIntermediateRenderers() { return *m_IntermediateRenderers; }
+    // The camera's render loop (queues and the frame's built-in temporaries).
+    RenderLoop& GetRenderLoop() { return *m_RenderLoop; }
+    int GetOpaqueSortMode() const { return m_OpaqueSortMode; }
+    int GetTransparencySortMode() const { return m_TransparencySortMode; }
 
     // ---- Matrices (main thread; they refresh the caches) ----
     const Matrix4x4f& GetWorldToCameraMatrix() const;
@@ -270,8 +275,8 @@ public:
     bool CalculateUsingHDR() const;
     // Why "m_HDR" is not honoured, in the order of the checks; empty when it is.
     std::vector<std::string> GetHDRWarnings() const;
-    // Type 2 is the camera's current target; the others are the render loops'
-    // temporary buffers, which do not exist yet (null).
+    // Type 2 is the camera's current target; the others are its render loop's
+    // temporary buffers (slots 0 to 14).
     RenderTexture* GetBuiltinRenderTexture(int type) const;
     // Steps 12 and 14 of a render on their own.
     void DoRenderPostLayers();
@@ -314,6 +319,7 @@ private:
     PPtr<Shader> m_ReplacementShader;
     std::string m_ReplacementTag;
     IntermediateRenderers* m_IntermediateRenderers;
+    RenderLoop* m_RenderLoop;
     int m_ClearFlags;
     ColorRGBAf m_BackGroundColor;
     Rectf m_NormalizedViewPortRect;

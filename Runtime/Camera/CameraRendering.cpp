@@ -4,9 +4,9 @@
 // entry points that bypass the render manager (standalone renders from
 // scripts, renders into cube maps, stereo).
 //
-// The scene itself is drawn by the render loop. Until the engine's render
-// loops exist a process-wide loop can be installed (SetCustomRenderLoop);
-// without one a camera's render is its clear.
+// The scene itself is drawn by the camera's render loop; tools and tests may
+// install a process-wide loop of their own instead (SetCustomRenderLoop), which
+// draws after the camera's clear.
 #include <algorithm>
 #include <cmath>
 
@@ -16,6 +16,7 @@
 #include "Runtime/Camera/CameraErrors.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/RenderLoops/RenderLoop.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
@@ -243,7 +244,9 @@ std::vector<std::string> Camera::GetHDRWarnings() const
 
 RenderTexture* Camera::GetBuiltinRenderTexture(int type) const
 {
-    return type == 2 ? m_CurrentTargetTexture : nullptr;
+    if (type == kBuiltinRTCameraTarget)
+        return m_CurrentTargetTexture;
+    return GetRenderLoopTempBuffer(*m_RenderLoop, type);
 }
 
 void Camera::DoRenderPostLayers()
@@ -450,12 +453,17 @@ void Camera::DoRender(CullResults& results, CustomRenderLoopFunc customRenderLoo
 {
     if (!IsValidToRender())
         return;
-    // The engine's render loops begin with the camera's clear.
-    Clear();
-    if (customRenderLoop != nullptr)
-        customRenderLoop(*this, results);
-    else if (s_RenderLoop != nullptr)
-        s_RenderLoop(*this, results);
+    if (customRenderLoop != nullptr || s_RenderLoop != nullptr)
+    {
+        Clear();
+        (customRenderLoop != nullptr ? customRenderLoop : s_RenderLoop)(*this, results);
+    }
+    else
+    {
+        // The paths clear the target themselves, after their shadow maps.
+        SyncFenceCullResults(results);
+        DoRenderLoop(*m_RenderLoop, CalculateRenderingPath(), results, nullptr, false);
+    }
     if ((flags & kRenderFlagReplacementShader) == 0)
     {
         SendToGameObject(*this, kPostRender);
@@ -742,6 +750,7 @@ void Camera::CleanupDepthTextures()
 
 void Camera::CleanupAfterRendering(CullResults*)
 {
+    CleanupAfterRenderLoop(*m_RenderLoop);
     CleanupDepthTextures();
 }
 

@@ -139,8 +139,11 @@ TEST_F(CameraLightCullingTest, OffsetsJoinInNodeOrderOverSeveralJobs)
         for (const auto& entry : near)
             names.push_back(entry.second);
         // Boxes at the very edge of a range may or may not touch it.
-        if (std::fabs(std::fmod(std::fabs(x + 12.0f), 8.0f) - 6.0f) > 0.05f && std::fabs(std::fmod(std::fabs(x + 12.0f), 8.0f) - 2.0f) > 0.05f)
+        const float phase = std::fmod(std::fabs(x + 12.0f), 8.0f);
+        if (std::fabs(phase - 6.0f) > 0.05f && std::fabs(phase - 2.0f) > 0.05f)
+        {
             EXPECT_EQ(names, lists[n]) << "box at " << x;
+        }
     }
     DestroyJobQueue();
 }
