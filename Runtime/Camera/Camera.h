@@ -172,6 +172,8 @@ public:
     RenderLoop& GetRenderLoop() { return *m_RenderLoop; }
     int GetOpaqueSortMode() const { return m_OpaqueSortMode; }
     int GetTransparencySortMode() const { return m_TransparencySortMode; }
+    // 0 the projection's, 1 perspective, 2 orthographic.
+    void SetTransparencySortMode(int mode) { m_TransparencySortMode = mode; }
 
     // ---- Matrices (main thread; they refresh the caches) ----
     const Matrix4x4f& GetWorldToCameraMatrix() const;
