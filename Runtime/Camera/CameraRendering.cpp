@@ -17,6 +17,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
+#include "Runtime/RenderLoops/ShaderReplacement.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
@@ -715,7 +716,7 @@ void Camera::UpdateDepthTextures(CullResults& results)
         RenderDepthTexture(results, context);
 }
 
-void Camera::RenderDepthTexture(CullResults&, Rizuzev::ShaderPassContext& context)
+void Camera::RenderDepthTexture(CullResults& results, Rizuzev::ShaderPassContext& context)
 {
     RenderBufferManager* pool = GetRenderBufferManagerPtr();
     if (pool == nullptr)
@@ -731,7 +732,8 @@ void Camera::RenderDepthTexture(CullResults&, Rizuzev::ShaderPassContext& contex
     RenderTexture::SetActive(m_DepthTexture, 0, kCubeFaceUnknown, 0);
     Device().Clear(kGfxClearAll, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, 0);
     SetupRender(context, ExtractCameraRenderingParams(), 0);
-    // The depth pass over the visible nodes is the render loops'.
+    // Every opaque visible object once, with its shadow-caster pass.
+    RenderSceneDepthPass(results.visibleNodes, results.shaderReplaceData, false, context);
     Device().SetBackfaceMode(false);
     static const Rizuzev::FastPropertyName kDepthTextureName = PropertyName("_CameraDepthTexture");
     context.GetProperties().SetTexture(kDepthTextureName, m_DepthTexture);

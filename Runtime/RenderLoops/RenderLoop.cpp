@@ -19,8 +19,6 @@
 
 namespace
 {
-// A renderer that casts shadows only draws nothing in the camera's view.
-const uint8_t kShadowsOnly = 3;
 const uint32_t kOddNegativeScaleBit = 4;
 
 // Callers pass built-in types only; anything else is a program error.
@@ -98,7 +96,7 @@ void BuildRenderQueues(RenderLoop& loop, CullResults& results, bool dontRenderRe
     for (VisibleNode& node : results.visibleNodes)
     {
         BaseRenderer& renderer = *node.renderer;
-        if (renderer.GetCastShadows() == kShadowsOnly)
+        if (renderer.GetCastShadows() == kCastShadowsOnly)
             continue;
         const Vector3f center = node.worldAABB.GetCenter();
         const float viewZ = worldToCamera.Get(2, 0) * center.x + worldToCamera.Get(2, 1) * center.y + worldToCamera.Get(2, 2) * center.z +

@@ -56,6 +56,8 @@ enum BuiltinRenderTextureType
 const int kOpaqueQueueLast = 2500;
 const int kMaxRenderQueue = 5000;
 const uint16_t kNoReplacementSubShader = 0x7FFF;
+// A renderer that casts shadows only draws nothing in the camera's view.
+const uint8_t kCastShadowsOnly = 3;
 
 struct RenderLoopContext
 {

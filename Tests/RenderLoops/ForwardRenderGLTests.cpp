@@ -3,7 +3,8 @@
 // real render loop into a texture, read back and held against the 8-bit value
 // computed here from tint, light colour, intensity and N.L on each flat face;
 // a point light adding its own pass; the vertex-lit subshader of the same
-// shader for a vertex-lit camera.
+// shader for a vertex-lit camera; the graphics settings' materials of the
+// built-in pass shaders.
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/OpenGL/Player/GLPlayerDevice.h"
+#include "Runtime/Player/Services/GraphicsSettings.h"
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
@@ -286,6 +288,47 @@ TEST_P(ForwardRenderGLTest, VertexLitCameraDrawsTheVertexSubShader)
     const LitPixel& centre = pixels[size_t(size / 2) * size + size / 2];
     EXPECT_NEAR(128, centre.r, 2);
     EXPECT_NEAR(128, centre.g, 2);
+}
+
+// The graphics settings' built-in pass shaders: a material is made only for a
+// shader with enough passes in its active subshader (the lit shader has 2).
+TEST_P(ForwardRenderGLTest, BuiltinShaderSettingsMakeMaterialsOnlyForShadersWithEnoughPasses)
+{
+    BuiltinShaderSettings settings;
+    settings.m_Shader = m_Shader;
+    Vezod::Material* slot = nullptr;
+    settings.CreateMaterialIfNeeded(&slot, 2);
+    ASSERT_NE(nullptr, slot);
+    m_Objects.push_back(slot->GetInstanceID());
+    EXPECT_EQ(m_Shader, slot->GetShader());
+    EXPECT_EQ(61, slot->GetHideFlags());
+    // A material of another shader keeps its object and takes this shader.
+    Shader* transparent = static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    transparent->Reset();
+    transparent->SetScript(DemoShaderText("LitTransparent.shader"), false);
+    transparent->AwakeFromLoad(kDefaultAwakeFromLoad);
+    m_Objects.push_back(transparent->GetInstanceID());
+    Vezod::Material* other = Vezod::Material::CreateMaterial(*transparent, 0);
+    m_Objects.push_back(other->GetInstanceID());
+    Vezod::Material* otherSlot = other;
+    settings.CreateMaterialIfNeeded(&otherSlot, 1);
+    EXPECT_EQ(other, otherSlot);
+    EXPECT_EQ(m_Shader, other->GetShader());
+    // Too few passes: logged once however often the path asks; the slot stays.
+    LogCapture log;
+    Vezod::Material* const before = slot;
+    settings.CreateMaterialIfNeeded(&slot, 3);
+    settings.CreateMaterialIfNeeded(&slot, 3);
+    EXPECT_EQ(before, slot);
+    int messages = 0;
+    for (const std::string& error : log.Errors())
+        messages += error.find("This custom render path shader needs to have at least 3 passes.") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(1, messages);
+    // No shader: nothing at all.
+    BuiltinShaderSettings none;
+    Vezod::Material* empty = nullptr;
+    none.CreateMaterialIfNeeded(&empty, 1);
+    EXPECT_EQ(nullptr, empty);
 }
 
 std::string ForwardRendererName(const ::testing::TestParamInfo<int32_t>& info)

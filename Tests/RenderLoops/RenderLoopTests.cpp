@@ -22,6 +22,7 @@
 #include "Runtime/RenderLoops/QSortInternal.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
 #include "Runtime/RenderLoops/RenderLoopCommon.h"
+#include "Runtime/RenderLoops/ShaderReplacement.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Shading/ShaderPassContext.h"
@@ -184,6 +185,52 @@ TEST_F(RenderQueueTest, TemporaryBufferSlots)
     }
     // The pool does not own the fake: the slot is cleared by hand.
     AddRenderLoopTempBuffer(loop, kBuiltinRTGBuffer2, nullptr);
+}
+
+TEST_F(RenderQueueTest, DepthPassLeavesOutMissingTransparentAndCasterlessMaterials)
+{
+    Camera& camera = MakeCamera(Vector3f(0, 0, -10));
+    TestBoxRenderer& box = MakeBox(Vector3f(0, 0, 5));
+    box.SetMaterialCount(1);
+    CullResults results;
+    camera.Cull(results);
+    SyncFenceCullResults(results);
+    ASSERT_EQ(1u, results.visibleNodes.size());
+    VisibleNode* node = &results.visibleNodes[0];
+    dynamic_array<RODataReplacement> records(kMemTempAlloc);
+    const ShaderReplaceData none;
+    AddDepthPassObject(records, nullptr, none, -5.0f, node, 0, 0, 0);
+    // Queue 2501: never into depth, whatever its passes.
+    AddDepthPassObject(records, static_cast<Vezod::Material*>(Object::IDToPointer(MakeMaterial(2501).GetInstanceID())), none, -5.0f, node, 0, 0,
+                       0);
+    // Opaque, but its shader (none) has no shadow caster.
+    AddDepthPassObject(records, static_cast<Vezod::Material*>(Object::IDToPointer(MakeMaterial(2000).GetInstanceID())), none, -5.0f, node, 0, 0,
+                       0);
+    EXPECT_TRUE(records.empty());
+}
+
+TEST(RenderLoopOrders, DepthPassKeysGroupSubShadersThenBatchesThenDepthFrontToBack)
+{
+    // Behind the camera (positive z) first, then nearer before farther.
+    EXPECT_LT(MakeReplacementSortKey(0, 0, 2.0f, 8), MakeReplacementSortKey(0, 0, -1.0f, 8));
+    EXPECT_LT(MakeReplacementSortKey(0, 0, -1.0f, 8), MakeReplacementSortKey(0, 0, -100.0f, 8));
+    // The subshader outranks depth, the static batch's low byte outranks depth.
+    EXPECT_LT(MakeReplacementSortKey(0, 0, -1000.0f, 8), MakeReplacementSortKey(1, 0, -1.0f, 8));
+    EXPECT_LT(MakeReplacementSortKey(0, 3, -1000.0f, 8), MakeReplacementSortKey(0, 4, -1.0f, 8));
+    EXPECT_EQ(MakeReplacementSortKey(0, 3, -1.0f, 8), MakeReplacementSortKey(0, 259, -1.0f, 8));
+    // Bits 1-5 of the material's ID sit in bits 4-8; bits 0-3 stay clear.
+    EXPECT_EQ((5u & 31u) << 4, MakeReplacementSortKey(0, 0, 0.0f, 10) & 0x1FFu);
+    // The replacement order: layering first, then the key, then priority larger first.
+    RODataReplacement a{}, b{};
+    a.layeringKey = 1;
+    b.layeringKey = 2;
+    a.sortKey = 100;
+    EXPECT_TRUE(ROSorterReplacement(a, b));
+    b.layeringKey = 1;
+    b.sortKey = 100;
+    a.distanceSortPriority = 3;
+    EXPECT_TRUE(ROSorterReplacement(a, b));
+    EXPECT_FALSE(ROSorterReplacement(b, a));
 }
 
 // ---------------------------------------------------------------------------

@@ -681,12 +681,24 @@ TEST(PlayerProcess, TheDemoRendersItsCameraOffScreenIntoAScreenshot)
     std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
     ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
     EXPECT_GT(image.width, 0u);
-    // The camera clears to (0.25, 0.35, 0.55) (DemoGame.txt) and nothing else
-    // draws yet; the demo stays in gamma space.
-    const int expectedColor[3] = {64, 89, 140};
-    for (const size_t at : {size_t(0), size_t(image.width * image.height / 2 + image.width / 2), size_t(image.width * image.height - 1)})
-        for (int channel = 0; channel < 3; ++channel)
-            EXPECT_NEAR(pixels[at * 3 + channel], expectedColor[channel], 1) << "pixel " << at << " channel " << channel;
+    // The camera clears to (0.25, 0.35, 0.55) (DemoGame.txt), which the sky in
+    // the top left shows; the demo stays in gamma space. The floor fills the
+    // bottom centre, and the corner camera's own clear (0.1, 0.1, 0.12) its
+    // viewport's top.
+    const auto expectPixel = [&](size_t x, size_t y, const int (&color)[3], bool equal) {
+        const size_t at = y * image.width + x;
+        const int distance = std::abs(pixels[at * 3] - color[0]) + std::abs(pixels[at * 3 + 1] - color[1]) + std::abs(pixels[at * 3 + 2] - color[2]);
+        if (equal)
+            EXPECT_LE(distance, 3) << "pixel " << x << "," << y;
+        else
+            EXPECT_GT(distance, 30) << "pixel " << x << "," << y;
+    };
+    const int sky[3] = {64, 89, 140};
+    const int cornerClear[3] = {26, 26, 31};
+    expectPixel(0, 0, sky, true);
+    expectPixel(image.width / 10, image.height / 10, sky, true);
+    expectPixel(image.width / 2, image.height - 2, sky, false);
+    expectPixel(image.width * 95 / 100, image.height * 4 / 100, cornerClear, true);
 }
 
 // The demo's scripts make and move objects, send messages, invoke, run

@@ -138,9 +138,10 @@ TEST_F(PlayerWindowTest, OpensTheWindowAtTheRequestedSizeAndQuitsWhenItIsClosed)
     EXPECT_EQ(x, 240);
     EXPECT_EQ(y, 50);
 
-    // The demo's camera clears the whole window; outside it the root stays black.
-    EXPECT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return IsDemoClear(RootPixel(x + 400, y + 300)); })) << std::hex << RootPixel(x + 400, y + 300);
-    EXPECT_TRUE(IsDemoClear(RootPixel(x + 799, y + 599))) << std::hex << RootPixel(x + 799, y + 599);
+    // The demo's camera clears the whole window (its sky, above the floor, shows
+    // the clear colour); outside it the root stays black.
+    EXPECT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return IsDemoClear(RootPixel(x + 100, y + 100)); })) << std::hex << RootPixel(x + 100, y + 100);
+    EXPECT_TRUE(IsDemoClear(RootPixel(x + 5, y + 5))) << std::hex << RootPixel(x + 5, y + 5);
     EXPECT_EQ(RootPixel(x - 1, y + 300), 0u);
 
     RequestClose(window);
@@ -193,7 +194,8 @@ TEST_F(PlayerWindowTest, AltEnterTogglesFullScreenAndTheModeIsStored)
     Window window = 0;
     ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return (window = FindWindow("Vezod Demo")) != 0; })) << player.Output();
     XWindowAttributes attributes = {};
-    ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return IsDemoClear(RootPixel(640, 300)); })) << std::hex << RootPixel(640, 300);
+    // The sky in the window's top left (the window is centred, 50 pixels down).
+    ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return IsDemoClear(RootPixel(420, 150)); })) << std::hex << RootPixel(420, 150);
     // Keys go to the window with the input focus, as a desktop's would.
     XSetInputFocus(s_Display, window, RevertToParent, CurrentTime);
     XSync(s_Display, False);
