@@ -698,6 +698,11 @@ TEST(PlayerProcess, TheDemoRendersItsCameraOffScreenIntoAScreenshot)
     expectPixel(0, 0, sky, true);
     expectPixel(image.width / 10, image.height / 10, sky, true);
     expectPixel(image.width / 2, image.height - 2, sky, false);
+    // The floor's material awakes before its shader in the scene's load: drawn
+    // with the values it stored (the tinted checker), it is far from black.
+    const int black[3] = {0, 0, 0};
+    expectPixel(image.width / 2, image.height - 2, black, false);
+    expectPixel(image.width / 4, image.height - 2, black, false);
     expectPixel(image.width * 95 / 100, image.height * 4 / 100, cornerClear, true);
 }
 
