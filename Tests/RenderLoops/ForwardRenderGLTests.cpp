@@ -30,6 +30,9 @@
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Shading/ShaderPass.h"
+#include "Runtime/Shading/ShaderTags.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/RenderLoops/RenderLoop.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Tests/Camera/Support/CameraTestSupport.h"
@@ -329,6 +332,42 @@ TEST_P(ForwardRenderGLTest, BuiltinShaderSettingsMakeMaterialsOnlyForShadersWith
     Vezod::Material* empty = nullptr;
     none.CreateMaterialIfNeeded(&empty, 1);
     EXPECT_EQ(nullptr, empty);
+}
+
+// Under a replacement shader, a slot whose "RenderType" value has no
+// subshader in it is left out of both queues; a matching one takes the
+// replacement's subshader and queue.
+TEST_P(ForwardRenderGLTest, ReplacementShadersKeepOnlySlotsWithAMatchingTag)
+{
+    Camera& camera = MakeCamera(Vector3f(0, 0, -6));
+    MakeCube(Vector3f(0, 0, 0), MakeLitMaterial(ColorRGBAf(1, 1, 1, 1)));
+    Shader* transparent = static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    transparent->Reset();
+    transparent->SetScript(DemoShaderText("LitTransparent.shader"), false);
+    transparent->AwakeFromLoad(kDefaultAwakeFromLoad);
+    m_Objects.push_back(transparent->GetInstanceID());
+    CullResults results;
+    camera.Cull(results);
+    SyncFenceCullResults(results);
+    ASSERT_EQ(1u, results.visibleNodes.size());
+    RenderLoop& loop = camera.GetRenderLoop();
+    results.shaderReplaceData.replacementShader = transparent;
+    results.shaderReplaceData.replacementTagID = shadertag::GetShaderTagID("RenderType");
+    BuildRenderQueues(loop, results, false);
+    EXPECT_TRUE(loop.m_Objects[0].empty());
+    EXPECT_TRUE(loop.m_Objects[1].empty());
+    // The lit shader itself as the replacement: its opaque subshader 0.
+    results.shaderReplaceData.replacementShader = m_Shader;
+    BuildRenderQueues(loop, results, false);
+    ASSERT_EQ(1u, loop.m_Objects[0].size());
+    EXPECT_EQ(0, loop.m_Objects[0][0].subShaderIndex);
+    EXPECT_EQ(m_Shader, loop.m_Objects[0][0].shader);
+    // No tag: subshader 0 of any replacement.
+    results.shaderReplaceData.replacementShader = transparent;
+    results.shaderReplaceData.replacementTagID = -1;
+    BuildRenderQueues(loop, results, false);
+    ASSERT_EQ(1u, loop.m_Objects[1].size());
+    EXPECT_EQ(3000, loop.m_Objects[1][0].queueIndex);
 }
 
 std::string ForwardRendererName(const ::testing::TestParamInfo<int32_t>& info)
