@@ -2,14 +2,26 @@
 // order sorted by the job sort (no job queue, and 4 workers) and by std::sort
 // on the same records; 10,000 equal-state draws through the batch renderer
 // batched and unbatched (the renderer only counts, so this is the batch
-// renderer's own cost).
+// renderer's own cost); building the queues of 10,000 visible nodes beside a
+// loop that only copies them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <random>
 #include <vector>
 
+#include <SDL2/SDL.h>
+
+#include "Platform/Linux/Window/DisplayManager.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Player/Screen/ScreenManager.h"
+#include "Runtime/RenderLoops/RenderLoop.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Shading/Material.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
 #include "Runtime/GraphicsDevice/Vertex/VertexLayout.h"
@@ -19,6 +31,10 @@
 #include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Tests/GraphicsDevice/Support/RecordingGfxDevice.h"
+
+// Declared here rather than through its header, whose primitive-shape names
+// clash with the device layer's primitive topologies.
+Vezod::GameObject* CreateGameObject(const char* name, const char* firstComponentName, ...);
 
 namespace
 {
@@ -133,4 +149,82 @@ void BM_BatchRendererEqualState(benchmark::State& state)
     SetGfxDevice(nullptr);
 }
 BENCHMARK(BM_BatchRendererEqualState)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// One camera and one mesh renderer with one material slot; 10,000 visible
+// nodes point at the renderer, each with bounds of its own.
+struct QueueScene
+{
+    Camera* camera = nullptr;
+    BaseRenderer* renderer = nullptr;
+    CullResults results;
+
+    QueueScene()
+    {
+        RegisterAllClasses();
+        Object::InitializeAllClasses();
+        Vezod::GameObject::InitializeMessageIdentifiers();
+        InitializeRendererClasses();
+        Vezod::GameObject::InitializeMessageHandlers();
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        SDL_InitSubSystem(SDL_INIT_VIDEO);
+        VezodDisplayManager_Initialize();
+        InitScreenManager();
+        GetScreenManager().SwitchToBatchmode();
+        Vezod::GameObject* cameraObject = CreateGameObject("Camera", "Transform", "Camera", nullptr);
+        camera = static_cast<Camera*>(cameraObject->QueryComponentExactTypeImplementation(kCameraClassID));
+        Vezod::GameObject* rendererObject = CreateGameObject("Renderer", "MeshFilter", "MeshRenderer", nullptr);
+        MeshRenderer* mesh = static_cast<MeshRenderer*>(rendererObject->QueryComponentExactTypeImplementation(kMeshRendererClassID));
+        Vezod::Material* material = static_cast<Vezod::Material*>(Object::Produce(kMaterialClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        material->Reset();
+        material->SetCustomRenderQueue(2000);
+        mesh->SetMaterialCount(1);
+        mesh->SetMaterial(MaterialReference(material->GetInstanceID()), 0);
+        renderer = mesh;
+        std::mt19937 random(3);
+        std::uniform_real_distribution<float> coordinate(-50.0f, 50.0f);
+        for (int i = 0; i < 10000; ++i)
+        {
+            VisibleNode& node = results.visibleNodes.emplace_back();
+            node.renderer = renderer;
+            node.worldAABB = AABB(Vector3f(coordinate(random), coordinate(random), coordinate(random) + 60.0f), Vector3f(0.5f, 0.5f, 0.5f));
+        }
+    }
+};
+
+QueueScene& GetQueueScene()
+{
+    static QueueScene s_Scene;
+    return s_Scene;
+}
+
+void BM_BuildRenderQueues10k(benchmark::State& state)
+{
+    QueueScene& scene = GetQueueScene();
+    for (auto _ : state)
+    {
+        BuildRenderQueues(scene.camera->GetRenderLoop(), scene.results, false);
+        benchmark::DoNotOptimize(scene.camera->GetRenderLoop().m_Objects[0].data());
+    }
+    state.counters["records"] = static_cast<double>(scene.camera->GetRenderLoop().m_Objects[0].size());
+}
+BENCHMARK(BM_BuildRenderQueues10k)->Unit(benchmark::kMicrosecond);
+
+// Anchor: a loop that only copies the 10,000 nodes into records.
+void BM_CopyNodesOnly10k(benchmark::State& state)
+{
+    QueueScene& scene = GetQueueScene();
+    dynamic_array<RenderObjectData> out(kMemDynamicArray);
+    for (auto _ : state)
+    {
+        out.resize_uninitialized(0);
+        for (VisibleNode& node : scene.results.visibleNodes)
+        {
+            RenderObjectData& r = out.emplace_back();
+            r.visibleNode = &node;
+            r.distance = node.worldAABB.GetCenter().z;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_CopyNodesOnly10k)->Unit(benchmark::kMicrosecond);
 }  // namespace
