@@ -72,6 +72,10 @@ enum DepthTextureModeBits
 // A render loop that stands in for the engine's: it draws the culled scene.
 typedef void (*CustomRenderLoopFunc)(Camera& camera, CullResults& results);
 
+// "Hidden/Camera-DepthNormalTexture" from the name map, else from the built-in
+// resources; null when missing or unsupported.
+Shader* GetCameraDepthNormalsTextureShader();
+
 struct CameraTemporarySettings
 {
     int renderingPath;
@@ -300,6 +304,10 @@ private:
     friend class RenderManager;
     void MarkProjectionDirty() { m_DirtyProjection = m_DirtyWorldToClip = true; }
     void RenderDepthTexture(CullResults& results, Rizuzev::ShaderPassContext& context);
+    // The visible objects' view normals and linear depth through the
+    // "Hidden/Camera-DepthNormalTexture" shader by "RenderType" (nothing when
+    // the shader is missing or unsupported).
+    void RenderDepthNormalsTexture(CullResults& results, Rizuzev::ShaderPassContext& context);
 
     template<class TransferFunction>
     void TransferOldVersionConversions(TransferFunction& transfer);

@@ -36,7 +36,10 @@
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Renderers/IntermediateRenderers.h"
 #include "Runtime/Shading/FastPropertyName.h"
+#include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Shading/PropertySheet.h"
+#include "Runtime/Shading/ScriptMapper.h"
+#include "Runtime/Shading/Shader.h"
 #include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Textures/Cubemap/Cubemap.h"
@@ -714,6 +717,46 @@ void Camera::UpdateDepthTextures(CullResults& results)
         SetKeyword(context, "SOFTPARTICLES_ON", true);
     if (mode & kDepthTexDepthBit)
         RenderDepthTexture(results, context);
+    if (mode & kDepthTexDepthNormalsBit)
+        RenderDepthNormalsTexture(results, context);
+}
+
+Shader* GetCameraDepthNormalsTextureShader()
+{
+    static PPtr<Shader> s_Shader;
+    Shader* shader = s_Shader.GetIfLoaded();
+    if (shader == nullptr)
+    {
+        if (ScriptMapper* mapper = GetScriptMapperPtr())
+            shader = mapper->FindShader("Hidden/Camera-DepthNormalTexture");
+        if (shader == nullptr)
+            if (BuiltinResourceManager* resources = GetBuiltinResourceManager())
+                shader = resources->GetResource<Shader>("Camera-DepthNormalTexture.shader");
+        s_Shader = shader;
+    }
+    return shader != nullptr && shader->IsSupported() ? shader : nullptr;
+}
+
+void Camera::RenderDepthNormalsTexture(CullResults& results, Rizuzev::ShaderPassContext& context)
+{
+    RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    Shader* shader = GetCameraDepthNormalsTextureShader();
+    if (pool == nullptr || shader == nullptr)
+        return;
+    if (m_DepthNormalsTexture != nullptr)
+        pool->ReleaseTempBuffer(m_DepthNormalsTexture);
+    m_DepthNormalsTexture = pool->GetTempBuffer(-1, -1, kDepthFormat24, kRTFormatARGB32, 0, kRTReadWriteLinear, 1);
+    if (m_DepthNormalsTexture == nullptr)
+        return;
+    m_DepthNormalsTexture->SetName("Camera DepthNormalsTexture");
+    RenderTexture::SetActive(m_DepthNormalsTexture, 0, kCubeFaceUnknown, 0);
+    // Far away, facing the camera, where nothing draws.
+    Device().Clear(kGfxClearAll, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f), 1.0f, 0);
+    SetupRender(context, ExtractCameraRenderingParams(), 0);
+    RenderSceneShaderReplacement(results.visibleNodes, shader, "RenderType", context);
+    Device().SetBackfaceMode(false);
+    static const Rizuzev::FastPropertyName kDepthNormalsName = PropertyName("_CameraDepthNormalsTexture");
+    context.GetProperties().SetTexture(kDepthNormalsName, m_DepthNormalsTexture);
 }
 
 void Camera::RenderDepthTexture(CullResults& results, Rizuzev::ShaderPassContext& context)

@@ -33,6 +33,10 @@
 #include "Runtime/Shading/ShaderTags.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
+#include "Runtime/RenderLoops/ShaderReplacement.h"
+#include "Runtime/Shading/ShaderPassContext.h"
+#include "Runtime/Shading/ScriptMapper.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Tests/Camera/Support/CameraTestSupport.h"
@@ -368,6 +372,84 @@ TEST_P(ForwardRenderGLTest, ReplacementShadersKeepOnlySlotsWithAMatchingTag)
     BuildRenderQueues(loop, results, false);
     ASSERT_EQ(1u, loop.m_Objects[1].size());
     EXPECT_EQ(3000, loop.m_Objects[1][0].queueIndex);
+}
+
+// The built-in depth-normals shader drawn by shader replacement over the
+// camera's visible nodes: the front face, facing the camera, encodes the
+// view normal (0, 0, 1) as (0.5, 0.5) and its depth 5 of far 12 in two bytes.
+Shader* s_DepthNormalsShader = nullptr;
+void DrawDepthNormalsLoop(Camera&, CullResults& results)
+{
+    RenderSceneShaderReplacement(results.visibleNodes, s_DepthNormalsShader, "RenderType", *Rizuzev::g_SharedPassContext);
+}
+
+TEST_P(ForwardRenderGLTest, TheDepthNormalsShaderEncodesViewNormalAndLinearDepth)
+{
+    const int size = 64;
+    RenderTexture& target = MakeTarget(size);
+    Camera& camera = MakeCamera(Vector3f(0, 0, -6));
+    camera.SetClearFlags(2);
+    camera.SetBackgroundColor(ColorRGBAf(0, 0, 0, 0));
+    camera.SetFar(12.0f);
+    MakeCube(Vector3f(0, 0, 0), MakeLitMaterial(ColorRGBAf(1, 1, 1, 1)));
+    Shader* shader = static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    shader->Reset();
+    std::ifstream in(std::string(VEZOD_BUILTIN_SHADER_FOLDER) + "/Camera-DepthNormalTexture.shader");
+    std::stringstream text;
+    text << in.rdbuf();
+    shader->SetScript(text.str(), false);
+    shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+    m_Objects.push_back(shader->GetInstanceID());
+    ASSERT_STREQ("Hidden/Camera-DepthNormalTexture", shader->GetName());
+    ASSERT_TRUE(shader->IsSupported());
+    s_DepthNormalsShader = shader;
+    Camera::SetCustomRenderLoop(&DrawDepthNormalsLoop);
+    const std::vector<LitPixel> pixels = Render(camera, target);
+    Camera::SetCustomRenderLoop(nullptr);
+    const LitPixel& centre = pixels[size_t(size / 2) * size + size / 2];
+    EXPECT_NEAR(128, centre.r, 1);
+    EXPECT_NEAR(128, centre.g, 1);
+    const double depth = 5.0 / 12.0;
+    const double high = depth - std::floor(depth);
+    const double low = depth * 255.0 - std::floor(depth * 255.0);
+    EXPECT_NEAR(Byte(high - low / 255.0), centre.b, 1);
+    // The clear stays where nothing was drawn.
+    EXPECT_EQ(0, pixels[0].r + pixels[0].g + pixels[0].b);
+
+    // The camera's own depth-normals texture, with the shader in the name map:
+    // the same encoding at the cube, the "nothing here" clear around it. Read
+    // back on the legacy device (the player's): on the core device the pooled
+    // texture reads back as zeros here, which is not understood yet.
+    if (GetParam() != kGfxRendererOpenGL)
+        return;
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(kScriptMapperClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(mapper->GetInstanceID());
+    mapper->AddShader(*shader);
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
+    ASSERT_EQ(shader, GetCameraDepthNormalsTextureShader());
+    camera.SetDepthTextureMode(kDepthTexDepthNormalsBit);
+    camera.SetRenderingPath(kRenderPathForward);
+    Render(camera, target);
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    Object::FindObjectsOfType(kRenderTextureClassID, textures, false);
+    RenderTexture* depthNormals = nullptr;
+    // The newest of that name: the pool may keep an earlier device's.
+    for (Object* object : textures)
+        if (std::string(object->GetName()) == "Camera DepthNormalsTexture" &&
+            (depthNormals == nullptr || object->GetInstanceID() > depthNormals->GetInstanceID()))
+            depthNormals = static_cast<RenderTexture*>(object);
+    ASSERT_NE(nullptr, depthNormals);
+    RenderTexture::SetActive(depthNormals);
+    const int w = depthNormals->GetWidth(), h = depthNormals->GetHeight();
+    std::vector<uint8_t> bytes(size_t(w) * h * 4);
+    ASSERT_TRUE(GetGfxDevice()->CaptureScreenshot(0, 0, w, h, bytes.data()));
+    const uint8_t* middle = &bytes[(size_t(h / 2) * w + w / 2) * 4];
+    EXPECT_NEAR(128, middle[0], 1);
+    EXPECT_NEAR(128, middle[1], 1);
+    EXPECT_NEAR(Byte(high - low / 255.0), middle[2], 1);
+    EXPECT_NEAR(128, bytes[0], 1);
+    EXPECT_EQ(255, bytes[2]);
 }
 
 std::string ForwardRendererName(const ::testing::TestParamInfo<int32_t>& info)

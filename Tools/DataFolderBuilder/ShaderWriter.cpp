@@ -39,7 +39,7 @@ bool AddBuiltinShaders(SerializedFileWriter& writer, const std::string& folder, 
         const char* fileName;
         int64_t localIdentifier;
     };
-    const Builtin builtins[] = {{"Internal-ErrorShader.shader", 17}, {"Internal-Clear.shader", 68}};
+    const Builtin builtins[] = {{"Internal-ErrorShader.shader", 17}, {"Camera-DepthNormalTexture.shader", 62}, {"Internal-Clear.shader", 68}};
     for (const Builtin& builtin : builtins)
     {
         std::string text;
