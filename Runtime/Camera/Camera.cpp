@@ -3,6 +3,7 @@
 // CameraCulling.cpp and CameraRendering.cpp.
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/RenderLoops/RenderLoop.h"
 
 #include <algorithm>
 #include <cassert>
@@ -102,6 +103,7 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode)
     , m_TargetDisplay(0)
     , m_TargetEye(3)
     , m_IntermediateRenderers(new IntermediateRenderers(kCameraIntermediateLabel))
+    , m_RenderLoop(CreateRenderLoop(*this))
     , m_ClearFlags(kClearSkybox)
     , m_BackGroundColor(kDefaultBackgroundColor)
     , m_NormalizedViewPortRect(0.0f, 0.0f, 0.0f, 0.0f)
@@ -153,6 +155,7 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode)
 
 Camera::~Camera()
 {
+    DeleteRenderLoop(m_RenderLoop);
     delete m_IntermediateRenderers;
 }
 

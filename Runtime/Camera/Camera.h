@@ -28,6 +28,7 @@
 class Camera;
 class CullResults;
 class IntermediateRenderers;
+class RenderLoop;
 class RenderTexture;
 class Shader;
 class Texture;
@@ -71,6 +72,10 @@ enum DepthTextureModeBits
 
 // A render loop that stands in for the engine's: it draws the culled scene.
 typedef void (*CustomRenderLoopFunc)(Camera& camera, CullResults& results);
+
+// "Hidden/Camera-DepthNormalTexture" from the name map, else from the built-in
+// resources; null when missing or unsupported.
+Shader* GetCameraDepthNormalsTextureShader();
 
 struct CameraTemporarySettings
 {
@@ -168,6 +173,12 @@ public:
     int GetReplacementShaderInstanceID() const { return m_ReplacementShader.GetInstanceID(); }
     const std::string& GetReplacementTag() const { return m_ReplacementTag; }
     IntermediateRenderers& GetIntermediateRenderers() { return *m_IntermediateRenderers; }
+    // The camera's render loop (queues and the frame's built-in temporaries).
+    RenderLoop& GetRenderLoop() { return *m_RenderLoop; }
+    int GetOpaqueSortMode() const { return m_OpaqueSortMode; }
+    int GetTransparencySortMode() const { return m_TransparencySortMode; }
+    // 0 the projection's, 1 perspective, 2 orthographic.
+    void SetTransparencySortMode(int mode) { m_TransparencySortMode = mode; }
 
     // ---- Matrices (main thread; they refresh the caches) ----
     const Matrix4x4f& GetWorldToCameraMatrix() const;
@@ -276,8 +287,8 @@ public:
     bool CalculateUsingHDR() const;
     // Why "m_HDR" is not honoured, in the order of the checks; empty when it is.
     std::vector<std::string> GetHDRWarnings() const;
-    // Type 2 is the camera's current target; the others are the render loops'
-    // temporary buffers, which do not exist yet (null).
+    // Type 2 is the camera's current target; the others are its render loop's
+    // temporary buffers (slots 0 to 14).
     RenderTexture* GetBuiltinRenderTexture(int type) const;
     // Steps 12 and 14 of a render on their own.
     void DoRenderPostLayers();
@@ -299,6 +310,10 @@ private:
     friend class RenderManager;
     void MarkProjectionDirty() { m_DirtyProjection = m_DirtyWorldToClip = true; }
     void RenderDepthTexture(CullResults& results, Rizuzev::ShaderPassContext& context);
+    // The visible objects' view normals and linear depth through the
+    // "Hidden/Camera-DepthNormalTexture" shader by "RenderType" (nothing when
+    // the shader is missing or unsupported).
+    void RenderDepthNormalsTexture(CullResults& results, Rizuzev::ShaderPassContext& context);
 
     template<class TransferFunction>
     void TransferOldVersionConversions(TransferFunction& transfer);
@@ -320,6 +335,7 @@ private:
     PPtr<Shader> m_ReplacementShader;
     std::string m_ReplacementTag;
     IntermediateRenderers* m_IntermediateRenderers;
+    RenderLoop* m_RenderLoop;
     int m_ClearFlags;
     ColorRGBAf m_BackGroundColor;
     Rectf m_NormalizedViewPortRect;

@@ -3,13 +3,16 @@
 // then scene culling, which leaves jobs running for the render to sync.
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraCallbacks.h"
 #include "Runtime/Camera/CameraErrors.h"
+#include "Runtime/Camera/CameraShadowCullData.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
 #include "Runtime/Mono/Invocation/ScriptingInvocation.h"
@@ -134,6 +137,13 @@ void Camera::CustomCull(const CameraCullingParameters& parameters, CullResults& 
         results.shaderReplaceData.replacementTagID = ReplacementTagID(parameters.camera->m_ReplacementTag);
     }
 
+    if (scene.cullLights)
+    {
+        if (results.shadowCullData == nullptr)
+            results.shadowCullData = static_cast<ShadowCullData*>(VEZOD_MALLOC_ALIGNED(kMemTempAlloc, sizeof(ShadowCullData), 16));
+        new (results.shadowCullData) ShadowCullData();
+        SetupShadowCullData(*this, GetPosition(), results.shaderReplaceData, &scene, *results.shadowCullData);
+    }
     CullScene(scene, *this, results);
     results.isValid = true;
     m_IsCulling = false;

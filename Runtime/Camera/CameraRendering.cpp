@@ -4,9 +4,9 @@
 // entry points that bypass the render manager (standalone renders from
 // scripts, renders into cube maps, stereo).
 //
-// The scene itself is drawn by the render loop. Until the engine's render
-// loops exist a process-wide loop can be installed (SetCustomRenderLoop);
-// without one a camera's render is its clear.
+// The scene itself is drawn by the camera's render loop; tools and tests may
+// install a process-wide loop of their own instead (SetCustomRenderLoop), which
+// draws after the camera's clear.
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +18,8 @@
 #include "Runtime/Camera/CameraErrors.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/RenderLoops/RenderLoop.h"
+#include "Runtime/RenderLoops/ShaderReplacement.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
@@ -36,7 +38,10 @@
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Renderers/IntermediateRenderers.h"
 #include "Runtime/Shading/FastPropertyName.h"
+#include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Shading/PropertySheet.h"
+#include "Runtime/Shading/ScriptMapper.h"
+#include "Runtime/Shading/Shader.h"
 #include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Textures/Cubemap/Cubemap.h"
@@ -240,7 +245,9 @@ std::vector<std::string> Camera::GetHDRWarnings() const
 
 RenderTexture* Camera::GetBuiltinRenderTexture(int type) const
 {
-    return type == 2 ? m_CurrentTargetTexture : nullptr;
+    if (type == kBuiltinRTCameraTarget)
+        return m_CurrentTargetTexture;
+    return GetRenderLoopTempBuffer(*m_RenderLoop, type);
 }
 
 void Camera::DoRenderPostLayers()
@@ -450,12 +457,17 @@ void Camera::DoRender(CullResults& results, CustomRenderLoopFunc customRenderLoo
 {
     if (!IsValidToRender())
         return;
-    // The engine's render loops begin with the camera's clear.
-    Clear();
-    if (customRenderLoop != nullptr)
-        customRenderLoop(*this, results);
-    else if (s_RenderLoop != nullptr)
-        s_RenderLoop(*this, results);
+    if (customRenderLoop != nullptr || s_RenderLoop != nullptr)
+    {
+        Clear();
+        (customRenderLoop != nullptr ? customRenderLoop : s_RenderLoop)(*this, results);
+    }
+    else
+    {
+        // The paths clear the target themselves, after their shadow maps.
+        SyncFenceCullResults(results);
+        DoRenderLoop(*m_RenderLoop, CalculateRenderingPath(), results, nullptr, false);
+    }
     if ((flags & kRenderFlagReplacementShader) == 0)
     {
         SendToGameObject(*this, kPostRender);
@@ -750,9 +762,49 @@ void Camera::UpdateDepthTextures(CullResults& results)
         SetKeyword(context, "SOFTPARTICLES_ON", true);
     if (mode & kDepthTexDepthBit)
         RenderDepthTexture(results, context);
+    if (mode & kDepthTexDepthNormalsBit)
+        RenderDepthNormalsTexture(results, context);
 }
 
-void Camera::RenderDepthTexture(CullResults&, Rizuzev::ShaderPassContext& context)
+Shader* GetCameraDepthNormalsTextureShader()
+{
+    static PPtr<Shader> s_Shader;
+    Shader* shader = s_Shader.GetIfLoaded();
+    if (shader == nullptr)
+    {
+        if (ScriptMapper* mapper = GetScriptMapperPtr())
+            shader = mapper->FindShader("Hidden/Camera-DepthNormalTexture");
+        if (shader == nullptr)
+            if (BuiltinResourceManager* resources = GetBuiltinResourceManager())
+                shader = resources->GetResource<Shader>("Camera-DepthNormalTexture.shader");
+        s_Shader = shader;
+    }
+    return shader != nullptr && shader->IsSupported() ? shader : nullptr;
+}
+
+void Camera::RenderDepthNormalsTexture(CullResults& results, Rizuzev::ShaderPassContext& context)
+{
+    RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    Shader* shader = GetCameraDepthNormalsTextureShader();
+    if (pool == nullptr || shader == nullptr)
+        return;
+    if (m_DepthNormalsTexture != nullptr)
+        pool->ReleaseTempBuffer(m_DepthNormalsTexture);
+    m_DepthNormalsTexture = pool->GetTempBuffer(-1, -1, kDepthFormat24, kRTFormatARGB32, 0, kRTReadWriteLinear, 1);
+    if (m_DepthNormalsTexture == nullptr)
+        return;
+    m_DepthNormalsTexture->SetName("Camera DepthNormalsTexture");
+    RenderTexture::SetActive(m_DepthNormalsTexture, 0, kCubeFaceUnknown, 0);
+    // Far away, facing the camera, where nothing draws.
+    Device().Clear(kGfxClearAll, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f), 1.0f, 0);
+    SetupRender(context, ExtractCameraRenderingParams(), 0);
+    RenderSceneShaderReplacement(results.visibleNodes, shader, "RenderType", context);
+    Device().SetBackfaceMode(false);
+    static const Rizuzev::FastPropertyName kDepthNormalsName = PropertyName("_CameraDepthNormalsTexture");
+    context.GetProperties().SetTexture(kDepthNormalsName, m_DepthNormalsTexture);
+}
+
+void Camera::RenderDepthTexture(CullResults& results, Rizuzev::ShaderPassContext& context)
 {
     RenderBufferManager* pool = GetRenderBufferManagerPtr();
     if (pool == nullptr)
@@ -768,7 +820,8 @@ void Camera::RenderDepthTexture(CullResults&, Rizuzev::ShaderPassContext& contex
     RenderTexture::SetActive(m_DepthTexture, 0, kCubeFaceUnknown, 0);
     Device().Clear(kGfxClearAll, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, 0);
     SetupRender(context, ExtractCameraRenderingParams(), 0);
-    // The depth pass over the visible nodes is the render loops'.
+    // Every opaque visible object once, with its shadow-caster pass.
+    RenderSceneDepthPass(results.visibleNodes, results.shaderReplaceData, false, context);
     Device().SetBackfaceMode(false);
     static const Rizuzev::FastPropertyName kDepthTextureName = PropertyName("_CameraDepthTexture");
     context.GetProperties().SetTexture(kDepthTextureName, m_DepthTexture);
@@ -787,6 +840,7 @@ void Camera::CleanupDepthTextures()
 
 void Camera::CleanupAfterRendering(CullResults*)
 {
+    CleanupAfterRenderLoop(*m_RenderLoop);
     CleanupDepthTextures();
 }
 

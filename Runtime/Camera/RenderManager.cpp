@@ -1,4 +1,7 @@
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Player/Services/GraphicsSettings.h"
+#include "Runtime/Shading/IntShader.h"
+#include "Runtime/Shading/Material.h"
 
 #include <algorithm>
 
@@ -51,10 +54,23 @@ void SurfaceDestroyedHook(const RenderSurfaceBase* surface) { GetRenderManager()
 void CreateRenderManager(void*)
 {
     RenderManager::InitializeClass();
+    // What the graphics settings ask of the shader system and of this part.
+    GraphicsSettingsHooks& hooks = GetGraphicsSettingsHooks();
+    hooks.createRenderManager = &RenderManager::InitializeClass;
+    hooks.destroyRenderManager = &RenderManager::CleanupClass;
+    hooks.activeSubShaderPassCount = [](Shader& shader) {
+        const Rizuzev::IntShader* runtime = shader.GetRizuzevShader();
+        return runtime != nullptr && runtime->GetSubShaderCount() > 0 ? runtime->GetActiveSubShader().GetPassCount() : -1;
+    };
+    hooks.createMaterial = [](Shader& shader, int hideFlags) { return Vezod::Material::CreateMaterial(shader, hideFlags); };
+    hooks.getMaterialShader = [](Vezod::Material& material) { return material.GetShader(); };
+    hooks.setMaterialShader = [](Vezod::Material& material, Shader& shader) { material.SetShader(&shader); };
+    hooks.warmupCollection = [](ShaderVariantCollection& collection) { collection.WarmupShaders(); };
 }
 
 void DestroyRenderManager(void*)
 {
+    GetGraphicsSettingsHooks() = GraphicsSettingsHooks();
     RenderManager::CleanupClass();
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraLightCulling.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Core/Jobs/BlockRange.h"
 #include "Runtime/Core/Jobs/JobFence.h"
@@ -375,8 +376,9 @@ void CullScene(SceneCullingParameters& p, Camera& camera, CullResults& results)
 {
     CullDynamicScene(results.dynamicCullFence, results.staticCullFence, p, results.cullingOutput);
     ScheduleJobDependsInternal(results.prepareNodesFence, PrepareSceneNodesJobFunc, &results, results.dynamicCullFence);
-    // Light culling runs here, beside the culling jobs, once the lighting
-    // code provides it.
+    // The lights of the view, beside the culling jobs.
+    if (p.cullLights)
+        CullLights(p, results);
     CompleteFenceInternal(results.dynamicCullFence);
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     callbacks.sceneCullingOutputReady.Invoke(results.cullingOutput.visible[0], results);
@@ -392,4 +394,7 @@ void CullScene(SceneCullingParameters& p, Camera& camera, CullResults& results)
     // moved is drawn where they put it.
     for (VisibleNode& node : results.visibleNodes)
         CopyTransformInfo(node);
+    if (p.cullLights)
+        CullAllPerObjectLights(results.perObjectLightsFence, p.renderPath, results.visibleNodes, results.activeLights,
+                               results.perObjectLights, results.perObjectLightOffsets);
 }

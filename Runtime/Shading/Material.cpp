@@ -92,6 +92,19 @@ namespace Vezod
                     material.m_HashesDirty = true;
             }
         };
+        GetShaderMaterialHooks().releasePropertySheets = [](Shader* shader) {
+            dynamic_array<Object*> materials(kMemTempAlloc);
+            Object::FindObjectsOfType(kMaterialClassID, materials);
+            for (Object* object : materials)
+            {
+                Material& material = static_cast<Material&>(*object);
+                if (material.m_Shader.GetInstanceID() == shader->GetInstanceID())
+                {
+                    material.DropPropertySheet();
+                    material.m_PassesDirty = true;
+                }
+            }
+        };
         GetGfxDeviceRecreationHooks().releaseMaterialPropertySheets = &Material::ReleaseAllMaterialsPropertySheets;
         GetPlayerShaderHooks().clearAllMaterialProperties = &Material::ReleaseAllMaterialsPropertySheets;
         MaterialServices& services = GetMaterialServices();
@@ -126,6 +139,7 @@ namespace Vezod
         }
         GetShaderMaterialHooks().resetAllMaterialsCachedPasses = nullptr;
         GetShaderMaterialHooks().invalidateStateHashes = nullptr;
+        GetShaderMaterialHooks().releasePropertySheets = nullptr;
         GetGfxDeviceRecreationHooks().releaseMaterialPropertySheets = nullptr;
         GetPlayerShaderHooks().clearAllMaterialProperties = nullptr;
         GetMaterialServices() = MaterialServices();

@@ -259,6 +259,10 @@ void Shader::AwakeFromLoad(AwakeFromLoadMode mode)
     Super::AwakeFromLoad(mode);
     Parse(GetScript().data(), GetScript().size());
     PostLoad();
+    // A material of the same load may have awoken first and built its sheet
+    // from the runtime shader this one had before its parse.
+    if (GetShaderMaterialHooks().releasePropertySheets)
+        GetShaderMaterialHooks().releasePropertySheets(this);
 }
 
 bool Shader::SetScript(const std::string& script, bool)

@@ -147,6 +147,9 @@ struct ShaderMaterialHooks
     // The state hashes of every loaded material that uses the shader (of every
     // loaded material for null) are invalid.
     void (*invalidateStateHashes)(Shader* shader) = nullptr;
+    // Every loaded material that uses the shader drops its property sheet and
+    // cached passes (rebuilt on next use).
+    void (*releasePropertySheets)(Shader* shader) = nullptr;
 };
 ShaderMaterialHooks& GetShaderMaterialHooks();
 // Nothing for null.

@@ -13,6 +13,7 @@
 
 #include "Runtime/Core/Math/FrustumGeometry.h"
 #include "Runtime/Objects/ClassRegistration.h"
+#include "Tests/Renderers/RendererTestSupport.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -56,11 +57,9 @@ void ExpectPlaneNear(const Plane& expected, const Plane& actual, const char* wha
 class ShadowCullSetupTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
-    }
+    // The classes are registered once for the whole binary, with the other
+    // render-loop tests' environment.
+    static void SetUpTestSuite() { EnsureRendererTestEnvironment(); }
 
     void TearDown() override
     {

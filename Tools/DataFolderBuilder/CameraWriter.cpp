@@ -50,6 +50,19 @@ bool ApplyCameraKey(const std::string& key, const std::string& value, CameraSpec
     float number = 0.0f;
     if (key == "background")
         return ParseColor(value, spec.background);
+    if (key == "viewport")
+    {
+        // x,y,width,height in viewport units.
+        const std::vector<std::string> parts = Split(value, ',');
+        if (parts.size() != 4)
+            return false;
+        float v[4];
+        for (size_t i = 0; i < 4; ++i)
+            if (!ParseNumber(parts[i], v[i]))
+                return false;
+        spec.viewport = Rectf(v[0], v[1], v[2], v[3]);
+        return true;
+    }
     if (!ParseNumber(value, number))
         return false;
     if (key == "clear" && number >= 1.0f && number <= 4.0f && number == static_cast<int>(number))
@@ -66,6 +79,8 @@ bool ApplyCameraKey(const std::string& key, const std::string& value, CameraSpec
         spec.orthographic = number != 0.0f;
     else if (key == "size")
         spec.orthographicSize = number;
+    else if (key == "path" && number >= -1.0f && number <= 3.0f && number == static_cast<int>(number))
+        spec.renderingPath = static_cast<int>(number);
     else if (key == "culling-mask" && number >= 0.0f)
         spec.cullingMask = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 0));
     else
@@ -103,5 +118,7 @@ Camera* MakeCamera(const CameraSpec& spec, int instanceID)
     camera->SetOrthographic(spec.orthographic);
     camera->SetOrthographicSize(spec.orthographicSize);
     camera->SetCullingMask(spec.cullingMask);
+    camera->SetRenderingPath(spec.renderingPath);
+    camera->SetNormalizedViewportRect(spec.viewport);
     return camera;
 }

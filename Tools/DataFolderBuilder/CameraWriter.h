@@ -4,7 +4,10 @@
 //   camera: "[KEY=VALUE[:KEY=VALUE]...]" with the keys clear (1 skybox,
 //           2 solid colour, 3 depth only, 4 nothing), background=R,G,B[,A],
 //           fov, near, far, depth, orthographic (0 or 1), size (the
-//           orthographic size) and culling-mask; unnamed keys keep the values
+//           orthographic size), culling-mask, path (the rendering path: -1
+//           the player settings', 0 vertex-lit, 1 forward, 2 light pre-pass,
+//           3 deferred) and viewport=X,Y,W,H (the normalized viewport
+//           rectangle); unnamed keys keep the values
 //           of a new camera. "-" alone is a new camera.
 #pragma once
 
@@ -12,6 +15,7 @@
 #include <string>
 
 #include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/Rect.h"
 
 class Camera;
 
@@ -26,6 +30,8 @@ struct CameraSpec
     bool orthographic = false;
     float orthographicSize = 5.0f;
     uint32_t cullingMask = ~0u;
+    int renderingPath = -1;
+    Rectf viewport = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
 };
 
 // False, with the reason in error, for a malformed or unknown setting.

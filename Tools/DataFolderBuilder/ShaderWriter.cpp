@@ -39,8 +39,8 @@ bool AddBuiltinShaders(SerializedFileWriter& writer, const std::string& folder, 
         const char* fileName;
         int64_t localIdentifier;
     };
-    const Builtin builtins[] = {{"Internal-ErrorShader.shader", 17}, {"Internal-Clear.shader", 68}, {"CubeBlend.shader", 10770},
-                                {"CubeCopy.shader", 10771},            {"CubeBlur.shader", 10772}};
+    const Builtin builtins[] = {{"Internal-ErrorShader.shader", 17}, {"Camera-DepthNormalTexture.shader", 62}, {"Internal-Clear.shader", 68},
+                                {"CubeBlend.shader", 10770},           {"CubeCopy.shader", 10771},                  {"CubeBlur.shader", 10772}};
     for (const Builtin& builtin : builtins)
     {
         std::string text;

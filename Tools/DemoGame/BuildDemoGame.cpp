@@ -982,6 +982,9 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     settings.Player().companyName = description.company;
     settings.Player().productName = description.product;
     settings.Player().defaultIsFullScreen = false;
+    // Small, so a headless run renders quickly on a software rasteriser.
+    settings.Player().defaultScreenWidth = 320;
+    settings.Player().defaultScreenHeight = 240;
     settings.Player().displayResolutionDialog = 0;
     settings.Build().m_Scenes = description.scenes;
     settings.Build().m_PreloadedPlugins = description.plugins;

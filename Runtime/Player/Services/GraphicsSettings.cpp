@@ -1,17 +1,63 @@
 #include "Runtime/Player/Services/GraphicsSettings.h"
 
+#include <string>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Logging/LogOnce.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(GraphicsSettings, kObjectClassFlagsNone)
 
+namespace
+{
+// Hidden and not saved: the material belongs to the render path.
+const int kBuiltinMaterialHideFlags = 61;
+}  // namespace
+
 void RegisterClass_GraphicsSettings()
 {
-    RegisterInitializeClassCallback(kGraphicsSettingsClassID, &GraphicsSettings::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(kGraphicsSettingsClassID, &GraphicsSettings::RegisterClass, &GraphicsSettings::InitializeClass, nullptr,
+                                    &GraphicsSettings::CleanupClass);
 }
 
 static CoreClassRegistration s_GraphicsSettingsRegistration(kGraphicsSettingsClassID, RegisterClass_GraphicsSettings);
+
+GraphicsSettingsHooks& GetGraphicsSettingsHooks()
+{
+    static GraphicsSettingsHooks s_Hooks;
+    return s_Hooks;
+}
+
+template<class TransferFunction>
+void BuiltinShaderSettings::Transfer(TransferFunction& transfer)
+{
+    // The mode is stored first although the reference comes first in memory.
+    transfer.Transfer(m_Mode, "m_Mode");
+    transfer.Transfer(m_Shader, "m_Shader");
+}
+
+void BuiltinShaderSettings::CreateMaterialIfNeeded(Vezod::Material** slot, int minimumPassCount) const
+{
+    Shader* shader = m_Shader;
+    if (shader == nullptr)
+        return;
+    const GraphicsSettingsHooks& hooks = GetGraphicsSettingsHooks();
+    if (hooks.activeSubShaderPassCount == nullptr || hooks.createMaterial == nullptr)
+        return;
+    if (hooks.activeSubShaderPassCount(*shader) >= minimumPassCount)
+    {
+        if (*slot == nullptr)
+            *slot = hooks.createMaterial(*shader, kBuiltinMaterialHideFlags);
+        else if (hooks.getMaterialShader != nullptr && hooks.setMaterialShader != nullptr && hooks.getMaterialShader(**slot) != shader)
+            hooks.setMaterialShader(**slot, *shader);
+        return;
+    }
+    // Every render of the path asks again: the message is logged once.
+    const std::string message = "This custom render path shader needs to have at least " + std::to_string(minimumPassCount) + " passes.";
+    LogRepeatingStringWithFlags(message.c_str(), kError, shader->GetInstanceID());
+}
 
 GraphicsSettings::GraphicsSettings(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {
@@ -21,13 +67,63 @@ GraphicsSettings::~GraphicsSettings()
 {
 }
 
+void GraphicsSettings::InitializeClass()
+{
+    if (GetGraphicsSettingsHooks().createRenderManager != nullptr)
+        GetGraphicsSettingsHooks().createRenderManager();
+}
+
+void GraphicsSettings::CleanupClass()
+{
+    if (GetGraphicsSettingsHooks().destroyRenderManager != nullptr)
+        GetGraphicsSettingsHooks().destroyRenderManager();
+}
+
+void GraphicsSettings::SmartReset()
+{
+    Super::SmartReset();
+    m_Deferred.m_Mode = 1;
+    m_DeferredReflections.m_Mode = 1;
+    m_LegacyDeferred.m_Mode = 1;
+}
+
+void GraphicsSettings::WarmupPreloadedShaders()
+{
+    void (*warmup)(ShaderVariantCollection&) = GetGraphicsSettingsHooks().warmupCollection;
+    for (const PPtr<ShaderVariantCollection>& reference : m_PreloadedShaders)
+    {
+        ShaderVariantCollection* collection = reference;
+        if (collection != nullptr && warmup != nullptr)
+            warmup(*collection);
+    }
+}
+
+bool GraphicsSettings::IsAlwaysIncludedShader(PPtr<Shader> shader) const
+{
+    for (const PPtr<Shader>& included : m_AlwaysIncludedShaders)
+        if (included.GetInstanceID() == shader.GetInstanceID())
+            return true;
+    return false;
+}
+
 template<class TransferFunction>
 void GraphicsSettings::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    transfer.SetVersion(4);
+    transfer.Transfer(m_Deferred, "m_Deferred");
+    transfer.Transfer(m_DeferredReflections, "m_DeferredReflections");
+    transfer.Transfer(m_LegacyDeferred, "m_LegacyDeferred");
+    transfer.Transfer(m_AlwaysIncludedShaders, "m_AlwaysIncludedShaders");
+    transfer.Transfer(m_PreloadedShaders, "m_PreloadedShaders");
 }
 
 VEZOD_IMPLEMENT_OBJECT_SERIALIZE(GraphicsSettings)
+
+GraphicsSettings& GetGraphicsSettings()
+{
+    return *GetGraphicsSettingsPtr();
+}
 
 GraphicsSettings* GetGraphicsSettingsPtr()
 {

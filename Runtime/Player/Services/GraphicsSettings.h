@@ -1,23 +1,90 @@
-// The graphics settings manager (context slot 6) as far as the player needs it
-// before the render loops exist: a global manager that "mainData" holds and that
-// start-up loads with the other settings. It keeps no settings of its own yet;
-// stored fields are skipped by the tolerant reader. The render-loop subsystem
-// replaces this class with the full one.
+// The graphics settings manager (context slot 6): the shaders of the built-in
+// lighting passes that the render paths take their materials from, the
+// shaders always included in a build, and the shader variant collections
+// warmed up when graphics start. Loaded from "mainData" with the other global
+// managers; its data do not change afterwards. Main thread only.
+//
+// The player part does not link the shader system or the cameras: what the
+// settings need of them goes through GraphicsSettingsHooks, which those
+// parts fill when their classes initialise.
 #pragma once
 
+#include <vector>
+
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Shading/Shader.h"
+#include "Runtime/Shading/ShaderVariantCollection.h"
+
+namespace Vezod
+{
+class Material;
+}
+
+struct BuiltinShaderSettings
+{
+    // The pass's shader; null: the pass has none.
+    PPtr<Shader> m_Shader;
+    // Stored and written but never read: the shader alone decides.
+    int m_Mode = 1;
+
+    // Makes the slot hold a material of the shader when its active subshader
+    // has at least minimumPassCount passes (a new material, or the slot's with
+    // its shader replaced); otherwise logs, once per shader and count, that the
+    // shader needs more passes and leaves the slot as it was. A null or
+    // unloadable shader does nothing.
+    void CreateMaterialIfNeeded(Vezod::Material** slot, int minimumPassCount) const;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    static const char* GetTypeString() { return "BuiltinShaderSettings"; }
+};
 
 class GraphicsSettings : public GlobalGameManager
 {
     VEZOD_DECLARE_OBJECT_CLASS(GraphicsSettings, GlobalGameManager)
     VEZOD_DECLARE_OBJECT_SERIALIZE()
 
+public:
     GraphicsSettings(MemLabelId label, ObjectCreationMode mode);
     ~GraphicsSettings() override;
 
-    // Warms up the shader variants listed for preloading: none yet.
-    void WarmupPreloadedShaders() {}
+    // Creates the render manager; cleanup destroys it.
+    static void InitializeClass();
+    static void CleanupClass();
+
+    void AwakeFromLoad(AwakeFromLoadMode) override {}
+    // The three modes become 1; shaders and lists stay.
+    void SmartReset() override;
+
+    // Warms up every preloaded collection that loads, in order.
+    void WarmupPreloadedShaders();
+    bool IsAlwaysIncludedShader(PPtr<Shader> shader) const;
+    // The data file carries the references: nothing to set in the player.
+    void SetDefaultShaderReferences() {}
+
+    BuiltinShaderSettings m_Deferred;
+    BuiltinShaderSettings m_DeferredReflections;
+    BuiltinShaderSettings m_LegacyDeferred;
+    std::vector<PPtr<Shader>> m_AlwaysIncludedShaders;
+    std::vector<PPtr<ShaderVariantCollection>> m_PreloadedShaders;
 };
 
-// The manager of context slot 6, or null.
+// What the settings ask of the shader system and the cameras.
+struct GraphicsSettingsHooks
+{
+    // Passes of the shader's active subshader; -1 without a runtime shader or
+    // subshaders.
+    int (*activeSubShaderPassCount)(Shader& shader) = nullptr;
+    Vezod::Material* (*createMaterial)(Shader& shader, int hideFlags) = nullptr;
+    Shader* (*getMaterialShader)(Vezod::Material& material) = nullptr;
+    void (*setMaterialShader)(Vezod::Material& material, Shader& shader) = nullptr;
+    void (*warmupCollection)(ShaderVariantCollection& collection) = nullptr;
+    void (*createRenderManager)() = nullptr;
+    void (*destroyRenderManager)() = nullptr;
+};
+GraphicsSettingsHooks& GetGraphicsSettingsHooks();
+
+// The manager of context slot 6; the reference form expects it loaded.
+GraphicsSettings& GetGraphicsSettings();
 GraphicsSettings* GetGraphicsSettingsPtr();

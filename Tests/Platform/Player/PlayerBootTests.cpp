@@ -99,6 +99,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({{"Walker", ""}, {"Wall", ""}});
     expected.insert({{"Car", ""}, {"WheelFL", "Car"}, {"WheelFR", "Car"}, {"WheelRL", "Car"}, {"WheelRR", "Car"}});
     expected.insert({"Flag", ""});
+    expected.insert({{"Corner", ""}, {"Glass", ""}});
     EXPECT_EQ(SceneHierarchy(), expected);
     // Its lights joined the light registry as the scene awoke, and its render
     // settings are the active ones: the shadowed daylight is the sun.
@@ -117,7 +118,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     for (int frame = 0; frame < 5; ++frame)
         PlayerLoop(true, true, nullptr);
     EXPECT_EQ(GetTimeManagerPtr()->GetFrameCount(), 5);
-    // The floor and the two cubes draw their meshes: each mesh renderer holds
+    // The floor, the two cubes and the glass pane draw their meshes: each mesh renderer holds
     // its filter's mesh and has a node in the renderer scene after the frames'
     // update passes.
     dynamic_array<Object*> renderers(kMemTempAlloc);
@@ -129,9 +130,9 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
         drawn[renderer.GetGameObject().GetName()] = renderer.GetCachedMesh() != nullptr ? renderer.GetCachedMesh()->GetName() : "(none)";
         EXPECT_TRUE(renderer.IsInScene()) << renderer.GetGameObject().GetName();
     }
-    const std::map<std::string, std::string> expectedDrawn = {{"CubeA", "Cube"}, {"CubeB", "Cube"}, {"Floor", "Floor"}};
+    const std::map<std::string, std::string> expectedDrawn = {{"CubeA", "Cube"}, {"CubeB", "Cube"}, {"Floor", "Floor"}, {"Glass", "Pane"}};
     EXPECT_EQ(drawn, expectedDrawn);
-    // The three mesh renderers and the flag cloth's skinned mesh renderer.
+    // The floor, the two cubes, the glass pane and the flag cloth's skinned mesh renderer.
     EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), 4);
 
     SetPlayerQuitRequested(true);

@@ -682,10 +682,12 @@ TEST(PlayerProcess, TheDemoRendersItsCameraOffScreenIntoAScreenshot)
     std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
     ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
     EXPECT_GT(image.width, 0u);
-    // The camera clears with the demo's sky (Tools/DemoGame/Shaders/Sky.shader)
-    // and nothing else draws yet; the demo stays in gamma space. Each pixel's
-    // colour follows from its view direction: the camera's 60 degree field of
-    // view, pitched 20 degrees down (DemoGame.txt), and the sky's gradient.
+    // The camera clears with the demo's sky (Tools/DemoGame/Shaders/Sky.shader),
+    // which shows in the top left; the demo stays in gamma space. Each sky
+    // pixel's colour follows from its view direction: the camera's 60 degree
+    // field of view, pitched 20 degrees down (DemoGame.txt), and the sky's
+    // gradient. The floor fills the bottom centre, and the corner camera's own
+    // clear (0.1, 0.1, 0.12) its viewport's top.
     const auto skyAt = [&](unsigned x, unsigned y, int channel) {
         const double aspect = double(image.width) / image.height, t = std::tan(30.0 * M_PI / 180.0), pitch = 20.0 * M_PI / 180.0;
         const double cx = ((x + 0.5) / image.width * 2.0 - 1.0) * t * aspect, cy = (1.0 - (y + 0.5) / image.height * 2.0) * t;
@@ -695,11 +697,28 @@ TEST(PlayerProcess, TheDemoRendersItsCameraOffScreenIntoAScreenshot)
         const double c = wy >= 0.0 ? horizon[channel] + (zenith[channel] - horizon[channel]) * up : horizon[channel] + (ground[channel] - horizon[channel]) * down;
         return static_cast<int>(std::lround(c * 255.0));
     };
-    for (const std::pair<unsigned, unsigned> at : {std::make_pair(0u, 0u), std::make_pair(image.width / 2, image.height / 4),
-                                                   std::make_pair(image.width / 2, image.height / 2), std::make_pair(image.width - 1, image.height - 1)})
-        for (int channel = 0; channel < 3; ++channel)
-            EXPECT_NEAR(pixels[(size_t(at.second) * image.width + at.first) * 3 + channel], skyAt(at.first, at.second, channel), 2)
-                << "pixel " << at.first << "," << at.second << " channel " << channel;
+    const auto expectPixel = [&](size_t x, size_t y, const int (&color)[3], bool equal) {
+        const size_t at = y * image.width + x;
+        const int distance = std::abs(pixels[at * 3] - color[0]) + std::abs(pixels[at * 3 + 1] - color[1]) + std::abs(pixels[at * 3 + 2] - color[2]);
+        if (equal)
+            EXPECT_LE(distance, 4) << "pixel " << x << "," << y;
+        else
+            EXPECT_GT(distance, 30) << "pixel " << x << "," << y;
+    };
+    const auto skyPixel = [&](unsigned x, unsigned y, bool equal) {
+        const int sky[3] = {skyAt(x, y, 0), skyAt(x, y, 1), skyAt(x, y, 2)};
+        expectPixel(x, y, sky, equal);
+    };
+    const int cornerClear[3] = {26, 26, 31};
+    skyPixel(0, 0, true);
+    skyPixel(image.width / 10, image.height / 10, true);
+    skyPixel(image.width / 2, image.height - 2, false);
+    // The floor's material awakes before its shader in the scene's load: drawn
+    // with the values it stored (the tinted checker), it is far from black.
+    const int black[3] = {0, 0, 0};
+    expectPixel(image.width / 2, image.height - 2, black, false);
+    expectPixel(image.width / 4, image.height - 2, black, false);
+    expectPixel(image.width * 95 / 100, image.height * 4 / 100, cornerClear, true);
 }
 
 // The demo's scripts make and move objects, send messages, invoke, run

@@ -150,10 +150,11 @@ TEST_F(PlayerWindowTest, OpensTheWindowAtTheRequestedSizeAndQuitsWhenItIsClosed)
     EXPECT_EQ(x, 240);
     EXPECT_EQ(y, 50);
 
-    // The demo's camera clears the whole window; outside it the root stays black.
-    EXPECT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return IsDemoSky(RootPixel(x + 400, y + 300), 400, 300, 800, 600); }))
-        << std::hex << RootPixel(x + 400, y + 300);
-    EXPECT_TRUE(IsDemoSky(RootPixel(x + 799, y + 599), 799, 599, 800, 600)) << std::hex << RootPixel(x + 799, y + 599);
+    // The demo's camera clears the whole window with its sky, which shows above
+    // the floor and the cubes; outside the window the root stays black.
+    EXPECT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return IsDemoSky(RootPixel(x + 100, y + 100), 100, 100, 800, 600); }))
+        << std::hex << RootPixel(x + 100, y + 100);
+    EXPECT_TRUE(IsDemoSky(RootPixel(x + 5, y + 5), 5, 5, 800, 600)) << std::hex << RootPixel(x + 5, y + 5);
     EXPECT_EQ(RootPixel(x - 1, y + 300), 0u);
 
     RequestClose(window);
@@ -206,9 +207,10 @@ TEST_F(PlayerWindowTest, AltEnterTogglesFullScreenAndTheModeIsStored)
     Window window = 0;
     ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return (window = FindWindow("Vezod Demo")) != 0; })) << player.Output();
     XWindowAttributes attributes = {};
-    // The 640 x 480 window is centred across the 1280-pixel screen, 50 pixels below its top.
-    ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return IsDemoSky(RootPixel(640, 300), 320, 250, 640, 480); }))
-        << std::hex << RootPixel(640, 300);
+    // The sky in the window's top left (the 640 x 480 window is centred across
+    // the 1280-pixel screen, 50 pixels below its top).
+    ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return IsDemoSky(RootPixel(420, 150), 100, 100, 640, 480); }))
+        << std::hex << RootPixel(420, 150);
     // Keys go to the window with the input focus, as a desktop's would.
     XSetInputFocus(s_Display, window, RevertToParent, CurrentTime);
     XSync(s_Display, False);

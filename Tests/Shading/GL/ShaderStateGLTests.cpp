@@ -580,7 +580,8 @@ TEST_P(ShaderAssetGL, TheDemosShadersLoadFromItsDataFiles)
         const char* name;
         int passes;
     };
-    for (const Case& c : {Case{17, "Hidden/InternalErrorShader", 1}, Case{68, "Hidden/Internal-Clear", 8}})
+    for (const Case& c : {Case{17, "Hidden/InternalErrorShader", 1}, Case{62, "Hidden/Camera-DepthNormalTexture", 1},
+                         Case{68, "Hidden/Internal-Clear", 8}})
     {
         Shader* shader = dynamic_cast<Shader*>(ReadObjectFromPersistentManager(manager.GetInstanceIDFromPathAndFileID(resources, c.local)));
         ASSERT_NE(nullptr, shader) << c.name;

@@ -1,0 +1,214 @@
+#include "Runtime/RenderLoops/RenderLoop.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/Color.h"
+#include "Runtime/GraphicsDevice/Device/GfxDevice.h"
+#include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/RenderLoops/ShaderReplacement.h"
+#include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Shading/IntShader.h"
+#include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/Shader.h"
+#include "Runtime/Textures/RenderTexture/RenderTexture.h"
+
+namespace
+{
+const uint32_t kOddNegativeScaleBit = 4;
+
+// Callers pass built-in types only; anything else is a program error.
+bool IsValidTempBufferType(int type)
+{
+    if (type >= 0 && type < kBuiltinRTTypeCount)
+        return true;
+    DebugStringToFile("Built-in render texture type out of range", 0, __FILE__, __LINE__, kAssert, 0);
+    return false;
+}
+}  // namespace
+
+RenderLoop::RenderLoop(Camera& camera)
+{
+    m_Context.m_Camera = &camera;
+    m_Context.m_RenderLoop = this;
+    for (dynamic_array<RenderObjectData>& queue : m_Objects)
+        queue.set_memory_label(kMemDynamicArray);
+    std::fill(m_TempBuffers, m_TempBuffers + kBuiltinRTTypeCount, nullptr);
+}
+
+RenderLoop* CreateRenderLoop(Camera& camera)
+{
+    return new RenderLoop(camera);
+}
+
+void DeleteRenderLoop(RenderLoop* loop)
+{
+    delete loop;
+}
+
+void RenderLoop::PrepareFrame(bool dontRenderRenderables, bool hasReplacementShader)
+{
+    Camera& camera = *m_Context.m_Camera;
+    m_Context.m_WorldToCamera = camera.GetWorldToCameraMatrix();
+    m_Context.m_CameraPosition = camera.GetPosition();
+    m_Context.m_RenderRect = camera.GetRenderRectangle();
+    const int sortMode = camera.GetTransparencySortMode();
+    m_Context.m_SortOrthographic = sortMode == 2 ? true : sortMode == 1 ? false : camera.GetOrthographic();
+    m_Context.m_DontRenderRenderables = dontRenderRenderables;
+    m_HasReplacementShader = hasReplacementShader;
+    m_Objects[0].resize_uninitialized(0);
+    m_Objects[1].resize_uninitialized(0);
+    std::fill(m_TempBuffers, m_TempBuffers + kBuiltinRTTypeCount, nullptr);
+}
+
+int CalculateRenderQueue(const Vezod::Material& material, Shader* shader, Shader* replacementShader, int replacementSubShader)
+{
+    const int custom = material.GetCustomRenderQueue();
+    if (custom >= 0)
+        return std::min(custom, kMaxRenderQueue);
+    if (replacementShader != nullptr)
+    {
+        Rizuzev::IntShader* runtime = replacementShader->GetRizuzevShader();
+        if (runtime == nullptr)
+            return 2000;
+        int queue = -1;
+        if (replacementSubShader >= 0 && replacementSubShader < runtime->GetSubShaderCount())
+            queue = runtime->GetSubShader(replacementSubShader).GetRenderQueue();
+        if (queue < 0)
+            queue = runtime->GetRenderQueue();
+        return std::max(0, std::min(queue, kMaxRenderQueue));
+    }
+    Rizuzev::IntShader* runtime = shader != nullptr ? shader->GetRizuzevShader() : nullptr;
+    const int queue = runtime != nullptr ? runtime->GetRenderQueue() : 2000;
+    return std::max(0, std::min(queue, kMaxRenderQueue));
+}
+
+void BuildRenderQueues(RenderLoop& loop, CullResults& results, bool dontRenderRenderables)
+{
+    RenderLoopContext& context = loop.m_Context;
+    const ShaderReplaceData& replace = results.shaderReplaceData;
+    loop.PrepareFrame(dontRenderRenderables, replace.replacementShader != nullptr);
+    const Matrix4x4f& worldToCamera = context.m_WorldToCamera;
+    for (VisibleNode& node : results.visibleNodes)
+    {
+        BaseRenderer& renderer = *node.renderer;
+        if (renderer.GetCastShadows() == kCastShadowsOnly)
+            continue;
+        const Vector3f center = node.worldAABB.GetCenter();
+        const float viewZ = worldToCamera.Get(2, 0) * center.x + worldToCamera.Get(2, 1) * center.y + worldToCamera.Get(2, 2) * center.z +
+                            worldToCamera.Get(2, 3);
+        float distance = context.m_SortOrthographic ? viewZ : -SqrMagnitude(center - context.m_CameraPosition);
+        distance -= renderer.GetSortingFudge();
+        // A NaN distance sorts as the farthest, so the comparators stay strict weak orders.
+        if (distance != distance)
+            distance = -std::numeric_limits<float>::infinity();
+        const float alongView = -viewZ;
+        const int materialCount = renderer.GetMaterialCount();
+        const int32_t staticBatchIndex = static_cast<int32_t>(renderer.GetStaticBatchIndex());
+        const uint32_t lightmapIndex = static_cast<uint32_t>(renderer.GetLightmapIndexRaw(kStaticLightmap)) |
+                                       (static_cast<uint32_t>(renderer.GetLightmapIndexRaw(kDynamicLightmap)) << 16);
+        const bool odd = (static_cast<uint32_t>(node.transformType) & kOddNegativeScaleBit) != 0;
+        for (int slot = 0; slot < materialCount; ++slot)
+        {
+            Vezod::Material* material = static_cast<Vezod::Material*>(renderer.GetMaterial(slot).Resolve());
+            if (material == nullptr)
+                material = Vezod::Material::GetDefault();
+            if (material == nullptr)
+                continue;
+            Shader* shader = material->GetShader();
+            int subShader = -1;
+            if (replace.replacementShader != nullptr)
+            {
+                subShader = CalculateSubShaderIndexToUse(shader, replace.replacementShader, replace.replacementTagID,
+                                                         replace.replacementTagID >= 0 ? material->GetTag(replace.replacementTagID, false) : -1);
+                if (subShader < 0)
+                    continue;
+                shader = replace.replacementShader;
+            }
+            const int queue = CalculateRenderQueue(*material, material->GetShader(), replace.replacementShader, subShader);
+            RenderObjectData data;
+            data.material = material;
+            data.queueIndex = static_cast<int16_t>(queue);
+            data.subsetIndex = static_cast<int16_t>(renderer.GetSubsetIndex(slot));
+            data.subShaderIndex = subShader >= 0 ? static_cast<uint16_t>(subShader) : kNoReplacementSubShader;
+            data.oddNegativeScale = odd ? 1 : 0;
+            data.sourceMaterialIndex = static_cast<int16_t>(slot);
+            data.lightmapIndex = lightmapIndex;
+            data.staticBatchIndex = staticBatchIndex;
+            data.distance = distance;
+            data.distanceAlongView = alongView;
+            data.visibleNode = &node;
+            data.shader = shader;
+            data.distanceSortPriority = static_cast<int16_t>(renderer.GetDistanceSortPriority());
+            data.layeringKey = renderer.GetSortingKey();
+            loop.m_Objects[queue > kOpaqueQueueLast ? 1 : 0].push_back(data);
+        }
+    }
+}
+
+void DoRenderLoop(RenderLoop& loop, int renderPath, CullResults& results, ShadowMapCache* shadowMapCache, bool dontRenderRenderables)
+{
+    RenderLoopContext& context = loop.m_Context;
+    GfxDevice& device = *GetGfxDevice();
+    context.m_CullResults = &results;
+    context.m_ShadowCullData = results.shadowCullData;
+    context.m_ShadowMapCache = shadowMapCache;
+    const bool wireframe = device.GetWireframe();
+
+    BuildRenderQueues(loop, results, dontRenderRenderables);
+    device.SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
+
+    // Only the deferred paths make depth textures here; until they exist a
+    // deferred camera draws forward (its cull resolved the path).
+    context.m_RenderQueueStart = 0;
+    context.m_RenderQueueEnd = kOpaqueQueueLast + 1;
+    if (renderPath == kRenderPathVertex)
+        DoForwardVertexRenderLoop(context, loop.m_Objects[0], true, results.activeLights, true);
+    else
+        DoForwardShaderRenderLoop(context, loop.m_Objects[0], true, false, results.activeLights, true);
+
+    // The skybox and the image filters after opaque geometry join here with
+    // their subsystems.
+    context.m_RenderQueueStart = kOpaqueQueueLast + 1;
+    context.m_RenderQueueEnd = kMaxRenderQueue;
+    if (renderPath == kRenderPathVertex)
+        DoForwardVertexRenderLoop(context, loop.m_Objects[1], false, results.activeLights, false);
+    else
+        DoForwardShaderRenderLoop(context, loop.m_Objects[1], false, false, results.activeLights, false);
+
+    context.m_CullResults = nullptr;
+    context.m_ShadowCullData = nullptr;
+    context.m_ShadowMapCache = nullptr;
+    device.SetWireframe(wireframe);
+}
+
+void AddRenderLoopTempBuffer(RenderLoop& loop, int type, RenderTexture* texture)
+{
+    if (!IsValidTempBufferType(type))
+        return;
+    loop.m_TempBuffers[type] = texture;
+}
+
+RenderTexture* GetRenderLoopTempBuffer(const RenderLoop& loop, int type)
+{
+    if (type == kBuiltinRTActiveTarget)
+        return RenderTexture::GetActive();
+    if (!IsValidTempBufferType(type))
+        return nullptr;
+    return loop.m_TempBuffers[type];
+}
+
+void CleanupAfterRenderLoop(RenderLoop& loop)
+{
+    RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    for (RenderTexture*& texture : loop.m_TempBuffers)
+    {
+        if (texture != nullptr && pool != nullptr)
+            pool->ReleaseTempBuffer(texture);
+        texture = nullptr;
+    }
+}
