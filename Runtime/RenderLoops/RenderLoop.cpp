@@ -171,8 +171,9 @@ void DoRenderLoop(RenderLoop& loop, int renderPath, CullResults& results, Shadow
     else
         DoForwardShaderRenderLoop(context, loop.m_Objects[0], true, false, results.activeLights, true);
 
-    // The skybox and the image filters after opaque geometry join here with
-    // their subsystems.
+    // The sky after opaque geometry, where depth leaves it uncovered; the image
+    // filters after opaque geometry join here with their subsystem.
+    context.m_Camera->RenderSkybox();
     context.m_RenderQueueStart = kOpaqueQueueLast + 1;
     context.m_RenderQueueEnd = kMaxRenderQueue;
     if (renderPath == kRenderPathVertex)

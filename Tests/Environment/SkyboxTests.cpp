@@ -205,10 +205,10 @@ TEST_F(SkyboxGLTest, ASixPassSkyWhosePassTwoIsNotNormalDrawsFiveFaces)
     Vezod::Material& material = MakeMaterial(text);
     ASSERT_EQ(6, material.GetPassCount());
     Camera& camera = MakeSkyCamera(material, target);
-    // The sky clears only depth: what the target held stays where no face draws.
+    // The render loop clears with the background colour before the opaque
+    // queue and draws the sky after it: the background stays where no face draws.
     const ColorRGBAf held(0.5f, 0.5f, 0.5f, 1.0f);
-    RenderTexture::SetActive(&target);
-    GetGfxDevice()->Clear(kGfxClearColor, held, 1.0f, 0);
+    camera.SetBackgroundColor(held);
     const std::vector<Pixel> centres = CentresAlongFaces(camera, target);
     EXPECT_TRUE(envtest::Near(ToPixel(held), centres[0])) << "+X, the grab pass's face: " << centres[0];
     EXPECT_TRUE(envtest::Near(ToPixel(kFaceColors[3]), centres[1])) << centres[1];

@@ -133,7 +133,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     const std::map<std::string, std::string> expectedDrawn = {{"CubeA", "Cube"}, {"CubeB", "Cube"}, {"Floor", "Floor"}, {"Glass", "Pane"}};
     EXPECT_EQ(drawn, expectedDrawn);
     // The floor, the two cubes, the glass pane and the flag cloth's skinned mesh renderer.
-    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), 4);
+    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), 5);
 
     SetPlayerQuitRequested(true);
     ASSERT_TRUE(GetPlayerQuitRequested());
