@@ -450,7 +450,7 @@ TEST(ArrivingStream, VorbisPlaysWhileItsFileArrivesAndStarvesAtTheReceivedEnd)
     EXPECT_EQ(0, std::memcmp(heard.data(), first.data(), first.size() * sizeof(float)));
     EXPECT_TRUE(std::all_of(heard.begin() + long(first.size()), heard.end(), [](float v) { return v == 0.0f; }));
     test.system->update();
-    EXPECT_TRUE(Playing(channel));
+    ASSERT_EQ(1, ChannelsPlaying(test.system));
     bool starving = false;
     ASSERT_EQ(FMOD_OK, sound->getOpenState(nullptr, nullptr, &starving));
     EXPECT_TRUE(starving);
@@ -462,7 +462,7 @@ TEST(ArrivingStream, VorbisPlaysWhileItsFileArrivesAndStarvesAtTheReceivedEnd)
     EXPECT_EQ(0, std::memcmp(heard.data(), whole.data() + first.size(), rest * sizeof(float)));
     EXPECT_TRUE(std::all_of(heard.begin() + long(rest), heard.end(), [](float v) { return v == 0.0f; }));
     test.system->update();
-    EXPECT_TRUE(Playing(channel));
+    ASSERT_EQ(1, ChannelsPlaying(test.system));
 
     // Played again, the stream starts from its first sample.
     ASSERT_EQ(FMOD_OK, test.system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel));
