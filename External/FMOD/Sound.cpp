@@ -191,8 +191,6 @@ FMOD_RESULT SoundImpl::OpenGrowingStream(bool& wholeFile)
     // Anything else (or a file already complete) is read whole, as far as the
     // file says it goes.
     const size_t length = file->Complete() ? file->Size() : fileSize;
-    if (file->Size() == 0)
-        return FMOD_ERR_FILE_EOF;
     if (length == 0 || file->Size() < length)
         return FMOD_ERR_FILE_EOF;
     if (!bytes.Resize(length))
