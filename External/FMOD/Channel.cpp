@@ -87,6 +87,13 @@ size_t ChannelImpl::ReadSource(float* out, size_t frames)
         }
         done += got;
         sourcePosition += got;
+        if (got < n && decoder && decoder->Starving())
+        {
+            // The stream's bytes have not arrived yet: silence until they do,
+            // and the voice plays on.
+            std::fill(out + done * channels, out + frames * channels, 0.0f);
+            return frames;
+        }
         if (got < n)
         {
             // The decoder ended before the length it announced.

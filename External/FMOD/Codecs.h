@@ -109,6 +109,21 @@ public:
     virtual int Rate() const = 0;
     // Total frames; 0 when the stream does not say.
     virtual uint64_t Frames() const = 0;
+    // Whether the last Read gave fewer frames than asked only because its bytes
+    // have not arrived yet (a file that still grows): not the end of the stream.
+    virtual bool Starving() const { return false; }
+};
+
+// Bytes that may still be arriving, such as a file being downloaded.
+class ByteSource
+{
+public:
+    virtual ~ByteSource() {}
+    // Copies up to size bytes from position and returns how many; fewer than
+    // asked when the bytes are not there yet or the file ends before.
+    virtual size_t ReadAt(uint64_t position, uint8_t* out, size_t size) = 0;
+    // Whether every byte is there: a read past what arrived will never give more.
+    virtual bool Complete() const = 0;
 };
 
 // PCM and IMA ADPCM frames of a StreamInfo over bytes that outlive the decoder.
@@ -117,6 +132,13 @@ std::unique_ptr<FrameDecoder> CreatePcmDecoder(const StreamInfo& info, const uin
 // Vorbis stream. frames is set from the stream's own length.
 std::unique_ptr<FrameDecoder> CreateVorbisDecoder(const uint8_t* bytes, size_t size);
 bool HasOggMagic(const uint8_t* bytes, size_t size);
+// Ogg Vorbis frames decoded from a source that still grows, as its bytes
+// arrive: null with needMore set while the headers are not all there yet, null
+// with needMore clear when the bytes are no Vorbis stream. The stream's length
+// is unknown (Frames() is 0); a Read that catches up with the bytes received
+// gives what it has and reports Starving() until more arrive, and ends the
+// stream only once the source is complete.
+std::unique_ptr<FrameDecoder> CreateGrowingVorbisDecoder(const std::shared_ptr<ByteSource>& source, bool& needMore);
 // Tracker modules through libopenmpt (TrackerCodec.cpp): whether the bytes
 // begin like a module it reads, and its stereo frames at kTrackerRate; null
 // when the bytes are no module or it has no length.

@@ -148,6 +148,10 @@ public:
     // A stream plays once at a time through its own decoder.
     std::unique_ptr<soundcodec::FrameDecoder> streamDecoder;
     class ChannelImpl* streamChannel = nullptr;
+    // The file a stream decodes while it still arrives (its decoder reads it).
+    std::shared_ptr<soundcodec::ByteSource> growingFile;
+    // What such a stream announces as its length: it ends when its decoder does.
+    static constexpr uint64_t kGrowingStreamFrames = 0xFFFFFFFFu;
 
     // Sound::lock: the locked range in the reported format, written back by unlock.
     std::vector<uint8_t> lockRegions[2];
@@ -175,6 +179,9 @@ public:
 
 private:
     FMOD_RESULT ReadSourceBytes();
+    // A stream read through user file callbacks is decoded as its file grows.
+    bool ReadsGrowingFile() const;
+    FMOD_RESULT OpenGrowingStream(bool& wholeFile);
     FMOD_RESULT SetUpStream(const soundcodec::StreamInfo& stream, FMOD_SOUND_TYPE soundType);
     FMOD_RESULT DecodeAll();
 };

@@ -79,6 +79,127 @@ struct FileReader
 };
 }
 
+namespace
+{
+// A stream's file read through callbacks that may answer "not ready" (a
+// download that is still arriving): the bytes read so far, read on as the
+// decoder asks for more. It is complete once a read at its end gives nothing
+// and reports the end of the file; a file that fails ends where it failed.
+class GrowingFile : public soundcodec::ByteSource
+{
+public:
+    FileReader reader;
+
+    size_t ReadAt(uint64_t position, uint8_t* out, size_t size) override
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        if (position + size > m_Bytes.Size())
+            PumpLocked(position + size);
+        if (position >= m_Bytes.Size())
+            return 0;
+        const size_t count = size_t(std::min<uint64_t>(size, m_Bytes.Size() - position));
+        std::memcpy(out, m_Bytes.Data() + position, count);
+        return count;
+    }
+    bool Complete() const override { return m_Complete.load(); }
+
+    // Reads everything the file has for now.
+    void PumpAll()
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        PumpLocked(kMaxResourceBytes);
+    }
+    // The bytes read so far, for the thread that opens the sound (before any
+    // decoder reads).
+    const uint8_t* Data() const { return m_Bytes.Data(); }
+    size_t Size() const { return m_Bytes.Size(); }
+
+private:
+    void PumpLocked(uint64_t upTo)
+    {
+        const unsigned kChunk = 16384;
+        while (!m_Complete && m_Bytes.Size() < upTo)
+        {
+            const size_t at = m_Bytes.Size();
+            if (at >= kMaxResourceBytes || !m_Bytes.Resize(at + kChunk))
+            {
+                // Beyond what the layer holds in memory the stream ends.
+                m_Bytes.Resize(at);
+                m_Complete = true;
+                break;
+            }
+            unsigned int got = 0;
+            const FMOD_RESULT result = reader.Read(m_Bytes.Data() + at, kChunk, got);
+            got = std::min(got, kChunk);
+            m_Bytes.Resize(at + got);
+            if (result == FMOD_ERR_NOTREADY || (result == FMOD_OK && got == 0))
+                break;
+            if ((result == FMOD_ERR_FILE_EOF && got == 0) || (result != FMOD_OK && result != FMOD_ERR_FILE_EOF))
+                m_Complete = true;
+            // A short read that reports the end of the file with bytes is only
+            // what has arrived: the next read tells whether more is coming.
+        }
+    }
+
+    std::mutex m_Lock;
+    LayerArray<uint8_t> m_Bytes{FMOD_MEMORY_STREAM_FILE};
+    std::atomic<bool> m_Complete{false};
+};
+}  // namespace
+
+bool SoundImpl::ReadsGrowingFile() const
+{
+    return IsStream() && hasExinfo && exinfo.useropen && exinfo.userread && !(mode & (FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_OPENUSER)) &&
+           exinfo.fileoffset == 0 && exinfo.length == 0;
+}
+
+FMOD_RESULT SoundImpl::OpenGrowingStream(bool& wholeFile)
+{
+    wholeFile = false;
+    std::shared_ptr<GrowingFile> file = std::make_shared<GrowingFile>();
+    file->reader.open = exinfo.useropen;
+    file->reader.close = exinfo.userclose;
+    file->reader.read = exinfo.userread;
+    file->reader.seek = exinfo.userseek;
+    file->reader.userData = exinfo.userdata;
+    unsigned int fileSize = 0;
+    FMOD_RESULT result = file->reader.OpenRaw(userFileName, fileSize);
+    if (result != FMOD_OK)
+        return result;
+    file->PumpAll();
+    if (!file->Complete() && soundcodec::HasOggMagic(file->Data(), file->Size()))
+    {
+        // Ogg Vorbis plays while it arrives, once its headers are there.
+        bool needMore = false;
+        std::unique_ptr<soundcodec::FrameDecoder> decoder = soundcodec::CreateGrowingVorbisDecoder(file, needMore);
+        if (!decoder)
+            return needMore ? FMOD_ERR_NOTREADY : FMOD_ERR_FORMAT;
+        info = soundcodec::StreamInfo();
+        info.encoding = soundcodec::kEncodingVorbis;
+        info.channels = decoder->Channels();
+        info.rate = decoder->Rate();
+        info.bitsPerSample = 16;
+        // The length is not known before the last byte: the stream plays until
+        // its decoder ends.
+        info.frames = kGrowingStreamFrames;
+        type = FMOD_SOUND_TYPE_OGGVORBIS;
+        defaultFrequency = float(info.rate);
+        streamDecoder = std::move(decoder);
+        growingFile = file;
+        return FMOD_OK;
+    }
+    // Anything else (or a file already complete) is read whole, as far as the
+    // file says it goes.
+    const size_t length = file->Complete() ? file->Size() : fileSize;
+    if (length == 0 || file->Size() < length)
+        return FMOD_ERR_FILE_EOF;
+    if (!bytes.Resize(length))
+        return FMOD_ERR_MEMORY;
+    std::memcpy(bytes.Data(), file->Data(), length);
+    wholeFile = true;
+    return FMOD_OK;
+}
+
 FMOD_RESULT SoundImpl::ReadSourceBytes()
 {
     if (mode & FMOD_OPENMEMORY)
@@ -362,8 +483,20 @@ FMOD_RESULT SoundImpl::Load()
         return openResult = FMOD_OK;
     }
 
-    FMOD_RESULT result = ReadSourceBytes();
-    if (result != FMOD_OK)
+    FMOD_RESULT result = FMOD_OK;
+    bool wholeFile = true;
+    if (ReadsGrowingFile())
+    {
+        result = OpenGrowingStream(wholeFile);
+        if (result != FMOD_OK)
+            return openResult = result;
+        if (!wholeFile)
+        {
+            openState = FMOD_OPENSTATE_READY;
+            return openResult = FMOD_OK;
+        }
+    }
+    else if ((result = ReadSourceBytes()) != FMOD_OK)
         return openResult = result;
     encoded = bytes.Data();
     encodedSize = bytes.Size();
@@ -526,7 +659,7 @@ FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percent
     if (percentbuffered)
         *percentbuffered = self->openState.load() == FMOD_OPENSTATE_READY ? 100 : 0;
     if (starving)
-        *starving = false;
+        *starving = self->streamDecoder && self->streamDecoder->Starving();
     return FMOD_OK;
 }
 

@@ -4,7 +4,10 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace soundcodec
 {
@@ -111,6 +114,155 @@ private:
     int m_Rate;
     uint64_t m_Frames;
 };
+
+// A source that still grows is read from the front without seeking: the
+// decoder neither looks for the stream's end nor skips ahead of the bytes.
+struct GrowingCursor
+{
+    ByteSource* source;
+    uint64_t position;
+    bool ranOut;  // a read stopped at the bytes received while more may come
+};
+
+size_t ReadGrowing(void* out, size_t size, size_t count, void* data)
+{
+    GrowingCursor* cursor = static_cast<GrowingCursor*>(data);
+    // libvorbisfile takes a short read with errno set for a failure; ours is
+    // only the end of what has arrived.
+    errno = 0;
+    if (size == 0 || count == 0)
+        return 0;
+    const size_t wanted = size * count;
+    const size_t got = cursor->source->ReadAt(cursor->position, static_cast<uint8_t*>(out), wanted);
+    if (got < wanted && !cursor->source->Complete())
+        cursor->ranOut = true;
+    const size_t items = got / size;
+    cursor->position += items * size;
+    return items;
+}
+
+class GrowingVorbisDecoder : public FrameDecoder
+{
+public:
+    explicit GrowingVorbisDecoder(const std::shared_ptr<ByteSource>& source)
+        : m_Source(source), m_Cursor{source.get(), 0, false}, m_Open(false), m_Channels(0), m_Rate(0), m_Decoded(0), m_Starving(false)
+    {
+    }
+    ~GrowingVorbisDecoder() override { Close(); }
+
+    // Opens from the first byte; needMore tells a stream whose headers have
+    // not all arrived from bytes that are no Vorbis stream.
+    bool Open(bool& needMore)
+    {
+        Close();
+        needMore = false;
+        m_Cursor.position = 0;
+        m_Cursor.ranOut = false;
+        m_Decoded = 0;
+        m_Starving = false;
+        ov_callbacks callbacks = {ReadGrowing, nullptr, nullptr, nullptr};
+        if (ov_open_callbacks(&m_Cursor, &m_File, nullptr, 0, callbacks) != 0)
+        {
+            needMore = m_Cursor.ranOut && !m_Source->Complete();
+            return false;
+        }
+        m_Open = true;
+        vorbis_info* info = ov_info(&m_File, -1);
+        if (!info || info->channels < 1 || info->channels > kMaxChannels || info->rate < kMinRate || info->rate > kMaxRate)
+            return false;
+        // A reopened stream must keep what the sound announced.
+        if (m_Channels != 0 && (info->channels != m_Channels || int(info->rate) != m_Rate))
+            return false;
+        m_Channels = info->channels;
+        m_Rate = int(info->rate);
+        return true;
+    }
+
+    size_t Read(float* out, size_t frames) override
+    {
+        m_Starving = false;
+        if (!m_Open)
+            return 0;
+        size_t done = 0;
+        while (done < frames)
+        {
+            float** pcm = nullptr;
+            int link = 0;
+            m_Cursor.ranOut = false;
+            long got = ov_read_float(&m_File, &pcm, int(std::min<size_t>(frames - done, 4096)), &link);
+            if (got == OV_HOLE)
+                continue;
+            if (got <= 0)
+            {
+                // Out of bytes before the source is complete: the rest comes later.
+                m_Starving = got == 0 && m_Cursor.ranOut && !m_Source->Complete();
+                break;
+            }
+            vorbis_info* info = ov_info(&m_File, link);
+            if (!info || info->channels != m_Channels)
+                break;
+            for (long f = 0; f < got; ++f)
+                for (int c = 0; c < m_Channels; ++c)
+                    out[(done + size_t(f)) * m_Channels + c] = pcm[c][f];
+            done += size_t(got);
+        }
+        m_Decoded += done;
+        return done;
+    }
+
+    // Without seeking in the source, a seek decodes again from the front and
+    // skips the frames before the target.
+    bool Seek(uint64_t frame) override
+    {
+        if (!(m_Open && m_Decoded == 0))
+        {
+            bool needMore = false;
+            if (!Open(needMore))
+                return false;
+        }
+        std::vector<float> scratch(size_t(4096) * size_t(m_Channels));
+        while (m_Decoded < frame)
+        {
+            const size_t got = Read(scratch.data(), size_t(std::min<uint64_t>(frame - m_Decoded, 4096)));
+            if (got == 0)
+                return false;
+        }
+        return true;
+    }
+
+    int Channels() const override { return m_Channels; }
+    int Rate() const override { return m_Rate; }
+    uint64_t Frames() const override { return 0; }
+    bool Starving() const override { return m_Starving; }
+
+private:
+    void Close()
+    {
+        if (m_Open)
+            ov_clear(&m_File);
+        m_Open = false;
+    }
+
+    std::shared_ptr<ByteSource> m_Source;
+    GrowingCursor m_Cursor;
+    OggVorbis_File m_File;
+    bool m_Open;
+    int m_Channels;
+    int m_Rate;
+    uint64_t m_Decoded;
+    std::atomic<bool> m_Starving;  // also read by the sound's open-state query
+};
+}
+
+std::unique_ptr<FrameDecoder> CreateGrowingVorbisDecoder(const std::shared_ptr<ByteSource>& source, bool& needMore)
+{
+    needMore = false;
+    if (!source)
+        return nullptr;
+    std::unique_ptr<GrowingVorbisDecoder> decoder(new GrowingVorbisDecoder(source));
+    if (!decoder->Open(needMore))
+        return nullptr;
+    return std::unique_ptr<FrameDecoder>(decoder.release());
 }
 
 std::unique_ptr<FrameDecoder> CreateVorbisDecoder(const uint8_t* bytes, size_t size)

@@ -68,10 +68,12 @@ void At44100(AudioManager& manager)
     manager.m_SampleRate = 44100;
 }
 
-// The interleaved float samples of a downloaded Ogg Vorbis file (two channels).
-std::vector<float> DownloadReference(const std::vector<uint8_t>& bytes)
+// The interleaved float samples of a downloaded Ogg Vorbis file (two
+// channels), or of its first bytes: what libvorbis decodes from them.
+std::vector<float> DownloadReference(const std::vector<uint8_t>& whole, size_t count = size_t(-1))
 {
     std::vector<float> reference;
+    const std::vector<uint8_t> bytes(whole.begin(), whole.begin() + long(std::min(count, whole.size())));
     MemoryFile file{&bytes, 0};
     OggVorbis_File vf;
     ov_callbacks callbacks = {&ReadMemory, nullptr, nullptr, nullptr};
@@ -253,40 +255,99 @@ TEST_F(MovieSoundTest, DownloadedClipOpensOnceCompleteAndPlaysItsBytes)
 }
 
 
+// Where each Ogg page of the bytes ends.
+std::vector<size_t> OggPageEnds(const std::vector<uint8_t>& bytes)
+{
+    std::vector<size_t> ends;
+    size_t at = 0;
+    while (at + 27 <= bytes.size() && std::memcmp(bytes.data() + at, "OggS", 4) == 0)
+    {
+        const size_t segments = bytes[at + 26];
+        if (at + 27 + segments > bytes.size())
+            break;
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i)
+            body += bytes[at + 27 + i];
+        at += 27 + segments + body;
+        ends.push_back(at);
+    }
+    return ends;
+}
+
+// A source playing a streamed download clip, mixed a block at a time.
+struct StreamedPlay
+{
+    AudioSource* source;
+    std::vector<float> heard;
+    void Blocks(AudioScene& scene, int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            scene.Frame();
+            const std::vector<float> block = scene.Mix(1024);
+            heard.insert(heard.end(), block.begin(), block.end());
+        }
+    }
+};
+
+// Counts the samples of heard from first that differ from expected's from 0.
+size_t Mismatches(const std::vector<float>& heard, size_t first, const std::vector<float>& expected, size_t count)
+{
+    size_t wrong = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (first + i >= heard.size() || i >= expected.size() || std::fabs(heard[first + i] - expected[i]) > 1e-5f)
+            ++wrong;
+    return wrong;
+}
+
+bool AllSilent(const std::vector<float>& heard, size_t first, size_t end)
+{
+    for (size_t i = first; i < end && i < heard.size(); ++i)
+        if (heard[i] != 0.0f)
+            return false;
+    return first < end && end <= heard.size();
+}
+
 // A streamed download clip tries to open its stream whenever it is asked
-// whether it is ready, while the download still arrives; a non-streamed one
-// does not try before progress 1.0. The sound layer reads a stream's whole
-// file when it opens it, so each try before every byte is there fails with the
-// sound layer's error and leaves the clip silent; once the download reports
-// progress 1.0 the clip opens, before the download says it is done, and plays
-// its bytes.
+// whether it is ready, while the download still arrives: each try fails with
+// "not ready" until the stream's headers are all there, and then it opens and
+// plays the bytes received so far. When the voice catches up with the received
+// end it plays silence without ending, goes on as more bytes arrive, and ends
+// only once the download is done. What it plays is libvorbis's decode.
 TEST_F(MovieSoundTest, StreamedDownloadClipTriesToOpenWhileItArrivesAndPlaysOnceItsBytesAreThere)
 {
     AudioScene scene(&At44100);
     movieenc::MovieSpec spec;
     spec.video = false;
-    spec.audioSeconds = 0.5;
+    spec.audioSeconds = 6.0;
     const std::vector<uint8_t> bytes = movieenc::EncodeMovie(spec);
     const std::vector<float> reference = DownloadReference(bytes);
-    ASSERT_FALSE(reference.empty());
+    const std::vector<size_t> pages = OggPageEnds(bytes);
+    ASSERT_GE(pages.size(), 5u);
+    ASSERT_EQ(bytes.size(), pages.back());
+    // The identification and the comment and setup headers take the first two
+    // pages here; a part of the file's audio arrives first, cut inside a page.
+    const size_t headers = pages[1];
+    const size_t firstPart = (pages[2] + pages[3]) / 2;
+    const std::vector<float> firstSound = DownloadReference(bytes, firstPart);
+    ASSERT_GT(firstSound.size(), 2048u);
+    ASSERT_LT(firstSound.size() + 44100, reference.size());
+    ASSERT_EQ(0u, Mismatches(firstSound, 0, reference, firstSound.size()));
+
     CommandedDownload* download = new CommandedDownload("http://127.0.0.1/tone.ogg");
     AudioClip* clip = static_cast<AudioClip*>(GetIAudio()->CreateAudioClipFromWWW(*download, true, false, 0));
     ASSERT_NE(nullptr, clip);
     struct Step
     {
-        size_t bytes;      // received so far
+        size_t bytes;  // received so far
         float progress;
-        const char* error; // what the failed try reports
     };
-    const Step arriving[] = {
-        {0, 0.0f, "The data is not ready yet."},
-        {bytes.size() / 4, 0.25f, "The end of the file was reached before the data asked for."},
-        {bytes.size(), 0.99f, "The end of the file was reached before the data asked for."},
-    };
+    // No bytes, a part of the first header, all but the last byte of the headers.
+    const Step arriving[] = {{0, 0.0f}, {20, 0.001f}, {headers - 1, 0.1f}};
     size_t fed = 0;
     for (const Step& step : arriving)
     {
-        SCOPED_TRACE(step.progress);
+        SCOPED_TRACE(step.bytes);
         download->Feed(bytes.data() + fed, step.bytes - fed);
         fed = step.bytes;
         download->SetProgress(step.progress);
@@ -294,17 +355,99 @@ TEST_F(MovieSoundTest, StreamedDownloadClipTriesToOpenWhileItArrivesAndPlaysOnce
         EXPECT_FALSE(clip->ReadyToPlay());
         EXPECT_FALSE(clip->GetSoundHandle().IsValid());
         ASSERT_EQ(1u, log.Errors().size());
-        EXPECT_NE(std::string::npos, log.Errors()[0].find(step.error)) << log.Errors()[0];
+        EXPECT_NE(std::string::npos, log.Errors()[0].find("The data is not ready yet.")) << log.Errors()[0];
     }
-    download->SetProgress(1.0f);
+    download->Feed(bytes.data() + fed, firstPart - fed);
+    fed = firstPart;
+    download->SetProgress(float(double(firstPart) / double(bytes.size())));
     {
         LogCapture log;
         ASSERT_TRUE(clip->ReadyToPlay());
         EXPECT_TRUE(log.Errors().empty());
     }
     ASSERT_TRUE(clip->GetSoundHandle().IsValid());
+
+    scene.MakeListener();
+    StreamedPlay play{scene.MakeSource(Vector3f(0, 0, 0), clip), {}};
+    play.source->Play();
+    // The first bytes play, then the voice starves at the received end.
+    const int firstBlocks = int(firstSound.size() / 2048) + 8;
+    play.Blocks(scene, firstBlocks);
+    size_t onset = 0;
+    while (onset < play.heard.size() && play.heard[onset] == 0.0f && reference[onset] != 0.0f)
+        ++onset;
+    onset -= onset % 2;
+    ASSERT_LT(onset, 4096u);
+    EXPECT_EQ(0u, Mismatches(play.heard, onset, reference, firstSound.size())) << "from " << onset;
+    EXPECT_TRUE(AllSilent(play.heard, onset + firstSound.size(), play.heard.size()));
+    EXPECT_TRUE(play.source->IsPlaying());
     EXPECT_FALSE(download->IsDone());
-    ExpectClipPlaysTheReference(scene, clip, reference);
+
+    // The rest arrives: the sound goes on where it stopped, at the next block.
+    download->Feed(bytes.data() + fed, bytes.size() - fed);
+    download->SetProgress(1.0f);
+    const size_t resumed = play.heard.size();
+    const size_t rest = reference.size() - firstSound.size();
+    play.Blocks(scene, int(rest / 2048) + 8);
+    EXPECT_EQ(0u, Mismatches(play.heard, resumed, std::vector<float>(reference.begin() + long(firstSound.size()), reference.end()), rest));
+    // Every byte decoded, the download not done: silence, still playing.
+    EXPECT_TRUE(AllSilent(play.heard, resumed + rest, play.heard.size()));
+    EXPECT_TRUE(play.source->IsPlaying());
+
+    // Done: the stream ends at the end of its file.
+    download->Finish();
+    play.Blocks(scene, 2);
+    EXPECT_FALSE(play.source->IsPlaying());
     DestroySingleObject(clip);
+    download->Release();
+}
+
+// A download that stalls: before its headers are complete the clip stays not
+// ready at every try; after them it plays what came and then starves for as
+// long as nothing arrives, without ending, and is destroyed while it starves.
+TEST_F(MovieSoundTest, StalledStreamedDownloadStaysSilentWithoutEnding)
+{
+    AudioScene scene(&At44100);
+    movieenc::MovieSpec spec;
+    spec.video = false;
+    spec.audioSeconds = 2.0;
+    const std::vector<uint8_t> bytes = movieenc::EncodeMovie(spec);
+    const std::vector<size_t> pages = OggPageEnds(bytes);
+    ASSERT_GE(pages.size(), 4u);
+    const size_t stalledAt = pages[2] + 100;
+    const std::vector<float> firstSound = DownloadReference(bytes, stalledAt);
+    ASSERT_FALSE(firstSound.empty());
+
+    CommandedDownload* download = new CommandedDownload("http://127.0.0.1/stalled.ogg");
+    AudioClip* clip = static_cast<AudioClip*>(GetIAudio()->CreateAudioClipFromWWW(*download, true, false, 0));
+    ASSERT_NE(nullptr, clip);
+    download->Feed(bytes.data(), pages[0]);
+    download->SetProgress(0.05f);
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        LogCapture log;
+        EXPECT_FALSE(clip->ReadyToPlay());
+        EXPECT_EQ(1u, log.Errors().size());
+    }
+    download->Feed(bytes.data() + pages[0], stalledAt - pages[0]);
+    ASSERT_TRUE(clip->ReadyToPlay());
+    scene.MakeListener();
+    StreamedPlay play{scene.MakeSource(Vector3f(0, 0, 0), clip), {}};
+    play.source->Play();
+    play.Blocks(scene, 100);
+    size_t onset = 0;
+    while (onset < play.heard.size() && play.heard[onset] == 0.0f)
+        ++onset;
+    onset -= onset % 2;
+    EXPECT_EQ(0u, Mismatches(play.heard, onset, firstSound, firstSound.size())) << "from " << onset;
+    EXPECT_TRUE(AllSilent(play.heard, onset + firstSound.size(), play.heard.size()));
+    EXPECT_TRUE(play.source->IsPlaying());
+    bool starving = false;
+    FMOD::Sound* sound = clip->GetSoundHandle()->GetFMODSound();
+    ASSERT_NE(nullptr, sound);
+    ASSERT_EQ(FMOD_OK, sound->getOpenState(nullptr, nullptr, &starving));
+    EXPECT_TRUE(starving);
+    DestroySingleObject(clip);
+    EXPECT_EQ(1, download->GetReferenceCount());
     download->Release();
 }

@@ -7,6 +7,7 @@
 #include "Tests/Audio/FMOD/LayerTestSupport.h"
 #include "Tests/Support/TemporaryFolder.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace layertest;
@@ -301,3 +302,204 @@ TEST(SoundFiles, MemoryAndFileCallbacksCarryEveryByte)
 }
 }
 
+
+namespace
+{
+// A file that arrives over time, read through the ex-info's file callbacks: a
+// read at the received end answers "not ready" until the file is done.
+struct ArrivingFile
+{
+    std::vector<uint8_t> bytes;
+    size_t received = 0;
+    bool done = false;
+    size_t position = 0;
+
+    static FMOD_RESULT F_CALLBACK Open(const char* name, int, unsigned int* size, void** handle, void** userData)
+    {
+        ArrivingFile* file = reinterpret_cast<ArrivingFile*>(const_cast<char*>(name));
+        if (file->received == 0)
+            return FMOD_ERR_NOTREADY;
+        file->position = 0;
+        *size = unsigned(file->bytes.size());
+        *handle = file;
+        *userData = file;
+        return FMOD_OK;
+    }
+    static FMOD_RESULT F_CALLBACK Close(void*, void*) { return FMOD_OK; }
+    static FMOD_RESULT F_CALLBACK Read(void* handle, void* out, unsigned int size, unsigned int* got, void*)
+    {
+        ArrivingFile* file = static_cast<ArrivingFile*>(handle);
+        *got = 0;
+        if (file->position > file->received || (file->position == file->received && !file->done))
+            return FMOD_ERR_NOTREADY;
+        const size_t count = std::min<size_t>(size, file->received - file->position);
+        std::memcpy(out, file->bytes.data() + file->position, count);
+        file->position += count;
+        *got = unsigned(count);
+        return count < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
+    }
+    static FMOD_RESULT F_CALLBACK Seek(void* handle, unsigned int position, void*)
+    {
+        ArrivingFile* file = static_cast<ArrivingFile*>(handle);
+        if (position > file->received)
+            return FMOD_ERR_FILE_COULDNOTSEEK;
+        file->position = position;
+        return FMOD_OK;
+    }
+
+    FMOD_RESULT CreateStream(FMOD::System* system, FMOD::Sound** sound)
+    {
+        FMOD_CREATESOUNDEXINFO exinfo{};
+        exinfo.cbsize = sizeof(exinfo);
+        exinfo.useropen = &Open;
+        exinfo.userclose = &Close;
+        exinfo.userread = &Read;
+        exinfo.userseek = &Seek;
+        return system->createSound(reinterpret_cast<const char*>(this), FMOD_CREATESTREAM | FMOD_2D | FMOD_LOOP_OFF, &exinfo, sound);
+    }
+};
+
+struct ArrivingCursor
+{
+    const uint8_t* bytes;
+    size_t size;
+    size_t position;
+};
+
+size_t ReadArriving(void* out, size_t size, size_t count, void* source)
+{
+    ArrivingCursor* cursor = static_cast<ArrivingCursor*>(source);
+    const size_t bytes = std::min(size * count, cursor->size - cursor->position);
+    std::memcpy(out, cursor->bytes + cursor->position, bytes);
+    cursor->position += bytes;
+    return size ? bytes / size : 0;
+}
+
+// libvorbisfile's decode of the first count bytes, read from the front.
+std::vector<float> DecodeFirstBytes(const std::vector<uint8_t>& bytes, size_t count)
+{
+    std::vector<float> out;
+    ArrivingCursor cursor{bytes.data(), std::min(count, bytes.size()), 0};
+    OggVorbis_File file;
+    ov_callbacks callbacks = {&ReadArriving, nullptr, nullptr, nullptr};
+    if (ov_open_callbacks(&cursor, &file, nullptr, 0, callbacks) != 0)
+        return out;
+    const int channels = ov_info(&file, -1)->channels;
+    for (;;)
+    {
+        float** pcm = nullptr;
+        int link = 0;
+        const long got = ov_read_float(&file, &pcm, 4096, &link);
+        if (got == OV_HOLE)
+            continue;
+        if (got <= 0)
+            break;
+        for (long f = 0; f < got; ++f)
+            for (int c = 0; c < channels; ++c)
+                out.push_back(pcm[c][f]);
+    }
+    ov_clear(&file);
+    return out;
+}
+
+bool Playing(FMOD::Channel* channel)
+{
+    bool playing = false;
+    return channel->isPlaying(&playing) == FMOD_OK && playing;
+}
+
+int ChannelsPlaying(FMOD::System* system)
+{
+    int playing = -1;
+    system->getChannelsPlaying(&playing);
+    return playing;
+}
+}  // namespace
+
+// A Vorbis stream whose file still arrives opens once its headers are there,
+// plays what arrived exactly as libvorbisfile decodes it, starves (silence,
+// still playing) at the received end, goes on when more arrives, plays again
+// from its first sample, and ends only when the file is done.
+TEST(ArrivingStream, VorbisPlaysWhileItsFileArrivesAndStarvesAtTheReceivedEnd)
+{
+    TemporaryFolder folder("sound-arriving");
+    const std::string path = folder.Path("tmp.ogg");
+    ASSERT_TRUE(WriteWithSndfile(path, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 22050, MakeSignal(22050 * 4, 2, 22050, 3)));
+    ArrivingFile file;
+    file.bytes = ReadBytes(path);
+    const std::vector<float> whole = ReadWithVorbisfile(path);
+    const size_t firstPart = file.bytes.size() / 3;
+    const std::vector<float> first = DecodeFirstBytes(file.bytes, firstPart);
+    ASSERT_GT(first.size(), 4096u);
+    ASSERT_LT(first.size() + 22050, whole.size());
+    ASSERT_EQ(0, std::memcmp(first.data(), whole.data(), first.size() * sizeof(float)));
+
+    TestSystem test(22050);
+    FMOD::Sound* sound = nullptr;
+    // No bytes, then a part of the headers: not ready yet.
+    for (size_t received : {size_t(0), size_t(40)})
+    {
+        file.received = received;
+        EXPECT_EQ(FMOD_ERR_NOTREADY, file.CreateStream(test.system, &sound)) << received;
+    }
+    file.received = firstPart;
+    ASSERT_EQ(FMOD_OK, file.CreateStream(test.system, &sound));
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(FMOD_OK, test.system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel));
+    std::vector<float> heard = test.Mix(unsigned(first.size() / 2 + 4096));
+    EXPECT_EQ(0, std::memcmp(heard.data(), first.data(), first.size() * sizeof(float)));
+    EXPECT_TRUE(std::all_of(heard.begin() + long(first.size()), heard.end(), [](float v) { return v == 0.0f; }));
+    test.system->update();
+    ASSERT_EQ(1, ChannelsPlaying(test.system));
+    bool starving = false;
+    ASSERT_EQ(FMOD_OK, sound->getOpenState(nullptr, nullptr, &starving));
+    EXPECT_TRUE(starving);
+
+    // Everything arrives (not done yet): the sound goes on where it stopped.
+    file.received = file.bytes.size();
+    const size_t rest = whole.size() - first.size();
+    heard = test.Mix(unsigned(rest / 2 + 4096));
+    EXPECT_EQ(0, std::memcmp(heard.data(), whole.data() + first.size(), rest * sizeof(float)));
+    EXPECT_TRUE(std::all_of(heard.begin() + long(rest), heard.end(), [](float v) { return v == 0.0f; }));
+    test.system->update();
+    ASSERT_EQ(1, ChannelsPlaying(test.system));
+
+    // Played again, the stream starts from its first sample.
+    ASSERT_EQ(FMOD_OK, test.system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel));
+    heard = test.Mix(8192);
+    EXPECT_EQ(0, std::memcmp(heard.data(), whole.data(), heard.size() * sizeof(float)));
+
+    // Done: the voice plays to the end of the file and ends there.
+    file.done = true;
+    heard = test.Mix(unsigned(whole.size() / 2));
+    const size_t played = 8192 * 2;
+    EXPECT_EQ(0, std::memcmp(heard.data(), whole.data() + played, (whole.size() - played) * sizeof(float)));
+    EXPECT_FALSE(Playing(channel));
+    test.system->update();
+    // An ended voice is gone after the update.
+    EXPECT_EQ(0, ChannelsPlaying(test.system));
+    ASSERT_EQ(FMOD_OK, sound->getOpenState(nullptr, nullptr, &starving));
+    EXPECT_FALSE(starving);
+    sound->release();
+}
+
+// Other containers through the same callbacks are read whole, as they always
+// were: refused at the received end until every byte of the file is there.
+TEST(ArrivingStream, WavIsOpenedOnlyOnceItsWholeFileIsThere)
+{
+    TemporaryFolder folder("sound-arriving-wav");
+    ArrivingFile file;
+    file.bytes = MakeWav(folder, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 4000);
+    const std::vector<float> expected = ReadWithSndfile(folder.Path("tmp.wav"));
+    TestSystem test(22050);
+    FMOD::Sound* sound = nullptr;
+    file.received = file.bytes.size() / 2;
+    EXPECT_EQ(FMOD_ERR_FILE_EOF, file.CreateStream(test.system, &sound));
+    file.received = file.bytes.size();
+    ASSERT_EQ(FMOD_OK, file.CreateStream(test.system, &sound));
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(FMOD_OK, test.system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel));
+    const std::vector<float> heard = test.Mix(4000);
+    EXPECT_EQ(0, std::memcmp(heard.data(), expected.data(), expected.size() * sizeof(float)));
+    sound->release();
+}
