@@ -94,6 +94,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
                                                    {"Gate", ""},  {"Ears", ""},      {"Bell", ""}};
     expected.insert({{"Daylight", ""}, {"LampRed", ""}, {"LampGreen", ""}, {"LampBlue", ""}});
     expected.insert({"Eye", ""});
+    expected.insert({"Screen", ""});
     EXPECT_EQ(SceneHierarchy(), expected);
     // Its lights joined the light registry as the scene awoke, and its render
     // settings are the active ones: the shadowed daylight is the sun.
@@ -112,7 +113,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     for (int frame = 0; frame < 5; ++frame)
         PlayerLoop(true, true, nullptr);
     EXPECT_EQ(GetTimeManagerPtr()->GetFrameCount(), 5);
-    // The floor and the two cubes draw their meshes: each mesh renderer holds
+    // The floor, the two cubes and the movie's screen (a cube) draw their meshes: each mesh renderer holds
     // its filter's mesh and has a node in the renderer scene after the frames'
     // update passes.
     dynamic_array<Object*> renderers(kMemTempAlloc);
@@ -124,9 +125,9 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
         drawn[renderer.GetGameObject().GetName()] = renderer.GetCachedMesh() != nullptr ? renderer.GetCachedMesh()->GetName() : "(none)";
         EXPECT_TRUE(renderer.IsInScene()) << renderer.GetGameObject().GetName();
     }
-    const std::map<std::string, std::string> expectedDrawn = {{"CubeA", "Cube"}, {"CubeB", "Cube"}, {"Floor", "Floor"}};
+    const std::map<std::string, std::string> expectedDrawn = {{"CubeA", "Cube"}, {"CubeB", "Cube"}, {"Floor", "Floor"}, {"Screen", "Cube"}};
     EXPECT_EQ(drawn, expectedDrawn);
-    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), 3);
+    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), 4);
 
     SetPlayerQuitRequested(true);
     ASSERT_TRUE(GetPlayerQuitRequested());
