@@ -257,12 +257,15 @@ int main(int argc, char** argv)
     movie->SetLoop(true);
     movie->Play();
 
-    // The first pass: every picture in order, and the clock after each decode.
+    // The first pass: the pictures in order (a picture decoded after its time
+    // is dropped, so a loaded machine may skip some), and the clock after each
+    // block of sound decoded.
     const double lag = hasSound ? 65536.0 / (2.0 * playback.GetMovieAudioRate() * playback.GetMovieAudioChannelCount()) : 0.0;
-    int inOrder = 0, worst = 0, decodes = 0, onTime = 0;
+    int shownCount = 0, last = -1, worst = 0, decodes = 0, onTime = 0;
+    bool inOrder = true;
     double worstClock = 0.0;
     int64_t granule = playback.GetAudioBufferGranulePos();
-    for (size_t k = 0; k < pictures.size(); ++k)
+    while (last < int(pictures.size()) - 1)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         bool shown = false;
@@ -287,16 +290,19 @@ int main(int argc, char** argv)
         if (!shown)
             break;
         int difference = 0;
-        const int shownIndex = ShownPicture(*movie, pictures, difference);
-        if (shownIndex == int(k))
-            ++inOrder;
+        const int index = ShownPicture(*movie, pictures, difference);
+        inOrder = inOrder && index > last;
+        last = std::max(last, index);
         worst = std::max(worst, difference);
+        ++shownCount;
     }
-    Check(inOrder == int(pictures.size()), "%d of %zu pictures shown in order, largest difference %d from the reference decoder",
-          inOrder, pictures.size(), worst);
+    Check(inOrder && last == int(pictures.size()) - 1 && shownCount > 0,
+          "%d of %zu pictures shown in order (%zu dropped late), largest difference %d from the reference decoder", shownCount,
+          pictures.size(), pictures.size() - size_t(shownCount), worst);
     if (hasSound)
-        Check(decodes > 0 && onTime == decodes, "clock after each block decoded = decoded - 65536 / %d s (%.6f s): %d of %d within 5 ms",
-              2 * playback.GetMovieAudioRate() * playback.GetMovieAudioChannelCount(), lag, onTime, decodes);
+        Check(decodes > 0 && onTime == decodes,
+              "clock after each block decoded = decoded - 65536 / %d s (%.6f s): %d of %d within 5 ms (largest %.1f ms)",
+              2 * playback.GetMovieAudioRate() * playback.GetMovieAudioChannelCount(), lag, onTime, decodes, worstClock * 1000.0);
 
     // Looping: the first picture follows the last.
     int difference = 0;
@@ -308,15 +314,18 @@ int main(int argc, char** argv)
     const bool stopped = !movie->IsMoviePlaying();
     movie->Play();
     const int rewound = player.NextPicture() ? ShownPicture(*movie, pictures, difference) : -1;
-    Check(second == 1 && stopped && rewound == 0, "stopped at picture %d and played again: picture %d", second, rewound);
+    Check(second >= 1 && stopped && rewound == 0, "stopped at picture %d and played again: picture %d", second, rewound);
 
     // Without looping the end stops the movie.
     movie->SetLoop(false);
-    int rest = 0;
+    int rest = 0, final = -1;
     while (player.NextPicture())
+    {
         ++rest;
-    Check(!movie->IsMoviePlaying() && rest == int(pictures.size()) - 1, "ended without looping after %d more pictures: %s", rest,
-          movie->IsMoviePlaying() ? "still playing" : "stopped");
+        final = ShownPicture(*movie, pictures, difference);
+    }
+    Check(!movie->IsMoviePlaying() && final == int(pictures.size()) - 1, "ended without looping after %d more pictures, the last %d: %s",
+          rest, final, movie->IsMoviePlaying() ? "still playing" : "stopped");
 
     // The clock without sound moves with real time but never more than 0.1 s a reading.
     const double before = playback.GetMovieTime(false);
