@@ -118,7 +118,7 @@ struct DemoPhysicMaterial
     int bounceCombine = 0;
 };
 
-// Objects given identifiers of their own ("local") start here or above,
+// Objects given identifiers of their own ("locals") start here or above,
 // after every asset and mixer.
 constexpr int64_t kFirstFreeLocal = 320000;
 
@@ -130,7 +130,7 @@ struct DemoObject
     // Euler angles in degrees.
     Vector3f rotation = Vector3f(0.0f, 0.0f, 0.0f);
     bool active = true;
-    // The local identifier of the game object when given ("local <n>"); its
+    // The local identifier of the game object when given ("locals <n>"); its
     // transform and components follow it. 0: the next in the scene's sequence.
     int64_t firstLocal = 0;
     std::vector<DemoScriptClass> scripts;
@@ -664,10 +664,10 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                     object.active = false;
                     continue;
                 }
-                if (word == "local" && (words >> object.firstLocal) && object.firstLocal >= kFirstFreeLocal)
+                if (word == "locals" && (words >> object.firstLocal) && object.firstLocal >= kFirstFreeLocal)
                     continue;
-                if (word == "local")
-                    return Fail(where + "object: \"local\" needs an identifier of " + std::to_string(kFirstFreeLocal) + " or more");
+                if (word == "locals")
+                    return Fail(where + "object: \"locals\" needs an identifier of " + std::to_string(kFirstFreeLocal) + " or more");
                 return Fail(where + "unknown or incomplete \"" + word + "\" (a parent must come first)");
             }
             names[object.name] = true;

@@ -634,11 +634,21 @@ TEST_P(ShaderAssetGL, TheDemosScreenShowsAPictureOfItsBarsMovie)
     // the material draws them through the textured shader.
     PersistentManager& manager = GetPersistentManager();
     const std::string mainData = std::string(VEZOD_DEMO_DATA_DIR) + "/mainData";
-    Object* object = ReadObjectFromPersistentManager(manager.GetInstanceIDFromPathAndFileID(mainData, 280001));
+    // Materials are numbered from 280000 in the order described.
+    Object* object = nullptr;
+    for (int64_t local = 280000; local < 281000 && object == nullptr; ++local)
+    {
+        Object* found = ReadObjectFromPersistentManager(manager.GetInstanceIDFromPathAndFileID(mainData, local));
+        if (found == nullptr)
+            break;
+        if (std::string(found->GetName()) == "Screen")
+            object = found;
+        else
+            DestroySingleObject(found);
+    }
     ASSERT_NE(nullptr, object);
     ASSERT_TRUE(object->IsDerivedFrom(kMaterialClassID));
     Vezod::Material& material = static_cast<Vezod::Material&>(*object);
-    EXPECT_STREQ("Screen", material.GetName());
     Rizuzev::FastPropertyName mainTex;
     mainTex.Init("_MainTex");
     Texture* texture = material.GetTexture(mainTex);
