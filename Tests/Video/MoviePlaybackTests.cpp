@@ -17,7 +17,7 @@
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Textures/Support/TextureTestSupport.h"
 #include "Tests/Video/CommandedDownload.h"
-#include "Tests/Video/MovieOracle.h"
+#include "Tools/MovieEncoder/MovieOracle.h"
 #include "Tools/MovieEncoder/MovieEncoder.h"
 
 namespace

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -132,9 +133,8 @@ struct DemoJoint
     Vector3f anchor = Vector3f(0.0f, 0.0f, 0.0f);
     float breakForce = INFINITY;
 };
-// The local identifiers the controller demonstration's objects with a range
-// of their own may take (the vehicle demonstration's follow its own constant).
-constexpr int64_t kOwnObjectLocals = 350000, kOwnObjectLocalsEnd = 360000;
+// The first local identifier of the controller demonstration's objects.
+constexpr int64_t kOwnObjectLocals = 350000;
 // A wheel collider's stored settings (the rest keep their defaults).
 struct DemoWheel
 {
@@ -142,6 +142,9 @@ struct DemoWheel
     float radius = 0.5f;
     float suspensionDistance = 0.3f;
 };
+// Objects given identifiers of their own ("locals") start here or above,
+// after every asset and mixer.
+constexpr int64_t kFirstFreeLocal = 320000;
 
 struct DemoObject
 {
@@ -154,6 +157,9 @@ struct DemoObject
     // Euler angles in degrees.
     Vector3f rotation = Vector3f(0.0f, 0.0f, 0.0f);
     bool active = true;
+    // The local identifier of the game object when given ("locals <n>"); its
+    // transform and components follow it. 0: the next in the scene's sequence.
+    int64_t firstLocal = 0;
     std::vector<DemoScriptClass> scripts;
     // Whether each script component is stored enabled, in the scripts' order.
     std::vector<bool> scriptEnabled;
@@ -748,7 +754,7 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             if (!ParseMaterialSettings(settings, material.spec, error))
                 return Fail(where + "material: " + error);
             for (const MaterialSpec::TextureEntry& texture : material.spec.textures)
-                if (FindDescribed(description.textures, texture.source) < 0)
+                if (FindDescribed(description.textures, texture.source) < 0 && FindDescribed(description.movies, texture.source) < 0)
                     return Fail(where + "material names a texture not described before it: " + texture.source);
             if (FindDescribed(description.materials, material.path) >= 0)
                 return Fail(where + "material path \"" + material.path + "\" is described twice");
@@ -869,8 +875,10 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                     object.active = false;
                     continue;
                 }
-                if (word == "locals" && (words >> object.firstLocal) && object.firstLocal > 0)
+                if (word == "locals" && (words >> object.firstLocal) && object.firstLocal >= kFirstFreeLocal)
                     continue;
+                if (word == "locals")
+                    return Fail(where + "object: \"locals\" needs an identifier of " + std::to_string(kFirstFreeLocal) + " or more");
                 return Fail(where + "unknown or incomplete \"" + word + "\" (a parent must come first)");
             }
             names[object.name] = true;
@@ -1056,8 +1064,13 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         const int64_t assetLocal = kFirstMaterialLocal + static_cast<int64_t>(index);
         MaterialSpec spec = material.spec;
         spec.shader = instanceID(kFirstShaderLocal + FindDescribed(description.shaders, material.shaderPath));
+        // A texture or a movie texture.
         for (MaterialSpec::TextureEntry& texture : spec.textures)
-            texture.texture = instanceID(kFirstTextureLocal + FindDescribed(description.textures, texture.source));
+        {
+            const int still = FindDescribed(description.textures, texture.source);
+            texture.texture = still >= 0 ? instanceID(kFirstTextureLocal + still)
+                                         : instanceID(kFirstMovieLocal + FindDescribed(description.movies, texture.source));
+        }
         std::string error;
         Object* made = MakeMaterialAsset(spec, error);
         if (made == nullptr)
@@ -1203,17 +1216,10 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     int64_t local = kFirstSceneLocal;
     for (const DemoObject& demo : description.objects)
     {
-        // An object with a range of its own numbers itself from there; the
-        // scene's running numbering resumes after it.
-        const int64_t sceneLocal = local;
-        if (demo.firstLocal != 0)
-        {
-            const bool controllerRange = demo.firstLocal >= kOwnObjectLocals && demo.firstLocal < kOwnObjectLocalsEnd;
-            const bool vehicleRange = demo.firstLocal >= kFirstVehicleLocal && demo.firstLocal < kFirstVehicleLocal + 10000;
-            if (!controllerRange && !vehicleRange)
-                return Fail("the object \"" + demo.name + "\" numbers itself outside the ranges objects of their own may take");
+        // An object placed at its own identifiers leaves the sequence where it was.
+        const int64_t sequenceLocal = local;
+        if (demo.firstLocal > 0)
             local = demo.firstLocal;
-        }
         Vezod::GameObject* gameObject = Produce<Vezod::GameObject>(instanceID(local));
         Transform* transform = Produce<Transform>(instanceID(local + 1));
         gameObject->SetName(demo.name.c_str());
@@ -1441,8 +1447,18 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             for (size_t index = 0; index < components.size(); ++index)
                 objects.push_back({components[index], locals[index]});
         }
-        if (demo.firstLocal != 0)
-            local = sceneLocal;
+        if (demo.firstLocal > 0)
+            local = sequenceLocal;
+    }
+    {
+        std::set<int64_t> used;
+        for (const std::pair<Object*, int64_t>& object : objects)
+            if (!used.insert(object.second).second)
+            {
+                // Nothing of the file is written yet but its placeholder.
+                std::remove(path.c_str());
+                return Fail("two objects would share the local identifier " + std::to_string(object.second));
+            }
     }
 
     SerializedFileWriter writer;

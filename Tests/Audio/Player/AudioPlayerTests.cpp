@@ -134,12 +134,17 @@ TEST(AudioPlayer, TheDemosChimeReachesTheDiskOutput)
     ASSERT_GE(run.frames.size() / 2, size_t(mixed) - 4096) << "the disk writer may lag the mixer by a few blocks";
     const size_t onset = std::min(Onset(run.frames, 0, chime), Onset(run.frames, 1, chime));
     ASSERT_LT(onset + chime.size(), run.frames.size() / 2) << "no chime in the file";
-    float filePeak = 0.0f;
-    for (float s : run.frames)
-        filePeak = std::max(filePeak, std::fabs(s));
+    float filePeak = 0.0f, chimePeak = 0.0f;
+    for (size_t i = 0; i < run.frames.size(); ++i)
+    {
+        filePeak = std::max(filePeak, std::fabs(run.frames[i]));
+        if (i / 2 >= onset && i / 2 < onset + chime.size())
+            chimePeak = std::max(chimePeak, std::fabs(run.frames[i]));
+    }
     EXPECT_NEAR(filePeak, peak, 1e-6) << "the printed peak is the loudest sample written";
-    EXPECT_GT(peak, 0.1);
-    EXPECT_LT(peak, 0.5);
+    // The screen's movie plays its tone after the chime.
+    EXPECT_GT(chimePeak, 0.1);
+    EXPECT_LT(chimePeak, 0.5);
     // The bell moves on a circle round the listener, so neither distance nor
     // doppler changes: the ears' sum follows the chime closely over its first
     // 100 ms (normalised correlation at the best lag within a block).
@@ -157,6 +162,55 @@ TEST(AudioPlayer, TheDemosChimeReachesTheDiskOutput)
         best = std::max(best, xy / std::sqrt(xx * yy));
     }
     EXPECT_GT(best, 0.9);
+}
+
+// The amplitude of a frequency in a channel over frames [first, first + count),
+// by the Goertzel recurrence.
+double Amplitude(const std::vector<float>& frames, int channel, size_t first, size_t count, double hertz)
+{
+    const double coefficient = 2.0 * std::cos(2.0 * M_PI * hertz / 48000.0);
+    double s1 = 0.0, s2 = 0.0;
+    for (size_t f = first; f < first + count; ++f)
+    {
+        const double s = double(frames[f * 2 + size_t(channel)]) + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return 2.0 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - coefficient * s1 * s2)) / double(count);
+}
+
+// The demo's screen plays the builder's bars movie once the chime has ended:
+// its 440 Hz tone (amplitude 0.5 in both of the movie's channels) reaches
+// the disk output through the movie's voice at the listener, each ear getting
+// both channels at the centre's equal-power gain, so 0.707 (resampled from
+// the movie's 44100 Hz to the output's 48000 Hz).
+TEST(AudioPlayer, TheDemosMovieToneReachesTheDiskOutput)
+{
+    PlayerBundle bundle("MovieDemo");
+    bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data", true);
+    DiskRun run = RunWithDiskOutput(bundle);
+    EXPECT_NE(run.output.find("Demo: the movie Bars (64 x 48, 2 s, loop True) played its first pictures on the screen, its sound BarsTone "
+                              "started by the screen's source: True\n"),
+              std::string::npos)
+        << run.output;
+    const std::vector<float> chime = Chime();
+    const size_t onset = std::min(Onset(run.frames, 0, chime), Onset(run.frames, 1, chime));
+    ASSERT_LT(onset + chime.size(), run.frames.size() / 2) << "no chime in the file";
+    // Windows of 4800 frames (a whole number of the tone's periods) after the chime.
+    size_t toneWindows = 0;
+    for (size_t first = onset + chime.size(); first + 4800 <= run.frames.size() / 2; first += 4800)
+    {
+        bool tone = true;
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const double a440 = Amplitude(run.frames, channel, first, 4800, 440.0);
+            tone = tone && std::fabs(a440 - 0.7071) < 0.02 && Amplitude(run.frames, channel, first, 4800, 880.0) < 0.01 &&
+                   Amplitude(run.frames, channel, first, 4800, 660.0) < 0.01;
+        }
+        toneWindows += tone ? 1 : 0;
+    }
+    // The game quits 0.35 s after the movie starts: at least two whole windows.
+    EXPECT_GE(toneWindows, 2u) << "of " << (run.frames.size() / 2 - onset - chime.size()) / 4800;
 }
 
 // Script filters in the player: "Halve" on the left source (panned hard left,

@@ -100,6 +100,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({{"Car", ""}, {"WheelFL", "Car"}, {"WheelFR", "Car"}, {"WheelRL", "Car"}, {"WheelRR", "Car"}});
     expected.insert({"Flag", ""});
     expected.insert({{"Corner", ""}, {"Glass", ""}});
+    expected.insert({"Screen", ""});
     EXPECT_EQ(SceneHierarchy(), expected);
     // Its lights joined the light registry as the scene awoke, and its render
     // settings are the active ones: the shadowed daylight is the sun.
@@ -118,7 +119,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     for (int frame = 0; frame < 5; ++frame)
         PlayerLoop(true, true, nullptr);
     EXPECT_EQ(GetTimeManagerPtr()->GetFrameCount(), 5);
-    // The floor, the two cubes and the glass pane draw their meshes: each mesh renderer holds
+    // The floor, the two cubes, the glass pane and the movie's screen (a cube) draw their meshes: each mesh renderer holds
     // its filter's mesh and has a node in the renderer scene after the frames'
     // update passes.
     dynamic_array<Object*> renderers(kMemTempAlloc);
@@ -130,10 +131,10 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
         drawn[renderer.GetGameObject().GetName()] = renderer.GetCachedMesh() != nullptr ? renderer.GetCachedMesh()->GetName() : "(none)";
         EXPECT_TRUE(renderer.IsInScene()) << renderer.GetGameObject().GetName();
     }
-    const std::map<std::string, std::string> expectedDrawn = {{"CubeA", "Cube"}, {"CubeB", "Cube"}, {"Floor", "Floor"}, {"Glass", "Pane"}};
+    const std::map<std::string, std::string> expectedDrawn = {{"CubeA", "Cube"}, {"CubeB", "Cube"}, {"Floor", "Floor"}, {"Glass", "Pane"}, {"Screen", "Cube"}};
     EXPECT_EQ(drawn, expectedDrawn);
-    // The floor, the two cubes, the glass pane and the flag cloth's skinned mesh renderer.
-    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), 5);
+    // Those and the flag cloth's skinned mesh renderer.
+    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), 6);
 
     SetPlayerQuitRequested(true);
     ASSERT_TRUE(GetPlayerQuitRequested());

@@ -636,6 +636,8 @@ TEST(PlayerProcess, TheDemoBuilderRefusesBadStatements)
         {"camera Holder fov=wide", "bad or unknown camera setting"},
         {"camera Nobody", "camera names an object not described before it"},
         {"camera Holder\ncamera Holder", "the object has a Camera already"},
+        {"object Early locals 300000", "object: \"locals\" needs an identifier of 320000 or more"},
+        {"object Late locals 390000\nobject Later locals 390001", "two objects would share the local identifier 390001"},
     };
     for (const auto& c : cases)
     {

@@ -6,6 +6,7 @@
 // shader's programs after ten retries. Last, a shader text with variants for
 // both renderers is parsed and built, its GLSL checked by glslangValidator, and
 // its pass drawn with each keyword set.
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +35,9 @@
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/ShaderPass.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
+#include "Runtime/Video/MovieTexture.h"
+#include "Runtime/OpenGL/Legacy/GLIncludes.h"
+#include "Tools/MovieEncoder/MovieOracle.h"
 #include "Tests/Shading/Asset/ShaderAssetTestSupport.h"
 #include "Tests/Shading/GL/ShaderGLTestSupport.h"
 #include "Tests/Support/TemporaryFolder.h"
@@ -621,4 +625,81 @@ TEST_P(ShaderAssetGL, TheDemosShadersLoadFromItsDataFiles)
     DestroySingleObject(checker);
     DestroySingleObject(textured);
     DestroySingleObject(unlit);
+}
+
+TEST_P(ShaderAssetGL, TheDemosScreenShowsAPictureOfItsBarsMovie)
+{
+    // The screen's material from the demo's main data file: its main texture is
+    // the bars movie, which plays onto the device texture; the texels read back
+    // hold the movie's first picture as the codec's own decoder gives it, and
+    // the material draws them through the textured shader.
+    PersistentManager& manager = GetPersistentManager();
+    const std::string mainData = std::string(VEZOD_DEMO_DATA_DIR) + "/mainData";
+    // Materials are numbered from 280000 in the order described.
+    Object* object = nullptr;
+    for (int64_t local = 280000; local < 281000 && object == nullptr; ++local)
+    {
+        Object* found = ReadObjectFromPersistentManager(manager.GetInstanceIDFromPathAndFileID(mainData, local));
+        if (found == nullptr)
+            break;
+        if (std::string(found->GetName()) == "Screen")
+            object = found;
+        else
+            DestroySingleObject(found);
+    }
+    ASSERT_NE(nullptr, object);
+    ASSERT_TRUE(object->IsDerivedFrom(kMaterialClassID));
+    Vezod::Material& material = static_cast<Vezod::Material&>(*object);
+    Rizuzev::FastPropertyName mainTex;
+    mainTex.Init("_MainTex");
+    Texture* texture = material.GetTexture(mainTex);
+    ASSERT_NE(nullptr, texture);
+    ASSERT_TRUE(texture->IsDerivedFrom(kMovieTextureClassID));
+    MovieTexture& movie = static_cast<MovieTexture&>(*texture);
+    EXPECT_STREQ("Bars", movie.GetName());
+    ASSERT_TRUE(movie.IsLoaded());
+    const std::vector<OracleFrame> pictures = DecodeMovieFrames(movie.GetMovieData());
+    ASSERT_EQ(20u, pictures.size());
+    movie.Play();
+    // The first picture is due a tenth of a second after the start (real time).
+    bool shown = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!shown && std::chrono::steady_clock::now() < deadline)
+    {
+        BaseVideoTexture::UpdateVideoTextures();
+        shown = movie.DidUpdateThisFrame();
+    }
+    ASSERT_TRUE(shown);
+    movie.Pause();
+    const int width = movie.GetDataWidth(), height = movie.GetDataHeight();
+    ASSERT_EQ(64, width);
+    ASSERT_EQ(48, height);
+    GetGfxDevice()->FinishRendering();
+    std::vector<uint8_t> texels(size_t(width) * height * 4, 0);
+    glBindTexture(GL_TEXTURE_2D, GLuint(movie.GetNativeTextureID()));
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    ASSERT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    // Rows bottom-up on the device, top-down in the reference.
+    int worst = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(int(texels[(size_t(height - 1 - y) * width + x) * 4 + c]) -
+                                                 int(pictures[0].rgb[(size_t(y) * width + x) * 3 + c])));
+    EXPECT_LE(worst, 2);
+    // The centre of the target samples (0.5625, 0.5625): the corner of texels
+    // 35 and 36 across and 26 and 27 up, so their mean.
+    auto texel = [&](int x, int y, int c) { return double(texels[(size_t(y) * width + x) * 4 + c]); };
+    const Pixel drawn = DrawWith([&]() { return material.SetPassSlow(0, m_Context, 0, true); });
+    const uint8_t channels[3] = {drawn.r, drawn.g, drawn.b};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR((texel(35, 26, c) + texel(36, 26, c) + texel(35, 27, c) + texel(36, 27, c)) / 4.0, channels[c], 2.0) << drawn;
+    SubProgramsOff();
+    Object* textured = material.GetShader();
+    AudioClip* clip = movie.GetMovieAudioClip();
+    DestroySingleObject(object);
+    DestroySingleObject(texture);
+    DestroySingleObject(textured);
+    if (clip != nullptr)
+        DestroySingleObject(reinterpret_cast<Object*>(clip));
 }

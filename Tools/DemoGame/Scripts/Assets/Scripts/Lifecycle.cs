@@ -4,8 +4,9 @@ using VezodEngine;
 namespace Demo
 {
     // Logs the events a script component gets (the updates of the first few
-    // frames) and ends the game once the crate has landed, been pushed and slid, and
-    // the bell's chime has been mixed.
+    // frames) and ends the game once the crate has landed, been pushed and slid,
+    // the bell's chime has been mixed and the screen's movie has played its
+    // first pictures.
     public class Lifecycle : MonoBehaviour
     {
         const int kLoggedFrames = 5;
@@ -27,10 +28,11 @@ namespace Demo
             ++m_Frames;
             if (m_Frames <= kLoggedFrames)
                 Log("Update " + m_Frames);
-            if (m_Frames >= kFramesBeforeQuitting && !m_Quitting && Orbit.ChimeDone)
+            if (m_Frames >= kFramesBeforeQuitting && !m_Quitting && Orbit.ChimeDone && MovieScreen.Shown)
             {
                 m_Quitting = true;
                 Orbit.Report();
+                MovieScreen.Report();
                 Console.WriteLine("Demo: the bell's chime has been mixed");
                 Log("quitting");
                 Application.Quit();

@@ -1,4 +1,4 @@
-#include "Tests/Video/MovieOracle.h"
+#include "Tools/MovieEncoder/MovieOracle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +6,7 @@
 
 #include <ogg/ogg.h>
 #include <theora/theoradec.h>
+#include <vorbis/vorbisfile.h>
 
 namespace
 {
@@ -13,7 +14,57 @@ uint8_t ClampByte(double value)
 {
     return uint8_t(std::min(255.0, std::max(0.0, std::floor(value + 0.5))));
 }
+
+struct MemoryFile
+{
+    const std::vector<uint8_t>* bytes;
+    size_t position;
+};
+
+size_t ReadMemory(void* out, size_t size, size_t count, void* source)
+{
+    MemoryFile& file = *static_cast<MemoryFile*>(source);
+    const size_t bytes = std::min(size * count, file.bytes->size() - file.position);
+    std::memcpy(out, file.bytes->data() + file.position, bytes);
+    file.position += bytes;
+    return size ? bytes / size : 0;
+}
 }  // namespace
+
+int16_t OracleSample16(float value)
+{
+    // In single precision, as the player computes it.
+    float scaled = value * 32767.0f + 0.5f;
+    if (scaled < 0.0f)
+        scaled -= 0.99999994f;
+    return int16_t(std::trunc(std::min(32767.0f, std::max(-32768.0f, scaled))));
+}
+
+OracleSound DecodeMovieSound(const std::vector<uint8_t>& movie)
+{
+    OracleSound sound;
+    MemoryFile file{&movie, 0};
+    OggVorbis_File vf;
+    ov_callbacks callbacks = {&ReadMemory, nullptr, nullptr, nullptr};
+    if (ov_open_callbacks(&file, &vf, nullptr, 0, callbacks) != 0)
+        return sound;
+    const vorbis_info* info = ov_info(&vf, -1);
+    sound.rate = int(info->rate);
+    sound.channels = info->channels;
+    for (;;)
+    {
+        float** pcm = nullptr;
+        int section = 0;
+        const long frames = ov_read_float(&vf, &pcm, 1024, &section);
+        if (frames <= 0)
+            break;
+        for (long i = 0; i < frames; ++i)
+            for (int c = 0; c < sound.channels; ++c)
+                sound.samples.push_back(OracleSample16(pcm[c][i]));
+    }
+    ov_clear(&vf);
+    return sound;
+}
 
 std::vector<OracleFrame> DecodeMovieFrames(const std::vector<uint8_t>& movie)
 {
