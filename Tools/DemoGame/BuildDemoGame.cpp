@@ -157,9 +157,6 @@ struct DemoObject
     // Euler angles in degrees.
     Vector3f rotation = Vector3f(0.0f, 0.0f, 0.0f);
     bool active = true;
-    // The local identifier of the game object when given ("locals <n>"); its
-    // transform and components follow it. 0: the next in the scene's sequence.
-    int64_t firstLocal = 0;
     std::vector<DemoScriptClass> scripts;
     // Whether each script component is stored enabled, in the scripts' order.
     std::vector<bool> scriptEnabled;
