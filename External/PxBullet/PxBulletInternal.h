@@ -463,8 +463,16 @@ private:
         PxContactPair pair;
         std::vector<PxContactPairPoint> points;
     };
+    // The step's reports are the first m_ContactReportCount entries; the rest
+    // keep their point buffers for later steps.
     std::vector<ContactReport> m_ContactReports;
+    size_t m_ContactReportCount = 0;
     ContactReport& AddContactReport(Shape* shape0, Shape* shape1, PxU16 events);
+    // ComputeReports' per-touch working arrays, kept between steps.
+    std::vector<uint8_t> m_TouchStatus;
+    std::vector<uint32_t> m_TouchPrimary;
+    std::vector<int32_t> m_TouchReport;
+    std::vector<Touch> m_LostTouches;
     std::vector<PxTriggerPair> m_TriggerReports;
     StepTask m_PreStep, m_BulletStep, m_PostStep;
     float m_StepDt = 0.0f;
