@@ -400,6 +400,9 @@ public:
     // The filter shader's answer for a shape pair, cached until refiltered.
     bool ShapesCollide(const Shape& a, const Shape& b);
     void ForgetFilteringOf(const Shape& shape);
+    // Counts the forgotten answers: an answer kept beside a broadphase pair
+    // holds while the count is the one it was taken at.
+    uint64_t FilterGeneration() const { return m_FilterGeneration; }
     // The pair flags the filter shader gave the pair (0 when refused).
     PxPairFlags PairFlagsOf(const Shape& a, const Shape& b);
     void AddObject(RigidActor& actor);
@@ -438,6 +441,7 @@ private:
     std::unique_ptr<btOverlapFilterCallback> m_OverlapFilter;
     std::vector<RigidActor*> m_Actors;  // in the order added
     PairFilterCache m_PairCache;
+    uint64_t m_FilterGeneration = 0;
     PairFilter FilterPair(const Shape& a, const Shape& b);
     void PlaceTriggers();
     void ComputeReports();
