@@ -207,7 +207,8 @@ private:
     // The recorded collisions' contact points, in blocks that never move: a
     // record's contacts point into them (storage it does not own), so recording
     // allocates nothing once the blocks exist. The blocks are reused from the
-    // start when a report arrives and no record is left.
+    // start when a report arrives and no record is left: a record kept beyond
+    // that is copied out of the buffer (which makes its contacts its own), never moved.
     static constexpr size_t kContactBlockSize = 1024;
     std::vector<std::unique_ptr<Collision::Contact[]>> m_ContactBlocks;
     size_t m_ContactBlock = 0;
