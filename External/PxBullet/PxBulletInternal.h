@@ -431,6 +431,9 @@ public:
     // The filter shader's answer for a shape pair, cached until refiltered.
     bool ShapesCollide(const Shape& a, const Shape& b);
     void ForgetFilteringOf(const Shape& shape);
+    // Counts the forgotten answers: an answer kept beside a broadphase pair
+    // holds while the count is the one it was taken at.
+    uint64_t FilterGeneration() const { return m_FilterGeneration; }
     // The pair flags the filter shader gave the pair (0 when refused).
     PxPairFlags PairFlagsOf(const Shape& a, const Shape& b);
     void AddObject(RigidActor& actor);
@@ -470,6 +473,7 @@ private:
     std::unique_ptr<btOverlapFilterCallback> m_OverlapFilter;
     std::vector<RigidActor*> m_Actors;  // in the order added
     PairFilterCache m_PairCache;
+    uint64_t m_FilterGeneration = 0;
     PairFilter FilterPair(const Shape& a, const Shape& b);
     std::vector<PxCloth*> m_Cloths;     // in the order added
     std::vector<std::unique_ptr<ClothStepTask>> m_ClothTasks;  // reused from step to step
@@ -497,8 +501,16 @@ private:
         PxContactPair pair;
         std::vector<PxContactPairPoint> points;
     };
+    // The step's reports are the first m_ContactReportCount entries; the rest
+    // keep their point buffers for later steps.
     std::vector<ContactReport> m_ContactReports;
+    size_t m_ContactReportCount = 0;
     ContactReport& AddContactReport(Shape* shape0, Shape* shape1, PxU16 events);
+    // ComputeReports' per-touch working arrays, kept between steps.
+    std::vector<uint8_t> m_TouchStatus;
+    std::vector<uint32_t> m_TouchPrimary;
+    std::vector<int32_t> m_TouchReport;
+    std::vector<Touch> m_LostTouches;
     std::vector<PxTriggerPair> m_TriggerReports;
     StepTask m_PreStep, m_BulletStep, m_PostStep;
     float m_StepDt = 0.0f;

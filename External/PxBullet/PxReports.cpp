@@ -117,8 +117,12 @@ PxTriggerPair TriggerPairOf(Shape* shape0, Shape* shape1, PxU32 status)
 
 Scene::ContactReport& Scene::AddContactReport(Shape* shape0, Shape* shape1, PxU16 events)
 {
-    m_ContactReports.emplace_back();
-    ContactReport& record = m_ContactReports.back();
+    if (m_ContactReportCount == m_ContactReports.size())
+        m_ContactReports.emplace_back();
+    ContactReport& record = m_ContactReports[m_ContactReportCount++];
+    record.header = PxContactPairHeader();
+    record.pair = PxContactPair();
+    record.points.clear();
     record.header.actors[0] = &shape0->actor->Px();
     record.header.actors[1] = &shape1->actor->Px();
     record.pair.shapes[0] = shape0;
@@ -129,7 +133,7 @@ Scene::ContactReport& Scene::AddContactReport(Shape* shape0, Shape* shape1, PxU1
 
 void Scene::ComputeReports()
 {
-    m_ContactReports.clear();
+    m_ContactReportCount = 0;
     m_TriggerReports.clear();
     m_NewTouches.clear();
     btDispatcher* dispatcher = m_World->getDispatcher();
@@ -161,13 +165,19 @@ void Scene::ComputeReports()
     m_TouchOrder.resize(count);
     for (uint32_t i = 0; i < count; ++i)
         m_TouchOrder[i] = i;
-    std::stable_sort(m_TouchOrder.begin(), m_TouchOrder.end(),
-                     [this](uint32_t a, uint32_t b) { return m_NewTouches[a].key < m_NewTouches[b].key; });
+    // Equal keys keep their manifold order.
+    std::sort(m_TouchOrder.begin(), m_TouchOrder.end(), [this](uint32_t a, uint32_t b) {
+        const uint64_t keyA = m_NewTouches[a].key, keyB = m_NewTouches[b].key;
+        return keyA < keyB || (keyA == keyB && a < b);
+    });
     // Per touch in manifold order: 0 found, 1 persists, 2 a further manifold of
     // a pair already met (its points join the first's record).
-    std::vector<uint8_t> status(count, 0);
-    std::vector<uint32_t> primary(count);
-    std::vector<Touch> lost;
+    std::vector<uint8_t>& status = m_TouchStatus;
+    std::vector<uint32_t>& primary = m_TouchPrimary;
+    std::vector<Touch>& lost = m_LostTouches;
+    status.assign(count, 0);
+    primary.resize(count);
+    lost.clear();
     size_t old = 0;
     for (uint32_t k = 0; k < count; ++k)
     {
@@ -191,7 +201,8 @@ void Scene::ComputeReports()
     while (old < m_Touching.size())
         lost.push_back(m_Touching[old++]);
 
-    std::vector<int32_t> reportOf(count, -1);
+    std::vector<int32_t>& reportOf = m_TouchReport;
+    reportOf.assign(count, -1);
     for (uint32_t index = 0; index < count; ++index)
     {
         const Touch& touch = m_NewTouches[index];
@@ -221,7 +232,7 @@ void Scene::ComputeReports()
         const PxU16 event = status[index] == 0 ? PxPairFlag::eNOTIFY_TOUCH_FOUND : PxPairFlag::eNOTIFY_TOUCH_PERSISTS;
         if ((flags & event) == 0)
             continue;
-        reportOf[index] = static_cast<int32_t>(m_ContactReports.size());
+        reportOf[index] = static_cast<int32_t>(m_ContactReportCount);
         ContactReport& record = AddContactReport(shape0, shape1, event);
         if ((flags & PxPairFlag::eNOTIFY_CONTACT_POINTS) != 0)
         {
@@ -259,8 +270,9 @@ void Scene::DeliverReports()
 {
     if (m_Callback == nullptr)
         return;
-    for (ContactReport& record : m_ContactReports)
+    for (size_t i = 0; i < m_ContactReportCount; ++i)
     {
+        ContactReport& record = m_ContactReports[i];
         record.pair.points = record.points.data();
         record.pair.contactCount = static_cast<PxU32>(record.points.size());
         m_Callback->onContact(record.header, &record.pair, 1);

@@ -63,8 +63,24 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
         {
             const Shape* shapeA = static_cast<const Shape*>(a->getUserPointer());
             const Shape* shapeB = static_cast<const Shape*>(b->getUserPointer());
-            if (shapeA != nullptr && shapeB != nullptr && !s_SteppingScene->ShapesCollide(*shapeA, *shapeB))
-                return;
+            if (shapeA != nullptr && shapeB != nullptr)
+            {
+                // The pair's spare word keeps the answer (bit 0) with the
+                // scene's filter generation above it (never 0): while nothing
+                // was refiltered the pair skips the cache look-up.
+                const uint64_t stamp = (s_SteppingScene->FilterGeneration() + 1) << 1;
+                const uint64_t kept = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pair.m_internalInfo1));
+                bool collide;
+                if ((kept & ~static_cast<uint64_t>(1)) == stamp)
+                    collide = (kept & 1) != 0;
+                else
+                {
+                    collide = s_SteppingScene->ShapesCollide(*shapeA, *shapeB);
+                    pair.m_internalInfo1 = reinterpret_cast<void*>(static_cast<uintptr_t>(stamp | (collide ? 1 : 0)));
+                }
+                if (!collide)
+                    return;
+            }
         }
     }
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
@@ -561,6 +577,7 @@ void Scene::resetFiltering(PxActor& pxActor)
 
 void Scene::ForgetFilteringOf(const Shape& shape)
 {
+    ++m_FilterGeneration;
     m_PairCache.EraseSerial(shape.serial);
 }
 

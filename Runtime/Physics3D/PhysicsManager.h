@@ -9,6 +9,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -223,6 +224,16 @@ private:
     PhysicsList<MeshColliderFailure> m_MeshColliderFailures;
     std::vector<RecordedTrigger> m_RecordedTriggers;
     std::vector<Collision> m_RecordedCollisions;
+    // The recorded collisions' contact points, in blocks that never move: a
+    // record's contacts point into them (storage it does not own), so recording
+    // allocates nothing once the blocks exist. The blocks are reused from the
+    // start when a report arrives and no record is left: a record kept beyond
+    // that is copied out of the buffer (which makes its contacts its own), never moved.
+    static constexpr size_t kContactBlockSize = 1024;
+    std::vector<std::unique_ptr<Collision::Contact[]>> m_ContactBlocks;
+    size_t m_ContactBlock = 0;
+    size_t m_ContactBlockUsed = 0;
+    Collision::Contact* TakeRecordedContacts(size_t count);
     // Broken joints by instance ID, recorded during fetchResults.
     std::vector<int> m_BrokenJoints;
     TriggerStayMap m_TriggerStayStates;

@@ -85,6 +85,10 @@ void PhysicsManager::onContact(const physx::PxContactPairHeader& header, const p
         const physx::PxContactPair& pair = pairs[i];
         if ((pair.flags & kRemovedEither) != 0)
             continue;
+        physx::PxContactPairPoint points[kMaxContactPoints];
+        const physx::PxU32 extracted = pair.contactCount != 0 ? pair.extractContacts(points, kMaxContactPoints) : 0;
+        // Taken before the record is added: with no record left the blocks start over.
+        Collision::Contact* contacts = extracted != 0 ? TakeRecordedContacts(extracted) : nullptr;
         m_RecordedCollisions.emplace_back();
         Collision& record = m_RecordedCollisions.back();
         record.events = pair.events;
@@ -93,26 +97,41 @@ void PhysicsManager::onContact(const physx::PxContactPairHeader& header, const p
         record.body[1] = bodyOf(header.actors[1]);
         record.collider[0] = ColliderOf(pair.shapes[0]);
         record.collider[1] = ColliderOf(pair.shapes[1]);
-        if (pair.contactCount != 0)
+        for (physx::PxU32 p = 0; p < extracted; ++p)
         {
-            physx::PxContactPairPoint points[kMaxContactPoints];
-            const physx::PxU32 extracted = pair.extractContacts(points, kMaxContactPoints);
-            record.contacts.reserve(extracted);
-            for (physx::PxU32 p = 0; p < extracted; ++p)
-            {
-                Collision::Contact contact;
-                contact.collider[0] = record.collider[0];
-                contact.collider[1] = record.collider[1];
-                contact.point = ToVector3f(points[p].position);
-                contact.normal = ToVector3f(points[p].normal);
-                record.contacts.push_back(contact);
-                if ((pair.flags & kPairHasImpulses) != 0)
-                    record.impulse += ToVector3f(points[p].impulse);
-            }
+            Collision::Contact& contact = contacts[p];
+            contact.collider[0] = record.collider[0];
+            contact.collider[1] = record.collider[1];
+            contact.point = ToVector3f(points[p].position);
+            contact.normal = ToVector3f(points[p].normal);
+            if ((pair.flags & kPairHasImpulses) != 0)
+                record.impulse += ToVector3f(points[p].impulse);
         }
+        if (extracted != 0)
+            record.contacts.assign_external(contacts, contacts + extracted);
         record.reserved = Vector3f(0.0f, 0.0f, 0.0f);
         record.relativeVelocity = velocityOf(header.actors[0]) - velocityOf(header.actors[1]);
     }
+}
+
+Collision::Contact* PhysicsManager::TakeRecordedContacts(size_t count)
+{
+    static_assert(kContactBlockSize >= kMaxContactPoints, "a record's points fit in one block");
+    if (m_RecordedCollisions.empty())
+    {
+        m_ContactBlock = 0;
+        m_ContactBlockUsed = 0;
+    }
+    if (m_ContactBlock < m_ContactBlocks.size() && m_ContactBlockUsed + count > kContactBlockSize)
+    {
+        ++m_ContactBlock;
+        m_ContactBlockUsed = 0;
+    }
+    if (m_ContactBlock == m_ContactBlocks.size())
+        m_ContactBlocks.emplace_back(new Collision::Contact[kContactBlockSize]);
+    Collision::Contact* contacts = m_ContactBlocks[m_ContactBlock].get() + m_ContactBlockUsed;
+    m_ContactBlockUsed += count;
+    return contacts;
 }
 
 void PhysicsManager::onConstraintBreak(physx::PxConstraintInfo* constraints, physx::PxU32 count)
