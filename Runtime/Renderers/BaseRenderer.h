@@ -147,6 +147,6 @@ protected:
     uint32_t m_SortingKey;
     int32_t m_LightProbeUsage;
     PPtr<Transform> m_ProbeAnchor;
-    // A search hint, not part of the renderer's state: written during draws.
+    // Mutable: the probe lookup moves the cell hint while drawing.
     mutable int32_t m_LightProbeIndex;
 };

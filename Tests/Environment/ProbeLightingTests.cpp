@@ -227,6 +227,13 @@ TEST_F(ProbeLightingTest, ObjectsAmongLightProbesDrawTheirInterpolatedCoefficien
     const Pixel left = pixels[size_t(size / 2) * size + Column(-0.8f, depth, size)];
     const Pixel right = pixels[size_t(size / 2) * size + Column(0.8f, depth, size)];
     EXPECT_LT(left.r + 30, right.r);
+    // Without probes the lookup reports nothing and writes nothing.
     settings->SetLightProbes(nullptr);
+    SphericalHarmonicsL2 untouched;
+    untouched.SetZero();
+    untouched.sh[4] = 7.0f;
+    EXPECT_FALSE(GetLightProbeCoefficients(*renderers[0], AABB(cases[0].position, Vector3f(0.3f, 0.3f, 0.3f)), untouched));
+    EXPECT_EQ(7.0f, untouched.sh[4]);
+    EXPECT_EQ(0, renderers[0]->GetLightProbeIndex());
 }
 }  // namespace
