@@ -21,10 +21,13 @@
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
+#include "Runtime/Lighting/ReflectionSample.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/ScriptSerialization/BitField.h"
 
+class AABB;
+class BaseRenderer;
 class Camera;
 class CullResults;
 class IntermediateRenderers;
@@ -410,6 +413,11 @@ struct CameraEnvironmentHooks
     void (*renderSkybox)(Vezod::Material* material, const Camera& camera) = nullptr;
     // The per-frame probe work, after the off-screen cameras.
     void (*updateReflectionProbes)() = nullptr;
+    // The reflection probes' default (sky) sample, and a drawn renderer's
+    // sample from the probes around its world bounds. Null: no probes, every
+    // object reflects the black default.
+    ReflectionSample (*defaultReflectionSample)() = nullptr;
+    void (*reflectionSample)(const BaseRenderer& renderer, const AABB& bounds, const ReflectionSample& defaultSample, ReflectionSample* out) = nullptr;
 };
 CameraEnvironmentHooks& GetCameraEnvironmentHooks();
 

@@ -13,6 +13,7 @@
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/Lighting/LightServices.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -123,6 +124,16 @@ bool ComesBefore(int importanceA, float influenceA, const Vector3f& centreA, int
 
 void InstallProbeHooks(void*)
 {
+    LightServices& lights = GetLightServices();
+    lights.isUsingLightProbesForRendering = [](const BaseRenderer* renderer, bool hasTetrahedra, bool probesBaked) {
+        return renderer != nullptr && IsUsingLightProbesForRendering(*renderer, hasTetrahedra, probesBaked);
+    };
+    lights.getLightProbeCoefficients = [](const BaseRenderer* renderer, const AABB& bounds, SphericalHarmonicsL2& coefficients) {
+        return renderer != nullptr && GetLightProbeCoefficients(*renderer, bounds, coefficients);
+    };
+    CameraEnvironmentHooks& camera = GetCameraEnvironmentHooks();
+    camera.defaultReflectionSample = [] { return GetReflectionProbes().GetDefaultSample(); };
+    camera.reflectionSample = &GetReflectionSample;
     GetCameraEnvironmentHooks().updateReflectionProbes = [] {
         if (ReflectionProbes* probes = GetReflectionProbesPtr())
             probes->Update();
@@ -135,6 +146,10 @@ void InstallProbeHooks(void*)
 
 void RemoveProbeHooks(void*)
 {
+    GetLightServices().isUsingLightProbesForRendering = nullptr;
+    GetLightServices().getLightProbeCoefficients = nullptr;
+    GetCameraEnvironmentHooks().defaultReflectionSample = nullptr;
+    GetCameraEnvironmentHooks().reflectionSample = nullptr;
     GetCameraEnvironmentHooks().updateReflectionProbes = nullptr;
     GetRenderSettingsServices().setDefaultReflection = nullptr;
     ReflectionProbes::CleanupClass();
@@ -763,9 +778,13 @@ bool GetLightProbeCoefficients(const BaseRenderer& renderer, const AABB& bounds,
     if (settings == nullptr || (usage != 1 && usage != 2))
         return false;
     if (usage == 2)
-        return settings->GetNonInterpolatedLightProbeInActiveSpace(0, out);
+        return settings->GetNonInterpolatedLightProbeInActiveSpace(renderer.GetLightProbeIndex(), out);
+    // The walk starts in the cell the renderer's last one ended in and leaves
+    // the cell it ends in for the next. False (output untouched) when the
+    // scene has no probes, so no caller reads a probe that was never written.
     Transform* anchor = renderer.GetProbeAnchor();
-    int tetrahedron = -1;
-    settings->GetInterpolatedLightProbeInActiveSpace(anchor != nullptr ? anchor->GetPosition() : bounds.GetCenter(), tetrahedron, out);
-    return true;
+    int cell = renderer.GetLightProbeIndex();
+    const bool found = settings->GetInterpolatedLightProbeInActiveSpace(anchor != nullptr ? anchor->GetPosition() : bounds.GetCenter(), cell, out);
+    renderer.SetLightProbeIndex(cell);
+    return found;
 }

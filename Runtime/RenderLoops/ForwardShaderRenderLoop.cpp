@@ -267,8 +267,8 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, bool leftove
     SHConstantCache shCache(batch, stats);
     ReflectionProbeCache reflectionCache(batch, stats);
     LightmapSTCache lightmapCache(batch, stats);
-    // No reflection probes yet: every object gets the black default sample.
-    const ReflectionSample defaultSample;
+    const CameraEnvironmentHooks& environment = GetCameraEnvironmentHooks();
+    const ReflectionSample defaultSample = environment.defaultReflectionSample != nullptr ? environment.defaultReflectionSample() : ReflectionSample();
     CompleteFenceInternal(sortFence);
 
     RenderableCursor renderables(m_Context);
@@ -317,7 +317,14 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, bool leftove
         if (lightMode == Rizuzev::kPassVertexLM || lightMode == Rizuzev::kPassVertexLMRGBM)
             lightmapCache.ApplyLegacyVertexLitMatrix(renderer, device, object.staticBatchIndex);
         shCache.Apply(lightMode == Rizuzev::kPassForwardBase ? block.sh : shCache.GetZeroProbe());
-        reflectionCache.Apply(defaultSample);
+        if (environment.reflectionSample != nullptr)
+        {
+            ReflectionSample sample;
+            environment.reflectionSample(renderer, object.visibleNode->worldAABB, defaultSample, &sample);
+            reflectionCache.Apply(sample);
+        }
+        else
+            reflectionCache.Apply(defaultSample);
 
         if (lightMode == Rizuzev::kPassForwardAdd)
         {

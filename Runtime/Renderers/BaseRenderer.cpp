@@ -25,6 +25,7 @@ BaseRenderer::BaseRenderer(RendererType type)
     , m_CustomProperties(nullptr)
     , m_SortingKey(MakeSortingKey(0, 0))
     , m_LightProbeUsage(0)
+    , m_LightProbeIndex(-1)
 {
     for (int i = 0; i < kLightmapTypeCount; ++i)
     {

@@ -118,6 +118,11 @@ public:
     void SetReflectionProbeUsage(int usage) { m_ReflectionProbeUsage = usage; }
     int GetLightProbeUsage() const { return m_LightProbeUsage; }
     void SetLightProbeUsage(int usage) { m_LightProbeUsage = usage; }
+    // With interpolated probes: the probe cell where the last interpolation
+    // ended, where the next one starts (-1: none yet); the probe lookup moves
+    // it while drawing. With a single probe: that probe's index.
+    int GetLightProbeIndex() const { return m_LightProbeIndex; }
+    void SetLightProbeIndex(int index) const { m_LightProbeIndex = index; }
     PPtr<Transform> GetProbeAnchor() const { return m_ProbeAnchor; }
     void SetProbeAnchor(PPtr<Transform> anchor) { m_ProbeAnchor = anchor; }
     uint32_t GetSortingKey() const { return m_SortingKey; }
@@ -142,4 +147,6 @@ protected:
     uint32_t m_SortingKey;
     int32_t m_LightProbeUsage;
     PPtr<Transform> m_ProbeAnchor;
+    // Mutable: the probe lookup moves the cell hint while drawing.
+    mutable int32_t m_LightProbeIndex;
 };

@@ -54,6 +54,12 @@ public:
         return info;
     }
 
+    int GetLightProbeCellIndex(const Object& object) override
+    {
+        const Renderer* renderer = AsRenderer(object);
+        return renderer != nullptr ? renderer->GetLightProbeIndex() : -1;
+    }
+
     void CollectSceneRenderers(dynamic_array<Object*>& renderers) override
     {
         Vezod::RendererScene* scene = Vezod::GetRendererScenePtr();
