@@ -8,6 +8,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Shaders/TexEnv.h"
 #include "Runtime/GraphicsDevice/Threaded/ThreadedDisplayList.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/ClassRegistration.h"
@@ -92,6 +93,7 @@ namespace Vezod
                     material.m_HashesDirty = true;
             }
         };
+        Rizuzev::TexEnv::s_MarkMaterialPassesDirty = [](Material& material) { material.MarkPropertiesChanged(); };
         GetShaderMaterialHooks().releasePropertySheets = [](Shader* shader) {
             dynamic_array<Object*> materials(kMemTempAlloc);
             Object::FindObjectsOfType(kMaterialClassID, materials);
@@ -140,6 +142,7 @@ namespace Vezod
         GetShaderMaterialHooks().resetAllMaterialsCachedPasses = nullptr;
         GetShaderMaterialHooks().invalidateStateHashes = nullptr;
         GetShaderMaterialHooks().releasePropertySheets = nullptr;
+        Rizuzev::TexEnv::s_MarkMaterialPassesDirty = nullptr;
         GetGfxDeviceRecreationHooks().releaseMaterialPropertySheets = nullptr;
         GetPlayerShaderHooks().clearAllMaterialProperties = nullptr;
         GetMaterialServices() = MaterialServices();

@@ -9,7 +9,6 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
 #include "Runtime/Shading/FastPropertyName.h"
-#include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Shading/TextureCombiner.h"
@@ -104,11 +103,14 @@ namespace Rizuzev
             SetOwnerPropertiesDirty();
     }
 
+    void (*TexEnv::s_MarkMaterialPassesDirty)(Vezod::Material& material) = nullptr;
+
     void TexEnv::SetOwnerPropertiesDirty()
     {
         // The material's recorded passes hold the old values: they are rebuilt.
-        if (Vezod::Material* material = m_Owner->GetOwner())
-            material->MarkPropertiesChanged();
+        Vezod::Material* material = m_Owner->GetOwner();
+        if (material != nullptr && s_MarkMaterialPassesDirty != nullptr)
+            s_MarkMaterialPassesDirty(*material);
     }
 
     void TexEnv::PrepareData(int textureIndex, int samplerIndex, GfxTextureParam* out)

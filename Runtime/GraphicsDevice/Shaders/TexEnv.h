@@ -12,6 +12,10 @@
 
 class Texture;
 struct GfxTextureParam;
+namespace Vezod
+{
+class Material;
+}
 
 namespace Rizuzev
 {
@@ -55,6 +59,9 @@ namespace Rizuzev
         void TextureUVScaleChanged(float uvScaleX, float uvScaleY);
         // When the owner sheet belongs to a material, its recorded passes are rebuilt.
         void SetOwnerPropertiesDirty();
+        // The material classes install how a material's passes are marked for
+        // rebuilding (this part does not link them); null while they are absent.
+        static void (*s_MarkMaterialPassesDirty)(Vezod::Material& material);
         // The texture to bind (the default texture of the required dimension when
         // none is bound, kept for later binds) into a device texture entry.
         void PrepareData(int textureIndex, int samplerIndex, GfxTextureParam* out);
