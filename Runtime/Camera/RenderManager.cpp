@@ -58,14 +58,14 @@ void CreateRenderManager(void*)
     GraphicsSettingsHooks& hooks = GetGraphicsSettingsHooks();
     hooks.createRenderManager = &RenderManager::InitializeClass;
     hooks.destroyRenderManager = &RenderManager::CleanupClass;
-    hooks.activeSubShaderPassCount = [](Shader& shader) {
-        const Rizuzev::IntShader* runtime = shader.GetRizuzevShader();
+    hooks.activeSubShaderPassCount = [](Object& shader) {
+        const Rizuzev::IntShader* runtime = static_cast<Shader&>(shader).GetRizuzevShader();
         return runtime != nullptr && runtime->GetSubShaderCount() > 0 ? runtime->GetActiveSubShader().GetPassCount() : -1;
     };
-    hooks.createMaterial = [](Shader& shader, int hideFlags) { return Vezod::Material::CreateMaterial(shader, hideFlags); };
-    hooks.getMaterialShader = [](Vezod::Material& material) { return material.GetShader(); };
-    hooks.setMaterialShader = [](Vezod::Material& material, Shader& shader) { material.SetShader(&shader); };
-    hooks.warmupCollection = [](ShaderVariantCollection& collection) { collection.WarmupShaders(); };
+    hooks.createMaterial = [](Object& shader, int hideFlags) { return Vezod::Material::CreateMaterial(static_cast<Shader&>(shader), hideFlags); };
+    hooks.getMaterialShader = [](Vezod::Material& material) -> Object* { return material.GetShader(); };
+    hooks.setMaterialShader = [](Vezod::Material& material, Object& shader) { material.SetShader(&static_cast<Shader&>(shader)); };
+    hooks.warmupCollection = [](Object& collection) { static_cast<ShaderVariantCollection&>(collection).WarmupShaders(); };
 }
 
 void DestroyRenderManager(void*)

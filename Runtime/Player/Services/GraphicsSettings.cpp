@@ -40,8 +40,9 @@ void BuiltinShaderSettings::Transfer(TransferFunction& transfer)
 
 void BuiltinShaderSettings::CreateMaterialIfNeeded(Vezod::Material** slot, int minimumPassCount) const
 {
-    Shader* shader = m_Shader;
-    if (shader == nullptr)
+    // Resolved as an object of the shader class (see the hooks).
+    Object* shader = PPtr<Object>(m_Shader.GetInstanceID());
+    if (shader == nullptr || !shader->IsDerivedFrom(kShaderClassID))
         return;
     const GraphicsSettingsHooks& hooks = GetGraphicsSettingsHooks();
     if (hooks.activeSubShaderPassCount == nullptr || hooks.createMaterial == nullptr)
@@ -89,11 +90,11 @@ void GraphicsSettings::SmartReset()
 
 void GraphicsSettings::WarmupPreloadedShaders()
 {
-    void (*warmup)(ShaderVariantCollection&) = GetGraphicsSettingsHooks().warmupCollection;
+    void (*warmup)(Object&) = GetGraphicsSettingsHooks().warmupCollection;
     for (const PPtr<ShaderVariantCollection>& reference : m_PreloadedShaders)
     {
-        ShaderVariantCollection* collection = reference;
-        if (collection != nullptr && warmup != nullptr)
+        Object* collection = PPtr<Object>(reference.GetInstanceID());
+        if (collection != nullptr && collection->IsDerivedFrom(kShaderVariantCollectionClassID) && warmup != nullptr)
             warmup(*collection);
     }
 }

@@ -75,11 +75,13 @@ struct GraphicsSettingsHooks
 {
     // Passes of the shader's active subshader; -1 without a runtime shader or
     // subshaders.
-    int (*activeSubShaderPassCount)(Shader& shader) = nullptr;
-    Vezod::Material* (*createMaterial)(Shader& shader, int hideFlags) = nullptr;
-    Shader* (*getMaterialShader)(Vezod::Material& material) = nullptr;
-    void (*setMaterialShader)(Vezod::Material& material, Shader& shader) = nullptr;
-    void (*warmupCollection)(ShaderVariantCollection& collection) = nullptr;
+    // The shaders and collections cross as objects: this part does not link
+    // their classes (the hooks' side casts them).
+    int (*activeSubShaderPassCount)(Object& shader) = nullptr;
+    Vezod::Material* (*createMaterial)(Object& shader, int hideFlags) = nullptr;
+    Object* (*getMaterialShader)(Vezod::Material& material) = nullptr;
+    void (*setMaterialShader)(Vezod::Material& material, Object& shader) = nullptr;
+    void (*warmupCollection)(Object& collection) = nullptr;
     void (*createRenderManager)() = nullptr;
     void (*destroyRenderManager)() = nullptr;
 };
