@@ -4,7 +4,7 @@ using VezodEngine;
 namespace Demo
 {
     // On the screen: once the bell's chime has ended, plays the movie of the
-    // screen's material with its sound through the screen's audio source
+    // material its renderer draws with with its sound through the screen's audio source
     // (which hands the sound's voice to the movie: the movie pauses and stops
     // it). Once the movie has played for
     // kFirstPicturesSeconds (its first pictures, at ten a second) the screen
@@ -21,7 +21,10 @@ namespace Demo
         void Start()
         {
             s_Screen = this;
-            Material material = Resources.Load<Material>("Materials/Screen");
+            // The movie of the material the screen is drawn with: the scene's
+            // own object (a load by path would give a copy of its own).
+            Renderer screen = GetComponent<Renderer>();
+            Material material = screen != null ? screen.sharedMaterial : null;
             m_Movie = material != null ? material.mainTexture as MovieTexture : null;
             m_Source = GetComponent<AudioSource>();
             if (m_Movie == null || m_Source == null)
