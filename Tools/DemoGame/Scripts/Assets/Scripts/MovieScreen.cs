@@ -4,7 +4,7 @@ using VezodEngine;
 namespace Demo
 {
     // On the screen: once the bell's chime has ended, plays the movie of the
-    // material its renderer draws with with its sound through the screen's audio source
+    // screen's material with its sound through the screen's audio source
     // (which hands the sound's voice to the movie: the movie pauses and stops
     // it). Once the movie has played for
     // kFirstPicturesSeconds (its first pictures, at ten a second) the screen
@@ -21,11 +21,14 @@ namespace Demo
         void Start()
         {
             s_Screen = this;
-            // The movie of the material the screen is drawn with: the scene's
-            // own object (a load by path would give a copy of its own).
-            Renderer screen = GetComponent<Renderer>();
-            Material material = screen != null ? screen.sharedMaterial : null;
+            Material material = Resources.Load<Material>("Materials/Screen");
             m_Movie = material != null ? material.mainTexture as MovieTexture : null;
+            // The scene's objects have no lasting file identity, so the load by
+            // path gives a material (and movie) of its own: the screen draws
+            // that one, whose movie this script plays.
+            Renderer screen = GetComponent<Renderer>();
+            if (screen != null && material != null)
+                screen.sharedMaterial = material;
             m_Source = GetComponent<AudioSource>();
             if (m_Movie == null || m_Source == null)
             {
