@@ -2,7 +2,8 @@
 # Builds the player and the bundled demo game and boots the demo with the real
 # player: in a window when a display is present, otherwise rendering off
 # screen (SDL's offscreen video driver on Mesa), where the demo writes a
-# screenshot of its camera into its data folder (the player's current folder).
+# screenshot of its camera into its data folder (the player's current folder)
+# once the demo's screen shows its movie.
 # The demo's script quits it after a few frames; Ctrl-C or SIGTERM quit
 # earlier, and so does closing the window.
 # Extra arguments go to the player.
@@ -39,6 +40,6 @@ while kill -0 "$player" 2>/dev/null; do
   wait "$player" && status=0 || status=$?
 done
 if [ -n "$screenshot" ] && [ -f "$screenshot" ]; then
-  echo "run-player: the demo's camera, frame 10: $PWD/$screenshot"
+  echo "run-player: the demo's camera once its screen shows the movie: $PWD/$screenshot"
 fi
 exit "$status"

@@ -3,7 +3,7 @@
 // meshes stitched from lists into submeshes; the refusals of a mesh scripts may
 // not touch (one logged error per call, nothing changed); range and argument
 // errors, on live and destroyed meshes; meshes combined merged and as
-// submeshes; a filter's shared and private meshes.
+// submeshes; a filter's shared and private meshes; a renderer's shared material.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -99,5 +99,32 @@ TEST_F(MeshBindings, AFiltersMeshIsItsOwnCopyOfTheSharedMesh)
     ASSERT_NE(AddComponent(gameObject, kMeshRendererClassID, nullptr, &error), nullptr) << error;
     EXPECT_EQ("True True True True True 4", CallProbe("MeshFilterMeshes", Scripting::ScriptingWrapperFor(filter)));
     DestroyObjectHighLevel(&gameObject, true);
+}
+// A renderer's shared material is the object its slot holds, not a copy: a
+// script that plays a movie on it or changes it changes what is drawn.
+TEST_F(MeshBindings, ARenderersSharedMaterialIsTheObjectOfItsFirstSlot)
+{
+    Vezod::GameObject& gameObject = NewGameObject("Drawn");
+    std::string error;
+    Renderer* renderer = static_cast<Renderer*>(AddComponent(gameObject, kMeshRendererClassID, nullptr, &error));
+    ASSERT_NE(renderer, nullptr) << error;
+    Object* material = Object::Produce(kMaterialClassID, 0, kMemBaseObject, kCreateObjectDefault);
+    material->SetName("Shared");
+    // Without any slot: none, and the setter makes the first one.
+    renderer->SetMaterialCount(0);
+    EXPECT_EQ("True True Shared True",
+              CallProbe("RendererSharedMaterial", Scripting::ScriptingWrapperFor(renderer), Scripting::ScriptingWrapperFor(material)));
+    EXPECT_EQ(renderer->GetMaterialCount(), 1);
+    EXPECT_EQ(renderer->GetMaterial(0).GetInstanceID(), 0);
+
+    renderer->SetMaterial(MaterialReference(material->GetInstanceID()), 0);
+    EXPECT_EQ("Shared " + std::to_string(material->GetInstanceID()), CallProbe("RendererHeldMaterial", Scripting::ScriptingWrapperFor(renderer)));
+    // A slot that holds an object of another class reads as none.
+    Object* mesh = Object::Produce(kMeshClassID, 0, kMemBaseObject, kCreateObjectDefault);
+    renderer->SetMaterial(MaterialReference(mesh->GetInstanceID()), 0);
+    EXPECT_EQ("-", CallProbe("RendererHeldMaterial", Scripting::ScriptingWrapperFor(renderer)));
+    DestroyObjectHighLevel(&gameObject, true);
+    DestroySingleObject(material);
+    DestroySingleObject(mesh);
 }
 }  // namespace

@@ -1,5 +1,6 @@
 // VezodEngine.Mesh (creation, vertex channels, indices, bounds, skin data,
-// blend-shape names), VezodEngine.MeshFilter (its shared and private mesh) and
+// blend-shape names), VezodEngine.MeshFilter (its shared and private mesh),
+// VezodEngine.Renderer (the shared material of its first slot) and
 // VezodEngine.CombineInstance (the mesh of an element).
 //
 // Channel, index and recalculation calls first check that scripts may touch
@@ -201,6 +202,38 @@ void MeshFilter_Set_Custom_PropSharedMesh(ReadOnlyScriptingObjectOfType<MeshFilt
 {
     if (MeshFilter* filter = Bindings::Resolve(self))
         filter->SetSharedMesh(PPtr<Mesh>(Scripting::GetInstanceIDFromScriptingWrapper(value.GetScriptingObject())));
+}
+
+// The material the renderer draws its first slot with: the very object, so a
+// script that changes it (or plays its movie) changes what is drawn.
+namespace
+{
+Renderer* ResolveRenderer(const ReadOnlyScriptingObjectOfType<Object>& self)
+{
+    Object* object = Bindings::Resolve(self);
+    return object != nullptr && object->IsDerivedFrom(kRendererClassID) ? static_cast<Renderer*>(object) : nullptr;
+}
+}
+
+MonoObject* Renderer_Get_Custom_PropSharedMaterial(ReadOnlyScriptingObjectOfType<Object> self)
+{
+    Renderer* renderer = ResolveRenderer(self);
+    if (renderer == nullptr || renderer->GetMaterialCount() == 0)
+        return nullptr;
+    Object* material = renderer->GetMaterial(0).Resolve();
+    if (material != nullptr && !material->IsDerivedFrom(kMaterialClassID))
+        material = nullptr;
+    return material != nullptr ? Scripting::ScriptingWrapperFor(material) : nullptr;
+}
+
+void Renderer_Set_Custom_PropSharedMaterial(ReadOnlyScriptingObjectOfType<Object> self, ReadOnlyScriptingObjectOfType<Vezod::Material> value)
+{
+    Renderer* renderer = ResolveRenderer(self);
+    if (renderer == nullptr)
+        return;
+    if (renderer->GetMaterialCount() == 0)
+        renderer->SetMaterialCount(1);
+    renderer->SetMaterial(MaterialReference(Scripting::GetInstanceIDFromScriptingWrapper(value.GetScriptingObject())), 0);
 }
 
 // ---------------------------------------------------------------------------

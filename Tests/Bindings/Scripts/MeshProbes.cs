@@ -180,6 +180,26 @@ namespace BindingProbes
             return same + " " + distinct + " " + stable + " " + sharedNowCopy + " " + (filter.sharedMesh == null) + " " + copy.vertexCount;
         }
 
+        // A renderer's shared material: none before it has a slot, then the very
+        // material set (the setter makes the first slot), then none again.
+        public static string RendererSharedMaterial(Renderer renderer, Material material)
+        {
+            bool noneAtFirst = renderer.sharedMaterial == null;
+            renderer.sharedMaterial = material;
+            Material read = renderer.sharedMaterial;
+            bool same = read == material && (object)read == (object)material;
+            string name = read != null ? read.name : "-";
+            renderer.sharedMaterial = null;
+            return noneAtFirst + " " + same + " " + name + " " + (renderer.sharedMaterial == null);
+        }
+
+        // The material a renderer already holds, as scripts read it.
+        public static string RendererHeldMaterial(Renderer renderer, object unused)
+        {
+            Material read = renderer.sharedMaterial;
+            return read != null ? read.name + " " + read.GetInstanceID() : "-";
+        }
+
         public static string MeshVerticesRoundTrip(Mesh mesh, object unused)
         {
             Vector3[] vertices = mesh.vertices;

@@ -673,9 +673,13 @@ TEST(PlayerProcess, TheDemoRendersItsCameraOffScreenIntoAScreenshot)
     ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
     const std::string output = player.Output();
     EXPECT_EQ(player.ExitCode(), 0) << output;
-    const std::vector<std::string> expected = {"Camera: OnPreCull", "Camera: OnPreRender", "Camera: OnPostRender", "Camera: OnRenderObject",
-                                               "Camera: screenshot of frame 10 into shot.png"};
-    EXPECT_EQ(LinesStartingWith(output, "Camera: "), expected) << output;
+    // The screenshot waits for the screen to show its movie; the frame that
+    // happens in depends on the machine's pace.
+    std::vector<std::string> lines = LinesStartingWith(output, "Camera: ");
+    ASSERT_EQ(lines.size(), 5u) << output;
+    const std::vector<std::string> callbacks = {"Camera: OnPreCull", "Camera: OnPreRender", "Camera: OnPostRender", "Camera: OnRenderObject"};
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4), callbacks) << output;
+    EXPECT_TRUE(std::regex_match(lines[4], std::regex("Camera: screenshot once the movie shows, frame [0-9]+, into shot\\.png"))) << lines[4];
 
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
@@ -721,6 +725,34 @@ TEST(PlayerProcess, TheDemoRendersItsCameraOffScreenIntoAScreenshot)
     expectPixel(image.width / 2, image.height - 2, black, false);
     expectPixel(image.width / 4, image.height - 2, black, false);
     expectPixel(image.width * 95 / 100, image.height * 4 / 100, cornerClear, true);
+
+    // The screen (a cube of side 1.5 at 0, -2, 4, drawn unlit with its movie)
+    // stands at the floor's far centre: its front face, 18.2 m in front of the
+    // camera, covers about 17 pixels of a 240-pixel-high shot around where its
+    // centre projects. The row through that centre holds a picture of the
+    // moving colour bars (eight, the last one black): mostly far from black
+    // (the texture before the movie plays), nowhere the sky, and more than one bar.
+    const double pitch = 20.0 * M_PI / 180.0, dy = -6.0, dz = 18.0, t = std::tan(30.0 * M_PI / 180.0);
+    const double viewY = dy * std::cos(pitch) + dz * std::sin(pitch), viewZ = dz * std::cos(pitch) - dy * std::sin(pitch);
+    const int screenX = static_cast<int>(image.width / 2);
+    const int screenY = static_cast<int>((1.0 - viewY / viewZ / t) * 0.5 * image.height);
+    const int halfFace = std::max(1, static_cast<int>(0.75 / (viewZ - 0.75) / t * 0.5 * image.height) - 2);
+    int darkest = 255 * 3, brightest = 0, notBlack = 0, sky = 0;
+    std::ostringstream row;
+    for (int x = screenX - halfFace; x <= screenX + halfFace; ++x)
+    {
+        const size_t at = size_t(screenY) * image.width + size_t(x);
+        const int r = pixels[at * 3], g = pixels[at * 3 + 1], b = pixels[at * 3 + 2];
+        darkest = std::min(darkest, r + g + b);
+        brightest = std::max(brightest, r + g + b);
+        notBlack += r + g + b > 30 ? 1 : 0;
+        sky += std::abs(r - skyAt(x, screenY, 0)) + std::abs(g - skyAt(x, screenY, 1)) + std::abs(b - skyAt(x, screenY, 2)) <= 4 ? 1 : 0;
+        row << " " << r << "," << g << "," << b;
+    }
+    const std::string described = "the screen's row at y " + std::to_string(screenY) + ":" + row.str();
+    EXPECT_GE(notBlack, halfFace + 1) << described;
+    EXPECT_EQ(sky, 0) << described;
+    EXPECT_GT(brightest - darkest, 60) << described;
 }
 
 // The demo's scripts make and move objects, send messages, invoke, run

@@ -6,12 +6,12 @@ namespace Demo
     // On the scene's camera: logs the order of the camera callbacks of the
     // first rendered frame, and when the environment variable
     // VEZOD_DEMO_SCREENSHOT names a file (below the current folder) takes a
-    // screenshot of frame 10 into it.
+    // screenshot into it once the screen shows its movie (MovieScreen.Shown).
     public class Snapshot : MonoBehaviour
     {
-        const int kScreenshotFrame = 10;
         int m_Frames;
         bool m_Logged;
+        bool m_Shot;
 
         static void Log(string text)
         {
@@ -41,12 +41,13 @@ namespace Demo
         void Update()
         {
             ++m_Frames;
-            if (m_Frames != kScreenshotFrame)
+            if (m_Shot || !MovieScreen.Shown)
                 return;
+            m_Shot = true;
             string file = Environment.GetEnvironmentVariable("VEZOD_DEMO_SCREENSHOT");
             if (string.IsNullOrEmpty(file))
                 return;
-            Log("screenshot of frame " + m_Frames + " into " + file);
+            Log("screenshot once the movie shows, frame " + m_Frames + ", into " + file);
             Application.CaptureScreenshot(file, 0);
         }
     }
