@@ -405,10 +405,16 @@ std::string CheckPerObjectLights(LitScene& lit)
     for (size_t i = 0; i < lights.size(); ++i)
         if (lights[i].lightIndex != expectedLights[i].lightIndex || lights[i].sortKey != expectedLights[i].sortKey)
             return "light " + std::to_string(i) + " differs from the brute-force loop";
-    // Local lights must reach some nodes but not all of them.
-    const size_t directionalPairs = size_t(kLitNodeCount) * size_t(lit.directionalCount);
-    if (lights.size() <= directionalPairs || lights.size() >= size_t(kLitNodeCount) * size_t(kLitLightCount))
-        return "local lights reach no node or every node: " + std::to_string(lights.size()) + " pairs";
+    // Directional lights reach every node, each local light some but not all.
+    std::vector<int> reached(size_t(kLitLightCount), 0);
+    for (const CulledLight& light : lights)
+        ++reached[light.lightIndex];
+    for (size_t i = 0; i < reached.size(); ++i)
+    {
+        const bool directional = lit.lightsCull.activeLights.lights[i].light->GetType() == kLightDirectional;
+        if (directional ? reached[i] != kLitNodeCount : (reached[i] == 0 || reached[i] == kLitNodeCount))
+            return "active light " + std::to_string(i) + " reaches " + std::to_string(reached[i]) + " nodes";
+    }
     return std::string();
 }
 
