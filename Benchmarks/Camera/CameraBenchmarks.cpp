@@ -2,8 +2,13 @@
 // renderers with no job queue, 0, 1 and 4 workers against a plain
 // single-threaded loop of the same tests; one camera's cull of an empty
 // scene; plane extraction and point projection against GLM; building 10,000
-// visible nodes.
+// visible nodes; the lights of 1,000 visible nodes from 8 active lights with
+// 0 and 4 workers against a plain double loop of the same reach tests.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include <SDL2/SDL.h>
 
@@ -12,17 +17,22 @@
 
 #include "Platform/Linux/Window/DisplayManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraLightCulling.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Math/Intersection.h"
+#include "Runtime/Core/Math/Sphere.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Tests/Camera/Support/CullingReference.h"
 
@@ -261,4 +271,202 @@ void BM_PrepareSceneNodes10k(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_PrepareSceneNodes10k)->Unit(benchmark::kMicrosecond);
+
+// 1,000 visible boxes on a 40 by 25 grid in front of the camera and 8 active
+// lights from a real light cull: two directional lights (one with shadows),
+// two spot lights and four point lights, each local light reaching a corner
+// or a strip of the grid.
+constexpr int kLitNodeCount = 1000;
+constexpr int kLitLightCount = 8;
+
+struct LitScene
+{
+    CullResults lightsCull;
+    dynamic_array<VisibleNode> nodes;
+    int pointCount = 0, spotCount = 0, directionalCount = 0;
+};
+
+Light& MakeBenchLight(LightType type, const Vector3f& position, float range, int shadows)
+{
+    Vezod::GameObject* object = CreateGameObject("Light", "Transform", "Light", nullptr);
+    QueryTransform(*object)->SetPosition(position);
+    Light& light = *static_cast<Light*>(object->QueryComponentImplementation(kLightClassID));
+    light.SetType(type);
+    light.SetRange(range);
+    light.SetSpotAngle(40.0f);
+    light.SetShadows(shadows);
+    light.AwakeFromLoad(kDefaultAwakeFromLoad);
+    return light;
+}
+
+LitScene& GetLitScene()
+{
+    static LitScene* s_Lit = nullptr;
+    if (s_Lit != nullptr)
+        return *s_Lit;
+    Scene& scene = GetScene();
+    if (GetLightManagerPtr() == nullptr)
+        LightManager::InitializeClass();
+    s_Lit = new LitScene();
+    MakeBenchLight(kLightDirectional, Vector3f(0, 10, 0), 10.0f, 2);
+    MakeBenchLight(kLightDirectional, Vector3f(0, 10, 0), 10.0f, 0);
+    MakeBenchLight(kLightSpot, Vector3f(-12, 0, 4), 16.0f, 0);
+    MakeBenchLight(kLightSpot, Vector3f(12, 0, 4), 16.0f, 0);
+    MakeBenchLight(kLightPoint, Vector3f(-15, 0, 12), 6.0f, 0);
+    MakeBenchLight(kLightPoint, Vector3f(15, 0, 12), 6.0f, 0);
+    MakeBenchLight(kLightPoint, Vector3f(0, 0, 22), 8.0f, 0);
+    MakeBenchLight(kLightPoint, Vector3f(-4, 1, 30), 5.0f, 0);
+    // The lights' own cull (the camera's, over an empty scene) gives the
+    // active lights the per-object pass reads.
+    scene.camera->Cull(s_Lit->lightsCull);
+    SyncFenceCullResults(s_Lit->lightsCull);
+    for (const ActiveLight& active : s_Lit->lightsCull.activeLights.lights)
+    {
+        const LightType type = active.light->GetType();
+        s_Lit->pointCount += type == kLightPoint;
+        s_Lit->spotCount += type == kLightSpot;
+        s_Lit->directionalCount += type == kLightDirectional;
+    }
+    BaseRenderer* renderer = static_cast<BaseRenderer*>(static_cast<MeshRenderer*>(
+        scene.rendererObject->QueryComponentExactTypeImplementation(kMeshRendererClassID)));
+    s_Lit->nodes.resize_initialized(kLitNodeCount);
+    for (int i = 0; i < kLitNodeCount; ++i)
+    {
+        VisibleNode& node = s_Lit->nodes[size_t(i)];
+        const Vector3f center(-19.5f + float(i % 40), 0.0f, 10.0f + float(i / 40));
+        node.renderer = renderer;
+        node.worldMatrix.SetTranslate(center);
+        node.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(0.4f, 0.4f, 0.4f));
+        node.worldAABB = AABB(center, Vector3f(0.4f, 0.4f, 0.4f));
+        node.transformType = kNoScaleTransform;
+    }
+    return *s_Lit;
+}
+
+// The anchor: every node against every light in one plain loop, directional
+// lights always, spot lights by their cone, point lights by sphere and box,
+// then the node's list by importance.
+void BruteForcePerObjectLights(const dynamic_array<VisibleNode>& nodes, const ActiveLights& active, dynamic_array<CulledLight>& lights,
+                               dynamic_array<uint32_t>& offsets)
+{
+    lights.clear();
+    offsets.resize_uninitialized(nodes.size() + 1);
+    for (size_t n = 0; n < nodes.size(); ++n)
+    {
+        const VisibleNode& node = nodes[n];
+        offsets[n] = uint32_t(lights.size());
+        const uint32_t layerBit = 1u << (node.renderer->GetLayer() & 31);
+        const Vector3f center = node.worldAABB.GetCenter();
+        const size_t first = lights.size();
+        for (uint32_t i = 0; i < uint32_t(active.lights.size()); ++i)
+        {
+            const ActiveLight& light = active.lights[i];
+            if ((light.cullingMask & layerBit) == 0)
+                continue;
+            bool reaches = true;
+            const LightType type = light.light->GetType();
+            if (type == kLightSpot)
+                reaches = !IsSpotLightCulled(light, layerBit, false, node.worldAABB, node.localAABB, node.worldMatrix);
+            else if (type == kLightPoint)
+            {
+                const Sphere sphere(Vector3f(light.lightSphere.x, light.lightSphere.y, light.lightSphere.z), light.lightSphere.w);
+                reaches = IntersectAABBSphere(node.worldAABB, sphere) &&
+                          IntersectTransformedAABBSphere(node.localAABB, node.worldMatrix, node.transformType, sphere);
+            }
+            if (reaches)
+                AddLight(active, center, i, lights);
+        }
+        std::stable_sort(lights.begin() + first, lights.end(), [](const CulledLight& a, const CulledLight& b) { return a.sortKey > b.sortKey; });
+    }
+    offsets[nodes.size()] = uint32_t(lights.size());
+}
+
+void RunPerObjectLights(LitScene& lit, dynamic_array<CulledLight>& lights, dynamic_array<uint32_t>& offsets)
+{
+    JobFence fence;
+    CullAllPerObjectLights(fence, kRenderPathForward, lit.nodes, lit.lightsCull.activeLights, lights, offsets);
+    CompleteFenceInternal(fence);
+}
+
+// Empty when the scene is as described and the pass matches the loop.
+std::string CheckPerObjectLights(LitScene& lit)
+{
+    if (lit.lightsCull.activeLights.lights.size() != size_t(kLitLightCount) || lit.pointCount == 0 || lit.spotCount == 0 ||
+        lit.directionalCount == 0)
+        return "expected 8 active lights of all three types, got " + std::to_string(lit.lightsCull.activeLights.lights.size());
+    dynamic_array<CulledLight> lights, expectedLights;
+    dynamic_array<uint32_t> offsets, expectedOffsets;
+    RunPerObjectLights(lit, lights, offsets);
+    BruteForcePerObjectLights(lit.nodes, lit.lightsCull.activeLights, expectedLights, expectedOffsets);
+    if (offsets.size() != expectedOffsets.size() || !std::equal(offsets.begin(), offsets.end(), expectedOffsets.begin()))
+        return "node offsets differ from the brute-force loop";
+    if (lights.size() != expectedLights.size())
+        return "light count differs from the brute-force loop";
+    for (size_t i = 0; i < lights.size(); ++i)
+        if (lights[i].lightIndex != expectedLights[i].lightIndex || lights[i].sortKey != expectedLights[i].sortKey)
+            return "light " + std::to_string(i) + " differs from the brute-force loop";
+    // Directional lights reach every node, each local light some but not all.
+    std::vector<int> reached(size_t(kLitLightCount), 0);
+    for (const CulledLight& light : lights)
+        ++reached[light.lightIndex];
+    for (size_t i = 0; i < reached.size(); ++i)
+    {
+        const bool directional = lit.lightsCull.activeLights.lights[i].light->GetType() == kLightDirectional;
+        if (directional ? reached[i] != kLitNodeCount : (reached[i] == 0 || reached[i] == kLitNodeCount))
+            return "active light " + std::to_string(i) + " reaches " + std::to_string(reached[i]) + " nodes";
+    }
+    return std::string();
+}
+
+void SetLitCounters(benchmark::State& state, size_t pairs)
+{
+    state.SetItemsProcessed(state.iterations() * kLitNodeCount);
+    state.counters["pairs"] = double(pairs);
+    state.counters["ns/node"] = benchmark::Counter(double(kLitNodeCount) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Arg: workers of the job queue.
+void BM_PerObjectLights1000x8(benchmark::State& state)
+{
+    LitScene& lit = GetLitScene();
+    CreateJobQueue(static_cast<int>(state.range(0)));
+    const std::string error = CheckPerObjectLights(lit);
+    if (!error.empty())
+    {
+        DestroyJobQueue();
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    dynamic_array<CulledLight> lights;
+    dynamic_array<uint32_t> offsets;
+    for (auto _ : state)
+    {
+        RunPerObjectLights(lit, lights, offsets);
+        benchmark::DoNotOptimize(lights.data());
+    }
+    DestroyJobQueue();
+    SetLitCounters(state, lights.size());
+}
+BENCHMARK(BM_PerObjectLights1000x8)->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_PerObjectLightsBruteForce1000x8(benchmark::State& state)
+{
+    LitScene& lit = GetLitScene();
+    const std::string error = CheckPerObjectLights(lit);
+    if (!error.empty())
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    dynamic_array<CulledLight> lights;
+    dynamic_array<uint32_t> offsets;
+    lights.reserve(size_t(kLitNodeCount) * kLitLightCount);
+    for (auto _ : state)
+    {
+        BruteForcePerObjectLights(lit.nodes, lit.lightsCull.activeLights, lights, offsets);
+        benchmark::DoNotOptimize(lights.data());
+    }
+    SetLitCounters(state, lights.size());
+}
+BENCHMARK(BM_PerObjectLightsBruteForce1000x8)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }  // namespace
