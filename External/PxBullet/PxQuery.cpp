@@ -127,8 +127,9 @@ struct NearestTriangle : btTriangleCallback
         }
         const double pv[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2], d[0] * e2[1] - d[1] * e2[0]};
         const double det = e1[0] * pv[0] + e1[1] * pv[1] + e1[2] * pv[2];
-        // det < 0: the ray meets the face's front (its normal e1 × e2 faces the ray).
-        const bool front = mirrored ? det > 0.0 : det < 0.0;
+        // det = −d · (e1 × e2): positive when the ray meets the face's front (a
+        // mirroring scale turns the winding over).
+        const bool front = mirrored ? det < 0.0 : det > 0.0;
         if (det == 0.0 || (!front && !bothSides))
             return;
         const double inv = 1.0 / det;
