@@ -23,12 +23,14 @@
 #include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Renderers/MeshRenderer.h"
+#include "Tests/Physics3D/StoredForm.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/PhysicsScene/PhysicsSceneBuilder.h"
 
 namespace
 {
 const char kNonKinematic[] = "Non-convex MeshCollider with non-kinematic Rigidbody is no longer supported in Vezod 5.";
+const char kConcaveTrigger[] = "Non-convex MeshCollider cannot be used as a trigger in Vezod 5.";
 const char kTriggerSetting[] = "Triggers on concave MeshColliders are not supported";
 
 // A scene with the physics module up (meshes cook their shared kit meshes
@@ -147,6 +149,23 @@ TriangleHit NearestTriangle(const Mesh& mesh, const std::vector<Vector3f>& point
     return best;
 }
 
+// A stored concave trigger (files may hold one).
+struct StoredConcaveTrigger
+{
+    bool isTrigger = true;
+    bool convex = false;
+    static const char* GetTypeString() { return "MeshCollider"; }
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(isTrigger, "m_IsTrigger");
+        transfer.Transfer(convex, "m_Convex");
+        transfer.Align();
+    }
+};
+
 physx::PxMeshScale ShapeMeshScale(const MeshCollider& collider)
 {
     physx::PxTriangleMeshGeometry triangles;
@@ -221,6 +240,21 @@ TEST_F(MeshColliderTest, RaysNameTheTriangleTheyCross)
     RaycastHit hit;
     EXPECT_FALSE(m_Scene.Manager().Raycast(Ray(Vector3f(30, 5, 0), down), 100.0f, hit, -1, 0));
     EXPECT_FALSE(m_Scene.Manager().Raycast(Ray(Vector3f(3, 5, -2), down), 3.9f, hit, -1, 0));
+    // A sphere swept down meets the floor's surface.
+    ASSERT_TRUE(m_Scene.Manager().CapsuleCast(Vector3f(3.1f, 5, -2.3f), Vector3f(3.1f, 5, -2.3f), 0.5f, down, 100.0f, hit, -1, 0));
+    EXPECT_EQ(&collider, hit.collider);
+    EXPECT_NEAR(3.5f, hit.distance, 2e-3f);
+    // Mirrored, the floor is cooked privately with its faces kept upward.
+    Vezod::GameObject& mirrored = m_Scene.MakeObject("mirrored", Vector3f(0, -20, 0));
+    TransformOfObject(mirrored).SetLocalScale(Vector3f(-1, 1, 1));
+    MeshCollider& mirror = AddMeshCollider(mirrored, mesh);
+    ASSERT_NE(nullptr, mirror.GetShape());
+    EXPECT_FALSE(mirror.UsesSharedPxMesh());
+    ASSERT_TRUE(m_Scene.Manager().Raycast(Ray(Vector3f(0.3f, -15, 0.7f), down), 100.0f, hit, -1, 0));
+    EXPECT_EQ(&mirror, hit.collider);
+    EXPECT_NEAR(5.0f, hit.distance, 1e-5f);
+    EXPECT_NEAR(1.0f, hit.normal.y, 1e-6f);
+    EXPECT_FALSE(m_Scene.Manager().Raycast(Ray(Vector3f(0.3f, -25, 0.7f), Vector3f(0, 1, 0)), 100.0f, hit, -1, 0));
     // A convex collider's hits number no triangle and map to no texture coordinate.
     collider.SetConvex(true);
     Mesh& cube = Cube();
@@ -344,6 +378,21 @@ TEST_F(MeshColliderTest, ConcaveRefusalsAreQueuedAndReported)
         EXPECT_TRUE(capture.Contains(kTriggerSetting));
         EXPECT_NE(nullptr, collider.GetShape());
     }
+    // A concave trigger read from a file gets no shape and is reported.
+    Vezod::GameObject& still = m_Scene.MakeObject("still", Vector3f(0, 0, 5));
+    MeshCollider& stored = AddMeshCollider(still, mesh);
+    stored.Cleanup();
+    StoredConcaveTrigger record;
+    ReadVersionOne(record, stored);
+    EXPECT_TRUE(stored.GetIsTrigger());
+    EXPECT_FALSE(stored.GetConvex());
+    stored.AwakeFromLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(nullptr, stored.GetShape());
+    LogCapture capture;
+    m_Scene.Step();
+    ASSERT_EQ(1u, capture.Errors().size());
+    EXPECT_TRUE(capture.Contains(kConcaveTrigger));
+    EXPECT_TRUE(capture.Contains("still"));
 }
 
 // Assigning the mesh the shape came from keeps the shape; destroying the mesh
