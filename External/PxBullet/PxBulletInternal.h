@@ -117,8 +117,8 @@ public:
     PxU32 getNbTriangles() const override { return static_cast<PxU32>(m_Triangles.size() / 3); }
     const PxU32* getTriangles() const override { return m_Triangles.data(); }
     const PxU32* getTrianglesRemap() const override { return m_Remap.data(); }
-    // The shared tree over the triangles, built on first use; scaled shapes
-    // wrap it.
+    // The shared tree over the triangles (built when the mesh is made);
+    // scaled shapes wrap it.
     btBvhTriangleMeshShape& Bvh();
     int references = 1;
 

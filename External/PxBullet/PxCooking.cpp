@@ -337,7 +337,12 @@ PxTriangleMesh* Physics::createTriangleMesh(PxInputStream& stream)
     if (!ReadHeader(stream, kTriangleKind, vertexCount, triangleCount) ||
         !ReadGeometry(stream, vertexCount, triangleCount, vertices, triangles) || !ReadArray(stream, remap, triangleCount))
         return nullptr;
-    return new TriangleMesh(std::move(vertices), std::move(triangles), std::move(remap));
+    TriangleMesh* mesh = new TriangleMesh(std::move(vertices), std::move(triangles), std::move(remap));
+    // The tree is built here, on the thread that cooks (the loading thread
+    // too), so queries on any thread only read it.
+    if (mesh->getNbTriangles() > 0)
+        mesh->Bvh();
+    return mesh;
 }
 }  // namespace bt
 }  // namespace physx

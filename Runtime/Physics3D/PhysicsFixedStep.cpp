@@ -52,7 +52,9 @@ void PhysicsManager::ReportMeshColliderFailures()
 {
     m_MeshColliderFailures.ForEach([](MeshColliderFailure& failure) {
         std::string where = GetSceneHierarchyPathDescriptive(failure.collider);
-        MeshCollider* meshCollider = dynamic_cast<MeshCollider*>(failure.collider);
+        MeshCollider* meshCollider = failure.collider != nullptr && failure.collider->IsDerivedFrom(kMeshColliderClassID)
+                                         ? static_cast<MeshCollider*>(failure.collider)
+                                         : nullptr;
         if (Mesh* mesh = meshCollider != nullptr ? static_cast<Mesh*>(meshCollider->GetSharedMesh()) : nullptr)
         {
             where = Join(where, ", ", GetMeshAssetPathDescriptive(mesh));

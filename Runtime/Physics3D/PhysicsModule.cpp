@@ -86,6 +86,7 @@ public:
         if (readBack)
             cloth->ReadBackSkinnedBuffers();
     }
+    // No terrain subsystem: no height fields are made.
     void ReleaseHeightField(void*) override {}
     void* CreateNxHeightField(void*) override { return nullptr; }
     void ReleaseNxTriangleMesh(void* mesh) override
@@ -125,8 +126,7 @@ void RegisterModuleClasses_Physics(ClassRegistrationContext&)
     RegisterClass_Cloth();
 }
 
-// Every internal call of the module, from one table; calls not built yet raise
-// when a script reaches them.
+// Every internal call of the module, from one table.
 void RegisterModuleICalls_Physics()
 {
     ExportDynamicsBindings();

@@ -154,7 +154,8 @@ Vector2f CalculateRaycastTexcoord(const Collider* collider, const Vector2f& bary
 {
     // Mesh colliders carry texture coordinates (terrains are not part of
     // this player); every other collider answers (0, 0).
-    const MeshCollider* meshCollider = dynamic_cast<const MeshCollider*>(collider);
+    const MeshCollider* meshCollider =
+        collider != nullptr && collider->IsDerivedFrom(kMeshColliderClassID) ? static_cast<const MeshCollider*>(collider) : nullptr;
     if (meshCollider == nullptr)
         return Vector2f(0.0f, 0.0f);
     Mesh* mesh = meshCollider->GetSharedMesh();

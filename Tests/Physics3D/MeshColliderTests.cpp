@@ -426,7 +426,8 @@ TEST_F(MeshColliderTest, MeshChangesAndTheFiltersMesh)
     EXPECT_EQ(physx::PxGeometryType::eTRIANGLEMESH, taken->GetShape()->getGeometryType());
 }
 
-// A convex cube on a body carries the mass distribution of the box it is.
+// A convex cube on a body carries the mass distribution of the box it is,
+// and the body's sweeps move the hull.
 TEST_F(MeshColliderTest, AHullOnABodyWeighsAsItsVolume)
 {
     Vezod::GameObject& hull = m_Scene.MakeObject("hull", Vector3f(0, 50, 0));
@@ -448,6 +449,12 @@ TEST_F(MeshColliderTest, AHullOnABodyWeighsAsItsVolume)
     std::sort(sb.begin(), sb.end());
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(sb[i], sa[i], 1e-4f * sb[i]);
+    // The body sweeps its hull: the 2-high hull at 50 meets a floor whose top is at 40 after 9.
+    m_Scene.MakeStaticBox(Vector3f(0, 39.5f, 0), Vector3f(5, 0.5f, 5));
+    RaycastHit hit;
+    ASSERT_TRUE(m_Scene.Manager().SweepRigidbodyTest(hullBody.GetActor(), Vector3f(0, -1, 0), 100.0f, hit, -1, 0));
+    EXPECT_NEAR(9.0f, hit.distance, 2e-3f);
+    EXPECT_NEAR(1.0f, hit.normal.y, 1e-3f);
 }
 
 // Meshes that give no kit mesh give no shape and nothing else: no mesh, an
