@@ -38,6 +38,34 @@ void Shape::TakeGeometry(const PxGeometry& geometry)
             m_Sphere = static_cast<const PxSphereGeometry&>(geometry);
             m_BulletShape.reset(new btSphereShape(m_Sphere.radius));
             break;
+        case PxGeometryType::eCONVEXMESH:
+        {
+            // The new mesh is held before the old one is let go (it may be the same).
+            const PxConvexMeshGeometry& convex = static_cast<const PxConvexMeshGeometry&>(geometry);
+            ConvexMesh* mesh = static_cast<ConvexMesh*>(convex.convexMesh);
+            ++mesh->references;
+            if (m_Convex.convexMesh != nullptr)
+                static_cast<ConvexMesh*>(m_Convex.convexMesh)->ReleaseReference();
+            m_Convex = convex;
+            btConvexHullShape* hull =
+                new btConvexHullShape(reinterpret_cast<const btScalar*>(mesh->getVertices()), static_cast<int>(mesh->getNbVertices()), sizeof(PxVec3));
+            // The cooked points are the hull itself: no margin around them.
+            hull->setMargin(0.0f);
+            hull->setLocalScaling(ToBt(convex.scale.scale));
+            m_BulletShape.reset(hull);
+            break;
+        }
+        case PxGeometryType::eTRIANGLEMESH:
+        {
+            const PxTriangleMeshGeometry& triangles = static_cast<const PxTriangleMeshGeometry&>(geometry);
+            TriangleMesh* mesh = static_cast<TriangleMesh*>(triangles.triangleMesh);
+            ++mesh->references;
+            if (m_Triangles.triangleMesh != nullptr)
+                static_cast<TriangleMesh*>(m_Triangles.triangleMesh)->ReleaseReference();
+            m_Triangles = triangles;
+            m_BulletShape.reset(new btScaledBvhTriangleMeshShape(&mesh->Bvh(), ToBt(triangles.scale.scale)));
+            break;
+        }
         default:
             m_Capsule = static_cast<const PxCapsuleGeometry&>(geometry);
             m_BulletShape.reset(new btCapsuleShapeX(m_Capsule.radius, 2.0f * m_Capsule.halfHeight));
@@ -48,6 +76,13 @@ void Shape::TakeGeometry(const PxGeometry& geometry)
 
 Shape::~Shape()
 {
+    // The Bullet shape may refer to the mesh: it goes first.
+    m_TriggerObject.reset();
+    m_BulletShape.reset();
+    if (m_Convex.convexMesh != nullptr)
+        static_cast<ConvexMesh*>(m_Convex.convexMesh)->ReleaseReference();
+    if (m_Triangles.triangleMesh != nullptr)
+        static_cast<TriangleMesh*>(m_Triangles.triangleMesh)->ReleaseReference();
     for (Material* material : m_Materials)
         ReleaseMaterialReference(material);
 }
@@ -69,8 +104,26 @@ const PxGeometry& Shape::Geometry() const
     {
         case PxGeometryType::eBOX: return m_Box;
         case PxGeometryType::eSPHERE: return m_Sphere;
+        case PxGeometryType::eCONVEXMESH: return m_Convex;
+        case PxGeometryType::eTRIANGLEMESH: return m_Triangles;
         default: return m_Capsule;
     }
+}
+
+bool Shape::getConvexMeshGeometry(PxConvexMeshGeometry& geometry) const
+{
+    if (m_Type != PxGeometryType::eCONVEXMESH)
+        return false;
+    geometry = m_Convex;
+    return true;
+}
+
+bool Shape::getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const
+{
+    if (m_Type != PxGeometryType::eTRIANGLEMESH)
+        return false;
+    geometry = m_Triangles;
+    return true;
 }
 
 bool Shape::getBoxGeometry(PxBoxGeometry& geometry) const
@@ -187,6 +240,8 @@ void Shape::setGeometry(const PxGeometry& geometry)
     {
         case PxGeometryType::eBOX: valid = static_cast<const PxBoxGeometry&>(geometry).isValid(); break;
         case PxGeometryType::eSPHERE: valid = static_cast<const PxSphereGeometry&>(geometry).isValid(); break;
+        case PxGeometryType::eCONVEXMESH: valid = static_cast<const PxConvexMeshGeometry&>(geometry).isValid(); break;
+        case PxGeometryType::eTRIANGLEMESH: valid = IsValidTriangleMeshGeometry(static_cast<const PxTriangleMeshGeometry&>(geometry)); break;
         default: valid = static_cast<const PxCapsuleGeometry&>(geometry).isValid(); break;
     }
     if (!valid)

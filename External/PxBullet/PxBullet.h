@@ -393,6 +393,51 @@ public:
     float halfHeight = 0.0f;
 };
 
+class PxConvexMesh;
+class PxTriangleMesh;
+
+// A mesh's scale in the shape's frame (this layer keeps the rotation identity).
+class PxMeshScale
+{
+public:
+    PxMeshScale() : scale(1.0f, 1.0f, 1.0f) {}
+    PxMeshScale(const PxVec3& s, const PxQuat& r) : scale(s), rotation(r) {}
+    // Finite, with no zero axis.
+    bool isValid() const { return scale.isFinite() && scale.x != 0.0f && scale.y != 0.0f && scale.z != 0.0f && rotation.isFinite(); }
+    PxVec3 scale;
+    PxQuat rotation;
+};
+
+// The convex hull of a cooked convex mesh, scaled.
+class PxConvexMeshGeometry : public PxGeometry
+{
+public:
+    PxConvexMeshGeometry() : PxGeometry(PxGeometryType::eCONVEXMESH) {}
+    explicit PxConvexMeshGeometry(PxConvexMesh* mesh, const PxMeshScale& meshScale = PxMeshScale())
+        : PxGeometry(PxGeometryType::eCONVEXMESH), scale(meshScale), convexMesh(mesh)
+    {
+    }
+    bool isValid() const { return convexMesh != nullptr && scale.isValid(); }
+    PxMeshScale scale;
+    PxConvexMesh* convexMesh = nullptr;
+};
+
+// The surface of a cooked triangle mesh, scaled. Rays meet the front faces
+// only unless both sides are asked for.
+class PxTriangleMeshGeometry : public PxGeometry
+{
+public:
+    PxTriangleMeshGeometry() : PxGeometry(PxGeometryType::eTRIANGLEMESH) {}
+    explicit PxTriangleMeshGeometry(PxTriangleMesh* mesh, const PxMeshScale& meshScale = PxMeshScale(), PxU8 flags = 0)
+        : PxGeometry(PxGeometryType::eTRIANGLEMESH), scale(meshScale), meshFlags(flags), triangleMesh(mesh)
+    {
+    }
+    bool isValid() const { return triangleMesh != nullptr && scale.isValid(); }
+    PxMeshScale scale;
+    PxU8 meshFlags = 0;
+    PxTriangleMesh* triangleMesh = nullptr;
+};
+
 // Any one geometry, by value.
 class PxGeometryHolder
 {
@@ -407,12 +452,16 @@ public:
         {
             case PxGeometryType::eBOX: return mBox;
             case PxGeometryType::eCAPSULE: return mCapsule;
+            case PxGeometryType::eCONVEXMESH: return mConvex;
+            case PxGeometryType::eTRIANGLEMESH: return mTriangles;
             default: return mSphere;
         }
     }
     const PxBoxGeometry& box() const { return mBox; }
     const PxSphereGeometry& sphere() const { return mSphere; }
     const PxCapsuleGeometry& capsule() const { return mCapsule; }
+    const PxConvexMeshGeometry& convexMesh() const { return mConvex; }
+    const PxTriangleMeshGeometry& triangleMesh() const { return mTriangles; }
     void storeAny(const PxGeometry& geometry)
     {
         mType = geometry.getType();
@@ -421,6 +470,8 @@ public:
             case PxGeometryType::eBOX: mBox = static_cast<const PxBoxGeometry&>(geometry); break;
             case PxGeometryType::eSPHERE: mSphere = static_cast<const PxSphereGeometry&>(geometry); break;
             case PxGeometryType::eCAPSULE: mCapsule = static_cast<const PxCapsuleGeometry&>(geometry); break;
+            case PxGeometryType::eCONVEXMESH: mConvex = static_cast<const PxConvexMeshGeometry&>(geometry); break;
+            case PxGeometryType::eTRIANGLEMESH: mTriangles = static_cast<const PxTriangleMeshGeometry&>(geometry); break;
             default: mType = PxGeometryType::eINVALID; break;
         }
     }
@@ -430,6 +481,8 @@ private:
     PxBoxGeometry mBox;
     PxSphereGeometry mSphere;
     PxCapsuleGeometry mCapsule;
+    PxConvexMeshGeometry mConvex;
+    PxTriangleMeshGeometry mTriangles;
 };
 
 // ---------------------------------------------------------------------------
@@ -458,6 +511,8 @@ public:
     virtual bool getBoxGeometry(PxBoxGeometry& geometry) const = 0;
     virtual bool getSphereGeometry(PxSphereGeometry& geometry) const = 0;
     virtual bool getCapsuleGeometry(PxCapsuleGeometry& geometry) const = 0;
+    virtual bool getConvexMeshGeometry(PxConvexMeshGeometry& geometry) const = 0;
+    virtual bool getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const = 0;
     virtual void setLocalPose(const PxTransform& pose) = 0;
     virtual PxTransform getLocalPose() const = 0;
     virtual void setSimulationFilterData(const PxFilterData& data) = 0;
@@ -488,12 +543,18 @@ public:
         PxBoxGeometry box;
         PxSphereGeometry sphere;
         PxCapsuleGeometry capsule;
+        PxConvexMeshGeometry convex;
+        PxTriangleMeshGeometry triangles;
         if (getBoxGeometry(box))
             holder.storeAny(box);
         else if (getSphereGeometry(sphere))
             holder.storeAny(sphere);
         else if (getCapsuleGeometry(capsule))
             holder.storeAny(capsule);
+        else if (getConvexMeshGeometry(convex))
+            holder.storeAny(convex);
+        else if (getTriangleMeshGeometry(triangles))
+            holder.storeAny(triangles);
         return holder;
     }
 

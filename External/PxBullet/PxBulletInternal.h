@@ -71,6 +71,65 @@ private:
 void RetainMaterial(Material* material);
 void ReleaseMaterialReference(Material* material);
 
+// Cooked meshes: counted references, the creator's plus one per shape.
+class ConvexMesh final : public PxConvexMesh
+{
+public:
+    ConvexMesh(std::vector<PxVec3> vertices, std::vector<PxU32> triangles) : m_Vertices(std::move(vertices)), m_Triangles(std::move(triangles)) {}
+    void release() override
+    {
+        ReleaseReference();
+    }
+    void ReleaseReference()
+    {
+        if (--references == 0)
+            delete this;
+    }
+    PxU32 getNbVertices() const override { return static_cast<PxU32>(m_Vertices.size()); }
+    const PxVec3* getVertices() const override { return m_Vertices.data(); }
+    PxU32 getNbTriangles() const override { return static_cast<PxU32>(m_Triangles.size() / 3); }
+    const PxU32* getTriangles() const override { return m_Triangles.data(); }
+    int references = 1;
+
+private:
+    std::vector<PxVec3> m_Vertices;
+    std::vector<PxU32> m_Triangles;
+};
+
+class TriangleMesh final : public PxTriangleMesh
+{
+public:
+    TriangleMesh(std::vector<PxVec3> vertices, std::vector<PxU32> triangles, std::vector<PxU32> remap)
+        : m_Vertices(std::move(vertices)), m_Triangles(std::move(triangles)), m_Remap(std::move(remap))
+    {
+    }
+    void release() override
+    {
+        ReleaseReference();
+    }
+    void ReleaseReference()
+    {
+        if (--references == 0)
+            delete this;
+    }
+    PxU32 getNbVertices() const override { return static_cast<PxU32>(m_Vertices.size()); }
+    const PxVec3* getVertices() const override { return m_Vertices.data(); }
+    PxU32 getNbTriangles() const override { return static_cast<PxU32>(m_Triangles.size() / 3); }
+    const PxU32* getTriangles() const override { return m_Triangles.data(); }
+    const PxU32* getTrianglesRemap() const override { return m_Remap.data(); }
+    // The shared tree over the triangles (built when the mesh is made);
+    // scaled shapes wrap it.
+    btBvhTriangleMeshShape& Bvh();
+    int references = 1;
+
+private:
+    std::vector<PxVec3> m_Vertices;
+    std::vector<PxU32> m_Triangles;
+    std::vector<PxU32> m_Remap;
+    std::unique_ptr<btTriangleIndexVertexArray> m_Arrays;
+    std::unique_ptr<btBvhTriangleMeshShape> m_Bvh;
+};
+
 class Shape final : public PxShape
 {
 public:
@@ -80,6 +139,8 @@ public:
     bool getBoxGeometry(PxBoxGeometry& geometry) const override;
     bool getSphereGeometry(PxSphereGeometry& geometry) const override;
     bool getCapsuleGeometry(PxCapsuleGeometry& geometry) const override;
+    bool getConvexMeshGeometry(PxConvexMeshGeometry& geometry) const override;
+    bool getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const override;
     void setLocalPose(const PxTransform& pose) override;
     PxTransform getLocalPose() const override { return m_LocalPose; }
     void setSimulationFilterData(const PxFilterData& data) override;
@@ -125,6 +186,8 @@ private:
     PxBoxGeometry m_Box;
     PxSphereGeometry m_Sphere;
     PxCapsuleGeometry m_Capsule;
+    PxConvexMeshGeometry m_Convex;
+    PxTriangleMeshGeometry m_Triangles;
     std::unique_ptr<btCollisionShape> m_BulletShape;
     std::unique_ptr<btCollisionObject> m_TriggerObject;
     PxTransform m_LocalPose;
@@ -136,6 +199,11 @@ private:
     std::vector<Material*> m_Materials;
 };
 void ReleaseShapeReference(Shape* shape);
+// A triangle-mesh geometry with at least one triangle (Bullet's tree needs one).
+inline bool IsValidTriangleMeshGeometry(const PxTriangleMeshGeometry& geometry)
+{
+    return geometry.isValid() && geometry.triangleMesh->getNbTriangles() > 0;
+}
 // The user index of a trigger shape's own object (its user pointer is the shape).
 constexpr int kTriggerObjectTag = 0x54524947;
 // The shape of a manifold side: the child of a compound, the held shape, or a

@@ -94,50 +94,6 @@ bool ReadGeometry(PxInputStream& stream, PxU32 vertexCount, PxU32 triangleCount,
     return true;
 }
 
-class ConvexMesh final : public PxConvexMesh
-{
-public:
-    ConvexMesh(std::vector<PxVec3> vertices, std::vector<PxU32> triangles) : m_Vertices(std::move(vertices)), m_Triangles(std::move(triangles)) {}
-    void release() override
-    {
-        if (--references == 0)
-            delete this;
-    }
-    PxU32 getNbVertices() const override { return static_cast<PxU32>(m_Vertices.size()); }
-    const PxVec3* getVertices() const override { return m_Vertices.data(); }
-    PxU32 getNbTriangles() const override { return static_cast<PxU32>(m_Triangles.size() / 3); }
-    const PxU32* getTriangles() const override { return m_Triangles.data(); }
-    int references = 1;
-
-private:
-    std::vector<PxVec3> m_Vertices;
-    std::vector<PxU32> m_Triangles;
-};
-
-class TriangleMesh final : public PxTriangleMesh
-{
-public:
-    TriangleMesh(std::vector<PxVec3> vertices, std::vector<PxU32> triangles, std::vector<PxU32> remap)
-        : m_Vertices(std::move(vertices)), m_Triangles(std::move(triangles)), m_Remap(std::move(remap))
-    {
-    }
-    void release() override
-    {
-        if (--references == 0)
-            delete this;
-    }
-    PxU32 getNbVertices() const override { return static_cast<PxU32>(m_Vertices.size()); }
-    const PxVec3* getVertices() const override { return m_Vertices.data(); }
-    PxU32 getNbTriangles() const override { return static_cast<PxU32>(m_Triangles.size() / 3); }
-    const PxU32* getTriangles() const override { return m_Triangles.data(); }
-    const PxU32* getTrianglesRemap() const override { return m_Remap.data(); }
-    int references = 1;
-
-private:
-    std::vector<PxVec3> m_Vertices;
-    std::vector<PxU32> m_Triangles;
-    std::vector<PxU32> m_Remap;
-};
 
 std::vector<PxVec3> ReadPoints(const PxBoundedData& data)
 {
@@ -342,6 +298,26 @@ PxCooking* PxCreateCooking(PxU32 version, PxFoundation&, const PxCookingParams& 
 
 namespace bt
 {
+btBvhTriangleMeshShape& TriangleMesh::Bvh()
+{
+    if (!m_Bvh)
+    {
+        btIndexedMesh part;
+        part.m_numTriangles = static_cast<int>(m_Triangles.size() / 3);
+        part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(m_Triangles.data());
+        part.m_triangleIndexStride = 3 * sizeof(PxU32);
+        part.m_numVertices = static_cast<int>(m_Vertices.size());
+        part.m_vertexBase = reinterpret_cast<const unsigned char*>(m_Vertices.data());
+        part.m_vertexStride = sizeof(PxVec3);
+        part.m_indexType = PHY_INTEGER;
+        part.m_vertexType = PHY_FLOAT;
+        m_Arrays.reset(new btTriangleIndexVertexArray());
+        m_Arrays->addIndexedMesh(part, PHY_INTEGER);
+        m_Bvh.reset(new btBvhTriangleMeshShape(m_Arrays.get(), true, true));
+    }
+    return *m_Bvh;
+}
+
 PxConvexMesh* Physics::createConvexMesh(PxInputStream& stream)
 {
     PxU32 vertexCount = 0, triangleCount = 0;
@@ -361,7 +337,12 @@ PxTriangleMesh* Physics::createTriangleMesh(PxInputStream& stream)
     if (!ReadHeader(stream, kTriangleKind, vertexCount, triangleCount) ||
         !ReadGeometry(stream, vertexCount, triangleCount, vertices, triangles) || !ReadArray(stream, remap, triangleCount))
         return nullptr;
-    return new TriangleMesh(std::move(vertices), std::move(triangles), std::move(remap));
+    TriangleMesh* mesh = new TriangleMesh(std::move(vertices), std::move(triangles), std::move(remap));
+    // The tree is built here, on the thread that cooks (the loading thread
+    // too), so queries on any thread only read it.
+    if (mesh->getNbTriangles() > 0)
+        mesh->Bvh();
+    return mesh;
 }
 }  // namespace bt
 }  // namespace physx

@@ -216,6 +216,8 @@ static bool IsValidGeometry(const PxGeometry& geometry)
         case PxGeometryType::eBOX: return static_cast<const PxBoxGeometry&>(geometry).isValid();
         case PxGeometryType::eSPHERE: return static_cast<const PxSphereGeometry&>(geometry).isValid();
         case PxGeometryType::eCAPSULE: return static_cast<const PxCapsuleGeometry&>(geometry).isValid();
+        case PxGeometryType::eCONVEXMESH: return static_cast<const PxConvexMeshGeometry&>(geometry).isValid();
+        case PxGeometryType::eTRIANGLEMESH: return IsValidTriangleMeshGeometry(static_cast<const PxTriangleMeshGeometry&>(geometry));
         default: return false;
     }
 }

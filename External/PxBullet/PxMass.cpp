@@ -69,6 +69,75 @@ void OfGeometry(const PxGeometry& geometry, double& mass, double diagonal[3])
     }
 }
 
+// Density-1 properties of a geometry in its own frame: mass, centre of mass
+// and the inertia tensor about that centre. Convex hulls are integrated over
+// the tetrahedra their (scaled) faces make with the origin; a triangle mesh
+// has no volume.
+void OfGeometryFull(const PxGeometry& geometry, double& mass, double centre[3], double tensor[3][3])
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        centre[i] = 0.0;
+        for (int j = 0; j < 3; ++j)
+            tensor[i][j] = 0.0;
+    }
+    if (geometry.getType() != PxGeometryType::eCONVEXMESH)
+    {
+        double diagonal[3];
+        OfGeometry(geometry, mass, diagonal);
+        for (int i = 0; i < 3; ++i)
+            tensor[i][i] = diagonal[i];
+        return;
+    }
+    const PxConvexMeshGeometry& convex = static_cast<const PxConvexMeshGeometry&>(geometry);
+    const PxConvexMesh& mesh = *convex.convexMesh;
+    const PxVec3* points = mesh.getVertices();
+    const PxU32* triangles = mesh.getTriangles();
+    const PxVec3 s = convex.scale.scale;
+    double volume = 0.0, first[3] = {0, 0, 0}, second[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    for (PxU32 t = 0; t < mesh.getNbTriangles(); ++t)
+    {
+        double v[3][3];
+        for (int k = 0; k < 3; ++k)
+        {
+            const PxVec3& p = points[triangles[3 * t + k]];
+            v[k][0] = double(p.x) * s.x;
+            v[k][1] = double(p.y) * s.y;
+            v[k][2] = double(p.z) * s.z;
+        }
+        const double det = v[0][0] * (v[1][1] * v[2][2] - v[1][2] * v[2][1]) - v[0][1] * (v[1][0] * v[2][2] - v[1][2] * v[2][0]) +
+                           v[0][2] * (v[1][0] * v[2][1] - v[1][1] * v[2][0]);
+        volume += det / 6.0;
+        double sum[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            sum[i] = v[0][i] + v[1][i] + v[2][i];
+            first[i] += det / 24.0 * sum[i];
+        }
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                second[i][j] += det / 120.0 * (v[0][i] * v[0][j] + v[1][i] * v[1][j] + v[2][i] * v[2][j] + sum[i] * sum[j]);
+    }
+    // Faces wound either way give the same body.
+    const double sign = volume < 0.0 ? -1.0 : 1.0;
+    mass = volume * sign;
+    if (!(mass > 0.0))
+    {
+        mass = 0.0;
+        return;
+    }
+    for (int i = 0; i < 3; ++i)
+        centre[i] = first[i] * sign / mass;
+    double c[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            c[i][j] = second[i][j] * sign - mass * centre[i] * centre[j];
+    const double trace = c[0][0] + c[1][1] + c[2][2];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            tensor[i][j] = (i == j ? trace : 0.0) - c[i][j];
+}
+
 // Jacobi eigen-decomposition of a symmetric matrix: a becomes diagonal, v holds
 // the eigenvectors as columns.
 void Jacobi(double a[3][3], double v[3][3])
@@ -183,14 +252,16 @@ bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidBody& body, PxReal mass, con
     double volume = 0.0;
     struct Part
     {
-        double mass, diagonal[3];
-        PxTransform pose;
+        double mass, tensor[3][3];
+        PxTransform pose;  // at the part's own centre of mass
     };
     std::vector<Part> parts;
     ForEachMassShape(body, includeNonSimShapes, [&](PxShape& shape) {
         Part part;
-        OfGeometry(static_cast<bt::Shape&>(shape).Geometry(), part.mass, part.diagonal);
+        double centre[3];
+        OfGeometryFull(static_cast<bt::Shape&>(shape).Geometry(), part.mass, centre, part.tensor);
         part.pose = shape.getLocalPose();
+        part.pose.p = part.pose.transform(PxVec3(static_cast<float>(centre[0]), static_cast<float>(centre[1]), static_cast<float>(centre[2])));
         volume += part.mass;
         parts.push_back(part);
     });
@@ -231,7 +302,8 @@ bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidBody& body, PxReal mass, con
             {
                 double value = 0.0;
                 for (int k = 0; k < 3; ++k)
-                    value += r[i][k] * part.diagonal[k] * density * r[j][k];
+                    for (int l = 0; l < 3; ++l)
+                        value += r[i][k] * part.tensor[k][l] * density * r[j][l];
                 value += m * ((i == j ? dd : 0.0) - d[i] * d[j]);
                 total.inertia[i][j] += value;
             }
@@ -267,8 +339,8 @@ bool PxRigidBodyExt::updateMassAndInertia(PxRigidBody& body, PxReal density, con
     // The volume of the shapes that carry mass, then the mass at that density.
     double volume = 0.0;
     ForEachMassShape(body, includeNonSimShapes, [&volume](PxShape& shape) {
-        double mass = 0.0, diagonal[3];
-        OfGeometry(static_cast<bt::Shape&>(shape).Geometry(), mass, diagonal);
+        double mass = 0.0, centre[3], tensor[3][3];
+        OfGeometryFull(static_cast<bt::Shape&>(shape).Geometry(), mass, centre, tensor);
         volume += mass;
     });
     if (volume <= 0.0)

@@ -130,13 +130,26 @@ struct QueryShape
                     shape = new (storage) btCapsuleShapeX(capsule.radius, 2.0f * capsule.halfHeight);
                 break;
             }
+            case PxGeometryType::eCONVEXMESH:
+            {
+                const PxConvexMeshGeometry& convex = static_cast<const PxConvexMeshGeometry&>(geometry);
+                if (convex.isValid())
+                {
+                    hull.reset(new btConvexHullShape(reinterpret_cast<const btScalar*>(convex.convexMesh->getVertices()),
+                                                     static_cast<int>(convex.convexMesh->getNbVertices()), sizeof(PxVec3)));
+                    hull->setMargin(0.0f);
+                    hull->setLocalScaling(ToBt(convex.scale.scale));
+                    shape = hull.get();
+                }
+                break;
+            }
             default:
                 break;
         }
     }
     ~QueryShape()
     {
-        if (shape != nullptr)
+        if (shape != nullptr && shape != hull.get())
             shape->~btConvexShape();
     }
     QueryShape(const QueryShape&) = delete;
@@ -144,6 +157,7 @@ struct QueryShape
 
     alignas(16) unsigned char storage[std::max(sizeof(btBoxShape), std::max(sizeof(btSphereShape), sizeof(btCapsuleShapeX)))];
     btConvexShape* shape = nullptr;
+    std::unique_ptr<btConvexHullShape> hull;  // a convex mesh's hull
 };
 
 struct OverlapFound : btCollisionWorld::ContactResultCallback
@@ -558,15 +572,11 @@ bool ZeroWords(const PxFilterData& data)
     return data.word0 == 0 && data.word1 == 0 && data.word2 == 0 && data.word3 == 0;
 }
 
-bool ShapeGeometry(const PxShape& shape, PxBoxGeometry& box, PxSphereGeometry& sphere, PxCapsuleGeometry& capsule, const PxGeometry*& out)
+// The shape's geometry when it can be swept (every kind but triangle meshes).
+bool ShapeGeometry(const PxShape& shape, PxGeometryHolder& holder)
 {
-    switch (shape.getGeometryType())
-    {
-        case PxGeometryType::eBOX: out = &box; return shape.getBoxGeometry(box);
-        case PxGeometryType::eSPHERE: out = &sphere; return shape.getSphereGeometry(sphere);
-        case PxGeometryType::eCAPSULE: out = &capsule; return shape.getCapsuleGeometry(capsule);
-        default: return false;
-    }
+    holder = shape.getGeometry();
+    return holder.getType() != PxGeometryType::eINVALID && holder.getType() != PxGeometryType::eTRIANGLEMESH;
 }
 
 // Gathers the touches of every shape's sweep into the caller's buffer.
@@ -613,12 +623,10 @@ bool PxRigidBodyExt::linearSweepSingle(PxRigidBody& body, PxScene& scene, const 
         body.getShapes(&shape, 1, i);
         if (shape == nullptr || (shape->getFlags() & PxShapeFlag::eTRIGGER_SHAPE) != 0)
             continue;
-        PxBoxGeometry box;
-        PxSphereGeometry sphere;
-        PxCapsuleGeometry capsule;
-        const PxGeometry* geometry = nullptr;
-        if (!ShapeGeometry(*shape, box, sphere, capsule, geometry))
+        PxGeometryHolder holder;
+        if (!ShapeGeometry(*shape, holder))
             continue;
+        const PxGeometry* geometry = &holder.any();
         PxQueryFilterData data = filterData;
         if (ZeroWords(data.data))
             data.data = shape->getSimulationFilterData();
@@ -652,12 +660,10 @@ PxI32 PxRigidBodyExt::linearSweepMultiple(PxRigidBody& body, PxScene& scene, con
         body.getShapes(&shape, 1, i);
         if (shape == nullptr || (shape->getFlags() & PxShapeFlag::eTRIGGER_SHAPE) != 0)
             continue;
-        PxBoxGeometry box;
-        PxSphereGeometry sphere;
-        PxCapsuleGeometry capsule;
-        const PxGeometry* geometry = nullptr;
-        if (!ShapeGeometry(*shape, box, sphere, capsule, geometry))
+        PxGeometryHolder holder;
+        if (!ShapeGeometry(*shape, holder))
             continue;
+        const PxGeometry* geometry = &holder.any();
         PxQueryFilterData data = filterData;
         if (ZeroWords(data.data))
             data.data = shape->getSimulationFilterData();

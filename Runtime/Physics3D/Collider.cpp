@@ -543,31 +543,7 @@ ColliderBounds GetShapeWorldBounds(const physx::PxShape& shape)
     physx::PxTransform pose = shape.getLocalPose();
     if (shape.getActor() != nullptr)
         pose = shape.getActor()->getGlobalPose() * pose;
-    physx::PxBounds3 bounds;
-    switch (shape.getGeometryType())
-    {
-        case physx::PxGeometryType::eBOX:
-        {
-            physx::PxBoxGeometry geometry;
-            shape.getBoxGeometry(geometry);
-            bounds = physx::PxGeometryQuery::getWorldBounds(geometry, pose, 1.0f);
-            break;
-        }
-        case physx::PxGeometryType::eSPHERE:
-        {
-            physx::PxSphereGeometry geometry;
-            shape.getSphereGeometry(geometry);
-            bounds = physx::PxGeometryQuery::getWorldBounds(geometry, pose, 1.0f);
-            break;
-        }
-        default:
-        {
-            physx::PxCapsuleGeometry geometry;
-            shape.getCapsuleGeometry(geometry);
-            bounds = physx::PxGeometryQuery::getWorldBounds(geometry, pose, 1.0f);
-            break;
-        }
-    }
+    const physx::PxBounds3 bounds = physx::PxGeometryQuery::getWorldBounds(shape.getGeometry().any(), pose, 1.0f);
     return ColliderBounds{ToVector3f((bounds.minimum + bounds.maximum) * 0.5f), ToVector3f((bounds.maximum - bounds.minimum) * 0.5f)};
 }
 
@@ -603,31 +579,8 @@ bool Collider::Raycast(const Vector3f& origin, const Vector3f& direction, float 
         pose = m_Shape->getActor()->getGlobalPose() * pose;
     const float distance = std::isinf(maxDistance) && maxDistance > 0.0f ? FLT_MAX : maxDistance;
     physx::PxRaycastHit result;
-    physx::PxU32 count = 0;
-    switch (m_Shape->getGeometryType())
-    {
-        case physx::PxGeometryType::eBOX:
-        {
-            physx::PxBoxGeometry geometry;
-            m_Shape->getBoxGeometry(geometry);
-            count = physx::PxGeometryQuery::raycast(ToPxVec3(origin), ToPxVec3(direction), geometry, pose, distance, 0xF, 1, &result);
-            break;
-        }
-        case physx::PxGeometryType::eSPHERE:
-        {
-            physx::PxSphereGeometry geometry;
-            m_Shape->getSphereGeometry(geometry);
-            count = physx::PxGeometryQuery::raycast(ToPxVec3(origin), ToPxVec3(direction), geometry, pose, distance, 0xF, 1, &result);
-            break;
-        }
-        default:
-        {
-            physx::PxCapsuleGeometry geometry;
-            m_Shape->getCapsuleGeometry(geometry);
-            count = physx::PxGeometryQuery::raycast(ToPxVec3(origin), ToPxVec3(direction), geometry, pose, distance, 0xF, 1, &result);
-            break;
-        }
-    }
+    const physx::PxU32 count =
+        physx::PxGeometryQuery::raycast(ToPxVec3(origin), ToPxVec3(direction), m_Shape->getGeometry().any(), pose, distance, 0xF, 1, &result);
     if (count == 0 || !(result.distance > 0.0f))
         return false;
     result.shape = m_Shape;
@@ -641,8 +594,12 @@ void PxLocationHitToRaycastHit(const physx::PxLocationHit& location, RaycastHit&
     hit.point = ToVector3f(location.position);
     hit.normal = ToVector3f(location.normal);
     hit.distance = location.distance;
-    // Only triangle meshes number their faces; no collider of this player has one yet.
+    // Only triangle meshes number their faces: the face of the cooked mesh,
+    // mapped back to the triangle of the mesh it was cooked from.
     hit.triangleIndex = 0xFFFFFFFF;
+    physx::PxTriangleMeshGeometry triangles;
+    if (location.shape != nullptr && location.shape->getTriangleMeshGeometry(triangles) && location.faceIndex < triangles.triangleMesh->getNbTriangles())
+        hit.triangleIndex = triangles.triangleMesh->getTrianglesRemap()[location.faceIndex];
 }
 
 void PxToRaycastHit(const physx::PxRaycastHit& rayHit, RaycastHit& hit)

@@ -10,7 +10,10 @@
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/ObjectDescription.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Physics3D/Collider.h"
+#include "Runtime/Physics3D/MeshCollider.h"
+#include "Runtime/Physics3D/MeshCooking.h"
 #include "Runtime/Physics3D/Vehicles.h"
 #include "Runtime/Physics3D/PhysXAdapters.h"
 #include "Runtime/Physics3D/PhysicsConversions.h"
@@ -48,8 +51,16 @@ void PhysicsManager::AddBody(int depth, PhysicsListNode<Rigidbody>& node)
 void PhysicsManager::ReportMeshColliderFailures()
 {
     m_MeshColliderFailures.ForEach([](MeshColliderFailure& failure) {
-        // The mesh's own description joins once mesh colliders exist.
-        const std::string text = Join(failure.message != nullptr ? failure.message : "", " ", GetSceneHierarchyPathDescriptive(failure.collider));
+        std::string where = GetSceneHierarchyPathDescriptive(failure.collider);
+        MeshCollider* meshCollider = failure.collider != nullptr && failure.collider->IsDerivedFrom(kMeshColliderClassID)
+                                         ? static_cast<MeshCollider*>(failure.collider)
+                                         : nullptr;
+        if (Mesh* mesh = meshCollider != nullptr ? static_cast<Mesh*>(meshCollider->GetSharedMesh()) : nullptr)
+        {
+            where = Join(where, ", ", GetMeshAssetPathDescriptive(mesh));
+            where = Join(where, " ", "Mesh name \"" + std::string(mesh->GetName()) + "\"");
+        }
+        const std::string text = Join(failure.message != nullptr ? failure.message : "", " ", where);
         DebugStringToFile(text.c_str(), 0, __FILE__, __LINE__, kError, failure.collider != nullptr ? failure.collider->GetInstanceID() : 0);
     });
     m_MeshColliderFailures.Clear();

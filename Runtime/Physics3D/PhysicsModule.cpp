@@ -12,6 +12,7 @@
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Physics3D/Cloth.h"
 #include "Runtime/Physics3D/Collider.h"
+#include "Runtime/Physics3D/MeshCollider.h"
 #include "Runtime/Physics3D/MeshCooking.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PhysicsModule.h"
@@ -29,6 +30,7 @@ void RegisterClass_SphereCollider();
 void RegisterClass_CapsuleCollider();
 void RegisterClass_Joint();
 void RegisterClass_HingeJoint();
+void RegisterClass_MeshCollider();
 void RegisterClass_FixedJoint();
 void RegisterClass_CharacterJoint();
 void RegisterClass_SpringJoint();
@@ -61,7 +63,7 @@ public:
     void CapsuleColliderSetHeight(CapsuleCollider& collider, float height) override { collider.SetHeight(height); }
     MonoObject* ConvertContactToMono(const Collision& collision) override { return ::ConvertContactToMono(collision); }
     int GetColliderMaterialInstanceID(Collider& collider) override { return collider.GetMaterial().GetInstanceID(); }
-    int GetColliderSharedMeshInstanceID(MeshCollider&) override { return 0; }
+    int GetColliderSharedMeshInstanceID(MeshCollider& collider) override { return collider.GetSharedMesh().GetInstanceID(); }
     void* CreateNxMeshFromVezodMesh(Mesh* mesh, bool convex, const Matrix4x4f& transform, int transformType) override
     {
         return CreatePxMeshFromVezodMesh(mesh, convex, transform, transformType);
@@ -84,6 +86,7 @@ public:
         if (readBack)
             cloth->ReadBackSkinnedBuffers();
     }
+    // No terrain subsystem: no height fields are made.
     void ReleaseHeightField(void*) override {}
     void* CreateNxHeightField(void*) override { return nullptr; }
     void ReleaseNxTriangleMesh(void* mesh) override
@@ -103,13 +106,12 @@ public:
 
 void RegisterModuleClasses_Physics(ClassRegistrationContext&)
 {
-    // The mesh collider joins in its place when it is built.
-    // their places as they are built.
     RegisterClass_Rigidbody();
     RegisterClass_PhysicsManager();
     RegisterClass_Collider();
     RegisterClass_Joint();
     RegisterClass_HingeJoint();
+    RegisterClass_MeshCollider();
     RegisterClass_BoxCollider();
     RegisterClass_ConstantForce();
     RegisterClass_PhysicMaterial();
@@ -124,8 +126,7 @@ void RegisterModuleClasses_Physics(ClassRegistrationContext&)
     RegisterClass_Cloth();
 }
 
-// Every internal call of the module, from one table; calls not built yet raise
-// when a script reaches them.
+// Every internal call of the module, from one table.
 void RegisterModuleICalls_Physics()
 {
     ExportDynamicsBindings();

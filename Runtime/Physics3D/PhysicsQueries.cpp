@@ -5,10 +5,13 @@
 
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include "Runtime/Core/Math/Ray.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics3D/MeshCollider.h"
 #include "Runtime/Physics3D/PhysicsConversions.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 
@@ -147,12 +150,37 @@ void ToPxCapsule(const Vector3f& point1, const Vector3f& point2, float radius, P
     pose.q = q;
 }
 
-Vector2f CalculateRaycastTexcoord(const Collider* collider, const Vector2f&, const Vector3f&, uint32_t, int)
+Vector2f CalculateRaycastTexcoord(const Collider* collider, const Vector2f& barycentric, const Vector3f&, uint32_t triangleIndex, int channel)
 {
-    // Only mesh and terrain colliders carry texture coordinates; this player
-    // has neither class yet, so every collider answers (0, 0).
-    (void)collider;
-    return Vector2f(0.0f, 0.0f);
+    // Mesh colliders carry texture coordinates (terrains are not part of
+    // this player); every other collider answers (0, 0).
+    const MeshCollider* meshCollider =
+        collider != nullptr && collider->IsDerivedFrom(kMeshColliderClassID) ? static_cast<const MeshCollider*>(collider) : nullptr;
+    if (meshCollider == nullptr)
+        return Vector2f(0.0f, 0.0f);
+    Mesh* mesh = meshCollider->GetSharedMesh();
+    uint32_t indices[3];
+    if (mesh == nullptr || !mesh->ExtractTriangle(triangleIndex, indices))
+        return Vector2f(0.0f, 0.0f);
+    const uint32_t channels = mesh->GetAvailableChannels();
+    int uvSet = 0;
+    if (channel == 1 && (channels & (1u << kShaderChannelTexCoord1)) != 0)
+        uvSet = 1;
+    else if ((channels & (1u << kShaderChannelTexCoord0)) == 0)
+        return Vector2f(0.0f, 0.0f);
+    const uint32_t vertexCount = mesh->GetVertexCount();
+    for (uint32_t index : indices)
+    {
+        if (index >= vertexCount)
+            return Vector2f(0.0f, 0.0f);
+    }
+    std::vector<float> uvs(static_cast<size_t>(vertexCount) * 2);
+    mesh->ExtractUvArray(uvSet, uvs.data(), 2);
+    const float u = barycentric.x, v = barycentric.y, w = 1.0f - u - v;
+    const float* t0 = &uvs[indices[0] * 2];
+    const float* t1 = &uvs[indices[1] * 2];
+    const float* t2 = &uvs[indices[2] * 2];
+    return Vector2f(t0[0] * w + t1[0] * u + t2[0] * v, t0[1] * w + t1[1] * u + t2[1] * v);
 }
 
 // ---------------------------------------------------------------------------

@@ -100,7 +100,7 @@ struct PhysicsQueryStorage
 // turns x onto p2 − p1 by the shortest arc, at the midpoint.
 void ToPxCapsule(const Vector3f& point1, const Vector3f& point2, float radius, physx::PxCapsuleGeometry& capsule, physx::PxTransform& pose);
 
-// The texture coordinate of a hit on a mesh or terrain collider ((0, 0) for others).
+// The texture coordinate of a hit on a mesh collider ((0, 0) for others).
 Vector2f CalculateRaycastTexcoord(const Collider* collider, const Vector2f& barycentric, const Vector3f& point, uint32_t triangleIndex,
                                   int texcoordIndex);
 

@@ -10,6 +10,7 @@ list(APPEND PHYSICS3D_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ConstantForce.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Joint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JointKinds.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MeshCollider.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MeshCooking.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhysXAdapters.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhysXRaycast.cpp

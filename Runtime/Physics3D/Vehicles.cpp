@@ -94,29 +94,10 @@ void StampVehicle(unsigned index)
 bool ShapeGeometryRay(const physx::PxShape& shape, const physx::PxTransform& pose, const physx::PxVec3& origin,
                       const physx::PxVec3& direction, float distance, physx::PxRaycastHit& hit)
 {
-    switch (shape.getGeometryType())
-    {
-    case physx::PxGeometryType::eBOX:
-    {
-        physx::PxBoxGeometry geometry;
-        shape.getBoxGeometry(geometry);
-        return physx::PxGeometryQuery::raycast(origin, direction, geometry, pose, distance, 0, 1, &hit) == 1;
-    }
-    case physx::PxGeometryType::eSPHERE:
-    {
-        physx::PxSphereGeometry geometry;
-        shape.getSphereGeometry(geometry);
-        return physx::PxGeometryQuery::raycast(origin, direction, geometry, pose, distance, 0, 1, &hit) == 1;
-    }
-    case physx::PxGeometryType::eCAPSULE:
-    {
-        physx::PxCapsuleGeometry geometry;
-        shape.getCapsuleGeometry(geometry);
-        return physx::PxGeometryQuery::raycast(origin, direction, geometry, pose, distance, 0, 1, &hit) == 1;
-    }
-    default:
+    const physx::PxGeometryHolder geometry = shape.getGeometry();
+    if (geometry.getType() == physx::PxGeometryType::eINVALID)
         return false;
-    }
+    return physx::PxGeometryQuery::raycast(origin, direction, geometry.any(), pose, distance, 0, 1, &hit) == 1;
 }
 template<class Visit>
 void ForEachQueryShape(Visit visit)

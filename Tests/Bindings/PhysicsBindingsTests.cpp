@@ -19,6 +19,11 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics3D/Joint.h"
 #include "Runtime/Physics3D/Cloth.h"
+#include "Runtime/Physics3D/MeshCollider.h"
+#include "Runtime/Physics3D/PhysicsModule.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
@@ -179,16 +184,53 @@ TEST_F(PhysicsBindings, TheModuleRegistersItsWholeTableInClassOrder)
         EXPECT_EQ(table[i], names[first + i]) << i;
 }
 
-TEST_F(PhysicsBindings, ACallOfALaterPartRaisesNamingItself)
+// Every call of the module is built: no row of its table is left to raise.
+TEST_F(PhysicsBindings, NoCallOfTheModuleIsLeftUnbuilt)
 {
-    // The mesh collider's calls are the module's last unbuilt ones; a managed
-    // object of the class (no native one behind it) is enough to reach them.
+    int rows = 0;
+    for (const ManifestRow& row : BindingsManifest())
+    {
+        if (row.exporter != "ExportDynamicsBindings")
+            continue;
+        ++rows;
+        EXPECT_EQ("built", row.status) << row.name;
+    }
+    EXPECT_GT(rows, 0);
+}
+
+// A script sets a mesh collider's mesh and makes it convex; the calls raise the
+// null-object exception on a managed collider with no native one.
+TEST_F(PhysicsBindings, ScriptsSetTheMeshAndConvexOfMeshColliders)
+{
+    // Meshes cook their kit meshes through the module's interface.
+    const bool moduleWasUp = GetIPhysics() != nullptr;
+    if (!moduleWasUp)
+        InitializePhysicsModule();
+    Vezod::GameObject& object = MakeObject("meshed", Vector3f(0, -80, 0), {"MeshCollider"});
+    MeshCollider* collider = static_cast<MeshCollider*>(object.QueryComponentImplementation(kMeshColliderClassID));
+    ASSERT_NE(nullptr, collider);
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kMeshClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    const Vector3f vertices[] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
+    const uint16_t indices[] = {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3};
+    mesh->SetVertices(vertices, 4);
+    ASSERT_TRUE(mesh->SetIndices(indices, 12, 0, kPrimitiveTriangles));
+    EXPECT_EQ("False True True", CallProbe("MeshColliderCalls", WrapperOf(*collider), WrapperOf(*mesh)));
+    EXPECT_EQ(mesh, static_cast<Mesh*>(collider->GetSharedMesh()));
+    EXPECT_TRUE(collider->GetConvex());
+    ASSERT_NE(nullptr, collider->GetShape());
+    EXPECT_EQ(physx::PxGeometryType::eCONVEXMESH, collider->GetShape()->getGeometryType());
+
     MonoMethod* method = mono_class_get_method_from_name(EngineClass("MeshCollider"), "get_convex", 0);
     ASSERT_NE(nullptr, method);
     MonoObject* receiver = mono_object_new(mono_domain_get(), EngineClass("MeshCollider"));
     MonoObject* exception = nullptr;
     mono_runtime_invoke(method, receiver, nullptr, &exception);
-    EXPECT_EQ("NotImplementedException:VezodEngine.MeshCollider::get_convex is not implemented in this player", DescribeException(exception));
+    EXPECT_NE(nullptr, exception);
+    EXPECT_NE(std::string::npos, DescribeException(exception).find("NullReferenceException")) << DescribeException(exception);
+    DestroyObjectHighLevel(&object);
+    DestroySingleObject(mesh);
+    if (!moduleWasUp)
+        CleanupPhysicsModule();
 }
 
 TEST_F(PhysicsBindings, ScriptsQueryTheSceneAndMoveControllers)

@@ -18,6 +18,7 @@
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
+#include "Runtime/Physics3D/MeshCollider.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Physics3D/WheelCollider.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -123,6 +124,7 @@ void EnsurePhysicsEngine()
         Vezod::GameObject::InitializeMessageIdentifiers();
         Rigidbody::InitializeClass();
         Collider::InitializeClass();
+        MeshCollider::InitializeClass();
         PhysicMaterial::InitializeClass();
         // Every game object has a transform: it hears the messages for the log.
         for (const MessageIdentifier* message : {&kEnterTrigger, &kExitTrigger, &kStayTrigger})

@@ -24,6 +24,8 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Physics3D/Cloth.h"
 #include "Runtime/Physics3D/Collider.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Physics3D/MeshCollider.h"
 #include "Runtime/Physics3D/ConstantForce.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
@@ -740,6 +742,30 @@ void SphereCollider_Set_Custom_PropRadius(ReadOnlyScriptingObjectOfType<SphereCo
 {
     if (SphereCollider* collider = Resolve(self))
         collider->SetRadius(value);
+}
+
+MonoObject* MeshCollider_Get_Custom_PropSharedMesh(ReadOnlyScriptingObjectOfType<MeshCollider> self)
+{
+    MeshCollider* collider = Resolve(self);
+    return collider != nullptr ? Scripting::ScriptingWrapperFor(static_cast<Mesh*>(collider->GetSharedMesh())) : nullptr;
+}
+
+void MeshCollider_Set_Custom_PropSharedMesh(ReadOnlyScriptingObjectOfType<MeshCollider> self, ReadOnlyScriptingObjectOfType<Mesh> value)
+{
+    if (MeshCollider* collider = Resolve(self))
+        collider->SetSharedMesh(PPtr<Mesh>(Scripting::GetInstanceIDFromScriptingWrapper(value.GetScriptingObject())));
+}
+
+ScriptingBool MeshCollider_Get_Custom_PropConvex(ReadOnlyScriptingObjectOfType<MeshCollider> self)
+{
+    MeshCollider* collider = Resolve(self);
+    return collider != nullptr ? ToScripting(collider->GetConvex()) : 0;
+}
+
+void MeshCollider_Set_Custom_PropConvex(ReadOnlyScriptingObjectOfType<MeshCollider> self, ScriptingBool value)
+{
+    if (MeshCollider* collider = Resolve(self))
+        collider->SetConvex(value != 0);
 }
 
 float CapsuleCollider_Get_Custom_PropRadius(ReadOnlyScriptingObjectOfType<CapsuleCollider> self)

@@ -94,8 +94,8 @@ public:
     // The managed collision for the record's receiving side.
     virtual MonoObject* ConvertContactToMono(const Collision& collision) = 0;
     virtual int GetColliderMaterialInstanceID(Collider& collider) = 0;
-    // The mesh-collider, cooking, cloth and height-field operations answer
-    // null (or do nothing) until those parts of the module are built.
+    // The height-field operations answer null (or do nothing): this player
+    // has no terrains.
     virtual int GetColliderSharedMeshInstanceID(MeshCollider& collider) = 0;
     virtual void* CreateNxMeshFromVezodMesh(Mesh* mesh, bool convex, const Matrix4x4f& transform, int transformType) = 0;
     virtual bool BakeNxMeshStreamFromVezodMesh(Mesh* mesh, bool convex, bool bigEndian, void* bytesOut) = 0;

@@ -111,6 +111,18 @@ namespace BindingProbes
             return text.ToString();
         }
 
+        // Convex before (false), the mesh taken, convex after.
+        public static string MeshColliderCalls(object target, object mesh)
+        {
+            MeshCollider collider = (MeshCollider)target;
+            StringBuilder text = new StringBuilder();
+            text.Append(collider.convex);
+            collider.convex = true;
+            collider.sharedMesh = (Mesh)mesh;
+            text.Append(" " + (collider.sharedMesh == (Mesh)mesh) + " " + collider.convex);
+            return text.ToString();
+        }
+
         public static string ColliderCalls(object target, object unused)
         {
             BoxCollider box = ((GameObject)target).GetComponent<BoxCollider>();
