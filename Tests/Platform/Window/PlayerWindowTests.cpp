@@ -49,10 +49,7 @@
 
 namespace
 {
-// A bound, not a wait: the checks pass as soon as the window answers. The
-// demo's frames (lit scene, probes, cloth and movie in software GL) take
-// seconds each in the sanitizer builds on two processors.
-constexpr double kPlayerWindowTimeout = 180.0;
+constexpr double kPlayerWindowTimeout = 60.0;
 
 // A virtual X server (through Xinerama) for the suite; the tests fail where
 // none can be started (Xvfb comes with the install script).
