@@ -111,7 +111,7 @@ struct AudioDescription
     std::vector<AudioObjectSpec> objects;
     std::vector<MixerSpec> mixers;
     MixerSpec* FindMixer(const std::string& name);
-    // The spec of an object's audio components, made on first use.
+    // The described audio components of an object, made on first use.
     AudioObjectSpec& Of(const std::string& object);
     const AudioObjectSpec* Find(const std::string& object) const;
     int ClipIndex(const std::string& path) const;
@@ -129,7 +129,7 @@ bool MakeClipSamples(const AudioClipSpec& spec, std::vector<int16_t>& samples, i
 // sound bank appended to resourceBytes, referred to as resourceFile.
 Object* MakeAudioClip(const AudioClipSpec& spec, const std::string& resourceFile, std::vector<uint8_t>& resourceBytes, int instanceID,
                       std::string& error);
-// The components an object's spec asks for, added to the game object in this
+// The components an object's description asks for, added to the game object in this
 // order: listener, source, low-pass filter, reverb zone; each with the
 // instance ID the caller gives it.
 std::vector<Object*> MakeAudioComponents(const AudioObjectSpec& spec, Vezod::GameObject& gameObject, int clipInstanceID,

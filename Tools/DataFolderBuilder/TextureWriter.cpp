@@ -92,7 +92,7 @@ bool EscapeTextPixel(int x, int y, int width, int height)
 }
 
 // The pictures drawn here, each texel from its position in a square of the
-// spec's size (the escape text: size wide, an eighth of it high).
+// described size (the escape text: size wide, an eighth of it high).
 ColorRGBAf GeneratedTexel(const std::string& source, int x, int y, int width, int height)
 {
     const float centre = (width - 1) * 0.5f;
