@@ -57,18 +57,7 @@ VolumeWorld& World()
 void RunLoop(benchmark::State& state, const char* name)
 {
     VolumeWorld& world = World();
-    MonoMethod* loop = world.bench != nullptr ? mono_class_get_method_from_name(world.bench, name, 2) : nullptr;
-    if (loop == nullptr)
-        return state.SkipWithError("no benchmark script");
-    int count = kCallsPerInvoke;
-    void* args[2] = {mono_gchandle_get_target(world.source), &count};
-    MonoObject* exception = nullptr;
-    mono_runtime_invoke(loop, nullptr, args, &exception);
-    if (exception != nullptr)
-        return state.SkipWithError("the managed loop raised");
-    for (auto _ : state)
-        mono_runtime_invoke(loop, nullptr, args, nullptr);
-    state.SetItemsProcessed(state.iterations() * kCallsPerInvoke);
+    RunManagedCallLoop(state, world.bench, world.source, name, kCallsPerInvoke);
 }
 
 void BM_AudioSourceVolumeGetSet(benchmark::State& state)

@@ -2,12 +2,15 @@
 
 #include <string>
 
+#include <benchmark/benchmark.h>
+
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/File.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Mono/Host/MonoRuntime.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameManager.h"
 
@@ -36,4 +39,19 @@ MonoManager* StartScriptingBenchmarkRuntime(const char* benchmarkAssembly)
     manager->ReloadAssembly();
     SetLogEntryHandler(nullptr);
     return manager;
+}
+
+void RunManagedCallLoop(benchmark::State& state, MonoClass* benchClass, uint32_t objectHandle, const char* name, int count)
+{
+    MonoMethod* loop = benchClass != nullptr ? mono_class_get_method_from_name(benchClass, name, 2) : nullptr;
+    if (loop == nullptr)
+        return state.SkipWithError("no benchmark script");
+    void* args[2] = {mono_gchandle_get_target(objectHandle), &count};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(loop, nullptr, args, &exception);
+    if (exception != nullptr)
+        return state.SkipWithError("the managed loop raised");
+    for (auto _ : state)
+        mono_runtime_invoke(loop, nullptr, args, nullptr);
+    state.SetItemsProcessed(state.iterations() * count);
 }

@@ -3,7 +3,19 @@
 // that has loaded the engine assembly and one benchmark assembly, quietly.
 #pragma once
 
+#include <cstdint>
+
+namespace benchmark
+{
+class State;
+}
 class MonoManager;
+struct _MonoClass;
 
 // Once per process.
 MonoManager* StartScriptingBenchmarkRuntime(const char* benchmarkAssembly);
+
+// Times the benchmark class's static method name(object, count), which makes
+// count calls on the object behind the GC handle; skipped when the method is
+// missing or raises on its first run. Items are the calls made.
+void RunManagedCallLoop(benchmark::State& state, _MonoClass* benchClass, uint32_t objectHandle, const char* name, int count);
