@@ -28,7 +28,15 @@ bool FrameTicker::WaitForTick(const std::function<void(const SDL_Event&)>& handl
     {
         const double wait = m_Running ? m_NextTick - Now() : kStoppedWait;
         if (wait <= 0.0)
+        {
+            // A tick that is already due (the frame took longer than the
+            // interval) still takes the events that came meanwhile: a player
+            // slower than its frame rate would otherwise never see a close
+            // request or a key.
+            while (SDL_PollEvent(&event))
+                handleEvent(event);
             break;
+        }
         bool got = wait < kShortestWait ? SDL_PollEvent(&event) != 0 : SDL_WaitEventTimeout(&event, static_cast<int>(wait * 1000.0)) != 0;
         if (got)
         {

@@ -18,7 +18,8 @@ public:
 
     // Handles the events that arrive until the next tick is due (at most
     // 0.1 seconds while stopped), then answers whether a tick is due; a due
-    // tick is consumed.
+    // tick is consumed. The events already waiting are handled even when the
+    // tick was due before the call.
     bool WaitForTick(const std::function<void(const SDL_Event&)>& handleEvent);
 
     static double Now();

@@ -4,6 +4,12 @@
 #include <string>
 #include <vector>
 
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <thread>
+
+#include "Platform/Linux/Window/FrameTicker.h"
 #include "Platform/Linux/Window/PlayerApplication.h"
 #include "Runtime/Core/Misc/CommandLine.h"
 
@@ -74,4 +80,27 @@ TEST(PlayerApplication, QuitConfirmationSwitch)
         setenv("VEZOD_NO_QUIT_CONFIRMATION", saved.c_str(), 1);
     else
         unsetenv("VEZOD_NO_QUIT_CONFIRMATION");
+}
+
+// A frame longer than the interval leaves the next tick due at once; the events
+// that came during that frame are still handled before it, on time or late.
+TEST(PlayerApplication, FrameTickerHandlesWaitingEventsBeforeADueTick)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    const Uint32 type = SDL_RegisterEvents(1);
+    ASSERT_NE(type, static_cast<Uint32>(-1));
+    for (const bool late : {false, true})
+    {
+        FrameTicker ticker;
+        ticker.Start(0.01);
+        SDL_Event event = {};
+        event.type = type;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        if (late)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        int handled = 0;
+        EXPECT_TRUE(ticker.WaitForTick([&](const SDL_Event& e) { handled += e.type == type; })) << "late " << late;
+        EXPECT_EQ(handled, 1) << "late " << late;
+    }
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
