@@ -20,6 +20,7 @@
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
+#include "Runtime/RenderLoops/LightmapSetup.h"
 #include "Runtime/RenderLoops/QSortInternal.h"
 #include "Runtime/RenderLoops/RenderLoopCommon.h"
 #include "Runtime/Renderers/BaseRenderer.h"
@@ -255,6 +256,7 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, bool leftove
     SetNoShadowsKeywords(context);
     const RectInt oldScissor = device.GetScissorRect();
     const bool scissorWasOn = device.IsScissorEnabled();
+    SetupLightmapsForFrame(context);
     device.SetViewMatrix(m_Context.m_WorldToCamera);
     Camera& camera = *m_Context.m_Camera;
     if (clear)
@@ -356,12 +358,19 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, bool leftove
                 const ActiveLight* vertexLights[8];
                 for (int v = 0; v < vertexCount && v < 8; ++v)
                     vertexLights[v] = block.GetVertexLight(v);
+                SetupObjectLightmapsForDraw(object.lightmapIndex);
                 LightManager::SetupVertexLights(std::min(vertexCount, 8), vertexLights, context);
             }
             else if (lightMode == Rizuzev::kPassForwardBase)
+            {
                 LightManager::SetupForwardBaseLights(block);
+                SetupObjectLightmapsForDraw(object.lightmapIndex);
+            }
             else
+            {
                 SetVertexLightShaderParams(0, nullptr, context);
+                SetupObjectLightmapsForDraw(object.lightmapIndex);
+            }
             channels = object.material->SetPassFast(record.pass, context, object.shader, passIndex, true);
         }
         if (channels != nullptr)

@@ -1,7 +1,8 @@
 // The vertex-lit path: every eligible pass of each record (unlit, vertex-lit,
 // or lightmapped in the device's lightmap encoding) becomes one RPDataVLit;
 // the records are sorted and drawn with the draw state set again only when
-// it changes, lit by up to 8 vertex lights per object.
+// it changes, lit by up to 8 vertex lights per object, with its lightmaps and
+// the reflection sample of its probes.
 #include <algorithm>
 #include <cstring>
 
@@ -242,6 +243,10 @@ void DoForwardVertexRenderLoop(RenderLoopContext& loopContext, dynamic_array<Ren
     RenderPathStats stats;
     BatchRenderer batch(stats);
     LightmapSTCache lightmapCache(batch, stats);
+    // Reflections as the forward path samples them: each renderer's probe.
+    ReflectionProbeCache reflectionCache(batch, stats);
+    const CameraEnvironmentHooks& environment = GetCameraEnvironmentHooks();
+    const ReflectionSample defaultSample = environment.defaultReflectionSample != nullptr ? environment.defaultReflectionSample() : ReflectionSample();
     RenderableCursor renderables(loopContext);
     int currentQueue = loopContext.m_RenderQueueStart;
     ForwardVertexRenderState previous;
@@ -283,6 +288,7 @@ void DoForwardVertexRenderLoop(RenderLoopContext& loopContext, dynamic_array<Ren
             device.SetWorldMatrix(Matrix4x4f::identity);
             lightmapCache.Apply(renderer, object.staticBatchIndex);
             lightmapCache.ApplyLegacyVertexLitMatrix(renderer, device, object.staticBatchIndex);
+            SetupObjectLightmapsForDraw(object.lightmapIndex);
             const size_t offset = static_cast<size_t>(lightOffsets[record.objectIndex]);
             const int n = std::min(8, GetVertexLitRecordCount(lightData, offset));
             const ActiveLight* vertexLights[8];
@@ -291,6 +297,14 @@ void DoForwardVertexRenderLoop(RenderLoopContext& loopContext, dynamic_array<Ren
             LightManager::SetupVertexLights(n, vertexLights, context);
             channels = object.material->SetPassFast(record.pass, context, object.shader, static_cast<int>(record.flags & 0xFF), true);
         }
+        if (environment.reflectionSample != nullptr)
+        {
+            ReflectionSample sample;
+            environment.reflectionSample(renderer, object.visibleNode->worldAABB, defaultSample, &sample);
+            reflectionCache.Apply(sample);
+        }
+        else
+            reflectionCache.Apply(defaultSample);
         if (channels != nullptr)
         {
             batch.Add(&renderer, *object.visibleNode, object.subsetIndex, channels);

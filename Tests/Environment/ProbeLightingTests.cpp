@@ -141,6 +141,42 @@ TEST_F(ProbeLightingTest, AnObjectInsideAProbeBoxDrawsWithThatProbesCubeMap)
     EXPECT_TRUE(envtest::Near(Pixel{0, 0, 0, 255}, after)) << after;
 }
 
+// The vertex-lit path samples the probes as the forward path does: the same
+// two cubes drawn by a "Vertex" pass under a vertex-lit camera.
+TEST_F(ProbeLightingTest, VertexLitObjectsDrawWithTheirProbesCubeMap)
+{
+    const int size = 64;
+    RenderTexture& target = MakeTarget(size, size);
+    RenderTexture& cube = MakeTarget(16, 16, true);
+    const std::vector<ColorRGBAf> faces = {ColorRGBAf(1, 0, 0, 1),       ColorRGBAf(0, 1, 0, 1),       ColorRGBAf(0, 0, 1, 1),
+                                           ColorRGBAf(1, 1, 0, 1),       ColorRGBAf(0, 1, 1, 1),       ColorRGBAf(0.2f, 0.6f, 0.4f, 1)};
+    FillFaces(cube, faces);
+    Vezod::GameObject& probeObject = MakeGameObject("Transform", nullptr);
+    QueryTransform(probeObject)->SetPosition(Vector3f(-1.5f, 0, 0));
+    std::string error;
+    ReflectionProbe* probe = static_cast<ReflectionProbe*>(AddComponent(probeObject, kReflectionProbeClassID, nullptr, &error));
+    ASSERT_NE(nullptr, probe) << error;
+    probe->m_BoxSize = Vector3f(2, 2, 2);
+    probe->m_Mode = ReflectionProbe::kModeCustom;
+    probe->m_CustomBakedTexture = PPtr<Object>(&cube);
+
+    std::string text = ForwardBaseShader("Test/VertexProbeReflection", "color = texture(vezod_SpecCube0, vec3(0.0, 0.0, -1.0));");
+    const std::string forwardBase = "\"ForwardBase\"";
+    text.replace(text.find(forwardBase), forwardBase.size(), "\"Vertex\"");
+    Vezod::Material& material = MakeMaterial(text);
+    MakeCube(Vector3f(-1.5f, 0, 0), material);
+    MakeCube(Vector3f(1.5f, 0, 0), material);
+    MakeForwardCamera(Vector3f(0, 0, -6), target).SetRenderingPath(kRenderPathVertex);
+    GetReflectionProbes().Update();
+    RenderFrame();
+    const std::vector<Pixel> pixels = ReadTarget(target);
+    const float depth = 6.0f - 0.3f;
+    const Pixel inside = pixels[size_t(size / 2) * size + Column(-1.5f, depth, size)];
+    const Pixel outside = pixels[size_t(size / 2) * size + Column(1.5f, depth, size)];
+    EXPECT_TRUE(envtest::Near(ToPixel(faces[5]), inside)) << inside;
+    EXPECT_TRUE(envtest::Near(Pixel{0, 0, 0, 255}, outside)) << outside << ": the default sample's black cube";
+}
+
 // Light probes at the corners of one tetrahedron, with the field's constant
 // terms a quarter of the position: two cubes inside draw the interpolated
 // probe at their centres (which the lightmap settings' query gives), a cube

@@ -5,6 +5,7 @@
 // a point light adding its own pass; the vertex-lit subshader of the same
 // shader for a vertex-lit camera; the graphics settings' materials of the
 // built-in pass shaders.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -417,11 +418,7 @@ TEST_P(ForwardRenderGLTest, TheDepthNormalsShaderEncodesViewNormalAndLinearDepth
     EXPECT_EQ(0, pixels[0].r + pixels[0].g + pixels[0].b);
 
     // The camera's own depth-normals texture, with the shader in the name map:
-    // the same encoding at the cube, the "nothing here" clear around it. Read
-    // back on the legacy device (the player's): on the core device the pooled
-    // texture reads back as zeros here, which is not understood yet.
-    if (GetParam() != kGfxRendererOpenGL)
-        return;
+    // the same encoding at the cube, the "nothing here" clear around it.
     ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(kScriptMapperClassID, 0, kMemBaseObject, kCreateObjectDefault));
     m_Objects.push_back(mapper->GetInstanceID());
     mapper->AddShader(*shader);
@@ -429,16 +426,24 @@ TEST_P(ForwardRenderGLTest, TheDepthNormalsShaderEncodesViewNormalAndLinearDepth
     ASSERT_EQ(shader, GetCameraDepthNormalsTextureShader());
     camera.SetDepthTextureMode(kDepthTexDepthNormalsBit);
     camera.SetRenderingPath(kRenderPathForward);
+    // The texture this frame makes: an earlier test's device may have left one
+    // of the same name behind.
+    const auto depthNormalsTextures = [] {
+        dynamic_array<Object*> textures(kMemTempAlloc);
+        Object::FindObjectsOfType(kRenderTextureClassID, textures, false);
+        std::vector<RenderTexture*> named;
+        for (Object* object : textures)
+            if (std::string(object->GetName()) == "Camera DepthNormalsTexture")
+                named.push_back(static_cast<RenderTexture*>(object));
+        return named;
+    };
+    const std::vector<RenderTexture*> before = depthNormalsTextures();
     Render(camera, target);
     SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
-    dynamic_array<Object*> textures(kMemTempAlloc);
-    Object::FindObjectsOfType(kRenderTextureClassID, textures, false);
     RenderTexture* depthNormals = nullptr;
-    // The newest of that name: the pool may keep an earlier device's.
-    for (Object* object : textures)
-        if (std::string(object->GetName()) == "Camera DepthNormalsTexture" &&
-            (depthNormals == nullptr || object->GetInstanceID() > depthNormals->GetInstanceID()))
-            depthNormals = static_cast<RenderTexture*>(object);
+    for (RenderTexture* texture : depthNormalsTextures())
+        if (std::find(before.begin(), before.end(), texture) == before.end())
+            depthNormals = texture;
     ASSERT_NE(nullptr, depthNormals);
     RenderTexture::SetActive(depthNormals);
     const int w = depthNormals->GetWidth(), h = depthNormals->GetHeight();

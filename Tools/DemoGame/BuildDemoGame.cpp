@@ -255,6 +255,8 @@ struct DemoDescription
     std::string product = "Vezod Demo";
     std::vector<std::string> scenes;
     std::vector<std::string> plugins;
+    // Empty: the player's own choice of device.
+    std::vector<int32_t> graphicsAPIs;
     float fixedTimestep = 0.02f;
     float maximumTimestep = 1.0f / 3.0f;
     float timeScale = 1.0f;
@@ -351,6 +353,21 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             if (!(words >> value))
                 return Fail(where + statement + " needs a name");
             (statement == "scene" ? description.scenes : description.plugins).push_back(value);
+        }
+        else if (statement == "graphics-apis")
+        {
+            // The build's graphics devices in the order the player tries them.
+            std::string value;
+            while (words >> value)
+            {
+                char* end = nullptr;
+                const long api = std::strtol(value.c_str(), &end, 10);
+                if (value.empty() || *end != 0 || api < 0 || api > 0x7FFFFFFF)
+                    return Fail(where + "graphics-apis needs device numbers, not \"" + value + "\"");
+                description.graphicsAPIs.push_back(static_cast<int32_t>(api));
+            }
+            if (description.graphicsAPIs.empty())
+                return Fail(where + "graphics-apis needs at least one device number");
         }
         else if (statement == "assembly")
         {
@@ -993,6 +1010,8 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     settings.Player().displayResolutionDialog = 0;
     settings.Build().m_Scenes = description.scenes;
     settings.Build().m_PreloadedPlugins = description.plugins;
+    for (int32_t api : description.graphicsAPIs)
+        settings.Build().m_GraphicsAPIs.push_back(api);
     if (TimeManager* time = settings.Time())
     {
         time->SetFixedDeltaTime(description.fixedTimestep);

@@ -11,6 +11,7 @@
 #include "Platform/Linux/Window/Cursors.h"
 #include "Platform/Linux/Window/WindowDestruction.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GraphicsDevice/Utilities/FSAALevel.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/OpenGL/Legacy/ShellServicesGL.h"
@@ -28,6 +29,25 @@ constexpr int kUnknownDesktopHeight = 480;
 constexpr int kUnknownDesktopRefreshRate = 60;
 // A window with room sits this far below the display's top edge.
 constexpr int kWindowTopMargin = 50;
+
+// The window's own GL work (the first white picture, the downscaled full-screen
+// target and its blit) calls GL through GLEW. The legacy device loads GLEW's
+// entry points when it starts; the GL core device has its own loader, so with
+// it the pointers would still be null here: they are loaded once, with the
+// window's context current. GLEW is built for GLX: with an EGL context it
+// answers "no GLX display" after it has loaded every entry point.
+bool LoadWindowGLEntryPoints()
+{
+    static bool s_Loaded = false;
+    if (s_Loaded || glBindFramebuffer != nullptr)
+        return s_Loaded = true;
+    glewExperimental = GL_TRUE;
+    const GLenum result = glewInit();
+    s_Loaded = (result == GLEW_OK || result == GLEW_ERROR_NO_GLX_DISPLAY) && glBindFramebuffer != nullptr;
+    if (!s_Loaded)
+        ErrorString(Format("OpenGL entry points of the window could not be loaded: %s", reinterpret_cast<const char*>(glewGetErrorString(result))).c_str());
+    return s_Loaded;
+}
 
 Resolution ResolutionOfMode(const SDL_DisplayMode& mode)
 {
@@ -358,7 +378,9 @@ public:
             m_Device->AcquireThreadOwnership();
         if (record != nullptr)
             ActivateGraphicsContextGL(*static_cast<GraphicsContextGL*>(record), 0);
+        m_Loaded = LoadWindowGLEntryPoints();
     }
+    bool Loaded() const { return m_Loaded; }
     ~ScopedWindowContextGL()
     {
         // Finished before the render thread uses the objects.
@@ -371,11 +393,14 @@ public:
 
 private:
     PlayerGfxDevice* m_Device;
+    bool m_Loaded;
 };
 
 void ScreenManagerLinux::SetupDownscaledFullscreenFBO(int width, int height)
 {
     ScopedWindowContextGL bound(m_WindowContext);
+    if (!bound.Loaded())
+        return;
     const QualitySettings* quality = GetQualitySettingsPtr();
     const int antiAliasing = quality != nullptr ? quality->GetCurrent().antiAliasing : 0;
     const int samples = ChooseSuitableFSAALevel(width, height, 4, 4, 1, antiAliasing);
@@ -443,6 +468,8 @@ void ScreenManagerLinux::ReleaseDownscaledFullscreenFBO()
         return;
     ScopedWindowContextGL bound(m_WindowContext);
     gDefaultFBOGL = 0;
+    if (!bound.Loaded())
+        return;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (m_DownscaledFramebuffer != 0)
         glDeleteFramebuffers(1, &m_DownscaledFramebuffer);
@@ -506,16 +533,19 @@ void ScreenManagerLinux::DidChangeScreenMode(int width, int height, bool fullScr
         device->AcquireThreadOwnership();
     ActivateGraphicsContextGL(*GetGraphicsContextRecord(handle), 0);
     GLint samples = 0;
-    glGetIntegerv(GL_SAMPLES, &samples);
-    // The first picture of a new mode is white until the game draws.
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
-    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-    glClearDepth(1.0);
-    glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    // Finished before the render thread presents the buffer.
-    glFinish();
+    if (LoadWindowGLEntryPoints())
+    {
+        glGetIntegerv(GL_SAMPLES, &samples);
+        // The first picture of a new mode is white until the game draws.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width, height);
+        glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+        glClearDepth(1.0);
+        glClearStencil(0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        // Finished before the render thread presents the buffer.
+        glFinish();
+    }
     if (device != nullptr)
         device->ReleaseThreadOwnership();
 

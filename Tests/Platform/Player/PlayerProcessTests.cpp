@@ -755,6 +755,40 @@ TEST(PlayerProcess, TheDemoRendersItsCameraOffScreenIntoAScreenshot)
     EXPECT_GT(brightest - darkest, 60) << described;
 }
 
+// A build that asks for the GL core device (17) gets it: the demo, built
+// again from its description with "graphics-apis 17", runs headless on GL core
+// to its scripted end and renders its camera's screenshot.
+TEST(PlayerProcess, ADemoBuiltForGLCoreRunsOnTheGLCoreDevice)
+{
+    PlayerBundle bundle("DemoGLCore");
+    const std::string data = bundle.Path() + "/Contents/Resources/Data";
+    bundle.AddDemoData(data, true);
+    const std::string golden = VEZOD_DEMO_GOLDEN_LOG;
+    const std::string source = golden.substr(0, golden.rfind('/'));
+    const std::string copy = bundle.Root() + "/DemoSource";
+    ASSERT_EQ(system(("cp -R '" + source + "' '" + copy + "'").c_str()), 0);
+    {
+        std::ofstream description(copy + "/DemoGame.txt", std::ios::app);
+        description << "\ngraphics-apis 17\n";
+    }
+    const std::string errors = bundle.Root() + "/build-errors.txt";
+    const std::string command = "'" + std::string(VEZOD_BUILD_DEMO) + "' '" + copy + "/DemoGame.txt' '" + data + "' >/dev/null 2>'" + errors + "'";
+    ASSERT_EQ(system(command.c_str()), 0) << ReadPlayerFile(errors);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("VEZOD_DEMO_SCREENSHOT", "shot.png", 1);
+    PlayerProcess player(bundle, {});
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("VEZOD_DEMO_SCREENSHOT");
+    ASSERT_TRUE(player.Started());
+    ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
+    const std::string output = player.Output();
+    EXPECT_EQ(player.ExitCode(), 0) << output;
+    EXPECT_EQ(output.find("NULL exception"), std::string::npos) << output;
+    EXPECT_NE(output.find("(Core Profile)"), std::string::npos) << output;
+    EXPECT_EQ(LinesStartingWith(output, "Camera: screenshot once the movie shows").size(), 1u) << output;
+    EXPECT_TRUE(std::ifstream(data + "/shot.png").good()) << output;
+}
+
 // The demo's scripts make and move objects, send messages, invoke, run
 // coroutines, draw seeded random numbers, keep a preference and log at every
 // level, hearing each entry's type back through the log callback; the log of a

@@ -1,0 +1,41 @@
+// The GL devices off screen for the render-loop tests: the device of the
+// parameter (legacy GL or GL core) made directly on Mesa, a cube mesh, shaders
+// from text, render targets, and a camera's frame through the real render
+// manager read back as RGB bytes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/Shader.h"
+#include "Runtime/Textures/RenderTexture/RenderTexture.h"
+#include "Tests/Camera/Support/CameraTestSupport.h"
+
+struct GLRenderPixel
+{
+    int r, g, b;
+};
+
+class GLRenderFixture : public CameraTest, public ::testing::WithParamInterface<int32_t>
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    void Track(int id) { m_Objects.push_back(id); }
+    // Null (and a failure) when the text does not make a supported shader.
+    Shader* LoadShader(const std::string& text);
+    void MakeCubeMesh(float size);
+    MeshRenderer& MakeCube(const Vector3f& position, Vezod::Material& material);
+    RenderTexture& MakeTarget(int width, int height);
+    // Rows bottom first, as the device reads them.
+    std::vector<GLRenderPixel> Render(Camera& camera, RenderTexture& target);
+
+    std::vector<int> m_Objects;
+    int m_Mesh = 0;
+    int32_t m_SavedThreading = 0;
+};
+
+std::string GLRendererName(const ::testing::TestParamInfo<int32_t>& info);
