@@ -19,7 +19,10 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -174,5 +177,39 @@ TEST_F(CameraBindings, BadArgumentsRaiseOrLog)
     // screen; CopyFrom's argument is checked first.
     EXPECT_EQ("NullReferenceException: ; True ; reset ; logged", CallProbe("DestroyedCamera", wrapper));
     EXPECT_EQ("Camera to copy from must not be null", log.Errors().back());
+}
+
+// With the physics module present the mouse ray asks it, with the layers the
+// camera both draws and takes events from, never "Ignore Raycast".
+TEST_F(CameraBindings, MouseRaysHitCollidersOnTheCamerasEventLayers)
+{
+    if (GetPhysicsManagerPtr() == nullptr)
+    {
+        PhysicsManager* physics = static_cast<PhysicsManager*>(Object::Produce(kPhysicsManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        physics->Reset();
+        SetManagerPtrInContext(ManagerContext::kPhysicsManager, physics);
+        physics->AwakeFromLoad(kDefaultAwakeFromLoad);
+    }
+    ASSERT_NE(nullptr, GetRaycastInterface());
+    std::string error;
+    // Layers are given before the colliders, as a scene stores them.
+    Vezod::GameObject& crate = NewGameObject("Crate");
+    crate.SetLayer(5);
+    QueryTransform(crate)->SetPosition(Vector3f(0, 0, 10));
+    ASSERT_NE(nullptr, AddComponent(crate, "BoxCollider", &error)) << error;
+    Vezod::GameObject& ignored = NewGameObject("Ignored");
+    ignored.SetLayer(2);
+    QueryTransform(ignored)->SetPosition(Vector3f(0, 0, 5));
+    ASSERT_NE(nullptr, AddComponent(ignored, "BoxCollider", &error)) << error;
+    Vezod::GameObject& viewer = NewGameObject("Eye");
+    Camera* camera = static_cast<Camera*>(AddComponent(viewer, kCameraClassID, nullptr, &error));
+    ASSERT_NE(nullptr, camera) << error;
+    // Through the ignored box to the crate; the ray's own length (4) stops it
+    // short; then the crate's layer left out of the event mask, kept in the
+    // culling mask alone, and left out of the culling mask.
+    EXPECT_EQ("Crate True none Crate none", CallProbe("CameraMouseRays", Scripting::ScriptingWrapperFor(camera)));
+    DestroyObjectHighLevel(&viewer);
+    DestroyObjectHighLevel(&crate);
+    DestroyObjectHighLevel(&ignored);
 }
 }  // namespace

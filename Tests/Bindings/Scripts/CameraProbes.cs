@@ -115,3 +115,31 @@ namespace BindingProbes
         }
     }
 }
+
+namespace BindingProbes
+{
+    public static partial class Calls
+    {
+        static string Struck(Camera camera)
+        {
+            GameObject hit = camera.RaycastTry(new Ray(Vector3.zero, new Vector3(0f, 0f, 3f)), 100f, 0, QueryTriggerInteraction.UseGlobal);
+            return hit == null ? "none" : hit.name;
+        }
+
+        // The mouse ray of a camera at the origin looking down +Z, at a box on
+        // layer 5 behind one on layer 2 ("Ignore Raycast").
+        public static string CameraMouseRays(object target, object unused)
+        {
+            Camera camera = (Camera)target;
+            string text = Struck(camera) + " " + (camera.RaycastTry(new Ray(Vector3.zero, Vector3.forward), 4f, -1, QueryTriggerInteraction.UseGlobal) == null);
+            camera.eventMask = ~(1 << 5);
+            text += " " + Struck(camera);
+            camera.eventMask = -1;
+            camera.cullingMask = 1 << 5;
+            text += " " + Struck(camera);
+            camera.cullingMask = 1 << 3;
+            text += " " + Struck(camera);
+            return text;
+        }
+    }
+}
