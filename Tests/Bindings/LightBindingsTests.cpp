@@ -11,7 +11,9 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 
 namespace
@@ -100,5 +102,22 @@ TEST_F(LightBindings, GetLightsKeepsEnabledLightsOfTheTypeWhoseMaskHoldsTheLayer
     for (Light* light : {&near, &far, &other, &spot, &disabled})
         DestroyObjectHighLevel(light->GetGameObjectPtr());
     EXPECT_EQ("0", CallProbe("LightsOnLayer", Text("Point"), Text("1")));
+}
+
+// The pixel-light count is the current quality level's; without quality
+// settings it reads 0 and a new one goes nowhere.
+TEST_F(LightBindings, PixelLightCountIsTheCurrentQualityLevels)
+{
+    ASSERT_EQ(nullptr, GetQualitySettingsPtr());
+    EXPECT_EQ("0 0", CallProbe("PixelLightCount", Text("3")));
+    QualitySettings* quality = static_cast<QualitySettings*>(Object::Produce(kQualitySettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    quality->Reset();
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, quality);
+    const int level = quality->GetCurrentIndex();
+    const int stored = quality->GetCurrent().pixelLightCount;
+    EXPECT_EQ(std::to_string(stored) + " 7", CallProbe("PixelLightCount", Text("7")));
+    EXPECT_EQ(7, quality->GetQualitySettings()[level].pixelLightCount);
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, nullptr);
+    DestroySingleObject(quality);
 }
 }  // namespace

@@ -156,7 +156,9 @@ void* ArrayStart(MonoArray* array)
 void SetArrayParam(ComputeShader& shader, Rizuzev::FastPropertyName name, MonoArray* values)
 {
     const size_t count = Bindings::ScriptingArrayLength(values);
-    shader.SetValueParam(name, static_cast<int>(count * 4), count != 0 ? ArrayStart(values) : nullptr);
+    // A null or empty array sets 0 bytes, read from a real (empty) place.
+    static const uint32_t s_Nothing = 0;
+    shader.SetValueParam(name, static_cast<int>(count * 4), count != 0 ? ArrayStart(values) : &s_Nothing);
 }
 }  // namespace computeBindings
 

@@ -64,6 +64,13 @@ namespace BindingProbes
                 + LightOutcome(() => { float r = light.range; });
         }
 
+        public static string PixelLightCount(object count, object unused)
+        {
+            int before = Light.pixelLightCount;
+            Light.pixelLightCount = int.Parse((string)count);
+            return before + " " + Light.pixelLightCount;
+        }
+
         // The names of the lights of the type whose culling mask holds the layer.
         public static string LightsOnLayer(object type, object layer)
         {
