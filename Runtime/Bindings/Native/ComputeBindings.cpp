@@ -252,6 +252,9 @@ void ComputeBuffer_CUSTOM_InitBuffer(ScriptingObjectWithIntPtrField<ComputeBuffe
     if (self.GetScriptingObject() == nullptr)
         return;
     DestroyOrphans();
+    // A second initialisation replaces the buffer instead of losing it.
+    if (ComputeBuffer* previous = self.GetPtr())
+        delete previous;
     // Negative sizes become sizes beyond what any device holds, which the
     // buffer refuses with its error (and then has no storage).
     self.SetPtr(new ComputeBuffer(static_cast<uint32_t>(count), static_cast<uint32_t>(stride), static_cast<uint32_t>(type)));
