@@ -76,7 +76,7 @@ TEST_F(ComputeBindings, AScriptDispatchesAKernelAndReadsTheBufferBack)
                                    std::to_string(expected[2]) + " " + std::to_string(expected[255]);
     // 64-byte elements into a 4-element array: 16 bytes, the next array untouched.
     const std::string cut = std::to_string(expected[0]) + "," + std::to_string(expected[1]) + "," + std::to_string(expected[2]) + "," +
-                            std::to_string(expected[3]) + " 0";
+                            std::to_string(expected[3]) + " 60 0";
     // Six bytes upload one whole element.
     const std::string uploaded = "7," + std::to_string(expected[1]);
     EXPECT_EQ(dispatched + " | " + cut + " | " + uploaded + " | GetRef", text);

@@ -30,15 +30,18 @@ namespace BindingProbes
                 + all[255];
 
             // An element size far beyond the array's: only the array's own 16 bytes
-            // are written, and the array allocated after it stays zero.
+            // are written. The array allocated right after it keeps its length and
+            // its zeroes (a write past the end lands on its header first).
             uint[] few = new uint[4];
             uint[] after = new uint[60];
             buffer.InternalGetData(few, 64);
+            int length = after.Length;
             int touched = 0;
-            foreach (uint value in after)
-                if (value != 0)
-                    ++touched;
-            text += " | " + Values(few, 4) + " " + touched;
+            if (length == 60)
+                foreach (uint value in after)
+                    if (value != 0)
+                        ++touched;
+            text += " | " + Values(few, 4) + " " + length + " " + touched;
 
             // Uploads are cut to whole elements of the buffer: 6 bytes move one element.
             buffer.InternalSetData(new byte[] { 7, 0, 0, 0, 9, 9 }, 1);
