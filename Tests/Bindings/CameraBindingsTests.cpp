@@ -15,6 +15,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
@@ -24,6 +25,7 @@
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
+#include "Tests/GraphicsDevice/Support/RecordingGfxDevice.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace
@@ -139,6 +141,10 @@ TEST_F(CameraBindings, ConversionsAndMatricesMatchGLM)
 
 TEST_F(CameraBindings, BadArgumentsRaiseOrLog)
 {
+    // The player always has a device when scripts run: the recording one here,
+    // whose formats the capabilities do not list.
+    RecordingGfxDevice device;
+    SetGfxDevice(&device);
     Camera& camera = NewCamera();
     // Without a display the camera turns itself off; the lists take it as they
     // take an enabled camera.
@@ -150,7 +156,7 @@ TEST_F(CameraBindings, BadArgumentsRaiseOrLog)
     std::istringstream stream(text);
     for (std::string part; std::getline(stream, part, ';');)
         parts.push_back(part.substr(part.find_first_not_of(' '), part.find_last_not_of(' ') - part.find_first_not_of(' ') + 1));
-    ASSERT_EQ(9u, parts.size()) << text;
+    ASSERT_EQ(10u, parts.size()) << text;
     EXPECT_EQ("VezodException: Array needs to contain exactly 32 floats for layerCullDistances.", parts[0]);
     EXPECT_EQ("VezodException: Array needs to contain exactly 32 floats for layerCullDistances.", parts[1]);
     EXPECT_EQ("NullReferenceException:(null)", parts[2]);
@@ -166,6 +172,9 @@ TEST_F(CameraBindings, BadArgumentsRaiseOrLog)
     EXPECT_EQ("False True 31", parts[7]);
     // Rays too short or without a direction hit nothing, and the 2D test has no physics to ask.
     EXPECT_EQ("True True True", parts[8]);
+    // Without a device that can render HDR the camera says why and renders without.
+    EXPECT_EQ("False True", parts[9]);
+    EXPECT_TRUE(camera.GetHDR());
     EXPECT_EQ((std::vector<std::string>{"Camera to copy from must not be null", "Invalid color buffer count for SetTargetBuffers",
                                         "Invalid color buffer count for SetTargetBuffers", "Cubemap must not be null"}),
               log.Errors());
@@ -177,6 +186,7 @@ TEST_F(CameraBindings, BadArgumentsRaiseOrLog)
     // screen; CopyFrom's argument is checked first.
     EXPECT_EQ("NullReferenceException: ; True ; reset ; logged", CallProbe("DestroyedCamera", wrapper));
     EXPECT_EQ("Camera to copy from must not be null", log.Errors().back());
+    SetGfxDevice(nullptr);
 }
 
 // With the physics module present the mouse ray asks it, with the layers the

@@ -99,7 +99,11 @@ namespace BindingProbes
             text += camera.RenderToCubemap((Cubemap)null) + " " + camera.IsFiltered(null) + " " + Camera.PreviewCullingLayer + " ; ";
             text += (camera.RaycastTry(new Ray(Vector3.zero, Vector3.forward), 0f, -1, QueryTriggerInteraction.UseGlobal) == null) + " "
                 + (camera.RaycastTry(new Ray(Vector3.zero, Vector3.zero), 10f, -1, QueryTriggerInteraction.UseGlobal) == null) + " "
-                + (camera.RaycastTry2D(new Ray(Vector3.zero, Vector3.forward), 10f, -1) == null);
+                + (camera.RaycastTry2D(new Ray(Vector3.zero, Vector3.forward), 10f, -1) == null) + " ; ";
+            // The wish is stored; whether HDR is really used is what reads back.
+            camera.hdr = true;
+            string[] warnings = camera.GetHDRWarnings();
+            text += camera.hdr + " " + (warnings.Length > 0 && warnings[0].Length > 0);
             return text;
         }
 
