@@ -305,6 +305,16 @@ public:
     int GetStereoEyeEnd() const;
     RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
 
+    // ---- Fields scripts read and write as they are ----
+    void SetOpaqueSortMode(int mode) { m_OpaqueSortMode = mode; }
+    void SetCameraType(int type) { m_CameraType = type; }
+    float GetStereoSeparation() const { return m_StereoSeparation; }
+    void SetStereoSeparation(float value) { m_StereoSeparation = value; }
+    float GetStereoConvergence() const { return m_StereoConvergence; }
+    void SetStereoConvergence(float value) { m_StereoConvergence = value; }
+    bool GetClearStencilAfterLightingPass() const { return m_ClearStencilAfterLightingPass; }
+    void SetClearStencilAfterLightingPass(bool value) { m_ClearStencilAfterLightingPass = value; }
+
     // The render loop every render of this process uses instead of the
     // engine's (null: the engine's, which clears only until it exists).
     static void SetCustomRenderLoop(CustomRenderLoopFunc loop);

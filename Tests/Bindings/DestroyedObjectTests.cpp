@@ -68,6 +68,19 @@ const std::map<std::string, std::string> kDestroyedReceiverAnswers = {
     {"VezodEngine.AudioSource::set_maxVolume", ""},
     {"VezodEngine.AudioSource::get_rolloffFactor", ""},
     {"VezodEngine.AudioSource::set_rolloffFactor", ""},
+    // Camera calls whose other argument is checked (and logged or raised) first,
+    // and the filter question, which is always answered yes.
+    {"VezodEngine.Camera::SetTargetBuffersMRTImpl", ""},
+    {"VezodEngine.Camera::Internal_RenderToCubemapRT", ""},
+    {"VezodEngine.Camera::Internal_RenderToCubemapTexture", ""},
+    {"VezodEngine.Camera::set_layerCullDistances", "NullReferenceException:(null)"},
+    {"VezodEngine.Camera::CopyFrom", ""},
+    {"VezodEngine.Camera::IsFiltered", ""},
+    // The soft-shadow settings of older versions never look at the light.
+    {"VezodEngine.Light::get_shadowSoftness", ""},
+    {"VezodEngine.Light::set_shadowSoftness", ""},
+    {"VezodEngine.Light::get_shadowSoftnessFade", ""},
+    {"VezodEngine.Light::set_shadowSoftnessFade", ""},
     // The chorus has no feedback: neither accessor looks at the filter.
     {"VezodEngine.AudioChorusFilter::get_feedback", ""},
     {"VezodEngine.AudioChorusFilter::set_feedback", ""},

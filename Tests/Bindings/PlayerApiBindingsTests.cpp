@@ -176,12 +176,14 @@ TEST_F(PlayerApiBindings, AScriptableObjectMadeWithNewGetsItsNativeObjectAfterAW
 
 TEST_F(PlayerApiBindings, CommandLineValuesAndLevelQueries)
 {
-    const char* argv[] = {"player", "-X", "-level", "two", "-flag"};
+    // The command line keeps the array, which later tests' device start-ups
+    // read: static storage, not this test's stack.
+    static const char* argv[] = {"player", "-X", "-level", "two", "-flag"};
     SetupArgv(5, argv);
     EXPECT_EQ("True:", CallProbe("ArgumentValue", ManagedText("x")));
     EXPECT_EQ("True:two", CallProbe("ArgumentValue", ManagedText("level")));
     EXPECT_EQ("False:", CallProbe("ArgumentValue", ManagedText("missing")));
-    const char* none[] = {"player"};
+    static const char* none[] = {"player"};
     SetupArgv(1, none);
     EXPECT_EQ("0,0,1,False,False,OSXPlayer,ReachableViaLocalAreaNetwork,False,False", CallProbe("LevelQueries"));
 }
