@@ -123,6 +123,9 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/ReflectionProbeBlendInfo.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/ReflectionProbe.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/GITextureType.cs
+  # Renderers, render and quality settings, screen, lightmaps, probes, planes
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/RendererEnums.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/Renderer.cs
   ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GameCenterPlatform.cs
   ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GcScoreData.cs
   ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GcAchievementData.cs
