@@ -423,6 +423,9 @@ def declaration(cls):
 
 def cpp_type(t, mode, classes, is_result):
     base = t
+    # A value structure named with its namespace (Rendering.SphericalHarmonicsL2).
+    if "." in base and base.rsplit(".", 1)[1] in VALUE_STRUCTS:
+        base = base.rsplit(".", 1)[1]
     if mode in ("ref", "out"):
         if base == "string":
             return "MonoString**"

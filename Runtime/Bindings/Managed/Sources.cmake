@@ -126,6 +126,8 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   # Renderers, render and quality settings, screen, lightmaps, probes, planes
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/RendererEnums.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/Renderer.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/SettingsEnums.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/QualitySettings.cs
   ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GameCenterPlatform.cs
   ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GcScoreData.cs
   ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GcAchievementData.cs
