@@ -63,6 +63,7 @@ VALUE_STRUCTS = {
     "JointDrive": "JointDrive",
     "WheelFrictionCurve": "WheelFrictionCurve",
     "WheelHit": "ScriptingWheelHit",
+    "Resolution": "ScriptingResolution",
 }
 PLAIN = {
     "void": "void",

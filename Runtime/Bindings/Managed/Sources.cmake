@@ -128,6 +128,10 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/Renderer.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/SettingsEnums.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/QualitySettings.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/LightmapEnums.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/LightmapData.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/GeometryUtility.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Math/Plane.cs
   ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GameCenterPlatform.cs
   ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GcScoreData.cs
   ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GcAchievementData.cs
