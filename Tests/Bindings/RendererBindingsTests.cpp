@@ -103,7 +103,7 @@ TEST_F(RendererBindings, MaterialListsStoreSlotsInOrderAndRefuseNullArrays)
     EXPECT_EQ(3, m_Renderer->GetMaterialCount());
 
     m_Renderer->SetMaterialCount(1);
-    EXPECT_EQ("4", CallProbe("RndSubsetIndex", RendererWrapper()));
+    EXPECT_EQ("4 4", CallProbe("RndSubsetIndex", RendererWrapper()));
     EXPECT_EQ(4, m_Renderer->GetMaterialCount());
 }
 

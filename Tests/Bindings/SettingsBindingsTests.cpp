@@ -81,9 +81,10 @@ TEST_F(SettingsBindings, LevelsPastEitherEndSelectThatEndAndAreRemembered)
 
 TEST_F(SettingsBindings, TheCurrentLevelsValuesAreWrittenThroughItsSetters)
 {
-    m_Quality->SetCurrentIndex(99, false);
+    // Level 99 of three is the last one, and the preference remembers it.
+    EXPECT_EQ("2 42.5 4 0.3 1 ForceEnable CloseFit TwoBones True 3 2 Linear Gamma", CallProbe("SetQualityValues"));
+    EXPECT_EQ(2, m_Quality->GetCurrentIndex());
     EXPECT_EQ(2, PlayerPrefs::GetInt(QualitySettings::kPreferenceKey, -1));
-    EXPECT_EQ("42.5 4 0.3 1 ForceEnable CloseFit TwoBones True 3 2 Linear Gamma", CallProbe("SetQualityValues"));
     const QualitySettings::QualitySetting& high = m_Quality->GetQualitySettings()[2];
     EXPECT_FLOAT_EQ(42.5f, high.shadowDistance);
     EXPECT_EQ(4, high.shadowCascades);

@@ -88,7 +88,11 @@ namespace BindingProbes
         public static string RndSubsetIndex(Renderer renderer, object unused)
         {
             renderer.SetSubsetIndex(3, 0);
-            return renderer.sharedMaterials.Length.ToString();
+            string text = renderer.sharedMaterials.Length.ToString();
+            // Indices whose count does not fit an int, or negative ones, add no slots.
+            renderer.SetSubsetIndex(int.MaxValue, 0);
+            renderer.SetSubsetIndex(-2, 0);
+            return text + " " + renderer.sharedMaterials.Length;
         }
 
         public static string RndLightmapsAndProbes(Renderer renderer, object anchor)

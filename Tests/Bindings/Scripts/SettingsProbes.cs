@@ -47,6 +47,7 @@ namespace BindingProbes
         // Values of the current level, written then read.
         public static string SetQualityValues(object unused, object unused2)
         {
+            QualitySettings.currentLevel = 99;
             QualitySettings.shadowDistance = 42.5f;
             QualitySettings.shadowCascades = 4;
             QualitySettings.shadowCascade4Split = new Vector3(0.1f, 0.3f, 0.6f);
@@ -57,7 +58,7 @@ namespace BindingProbes
             QualitySettings.softVegetation = true;
             QualitySettings.pixelLightCount = 3;
             QualitySettings.vSyncCount = 2;
-            return SetNum(QualitySettings.shadowDistance) + " " + QualitySettings.shadowCascades + " "
+            return QualitySettings.currentLevel + " " + SetNum(QualitySettings.shadowDistance) + " " + QualitySettings.shadowCascades + " "
                 + SetNum(QualitySettings.shadowCascade4Split.y) + " " + QualitySettings.masterTextureLimit + " "
                 + QualitySettings.anisotropicFiltering + " " + QualitySettings.shadowProjection + " "
                 + QualitySettings.blendWeights + " " + QualitySettings.softVegetation + " "
