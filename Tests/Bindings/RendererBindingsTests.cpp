@@ -98,6 +98,13 @@ TEST_F(RendererBindings, MaterialListsStoreSlotsInOrderAndRefuseNullArrays)
         if (Object* copy = m_Renderer->GetMaterial(i).Resolve())
             m_Owned.push_back(copy);
 
+    // A slot naming an object of another class reads as no material, never as
+    // a mistyped element of the Material array.
+    Object* mesh = Object::Produce(kMeshClassID, 0, kMemBaseObject, kCreateObjectDefault);
+    m_Owned.push_back(mesh);
+    m_Renderer->SetMaterial(MaterialReference(mesh->GetInstanceID()), 2);
+    EXPECT_EQ("Moss,Moss (Instance),-", CallProbe("RndSharedNames", RendererWrapper()));
+
     EXPECT_EQ("NullReferenceException:material array is null | NullReferenceException:material array is null",
               CallProbe("RndNullMaterialArrays", RendererWrapper()));
     EXPECT_EQ(3, m_Renderer->GetMaterialCount());

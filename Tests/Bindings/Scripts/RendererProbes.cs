@@ -79,6 +79,14 @@ namespace BindingProbes
             return text;
         }
 
+        public static string RndSharedNames(Renderer renderer, object unused)
+        {
+            var names = new List<string>();
+            foreach (Material m in renderer.sharedMaterials)
+                names.Add(RndName(m));
+            return string.Join(",", names.ToArray());
+        }
+
         public static string RndNullMaterialArrays(Renderer renderer, object unused)
         {
             return RndAttempt(() => { renderer.sharedMaterials = null; return "none"; }) + " | "
