@@ -104,6 +104,11 @@ public:
 
     Vector3f GetGlobalExtents() const;
     Vector3f GetGlobalCenter() const;
+    // The box in the area's own space, as stored.
+    const Vector3f& GetCenter() const { return m_Center; }
+    void SetCenter(const Vector3f& center) { m_Center = center; }
+    const Vector3f& GetSize() const { return m_Size; }
+    void SetSize(const Vector3f& size) { m_Size = size; }
 
 private:
     Vector3f m_Size;

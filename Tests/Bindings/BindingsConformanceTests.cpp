@@ -135,8 +135,8 @@ TEST_F(BindingsConformance, AnUnbuiltCallRaisesNotImplementedNamingIt)
         const char* expected;
     };
     const Case cases[] = {
-        {"Screen", "get_width", 0, "NotImplementedException:VezodEngine.Screen::get_width is not implemented in this player"},
-        {"Screen", "get_resolutions", 0, "NotImplementedException:VezodEngine.Screen::get_resolutions is not implemented in this player"},
+        {"GL", "Vertex3", 0, "NotImplementedException:VezodEngine.GL::Vertex3 is not implemented in this player"},
+        {"GL", "TexCoord2", 0, "NotImplementedException:VezodEngine.GL::TexCoord2 is not implemented in this player"},
         {"GL", "Begin", 0, "NotImplementedException:VezodEngine.GL::Begin is not implemented in this player"},
     };
     for (const Case& c : cases)

@@ -84,6 +84,10 @@ const std::map<std::string, std::string> kDestroyedReceiverAnswers = {
     // The chorus has no feedback: neither accessor looks at the filter.
     {"VezodEngine.AudioChorusFilter::get_feedback", ""},
     {"VezodEngine.AudioChorusFilter::set_feedback", ""},
+    // A null material array or destination block is refused before the renderer is looked at.
+    {"VezodEngine.Renderer::set_materials", "NullReferenceException:material array is null"},
+    {"VezodEngine.Renderer::set_sharedMaterials", "NullReferenceException:material array is null"},
+    {"VezodEngine.Renderer::GetPropertyBlock", "NullReferenceException:dest property block is null"},
 };
 
 bool IsEngineObjectType(const std::string& type)

@@ -63,6 +63,7 @@ VALUE_STRUCTS = {
     "JointDrive": "JointDrive",
     "WheelFrictionCurve": "WheelFrictionCurve",
     "WheelHit": "ScriptingWheelHit",
+    "Resolution": "ScriptingResolution",
 }
 PLAIN = {
     "void": "void",
@@ -423,6 +424,9 @@ def declaration(cls):
 
 def cpp_type(t, mode, classes, is_result):
     base = t
+    # A value structure named with its namespace (Rendering.SphericalHarmonicsL2).
+    if "." in base and base.rsplit(".", 1)[1] in VALUE_STRUCTS:
+        base = base.rsplit(".", 1)[1]
     if mode in ("ref", "out"):
         if base == "string":
             return "MonoString**"

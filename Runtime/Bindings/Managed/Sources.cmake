@@ -125,6 +125,15 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/GITextureType.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/CameraLightEnums.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/ComputeBuffer.cs
+  # Renderers, render and quality settings, screen, lightmaps, probes, planes
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/RendererEnums.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/Renderer.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/SettingsEnums.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/QualitySettings.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/LightmapEnums.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/LightmapData.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/GeometryUtility.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Math/Plane.cs
   ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GameCenterPlatform.cs
   ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GcScoreData.cs
   ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GcAchievementData.cs

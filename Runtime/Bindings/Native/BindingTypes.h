@@ -63,6 +63,14 @@ struct ScriptingWheelHit
     MonoObject* collider;
 };
 
+// A managed Resolution: width, height and refresh rate.
+struct ScriptingResolution
+{
+    int width;
+    int height;
+    int refreshRate;
+};
+
 // A managed RenderBuffer: the render texture's instance ID and the native
 // render surface (at 8 on 64-bit, after the padding).
 struct ScriptingRenderBuffer

@@ -31,6 +31,9 @@ list(APPEND BINDINGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LightBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CameraBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ComputeBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RendererBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RenderQualitySettingsBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenLightmapGeometryBindings.cpp
 )
 
 # Holders, shared checks and the raiser of calls not built yet: a library of their

@@ -104,6 +104,8 @@ public:
     void RequestCurrentModeAgain();
     void RequestSetFullscreen(bool fullScreen) { m_ResolutionRequest.fullScreen = fullScreen ? 1 : 0; }
     bool HasFullscreenRequested() const { return m_ResolutionRequest.fullScreen == 1; }
+    // The pending full-screen request: -1 none, 1 full screen, else windowed.
+    int GetRequestedFullscreen() const { return m_ResolutionRequest.fullScreen; }
     void SetIsFullScreenImmediate(bool fullScreen);
     // Index of the entry nearest by |dw| + |dh| (the first on a tie); -1 for none.
     static int FindClosestResolution(const std::vector<Resolution>& resolutions, int width, int height);

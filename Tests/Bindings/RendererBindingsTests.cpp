@@ -1,0 +1,160 @@
+// VezodEngine.Renderer and VezodEngine.SkinnedMeshRenderer from a script: the
+// 16-bit sorting order, the shadow modes, material lists (a destroyed material
+// among them, null arrays), per-renderer copies, lightmap and probe settings,
+// property blocks, the closest reflection probes, bones, and destroyed
+// receivers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Environment/ReflectionProbe.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Mono/Backend/ScriptingArrays.h"
+#include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/Services/ScriptingObjectServices.h"
+#include "Runtime/Objects/ClassIDs.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
+#include "Tests/Bindings/BindingsTestSupport.h"
+
+namespace
+{
+class RendererBindings : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { StartBindingsRuntime(); }
+
+    void SetUp() override
+    {
+        m_Object = &NewGameObject("Drawn");
+        std::string error;
+        m_Renderer = static_cast<Renderer*>(AddComponent(*m_Object, kMeshRendererClassID, nullptr, &error));
+        ASSERT_NE(nullptr, m_Renderer) << error;
+    }
+
+    void TearDown() override
+    {
+        if (m_Object != nullptr)
+            DestroyObjectHighLevel(m_Object, true);
+        for (Object* object : m_Owned)
+            DestroySingleObject(object);
+    }
+
+    MonoObject* RendererWrapper() const { return Scripting::ScriptingWrapperFor(m_Renderer); }
+
+    Object* NewMaterial(const char* name)
+    {
+        Object* material = Object::Produce(kMaterialClassID, 0, kMemBaseObject, kCreateObjectDefault);
+        material->SetName(name);
+        m_Owned.push_back(material);
+        return material;
+    }
+
+    Vezod::GameObject* m_Object = nullptr;
+    Renderer* m_Renderer = nullptr;
+    std::vector<Object*> m_Owned;
+};
+
+MonoArray* NewRendererTestArray(int classID, const std::vector<Object*>& objects)
+{
+    MonoArray* array = scripting_array_new(Scripting::ClassIDToScriptingType(classID), sizeof(void*), objects.size());
+    for (size_t i = 0; i < objects.size(); ++i)
+        Scripting::SetScriptingArrayObjectElementImpl(array, static_cast<intptr_t>(i), Scripting::ScriptingWrapperFor(objects[i]));
+    return array;
+}
+
+TEST_F(RendererBindings, SortingOrderKeepsSixteenBitsAndShadowModesFollowCastShadows)
+{
+    EXPECT_EQ("-25536 -1 32767 -32768 -32768 0 25536", CallProbe("RndSortingOrders", RendererWrapper()));
+    EXPECT_EQ(25536, m_Renderer->GetSortingOrder());
+    // Casting two-sided counts as casting; switching casting on stores mode 1.
+    EXPECT_EQ("TwoSided True On Off False False True", CallProbe("RndShadows", RendererWrapper()));
+    EXPECT_EQ(0, m_Renderer->GetCastShadows());
+}
+
+TEST_F(RendererBindings, MaterialListsStoreSlotsInOrderAndRefuseNullArrays)
+{
+    Object* stone = NewMaterial("Stone");
+    Object* moss = NewMaterial("Moss");
+    Object* gone = Object::Produce(kMaterialClassID, 0, kMemBaseObject, kCreateObjectDefault);
+    gone->SetName("Gone");
+    MonoArray* given = NewRendererTestArray(kMaterialClassID, {stone, moss, gone});
+    // The wrapper outlives its material: its slot is stored empty.
+    DestroySingleObject(gone);
+    const std::string result = CallProbe("RndMaterialLists", RendererWrapper(), reinterpret_cast<MonoObject*>(given));
+    EXPECT_EQ("3 Stone,Moss,- copies 3 True True True Moss", result);
+    ASSERT_EQ(3, m_Renderer->GetMaterialCount());
+    EXPECT_EQ(moss->GetInstanceID(), m_Renderer->GetMaterial(0).GetInstanceID());
+    // The copy of the second material took its slot.
+    EXPECT_NE(moss->GetInstanceID(), m_Renderer->GetMaterial(1).GetInstanceID());
+    EXPECT_NE(0, m_Renderer->GetMaterial(1).GetInstanceID());
+    for (int i = 1; i < 3; ++i)
+        if (Object* copy = m_Renderer->GetMaterial(i).Resolve())
+            m_Owned.push_back(copy);
+
+    // A slot naming an object of another class reads as no material, never as
+    // a mistyped element of the Material array.
+    Object* mesh = Object::Produce(kMeshClassID, 0, kMemBaseObject, kCreateObjectDefault);
+    m_Owned.push_back(mesh);
+    m_Renderer->SetMaterial(MaterialReference(mesh->GetInstanceID()), 2);
+    EXPECT_EQ("Moss,Moss (Instance),-", CallProbe("RndSharedNames", RendererWrapper()));
+
+    EXPECT_EQ("NullReferenceException:material array is null | NullReferenceException:material array is null",
+              CallProbe("RndNullMaterialArrays", RendererWrapper()));
+    EXPECT_EQ(3, m_Renderer->GetMaterialCount());
+
+    m_Renderer->SetMaterialCount(1);
+    EXPECT_EQ("4 4", CallProbe("RndSubsetIndex", RendererWrapper()));
+    EXPECT_EQ(4, m_Renderer->GetMaterialCount());
+}
+
+TEST_F(RendererBindings, LightmapProbeAndPropertyBlockSettingsReachTheRenderer)
+{
+    Vezod::GameObject& probeObject = NewGameObject("ProbeHolder");
+    std::string error;
+    ASSERT_NE(nullptr, AddComponent(probeObject, kReflectionProbeClassID, nullptr, &error)) << error;
+    MonoObject* anchor = Scripting::ScriptingWrapperFor(probeObject.QueryComponentTransform());
+    EXPECT_EQ("3 -1 0.25 5 True ProbeHolder BlendProbes", CallProbe("RndLightmapsAndProbes", RendererWrapper(), anchor));
+    EXPECT_EQ(3, m_Renderer->GetLightmapIndexInt(kStaticLightmap));
+    EXPECT_EQ(BaseRenderer::kNoLightmap, m_Renderer->GetLightmapIndexRaw(kDynamicLightmap));
+    EXPECT_EQ(1, m_Renderer->GetLightProbeUsage());
+    EXPECT_EQ(probeObject.QueryComponentTransform()->GetInstanceID(), m_Renderer->GetProbeAnchor().GetInstanceID());
+
+    // The anchor's own probe, at full weight; the stale items past it stay.
+    EXPECT_EQ("1 ProbeHolder 1 | ArgumentNullException:Value cannot be null.\nParameter name: result",
+              CallProbe("RndClosestProbes", RendererWrapper()));
+
+    EXPECT_EQ("2.5 False True | NullReferenceException:dest property block is null", CallProbe("RndPropertyBlocks", RendererWrapper()));
+    EXPECT_FALSE(m_Renderer->HasPropertyBlock());
+    DestroyObjectHighLevel(&probeObject, true);
+}
+
+TEST_F(RendererBindings, SkinnedRenderersTakeBonesAndEveryCallRefusesADestroyedReceiver)
+{
+    Vezod::GameObject& skinned = NewGameObject("Skinned");
+    std::string error;
+    auto* skin = static_cast<SkinnedMeshRenderer*>(AddComponent(skinned, kSkinnedMeshRendererClassID, nullptr, &error));
+    ASSERT_NE(nullptr, skin) << error;
+    Vezod::GameObject& hip = NewGameObject("Hip");
+    Vezod::GameObject& knee = NewGameObject("Knee");
+    MonoArray* bones = NewRendererTestArray(kTransformClassID, {static_cast<Object*>(hip.QueryComponentTransform()), nullptr, static_cast<Object*>(knee.QueryComponentTransform())});
+    EXPECT_EQ("Hip,-,Knee Hip Bone2 True - 0 | NullReferenceException:",
+              CallProbe("RndSkin", Scripting::ScriptingWrapperFor(skin), reinterpret_cast<MonoObject*>(bones)));
+    EXPECT_TRUE(skin->GetBones().empty());
+    EXPECT_EQ(hip.QueryComponentTransform()->GetInstanceID(), skin->GetRootBone().GetInstanceID());
+    DestroyObjectHighLevel(&skinned, true);
+    DestroyObjectHighLevel(&hip, true);
+    DestroyObjectHighLevel(&knee, true);
+
+    MonoObject* wrapper = RendererWrapper();
+    DestroyObjectHighLevel(m_Object, true);
+    m_Object = nullptr;
+    EXPECT_EQ("NullReferenceException: | NullReferenceException:", CallProbe("RndDestroyed", wrapper));
+}
+}  // namespace
