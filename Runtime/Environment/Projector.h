@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+// The render manager keeps its cameras by reference and needs the class.
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Objects/Behaviour.h"

@@ -123,6 +123,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/ReflectionProbeBlendInfo.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/ReflectionProbe.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/GITextureType.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/Flare.cs
   ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GameCenterPlatform.cs
   ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GcScoreData.cs
   ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GcAchievementData.cs
