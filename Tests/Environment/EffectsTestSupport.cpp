@@ -15,14 +15,18 @@
 #include "Tools/DataFolderBuilder/ShaderWriter.h"
 #include "Runtime/Environment/FlareManager.h"
 #include "Runtime/Environment/Halo.h"
+#include "Runtime/Environment/Projector.h"
 
 namespace
 {
-// Halos and lens flares follow their transforms through the transform message.
+// The class initialisers the player runs at start: halos and lens flares
+// follow their transforms through the transform message; the projector
+// registers its old field names.
 const bool s_EffectsHandlersRegistered = [] {
     cameratest::AddCameraTestHandlerRegistration([] {
         Halo::InitializeClass();
         LensFlare::InitializeClass();
+        Projector::InitializeClass();
     });
     return true;
 }();
