@@ -6,6 +6,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Environment/Halo.h"
+#include "Runtime/Lighting/LightServices.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
@@ -143,6 +144,26 @@ TEST_F(HaloManagerTest, OnlyTheFirst3120HalosAreWritten)
 class HaloGLTest : public EffectsGLTest
 {
 };
+
+TEST_F(HaloGLTest, OutsideTheRenderManagersLifeLightsGetNoHalo)
+{
+    ASSERT_NE(nullptr, GetHaloManager());
+    CleanupHaloManager();
+    EXPECT_EQ(nullptr, GetHaloManager());
+    // A light asking now (awake before the render manager, or at shutdown)
+    // gets no handle, and its updates and deletions are ignored.
+    LightServices& lights = GetLightServices();
+    ASSERT_NE(nullptr, lights.addHalo);
+    EXPECT_EQ(0, lights.addHalo());
+    lights.updateHalo(1, Vector3f(0, 0, 0), ColorRGBA32(1, 1, 1, 1), 1.0f, 1, nullptr);
+    lights.deleteHalo(1, nullptr);
+    InitializeHaloManager();
+    ASSERT_NE(nullptr, GetHaloManager());
+    int registered = 0;
+    for (const auto& entry : GetRenderManager().GetRenderables())
+        registered += entry.second == GetHaloManager() && entry.first == 3000 ? 1 : 0;
+    EXPECT_EQ(1, registered);
+}
 
 TEST_F(HaloGLTest, ComponentsRegisterWithTheManagerOfTheRenderManager)
 {
