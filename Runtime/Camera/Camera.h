@@ -295,6 +295,8 @@ public:
     RenderTexture* GetBuiltinRenderTexture(int type) const;
     // Steps 12 and 14 of a render on their own.
     void DoRenderPostLayers();
+    // The lens flares, when the game object has an enabled flare layer.
+    void RenderFlareLayer();
     void DoRenderGUILayer();
     bool CalculateNeedsToRenderIntoRT() const;
     int CalculateAntiAliasingForRT() const;
@@ -428,6 +430,9 @@ struct CameraEnvironmentHooks
     // object reflects the black default.
     ReflectionSample (*defaultReflectionSample)() = nullptr;
     void (*reflectionSample)(const BaseRenderer& renderer, const AABB& bounds, const ReflectionSample& defaultSample, ReflectionSample* out) = nullptr;
+    // The lens flares seen by the render manager's current camera, drawn when
+    // its game object has an enabled flare layer. Null: no flares.
+    void (*renderFlares)() = nullptr;
 };
 CameraEnvironmentHooks& GetCameraEnvironmentHooks();
 

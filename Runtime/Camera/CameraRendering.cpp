@@ -252,7 +252,19 @@ RenderTexture* Camera::GetBuiltinRenderTexture(int type) const
 
 void Camera::DoRenderPostLayers()
 {
+    RenderFlareLayer();
     GetRenderManager().InvokeOnRenderObjectCallbacks();
+}
+
+void Camera::RenderFlareLayer()
+{
+    void (*renderFlares)() = GetCameraEnvironmentHooks().renderFlares;
+    Vezod::GameObject* owner = GetGameObjectPtr();
+    if (renderFlares == nullptr || owner == nullptr)
+        return;
+    Vezod::Component* layer = owner->QueryComponentExactTypeImplementation(kFlareLayerClassID);
+    if (layer != nullptr && static_cast<Behaviour*>(layer)->GetEnabled())
+        renderFlares();
 }
 
 void Camera::DoRenderGUILayer()
@@ -442,9 +454,12 @@ void Camera::Render(CullResults& results, Rizuzev::ShaderPassContext& context, c
     SetupRender(context, params, flags | kRenderFlagPrepareImageFilters);
     DoRender(results, nullptr, flags);
     const bool runLayers = (flags & kRenderFlagStandalone) != 0 || GetEnabled();
-    // Flares come with the flare layer; image filters with the render loops.
+    // Image filters come with the render loops.
     if (runLayers && results.shaderReplaceData.replacementShader == nullptr)
+    {
+        RenderFlareLayer();
         GetRenderManager().InvokeOnRenderObjectCallbacks();
+    }
     m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
     SyncFenceCullResults(results);

@@ -89,6 +89,12 @@ RenderManager* GetRenderManagerPtr()
     return s_RenderManager;
 }
 
+RenderManagerLifeHooks& GetRenderManagerLifeHooks()
+{
+    static RenderManagerLifeHooks s_Hooks;
+    return s_Hooks;
+}
+
 void RenderManager::InitializeClass()
 {
     if (s_RenderManager != nullptr)
@@ -103,12 +109,16 @@ void RenderManager::InitializeClass()
     SetPlayerCameraHooks(hooks);
     RenderTexture::SetSurfaceDestroyedCallback(&SurfaceDestroyedHook);
     SetCurrentCameraQuery(&CurrentCameraQueryHook);
+    if (GetRenderManagerLifeHooks().created != nullptr)
+        GetRenderManagerLifeHooks().created();
 }
 
 void RenderManager::CleanupClass()
 {
     if (s_RenderManager == nullptr)
         return;
+    if (GetRenderManagerLifeHooks().destroying != nullptr)
+        GetRenderManagerLifeHooks().destroying();
     SetPlayerCameraHooks(PlayerCameraHooks());
     RenderTexture::SetSurfaceDestroyedCallback(nullptr);
     SetCurrentCameraQuery(nullptr);

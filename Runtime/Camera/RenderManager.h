@@ -81,3 +81,13 @@ private:
 
 RenderManager& GetRenderManager();
 RenderManager* GetRenderManagerPtr();
+
+// What lives exactly as long as the render manager (the halo manager, a camera
+// renderable of every camera): made right after the manager is, and gone just
+// before it goes. The owner installs these when it starts.
+struct RenderManagerLifeHooks
+{
+    void (*created)() = nullptr;
+    void (*destroying)() = nullptr;
+};
+RenderManagerLifeHooks& GetRenderManagerLifeHooks();

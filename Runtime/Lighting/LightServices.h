@@ -1,4 +1,4 @@
-// What a light asks of subsystems this player does not have yet: the halo
+// What a light asks of the parts built on top of the lights: the halo
 // manager and the flare manager, which draw a light's halo and lens flare, the
 // light's command buffers at its render events, and the probe lookup that the
 // per-object light choice asks whether an object is probe-lit. Each owner installs its

@@ -134,6 +134,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/LightmapData.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/GeometryUtility.cs
   ${CMAKE_CURRENT_LIST_DIR}/Math/Plane.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/Flare.cs
   ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GameCenterPlatform.cs
   ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GcScoreData.cs
   ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GcAchievementData.cs

@@ -34,6 +34,7 @@ list(APPEND BINDINGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/RendererBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RenderQualitySettingsBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenLightmapGeometryBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LegacyEffectBindings.cpp
 )
 
 # Holders, shared checks and the raiser of calls not built yet: a library of their

@@ -24,6 +24,17 @@ void EnsureDisplayTable()
     VezodDisplayManager_Initialize();
 }
 
+std::vector<void (*)()>& ExtraHandlerRegistrations()
+{
+    static std::vector<void (*)()> s_Registrations;
+    return s_Registrations;
+}
+
+void AddCameraTestHandlerRegistration(void (*registerHandlers)())
+{
+    ExtraHandlerRegistrations().push_back(registerHandlers);
+}
+
 void EnsureCameraTestEnvironment()
 {
     static bool s_Ready = false;
@@ -36,6 +47,8 @@ void EnsureCameraTestEnvironment()
         SetRendererTestHandlerRegistration([] {
             Camera::InitializeClass();
             CallbackRecorder::InitializeClass();
+            for (void (*registerHandlers)() : ExtraHandlerRegistrations())
+                registerHandlers();
         });
         EnsureRendererTestEnvironment();
         EnsureDisplayTable();

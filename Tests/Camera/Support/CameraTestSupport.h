@@ -19,6 +19,9 @@ namespace cameratest
 void EnsureDisplayTable();
 // The renderer tests' environment with the recorder class and the display table.
 void EnsureCameraTestEnvironment();
+// Message handlers of further classes a binary's tests need, registered with
+// the camera's once the message identifiers exist; call before the first test.
+void AddCameraTestHandlerRegistration(void (*registerHandlers)());
 
 inline glm::mat4 ToGLM(const Matrix4x4f& m)
 {

@@ -1,0 +1,64 @@
+// Lens flares: the flare texture tinted by the vertex colour, added on top of
+// everything (flares are drawn after the scene, in camera space).
+Shader "Hidden/Internal-Flare" {
+SubShader {
+    Tags { "Queue" = "Transparent" "IgnoreProjector" = "True" "RenderType" = "Transparent" }
+    Pass {
+        ZWrite Off ZTest Always Cull Off Fog { Mode Off }
+        Blend One One
+        Program "vp" {
+            SubProgram "opengl " {
+                Bind "vertex" Vertex
+                Bind "color" Color
+                Bind "texcoord" TexCoord0
+                SetTexture 0 [_FlareTexture] 2D 0
+                "!!GLSL
+#version 120
+#ifdef VERTEX
+varying vec4 vColor;
+varying vec2 vUV;
+void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; vColor = gl_Color; vUV = gl_MultiTexCoord0.xy; }
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _FlareTexture;
+varying vec4 vColor;
+varying vec2 vUV;
+void main() { gl_FragColor = vColor * texture2D(_FlareTexture, vUV); }
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Bind "vertex" Vertex
+                Bind "color" Color
+                Bind "texcoord" TexCoord0
+                Matrix 0 [glstate_matrix_mvp]
+                SetTexture 0 [_FlareTexture] 2D 0
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+in vec4 in_POSITION0;
+in vec4 in_COLOR0;
+in vec4 in_TEXCOORD0;
+out vec4 vColor;
+out vec2 vUV;
+void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; vColor = in_COLOR0; vUV = in_TEXCOORD0.xy; }
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _FlareTexture;
+in vec4 vColor;
+in vec2 vUV;
+out vec4 color;
+void main() { color = vColor * texture(_FlareTexture, vUV); }
+#endif
+"
+            }
+        }
+        Program "fp" {
+            SubProgram "opengl " { "!!GLSL" }
+            SubProgram "glcore " { "!!GL4x" }
+        }
+    }
+}
+Fallback Off
+}
