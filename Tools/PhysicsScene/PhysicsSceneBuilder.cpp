@@ -19,6 +19,7 @@
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/MeshCollider.h"
+#include "Runtime/Physics3D/TerrainCollider.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Physics3D/WheelCollider.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -125,6 +126,7 @@ void EnsurePhysicsEngine()
         Rigidbody::InitializeClass();
         Collider::InitializeClass();
         MeshCollider::InitializeClass();
+        TerrainCollider::InitializeClass();
         PhysicMaterial::InitializeClass();
         // Every game object has a transform: it hears the messages for the log.
         for (const MessageIdentifier* message : {&kEnterTrigger, &kExitTrigger, &kStayTrigger})
