@@ -18,7 +18,6 @@
 
 #include "Runtime/Core/Math/Ray.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
-#include "Runtime/Lighting/EnlightenSceneMapping.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -38,49 +37,6 @@
 namespace
 {
 constexpr int kFieldSize = 129;
-
-// A stand-in terrain manager: each heightmap's samples, and its height field
-// built on first request through the physics module.
-class StandInTerrains : public ITerrainManager
-{
-public:
-    ~StandInTerrains() override
-    {
-        for (auto& entry : m_Fields)
-            GetIPhysics()->ReleaseHeightField(entry.second);
-    }
-    void SetSamples(Heightmap& heightmap, std::vector<int16_t> samples) { m_Samples[&heightmap] = std::move(samples); }
-    physx::PxHeightField* Heightmap_GetPxHeightField(Heightmap& heightmap) override
-    {
-        auto built = m_Fields.find(&heightmap);
-        if (built != m_Fields.end())
-            return built->second;
-        const std::vector<int16_t>& heights = m_Samples[&heightmap];
-        std::vector<physx::PxHeightFieldSample> samples(heights.size());
-        for (size_t i = 0; i < heights.size(); ++i)
-            samples[i].height = heights[i];
-        physx::PxHeightFieldDesc desc;
-        desc.nbRows = static_cast<physx::PxU32>(heightmap.GetWidth());
-        desc.nbColumns = static_cast<physx::PxU32>(heightmap.GetHeight());
-        desc.samples.data = samples.data();
-        desc.samples.stride = sizeof(physx::PxHeightFieldSample);
-        physx::PxHeightField* field = static_cast<physx::PxHeightField*>(GetIPhysics()->CreateNxHeightField(&desc));
-        if (field != nullptr)
-            m_Fields[&heightmap] = field;
-        return field;
-    }
-    Vector3f Heightmap_GetSize(Heightmap& heightmap) override
-    {
-        const Vector3f s = heightmap.GetScale();
-        return Vector3f((heightmap.GetWidth() - 1) * s.x, s.y, (heightmap.GetHeight() - 1) * s.z);
-    }
-    void OffsetLightmapIndices(AwakeFromLoadQueue&, int, int) override {}
-    void OffsetLightmapIndices(RemapLightmapIndex, RemapLightmapIndex) override {}
-
-private:
-    std::map<Heightmap*, std::vector<int16_t>> m_Samples;
-    std::map<Heightmap*, physx::PxHeightField*> m_Fields;
-};
 
 // Hills and a ripple, within the 16-bit range.
 int16_t HillSample(int row, int column)
@@ -123,26 +79,14 @@ protected:
     void TearDown() override
     {
         SetIsWorldPlaying(m_WasPlaying);
-        for (TerrainData* data : m_Data)
-            DestroySingleObject(data);
-        m_Terrains.~StandInTerrains();
-        new (&m_Terrains) StandInTerrains();
+        m_Terrains.Clear();
         SetITerrainManager(nullptr);
         CleanupPhysicsModule();
     }
 
-    // Terrain data of the terrain system's making: a heightmap of rows × columns
-    // samples at the scale.
     TerrainData& MakeTerrainData(int rows, int columns, const Vector3f& scale, std::vector<int16_t> samples)
     {
-        void* memory = VEZOD_MALLOC_ALIGNED(kMemBaseObject, sizeof(TerrainData), 16);
-        TerrainData* data = new (memory) TerrainData(kMemBaseObject, kCreateObjectDefault);
-        Object::AllocateAndAssignInstanceID(data);
-        data->GetHeightmap().SetResolution(rows, columns);
-        data->GetHeightmap().SetScale(scale);
-        m_Terrains.SetSamples(data->GetHeightmap(), std::move(samples));
-        m_Data.push_back(data);
-        return *data;
+        return m_Terrains.MakeTerrainData(rows, columns, scale, std::move(samples));
     }
     TerrainData& HillData(const Vector3f& scale = Vector3f(1.0f, 20.0f, 1.0f))
     {
@@ -170,8 +114,7 @@ protected:
     }
 
     PhysicsScene m_Scene;
-    StandInTerrains m_Terrains;
-    std::vector<TerrainData*> m_Data;
+    StandInTerrainSystem m_Terrains;
     std::vector<Vezod::GameObject*> m_Objects;
     bool m_WasPlaying = false;
 };
