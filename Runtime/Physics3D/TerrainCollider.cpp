@@ -240,6 +240,9 @@ void TerrainCollider::Create(const Rigidbody* ignore)
     if (field == nullptr)
         return;
     const Vector3f scale = heightmap.GetScale();
+    const Vector3f size = terrains->Heightmap_GetSize(heightmap);
+    for (int i = 0; i < 3; ++i)
+        m_CachedInvSize[i] = size[i] != 0.0f && std::isfinite(size[i]) ? 1.0f / size[i] : 1.0f;
     FinalizeCreate(physx::PxHeightFieldGeometry(field, 0, scale.y / kHeightSampleRange, scale.x, scale.z), ignore);
     if (m_Shape == nullptr)
         return;

@@ -45,12 +45,16 @@ public:
     // The tree cells' actors (null for a cell no tree fell into).
     const std::vector<physx::PxRigidStatic*>& GetTreeColliderActors() const { return m_TreeColliderActors; }
     bool IsInHeightmapList() const { return m_HeightmapListNode.IsInList(); }
+    // 1 / the terrain's extent per axis, kept at each height-field creation
+    // ((1, 1, 1) before the first); hits map to texture coordinates with it.
+    const Vector3f& GetCachedInvSize() const { return m_CachedInvSize; }
 
 private:
     PPtr<TerrainData> m_TerrainData;
     bool m_EnableTreeColliders = true;
     ListNode<TerrainCollider> m_HeightmapListNode;
     std::vector<physx::PxRigidStatic*> m_TreeColliderActors;
+    Vector3f m_CachedInvSize = Vector3f(1.0f, 1.0f, 1.0f);
 };
 
 // Trees past this count get no colliders (a warning says so).

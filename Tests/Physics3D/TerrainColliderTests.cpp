@@ -27,10 +27,12 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PhysicsModule.h"
+#include "Runtime/Physics3D/PhysicsQueries.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Physics3D/TerrainCollider.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
+#include "Tests/Physics3D/StoredForm.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/PhysicsScene/PhysicsSceneBuilder.h"
 
@@ -142,6 +144,10 @@ TEST_F(TerrainColliderTest, RaysMeetTheCellTrianglesOfTheHeightmap)
             const double expected = origin.y + SurfaceHeight(samples, kFieldSize, scale, x, z);
             EXPECT_NEAR(expected, hit.point.y, 2e-5 * 50.0) << x << ", " << z;
             EXPECT_GT(hit.normal.y, 0.0f);
+            // Texture coordinates span the terrain's extent.
+            const Vector2f uv = CalculateRaycastTexcoord(hit.collider, Vector2f(hit.barycentric[0], hit.barycentric[1]), hit.point, hit.triangleIndex, 0);
+            EXPECT_NEAR(x / (128.0 * scale.x), uv.x, 1e-5);
+            EXPECT_NEAR(z / (128.0 * scale.z), uv.y, 1e-5);
             ++checked;
         }
     EXPECT_GT(checked, 1500);
@@ -471,6 +477,35 @@ TEST_F(TerrainColliderTest, HostileTreesAreSkippedOrCapped)
     ASSERT_EQ(size_t(64 * 64), collider.GetTreeColliderActors().size());
     for (physx::PxRigidStatic* cell : collider.GetTreeColliderActors())
         EXPECT_EQ(nullptr, cell);
+}
+
+// Older files name the tree switch "m_CreateTreeColliders".
+struct StoredOlderTerrainCollider
+{
+    bool enabled = true;
+    bool createTrees = false;
+    static const char* GetTypeString() { return "TerrainCollider"; }
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(enabled, "m_Enabled");
+        transfer.Align();
+        transfer.Transfer(createTrees, "m_CreateTreeColliders");
+    }
+};
+
+TEST_F(TerrainColliderTest, OlderFilesNameTheTreeSwitchDifferently)
+{
+    Vezod::GameObject& object = m_Scene.MakeObject("Terrain", Vector3f(0.0f, 0.0f, 0.0f));
+    std::string error;
+    TerrainCollider* collider = static_cast<TerrainCollider*>(AddComponent(object, "TerrainCollider", &error));
+    ASSERT_NE(nullptr, collider) << error;
+    EXPECT_TRUE(collider->GetEnableTreeColliders());
+    StoredOlderTerrainCollider record;
+    ReadVersionOne(record, *collider);
+    EXPECT_FALSE(collider->GetEnableTreeColliders());
+    EXPECT_FALSE(collider->SupportsTrigger());
 }
 
 TEST(HeightFieldLayer, BadDescriptorsAndScalesAreRefused)
