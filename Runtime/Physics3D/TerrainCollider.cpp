@@ -315,7 +315,10 @@ void TerrainCollider::CreateTrees()
     for (size_t i = 0; i < count; ++i)
     {
         const TreeInstance& tree = instances[i];
-        if (!FiniteVector(tree.position) || tree.index < 0 || size_t(tree.index) >= records.size())
+        // Hostile trees (a position or scale that is not finite, a prototype
+        // that does not exist) get no colliders.
+        if (!FiniteVector(tree.position) || !std::isfinite(tree.widthScale) || !std::isfinite(tree.heightScale) || tree.index < 0 ||
+            size_t(tree.index) >= records.size())
             continue;
         const int cell = TreeColliderCellIndex(cellsPerSide, tree.position);
         physx::PxRigidStatic*& actor = m_TreeColliderActors[size_t(cell)];

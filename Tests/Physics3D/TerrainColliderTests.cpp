@@ -436,8 +436,8 @@ TEST_F(TerrainColliderTest, TheModuleAttachesACollider)
     EXPECT_EQ(nullptr, GetITerrainPhysics());
 }
 
-// NaN positions, prototype indices out of range, and more trees than are given
-// colliders: skipped or capped, never a crash.
+// Positions and scales that are not finite, prototype indices out of range,
+// and more trees than are given colliders: skipped or capped, never a crash.
 TEST_F(TerrainColliderTest, HostileTreesAreSkippedOrCapped)
 {
     TerrainData& data = HillData();
@@ -460,9 +460,21 @@ TEST_F(TerrainColliderTest, HostileTreesAreSkippedOrCapped)
         tree.index = index;
         instances.push_back(tree);
     }
+    for (float scale : {NAN, INFINITY})
+    {
+        TreeInstance tree;
+        tree.position = Vector3f(0.5f, 0.0f, 0.5f);
+        tree.widthScale = scale;
+        instances.push_back(tree);
+        tree.widthScale = 1.0f;
+        tree.heightScale = scale;
+        instances.push_back(tree);
+    }
+    LogCapture quiet;
     TerrainCollider& collider = MakeTerrain(data, Vector3f(0.0f, 0.0f, 0.0f));
     ASSERT_EQ(1u, collider.GetTreeColliderActors().size());
     EXPECT_EQ(nullptr, collider.GetTreeColliderActors()[0]);
+    EXPECT_TRUE(quiet.Errors().empty());
 
     // 2^20 trees: only the first 2^18 count, and those name no prototype.
     instances.assign(size_t(1) << 20, TreeInstance());
