@@ -5,6 +5,8 @@
 // - the conversion alone, per pixel, table-driven against the plain loop;
 // - a ten-minute Ogg Vorbis stream played through the sound layer (mixed at
 //   its own rate, so no resampling) against decoding it with libvorbisfile;
+// - the same stream read through the layer's decode path the way its voices
+//   read it, without the mixer, against libvorbisfile;
 // - the mixer's share of one core at 48 kHz while a movie's 44.1 kHz 16-bit
 //   sound plays from a user stream: the time of one 1024-frame block over the
 //   21.33 ms the block lasts.
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <vector>
 
+#include "External/FMOD/Internal.h"
 #include "External/FMOD/fmod.hpp"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
@@ -337,6 +340,46 @@ void BM_TenMinuteVorbisStreamThroughLayer(benchmark::State& state)
     system->release();
 }
 BENCHMARK(BM_TenMinuteVorbisStreamThroughLayer)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same stream opened by the layer and read the way its voices read decoded
+// PCM (the stream's own decoder, 1024 interleaved frames at a time), without
+// the mixer: the layer's decode path against libvorbisfile directly.
+void BM_TenMinuteVorbisStreamReadThroughLayer(benchmark::State& state)
+{
+    const std::vector<uint8_t>& bytes = TenMinutes();
+    FMOD::System* system = MakeSystem(44100);
+    std::vector<float> block(1024 * 2);
+    uint64_t frames = 0;
+    for (auto _ : state)
+    {
+        FMOD_CREATESOUNDEXINFO exinfo;
+        std::memset(&exinfo, 0, sizeof(exinfo));
+        exinfo.cbsize = int(sizeof(exinfo));
+        exinfo.length = unsigned(bytes.size());
+        FMOD::Sound* sound = nullptr;
+        system->createSound(reinterpret_cast<const char*>(bytes.data()), FMOD_OPENMEMORY | FMOD_CREATESTREAM | FMOD_SOFTWARE | FMOD_2D, &exinfo,
+                            &sound);
+        soundcodec::FrameDecoder* decoder = sound != nullptr ? static_cast<FMOD::SoundImpl*>(sound)->streamDecoder.get() : nullptr;
+        if (decoder == nullptr)
+        {
+            state.SkipWithError("the layer opened no stream");
+            break;
+        }
+        frames = 0;
+        for (;;)
+        {
+            const size_t got = decoder->Read(block.data(), 1024);
+            if (got == 0)
+                break;
+            frames += got;
+            benchmark::DoNotOptimize(block[0]);
+        }
+        sound->release();
+    }
+    state.counters["frames"] = double(frames);
+    system->release();
+}
+BENCHMARK(BM_TenMinuteVorbisStreamReadThroughLayer)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 struct MemoryReader
 {

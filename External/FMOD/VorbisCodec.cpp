@@ -47,6 +47,31 @@ long TellMemory(void* source)
     return long(static_cast<MemoryCursor*>(source)->position);
 }
 
+// libvorbisfile's planar channels into interleaved frames; mono and stereo,
+// the common streams, with the channel count known to the loop.
+void Interleave(float** pcm, long frames, int channels, float* out)
+{
+    if (channels == 1)
+    {
+        std::memcpy(out, pcm[0], size_t(frames) * sizeof(float));
+        return;
+    }
+    if (channels == 2)
+    {
+        const float* left = pcm[0];
+        const float* right = pcm[1];
+        for (long f = 0; f < frames; ++f)
+        {
+            out[2 * f] = left[f];
+            out[2 * f + 1] = right[f];
+        }
+        return;
+    }
+    for (long f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c)
+            out[size_t(f) * channels + c] = pcm[c][f];
+}
+
 class VorbisDecoder : public FrameDecoder
 {
 public:
@@ -89,9 +114,7 @@ public:
             vorbis_info* info = ov_info(&m_File, link);
             if (!info || info->channels != m_Channels)
                 break;
-            for (long f = 0; f < got; ++f)
-                for (int c = 0; c < m_Channels; ++c)
-                    out[(done + size_t(f)) * m_Channels + c] = pcm[c][f];
+            Interleave(pcm, got, m_Channels, out + done * size_t(m_Channels));
             done += size_t(got);
         }
         return done;
@@ -201,9 +224,7 @@ public:
             vorbis_info* info = ov_info(&m_File, link);
             if (!info || info->channels != m_Channels)
                 break;
-            for (long f = 0; f < got; ++f)
-                for (int c = 0; c < m_Channels; ++c)
-                    out[(done + size_t(f)) * m_Channels + c] = pcm[c][f];
+            Interleave(pcm, got, m_Channels, out + done * size_t(m_Channels));
             done += size_t(got);
         }
         m_Decoded += done;

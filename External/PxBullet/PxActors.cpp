@@ -66,6 +66,29 @@ void Shape::TakeGeometry(const PxGeometry& geometry)
             m_BulletShape.reset(new btScaledBvhTriangleMeshShape(&mesh->Bvh(), ToBt(triangles.scale.scale)));
             break;
         }
+        case PxGeometryType::eHEIGHTFIELD:
+        {
+            const PxHeightFieldGeometry& fieldGeometry = static_cast<const PxHeightFieldGeometry&>(geometry);
+            HeightField* field = static_cast<HeightField*>(fieldGeometry.heightField);
+            ++field->references;
+            // The old Bullet shape reads the old samples: it goes before them.
+            m_BulletShape.reset();
+            if (m_HeightField.heightField != nullptr)
+                static_cast<HeightField*>(m_HeightField.heightField)->ReleaseReference();
+            m_HeightField = fieldGeometry;
+            const float low = float(field->MinHeight()) * fieldGeometry.heightScale;
+            const float high = float(field->MaxHeight()) * fieldGeometry.heightScale;
+            btHeightfieldTerrainShape* terrain =
+                new btHeightfieldTerrainShape(int(field->getNbRows()), int(field->getNbColumns()), field->Transposed(), fieldGeometry.heightScale,
+                                              low, high, 1, false);
+            terrain->setLocalScaling(btVector3(fieldGeometry.rowScale, 1.0f, fieldGeometry.columnScale));
+            m_BulletShape.reset(terrain);
+            // Bullet centres the field on its box; ours starts at sample (0, 0).
+            m_BulletOffset.setIdentity();
+            m_BulletOffset.setOrigin(btVector3(0.5f * float(field->getNbRows() - 1) * fieldGeometry.rowScale, 0.5f * (low + high),
+                                               0.5f * float(field->getNbColumns() - 1) * fieldGeometry.columnScale));
+            break;
+        }
         default:
             m_Capsule = static_cast<const PxCapsuleGeometry&>(geometry);
             m_BulletShape.reset(new btCapsuleShapeX(m_Capsule.radius, 2.0f * m_Capsule.halfHeight));
@@ -83,6 +106,8 @@ Shape::~Shape()
         static_cast<ConvexMesh*>(m_Convex.convexMesh)->ReleaseReference();
     if (m_Triangles.triangleMesh != nullptr)
         static_cast<TriangleMesh*>(m_Triangles.triangleMesh)->ReleaseReference();
+    if (m_HeightField.heightField != nullptr)
+        static_cast<HeightField*>(m_HeightField.heightField)->ReleaseReference();
     for (Material* material : m_Materials)
         ReleaseMaterialReference(material);
 }
@@ -106,6 +131,7 @@ const PxGeometry& Shape::Geometry() const
         case PxGeometryType::eSPHERE: return m_Sphere;
         case PxGeometryType::eCONVEXMESH: return m_Convex;
         case PxGeometryType::eTRIANGLEMESH: return m_Triangles;
+        case PxGeometryType::eHEIGHTFIELD: return m_HeightField;
         default: return m_Capsule;
     }
 }
@@ -123,6 +149,14 @@ bool Shape::getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const
     if (m_Type != PxGeometryType::eTRIANGLEMESH)
         return false;
     geometry = m_Triangles;
+    return true;
+}
+
+bool Shape::getHeightFieldGeometry(PxHeightFieldGeometry& geometry) const
+{
+    if (m_Type != PxGeometryType::eHEIGHTFIELD)
+        return false;
+    geometry = m_HeightField;
     return true;
 }
 
@@ -242,6 +276,7 @@ void Shape::setGeometry(const PxGeometry& geometry)
         case PxGeometryType::eSPHERE: valid = static_cast<const PxSphereGeometry&>(geometry).isValid(); break;
         case PxGeometryType::eCONVEXMESH: valid = static_cast<const PxConvexMeshGeometry&>(geometry).isValid(); break;
         case PxGeometryType::eTRIANGLEMESH: valid = IsValidTriangleMeshGeometry(static_cast<const PxTriangleMeshGeometry&>(geometry)); break;
+        case PxGeometryType::eHEIGHTFIELD: valid = static_cast<const PxHeightFieldGeometry&>(geometry).isValid(); break;
         default: valid = static_cast<const PxCapsuleGeometry&>(geometry).isValid(); break;
     }
     if (!valid)
@@ -330,7 +365,7 @@ void RigidActor::ChildPoses(btCompoundShape& compound)
     for (Shape* shape : shapes)
     {
         if (shape->IsSimulationShape())
-            compound.addChildShape(ToBt(shape->getLocalPose()), shape->BulletShape());
+            compound.addChildShape(ToBt(shape->getLocalPose()) * shape->BulletOffset(), shape->BulletShape());
     }
 }
 
@@ -461,7 +496,7 @@ void RigidDynamic::ChildPoses(btCompoundShape& compound)
     for (Shape* shape : shapes)
     {
         if (shape->IsSimulationShape())
-            compound.addChildShape(ToBt(toMass * shape->getLocalPose()), shape->BulletShape());
+            compound.addChildShape(ToBt(toMass * shape->getLocalPose()) * shape->BulletOffset(), shape->BulletShape());
     }
 }
 

@@ -23,6 +23,7 @@ namespace physx
 typedef uint32_t PxU32;
 typedef int32_t PxI32;
 typedef uint16_t PxU16;
+typedef int16_t PxI16;
 typedef uint8_t PxU8;
 typedef float PxReal;
 typedef float PxF32;
@@ -438,6 +439,30 @@ public:
     PxTriangleMesh* triangleMesh = nullptr;
 };
 
+class PxHeightField;
+
+// A height field's surface: sample (row, column) sits at (row × rowScale,
+// height × heightScale, column × columnScale) in the shape's frame. Each cell
+// is two triangles split along the diagonal from (row, column + 1) to
+// (row + 1, column); rays meet their upper side only unless both sides are asked for.
+class PxHeightFieldGeometry : public PxGeometry
+{
+public:
+    PxHeightFieldGeometry() : PxGeometry(PxGeometryType::eHEIGHTFIELD) {}
+    PxHeightFieldGeometry(PxHeightField* field, PxU8 flags, PxReal heightScale_, PxReal rowScale_, PxReal columnScale_)
+        : PxGeometry(PxGeometryType::eHEIGHTFIELD), heightField(field), heightScale(heightScale_), rowScale(rowScale_), columnScale(columnScale_),
+          heightFieldFlags(flags)
+    {
+    }
+    // A field with finite, positive scales.
+    bool isValid() const;
+    PxHeightField* heightField = nullptr;
+    PxReal heightScale = 1.0f;
+    PxReal rowScale = 1.0f;
+    PxReal columnScale = 1.0f;
+    PxU8 heightFieldFlags = 0;
+};
+
 // Any one geometry, by value.
 class PxGeometryHolder
 {
@@ -454,6 +479,7 @@ public:
             case PxGeometryType::eCAPSULE: return mCapsule;
             case PxGeometryType::eCONVEXMESH: return mConvex;
             case PxGeometryType::eTRIANGLEMESH: return mTriangles;
+            case PxGeometryType::eHEIGHTFIELD: return mHeightField;
             default: return mSphere;
         }
     }
@@ -462,6 +488,7 @@ public:
     const PxCapsuleGeometry& capsule() const { return mCapsule; }
     const PxConvexMeshGeometry& convexMesh() const { return mConvex; }
     const PxTriangleMeshGeometry& triangleMesh() const { return mTriangles; }
+    const PxHeightFieldGeometry& heightField() const { return mHeightField; }
     void storeAny(const PxGeometry& geometry)
     {
         mType = geometry.getType();
@@ -472,6 +499,7 @@ public:
             case PxGeometryType::eCAPSULE: mCapsule = static_cast<const PxCapsuleGeometry&>(geometry); break;
             case PxGeometryType::eCONVEXMESH: mConvex = static_cast<const PxConvexMeshGeometry&>(geometry); break;
             case PxGeometryType::eTRIANGLEMESH: mTriangles = static_cast<const PxTriangleMeshGeometry&>(geometry); break;
+            case PxGeometryType::eHEIGHTFIELD: mHeightField = static_cast<const PxHeightFieldGeometry&>(geometry); break;
             default: mType = PxGeometryType::eINVALID; break;
         }
     }
@@ -483,6 +511,7 @@ private:
     PxCapsuleGeometry mCapsule;
     PxConvexMeshGeometry mConvex;
     PxTriangleMeshGeometry mTriangles;
+    PxHeightFieldGeometry mHeightField;
 };
 
 // ---------------------------------------------------------------------------
@@ -513,6 +542,7 @@ public:
     virtual bool getCapsuleGeometry(PxCapsuleGeometry& geometry) const = 0;
     virtual bool getConvexMeshGeometry(PxConvexMeshGeometry& geometry) const = 0;
     virtual bool getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const = 0;
+    virtual bool getHeightFieldGeometry(PxHeightFieldGeometry& geometry) const = 0;
     virtual void setLocalPose(const PxTransform& pose) = 0;
     virtual PxTransform getLocalPose() const = 0;
     virtual void setSimulationFilterData(const PxFilterData& data) = 0;
@@ -545,6 +575,7 @@ public:
         PxCapsuleGeometry capsule;
         PxConvexMeshGeometry convex;
         PxTriangleMeshGeometry triangles;
+        PxHeightFieldGeometry field;
         if (getBoxGeometry(box))
             holder.storeAny(box);
         else if (getSphereGeometry(sphere))
@@ -555,6 +586,8 @@ public:
             holder.storeAny(convex);
         else if (getTriangleMeshGeometry(triangles))
             holder.storeAny(triangles);
+        else if (getHeightFieldGeometry(field))
+            holder.storeAny(field);
         return holder;
     }
 
@@ -1118,6 +1151,60 @@ protected:
     virtual ~PxTriangleMesh() {}
 };
 
+// Height fields: rows × columns samples, row-major (sample (r, c) at
+// r × columns + c), heights as 16-bit integers. The material indices are kept
+// but every triangle uses the shape's first material; holes are not cut.
+struct PxHeightFieldSample
+{
+    PxI16 height = 0;
+    PxU8 materialIndex0 = 0;
+    PxU8 materialIndex1 = 0;
+};
+
+struct PxHeightFieldFormat
+{
+    enum Enum { eS16_TM = 1 };
+};
+
+struct PxStridedData
+{
+    const void* data = nullptr;
+    PxU32 stride = 0;
+};
+
+class PxHeightFieldDesc
+{
+public:
+    // At least 2 × 2 samples of the one format, at most 2^25 of them, a stride
+    // that holds a sample, and finite thickness and edge threshold.
+    bool isValid() const;
+    PxU32 nbRows = 0;
+    PxU32 nbColumns = 0;
+    PxHeightFieldFormat::Enum format = PxHeightFieldFormat::eS16_TM;
+    PxStridedData samples;
+    PxReal thickness = -1.0f;
+    PxReal convexEdgeThreshold = 0.0f;
+    PxU16 flags = 0;
+};
+
+// A height field's samples: counted references, the creator's plus one per
+// shape holding it.
+class PxHeightField
+{
+public:
+    virtual void release() = 0;
+    virtual PxU32 getNbRows() const = 0;
+    virtual PxU32 getNbColumns() const = 0;
+    virtual PxReal getThickness() const = 0;
+    // The height (in sample units) of the surface at a point given in rows and
+    // columns, on the cell's triangle; the nearest edge outside the field.
+    virtual PxReal getHeight(PxReal row, PxReal column) const = 0;
+    virtual PxI16 getSampleHeight(PxU32 row, PxU32 column) const = 0;
+
+protected:
+    virtual ~PxHeightField() {}
+};
+
 struct PxCookingParams;
 
 // Cooks meshes into this layer's own format (not the kit's bytes). Convex
@@ -1166,6 +1253,9 @@ public:
     // else: another format, a truncated stream, counts past the data or bad indices.
     virtual PxConvexMesh* createConvexMesh(PxInputStream& stream) = 0;
     virtual PxTriangleMesh* createTriangleMesh(PxInputStream& stream) = 0;
+    // A copy of the descriptor's samples; null (eINVALID_PARAMETER) for an
+    // invalid descriptor.
+    virtual PxHeightField* createHeightField(const PxHeightFieldDesc& desc) = 0;
     // A cloth of the fabric's particles at the pose (particles in its frame);
     // null when the particle count differs from the fabric's.
     virtual class PxCloth* createCloth(const PxTransform& globalPose, class PxClothFabric& fabric, const struct PxClothParticle* particles,

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletDynamicsCommon.h>
 
 #include "External/PxBullet/PxBullet.h"
@@ -130,6 +131,41 @@ private:
     std::unique_ptr<btBvhTriangleMeshShape> m_Bvh;
 };
 
+// A height field's samples in the kit's order and transposed for Bullet
+// (column × rows + row, Bullet's z × width + x with rows along x).
+class HeightField final : public PxHeightField
+{
+public:
+    HeightField(PxU32 rows, PxU32 columns, std::vector<PxI16> heights, PxReal thickness);
+    void release() override { ReleaseReference(); }
+    void ReleaseReference()
+    {
+        if (--references == 0)
+            delete this;
+    }
+    PxU32 getNbRows() const override { return m_Rows; }
+    PxU32 getNbColumns() const override { return m_Columns; }
+    PxReal getThickness() const override { return m_Thickness; }
+    PxReal getHeight(PxReal row, PxReal column) const override;
+    PxI16 getSampleHeight(PxU32 row, PxU32 column) const override { return m_Heights[size_t(row) * m_Columns + column]; }
+    const short* Transposed() const { return m_Transposed.data(); }
+    PxI16 MinHeight() const { return m_Min; }
+    PxI16 MaxHeight() const { return m_Max; }
+    int references = 1;
+
+private:
+    PxU32 m_Rows, m_Columns;
+    std::vector<PxI16> m_Heights;
+    std::vector<short> m_Transposed;
+    PxReal m_Thickness;
+    PxI16 m_Min = 0, m_Max = 0;
+};
+// A ray against a height field in the shape's frame (first hit within maxDist).
+bool RayHeightField(const PxHeightFieldGeometry& geometry, const PxVec3& o, const PxVec3& d, float maxDist, bool bothSides, float& t, PxVec3& n,
+                    PxU32& face, float& u, float& v);
+// The height field's box in the shape's frame.
+void HeightFieldBounds(const PxHeightFieldGeometry& geometry, PxVec3& lo, PxVec3& hi);
+
 class Shape final : public PxShape
 {
 public:
@@ -141,6 +177,7 @@ public:
     bool getCapsuleGeometry(PxCapsuleGeometry& geometry) const override;
     bool getConvexMeshGeometry(PxConvexMeshGeometry& geometry) const override;
     bool getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const override;
+    bool getHeightFieldGeometry(PxHeightFieldGeometry& geometry) const override;
     void setLocalPose(const PxTransform& pose) override;
     PxTransform getLocalPose() const override { return m_LocalPose; }
     void setSimulationFilterData(const PxFilterData& data) override;
@@ -171,6 +208,9 @@ public:
     bool triggerInWorld = false;
     bool IsSimulationShape() const { return (m_Flags & PxShapeFlag::eSIMULATION_SHAPE) != 0 && (m_Flags & PxShapeFlag::eTRIGGER_SHAPE) == 0; }
     btCollisionShape* BulletShape() const { return m_BulletShape.get(); }
+    // Where the Bullet shape sits in the shape's frame: identity, except for a
+    // height field, whose Bullet shape is centred on its box.
+    const btTransform& BulletOffset() const { return m_BulletOffset; }
 
     uint32_t serial;
     RigidActor* actor = nullptr;
@@ -188,7 +228,9 @@ private:
     PxCapsuleGeometry m_Capsule;
     PxConvexMeshGeometry m_Convex;
     PxTriangleMeshGeometry m_Triangles;
+    PxHeightFieldGeometry m_HeightField;
     std::unique_ptr<btCollisionShape> m_BulletShape;
+    btTransform m_BulletOffset = btTransform::getIdentity();
     std::unique_ptr<btCollisionObject> m_TriggerObject;
     PxTransform m_LocalPose;
     PxFilterData m_SimulationFilter;
@@ -608,6 +650,8 @@ public:
     // PxCooking.cpp.
     PxConvexMesh* createConvexMesh(PxInputStream& stream) override;
     PxTriangleMesh* createTriangleMesh(PxInputStream& stream) override;
+    // PxHeightField.cpp.
+    PxHeightField* createHeightField(const PxHeightFieldDesc& desc) override;
 
     void SceneReleased() { --m_SceneCount; }
 

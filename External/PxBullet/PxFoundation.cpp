@@ -218,6 +218,7 @@ static bool IsValidGeometry(const PxGeometry& geometry)
         case PxGeometryType::eCAPSULE: return static_cast<const PxCapsuleGeometry&>(geometry).isValid();
         case PxGeometryType::eCONVEXMESH: return static_cast<const PxConvexMeshGeometry&>(geometry).isValid();
         case PxGeometryType::eTRIANGLEMESH: return IsValidTriangleMeshGeometry(static_cast<const PxTriangleMeshGeometry&>(geometry));
+        case PxGeometryType::eHEIGHTFIELD: return static_cast<const PxHeightFieldGeometry&>(geometry).isValid();
         default: return false;
     }
 }

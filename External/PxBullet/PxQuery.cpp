@@ -16,13 +16,17 @@ PxVec3 Abs(const PxVec3& v) { return PxVec3(std::fabs(v.x), std::fabs(v.y), std:
 // In double: far from the sphere, b² and q are large and nearly equal.
 float RaySphere(const PxVec3& o, const PxVec3& d, const PxVec3& c, float r)
 {
+    // The direction's own length counts: turned into a shape's frame by a
+    // float rotation it is off unit by about 1e-7, which far from the sphere
+    // would move the hit by millimetres.
     const double mx = double(o.x) - c.x, my = double(o.y) - c.y, mz = double(o.z) - c.z;
+    const double a = double(d.x) * d.x + double(d.y) * d.y + double(d.z) * d.z;
     const double b = mx * d.x + my * d.y + mz * d.z;
     const double q = mx * mx + my * my + mz * mz - double(r) * r;
-    const double disc = b * b - q;
-    if (disc < 0.0)
+    const double disc = b * b - a * q;
+    if (disc < 0.0 || a <= 0.0)
         return -1.0f;
-    return static_cast<float>(-b - std::sqrt(disc));
+    return static_cast<float>((-b - std::sqrt(disc)) / a);
 }
 
 // A ray against a cooked convex hull (scaled, in the shape's frame): the
@@ -325,13 +329,16 @@ PxBounds3 PxGeometryQuery::getWorldBounds(const PxGeometry& geometry, const PxTr
             extents = Abs(pose.q.rotate(PxVec3(e.x, 0, 0))) + Abs(pose.q.rotate(PxVec3(0, e.y, 0))) + Abs(pose.q.rotate(PxVec3(0, 0, e.z)));
             break;
         }
+        case PxGeometryType::eHEIGHTFIELD:
         case PxGeometryType::eCONVEXMESH:
         case PxGeometryType::eTRIANGLEMESH:
         {
             // The local box of the scaled points, turned into the world.
             PxVec3 lo(INFINITY), hi(-INFINITY);
             PxMeshScale scale;
-            if (geometry.getType() == PxGeometryType::eCONVEXMESH)
+            if (geometry.getType() == PxGeometryType::eHEIGHTFIELD)
+                bt::HeightFieldBounds(static_cast<const PxHeightFieldGeometry&>(geometry), lo, hi);
+            else if (geometry.getType() == PxGeometryType::eCONVEXMESH)
             {
                 const PxConvexMeshGeometry& convex = static_cast<const PxConvexMeshGeometry&>(geometry);
                 scale = convex.scale;
@@ -399,6 +406,12 @@ PxU32 PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, cons
     {
         if (!RayTriangles(static_cast<const PxTriangleMeshGeometry&>(geometry), o, d, maxDist, (hitFlags & PxHitFlag::eMESH_BOTH_SIDES) != 0, t, n,
                           face, u, v))
+            return 0;
+    }
+    else if (geometry.getType() == PxGeometryType::eHEIGHTFIELD)
+    {
+        if (!bt::RayHeightField(static_cast<const PxHeightFieldGeometry&>(geometry), o, d, maxDist, (hitFlags & PxHitFlag::eMESH_BOTH_SIDES) != 0,
+                                t, n, face, u, v))
             return 0;
     }
     else if (!RayLocal(geometry, o, d, t, n) || t > maxDist)

@@ -43,7 +43,7 @@ btVector3 VelocityAt(const btCollisionObject* object, const btVector3& point)
 void Scene::PlaceTriggers()
 {
     for (Shape* shape : m_Triggers)
-        shape->TriggerObject().setWorldTransform(ToBt(shape->actor->Px().getGlobalPose() * shape->getLocalPose()));
+        shape->TriggerObject().setWorldTransform(ToBt(shape->actor->Px().getGlobalPose() * shape->getLocalPose()) * shape->BulletOffset());
 }
 
 void Scene::ApplyMaterials()

@@ -264,7 +264,7 @@ void Scene::AddObject(RigidActor& actor)
         if (!shape->IsTriggerShape() || shape->triggerInWorld)
             continue;
         btCollisionObject& object = shape->TriggerObject();
-        object.setWorldTransform(ToBt(actor.Px().getGlobalPose() * shape->getLocalPose()));
+        object.setWorldTransform(ToBt(actor.Px().getGlobalPose() * shape->getLocalPose()) * shape->BulletOffset());
         m_World->addCollisionObject(&object, btBroadphaseProxy::SensorTrigger, btBroadphaseProxy::AllFilter);
         shape->triggerInWorld = true;
         m_Triggers.push_back(shape);

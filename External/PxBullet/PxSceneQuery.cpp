@@ -49,7 +49,7 @@ btTransform BulletWorldTransformOf(const Shape& shape)
                 return object->getWorldTransform() * compound->getChildTransform(i);
         }
     }
-    return ToBt(WorldPoseOf(shape));
+    return ToBt(WorldPoseOf(shape)) * shape.BulletOffset();
 }
 
 void ShapesOfObject(const btCollisionObject* object, std::vector<Shape*>& out)
@@ -572,11 +572,13 @@ bool ZeroWords(const PxFilterData& data)
     return data.word0 == 0 && data.word1 == 0 && data.word2 == 0 && data.word3 == 0;
 }
 
-// The shape's geometry when it can be swept (every kind but triangle meshes).
+// The shape's geometry when it can be swept (every kind but triangle meshes
+// and height fields).
 bool ShapeGeometry(const PxShape& shape, PxGeometryHolder& holder)
 {
     holder = shape.getGeometry();
-    return holder.getType() != PxGeometryType::eINVALID && holder.getType() != PxGeometryType::eTRIANGLEMESH;
+    return holder.getType() != PxGeometryType::eINVALID && holder.getType() != PxGeometryType::eTRIANGLEMESH &&
+           holder.getType() != PxGeometryType::eHEIGHTFIELD;
 }
 
 // Gathers the touches of every shape's sweep into the caller's buffer.

@@ -86,9 +86,18 @@ public:
         if (readBack)
             cloth->ReadBackSkinnedBuffers();
     }
-    // No terrain subsystem: no height fields are made.
-    void ReleaseHeightField(void*) override {}
-    void* CreateNxHeightField(void*) override { return nullptr; }
+    void ReleaseHeightField(void* heightField) override
+    {
+        if (heightField != nullptr)
+            static_cast<physx::PxHeightField*>(heightField)->release();
+    }
+    // descriptor is a physx::PxHeightFieldDesc; null for an invalid one.
+    void* CreateNxHeightField(void* descriptor) override
+    {
+        if (descriptor == nullptr || gPhysicsSDK == nullptr)
+            return nullptr;
+        return gPhysicsSDK->createHeightField(*static_cast<const physx::PxHeightFieldDesc*>(descriptor));
+    }
     void ReleaseNxTriangleMesh(void* mesh) override
     {
         if (mesh != nullptr)

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics3D/MeshCollider.h"
+#include "Runtime/Physics3D/TerrainCollider.h"
 #include "Runtime/Physics3D/PhysicsConversions.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 
@@ -150,10 +151,17 @@ void ToPxCapsule(const Vector3f& point1, const Vector3f& point2, float radius, P
     pose.q = q;
 }
 
-Vector2f CalculateRaycastTexcoord(const Collider* collider, const Vector2f& barycentric, const Vector3f&, uint32_t triangleIndex, int channel)
+Vector2f CalculateRaycastTexcoord(const Collider* collider, const Vector2f& barycentric, const Vector3f& point, uint32_t triangleIndex, int channel)
 {
-    // Mesh colliders carry texture coordinates (terrains are not part of
-    // this player); every other collider answers (0, 0).
+    // Mesh colliders carry texture coordinates and terrains span theirs over
+    // their extent; every other collider answers (0, 0).
+    if (collider != nullptr && collider->IsDerivedFrom(kTerrainColliderClassID))
+    {
+        const TerrainCollider& terrain = *static_cast<const TerrainCollider*>(collider);
+        const Vector3f p = static_cast<Transform*>(terrain.GetGameObject().QueryComponentTransform())->GetPosition();
+        const Vector3f& r = terrain.GetCachedInvSize();
+        return Vector2f((point.x - p.x) * r.x, (point.z - p.z) * r.z);
+    }
     const MeshCollider* meshCollider =
         collider != nullptr && collider->IsDerivedFrom(kMeshColliderClassID) ? static_cast<const MeshCollider*>(collider) : nullptr;
     if (meshCollider == nullptr)

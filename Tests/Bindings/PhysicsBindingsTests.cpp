@@ -28,6 +28,8 @@
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Physics3D/WheelCollider.h"
+#include "Runtime/Physics3D/TerrainCollider.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -231,6 +233,42 @@ TEST_F(PhysicsBindings, ScriptsSetTheMeshAndConvexOfMeshColliders)
     DestroySingleObject(mesh);
     if (!moduleWasUp)
         CleanupPhysicsModule();
+}
+
+// The terrain-physics module's two calls: registered together in table order,
+// built, and a script reads and sets a terrain collider's data.
+TEST_F(PhysicsBindings, ScriptsSetTheTerrainDataOfTerrainColliders)
+{
+    std::vector<std::string> table;
+    for (const ManifestRow& row : BindingsManifest())
+    {
+        if (row.exporter != "ExportTerrainPhysicsBindings")
+            continue;
+        table.push_back(row.name);
+        EXPECT_EQ("built", row.status) << row.name;
+    }
+    ASSERT_EQ((std::vector<std::string>{"VezodEngine.TerrainCollider::get_terrainData", "VezodEngine.TerrainCollider::set_terrainData"}), table);
+    const std::vector<const char*>& names = GetRegisteredInternalCallNames();
+    size_t at = names.size();
+    for (size_t i = 0; i + 1 < names.size(); ++i)
+    {
+        if (table[0] == names[i])
+            at = i;
+    }
+    ASSERT_LT(at + 1, names.size());
+    EXPECT_EQ(table[1], names[at + 1]);
+
+    // Terrain data as the terrain system makes it (that system is not in this player).
+    void* memory = VEZOD_MALLOC_ALIGNED(kMemBaseObject, sizeof(TerrainData), 16);
+    TerrainData* data = new (memory) TerrainData(kMemBaseObject, kCreateObjectDefault);
+    Object::AllocateAndAssignInstanceID(data);
+    Vezod::GameObject& object = MakeObject("terrain", Vector3f(0, -120, 0), {"TerrainCollider"});
+    TerrainCollider* collider = static_cast<TerrainCollider*>(object.QueryComponentImplementation(kTerrainColliderClassID));
+    ASSERT_NE(nullptr, collider);
+    EXPECT_EQ("True True True", CallProbe("TerrainColliderCalls", WrapperOf(*collider), WrapperOf(*data)));
+    EXPECT_EQ(data, collider->GetTerrainData());
+    DestroyObjectHighLevel(&object);
+    DestroySingleObject(data);
 }
 
 TEST_F(PhysicsBindings, ScriptsQueryTheSceneAndMoveControllers)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "External/PxBullet/PxBullet.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 
@@ -19,6 +20,8 @@ class PhysicsManager;
 class Rigidbody;
 class SphereCollider;
 class WheelCollider;
+class TerrainData;
+class Heightmap;
 class Transform;
 class TimeManager;
 namespace Vezod
@@ -85,6 +88,37 @@ private:
     std::vector<int> m_Objects;
     std::vector<Rigidbody*> m_Bodies;
     std::vector<physx::PxRigidStatic*> m_Statics;
+};
+
+// A stand-in for the terrain system, which this player does not have yet:
+// terrain data objects whose heightmaps hold the given samples (row-major,
+// rows × columns), and the terrain manager that builds their height fields
+// through the physics module on first request. Install it with
+// SetITerrainManager; Clear releases the fields and destroys the data.
+class StandInTerrainSystem : public ITerrainManager
+{
+public:
+    StandInTerrainSystem() = default;
+    ~StandInTerrainSystem() override { Clear(); }
+    StandInTerrainSystem(const StandInTerrainSystem&) = delete;
+    StandInTerrainSystem& operator=(const StandInTerrainSystem&) = delete;
+
+    TerrainData& MakeTerrainData(int rows, int columns, const Vector3f& scale, std::vector<int16_t> samples);
+    void Clear();
+
+    physx::PxHeightField* Heightmap_GetPxHeightField(Heightmap& heightmap) override;
+    Vector3f Heightmap_GetSize(Heightmap& heightmap) override;
+    void OffsetLightmapIndices(AwakeFromLoadQueue& queue, int staticOffset, int dynamicOffset) override;
+    void OffsetLightmapIndices(RemapLightmapIndex staticRemap, RemapLightmapIndex dynamicRemap) override;
+
+private:
+    struct Terrain
+    {
+        TerrainData* data;
+        std::vector<int16_t> samples;
+        physx::PxHeightField* field;
+    };
+    std::vector<Terrain> m_Terrains;
 };
 
 std::string FormatVector(const Vector3f& v);

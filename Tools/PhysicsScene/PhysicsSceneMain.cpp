@@ -22,6 +22,11 @@
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Physics3D/PhysicsModule.h"
+#include "Runtime/Physics3D/TerrainCollider.h"
+#include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
@@ -491,6 +496,76 @@ uint64_t SceneRootMotion()
     return 0;
 }
 
+// Below the shapes, a 129 × 129 terrain (1 m apart, 20 m of height range) with
+// 300 trees of two prototypes (a capsule pine, a box post on layer 8) on a
+// 20 × 15 grid, from a stand-in of
+// the terrain system: rays down onto ground and trees, and an overlap at a tree.
+void QueryTerrain(PhysicsScene& scene)
+{
+    const bool wasPlaying = IsWorldPlaying();
+    SetIsWorldPlaying(true);
+    InitializePhysicsModule();
+    StandInTerrainSystem terrains;
+    SetITerrainManager(&terrains);
+    std::vector<int16_t> samples;
+    for (int r = 0; r < 129; ++r)
+        for (int c = 0; c < 129; ++c)
+            samples.push_back(static_cast<int16_t>(9000.0 + 7000.0 * std::sin(r * 0.11) * std::cos(c * 0.07)));
+    TerrainData& data = terrains.MakeTerrainData(129, 129, Vector3f(1.0f, 20.0f, 1.0f), samples);
+    Vezod::GameObject& pine = scene.MakeObject("pine", Vector3f(500, 500, 500));
+    scene.AddCapsuleCollider(pine, 0.5f, 2.0f, 1, Vector3f(0, 1, 0));
+    Vezod::GameObject& post = scene.MakeObject("post", Vector3f(600, 500, 500));
+    post.SetLayer(8);
+    scene.AddBoxCollider(post, Vector3f(0.4f, 3.0f, 0.4f), Vector3f(0, 1.5f, 0));
+    data.GetTreeDatabase().GetTreePrototypes().resize(2);
+    data.GetTreeDatabase().GetTreePrototypes()[0].prefab = &pine;
+    data.GetTreeDatabase().GetTreePrototypes()[1].prefab = &post;
+    for (int i = 0; i < 300; ++i)
+    {
+        TreeInstance tree;
+        const int r = 4 + (i % 20) * 6, c = 4 + (i / 20) * 8;
+        tree.position = Vector3f(r / 128.0f, samples[size_t(r) * 129 + c] / 32766.0f, c / 128.0f);
+        tree.index = i % 2;
+        tree.widthScale = 1.0f + (i % 3) * 0.5f;
+        tree.heightScale = 1.0f + (i % 5) * 0.25f;
+        data.GetTreeDatabase().GetInstances().push_back(tree);
+    }
+    Vezod::GameObject& ground = scene.MakeObject("terrain", Vector3f(-64, -60, -64));
+    std::string error;
+    TerrainCollider* collider = static_cast<TerrainCollider*>(AddComponent(ground, "TerrainCollider", &error));
+    collider->SetTerrainData(&data);
+    int cells = 0, shapes = 0;
+    for (physx::PxRigidStatic* cell : collider->GetTreeColliderActors())
+    {
+        cells += cell != nullptr;
+        shapes += cell != nullptr ? static_cast<int>(cell->getNbShapes()) : 0;
+    }
+    std::printf("  terrain: 129 x 129 samples, 300 trees in %d of %zu cells, %d tree shapes\n", cells, collider->GetTreeColliderActors().size(),
+                shapes);
+    PhysicsManager& manager = scene.Manager();
+    // Open ground, a pine (the first tree) and a post (the second).
+    const Vector3f downs[] = {Vector3f(-30.5f, -20, 10.25f), Vector3f(-60, -20, -60), Vector3f(-54, -20, -60)};
+    for (const Vector3f& from : downs)
+    {
+        std::vector<RaycastHit> hits = manager.RaycastAll(Ray(from, Vector3f(0, -1, 0)), 60.0f, -1, kQueryTriggersIgnored);
+        std::sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+        std::printf("  RaycastAll down from %s: %zu hits\n", FormatVector(from).c_str(), hits.size());
+        for (const RaycastHit& hit : hits)
+            std::printf("    %-8s distance %.5f normal %s\n", hit.collider->GetGameObject().GetName(), hit.distance, FormatVector(hit.normal).c_str());
+    }
+    RaycastHit onLayer8;
+    if (manager.Raycast(Ray(downs[2], Vector3f(0, -1, 0)), 60.0f, onLayer8, 1 << 8, kQueryTriggersIgnored))
+        std::printf("  Raycast down onto the post on layer 8 only: %s at %.5f (the post's layer; the ground is on 0)\n",
+                    onLayer8.collider->GetGameObject().GetName(), onLayer8.distance);
+    std::printf("  OverlapSphere (radius 2 at the first tree's foot): %zu colliders\n",
+                manager.OverlapSphere(Vector3f(-64 + 4, -60 + samples[4 * 129 + 4] * 20.0f / 32766.0f, -64 + 4), 2.0f, -1, kQueryTriggersHit).size());
+    scene.Destroy(ground);
+    SetITerrainManager(nullptr);
+    terrains.Clear();
+    CleanupPhysicsModule();
+    SetIsWorldPlaying(wasPlaying);
+}
+
 // 1,000 mixed static shapes (boxes, spheres, capsules) on layers 0 and 8,
 // every tenth a trigger; each query's hits printed sorted by distance (or by
 // name), with the query's filter.
@@ -555,6 +630,7 @@ uint64_t SceneQueries()
     results.resize_initialized(rays.size(), BatchedRaycastResult());
     const uint32_t count = GetRaycastInterface()->BatchIntersect(rays, results, 0xFFFFFFFFu, false, 0);
     std::printf("  BatchIntersect of 1,000 segments 2 long: %u hits (at most 256 candidates in the batch's box)\n", count);
+    QueryTerrain(scene);
     return 0;
 }
 

@@ -143,6 +143,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GcLeaderboard.cs
   # Terrain components (their module adds the members)
   ${CMAKE_CURRENT_LIST_DIR}/Terrain/Terrain.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Terrain/TerrainData.cs
   ${CMAKE_CURRENT_LIST_DIR}/Audio/AudioMixer.cs
   ${CMAKE_CURRENT_LIST_DIR}/Audio/AudioSettings.cs
   ${CMAKE_CURRENT_LIST_DIR}/Audio/AudioEnums.cs

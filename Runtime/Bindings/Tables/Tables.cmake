@@ -43,6 +43,7 @@ set(VEZOD_BINDING_EXPORTERS
   ExportSphericalHarmonicsL2Bindings
   ExportSpritesBindings
   ExportSubstanceUtilityBindings
+  ExportTerrainPhysicsBindings
   ExportTextureBindings
   ExportUtilsBindings
   ExportVezodAdsInternalBindings

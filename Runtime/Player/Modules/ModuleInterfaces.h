@@ -94,8 +94,6 @@ public:
     // The managed collision for the record's receiving side.
     virtual MonoObject* ConvertContactToMono(const Collision& collision) = 0;
     virtual int GetColliderMaterialInstanceID(Collider& collider) = 0;
-    // The height-field operations answer null (or do nothing): this player
-    // has no terrains.
     virtual int GetColliderSharedMeshInstanceID(MeshCollider& collider) = 0;
     virtual void* CreateNxMeshFromVezodMesh(Mesh* mesh, bool convex, const Matrix4x4f& transform, int transformType) = 0;
     virtual bool BakeNxMeshStreamFromVezodMesh(Mesh* mesh, bool convex, bool bigEndian, void* bytesOut) = 0;
@@ -198,11 +196,32 @@ class Camera;
 class LODGroupManager;
 struct RemapLightmapIndex;
 
+class Heightmap;
+class TerrainData;
+namespace physx
+{
+class PxHeightField;
+}
+
 class ITerrainManager
 {
 public:
     virtual ~ITerrainManager() {}
-    // Heightmap_GetPxHeightField and the operations before these: declared by the terrain module.
+    // The heightmap's physics height field, built on first request through
+    // IPhysics::CreateNxHeightField; null when it cannot be built (and from a
+    // terrain module without height fields).
+    virtual physx::PxHeightField* Heightmap_GetPxHeightField(Heightmap& heightmap)
+    {
+        (void)heightmap;
+        return nullptr;
+    }
+    // The terrain's extent: ((width - 1) * scale x, scale y, (height - 1) * scale z).
+    virtual Vector3f Heightmap_GetSize(Heightmap& heightmap)
+    {
+        (void)heightmap;
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    }
+    // The operations before these: declared by the terrain module.
     // An additive load: adds the offsets to the static and dynamic lightmap index
     // of every terrain of the queue in memory (indices up to 0xFFFD only).
     virtual void OffsetLightmapIndices(AwakeFromLoadQueue& queue, int staticOffset, int dynamicOffset) = 0;
@@ -221,7 +240,9 @@ public:
 class ITerrainPhysics
 {
 public:
-    // AttachTerrainCollider: declared by the terrain physics module.
+    // Adds a TerrainCollider to the terrain's game object and gives it the data.
+    virtual void AttachTerrainCollider(Vezod::GameObject& gameObject, TerrainData& terrainData) = 0;
+
 protected:
     ~ITerrainPhysics() {}
 };

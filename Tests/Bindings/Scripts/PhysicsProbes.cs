@@ -112,6 +112,19 @@ namespace BindingProbes
         }
 
         // Convex before (false), the mesh taken, convex after.
+        public static string TerrainColliderCalls(object target, object data)
+        {
+            TerrainCollider collider = (TerrainCollider)target;
+            StringBuilder text = new StringBuilder();
+            text.Append(collider.terrainData == null);
+            collider.terrainData = (TerrainData)data;
+            text.Append(" " + (collider.terrainData == (TerrainData)data));
+            collider.terrainData = null;
+            text.Append(" " + (collider.terrainData == null));
+            collider.terrainData = (TerrainData)data;
+            return text.ToString();
+        }
+
         public static string MeshColliderCalls(object target, object mesh)
         {
             MeshCollider collider = (MeshCollider)target;

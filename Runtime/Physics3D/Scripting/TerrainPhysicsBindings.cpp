@@ -1,0 +1,19 @@
+// The natives of the terrain-physics module's two internal calls.
+#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Services/ScriptingObjectServices.h"
+#include "Runtime/Physics3D/TerrainCollider.h"
+
+using Bindings::Resolve;
+
+MonoObject* TerrainCollider_Get_Custom_PropTerrainData(ReadOnlyScriptingObjectOfType<TerrainCollider> self)
+{
+    TerrainCollider* collider = Resolve(self);
+    return collider != nullptr ? Scripting::ScriptingWrapperFor(collider->GetTerrainData()) : nullptr;
+}
+
+void TerrainCollider_Set_Custom_PropTerrainData(ReadOnlyScriptingObjectOfType<TerrainCollider> self, ReadOnlyScriptingObjectOfType<TerrainData> value)
+{
+    if (TerrainCollider* collider = Resolve(self))
+        collider->SetTerrainData(PPtr<TerrainData>(Scripting::GetInstanceIDFromScriptingWrapper(value.GetScriptingObject())));
+}
