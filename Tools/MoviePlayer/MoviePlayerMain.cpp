@@ -261,7 +261,7 @@ int main(int argc, char** argv)
     // is dropped, so a loaded machine may skip some), and the clock after each
     // block of sound decoded.
     const double lag = hasSound ? 65536.0 / (2.0 * playback.GetMovieAudioRate() * playback.GetMovieAudioChannelCount()) : 0.0;
-    int shownCount = 0, last = -1, worst = 0, decodes = 0, onTime = 0;
+    int shownCount = 0, distinct = 0, last = -1, worst = 0, decodes = 0, onTime = 0;
     bool inOrder = true;
     double worstClock = 0.0;
     int64_t granule = playback.GetAudioBufferGranulePos();
@@ -292,13 +292,15 @@ int main(int argc, char** argv)
         int difference = 0;
         const int index = ShownPicture(*movie, pictures, difference);
         inOrder = inOrder && index > last;
+        if (index > last)
+            ++distinct;
         last = std::max(last, index);
         worst = std::max(worst, difference);
         ++shownCount;
     }
     Check(inOrder && last == int(pictures.size()) - 1 && shownCount > 0,
           "%d of %zu pictures shown in order (%zu dropped late), largest difference %d from the reference decoder", shownCount,
-          pictures.size(), pictures.size() - size_t(shownCount), worst);
+          pictures.size(), pictures.size() - size_t(distinct), worst);
     if (hasSound)
         Check(decodes > 0 && onTime == decodes,
               "clock after each block decoded = decoded - 65536 / %d s (%.6f s): %d of %d within 5 ms (largest %.1f ms)",
