@@ -30,6 +30,9 @@ struct RenderPrePassObjectSorter
     bool coarseDistance;
     bool operator()(const RenderObjectData& a, const RenderObjectData& b) const;
 };
+// The flat ambient colour of a linear-space project: sRGB to linear below 1,
+// a 2.2 power above.
+float DeferredAmbientToLinear(float x);
 // Whether the camera's opaque sort mode asks for the coarse bucket.
 bool DeferredCoarseDistance(int opaqueSortMode);
 

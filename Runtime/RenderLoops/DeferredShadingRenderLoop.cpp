@@ -128,15 +128,6 @@ Vezod::Material* GetOrMakeMaterial(int& instanceID, BuiltinShaderSettings Graphi
     return material;
 }
 
-// sRGB to linear for the flat ambient of a linear-space project.
-float AmbientToLinear(float x)
-{
-    if (x <= 0.04045f)
-        return x / 12.92f;
-    if (x < 1.0f)
-        return std::pow((x + 0.055f) / 1.055f, 2.4f);
-    return std::pow(x, 2.2f);
-}
 
 }  // namespace
 
@@ -175,6 +166,15 @@ struct DeferredDrawState
     }
 };
 }  // namespace
+
+float DeferredAmbientToLinear(float x)
+{
+    if (x <= 0.04045f)
+        return x / 12.92f;
+    if (x < 1.0f)
+        return std::pow((x + 0.055f) / 1.055f, 2.4f);
+    return std::pow(x, 2.2f);
+}
 
 bool DeferredCoarseDistance(int opaqueSortMode)
 {
@@ -722,7 +722,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
     if (RenderSettings* settings = GetRenderSettingsPtr())
         ambient = settings->GetFlatAmbientColor();
     if (GetActiveColorSpace() == kLinearColorSpace)
-        ambient = ColorRGBAf(AmbientToLinear(ambient.r), AmbientToLinear(ambient.g), AmbientToLinear(ambient.b), ambient.a);
+        ambient = ColorRGBAf(DeferredAmbientToLinear(ambient.r), DeferredAmbientToLinear(ambient.g), DeferredAmbientToLinear(ambient.b), ambient.a);
     SetDeferredBuiltinVector(values, "vezod_Ambient", Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
 
     RenderTexture* cameraTarget = EnsureRenderTextureIsCreated(camera.GetCurrentTargetTexture());

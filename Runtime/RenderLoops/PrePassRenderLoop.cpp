@@ -390,7 +390,7 @@ void DoPrePassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectD
     if (RenderSettings* settings = GetRenderSettingsPtr())
         ambient = settings->GetFlatAmbientColor();
     if (GetActiveColorSpace() == kLinearColorSpace)
-        ambient = ColorRGBAf(GammaToLinearSpace(ambient.r), GammaToLinearSpace(ambient.g), GammaToLinearSpace(ambient.b), ambient.a);
+        ambient = ColorRGBAf(DeferredAmbientToLinear(ambient.r), DeferredAmbientToLinear(ambient.g), DeferredAmbientToLinear(ambient.b), ambient.a);
     SetDeferredBuiltinVector(values, "vezod_Ambient", Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
     RenderTexture* cameraTarget = EnsureRenderTextureIsCreated(camera.GetCurrentTargetTexture());
     const LightingLayers layers(CalculateLightingLayers());

@@ -190,3 +190,18 @@ TEST(DeferredReflections, ProbesSortByImportanceThenLargerBoxWithNaNLast)
     EXPECT_FALSE(ReflProbeSorter()(nullptr, nullptr));
 }
 }  // namespace
+
+namespace
+{
+// The flat ambient of a linear-space project: the sRGB curve below 1, a 2.2
+// power from 1 on (an HDR ambient keeps growing).
+TEST(DeferredAmbient, FlatAmbientGoesToLinearSpaceAsTheCurveSays)
+{
+    const struct
+    {
+        float in, out;
+    } cases[] = {{0.0f, 0.0f}, {0.04f, 0.04f / 12.92f}, {0.5f, 0.21404f}, {1.0f, 1.0f}, {2.0f, 4.59479f}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(c.out, DeferredAmbientToLinear(c.in), 1e-4f) << c.in;
+}
+}  // namespace
