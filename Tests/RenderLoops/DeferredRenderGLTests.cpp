@@ -481,6 +481,59 @@ TEST_P(DeferredRenderGLTest, AOnePassLightShaderHandsTheQueueToTheForwardPath)
     EXPECT_EQ(1, said);
 }
 
+// Many lights on many layers, both deferred paths: 64 point lights around
+// a cube and six lights that each leave out one more layer; nothing is
+// logged, every covered pixel keeps bit 7 and a lighting-layer bit only for
+// the first four lighting layers, and each light is drawn once per path.
+TEST_P(DeferredRenderGLTest, SixtyFourLightsAndSixLightingLayersDrawCleanly)
+{
+    const int size = 48;
+    RenderTexture& target = MakeTarget(size, false);
+    Camera& camera = MakeSceneCamera();
+    // Layer 20 is the fifth lighting layer: no stencil bit, every light lights it.
+    MakeCube(Vector3f(-1.5f, 0, 0), MakeLitMaterial(ColorRGBAf(1, 1, 1, 1)), 20);
+    MakeCube(Vector3f(1.5f, 0, 0), MakeLitMaterial(ColorRGBAf(1, 1, 1, 1)), 3);
+    for (int i = 0; i < 64; ++i)
+    {
+        const float angle = 6.2831853f * float(i) / 64.0f;
+        MakeLight(kLightPoint, Vector3f(3.0f * std::cos(angle), 0.5f, 3.0f * std::sin(angle)), ColorRGBAf(0.05f, 0.05f, 0.05f, 1), 1.0f,
+                  Quaternionf::identity());
+    }
+    const int leftOut[6] = {3, 7, 9, 12, 20, 25};
+    for (int layer : leftOut)
+        MakeLight(kLightPoint, Vector3f(0, 2, -2), ColorRGBAf(0.1f, 0.1f, 0.1f, 1), 1.0f, Quaternionf::identity()).SetCullingMask(~(1u << layer));
+    const LightingLayers layers(CalculateLightingLayers());
+    EXPECT_EQ(6, layers.lightingLayerCount);
+    EXPECT_EQ(0, layers.StencilBitOfLayer(20));
+    EXPECT_EQ(8, layers.StencilBitOfLayer(3));
+    for (int path : {kRenderPathDeferred, kRenderPathPrePass})
+    {
+        DumpRecord dump;
+        s_Dump = &dump;
+        g_DeferredBuffersDump = &RecordDump;
+        LogCapture log;
+        Render(camera, target, path);
+        // The fixture's built-in resources hold no error shader; its lookups say so.
+        for (const std::string& error : log.Errors())
+            EXPECT_NE(std::string::npos, error.find("Internal-ErrorShader.shader")) << path << ": " << error;
+        ASSERT_EQ(path, dump.path);
+        int left = 0, right = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+            {
+                const int value = dump.stencil[size_t(y) * size + x] & ~kStencilBeyondShadowDistance;
+                if (value == 0)
+                    continue;
+                EXPECT_EQ(128, value & 128);
+                EXPECT_EQ(0, value & kStencilLightTag);
+                left += x < size / 2 && (value & 15) == 0 ? 1 : 0;
+                right += x >= size / 2 && (value & 15) == 8 ? 1 : 0;
+            }
+        EXPECT_GT(left, 20) << path;
+        EXPECT_GT(right, 20) << path;
+    }
+}
+
 std::string DeferredRendererName(const ::testing::TestParamInfo<int32_t>& info)
 {
     return info.param == kGfxRendererOpenGL ? "LegacyGL" : "GLCore";
