@@ -185,11 +185,17 @@ void DrawDeferredLight(const DeferredLightPassParams& params, const LightingCont
     }
 
     const int lightmapMode = DeferredLightmapMode(light);
-    const bool tagged = DeferredLightIsTagged(active, lightmapMode);
+    // Without a usable default material there is nothing to tag with: the
+    // light is then drawn untagged (the tag only saves fragments).
+    const ChannelAssigns* tagChannels = nullptr;
+    if (DeferredLightIsTagged(active, lightmapMode))
+        if (Vezod::Material* tagMaterial = Vezod::Material::GetDefault())
+            tagChannels = tagMaterial->SetPassSlow(0, passContext, 0, false);
+    const bool tagged = tagChannels != nullptr && ChooseLightMesh(active, asQuad) >= 0 &&
+                        GetLightMeshInstanceID(ChooseLightMesh(active, asQuad)) != 0;
     if (tagged)
     {
-        Vezod::Material* tagMaterial = Vezod::Material::GetDefault();
-        const ChannelAssigns* channels = tagMaterial != nullptr ? tagMaterial->SetPassSlow(0, passContext, 0, false) : nullptr;
+        const ChannelAssigns* channels = tagChannels;
         GfxBlendState noColor;
         noColor.renderTargetWriteMask = 0;
         noColor.srcBlend = noColor.srcBlendAlpha = kBlendOne;

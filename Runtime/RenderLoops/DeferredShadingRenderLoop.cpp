@@ -544,12 +544,15 @@ void DeferredRenderLoop::RenderReflections(RenderTexture* cameraTarget, RenderTe
         const bool nearCut = nearPlane >= depth - radius;
         const bool farCut = depth + radius >= farPlane;
         const bool asQuad = nearCut && farCut;
-        const bool tagged = !nearCut && !farCut;
+        // Tagging needs the box and the default material's pass; without
+        // them the probe is drawn untagged.
+        Vezod::Material* tagMaterial = Vezod::Material::GetDefault();
+        const ChannelAssigns* tagChannels =
+            !nearCut && !farCut && cube != nullptr && tagMaterial != nullptr ? tagMaterial->SetPassSlow(0, passContext, 0, false) : nullptr;
+        const bool tagged = tagChannels != nullptr;
         globals.SetFloat(names.lightAsQuad, asQuad ? 1.0f : 0.0f);
-        if (tagged && cube != nullptr)
+        if (tagged)
         {
-            Vezod::Material* tagMaterial = Vezod::Material::GetDefault();
-            const ChannelAssigns* tagChannels = tagMaterial != nullptr ? tagMaterial->SetPassSlow(0, passContext, 0, false) : nullptr;
             GfxBlendState noColor;
             noColor.srcBlend = noColor.srcBlendAlpha = kBlendOne;
             device.SetBlendState(device.CreateBlendState(noColor));
@@ -565,8 +568,7 @@ void DeferredRenderLoop::RenderReflections(RenderTexture* cameraTarget, RenderTe
             tag.stencilFuncFront = tag.stencilFuncBack = kCmpAlways;
             tag.stencilZFailOpFront = tag.stencilZFailOpBack = kStencilInvert;
             device.SetStencilState(device.CreateStencilState(tag), 128);
-            if (tagChannels != nullptr)
-                DrawUtil::DrawMesh(*tagChannels, *cube, boxMatrix, -1);
+            DrawUtil::DrawMesh(*tagChannels, *cube, boxMatrix, -1);
         }
         const ChannelAssigns* probeChannels = material->SetPassSlow(0, passContext, 0, false);
         if (asQuad)

@@ -32,7 +32,9 @@
 #include "Runtime/Shading/ShaderNameMap.h"
 #include "Runtime/Shading/ShaderPass.h"
 #include "Runtime/Shading/ShaderPassContext.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
+#include "Runtime/Textures/Texture2D/Texture2D.h"
 
 namespace
 {
@@ -263,8 +265,10 @@ Texture* AssignCookieToMaterial(const Light& light, Vezod::Material* material)
         }
         cookie = fallback != nullptr && fallback->IsDerivedFrom(kTextureClassID) ? static_cast<Texture*>(fallback) : nullptr;
     }
+    // Without any cookie the light shader samples white: the light is then
+    // bounded by its volume alone, not darkened by an unbound texture.
     if (material != nullptr)
-        material->SetTexture(LightTexture0Name(), cookie);
+        material->SetTexture(LightTexture0Name(), cookie != nullptr ? cookie : static_cast<Texture*>(builtintex::GetWhiteTexture()));
     return cookie;
 }
 

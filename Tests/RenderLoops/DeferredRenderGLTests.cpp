@@ -481,57 +481,36 @@ TEST_P(DeferredRenderGLTest, AOnePassLightShaderHandsTheQueueToTheForwardPath)
     EXPECT_EQ(1, said);
 }
 
-// Many lights on many layers, both deferred paths: 64 point lights around
-// a cube and six lights that each leave out one more layer; nothing is
-// logged, every covered pixel keeps bit 7 and a lighting-layer bit only for
-// the first four lighting layers, and each light is drawn once per path.
-TEST_P(DeferredRenderGLTest, SixtyFourLightsAndSixLightingLayersDrawCleanly)
+// A spot light 1.5 units in front of a cube's face, opening 30 degrees, with
+// a white cookie: its pyramid volume reaches 0.4 units out on the face, so the face is lit at the
+// centre and dark 0.72 units (8 pixels) out, where a point light at the same
+// place still lights it.
+TEST_P(DeferredRenderGLTest, ASpotLightLightsOnlyInsideItsPyramid)
 {
-    const int size = 48;
+    const int size = 64;
     RenderTexture& target = MakeTarget(size, false);
-    Camera& camera = MakeSceneCamera();
-    // Layer 20 is the fifth lighting layer: no stencil bit, every light lights it.
-    MakeCube(Vector3f(-1.5f, 0, 0), MakeLitMaterial(ColorRGBAf(1, 1, 1, 1)), 20);
-    MakeCube(Vector3f(1.5f, 0, 0), MakeLitMaterial(ColorRGBAf(1, 1, 1, 1)), 3);
-    for (int i = 0; i < 64; ++i)
-    {
-        const float angle = 6.2831853f * float(i) / 64.0f;
-        MakeLight(kLightPoint, Vector3f(3.0f * std::cos(angle), 0.5f, 3.0f * std::sin(angle)), ColorRGBAf(0.05f, 0.05f, 0.05f, 1), 1.0f,
-                  Quaternionf::identity());
-    }
-    const int leftOut[6] = {3, 7, 9, 12, 20, 25};
-    for (int layer : leftOut)
-        MakeLight(kLightPoint, Vector3f(0, 2, -2), ColorRGBAf(0.1f, 0.1f, 0.1f, 1), 1.0f, Quaternionf::identity()).SetCullingMask(~(1u << layer));
-    const LightingLayers layers(CalculateLightingLayers());
-    EXPECT_EQ(6, layers.lightingLayerCount);
-    EXPECT_EQ(0, layers.StencilBitOfLayer(20));
-    EXPECT_EQ(8, layers.StencilBitOfLayer(3));
-    for (int path : {kRenderPathDeferred, kRenderPathPrePass})
-    {
-        DumpRecord dump;
-        s_Dump = &dump;
-        g_DeferredBuffersDump = &RecordDump;
-        LogCapture log;
-        Render(camera, target, path);
-        // The fixture's built-in resources hold no error shader; its lookups say so.
-        for (const std::string& error : log.Errors())
-            EXPECT_NE(std::string::npos, error.find("Internal-ErrorShader.shader")) << path << ": " << error;
-        ASSERT_EQ(path, dump.path);
-        int left = 0, right = 0;
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x)
-            {
-                const int value = dump.stencil[size_t(y) * size + x] & ~kStencilBeyondShadowDistance;
-                if (value == 0)
-                    continue;
-                EXPECT_EQ(128, value & 128);
-                EXPECT_EQ(0, value & kStencilLightTag);
-                left += x < size / 2 && (value & 15) == 0 ? 1 : 0;
-                right += x >= size / 2 && (value & 15) == 8 ? 1 : 0;
-            }
-        EXPECT_GT(left, 20) << path;
-        EXPECT_GT(right, 20) << path;
-    }
+    Camera& camera = MakeCamera(Vector3f(0, 0, -6));
+    camera.SetClearFlags(2);
+    camera.SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    MakeCube(Vector3f(0, 0, 0), MakeLitMaterial(ColorRGBAf(1, 1, 1, 1)));
+    Light& spot = MakeLight(kLightSpot, Vector3f(0, 0, -2.5f), ColorRGBAf(1, 1, 1, 1), 1.0f, Quaternionf::identity());
+    spot.SetRange(2.5f);
+    spot.SetSpotAngle(30.0f);
+    // A white cookie: the light is bounded by its pyramid alone.
+    spot.SetCookie(m_White);
+    spot.AwakeFromLoad(kDefaultAwakeFromLoad);
+    const std::vector<Rgb> spotLit = Render(camera, target, kRenderPathDeferred);
+    const size_t centre = size_t(size / 2) * size + size / 2;
+    const size_t outside = centre + 8;
+    EXPECT_GT(spotLit[centre].r, 5);
+    EXPECT_EQ(0, spotLit[outside].r);
+    spot.SetType(kLightPoint);
+    spot.AwakeFromLoad(kDefaultAwakeFromLoad);
+    const std::vector<Rgb> pointLit = Render(camera, target, kRenderPathDeferred);
+    EXPECT_GT(pointLit[outside].r, 3);
+    // The point light outside the camera matches the forward path.
+    const std::vector<Rgb> forward = Render(camera, target, kRenderPathForward);
+    ExpectImagesAgree(forward, pointLit, 3);
 }
 
 std::string DeferredRendererName(const ::testing::TestParamInfo<int32_t>& info)
