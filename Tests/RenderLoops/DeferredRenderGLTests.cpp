@@ -513,6 +513,28 @@ TEST_P(DeferredRenderGLTest, ASpotLightLightsOnlyInsideItsPyramid)
     ExpectImagesAgree(forward, pointLit, 3);
 }
 
+// Without a reflections shader the reflection passes are left out (said
+// once) and the lights still light the G-buffer as before.
+TEST_P(DeferredRenderGLTest, AMissingReflectionsShaderLeavesOnlyTheReflectionsOut)
+{
+    const int size = 32;
+    RenderTexture& target = MakeTarget(size, false);
+    Camera& camera = MakeSceneCamera();
+    MakeCube(Vector3f(0, 0, 0), MakeLitMaterial(ColorRGBAf(0.8f, 0.6f, 0.4f, 1.0f)));
+    MakeLight(kLightDirectional, Vector3f(0, 10, -10), ColorRGBAf(1, 1, 1, 1), 0.7f, kSunRotation);
+    const std::vector<Rgb> withReflections = Render(camera, target, kRenderPathDeferred);
+    m_Settings->m_DeferredReflections.m_Shader = PPtr<Shader>();
+    LogCapture log;
+    const std::vector<Rgb> first = Render(camera, target, kRenderPathDeferred);
+    const std::vector<Rgb> second = Render(camera, target, kRenderPathDeferred);
+    EXPECT_GT(ExpectImagesAgree(withReflections, first, 0), 20);
+    ExpectImagesAgree(withReflections, second, 0);
+    int said = 0;
+    for (const CapturedLog& entry : log.Entries())
+        said += entry.message.find("Failed to create deferred reflections materials") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(1, said);
+}
+
 std::string DeferredRendererName(const ::testing::TestParamInfo<int32_t>& info)
 {
     return info.param == kGfxRendererOpenGL ? "LegacyGL" : "GLCore";
