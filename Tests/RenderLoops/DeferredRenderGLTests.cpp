@@ -535,6 +535,31 @@ TEST_P(DeferredRenderGLTest, AMissingReflectionsShaderLeavesOnlyTheReflectionsOu
     EXPECT_EQ(1, said);
 }
 
+// The legacy device with the packed depth-stencil workaround (forced here;
+// Mesa never needs it): the pre-pass draws a depth texture of its own for
+// the lights, and the image is the same as without it.
+TEST_P(DeferredRenderGLTest, PrePassWithThePackedDepthStencilWorkaroundDrawsItsOwnDepth)
+{
+    const int size = 64;
+    RenderTexture& target = MakeTarget(size, false);
+    Camera& camera = MakeSceneCamera();
+    MakeCube(Vector3f(0, 0, 0), MakeLitMaterial(ColorRGBAf(0.8f, 0.6f, 0.4f, 1.0f)));
+    MakeLight(kLightDirectional, Vector3f(0, 10, -10), ColorRGBAf(1.0f, 0.9f, 0.7f, 1.0f), 0.7f, kSunRotation);
+    MakeLight(kLightPoint, Vector3f(0.5f, 1.5f, -2.0f), ColorRGBAf(1.0f, 0.3f, 0.2f, 1.0f), 0.8f, Quaternionf::identity());
+    const std::vector<Rgb> plain = Render(camera, target, kRenderPathPrePass);
+    const bool saved = gGraphicsCaps.buggyPackedDepthStencil;
+    gGraphicsCaps.buggyPackedDepthStencil = true;
+    const std::vector<Rgb> workaround = Render(camera, target, kRenderPathPrePass);
+    gGraphicsCaps.buggyPackedDepthStencil = saved;
+    EXPECT_GT(ExpectImagesAgree(plain, workaround, 1), size * size / 16);
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    Object::FindObjectsOfType(kRenderTextureClassID, textures, false);
+    bool found = false;
+    for (Object* object : textures)
+        found |= std::string(object->GetName()) == "Deferred BasePassDepth";
+    EXPECT_TRUE(found);
+}
+
 std::string DeferredRendererName(const ::testing::TestParamInfo<int32_t>& info)
 {
     return info.param == kGfxRendererOpenGL ? "LegacyGL" : "GLCore";
