@@ -10,6 +10,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/RenderLoops/DeferredRenderLoops.h"
 #include "Runtime/RenderLoops/ShaderReplacement.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Shading/IntShader.h"
@@ -150,6 +151,28 @@ void BuildRenderQueues(RenderLoop& loop, CullResults& results, bool dontRenderRe
     }
 }
 
+// The deferred paths draw what has a subshader for them; the rest comes
+// back as leftovers and is drawn forward over their depth, without a clear.
+void DoDeferredPathWithLeftovers(RenderLoopContext& context, dynamic_array<RenderObjectData>& objects, int renderPath,
+                                 const ActiveLights& activeLights)
+{
+    dynamic_array<RenderObjectData> leftovers(kMemTempAlloc);
+    RenderTexture* depthTexture = nullptr;
+    RenderTexture* depthNormalsTexture = nullptr;
+    bool depthResolved = false;
+    if (renderPath == kRenderPathDeferred)
+        DoDeferredRenderLoop(context, objects, leftovers, depthTexture, depthNormalsTexture, activeLights, depthResolved);
+    else
+        DoPrePassRenderLoop(context, objects, leftovers, depthTexture, depthNormalsTexture, activeLights, depthResolved);
+    RenderTexture::SetActive(context.m_Camera->GetCurrentTargetTexture());
+    // A path that drew nothing (no light shader, no G-buffer) left the camera
+    // uncleared: the forward path clears it.
+    if (depthTexture == nullptr)
+        DoForwardShaderRenderLoop(context, leftovers, true, true, activeLights, true);
+    else if (!leftovers.empty())
+        DoForwardShaderRenderLoop(context, leftovers, true, true, activeLights, false);
+}
+
 void DoRenderLoop(RenderLoop& loop, int renderPath, CullResults& results, ShadowMapCache* shadowMapCache, bool dontRenderRenderables)
 {
     RenderLoopContext& context = loop.m_Context;
@@ -162,12 +185,12 @@ void DoRenderLoop(RenderLoop& loop, int renderPath, CullResults& results, Shadow
     BuildRenderQueues(loop, results, dontRenderRenderables);
     device.SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
 
-    // Only the deferred paths make depth textures here; until they exist a
-    // deferred camera draws forward (its cull resolved the path).
     context.m_RenderQueueStart = 0;
     context.m_RenderQueueEnd = kOpaqueQueueLast + 1;
     if (renderPath == kRenderPathVertex)
         DoForwardVertexRenderLoop(context, loop.m_Objects[0], true, results.activeLights, true);
+    else if (renderPath == kRenderPathDeferred || renderPath == kRenderPathPrePass)
+        DoDeferredPathWithLeftovers(context, loop.m_Objects[0], renderPath, results.activeLights);
     else
         DoForwardShaderRenderLoop(context, loop.m_Objects[0], true, false, results.activeLights, true);
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Math/Vector4.h"
 
 class BaseRenderer;
 class BatchRenderer;

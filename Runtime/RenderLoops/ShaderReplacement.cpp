@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
 #include "Runtime/Lighting/Light.h"

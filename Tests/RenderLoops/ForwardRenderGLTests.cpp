@@ -299,7 +299,8 @@ TEST_P(ForwardRenderGLTest, VertexLitCameraDrawsTheVertexSubShader)
 }
 
 // The graphics settings' built-in pass shaders: a material is made only for a
-// shader with enough passes in its active subshader (the lit shader has 2).
+// shader with enough passes in its active subshader (the lit shader has 5:
+// forward base and add, deferred, pre-pass base and final).
 TEST_P(ForwardRenderGLTest, BuiltinShaderSettingsMakeMaterialsOnlyForShadersWithEnoughPasses)
 {
     BuiltinShaderSettings settings;
@@ -325,12 +326,12 @@ TEST_P(ForwardRenderGLTest, BuiltinShaderSettingsMakeMaterialsOnlyForShadersWith
     // Too few passes: logged once however often the path asks; the slot stays.
     LogCapture log;
     Vezod::Material* const before = slot;
-    settings.CreateMaterialIfNeeded(&slot, 3);
-    settings.CreateMaterialIfNeeded(&slot, 3);
+    settings.CreateMaterialIfNeeded(&slot, 9);
+    settings.CreateMaterialIfNeeded(&slot, 9);
     EXPECT_EQ(before, slot);
     int messages = 0;
     for (const std::string& error : log.Errors())
-        messages += error.find("This custom render path shader needs to have at least 3 passes.") != std::string::npos ? 1 : 0;
+        messages += error.find("This custom render path shader needs to have at least 9 passes.") != std::string::npos ? 1 : 0;
     EXPECT_EQ(1, messages);
     // No shader: nothing at all.
     BuiltinShaderSettings none;

@@ -118,3 +118,11 @@ int64_t GlobalManagerSet::AddTo(SerializedFileWriter& writer, int64_t firstLocal
     }
     return identifier;
 }
+
+Object* GlobalManagerSet::Other(int slot)
+{
+    for (size_t i = 0; i < m_OtherSlots.size(); ++i)
+        if (m_OtherSlots[i] == slot)
+            return m_Others[i];
+    return nullptr;
+}

@@ -36,6 +36,8 @@ public:
     // Null when the build has no such class.
     TimeManager* Time() { return m_Time; }
 
+    // The manager of a context slot after the four settings managers, or null.
+    Object* Other(int slot);
     // For a manager the caller writes itself (the resource catalogue, say): the
     // set drops its own of that context slot. The four settings managers stay.
     void LeaveOut(int slot);

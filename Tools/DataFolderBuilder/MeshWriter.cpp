@@ -1,5 +1,6 @@
 #include "Tools/DataFolderBuilder/MeshWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -48,6 +49,72 @@ struct Geometry
             }
     }
 };
+
+// The light volumes: closed meshes around the unit sphere (an icosahedron, or
+// one subdivided once) with their vertices pushed out until every face lies
+// at least one unit from the centre, and the spot cone's pyramid (apex at the
+// origin, base at z = 1 over x and y from -1 to 1). Flat faces, outward.
+void AddFlatTriangle(Geometry& geometry, const Vector3f& a, const Vector3f& b, const Vector3f& c)
+{
+    const Vector3f normal = Normalize(Cross(b - a, c - a));
+    const uint32_t first = static_cast<uint32_t>(geometry.positions.size());
+    for (const Vector3f& p : {a, b, c})
+    {
+        geometry.positions.push_back(p);
+        geometry.normals.push_back(normal);
+        geometry.tangents.push_back(Vector4f(1, 0, 0, 1));
+        geometry.uvs.push_back(Vector2f(0, 0));
+    }
+    geometry.triangles.insert(geometry.triangles.end(), {first, first + 1, first + 2});
+}
+
+void AddSphereVolume(Geometry& geometry, int subdivisions)
+{
+    const float t = (1.0f + std::sqrt(5.0f)) * 0.5f;
+    std::vector<Vector3f> v = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
+                               {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    for (Vector3f& p : v)
+        p = Normalize(p);
+    std::vector<uint32_t> faces = {0, 11, 5, 0, 5, 1, 0, 1, 7, 0, 7, 10, 0, 10, 11, 1, 5, 9, 5, 11, 4, 11, 10, 2, 10, 7, 6, 7, 1, 8,
+                                   3, 9, 4, 3, 4, 2, 3, 2, 6, 3, 6, 8, 3, 8, 9, 4, 9, 5, 2, 4, 11, 6, 2, 10, 8, 6, 7, 9, 8, 1};
+    for (int level = 0; level < subdivisions; ++level)
+    {
+        std::vector<uint32_t> finer;
+        for (size_t i = 0; i < faces.size(); i += 3)
+        {
+            const uint32_t a = faces[i], b = faces[i + 1], c = faces[i + 2];
+            const uint32_t ab = static_cast<uint32_t>(v.size());
+            v.push_back(Normalize(v[a] + v[b]));
+            v.push_back(Normalize(v[b] + v[c]));
+            v.push_back(Normalize(v[c] + v[a]));
+            const uint32_t bc = ab + 1, ca = ab + 2;
+            finer.insert(finer.end(), {a, ab, ca, b, bc, ab, c, ca, bc, ab, bc, ca});
+        }
+        faces.swap(finer);
+    }
+    // The nearest face plane sets how far the unit vertices must move out.
+    float nearest = 1.0f;
+    for (size_t i = 0; i < faces.size(); i += 3)
+    {
+        const Vector3f& a = v[faces[i]];
+        const Vector3f n = Normalize(Cross(v[faces[i + 1]] - a, v[faces[i + 2]] - a));
+        nearest = std::min(nearest, std::fabs(Dot(n, a)));
+    }
+    const float scale = 1.0001f / nearest;
+    for (size_t i = 0; i < faces.size(); i += 3)
+        AddFlatTriangle(geometry, v[faces[i]] * scale, v[faces[i + 1]] * scale, v[faces[i + 2]] * scale);
+}
+
+void AddPyramidVolume(Geometry& geometry)
+{
+    const Vector3f apex(0, 0, 0), a(-1, -1, 1), b(1, -1, 1), c(1, 1, 1), d(-1, 1, 1);
+    AddFlatTriangle(geometry, apex, b, a);
+    AddFlatTriangle(geometry, apex, c, b);
+    AddFlatTriangle(geometry, apex, d, c);
+    AddFlatTriangle(geometry, apex, a, d);
+    AddFlatTriangle(geometry, a, b, c);
+    AddFlatTriangle(geometry, a, c, d);
+}
 }  // namespace
 
 bool ParseMeshSpec(const std::string& text, MeshSpec& spec, std::string& error)
@@ -105,6 +172,10 @@ Object* MakeShapeMesh(const MeshSpec& spec, std::string& error, int instanceID)
         geometry.AddFace(Vector3f(0, h, 0), Vector3f(0, 1, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1), size, 1);
         geometry.AddFace(Vector3f(0, -h, 0), Vector3f(0, -1, 0), Vector3f(1, 0, 0), Vector3f(0, 0, -1), size, 1);
     }
+    else if (spec.shape == "icosahedron" || spec.shape == "icosphere")
+        AddSphereVolume(geometry, spec.shape == "icosphere" ? 1 : 0);
+    else if (spec.shape == "pyramid")
+        AddPyramidVolume(geometry);
     else
     {
         error = "unknown mesh shape \"" + spec.shape + "\" (plane or cube)";

@@ -18,7 +18,7 @@ class Object;
 struct MeshSpec
 {
     std::string name;
-    std::string shape;   // "plane" or "cube"
+    std::string shape;   // "plane" or "cube"; the built-in light volumes "icosahedron", "icosphere", "pyramid"
     float size = 0.0f;   // 0: the shape's default
 };
 

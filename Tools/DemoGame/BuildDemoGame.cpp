@@ -56,6 +56,7 @@
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Physics3D/WheelCollider.h"
+#include "Runtime/Player/Services/GraphicsSettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -983,7 +984,12 @@ enum : int64_t
     // the controller's walker and its wall.
     kFirstWalkerLocal = kOwnObjectLocals,
     // The vehicle demonstration's objects, components and script asset.
-    kFirstVehicleLocal = 370000
+    kFirstVehicleLocal = 370000,
+    // The graphics settings' deferred light, light pre-pass and deferred
+    // reflection shaders.
+    kDeferredShaderLocal = 385000,
+    kPrePassShaderLocal = 385001,
+    kDeferredReflectionsShaderLocal = 385002
 };
 
 bool WriteMainData(const DemoDescription& description, const std::string& path)
@@ -1024,6 +1030,30 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     const int64_t scriptManagersLocal = kFirstManagerLocal + settings.GetCount();
 
     std::vector<std::pair<Object*, int64_t> > objects;
+    // The render paths' built-in light shaders, named in the graphics settings.
+    if (Object* graphicsObject = settings.Other(ManagerContext::kGraphicsSettings))
+    {
+        GraphicsSettings& graphics = *static_cast<GraphicsSettings*>(graphicsObject);
+        const struct
+        {
+            const char* file;
+            int64_t local;
+            BuiltinShaderSettings GraphicsSettings::*slot;
+        } lightShaders[] = {{"Internal-DeferredShading.shader", kDeferredShaderLocal, &GraphicsSettings::m_Deferred},
+                            {"Internal-PrePassLighting.shader", kPrePassShaderLocal, &GraphicsSettings::m_LegacyDeferred},
+                            {"Internal-DeferredReflections.shader", kDeferredReflectionsShaderLocal, &GraphicsSettings::m_DeferredReflections}};
+        for (const auto& entry : lightShaders)
+        {
+            std::string text, error;
+            if (!ReadShaderFile(std::string(VEZOD_BUILTIN_SHADERS_DIR) + "/" + entry.file, text, error))
+                return Fail(error);
+            Shader* shader = MakeShaderAsset(text, entry.file, instanceID(entry.local));
+            if (shader == nullptr)
+                return Fail(std::string("shader ") + entry.file + ": the shader class is not registered");
+            objects.push_back({shader, entry.local});
+            (graphics.*entry.slot).m_Shader = PPtr<Shader>(shader->GetInstanceID());
+        }
+    }
     ResourceCatalogue catalogue;
     // An object of this file that the catalogue lists under the path.
     auto addResource = [&](Object* object, int64_t local, const std::string& resourcePath) {
@@ -1567,7 +1597,10 @@ bool WriteBuiltinResources(const std::string& path)
         const char* name;
         const char* shape;
     };
-    for (const BuiltinMesh& builtin : {BuiltinMesh{10202, "Cube", "cube"}, BuiltinMesh{10209, "New-Plane", "plane"}})
+    // The deferred paths' light volumes follow them.
+    for (const BuiltinMesh& builtin : {BuiltinMesh{10202, "Cube", "cube"}, BuiltinMesh{10209, "New-Plane", "plane"},
+                                       BuiltinMesh{10211, "icosphere", "icosphere"}, BuiltinMesh{10212, "icosahedron", "icosahedron"},
+                                       BuiltinMesh{10213, "pyramid", "pyramid"}})
     {
         MeshSpec spec;
         spec.name = builtin.name;

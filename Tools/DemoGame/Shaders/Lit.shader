@@ -236,6 +236,541 @@ void main() { color = Shade(uv, worldNormal, worldPos); }
             SubProgram "glcore " { "!!GL4x" }
         }
     }
+    // The deferred shading and light pre-pass passes.
+    Pass {
+        Name "DEFERRED"
+        Tags { "LightMode" = "Deferred" }
+        Program "vp" {
+            SubProgram "opengl " {
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                Bind "texcoord" TexCoord0
+                SetTexture 0 [_MainTex] 2D 0
+                "!!GLSL
+#version 120
+varying vec2 uv;
+varying vec3 worldNormal;
+#ifdef VERTEX
+uniform mat4 _Object2World;
+uniform vec4 _MainTex_ST;
+void main() {
+    uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+    worldNormal = normalize((_Object2World * vec4(gl_Normal, 0.0)).xyz);
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+}
+#endif
+#ifdef FRAGMENT
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+uniform vec4 vezod_SHAr;
+uniform vec4 vezod_SHAg;
+uniform vec4 vezod_SHAb;
+uniform vec4 vezod_SHBr;
+uniform vec4 vezod_SHBg;
+uniform vec4 vezod_SHBb;
+uniform vec4 vezod_SHC;
+vec3 ShadeSH9(vec4 n) {
+    vec3 l1 = vec3(dot(vezod_SHAr, n), dot(vezod_SHAg, n), dot(vezod_SHAb, n));
+    vec4 v = n.xyzz * n.yzzx;
+    vec3 l2 = vec3(dot(vezod_SHBr, v), dot(vezod_SHBg, v), dot(vezod_SHBb, v));
+    return l1 + l2 + vezod_SHC.rgb * (n.x * n.x - n.y * n.y);
+}
+void main() {
+    vec3 n = normalize(worldNormal);
+    vec4 albedo = texture2D(_MainTex, uv) * _Color;
+    vec3 ambient = albedo.rgb * max(vec3(0.0), ShadeSH9(vec4(n, 1.0)));
+    gl_FragData[0] = vec4(albedo.rgb, 1.0);
+    gl_FragData[1] = vec4(0.0);
+    gl_FragData[2] = vec4(n * 0.5 + 0.5, 1.0);
+#ifdef HDR
+    gl_FragData[3] = vec4(ambient, 1.0);
+#else
+    gl_FragData[3] = vec4(exp2(-ambient), 1.0);
+#endif
+}
+#endif
+"
+            }
+            SubProgram "opengl " {
+                Keywords { "VEZOD_HDR_ON" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                Bind "texcoord" TexCoord0
+                SetTexture 0 [_MainTex] 2D 0
+                "!!GLSL
+#version 120
+varying vec2 uv;
+varying vec3 worldNormal;
+#ifdef VERTEX
+uniform mat4 _Object2World;
+uniform vec4 _MainTex_ST;
+void main() {
+    uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+    worldNormal = normalize((_Object2World * vec4(gl_Normal, 0.0)).xyz);
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+}
+#endif
+#ifdef FRAGMENT
+#define HDR
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+uniform vec4 vezod_SHAr;
+uniform vec4 vezod_SHAg;
+uniform vec4 vezod_SHAb;
+uniform vec4 vezod_SHBr;
+uniform vec4 vezod_SHBg;
+uniform vec4 vezod_SHBb;
+uniform vec4 vezod_SHC;
+vec3 ShadeSH9(vec4 n) {
+    vec3 l1 = vec3(dot(vezod_SHAr, n), dot(vezod_SHAg, n), dot(vezod_SHAb, n));
+    vec4 v = n.xyzz * n.yzzx;
+    vec3 l2 = vec3(dot(vezod_SHBr, v), dot(vezod_SHBg, v), dot(vezod_SHBb, v));
+    return l1 + l2 + vezod_SHC.rgb * (n.x * n.x - n.y * n.y);
+}
+void main() {
+    vec3 n = normalize(worldNormal);
+    vec4 albedo = texture2D(_MainTex, uv) * _Color;
+    vec3 ambient = albedo.rgb * max(vec3(0.0), ShadeSH9(vec4(n, 1.0)));
+    gl_FragData[0] = vec4(albedo.rgb, 1.0);
+    gl_FragData[1] = vec4(0.0);
+    gl_FragData[2] = vec4(n * 0.5 + 0.5, 1.0);
+#ifdef HDR
+    gl_FragData[3] = vec4(ambient, 1.0);
+#else
+    gl_FragData[3] = vec4(exp2(-ambient), 1.0);
+#endif
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                Bind "texcoord" TexCoord0
+                SetTexture 0 [_MainTex] 2D 0
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec2 uv;
+out vec3 worldNormal;
+uniform mat4 _Object2World;
+uniform vec4 _MainTex_ST;
+void main() {
+    uv = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    worldNormal = normalize((_Object2World * vec4(in_NORMAL0, 0.0)).xyz);
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+}
+#endif
+#ifdef FRAGMENT
+in vec2 uv;
+in vec3 worldNormal;
+layout(location = 0) out vec4 fragOut0;
+layout(location = 1) out vec4 fragOut1;
+layout(location = 2) out vec4 fragOut2;
+layout(location = 3) out vec4 fragOut3;
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+uniform vec4 vezod_SHAr;
+uniform vec4 vezod_SHAg;
+uniform vec4 vezod_SHAb;
+uniform vec4 vezod_SHBr;
+uniform vec4 vezod_SHBg;
+uniform vec4 vezod_SHBb;
+uniform vec4 vezod_SHC;
+vec3 ShadeSH9(vec4 n) {
+    vec3 l1 = vec3(dot(vezod_SHAr, n), dot(vezod_SHAg, n), dot(vezod_SHAb, n));
+    vec4 v = n.xyzz * n.yzzx;
+    vec3 l2 = vec3(dot(vezod_SHBr, v), dot(vezod_SHBg, v), dot(vezod_SHBb, v));
+    return l1 + l2 + vezod_SHC.rgb * (n.x * n.x - n.y * n.y);
+}
+void main() {
+    vec3 n = normalize(worldNormal);
+    vec4 albedo = texture(_MainTex, uv) * _Color;
+    vec3 ambient = albedo.rgb * max(vec3(0.0), ShadeSH9(vec4(n, 1.0)));
+    fragOut0 = vec4(albedo.rgb, 1.0);
+    fragOut1 = vec4(0.0);
+    fragOut2 = vec4(n * 0.5 + 0.5, 1.0);
+#ifdef HDR
+    fragOut3 = vec4(ambient, 1.0);
+#else
+    fragOut3 = vec4(exp2(-ambient), 1.0);
+#endif
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Keywords { "VEZOD_HDR_ON" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                Bind "texcoord" TexCoord0
+                SetTexture 0 [_MainTex] 2D 0
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec2 uv;
+out vec3 worldNormal;
+uniform mat4 _Object2World;
+uniform vec4 _MainTex_ST;
+void main() {
+    uv = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    worldNormal = normalize((_Object2World * vec4(in_NORMAL0, 0.0)).xyz);
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+}
+#endif
+#ifdef FRAGMENT
+in vec2 uv;
+in vec3 worldNormal;
+layout(location = 0) out vec4 fragOut0;
+layout(location = 1) out vec4 fragOut1;
+layout(location = 2) out vec4 fragOut2;
+layout(location = 3) out vec4 fragOut3;
+#define HDR
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+uniform vec4 vezod_SHAr;
+uniform vec4 vezod_SHAg;
+uniform vec4 vezod_SHAb;
+uniform vec4 vezod_SHBr;
+uniform vec4 vezod_SHBg;
+uniform vec4 vezod_SHBb;
+uniform vec4 vezod_SHC;
+vec3 ShadeSH9(vec4 n) {
+    vec3 l1 = vec3(dot(vezod_SHAr, n), dot(vezod_SHAg, n), dot(vezod_SHAb, n));
+    vec4 v = n.xyzz * n.yzzx;
+    vec3 l2 = vec3(dot(vezod_SHBr, v), dot(vezod_SHBg, v), dot(vezod_SHBb, v));
+    return l1 + l2 + vezod_SHC.rgb * (n.x * n.x - n.y * n.y);
+}
+void main() {
+    vec3 n = normalize(worldNormal);
+    vec4 albedo = texture(_MainTex, uv) * _Color;
+    vec3 ambient = albedo.rgb * max(vec3(0.0), ShadeSH9(vec4(n, 1.0)));
+    fragOut0 = vec4(albedo.rgb, 1.0);
+    fragOut1 = vec4(0.0);
+    fragOut2 = vec4(n * 0.5 + 0.5, 1.0);
+#ifdef HDR
+    fragOut3 = vec4(ambient, 1.0);
+#else
+    fragOut3 = vec4(exp2(-ambient), 1.0);
+#endif
+}
+#endif
+"
+            }
+        }
+        Program "fp" {
+            SubProgram "opengl " { "!!GLSL" }
+            SubProgram "glcore " { "!!GL4x" }
+        }
+    }
+    Pass {
+        Name "PREPASS"
+        Tags { "LightMode" = "PrePassBase" }
+        Program "vp" {
+            SubProgram "opengl " {
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                Bind "texcoord" TexCoord0
+                "!!GLSL
+#version 120
+varying vec2 uv;
+varying vec3 worldNormal;
+#ifdef VERTEX
+uniform mat4 _Object2World;
+uniform vec4 _MainTex_ST;
+void main() {
+    uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+    worldNormal = normalize((_Object2World * vec4(gl_Normal, 0.0)).xyz);
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+}
+#endif
+#ifdef FRAGMENT
+void main() { gl_FragColor = vec4(normalize(worldNormal) * 0.5 + 0.5, 0.0); }
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                Bind "texcoord" TexCoord0
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec2 uv;
+out vec3 worldNormal;
+uniform mat4 _Object2World;
+uniform vec4 _MainTex_ST;
+void main() {
+    uv = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    worldNormal = normalize((_Object2World * vec4(in_NORMAL0, 0.0)).xyz);
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+}
+#endif
+#ifdef FRAGMENT
+in vec2 uv;
+in vec3 worldNormal;
+layout(location = 0) out vec4 fragOut0;
+void main() { fragOut0 = vec4(normalize(worldNormal) * 0.5 + 0.5, 0.0); }
+#endif
+"
+            }
+        }
+        Program "fp" {
+            SubProgram "opengl " { "!!GLSL" }
+            SubProgram "glcore " { "!!GL4x" }
+        }
+    }
+    Pass {
+        Name "PREPASSFINAL"
+        Tags { "LightMode" = "PrePassFinal" }
+        ZWrite Off
+        ZTest LEqual
+        Program "vp" {
+            SubProgram "opengl " {
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                Bind "texcoord" TexCoord0
+                SetTexture 0 [_MainTex] 2D 0
+                SetTexture 1 [_LightBuffer] 2D 1
+                "!!GLSL
+#version 120
+varying vec2 uv;
+varying vec3 worldNormal;
+#ifdef VERTEX
+uniform mat4 _Object2World;
+uniform vec4 _MainTex_ST;
+void main() {
+    uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+    worldNormal = normalize((_Object2World * vec4(gl_Normal, 0.0)).xyz);
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+}
+#endif
+#ifdef FRAGMENT
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+uniform sampler2D _LightBuffer;
+uniform vec4 _ScreenParams;
+uniform vec4 vezod_SHAr;
+uniform vec4 vezod_SHAg;
+uniform vec4 vezod_SHAb;
+uniform vec4 vezod_SHBr;
+uniform vec4 vezod_SHBg;
+uniform vec4 vezod_SHBb;
+uniform vec4 vezod_SHC;
+vec3 ShadeSH9(vec4 n) {
+    vec3 l1 = vec3(dot(vezod_SHAr, n), dot(vezod_SHAg, n), dot(vezod_SHAb, n));
+    vec4 v = n.xyzz * n.yzzx;
+    vec3 l2 = vec3(dot(vezod_SHBr, v), dot(vezod_SHBg, v), dot(vezod_SHBb, v));
+    return l1 + l2 + vezod_SHC.rgb * (n.x * n.x - n.y * n.y);
+}
+void main() {
+    vec3 n = normalize(worldNormal);
+    vec4 albedo = texture2D(_MainTex, uv) * _Color;
+    vec4 buffer = texture2D(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy);
+#ifdef HDR
+    vec3 light = buffer.rgb;
+#else
+    vec3 light = -log2(buffer.rgb);
+#endif
+    gl_FragColor = vec4(albedo.rgb * (light + max(vec3(0.0), ShadeSH9(vec4(n, 1.0)))), albedo.a);
+}
+#endif
+"
+            }
+            SubProgram "opengl " {
+                Keywords { "VEZOD_HDR_ON" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                Bind "texcoord" TexCoord0
+                SetTexture 0 [_MainTex] 2D 0
+                SetTexture 1 [_LightBuffer] 2D 1
+                "!!GLSL
+#version 120
+varying vec2 uv;
+varying vec3 worldNormal;
+#ifdef VERTEX
+uniform mat4 _Object2World;
+uniform vec4 _MainTex_ST;
+void main() {
+    uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+    worldNormal = normalize((_Object2World * vec4(gl_Normal, 0.0)).xyz);
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+}
+#endif
+#ifdef FRAGMENT
+#define HDR
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+uniform sampler2D _LightBuffer;
+uniform vec4 _ScreenParams;
+uniform vec4 vezod_SHAr;
+uniform vec4 vezod_SHAg;
+uniform vec4 vezod_SHAb;
+uniform vec4 vezod_SHBr;
+uniform vec4 vezod_SHBg;
+uniform vec4 vezod_SHBb;
+uniform vec4 vezod_SHC;
+vec3 ShadeSH9(vec4 n) {
+    vec3 l1 = vec3(dot(vezod_SHAr, n), dot(vezod_SHAg, n), dot(vezod_SHAb, n));
+    vec4 v = n.xyzz * n.yzzx;
+    vec3 l2 = vec3(dot(vezod_SHBr, v), dot(vezod_SHBg, v), dot(vezod_SHBb, v));
+    return l1 + l2 + vezod_SHC.rgb * (n.x * n.x - n.y * n.y);
+}
+void main() {
+    vec3 n = normalize(worldNormal);
+    vec4 albedo = texture2D(_MainTex, uv) * _Color;
+    vec4 buffer = texture2D(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy);
+#ifdef HDR
+    vec3 light = buffer.rgb;
+#else
+    vec3 light = -log2(buffer.rgb);
+#endif
+    gl_FragColor = vec4(albedo.rgb * (light + max(vec3(0.0), ShadeSH9(vec4(n, 1.0)))), albedo.a);
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                Bind "texcoord" TexCoord0
+                SetTexture 0 [_MainTex] 2D 0
+                SetTexture 1 [_LightBuffer] 2D 1
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec2 uv;
+out vec3 worldNormal;
+uniform mat4 _Object2World;
+uniform vec4 _MainTex_ST;
+void main() {
+    uv = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    worldNormal = normalize((_Object2World * vec4(in_NORMAL0, 0.0)).xyz);
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+}
+#endif
+#ifdef FRAGMENT
+in vec2 uv;
+in vec3 worldNormal;
+layout(location = 0) out vec4 fragOut0;
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+uniform sampler2D _LightBuffer;
+uniform vec4 _ScreenParams;
+uniform vec4 vezod_SHAr;
+uniform vec4 vezod_SHAg;
+uniform vec4 vezod_SHAb;
+uniform vec4 vezod_SHBr;
+uniform vec4 vezod_SHBg;
+uniform vec4 vezod_SHBb;
+uniform vec4 vezod_SHC;
+vec3 ShadeSH9(vec4 n) {
+    vec3 l1 = vec3(dot(vezod_SHAr, n), dot(vezod_SHAg, n), dot(vezod_SHAb, n));
+    vec4 v = n.xyzz * n.yzzx;
+    vec3 l2 = vec3(dot(vezod_SHBr, v), dot(vezod_SHBg, v), dot(vezod_SHBb, v));
+    return l1 + l2 + vezod_SHC.rgb * (n.x * n.x - n.y * n.y);
+}
+void main() {
+    vec3 n = normalize(worldNormal);
+    vec4 albedo = texture(_MainTex, uv) * _Color;
+    vec4 buffer = texture(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy);
+#ifdef HDR
+    vec3 light = buffer.rgb;
+#else
+    vec3 light = -log2(buffer.rgb);
+#endif
+    fragOut0 = vec4(albedo.rgb * (light + max(vec3(0.0), ShadeSH9(vec4(n, 1.0)))), albedo.a);
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Keywords { "VEZOD_HDR_ON" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                Bind "texcoord" TexCoord0
+                SetTexture 0 [_MainTex] 2D 0
+                SetTexture 1 [_LightBuffer] 2D 1
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec2 uv;
+out vec3 worldNormal;
+uniform mat4 _Object2World;
+uniform vec4 _MainTex_ST;
+void main() {
+    uv = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    worldNormal = normalize((_Object2World * vec4(in_NORMAL0, 0.0)).xyz);
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+}
+#endif
+#ifdef FRAGMENT
+in vec2 uv;
+in vec3 worldNormal;
+layout(location = 0) out vec4 fragOut0;
+#define HDR
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+uniform sampler2D _LightBuffer;
+uniform vec4 _ScreenParams;
+uniform vec4 vezod_SHAr;
+uniform vec4 vezod_SHAg;
+uniform vec4 vezod_SHAb;
+uniform vec4 vezod_SHBr;
+uniform vec4 vezod_SHBg;
+uniform vec4 vezod_SHBb;
+uniform vec4 vezod_SHC;
+vec3 ShadeSH9(vec4 n) {
+    vec3 l1 = vec3(dot(vezod_SHAr, n), dot(vezod_SHAg, n), dot(vezod_SHAb, n));
+    vec4 v = n.xyzz * n.yzzx;
+    vec3 l2 = vec3(dot(vezod_SHBr, v), dot(vezod_SHBg, v), dot(vezod_SHBb, v));
+    return l1 + l2 + vezod_SHC.rgb * (n.x * n.x - n.y * n.y);
+}
+void main() {
+    vec3 n = normalize(worldNormal);
+    vec4 albedo = texture(_MainTex, uv) * _Color;
+    vec4 buffer = texture(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy);
+#ifdef HDR
+    vec3 light = buffer.rgb;
+#else
+    vec3 light = -log2(buffer.rgb);
+#endif
+    fragOut0 = vec4(albedo.rgb * (light + max(vec3(0.0), ShadeSH9(vec4(n, 1.0)))), albedo.a);
+}
+#endif
+"
+            }
+        }
+        Program "fp" {
+            SubProgram "opengl " { "!!GLSL" }
+            SubProgram "glcore " { "!!GL4x" }
+        }
+    }
 }
 SubShader {
     Tags { "RenderType" = "Opaque" }

@@ -1,0 +1,41 @@
+// One light drawn into the light buffer of a deferred path: its shader
+// properties and light matrix, its cookie, its shadow map, the stencil tag
+// of its volume and its one or two passes. Shared by deferred shading and
+// the light pre-pass, which differ in how the pass blends.
+#pragma once
+
+#include "Runtime/Core/Math/Vector4.h"
+#include "Runtime/RenderLoops/LightingPassUtilities.h"
+#include "Runtime/Shading/FastPropertyName.h"
+
+struct DeviceStencilState;
+
+struct DeferredNames
+{
+    Rizuzev::FastPropertyName lightPos, lightDir, lightColor, lightTexture0, lightTextureB0, lightBuffer, lightAsQuad, stencilNonBackground,
+        shadowMapTexture, cameraDepthTexture, cameraNormalsTexture, cameraReflectionsTexture, gbuffer[4], srcBlend, dstBlend;
+    DeferredNames();
+};
+const DeferredNames& GetDeferredNames();
+
+struct DeferredLightPassParams
+{
+    const RenderLoopContext* context = nullptr;
+    Vezod::Material* material = nullptr;
+    RenderTexture* cameraTarget = nullptr;
+    // Deferred shading: target 3. Light pre-pass: made by the first light.
+    RenderTexture** lightBuffer = nullptr;
+    bool prePass = false;
+    bool hdr = false;
+    Vector4f fade;
+    const LightingLayers* layers = nullptr;
+    bool leftoverReceiver = false;
+    const DeviceStencilState* disabledStencil = nullptr;
+    int shadowQuality = 0;
+};
+
+// Lightmap mode of a light: 0 realtime, 1 mixed and baked, 2 baked only (and area lights).
+int DeferredLightmapMode(const Light& light);
+// Whether the volume gets the stencil tag (neither clip plane crossed, realtime, local).
+bool DeferredLightIsTagged(const ActiveLight& active, int lightmapMode);
+void DrawDeferredLight(const DeferredLightPassParams& params, const LightingContext& record);

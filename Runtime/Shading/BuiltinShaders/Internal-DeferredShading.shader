@@ -1,0 +1,634 @@
+// The deferred shading light shader. Pass 0 adds one light to the light
+// buffer: albedo from G-buffer 0 times the Lambert term of the light at the
+// position rebuilt from the depth texture and the normal of G-buffer 2, with
+// the same distance falloff as the forward passes (spot lights also through
+// their cookie). HDR cameras add it; other cameras keep exp2(-light) in the
+// buffer and multiply, so pass 1, the final pass, writes -log2 of the buffer
+// wherever a deferred object was drawn.
+Shader "Hidden/Internal-DeferredShading" {
+SubShader {
+    Pass {
+        Name "LIGHT"
+        Blend [_SrcBlend] [_DstBlend]
+        ZWrite Off
+        Program "vp" {
+            SubProgram "opengl " {
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_CameraGBufferTexture0] 2D 3
+                "!!GLSL
+#version 120
+varying vec3 ray;
+#ifdef VERTEX
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    vec3 v = (gl_ModelViewMatrix * gl_Vertex).xyz;
+    ray = mix(vec3(v.xy, -v.z), gl_Normal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+#define DIRECTIONAL_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+vec3 WorldPosition(vec2 uv) {
+    float d = texture2D(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture2D(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+uniform sampler2D _CameraGBufferTexture0;
+uniform float _DstBlend;
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = texture2D(_CameraGBufferTexture0, uv).rgb * LightTerm(WorldPosition(uv), WorldNormal(uv));
+    gl_FragColor = _DstBlend == 0.0 ? vec4(exp2(-c), 1.0) : vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "opengl " {
+                Keywords { "POINT" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_CameraGBufferTexture0] 2D 3
+                "!!GLSL
+#version 120
+varying vec3 ray;
+#ifdef VERTEX
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    vec3 v = (gl_ModelViewMatrix * gl_Vertex).xyz;
+    ray = mix(vec3(v.xy, -v.z), gl_Normal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+vec3 WorldPosition(vec2 uv) {
+    float d = texture2D(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture2D(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+uniform sampler2D _CameraGBufferTexture0;
+uniform float _DstBlend;
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = texture2D(_CameraGBufferTexture0, uv).rgb * LightTerm(WorldPosition(uv), WorldNormal(uv));
+    gl_FragColor = _DstBlend == 0.0 ? vec4(exp2(-c), 1.0) : vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "opengl " {
+                Keywords { "POINT_COOKIE" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_CameraGBufferTexture0] 2D 3
+                "!!GLSL
+#version 120
+varying vec3 ray;
+#ifdef VERTEX
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    vec3 v = (gl_ModelViewMatrix * gl_Vertex).xyz;
+    ray = mix(vec3(v.xy, -v.z), gl_Normal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+vec3 WorldPosition(vec2 uv) {
+    float d = texture2D(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture2D(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+uniform sampler2D _CameraGBufferTexture0;
+uniform float _DstBlend;
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = texture2D(_CameraGBufferTexture0, uv).rgb * LightTerm(WorldPosition(uv), WorldNormal(uv));
+    gl_FragColor = _DstBlend == 0.0 ? vec4(exp2(-c), 1.0) : vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "opengl " {
+                Keywords { "SPOT" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_CameraGBufferTexture0] 2D 3
+                "!!GLSL
+#version 120
+varying vec3 ray;
+#ifdef VERTEX
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    vec3 v = (gl_ModelViewMatrix * gl_Vertex).xyz;
+    ray = mix(vec3(v.xy, -v.z), gl_Normal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+#define SPOT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+vec3 WorldPosition(vec2 uv) {
+    float d = texture2D(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture2D(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+uniform sampler2D _CameraGBufferTexture0;
+uniform float _DstBlend;
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = texture2D(_CameraGBufferTexture0, uv).rgb * LightTerm(WorldPosition(uv), WorldNormal(uv));
+    gl_FragColor = _DstBlend == 0.0 ? vec4(exp2(-c), 1.0) : vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_CameraGBufferTexture0] 2D 3
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec3 ray;
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    vec3 v = (glstate_matrix_modelview0 * in_POSITION0).xyz;
+    ray = mix(vec3(v.xy, -v.z), in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+in vec3 ray;
+layout(location = 0) out vec4 fragOut0;
+#define DIRECTIONAL_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+vec3 WorldPosition(vec2 uv) {
+    float d = texture(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+uniform sampler2D _CameraGBufferTexture0;
+uniform float _DstBlend;
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = texture(_CameraGBufferTexture0, uv).rgb * LightTerm(WorldPosition(uv), WorldNormal(uv));
+    fragOut0 = _DstBlend == 0.0 ? vec4(exp2(-c), 1.0) : vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Keywords { "POINT" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_CameraGBufferTexture0] 2D 3
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec3 ray;
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    vec3 v = (glstate_matrix_modelview0 * in_POSITION0).xyz;
+    ray = mix(vec3(v.xy, -v.z), in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+in vec3 ray;
+layout(location = 0) out vec4 fragOut0;
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+vec3 WorldPosition(vec2 uv) {
+    float d = texture(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+uniform sampler2D _CameraGBufferTexture0;
+uniform float _DstBlend;
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = texture(_CameraGBufferTexture0, uv).rgb * LightTerm(WorldPosition(uv), WorldNormal(uv));
+    fragOut0 = _DstBlend == 0.0 ? vec4(exp2(-c), 1.0) : vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Keywords { "POINT_COOKIE" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_CameraGBufferTexture0] 2D 3
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec3 ray;
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    vec3 v = (glstate_matrix_modelview0 * in_POSITION0).xyz;
+    ray = mix(vec3(v.xy, -v.z), in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+in vec3 ray;
+layout(location = 0) out vec4 fragOut0;
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+vec3 WorldPosition(vec2 uv) {
+    float d = texture(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+uniform sampler2D _CameraGBufferTexture0;
+uniform float _DstBlend;
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = texture(_CameraGBufferTexture0, uv).rgb * LightTerm(WorldPosition(uv), WorldNormal(uv));
+    fragOut0 = _DstBlend == 0.0 ? vec4(exp2(-c), 1.0) : vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Keywords { "SPOT" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_CameraGBufferTexture0] 2D 3
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec3 ray;
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    vec3 v = (glstate_matrix_modelview0 * in_POSITION0).xyz;
+    ray = mix(vec3(v.xy, -v.z), in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+in vec3 ray;
+layout(location = 0) out vec4 fragOut0;
+#define SPOT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+vec3 WorldPosition(vec2 uv) {
+    float d = texture(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+uniform sampler2D _CameraGBufferTexture0;
+uniform float _DstBlend;
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = texture(_CameraGBufferTexture0, uv).rgb * LightTerm(WorldPosition(uv), WorldNormal(uv));
+    fragOut0 = _DstBlend == 0.0 ? vec4(exp2(-c), 1.0) : vec4(c, 1.0);
+}
+#endif
+"
+            }
+        }
+        Program "fp" {
+            SubProgram "opengl " { "!!GLSL" }
+            SubProgram "glcore " { "!!GL4x" }
+        }
+    }
+    Pass {
+        Name "FINAL"
+        ZTest Always
+        ZWrite Off
+        Cull Off
+        Program "vp" {
+            SubProgram "opengl " {
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_LightBuffer] 2D 0
+                "!!GLSL
+#version 120
+varying vec3 ray;
+#ifdef VERTEX
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    vec3 v = (gl_ModelViewMatrix * gl_Vertex).xyz;
+    ray = mix(vec3(v.xy, -v.z), gl_Normal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _LightBuffer;
+uniform vec4 _ScreenParams;
+void main() {
+    vec4 c = texture2D(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy);
+    if (c.r + c.g + c.b <= 0.0)
+        discard;
+    gl_FragColor = vec4(-log2(c.rgb), 1.0);
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_LightBuffer] 2D 0
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec3 ray;
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    vec3 v = (glstate_matrix_modelview0 * in_POSITION0).xyz;
+    ray = mix(vec3(v.xy, -v.z), in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+in vec3 ray;
+layout(location = 0) out vec4 fragOut0;
+uniform sampler2D _LightBuffer;
+uniform vec4 _ScreenParams;
+void main() {
+    vec4 c = texture(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy);
+    if (c.r + c.g + c.b <= 0.0)
+        discard;
+    fragOut0 = vec4(-log2(c.rgb), 1.0);
+}
+#endif
+"
+            }
+        }
+        Program "fp" {
+            SubProgram "opengl " { "!!GLSL" }
+            SubProgram "glcore " { "!!GL4x" }
+        }
+    }
+}
+Fallback Off
+}
