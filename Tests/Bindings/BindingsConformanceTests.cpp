@@ -137,7 +137,7 @@ TEST_F(BindingsConformance, AnUnbuiltCallRaisesNotImplementedNamingIt)
     const Case cases[] = {
         {"Screen", "get_width", 0, "NotImplementedException:VezodEngine.Screen::get_width is not implemented in this player"},
         {"Screen", "get_resolutions", 0, "NotImplementedException:VezodEngine.Screen::get_resolutions is not implemented in this player"},
-        {"GL", "Begin", 0, "NotImplementedException:VezodEngine.GL::Begin is not implemented in this player"},
+        {"Graphics", "DrawTexture", 0, "NotImplementedException:VezodEngine.Graphics::DrawTexture is not implemented in this player"},
     };
     for (const Case& c : cases)
     {

@@ -63,6 +63,8 @@ VALUE_STRUCTS = {
     "JointDrive": "JointDrive",
     "WheelFrictionCurve": "WheelFrictionCurve",
     "WheelHit": "ScriptingWheelHit",
+    "Internal_DrawMeshTRArguments": "ScriptingDrawMeshTRArguments",
+    "Internal_DrawMeshMatrixArguments": "ScriptingDrawMeshMatrixArguments",
 }
 PLAIN = {
     "void": "void",

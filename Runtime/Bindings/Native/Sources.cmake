@@ -28,6 +28,7 @@ list(APPEND BINDINGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GameCenterBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VezodAdsBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReflectionProbeBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GraphicsBindings.cpp
 )
 
 # Holders, shared checks and the raiser of calls not built yet: a library of their
