@@ -125,7 +125,10 @@ bool GetDestRenderTargetSurfaces(RenderTexture* texture, RenderSurfaceHandle& co
     {
         s_CurrentSrcRT->Create();
         color = texture->GetColorSurfaceHandle();
-        depth = s_CurrentSrcRT->GetDepthSurfaceHandle();
+        // A source without a depth buffer of its own (the after-opaque target)
+        // lends none: the destination keeps its own rather than pairing its
+        // colour with no depth surface, which the device would reject.
+        depth = s_CurrentSrcRT->GetDepthSurfaceHandle().IsValid() ? s_CurrentSrcRT->GetDepthSurfaceHandle() : texture->GetDepthSurfaceHandle();
         return true;
     }
     if (texture != nullptr)

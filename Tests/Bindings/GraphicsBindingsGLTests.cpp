@@ -7,6 +7,7 @@
 // pass, DrawMesh for one camera with a probe anchor.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -26,6 +27,8 @@
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/OpenGL/Player/GLPlayerDevice.h"
 #include "Runtime/RenderLoops/ImageFilters.h"
+#include "Runtime/RenderLoops/RenderLoop.h"
+#include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Renderers/IntermediateRenderer.h"
 #include "Runtime/Renderers/IntermediateRenderers.h"
 #include "Runtime/Renderers/SceneNode.h"
@@ -267,5 +270,35 @@ TEST_F(GraphicsBindingsGL, DrawMeshNeedsAPassAndDrawMeshForACameraTakesTheAnchor
     DestroyObjectHighLevel(&gameObject);
     const std::string nulls = CallProbe("GraphicsNullCommandBufferAndMesh");
     EXPECT_EQ(0u, nulls.find("NullReferenceException:GetRef NullReferenceException")) << nulls;
+}
+// Script behaviours with OnRenderImage join the camera on their game object in
+// component order, the attributes choosing the stage and the LDR switch; a
+// real render runs all three and returns every temporary.
+TEST_F(GraphicsBindingsGL, ScriptFiltersJoinTheCameraAndRunInItsRender)
+{
+    RenderTexture& target = MakeTarget();
+    Vezod::GameObject& gameObject = NewGameObject("Filtered");
+    std::string addError;
+    Camera* camera = static_cast<Camera*>(AddComponent(gameObject, kCameraClassID, nullptr, &addError));
+    ASSERT_NE(nullptr, camera) << addError;
+    camera->SetTargetTexture(&target);
+    camera->SetClearFlags(2);
+    camera->SetBackgroundColor(ColorRGBAf(0, 1, 0, 1));
+    for (const char* probe : {"ToLDRFilterProbe", "OpaqueFilterProbe", "CopyFilterProbe"})
+        ASSERT_NE(nullptr, MonoAddComponentWithType(gameObject, TypeObjectOf(ProbeClass(probe)))) << probe;
+    const ImageFilters& filters = GetRenderLoopImageFilters(camera->GetRenderLoop());
+    ASSERT_EQ(1u, filters.GetAfterOpaqueFilters().size());
+    ASSERT_EQ(2u, filters.GetFilters().size());
+    EXPECT_FALSE(filters.GetAfterOpaqueFilters()[0].transformsToLDR);
+    EXPECT_TRUE(filters.GetFilters()[0].transformsToLDR) << "the first script on the object runs first";
+    EXPECT_FALSE(filters.GetFilters()[1].transformsToLDR);
+    EXPECT_LT(gameObject.GetComponentIndex(filters.GetFilters()[0].component), gameObject.GetComponentIndex(filters.GetFilters()[1].component));
+
+    int copies = 0, opaque = 0, toLDR = 0;
+    ASSERT_EQ(3, std::sscanf(CallProbe("FilterRuns").c_str(), "%d,%d,%d", &copies, &opaque, &toLDR));
+    camera->StandaloneRender(0, nullptr, "");
+    EXPECT_EQ(std::to_string(copies + 1) + "," + std::to_string(opaque + 1) + "," + std::to_string(toLDR + 1), CallProbe("FilterRuns"));
+    EXPECT_EQ(0, GetRenderBufferManager().GetTakenCount());
+    DestroyObjectHighLevel(&gameObject);
 }
 }  // namespace

@@ -223,6 +223,50 @@ TEST_F(ImageFiltersGLTest, IntermediateFormatsFollowTheChainsHDRState)
     EXPECT_EQ(0, GetRenderBufferManager().GetTakenCount());
 }
 
+TEST_F(ImageFiltersGLTest, TwoCopiesCarryTheImageThroughAnIntermediate)
+{
+    RenderTexture& target = MakeTarget(16, 16);
+    Camera& camera = MakeCamera(Vector3f(0, 0, -5));
+    camera.SetTargetTexture(&target);
+    GetRenderManager().SetCurrentCamera(&camera);
+    ImageFilters filters;
+    filters.AddImageFilter(ImageFilter(nullptr, &CopyFilter0, false, false));
+    filters.AddImageFilter(ImageFilter(nullptr, &CopyFilter1, false, false));
+    filters.Prepare(false, false, 1);
+    Fill(*filters.GetTargetBeforeOpaque(), ColorRGBAf(0, 1, 0, 1));
+    filters.DoRender(&target, false, false, false, false);
+    EXPECT_EQ(ColorRGBA32(0, 255, 0, 255), Pixel(ReadBack(target), 16, 8, 8));
+
+    // After an after-opaque copy, the end stage starts from the after-opaque target.
+    Fill(target, ColorRGBAf(1, 0, 0, 1));
+    filters.AddImageFilter(ImageFilter(nullptr, &CopyFilter0, false, true));
+    filters.Prepare(true, false, 1);
+    Fill(*filters.GetTargetBeforeOpaque(), ColorRGBAf(0, 0, 1, 1));
+    RenderTexture::SetActive(filters.GetTargetBeforeOpaque());
+    filters.DoRender(&target, true, true, false, false);
+    EXPECT_EQ(ColorRGBA32(0, 0, 255, 255), Pixel(ReadBack(*filters.GetTargetAfterOpaque(true, false)), 16, 8, 8));
+    RenderTexture::SetActive(filters.GetTargetAfterOpaque(true, false));
+    filters.DoRender(&target, true, false, false, false);
+    EXPECT_EQ(ColorRGBA32(0, 0, 255, 255), Pixel(ReadBack(target), 16, 8, 8));
+    EXPECT_EQ(0, GetRenderBufferManager().GetTakenCount());
+}
+
+TEST_F(ImageFiltersGLTest, ACameraCarriesItsImageThroughThreeCopies)
+{
+    RenderTexture& target = MakeTarget(16, 16);
+    Camera& camera = MakeCamera(Vector3f(0, 0, -5));
+    camera.SetTargetTexture(&target);
+    camera.SetClearFlags(2);
+    camera.SetBackgroundColor(ColorRGBAf(0, 1, 0, 1));
+    camera.SetRenderingPath(kRenderPathForward);
+    camera.AddImageFilter(ImageFilter(&camera, &CopyFilter0, false, true));
+    camera.AddImageFilter(ImageFilter(&camera, &CopyFilter1, true, false));
+    camera.AddImageFilter(ImageFilter(camera.GetGameObject().GetComponentPtrAtIndex(0), &CopyFilter0, false, false));
+    GetPlayerGraphicsServices().RenderOffscreenCameras();
+    EXPECT_EQ(3u, s_FilterCalls.size());
+    EXPECT_EQ(ColorRGBA32(0, 255, 0, 255), Pixel(ReadBack(target), 16, 8, 8));
+}
+
 TEST_F(ImageFiltersGLTest, WithoutFiltersTheEndStageCopiesOnlyWhenTheCameraNeedsATexture)
 {
     RenderTexture& target = MakeTarget(16, 16);

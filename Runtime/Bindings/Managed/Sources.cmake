@@ -43,6 +43,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/LOD.cs
   # Attributes
   ${CMAKE_CURRENT_LIST_DIR}/Attributes/SerializeField.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Attributes/ImageEffectAttributes.cs
   ${CMAKE_CURRENT_LIST_DIR}/Attributes/HideInInspector.cs
   ${CMAKE_CURRENT_LIST_DIR}/Attributes/SerializePrivateVariables.cs
   ${CMAKE_CURRENT_LIST_DIR}/Attributes/AssemblyIsEditorAssembly.cs

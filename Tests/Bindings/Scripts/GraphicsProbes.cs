@@ -113,3 +113,53 @@ namespace BindingProbes
         }
     }
 }
+
+namespace BindingProbes
+{
+    // Camera image filters written as scripts: each counts its runs and copies
+    // its source with the probes' material.
+    public class CopyFilterProbe : MonoBehaviour
+    {
+        public static int runs;
+        void OnRenderImage(RenderTexture source, RenderTexture destination)
+        {
+            ++runs;
+            Calls.GraphicsCopy(source, destination);
+        }
+    }
+
+    public class OpaqueFilterProbe : MonoBehaviour
+    {
+        public static int runs;
+        [ImageEffectOpaque]
+        void OnRenderImage(RenderTexture source, RenderTexture destination)
+        {
+            ++runs;
+            Calls.GraphicsCopy(source, destination);
+        }
+    }
+
+    public class ToLDRFilterProbe : MonoBehaviour
+    {
+        public static int runs;
+        [ImageEffectTransformsToLDR]
+        void OnRenderImage(RenderTexture source, RenderTexture destination)
+        {
+            ++runs;
+            Calls.GraphicsCopy(source, destination);
+        }
+    }
+
+    public static partial class Calls
+    {
+        public static void GraphicsCopy(RenderTexture source, RenderTexture destination)
+        {
+            Graphics.Blit(source, destination, s_GraphicsMaterial, 0);
+        }
+
+        public static string FilterRuns(object a, object b)
+        {
+            return CopyFilterProbe.runs + "," + OpaqueFilterProbe.runs + "," + ToLDRFilterProbe.runs;
+        }
+    }
+}
