@@ -125,10 +125,7 @@ bool GetDestRenderTargetSurfaces(RenderTexture* texture, RenderSurfaceHandle& co
     {
         s_CurrentSrcRT->Create();
         color = texture->GetColorSurfaceHandle();
-        // A source without a depth buffer of its own (the after-opaque target)
-        // lends none: the destination keeps its own rather than pairing its
-        // colour with no depth surface, which the device would reject.
-        depth = s_CurrentSrcRT->GetDepthSurfaceHandle().IsValid() ? s_CurrentSrcRT->GetDepthSurfaceHandle() : texture->GetDepthSurfaceHandle();
+        depth = s_CurrentSrcRT->GetDepthSurfaceHandle();
         return true;
     }
     if (texture != nullptr)

@@ -273,7 +273,8 @@ TEST_F(GraphicsBindingsGL, DrawMeshNeedsAPassAndDrawMeshForACameraTakesTheAnchor
 }
 // Script behaviours with OnRenderImage join the camera on their game object in
 // component order, the attributes choosing the stage and the LDR switch; a
-// real render runs all three and returns every temporary.
+// real render runs all three, the camera's target shows the copied image and
+// every temporary is back in the pool.
 TEST_F(GraphicsBindingsGL, ScriptFiltersJoinTheCameraAndRunInItsRender)
 {
     RenderTexture& target = MakeTarget();
@@ -296,8 +297,10 @@ TEST_F(GraphicsBindingsGL, ScriptFiltersJoinTheCameraAndRunInItsRender)
 
     int copies = 0, opaque = 0, toLDR = 0;
     ASSERT_EQ(3, std::sscanf(CallProbe("FilterRuns").c_str(), "%d,%d,%d", &copies, &opaque, &toLDR));
-    camera->StandaloneRender(0, nullptr, "");
+    camera->StandaloneRender(kRenderFlagSetRenderTarget, nullptr, "");
     EXPECT_EQ(std::to_string(copies + 1) + "," + std::to_string(opaque + 1) + "," + std::to_string(toLDR + 1), CallProbe("FilterRuns"));
+    const std::vector<ColorRGBA32> pixels = ReadBack(target);
+    EXPECT_EQ(ColorRGBA32(0, 255, 0, 255), pixels[4 * 8 + 4]) << "the clear colour went through three copies";
     EXPECT_EQ(0, GetRenderBufferManager().GetTakenCount());
     DestroyObjectHighLevel(&gameObject);
 }
