@@ -145,7 +145,17 @@ struct SavedTargets
 
 bool RenderingCommandBuffer::GetAndCheckRT(int type, Rizuzev::FastPropertyName name, const char* commandName, RenderTexture** texture) const
 {
-    if (type < 1 || type > kMaxBuiltinType)
+    // Scripts pass the type as a number: one that names no built-in target
+    // must not fall through to the instance ID (a null target is the screen).
+    if (type != 0 && (type < 1 || type > kMaxBuiltinType))
+    {
+        LogRepeatingStringWithFlags(
+            Format("CommandBuffer: built-in render texture type %i is not one of 1 to 14 while executing %s (%s)", type, m_Name.c_str(), commandName)
+                .c_str(),
+            kErrorMode);
+        return false;
+    }
+    if (type == 0)
     {
         if (name.index == -1)
             return true;

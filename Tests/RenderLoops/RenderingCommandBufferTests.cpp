@@ -292,6 +292,8 @@ TEST_F(CommandBufferGLTest, BadTargetsPassesAndKindsAreLoggedOnceAndSkipped)
     m_Buffer->AddSetRenderTarget(RenderTextureParam::Named(Property("_NeverTaken").index));
     m_Buffer->AddSetRenderTarget(RenderTextureParam::Builtin(3));
     m_Buffer->AddSetRenderTarget(RenderTextureParam::Builtin(2));
+    for (int type : {15, -1})
+        m_Buffer->AddSetRenderTarget(RenderTextureParam::Builtin(type));
     m_Buffer->AddDrawRenderer(nullptr, &material, 0, 0);
     Matrix4x4f identity = Matrix4x4f::identity;
     for (int pass : {-2, 1})
@@ -304,6 +306,10 @@ TEST_F(CommandBufferGLTest, BadTargetsPassesAndKindsAreLoggedOnceAndSkipped)
     EXPECT_EQ(1, CountContaining(WarningsOf(log), "CommandBuffer: temporary render texture _NeverTaken not found while executing Effects (SetRenderTarget)"));
     EXPECT_EQ(1, CountContaining(WarningsOf(log), "CommandBuffer: built-in render texture type 3 not found while executing Effects (SetRenderTarget)"));
     EXPECT_EQ(0, CountContaining(WarningsOf(log), "type 2")) << "the camera target of a screen camera is the back buffer";
+    // Numbers that name no built-in target are refused, not taken as the screen.
+    for (const char* type : {"15", "-1"})
+        EXPECT_EQ(1, CountContaining(log.Errors(), std::string("CommandBuffer: built-in render texture type ") + type +
+                                                       " is not one of 1 to 14 while executing Effects (SetRenderTarget)"));
     // A mesh that is missing skips the command before the pass is checked.
     EXPECT_EQ(0, CountContaining(log.Errors(), "in DrawMesh"));
     EXPECT_EQ(1, CountContaining(log.Errors(), "RenderingCommandBuffer: invalid pass index 7 in DrawProcedural"));
