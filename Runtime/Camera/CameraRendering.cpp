@@ -820,9 +820,17 @@ void Camera::UpdateDepthTextures(CullResults& results)
     if (soft && (mode & kDepthTexDepthBit))
         SetKeyword(context, "SOFTPARTICLES_ON", true);
     if (mode & kDepthTexDepthBit)
+    {
+        m_RenderEvents->ExecuteCommandBuffers(kCameraEventBeforeDepthTexture, context, nullptr, this);
         RenderDepthTexture(results, context);
+        m_RenderEvents->ExecuteCommandBuffers(kCameraEventAfterDepthTexture, context, nullptr, this);
+    }
     if (mode & kDepthTexDepthNormalsBit)
+    {
+        m_RenderEvents->ExecuteCommandBuffers(kCameraEventBeforeDepthNormalsTexture, context, nullptr, this);
         RenderDepthNormalsTexture(results, context);
+        m_RenderEvents->ExecuteCommandBuffers(kCameraEventAfterDepthNormalsTexture, context, nullptr, this);
+    }
 }
 
 Shader* GetCameraDepthNormalsTextureShader()

@@ -453,5 +453,15 @@ TEST_F(CommandBufferGLTest, ACamerasBuffersRunAtTheirEventsInARealRender)
     GetPlayerGraphicsServices().RenderOffscreenCameras();
     EXPECT_EQ(nullptr, GlobalFloat(Property("_SkyEvent")));
     EXPECT_EQ(4, events.GetCommandBufferCount());
+    // With a depth texture, the buffers around its pass run.
+    RenderingCommandBuffer* depth = new RenderingCommandBuffer();
+    depth->AddSetGlobalFloat(Property("_AfterDepthTexture"), 2.0f);
+    events.AddCommandBuffer(kCameraEventAfterDepthTexture, depth);
+    depth->Release();
+    camera.SetDepthTextureMode(kDepthTexDepthBit);
+    GetPlayerGraphicsServices().RenderOffscreenCameras();
+    const float* afterDepth = GlobalFloat(Property("_AfterDepthTexture"));
+    ASSERT_NE(nullptr, afterDepth);
+    EXPECT_EQ(2.0f, *afterDepth);
 }
 }  // namespace
