@@ -4,6 +4,7 @@
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
+#include "Runtime/RenderLoops/RenderingCommandBuffer.h"
 
 #include <algorithm>
 #include <cassert>
@@ -104,6 +105,7 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode)
     , m_TargetEye(3)
     , m_IntermediateRenderers(new IntermediateRenderers(kCameraIntermediateLabel))
     , m_RenderLoop(CreateRenderLoop(*this))
+    , m_RenderEvents(new RenderEventsContext(RenderEventsContext::kCameraEventCount))
     , m_ClearFlags(kClearSkybox)
     , m_BackGroundColor(kDefaultBackgroundColor)
     , m_NormalizedViewPortRect(0.0f, 0.0f, 0.0f, 0.0f)
@@ -156,6 +158,7 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode)
 Camera::~Camera()
 {
     DeleteRenderLoop(m_RenderLoop);
+    delete m_RenderEvents;
     delete m_IntermediateRenderers;
 }
 
@@ -163,6 +166,7 @@ void Camera::InitializeClass()
 {
     Vezod::GameObject::RegisterMessageHandler(kCameraClassID, kTransformChanged, &OnTransformChangedMessage, kTransformChanged.parameterClassId);
     RegisterAllowNameConversion("Camera", "is ortho graphic", "orthographic");
+    InstallScriptImageFilterHooks();
     keywords::Create("SOFTPARTICLES_ON");
     keywords::Create("VEZOD_HDR_ON");
     keywords::Create("VEZOD_COLORSPACE_GAMMA");
@@ -235,6 +239,7 @@ void Camera::MainThreadCleanup()
     if (RenderTexture* target = GetTargetTexture())
         target->Release();
     CleanupAfterRendering(nullptr);
+    m_RenderEvents->RemoveAllCommandBuffers();
     // A later camera at the same address must not inherit this one's fades.
     dynamic_array<LODGroupManager*> managers(kMemTempAlloc);
     CollectAllLODGroupManagers(this, managers, false);

@@ -31,8 +31,10 @@ class BaseRenderer;
 class Camera;
 class CullResults;
 class IntermediateRenderers;
+class RenderEventsContext;
 class RenderLoop;
 class RenderTexture;
+struct ImageFilter;
 class Shader;
 class Texture;
 namespace Rizuzev { class ShaderPassContext; }
@@ -245,6 +247,15 @@ public:
     RenderSurfaceHandle GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
     int GetTargetColorBufferCount() const { return m_TargetColorBufferCount; }
     RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
+    // The render loop's image effects choose where the rest of the frame draws.
+    void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
+
+    // ---- Image filters and command buffers ----
+    // The record goes unchanged to the render loop's image-filter chain.
+    void AddImageFilter(const ImageFilter& filter);
+    void RemoveImageFilter(const ImageFilter& filter);
+    // The command buffers attached to this camera's 23 render events.
+    RenderEventsContext& GetRenderEventsContext() { return *m_RenderEvents; }
 
     // ---- Culling (CameraCulling.cpp) ----
     void Cull(CullResults& results);
@@ -351,6 +362,7 @@ private:
     std::string m_ReplacementTag;
     IntermediateRenderers* m_IntermediateRenderers;
     RenderLoop* m_RenderLoop;
+    RenderEventsContext* m_RenderEvents;
     int m_ClearFlags;
     ColorRGBAf m_BackGroundColor;
     Rectf m_NormalizedViewPortRect;
@@ -435,6 +447,9 @@ struct CameraEnvironmentHooks
     void (*renderFlares)() = nullptr;
 };
 CameraEnvironmentHooks& GetCameraEnvironmentHooks();
+// Script behaviours with "OnRenderImage" become image filters of the camera on
+// their game object (done by the camera's class initialisation).
+void InstallScriptImageFilterHooks();
 
 // Clears the rectangle of the active target with the mask's buffers.
 void ClearFramebuffer(uint32_t clearFlags, const Rectf& rect, const ColorRGBAf& color);

@@ -12,13 +12,17 @@
 
 #include "Platform/Linux/Window/DisplayManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Camera/ShadowCullData.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Camera/CameraCallbacks.h"
 #include "Runtime/Camera/CameraErrors.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/RenderLoops/ImageFilters.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
+#include "Runtime/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/RenderLoops/ShaderReplacement.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
@@ -29,6 +33,7 @@
 #include "Runtime/GraphicsDevice/Helpers/GraphicsHelper.h"
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
+#include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -301,8 +306,46 @@ bool Camera::CalculateNeedsToRenderIntoRT() const
         return true;
     if (gGraphicsCaps.hasMultiSample && QualityAntiAliasing() >= 2 && !gGraphicsCaps.hasMultiSampleAutoResolve)
         return false;
-    // Image filters come with the render loops; a camera has none yet.
-    return false;
+    return GetRenderLoopImageFilters(*m_RenderLoop).HasAfterOpaqueFilters();
+}
+
+void Camera::AddImageFilter(const ImageFilter& filter)
+{
+    GetRenderLoopImageFilters(*m_RenderLoop).AddImageFilter(filter);
+}
+
+void Camera::RemoveImageFilter(const ImageFilter& filter)
+{
+    GetRenderLoopImageFilters(*m_RenderLoop).RemoveImageFilter(filter);
+}
+
+namespace
+{
+Camera* CameraOf(MonoBehaviour& behaviour)
+{
+    Vezod::GameObject* gameObject = behaviour.GetGameObjectPtr();
+    return gameObject != nullptr ? static_cast<Camera*>(gameObject->QueryComponentImplementation(kCameraClassID)) : nullptr;
+}
+
+void AddScriptImageFilter(MonoBehaviour& behaviour, bool transformsToLDR, bool afterOpaque)
+{
+    if (Camera* camera = CameraOf(behaviour))
+        camera->AddImageFilter(ImageFilter(&behaviour, &MonoBehaviour::RenderImageFilter, transformsToLDR, afterOpaque));
+}
+
+void RemoveScriptImageFilter(MonoBehaviour& behaviour)
+{
+    if (Camera* camera = CameraOf(behaviour))
+        camera->RemoveImageFilter(ImageFilter(&behaviour, &MonoBehaviour::RenderImageFilter, false, false));
+}
+}  // namespace
+
+void InstallScriptImageFilterHooks()
+{
+    MonoBehaviour::ImageFilterHooks hooks;
+    hooks.add = &AddScriptImageFilter;
+    hooks.remove = &RemoveScriptImageFilter;
+    MonoBehaviour::SetImageFilterHooks(hooks);
 }
 
 int Camera::CalculateAntiAliasingForRT() const
@@ -358,8 +401,17 @@ void Camera::SetupRender(Rizuzev::ShaderPassContext& context, const CameraRender
     SetKeyword(context, "VEZOD_HDR_ON", m_UsingHDR);
     SetKeyword(context, "VEZOD_COLORSPACE_GAMMA", GetActiveColorSpace() != kLinearColorSpace);
 
-    // Without image filters the camera renders straight into its target.
-    m_CurrentTargetTexture = GetTargetTexture();
+    // With image filters the camera draws into their temporaries; the final
+    // set-up (flag 16) takes what the last stage left.
+    ImageFilters& filters = GetRenderLoopImageFilters(*m_RenderLoop);
+    if (flags & kRenderFlagPrepareImageFilters)
+        filters.Prepare(CalculateNeedsToRenderIntoRT(), m_UsingHDR, CalculateAntiAliasingForRT());
+    if (flags & kRenderFlagFinalTarget)
+        m_CurrentTargetTexture = filters.GetTargetFinal();
+    else if (RenderTexture* beforeOpaque = filters.GetTargetBeforeOpaque())
+        m_CurrentTargetTexture = beforeOpaque;
+    else
+        m_CurrentTargetTexture = GetTargetTexture();
 
     if (flags & kRenderFlagSetRenderTarget)
     {
@@ -454,12 +506,14 @@ void Camera::Render(CullResults& results, Rizuzev::ShaderPassContext& context, c
     SetupRender(context, params, flags | kRenderFlagPrepareImageFilters);
     DoRender(results, nullptr, flags);
     const bool runLayers = (flags & kRenderFlagStandalone) != 0 || GetEnabled();
-    // Image filters come with the render loops.
     if (runLayers && results.shaderReplaceData.replacementShader == nullptr)
     {
         RenderFlareLayer();
         GetRenderManager().InvokeOnRenderObjectCallbacks();
     }
+    if (results.shaderReplaceData.replacementShader == nullptr)
+        RenderImageFilters(*m_RenderLoop, GetTargetTexture(), false);
+    m_RenderEvents->ExecuteCommandBuffers(kCameraEventAfterEverything, context, nullptr, this);
     m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
     SyncFenceCullResults(results);
@@ -710,8 +764,12 @@ void Camera::RenderSkybox()
         return;
     Vezod::Material* material = GetSkyboxMaterial();
     const CameraEnvironmentHooks& hooks = GetCameraEnvironmentHooks();
-    if (material != nullptr && hooks.renderSkybox != nullptr)
+    if (material == nullptr)
+        return;
+    m_RenderEvents->ExecuteCommandBuffers(kCameraEventBeforeSkybox, *Rizuzev::g_SharedPassContext, nullptr, this);
+    if (hooks.renderSkybox != nullptr)
         hooks.renderSkybox(material, *this);
+    m_RenderEvents->ExecuteCommandBuffers(kCameraEventAfterSkybox, *Rizuzev::g_SharedPassContext, nullptr, this);
 }
 
 void Camera::Clear()
@@ -776,9 +834,17 @@ void Camera::UpdateDepthTextures(CullResults& results)
     if (soft && (mode & kDepthTexDepthBit))
         SetKeyword(context, "SOFTPARTICLES_ON", true);
     if (mode & kDepthTexDepthBit)
+    {
+        m_RenderEvents->ExecuteCommandBuffers(kCameraEventBeforeDepthTexture, context, nullptr, this);
         RenderDepthTexture(results, context);
+        m_RenderEvents->ExecuteCommandBuffers(kCameraEventAfterDepthTexture, context, nullptr, this);
+    }
     if (mode & kDepthTexDepthNormalsBit)
+    {
+        m_RenderEvents->ExecuteCommandBuffers(kCameraEventBeforeDepthNormalsTexture, context, nullptr, this);
         RenderDepthNormalsTexture(results, context);
+        m_RenderEvents->ExecuteCommandBuffers(kCameraEventAfterDepthNormalsTexture, context, nullptr, this);
+    }
 }
 
 Shader* GetCameraDepthNormalsTextureShader()
@@ -853,8 +919,17 @@ void Camera::CleanupDepthTextures()
     }
 }
 
-void Camera::CleanupAfterRendering(CullResults*)
+void Camera::CleanupAfterRendering(CullResults* results)
 {
+    // Temporaries that command buffers took during this render go back.
+    if (results != nullptr)
+        for (const ShadowedLight& shadowed : results->shadowedLights)
+        {
+            const dynamic_array<ActiveLight>& lights = results->activeLights.lights;
+            if (shadowed.lightIndex >= 0 && size_t(shadowed.lightIndex) < lights.size() && lights[size_t(shadowed.lightIndex)].light != nullptr)
+                lights[size_t(shadowed.lightIndex)].light->GetRenderEventsContext().ReleaseTempRTs();
+        }
+    m_RenderEvents->ReleaseTempRTs();
     CleanupAfterRenderLoop(*m_RenderLoop);
     CleanupDepthTextures();
 }

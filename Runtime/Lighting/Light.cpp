@@ -27,6 +27,7 @@
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/Serialization/AllowNameConversions.h"
 #include "Runtime/Serialization/MathSerialization.h"
 #include "Runtime/Textures/Base/Texture.h"
@@ -143,7 +144,7 @@ Light::Light(MemLabelId label, ObjectCreationMode mode)
       m_CotanHalfSpotAngle(kDefaultCotanHalfSpotAngle), m_InvCosHalfSpotAngle(kDefaultInvCosHalfSpotAngle), m_RenderMode(kLightRenderModeAuto),
       m_Lightmapping(kLightmappingRealtimeOnly), m_Type(kLightPoint), m_DrawHalo(false), m_ActuallyLightmapped(false), m_BounceIntensity(1.0f),
       m_LightTextureMode(kLightTextureModeNone), m_KeywordIndex(keywords::kDirectional), m_HaloHandle(kNoHalo), m_FlareHandle(kNoFlare),
-      m_VertexLightDataDirty(true)
+      m_VertexLightDataDirty(true), m_RenderEvents(new RenderEventsContext(RenderEventsContext::kLightEventCount))
 {
     m_WorldToLocalNoScale.SetIdentity();
     m_CullingMask.m_Bits = ~0u;
@@ -156,6 +157,7 @@ Light::~Light()
     if (m_ListNode.IsInList())
         if (LightManager* manager = GetLightManagerPtr())
             manager->RemoveLight(this);
+    delete m_RenderEvents;
 }
 
 void Light::InitializeClass()
@@ -244,8 +246,7 @@ void Light::TransformChanged()
 void Light::MainThreadCleanup()
 {
     Super::MainThreadCleanup();
-    if (s_LightServices.removeAllCommandBuffers != nullptr)
-        s_LightServices.removeAllCommandBuffers(*this);
+    m_RenderEvents->RemoveAllCommandBuffers();
 }
 
 // ---------------------------------------------------------------------------

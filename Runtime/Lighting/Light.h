@@ -29,6 +29,7 @@
 #include "Runtime/ScriptSerialization/BitField.h"
 
 class GfxDevice;
+class RenderEventsContext;
 class Texture;
 namespace Rizuzev
 {
@@ -217,6 +218,9 @@ public:
     const GfxVertexLight& GetVertexLightData();
     void ComputeVertexLightData();
     bool IsVertexLightDataDirty() const { return m_VertexLightDataDirty; }
+    // The command buffers attached to the light's 4 render events (its shadow
+    // map and screen-space shadow mask passes); rendering itself may run them.
+    RenderEventsContext& GetRenderEventsContext() const { return *m_RenderEvents; }
 
     // --- Attenuation: one falloff curve with the quadratic factor 25 / range²
     static float CalcQuadFac(float range) { return 25.0f / (range * range); }
@@ -261,6 +265,7 @@ private:
     int32_t m_FlareHandle;
     GfxVertexLight m_VertexLightData;
     bool m_VertexLightDataDirty;
+    RenderEventsContext* m_RenderEvents;
 };
 
 // Uploads up to eight lights of the list (null entries skipped) as the device's

@@ -1,6 +1,5 @@
 // What a light asks of the parts built on top of the lights: the halo
-// manager and the flare manager, which draw a light's halo and lens flare, the
-// light's command buffers at its render events, and the probe lookup that the
+// manager and the flare manager, which draw a light's halo and lens flare, and the probe lookup that the
 // per-object light choice asks whether an object is probe-lit. Each owner installs its
 // hooks when it starts; a hook left null means the subsystem is absent, and the
 // light then keeps no entry there. The halo manager exists only while the
@@ -31,9 +30,6 @@ struct LightServices
     void (*updateFlare)(int handle, Object& flare, const Vector3f& vector, bool directional, float brightness, const ColorRGBAf& color,
                         float fadeSpeed, uint32_t layers, uint32_t ignoredLayers) = nullptr;
     void (*deleteFlare)(int handle) = nullptr;
-
-    // Drops every command buffer attached to the light's render events.
-    void (*removeAllCommandBuffers)(Light& light) = nullptr;
 
     // The probe lookup for renderers: whether the renderer is lit by light
     // probes (given whether the probes have tetrahedra and are baked), and the

@@ -23,6 +23,7 @@
 #include "Runtime/RenderLoops/LightmapSetup.h"
 #include "Runtime/RenderLoops/QSortInternal.h"
 #include "Runtime/RenderLoops/RenderLoopCommon.h"
+#include "Runtime/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Shading/IntShader.h"
 #include "Runtime/Shading/Material.h"
@@ -263,7 +264,8 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, bool leftove
         camera.ClearNoSkybox(false);
     if (RenderSettings* settings = GetRenderSettingsPtr())
         settings->SetupAmbient();
-    // Command buffers of camera events 10 and 16 join with the render events.
+    camera.GetRenderEventsContext().ExecuteCommandBuffers(opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha, context,
+                                                          nullptr, &camera);
     RenderPathStats stats;
     BatchRenderer batch(stats);
     SHConstantCache shCache(batch, stats);
@@ -384,7 +386,8 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, bool leftove
     ClearScissorRect(scissorWasOn, oldScissor, device);
     renderables.DrawRest();
     device.SetViewMatrix(m_Context.m_WorldToCamera);
-    (void)opaque;
+    camera.GetRenderEventsContext().ExecuteCommandBuffers(opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha, context,
+                                                          nullptr, &camera);
 }
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/RenderLoops/RenderLoopCommon.h"
@@ -240,6 +241,8 @@ void DoForwardVertexRenderLoop(RenderLoopContext& loopContext, dynamic_array<Ren
         camera.ClearNoSkybox(false);
     if (RenderSettings* settings = GetRenderSettingsPtr())
         settings->SetupAmbient();
+    camera.GetRenderEventsContext().ExecuteCommandBuffers(opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha, context,
+                                                          nullptr, &camera);
     RenderPathStats stats;
     BatchRenderer batch(stats);
     LightmapSTCache lightmapCache(batch, stats);
@@ -316,4 +319,6 @@ void DoForwardVertexRenderLoop(RenderLoopContext& loopContext, dynamic_array<Ren
     batch.Flush();
     device.SetViewMatrix(loopContext.m_WorldToCamera);
     renderables.DrawRest();
+    camera.GetRenderEventsContext().ExecuteCommandBuffers(opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha, context,
+                                                          nullptr, &camera);
 }

@@ -195,9 +195,10 @@ void DoRenderLoop(RenderLoop& loop, int renderPath, CullResults& results, Shadow
     else
         DoForwardShaderRenderLoop(context, loop.m_Objects[0], true, false, results.activeLights, true);
 
-    // The sky after opaque geometry, where depth leaves it uncovered; the image
-    // filters after opaque geometry join here with their subsystem.
+    // The sky after opaque geometry, where depth leaves it uncovered, then the
+    // image filters that run before transparent objects.
     context.m_Camera->RenderSkybox();
+    RenderImageFilters(loop, context.m_Camera->GetTargetTexture(), true);
     context.m_RenderQueueStart = kOpaqueQueueLast + 1;
     context.m_RenderQueueEnd = kMaxRenderQueue;
     if (renderPath == kRenderPathVertex)

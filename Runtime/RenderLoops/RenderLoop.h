@@ -12,6 +12,7 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/RenderLoops/ImageFilters.h"
 
 class Camera;
 class CullResults;
@@ -106,6 +107,8 @@ public:
     dynamic_array<RenderObjectData> m_Objects[2];
     RenderTexture* m_TempBuffers[kBuiltinRTTypeCount];
     bool m_HasReplacementShader = false;
+    // The camera's image-effect chain and its targets.
+    ImageFilters m_ImageFilters;
 };
 
 RenderLoop* CreateRenderLoop(Camera& camera);
@@ -120,6 +123,12 @@ void BuildRenderQueues(RenderLoop& loop, CullResults& results, bool dontRenderRe
 // Slots 0 to 14 only (asserted); type 1 answers with the active render texture.
 void AddRenderLoopTempBuffer(RenderLoop& loop, int type, RenderTexture* texture);
 RenderTexture* GetRenderLoopTempBuffer(const RenderLoop& loop, int type);
+ImageFilters& GetRenderLoopImageFilters(RenderLoop& loop);
+// One stage of the camera's image effects, between the camera's command
+// buffers of events 12 and 13 (after opaque) or 18 and 19 (final); target is
+// the camera's target texture, null for the screen.
+void RenderImageFilters(RenderLoop& loop, RenderTexture* targetTexture, bool afterOpaque);
+
 // Returns every stored temporary to the pool.
 void CleanupAfterRenderLoop(RenderLoop& loop);
 

@@ -135,9 +135,10 @@ TEST_F(BindingsConformance, AnUnbuiltCallRaisesNotImplementedNamingIt)
         const char* expected;
     };
     const Case cases[] = {
-        {"GL", "Vertex3", 0, "NotImplementedException:VezodEngine.GL::Vertex3 is not implemented in this player"},
-        {"GL", "TexCoord2", 0, "NotImplementedException:VezodEngine.GL::TexCoord2 is not implemented in this player"},
-        {"GL", "Begin", 0, "NotImplementedException:VezodEngine.GL::Begin is not implemented in this player"},
+        {"Graphics", "DrawTexture", 0, "NotImplementedException:VezodEngine.Graphics::DrawTexture is not implemented in this player"},
+        {"LineRenderer", "INTERNAL_CALL_SetWidth", 0,
+         "NotImplementedException:VezodEngine.LineRenderer::INTERNAL_CALL_SetWidth is not implemented in this player"},
+        {"NetworkPlayer", "Internal_GetPort", 0, "NotImplementedException:VezodEngine.NetworkPlayer::Internal_GetPort is not implemented in this player"},
     };
     for (const Case& c : cases)
     {

@@ -17,6 +17,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/LightServices.h"
+#include "Runtime/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
@@ -535,20 +536,14 @@ TEST_F(LightTest, FlareVectorLayersAndLifetime)
     EXPECT_EQ("flare- 1", m_Services.calls.back()) << "destruction removes the light from the manager";
 }
 
-namespace
-{
-int s_CommandBufferCleanups = 0;
-void CountCommandBufferCleanup(Light&)
-{
-    ++s_CommandBufferCleanups;
-}
-}  // namespace
-
 TEST_F(LightTest, DestructionDropsTheLightsCommandBuffers)
 {
-    GetLightServices().removeAllCommandBuffers = CountCommandBufferCleanup;
-    s_CommandBufferCleanups = 0;
+    RenderingCommandBuffer* buffer = new RenderingCommandBuffer();
     Light& light = MakeLight(kLightPoint);
+    ASSERT_TRUE(light.GetRenderEventsContext().AddCommandBuffer(1, buffer));
+    ASSERT_TRUE(light.GetRenderEventsContext().AddCommandBuffer(3, buffer));
+    EXPECT_EQ(3, buffer->GetRefCount());
     DestroyGameObjectHierarchy(light.GetGameObject());
-    EXPECT_EQ(1, s_CommandBufferCleanups);
+    EXPECT_EQ(1, buffer->GetRefCount()) << "both listings dropped their references";
+    EXPECT_TRUE(buffer->Release());
 }

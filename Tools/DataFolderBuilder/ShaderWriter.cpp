@@ -42,6 +42,7 @@ bool AddBuiltinShaders(SerializedFileWriter& writer, const std::string& folder, 
     const Builtin builtins[] = {{"Internal-ErrorShader.shader", 17}, {"Camera-DepthNormalTexture.shader", 62}, {"Internal-Clear.shader", 68},
                                 {"Internal-CombineDepthNormals.shader", 65},
                                 {"CubeBlend.shader", 10770},           {"CubeCopy.shader", 10771},                  {"CubeBlur.shader", 10772},
+                                {"Internal-BlitCopy.shader", 66},
                                 // The halo and lens-flare materials' shaders.
                                 {"Internal-Flare.shader", 102}, {"Internal-Halo.shader", 105}};
     for (const Builtin& builtin : builtins)

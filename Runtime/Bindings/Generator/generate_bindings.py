@@ -64,6 +64,8 @@ VALUE_STRUCTS = {
     "WheelFrictionCurve": "WheelFrictionCurve",
     "WheelHit": "ScriptingWheelHit",
     "Resolution": "ScriptingResolution",
+    "Internal_DrawMeshTRArguments": "ScriptingDrawMeshTRArguments",
+    "Internal_DrawMeshMatrixArguments": "ScriptingDrawMeshMatrixArguments",
 }
 PLAIN = {
     "void": "void",

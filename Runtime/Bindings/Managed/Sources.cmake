@@ -43,6 +43,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/LOD.cs
   # Attributes
   ${CMAKE_CURRENT_LIST_DIR}/Attributes/SerializeField.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Attributes/ImageEffectAttributes.cs
   ${CMAKE_CURRENT_LIST_DIR}/Attributes/HideInInspector.cs
   ${CMAKE_CURRENT_LIST_DIR}/Attributes/SerializePrivateVariables.cs
   ${CMAKE_CURRENT_LIST_DIR}/Attributes/AssemblyIsEditorAssembly.cs
@@ -121,6 +122,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/Material.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/ShaderVariantCollection.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/ReflectionProbeBlendInfo.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/Graphics.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/ReflectionProbe.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/GITextureType.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/CameraLightEnums.cs

@@ -79,6 +79,31 @@ struct ScriptingRenderBuffer
     void* m_BufferPtr;
 };
 
+// The arguments of Graphics.DrawMesh, laid out as the engine assembly's
+// sequential structures (floats and ints only, so no padding).
+struct ScriptingDrawMeshTRArguments
+{
+    int layer;
+    int submeshIndex;
+    float rotation[4];
+    float position[3];
+    int castShadows;
+    int receiveShadows;
+    int reflectionProbeAnchorInstanceID;
+};
+static_assert(sizeof(ScriptingDrawMeshTRArguments) == 48, "the managed DrawMesh arguments");
+
+struct ScriptingDrawMeshMatrixArguments
+{
+    int layer;
+    int submeshIndex;
+    float matrix[16];
+    int castShadows;
+    int receiveShadows;
+    int reflectionProbeAnchorInstanceID;
+};
+static_assert(sizeof(ScriptingDrawMeshMatrixArguments) == 84, "the managed DrawMesh arguments");
+
 // The device records of VezodEngine.Input and LocationService, laid out as the
 // managed structures of the engine assembly declare them (sequential, natural
 // alignment). The desktop player has no touch screen, accelerometer or

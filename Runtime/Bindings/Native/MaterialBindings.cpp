@@ -374,6 +374,11 @@ const ChannelAssigns* GetScriptingCurrentChannels()
     return s_ScriptingCurrentChannels;
 }
 
+int GetScriptingCurrentShaderInstanceID()
+{
+    return s_ScriptingCurrentShader.GetInstanceID();
+}
+
 // --- Shader
 
 MonoObject* Shader_CUSTOM_Find(ICallString name)

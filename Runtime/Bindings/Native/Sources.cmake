@@ -35,6 +35,7 @@ list(APPEND BINDINGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/RenderQualitySettingsBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenLightmapGeometryBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LegacyEffectBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GraphicsBindings.cpp
 )
 
 # Holders, shared checks and the raiser of calls not built yet: a library of their

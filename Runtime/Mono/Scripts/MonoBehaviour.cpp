@@ -21,6 +21,7 @@
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Serialization/AllowNameConversions.h"
+#include "Runtime/Textures/RenderTexture/RenderTexture.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(MonoBehaviour, kObjectClassSealed)
 
@@ -264,9 +265,29 @@ void MonoBehaviour::SetRenderObjectList(List<ListNode<MonoBehaviour> >* list)
     s_RenderObjectList = list;
 }
 
+namespace
+{
+MonoBehaviour::ImageFilterHooks s_ImageFilterHooks;
+}
+
+void MonoBehaviour::SetImageFilterHooks(const ImageFilterHooks& hooks)
+{
+    s_ImageFilterHooks = hooks;
+}
+
 void MonoBehaviour::AddExternalDependencyCallbacksToManagers()
 {
-    // Image filters need the camera component, which is not in the player yet.
+    ScriptingMethodMono renderImage = GetMethod(kSlotRenderImage);
+    if (!renderImage.IsNull() && s_ImageFilterHooks.add != nullptr)
+    {
+        ScriptingManager* manager = GetScriptingManagerPtr();
+        const CommonScriptingClasses* common = manager != nullptr ? &manager->GetCommonClasses() : nullptr;
+        const bool toLDR = common != nullptr && common->imageEffectTransformsToLDR != nullptr &&
+                           scripting_method_has_attribute(renderImage, common->imageEffectTransformsToLDR);
+        const bool opaque =
+            common != nullptr && common->imageEffectOpaque != nullptr && scripting_method_has_attribute(renderImage, common->imageEffectOpaque);
+        s_ImageFilterHooks.add(*this, toLDR, opaque);
+    }
     SetByPassOnDSP(false);
 }
 
@@ -282,6 +303,8 @@ void MonoBehaviour::UnlinkAllNodes()
 void MonoBehaviour::RemoveFromManager()
 {
     UnlinkAllNodes();
+    if (s_ImageFilterHooks.remove != nullptr && !GetMethod(kSlotRenderImage).IsNull())
+        s_ImageFilterHooks.remove(*this);
     MonoObject* instance = GetInstance();
     if (!ShouldRunBehaviour() || instance == nullptr || !IsInstanceValid(instance))
         return;
@@ -359,9 +382,9 @@ void MonoBehaviour::InvokeOnRenderObject()
         CallSlotWhileActive(instance, kSlotRenderObject);
 }
 
-void MonoBehaviour::RenderImageFilter(Object* object, Object* source, Object* destination)
+void MonoBehaviour::RenderImageFilter(Vezod::Component* component, RenderTexture* source, RenderTexture* destination)
 {
-    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(object);
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(component);
     MonoObject* instance = behaviour->GetInstance();
     if (!behaviour->ShouldRunBehaviour() || instance == nullptr)
         return;
@@ -372,8 +395,8 @@ void MonoBehaviour::RenderImageFilter(Object* object, Object* source, Object* de
     ScriptingInvocation invocation(method);
     invocation.object = instance;
     invocation.objectInstanceIDContextForException = behaviour->GetInstanceID();
-    invocation.arguments.AddObject(Scripting::ScriptingWrapperFor(source));
-    invocation.arguments.AddObject(Scripting::ScriptingWrapperFor(destination));
+    invocation.arguments.AddObject(Scripting::ScriptingWrapperFor(static_cast<Object*>(source)));
+    invocation.arguments.AddObject(Scripting::ScriptingWrapperFor(static_cast<Object*>(destination)));
     invocation.Invoke();
 }
 

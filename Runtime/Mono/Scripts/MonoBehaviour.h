@@ -20,6 +20,7 @@
 #include "Runtime/Objects/PPtr.h"
 
 class MonoScript;
+class RenderTexture;
 class AudioCustomFilter;
 class ScriptingArguments;
 
@@ -111,7 +112,15 @@ public:
     // The render manager's "OnRenderObject" list, which behaviours implementing
     // it join when they are added to the managers (null: none joins).
     static void SetRenderObjectList(List<ListNode<MonoBehaviour> >* list);
-    static void RenderImageFilter(Object* behaviour, Object* source, Object* destination);
+    static void RenderImageFilter(Vezod::Component* behaviour, RenderTexture* source, RenderTexture* destination);
+    // The camera installs how a behaviour with "OnRenderImage" joins and leaves
+    // the image filters of the camera on its game object (null: none join).
+    struct ImageFilterHooks
+    {
+        void (*add)(MonoBehaviour& behaviour, bool transformsToLDR, bool afterOpaque) = nullptr;
+        void (*remove)(MonoBehaviour& behaviour) = nullptr;
+    };
+    static void SetImageFilterHooks(const ImageFilterHooks& hooks);
     static void HandleNotifications(void* receiver, int messageID, MessageData& data);
     static bool CanHandleNotifications(void* receiver, int messageID, MessageData& data);
     // Calls a method whether or not the behaviour is enabled or its game object

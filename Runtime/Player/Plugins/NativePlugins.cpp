@@ -226,6 +226,26 @@ void UnloadAllPlugins()
     state.pathNames.clear();
 }
 
+bool IsAddressInLoadedPlugin(const void* address)
+{
+    if (address == nullptr)
+        return false;
+    Dl_info info;
+    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr)
+        return false;
+    // The library that holds the address, only when it is already mapped.
+    void* handle = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr)
+        return false;
+    bool registered;
+    {
+        AutoLock lock(State().registryLock);
+        registered = IsRegistered(handle);
+    }
+    dlclose(handle);
+    return registered;
+}
+
 int PluginsGetCount()
 {
     AutoLock lock(State().registryLock);

@@ -49,6 +49,9 @@ void PluginsSetGraphicsDevice(void* device, int deviceType, int eventType);
 void PluginsRenderMarker(int eventID);
 void UnloadAllPlugins();
 int PluginsGetCount();
+// True when the address lies in the code or data of a registered library:
+// callbacks that scripts hand over by address are called only then.
+bool IsAddressInLoadedPlugin(const void* address);
 // 0 for an index beyond the registry (the out value untouched) or a library
 // without the entry point.
 int GetAudioEffectDefinitions(unsigned index, VezodAudioEffectDefinition*** definitions);

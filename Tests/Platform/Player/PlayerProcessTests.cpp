@@ -11,6 +11,8 @@
 #include <cmath>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -539,6 +541,55 @@ TEST(PlayerProcess, AStartUpScriptWritesALineAndQuits)
     EXPECT_EQ(output.find("couldn't be found"), std::string::npos) << output;
     // Asked before the first scene: the frame that was running is the last.
     EXPECT_EQ(LinesStartingWith(output, "QuitOnLoad: frame "), (std::vector<std::string>{"QuitOnLoad: frame 1"})) << output;
+}
+
+// The demo's scene with three script image filters on its main camera (one
+// after the opaque objects, one turning HDR into LDR) run headless: each runs
+// every frame in that order, the last draws a GL line and a mesh with the
+// pass it set, and frame 3 is written to a PNG file. The demo's quality level
+// antialiases the screen, so the camera composites on the screen: the
+// after-opaque filter writes into the back buffer (a null destination).
+TEST(PlayerProcess, ScriptImageEffectsRunInOrderAndAFrameIsSaved)
+{
+    PlayerBundle bundle("ImageEffects");
+    std::string data = bundle.Path() + "/Contents/Resources/Data";
+    // As shipped: the copy shader comes from the built-in resources.
+    bundle.AddDemoData(data, true);
+    bundle.UseScriptAssembly(data, VEZOD_IMAGE_EFFECT_SCRIPTS);
+    // Batch mode renders no camera: the player runs as it does without a
+    // display, on an off-screen window (the child keeps the variables).
+    const char* savedVideo = getenv("SDL_VIDEODRIVER");
+    const std::string savedVideoValue = savedVideo ? savedVideo : "";
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    PlayerProcess player(bundle, {});
+    if (savedVideo)
+        setenv("SDL_VIDEODRIVER", savedVideoValue.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
+    ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
+    EXPECT_EQ(player.ExitCode(), 0) << player.Output();
+    const std::string output = player.Output();
+    const std::vector<std::string> lines = LinesStartingWith(output, "ImageEffects: ");
+    const std::vector<std::string> expected = {"ImageEffects: filters added", "ImageEffects: opaque copy ran first in its stage, True False",
+                                               "ImageEffects: to-LDR ran after 1 opaque copy",
+                                               "ImageEffects: final overlay ran after 1 to-LDR, into the screen",
+                                               "ImageEffects: drew a GL line and a mesh now"};
+    std::string seen;
+    for (const std::string& line : lines)
+        seen += line + "\n";
+    ASSERT_GE(lines.size(), expected.size() + 1) << seen << output.substr(output.size() > 4000 ? output.size() - 4000 : 0);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(expected[i], lines[i]) << seen;
+    int opaque = 0, toLDR = 0, final = 0;
+    ASSERT_EQ(3, std::sscanf(lines.back().c_str(), "ImageEffects: runs %d %d %d", &opaque, &toLDR, &final)) << lines.back();
+    EXPECT_GE(opaque, 4);
+    EXPECT_EQ(opaque, toLDR);
+    EXPECT_EQ(toLDR, final);
+    // The player's current folder is the data folder.
+    std::ifstream png(data + "/effects-frame.png", std::ios::binary);
+    char signature[8] = {};
+    png.read(signature, 8);
+    EXPECT_EQ(0, std::memcmp(signature, "\x89PNG\r\n\x1a\n", 8)) << "frame 3 was written as a PNG file";
 }
 
 // Scripts that make the managed collector work, as every real game soon does:

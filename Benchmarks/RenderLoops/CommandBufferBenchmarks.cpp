@@ -1,0 +1,274 @@
+// Command buffers and image filters beside their anchors in one run: replaying
+// 10,000 SetGlobalFloat commands against 10,000 direct SetFloat calls on the
+// same sheet; recording one command against a memcpy of its record; three
+// blit-copy filters through the image-filter chain against three raw
+// glBlitFramebuffer calls of the same size, on the legacy GL device off
+// screen (each timed run ends with glFinish).
+#include <benchmark/benchmark.h>
+
+#include <GL/glew.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GraphicsDevice/Device/GfxDevice.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/OpenGL/Context/GraphicsContextGL.h"
+#include "Runtime/OpenGL/Player/GLPlayerDevice.h"
+#include "Runtime/RenderLoops/ImageFilters.h"
+#include "Runtime/RenderLoops/RenderingCommandBuffer.h"
+#include "Runtime/Shading/PropertySheet.h"
+#include "Runtime/Shading/ScriptMapper.h"
+#include "Runtime/Shading/Shader.h"
+#include "Runtime/Shading/ShaderPassContext.h"
+#include "Runtime/Textures/RenderTexture/RenderTexture.h"
+
+namespace
+{
+constexpr int kCommands = 10000;
+
+void EnsureClasses()
+{
+    static bool s_Ready = false;
+    if (s_Ready)
+        return;
+    s_Ready = true;
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    Vezod::GameObject::InitializeMessageIdentifiers();
+    Vezod::GameObject::InitializeMessageHandlers();
+    Rizuzev::ShaderPassContextStaticInitialize();
+}
+
+std::vector<Rizuzev::FastPropertyName> Names()
+{
+    std::vector<Rizuzev::FastPropertyName> names(64);
+    for (size_t i = 0; i < names.size(); ++i)
+        names[i].Init(("_BenchFloat" + std::to_string(i)).c_str());
+    return names;
+}
+
+struct FilterScene;
+FilterScene& Scene();
+bool SceneReady();
+
+// Replay needs a device, as every command buffer runs against one.
+void BM_ReplaySetGlobalFloat(benchmark::State& state)
+{
+    if (!SceneReady())
+    {
+        state.SkipWithError("no GL device");
+        return;
+    }
+    const std::vector<Rizuzev::FastPropertyName> names = Names();
+    RenderingCommandBuffer* buffer = new RenderingCommandBuffer();
+    for (int i = 0; i < kCommands; ++i)
+        buffer->AddSetGlobalFloat(names[size_t(i) % names.size()], float(i));
+    Rizuzev::ShaderPassContext& context = *Rizuzev::g_SharedPassContext;
+    for (auto _ : state)
+        buffer->ExecuteCommandBuffer(context);
+    state.SetItemsProcessed(state.iterations() * kCommands);
+    buffer->Release();
+}
+BENCHMARK(BM_ReplaySetGlobalFloat)->Unit(benchmark::kMicrosecond);
+
+// The anchor: the same values set straight on the sheet.
+void BM_SheetSetFloatAnchor(benchmark::State& state)
+{
+    EnsureClasses();
+    const std::vector<Rizuzev::FastPropertyName> names = Names();
+    Rizuzev::PropertySheet& sheet = Rizuzev::g_SharedPassContext->GetProperties();
+    for (auto _ : state)
+        for (int i = 0; i < kCommands; ++i)
+            benchmark::DoNotOptimize(sheet.SetFloat(names[size_t(i) % names.size()], float(i)));
+    state.SetItemsProcessed(state.iterations() * kCommands);
+}
+BENCHMARK(BM_SheetSetFloatAnchor)->Unit(benchmark::kMicrosecond);
+
+void BM_RecordSetGlobalVector(benchmark::State& state)
+{
+    Rizuzev::FastPropertyName name;
+    name.index = 7;
+    RenderingCommandBuffer buffer;
+    for (auto _ : state)
+    {
+        buffer.ClearCommands();
+        for (int i = 0; i < kCommands; ++i)
+            buffer.AddSetGlobalVector(name, Vector4f(float(i), 1, 2, 3));
+        benchmark::DoNotOptimize(buffer.GetBufferData());
+    }
+    state.SetItemsProcessed(state.iterations() * kCommands);
+    state.SetBytesProcessed(state.iterations() * kCommands * 24);
+}
+BENCHMARK(BM_RecordSetGlobalVector)->Unit(benchmark::kMicrosecond);
+
+// The anchor: the kind word and the 20-byte record copied into a buffer of
+// the final size.
+void BM_RecordMemcpyAnchor(benchmark::State& state)
+{
+    std::vector<char> stream(size_t(kCommands) * 24);
+    struct Record
+    {
+        int32_t kind, name;
+        float value[4];
+    };
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kCommands; ++i)
+        {
+            const Record record = {11, 7, {float(i), 1, 2, 3}};
+            std::memcpy(stream.data() + size_t(i) * sizeof(Record), &record, sizeof(Record));
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kCommands);
+    state.SetBytesProcessed(state.iterations() * kCommands * 24);
+}
+BENCHMARK(BM_RecordMemcpyAnchor)->Unit(benchmark::kMicrosecond);
+
+bool LegacyOnly(const int32_t** apis, size_t* count)
+{
+    static const int32_t s_Renderer = kGfxRendererOpenGL;
+    *apis = &s_Renderer;
+    *count = 1;
+    return true;
+}
+
+// A camera with a target of the given size and "Hidden/BlitCopy" in the name map.
+struct FilterScene
+{
+    bool ready = false;
+    Camera* camera = nullptr;
+    RenderTexture* target = nullptr;
+
+    FilterScene()
+    {
+        EnsureClasses();
+        SetGraphicsBatchMode(true);
+        InstallGLPlayerDevice();
+        GetGfxDeviceCreators().getGraphicsAPIs = &LegacyOnly;
+        g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
+        if (!InitializeGfxDevice())
+            return;
+        RenderBufferManager::InitRenderBufferManager();
+        ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(kScriptMapperClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        mapper->Reset();
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
+        std::ifstream in(VEZOD_BLIT_SHADER_FILE);
+        std::stringstream text;
+        text << in.rdbuf();
+        Shader* shader = static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        shader->Reset();
+        shader->SetScript(text.str(), false);
+        shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+        if (!shader->IsSupported())
+            return;
+        mapper->AddShader(*shader);
+        Vezod::GameObject* owner = CreateGameObject("Viewer", "Transform", "Camera", nullptr);
+        camera = static_cast<Camera*>(owner->QueryComponentImplementation(kCameraClassID));
+        target = static_cast<RenderTexture*>(Object::Produce(kRenderTextureClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        target->Reset();
+        target->SetWidth(512);
+        target->SetHeight(512);
+        target->AwakeFromLoad(kDefaultAwakeFromLoad);
+        ready = target->Create() && camera != nullptr;
+        camera->SetTargetTexture(target);
+        GetRenderManager().SetCurrentCamera(camera);
+        GetGfxDevice()->BeginFrame();
+    }
+};
+
+FilterScene& Scene()
+{
+    static FilterScene* s_Scene = new FilterScene();
+    return *s_Scene;
+}
+
+bool SceneReady()
+{
+    return Scene().ready;
+}
+
+void CopyFilter(Vezod::Component*, RenderTexture* source, RenderTexture* destination)
+{
+    ImageFilters::Blit(source, destination);
+}
+void CopyFilterB(Vezod::Component* c, RenderTexture* s, RenderTexture* d)
+{
+    CopyFilter(c, s, d);
+}
+void CopyFilterC(Vezod::Component* c, RenderTexture* s, RenderTexture* d)
+{
+    CopyFilter(c, s, d);
+}
+
+void BM_ThreeBlitCopyFilters(benchmark::State& state)
+{
+    FilterScene& scene = Scene();
+    if (!scene.ready)
+    {
+        state.SkipWithError("no GL device or copy shader");
+        return;
+    }
+    ImageFilters filters;
+    filters.AddImageFilter(ImageFilter(nullptr, &CopyFilter, false, false));
+    filters.AddImageFilter(ImageFilter(nullptr, &CopyFilterB, false, false));
+    filters.AddImageFilter(ImageFilter(nullptr, &CopyFilterC, false, false));
+    for (auto _ : state)
+    {
+        filters.Prepare(false, false, 1);
+        filters.DoRender(scene.target, false, false, false, false);
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * 3);
+}
+BENCHMARK(BM_ThreeBlitCopyFilters)->Unit(benchmark::kMicrosecond);
+
+// The anchor: three framebuffer copies of the same size between two textures.
+void BM_ThreeGlBlitFramebufferAnchor(benchmark::State& state)
+{
+    FilterScene& scene = Scene();
+    if (!scene.ready)
+    {
+        state.SkipWithError("no GL device");
+        return;
+    }
+    GLuint textures[2], framebuffers[2];
+    glGenTextures(2, textures);
+    glGenFramebuffers(2, framebuffers);
+    for (int i = 0; i < 2; ++i)
+    {
+        glBindTexture(GL_TEXTURE_2D, textures[i]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 512, 512, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[i]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[i], 0);
+    }
+    for (auto _ : state)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers[i % 2]);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffers[(i + 1) % 2]);
+            glBlitFramebuffer(0, 0, 512, 512, 0, 0, 512, 512, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        glFinish();
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(2, framebuffers);
+    glDeleteTextures(2, textures);
+    // The device's own binding is stale now: it binds again on the next target change.
+    RenderTexture::SetActive(nullptr);
+    state.SetItemsProcessed(state.iterations() * 3);
+}
+BENCHMARK(BM_ThreeGlBlitFramebufferAnchor)->Unit(benchmark::kMicrosecond);
+}  // namespace
