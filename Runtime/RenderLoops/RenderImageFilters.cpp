@@ -54,7 +54,12 @@ void RenderImageFilters(RenderLoop& loop, RenderTexture* targetTexture, bool aft
     }
     filters.DoRender(targetTexture, needsRT, afterOpaque, usesScreen, camera.GetUsingHDR());
     if (afterOpaque && !usesScreen)
-        camera.SetCurrentTargetTexture(filters.GetTargetAfterOpaque(needsRT, false));
+    {
+        // Without filters before the transparent queue it draws into the
+        // camera's own target, not the screen.
+        RenderTexture* afterOpaqueTarget = filters.GetTargetAfterOpaque(needsRT, false);
+        camera.SetCurrentTargetTexture(afterOpaqueTarget != nullptr ? afterOpaqueTarget : targetTexture);
+    }
 
     events.ExecuteCommandBuffers(afterOpaque ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects, context, nullptr, &camera);
 }

@@ -29,6 +29,7 @@
 #include "Runtime/Player/Services/GraphicsSettings.h"
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/RenderLoops/ImageFilters.h"
 #include "Runtime/RenderLoops/DeferredRenderLoops.h"
 #include "Runtime/RenderLoops/LightingPassUtilities.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -147,6 +148,10 @@ protected:
     {
         g_DeferredBuffersDump = nullptr;
         s_Dump = nullptr;
+        // The blit material holds states of this test's device.
+        if (Vezod::Material* blit = ImageFilters::GetBlitCopyMaterial())
+            DestroySingleObject(blit);
+        CleanupImageFilterGlobals();
         SetManagerPtrInContext(ManagerContext::kGraphicsSettings, nullptr);
         RenderTexture::SetActive(nullptr);
         CameraTest::TearDown();
@@ -203,6 +208,18 @@ protected:
             Object* mesh = MakeShapeMesh(spec, error, id);
             ASSERT_NE(nullptr, mesh) << error;
             m_Objects.push_back(id);
+        }
+        // The blit shader: a camera with a deferred path draws into a
+        // temporary and copies it into its target at the end.
+        const int blitID = GetPersistentManager().GetInstanceIDFromPathAndFileID("library/vezod default resources", 66);
+        if (Object::IDToPointer(blitID) == nullptr)
+        {
+            Shader* blit = static_cast<Shader*>(Object::Produce(kShaderClassID, blitID, kMemBaseObject, kCreateObjectDefault));
+            blit->Reset();
+            blit->SetScript(ReadShaderText(Builtin("Internal-BlitCopy.shader")), false);
+            blit->AwakeFromLoad(kDefaultAwakeFromLoad);
+            ASSERT_TRUE(blit->IsSupported());
+            m_Objects.push_back(blitID);
         }
         InitLightMeshes();
         ASSERT_NE(0, GetLightMeshInstanceID(kLightMeshIcosphere));

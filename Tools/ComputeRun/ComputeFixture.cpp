@@ -68,6 +68,11 @@ namespace computefixture
     void StopGfxDevice()
     {
         DestroyGfxDevice();
+        // The GL core contexts go too: a device made after this one must not
+        // find them current.
+        if (IsMasterGraphicsContextValid())
+            DestroyMainContextGL();
+        CleanupMasterContext();
         GetGfxDeviceCreators().getGraphicsAPIs = nullptr;
     }
 
