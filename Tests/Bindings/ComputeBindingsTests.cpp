@@ -106,4 +106,16 @@ TEST_F(ComputeBufferProperties, BuffersBecomeGlobalAndMaterialProperties)
     ASSERT_NE(nullptr, native->GetPropertySheet());
     EXPECT_EQ(id, BufferProperty(*native->GetPropertySheet(), "_LocalData"));
 }
+
+TEST_F(ComputeBufferProperties, ABufferBecomesARandomWriteTargetAndNullBuffersAreRefused)
+{
+    LogCapture log;
+    EXPECT_EQ("NullReferenceException:GetRef", CallProbe("ComputeBufferRandomWriteTargets"));
+    const std::vector<std::string> targets = m_Device.CallsStartingWith("SetRandomWriteTargetBuffer");
+    ASSERT_EQ(1u, targets.size());
+    EXPECT_EQ(0u, targets[0].find("SetRandomWriteTargetBuffer 1 ")) << targets[0];
+    EXPECT_EQ(std::string::npos, targets[0].find("SetRandomWriteTargetBuffer 1 0")) << "the buffer's own identifier";
+    ASSERT_EQ(1u, log.Errors().size());
+    EXPECT_EQ("Graphics.DrawProceduralIndirect with null buffer", log.Errors()[0]);
+}
 }  // namespace

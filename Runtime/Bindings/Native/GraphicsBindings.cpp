@@ -42,6 +42,7 @@
 #include "Runtime/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/Renderers/IntermediateRenderer.h"
 #include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Shading/ComputeBuffer.h"
 #include "Runtime/Shading/MaterialPropertyBlock.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Shader.h"
@@ -277,6 +278,19 @@ void Graphics_CUSTOM_DrawProcedural(int topology, int vertexCount, int instanceC
     DrawUtil::DrawProcedural(static_cast<GfxPrimitiveType>(topology), vertexCount, instanceCount);
 }
 
+void Graphics_CUSTOM_DrawProceduralIndirect(int topology, ScriptingObjectWithIntPtrField<ComputeBuffer> bufferWithArgs, int argsOffset)
+{
+    ComputeBuffer* buffer = bufferWithArgs.GetScriptingObject() != nullptr ? bufferWithArgs.GetPtr() : nullptr;
+    if (buffer == nullptr)
+    {
+        ErrorString("Graphics.DrawProceduralIndirect with null buffer");
+        return;
+    }
+    if (topology < 0 || topology >= kPrimitiveTypeCount)
+        Scripting::RaiseArgumentException("Invalid topology for Graphics.DrawProceduralIndirect");
+    DrawUtil::DrawProceduralIndirect(static_cast<GfxPrimitiveType>(topology), buffer->GetBufferID(), static_cast<uint32_t>(argsOffset));
+}
+
 void Graphics_CUSTOM_ExecuteCommandBuffer(ScriptingObjectWithIntPtrField<RenderingCommandBuffer> buffer)
 {
     RenderingCommandBuffer* commands = buffer.GetScriptingObject() != nullptr ? buffer.GetPtr() : nullptr;
@@ -373,6 +387,14 @@ void Graphics_CUSTOM_GetActiveDepthBuffer(ScriptingRenderBuffer& res)
 void Graphics_CUSTOM_ClearRandomWriteTargets()
 {
     Device().ClearRandomWriteTargets();
+}
+
+void Graphics_CUSTOM_Internal_SetRandomWriteTargetBuffer(int index, ScriptingObjectWithIntPtrField<ComputeBuffer> uav)
+{
+    ComputeBuffer* buffer = uav.GetScriptingObject() != nullptr ? uav.GetPtr() : nullptr;
+    if (buffer == nullptr)
+        Scripting::RaiseNullException("GetRef");
+    Device().SetRandomWriteTargetBuffer(index, buffer->GetBufferID());
 }
 
 void Graphics_CUSTOM_Internal_SetRandomWriteTargetRT(int index, ReadOnlyScriptingObjectOfType<RenderTexture> uav)

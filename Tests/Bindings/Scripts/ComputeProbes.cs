@@ -63,6 +63,27 @@ namespace BindingProbes
             return text;
         }
 
+        // A buffer as a random-write target, then a null one; an indirect
+        // draw without its argument buffer.
+        public static string ComputeBufferRandomWriteTargets(object unused, object unused2)
+        {
+            string text = "";
+            ComputeBuffer buffer = new ComputeBuffer(4, 16);
+            Graphics.SetRandomWriteTarget(1, buffer);
+            try
+            {
+                Graphics.SetRandomWriteTarget(2, (ComputeBuffer)null);
+                text += "no exception";
+            }
+            catch (System.Exception e)
+            {
+                text += e.GetType().Name + ":" + e.Message;
+            }
+            Graphics.DrawProceduralIndirect(MeshTopology.Triangles, null, 0);
+            buffer.Release();
+            return text;
+        }
+
         // The material the last ComputeBufferProperties made, for the test to read.
         public static Material bufferMaterial;
 

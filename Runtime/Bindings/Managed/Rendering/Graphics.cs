@@ -145,6 +145,16 @@ namespace VezodEngine
         {
             Internal_SetRandomWriteTargetRT(index, uav);
         }
+
+        public static void SetRandomWriteTarget(int index, ComputeBuffer uav)
+        {
+            Internal_SetRandomWriteTargetBuffer(index, uav);
+        }
+
+        public static void DrawProceduralIndirect(MeshTopology topology, ComputeBuffer bufferWithArgs)
+        {
+            DrawProceduralIndirect(topology, bufferWithArgs, 0);
+        }
     }
 
     // Immediate-mode drawing with the pass of the last Material.SetPass.
