@@ -230,24 +230,24 @@ void PopDeviceMatrices()
 // --- Graphics: drawing
 
 void Graphics_CUSTOM_Internal_DrawMeshTR(ScriptingDrawMeshTRArguments& arguments, ScriptingObjectWithIntPtrField<SharedMaterialPropertyBlock> properties,
-                                         ReadOnlyScriptingObjectOfType<Vezod::Material> material, ReadOnlyScriptingObjectOfType<Mesh> mesh, MonoObject* camera)
+                                         ReadOnlyScriptingObjectOfType<Vezod::Material> material, ReadOnlyScriptingObjectOfType<Mesh> mesh, ReadOnlyScriptingObjectOfType<Camera> camera)
 {
     Matrix4x4f matrix;
     matrix.SetTR(Vector3f(arguments.position[0], arguments.position[1], arguments.position[2]),
                  Quaternionf(arguments.rotation[0], arguments.rotation[1], arguments.rotation[2], arguments.rotation[3]));
     DrawMeshWithRenderer(matrix, arguments.layer, arguments.submeshIndex, arguments.castShadows, arguments.receiveShadows,
-                         arguments.reflectionProbeAnchorInstanceID, properties, material, mesh, camera);
+                         arguments.reflectionProbeAnchorInstanceID, properties, material, mesh, camera.GetScriptingObject());
 }
 
 void Graphics_CUSTOM_Internal_DrawMeshMatrix(ScriptingDrawMeshMatrixArguments& arguments,
                                              ScriptingObjectWithIntPtrField<SharedMaterialPropertyBlock> properties,
                                              ReadOnlyScriptingObjectOfType<Vezod::Material> material, ReadOnlyScriptingObjectOfType<Mesh> mesh,
-                                             MonoObject* camera)
+                                             ReadOnlyScriptingObjectOfType<Camera> camera)
 {
     Matrix4x4f matrix;
     std::memcpy(matrix.GetPtr(), arguments.matrix, sizeof(arguments.matrix));
     DrawMeshWithRenderer(matrix, arguments.layer, arguments.submeshIndex, arguments.castShadows, arguments.receiveShadows,
-                         arguments.reflectionProbeAnchorInstanceID, properties, material, mesh, camera);
+                         arguments.reflectionProbeAnchorInstanceID, properties, material, mesh, camera.GetScriptingObject());
 }
 
 void Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow1(ReadOnlyScriptingObjectOfType<Mesh> mesh, Vector3f& position, Quaternionf& rotation,
@@ -570,9 +570,9 @@ void GL_CUSTOM_INTERNAL_CALL_Internal_Clear(ScriptingBool clearDepth, ScriptingB
     GraphicsHelper::Clear(flags, backgroundColor, depth, 0, *Rizuzev::g_SharedPassContext);
 }
 
-void GL_CUSTOM_ClearWithSkybox(ScriptingBool clearDepth, MonoObject* camera)
+void GL_CUSTOM_ClearWithSkybox(ScriptingBool clearDepth, ReadOnlyScriptingObjectOfType<Camera> camera)
 {
-    Camera* target = WrapperAs<Camera>(camera, kCameraClassID);
+    Camera* target = WrapperAs<Camera>(camera.GetScriptingObject(), kCameraClassID);
     if (target == nullptr)
         return;
     // The camera's own clear with the sky, colour kept unless depth goes too.

@@ -29,6 +29,7 @@ list(APPEND BINDINGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VezodAdsBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReflectionProbeBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GraphicsBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CommandBufferBindings.cpp
 )
 
 # Holders, shared checks and the raiser of calls not built yet: a library of their
