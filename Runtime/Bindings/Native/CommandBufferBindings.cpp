@@ -169,7 +169,11 @@ void CommandBuffer_CUSTOM_InitBuffer(BufferHolder self)
 {
     if (self.GetScriptingObject() == nullptr)
         Scripting::RaiseNullException("GetRef");
+    // A second call on the same object gives the first buffer back.
+    RenderingCommandBuffer* previous = self.GetPtr();
     self.SetPtr(new RenderingCommandBuffer());
+    if (previous != nullptr)
+        previous->Release();
 }
 
 void CommandBuffer_CUSTOM_ReleaseBuffer(BufferHolder self)
