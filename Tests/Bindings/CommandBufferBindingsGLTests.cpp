@@ -77,8 +77,10 @@ const Vector4f* CommandBufferGlobalVector(const char* name)
 }
 
 // The fixed-size records the recording test reads (after the kind word):
-// clear (colour, flags, depth, stencil) and temporary (name, width, height,
-// format, depth format, filter, read-write, anti-aliasing).
+// clear (colour, flags, depth, stencil), temporary (name, width, height,
+// format, depth format, filter, read-write, anti-aliasing), global vector
+// (name, four floats) and blit (source and destination as instance ID, type
+// and name, the material's instance ID, the pass in 16 bits and padding).
 struct RecordedCommand
 {
     int32_t kind;
@@ -95,7 +97,15 @@ std::vector<RecordedCommand> ReadFixedRecords(const RenderingCommandBuffer& buff
         RecordedCommand command;
         std::memcpy(&command.kind, data + at, 4);
         at += 4;
-        const size_t words = command.kind == kRenderCommand_ClearRenderTarget ? 7 : command.kind == kRenderCommand_GetTempRT ? 8 : 0;
+        size_t words = 0;
+        switch (command.kind)
+        {
+            case kRenderCommand_ClearRenderTarget: words = 7; break;
+            case kRenderCommand_GetTempRT: words = 8; break;
+            case kRenderCommand_SetGlobalVector: words = 5; break;
+            case kRenderCommand_Blit: words = 8; break;
+            default: break;
+        }
         if (words == 0)
             break;
         command.words.resize(words);
@@ -324,7 +334,8 @@ TEST_F(CommandBufferBindingsGL, BadEventsAndNullOrReleasedBuffersRaise)
 TEST_F(CommandBufferBindingsGL, RecordingCallsWriteTheirFlagsAndFormats)
 {
     LogCapture log;
-    EXPECT_EQ("Unnamed command buffer|0|unchanged|Recorded|0", CallProbe("CommandBufferRecordings", Wrap(m_Camera)));
+    RenderTexture& texture = MakeTarget(ColorRGBAf(0, 0, 0, 1));
+    EXPECT_EQ("Unnamed command buffer|0|unchanged|Recorded|0", CallProbe("CommandBufferRecordings", Wrap(m_Camera), Wrap(&texture)));
     // Target counts of 0, 9 and null, two foreign plug-in addresses and a null
     // argument buffer are logged and recorded nothing.
     const std::vector<std::string> errors = log.Errors();
@@ -336,7 +347,7 @@ TEST_F(CommandBufferBindingsGL, RecordingCallsWriteTheirFlagsAndFormats)
     const dynamic_array<RenderingCommandBuffer*>& listed = m_Camera->GetRenderEventsContext().GetCommandBuffers(kCameraEventBeforeDepthTexture);
     ASSERT_EQ(1u, listed.size());
     const std::vector<RecordedCommand> commands = ReadFixedRecords(*listed[0]);
-    ASSERT_EQ(6u, commands.size());
+    ASSERT_EQ(8u, commands.size());
     const int32_t clearFlags[] = {6, 1, 7};
     for (int i = 0; i < 3; ++i)
     {
@@ -354,5 +365,17 @@ TEST_F(CommandBufferBindingsGL, RecordingCallsWriteTheirFlagsAndFormats)
         EXPECT_EQ(i + 1, commands[size_t(3 + i)].words[0]) << "name";
         EXPECT_EQ(depthFormats[i], commands[size_t(3 + i)].words[4]) << i;
     }
+    // A colour is recorded as a vector of its four components.
+    EXPECT_EQ(kRenderCommand_SetGlobalVector, commands[6].kind);
+    EXPECT_EQ(5, commands[6].words[0]);
+    float color[4];
+    std::memcpy(color, &commands[6].words[1], sizeof(color));
+    EXPECT_EQ(1.0f, color[0]);
+    EXPECT_EQ(4.0f, color[3]);
+    // A texture source is (15, -1, its instance ID); no material is 0, no pass -1.
+    EXPECT_EQ(kRenderCommand_Blit, commands[7].kind);
+    const std::vector<int32_t> blit(commands[7].words.begin(), commands[7].words.begin() + 7);
+    EXPECT_EQ((std::vector<int32_t>{texture.GetInstanceID(), 15, -1, 0, 2, -1, 0}), blit);
+    EXPECT_EQ(-1, static_cast<int16_t>(commands[7].words[7] & 0xFFFF));
 }
 }  // namespace

@@ -138,7 +138,7 @@ namespace BindingProbes
         }
 
         // What the recording calls write: the stream is read by the test.
-        public static string CommandBufferRecordings(Camera camera, object unused)
+        public static string CommandBufferRecordings(Camera camera, Texture texture)
         {
             CommandBuffer buffer = new CommandBuffer();
             string result = buffer.name + "|" + buffer.sizeInBytes;
@@ -149,6 +149,8 @@ namespace BindingProbes
             buffer.GetTemporaryRT(1, 4, 4, 0);
             buffer.GetTemporaryRT(2, 4, 4, 16);
             buffer.GetTemporaryRT(3, 4, 4, 24);
+            buffer.SetGlobalColor(5, new Color(1, 2, 3, 4));
+            buffer.Blit(texture, BuiltinRenderTextureType.CameraTarget);
             int size = buffer.sizeInBytes;
             buffer.SetRenderTarget(new RenderTargetIdentifier[0], BuiltinRenderTextureType.CameraTarget);
             buffer.SetRenderTarget(new RenderTargetIdentifier[9], BuiltinRenderTextureType.CameraTarget);
