@@ -2,9 +2,12 @@
 // runtime) and replayed on the legacy GL device off screen, read back: a
 // camera's events 10, 12 and 20 in a real render, a light's event 1,
 // Graphics.ExecuteCommandBuffer; the lists and references behind
-// GetCommandBuffers; the stream the recording calls write; bad event indices
+// GetCommandBuffers; the stream the recording calls write; a plug-in event
+// into a loaded plug-in only; bad event indices
 // and null or released buffers.
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
@@ -24,11 +27,13 @@
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/OpenGL/Player/GLPlayerDevice.h"
+#include "Runtime/Player/Plugins/NativePlugins.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/RenderLoops/ImageFilters.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
@@ -42,6 +47,7 @@
 #include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
+#include "Tests/Player/Plugins/RecordingPlugin.h"
 #include "Tests/Support/BuildPaths.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -377,5 +383,33 @@ TEST_F(CommandBufferBindingsGL, RecordingCallsWriteTheirFlagsAndFormats)
     const std::vector<int32_t> blit(commands[7].words.begin(), commands[7].words.begin() + 7);
     EXPECT_EQ((std::vector<int32_t>{texture.GetInstanceID(), 15, -1, 0, 2, -1, 0}), blit);
     EXPECT_EQ(-1, static_cast<int16_t>(commands[7].words[7] & 0xFFFF));
+}
+// A script hands over a plug-in's render-event function by address: taken
+// only because the library is a registered plug-in, and called at replay.
+TEST_F(CommandBufferBindingsGL, APluginEventFromAScriptGoesIntoALoadedPlugin)
+{
+    void* handle = dlopen(VEZOD_RECORDING_PLUGIN_A, RTLD_NOW);
+    ASSERT_NE(nullptr, handle) << dlerror();
+    VezodPluginFunctions functions;
+    functions.renderEvent = reinterpret_cast<VezodPluginFunctions::RenderEventFunc>(dlsym(handle, "VezodRenderEvent"));
+    const RecordingPluginGetLogFunc getLog = reinterpret_cast<RecordingPluginGetLogFunc>(dlsym(handle, "RecordingPluginGetLog"));
+    ASSERT_NE(nullptr, functions.renderEvent);
+    ASSERT_NE(nullptr, getLog);
+    void* address = reinterpret_cast<void*>(functions.renderEvent);
+    MonoObject* boxed = mono_value_box(mono_domain_get(), mono_get_intptr_class(), &address);
+    {
+        LogCapture log;
+        EXPECT_EQ("refused", CallProbe("CommandBufferPluginEvent", boxed)) << "not registered yet";
+        EXPECT_TRUE(log.Contains("not in a loaded native plug-in"));
+    }
+    RegisterPlugin(handle, functions);
+    const int before = getLog()->renderEventCount;
+    EXPECT_EQ("recorded", CallProbe("CommandBufferPluginEvent", boxed));
+    ASSERT_EQ(before + 1, getLog()->renderEventCount);
+    ASSERT_LT(before, 16);
+    EXPECT_EQ(42, getLog()->renderEvents[before]);
+    // Gives back the handle it registered; ours goes after it.
+    UnloadAllPlugins();
+    dlclose(handle);
 }
 }  // namespace

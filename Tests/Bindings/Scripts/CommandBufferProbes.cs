@@ -137,6 +137,17 @@ namespace BindingProbes
             return result;
         }
 
+        // A plug-in's render event by address, run at once.
+        public static string CommandBufferPluginEvent(object callback, object unused)
+        {
+            CommandBuffer buffer = new CommandBuffer();
+            buffer.IssuePluginEvent((IntPtr)callback, 42);
+            string result = buffer.sizeInBytes > 0 ? "recorded" : "refused";
+            Graphics.ExecuteCommandBuffer(buffer);
+            buffer.Release();
+            return result;
+        }
+
         // What the recording calls write: the stream is read by the test.
         public static string CommandBufferRecordings(Camera camera, Texture texture)
         {
