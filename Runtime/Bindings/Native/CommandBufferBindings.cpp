@@ -237,10 +237,10 @@ void CommandBuffer_CUSTOM_INTERNAL_CALL_DrawProcedural(BufferHolder self, Matrix
 
 void CommandBuffer_CUSTOM_INTERNAL_CALL_DrawProceduralIndirect(BufferHolder self, Matrix4x4f& matrix,
                                                                ReadOnlyScriptingObjectOfType<Vezod::Material> material, int shaderPass,
-                                                               int topology, MonoObject* bufferWithArgs, int argsOffset,
+                                                               int topology, ScriptingObjectWithIntPtrField<ComputeBuffer> bufferWithArgs, int argsOffset,
                                                                ScriptingObjectWithIntPtrField<SharedMaterialPropertyBlock> properties)
 {
-    ComputeBuffer* arguments = bufferWithArgs != nullptr ? static_cast<ComputeBuffer*>(Bindings::IntPtrFieldOf(bufferWithArgs)) : nullptr;
+    ComputeBuffer* arguments = bufferWithArgs.GetScriptingObject() != nullptr ? bufferWithArgs.GetPtr() : nullptr;
     if (arguments == nullptr)
     {
         ErrorString("CommandBuffer.DrawProceduralIndirect with null buffer");
