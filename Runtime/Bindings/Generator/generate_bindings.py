@@ -47,6 +47,7 @@ VALUE_STRUCTS = {
     "Rect": "Rectf",
     "Bounds": "AABB",
     "RenderBuffer": "ScriptingRenderBuffer",
+    "RenderTargetIdentifier": "MonoRenderTargetIdentifier",
     "Touch": "ScriptingTouch",
     "AccelerationEvent": "ScriptingAccelerationEvent",
     "LocationInfo": "ScriptingLocationInfo",

@@ -118,6 +118,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/ReflectionProbeEnums.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/RenderBuffer.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/MaterialPropertyBlock.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/CommandBuffer.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/Shader.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/Material.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/ShaderVariantCollection.cs

@@ -79,6 +79,16 @@ struct ScriptingRenderBuffer
     void* m_BufferPtr;
 };
 
+// A managed render target of a command buffer: a built-in target type, a
+// property name identifier (a temporary of the buffer) and a texture's
+// instance ID, as three 32-bit integers.
+struct MonoRenderTargetIdentifier
+{
+    int type;
+    int nameID;
+    int instanceID;
+};
+
 // The arguments of Graphics.DrawMesh, laid out as the engine assembly's
 // sequential structures (floats and ints only, so no padding).
 struct ScriptingDrawMeshTRArguments
