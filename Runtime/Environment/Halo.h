@@ -47,7 +47,7 @@ public:
     };
 
     // 3120 fans of 21 vertices stay below 65536 vertices.
-    static const int kMaxHalos = 3120;
+    static constexpr int kMaxHalos = 3120;
     static const int kVerticesPerHalo = 21;
 
     // A new halo at the origin; handles keep rising while the list lasts, and

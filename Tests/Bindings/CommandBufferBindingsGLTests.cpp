@@ -378,10 +378,11 @@ TEST_F(CommandBufferBindingsGL, RecordingCallsWriteTheirFlagsAndFormats)
     std::memcpy(color, &commands[6].words[1], sizeof(color));
     EXPECT_EQ(1.0f, color[0]);
     EXPECT_EQ(4.0f, color[3]);
-    // A texture source is (15, -1, its instance ID); no material is 0, no pass -1.
+    // A texture source is recorded by its instance ID alone (type 0, no name);
+    // no material is 0, no pass -1.
     EXPECT_EQ(kRenderCommand_Blit, commands[7].kind);
     const std::vector<int32_t> blit(commands[7].words.begin(), commands[7].words.begin() + 7);
-    EXPECT_EQ((std::vector<int32_t>{texture.GetInstanceID(), 15, -1, 0, 2, -1, 0}), blit);
+    EXPECT_EQ((std::vector<int32_t>{texture.GetInstanceID(), 0, -1, 0, 2, -1, 0}), blit);
     EXPECT_EQ(-1, static_cast<int16_t>(commands[7].words[7] & 0xFFFF));
 }
 // A script hands over a plug-in's render-event function by address: taken

@@ -58,6 +58,10 @@ Rizuzev::FastPropertyName PropertyName(int nameID)
 
 RenderTextureParam Target(const MonoRenderTargetIdentifier& identifier)
 {
+    // A texture object is recorded by its instance ID alone; a null one keeps
+    // its type, which the replay refuses rather than taking it as the screen.
+    if (identifier.type == kTextureObjectTargetType && identifier.instanceID != 0)
+        return RenderTextureParam::Object(identifier.instanceID);
     RenderTextureParam param;
     param.type = identifier.type;
     param.nameID = identifier.nameID;
@@ -283,7 +287,8 @@ void CommandBuffer_CUSTOM_Blit_Texture(BufferHolder self, ReadOnlyScriptingObjec
                                        ReadOnlyScriptingObjectOfType<Vezod::Material> mat, int pass)
 {
     const Texture* texture = source.GetPtr();
-    const RenderTextureParam from{kTextureObjectTargetType, -1, texture != nullptr ? texture->GetInstanceID() : 0};
+    const RenderTextureParam from = texture != nullptr ? RenderTextureParam::Object(texture->GetInstanceID())
+                                                       : RenderTextureParam{kTextureObjectTargetType, -1, 0};
     Buffer(self).AddBlitRenderTarget(from, Target(dest), mat.GetPtr(), pass);
 }
 
