@@ -3,6 +3,7 @@
 // CameraCulling.cpp and CameraRendering.cpp.
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/RenderLoops/ShadowMaps.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
 
 #include <algorithm>
@@ -104,6 +105,7 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode)
     , m_TargetEye(3)
     , m_IntermediateRenderers(new IntermediateRenderers(kCameraIntermediateLabel))
     , m_RenderLoop(CreateRenderLoop(*this))
+    , m_ShadowMapCache(CreateShadowMapCache())
     , m_ClearFlags(kClearSkybox)
     , m_BackGroundColor(kDefaultBackgroundColor)
     , m_NormalizedViewPortRect(0.0f, 0.0f, 0.0f, 0.0f)
@@ -156,6 +158,7 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode)
 Camera::~Camera()
 {
     DeleteRenderLoop(m_RenderLoop);
+    DestroyShadowMapCache(m_ShadowMapCache);
     delete m_IntermediateRenderers;
 }
 

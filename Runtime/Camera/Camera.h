@@ -32,6 +32,7 @@ class Camera;
 class CullResults;
 class IntermediateRenderers;
 class RenderLoop;
+struct ShadowMapCache;
 class RenderTexture;
 class Shader;
 class Texture;
@@ -339,6 +340,8 @@ private:
     std::string m_ReplacementTag;
     IntermediateRenderers* m_IntermediateRenderers;
     RenderLoop* m_RenderLoop;
+    // Shadow maps kept for the later passes of one render.
+    ShadowMapCache* m_ShadowMapCache;
     int m_ClearFlags;
     ColorRGBAf m_BackGroundColor;
     Rectf m_NormalizedViewPortRect;

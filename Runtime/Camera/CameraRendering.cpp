@@ -12,6 +12,7 @@
 
 #include "Platform/Linux/Window/DisplayManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/RenderLoops/ShadowMaps.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Camera/CameraCallbacks.h"
@@ -466,7 +467,8 @@ void Camera::DoRender(CullResults& results, CustomRenderLoopFunc customRenderLoo
     {
         // The paths clear the target themselves, after their shadow maps.
         SyncFenceCullResults(results);
-        DoRenderLoop(*m_RenderLoop, CalculateRenderingPath(), results, nullptr, false);
+        DoRenderLoop(*m_RenderLoop, CalculateRenderingPath(), results, m_ShadowMapCache, false);
+        ClearShadowMapCache(m_ShadowMapCache);
     }
     if ((flags & kRenderFlagReplacementShader) == 0)
     {

@@ -35,14 +35,14 @@
 
 namespace
 {
-int VectorIndex(const char* name)
+int ShadowVectorIndex(const char* name)
 {
     int index = -1;
     IsVectorBuiltinParam(name, &index);
     return index;
 }
 
-int MatrixIndex(const char* name)
+int ShadowMatrixIndex(const char* name)
 {
     int index = -1;
     IsMatrixBuiltinParam(name, &index);
@@ -51,17 +51,17 @@ int MatrixIndex(const char* name)
 
 struct ShadowBuiltins
 {
-    int lightPos0 = VectorIndex("_WorldSpaceLightPos0");
-    int lightPositionRange = VectorIndex("_LightPositionRange");
-    int shadowBias = VectorIndex("vezod_LightShadowBias");
-    int splitsNear = VectorIndex("_LightSplitsNear");
-    int splitsFar = VectorIndex("_LightSplitsFar");
-    int splitSpheres[4] = {VectorIndex("vezod_ShadowSplitSpheres0"), VectorIndex("vezod_ShadowSplitSpheres1"),
-                           VectorIndex("vezod_ShadowSplitSpheres2"), VectorIndex("vezod_ShadowSplitSpheres3")};
-    int splitSqRadii = VectorIndex("vezod_ShadowSplitSqRadii");
-    int cascadeScales = VectorIndex("vezod_ShadowCascadeScales");
-    int world2Shadow[4] = {MatrixIndex("_World2Shadow"), MatrixIndex("vezod_World2Shadow1"), MatrixIndex("vezod_World2Shadow2"),
-                           MatrixIndex("vezod_World2Shadow3")};
+    int lightPos0 = ShadowVectorIndex("_WorldSpaceLightPos0");
+    int lightPositionRange = ShadowVectorIndex("_LightPositionRange");
+    int shadowBias = ShadowVectorIndex("vezod_LightShadowBias");
+    int splitsNear = ShadowVectorIndex("_LightSplitsNear");
+    int splitsFar = ShadowVectorIndex("_LightSplitsFar");
+    int splitSpheres[4] = {ShadowVectorIndex("vezod_ShadowSplitSpheres0"), ShadowVectorIndex("vezod_ShadowSplitSpheres1"),
+                           ShadowVectorIndex("vezod_ShadowSplitSpheres2"), ShadowVectorIndex("vezod_ShadowSplitSpheres3")};
+    int splitSqRadii = ShadowVectorIndex("vezod_ShadowSplitSqRadii");
+    int cascadeScales = ShadowVectorIndex("vezod_ShadowCascadeScales");
+    int world2Shadow[4] = {ShadowMatrixIndex("_World2Shadow"), ShadowMatrixIndex("vezod_World2Shadow1"), ShadowMatrixIndex("vezod_World2Shadow2"),
+                           ShadowMatrixIndex("vezod_World2Shadow3")};
 };
 
 const ShadowBuiltins& Builtins()
@@ -70,13 +70,13 @@ const ShadowBuiltins& Builtins()
     return builtins;
 }
 
-void SetVector(GfxDevice& device, int index, const Vector4f& value)
+void SetShadowVector(GfxDevice& device, int index, const Vector4f& value)
 {
     if (index >= 0)
         device.GetBuiltinParamValues().SetVectorParam(static_cast<BuiltinShaderVectorParam>(index), value);
 }
 
-void SetMatrix(GfxDevice& device, int index, const Matrix4x4f& value)
+void SetShadowMatrix(GfxDevice& device, int index, const Matrix4x4f& value)
 {
     if (index >= 0)
         device.GetBuiltinParamValues().SetMatrixParam(static_cast<BuiltinShaderMatrixParam>(index), value);
@@ -220,13 +220,13 @@ static void RenderCasters(int cascade, const ShadowMapJobHeader& h, Rizuzev::Sha
                     savedBias = device.GetBuiltinParamValues().GetVectorParam(static_cast<BuiltinShaderVectorParam>(biasIndex));
                     Vector4f bias = savedBias;
                     bias.z = 0.0f;
-                    SetVector(device, biasIndex, bias);
+                    SetShadowVector(device, biasIndex, bias);
                 }
                 int passIndex = 0;
                 Rizuzev::Pass* pass = part.shader->GetShadowCasterPassToUse(part.subShaderIndex, passIndex);
                 channels = pass != nullptr ? part.material->SetPassFast(pass, context, part.shader, passIndex, true) : nullptr;
                 if (noNormalBias && biasIndex >= 0)
-                    SetVector(device, biasIndex, savedBias);
+                    SetShadowVector(device, biasIndex, savedBias);
             }
             else if (ShaderDisablesBatching(part.shader, caster.lodFade))
                 batch.Flush();
@@ -274,8 +274,8 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassC
 
     if (h.lightType == kLightPoint)
     {
-        SetVector(device, b.lightPositionRange, Vector4f(h.lightPos.x, h.lightPos.y, h.lightPos.z, 1.0f / h.lightRange));
-        SetVector(device, b.lightPos0, Vector4f(h.lightPos.x, h.lightPos.y, h.lightPos.z, 1.0f));
+        SetShadowVector(device, b.lightPositionRange, Vector4f(h.lightPos.x, h.lightPos.y, h.lightPos.z, 1.0f / h.lightRange));
+        SetShadowVector(device, b.lightPos0, Vector4f(h.lightPos.x, h.lightPos.y, h.lightPos.z, 1.0f));
         for (int face = 0; face < 6; ++face)
         {
             RenderTexture::SetActive(map, 0, static_cast<CubemapFace>(face));
@@ -293,7 +293,7 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassC
     }
     else if (h.lightType == kLightDirectional)
     {
-        SetVector(device, b.lightPos0, Vector4f(h.lightDir.x, h.lightDir.y, h.lightDir.z, 0.0f));
+        SetShadowVector(device, b.lightPos0, Vector4f(h.lightDir.x, h.lightDir.y, h.lightDir.z, 0.0f));
         RenderTexture::SetActive(map);
         ClearShadowTarget(device);
         const float normalBias = SoftNormalBias(h) ? 2.5f * h.shadowNormalBias : h.shadowNormalBias;
@@ -310,7 +310,7 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassC
                 Matrix4x4f deviceProjection = device.GetProjectionMatrix();
                 device.CalculateDeviceProjectionMatrix(deviceProjection, false, false);
                 const float p = deviceProjection.Get(2, 2);
-                SetVector(device, b.shadowBias,
+                SetShadowVector(device, b.shadowBias,
                           Vector4f(p * -h.shadowBias, 1.0f, std::max(cascade.texelSize[0], cascade.texelSize[1]) * normalBias, 0.0f));
                 properties.SetVector(ShadowProjectionParamsName(), Vector4f(0.0f, cascade.nearPlane, cascade.farPlane, 0.0f));
                 if (h.cascadeCount == 1)
@@ -322,14 +322,14 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassC
     }
     else
     {
-        SetVector(device, b.lightPos0, Vector4f(h.lightPos.x, h.lightPos.y, h.lightPos.z, 1.0f));
+        SetShadowVector(device, b.lightPos0, Vector4f(h.lightPos.x, h.lightPos.y, h.lightPos.z, 1.0f));
         RenderTexture::SetActive(map);
         ClearShadowTarget(device);
         device.SetProjectionMatrix(h.spotProjection);
         device.SetViewMatrix(h.spotView);
         SetClippingPlaneShaderProps(device);
         // Both OpenGL devices take the doubled bias.
-        SetVector(device, b.shadowBias, Vector4f(2.0f * h.shadowBias, 0.0f, 0.0f, 0.0f));
+        SetShadowVector(device, b.shadowBias, Vector4f(2.0f * h.shadowBias, 0.0f, 0.0f, 0.0f));
         properties.SetVector(ShadowProjectionParamsName(), Vector4f(0.0f, 0.04f * h.lightRange, h.lightRange, 0.0f));
         RenderCasters(0, h, context);
     }
@@ -360,15 +360,15 @@ void SetCascadedShadowShaderParams(const Matrix4x4f* worldToShadow, int cascadeC
     GfxDevice& device = *GetGfxDevice();
     const ShadowBuiltins& b = Builtins();
     for (int i = 1; i < 4; ++i)
-        SetMatrix(device, b.world2Shadow[i], worldToShadow[i]);
-    SetVector(device, b.splitsNear, Vector4f(splitDistances[0], splitDistances[1], splitDistances[2], splitDistances[3]));
-    SetVector(device, b.splitsFar, Vector4f(splitDistances[1], splitDistances[2], splitDistances[3], splitDistances[4]));
+        SetShadowMatrix(device, b.world2Shadow[i], worldToShadow[i]);
+    SetShadowVector(device, b.splitsNear, Vector4f(splitDistances[0], splitDistances[1], splitDistances[2], splitDistances[3]));
+    SetShadowVector(device, b.splitsFar, Vector4f(splitDistances[1], splitDistances[2], splitDistances[3], splitDistances[4]));
     for (int i = 0; i < 4; ++i)
-        SetVector(device, b.splitSpheres[i], splitSpheres[i]);
-    SetVector(device, b.splitSqRadii, Vector4f(splitSpheres[0].w, splitSpheres[1].w, splitSpheres[2].w, splitSpheres[3].w));
+        SetShadowVector(device, b.splitSpheres[i], splitSpheres[i]);
+    SetShadowVector(device, b.splitSqRadii, Vector4f(splitSpheres[0].w, splitSpheres[1].w, splitSpheres[2].w, splitSpheres[3].w));
     auto columnLength = [&](int i) { return Magnitude(Vector3f(worldToShadow[i].Get(0, 0), worldToShadow[i].Get(1, 0), worldToShadow[i].Get(2, 0))); };
     const float first = columnLength(0) + 1e-6f;
-    SetVector(device, b.cascadeScales,
+    SetShadowVector(device, b.cascadeScales,
               Vector4f(1.0f, first / (columnLength(1) + 1e-6f), first / (columnLength(2) + 1e-6f), first / (columnLength(3) + 1e-6f)));
     SetShadowCascadeKeyword(context, cascadeCount < 2);
 }

@@ -23,6 +23,7 @@
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/RenderLoops/RenderLoop.h"
 #include "Runtime/RenderLoops/ShaderReplacement.h"
 #include "Runtime/RenderLoops/ShadowCullSetup.h"
 #include "Runtime/Renderers/BaseRenderer.h"
