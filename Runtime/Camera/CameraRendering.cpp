@@ -756,6 +756,10 @@ void Camera::UpdateDepthTextures(CullResults& results)
         mode |= kDepthTexDepthBit;
     if (deferred)
         mode &= ~kDepthTexDepthNormalsBit;
+    // The forward path collects a shadowed directional light's map into a
+    // screen-space mask from the camera's depth.
+    if (!deferred && path != kRenderPathVertex && results.activeLights.hasShadowedDirectionalLight && ShouldUseShadows(true))
+        mode |= kDepthTexDepthBit;
     if (mode == 0 || !gGraphicsCaps.supportsRenderTextureFormat[kRTFormatDepth] || !IsValidToRender())
         return;
     if (!RenderTexture::IsEnabled())

@@ -259,6 +259,10 @@ void ForwardShadows::RenderMaps(const RenderLoopContext& context, Rizuzev::Shade
         return;
     const bool soft = GetSoftShadowsEnabled();
     bool drew = false;
+    GfxDevice& device = *GetGfxDevice();
+    RenderTexture* target = RenderTexture::GetActive();
+    const RectInt viewport = device.GetViewport();
+    const Matrix4x4f projection = device.GetProjectionMatrix();
     if (m_HasMain && (m_Main.cachedData != nullptr || m_Main.jobHeader != nullptr))
     {
         RenderLightShadowMaps(m_Main, soft, context, passContext);
@@ -274,7 +278,10 @@ void ForwardShadows::RenderMaps(const RenderLoopContext& context, Rizuzev::Shade
     {
         // Back to the camera's target, viewport and matrices.
         context.m_Camera->SetupRender(passContext, 0);
-        GetGfxDevice()->SetViewMatrix(context.m_WorldToCamera);
+        RenderTexture::SetActive(target);
+        device.SetViewport(viewport);
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(context.m_WorldToCamera);
     }
     SetNoShadowsKeywords(passContext);
 }

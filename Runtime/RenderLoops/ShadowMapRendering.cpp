@@ -23,6 +23,7 @@
 #include "Runtime/RenderLoops/QSortInternal.h"
 #include "Runtime/RenderLoops/RenderLoopCommon.h"
 #include "Runtime/Renderers/BaseRenderer.h"
+#include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Shading/FastPropertyName.h"
 #include "Runtime/Shading/IntShader.h"
 #include "Runtime/Shading/Material.h"
@@ -121,15 +122,25 @@ bool FadesEqual(float a, float b)
     return false;
 }
 
-Vezod::Material* s_CollectMaterial = nullptr;
+// Made on first use and kept for the run (found again by instance ID, so a
+// material destroyed with its scene is made anew).
+int s_CollectMaterialID = 0;
 
 Vezod::Material* GetCollectMaterial()
 {
-    if (s_CollectMaterial == nullptr)
-        if (ScriptMapper* mapper = GetScriptMapperPtr())
-            if (Shader* shader = mapper->FindShader("Hidden/Internal-PrePassCollectShadows"))
-                s_CollectMaterial = Vezod::Material::CreateMaterial(*shader, 61);
-    return s_CollectMaterial;
+    if (Object* existing = Object::IDToPointer(s_CollectMaterialID))
+        return static_cast<Vezod::Material*>(existing);
+    Shader* shader = nullptr;
+    if (ScriptMapper* mapper = GetScriptMapperPtr())
+        shader = mapper->FindShader("Hidden/Internal-PrePassCollectShadows");
+    if (shader == nullptr)
+        if (BuiltinResourceManager* resources = GetBuiltinResourceManager())
+            shader = resources->GetResource<Shader>("Internal-PrePassCollectShadows.shader");
+    if (shader == nullptr || !shader->IsSupported())
+        return nullptr;
+    Vezod::Material* material = Vezod::Material::CreateMaterial(*shader, 61);
+    s_CollectMaterialID = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
 }
 }  // namespace
 
@@ -149,12 +160,13 @@ uint32_t MakeShadowCasterKey1(uint32_t meshID, const Vector3f& center, const Mat
     return (meshID << 16) | quantised;
 }
 
-static void RenderCasters(int cascade, const ShadowMapJobHeader& h, Rizuzev::ShaderPassContext& context)
+static int RenderCasters(int cascade, const ShadowMapJobHeader& h, Rizuzev::ShaderPassContext& context)
 {
     GfxDevice& device = *GetGfxDevice();
     const Matrix4x4f savedWorld = device.GetWorldMatrix();
     const Matrix4x4f savedView = device.GetViewMatrix();
     dynamic_array<CompactCasterSortData> entries(kMemTempAlloc);
+    int drawn = 0;
     const uint32_t bit = 1u << cascade;
     for (int c = 0; c < static_cast<int>(h.casters.size()); ++c)
     {
@@ -231,7 +243,10 @@ static void RenderCasters(int cascade, const ShadowMapJobHeader& h, Rizuzev::Sha
             else if (ShaderDisablesBatching(part.shader, caster.lodFade))
                 batch.Flush();
             if (channels != nullptr)
+            {
                 batch.Add(renderer, transform, part.subsetIndex, channels);
+                ++drawn;
+            }
         }
         batch.Flush();
     }
@@ -239,6 +254,7 @@ static void RenderCasters(int cascade, const ShadowMapJobHeader& h, Rizuzev::Sha
     device.SetWorldMatrix(savedWorld);
     device.SetGlobalDepthBias(0.0f, 0.0f);
     device.SetForceCullMode(kCullUnknown);
+    return drawn;
 }
 
 RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassContext& context)
@@ -271,6 +287,7 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassC
     const ShadowBuiltins& b = Builtins();
     Rizuzev::PropertySheet& properties = context.GetProperties();
     const Light* light = h.activeLight->light;
+    int drawnParts = 0;
 
     if (h.lightType == kLightPoint)
     {
@@ -288,7 +305,7 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassC
             for (ShadowCasterData& caster : const_cast<dynamic_array<ShadowCasterData>&>(h.casters))
                 caster.visibleCascades = IntersectAABBFrustum(*caster.worldAABB, planes, 15) ? 1u : 0u;
             properties.SetVector(ShadowProjectionParamsName(), Vector4f(0.0f, std::min(0.01f, 0.01f * h.lightRange), 1.01f * h.lightRange, 0.0f));
-            RenderCasters(0, h, context);
+            drawnParts += RenderCasters(0, h, context);
         }
     }
     else if (h.lightType == kLightDirectional)
@@ -317,7 +334,7 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassC
                     device.SetViewport(RectInt(1, 1, h.tileWidth - 2, h.tileHeight - 2));
                 else
                     device.SetViewport(RectInt(column * h.tileWidth, row * h.tileHeight, h.tileWidth, h.tileHeight));
-                RenderCasters(i, h, context);
+                drawnParts += RenderCasters(i, h, context);
             }
     }
     else
@@ -331,7 +348,7 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassC
         // Both OpenGL devices take the doubled bias.
         SetShadowVector(device, b.shadowBias, Vector4f(2.0f * h.shadowBias, 0.0f, 0.0f, 0.0f));
         properties.SetVector(ShadowProjectionParamsName(), Vector4f(0.0f, 0.04f * h.lightRange, h.lightRange, 0.0f));
-        RenderCasters(0, h, context);
+        drawnParts += RenderCasters(0, h, context);
     }
     device.SetUserBackfaceMode(backface);
     device.SetWireframe(wireframe);
@@ -349,6 +366,7 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassC
         record.tilesY = h.tilesY;
         std::copy(h.splitDistances, h.splitDistances + 5, record.splitDistances);
         record.fromCache = false;
+        record.drawnParts = drawnParts;
         g_ShadowMapLog->push_back(record);
     }
     return map;

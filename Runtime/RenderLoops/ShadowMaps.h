@@ -233,6 +233,8 @@ struct ShadowMapRecord
     int tilesY;
     float splitDistances[5];
     bool fromCache;
+    // Caster parts drawn over all cascades or faces.
+    int drawnParts;
 };
 // When set, RenderShadowMaps and the cache hits of the forward path append.
 extern dynamic_array<ShadowMapRecord>* g_ShadowMapLog;

@@ -26,6 +26,8 @@
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/RenderLoops/ShadowMaps.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Shader.h"
@@ -52,6 +54,14 @@ bool OneRendererForForward(const int32_t** apis, size_t* count)
     *apis = &s_ForwardRenderer;
     *count = 1;
     return true;
+}
+
+int PowerOfTwoAtLeastForShadowTest(int x)
+{
+    int p = 1;
+    while (p < x)
+        p *= 2;
+    return p;
 }
 
 struct LitPixel
@@ -324,12 +334,13 @@ TEST_P(ForwardRenderGLTest, BuiltinShaderSettingsMakeMaterialsOnlyForShadersWith
     // Too few passes: logged once however often the path asks; the slot stays.
     LogCapture log;
     Vezod::Material* const before = slot;
-    settings.CreateMaterialIfNeeded(&slot, 3);
-    settings.CreateMaterialIfNeeded(&slot, 3);
+    // The lit shader's forward subshader has three passes (base, additive, shadow caster).
+    settings.CreateMaterialIfNeeded(&slot, 4);
+    settings.CreateMaterialIfNeeded(&slot, 4);
     EXPECT_EQ(before, slot);
     int messages = 0;
     for (const std::string& error : log.Errors())
-        messages += error.find("This custom render path shader needs to have at least 3 passes.") != std::string::npos ? 1 : 0;
+        messages += error.find("This custom render path shader needs to have at least 4 passes.") != std::string::npos ? 1 : 0;
     EXPECT_EQ(1, messages);
     // No shader: nothing at all.
     BuiltinShaderSettings none;
@@ -459,3 +470,99 @@ std::string ForwardRendererName(const ::testing::TestParamInfo<int32_t>& info)
 
 INSTANTIATE_TEST_SUITE_P(BothDevices, ForwardRenderGLTest, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), ForwardRendererName);
 }  // namespace
+
+// A cube over a floor under a sun from above and behind it, with hard
+// shadows of strength 0.6: the floor beside the cube shows tint x light x
+// N.L, the floor in the cube's shadow in front of it 1 - 0.6 of that. The
+// sun's map is prepared, drawn, collected into the screen-space mask with the
+// built-in collect shader and kept in the camera's cache for the frame.
+TEST_P(ForwardRenderGLTest, ACubeShadowsTheFloorUnderTheSun)
+{
+    if (GetParam() != kGfxRendererOpenGL)
+        return;
+    QualitySettings* quality = static_cast<QualitySettings*>(Object::Produce(QualitySettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    quality->Reset();
+    QualitySettings::StoredFields fields = quality->GetStoredFields();
+    fields.levels.assign(1, QualitySettings::QualitySetting());
+    fields.levels[0].shadows = 1;
+    fields.levels[0].shadowDistance = 30.0f;
+    fields.levels[0].shadowCascades = 1;
+    fields.currentQuality = 0;
+    quality->SetStoredFields(std::move(fields));
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, quality);
+    m_Objects.push_back(quality->GetInstanceID());
+
+    Shader* collect = static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    collect->Reset();
+    std::ifstream in(std::string(VEZOD_BUILTIN_SHADER_FOLDER) + "/Internal-PrePassCollectShadows.shader");
+    std::stringstream text;
+    text << in.rdbuf();
+    collect->SetScript(text.str(), false);
+    collect->AwakeFromLoad(kDefaultAwakeFromLoad);
+    m_Objects.push_back(collect->GetInstanceID());
+    ASSERT_STREQ("Hidden/Internal-PrePassCollectShadows", collect->GetName());
+    ASSERT_TRUE(collect->IsSupported());
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(kScriptMapperClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(mapper->GetInstanceID());
+    mapper->AddShader(*collect);
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
+
+    const int size = 128;
+    RenderTexture& target = MakeTarget(size);
+    Camera& camera = MakeCamera(Vector3f(0, 8, -8));
+    QueryTransform(camera.GetGameObject())->SetLocalRotation(AxisAngleToQuaternion(Vector3f(1, 0, 0), 3.14159265f / 4.0f));
+    camera.SetClearFlags(2);
+    camera.SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    camera.SetRenderingPath(kRenderPathForward);
+    camera.SetFar(40.0f);
+    const ColorRGBAf tint(0.9f, 0.8f, 0.7f, 1.0f);
+    Vezod::Material& material = MakeLitMaterial(tint);
+    MeshRenderer& floor = MakeCube(Vector3f(0, -0.1f, 0), material);
+    QueryTransform(floor.GetGameObject())->SetLocalScale(Vector3f(8.0f, 0.1f, 8.0f));
+    MakeCube(Vector3f(0, 1.5f, 0), material);
+    Light& sun = MakeLight(kLightDirectional, Vector3f(0, 10, 0), ColorRGBAf(1, 1, 1, 1), 1.0f,
+                           AxisAngleToQuaternion(Vector3f(1, 0, 0), 3.14159265f * 0.75f));
+    ShadowSettings shadows;
+    shadows.m_Type = 1;
+    shadows.m_Strength = 0.6f;
+    sun.SetShadowSettings(shadows);
+    dynamic_array<ShadowMapRecord> maps;
+    g_ShadowMapLog = &maps;
+    const std::vector<LitPixel> pixels = Render(camera, target);
+    g_ShadowMapLog = nullptr;
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, nullptr);
+
+    ASSERT_EQ(1u, maps.size());
+    EXPECT_EQ(kLightDirectional, maps[0].lightType);
+    EXPECT_EQ(1, maps[0].cascadeCount);
+    EXPECT_FALSE(maps[0].fromCache);
+    // The floor and the cube cast.
+    EXPECT_EQ(2, maps[0].drawnParts);
+    // 3.8 x the view's side to the next power of two, halved to fit the
+    // device's video memory.
+    const int full = PowerOfTwoAtLeastForShadowTest(static_cast<int>(3.8 * size));
+    EXPECT_LE(maps[0].width, full);
+    EXPECT_EQ(0, full % maps[0].width);
+    EXPECT_EQ(maps[0].width, maps[0].height);
+    auto at = [&](const Vector3f& world) {
+        const Vector3f p = camera.WorldToViewportPoint(world);
+        const int x = static_cast<int>(p.x * size), y = static_cast<int>(p.y * size);
+        return pixels[size_t(y) * size + x];
+    };
+    const double ndotl = std::sqrt(0.5);
+    for (const Vector3f& point : {Vector3f(3.0f, 0.0f, -2.5f), Vector3f(-3.0f, 0.0f, -4.0f), Vector3f(0.0f, 0.0f, 4.0f)})
+    {
+        const LitPixel lit = at(point);
+        EXPECT_NEAR(Byte(tint.r * ndotl), lit.r, 2) << point.x << ", " << point.z;
+        EXPECT_NEAR(Byte(tint.g * ndotl), lit.g, 2) << point.x << ", " << point.z;
+        EXPECT_NEAR(Byte(tint.b * ndotl), lit.b, 2) << point.x << ", " << point.z;
+    }
+    for (const Vector3f& point : {Vector3f(0.0f, 0.0f, -2.2f), Vector3f(0.3f, 0.0f, -2.5f), Vector3f(-0.5f, 0.0f, -1.6f)})
+    {
+        const LitPixel shadowed = at(point);
+        EXPECT_NEAR(Byte(tint.r * ndotl * 0.4), shadowed.r, 2) << point.x << ", " << point.z;
+        EXPECT_NEAR(Byte(tint.g * ndotl * 0.4), shadowed.g, 2) << point.x << ", " << point.z;
+        EXPECT_NEAR(Byte(tint.b * ndotl * 0.4), shadowed.b, 2) << point.x << ", " << point.z;
+    }
+}
