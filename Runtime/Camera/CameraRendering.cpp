@@ -758,7 +758,8 @@ void Camera::UpdateDepthTextures(CullResults& results)
         mode &= ~kDepthTexDepthNormalsBit;
     // The forward path collects a shadowed directional light's map into a
     // screen-space mask from the camera's depth.
-    if (!deferred && path != kRenderPathVertex && results.activeLights.hasShadowedDirectionalLight && ShouldUseShadows(true))
+    if (!deferred && path != kRenderPathVertex && results.activeLights.hasShadowedDirectionalLight && ShouldUseShadows(true) &&
+        ScreenSpaceShadowsAvailable())
         mode |= kDepthTexDepthBit;
     if (mode == 0 || !gGraphicsCaps.supportsRenderTextureFormat[kRTFormatDepth] || !IsValidToRender())
         return;

@@ -156,6 +156,10 @@ void ForwardShadows::Prepare(const RenderLoopContext& context)
     if (!m_Enabled)
         return;
     const CullResults& results = *context.m_CullResults;
+    // The main light's shadows reach the forward passes only through the
+    // screen-space mask: without the collect shader its map is not drawn.
+    if (m_HasMain && !ScreenSpaceShadowsAvailable())
+        m_HasMain = false;
     if (m_HasMain)
     {
         m_Main.cachedData = FindShadowMapInCache(context.m_ShadowMapCache, m_Main.light->light);
@@ -239,8 +243,7 @@ void ForwardShadows::RenderLightShadowMaps(ForwardShadowMap& map, bool soft, con
             else
                 stored = mask;
         }
-        else
-            stored = nullptr;
+        // Without a mask the depth map goes to the cache, which gives it back.
     }
     else
         SetNoShadowsKeywords(passContext);

@@ -130,6 +130,10 @@ Vezod::Material* GetCollectMaterial()
 {
     if (Object* existing = Object::IDToPointer(s_CollectMaterialID))
         return static_cast<Vezod::Material*>(existing);
+    // A player without the shader says so once; its suns cast no shadows.
+    static bool s_Missing = false;
+    if (s_Missing)
+        return nullptr;
     Shader* shader = nullptr;
     if (ScriptMapper* mapper = GetScriptMapperPtr())
         shader = mapper->FindShader("Hidden/Internal-PrePassCollectShadows");
@@ -137,12 +141,20 @@ Vezod::Material* GetCollectMaterial()
         if (BuiltinResourceManager* resources = GetBuiltinResourceManager())
             shader = resources->GetResource<Shader>("Internal-PrePassCollectShadows.shader");
     if (shader == nullptr || !shader->IsSupported())
+    {
+        s_Missing = true;
         return nullptr;
+    }
     Vezod::Material* material = Vezod::Material::CreateMaterial(*shader, 61);
     s_CollectMaterialID = material != nullptr ? material->GetInstanceID() : 0;
     return material;
 }
 }  // namespace
+
+bool ScreenSpaceShadowsAvailable()
+{
+    return GetCollectMaterial() != nullptr;
+}
 
 uint32_t MakeShadowCasterKey1(uint32_t meshID, const Vector3f& center, const Matrix4x4f& worldToClip)
 {

@@ -195,6 +195,8 @@ Matrix4x4f GetShadowTextureBiasMatrix();
 RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassContext& context);
 void SetCascadedShadowShaderParams(const Matrix4x4f* worldToShadow, int cascadeCount, const float* splitDistances,
                                    const Vector4f* splitSpheres, const Vector2f& unused, Rizuzev::ShaderPassContext& context);
+// The collect shader of screen-space shadows is there (looked up once).
+bool ScreenSpaceShadowsAvailable();
 RenderTexture* ComputeScreenSpaceShadowMap(const Camera& camera, Light& light, RenderTexture* shadowMap, int shadowType,
                                            Rizuzev::ShaderPassContext& context);
 

@@ -966,7 +966,9 @@ enum : int64_t
     // the controller's walker and its wall.
     kFirstWalkerLocal = kOwnObjectLocals,
     // The vehicle demonstration's objects, components and script asset.
-    kFirstVehicleLocal = 370000
+    kFirstVehicleLocal = 370000,
+    // The shadow demonstration's lamps (a spot and a point light casting shadows).
+    kFirstShadowLampLocal = 380000
 };
 
 bool WriteMainData(const DemoDescription& description, const std::string& path)
