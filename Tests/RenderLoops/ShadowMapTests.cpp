@@ -1,7 +1,9 @@
 // Shadow-map sizes against the formula and its caps worked out here, the
 // memory fit with unknown, small and large video memory behind a large
 // window, and the per-camera cache's first-entry-wins store.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Lighting/Light.h"
@@ -145,4 +147,33 @@ TEST(ShadowMapCache, TheFirstStoreWinsAndLookupsFindOnlyStoredLights)
     DestroyShadowMapCache(cache);
     DestroyShadowMapCache(nullptr);
     EXPECT_FALSE(StoreShadowMapInCache(nullptr, first, nullptr));
+}
+
+TEST(ShadowCasterOrder, MaterialKeyFirstTwoSidedLastThenMeshAndNearestFirst)
+{
+    Matrix4x4f worldToClip;
+    worldToClip.SetPerspective(60.0f, 1.0f, 1.0f, 101.0f);
+    // Camera space looks down -z: z = -1 is the near plane, -101 the far one.
+    const uint32_t nearKey = MakeShadowCasterKey1(7, Vector3f(0, 0, -2), worldToClip);
+    const uint32_t farKey = MakeShadowCasterKey1(7, Vector3f(0, 0, -90), worldToClip);
+    EXPECT_EQ(7u, nearKey >> 16);
+    EXPECT_LT(nearKey & 0x3FFF, farKey & 0x3FFF);
+    // Beyond the far plane: the largest depth; in front of the near plane and NaN: 0.
+    EXPECT_EQ(16383u, MakeShadowCasterKey1(7, Vector3f(0, 0, -500), worldToClip) & 0xFFFF);
+    EXPECT_EQ(0u, MakeShadowCasterKey1(7, Vector3f(0, 0, -0.5f), worldToClip) & 0xFFFF);
+    EXPECT_EQ(0u, MakeShadowCasterKey1(7, Vector3f(NAN, 0, -2), worldToClip) & 0xFFFF);
+
+    const uint32_t material = 0x1234u;
+    std::vector<CompactCasterSortData> entries = {
+        {farKey, material | 0x80000000u, 0, 0},  // two-sided, same material
+        {farKey, material, 1, 0},
+        {nearKey, material, 2, 0},
+        {MakeShadowCasterKey1(3, Vector3f(0, 0, -90), worldToClip), material, 3, 0},
+        {nearKey, 0x10u, 4, 0},
+    };
+    std::sort(entries.begin(), entries.end(), CompactShadowCasterKeySorter());
+    std::vector<int> order;
+    for (const CompactCasterSortData& e : entries)
+        order.push_back(e.casterIndex);
+    EXPECT_EQ((std::vector<int>{4, 3, 2, 1, 0}), order);
 }
