@@ -478,6 +478,9 @@ INSTANTIATE_TEST_SUITE_P(BothDevices, ForwardRenderGLTest, ::testing::Values(kGf
 // built-in collect shader and kept in the camera's cache for the frame.
 TEST_P(ForwardRenderGLTest, ACubeShadowsTheFloorUnderTheSun)
 {
+    // On the legacy device (the player's): the camera's pooled depth texture
+    // reads back as zeros on the core device here, as the depth-normals test
+    // above found.
     if (GetParam() != kGfxRendererOpenGL)
         return;
     QualitySettings* quality = static_cast<QualitySettings*>(Object::Produce(QualitySettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -539,6 +542,16 @@ TEST_P(ForwardRenderGLTest, ACubeShadowsTheFloorUnderTheSun)
     EXPECT_FALSE(maps[0].fromCache);
     // The floor and the cube cast.
     EXPECT_EQ(2, maps[0].drawnParts);
+    // One cascade from the near clip distance to the shadow distance; the
+    // unused entries above it grow by 1 % each.
+    EXPECT_EQ(1, maps[0].tilesX);
+    EXPECT_EQ(1, maps[0].tilesY);
+    EXPECT_FLOAT_EQ(camera.GetNear(), maps[0].splitDistances[0]);
+    EXPECT_FLOAT_EQ(30.0f, maps[0].splitDistances[1]);
+    for (int i = 2; i < 5; ++i)
+        EXPECT_FLOAT_EQ(maps[0].splitDistances[i - 1] * 1.01f, maps[0].splitDistances[i]);
+    // Format 3 (a depth texture compared in the shader) on this device.
+    EXPECT_EQ(gGraphicsCaps.hasNativeShadowMap ? 3 : 1, maps[0].format);
     // 3.8 x the view's side to the next power of two, halved to fit the
     // device's video memory.
     const int full = PowerOfTwoAtLeastForShadowTest(static_cast<int>(3.8 * size));
