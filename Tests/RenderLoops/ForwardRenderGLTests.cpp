@@ -579,3 +579,72 @@ TEST_P(ForwardRenderGLTest, ACubeShadowsTheFloorUnderTheSun)
         EXPECT_NEAR(Byte(tint.b * ndotl * 0.4), shadowed.b, 2) << point.x << ", " << point.z;
     }
 }
+
+// The sun at two and four cascades: the map halves its height for two tiles
+// side by side, is square for 2 x 2 tiles, and its split distances are
+// near + fraction x (shadow distance - near) for the quality level's fractions.
+TEST_P(ForwardRenderGLTest, SunCascadesSplitTheShadowDistanceIntoTiles)
+{
+    if (GetParam() != kGfxRendererOpenGL)
+        return;
+    Shader* collect = static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    collect->Reset();
+    std::ifstream in(std::string(VEZOD_BUILTIN_SHADER_FOLDER) + "/Internal-PrePassCollectShadows.shader");
+    std::stringstream text;
+    text << in.rdbuf();
+    collect->SetScript(text.str(), false);
+    collect->AwakeFromLoad(kDefaultAwakeFromLoad);
+    m_Objects.push_back(collect->GetInstanceID());
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(kScriptMapperClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(mapper->GetInstanceID());
+    mapper->AddShader(*collect);
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
+    const int size = 64;
+    RenderTexture& target = MakeTarget(size);
+    Camera& camera = MakeCamera(Vector3f(0, 8, -8));
+    QueryTransform(camera.GetGameObject())->SetLocalRotation(AxisAngleToQuaternion(Vector3f(1, 0, 0), 3.14159265f / 4.0f));
+    camera.SetRenderingPath(kRenderPathForward);
+    camera.SetFar(60.0f);
+    Vezod::Material& material = MakeLitMaterial(ColorRGBAf(1, 1, 1, 1));
+    MeshRenderer& floor = MakeCube(Vector3f(0, -0.1f, 0), material);
+    QueryTransform(floor.GetGameObject())->SetLocalScale(Vector3f(8.0f, 0.1f, 8.0f));
+    MakeCube(Vector3f(0, 1.5f, 0), material);
+    Light& sun = MakeLight(kLightDirectional, Vector3f(0, 10, 0), ColorRGBAf(1, 1, 1, 1), 1.0f,
+                           AxisAngleToQuaternion(Vector3f(1, 0, 0), 3.14159265f * 0.75f));
+    sun.SetShadows(1);
+    for (int cascades : {2, 4})
+    {
+        QualitySettings* quality =
+            static_cast<QualitySettings*>(Object::Produce(QualitySettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        quality->Reset();
+        QualitySettings::StoredFields fields = quality->GetStoredFields();
+        fields.levels.assign(1, QualitySettings::QualitySetting());
+        fields.levels[0].shadows = 1;
+        fields.levels[0].shadowDistance = 40.0f;
+        fields.levels[0].shadowCascades = cascades;
+        fields.levels[0].shadowCascade2Split = 0.25f;
+        fields.levels[0].shadowCascade4Split = Vector3f(0.1f, 0.3f, 0.6f);
+        fields.currentQuality = 0;
+        quality->SetStoredFields(std::move(fields));
+        SetManagerPtrInContext(ManagerContext::kQualitySettings, quality);
+        m_Objects.push_back(quality->GetInstanceID());
+        dynamic_array<ShadowMapRecord> maps;
+        g_ShadowMapLog = &maps;
+        Render(camera, target);
+        g_ShadowMapLog = nullptr;
+        SetManagerPtrInContext(ManagerContext::kQualitySettings, nullptr);
+        ASSERT_EQ(1u, maps.size()) << cascades;
+        const ShadowMapRecord& map = maps[0];
+        const int expected = gGraphicsCaps.supportsShadowCascades ? cascades : 1;
+        ASSERT_EQ(expected, map.cascadeCount);
+        EXPECT_EQ(expected == 1 ? 1 : 2, map.tilesX);
+        EXPECT_EQ(expected == 4 ? 2 : 1, map.tilesY);
+        EXPECT_EQ(expected == 2 ? map.width / 2 : map.width, map.height);
+        const float nearClip = camera.GetNear();
+        const std::vector<float> fractions = expected == 4 ? std::vector<float>{0.0f, 0.1f, 0.3f, 0.6f, 1.0f}
+                                                           : std::vector<float>{0.0f, 0.25f, 1.0f};
+        for (int i = 0; i <= expected; ++i)
+            EXPECT_NEAR(nearClip + fractions[i] * (40.0f - nearClip), map.splitDistances[i], 1e-4f) << cascades << " split " << i;
+    }
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+}
