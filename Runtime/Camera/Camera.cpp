@@ -3,6 +3,7 @@
 // CameraCulling.cpp and CameraRendering.cpp.
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/RenderLoops/ShadowMaps.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
 #include "Runtime/RenderLoops/RenderingCommandBuffer.h"
 
@@ -106,6 +107,7 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode)
     , m_IntermediateRenderers(new IntermediateRenderers(kCameraIntermediateLabel))
     , m_RenderLoop(CreateRenderLoop(*this))
     , m_RenderEvents(new RenderEventsContext(RenderEventsContext::kCameraEventCount))
+    , m_ShadowMapCache(CreateShadowMapCache())
     , m_ClearFlags(kClearSkybox)
     , m_BackGroundColor(kDefaultBackgroundColor)
     , m_NormalizedViewPortRect(0.0f, 0.0f, 0.0f, 0.0f)
@@ -159,6 +161,7 @@ Camera::~Camera()
 {
     DeleteRenderLoop(m_RenderLoop);
     delete m_RenderEvents;
+    DestroyShadowMapCache(m_ShadowMapCache);
     delete m_IntermediateRenderers;
 }
 

@@ -33,6 +33,7 @@ class CullResults;
 class IntermediateRenderers;
 class RenderEventsContext;
 class RenderLoop;
+struct ShadowMapCache;
 class RenderTexture;
 struct ImageFilter;
 class Shader;
@@ -363,6 +364,8 @@ private:
     IntermediateRenderers* m_IntermediateRenderers;
     RenderLoop* m_RenderLoop;
     RenderEventsContext* m_RenderEvents;
+    // Shadow maps kept for the later passes of one render.
+    ShadowMapCache* m_ShadowMapCache;
     int m_ClearFlags;
     ColorRGBAf m_BackGroundColor;
     Rectf m_NormalizedViewPortRect;

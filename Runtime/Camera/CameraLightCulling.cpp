@@ -7,6 +7,7 @@
 #include <new>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ShadowCasterCulling.h"
 #include "Runtime/Core/Jobs/BlockRange.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Math/Intersection.h"
@@ -283,9 +284,9 @@ void CullLights(const SceneCullingParameters& parameters, CullResults& results)
     JobFence localFence;
     CullLocalLights(localFence, results.staticCullFence, parameters, results.localLightSpheres, shadowFlags, visible, offscreen, fades,
                     screenInfos, localLights.data(), cullData);
-    // Shadow casters of the directional lights would be culled here, while
-    // the local light jobs run; shadow maps are not drawn yet, so the records
-    // keep empty caster lists.
+    // Shadow casters of the directional lights are culled while the local
+    // light jobs run.
+    CullDirectionalShadowCasters(static_cast<int>(results.shadowedLights.size()), parameters, results);
     CompleteFenceInternal(localFence);
     AddActiveLocalLights(cullData, localLights.data(), results.localLightSpheres.data(), visible, fades.data(), offscreen, activeLights,
                          screenInfos.data());
@@ -297,9 +298,11 @@ void CullLights(const SceneCullingParameters& parameters, CullResults& results)
     {
         const int first = activeLights.numDirLights;
         const int end = first + activeLights.numOnscreenSpotLights + activeLights.numOnscreenPointLights;
+        const int firstLocal = static_cast<int>(results.shadowedLights.size());
         for (int i = first; i < end; ++i)
             if (WantsShadowedLight(activeLights.lights[i]))
                 AppendShadowedLight(results, i);
+        CullLocalLightShadowCasters(firstLocal, static_cast<int>(results.shadowedLights.size()), false, results);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "Platform/Linux/Window/DisplayManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/RenderLoops/ShadowMaps.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Camera/ShadowCullData.h"
 #include "Runtime/Shading/Material.h"
@@ -535,7 +536,8 @@ void Camera::DoRender(CullResults& results, CustomRenderLoopFunc customRenderLoo
     {
         // The paths clear the target themselves, after their shadow maps.
         SyncFenceCullResults(results);
-        DoRenderLoop(*m_RenderLoop, CalculateRenderingPath(), results, nullptr, false);
+        DoRenderLoop(*m_RenderLoop, CalculateRenderingPath(), results, m_ShadowMapCache, false);
+        ClearShadowMapCache(m_ShadowMapCache);
     }
     if ((flags & kRenderFlagReplacementShader) == 0)
     {
@@ -827,6 +829,11 @@ void Camera::UpdateDepthTextures(CullResults& results)
         mode |= kDepthTexDepthBit;
     if (deferred)
         mode &= ~kDepthTexDepthNormalsBit;
+    // The forward path collects a shadowed directional light's map into a
+    // screen-space mask from the camera's depth.
+    if (!deferred && path != kRenderPathVertex && results.activeLights.hasShadowedDirectionalLight && ShouldUseShadows(true) &&
+        ScreenSpaceShadowsAvailable())
+        mode |= kDepthTexDepthBit;
     if (mode == 0 || !gGraphicsCaps.supportsRenderTextureFormat[kRTFormatDepth] || !IsValidToRender())
         return;
     if (!RenderTexture::IsEnabled())

@@ -67,6 +67,10 @@ CullResults::~CullResults()
     {
         CompleteFenceInternal(light.cullFence);
         DestroyCullingOutput(light.visibleCasters);
+        if (light.umbraShadowCuller != nullptr)
+            if (IUmbra* umbra = GetIUmbra())
+                umbra->DeleteShadowCuller(light.umbraShadowCuller);
+        light.umbraShadowCuller = nullptr;
     }
     if (cullingOutput.umbraVisibility != nullptr)
         if (IUmbra* umbra = GetIUmbra())

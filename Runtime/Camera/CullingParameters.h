@@ -149,4 +149,6 @@ struct SceneCullingParameters : CullingParameters
     // Entries behind lodDataArray: a node naming a manager past them (stale or
     // corrupt LOD data) is treated as culled rather than read out of bounds.
     int lodDataArrayCount = 0;
+    // Shadow-caster culling of a directional light: towards the light.
+    Vector3f lightDirection = Vector3f(0.0f, 0.0f, 0.0f);
 };

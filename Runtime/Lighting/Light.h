@@ -147,6 +147,7 @@ public:
     void SetIntensity(float intensity);
     // Only the shadow type; nothing is recomputed.
     void SetShadows(int type);
+    void SetShadowSettings(const ShadowSettings& settings) { m_Shadows = settings; }
     void SetActuallyLightmapped(bool lightmapped);
     // Checks the cookie (a wrong kind is dropped) and recomputes.
     void SetCookie(Texture* cookie);

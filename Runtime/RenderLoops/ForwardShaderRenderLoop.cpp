@@ -3,8 +3,9 @@
 // spherical harmonics), every usable pass becomes a RenderPassData, the
 // records are sorted on jobs, and the sorted records are drawn with state set
 // only where it changes. Additive passes draw one light at a time inside the
-// light's scissor rectangle. Shadow maps are not drawn yet: every draw sees
-// "SHADOWS_OFF".
+// light's scissor rectangle. Shadowed lights collect the bounds of their
+// receivers, get their shadow maps before drawing starts (from the camera's
+// cache or drawn anew), and load their shadow values before each draw.
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 
 #include <cstring>
@@ -24,6 +25,9 @@
 #include "Runtime/RenderLoops/QSortInternal.h"
 #include "Runtime/RenderLoops/RenderLoopCommon.h"
 #include "Runtime/RenderLoops/RenderingCommandBuffer.h"
+#include "Runtime/RenderLoops/ForwardShadows.h"
+#include "Runtime/Camera/CameraShadowCullData.h"
+#include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Shading/IntShader.h"
 #include "Runtime/Shading/Material.h"
@@ -129,7 +133,10 @@ public:
 
 private:
     void PerformRendering(JobFence& sortFence, bool leftovers, bool clear, bool opaque);
+    // Shadows of the lights of one draw: keywords and values, or none.
+    void SetupDrawShadows(const ActiveLight* light, Rizuzev::ShaderPassContext& context);
 
+    ForwardShadows m_Shadows;
     RenderLoopContext& m_Context;
     dynamic_array<RenderObjectData>& m_Objects;
     dynamic_array<int> m_LightBlockOffsets;
@@ -212,7 +219,10 @@ void ForwardShaderRenderLoop::Run(bool opaque, bool leftovers, const ActiveLight
         }
         const size_t offset = LightManager::FindForwardLightsForObject(m_LightBlocks, lights, lightCount, activeLights, node, objectParams);
         m_LightBlockOffsets.back() = static_cast<int>(offset);
-        const bool hasAddLights = GetForwardLightsBlock(m_LightBlocks, offset).addLightCount > 0;
+        const ForwardLightsBlock& lightsBlock = GetForwardLightsBlock(m_LightBlocks, offset);
+        const bool hasAddLights = lightsBlock.addLightCount > 0;
+        if (node.renderer->GetReceiveShadows())
+            m_Shadows.CollectReceiver(node.worldAABB, lightsBlock, m_Context);
 
         int usable = 0;
         for (int p = 0; p < sub.GetPassCount() && usable < 2; ++p)
@@ -239,6 +249,7 @@ void ForwardShaderRenderLoop::Run(bool opaque, bool leftovers, const ActiveLight
         }
     }
 
+    m_Shadows.Prepare(m_Context);
     Camera& camera = *m_Context.m_Camera;
     JobFence sortFence;
     if (opaque)
@@ -255,6 +266,7 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, bool leftove
     GfxDevice& device = *GetGfxDevice();
     Rizuzev::ShaderPassContext& context = *Rizuzev::g_SharedPassContext;
     SetNoShadowsKeywords(context);
+    m_Shadows.RenderMaps(m_Context, context);
     const RectInt oldScissor = device.GetScissorRect();
     const bool scissorWasOn = device.IsScissorEnabled();
     SetupLightmapsForFrame(context);
@@ -337,6 +349,7 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, bool leftove
                 const ActiveLight& active = *block.GetAddLight(i);
                 const float fade = i == block.addLightCount - 1 ? block.lastAddLightBlend : 1.0f;
                 LightManager::SetupForwardAddLight(const_cast<Light*>(active.light), fade);
+                SetupDrawShadows(&active, context);
                 const bool local = active.light->GetType() != kLightDirectional;
                 if (local)
                     SetLightScissorRect(active.screenRect, m_Context.m_RenderRect, false, device);
@@ -367,6 +380,7 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, bool leftove
             {
                 LightManager::SetupForwardBaseLights(block);
                 SetupObjectLightmapsForDraw(object.lightmapIndex);
+                SetupDrawShadows(block.mainLight, context);
             }
             else
             {
@@ -383,11 +397,25 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, bool leftove
     }
     batch.Flush();
     SetNoShadowsKeywords(context);
+    m_Shadows.Cleanup();
     ClearScissorRect(scissorWasOn, oldScissor, device);
     renderables.DrawRest();
     device.SetViewMatrix(m_Context.m_WorldToCamera);
     camera.GetRenderEventsContext().ExecuteCommandBuffers(opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha, context,
                                                           nullptr, &camera);
+}
+void ForwardShaderRenderLoop::SetupDrawShadows(const ActiveLight* light, Rizuzev::ShaderPassContext& context)
+{
+    const ForwardShadowMap* map = m_Shadows.Find(light);
+    if (map == nullptr || map->texture == nullptr)
+    {
+        SetNoShadowsKeywords(context);
+        return;
+    }
+    const Light& l = *light->light;
+    const bool screenSpace = map == &m_Shadows.m_Main && m_Shadows.m_MainScreenSpace;
+    SetShadowsKeywords(context, l.GetType(), l.GetShadows(), screenSpace, GetSoftShadowsEnabled());
+    SetLightShadowProps(*m_Context.m_Camera, l, map->texture, map->shadowMatrix, context);
 }
 }  // namespace
 

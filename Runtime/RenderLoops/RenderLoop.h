@@ -31,7 +31,7 @@ namespace Rizuzev
 class ShaderPassContext;
 }
 class RenderLoop;
-// The camera's shadow-map cache; shadow maps are not drawn yet.
+// The camera's shadow-map cache.
 struct ShadowMapCache;
 
 enum BuiltinRenderTextureType

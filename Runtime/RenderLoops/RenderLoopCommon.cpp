@@ -220,3 +220,43 @@ void SetShadowsKeywords(Rizuzev::ShaderPassContext& context, int lightType, int 
             set.Enable(k.native);
     }
 }
+
+// ---------------------------------------------------------------------------
+// Keywords of cascaded and screen-space shadows
+
+void SetShadowCascadeKeyword(Rizuzev::ShaderPassContext& context, bool singleCascade)
+{
+    ShaderKeywordSet& set = context.GetKeywords();
+    if (singleCascade)
+        set.Enable(Shadows().singleCascade);
+    else
+        set.Disable(Shadows().singleCascade);
+}
+
+void SetCollectShadowsKeywords(Rizuzev::ShaderPassContext& context, bool splitSpheres, bool native)
+{
+    const ShadowKeywords& k = Shadows();
+    ShaderKeywordSet& set = context.GetKeywords();
+    for (int index : {k.off, k.depth, k.screen, k.cube, k.soft, k.splitSpheres, k.native})
+        set.Disable(index);
+    if (splitSpheres)
+        set.Enable(k.splitSpheres);
+    set.Enable(k.depth);
+    if (native)
+        set.Enable(k.native);
+}
+
+void SetScreenShadowsKeywords(Rizuzev::ShaderPassContext& context, bool soft, bool splitSpheres)
+{
+    const ShadowKeywords& k = Shadows();
+    ShaderKeywordSet& set = context.GetKeywords();
+    for (int index : {k.off, k.depth, k.screen, k.cube, k.soft, k.splitSpheres, k.native})
+        set.Disable(index);
+    if (soft)
+        set.Enable(k.soft);
+    if (splitSpheres)
+        set.Enable(k.splitSpheres);
+    set.Enable(k.screen);
+    if (gGraphicsCaps.hasNativeShadowMap && !gGraphicsCaps.supportsShadowCascades)
+        set.Enable(k.native);
+}

@@ -68,3 +68,9 @@ private:
 // keywords of one shadowed light.
 void SetNoShadowsKeywords(Rizuzev::ShaderPassContext& context);
 void SetShadowsKeywords(Rizuzev::ShaderPassContext& context, int lightType, int shadowType, bool screenSpace, bool soft);
+// "SHADOWS_SINGLE_CASCADE" on or off.
+void SetShadowCascadeKeyword(Rizuzev::ShaderPassContext& context, bool singleCascade);
+// The collect pass of screen-space shadows reads the depth map.
+void SetCollectShadowsKeywords(Rizuzev::ShaderPassContext& context, bool splitSpheres, bool native);
+// The lighting pass after it reads the screen-space mask.
+void SetScreenShadowsKeywords(Rizuzev::ShaderPassContext& context, bool soft, bool splitSpheres);

@@ -224,3 +224,44 @@ TEST_F(CameraLightCullingTest, SpotLightFrustumTestAgreesWithTheCone)
     EXPECT_GT(outside, 200);
 }
 }  // namespace
+
+namespace
+{
+std::vector<const BaseRenderer*> CastersOf(const CullResults& results, const ShadowedLight& light)
+{
+    std::vector<const BaseRenderer*> out;
+    for (int j = 0; j < kVisibleListCount; ++j)
+        for (int i = 0; i < light.visibleCasters.visible[j].size; ++i)
+            out.push_back(results.sceneCullParameters.renderers[j].nodes[light.visibleCasters.visible[j].indices[i]].renderer);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+}  // namespace
+
+TEST_F(CameraLightCullingTest, AShadowedSunGetsTheCastersThatReachTheView)
+{
+    Camera& camera = MakeCamera(Vector3f(0, 0, -10));
+    Light& sun = AddLight(kLightDirectional, Vector3f(0, 10, 0), 2);
+    // Straight down.
+    QueryTransform(sun.GetGameObject())->SetRotation(AxisAngleToQuaternion(Vector3f(1, 0, 0), kPI * 0.5f));
+    sun.AwakeFromLoad(kDefaultAwakeFromLoad);
+    TestBoxRenderer& inView = MakeBox(Vector3f(0, 0, 0));
+    TestBoxRenderer& above = MakeBox(Vector3f(0, 40, 0));     // out of view, its shadow falls into it
+    MakeBox(Vector3f(0, 40, -40));                            // its shadow falls behind the camera
+    MakeBox(Vector3f(60, 0, 0));                              // beside the view
+    TestBoxRenderer& noShadows = MakeBox(Vector3f(1, 0, 0));
+    noShadows.SetCastShadows(0);
+    CullResults results;
+    camera.Cull(results);
+    SyncFenceCullResults(results);
+    ASSERT_EQ(1u, results.shadowedLights.size());
+    const ShadowedLight& record = results.shadowedLights[0];
+    EXPECT_EQ(&sun, results.activeLights.lights[record.lightIndex].light);
+    std::vector<const BaseRenderer*> expected = {&inView, &above};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, CastersOf(results, record));
+    EXPECT_GT(record.cullParameters.cullingPlaneCount, 0);
+    EXPECT_LE(record.cullParameters.cullingPlaneCount, 10);
+    // Towards the light.
+    EXPECT_NEAR(1.0f, record.cullParameters.lightDirection.y, 1e-5f);
+}

@@ -27,6 +27,8 @@
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/RenderLoops/ShadowMaps.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Shader.h"
@@ -53,6 +55,14 @@ bool OneRendererForForward(const int32_t** apis, size_t* count)
     *apis = &s_ForwardRenderer;
     *count = 1;
     return true;
+}
+
+int PowerOfTwoAtLeastForShadowTest(int x)
+{
+    int p = 1;
+    while (p < x)
+        p *= 2;
+    return p;
 }
 
 struct LitPixel
@@ -326,12 +336,13 @@ TEST_P(ForwardRenderGLTest, BuiltinShaderSettingsMakeMaterialsOnlyForShadersWith
     // Too few passes: logged once however often the path asks; the slot stays.
     LogCapture log;
     Vezod::Material* const before = slot;
-    settings.CreateMaterialIfNeeded(&slot, 9);
-    settings.CreateMaterialIfNeeded(&slot, 9);
+    // More passes than the lit shader has in any of its subshaders.
+    settings.CreateMaterialIfNeeded(&slot, 12);
+    settings.CreateMaterialIfNeeded(&slot, 12);
     EXPECT_EQ(before, slot);
     int messages = 0;
     for (const std::string& error : log.Errors())
-        messages += error.find("This custom render path shader needs to have at least 9 passes.") != std::string::npos ? 1 : 0;
+        messages += error.find("This custom render path shader needs to have at least 12 passes.") != std::string::npos ? 1 : 0;
     EXPECT_EQ(1, messages);
     // No shader: nothing at all.
     BuiltinShaderSettings none;
@@ -465,3 +476,181 @@ std::string ForwardRendererName(const ::testing::TestParamInfo<int32_t>& info)
 
 INSTANTIATE_TEST_SUITE_P(BothDevices, ForwardRenderGLTest, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), ForwardRendererName);
 }  // namespace
+
+// A cube over a floor under a sun from above and behind it, with hard
+// shadows of strength 0.6: the floor beside the cube shows tint x light x
+// N.L, the floor in the cube's shadow in front of it 1 - 0.6 of that. The
+// sun's map is prepared, drawn, collected into the screen-space mask with the
+// built-in collect shader and kept in the camera's cache for the frame.
+TEST_P(ForwardRenderGLTest, ACubeShadowsTheFloorUnderTheSun)
+{
+    // On the legacy device (the player's): the camera's pooled depth texture
+    // reads back as zeros on the core device here, as the depth-normals test
+    // above found.
+    if (GetParam() != kGfxRendererOpenGL)
+        return;
+    QualitySettings* quality = static_cast<QualitySettings*>(Object::Produce(QualitySettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    quality->Reset();
+    QualitySettings::StoredFields fields = quality->GetStoredFields();
+    fields.levels.assign(1, QualitySettings::QualitySetting());
+    fields.levels[0].shadows = 1;
+    fields.levels[0].shadowDistance = 30.0f;
+    fields.levels[0].shadowCascades = 1;
+    fields.currentQuality = 0;
+    quality->SetStoredFields(std::move(fields));
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, quality);
+    m_Objects.push_back(quality->GetInstanceID());
+
+    Shader* collect = static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    collect->Reset();
+    std::ifstream in(std::string(VEZOD_BUILTIN_SHADER_FOLDER) + "/Internal-PrePassCollectShadows.shader");
+    std::stringstream text;
+    text << in.rdbuf();
+    collect->SetScript(text.str(), false);
+    collect->AwakeFromLoad(kDefaultAwakeFromLoad);
+    m_Objects.push_back(collect->GetInstanceID());
+    ASSERT_STREQ("Hidden/Internal-PrePassCollectShadows", collect->GetName());
+    ASSERT_TRUE(collect->IsSupported());
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(kScriptMapperClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(mapper->GetInstanceID());
+    mapper->AddShader(*collect);
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
+
+    const int size = 128;
+    RenderTexture& target = MakeTarget(size);
+    Camera& camera = MakeCamera(Vector3f(0, 8, -8));
+    QueryTransform(camera.GetGameObject())->SetLocalRotation(AxisAngleToQuaternion(Vector3f(1, 0, 0), 3.14159265f / 4.0f));
+    camera.SetClearFlags(2);
+    camera.SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    camera.SetRenderingPath(kRenderPathForward);
+    camera.SetFar(40.0f);
+    const ColorRGBAf tint(0.9f, 0.8f, 0.7f, 1.0f);
+    Vezod::Material& material = MakeLitMaterial(tint);
+    MeshRenderer& floor = MakeCube(Vector3f(0, -0.1f, 0), material);
+    QueryTransform(floor.GetGameObject())->SetLocalScale(Vector3f(8.0f, 0.1f, 8.0f));
+    MakeCube(Vector3f(0, 1.5f, 0), material);
+    Light& sun = MakeLight(kLightDirectional, Vector3f(0, 10, 0), ColorRGBAf(1, 1, 1, 1), 1.0f,
+                           AxisAngleToQuaternion(Vector3f(1, 0, 0), 3.14159265f * 0.75f));
+    ShadowSettings shadows;
+    shadows.m_Type = 1;
+    shadows.m_Strength = 0.6f;
+    sun.SetShadowSettings(shadows);
+    dynamic_array<ShadowMapRecord> maps;
+    g_ShadowMapLog = &maps;
+    const std::vector<LitPixel> pixels = Render(camera, target);
+    g_ShadowMapLog = nullptr;
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, nullptr);
+
+    ASSERT_EQ(1u, maps.size());
+    EXPECT_EQ(kLightDirectional, maps[0].lightType);
+    EXPECT_EQ(1, maps[0].cascadeCount);
+    EXPECT_FALSE(maps[0].fromCache);
+    // The floor and the cube cast.
+    EXPECT_EQ(2, maps[0].drawnParts);
+    // One cascade from the near clip distance to the shadow distance; the
+    // unused entries above it grow by 1 % each.
+    EXPECT_EQ(1, maps[0].tilesX);
+    EXPECT_EQ(1, maps[0].tilesY);
+    EXPECT_FLOAT_EQ(camera.GetNear(), maps[0].splitDistances[0]);
+    EXPECT_FLOAT_EQ(30.0f, maps[0].splitDistances[1]);
+    for (int i = 2; i < 5; ++i)
+        EXPECT_FLOAT_EQ(maps[0].splitDistances[i - 1] * 1.01f, maps[0].splitDistances[i]);
+    // Format 3 (a depth texture compared in the shader) on this device.
+    EXPECT_EQ(gGraphicsCaps.hasNativeShadowMap ? 3 : 1, maps[0].format);
+    // 3.8 x the view's side to the next power of two, halved to fit the
+    // device's video memory.
+    const int full = PowerOfTwoAtLeastForShadowTest(static_cast<int>(3.8 * size));
+    EXPECT_LE(maps[0].width, full);
+    EXPECT_EQ(0, full % maps[0].width);
+    EXPECT_EQ(maps[0].width, maps[0].height);
+    auto at = [&](const Vector3f& world) {
+        const Vector3f p = camera.WorldToViewportPoint(world);
+        const int x = static_cast<int>(p.x * size), y = static_cast<int>(p.y * size);
+        return pixels[size_t(y) * size + x];
+    };
+    const double ndotl = std::sqrt(0.5);
+    for (const Vector3f& point : {Vector3f(3.0f, 0.0f, -2.5f), Vector3f(-3.0f, 0.0f, -4.0f), Vector3f(0.0f, 0.0f, 4.0f)})
+    {
+        const LitPixel lit = at(point);
+        EXPECT_NEAR(Byte(tint.r * ndotl), lit.r, 2) << point.x << ", " << point.z;
+        EXPECT_NEAR(Byte(tint.g * ndotl), lit.g, 2) << point.x << ", " << point.z;
+        EXPECT_NEAR(Byte(tint.b * ndotl), lit.b, 2) << point.x << ", " << point.z;
+    }
+    for (const Vector3f& point : {Vector3f(0.0f, 0.0f, -2.2f), Vector3f(0.3f, 0.0f, -2.5f), Vector3f(-0.5f, 0.0f, -1.6f)})
+    {
+        const LitPixel shadowed = at(point);
+        EXPECT_NEAR(Byte(tint.r * ndotl * 0.4), shadowed.r, 2) << point.x << ", " << point.z;
+        EXPECT_NEAR(Byte(tint.g * ndotl * 0.4), shadowed.g, 2) << point.x << ", " << point.z;
+        EXPECT_NEAR(Byte(tint.b * ndotl * 0.4), shadowed.b, 2) << point.x << ", " << point.z;
+    }
+}
+
+// The sun at two and four cascades: the map halves its height for two tiles
+// side by side, is square for 2 x 2 tiles, and its split distances are
+// near + fraction x (shadow distance - near) for the quality level's fractions.
+TEST_P(ForwardRenderGLTest, SunCascadesSplitTheShadowDistanceIntoTiles)
+{
+    if (GetParam() != kGfxRendererOpenGL)
+        return;
+    Shader* collect = static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    collect->Reset();
+    std::ifstream in(std::string(VEZOD_BUILTIN_SHADER_FOLDER) + "/Internal-PrePassCollectShadows.shader");
+    std::stringstream text;
+    text << in.rdbuf();
+    collect->SetScript(text.str(), false);
+    collect->AwakeFromLoad(kDefaultAwakeFromLoad);
+    m_Objects.push_back(collect->GetInstanceID());
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(kScriptMapperClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(mapper->GetInstanceID());
+    mapper->AddShader(*collect);
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
+    const int size = 64;
+    RenderTexture& target = MakeTarget(size);
+    Camera& camera = MakeCamera(Vector3f(0, 8, -8));
+    QueryTransform(camera.GetGameObject())->SetLocalRotation(AxisAngleToQuaternion(Vector3f(1, 0, 0), 3.14159265f / 4.0f));
+    camera.SetRenderingPath(kRenderPathForward);
+    camera.SetFar(60.0f);
+    Vezod::Material& material = MakeLitMaterial(ColorRGBAf(1, 1, 1, 1));
+    MeshRenderer& floor = MakeCube(Vector3f(0, -0.1f, 0), material);
+    QueryTransform(floor.GetGameObject())->SetLocalScale(Vector3f(8.0f, 0.1f, 8.0f));
+    MakeCube(Vector3f(0, 1.5f, 0), material);
+    Light& sun = MakeLight(kLightDirectional, Vector3f(0, 10, 0), ColorRGBAf(1, 1, 1, 1), 1.0f,
+                           AxisAngleToQuaternion(Vector3f(1, 0, 0), 3.14159265f * 0.75f));
+    sun.SetShadows(1);
+    for (int cascades : {2, 4})
+    {
+        QualitySettings* quality =
+            static_cast<QualitySettings*>(Object::Produce(QualitySettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        quality->Reset();
+        QualitySettings::StoredFields fields = quality->GetStoredFields();
+        fields.levels.assign(1, QualitySettings::QualitySetting());
+        fields.levels[0].shadows = 1;
+        fields.levels[0].shadowDistance = 40.0f;
+        fields.levels[0].shadowCascades = cascades;
+        fields.levels[0].shadowCascade2Split = 0.25f;
+        fields.levels[0].shadowCascade4Split = Vector3f(0.1f, 0.3f, 0.6f);
+        fields.currentQuality = 0;
+        quality->SetStoredFields(std::move(fields));
+        SetManagerPtrInContext(ManagerContext::kQualitySettings, quality);
+        m_Objects.push_back(quality->GetInstanceID());
+        dynamic_array<ShadowMapRecord> maps;
+        g_ShadowMapLog = &maps;
+        Render(camera, target);
+        g_ShadowMapLog = nullptr;
+        SetManagerPtrInContext(ManagerContext::kQualitySettings, nullptr);
+        ASSERT_EQ(1u, maps.size()) << cascades;
+        const ShadowMapRecord& map = maps[0];
+        const int expected = gGraphicsCaps.supportsShadowCascades ? cascades : 1;
+        ASSERT_EQ(expected, map.cascadeCount);
+        EXPECT_EQ(expected == 1 ? 1 : 2, map.tilesX);
+        EXPECT_EQ(expected == 4 ? 2 : 1, map.tilesY);
+        EXPECT_EQ(expected == 2 ? map.width / 2 : map.width, map.height);
+        const float nearClip = camera.GetNear();
+        const std::vector<float> fractions = expected == 4 ? std::vector<float>{0.0f, 0.1f, 0.3f, 0.6f, 1.0f}
+                                                           : std::vector<float>{0.0f, 0.25f, 1.0f};
+        for (int i = 0; i <= expected; ++i)
+            EXPECT_NEAR(nearClip + fractions[i] * (40.0f - nearClip), map.splitDistances[i], 1e-4f) << cascades << " split " << i;
+    }
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+}

@@ -74,6 +74,13 @@ bool ApplyLightKey(const std::string& key, const std::string& value, LightSpec& 
     long long whole = 0;
     if (key == "color")
         return ParseColor(value, true, spec.color);
+    if (key == "shadow-strength")
+    {
+        if (!ParseFloat(value, number) || !(number >= 0.0f && number <= 1.0f))
+            return false;
+        spec.shadowStrength = number;
+        return true;
+    }
     if (key == "intensity" || key == "range" || key == "spot-angle" || key == "cookie-size")
     {
         if (!ParseFloat(value, number))
@@ -85,6 +92,8 @@ bool ApplyLightKey(const std::string& key, const std::string& value, LightSpec& 
         return false;
     if (key == "shadows" && whole >= 0 && whole <= 2)
         spec.shadows = static_cast<int>(whole);
+    else if (key == "shadow-resolution" && whole >= -1 && whole <= 3)
+        spec.shadowResolution = static_cast<int>(whole);
     else if (key == "culling-mask" && whole >= 0 && whole <= 0xFFFFFFFFll)
         spec.cullingMask = static_cast<uint32_t>(whole);
     else if (key == "render-mode" && whole >= 0 && whole <= 2)
@@ -188,7 +197,11 @@ Light* MakeLight(const LightSpec& spec, int instanceID)
     light->SetRange(spec.range);
     light->SetSpotAngle(spec.spotAngle);
     light->SetCookieSize(spec.cookieSize);
-    light->SetShadows(spec.shadows);
+    ShadowSettings shadows;
+    shadows.m_Type = spec.shadows;
+    shadows.m_Resolution = spec.shadowResolution;
+    shadows.m_Strength = spec.shadowStrength;
+    light->SetShadowSettings(shadows);
     light->SetCullingMask(spec.cullingMask);
     light->SetRenderMode(static_cast<LightRenderMode>(spec.renderMode));
     light->SetLightmapping(spec.lightmapping);

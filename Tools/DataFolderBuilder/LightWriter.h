@@ -4,7 +4,8 @@
 //
 //   light:  "TYPE[:KEY=VALUE]..." with TYPE spot, directional, point or area and
 //           the keys color=R,G,B[,A], intensity, range, spot-angle, cookie-size,
-//           shadows (the shadow type), culling-mask, render-mode (0-2),
+//           shadows (the shadow type), shadow-resolution (-1 to 3),
+//           shadow-strength, culling-mask, render-mode (0-2),
 //           lightmapping (1, 2 or 4), halo (0 or 1); unnamed keys keep the
 //           values of a new light.
 //   fog:    MODE R,G,B DENSITY [START END], MODE linear, exp or exp2 (fog on).
@@ -29,6 +30,9 @@ struct LightSpec
     float spotAngle = 30.0f;
     float cookieSize = 10.0f;
     int shadows = 0;
+    // -1: the quality level's shadow resolution.
+    int shadowResolution = -1;
+    float shadowStrength = 1.0f;
     uint32_t cullingMask = ~0u;
     int renderMode = kLightRenderModeAuto;
     int lightmapping = Light::kLightmappingRealtimeOnly;

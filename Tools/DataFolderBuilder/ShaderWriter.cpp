@@ -40,7 +40,7 @@ bool AddBuiltinShaders(SerializedFileWriter& writer, const std::string& folder, 
         int64_t localIdentifier;
     };
     const Builtin builtins[] = {{"Internal-ErrorShader.shader", 17}, {"Camera-DepthNormalTexture.shader", 62}, {"Internal-Clear.shader", 68},
-                                {"Internal-CombineDepthNormals.shader", 65},
+                                {"Internal-PrePassCollectShadows.shader", 64}, {"Internal-CombineDepthNormals.shader", 65},
                                 {"CubeBlend.shader", 10770},           {"CubeCopy.shader", 10771},                  {"CubeBlur.shader", 10772},
                                 {"Internal-BlitCopy.shader", 66},
                                 // The halo and lens-flare materials' shaders.

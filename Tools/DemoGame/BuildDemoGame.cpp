@@ -989,7 +989,9 @@ enum : int64_t
     // reflection shaders.
     kDeferredShaderLocal = 385000,
     kPrePassShaderLocal = 385001,
-    kDeferredReflectionsShaderLocal = 385002
+    kDeferredReflectionsShaderLocal = 385002,
+    // The shadow demonstration's lamps (a spot and a point light casting shadows).
+    kFirstShadowLampLocal = 380000
 };
 
 bool WriteMainData(const DemoDescription& description, const std::string& path)

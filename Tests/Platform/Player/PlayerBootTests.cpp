@@ -101,12 +101,14 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({"Flag", ""});
     expected.insert({{"Corner", ""}, {"Glass", ""}});
     expected.insert({"Screen", ""});
+    expected.insert({{"ShadowStage", ""}, {"ShadowSpot", ""}, {"ShadowPoint", ""}});
     EXPECT_EQ(SceneHierarchy(), expected);
     // Its lights joined the light registry as the scene awoke, and its render
     // settings are the active ones: the shadowed daylight is the sun.
     ASSERT_NE(GetLightManagerPtr(), nullptr);
-    EXPECT_EQ(GetLightManagerPtr()->GetLightCount(), 4u);
-    EXPECT_EQ(GetLightManagerPtr()->GetLights(kLightPoint, 0).size(), 3u);
+    // The sun, the three coloured lamps, the shadow demonstration's spot and point lamps.
+    EXPECT_EQ(GetLightManagerPtr()->GetLightCount(), 6u);
+    EXPECT_EQ(GetLightManagerPtr()->GetLights(kLightPoint, 0).size(), 4u);
     ASSERT_NE(GetRenderSettingsPtr(), nullptr);
     EXPECT_TRUE(GetRenderSettingsPtr()->GetUseFog());
     EXPECT_EQ(GetRenderSettingsPtr()->GetFogMode(), RenderSettings::kFogExp2);
@@ -119,7 +121,8 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     for (int frame = 0; frame < 5; ++frame)
         PlayerLoop(true, true, nullptr);
     EXPECT_EQ(GetTimeManagerPtr()->GetFrameCount(), 5);
-    // The floor, the two cubes, the glass pane and the movie's screen (a cube) draw their meshes: each mesh renderer holds
+    // The floor, the two cubes, the glass pane, the movie's screen (a cube) and
+    // the lit stage the sun's shadows fall on draw their meshes: each mesh renderer holds
     // its filter's mesh and has a node in the renderer scene after the frames'
     // update passes.
     dynamic_array<Object*> renderers(kMemTempAlloc);
@@ -131,10 +134,11 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
         drawn[renderer.GetGameObject().GetName()] = renderer.GetCachedMesh() != nullptr ? renderer.GetCachedMesh()->GetName() : "(none)";
         EXPECT_TRUE(renderer.IsInScene()) << renderer.GetGameObject().GetName();
     }
-    const std::map<std::string, std::string> expectedDrawn = {{"CubeA", "Cube"}, {"CubeB", "Cube"}, {"Floor", "Floor"}, {"Glass", "Pane"}, {"Screen", "Cube"}};
+    const std::map<std::string, std::string> expectedDrawn = {{"CubeA", "Cube"}, {"CubeB", "Cube"}, {"Floor", "Floor"}, {"Glass", "Pane"}, {"Screen", "Cube"},
+                                                              {"ShadowStage", "Stage"}};
     EXPECT_EQ(drawn, expectedDrawn);
     // Those and the flag cloth's skinned mesh renderer.
-    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), 6);
+    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), 7);
 
     SetPlayerQuitRequested(true);
     ASSERT_TRUE(GetPlayerQuitRequested());

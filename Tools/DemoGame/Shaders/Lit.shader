@@ -2,7 +2,11 @@
 // offset) tinted by _Color, lit per pixel by the main directional light and
 // the ambient probe in the forward base pass, by one more light at a time in
 // the additive pass (attenuated by the light's matrix), and per vertex by up
-// to four lights with the fixed ambient in the vertex-lit subshader.
+// to four lights with the fixed ambient in the vertex-lit subshader. Shadowed
+// lights darken the direct term: the main light through the screen-space
+// shadow mask, spot lights through their depth map, point lights through
+// their distance cube map; the shadow-caster pass draws depth (distances to
+// the light for point lights).
 Shader "Demo/Lit" {
 Properties {
     _Color ("Tint", Color) = (1, 1, 1, 1)
@@ -122,6 +126,122 @@ void main() { color = Shade(uv, worldNormal); }
 #endif
 "
             }
+SubProgram "opengl " {
+                Keywords { "SHADOWS_SCREEN" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                Bind "texcoord" TexCoord0
+                SetTexture 0 [_MainTex] 2D 0
+                SetTexture 1 [_ShadowMapTexture] 2D 1
+                "!!GLSL
+#version 120
+varying vec2 uv;
+varying vec3 worldNormal;
+varying vec3 worldPos;
+#ifdef VERTEX
+uniform mat4 _Object2World;
+uniform vec4 _MainTex_ST;
+void main() {
+    uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+    worldPos = (_Object2World * gl_Vertex).xyz;
+    worldNormal = normalize((_Object2World * vec4(gl_Normal, 0.0)).xyz);
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+}
+#endif
+#ifdef FRAGMENT
+#define TEX texture2D
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+uniform vec4 vezod_SHAr;
+uniform vec4 vezod_SHAg;
+uniform vec4 vezod_SHAb;
+uniform vec4 vezod_SHBr;
+uniform vec4 vezod_SHBg;
+uniform vec4 vezod_SHBb;
+uniform vec4 vezod_SHC;
+uniform sampler2D _ShadowMapTexture;
+uniform vec4 _ScreenParams;
+vec3 ShadeSH9(vec4 n) {
+    vec3 l1 = vec3(dot(vezod_SHAr, n), dot(vezod_SHAg, n), dot(vezod_SHAb, n));
+    vec4 v = n.xyzz * n.yzzx;
+    vec3 l2 = vec3(dot(vezod_SHBr, v), dot(vezod_SHBg, v), dot(vezod_SHBb, v));
+    return l1 + l2 + vezod_SHC.rgb * (n.x * n.x - n.y * n.y);
+}
+vec4 Shade(vec2 uv, vec3 worldNormal) {
+    vec3 n = normalize(worldNormal);
+    vec4 albedo = TEX(_MainTex, uv) * _Color;
+    float ndotl = max(0.0, dot(n, _WorldSpaceLightPos0.xyz)) * TEX(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;
+    vec3 lit = albedo.rgb * (_LightColor0.rgb * ndotl + max(vec3(0.0), ShadeSH9(vec4(n, 1.0))));
+    return vec4(lit, albedo.a);
+}
+void main() { gl_FragColor = Shade(uv, worldNormal); }
+#endif
+"
+            }
+SubProgram "glcore " {
+                Keywords { "SHADOWS_SCREEN" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                Bind "texcoord" TexCoord0
+                SetTexture 0 [_MainTex] 2D 0
+                SetTexture 1 [_ShadowMapTexture] 2D 1
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 _Object2World;
+uniform vec4 _MainTex_ST;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec2 uv;
+out vec3 worldNormal;
+out vec3 worldPos;
+void main() {
+    uv = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    worldPos = (_Object2World * in_POSITION0).xyz;
+    worldNormal = normalize((_Object2World * vec4(in_NORMAL0, 0.0)).xyz);
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+}
+#endif
+#ifdef FRAGMENT
+#define TEX texture
+in vec2 uv;
+in vec3 worldNormal;
+in vec3 worldPos;
+out vec4 color;
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+uniform vec4 vezod_SHAr;
+uniform vec4 vezod_SHAg;
+uniform vec4 vezod_SHAb;
+uniform vec4 vezod_SHBr;
+uniform vec4 vezod_SHBg;
+uniform vec4 vezod_SHBb;
+uniform vec4 vezod_SHC;
+uniform sampler2D _ShadowMapTexture;
+uniform vec4 _ScreenParams;
+vec3 ShadeSH9(vec4 n) {
+    vec3 l1 = vec3(dot(vezod_SHAr, n), dot(vezod_SHAg, n), dot(vezod_SHAb, n));
+    vec4 v = n.xyzz * n.yzzx;
+    vec3 l2 = vec3(dot(vezod_SHBr, v), dot(vezod_SHBg, v), dot(vezod_SHBb, v));
+    return l1 + l2 + vezod_SHC.rgb * (n.x * n.x - n.y * n.y);
+}
+vec4 Shade(vec2 uv, vec3 worldNormal) {
+    vec3 n = normalize(worldNormal);
+    vec4 albedo = TEX(_MainTex, uv) * _Color;
+    float ndotl = max(0.0, dot(n, _WorldSpaceLightPos0.xyz)) * TEX(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;
+    vec3 lit = albedo.rgb * (_LightColor0.rgb * ndotl + max(vec3(0.0), ShadeSH9(vec4(n, 1.0))));
+    return vec4(lit, albedo.a);
+}
+void main() { color = Shade(uv, worldNormal); }
+#endif
+"
+            }
         }
         Program "fp" {
             SubProgram "opengl " { "!!GLSL" }
@@ -227,6 +347,311 @@ vec4 Shade(vec2 uv, vec3 worldNormal, vec3 worldPos) {
     return vec4(albedo.rgb * _LightColor0.rgb * (ndotl * atten), albedo.a);
 }
 void main() { color = Shade(uv, worldNormal, worldPos); }
+#endif
+"
+            }
+SubProgram "opengl " {
+                Keywords { "SHADOWS_DEPTH" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                Bind "texcoord" TexCoord0
+                SetTexture 0 [_MainTex] 2D 0
+                SetTexture 1 [_ShadowMapTexture] 2D 1
+                "!!GLSL
+#version 120
+varying vec2 uv;
+varying vec3 worldNormal;
+varying vec3 worldPos;
+#ifdef VERTEX
+uniform mat4 _Object2World;
+uniform vec4 _MainTex_ST;
+void main() {
+    uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+    worldPos = (_Object2World * gl_Vertex).xyz;
+    worldNormal = normalize((_Object2World * vec4(gl_Normal, 0.0)).xyz);
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+}
+#endif
+#ifdef FRAGMENT
+#define TEX texture2D
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+uniform mat4 _LightMatrix0;
+uniform sampler2DShadow _ShadowMapTexture;
+uniform vec4 _LightShadowData;
+uniform mat4 _World2Shadow;
+vec4 Shade(vec2 uv, vec3 worldNormal, vec3 worldPos) {
+    vec3 n = normalize(worldNormal);
+    vec4 albedo = TEX(_MainTex, uv) * _Color;
+    vec3 toLight = _WorldSpaceLightPos0.xyz - worldPos * _WorldSpaceLightPos0.w;
+    float atten = 1.0;
+    if (_WorldSpaceLightPos0.w > 0.0) {
+        vec3 lightCoord = (_LightMatrix0 * vec4(worldPos, 1.0)).xyz;
+        float q = dot(lightCoord, lightCoord);
+        atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    }
+    atten *= mix(_LightShadowData.x, 1.0, shadow2DProj(_ShadowMapTexture, _World2Shadow * vec4(worldPos, 1.0)).r);
+    float ndotl = max(0.0, dot(n, normalize(toLight)));
+    return vec4(albedo.rgb * _LightColor0.rgb * (ndotl * atten), albedo.a);
+}
+void main() { gl_FragColor = Shade(uv, worldNormal, worldPos); }
+#endif
+"
+            }
+SubProgram "glcore " {
+                Keywords { "SHADOWS_DEPTH" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                Bind "texcoord" TexCoord0
+                SetTexture 0 [_MainTex] 2D 0
+                SetTexture 1 [_ShadowMapTexture] 2D 1
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 _Object2World;
+uniform vec4 _MainTex_ST;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec2 uv;
+out vec3 worldNormal;
+out vec3 worldPos;
+void main() {
+    uv = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    worldPos = (_Object2World * in_POSITION0).xyz;
+    worldNormal = normalize((_Object2World * vec4(in_NORMAL0, 0.0)).xyz);
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+}
+#endif
+#ifdef FRAGMENT
+#define TEX texture
+in vec2 uv;
+in vec3 worldNormal;
+in vec3 worldPos;
+out vec4 color;
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+uniform mat4 _LightMatrix0;
+uniform sampler2DShadow _ShadowMapTexture;
+uniform vec4 _LightShadowData;
+uniform mat4 _World2Shadow;
+vec4 Shade(vec2 uv, vec3 worldNormal, vec3 worldPos) {
+    vec3 n = normalize(worldNormal);
+    vec4 albedo = TEX(_MainTex, uv) * _Color;
+    vec3 toLight = _WorldSpaceLightPos0.xyz - worldPos * _WorldSpaceLightPos0.w;
+    float atten = 1.0;
+    if (_WorldSpaceLightPos0.w > 0.0) {
+        vec3 lightCoord = (_LightMatrix0 * vec4(worldPos, 1.0)).xyz;
+        float q = dot(lightCoord, lightCoord);
+        atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    }
+    atten *= mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, _World2Shadow * vec4(worldPos, 1.0)));
+    float ndotl = max(0.0, dot(n, normalize(toLight)));
+    return vec4(albedo.rgb * _LightColor0.rgb * (ndotl * atten), albedo.a);
+}
+void main() { color = Shade(uv, worldNormal, worldPos); }
+#endif
+"
+            }
+SubProgram "opengl " {
+                Keywords { "SHADOWS_CUBE" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                Bind "texcoord" TexCoord0
+                SetTexture 0 [_MainTex] 2D 0
+                SetTexture 1 [_ShadowMapTexture] Cube 1
+                "!!GLSL
+#version 120
+varying vec2 uv;
+varying vec3 worldNormal;
+varying vec3 worldPos;
+#ifdef VERTEX
+uniform mat4 _Object2World;
+uniform vec4 _MainTex_ST;
+void main() {
+    uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+    worldPos = (_Object2World * gl_Vertex).xyz;
+    worldNormal = normalize((_Object2World * vec4(gl_Normal, 0.0)).xyz);
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+}
+#endif
+#ifdef FRAGMENT
+#define TEX texture2D
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+uniform mat4 _LightMatrix0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightShadowData;
+uniform vec4 _LightPositionRange;
+vec4 Shade(vec2 uv, vec3 worldNormal, vec3 worldPos) {
+    vec3 n = normalize(worldNormal);
+    vec4 albedo = TEX(_MainTex, uv) * _Color;
+    vec3 toLight = _WorldSpaceLightPos0.xyz - worldPos * _WorldSpaceLightPos0.w;
+    float atten = 1.0;
+    if (_WorldSpaceLightPos0.w > 0.0) {
+        vec3 lightCoord = (_LightMatrix0 * vec4(worldPos, 1.0)).xyz;
+        float q = dot(lightCoord, lightCoord);
+        atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    }
+    atten *= mix(_LightShadowData.x, 1.0, (length(worldPos - _LightPositionRange.xyz) * _LightPositionRange.w * 0.97 < textureCube(_ShadowMapTexture, worldPos - _LightPositionRange.xyz).r ? 1.0 : 0.0));
+    float ndotl = max(0.0, dot(n, normalize(toLight)));
+    return vec4(albedo.rgb * _LightColor0.rgb * (ndotl * atten), albedo.a);
+}
+void main() { gl_FragColor = Shade(uv, worldNormal, worldPos); }
+#endif
+"
+            }
+SubProgram "glcore " {
+                Keywords { "SHADOWS_CUBE" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                Bind "texcoord" TexCoord0
+                SetTexture 0 [_MainTex] 2D 0
+                SetTexture 1 [_ShadowMapTexture] Cube 1
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 _Object2World;
+uniform vec4 _MainTex_ST;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec2 uv;
+out vec3 worldNormal;
+out vec3 worldPos;
+void main() {
+    uv = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    worldPos = (_Object2World * in_POSITION0).xyz;
+    worldNormal = normalize((_Object2World * vec4(in_NORMAL0, 0.0)).xyz);
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+}
+#endif
+#ifdef FRAGMENT
+#define TEX texture
+in vec2 uv;
+in vec3 worldNormal;
+in vec3 worldPos;
+out vec4 color;
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+uniform mat4 _LightMatrix0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightShadowData;
+uniform vec4 _LightPositionRange;
+vec4 Shade(vec2 uv, vec3 worldNormal, vec3 worldPos) {
+    vec3 n = normalize(worldNormal);
+    vec4 albedo = TEX(_MainTex, uv) * _Color;
+    vec3 toLight = _WorldSpaceLightPos0.xyz - worldPos * _WorldSpaceLightPos0.w;
+    float atten = 1.0;
+    if (_WorldSpaceLightPos0.w > 0.0) {
+        vec3 lightCoord = (_LightMatrix0 * vec4(worldPos, 1.0)).xyz;
+        float q = dot(lightCoord, lightCoord);
+        atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    }
+    atten *= mix(_LightShadowData.x, 1.0, (length(worldPos - _LightPositionRange.xyz) * _LightPositionRange.w * 0.97 < texture(_ShadowMapTexture, worldPos - _LightPositionRange.xyz).r ? 1.0 : 0.0));
+    float ndotl = max(0.0, dot(n, normalize(toLight)));
+    return vec4(albedo.rgb * _LightColor0.rgb * (ndotl * atten), albedo.a);
+}
+void main() { color = Shade(uv, worldNormal, worldPos); }
+#endif
+"
+            }
+        }
+        Program "fp" {
+            SubProgram "opengl " { "!!GLSL" }
+            SubProgram "glcore " { "!!GL4x" }
+        }
+    }
+    Pass {
+        Name "SHADOWCASTER"
+        Tags { "LightMode" = "ShadowCaster" }
+        Program "vp" {
+            SubProgram "opengl " {
+                Bind "vertex" Vertex
+                "!!GLSL
+#version 120
+#ifdef VERTEX
+uniform vec4 vezod_LightShadowBias;
+void main() {
+    vec4 p = gl_ModelViewProjectionMatrix * gl_Vertex;
+    p.z += clamp(vezod_LightShadowBias.x / p.w, 0.0, 1.0);
+    gl_Position = p;
+}
+#endif
+#ifdef FRAGMENT
+void main() { gl_FragColor = vec4(0.0); }
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Bind "vertex" Vertex
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform vec4 vezod_LightShadowBias;
+in vec4 in_POSITION0;
+void main() {
+    vec4 p = glstate_matrix_mvp * in_POSITION0;
+    p.z += clamp(vezod_LightShadowBias.x / p.w, 0.0, 1.0);
+    gl_Position = p;
+}
+#endif
+#ifdef FRAGMENT
+out vec4 color;
+void main() { color = vec4(0.0); }
+#endif
+"
+            }
+            SubProgram "opengl " {
+                Keywords { "SHADOWS_CUBE" }
+                Bind "vertex" Vertex
+                "!!GLSL
+#version 120
+varying vec3 worldPos;
+#ifdef VERTEX
+uniform mat4 _Object2World;
+void main() {
+    worldPos = (_Object2World * gl_Vertex).xyz;
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+}
+#endif
+#ifdef FRAGMENT
+uniform vec4 _LightPositionRange;
+void main() { gl_FragColor = vec4(length(worldPos - _LightPositionRange.xyz) * _LightPositionRange.w); }
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Keywords { "SHADOWS_CUBE" }
+                Bind "vertex" Vertex
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 _Object2World;
+in vec4 in_POSITION0;
+out vec3 worldPos;
+void main() {
+    worldPos = (_Object2World * in_POSITION0).xyz;
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+}
+#endif
+#ifdef FRAGMENT
+uniform vec4 _LightPositionRange;
+in vec3 worldPos;
+out vec4 color;
+void main() { color = vec4(length(worldPos - _LightPositionRange.xyz) * _LightPositionRange.w); }
 #endif
 "
             }

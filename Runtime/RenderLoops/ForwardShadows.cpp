@@ -1,0 +1,319 @@
+#include "Runtime/RenderLoops/ForwardShadows.h"
+
+#include <algorithm>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraShadowCullData.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Device/GfxDevice.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
+#include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
+#include "Runtime/Lighting/ActiveLights.h"
+#include "Runtime/Lighting/ForwardLights.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/RenderLoops/RenderLoop.h"
+#include "Runtime/RenderLoops/RenderLoopCommon.h"
+#include "Runtime/RenderLoops/ShadowCullSetup.h"
+#include "Runtime/Shading/FastPropertyName.h"
+#include "Runtime/Shading/PropertySheet.h"
+#include "Runtime/Shading/ShaderPassContext.h"
+#include "Runtime/Textures/RenderTexture/RenderTexture.h"
+
+namespace
+{
+int ForwardShadowVector(const char* name)
+{
+    int index = -1;
+    IsVectorBuiltinParam(name, &index);
+    return index;
+}
+
+void SetForwardShadowVector(GfxDevice& device, int index, const Vector4f& value)
+{
+    if (index >= 0)
+        device.GetBuiltinParamValues().SetVectorParam(static_cast<BuiltinShaderVectorParam>(index), value);
+}
+
+void WidenReceivers(MinMaxAABB& box, float amount)
+{
+    box.m_Min -= Vector3f(amount, amount, amount);
+    box.m_Max += Vector3f(amount, amount, amount);
+}
+
+void LogCacheHit(const ForwardShadowMap& map)
+{
+    if (g_ShadowMapLog == nullptr || map.cachedData == nullptr)
+        return;
+    ShadowMapRecord record = {};
+    record.lightInstanceID = map.light->light->GetInstanceID();
+    record.lightType = map.light->light->GetType();
+    if (map.cachedData->shadowMap != nullptr)
+    {
+        record.width = map.cachedData->shadowMap->GetWidth();
+        record.height = map.cachedData->shadowMap->GetHeight();
+        record.format = static_cast<int>(map.cachedData->shadowMap->GetColorFormat());
+    }
+    record.cascadeCount = map.cachedData->cascadeCount;
+    std::copy(map.cachedData->splitDistances, map.cachedData->splitDistances + 5, record.splitDistances);
+    record.fromCache = true;
+    g_ShadowMapLog->push_back(record);
+}
+}  // namespace
+
+void PutAdditionalShadowLight(const AABB& bounds, ActiveLight& light, const Matrix4x4f& worldToCamera, float shadowDistance,
+                              dynamic_array<ForwardShadowMap>& maps)
+{
+    for (ForwardShadowMap& map : maps)
+        if (map.light == &light)
+        {
+            map.receiverBounds.Encapsulate(MinMaxAABB(bounds.GetMin(), bounds.GetMax()));
+            return;
+        }
+    if (light.light->GetType() != kLightDirectional)
+    {
+        const Vector3f position = light.light->GetWorldPosition();
+        const float z = worldToCamera.Get(2, 0) * position.x + worldToCamera.Get(2, 1) * position.y + worldToCamera.Get(2, 2) * position.z +
+                        worldToCamera.Get(2, 3);
+        if (-z - light.light->GetRange() > shadowDistance)
+            return;
+    }
+    ForwardShadowMap& map = maps.emplace_back();
+    map = ForwardShadowMap();
+    map.light = &light;
+    map.receiverBounds = MinMaxAABB(bounds.GetMin(), bounds.GetMax());
+}
+
+void SetLightShadowProps(const Camera& camera, const Light& light, RenderTexture* texture, const Matrix4x4f& worldToShadow,
+                         Rizuzev::ShaderPassContext& context)
+{
+    GfxDevice& device = *GetGfxDevice();
+    int world2Shadow = -1;
+    if (IsMatrixBuiltinParam("_World2Shadow", &world2Shadow))
+        device.GetBuiltinParamValues().SetMatrixParam(static_cast<BuiltinShaderMatrixParam>(world2Shadow), worldToShadow);
+    static Rizuzev::FastPropertyName textureName;
+    if (textureName.index == Rizuzev::FastPropertyName::kInvalid)
+        textureName.Init("_ShadowMapTexture");
+    context.GetProperties().SetTexture(textureName, texture);
+    if (light.GetType() == kLightPoint)
+    {
+        const Vector3f p = light.GetWorldPosition();
+        SetForwardShadowVector(device, ForwardShadowVector("_LightPositionRange"), Vector4f(p.x, p.y, p.z, 1.0f / light.GetRange()));
+    }
+    const ShadowCullCamera cullCamera = MakeShadowCullCamera(const_cast<Camera&>(camera));
+    Vector4f centerAndType;
+    float distance = 0.0f, range = 0.0f;
+    CalculateLightShadowCenterAndType(cullCamera, centerAndType, distance, range);
+    Vector4f fade;
+    CalculateLightShadowFade(cullCamera, light.GetShadowSettings().m_Strength, distance, range, fade);
+    SetForwardShadowVector(device, ForwardShadowVector("vezod_LightmapFade"), fade);
+    SetForwardShadowVector(device, ForwardShadowVector("_LightShadowData"), fade);
+    SetForwardShadowVector(device, ForwardShadowVector("vezod_ShadowFadeCenterAndType"), centerAndType);
+    const float w = texture != nullptr ? static_cast<float>(texture->GetGLWidth()) : 1.0f;
+    const float h = texture != nullptr ? static_cast<float>(texture->GetGLHeight()) : 1.0f;
+    const float dx = 0.5f / w, dy = 0.5f / h;
+    SetForwardShadowVector(device, ForwardShadowVector("_ShadowOffsets0"), Vector4f(-dx, -dy, 0.0f, 0.0f));
+    SetForwardShadowVector(device, ForwardShadowVector("_ShadowOffsets1"), Vector4f(dx, -dy, 0.0f, 0.0f));
+    SetForwardShadowVector(device, ForwardShadowVector("_ShadowOffsets2"), Vector4f(-dx, dy, 0.0f, 0.0f));
+    SetForwardShadowVector(device, ForwardShadowVector("_ShadowOffsets3"), Vector4f(dx, dy, 0.0f, 0.0f));
+}
+
+ForwardShadows::ForwardShadows() : m_Additional(kMemTempAlloc) {}
+
+ForwardShadows::~ForwardShadows()
+{
+    Cleanup();
+}
+
+void ForwardShadows::CollectReceiver(const AABB& bounds, const ForwardLightsBlock& block, const RenderLoopContext& context)
+{
+    const CullResults* results = context.m_CullResults;
+    if (results == nullptr || results->shadowCullData == nullptr || !ShouldUseShadows(true))
+        return;
+    m_Enabled = true;
+    if (block.mainLight != nullptr && block.mainLight->shadowedLight != nullptr)
+    {
+        if (!m_HasMain)
+        {
+            m_HasMain = true;
+            m_Main = ForwardShadowMap();
+            m_Main.light = const_cast<ActiveLight*>(block.mainLight);
+        }
+        if (m_Main.light == block.mainLight)
+            m_Main.receiverBounds.Encapsulate(MinMaxAABB(bounds.GetMin(), bounds.GetMax()));
+    }
+    for (int i = 0; i < block.addLightCount; ++i)
+    {
+        ActiveLight* light = const_cast<ActiveLight*>(block.GetAddLight(i));
+        if (light->shadowedLight != nullptr)
+            PutAdditionalShadowLight(bounds, *light, context.m_WorldToCamera, results->shadowCullData->shadowDistance, m_Additional);
+    }
+}
+
+void ForwardShadows::Prepare(const RenderLoopContext& context)
+{
+    if (!m_Enabled)
+        return;
+    const CullResults& results = *context.m_CullResults;
+    // The main light's shadows reach the forward passes only through the
+    // screen-space mask: without the collect shader its map is not drawn.
+    if (m_HasMain && !ScreenSpaceShadowsAvailable())
+        m_HasMain = false;
+    if (m_HasMain)
+    {
+        m_Main.cachedData = FindShadowMapInCache(context.m_ShadowMapCache, m_Main.light->light);
+        if (m_Main.cachedData == nullptr)
+        {
+            WidenReceivers(m_Main.receiverBounds, 0.01f);
+            m_Main.jobHeader = PrepareShadowMaps(results, *m_Main.light, m_Main.receiverBounds);
+        }
+        else
+            m_Main.texture = m_Main.cachedData->shadowMap;
+        if (m_Main.cachedData == nullptr && m_Main.jobHeader == nullptr)
+            m_HasMain = false;
+    }
+    for (ForwardShadowMap& map : m_Additional)
+    {
+        map.cachedData = FindShadowMapInCache(context.m_ShadowMapCache, map.light->light);
+        if (map.cachedData == nullptr)
+        {
+            WidenReceivers(map.receiverBounds, 0.01f);
+            map.jobHeader = PrepareShadowMaps(results, *map.light, map.receiverBounds);
+        }
+        else
+        {
+            map.texture = map.cachedData->shadowMap;
+            map.shadowMatrix = map.cachedData->worldToShadow[0];
+        }
+    }
+}
+
+void ForwardShadows::RenderLightShadowMaps(ForwardShadowMap& map, bool soft, const RenderLoopContext& context,
+                                           Rizuzev::ShaderPassContext& passContext)
+{
+    GfxDevice& device = *GetGfxDevice();
+    Camera& camera = *context.m_Camera;
+    const Light& light = *map.light->light;
+    SetShadowsKeywords(passContext, light.GetType(), light.GetShadows(), false, soft);
+    device.SetViewMatrix(context.m_WorldToCamera);
+    ShadowCachingData data;
+    if (map.cachedData != nullptr)
+    {
+        data = *map.cachedData;
+        LogCacheHit(map);
+    }
+    else
+    {
+        data.shadowMap = RenderShadowMaps(map.jobHeader, passContext);
+        const ShadowMapJobHeader& h = *map.jobHeader;
+        data.cascadeCount = h.cascadeCount;
+        std::copy(h.worldToShadow, h.worldToShadow + 4, data.worldToShadow);
+        std::copy(h.splitSpheres, h.splitSpheres + 4, data.splitSpheres);
+        std::copy(h.splitDistances, h.splitDistances + 5, data.splitDistances);
+    }
+    map.texture = data.shadowMap;
+    map.shadowMatrix = data.worldToShadow[0];
+    map.ownsTexture = false;
+    const bool stereo = camera.GetStereoEnabled();
+    const bool screenSpace = gGraphicsCaps.hasRenderToTexture && data.shadowMap != nullptr && light.GetType() == kLightDirectional;
+    if (screenSpace && !stereo && map.cachedData != nullptr)
+    {
+        // The cached texture is the screen-space mask already.
+        m_MainScreenSpace = &map == &m_Main;
+        return;
+    }
+    RenderTexture* stored = data.shadowMap;
+    if (screenSpace && &map == &m_Main)
+    {
+        SetShadowsKeywords(passContext, kLightDirectional, light.GetShadows(), false, soft);
+        camera.SetupRender(passContext, 0);
+        SetLightShadowProps(camera, light, data.shadowMap, data.worldToShadow[0], passContext);
+        SetCascadedShadowShaderParams(data.worldToShadow, data.cascadeCount, data.splitDistances, data.splitSpheres,
+                                      Vector2f(static_cast<float>(data.shadowMap->GetWidth()), static_cast<float>(data.shadowMap->GetHeight())),
+                                      passContext);
+        light.SetPropsToRizuzev(1.0f);
+        RenderTexture* mask = ComputeScreenSpaceShadowMap(camera, const_cast<Light&>(light), data.shadowMap, light.GetShadows(), passContext);
+        if (mask != nullptr)
+        {
+            map.texture = mask;
+            m_MainScreenSpace = true;
+            if (stereo)
+                map.ownsTexture = true;
+            else
+                stored = mask;
+        }
+        // Without a mask the depth map goes to the cache, which gives it back.
+    }
+    else
+        SetNoShadowsKeywords(passContext);
+    if (map.cachedData == nullptr && stored != nullptr)
+    {
+        data.shadowMap = stored;
+        // A map the cache did not take goes back to the pool.
+        if (!StoreShadowMapInCache(context.m_ShadowMapCache, data, &light))
+            map.ownsTexture = true;
+    }
+}
+
+void ForwardShadows::RenderMaps(const RenderLoopContext& context, Rizuzev::ShaderPassContext& passContext)
+{
+    if (!m_Enabled)
+        return;
+    const bool soft = GetSoftShadowsEnabled();
+    bool drew = false;
+    GfxDevice& device = *GetGfxDevice();
+    RenderTexture* target = RenderTexture::GetActive();
+    const RectInt viewport = device.GetViewport();
+    const Matrix4x4f projection = device.GetProjectionMatrix();
+    if (m_HasMain && (m_Main.cachedData != nullptr || m_Main.jobHeader != nullptr))
+    {
+        RenderLightShadowMaps(m_Main, soft, context, passContext);
+        drew = true;
+    }
+    for (ForwardShadowMap& map : m_Additional)
+        if (map.cachedData != nullptr || map.jobHeader != nullptr)
+        {
+            RenderLightShadowMaps(map, soft, context, passContext);
+            drew = true;
+        }
+    if (drew)
+    {
+        // Back to the camera's target, viewport and matrices.
+        context.m_Camera->SetupRender(passContext, 0);
+        RenderTexture::SetActive(target);
+        device.SetViewport(viewport);
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(context.m_WorldToCamera);
+    }
+    SetNoShadowsKeywords(passContext);
+}
+
+void ForwardShadows::Cleanup()
+{
+    RenderBufferManager* manager = GetRenderBufferManagerPtr();
+    auto release = [&](ForwardShadowMap& map) {
+        if (map.ownsTexture && map.texture != nullptr && manager != nullptr)
+            manager->ReleaseTempBuffer(map.texture);
+        map.ownsTexture = false;
+        if (map.jobHeader != nullptr)
+            ReleaseShadowMapJobHeader(map.jobHeader);
+        map.jobHeader = nullptr;
+    };
+    if (m_HasMain)
+        release(m_Main);
+    for (ForwardShadowMap& map : m_Additional)
+        release(map);
+}
+
+const ForwardShadowMap* ForwardShadows::Find(const ActiveLight* light) const
+{
+    if (light == nullptr || !m_Enabled)
+        return nullptr;
+    if (m_HasMain && m_Main.light == light)
+        return &m_Main;
+    for (const ForwardShadowMap& map : m_Additional)
+        if (map.light == light)
+            return &map;
+    return nullptr;
+}

@@ -1,0 +1,60 @@
+// The forward path's shadows: per shadowed light the bounds of the objects
+// that receive its shadows, its shadow map (from the camera's cache, or
+// prepared on a job and drawn when drawing starts), the main directional
+// light's map collected into a screen-space mask, and the shadow values a
+// draw with that light loads. One instance lives for one forward call.
+#pragma once
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/AABB.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/RenderLoops/ShadowMaps.h"
+
+struct ActiveLight;
+struct ForwardLightsBlock;
+struct RenderLoopContext;
+
+struct ForwardShadowMap
+{
+    ActiveLight* light = nullptr;
+    RenderTexture* texture = nullptr;
+    Matrix4x4f shadowMatrix = Matrix4x4f::identity;
+    MinMaxAABB receiverBounds;
+    ShadowCachingData* cachedData = nullptr;
+    ShadowMapJobHeader* jobHeader = nullptr;
+    bool ownsTexture = false;
+};
+
+// Grows the light's map by the bounds, or appends one unless a local light
+// lies wholly beyond the shadow distance.
+void PutAdditionalShadowLight(const AABB& bounds, ActiveLight& light, const Matrix4x4f& worldToCamera, float shadowDistance,
+                              dynamic_array<ForwardShadowMap>& maps);
+
+// "_World2Shadow", "_ShadowMapTexture", the fade and the sampling offsets.
+void SetLightShadowProps(const Camera& camera, const Light& light, RenderTexture* texture, const Matrix4x4f& worldToShadow,
+                         Rizuzev::ShaderPassContext& context);
+
+class ForwardShadows
+{
+public:
+    ForwardShadows();
+    ~ForwardShadows();
+
+    void CollectReceiver(const AABB& bounds, const ForwardLightsBlock& block, const RenderLoopContext& context);
+    // After all objects: cache look-ups and preparation jobs.
+    void Prepare(const RenderLoopContext& context);
+    // When drawing starts: the maps, the screen-space mask, the cache.
+    void RenderMaps(const RenderLoopContext& context, Rizuzev::ShaderPassContext& passContext);
+    // Releases owned textures and the job headers.
+    void Cleanup();
+    const ForwardShadowMap* Find(const ActiveLight* light) const;
+
+    ForwardShadowMap m_Main;
+    bool m_HasMain = false;
+    bool m_MainScreenSpace = false;
+    dynamic_array<ForwardShadowMap> m_Additional;
+
+private:
+    void RenderLightShadowMaps(ForwardShadowMap& map, bool soft, const RenderLoopContext& context, Rizuzev::ShaderPassContext& passContext);
+    bool m_Enabled = false;
+};
