@@ -21,6 +21,7 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
 #include "Runtime/RenderLoops/QSortInternal.h"
+#include "Runtime/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/RenderLoops/RenderLoopCommon.h"
 #include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
@@ -269,6 +270,16 @@ static int RenderCasters(int cascade, const ShadowMapJobHeader& h, Rizuzev::Shad
     return drawn;
 }
 
+namespace
+{
+// The light's command buffers at one of its shadow events.
+void ExecuteLightEvent(const Light* light, int event, Rizuzev::ShaderPassContext& context)
+{
+    if (light != nullptr)
+        light->GetRenderEventsContext().ExecuteCommandBuffers(event, context, nullptr, light);
+}
+}  // namespace
+
 RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassContext& context)
 {
     ShadowMapJobHeader& h = *header;
@@ -309,6 +320,8 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassC
         {
             RenderTexture::SetActive(map, 0, static_cast<CubemapFace>(face));
             ClearShadowTarget(device);
+            if (face == 0)
+                ExecuteLightEvent(light, kLightEventBeforeShadowMap, context);
             device.SetProjectionMatrix(h.cubeFaceProjections[face]);
             device.SetViewMatrix(h.cubeFaceViews[face]);
             SetClippingPlaneShaderProps(device);
@@ -325,6 +338,7 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassC
         SetShadowVector(device, b.lightPos0, Vector4f(h.lightDir.x, h.lightDir.y, h.lightDir.z, 0.0f));
         RenderTexture::SetActive(map);
         ClearShadowTarget(device);
+        ExecuteLightEvent(light, kLightEventBeforeShadowMap, context);
         const float normalBias = SoftNormalBias(h) ? 2.5f * h.shadowNormalBias : h.shadowNormalBias;
         for (int row = 0; row < h.tilesY; ++row)
             for (int column = 0; column < h.tilesX; ++column)
@@ -354,6 +368,7 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassC
         SetShadowVector(device, b.lightPos0, Vector4f(h.lightPos.x, h.lightPos.y, h.lightPos.z, 1.0f));
         RenderTexture::SetActive(map);
         ClearShadowTarget(device);
+        ExecuteLightEvent(light, kLightEventBeforeShadowMap, context);
         device.SetProjectionMatrix(h.spotProjection);
         device.SetViewMatrix(h.spotView);
         SetClippingPlaneShaderProps(device);
@@ -363,6 +378,7 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassC
         drawnParts += RenderCasters(0, h, context);
     }
     device.SetUserBackfaceMode(backface);
+    ExecuteLightEvent(light, kLightEventAfterShadowMap, context);
     device.SetWireframe(wireframe);
 
     if (g_ShadowMapLog != nullptr)
@@ -406,7 +422,6 @@ void SetCascadedShadowShaderParams(const Matrix4x4f* worldToShadow, int cascadeC
 RenderTexture* ComputeScreenSpaceShadowMap(const Camera& camera, Light& light, RenderTexture* shadowMap, int shadowType,
                                            Rizuzev::ShaderPassContext& context)
 {
-    (void)light;
     Vezod::Material* material = GetCollectMaterial();
     RenderBufferManager* manager = GetRenderBufferManagerPtr();
     if (material == nullptr || manager == nullptr)
@@ -426,6 +441,7 @@ RenderTexture* ComputeScreenSpaceShadowMap(const Camera& camera, Light& light, R
     device.Clear(kGfxClearAll, ColorRGBAf(1.0f, 0.0f, 1.0f, 0.0f), 1.0f, 0);
     LoadFullScreenOrthoMatrix(-1.0f, 100.0f, false, device);
     material->SetTexture(ShadowMapTextureName(), shadowMap);
+    ExecuteLightEvent(&light, kLightEventBeforeScreenspaceMask, context);
 
     Shader* shader = material->GetShader();
     int subShader = 0;
@@ -457,5 +473,6 @@ RenderTexture* ComputeScreenSpaceShadowMap(const Camera& camera, Light& light, R
     if (!camera.GetStereoEnabled())
         manager->ReleaseTempBuffer(shadowMap);
     SetScreenShadowsKeywords(context, shadowType == 2, shadowType != 0 && projection == 1);
+    ExecuteLightEvent(&light, kLightEventAfterScreenspaceMask, context);
     return mask;
 }

@@ -27,6 +27,7 @@
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/RenderLoops/ShadowMaps.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -535,10 +536,35 @@ TEST_P(ForwardRenderGLTest, ACubeShadowsTheFloorUnderTheSun)
     shadows.m_Type = 1;
     shadows.m_Strength = 0.6f;
     sun.SetShadowSettings(shadows);
+    // The sun's command buffers at its four shadow events: each marks its own
+    // global and writes its number into a shared one, so the last writer shows.
+    auto eventName = [](const char* text) {
+        Rizuzev::FastPropertyName name;
+        name.Init(text);
+        return name;
+    };
+    const char* const marks[4] = {"_SunEvent0", "_SunEvent1", "_SunEvent2", "_SunEvent3"};
+    for (int event = 0; event < 4; ++event)
+    {
+        RenderingCommandBuffer* buffer = new RenderingCommandBuffer();
+        buffer->AddSetGlobalFloat(eventName(marks[event]), 1.0f);
+        buffer->AddSetGlobalFloat(eventName("_SunLastEvent"), static_cast<float>(event));
+        ASSERT_TRUE(sun.GetRenderEventsContext().AddCommandBuffer(event, buffer));
+        buffer->Release();
+    }
     dynamic_array<ShadowMapRecord> maps;
     g_ShadowMapLog = &maps;
     const std::vector<LitPixel> pixels = Render(camera, target);
     g_ShadowMapLog = nullptr;
+    const Rizuzev::PropertySheet& globals = Rizuzev::g_SharedPassContext->GetProperties();
+    auto globalFloat = [&](const char* text) {
+        const int offset = globals.FindValueOffset(Rizuzev::PropertySheet::kFloat, eventName(text));
+        return offset < 0 ? -1.0f : *globals.GetValueAt<float>(offset);
+    };
+    for (const char* mark : marks)
+        EXPECT_EQ(1.0f, globalFloat(mark)) << mark;
+    EXPECT_EQ(3.0f, globalFloat("_SunLastEvent")) << "the screen-space mask's last event runs last";
+    sun.GetRenderEventsContext().RemoveAllCommandBuffers();
     SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
     SetManagerPtrInContext(ManagerContext::kQualitySettings, nullptr);
 
