@@ -44,6 +44,7 @@
 #include "Runtime/RenderLoops/DeferredLightPass.h"
 #include "Runtime/RenderLoops/LightingPassUtilities.h"
 #include "Runtime/RenderLoops/QSortInternal.h"
+#include "Runtime/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/RenderLoops/RenderLoopCommon.h"
 #include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
@@ -321,6 +322,7 @@ bool DeferredRenderLoop::RenderGBuffer(RenderTexture* cameraTarget, const Lighti
     if (hdr)
         RenderTexture::SetActive(4, colors, cameraTarget->GetDepthSurfaceHandle(), gbuffer, 0, kCubeFaceUnknown, flags);
     device.SetViewMatrix(m_Context.m_WorldToCamera);
+    RunCameraRenderEvent(m_Context, kCameraEventBeforeGBuffer);
 
     LightmapSettings* lightmaps = GetLightmapSettingsPtr();
     const bool probesBaked = lightmaps != nullptr && lightmaps->AreLightProbesBaked();
@@ -426,6 +428,7 @@ bool DeferredRenderLoop::RenderGBuffer(RenderTexture* cameraTarget, const Lighti
         }
     }
     batch.Flush();
+    RunCameraRenderEvent(m_Context, kCameraEventAfterGBuffer);
     return true;
 }
 
@@ -655,6 +658,7 @@ void DeferredRenderLoop::RenderLighting(const ActiveLightingContext& lights, Ren
     params.leftoverReceiver = leftoverReceiver;
     params.disabledStencil = disabledState;
     params.shadowQuality = quality != nullptr ? quality->GetCurrent().shadows : 0;
+    RunCameraRenderEvent(m_Context, kCameraEventBeforeLighting);
     if (params.material != nullptr)
     {
         for (int i = 0; i < lights.lightCount; ++i)
@@ -664,6 +668,7 @@ void DeferredRenderLoop::RenderLighting(const ActiveLightingContext& lights, Ren
     }
     SetNoShadowsKeywords(passContext);
     device.SetStencilState(disabledState, 0);
+    RunCameraRenderEvent(m_Context, kCameraEventAfterLighting);
     }
     device.SetWireframe(wireframe);
 }
@@ -684,11 +689,13 @@ void DeferredRenderLoop::RenderFinalPass(RenderTexture* cameraTarget, RenderText
     else
         passContext.GetProperties().SetTextureWithPlacement(names.lightBuffer, builtintex::GetWhiteTexture(), Vector2f(1, 1), Vector2f(0, 0));
     Vezod::Material* material = ResolveMaterial(s_DeferredLightMaterialID);
+    RunCameraRenderEvent(m_Context, kCameraEventBeforeFinalPass);
     if (material != nullptr)
     {
         const ChannelAssigns* channels = material->SetPassSlow(1, passContext, 0, false);
         RenderFullScreenQuad(m_Context, channels, 0.0f, 1.0f, 0.0f, 1.0f, m_Context.m_Camera->GetProjectionNear() * 1.001f);
     }
+    RunCameraRenderEvent(m_Context, kCameraEventAfterFinalPass);
     device.SetWireframe(wireframe);
 }
 }  // namespace
@@ -778,7 +785,9 @@ void DoDeferredRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
             gbuffer[i]->SetGlobalProperty(names.gbuffer[i]);
 
     RenderTexture* reflections = nullptr;
+    RunCameraRenderEvent(context, kCameraEventBeforeReflections);
     loop.RenderReflections(cameraTarget, reflections, hdr);
+    RunCameraRenderEvent(context, kCameraEventAfterReflections);
     loop.AddReflectionsToEmission(reflections, gbuffer[3], hdr);
     SetDeferredBuiltinVector(values, "vezod_LightmapFade", fade);
     loop.RenderLighting(lights, cameraTarget, gbuffer, fade, layers, leftoverReceiver, hdr);
@@ -795,6 +804,13 @@ void DoDeferredRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
     Rizuzev::g_GlobalAllowShaderStencil = true;
     if (!hdr)
         loop.RenderFinalPass(cameraTarget, gbuffer[3]);
+    else
+    {
+        // An HDR camera's lights went straight into its target: the final
+        // pass's events run without it.
+        RunCameraRenderEvent(context, kCameraEventBeforeFinalPass);
+        RunCameraRenderEvent(context, kCameraEventAfterFinalPass);
+    }
     if ((camera.GetDepthTextureMode() & kDepthTexDepthNormalsBit) != 0)
         depthNormalsTexture = CombineDepthNormalsTexture(context, objects);
     RenderTexture::SetActive(cameraTarget);

@@ -1,4 +1,5 @@
 #include "Runtime/RenderLoops/LightingPassUtilities.h"
+#include "Runtime/RenderLoops/RenderingCommandBuffer.h"
 
 #include <algorithm>
 #include <new>
@@ -409,4 +410,10 @@ RenderTexture* CombineDepthNormalsTexture(RenderLoopContext& context, const dyna
     static const Rizuzev::FastPropertyName s_Global = Name("_CameraDepthNormalsTexture");
     texture->SetGlobalProperty(s_Global);
     return texture;
+}
+
+void RunCameraRenderEvent(const RenderLoopContext& context, int event)
+{
+    if (context.m_Camera != nullptr)
+        context.m_Camera->GetRenderEventsContext().ExecuteCommandBuffers(event, *Rizuzev::g_SharedPassContext, nullptr, context.m_Camera);
 }

@@ -110,6 +110,9 @@ int ChooseLightMesh(const ActiveLight& light, bool asQuad);
 void RenderLightGeom(const RenderLoopContext& context, const ActiveLight& light, const Vector3f& position, const Matrix4x4f& lightMatrix,
                      bool asQuad, const ChannelAssigns* channels);
 void RenderFullScreenQuad(const RenderLoopContext& context, const ChannelAssigns* channels, float x0, float x1, float y0, float y1, float depth);
+
+// Runs the camera's command buffers of one of its render events.
+void RunCameraRenderEvent(const RenderLoopContext& context, int event);
 // Sets "_LightTexture0" on the material: the light's cookie, else the render
 // settings' default spot cookie. Answers what it set.
 Texture* AssignCookieToMaterial(const Light& light, Vezod::Material* material);

@@ -33,6 +33,7 @@
 #include "Runtime/RenderLoops/DeferredRenderLoops.h"
 #include "Runtime/RenderLoops/LightingPassUtilities.h"
 #include "Runtime/RenderLoops/QSortInternal.h"
+#include "Runtime/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/RenderLoops/RenderLoopCommon.h"
 #include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Shading/IntShader.h"
@@ -152,6 +153,7 @@ RenderTexture* PrePassRenderLoop::RenderBasePass(RenderTexture* cameraTarget, co
     AddRenderLoopTempBuffer(*m_Context.m_RenderLoop, kBuiltinRTNormalsSpec, normalsSpec);
     GraphicsHelper::Clear(keepDepth ? kGfxClearColor : kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0, passContext);
     device.SetViewMatrix(m_Context.m_WorldToCamera);
+    RunCameraRenderEvent(m_Context, kCameraEventBeforeGBuffer);
 
     const CameraEnvironmentHooks& environment = GetCameraEnvironmentHooks();
     const ReflectionSample defaultSample = environment.defaultReflectionSample != nullptr ? environment.defaultReflectionSample() : ReflectionSample();
@@ -227,6 +229,7 @@ RenderTexture* PrePassRenderLoop::RenderBasePass(RenderTexture* cameraTarget, co
         }
     }
     batch.Flush();
+    RunCameraRenderEvent(m_Context, kCameraEventAfterGBuffer);
     return normalsSpec;
 }
 
@@ -268,6 +271,7 @@ void PrePassRenderLoop::RenderLighting(const ActiveLightingContext& lights, Rend
         params.leftoverReceiver = leftoverReceiver;
         params.disabledStencil = disabledState;
         params.shadowQuality = quality != nullptr ? quality->GetCurrent().shadows : 0;
+        RunCameraRenderEvent(m_Context, kCameraEventBeforeLighting);
         for (int i = 0; i < lights.lightCount; ++i)
             DrawDeferredLight(params, lights.lights[i]);
         if (lights.mainLight.activeLight != nullptr)
@@ -275,6 +279,7 @@ void PrePassRenderLoop::RenderLighting(const ActiveLightingContext& lights, Rend
         SetNoShadowsKeywords(passContext);
         SetDeferredBuiltinVector(device.GetBuiltinParamValues(), "vezod_LightmapFade", Vector4f(fade.x, fade.y, 1.0f, 1.0f));
         device.SetStencilState(disabledState, 0);
+        RunCameraRenderEvent(m_Context, kCameraEventAfterLighting);
         if (lightBuffer != nullptr)
             AddRenderLoopTempBuffer(*m_Context.m_RenderLoop, kBuiltinRTLightBuffer, lightBuffer);
         else
@@ -308,6 +313,7 @@ void PrePassRenderLoop::RenderFinalPass(RenderTexture* cameraTarget, RenderTextu
     else
         passContext.GetProperties().SetTextureWithPlacement(names.lightBuffer, hdr ? builtintex::GetBlackTexture() : builtintex::GetWhiteTexture(),
                                                             Vector2f(1, 1), Vector2f(0, 0));
+    RunCameraRenderEvent(m_Context, kCameraEventBeforeFinalPass);
     device.SetViewMatrix(m_Context.m_WorldToCamera);
     LightmapSettings* lightmaps = GetLightmapSettingsPtr();
     const bool probesBaked = lightmaps != nullptr && lightmaps->AreLightProbesBaked();
@@ -368,6 +374,7 @@ void PrePassRenderLoop::RenderFinalPass(RenderTexture* cameraTarget, RenderTextu
         }
     }
     batch.Flush();
+    RunCameraRenderEvent(m_Context, kCameraEventAfterFinalPass);
 }
 }  // namespace
 

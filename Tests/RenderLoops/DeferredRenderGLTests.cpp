@@ -30,6 +30,7 @@
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/RenderLoops/ImageFilters.h"
+#include "Runtime/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/RenderLoops/DeferredRenderLoops.h"
 #include "Runtime/RenderLoops/LightingPassUtilities.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -586,3 +587,54 @@ std::string DeferredRendererName(const ::testing::TestParamInfo<int32_t>& info)
 // the read-backs of pooled targets come out black; not understood yet.
 INSTANTIATE_TEST_SUITE_P(LegacyDevice, DeferredRenderGLTest, ::testing::Values(kGfxRendererOpenGL), DeferredRendererName);
 }  // namespace
+
+// The camera's command buffers at the deferred paths' events: each marks its
+// own global and writes its number into a shared one, so the last writer
+// shows. Deferred shading runs the G-buffer, reflection, lighting and final
+// events, the final pass last; the light pre-pass has no reflection events.
+TEST_P(DeferredRenderGLTest, TheDeferredPathsRunTheCamerasCommandBuffersAtTheirEvents)
+{
+    RenderTexture& target = MakeTarget(32, false);
+    Camera& camera = MakeSceneCamera();
+    MakeCube(Vector3f(0, 0, 0), MakeLitMaterial(ColorRGBAf(0.8f, 0.6f, 0.4f, 1.0f)));
+    MakeLight(kLightDirectional, Vector3f(0, 10, -10), ColorRGBAf(1, 1, 1, 1), 0.7f, kSunRotation);
+    auto property = [](const std::string& text) {
+        Rizuzev::FastPropertyName name;
+        name.Init(text.c_str());
+        return name;
+    };
+    const int events[] = {kCameraEventBeforeGBuffer,  kCameraEventAfterGBuffer,    kCameraEventBeforeLighting,    kCameraEventAfterLighting,
+                          kCameraEventBeforeFinalPass, kCameraEventAfterFinalPass, kCameraEventBeforeReflections, kCameraEventAfterReflections};
+    for (int event : events)
+    {
+        RenderingCommandBuffer* buffer = new RenderingCommandBuffer();
+        buffer->AddSetGlobalFloat(property("_DeferredEvent" + std::to_string(event)), 1.0f);
+        buffer->AddSetGlobalFloat(property("_DeferredLastEvent"), static_cast<float>(event));
+        ASSERT_TRUE(camera.GetRenderEventsContext().AddCommandBuffer(event, buffer));
+        buffer->Release();
+    }
+    Rizuzev::PropertySheet& globals = Rizuzev::g_SharedPassContext->GetProperties();
+    auto globalFloat = [&](const std::string& text) {
+        const int offset = globals.FindValueOffset(Rizuzev::PropertySheet::kFloat, property(text));
+        return offset < 0 ? -1.0f : *globals.GetValueAt<float>(offset);
+    };
+    auto reset = [&] {
+        for (int event : events)
+            globals.SetFloat(property("_DeferredEvent" + std::to_string(event)), 0.0f);
+    };
+    reset();
+    Render(camera, target, kRenderPathDeferred);
+    for (int event : events)
+        EXPECT_EQ(1.0f, globalFloat("_DeferredEvent" + std::to_string(event))) << "deferred shading, event " << event;
+    EXPECT_EQ(float(kCameraEventAfterFinalPass), globalFloat("_DeferredLastEvent"));
+
+    reset();
+    Render(camera, target, kRenderPathPrePass);
+    for (int event : events)
+    {
+        const bool reflections = event == kCameraEventBeforeReflections || event == kCameraEventAfterReflections;
+        EXPECT_EQ(reflections ? 0.0f : 1.0f, globalFloat("_DeferredEvent" + std::to_string(event))) << "light pre-pass, event " << event;
+    }
+    EXPECT_EQ(float(kCameraEventAfterFinalPass), globalFloat("_DeferredLastEvent"));
+    camera.GetRenderEventsContext().RemoveAllCommandBuffers();
+}
