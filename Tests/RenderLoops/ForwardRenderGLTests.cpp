@@ -612,6 +612,79 @@ TEST_P(ForwardRenderGLTest, ACubeShadowsTheFloorUnderTheSun)
     }
 }
 
+// A point lamp over a cube on a floor, with hard shadows of strength 0.6: the
+// lamp's six-face map darkens the floor in the cube's shadow to 1 - 0.6 of
+// what the same lamp gives it unshadowed, and leaves the rest as it was.
+TEST_P(ForwardRenderGLTest, APointLampsCubeMapShadowsTheFloorUnderACube)
+{
+    if (GetParam() != kGfxRendererOpenGL)
+        return;
+    QualitySettings* quality = static_cast<QualitySettings*>(Object::Produce(QualitySettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    quality->Reset();
+    QualitySettings::StoredFields fields = quality->GetStoredFields();
+    fields.levels.assign(1, QualitySettings::QualitySetting());
+    fields.levels[0].shadows = 1;
+    fields.levels[0].shadowDistance = 30.0f;
+    fields.levels[0].shadowCascades = 1;
+    fields.levels[0].pixelLightCount = 4;
+    fields.currentQuality = 0;
+    quality->SetStoredFields(std::move(fields));
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, quality);
+    m_Objects.push_back(quality->GetInstanceID());
+
+    const int size = 128;
+    RenderTexture& target = MakeTarget(size);
+    Camera& camera = MakeCamera(Vector3f(0, 8, -8));
+    QueryTransform(camera.GetGameObject())->SetLocalRotation(AxisAngleToQuaternion(Vector3f(1, 0, 0), 3.14159265f / 4.0f));
+    camera.SetClearFlags(2);
+    camera.SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    camera.SetRenderingPath(kRenderPathForward);
+    camera.SetFar(40.0f);
+    Vezod::Material& material = MakeLitMaterial(ColorRGBAf(0.9f, 0.8f, 0.7f, 1.0f));
+    MeshRenderer& floor = MakeCube(Vector3f(0, -0.1f, 0), material);
+    QueryTransform(floor.GetGameObject())->SetLocalScale(Vector3f(8.0f, 0.1f, 8.0f));
+    MakeCube(Vector3f(0, 1.5f, 0), material);
+    Light& lamp = MakeLight(kLightPoint, Vector3f(0, 4, 0), ColorRGBAf(1, 1, 1, 1), 1.0f, Quaternionf::identity());
+    lamp.SetRange(12.0f);
+    lamp.AwakeFromLoad(kDefaultAwakeFromLoad);
+    const std::vector<LitPixel> plain = Render(camera, target);
+    ShadowSettings shadows;
+    shadows.m_Type = 1;
+    shadows.m_Strength = 0.6f;
+    lamp.SetShadowSettings(shadows);
+    dynamic_array<ShadowMapRecord> maps;
+    g_ShadowMapLog = &maps;
+    const std::vector<LitPixel> shadowed = Render(camera, target);
+    g_ShadowMapLog = nullptr;
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, nullptr);
+
+    ASSERT_EQ(1u, maps.size());
+    EXPECT_EQ(kLightPoint, maps[0].lightType);
+    auto at = [&](const std::vector<LitPixel>& pixels, const Vector3f& world) {
+        const Vector3f p = camera.WorldToViewportPoint(world);
+        return pixels[size_t(p.y * size) * size + size_t(p.x * size)];
+    };
+    // The cube (half width 1, from height 0.5 to 2.5) under the lamp at 4:
+    // its shadow covers the floor out to 1 x 4 / 1.5 = 2.67 from the centre;
+    // in front of the cube, seen past it by the camera.
+    for (const Vector3f& point : {Vector3f(0.0f, 0.0f, -2.0f), Vector3f(0.8f, 0.0f, -2.0f), Vector3f(-0.8f, 0.0f, -1.8f)})
+    {
+        const LitPixel before = at(plain, point), after = at(shadowed, point);
+        EXPECT_GT(before.r, 20) << point.x << ", " << point.z;
+        EXPECT_NEAR(before.r * 0.4, after.r, 2.0) << point.x << ", " << point.z;
+        EXPECT_NEAR(before.g * 0.4, after.g, 2.0) << point.x << ", " << point.z;
+        EXPECT_NEAR(before.b * 0.4, after.b, 2.0) << point.x << ", " << point.z;
+    }
+    // Beyond it: unchanged.
+    for (const Vector3f& point : {Vector3f(3.5f, 0.0f, -3.0f), Vector3f(-3.5f, 0.0f, -1.0f), Vector3f(0.0f, 0.0f, -3.5f)})
+    {
+        const LitPixel before = at(plain, point), after = at(shadowed, point);
+        EXPECT_NEAR(before.r, after.r, 2) << point.x << ", " << point.z;
+        EXPECT_NEAR(before.g, after.g, 2) << point.x << ", " << point.z;
+        EXPECT_NEAR(before.b, after.b, 2) << point.x << ", " << point.z;
+    }
+}
+
 // The sun at two and four cascades: the map halves its height for two tiles
 // side by side, is square for 2 x 2 tiles, and its split distances are
 // near + fraction x (shadow distance - near) for the quality level's fractions.
