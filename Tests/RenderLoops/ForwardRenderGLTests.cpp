@@ -720,14 +720,23 @@ protected:
     }
 
     // A floor, a cube on it and an oblique sun seen from above and in front.
-    Camera& MakeSunScene()
+    // A camera looking down at 45 degrees. Each position gets a camera of its
+    // own: the tests deliver no transform messages to refresh a moved one.
+    Camera& MakeSunCamera(const Vector3f& position)
     {
-        RenderTexture& target = MakeTarget(64);
-        Camera& camera = MakeCamera(Vector3f(0.3f, 8, -8));
+        if (m_Target == nullptr)
+            m_Target = &MakeTarget(64);
+        Camera& camera = MakeCamera(position);
         QueryTransform(camera.GetGameObject())->SetLocalRotation(AxisAngleToQuaternion(Vector3f(1, 0, 0), 3.14159265f / 4.0f));
         camera.SetRenderingPath(kRenderPathForward);
         camera.SetFar(60.0f);
-        camera.SetTargetTexture(&target);
+        camera.SetTargetTexture(m_Target);
+        return camera;
+    }
+
+    Camera& MakeSunScene()
+    {
+        Camera& camera = MakeSunCamera(Vector3f(0.3f, 8, -8));
         Vezod::Material& material = MakeLitMaterial(ColorRGBAf(1, 1, 1, 1));
         MeshRenderer& floor = MakeCube(Vector3f(0, -0.1f, 0), material);
         QueryTransform(floor.GetGameObject())->SetLocalScale(Vector3f(8.0f, 0.1f, 8.0f));
@@ -755,6 +764,7 @@ protected:
     }
 
     MinMaxAABB m_Receivers;
+    RenderTexture* m_Target = nullptr;
 };
 
 TEST_P(ShadowFitGLTest, SamplingOffsetsAreHalfATexelOfTheMap)
@@ -797,15 +807,14 @@ TEST_P(ShadowFitGLTest, ASubTexelCameraMoveLeavesTheStableLightMatrixAlone)
 {
     UseShadowQuality(1, m_Objects);
     Camera& camera = MakeSunScene();
-    Transform& cameraTransform = *QueryTransform(camera.GetGameObject());
     CullResults firstResults;
     ShadowMapJobHeader* first = PrepareSun(camera, firstResults);
     ASSERT_NE(nullptr, first);
     const ShadowCascadeInfo before = first->cascades[0];
-    ReleaseShadowMapJobHeader(first);
     ASSERT_TRUE(before.enabled);
     const float texel = before.texelSize[0];
     ASSERT_GT(texel, 0.0f);
+    ReleaseShadowMapJobHeader(first);
     const Vector3f right(before.lightMatrix.Get(0, 0), before.lightMatrix.Get(1, 0), before.lightMatrix.Get(2, 0));
     // The light sits on whole texels across the light.
     const float across = Dot(right, before.lightMatrix.GetPosition()) / texel;
@@ -816,7 +825,7 @@ TEST_P(ShadowFitGLTest, ASubTexelCameraMoveLeavesTheStableLightMatrixAlone)
     const float q = Dot(right, before.outerSphereCenter) / texel;
     const float inCell = std::trunc(q) + (q < 0.0f ? -0.5f : 0.5f);
     const float inCellOther = std::trunc(q) + (q < 0.0f ? -0.9f : 0.1f);
-    const Vector3f start = cameraTransform.GetPosition();
+    const Vector3f start = QueryTransform(camera.GetGameObject())->GetPosition();
     struct Move
     {
         float texels;
@@ -824,9 +833,9 @@ TEST_P(ShadowFitGLTest, ASubTexelCameraMoveLeavesTheStableLightMatrixAlone)
     };
     for (const Move& move : {Move{inCell - q, true}, Move{inCellOther - q, true}, Move{inCell - q + 1.5f, false}})
     {
-        cameraTransform.SetPosition(start + right * (move.texels * texel));
+        Camera& moved = MakeSunCamera(start + right * (move.texels * texel));
         CullResults results;
-        ShadowMapJobHeader* header = PrepareSun(camera, results);
+        ShadowMapJobHeader* header = PrepareSun(moved, results);
         ASSERT_NE(nullptr, header);
         const ShadowCascadeInfo after = header->cascades[0];
         ReleaseShadowMapJobHeader(header);
