@@ -29,6 +29,9 @@
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/RenderLoops/ShadowMaps.h"
+#include "Runtime/RenderLoops/ForwardShadows.h"
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Shading/Material.h"
@@ -753,3 +756,233 @@ TEST_P(ForwardRenderGLTest, SunCascadesSplitTheShadowDistanceIntoTiles)
     }
     SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
 }
+
+// The sun's map fit on the legacy device, from the light matrices its
+// preparation job leaves in the header: the sampling offsets of a 1024 x 512
+// map, the stable fit moving a cascade only in whole texels, and the view
+// slice of every cascade landing inside its own tile.
+namespace
+{
+void UseShadowQuality(int cascades, std::vector<int>& objects)
+{
+    QualitySettings* quality =
+        static_cast<QualitySettings*>(Object::Produce(QualitySettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    quality->Reset();
+    QualitySettings::StoredFields fields = quality->GetStoredFields();
+    fields.levels.assign(1, QualitySettings::QualitySetting());
+    fields.levels[0].shadows = 1;
+    fields.levels[0].shadowDistance = 40.0f;
+    fields.levels[0].shadowProjection = 1;
+    fields.levels[0].shadowCascades = cascades;
+    fields.levels[0].shadowCascade2Split = 0.25f;
+    fields.levels[0].shadowCascade4Split = Vector3f(0.1f, 0.3f, 0.6f);
+    fields.currentQuality = 0;
+    quality->SetStoredFields(std::move(fields));
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, quality);
+    objects.push_back(quality->GetInstanceID());
+}
+}  // namespace
+
+class ShadowFitGLTest : public ForwardRenderGLTest
+{
+protected:
+    void TearDown() override
+    {
+        SetManagerPtrInContext(ManagerContext::kQualitySettings, nullptr);
+        ForwardRenderGLTest::TearDown();
+    }
+
+    // A floor, a cube on it and an oblique sun seen from above and in front.
+    // A camera looking down at 45 degrees. Each position gets a camera of its
+    // own: the tests deliver no transform messages to refresh a moved one.
+    Camera& MakeSunCamera(const Vector3f& position)
+    {
+        if (m_Target == nullptr)
+            m_Target = &MakeTarget(64);
+        Camera& camera = MakeCamera(position);
+        QueryTransform(camera.GetGameObject())->SetLocalRotation(AxisAngleToQuaternion(Vector3f(1, 0, 0), 3.14159265f / 4.0f));
+        camera.SetRenderingPath(kRenderPathForward);
+        camera.SetFar(60.0f);
+        camera.SetTargetTexture(m_Target);
+        return camera;
+    }
+
+    Camera& MakeSunScene()
+    {
+        Camera& camera = MakeSunCamera(Vector3f(0.3f, 8, -8));
+        Vezod::Material& material = MakeLitMaterial(ColorRGBAf(1, 1, 1, 1));
+        MeshRenderer& floor = MakeCube(Vector3f(0, -0.1f, 0), material);
+        QueryTransform(floor.GetGameObject())->SetLocalScale(Vector3f(8.0f, 0.1f, 8.0f));
+        MakeCube(Vector3f(0, 1.5f, 0), material);
+        Light& sun = MakeLight(kLightDirectional, Vector3f(0, 10, 0), ColorRGBAf(1, 1, 1, 1), 1.0f,
+                               AxisAngleToQuaternion(Normalize(Vector3f(1, 0.2f, 0.1f)), 3.14159265f * 0.7f));
+        sun.SetShadows(1);
+        m_Receivers = MinMaxAABB(Vector3f(-8, -0.2f, -8), Vector3f(8, 3, 8));
+        return camera;
+    }
+
+    // Culls the camera and prepares the sun's map, its job done; null when
+    // the sun got none.
+    ShadowMapJobHeader* PrepareSun(Camera& camera, CullResults& results)
+    {
+        camera.Cull(results);
+        SyncFenceCullResults(results);
+        if (results.shadowedLights.size() != 1)
+            return nullptr;
+        const ActiveLight& active = results.activeLights.lights[results.shadowedLights[0].lightIndex];
+        ShadowMapJobHeader* header = PrepareShadowMaps(results, active, m_Receivers);
+        if (header != nullptr)
+            CompleteFenceInternal(header->prepareFence);
+        return header;
+    }
+
+    MinMaxAABB m_Receivers;
+    RenderTexture* m_Target = nullptr;
+};
+
+TEST_P(ShadowFitGLTest, SamplingOffsetsAreHalfATexelOfTheMap)
+{
+    Camera& camera = MakeSunScene();
+    Light& light = MakeLight(kLightSpot, Vector3f(0, 4, 0), ColorRGBAf(1, 1, 1, 1), 1.0f, Quaternionf::identity());
+    struct Case
+    {
+        int width, height;
+        float dx, dy;
+    };
+    for (const Case& c : {Case{1024, 512, 0.00048828125f, 0.0009765625f}, Case{512, 1024, 0.0009765625f, 0.00048828125f},
+                          Case{2048, 2048, 0.000244140625f, 0.000244140625f}})
+    {
+        RenderTexture* map = static_cast<RenderTexture*>(Object::Produce(kRenderTextureClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        map->Reset();
+        map->SetWidth(c.width);
+        map->SetHeight(c.height);
+        map->SetDepthFormat(kDepthFormat16);
+        map->AwakeFromLoad(kDefaultAwakeFromLoad);
+        m_Objects.push_back(map->GetInstanceID());
+        SetLightShadowProps(camera, light, map, Matrix4x4f::identity, *Rizuzev::g_SharedPassContext);
+        const BuiltinShaderParamValues& values = GetGfxDevice()->GetBuiltinParamValues();
+        const float signs[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+        for (int i = 0; i < 4; ++i)
+        {
+            int index = -1;
+            const std::string name = "_ShadowOffsets" + std::to_string(i);
+            ASSERT_TRUE(IsVectorBuiltinParam(name.c_str(), &index)) << name;
+            const Vector4f v = values.GetVectorParam(static_cast<BuiltinShaderVectorParam>(index));
+            EXPECT_EQ(signs[i][0] * c.dx, v.x) << name << " of " << c.width << " x " << c.height;
+            EXPECT_EQ(signs[i][1] * c.dy, v.y) << name << " of " << c.width << " x " << c.height;
+            EXPECT_EQ(0.0f, v.z);
+            EXPECT_EQ(0.0f, v.w);
+        }
+    }
+}
+
+TEST_P(ShadowFitGLTest, ASubTexelCameraMoveLeavesTheStableLightMatrixAlone)
+{
+    UseShadowQuality(1, m_Objects);
+    Camera& camera = MakeSunScene();
+    CullResults firstResults;
+    ShadowMapJobHeader* first = PrepareSun(camera, firstResults);
+    ASSERT_NE(nullptr, first);
+    const ShadowCascadeInfo before = first->cascades[0];
+    ASSERT_TRUE(before.enabled);
+    const float texel = before.texelSize[0];
+    ASSERT_GT(texel, 0.0f);
+    ReleaseShadowMapJobHeader(first);
+    const Vector3f right(before.lightMatrix.Get(0, 0), before.lightMatrix.Get(1, 0), before.lightMatrix.Get(2, 0));
+    // The light sits on whole texels across the light.
+    const float across = Dot(right, before.lightMatrix.GetPosition()) / texel;
+    EXPECT_NEAR(std::round(across), across, 1e-2f);
+
+    // Moves that keep the sphere's centre inside its texel (the snap rounds
+    // towards zero), then one of a texel and a half.
+    const float q = Dot(right, before.outerSphereCenter) / texel;
+    const float inCell = std::trunc(q) + (q < 0.0f ? -0.5f : 0.5f);
+    const float inCellOther = std::trunc(q) + (q < 0.0f ? -0.9f : 0.1f);
+    const Vector3f start = QueryTransform(camera.GetGameObject())->GetPosition();
+    struct Move
+    {
+        float texels;
+        bool sameMatrix;
+    };
+    for (const Move& move : {Move{inCell - q, true}, Move{inCellOther - q, true}, Move{inCell - q + 1.5f, false}})
+    {
+        Camera& moved = MakeSunCamera(start + right * (move.texels * texel));
+        CullResults results;
+        ShadowMapJobHeader* header = PrepareSun(moved, results);
+        ASSERT_NE(nullptr, header);
+        const ShadowCascadeInfo after = header->cascades[0];
+        ReleaseShadowMapJobHeader(header);
+        ASSERT_TRUE(after.enabled);
+        EXPECT_NEAR(texel, after.texelSize[0], texel * 1e-4f);
+        if (move.sameMatrix)
+        {
+            for (int k = 0; k < 16; ++k)
+                EXPECT_NEAR(before.lightMatrix.GetPtr()[k], after.lightMatrix.GetPtr()[k], texel * 1e-3f)
+                    << "element " << k << " after a move of " << move.texels << " texels";
+        }
+        else
+        {
+            const float shift = Dot(right, after.lightMatrix.GetPosition() - before.lightMatrix.GetPosition()) / texel;
+            EXPECT_NEAR(std::round(shift), shift, 1e-2f) << move.texels;
+            EXPECT_GE(std::fabs(shift), 0.99f) << move.texels;
+        }
+    }
+}
+
+TEST_P(ShadowFitGLTest, EachCascadesViewSliceLandsInsideItsTile)
+{
+    if (!gGraphicsCaps.supportsShadowCascades)
+        GTEST_SKIP() << "the device has no shadow cascades";
+    Camera& camera = MakeSunScene();
+    for (int cascades : {2, 4})
+    {
+        UseShadowQuality(cascades, m_Objects);
+        const Transform& view = *QueryTransform(camera.GetGameObject());
+        const Quaternionf rotation = view.GetRotation();
+        const Vector3f eye = view.GetPosition();
+        const Vector3f forward = RotateVectorByQuat(rotation, Vector3f(0, 0, 1));
+        const Vector3f up = RotateVectorByQuat(rotation, Vector3f(0, 1, 0));
+        const Vector3f side = RotateVectorByQuat(rotation, Vector3f(1, 0, 0));
+        const float tanHalf = std::tan(camera.GetFov() * 0.5f * 3.14159265f / 180.0f);
+        CullResults results;
+        ShadowMapJobHeader* header = PrepareSun(camera, results);
+        ASSERT_NE(nullptr, header) << cascades;
+        ASSERT_EQ(cascades, header->cascadeCount);
+        const std::vector<float> fractions =
+            cascades == 4 ? std::vector<float>{0.0f, 0.1f, 0.3f, 0.6f, 1.0f} : std::vector<float>{0.0f, 0.25f, 1.0f};
+        // Slices start at near + fraction x the depth the cascades cover.
+        const float nearClip = camera.GetNear();
+        const float covered = (header->cascades[1].minViewDistance - nearClip) / fractions[1];
+        EXPECT_GT(covered, 0.0f);
+        EXPECT_LE(nearClip + covered, 40.0f * 1.0001f);
+        const float texelX = 1.0f / static_cast<float>(header->shadowMapWidth);
+        const float texelY = 1.0f / static_cast<float>(header->shadowMapHeight);
+        const float tileW = static_cast<float>(header->tileWidth), tileH = static_cast<float>(header->tileHeight);
+        const float marginX = 5.0f * tileW / (tileW + 10.0f) - 1.01f, marginY = 5.0f * tileH / (tileH + 10.0f) - 1.01f;
+        for (int i = 0; i < cascades; ++i)
+        {
+            ASSERT_TRUE(header->cascades[i].enabled) << cascades << " cascade " << i;
+            EXPECT_NEAR(nearClip + fractions[i] * covered, header->cascades[i].minViewDistance, 1e-3f);
+            const int column = i % header->tilesX, row = i / header->tilesX;
+            const float left = static_cast<float>(column) / header->tilesX, right = static_cast<float>(column + 1) / header->tilesX;
+            const float bottom = static_cast<float>(row) / header->tilesY, top = static_cast<float>(row + 1) / header->tilesY;
+            for (int k = 0; k < 8; ++k)
+            {
+                const float depth = nearClip + fractions[i + ((k & 4) ? 1 : 0)] * covered;
+                const float x = (k & 1) ? 1.0f : -1.0f, y = (k & 2) ? 1.0f : -1.0f;
+                const Vector3f corner = eye + forward * depth + side * (x * depth * tanHalf) + up * (y * depth * tanHalf);
+                const Vector3f uv = header->worldToShadow[i].MultiplyPoint3(corner);
+                // Inside the tile, clear of its half of the ten-texel border
+                // (5 T / (T + 10) texels of a tile T texels wide) less the
+                // texel the snap may shift it by.
+                EXPECT_GT(uv.x, left + marginX * texelX) << cascades << " cascade " << i << " corner " << k;
+                EXPECT_LT(uv.x, right - marginX * texelX) << cascades << " cascade " << i << " corner " << k;
+                EXPECT_GT(uv.y, bottom + marginY * texelY) << cascades << " cascade " << i << " corner " << k;
+                EXPECT_LT(uv.y, top - marginY * texelY) << cascades << " cascade " << i << " corner " << k;
+            }
+        }
+        ReleaseShadowMapJobHeader(header);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LegacyDevice, ShadowFitGLTest, ::testing::Values(kGfxRendererOpenGL), ForwardRendererName);
