@@ -813,15 +813,11 @@ TEST(PlayerProcess, TheDemoRendersItsCameraOffScreenIntoAScreenshot)
 // stage is lit per pixel: texture × tint × (sun colour × N·L × shadow + the
 // trilight ambient through its nine-coefficient probe); the lamps add nothing
 // beyond their ranges (their attenuation reaches zero there) and the shader
-// computes no fog. Samples are stage pixels whose whole 5 × 5 neighbourhood is
-// outside every lamp's range, inside one checker square, away from the stage's
-// edge and the corner camera, seen past no other object and with a ray towards
-// the sun that passes well clear of every cube.
-// Disabled while the sun's soft shadow darkens its own receivers: sunlit stage
-// pixels far from every caster read 17 to 25 % less sun than the reference (the
-// same pixels match it exactly when the demo is built with the sun unshadowed),
-// because the shadow casters apply only the constant depth bias.
-TEST(PlayerProcess, DISABLED_TheDemoScreenshotMatchesTheSunlitReference)
+// computes no fog. Samples are stage pixels outside every lamp's range and well
+// inside one checker square, whose whole 5 × 5 neighbourhood is on the stage
+// away from its edge and the corner camera, seen past no other object and with
+// rays towards the sun that pass well clear of every cube; and sky pixels.
+TEST(PlayerProcess, TheDemoScreenshotMatchesTheSunlitReference)
 {
     PlayerBundle bundle("DemoReference");
     const std::string data = bundle.Path() + "/Contents/Resources/Data";
@@ -918,8 +914,8 @@ TEST(PlayerProcess, DISABLED_TheDemoScreenshotMatchesTheSunlitReference)
     const double sky[3] = {0.45, 0.5, 0.6}, equator[3] = {0.3, 0.3, 0.3}, ground[3] = {0.1, 0.08, 0.06};
 
     // Where a pixel's ray meets the stage and which kind of square it lands in
-    // (0 dark, 1 light): off the stage where it lands near the stage's edge or
-    // within a lamp's reach, where the camera sees it past a box, or where the
+    // (0 dark, 1 light): off the stage where it lands near the stage's edge,
+    // where the camera sees it past a box, or where the
     // ray towards the sun passes within a metre of one (the soft shadow's
     // penumbra is far narrower); near an edge of a square where the texture's
     // filtering mixes the two colours.
@@ -939,9 +935,6 @@ TEST(PlayerProcess, DISABLED_TheDemoScreenshotMatchesTheSunlitReference)
         const double u = (p.x - stageCentreX) / stageSide + 0.5, v = (p.z - stageCentreZ) / stageSide + 0.5;
         if (u < 0.02 || u > 0.98 || v < 0.02 || v > 0.98)
             return {kOffStage, {}, false};
-        for (const auto& lamp : lamps)
-            if (distance(p, lamp.position) < lamp.range + 0.1)
-                return {kOffStage, {}, false};
         // In the cubes' shadow where the ray meets a cube half a metre inside
         // its faces.
         bool shadowed = false;
@@ -987,6 +980,11 @@ TEST(PlayerProcess, DISABLED_TheDemoScreenshotMatchesTheSunlitReference)
             const Hit hit = stageHit(px, py);
             if (hit.square < 0)
                 continue;
+            bool reached = false;
+            for (const auto& lamp : lamps)
+                reached = reached || distance(hit.point, lamp.position) < lamp.range + 0.05;
+            if (reached)
+                continue;
             bool steady = true;
             for (int dy = -2; steady && dy <= 2; ++dy)
                 for (int dx = -2; steady && dx <= 2; ++dx)
@@ -1020,10 +1018,36 @@ TEST(PlayerProcess, DISABLED_TheDemoScreenshotMatchesTheSunlitReference)
                 }
             }
         }
+    // The sky in the top left (no object draws there): the sky shader's
+    // gradients from the horizon colour to the zenith colour above it and to
+    // the ground colour below, by the height of the view direction.
+    int skySamples = 0;
+    for (int py = 2; py < height / 4; py += 4)
+        for (int px = 2; px < width / 2; px += 4)
+        {
+            const V3 d = viewRay(px, py);
+            const double y = d.y / std::sqrt(dot(d, d));
+            const double horizon[3] = {0.75, 0.8, 0.85}, zenith[3] = {0.2, 0.4, 0.8}, ground[3] = {0.15, 0.13, 0.1};
+            const size_t at = (size_t(py) * width + px) * 3;
+            for (int c = 0; c < 3; ++c)
+            {
+                const double value = y >= 0.0 ? horizon[c] + (zenith[c] - horizon[c]) * std::min(1.0, y)
+                                               : horizon[c] + (ground[c] - horizon[c]) * std::min(1.0, -y * 4.0);
+                const int expected = static_cast<int>(std::lround(value * 255.0));
+                if (std::abs(pixels[at + c] - expected) > 2)
+                {
+                    failures << " sky (" << px << "," << py << "): " << int(pixels[at]) << "," << int(pixels[at + 1]) << "," << int(pixels[at + 2])
+                             << " channel " << c << " for " << expected << "\n";
+                    break;
+                }
+            }
+            ++skySamples;
+        }
+    EXPECT_GT(skySamples, 100);
     // Both kinds of square are sampled, each more than a handful of times.
     EXPECT_GE(samples[0], 5) << "dark squares sampled";
     EXPECT_GE(samples[1], 5) << "light squares sampled";
-    EXPECT_EQ(failures.str(), "") << "stage pixels far from the reference:\n" << failures.str();
+    EXPECT_EQ(failures.str(), "") << "pixels far from the reference:\n" << failures.str();
     std::cout << "sampled " << samples[0] << " dark and " << samples[1] << " light stage pixels, " << shadowedSamples << " in the sun's shadow\n";
 }
 
