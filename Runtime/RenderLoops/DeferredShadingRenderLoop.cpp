@@ -387,7 +387,7 @@ bool DeferredRenderLoop::RenderGBuffer(RenderTexture* cameraTarget, const Lighti
         lightmapCache.Apply(renderer, object.staticBatchIndex);
         SphericalHarmonicsL2 sh;
         if (settings != nullptr)
-            sh = settings->GetAmbientProbe();
+            sh = settings->GetFinalAmbientProbe();
         else
             sh.SetZero();
         SphericalHarmonicsL2 probe;

@@ -156,7 +156,7 @@ void ForwardShaderRenderLoop::Run(bool opaque, bool leftovers, const ActiveLight
     FindForwardLightsParams params;
     params.pixelLightCount = quality != nullptr ? quality->GetCurrent().pixelLightCount : 4;
     if (RenderSettings* settings = GetRenderSettingsPtr())
-        params.ambientSH = settings->GetAmbientProbe();
+        params.ambientSH = settings->GetFinalAmbientProbe();
     else
         params.ambientSH.SetZero();
     if (LightmapSettings* lightmaps = GetLightmapSettingsPtr())

@@ -345,7 +345,7 @@ void PrePassRenderLoop::RenderFinalPass(RenderTexture* cameraTarget, RenderTextu
         lightmapCache.Apply(renderer, object.staticBatchIndex);
         SphericalHarmonicsL2 sh;
         if (settings != nullptr)
-            sh = settings->GetAmbientProbe();
+            sh = settings->GetFinalAmbientProbe();
         else
             sh.SetZero();
         SphericalHarmonicsL2 probe;

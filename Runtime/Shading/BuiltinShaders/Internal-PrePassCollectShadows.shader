@@ -177,10 +177,22 @@ void main() {
     vec4 coord = (_World2Shadow * world) * weights.x + (_World2Shadow1 * world) * weights.y + (_World2Shadow2 * world) * weights.z +
                  (_World2Shadow3 * world) * weights.w;
     vec2 texel = 2.0 * abs(_ShadowOffsets1.xy);
+    // Each tap compares the depth the receiver's own plane has under it (its
+    // slope in the map from the screen derivatives), less one texel of that
+    // slope for the filtered compare, so a sloped receiver does not shadow
+    // itself across the kernel; at silhouettes the correction stays bounded.
+    vec3 du = dFdx(coord.xyz);
+    vec3 dv = dFdy(coord.xyz);
+    float det = du.x * dv.y - du.y * dv.x;
+    vec2 slope = abs(det) > 1e-20 ? vec2(dv.y * du.z - du.y * dv.z, du.x * dv.z - dv.x * du.z) / det : vec2(0.0);
     float lit = 0.0;
     for (int y = -2; y <= 2; ++y)
         for (int x = -2; x <= 2; ++x)
-            lit += SHADOW(_ShadowMapTexture, vec3(coord.xy + vec2(float(x), float(y)) * texel, coord.z));
+        {
+            vec2 offset = vec2(float(x), float(y)) * texel;
+            float correction = clamp(dot(offset, slope) - dot(texel, abs(slope)), -0.02, 0.02);
+            lit += SHADOW(_ShadowMapTexture, vec3(coord.xy + offset, coord.z + correction));
+        }
     lit /= 25.0;
     float shadow = mix(_LightShadowData.x, 1.0, lit);
     float fade = clamp(z * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
@@ -241,10 +253,22 @@ void main() {
     vec4 coord = (_World2Shadow * world) * weights.x + (_World2Shadow1 * world) * weights.y + (_World2Shadow2 * world) * weights.z +
                  (_World2Shadow3 * world) * weights.w;
     vec2 texel = 2.0 * abs(_ShadowOffsets1.xy);
+    // Each tap compares the depth the receiver's own plane has under it (its
+    // slope in the map from the screen derivatives), less one texel of that
+    // slope for the filtered compare, so a sloped receiver does not shadow
+    // itself across the kernel; at silhouettes the correction stays bounded.
+    vec3 du = dFdx(coord.xyz);
+    vec3 dv = dFdy(coord.xyz);
+    float det = du.x * dv.y - du.y * dv.x;
+    vec2 slope = abs(det) > 1e-20 ? vec2(dv.y * du.z - du.y * dv.z, du.x * dv.z - dv.x * du.z) / det : vec2(0.0);
     float lit = 0.0;
     for (int y = -2; y <= 2; ++y)
         for (int x = -2; x <= 2; ++x)
-            lit += SHADOW(_ShadowMapTexture, vec3(coord.xy + vec2(float(x), float(y)) * texel, coord.z));
+        {
+            vec2 offset = vec2(float(x), float(y)) * texel;
+            float correction = clamp(dot(offset, slope) - dot(texel, abs(slope)), -0.02, 0.02);
+            lit += SHADOW(_ShadowMapTexture, vec3(coord.xy + offset, coord.z + correction));
+        }
     lit /= 25.0;
     float shadow = mix(_LightShadowData.x, 1.0, lit);
     float fade = clamp(z * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);

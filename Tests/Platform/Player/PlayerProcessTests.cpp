@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <regex>
 #include <fstream>
@@ -804,6 +805,250 @@ TEST(PlayerProcess, TheDemoRendersItsCameraOffScreenIntoAScreenshot)
     EXPECT_GE(notBlack, halfFace + 1) << described;
     EXPECT_EQ(sky, 0) << described;
     EXPECT_GT(brightest - darkest, 60) << described;
+}
+
+// The run command's headless screenshot against a reference computed here from
+// the demo's description (Tools/DemoGame/DemoGame.txt) and its lit shader
+// (Tools/DemoGame/Shaders/Lit.shader), in the demo's gamma colour space. The
+// stage is lit per pixel: texture × tint × (sun colour × N·L × shadow + the
+// trilight ambient through its nine-coefficient probe); the lamps add nothing
+// beyond their ranges (their attenuation reaches zero there) and the shader
+// computes no fog. Samples are stage pixels outside every lamp's range and well
+// inside one checker square, whose whole 5 × 5 neighbourhood is on the stage
+// away from its edge and the corner camera, seen past no other object and with
+// rays towards the sun that pass well clear of every cube; and sky pixels.
+TEST(PlayerProcess, TheDemoScreenshotMatchesTheSunlitReference)
+{
+    PlayerBundle bundle("DemoReference");
+    const std::string data = bundle.Path() + "/Contents/Resources/Data";
+    bundle.AddDemoData(data, true);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("VEZOD_DEMO_SCREENSHOT", "shot.png", 1);
+    PlayerProcess player(bundle, {});
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("VEZOD_DEMO_SCREENSHOT");
+    ASSERT_TRUE(player.Started());
+    ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
+    ASSERT_EQ(player.ExitCode(), 0) << player.Output();
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, (data + "/shot.png").c_str())) << player.Output();
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    const int width = static_cast<int>(image.width), height = static_cast<int>(image.height);
+
+    struct V3
+    {
+        double x, y, z;
+    };
+    const auto dot = [](V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+    const auto distance = [](V3 a, V3 b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z)); };
+    // The camera "Eye": at (0, 4, -14), pitched 20 degrees down, 60 degree field of view.
+    const V3 eye = {0.0, 4.0, -14.0};
+    const double pitch = 20.0 * M_PI / 180.0, tanHalf = std::tan(30.0 * M_PI / 180.0), aspect = double(width) / height;
+    const auto viewRay = [&](double px, double py) {
+        const double cx = ((px + 0.5) / width * 2.0 - 1.0) * tanHalf * aspect, cy = (1.0 - (py + 0.5) / height * 2.0) * tanHalf;
+        return V3{cx, cy * std::cos(pitch) - std::sin(pitch), cy * std::sin(pitch) + std::cos(pitch)};
+    };
+    // The sun "Daylight", rotated (50, -30, 0): about z, then x, then y. Its
+    // direction towards the light is minus its forward axis.
+    const double sunX = 50.0 * M_PI / 180.0, sunY = -30.0 * M_PI / 180.0;
+    const V3 towardsSun = {-std::cos(sunX) * std::sin(sunY), std::sin(sunX), -std::cos(sunX) * std::cos(sunY)};
+    const double sunColor[3] = {1.0 * 1.1, 0.95 * 1.1, 0.85 * 1.1}, shadowStrength = 0.7;
+    // Every box that draws or may cast: the two lit cubes, the movie screen and
+    // the glass pane (side 1.5 cubes; a 3 m pane). The flag's cloth has no
+    // material and draws nothing.
+    struct Box
+    {
+        V3 lo, hi;
+    };
+    const Box boxes[] = {{{-3.75, -5.25, 1.25}, {-2.25, -3.75, 2.75}}, {{3.25, -5.25, -1.75}, {4.75, -3.75, -0.25}},
+                         {{-0.75, -2.75, 3.25}, {0.75, -1.25, 4.75}},  {{-1.0, -5.0, 0.95}, {2.0, -2.0, 1.05}}};
+    const auto rayMeetsBox = [&](V3 from, V3 direction, const Box& box, double grow) {
+        double near = 0.0, far = 1e9;
+        const double o[3] = {from.x, from.y, from.z}, d[3] = {direction.x, direction.y, direction.z};
+        const double lo[3] = {box.lo.x - grow, box.lo.y - grow, box.lo.z - grow}, hi[3] = {box.hi.x + grow, box.hi.y + grow, box.hi.z + grow};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            if (std::fabs(d[axis]) < 1e-12)
+            {
+                if (o[axis] < lo[axis] || o[axis] > hi[axis])
+                    return false;
+                continue;
+            }
+            double a = (lo[axis] - o[axis]) / d[axis], b = (hi[axis] - o[axis]) / d[axis];
+            if (a > b)
+                std::swap(a, b);
+            near = std::max(near, a);
+            far = std::min(far, b);
+        }
+        return near <= far;
+    };
+    // The lamps and their ranges: the point lamps and the spot lamp.
+    const struct
+    {
+        V3 position;
+        double range;
+    } lamps[] = {{{-6, -3, -4}, 8}, {{0, -3, 6}, 8}, {{6, -3, -4}, 8}, {{4, 1, -1}, 9}, {{-5, -3.2, 3}, 5}};
+    // The stage: a plane of side 16 at (-1.5, -4.98, 1.5) facing up, its
+    // checker repeated 4 × 4 times (squares of 1 m, four texels each).
+    const double stageY = -4.98, stageCentreX = -1.5, stageCentreZ = 1.5, stageSide = 16.0, repeat = 4.0;
+    // The generated checker's texels as stored (8 bits a channel), dark where
+    // the square's column and row add up to an even number.
+    const auto texel = [](double value) { return std::lround(value * 255.0) / 255.0; };
+    const double dark[3] = {texel(0.2), texel(0.3), texel(0.8)}, light[3] = {texel(1.0), texel(0.9), texel(0.2)};
+    const double tint[3] = {0.95, 0.9, 0.85};
+    // The trilight ambient as the probe holds it: the equator colour, plus the
+    // sky's and the ground's differences from it as lights from straight up and
+    // down, each projected with the clamped-cosine bands (1, 2/3, 1/4) and the
+    // 16π/17 scale, read back at the normal.
+    const auto probe = [](V3 d, V3 n) {
+        const double c0 = 0.28209479, c1 = 0.48860251, c2 = 1.09254843, c6 = 0.31539157, c8 = 0.54627421;
+        const double band1 = c1 * c1 * (d.x * n.x + d.y * n.y + d.z * n.z);
+        const double band2 = c2 * c2 * (d.x * d.y * n.x * n.y + d.y * d.z * n.y * n.z + d.x * d.z * n.x * n.z) +
+                             c6 * c6 * (3 * d.z * d.z - 1) * (3 * n.z * n.z - 1) + c8 * c8 * (d.x * d.x - d.y * d.y) * (n.x * n.x - n.y * n.y);
+        return 16.0 * M_PI / 17.0 * (c0 * c0 + 2.0 / 3.0 * band1 + 0.25 * band2);
+    };
+    const V3 up = {0, 1, 0}, down = {0, -1, 0};
+    const double sky[3] = {0.45, 0.5, 0.6}, equator[3] = {0.3, 0.3, 0.3}, ground[3] = {0.1, 0.08, 0.06};
+
+    // Where a pixel's ray meets the stage and which kind of square it lands in
+    // (0 dark, 1 light): off the stage where it lands near the stage's edge,
+    // where the camera sees it past a box, or where the
+    // ray towards the sun passes within a metre of one (the soft shadow's
+    // penumbra is far narrower); near an edge of a square where the texture's
+    // filtering mixes the two colours.
+    constexpr int kOffStage = -1, kNearSquareEdge = -2;
+    struct Hit
+    {
+        int square;
+        V3 point;
+        bool shadowed;
+    };
+    const auto stageHit = [&](double px, double py) -> Hit {
+        const V3 d = viewRay(px, py);
+        if (d.y >= 0.0)
+            return {kOffStage, {}, false};
+        const double t = (stageY - eye.y) / d.y;
+        const V3 p = {eye.x + d.x * t, stageY, eye.z + d.z * t};
+        const double u = (p.x - stageCentreX) / stageSide + 0.5, v = (p.z - stageCentreZ) / stageSide + 0.5;
+        if (u < 0.02 || u > 0.98 || v < 0.02 || v > 0.98)
+            return {kOffStage, {}, false};
+        // In the cubes' shadow where the ray meets a cube half a metre inside
+        // its faces.
+        bool shadowed = false;
+        for (size_t i = 0; i < 2; ++i)
+            shadowed = shadowed || rayMeetsBox(p, towardsSun, boxes[i], -0.5);
+        for (const Box& box : boxes)
+        {
+            if (rayMeetsBox(eye, d, box, 0.1) || (!shadowed && rayMeetsBox(p, towardsSun, box, 1.0)))
+                return {kOffStage, {}, false};
+        }
+        const double su = u * repeat * 4.0, sv = v * repeat * 4.0;
+        const double fu = su - std::floor(su), fv = sv - std::floor(sv);
+        if (fu < 0.15 || fu > 0.85 || fv < 0.15 || fv > 0.85)
+            return {kNearSquareEdge, p, shadowed};
+        const int column = static_cast<int>(std::floor(su)) % 4, row = static_cast<int>(std::floor(sv)) % 4;
+        return {(column + row) % 2 == 0 ? 0 : 1, p, shadowed};
+    };
+
+    // The blue lamp's halo: a camera-facing square of half-side 0.5 × range
+    // around the lamp, its centre drawn a third of that nearer; no sample
+    // within what it covers on screen.
+    const V3 halo = {6.0, -3.0, -4.0};
+    const double haloSize = 0.5 * 8.0;
+    const V3 haloView = {halo.x - eye.x, (halo.y - eye.y) * std::cos(pitch) + (halo.z - eye.z) * std::sin(pitch),
+                         (halo.z - eye.z) * std::cos(pitch) - (halo.y - eye.y) * std::sin(pitch)};
+    const auto toPixelX = [&](double x, double z) { return (x / z / (tanHalf * aspect) + 1.0) * 0.5 * width; };
+    const auto toPixelY = [&](double y, double z) { return (1.0 - y / z / tanHalf) * 0.5 * height; };
+    const double haloNear = haloView.z - haloSize / 3.0;
+    const double haloLeft = std::min(toPixelX(haloView.x - haloSize, haloView.z), toPixelX(haloView.x, haloNear)) - 3.0;
+    const double haloTop = std::min(toPixelY(haloView.y + haloSize, haloView.z), toPixelY(haloView.y, haloNear)) - 3.0;
+    const double haloBottom = std::max(toPixelY(haloView.y - haloSize, haloView.z), toPixelY(haloView.y, haloNear)) + 3.0;
+
+    int samples[2] = {0, 0}, shadowedSamples = 0;
+    std::ostringstream failures;
+    for (int py = 3; py < height - 3; ++py)
+        for (int px = 3; px < width - 3; ++px)
+        {
+            // The corner camera's viewport (0.68, 0.68, 0.3, 0.3) and a margin.
+            if (px > width * 0.66 && py < height * 0.34)
+                continue;
+            if (px >= haloLeft && py >= haloTop && py <= haloBottom)
+                continue;
+            const Hit hit = stageHit(px, py);
+            if (hit.square < 0)
+                continue;
+            bool reached = false;
+            for (const auto& lamp : lamps)
+                reached = reached || distance(hit.point, lamp.position) < lamp.range + 0.05;
+            if (reached)
+                continue;
+            bool steady = true;
+            for (int dy = -2; steady && dy <= 2; ++dy)
+                for (int dx = -2; steady && dx <= 2; ++dx)
+                {
+                    const Hit near = stageHit(px + dx, py + dy);
+                    steady = near.square != kOffStage && near.shadowed == hit.shadowed;
+                }
+            if (!steady)
+                continue;
+            const double nDotL = std::max(0.0, dot(up, towardsSun));
+            const double shadow = hit.shadowed ? 1.0 - shadowStrength : 1.0;
+            const double* albedo = hit.square == 0 ? dark : light;
+            int expected[3];
+            for (int c = 0; c < 3; ++c)
+            {
+                const double ambient = std::max(0.0, equator[c] + (sky[c] - equator[c]) * probe(up, up) + (ground[c] - equator[c]) * probe(down, up));
+                const double lit = albedo[c] * tint[c] * (sunColor[c] * nDotL * shadow + ambient);
+                expected[c] = static_cast<int>(std::lround(std::min(1.0, lit) * 255.0));
+            }
+            const size_t at = (size_t(py) * width + px) * 3;
+            ++samples[hit.square];
+            shadowedSamples += hit.shadowed ? 1 : 0;
+            for (int c = 0; c < 3; ++c)
+            {
+                if (std::abs(pixels[at + c] - expected[c]) > 2)
+                {
+                    failures << " (" << px << "," << py << ") at " << hit.point.x << "," << hit.point.z << ": " << int(pixels[at]) << ","
+                             << int(pixels[at + 1]) << "," << int(pixels[at + 2]) << " for " << expected[0] << "," << expected[1] << ","
+                             << expected[2] << "\n";
+                    break;
+                }
+            }
+        }
+    // The sky in the top left (no object draws there): the sky shader's
+    // gradients from the horizon colour to the zenith colour above it and to
+    // the ground colour below, by the height of the view direction.
+    int skySamples = 0;
+    for (int py = 2; py < height / 4; py += 4)
+        for (int px = 2; px < width / 2; px += 4)
+        {
+            const V3 d = viewRay(px, py);
+            const double y = d.y / std::sqrt(dot(d, d));
+            const double horizon[3] = {0.75, 0.8, 0.85}, zenith[3] = {0.2, 0.4, 0.8}, ground[3] = {0.15, 0.13, 0.1};
+            const size_t at = (size_t(py) * width + px) * 3;
+            for (int c = 0; c < 3; ++c)
+            {
+                const double value = y >= 0.0 ? horizon[c] + (zenith[c] - horizon[c]) * std::min(1.0, y)
+                                               : horizon[c] + (ground[c] - horizon[c]) * std::min(1.0, -y * 4.0);
+                const int expected = static_cast<int>(std::lround(value * 255.0));
+                if (std::abs(pixels[at + c] - expected) > 2)
+                {
+                    failures << " sky (" << px << "," << py << "): " << int(pixels[at]) << "," << int(pixels[at + 1]) << "," << int(pixels[at + 2])
+                             << " channel " << c << " for " << expected << "\n";
+                    break;
+                }
+            }
+            ++skySamples;
+        }
+    EXPECT_GT(skySamples, 100);
+    // Both kinds of square are sampled, each more than a handful of times.
+    EXPECT_GE(samples[0], 5) << "dark squares sampled";
+    EXPECT_GE(samples[1], 5) << "light squares sampled";
+    EXPECT_EQ(failures.str(), "") << "pixels far from the reference:\n" << failures.str();
+    std::cout << "sampled " << samples[0] << " dark and " << samples[1] << " light stage pixels, " << shadowedSamples << " in the sun's shadow\n";
 }
 
 // A build that asks for the GL core device (17) gets it: the demo, built
