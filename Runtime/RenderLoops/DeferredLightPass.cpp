@@ -87,6 +87,9 @@ int DeferredLightmapMode(const Light& light)
     return light.GetLightmapping() == kLightmappingMixed ? 1 : 2;
 }
 
+bool g_DeferredLightTagging = true;
+DeferredLightDrawObserver g_DeferredLightDrawObserver = nullptr;
+
 bool DeferredLightIsTagged(const ActiveLight& active, int lightmapMode)
 {
     const LightType type = active.light->GetType();
@@ -188,7 +191,7 @@ void DrawDeferredLight(const DeferredLightPassParams& params, const LightingCont
     // Without a usable default material there is nothing to tag with: the
     // light is then drawn untagged (the tag only saves fragments).
     const ChannelAssigns* tagChannels = nullptr;
-    if (DeferredLightIsTagged(active, lightmapMode))
+    if (g_DeferredLightTagging && DeferredLightIsTagged(active, lightmapMode))
         if (Vezod::Material* tagMaterial = Vezod::Material::GetDefault())
             tagChannels = tagMaterial->SetPassSlow(0, passContext, 0, false);
     const bool tagged = tagChannels != nullptr && ChooseLightMesh(active, asQuad) >= 0 &&
@@ -215,7 +218,11 @@ void DrawDeferredLight(const DeferredLightPassParams& params, const LightingCont
         tag.stencilFuncFront = tag.stencilFuncBack = layerMask != 0 ? kCmpNotEqual : kCmpAlways;
         tag.stencilZFailOpFront = tag.stencilZFailOpBack = kStencilInvert;
         device.SetStencilState(device.CreateStencilState(tag), layerMask | 192);
+        if (g_DeferredLightDrawObserver)
+            g_DeferredLightDrawObserver(true, true);
         RenderLightGeom(context, active, position, localToWorld, asQuad, channels);
+        if (g_DeferredLightDrawObserver)
+            g_DeferredLightDrawObserver(true, false);
     }
 
     const int passCount = lightmapMode == 2 ? 2 : 1;
@@ -267,7 +274,11 @@ void DrawDeferredLight(const DeferredLightPassParams& params, const LightingCont
         }
         device.SetRasterState(device.CreateRasterState(raster));
         device.SetDepthState(device.CreateDepthState(depthTest));
+        if (g_DeferredLightDrawObserver)
+            g_DeferredLightDrawObserver(false, true);
         RenderLightGeom(context, active, position, localToWorld, asQuad, channels);
+        if (g_DeferredLightDrawObserver)
+            g_DeferredLightDrawObserver(false, false);
     }
     if (cookie != nullptr)
         cookie->SetMipMapBiasNoDirty(savedBias);

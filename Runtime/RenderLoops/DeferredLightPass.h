@@ -38,4 +38,11 @@ struct DeferredLightPassParams
 int DeferredLightmapMode(const Light& light);
 // Whether the volume gets the stencil tag (neither clip plane crossed, realtime, local).
 bool DeferredLightIsTagged(const ActiveLight& active, int lightmapMode);
+// Benchmark-only: false draws every light untagged, so the fragments the tag
+// saves can be counted.
+extern bool g_DeferredLightTagging;
+// Benchmark-only: called just before (begin) and after each draw of a light's
+// volume, the stencil tag's draw (tagPass) or a lighting pass's.
+typedef void (*DeferredLightDrawObserver)(bool tagPass, bool begin);
+extern DeferredLightDrawObserver g_DeferredLightDrawObserver;
 void DrawDeferredLight(const DeferredLightPassParams& params, const LightingContext& record);

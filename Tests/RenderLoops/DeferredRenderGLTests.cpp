@@ -583,9 +583,43 @@ std::string DeferredRendererName(const ::testing::TestParamInfo<int32_t>& info)
     return info.param == kGfxRendererOpenGL ? "LegacyGL" : "GLCore";
 }
 
-// The legacy device (the player's). On the core device the final pass and
-// the read-backs of pooled targets come out black; not understood yet.
+// The legacy device (the player's). On the core device several of these
+// differ with the order the tests run in (state kept across devices); see
+// the upright-copy case below for what runs on both.
 INSTANTIATE_TEST_SUITE_P(LegacyDevice, DeferredRenderGLTest, ::testing::Values(kGfxRendererOpenGL), DeferredRendererName);
+
+// A camera on a deferred path draws into a pooled temporary and copies it
+// into its target at the end. With every object handed to the forward path,
+// the copy must give the forward camera's image pixel for pixel, on both GL
+// devices: a device claiming top-left texture coordinates flips the copy.
+class DeferredTemporaryCopyGLTest : public DeferredRenderGLTest
+{
+protected:
+    // The capabilities a fresh player process starts with: the device must
+    // set its own, not inherit the previous test's device's.
+    void SetUp() override
+    {
+        gGraphicsCaps = GraphicsCaps();
+        DeferredRenderGLTest::SetUp();
+    }
+};
+
+TEST_P(DeferredTemporaryCopyGLTest, TheCopyOfTheCamerasTemporaryIsUpright)
+{
+    const int size = 32;
+    RenderTexture& target = MakeTarget(size, false);
+    Camera& camera = MakeSceneCamera();
+    // Off centre, so that a flipped image cannot match.
+    MakeCube(Vector3f(-1.2f, 1.0f, 0), MakeLitMaterial(ColorRGBAf(0.8f, 0.6f, 0.4f, 1.0f)));
+    MakeLight(kLightDirectional, Vector3f(0, 10, -10), ColorRGBAf(1, 1, 1, 1), 0.7f, kSunRotation);
+    const std::vector<Rgb> forward = Render(camera, target, kRenderPathForward);
+    m_Settings->m_Deferred.m_Shader = MakeShader(Builtin("Internal-CombineDepthNormals.shader"), "Hidden/Internal-CombineDepthNormals");
+    LogCapture quiet;
+    const std::vector<Rgb> copied = Render(camera, target, kRenderPathDeferred);
+    EXPECT_GT(ExpectImagesAgree(forward, copied, 0), 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDevices, DeferredTemporaryCopyGLTest, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), DeferredRendererName);
 }  // namespace
 
 // The camera's command buffers at the deferred paths' events: each marks its

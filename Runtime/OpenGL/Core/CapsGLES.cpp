@@ -116,6 +116,9 @@ namespace gles
             gles.minorVersion = query(glconst::MINOR_VERSION);
         }
         caps->requiredShaderChannels = 4;
+        // GL's texture origin is the bottom-left corner on every profile: render
+        // textures keep a positive texel height and blits copy them unflipped.
+        caps->usesOpenGLTextureCoords = true;
         caps->shaderCaps = GetShaderTargetLevel(level);
         caps->vendorID = 0;
         caps->rendererID = 0;
