@@ -59,6 +59,9 @@ class BuiltinShaderParamValues;
 // The camera's shadow centre-and-type and fade vectors at full strength.
 void CalculateDeferredShadowFade(Camera& camera, Vector4f& centerAndType, Vector4f& fade);
 void SetDeferredBuiltinVector(BuiltinShaderParamValues& values, const char* name, const Vector4f& value);
+// Sets the shadow centre-and-type and the flat ambient (in the active colour
+// space) that both deferred paths hand their passes; answers the fade vector.
+Vector4f SetDeferredShadowFadeAndAmbient(Camera& camera, BuiltinShaderParamValues& values);
 
 // Test-only: when set, each deferred path calls it once the lights are in
 // the light buffer (before the final pass), with the camera target's depth

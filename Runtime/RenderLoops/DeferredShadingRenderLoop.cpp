@@ -177,6 +177,20 @@ float DeferredAmbientToLinear(float x)
     return std::pow(x, 2.2f);
 }
 
+Vector4f SetDeferredShadowFadeAndAmbient(Camera& camera, BuiltinShaderParamValues& values)
+{
+    Vector4f centerAndType(0, 0, 0, 0), fade(0, 0, 1, 1);
+    CalculateDeferredShadowFade(camera, centerAndType, fade);
+    SetDeferredBuiltinVector(values, "vezod_ShadowFadeCenterAndType", centerAndType);
+    ColorRGBAf ambient(0, 0, 0, 0);
+    if (RenderSettings* settings = GetRenderSettingsPtr())
+        ambient = settings->GetFlatAmbientColor();
+    if (GetActiveColorSpace() == kLinearColorSpace)
+        ambient = ColorRGBAf(DeferredAmbientToLinear(ambient.r), DeferredAmbientToLinear(ambient.g), DeferredAmbientToLinear(ambient.b), ambient.a);
+    SetDeferredBuiltinVector(values, "vezod_Ambient", Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
+    return fade;
+}
+
 bool DeferredCoarseDistance(int opaqueSortMode)
 {
     if (opaqueSortMode == 1)
@@ -723,16 +737,8 @@ void DoDeferredRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
     JobFence sortFence;
     qsort_internal::_QSort(sortFence, objects.begin(), objects.end(), RenderDeferredObjectSorter{DeferredCoarseDistance(camera.GetOpaqueSortMode())});
 
-    Vector4f centerAndType(0, 0, 0, 0), fade(0, 0, 1, 1);
-    CalculateDeferredShadowFade(camera, centerAndType, fade);
     BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
-    SetDeferredBuiltinVector(values, "vezod_ShadowFadeCenterAndType", centerAndType);
-    ColorRGBAf ambient(0, 0, 0, 0);
-    if (RenderSettings* settings = GetRenderSettingsPtr())
-        ambient = settings->GetFlatAmbientColor();
-    if (GetActiveColorSpace() == kLinearColorSpace)
-        ambient = ColorRGBAf(DeferredAmbientToLinear(ambient.r), DeferredAmbientToLinear(ambient.g), DeferredAmbientToLinear(ambient.b), ambient.a);
-    SetDeferredBuiltinVector(values, "vezod_Ambient", Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
+    const Vector4f fade = SetDeferredShadowFadeAndAmbient(camera, values);
 
     RenderTexture* cameraTarget = EnsureRenderTextureIsCreated(camera.GetCurrentTargetTexture());
     const LightingLayers layers(CalculateLightingLayers());

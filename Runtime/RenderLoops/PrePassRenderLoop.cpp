@@ -389,17 +389,9 @@ void DoPrePassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectD
     PrePassRenderLoop loop(context, objects);
     JobFence sortFence;
     qsort_internal::_QSort(sortFence, objects.begin(), objects.end(), RenderPrePassObjectSorter{DeferredCoarseDistance(camera.GetOpaqueSortMode())});
-    Vector4f centerAndType(0, 0, 0, 0), fade(0, 0, 1, 1);
-    CalculateDeferredShadowFade(camera, centerAndType, fade);
     BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
-    SetDeferredBuiltinVector(values, "vezod_ShadowFadeCenterAndType", centerAndType);
+    const Vector4f fade = SetDeferredShadowFadeAndAmbient(camera, values);
     SetDeferredBuiltinVector(values, "vezod_LightmapFade", fade);
-    ColorRGBAf ambient(0, 0, 0, 0);
-    if (RenderSettings* settings = GetRenderSettingsPtr())
-        ambient = settings->GetFlatAmbientColor();
-    if (GetActiveColorSpace() == kLinearColorSpace)
-        ambient = ColorRGBAf(DeferredAmbientToLinear(ambient.r), DeferredAmbientToLinear(ambient.g), DeferredAmbientToLinear(ambient.b), ambient.a);
-    SetDeferredBuiltinVector(values, "vezod_Ambient", Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
     RenderTexture* cameraTarget = EnsureRenderTextureIsCreated(camera.GetCurrentTargetTexture());
     const LightingLayers layers(CalculateLightingLayers());
     Rizuzev::g_GlobalAllowShaderStencil = false;
