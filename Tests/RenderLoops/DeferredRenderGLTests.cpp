@@ -41,20 +41,13 @@
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Tests/Camera/Support/CameraTestSupport.h"
+#include "Tests/RenderLoops/Support/GLRenderFixture.h"
 #include "Tests/Support/BuildPaths.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/DataFolderBuilder/MeshWriter.h"
 
 namespace
 {
-int32_t s_DeferredRenderer = kGfxRendererOpenGL;
-bool OneRendererForDeferred(const int32_t** apis, size_t* count)
-{
-    *apis = &s_DeferredRenderer;
-    *count = 1;
-    return true;
-}
-
 std::string ReadShaderText(const std::string& path)
 {
     std::ifstream in(path);
@@ -104,28 +97,16 @@ void RecordDump(const DeferredBuffersDump& buffers)
     }
 }
 
-class DeferredRenderGLTest : public CameraTest, public ::testing::WithParamInterface<int32_t>
+class DeferredRenderGLTest : public GLRenderFixture
 {
 protected:
     void SetUp() override
     {
-        CameraTest::SetUp();
-        SetGraphicsBatchMode(true);
-        InstallGLPlayerDevice();
-        s_DeferredRenderer = GetParam();
-        GetGfxDeviceCreators().getGraphicsAPIs = &OneRendererForDeferred;
-        m_SavedThreading = g_ForcedGfxThreadingMode;
-        g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
-        {
-            LogCapture quiet;
-            ASSERT_TRUE(InitializeGfxDevice());
-        }
+        GLRenderFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(gGraphicsCaps.hasDeferredRenderLoop);
         ASSERT_TRUE(gGraphicsCaps.hasPrePassRenderLoop);
-        RenderBufferManager::InitRenderBufferManager();
-        if (GetLightManagerPtr() == nullptr)
-            LightManager::InitializeClass();
-        Shader::LoadDefaultShaders();
         m_Lit = MakeShader(std::string(VEZOD_DEMO_SHADERS) + "/Lit.shader", "Demo/Lit");
         MakeBuiltinResources();
         m_Settings = static_cast<GraphicsSettings*>(Object::Produce(kGraphicsSettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
@@ -135,14 +116,7 @@ protected:
         m_Settings->m_LegacyDeferred.m_Shader = MakeShader(Builtin("Internal-PrePassLighting.shader"), "Hidden/Internal-PrePassLighting");
         m_Settings->m_DeferredReflections.m_Shader = MakeShader(Builtin("Internal-DeferredReflections.shader"), "Hidden/Internal-DeferredReflections");
         SetManagerPtrInContext(ManagerContext::kGraphicsSettings, m_Settings);
-        std::string error;
-        MeshSpec spec;
-        spec.shape = "cube";
-        spec.size = 2.0f;
-        Object* mesh = MakeShapeMesh(spec, error);
-        ASSERT_NE(nullptr, mesh) << error;
-        m_Mesh = mesh->GetInstanceID();
-        m_Objects.push_back(m_Mesh);
+        MakeCubeMesh(2.0f);
     }
 
     void TearDown() override
@@ -154,19 +128,7 @@ protected:
             DestroySingleObject(blit);
         CleanupImageFilterGlobals();
         SetManagerPtrInContext(ManagerContext::kGraphicsSettings, nullptr);
-        RenderTexture::SetActive(nullptr);
-        CameraTest::TearDown();
-        for (int id : m_Objects)
-            if (Object* object = Object::IDToPointer(id))
-                DestroySingleObject(object);
-        RenderBufferManager::CleanupRenderBufferManager();
-        GetMeshVertexFormatManager().ReleaseAll();
-        DestroyGfxDevice();
-        if (IsMasterGraphicsContextValid())
-            DestroyMainContextGL();
-        CleanupMasterContext();
-        GetGfxDeviceCreators().getGraphicsAPIs = nullptr;
-        g_ForcedGfxThreadingMode = m_SavedThreading;
+        GLRenderFixture::TearDown();
     }
 
     static std::string Builtin(const char* file) { return std::string(VEZOD_BUILTIN_SHADER_FOLDER) + "/" + file; }
@@ -348,12 +310,9 @@ protected:
 
     static int Byte(double v) { return static_cast<int>(std::lround(std::min(1.0, std::max(0.0, v)) * 255.0)); }
 
-    std::vector<int> m_Objects;
-    int m_Mesh = 0;
     Shader* m_Lit = nullptr;
     Texture2D* m_White = nullptr;
     GraphicsSettings* m_Settings = nullptr;
-    int32_t m_SavedThreading = 0;
 };
 
 const Quaternionf kSunRotation = AxisAngleToQuaternion(Vector3f(1, 0, 0), 3.14159265f / 4.0f);

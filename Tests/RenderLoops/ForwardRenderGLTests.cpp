@@ -47,20 +47,13 @@
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Tests/Camera/Support/CameraTestSupport.h"
+#include "Tests/RenderLoops/Support/GLRenderFixture.h"
 #include "Tests/Support/BuildPaths.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/DataFolderBuilder/MeshWriter.h"
 
 namespace
 {
-int32_t s_ForwardRenderer = kGfxRendererOpenGL;
-bool OneRendererForForward(const int32_t** apis, size_t* count)
-{
-    *apis = &s_ForwardRenderer;
-    *count = 1;
-    return true;
-}
-
 int PowerOfTwoAtLeastForShadowTest(int x)
 {
     int p = 1;
@@ -69,10 +62,7 @@ int PowerOfTwoAtLeastForShadowTest(int x)
     return p;
 }
 
-struct LitPixel
-{
-    int r, g, b;
-};
+using LitPixel = GLRenderPixel;
 
 std::string DemoShaderText(const char* file)
 {
@@ -83,73 +73,25 @@ std::string DemoShaderText(const char* file)
     return text.str();
 }
 
-class ForwardRenderGLTest : public CameraTest, public ::testing::WithParamInterface<int32_t>
+class ForwardRenderGLTest : public GLRenderFixture
 {
 protected:
     void SetUp() override
     {
-        CameraTest::SetUp();
-        SetGraphicsBatchMode(true);
-        InstallGLPlayerDevice();
-        s_ForwardRenderer = GetParam();
-        GetGfxDeviceCreators().getGraphicsAPIs = &OneRendererForForward;
-        m_SavedThreading = g_ForcedGfxThreadingMode;
-        g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
-        {
-            LogCapture quiet;
-            ASSERT_TRUE(InitializeGfxDevice());
-        }
-        RenderBufferManager::InitRenderBufferManager();
-        if (GetLightManagerPtr() == nullptr)
-            LightManager::InitializeClass();
-        Shader::LoadDefaultShaders();
+        GLRenderFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         m_Shader = static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault));
         m_Shader->Reset();
         m_Shader->SetScript(DemoShaderText("Lit.shader"), false);
         m_Shader->AwakeFromLoad(kDefaultAwakeFromLoad);
         ASSERT_STREQ("Demo/Lit", m_Shader->GetName());
-        m_Objects.push_back(m_Shader->GetInstanceID());
-        std::string error;
-        MeshSpec spec;
-        spec.shape = "cube";
-        spec.size = 2.0f;
-        Object* mesh = MakeShapeMesh(spec, error);
-        ASSERT_NE(nullptr, mesh) << error;
-        m_Mesh = mesh->GetInstanceID();
-        m_Objects.push_back(m_Mesh);
+        Track(m_Shader->GetInstanceID());
+        MakeCubeMesh(2.0f);
     }
 
-    void TearDown() override
-    {
-        g_ForwardDrawLog = nullptr;
-        RenderTexture::SetActive(nullptr);
-        CameraTest::TearDown();
-        for (int id : m_Objects)
-            if (Object* object = Object::IDToPointer(id))
-                DestroySingleObject(object);
-        RenderBufferManager::CleanupRenderBufferManager();
-        GetMeshVertexFormatManager().ReleaseAll();
-        DestroyGfxDevice();
-        // The next device may want the other profile: its context is made anew.
-        if (IsMasterGraphicsContextValid())
-            DestroyMainContextGL();
-        CleanupMasterContext();
-        GetGfxDeviceCreators().getGraphicsAPIs = nullptr;
-        g_ForcedGfxThreadingMode = m_SavedThreading;
-    }
-
-    RenderTexture& MakeTarget(int size)
-    {
-        RenderTexture* texture = static_cast<RenderTexture*>(Object::Produce(kRenderTextureClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        texture->Reset();
-        texture->SetWidth(size);
-        texture->SetHeight(size);
-        texture->SetDepthFormat(kDepthFormat24);
-        texture->AwakeFromLoad(kDefaultAwakeFromLoad);
-        EXPECT_TRUE(texture->Create());
-        m_Objects.push_back(texture->GetInstanceID());
-        return *texture;
-    }
+    using GLRenderFixture::MakeTarget;
+    RenderTexture& MakeTarget(int size) { return GLRenderFixture::MakeTarget(size, size); }
 
     Vezod::Material& MakeLitMaterial(const ColorRGBAf& tint)
     {
@@ -176,19 +118,6 @@ protected:
         return *material;
     }
 
-    MeshRenderer& MakeCube(const Vector3f& position, Vezod::Material& material)
-    {
-        Vezod::GameObject& gameObject = MakeGameObject("MeshFilter", "MeshRenderer", nullptr);
-        QueryTransform(gameObject)->SetPosition(position);
-        MeshFilter& filter = *static_cast<MeshFilter*>(gameObject.QueryComponentImplementation(kMeshFilterClassID));
-        filter.SetSharedMesh(PPtr<Mesh>(m_Mesh));
-        MeshRenderer& renderer = *static_cast<MeshRenderer*>(gameObject.QueryComponentImplementation(kMeshRendererClassID));
-        renderer.SetMaterialCount(1);
-        renderer.SetMaterial(MaterialReference(material.GetInstanceID()), 0);
-        UpdatePass();
-        return renderer;
-    }
-
     Light& MakeLight(LightType type, const Vector3f& position, const ColorRGBAf& color, float intensity, const Quaternionf& rotation)
     {
         Vezod::GameObject& gameObject = MakeGameObject("Light", nullptr);
@@ -203,29 +132,10 @@ protected:
         return light;
     }
 
-    std::vector<LitPixel> Render(Camera& camera, RenderTexture& target)
-    {
-        camera.SetTargetTexture(&target);
-        GfxDevice& device = *GetGfxDevice();
-        device.BeginFrame();
-        GetPlayerGraphicsServices().RenderOffscreenCameras();
-        device.EndFrame();
-        RenderTexture::SetActive(&target);
-        std::vector<uint8_t> bytes(size_t(target.GetWidth()) * target.GetHeight() * 4);
-        EXPECT_TRUE(device.CaptureScreenshot(0, 0, target.GetWidth(), target.GetHeight(), bytes.data()));
-        std::vector<LitPixel> pixels;
-        for (size_t i = 0; i < bytes.size(); i += 4)
-            pixels.push_back(LitPixel{bytes[i], bytes[i + 1], bytes[i + 2]});
-        return pixels;
-    }
-
     static int Byte(double v) { return static_cast<int>(std::lround(std::min(1.0, std::max(0.0, v)) * 255.0)); }
 
-    std::vector<int> m_Objects;
-    int m_Mesh = 0;
     Shader* m_Shader = nullptr;
     Texture2D* m_White = nullptr;
-    int32_t m_SavedThreading = 0;
 };
 
 // The sun looks along (0, -1, 1) / sqrt 2 from above and in front: the cube's
