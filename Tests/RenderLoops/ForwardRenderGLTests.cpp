@@ -841,8 +841,8 @@ TEST_P(ShadowFitGLTest, ASubTexelCameraMoveLeavesTheStableLightMatrixAlone)
 
 TEST_P(ShadowFitGLTest, EachCascadesViewSliceLandsInsideItsTile)
 {
-    if (!gGraphicsCaps.supportsShadowCascades)
-        GTEST_SKIP() << "the device has no shadow cascades";
+    // The legacy GL device draws cascades; without them the sun keeps one.
+    ASSERT_TRUE(gGraphicsCaps.supportsShadowCascades);
     Camera& camera = MakeSunScene();
     for (int cascades : {2, 4})
     {
