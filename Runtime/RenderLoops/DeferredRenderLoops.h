@@ -62,6 +62,12 @@ void SetDeferredBuiltinVector(BuiltinShaderParamValues& values, const char* name
 // Sets the shadow centre-and-type and the flat ambient (in the active colour
 // space) that both deferred paths hand their passes; answers the fade vector.
 Vector4f SetDeferredShadowFadeAndAmbient(Camera& camera, BuiltinShaderParamValues& values);
+class BaseRenderer;
+class RenderSettings;
+struct SphericalHarmonicsL2;
+// An object's ambient coefficients: its light probes' where they are baked
+// and resolve, else the render settings' final ambient probe (zero without).
+SphericalHarmonicsL2 DeferredObjectAmbientSH(const RenderSettings* settings, bool probesBaked, BaseRenderer& renderer, const AABB& worldAABB);
 
 // Test-only: when set, each deferred path calls it once the lights are in
 // the light buffer (before the final pass), with the camera target's depth

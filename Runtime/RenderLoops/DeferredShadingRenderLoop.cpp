@@ -177,6 +177,19 @@ float DeferredAmbientToLinear(float x)
     return std::pow(x, 2.2f);
 }
 
+SphericalHarmonicsL2 DeferredObjectAmbientSH(const RenderSettings* settings, bool probesBaked, BaseRenderer& renderer, const AABB& worldAABB)
+{
+    SphericalHarmonicsL2 sh;
+    if (settings != nullptr)
+        sh = settings->GetFinalAmbientProbe();
+    else
+        sh.SetZero();
+    SphericalHarmonicsL2 probe;
+    if (probesBaked && GetLightProbeCoefficients(renderer, worldAABB, probe))
+        sh = probe;
+    return sh;
+}
+
 Vector4f SetDeferredShadowFadeAndAmbient(Camera& camera, BuiltinShaderParamValues& values)
 {
     Vector4f centerAndType(0, 0, 0, 0), fade(0, 0, 1, 1);
@@ -399,15 +412,7 @@ bool DeferredRenderLoop::RenderGBuffer(RenderTexture* cameraTarget, const Lighti
             changed = true;
         }
         lightmapCache.Apply(renderer, object.staticBatchIndex);
-        SphericalHarmonicsL2 sh;
-        if (settings != nullptr)
-            sh = settings->GetFinalAmbientProbe();
-        else
-            sh.SetZero();
-        SphericalHarmonicsL2 probe;
-        if (probesBaked && GetLightProbeCoefficients(renderer, node.worldAABB, probe))
-            sh = probe;
-        shCache.Apply(sh);
+        shCache.Apply(DeferredObjectAmbientSH(settings, probesBaked, renderer, node.worldAABB));
 
         const bool usesProbes = probesBaked && tetrahedra && IsUsingLightProbesForRendering(renderer, true, false);
         const int reference = DeferredStencilReference(object.lightmapIndex, usesProbes, within, layers.StencilBitOfLayer(renderer.GetLayer()));

@@ -343,15 +343,7 @@ void PrePassRenderLoop::RenderFinalPass(RenderTexture* cameraTarget, RenderTextu
             changed = true;
         }
         lightmapCache.Apply(renderer, object.staticBatchIndex);
-        SphericalHarmonicsL2 sh;
-        if (settings != nullptr)
-            sh = settings->GetFinalAmbientProbe();
-        else
-            sh.SetZero();
-        SphericalHarmonicsL2 probe;
-        if (probesBaked && GetLightProbeCoefficients(renderer, node.worldAABB, probe))
-            sh = probe;
-        shCache.Apply(sh);
+        shCache.Apply(DeferredObjectAmbientSH(settings, probesBaked, renderer, node.worldAABB));
         Rizuzev::SubShader& sub = object.shader->GetRizuzevShader()->GetSubShader(subShader);
         for (int p = 0; p < sub.GetPassCount(); ++p)
         {
