@@ -83,8 +83,3 @@ struct DeferredBuffersDump
 };
 typedef void (*DeferredBuffersDumpFunc)(const DeferredBuffersDump& buffers);
 extern DeferredBuffersDumpFunc g_DeferredBuffersDump;
-
-// Where a shadow-casting light's shadow map is drawn for the deferred light
-// passes. Answers whether the light got a shadow map; until the shadow
-// renderer exists every light is drawn unshadowed.
-bool RenderDeferredLightShadows(const RenderLoopContext& context, const struct LightingContext& light);

@@ -267,14 +267,6 @@ bool IsWithinShadowDistance(float distanceAlongView, const AABB& bounds, const M
     return distanceAlongView - projected <= shadowDistance;
 }
 
-bool RenderDeferredLightShadows(const RenderLoopContext&, const LightingContext& light)
-{
-    // Nothing to draw until shadow maps exist: the caller sets the
-    // no-shadows keywords.
-    (void)light;
-    return false;
-}
-
 namespace
 {
 class DeferredRenderLoop
