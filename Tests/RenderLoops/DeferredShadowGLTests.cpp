@@ -435,6 +435,41 @@ TEST_P(DeferredShadowGLTest, SpotAndPointLampsShadowTheFloorOnEveryPath)
     }
 }
 
+// A shadow distance of 9.5 leaves the floor under the cube (10 units
+// along the view) beyond it: the lamps' maps are still drawn for the cube,
+// but on the floor their shadows have faded out and it shows its unshadowed
+// value on both deferred paths.
+TEST_P(DeferredShadowGLTest, LampShadowsFadeOutBeyondTheShadowDistance)
+{
+    UseQuality(QualityChoice{1, 9.5f});
+    Camera& camera = MakeFloorAndCube(*m_Lit);
+    for (LightType type : {kLightSpot, kLightPoint})
+    {
+        Light& light = MakeLamp(type, 0);
+        for (int path : {kRenderPathDeferred, kRenderPathPrePass})
+        {
+            const std::string what = std::string(type == kLightSpot ? "spot" : "point") + " on path " + std::to_string(path);
+            ShadowSettings shadows = light.GetShadowSettings();
+            shadows.m_Type = 0;
+            light.SetShadowSettings(shadows);
+            const std::vector<GLRenderPixel> plain = RenderPath(camera, path);
+            shadows.m_Type = 1;
+            light.SetShadowSettings(shadows);
+            dynamic_array<ShadowMapRecord> maps;
+            g_ShadowMapLog = &maps;
+            const std::vector<GLRenderPixel> faded = RenderPath(camera, path);
+            g_ShadowMapLog = nullptr;
+            EXPECT_EQ(1u, maps.size()) << what;
+            for (const Vector3f& point : {Vector3f(0.0f, 0.0f, -1.8f), Vector3f(0.8f, 0.0f, -1.8f)})
+            {
+                EXPECT_GT(At(camera, plain, point).r, 40) << what;
+                EXPECT_NEAR(At(camera, plain, point).r, At(camera, faded, point).r, 1) << what << " at " << point.x << ", " << point.z;
+            }
+        }
+        Destroy(light.GetGameObject());
+    }
+}
+
 // The floor has no deferred pass: it is a forward leftover that receives the
 // sun's shadow. The deferred light keeps its mask in the camera's cache, the
 // leftover's forward pass reads it from there (the map is drawn once, the
