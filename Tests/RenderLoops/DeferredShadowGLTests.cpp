@@ -392,7 +392,8 @@ TEST_P(DeferredShadowGLTest, TheSunsShadowIsTheSameOnAllThreePaths)
 
 // A spot and a point lamp over the cube, hard and (with quality 2) soft: the
 // floor in the cube's shadow is 0.4 of the unshadowed light on the deferred
-// paths as on the forward path, and the floor beyond it is unchanged. Soft
+// paths as on the forward path, and the floor beyond it is unchanged; the
+// hard point lamp's deferred images match the forward one throughout. Soft
 // shadows filter only near the shadow's edge: the points here lie well inside
 // or well outside it.
 TEST_P(DeferredShadowGLTest, SpotAndPointLampsShadowTheFloorOnEveryPath)
@@ -413,6 +414,7 @@ TEST_P(DeferredShadowGLTest, SpotAndPointLampsShadowTheFloorOnEveryPath)
         // the floor out to 2.67 from the centre.
         const std::initializer_list<Vector3f> inShadow = {Vector3f(0.0f, 0.0f, -1.8f), Vector3f(0.8f, 0.0f, -1.8f), Vector3f(-0.8f, 0.0f, -1.6f)};
         const std::initializer_list<Vector3f> outside = {Vector3f(3.5f, 0.0f, -3.0f), Vector3f(-3.5f, 0.0f, -1.0f), Vector3f(0.0f, 0.0f, -3.5f)};
+        std::vector<GLRenderPixel> forwardShadowed;
         for (int path : {kRenderPathForward, kRenderPathDeferred, kRenderPathPrePass})
         {
             ShadowSettings shadows = light.GetShadowSettings();
@@ -427,6 +429,15 @@ TEST_P(DeferredShadowGLTest, SpotAndPointLampsShadowTheFloorOnEveryPath)
             g_ShadowMapLog = nullptr;
             const std::string what = std::string(lamp.name) + " on path " + std::to_string(path);
             ExpectShadowed(camera, plain, shadowed, inShadow, outside, 3.0, what.c_str());
+            // The hard point lamp has the same light and shadow term on every
+            // path: the whole deferred images agree with the forward one.
+            if (lamp.type == kLightPoint && lamp.shadowType == 1)
+            {
+                if (path == kRenderPathForward)
+                    forwardShadowed = shadowed;
+                else
+                    EXPECT_GT(ExpectImagesAgree(forwardShadowed, shadowed, path == kRenderPathDeferred ? 3 : 4, what.c_str()), kSize * kSize / 4);
+            }
             ASSERT_EQ(1u, maps.size()) << what;
             EXPECT_EQ(lamp.type, maps[0].lightType) << what;
             EXPECT_EQ(0, PoolTaken()) << what;
