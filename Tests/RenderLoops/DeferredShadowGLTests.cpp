@@ -390,6 +390,38 @@ TEST_P(DeferredShadowGLTest, TheSunsShadowIsTheSameOnAllThreePaths)
     sun.GetRenderEventsContext().RemoveAllCommandBuffers();
 }
 
+// An HDR camera on the light pre-pass adds its lights into a half-float
+// light buffer: after the sun's map and mask were drawn the buffer is bound
+// again, and the shadowed floor is 0.4 of the unshadowed one. (Deferred
+// shading keeps HDR off on this device: it has no mixed-depth targets.)
+TEST_P(DeferredShadowGLTest, AnHDRPrePassCamerasSunShadowLandsInItsLightBuffer)
+{
+    RenderTexture* target = static_cast<RenderTexture*>(Object::Produce(kRenderTextureClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    target->Reset();
+    target->SetWidth(kSize);
+    target->SetHeight(kSize);
+    target->SetDepthFormat(kDepthFormat24);
+    target->SetColorFormat(kRTFormatARGBHalf);
+    target->AwakeFromLoad(kDefaultAwakeFromLoad);
+    ASSERT_TRUE(target->Create());
+    Track(target->GetInstanceID());
+    m_Target = target;
+    Camera& camera = MakeFloorAndCube(*m_Lit);
+    camera.SetHDR(true);
+    Light& sun = MakeSun(0);
+    const char* what = "HDR light pre-pass";
+    ShadowSettings shadows = sun.GetShadowSettings();
+    shadows.m_Type = 0;
+    sun.SetShadowSettings(shadows);
+    const std::vector<GLRenderPixel> plain = RenderPath(camera, kRenderPathPrePass);
+    EXPECT_TRUE(camera.GetUsingHDR()) << what;
+    shadows.m_Type = 1;
+    sun.SetShadowSettings(shadows);
+    const std::vector<GLRenderPixel> shadowed = RenderPath(camera, kRenderPathPrePass);
+    ExpectShadowed(camera, plain, shadowed, kSunShadowed, kSunLit, 3.0, what);
+    EXPECT_EQ(0, PoolTaken()) << what;
+}
+
 // A spot and a point lamp over the cube, hard and (with quality 2) soft: the
 // floor in the cube's shadow is 0.4 of the unshadowed light on the deferred
 // paths as on the forward path, and the floor beyond it is unchanged; the
