@@ -5,6 +5,10 @@
 // their cookie). HDR cameras add it; other cameras keep exp2(-light) in the
 // buffer and multiply, so pass 1, the final pass, writes -log2 of the buffer
 // wherever a deferred object was drawn.
+// G-buffer 2 holds the normal as n * 0.5 + 0.5 in 10 bits, where 0.5 falls
+// between two codes: it is read back as (code - 512) / 511, so that a zero
+// component (stored as 512) stays zero instead of tilting flat faces by a
+// step, which showed as a step of light against the forward passes.
 Shader "Hidden/Internal-DeferredShading" {
 SubShader {
     Pass {
@@ -43,7 +47,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -107,7 +111,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -171,7 +175,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -235,7 +239,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -305,7 +309,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -376,7 +380,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -447,7 +451,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -518,7 +522,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;

@@ -3,6 +3,11 @@
 // of the normals-and-specular buffer. Pass 0 multiplies exp2(-light) into a
 // low dynamic range buffer (white is no light), pass 1 adds the light into a
 // high dynamic range one (black is no light).
+// The normals-and-specular buffer holds the normal as n * 0.5 + 0.5 in 8
+// bits, where 0.5 falls between two codes: it is read back as
+// (code - 128) / 127, so that a zero component (stored as 128) stays zero
+// instead of tilting flat faces by a step of 1/255, which showed as a step of
+// light against the forward passes.
 Shader "Hidden/Internal-PrePassLighting" {
 SubShader {
     Pass {
@@ -40,7 +45,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -101,7 +106,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -162,7 +167,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -223,7 +228,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -290,7 +295,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -358,7 +363,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -426,7 +431,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -494,7 +499,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -565,7 +570,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -626,7 +631,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -687,7 +692,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -748,7 +753,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -815,7 +820,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -883,7 +888,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -951,7 +956,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -1019,7 +1024,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
