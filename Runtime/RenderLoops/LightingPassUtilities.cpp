@@ -312,8 +312,11 @@ void ResolveDepthIntoTextureIfNeeded(GfxDevice& device, RenderLoop& loop, DepthB
     // From the active target into the new texture's surfaces.
     device.ResolveDepthIntoTexture(device.GetActiveRenderColorSurface(0), resolved->GetDepthSurfaceHandle());
     depthTexture = resolved;
+    // Where depth render textures are not native (the GL core device) the
+    // texture's own ID names colour storage; its depth is sampled through the
+    // secondary ID.
     if (depthTextureID != nullptr)
-        *depthTextureID = resolved->GetTextureID();
+        *depthTextureID = resolved->DepthUsesSecondaryTextureID() ? resolved->GetSecondaryTextureID() : resolved->GetTextureID();
     if (depthResolved != nullptr)
         *depthResolved = true;
 }

@@ -135,7 +135,10 @@ Vezod::Material* GetCollectMaterial()
     if (Object* existing = Object::IDToPointer(s_CollectMaterialID))
     {
         Vezod::Material* material = static_cast<Vezod::Material*>(existing);
-        if (material->GetShader() != nullptr && material->GetShader()->IsSupported())
+        // Its own shader, not the default one a material falls back to when
+        // its shader is gone: that would collect a mask without shadows.
+        Shader* shader = material->GetShaderPPtr();
+        if (shader != nullptr && shader->IsSupported())
             return material;
         DestroySingleObject(material);
         s_CollectMaterialID = 0;

@@ -1,12 +1,11 @@
-// The deferred shading and light pre-pass paths on the GL devices off screen
+// The deferred shading and light pre-pass paths on both GL devices off screen
 // (Mesa): cubes with the demo's lit shader drawn by a camera's real render
 // loop through the built-in deferred shaders, read back and held against the
-// forward path's image of the same scene, against the stencil bit rules
-// (read with GL_STENCIL_INDEX while the path's buffers are dumped), and
-// against the light buffer value computed here from our own light shader's
-// formula. The built-in light meshes are the data-folder builder's.
-#include <GL/gl.h>
-
+// forward path's image of the same scene (with and without HDR), against the
+// stencil bit rules (read with GL_STENCIL_INDEX while the path's buffers are
+// dumped), against the light buffer value computed here from our own light
+// shader's formula, and with the lights' stencil tagging against the image
+// without it. The built-in light meshes are the data-folder builder's.
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -31,6 +30,7 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/RenderLoops/ImageFilters.h"
 #include "Runtime/RenderLoops/RenderingCommandBuffer.h"
+#include "Runtime/RenderLoops/DeferredLightPass.h"
 #include "Runtime/RenderLoops/DeferredRenderLoops.h"
 #include "Runtime/RenderLoops/LightingPassUtilities.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -67,6 +67,9 @@ struct DumpRecord
     int path = 0;
     std::vector<uint8_t> stencil;
     std::vector<uint8_t> lightBuffer;
+    std::vector<float> lightBufferFloats;
+    int lightBufferFormat = -1;
+    bool lightBufferIsCameraTarget = false;
     int lightBufferWidth = 0;
     int lightBufferHeight = 0;
     std::string lightBufferName;
@@ -82,12 +85,12 @@ void RecordDump(const DeferredBuffersDump& buffers)
     RenderTexture* target = buffers.cameraTarget;
     record.width = target->GetWidth();
     record.height = target->GetHeight();
-    RenderTexture::SetActive(target);
-    record.stencil.assign(size_t(record.width) * record.height, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, record.width, record.height, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, record.stencil.data());
+    record.stencil = GLRenderFixture::ReadStencil(*target);
     if (buffers.lightBuffer != nullptr)
     {
+        record.lightBufferFloats = GLRenderFixture::ReadColorFloats(*buffers.lightBuffer);
+        record.lightBufferFormat = buffers.lightBuffer->GetColorFormat();
+        record.lightBufferIsCameraTarget = buffers.lightBuffer == target;
         RenderTexture::SetActive(buffers.lightBuffer);
         record.lightBufferWidth = buffers.lightBuffer->GetWidth();
         record.lightBufferHeight = buffers.lightBuffer->GetHeight();
@@ -122,6 +125,8 @@ protected:
     void TearDown() override
     {
         g_DeferredBuffersDump = nullptr;
+        g_DeferredLightDrawObserver = nullptr;
+        g_DeferredLightTagging = true;
         s_Dump = nullptr;
         // The blit material holds states of this test's device.
         if (Vezod::Material* blit = ImageFilters::GetBlitCopyMaterial())
@@ -299,6 +304,39 @@ protected:
         return lit;
     }
 
+    // Ends one case of a table: its game objects go, as between two scenes.
+    void DestroyScene()
+    {
+        RenderTexture::SetActive(nullptr);
+        const std::vector<int> objects = m_GameObjects;
+        m_GameObjects.clear();
+        for (int id : objects)
+            if (Object* object = Object::IDToPointer(id))
+                Destroy(*static_cast<Vezod::GameObject*>(object));
+        Scene().RecalculateDirtyBounds();
+        UpdatePass();
+    }
+
+    struct ImageDifference
+    {
+        int worst = 0;      // the largest difference of a channel, in steps
+        int beyondOne = 0;  // pixels with a channel more than one step off
+        int lit = 0;        // pixels of the first image that are not black
+    };
+    static ImageDifference CompareImages(const std::vector<Rgb>& a, const std::vector<Rgb>& b)
+    {
+        EXPECT_EQ(a.size(), b.size());
+        ImageDifference difference;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        {
+            const int d = std::max(std::abs(a[i].r - b[i].r), std::max(std::abs(a[i].g - b[i].g), std::abs(a[i].b - b[i].b)));
+            difference.worst = std::max(difference.worst, d);
+            difference.beyondOne += d > 1 ? 1 : 0;
+            difference.lit += a[i].r + a[i].g + a[i].b > 0 ? 1 : 0;
+        }
+        return difference;
+    }
+
     void MakeSunAndLampScene()
     {
         MakeCube(Vector3f(-1.2f, 0, 0), MakeLitMaterial(ColorRGBAf(0.8f, 0.6f, 0.4f, 1.0f)));
@@ -308,8 +346,6 @@ protected:
     }
     static Quaternionf kSunRotationValue() { return AxisAngleToQuaternion(Vector3f(1, 0, 0), 3.14159265f / 4.0f); }
 
-    static int Byte(double v) { return static_cast<int>(std::lround(std::min(1.0, std::max(0.0, v)) * 255.0)); }
-
     Shader* m_Lit = nullptr;
     Texture2D* m_White = nullptr;
     GraphicsSettings* m_Settings = nullptr;
@@ -317,19 +353,89 @@ protected:
 
 const Quaternionf kSunRotation = AxisAngleToQuaternion(Vector3f(1, 0, 0), 3.14159265f / 4.0f);
 
-// A sun and a point light over two cubes: deferred shading computes the
-// forward passes' Lambert term and falloff from its buffers. Without HDR each
-// light is kept as exp2(-light) in a 10-bit target, which costs up to three
-// steps per channel.
-TEST_P(DeferredRenderGLTest, DeferredImageMatchesForwardWithoutHDR)
+// Forward against deferred shading and the light pre-pass without HDR, over
+// two lights. Each light multiplies exp2(-light) into a light buffer of 10
+// bits (deferred) or 8 bits (pre-pass) and the blend rounds the product each
+// time; the forward image rounds once per additive pass. Near 80 steps of
+// light one rounding moves the decoded light by up to half a step in the
+// 10-bit buffer and by more than one in the 8-bit one (the pre-pass keeps the
+// light before the albedo): the images meet within one step on most pixels
+// and within two everywhere. Held in float buffers, as with HDR below, both
+// paths meet the forward image within one step.
+TEST_P(DeferredRenderGLTest, MultiplyingLightBuffersMatchForwardWithinTwoSteps)
 {
     const int size = 64;
-    RenderTexture& target = MakeTarget(size, false);
-    Camera& camera = MakeSceneCamera();
-    MakeSunAndLampScene();
-    const std::vector<Rgb> forward = Render(camera, target, kRenderPathForward);
-    const std::vector<Rgb> deferred = Render(camera, target, kRenderPathDeferred);
-    EXPECT_GT(ExpectImagesAgree(forward, deferred, 3), size * size / 8);
+    for (int path : {kRenderPathDeferred, kRenderPathPrePass})
+    {
+        RenderTexture& target = MakeTarget(size, false);
+        Camera& camera = MakeSceneCamera();
+        if (path == kRenderPathDeferred)
+            MakeSunAndLampScene();
+        else
+        {
+            MakeCube(Vector3f(0, 0, 0), MakeLitMaterial(ColorRGBAf(0.8f, 0.6f, 0.4f, 1.0f)));
+            MakeLight(kLightDirectional, Vector3f(0, 10, -10), ColorRGBAf(1.0f, 0.9f, 0.7f, 1.0f), 0.7f, kSunRotation);
+            MakeLight(kLightPoint, Vector3f(0.5f, 1.5f, -2.0f), ColorRGBAf(1.0f, 0.3f, 0.2f, 1.0f), 0.8f, Quaternionf::identity());
+        }
+        const std::vector<Rgb> forward = Render(camera, target, kRenderPathForward);
+        const std::vector<Rgb> image = Render(camera, target, path);
+        const ImageDifference difference = CompareImages(forward, image);
+        EXPECT_LE(difference.worst, 2) << "path " << path;
+        EXPECT_LT(difference.beyondOne, difference.lit / 20) << "path " << path;
+        EXPECT_GT(difference.lit, size * size / 16) << "path " << path;
+        DestroyScene();
+    }
+}
+
+// Where the light buffer is rounded once over "no light" (one light without
+// HDR in deferred shading: the 10-bit buffer starts at exactly white) or adds
+// in half floats (HDR), the images meet the forward image within one step.
+// The legacy device offers no targets of mixed bit depth, so a deferred camera
+// drops HDR there and draws the image it draws without HDR.
+TEST_P(DeferredRenderGLTest, ImagesMatchForwardWithinOneStep)
+{
+    const struct
+    {
+        int path;
+        bool hdr;
+        bool lamp;
+    } cases[] = {{kRenderPathDeferred, false, false}, {kRenderPathDeferred, true, true}, {kRenderPathPrePass, true, true}};
+    const int size = 64;
+    for (const auto& c : cases)
+    {
+        RenderTexture& target = MakeTarget(size, c.hdr);
+        Camera& camera = MakeSceneCamera();
+        camera.SetHDR(c.hdr);
+        MakeCube(Vector3f(-1.2f, 0, 0), MakeLitMaterial(ColorRGBAf(0.8f, 0.6f, 0.4f, 1.0f)));
+        MakeCube(Vector3f(1.4f, 0, 1), MakeLitMaterial(ColorRGBAf(0.4f, 0.7f, 0.9f, 1.0f)));
+        MakeLight(kLightDirectional, Vector3f(0, 10, -10), ColorRGBAf(1.0f, 0.9f, 0.7f, 1.0f), 0.7f, kSunRotation);
+        if (c.lamp)
+            MakeLight(kLightPoint, Vector3f(0.5f, 1.5f, -2.0f), ColorRGBAf(1.0f, 0.3f, 0.2f, 1.0f), 0.8f, Quaternionf::identity());
+        const std::vector<Rgb> forward = Render(camera, target, kRenderPathForward);
+        EXPECT_EQ(c.hdr, camera.GetUsingHDR());
+        const std::vector<Rgb> image = Render(camera, target, c.path);
+        const bool hdrDropped = c.hdr && c.path == kRenderPathDeferred && !gGraphicsCaps.hasMixedBitDepthMRTs;
+        EXPECT_EQ(c.hdr && !hdrDropped, camera.GetUsingHDR()) << "path " << c.path;
+        if (hdrDropped)
+        {
+            bool warned = false;
+            for (const std::string& warning : camera.GetHDRWarnings())
+                warned |= warning.find("requires mixed bit depth MRTs") != std::string::npos;
+            EXPECT_TRUE(warned);
+            camera.SetHDR(false);
+            EXPECT_GT(ExpectImagesAgree(Render(camera, target, c.path), image, 0), size * size / 16);
+        }
+        else
+        {
+            const ImageDifference difference = CompareImages(forward, image);
+            EXPECT_LE(difference.worst, 1) << "path " << c.path << (c.hdr ? " with HDR" : "");
+            EXPECT_GT(difference.lit, size * size / 8);
+            // Nothing saturates, so the HDR images compare like for like.
+            for (const Rgb& p : forward)
+                EXPECT_LT(std::max(p.r, std::max(p.g, p.b)), 255);
+        }
+        DestroyScene();
+    }
 }
 
 // The stencil after the lights: 128 on covered pixels, 64 for objects with
@@ -376,63 +482,155 @@ TEST_P(DeferredRenderGLTest, StencilHoldsTheBitRules)
     EXPECT_GT(pixels.size(), 0u);
 }
 
-// In the light buffer of a camera without HDR each light multiplies in
-// exp2(-albedo x colour x N.L): with black ambient, a white cube under the sun
-// holds exp2(-0.7 / sqrt 2) on its top face.
-TEST_P(DeferredRenderGLTest, LightBufferHoldsTheEncodedLambertTerm)
+// The light buffer after two suns of intensity 0.4 and 0.3 over a white cube
+// with black ambient, whose top and front faces turn 45 degrees from them:
+// without HDR each light multiplies exp2(-light) in (deferred shading into its
+// 10-bit G-buffer target, the pre-pass into an 8-bit buffer cleared white),
+// so the faces hold exp2(-0.7 / sqrt 2); with HDR each light adds (one, one)
+// into a half-float buffer cleared black (deferred shading into the camera's
+// own target), which then holds 0.7 / sqrt 2. A deferred camera on the legacy
+// device has no HDR (no targets of mixed bit depth) and keeps the encoded one.
+TEST_P(DeferredRenderGLTest, LightBufferHoldsTheLambertTermOfEveryLight)
 {
+    const struct
+    {
+        int path;
+        bool hdr;
+    } cases[] = {{kRenderPathDeferred, false}, {kRenderPathDeferred, true}, {kRenderPathPrePass, false}, {kRenderPathPrePass, true}};
     const int size = 64;
-    RenderTexture& target = MakeTarget(size, false);
-    Camera& camera = MakeSceneCamera();
-    MakeCube(Vector3f(0, 0, 0), MakeLitMaterial(ColorRGBAf(1, 1, 1, 1)));
-    MakeLight(kLightDirectional, Vector3f(0, 10, -10), ColorRGBAf(1, 1, 1, 1), 0.7f, kSunRotation);
-    DumpRecord dump;
-    s_Dump = &dump;
-    g_DeferredBuffersDump = &RecordDump;
-    Render(camera, target, kRenderPathDeferred);
-    ASSERT_EQ(size_t(size) * size * 4, dump.lightBuffer.size());
     const double lit = 0.7 * std::sqrt(0.5);
-    const uint8_t* centre = &dump.lightBuffer[(size_t(size / 2 - 4) * size + size / 2) * 4];
-    EXPECT_NEAR(Byte(std::exp2(-lit)), centre[0], 1);
-    EXPECT_NEAR(Byte(std::exp2(-lit)), centre[2], 1);
-}
-
-// The light pre-pass reaches the forward image too; its 8-bit light buffer
-// keeps exp2(-light), so a few steps of difference remain.
-TEST_P(DeferredRenderGLTest, PrePassImageMatchesForward)
-{
-    const int size = 64;
-    RenderTexture& target = MakeTarget(size, false);
-    Camera& camera = MakeSceneCamera();
-    MakeCube(Vector3f(0, 0, 0), MakeLitMaterial(ColorRGBAf(0.8f, 0.6f, 0.4f, 1.0f)));
-    MakeLight(kLightDirectional, Vector3f(0, 10, -10), ColorRGBAf(1.0f, 0.9f, 0.7f, 1.0f), 0.7f, kSunRotation);
-    MakeLight(kLightPoint, Vector3f(0.5f, 1.5f, -2.0f), ColorRGBAf(1.0f, 0.3f, 0.2f, 1.0f), 0.8f, Quaternionf::identity());
-    const std::vector<Rgb> forward = Render(camera, target, kRenderPathForward);
-    const std::vector<Rgb> prePass = Render(camera, target, kRenderPathPrePass);
-    EXPECT_GT(ExpectImagesAgree(forward, prePass, 4), size * size / 16);
+    for (const auto& c : cases)
+    {
+        RenderTexture& target = MakeTarget(size, c.hdr);
+        Camera& camera = MakeSceneCamera();
+        camera.SetHDR(c.hdr);
+        MakeCube(Vector3f(0, 0, 0), MakeLitMaterial(ColorRGBAf(1, 1, 1, 1)));
+        MakeLight(kLightDirectional, Vector3f(0, 10, -10), ColorRGBAf(1, 1, 1, 1), 0.4f, kSunRotation);
+        MakeLight(kLightDirectional, Vector3f(0, 10, -10), ColorRGBAf(1, 1, 1, 1), 0.3f, kSunRotation);
+        DumpRecord dump;
+        s_Dump = &dump;
+        g_DeferredBuffersDump = &RecordDump;
+        Render(camera, target, c.path);
+        g_DeferredBuffersDump = nullptr;
+        const bool deferred = c.path == kRenderPathDeferred;
+        const bool hdr = c.hdr && (!deferred || gGraphicsCaps.hasMixedBitDepthMRTs);
+        const std::string what = std::string(deferred ? "deferred" : "pre-pass") + (c.hdr ? " with HDR" : "");
+        EXPECT_EQ(hdr, camera.GetUsingHDR()) << what;
+        ASSERT_EQ(size_t(size) * size * 4, dump.lightBufferFloats.size()) << what;
+        EXPECT_EQ(deferred && hdr, dump.lightBufferIsCameraTarget) << what;
+        if (!deferred)
+        {
+            EXPECT_EQ(hdr ? GetGfxDevice()->GetDefaultHDRRTFormat() : kRTFormatARGB32, dump.lightBufferFormat) << what;
+        }
+        else if (!hdr)
+        {
+            EXPECT_EQ(kRTFormatARGB2101010, dump.lightBufferFormat) << what;
+        }
+        const double step = hdr ? 0.002 : (deferred ? 1.5 / 1023.0 : 1.5 / 255.0);
+        const float* face = &dump.lightBufferFloats[(size_t(size / 2 - 4) * size + size / 2) * 4];
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(hdr ? lit : std::exp2(-lit), face[channel], step) << what << ", channel " << channel;
+        // The corner is background: "no light" in the pre-pass buffer; the
+        // deferred target holds what the G-buffer pass cleared it to.
+        const float corner = dump.lightBufferFloats[0];
+        EXPECT_EQ(!deferred && !hdr ? 1.0f : 0.0f, corner) << what;
+        DestroyScene();
+    }
 }
 
 // Without any light the pre-pass final pass reads a 16 x 16 stand-in that
-// holds "no light": white for a camera without HDR.
-TEST_P(DeferredRenderGLTest, PrePassWithoutLightsReadsAWhiteFakeBuffer)
+// holds "no light": white for a camera without HDR, black with HDR.
+TEST_P(DeferredRenderGLTest, PrePassWithoutLightsReadsAFakeBufferOfNoLight)
 {
     const int size = 32;
-    RenderTexture& target = MakeTarget(size, false);
-    Camera& camera = MakeSceneCamera();
-    MakeCube(Vector3f(0, 0, 0), MakeLitMaterial(ColorRGBAf(1, 1, 1, 1)));
-    DumpRecord dump;
-    s_Dump = &dump;
-    g_DeferredBuffersDump = &RecordDump;
-    const std::vector<Rgb> pixels = Render(camera, target, kRenderPathPrePass);
-    EXPECT_EQ(kRenderPathPrePass, dump.path);
-    EXPECT_EQ("Fake Light Buffer", dump.lightBufferName);
-    EXPECT_EQ(16, dump.lightBufferWidth);
-    EXPECT_EQ(16, dump.lightBufferHeight);
-    ASSERT_FALSE(dump.lightBuffer.empty());
-    EXPECT_EQ(255, dump.lightBuffer[0]);
-    // No light and black ambient: the cube is black like the background.
-    for (const Rgb& p : pixels)
-        EXPECT_EQ(0, p.r + p.g + p.b);
+    for (bool hdr : {false, true})
+    {
+        RenderTexture& target = MakeTarget(size, hdr);
+        Camera& camera = MakeSceneCamera();
+        camera.SetHDR(hdr);
+        MakeCube(Vector3f(0, 0, 0), MakeLitMaterial(ColorRGBAf(1, 1, 1, 1)));
+        DumpRecord dump;
+        s_Dump = &dump;
+        g_DeferredBuffersDump = &RecordDump;
+        const std::vector<Rgb> pixels = Render(camera, target, kRenderPathPrePass);
+        g_DeferredBuffersDump = nullptr;
+        EXPECT_EQ(hdr, camera.GetUsingHDR());
+        EXPECT_EQ(kRenderPathPrePass, dump.path);
+        EXPECT_EQ("Fake Light Buffer", dump.lightBufferName);
+        EXPECT_EQ(16, dump.lightBufferWidth);
+        EXPECT_EQ(16, dump.lightBufferHeight);
+        ASSERT_FALSE(dump.lightBuffer.empty());
+        EXPECT_EQ(hdr ? 0 : 255, dump.lightBuffer[0]);
+        // No light and black ambient: the cube is black like the background.
+        for (const Rgb& p : pixels)
+            EXPECT_EQ(0, p.r + p.g + p.b);
+        DestroyScene();
+    }
+}
+
+// The light draws of one frame, as the lights' observer sees them begin.
+int s_TagDraws = 0;
+int s_LightDraws = 0;
+void CountLightDraws(bool tagPass, bool begin)
+{
+    if (begin)
+        ++(tagPass ? s_TagDraws : s_LightDraws);
+}
+
+// Point and spot lights whose volumes lie clear of both clip planes are first
+// tagged in the stencil with the default material (the built-in error
+// shader's), so that only pixels inside their volumes are shaded. The tag only
+// saves fragments: on both paths the image is the one drawn untagged, and no
+// pixel keeps the tag. One lamp leaves out the layer of one cube, so its tag
+// tests the lighting-layer bits as well; the sun is drawn as a quad, untagged.
+TEST_P(DeferredRenderGLTest, TaggedLightsDrawTheImageOfUntaggedOnes)
+{
+    const int size = 64;
+    ASSERT_NE(nullptr, Vezod::Material::GetDefault());
+    for (int path : {kRenderPathDeferred, kRenderPathPrePass})
+    {
+        RenderTexture& target = MakeTarget(size, false);
+        Camera& camera = MakeSceneCamera();
+        MakeCube(Vector3f(-1.2f, 0, 0), MakeLitMaterial(ColorRGBAf(0.8f, 0.6f, 0.4f, 1.0f)));
+        MakeCube(Vector3f(1.4f, 0, 1), MakeLitMaterial(ColorRGBAf(0.4f, 0.7f, 0.9f, 1.0f)), 5);
+        MakeLight(kLightDirectional, Vector3f(0, 10, -10), ColorRGBAf(1, 1, 1, 1), 0.2f, kSunRotation);
+        MakeLight(kLightPoint, Vector3f(-1.2f, 1.6f, -0.8f), ColorRGBAf(1.0f, 0.8f, 0.6f, 1), 0.9f, Quaternionf::identity()).SetRange(2.0f);
+        Light& masked = MakeLight(kLightPoint, Vector3f(1.0f, 1.5f, -0.2f), ColorRGBAf(0.3f, 0.6f, 1.0f, 1), 0.9f, Quaternionf::identity());
+        masked.SetRange(2.0f);
+        masked.SetCullingMask(~(1u << 5));
+        Light& spot = MakeLight(kLightSpot, Vector3f(0, 2.0f, -1.5f), ColorRGBAf(1, 1, 1, 1), 1.0f, kSunRotation);
+        spot.SetRange(3.0f);
+        spot.SetSpotAngle(60.0f);
+        spot.SetCookie(m_White);
+        for (Light* light : {&masked, &spot})
+            light->AwakeFromLoad(kDefaultAwakeFromLoad);
+        g_DeferredLightDrawObserver = &CountLightDraws;
+        DumpRecord dump;
+        s_Dump = &dump;
+        g_DeferredBuffersDump = &RecordDump;
+        s_TagDraws = s_LightDraws = 0;
+        const std::vector<Rgb> tagged = Render(camera, target, path);
+        EXPECT_EQ(3, s_TagDraws) << "path " << path;
+        EXPECT_EQ(4, s_LightDraws) << "path " << path;
+        ASSERT_EQ(size_t(size) * size, dump.stencil.size());
+        int covered = 0;
+        for (uint8_t value : dump.stencil)
+        {
+            EXPECT_EQ(0, value & kStencilLightTag) << "path " << path;
+            covered += (value & 128) != 0 ? 1 : 0;
+        }
+        EXPECT_GT(covered, size * size / 16);
+        g_DeferredLightTagging = false;
+        s_TagDraws = s_LightDraws = 0;
+        const std::vector<Rgb> untagged = Render(camera, target, path);
+        g_DeferredLightTagging = true;
+        EXPECT_EQ(0, s_TagDraws);
+        EXPECT_EQ(4, s_LightDraws);
+        g_DeferredBuffersDump = nullptr;
+        g_DeferredLightDrawObserver = nullptr;
+        EXPECT_GT(ExpectImagesAgree(untagged, tagged, 0), size * size / 16) << "path " << path;
+        DestroyScene();
+    }
 }
 
 // A light shader with one pass cannot light: the opaque queue is drawn by
@@ -485,9 +683,10 @@ TEST_P(DeferredRenderGLTest, ASpotLightLightsOnlyInsideItsPyramid)
     spot.AwakeFromLoad(kDefaultAwakeFromLoad);
     const std::vector<Rgb> pointLit = Render(camera, target, kRenderPathDeferred);
     EXPECT_GT(pointLit[outside].r, 3);
-    // The point light outside the camera matches the forward path.
+    // The point light outside the camera matches the forward path: one
+    // light rounds the light buffer once.
     const std::vector<Rgb> forward = Render(camera, target, kRenderPathForward);
-    ExpectImagesAgree(forward, pointLit, 3);
+    ExpectImagesAgree(forward, pointLit, 1);
 }
 
 // Without a reflections shader the reflection passes are left out (said
@@ -514,7 +713,8 @@ TEST_P(DeferredRenderGLTest, AMissingReflectionsShaderLeavesOnlyTheReflectionsOu
 
 // The legacy device with the packed depth-stencil workaround (forced here;
 // Mesa never needs it): the pre-pass draws a depth texture of its own for
-// the lights, and the image is the same as without it.
+// the lights, and the image is the same as without it. The workaround belongs
+// to the legacy device: the GL core device reads the camera's depth as before.
 TEST_P(DeferredRenderGLTest, PrePassWithThePackedDepthStencilWorkaroundDrawsItsOwnDepth)
 {
     const int size = 64;
@@ -534,7 +734,7 @@ TEST_P(DeferredRenderGLTest, PrePassWithThePackedDepthStencilWorkaroundDrawsItsO
     bool found = false;
     for (Object* object : textures)
         found |= std::string(object->GetName()) == "Deferred BasePassDepth";
-    EXPECT_TRUE(found);
+    EXPECT_EQ(GetParam() == kGfxRendererOpenGL, found);
 }
 
 std::string DeferredRendererName(const ::testing::TestParamInfo<int32_t>& info)
@@ -542,28 +742,13 @@ std::string DeferredRendererName(const ::testing::TestParamInfo<int32_t>& info)
     return info.param == kGfxRendererOpenGL ? "LegacyGL" : "GLCore";
 }
 
-// The legacy device (the player's). On the core device several of these
-// differ with the order the tests run in (state kept across devices); see
-// the upright-copy case below for what runs on both.
-INSTANTIATE_TEST_SUITE_P(LegacyDevice, DeferredRenderGLTest, ::testing::Values(kGfxRendererOpenGL), DeferredRendererName);
+INSTANTIATE_TEST_SUITE_P(BothDevices, DeferredRenderGLTest, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), DeferredRendererName);
 
 // A camera on a deferred path draws into a pooled temporary and copies it
 // into its target at the end. With every object handed to the forward path,
-// the copy must give the forward camera's image pixel for pixel, on both GL
-// devices: a device claiming top-left texture coordinates flips the copy.
-class DeferredTemporaryCopyGLTest : public DeferredRenderGLTest
-{
-protected:
-    // The capabilities a fresh player process starts with: the device must
-    // set its own, not inherit the previous test's device's.
-    void SetUp() override
-    {
-        gGraphicsCaps = GraphicsCaps();
-        DeferredRenderGLTest::SetUp();
-    }
-};
-
-TEST_P(DeferredTemporaryCopyGLTest, TheCopyOfTheCamerasTemporaryIsUpright)
+// the copy must give the forward camera's image pixel for pixel: a device
+// claiming top-left texture coordinates flips the copy.
+TEST_P(DeferredRenderGLTest, TheCopyOfTheCamerasTemporaryIsUpright)
 {
     const int size = 32;
     RenderTexture& target = MakeTarget(size, false);
@@ -577,8 +762,6 @@ TEST_P(DeferredTemporaryCopyGLTest, TheCopyOfTheCamerasTemporaryIsUpright)
     const std::vector<Rgb> copied = Render(camera, target, kRenderPathDeferred);
     EXPECT_GT(ExpectImagesAgree(forward, copied, 0), 20);
 }
-
-INSTANTIATE_TEST_SUITE_P(BothDevices, DeferredTemporaryCopyGLTest, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), DeferredRendererName);
 }  // namespace
 
 // The camera's command buffers at the deferred paths' events: each marks its

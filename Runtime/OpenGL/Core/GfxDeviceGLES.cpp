@@ -96,6 +96,9 @@ GfxDeviceGLES::GfxDeviceGLES() {}
 
 bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
 {
+    // Capabilities are detected afresh: a device made after another one in
+    // the same process must not keep flags only the earlier device set.
+    gGraphicsCaps = GraphicsCaps();
     // The master is made at the level of the device that uses it: a core
     // device on a compatibility master would see another GL than it asked for.
     if (!IsMasterGraphicsContextValid())

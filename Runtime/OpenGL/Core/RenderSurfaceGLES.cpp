@@ -244,6 +244,11 @@ namespace gles
                                                      TextureDimension dimension, uint32_t flags, const RenderSurfaceDesc& desc)
     {
         GLenum internalFormat = api.translate.GetRenderFormat(format);
+        // A format without colour storage (a depth render texture, whose depth
+        // is sampled through its depth surface) gets no colour texture: GL
+        // would refuse storage of no format.
+        if (internalFormat == 0 && renderbuffer == 0)
+            flags |= kSurfaceDummy;
         RenderSurfaceGLES* surface = CreateUpdateRenderSurface(api, nullptr, true, dimension, texture, renderbuffer, internalFormat, flags, desc);
         if (IsDummySurface(surface))
             return surface;

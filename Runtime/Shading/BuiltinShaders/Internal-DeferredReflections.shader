@@ -4,6 +4,7 @@
 // far inside the probe box (and its blend distance) the pixel lies. Pass 1
 // adds the buffer into the light buffer (exp2(-x) to multiply for cameras
 // without HDR).
+// The G-buffer normal is read back as the light shader reads it.
 Shader "Hidden/Internal-DeferredReflections" {
 SubShader {
     Pass {
@@ -41,7 +42,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform sampler2D _CameraGBufferTexture1;
 uniform samplerCube vezod_SpecCube0;
 uniform vec4 vezod_SpecCube0_HDR;
@@ -98,7 +99,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform sampler2D _CameraGBufferTexture1;
 uniform samplerCube vezod_SpecCube0;
 uniform vec4 vezod_SpecCube0_HDR;

@@ -9,6 +9,10 @@
 // a spot by its depth map ("SHADOWS_DEPTH") and a point light by its cube
 // map ("SHADOWS_CUBE"), to 1 - strength in shadow, with four taps for
 // "SHADOWS_SOFT" and faded out over the last fifth of the shadow distance.
+// G-buffer 2 holds the normal as n * 0.5 + 0.5 in 10 bits, where 0.5 falls
+// between two codes: it is read back as (code - 512) / 511, so that a zero
+// component (stored as 512) stays zero instead of tilting flat faces by a
+// step, which showed as a step of light against the forward passes.
 Shader "Hidden/Internal-DeferredShading" {
 SubShader {
     Pass {
@@ -47,7 +51,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -114,7 +118,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -182,7 +186,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -249,7 +253,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -334,7 +338,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -419,7 +423,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -486,7 +490,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -571,7 +575,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -656,7 +660,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -723,7 +727,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -805,7 +809,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -900,7 +904,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -974,7 +978,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -1049,7 +1053,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -1123,7 +1127,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -1215,7 +1219,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -1307,7 +1311,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -1381,7 +1385,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -1473,7 +1477,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -1565,7 +1569,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -1639,7 +1643,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -1728,7 +1732,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (1023.0 / 511.0) - (512.0 / 511.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;

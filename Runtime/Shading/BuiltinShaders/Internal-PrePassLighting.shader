@@ -7,6 +7,11 @@
 // ("SHADOWS_SCREEN"), a spot by its depth map ("SHADOWS_DEPTH"), a point
 // light by its cube map ("SHADOWS_CUBE"), with four taps for "SHADOWS_SOFT"
 // and faded out over the last fifth of the shadow distance.
+// The normals-and-specular buffer holds the normal as n * 0.5 + 0.5 in 8
+// bits, where 0.5 falls between two codes: it is read back as
+// (code - 128) / 127, so that a zero component (stored as 128) stays zero
+// instead of tilting flat faces by a step of 1/255, which showed as a step of
+// light against the forward passes.
 Shader "Hidden/Internal-PrePassLighting" {
 SubShader {
     Pass {
@@ -44,7 +49,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -108,7 +113,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -173,7 +178,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -237,7 +242,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -319,7 +324,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -401,7 +406,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -465,7 +470,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -547,7 +552,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -629,7 +634,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -693,7 +698,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -772,7 +777,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -864,7 +869,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -935,7 +940,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -1007,7 +1012,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -1078,7 +1083,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -1167,7 +1172,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -1256,7 +1261,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -1327,7 +1332,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -1416,7 +1421,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -1505,7 +1510,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -1576,7 +1581,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -1662,7 +1667,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -1758,7 +1763,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -1822,7 +1827,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -1887,7 +1892,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -1951,7 +1956,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -2033,7 +2038,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -2115,7 +2120,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -2179,7 +2184,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -2261,7 +2266,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -2343,7 +2348,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -2407,7 +2412,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -2486,7 +2491,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -2578,7 +2583,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -2649,7 +2654,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -2721,7 +2726,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -2792,7 +2797,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -2881,7 +2886,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -2970,7 +2975,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -3041,7 +3046,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -3130,7 +3135,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -3219,7 +3224,7 @@ vec3 WorldPosition(vec2 uv) {
     float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -3290,7 +3295,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -3376,7 +3381,7 @@ vec3 WorldPosition(vec2 uv) {
     shadowViewDepth = depth;
     return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
 }
-vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;

@@ -1,9 +1,19 @@
 #include "Tests/RenderLoops/Support/GLRenderFixture.h"
 
+// The same GL header set as the raw GL reference beside it, which may share
+// this file's translation unit in a batched build.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <fstream>
+#include <sstream>
+
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
+#include "Runtime/Core/Logging/LogOnce.h"
 #include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -13,6 +23,9 @@
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Serialization/BuiltinResourceManager.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Tests/Support/BuildPaths.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/DataFolderBuilder/MeshWriter.h"
 
@@ -25,11 +38,37 @@ bool OneRendererForFixture(const int32_t** apis, size_t* count)
     *count = 1;
     return true;
 }
+
+// The error shader under its identifier in the built-in resources, where the
+// player finds its default shader: the default material draws with it (the
+// deferred lights tag their volumes in the stencil with that material).
+int MakeBuiltinErrorShader()
+{
+    if (GetPersistentManagerPtr() == nullptr)
+        InitPathNamePersistentManager();
+    if (GetBuiltinResourceManager() == nullptr)
+        BuiltinResourceManager::StaticInitialize();
+    if (!BuiltinResourceManager::AreResourcesInitialized())
+        BuiltinResourceManager::InitializeAllResources();
+    const int id = GetPersistentManager().GetInstanceIDFromPathAndFileID("library/vezod default resources", 17);
+    if (Object::IDToPointer(id) != nullptr)
+        return id;
+    std::ifstream in(std::string(VEZOD_BUILTIN_SHADER_FOLDER) + "/Internal-ErrorShader.shader");
+    std::stringstream text;
+    text << in.rdbuf();
+    Shader* shader = static_cast<Shader*>(Object::Produce(kShaderClassID, id, kMemBaseObject, kCreateObjectDefault));
+    shader->Reset();
+    shader->SetScript(text.str(), false);
+    shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+    return id;
+}
 }  // namespace
 
 void GLRenderFixture::SetUp()
 {
     CameraTest::SetUp();
+    // Messages said once are said once per test, as in a new player process.
+    ClearRepeatingLogMessageState();
     SetGraphicsBatchMode(true);
     InstallGLPlayerDevice();
     s_FixtureRenderer = GetParam();
@@ -43,7 +82,9 @@ void GLRenderFixture::SetUp()
     RenderBufferManager::InitRenderBufferManager();
     if (GetLightManagerPtr() == nullptr)
         LightManager::InitializeClass();
+    m_ErrorShader = MakeBuiltinErrorShader();
     Shader::LoadDefaultShaders();
+    ASSERT_NE(nullptr, Shader::GetDefault());
 }
 
 void GLRenderFixture::TearDown()
@@ -54,6 +95,16 @@ void GLRenderFixture::TearDown()
     for (int id : m_Objects)
         if (Object* object = Object::IDToPointer(id))
             DestroySingleObject(object);
+    // The default shader's runtime holds state objects of this test's device:
+    // it goes with the device, and the next test parses the shader again.
+    // Materials (the default material among them) rebuild their sheets.
+    Vezod::Material::ReleaseAllMaterialsPropertySheets();
+    Shader::UnloadDefaultRizuzevShader();
+    if (Object* errorShader = Object::IDToPointer(m_ErrorShader))
+        DestroySingleObject(errorShader);
+    // The pooled temporaries have surfaces of this test's device: they go
+    // with it rather than lingering into the next test.
+    GetRenderBufferManager().Cleanup();
     RenderBufferManager::CleanupRenderBufferManager();
     GetMeshVertexFormatManager().ReleaseAll();
     DestroyGfxDevice();
@@ -127,6 +178,39 @@ std::vector<GLRenderPixel> GLRenderFixture::Render(Camera& camera, RenderTexture
     for (size_t i = 0; i < bytes.size(); i += 4)
         pixels.push_back(GLRenderPixel{bytes[i], bytes[i + 1], bytes[i + 2]});
     return pixels;
+}
+
+namespace
+{
+// The GL core device binds a target's framebuffer lazily, before its next
+// draw or read: a read through the device binds it, and the rest is then read
+// from the framebuffer the device bound.
+void ReadThroughTheDevice(RenderTexture& target, GLenum format, GLenum type, void* pixels)
+{
+    RenderTexture::SetActive(&target);
+    uint8_t rgba[4];
+    EXPECT_TRUE(GetGfxDevice()->CaptureScreenshot(0, 0, 1, 1, rgba));
+    GLint alignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, target.GetWidth(), target.GetHeight(), format, type, pixels);
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+}  // namespace
+
+std::vector<uint8_t> GLRenderFixture::ReadStencil(RenderTexture& target)
+{
+    std::vector<uint8_t> stencil(size_t(target.GetWidth()) * target.GetHeight(), 0);
+    ReadThroughTheDevice(target, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data());
+    return stencil;
+}
+
+std::vector<float> GLRenderFixture::ReadColorFloats(RenderTexture& target)
+{
+    std::vector<float> color(size_t(target.GetWidth()) * target.GetHeight() * 4, 0.0f);
+    ReadThroughTheDevice(target, GL_RGBA, GL_FLOAT, color.data());
+    return color;
 }
 
 std::string GLRendererName(const ::testing::TestParamInfo<int32_t>& info)

@@ -1,7 +1,9 @@
 // The GL devices off screen for the render-loop tests: the device of the
-// parameter (legacy GL or GL core) made directly on Mesa, a cube mesh, shaders
+// parameter (legacy GL or GL core) made directly on Mesa with the built-in
+// error shader that the default material draws with, a cube mesh, shaders
 // from text, render targets, and a camera's frame through the real render
-// manager read back as RGB bytes.
+// manager read back as RGB bytes (and a target's stencil as bytes, its colour
+// as floats).
 #pragma once
 
 #include <string>
@@ -20,6 +22,14 @@ struct GLRenderPixel
 
 class GLRenderFixture : public CameraTest, public ::testing::WithParamInterface<int32_t>
 {
+public:
+    // The stencil of the target's depth buffer, one byte a pixel, rows bottom
+    // first (also from hooks that run inside a camera's render).
+    static std::vector<uint8_t> ReadStencil(RenderTexture& target);
+    // The target's colour as floats, RGBA a pixel (high dynamic range values
+    // unclamped), rows bottom first.
+    static std::vector<float> ReadColorFloats(RenderTexture& target);
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -34,6 +44,7 @@ protected:
     std::vector<GLRenderPixel> Render(Camera& camera, RenderTexture& target);
 
     std::vector<int> m_Objects;
+    int m_ErrorShader = 0;
     int m_Mesh = 0;
     int32_t m_SavedThreading = 0;
 };
