@@ -58,6 +58,7 @@ void LogCacheHit(const ForwardShadowMap& map)
     record.cascadeCount = map.cachedData->cascadeCount;
     std::copy(map.cachedData->splitDistances, map.cachedData->splitDistances + 5, record.splitDistances);
     record.fromCache = true;
+    record.mapInstanceID = map.cachedData->shadowMap != nullptr ? map.cachedData->shadowMap->GetInstanceID() : 0;
     g_ShadowMapLog->push_back(record);
 }
 }  // namespace
@@ -236,6 +237,8 @@ void ForwardShadows::RenderLightShadowMaps(ForwardShadowMap& map, bool soft, con
         RenderTexture* mask = ComputeScreenSpaceShadowMap(camera, const_cast<Light&>(light), data.shadowMap, light.GetShadows(), passContext);
         if (mask != nullptr)
         {
+            if (g_ShadowMapLog != nullptr && !g_ShadowMapLog->empty() && g_ShadowMapLog->back().lightInstanceID == light.GetInstanceID())
+                g_ShadowMapLog->back().maskInstanceID = mask->GetInstanceID();
             map.texture = mask;
             m_MainScreenSpace = true;
             if (stereo)

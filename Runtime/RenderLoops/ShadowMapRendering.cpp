@@ -124,28 +124,28 @@ bool FadesEqual(float a, float b)
 }
 
 // Made on first use and kept for the run (found again by instance ID, so a
-// material destroyed with its scene is made anew).
+// material destroyed with its scene, or left without its shader, is made
+// anew). A missing shader is looked for again next time rather than
+// remembered: it may arrive later with the data that brings it.
 int s_CollectMaterialID = 0;
 
 Vezod::Material* GetCollectMaterial()
 {
     if (Object* existing = Object::IDToPointer(s_CollectMaterialID))
-        return static_cast<Vezod::Material*>(existing);
-    // A player without the shader says so once; its suns cast no shadows.
-    static bool s_Missing = false;
-    if (s_Missing)
-        return nullptr;
+    {
+        Vezod::Material* material = static_cast<Vezod::Material*>(existing);
+        if (material->GetShader() != nullptr && material->GetShader()->IsSupported())
+            return material;
+    }
     Shader* shader = nullptr;
     if (ScriptMapper* mapper = GetScriptMapperPtr())
         shader = mapper->FindShader("Hidden/Internal-PrePassCollectShadows");
-    if (shader == nullptr)
-        if (BuiltinResourceManager* resources = GetBuiltinResourceManager())
-            shader = resources->GetResource<Shader>("Internal-PrePassCollectShadows.shader");
+    // Asked only when listed: an absent resource logs an error per request.
+    BuiltinResourceManager* resources = GetBuiltinResourceManager();
+    if (shader == nullptr && resources != nullptr && resources->GetResourceInstanceID(Shader::GetClassIDStatic(), "Internal-PrePassCollectShadows.shader") != 0)
+        shader = resources->GetResource<Shader>("Internal-PrePassCollectShadows.shader");
     if (shader == nullptr || !shader->IsSupported())
-    {
-        s_Missing = true;
         return nullptr;
-    }
     Vezod::Material* material = Vezod::Material::CreateMaterial(*shader, 61);
     s_CollectMaterialID = material != nullptr ? material->GetInstanceID() : 0;
     return material;
@@ -383,7 +383,7 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassC
 
     if (g_ShadowMapLog != nullptr)
     {
-        ShadowMapRecord record;
+        ShadowMapRecord record = {};
         record.lightInstanceID = light != nullptr ? light->GetInstanceID() : 0;
         record.lightType = h.lightType;
         record.width = h.shadowMapWidth;
@@ -395,6 +395,8 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassC
         std::copy(h.splitDistances, h.splitDistances + 5, record.splitDistances);
         record.fromCache = false;
         record.drawnParts = drawnParts;
+        record.mapInstanceID = map->GetInstanceID();
+        record.maskInstanceID = 0;
         g_ShadowMapLog->push_back(record);
     }
     return map;

@@ -237,6 +237,11 @@ struct ShadowMapRecord
     bool fromCache;
     // Caster parts drawn over all cascades or faces.
     int drawnParts;
+    // The map's render texture, and the screen-space mask collected from it
+    // (0 when none was), by instance ID: pooled textures live on after the
+    // frame until the pool collects them.
+    int mapInstanceID;
+    int maskInstanceID;
 };
 // When set, RenderShadowMaps and the cache hits of the forward path append.
 extern dynamic_array<ShadowMapRecord>* g_ShadowMapLog;
