@@ -397,6 +397,7 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassC
         record.drawnParts = drawnParts;
         record.mapInstanceID = map->GetInstanceID();
         record.maskInstanceID = 0;
+        record.cameraWorldToCamera = h.cullData.camera != nullptr ? h.cullData.camera->GetWorldToCameraMatrix() : Matrix4x4f::identity;
         g_ShadowMapLog->push_back(record);
     }
     return map;
@@ -423,6 +424,12 @@ void SetCascadedShadowShaderParams(const Matrix4x4f* worldToShadow, int cascadeC
 
 RenderTexture* ComputeScreenSpaceShadowMap(const Camera& camera, Light& light, RenderTexture* shadowMap, int shadowType,
                                            Rizuzev::ShaderPassContext& context)
+{
+    return ComputeScreenSpaceShadowMap(camera, light, shadowMap, shadowType, context, !camera.GetStereoEnabled());
+}
+
+RenderTexture* ComputeScreenSpaceShadowMap(const Camera& camera, Light& light, RenderTexture* shadowMap, int shadowType,
+                                           Rizuzev::ShaderPassContext& context, bool releaseShadowMap)
 {
     Vezod::Material* material = GetCollectMaterial();
     RenderBufferManager* manager = GetRenderBufferManagerPtr();
@@ -472,7 +479,7 @@ RenderTexture* ComputeScreenSpaceShadowMap(const Camera& camera, Light& light, R
         }
         device.ImmediateEnd();
     }
-    if (!camera.GetStereoEnabled())
+    if (releaseShadowMap)
         manager->ReleaseTempBuffer(shadowMap);
     SetScreenShadowsKeywords(context, shadowType == 2, shadowType != 0 && projection == 1);
     ExecuteLightEvent(&light, kLightEventAfterScreenspaceMask, context);

@@ -197,8 +197,14 @@ void SetCascadedShadowShaderParams(const Matrix4x4f* worldToShadow, int cascadeC
                                    const Vector4f* splitSpheres, const Vector2f& unused, Rizuzev::ShaderPassContext& context);
 // The collect shader of screen-space shadows is there (looked up once).
 bool ScreenSpaceShadowsAvailable();
+// Gives the cascaded map back to the pool once collected unless the camera
+// renders in stereo (the second eye collects it again).
 RenderTexture* ComputeScreenSpaceShadowMap(const Camera& camera, Light& light, RenderTexture* shadowMap, int shadowType,
                                            Rizuzev::ShaderPassContext& context);
+// The same, releasing the map only when asked: a map that a cache entry holds
+// stays with the entry.
+RenderTexture* ComputeScreenSpaceShadowMap(const Camera& camera, Light& light, RenderTexture* shadowMap, int shadowType,
+                                           Rizuzev::ShaderPassContext& context, bool releaseShadowMap);
 
 // The draw order of caster parts: material key (two-sided last), then mesh
 // and depth.
@@ -242,6 +248,9 @@ struct ShadowMapRecord
     // frame until the pool collects them.
     int mapInstanceID;
     int maskInstanceID;
+    // The camera's view while the map was drawn (a stereo camera's is the
+    // view it was culled with).
+    Matrix4x4f cameraWorldToCamera;
 };
 // When set, RenderShadowMaps and the cache hits of the forward path append.
 extern dynamic_array<ShadowMapRecord>* g_ShadowMapLog;

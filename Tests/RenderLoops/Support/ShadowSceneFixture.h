@@ -47,7 +47,8 @@ protected:
     // The floor (8 x 0.1 x 8 at y -0.1) and a cube of side 2 over it at height 1.5.
     void MakeFloorAndCube(Vezod::Material& material);
 
-    // The view-space pixel of a world point in a picture of side size.
+public:
+    // The pixel of a world point in a picture of the camera.
     static GLRenderPixel At(const std::vector<GLRenderPixel>& pixels, const Camera& camera, int width, int height, const Vector3f& world);
     // Rows bottom first; the red, green and blue bytes.
     static std::vector<GLRenderPixel> ReadBack(RenderTexture& texture);
@@ -57,6 +58,7 @@ protected:
     // The pool's temporaries taken and not released.
     static int PoolTexturesInUse();
 
+protected:
     Shader* m_Lit = nullptr;
     Texture2D* m_White = nullptr;
 };
