@@ -300,6 +300,13 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassC
         return nullptr;
     }
     h.shadowMap = map;
+    if (h.passContext == nullptr)
+        h.passContext = VEZOD_NEW(Rizuzev::ShaderPassContext, kMemShadow)();
+    h.passContext->GetKeywords() = context.GetKeywords();
+    h.passContext->GetProperties().CopyFrom(context.GetProperties());
+    h.passContext->m_Word = context.m_Word;
+    h.properties = &h.passContext->GetProperties();
+    Rizuzev::ShaderPassContext& casterContext = *h.passContext;
     CompleteFenceInternal(h.prepareFence);
 
     GfxDevice& device = *GetGfxDevice();
@@ -308,7 +315,7 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassC
     const bool backface = device.GetUserBackfaceMode();
     device.SetUserBackfaceMode(h.lightType == kLightPoint);
     const ShadowBuiltins& b = Builtins();
-    Rizuzev::PropertySheet& properties = context.GetProperties();
+    Rizuzev::PropertySheet& properties = *h.properties;
     const Light* light = h.activeLight->light;
     int drawnParts = 0;
 
@@ -330,7 +337,7 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassC
             for (ShadowCasterData& caster : const_cast<dynamic_array<ShadowCasterData>&>(h.casters))
                 caster.visibleCascades = IntersectAABBFrustum(*caster.worldAABB, planes, 15) ? 1u : 0u;
             properties.SetVector(ShadowProjectionParamsName(), Vector4f(0.0f, std::min(0.01f, 0.01f * h.lightRange), 1.01f * h.lightRange, 0.0f));
-            drawnParts += RenderCasters(0, h, context);
+            drawnParts += RenderCasters(0, h, casterContext);
         }
     }
     else if (h.lightType == kLightDirectional)
@@ -360,7 +367,7 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassC
                     device.SetViewport(RectInt(1, 1, h.tileWidth - 2, h.tileHeight - 2));
                 else
                     device.SetViewport(RectInt(column * h.tileWidth, row * h.tileHeight, h.tileWidth, h.tileHeight));
-                drawnParts += RenderCasters(i, h, context);
+                drawnParts += RenderCasters(i, h, casterContext);
             }
     }
     else
@@ -375,7 +382,7 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassC
         // Both OpenGL devices take the doubled bias.
         SetShadowVector(device, b.shadowBias, Vector4f(2.0f * h.shadowBias, 0.0f, 0.0f, 0.0f));
         properties.SetVector(ShadowProjectionParamsName(), Vector4f(0.0f, 0.04f * h.lightRange, h.lightRange, 0.0f));
-        drawnParts += RenderCasters(0, h, context);
+        drawnParts += RenderCasters(0, h, casterContext);
     }
     device.SetUserBackfaceMode(backface);
     ExecuteLightEvent(light, kLightEventAfterShadowMap, context);

@@ -31,6 +31,7 @@
 #include "Runtime/Camera/LODDataArray.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Shader.h"
+#include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 
 dynamic_array<ShadowMapRecord>* g_ShadowMapLog = nullptr;
@@ -160,7 +161,12 @@ ShadowMapJobHeader::ShadowMapJobHeader()
     spotProjection.SetIdentity();
 }
 
-ShadowMapJobHeader::~ShadowMapJobHeader() {}
+ShadowMapJobHeader::~ShadowMapJobHeader()
+{
+    if (passContext != nullptr)
+        VEZOD_DELETE(passContext, kMemShadow);
+    properties = nullptr;
+}
 
 void ReleaseShadowMapJobHeader(ShadowMapJobHeader* header)
 {

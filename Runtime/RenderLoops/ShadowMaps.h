@@ -141,6 +141,11 @@ struct ShadowMapJobHeader
     Quaternionf lightRotation;
     RenderNodeQueue nodeQueue;
     Matrix4x4f worldToShadow[4];
+    // The map's own pass context, made when the map is drawn: the caller's
+    // keywords and a copy of its properties, so that what is set for the
+    // casters (the projection parameters, the LOD fade) stays with the map
+    // instead of leaking into the caller's globals. properties is its sheet.
+    Rizuzev::ShaderPassContext* passContext = nullptr;
     Rizuzev::PropertySheet* properties = nullptr;
     JobFence prepareFence;
     ShadowCascadeInfo cascades[4];

@@ -16,7 +16,10 @@
 #include "Runtime/RenderLoops/ForwardShadows.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
 #include "Runtime/RenderLoops/ShadowMaps.h"
+#include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/ShaderPassContext.h"
+#include "Runtime/Shading/Material.h"
+#include "Runtime/Lighting/ActiveLights.h"
 #include "Tests/RenderLoops/Support/ShadowSceneFixture.h"
 
 namespace
@@ -199,6 +202,139 @@ TEST_P(ShadowGLTest, SunlitSlopedFacesKeepTheirValueUnderSoftShadows)
         const GLRenderPixel open = At(pixels, camera, size, size, Vector3f(3.0f, 0.0f, -2.5f));
         EXPECT_NEAR(Byte(tint.r * floorLight), open.r, 2) << what << ", open floor";
     }
+}
+
+// A caster whose shadow pass draws nothing while the global "_CasterCut" is
+// above one half, and whose base pass draws black.
+const char* const kCutCasterShader = R"(Shader "Test/CutCaster" {
+SubShader {
+    Pass {
+        Tags { "LightMode" = "ForwardBase" }
+        Program "vp" {
+            SubProgram "opengl " {
+                Bind "vertex" Vertex
+                "!!GLSL
+#version 120
+#ifdef VERTEX
+void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }
+#endif
+#ifdef FRAGMENT
+void main() { gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0); }
+#endif
+"
+            }
+        }
+        Program "fp" { SubProgram "opengl " { "!!GLSL" } }
+    }
+    Pass {
+        Tags { "LightMode" = "ShadowCaster" }
+        Program "vp" {
+            SubProgram "opengl " {
+                Bind "vertex" Vertex
+                "!!GLSL
+#version 120
+#ifdef VERTEX
+uniform vec4 vezod_LightShadowBias;
+void main() {
+    vec4 p = gl_ModelViewProjectionMatrix * gl_Vertex;
+    p.z += clamp(vezod_LightShadowBias.x / p.w, 0.0, 1.0);
+    gl_Position = p;
+}
+#endif
+#ifdef FRAGMENT
+uniform float _CasterCut;
+void main() {
+    if (_CasterCut > 0.5)
+        discard;
+    gl_FragColor = vec4(0.0);
+}
+#endif
+"
+            }
+        }
+        Program "fp" { SubProgram "opengl " { "!!GLSL" } }
+    }
+}
+})";
+
+// A shadow map's casters draw with the map's own pass context: a copy of the
+// caller's, so a global the caster reads reaches it ("_CasterCut" set: the
+// cube casts nothing), while what the map sets for its casters, the
+// projection parameters (0, near, far, 0), stays in the map's own sheet and
+// the caller's global of that name keeps the value it had.
+TEST_P(ShadowGLTest, CastersDrawWithTheMapsOwnCopyOfTheCallersProperties)
+{
+    InstallCollectShader();
+    UseQuality(ShadowQuality());
+    const int size = 128;
+    RenderTexture& target = MakeTarget(size, size);
+    Camera& camera = MakeViewCamera(Vector3f(0, 8, -8));
+    const ColorRGBAf tint(0.9f, 0.8f, 0.7f, 1.0f);
+    MeshRenderer& floor = MakeCube(Vector3f(0, -0.1f, 0), MakeLitMaterial(tint));
+    QueryTransform(floor.GetGameObject())->SetLocalScale(Vector3f(8.0f, 0.1f, 8.0f));
+    Shader* cutCaster = LoadShader(kCutCasterShader);
+    ASSERT_NE(nullptr, cutCaster);
+    Vezod::Material* cutMaterial = Vezod::Material::CreateMaterial(*cutCaster, 0);
+    Track(cutMaterial->GetInstanceID());
+    MakeCube(Vector3f(0, 1.5f, 0), *cutMaterial);
+    Light& sun = MakeLight(kLightDirectional, Vector3f(0, 10, 0), AxisAngleToQuaternion(Vector3f(1, 0, 0), kShadowTestPi * 0.75f));
+    ShadowSettings shadows;
+    shadows.m_Type = 1;
+    shadows.m_Strength = 0.6f;
+    sun.SetShadowSettings(shadows);
+
+    Rizuzev::PropertySheet& globals = Rizuzev::g_SharedPassContext->GetProperties();
+    Rizuzev::FastPropertyName cut, projection;
+    cut.Init("_CasterCut");
+    projection.Init("_ShadowProjectionParams");
+    const Vector4f sentinel(7.0f, 8.0f, 9.0f, 10.0f);
+    globals.SetVector(projection, sentinel);
+    const double ndotl = std::sqrt(0.5);
+    const Vector3f underCube(0.0f, 0.0f, -2.2f);
+    for (float cutValue : {0.0f, 1.0f})
+    {
+        globals.SetFloat(cut, cutValue);
+        ScopedShadowMapLog log;
+        const std::vector<GLRenderPixel> pixels = Render(camera, target);
+        ASSERT_EQ(1u, log.records.size());
+        const double expected = cutValue > 0.5f ? tint.r * ndotl : tint.r * ndotl * 0.4;
+        EXPECT_NEAR(Byte(expected), At(pixels, camera, size, size, underCube).r, 2) << "_CasterCut " << cutValue;
+        const int offset = globals.FindValueOffset(Rizuzev::PropertySheet::kVector, projection);
+        ASSERT_GE(offset, 0);
+        const Vector4f after = *globals.GetValueAt<Vector4f>(offset);
+        EXPECT_EQ(sentinel.x, after.x);
+        EXPECT_EQ(sentinel.y, after.y);
+        EXPECT_EQ(sentinel.z, after.z);
+        EXPECT_EQ(sentinel.w, after.w);
+    }
+
+    // The map drawn directly: its own sheet holds its cascade's projection.
+    globals.SetFloat(cut, 0.0f);
+    CullResults results;
+    camera.Cull(results);
+    SyncFenceCullResults(results);
+    ASSERT_EQ(1u, results.shadowedLights.size());
+    const ActiveLight& active = results.activeLights.lights[results.shadowedLights[0].lightIndex];
+    const MinMaxAABB receivers(Vector3f(-8, -0.2f, -8), Vector3f(8, 3, 8));
+    ShadowMapJobHeader* header = PrepareShadowMaps(results, active, receivers);
+    ASSERT_NE(nullptr, header);
+    GetGfxDevice()->BeginFrame();
+    RenderTexture* map = RenderShadowMaps(header, *Rizuzev::g_SharedPassContext);
+    GetGfxDevice()->EndFrame();
+    ASSERT_NE(nullptr, map);
+    ASSERT_NE(nullptr, header->properties);
+    ASSERT_TRUE(header->cascades[0].enabled);
+    const int own = header->properties->FindValueOffset(Rizuzev::PropertySheet::kVector, projection);
+    ASSERT_GE(own, 0);
+    const Vector4f params = *header->properties->GetValueAt<Vector4f>(own);
+    EXPECT_EQ(0.0f, params.x);
+    EXPECT_EQ(header->cascades[0].nearPlane, params.y);
+    EXPECT_EQ(header->cascades[0].farPlane, params.z);
+    EXPECT_EQ(0.0f, params.w);
+    const int cutOffset = header->properties->FindValueOffset(Rizuzev::PropertySheet::kFloat, cut);
+    ASSERT_GE(cutOffset, 0) << "the caller's globals are copied";
+    GetRenderBufferManager().ReleaseTempBuffer(map);
+    ReleaseShadowMapJobHeader(header);
 }
 
 // A camera that renders into a texture's buffers (not a target texture) on a
