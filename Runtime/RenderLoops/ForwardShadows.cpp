@@ -133,6 +133,10 @@ void ForwardShadows::CollectReceiver(const AABB& bounds, const ForwardLightsBloc
     const CullResults* results = context.m_CullResults;
     if (results == nullptr || results->shadowCullData == nullptr || !ShouldUseShadows(true))
         return;
+    // NaN or infinite bounds would make the receivers' bounds, and with them
+    // the fit of every map, NaN: such an object is left out of the shadows.
+    if (!bounds.IsFinite())
+        return;
     m_Enabled = true;
     if (block.mainLight != nullptr && block.mainLight->shadowedLight != nullptr)
     {

@@ -133,8 +133,11 @@ Vezod::Material* GetCollectMaterial()
 {
     if (Object* existing = Object::IDToPointer(s_CollectMaterialID))
     {
+        // Its own shader, not the default one a material falls back to: a
+        // material whose shader is gone would collect with the error shader.
         Vezod::Material* material = static_cast<Vezod::Material*>(existing);
-        if (material->GetShader() != nullptr && material->GetShader()->IsSupported())
+        Shader* own = material->GetShaderPPtr();
+        if (own != nullptr && own->IsSupported())
             return material;
     }
     Shader* shader = nullptr;
