@@ -10,6 +10,7 @@ ShadowCullCamera MakeShadowCullCamera(Camera& camera)
     view.camera = &camera;
     view.worldToClip = camera.GetWorldToClipMatrix();
     view.worldToCamera = camera.GetWorldToCameraMatrix();
+    view.projection = camera.GetProjectionMatrix();
     camera.GetImplicitProjectionMatrix(camera.GetNear(), camera.GetFar(), view.implicitProjection);
     view.position = camera.GetPosition();
     view.nearClip = camera.GetNear();

@@ -35,6 +35,11 @@ struct ShadowCullData
     float farPlaneScale;
     const SceneCullingParameters* sceneCullParameters;
     ShaderReplaceData shaderReplaceData;
+    // The view and projection the camera was culled with. A stereo camera
+    // renders its shadow maps with these (the view both eyes share), not with
+    // the eye it happens to be rendering.
+    Matrix4x4f cameraWorldToCamera;
+    Matrix4x4f cameraProjection;
 };
 
 struct alignas(16) ShadowedLight

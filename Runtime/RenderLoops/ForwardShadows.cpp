@@ -58,6 +58,8 @@ void LogCacheHit(const ForwardShadowMap& map)
     record.cascadeCount = map.cachedData->cascadeCount;
     std::copy(map.cachedData->splitDistances, map.cachedData->splitDistances + 5, record.splitDistances);
     record.fromCache = true;
+    record.cameraWorldToCamera = Matrix4x4f::identity;
+    record.mapInstanceID = map.cachedData->shadowMap != nullptr ? map.cachedData->shadowMap->GetInstanceID() : 0;
     g_ShadowMapLog->push_back(record);
 }
 }  // namespace
@@ -131,6 +133,10 @@ void ForwardShadows::CollectReceiver(const AABB& bounds, const ForwardLightsBloc
     const CullResults* results = context.m_CullResults;
     if (results == nullptr || results->shadowCullData == nullptr || !ShouldUseShadows(true))
         return;
+    // NaN or infinite bounds would make the receivers' bounds, and with them
+    // the fit of every map, NaN: such an object is left out of the shadows.
+    if (!bounds.IsFinite())
+        return;
     m_Enabled = true;
     if (block.mainLight != nullptr && block.mainLight->shadowedLight != nullptr)
     {
@@ -189,11 +195,139 @@ void ForwardShadows::Prepare(const RenderLoopContext& context)
     }
 }
 
+namespace
+{
+// A cached texture is a mask already unless it has a depth format: a stereo
+// camera's cache (and a path that keeps the map itself) holds the cascaded map.
+bool IsCascadedDepthMap(const RenderTexture& texture)
+{
+    const int format = static_cast<int>(texture.GetColorFormat());
+    return format == 1 || format == 3;
+}
+
+// A stereo camera draws its shadow maps with the view it was culled with; its
+// own matrices come back afterwards, implicit ones as implicit.
+class CullViewForStereo
+{
+public:
+    CullViewForStereo(Camera& camera, const ShadowCullData* cullData) : m_Camera(camera)
+    {
+        m_Active = cullData != nullptr && camera.GetStereoEnabled();
+        if (!m_Active)
+            return;
+        m_ImplicitView = camera.IsImplicitWorldToCamera();
+        m_ImplicitProjection = camera.IsImplicitProjection();
+        m_View = camera.GetWorldToCameraMatrix();
+        m_Projection = camera.GetProjectionMatrix();
+        camera.SetWorldToCameraMatrix(cullData->cameraWorldToCamera);
+        camera.SetProjectionMatrix(cullData->cameraProjection);
+    }
+    ~CullViewForStereo()
+    {
+        if (!m_Active)
+            return;
+        if (m_ImplicitView)
+            m_Camera.ResetWorldToCameraMatrix();
+        else
+            m_Camera.SetWorldToCameraMatrix(m_View);
+        if (m_ImplicitProjection)
+            m_Camera.ResetProjectionMatrix();
+        else
+            m_Camera.SetProjectionMatrix(m_Projection);
+    }
+    CullViewForStereo(const CullViewForStereo&) = delete;
+    CullViewForStereo& operator=(const CullViewForStereo&) = delete;
+
+private:
+    Camera& m_Camera;
+    bool m_Active = false;
+    bool m_ImplicitView = true;
+    bool m_ImplicitProjection = true;
+    Matrix4x4f m_View;
+    Matrix4x4f m_Projection;
+};
+
+// Drawing maps and masks moves the target, viewport and matrices; the
+// camera's come back once they are done.
+class CameraTargetScope
+{
+public:
+    explicit CameraTargetScope(const RenderLoopContext& context)
+        : m_Context(context), m_Target(RenderTexture::GetActive()), m_Viewport(GetGfxDevice()->GetViewport()),
+          m_Projection(GetGfxDevice()->GetProjectionMatrix())
+    {
+    }
+    void Restore(Rizuzev::ShaderPassContext& passContext)
+    {
+        GfxDevice& device = *GetGfxDevice();
+        m_Context.m_Camera->SetupRender(passContext, 0);
+        RenderTexture::SetActive(m_Target);
+        device.SetViewport(m_Viewport);
+        device.SetProjectionMatrix(m_Projection);
+        device.SetViewMatrix(m_Context.m_WorldToCamera);
+    }
+
+private:
+    const RenderLoopContext& m_Context;
+    RenderTexture* m_Target;
+    RectInt m_Viewport;
+    Matrix4x4f m_Projection;
+};
+
+void LogMask(const Light& light, const RenderTexture& mask)
+{
+    if (g_ShadowMapLog != nullptr && !g_ShadowMapLog->empty() && g_ShadowMapLog->back().lightInstanceID == light.GetInstanceID())
+        g_ShadowMapLog->back().maskInstanceID = mask.GetInstanceID();
+}
+}  // namespace
+
+bool ForwardShadows::UseShadowData(ForwardShadowMap& map, const Light& light, ShadowCachingData& data, bool fromCache, bool collect, bool soft,
+                                   const RenderLoopContext& context, Rizuzev::ShaderPassContext& passContext)
+{
+    Camera& camera = *context.m_Camera;
+    map.texture = data.shadowMap;
+    map.shadowMatrix = data.worldToShadow[0];
+    map.ownsTexture = false;
+    const bool stereo = camera.GetStereoEnabled();
+    const bool screenSpace = collect && gGraphicsCaps.hasRenderToTexture && data.shadowMap != nullptr && light.GetType() == kLightDirectional;
+    if (screenSpace && !stereo && fromCache && !IsCascadedDepthMap(*data.shadowMap))
+        return true;
+    if (!screenSpace)
+    {
+        SetNoShadowsKeywords(passContext);
+        return false;
+    }
+    SetShadowsKeywords(passContext, kLightDirectional, light.GetShadows(), false, soft);
+    camera.SetupRender(passContext, 0);
+    SetLightShadowProps(camera, light, data.shadowMap, data.worldToShadow[0], passContext);
+    SetCascadedShadowShaderParams(data.worldToShadow, data.cascadeCount, data.splitDistances, data.splitSpheres,
+                                  Vector2f(static_cast<float>(data.shadowMap->GetWidth()), static_cast<float>(data.shadowMap->GetHeight())),
+                                  passContext);
+    light.SetPropsToRizuzev(1.0f);
+    // The map goes back to the pool once collected unless a cache entry or
+    // the other eye still needs it.
+    RenderTexture* mask = ComputeScreenSpaceShadowMap(camera, const_cast<Light&>(light), data.shadowMap, light.GetShadows(), passContext,
+                                                      !stereo && !fromCache);
+    if (mask == nullptr)
+    {
+        // The depth map stays the data's; the light draws unshadowed.
+        SetNoShadowsKeywords(passContext);
+        return false;
+    }
+    LogMask(light, *mask);
+    map.texture = mask;
+    if (stereo || fromCache)
+        // Each eye (and each call on a kept map) makes its own mask.
+        map.ownsTexture = true;
+    else
+        data.shadowMap = mask;
+    return true;
+}
+
 void ForwardShadows::RenderLightShadowMaps(ForwardShadowMap& map, bool soft, const RenderLoopContext& context,
                                            Rizuzev::ShaderPassContext& passContext)
 {
     GfxDevice& device = *GetGfxDevice();
-    Camera& camera = *context.m_Camera;
     const Light& light = *map.light->light;
     SetShadowsKeywords(passContext, light.GetType(), light.GetShadows(), false, soft);
     device.SetViewMatrix(context.m_WorldToCamera);
@@ -205,55 +339,46 @@ void ForwardShadows::RenderLightShadowMaps(ForwardShadowMap& map, bool soft, con
     }
     else
     {
-        data.shadowMap = RenderShadowMaps(map.jobHeader, passContext);
+        {
+            const CullViewForStereo view(*context.m_Camera, context.m_CullResults != nullptr ? context.m_CullResults->shadowCullData : nullptr);
+            data.shadowMap = RenderShadowMaps(map.jobHeader, passContext);
+        }
         const ShadowMapJobHeader& h = *map.jobHeader;
         data.cascadeCount = h.cascadeCount;
         std::copy(h.worldToShadow, h.worldToShadow + 4, data.worldToShadow);
         std::copy(h.splitSpheres, h.splitSpheres + 4, data.splitSpheres);
         std::copy(h.splitDistances, h.splitDistances + 5, data.splitDistances);
     }
-    map.texture = data.shadowMap;
-    map.shadowMatrix = data.worldToShadow[0];
-    map.ownsTexture = false;
-    const bool stereo = camera.GetStereoEnabled();
-    const bool screenSpace = gGraphicsCaps.hasRenderToTexture && data.shadowMap != nullptr && light.GetType() == kLightDirectional;
-    if (screenSpace && !stereo && map.cachedData != nullptr)
-    {
-        // The cached texture is the screen-space mask already.
-        m_MainScreenSpace = &map == &m_Main;
+    const bool screenSpace = UseShadowData(map, light, data, map.cachedData != nullptr, &map == &m_Main, soft, context, passContext);
+    if (&map == &m_Main)
+        m_MainScreenSpace = screenSpace;
+    if (map.cachedData != nullptr || data.shadowMap == nullptr)
         return;
-    }
-    RenderTexture* stored = data.shadowMap;
-    if (screenSpace && &map == &m_Main)
+    // The mask for a mono camera, the cascaded map itself for a stereo one
+    // (its second eye collects it again).
+    if (!StoreShadowMapInCache(context.m_ShadowMapCache, data, &light))
     {
-        SetShadowsKeywords(passContext, kLightDirectional, light.GetShadows(), false, soft);
-        camera.SetupRender(passContext, 0);
-        SetLightShadowProps(camera, light, data.shadowMap, data.worldToShadow[0], passContext);
-        SetCascadedShadowShaderParams(data.worldToShadow, data.cascadeCount, data.splitDistances, data.splitSpheres,
-                                      Vector2f(static_cast<float>(data.shadowMap->GetWidth()), static_cast<float>(data.shadowMap->GetHeight())),
-                                      passContext);
-        light.SetPropsToRizuzev(1.0f);
-        RenderTexture* mask = ComputeScreenSpaceShadowMap(camera, const_cast<Light&>(light), data.shadowMap, light.GetShadows(), passContext);
-        if (mask != nullptr)
-        {
-            map.texture = mask;
-            m_MainScreenSpace = true;
-            if (stereo)
-                map.ownsTexture = true;
-            else
-                stored = mask;
-        }
-        // Without a mask the depth map goes to the cache, which gives it back.
-    }
-    else
-        SetNoShadowsKeywords(passContext);
-    if (map.cachedData == nullptr && stored != nullptr)
-    {
-        data.shadowMap = stored;
-        // A map the cache did not take goes back to the pool.
-        if (!StoreShadowMapInCache(context.m_ShadowMapCache, data, &light))
+        // Not taken: the call releases it, at once when nothing draws with it.
+        if (data.shadowMap == map.texture)
             map.ownsTexture = true;
+        else if (RenderBufferManager* manager = GetRenderBufferManagerPtr())
+            manager->ReleaseTempBuffer(data.shadowMap);
     }
+}
+
+RenderTexture* ForwardShadows::CollectShadows(const ShadowCachingData& cached, const Light& light, bool soft, const RenderLoopContext& context,
+                                              Rizuzev::ShaderPassContext& passContext, bool& ownsTexture)
+{
+    ownsTexture = false;
+    if (context.m_Camera == nullptr)
+        return nullptr;
+    CameraTargetScope scope(context);
+    ForwardShadowMap map;
+    ShadowCachingData data = cached;
+    UseShadowData(map, light, data, true, true, soft, context, passContext);
+    scope.Restore(passContext);
+    ownsTexture = map.ownsTexture;
+    return map.texture;
 }
 
 void ForwardShadows::RenderMaps(const RenderLoopContext& context, Rizuzev::ShaderPassContext& passContext)
@@ -262,10 +387,7 @@ void ForwardShadows::RenderMaps(const RenderLoopContext& context, Rizuzev::Shade
         return;
     const bool soft = GetSoftShadowsEnabled();
     bool drew = false;
-    GfxDevice& device = *GetGfxDevice();
-    RenderTexture* target = RenderTexture::GetActive();
-    const RectInt viewport = device.GetViewport();
-    const Matrix4x4f projection = device.GetProjectionMatrix();
+    CameraTargetScope scope(context);
     if (m_HasMain && (m_Main.cachedData != nullptr || m_Main.jobHeader != nullptr))
     {
         RenderLightShadowMaps(m_Main, soft, context, passContext);
@@ -278,14 +400,7 @@ void ForwardShadows::RenderMaps(const RenderLoopContext& context, Rizuzev::Shade
             drew = true;
         }
     if (drew)
-    {
-        // Back to the camera's target, viewport and matrices.
-        context.m_Camera->SetupRender(passContext, 0);
-        RenderTexture::SetActive(target);
-        device.SetViewport(viewport);
-        device.SetProjectionMatrix(projection);
-        device.SetViewMatrix(context.m_WorldToCamera);
-    }
+        scope.Restore(passContext);
     SetNoShadowsKeywords(passContext);
 }
 

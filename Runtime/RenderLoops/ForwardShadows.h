@@ -49,6 +49,15 @@ public:
     void Cleanup();
     const ForwardShadowMap* Find(const ActiveLight* light) const;
 
+    // The screen-space shadow texture of a light from shadow data in hand (a
+    // cache entry: its map and matrices), as a forward call makes it when
+    // drawing starts: the data's own texture when it is a mono camera's mask
+    // already or the light is not directional (the shadow keywords then
+    // cleared), else a mask collected from the data's cascaded map, which the
+    // data keeps. ownsTexture tells whether the caller releases the result.
+    static RenderTexture* CollectShadows(const ShadowCachingData& data, const Light& light, bool soft, const RenderLoopContext& context,
+                                         Rizuzev::ShaderPassContext& passContext, bool& ownsTexture);
+
     ForwardShadowMap m_Main;
     bool m_HasMain = false;
     bool m_MainScreenSpace = false;
@@ -56,5 +65,9 @@ public:
 
 private:
     void RenderLightShadowMaps(ForwardShadowMap& map, bool soft, const RenderLoopContext& context, Rizuzev::ShaderPassContext& passContext);
+    // From the map's data on: its texture, the screen-space mask of a
+    // directional light, the keywords. Returns whether a mask was made.
+    static bool UseShadowData(ForwardShadowMap& map, const Light& light, ShadowCachingData& data, bool fromCache, bool collect, bool soft,
+                              const RenderLoopContext& context, Rizuzev::ShaderPassContext& passContext);
     bool m_Enabled = false;
 };

@@ -71,6 +71,7 @@ ShadowCullCamera MakePerspectiveShadowCullCamera(const Vector3f& position, const
     InvertMatrix4x4_Full(cameraToWorld.GetPtr(), camera.worldToCamera.GetPtr());
     const float aspect = height > 0.0f ? width / height : 1.0f;
     camera.implicitProjection.SetPerspective(fieldOfView, aspect, nearClip, farClip);
+    camera.projection = camera.implicitProjection;
     camera.worldToClip = camera.implicitProjection * camera.worldToCamera;
     camera.position = position;
     camera.nearClip = camera.projectionNear = nearClip;
@@ -138,6 +139,8 @@ void SetupShadowCullData(const ShadowCullCamera& camera, const Vector3f& eyePos,
     data.layerCullSpherical = camera.layerCullSpherical;
     data.sceneCullParameters = sceneCullParameters;
     data.shaderReplaceData = shaderReplaceData;
+    data.cameraWorldToCamera = camera.worldToCamera;
+    data.cameraProjection = camera.projection;
 }
 
 float CalculateShadowSphereOffset(const ShadowCullCamera& camera)

@@ -28,6 +28,8 @@ struct ShadowCullCamera
     Matrix4x4f worldToClip;
     // The view matrix (camera looking down -z).
     Matrix4x4f worldToCamera;
+    // The projection the camera renders with (a custom one when it has one).
+    Matrix4x4f projection;
     // The projection the camera would have from its field of view (or
     // orthographic size), aspect and clip distances, ignoring a custom one.
     Matrix4x4f implicitProjection;

@@ -125,39 +125,33 @@ bool FadesEqual(float a, float b)
 }
 
 // Made on first use and kept for the run (found again by instance ID, so a
-// material destroyed with its scene is made anew).
+// material destroyed with its scene, or left without its shader, is made
+// anew). A missing shader is looked for again next time rather than
+// remembered: it may arrive later with the data that brings it.
 int s_CollectMaterialID = 0;
 
 Vezod::Material* GetCollectMaterial()
 {
-    // A material whose shader was destroyed (unloaded with its scene) is
-    // made anew rather than drawing nothing into every mask.
     if (Object* existing = Object::IDToPointer(s_CollectMaterialID))
     {
+        // Its own shader, not the default one a material falls back to: a
+        // material whose shader is gone would collect with the error shader.
         Vezod::Material* material = static_cast<Vezod::Material*>(existing);
-        // Its own shader, not the default one a material falls back to when
-        // its shader is gone: that would collect a mask without shadows.
-        Shader* shader = material->GetShaderPPtr();
-        if (shader != nullptr && shader->IsSupported())
+        Shader* own = material->GetShaderPPtr();
+        if (own != nullptr && own->IsSupported())
             return material;
         DestroySingleObject(material);
         s_CollectMaterialID = 0;
     }
-    // A player without the shader says so once; its suns cast no shadows.
-    static bool s_Missing = false;
-    if (s_Missing)
-        return nullptr;
     Shader* shader = nullptr;
     if (ScriptMapper* mapper = GetScriptMapperPtr())
         shader = mapper->FindShader("Hidden/Internal-PrePassCollectShadows");
-    if (shader == nullptr)
-        if (BuiltinResourceManager* resources = GetBuiltinResourceManager())
-            shader = resources->GetResource<Shader>("Internal-PrePassCollectShadows.shader");
+    // Asked only when listed: an absent resource logs an error per request.
+    BuiltinResourceManager* resources = GetBuiltinResourceManager();
+    if (shader == nullptr && resources != nullptr && resources->GetResourceInstanceID(Shader::GetClassIDStatic(), "Internal-PrePassCollectShadows.shader") != 0)
+        shader = resources->GetResource<Shader>("Internal-PrePassCollectShadows.shader");
     if (shader == nullptr || !shader->IsSupported())
-    {
-        s_Missing = true;
         return nullptr;
-    }
     Vezod::Material* material = Vezod::Material::CreateMaterial(*shader, 61);
     s_CollectMaterialID = material != nullptr ? material->GetInstanceID() : 0;
     return material;
@@ -312,6 +306,13 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassC
         return nullptr;
     }
     h.shadowMap = map;
+    if (h.passContext == nullptr)
+        h.passContext = VEZOD_NEW(Rizuzev::ShaderPassContext, kMemShadow)();
+    h.passContext->GetKeywords() = context.GetKeywords();
+    h.passContext->GetProperties().CopyFrom(context.GetProperties());
+    h.passContext->m_Word = context.m_Word;
+    h.properties = &h.passContext->GetProperties();
+    Rizuzev::ShaderPassContext& casterContext = *h.passContext;
     CompleteFenceInternal(h.prepareFence);
 
     GfxDevice& device = *GetGfxDevice();
@@ -320,7 +321,7 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassC
     const bool backface = device.GetUserBackfaceMode();
     device.SetUserBackfaceMode(h.lightType == kLightPoint);
     const ShadowBuiltins& b = Builtins();
-    Rizuzev::PropertySheet& properties = context.GetProperties();
+    Rizuzev::PropertySheet& properties = *h.properties;
     const Light* light = h.activeLight->light;
     int drawnParts = 0;
 
@@ -342,7 +343,7 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassC
             for (ShadowCasterData& caster : const_cast<dynamic_array<ShadowCasterData>&>(h.casters))
                 caster.visibleCascades = IntersectAABBFrustum(*caster.worldAABB, planes, 15) ? 1u : 0u;
             properties.SetVector(ShadowProjectionParamsName(), Vector4f(0.0f, std::min(0.01f, 0.01f * h.lightRange), 1.01f * h.lightRange, 0.0f));
-            drawnParts += RenderCasters(0, h, context);
+            drawnParts += RenderCasters(0, h, casterContext);
         }
     }
     else if (h.lightType == kLightDirectional)
@@ -372,7 +373,7 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassC
                     device.SetViewport(RectInt(1, 1, h.tileWidth - 2, h.tileHeight - 2));
                 else
                     device.SetViewport(RectInt(column * h.tileWidth, row * h.tileHeight, h.tileWidth, h.tileHeight));
-                drawnParts += RenderCasters(i, h, context);
+                drawnParts += RenderCasters(i, h, casterContext);
             }
     }
     else
@@ -387,7 +388,7 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassC
         // Both OpenGL devices take the doubled bias.
         SetShadowVector(device, b.shadowBias, Vector4f(2.0f * h.shadowBias, 0.0f, 0.0f, 0.0f));
         properties.SetVector(ShadowProjectionParamsName(), Vector4f(0.0f, 0.04f * h.lightRange, h.lightRange, 0.0f));
-        drawnParts += RenderCasters(0, h, context);
+        drawnParts += RenderCasters(0, h, casterContext);
     }
     device.SetUserBackfaceMode(backface);
     ExecuteLightEvent(light, kLightEventAfterShadowMap, context);
@@ -395,7 +396,7 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassC
 
     if (g_ShadowMapLog != nullptr)
     {
-        ShadowMapRecord record;
+        ShadowMapRecord record = {};
         record.lightInstanceID = light != nullptr ? light->GetInstanceID() : 0;
         record.lightType = h.lightType;
         record.width = h.shadowMapWidth;
@@ -407,6 +408,9 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassC
         std::copy(h.splitDistances, h.splitDistances + 5, record.splitDistances);
         record.fromCache = false;
         record.drawnParts = drawnParts;
+        record.mapInstanceID = map->GetInstanceID();
+        record.maskInstanceID = 0;
+        record.cameraWorldToCamera = h.cullData.camera != nullptr ? h.cullData.camera->GetWorldToCameraMatrix() : Matrix4x4f::identity;
         g_ShadowMapLog->push_back(record);
     }
     return map;
@@ -433,6 +437,12 @@ void SetCascadedShadowShaderParams(const Matrix4x4f* worldToShadow, int cascadeC
 
 RenderTexture* ComputeScreenSpaceShadowMap(const Camera& camera, Light& light, RenderTexture* shadowMap, int shadowType,
                                            Rizuzev::ShaderPassContext& context)
+{
+    return ComputeScreenSpaceShadowMap(camera, light, shadowMap, shadowType, context, !camera.GetStereoEnabled());
+}
+
+RenderTexture* ComputeScreenSpaceShadowMap(const Camera& camera, Light& light, RenderTexture* shadowMap, int shadowType,
+                                           Rizuzev::ShaderPassContext& context, bool releaseShadowMap)
 {
     Vezod::Material* material = GetCollectMaterial();
     RenderBufferManager* manager = GetRenderBufferManagerPtr();
@@ -482,7 +492,7 @@ RenderTexture* ComputeScreenSpaceShadowMap(const Camera& camera, Light& light, R
         }
         device.ImmediateEnd();
     }
-    if (!camera.GetStereoEnabled())
+    if (releaseShadowMap)
         manager->ReleaseTempBuffer(shadowMap);
     SetScreenShadowsKeywords(context, shadowType == 2, shadowType != 0 && projection == 1);
     ExecuteLightEvent(&light, kLightEventAfterScreenspaceMask, context);

@@ -31,6 +31,7 @@
 #include "Runtime/Camera/LODDataArray.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Shader.h"
+#include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 
 dynamic_array<ShadowMapRecord>* g_ShadowMapLog = nullptr;
@@ -160,7 +161,12 @@ ShadowMapJobHeader::ShadowMapJobHeader()
     spotProjection.SetIdentity();
 }
 
-ShadowMapJobHeader::~ShadowMapJobHeader() {}
+ShadowMapJobHeader::~ShadowMapJobHeader()
+{
+    if (passContext != nullptr)
+        VEZOD_DELETE(passContext, kMemShadow);
+    properties = nullptr;
+}
 
 void ReleaseShadowMapJobHeader(ShadowMapJobHeader* header)
 {
@@ -569,6 +575,11 @@ void PrepareShadowMapsJob(ShadowMapJobHeader* header)
         const RenderNodeQueue::Node& node = h.nodeQueue.GetNode(n);
         const RendererCullData& list = shadowed.cullParameters.renderers[node.listIndex];
         const AABB& box = list.bounds[node.indexInList];
+        // A box with NaN or infinite bounds passes every plane test; its
+        // bounds would turn the sun's fit (the casters' bounds) into NaN and
+        // take the shadows of every other caster with them.
+        if (!box.IsFinite())
+            continue;
         const bool inView = directional && IntersectAABBFrustumFull(box, h.cullData.cameraCullPlanes);
         const int partsBegin = static_cast<int>(h.casterParts.size());
         for (int slot = 0; slot < node.materialCount; ++slot)

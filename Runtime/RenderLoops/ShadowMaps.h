@@ -141,6 +141,11 @@ struct ShadowMapJobHeader
     Quaternionf lightRotation;
     RenderNodeQueue nodeQueue;
     Matrix4x4f worldToShadow[4];
+    // The map's own pass context, made when the map is drawn: the caller's
+    // keywords and a copy of its properties, so that what is set for the
+    // casters (the projection parameters, the LOD fade) stays with the map
+    // instead of leaking into the caller's globals. properties is its sheet.
+    Rizuzev::ShaderPassContext* passContext = nullptr;
     Rizuzev::PropertySheet* properties = nullptr;
     JobFence prepareFence;
     ShadowCascadeInfo cascades[4];
@@ -197,8 +202,14 @@ void SetCascadedShadowShaderParams(const Matrix4x4f* worldToShadow, int cascadeC
                                    const Vector4f* splitSpheres, const Vector2f& unused, Rizuzev::ShaderPassContext& context);
 // The collect shader of screen-space shadows is there (looked up once).
 bool ScreenSpaceShadowsAvailable();
+// Gives the cascaded map back to the pool once collected unless the camera
+// renders in stereo (the second eye collects it again).
 RenderTexture* ComputeScreenSpaceShadowMap(const Camera& camera, Light& light, RenderTexture* shadowMap, int shadowType,
                                            Rizuzev::ShaderPassContext& context);
+// The same, releasing the map only when asked: a map that a cache entry holds
+// stays with the entry.
+RenderTexture* ComputeScreenSpaceShadowMap(const Camera& camera, Light& light, RenderTexture* shadowMap, int shadowType,
+                                           Rizuzev::ShaderPassContext& context, bool releaseShadowMap);
 
 // The draw order of caster parts: material key (two-sided last), then mesh
 // and depth.
@@ -237,6 +248,14 @@ struct ShadowMapRecord
     bool fromCache;
     // Caster parts drawn over all cascades or faces.
     int drawnParts;
+    // The map's render texture, and the screen-space mask collected from it
+    // (0 when none was), by instance ID: pooled textures live on after the
+    // frame until the pool collects them.
+    int mapInstanceID;
+    int maskInstanceID;
+    // The camera's view while the map was drawn (a stereo camera's is the
+    // view it was culled with).
+    Matrix4x4f cameraWorldToCamera;
 };
 // When set, RenderShadowMaps and the cache hits of the forward path append.
 extern dynamic_array<ShadowMapRecord>* g_ShadowMapLog;

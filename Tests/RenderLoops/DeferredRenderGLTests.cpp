@@ -48,14 +48,6 @@
 
 namespace
 {
-std::string ReadShaderText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 struct Rgb
 {
     int r, g, b;
@@ -142,7 +134,7 @@ protected:
     {
         Shader* shader = static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault));
         shader->Reset();
-        shader->SetScript(ReadShaderText(path), false);
+        shader->SetScript(ReadTextFile(path), false);
         shader->AwakeFromLoad(kDefaultAwakeFromLoad);
         EXPECT_STREQ(name, shader->GetName());
         EXPECT_TRUE(shader->IsSupported()) << name;
@@ -184,7 +176,7 @@ protected:
         {
             Shader* blit = static_cast<Shader*>(Object::Produce(kShaderClassID, blitID, kMemBaseObject, kCreateObjectDefault));
             blit->Reset();
-            blit->SetScript(ReadShaderText(Builtin("Internal-BlitCopy.shader")), false);
+            blit->SetScript(ReadTextFile(Builtin("Internal-BlitCopy.shader")), false);
             blit->AwakeFromLoad(kDefaultAwakeFromLoad);
             ASSERT_TRUE(blit->IsSupported());
             m_Objects.push_back(blitID);

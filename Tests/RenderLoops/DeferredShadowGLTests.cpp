@@ -42,14 +42,6 @@
 
 namespace
 {
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string Builtin(const char* file)
 {
     return std::string(VEZOD_BUILTIN_SHADER_FOLDER) + "/" + file;
@@ -59,7 +51,7 @@ std::string Builtin(const char* file)
 // drawn with it are the deferred paths' forward leftovers.
 std::string ForwardOnlyLitText()
 {
-    std::string text = ReadText(std::string(VEZOD_DEMO_SHADERS) + "/Lit.shader");
+    std::string text = ReadTextFile(std::string(VEZOD_DEMO_SHADERS) + "/Lit.shader");
     for (const char* mode : {"Deferred", "PrePassBase", "PrePassFinal"})
     {
         const size_t tag = text.find(std::string("Tags { \"LightMode\" = \"") + mode + "\" }");
@@ -92,19 +84,19 @@ protected:
         GLRenderFixture::SetUp();
         if (HasFatalFailure())
             return;
-        m_Lit = LoadShader(ReadText(std::string(VEZOD_DEMO_SHADERS) + "/Lit.shader"));
+        m_Lit = LoadShader(ReadTextFile(std::string(VEZOD_DEMO_SHADERS) + "/Lit.shader"));
         ASSERT_NE(nullptr, m_Lit);
         MakeBuiltinResources();
         m_Settings = static_cast<GraphicsSettings*>(Object::Produce(kGraphicsSettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
         m_Settings->Reset();
         Track(m_Settings->GetInstanceID());
-        m_Settings->m_Deferred.m_Shader = LoadShader(ReadText(Builtin("Internal-DeferredShading.shader")));
-        m_Settings->m_LegacyDeferred.m_Shader = LoadShader(ReadText(Builtin("Internal-PrePassLighting.shader")));
-        m_Settings->m_DeferredReflections.m_Shader = LoadShader(ReadText(Builtin("Internal-DeferredReflections.shader")));
+        m_Settings->m_Deferred.m_Shader = LoadShader(ReadTextFile(Builtin("Internal-DeferredShading.shader")));
+        m_Settings->m_LegacyDeferred.m_Shader = LoadShader(ReadTextFile(Builtin("Internal-PrePassLighting.shader")));
+        m_Settings->m_DeferredReflections.m_Shader = LoadShader(ReadTextFile(Builtin("Internal-DeferredReflections.shader")));
         SetManagerPtrInContext(ManagerContext::kGraphicsSettings, m_Settings);
         // The sun's mask is collected by the built-in collect shader, found
         // through the script mapper as in a player.
-        Shader* collect = LoadShader(ReadText(Builtin("Internal-PrePassCollectShadows.shader")));
+        Shader* collect = LoadShader(ReadTextFile(Builtin("Internal-PrePassCollectShadows.shader")));
         ASSERT_NE(nullptr, collect);
         ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(kScriptMapperClassID, 0, kMemBaseObject, kCreateObjectDefault));
         Track(mapper->GetInstanceID());
@@ -178,7 +170,7 @@ protected:
         {
             Shader* blit = static_cast<Shader*>(Object::Produce(kShaderClassID, blitID, kMemBaseObject, kCreateObjectDefault));
             blit->Reset();
-            blit->SetScript(ReadText(Builtin("Internal-BlitCopy.shader")), false);
+            blit->SetScript(ReadTextFile(Builtin("Internal-BlitCopy.shader")), false);
             blit->AwakeFromLoad(kDefaultAwakeFromLoad);
             ASSERT_TRUE(blit->IsSupported());
             Track(blitID);

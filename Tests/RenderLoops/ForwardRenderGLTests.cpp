@@ -66,11 +66,7 @@ using LitPixel = GLRenderPixel;
 
 std::string DemoShaderText(const char* file)
 {
-    const std::string path = std::string(VEZOD_DEMO_SHADERS) + "/" + file;
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return ReadTextFile(std::string(VEZOD_DEMO_SHADERS) + "/" + file);
 }
 
 class ForwardRenderGLTest : public GLRenderFixture
@@ -321,10 +317,7 @@ TEST_P(ForwardRenderGLTest, TheDepthNormalsShaderEncodesViewNormalAndLinearDepth
     MakeCube(Vector3f(0, 0, 0), MakeLitMaterial(ColorRGBAf(1, 1, 1, 1)));
     Shader* shader = static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault));
     shader->Reset();
-    std::ifstream in(std::string(VEZOD_BUILTIN_SHADER_FOLDER) + "/Camera-DepthNormalTexture.shader");
-    std::stringstream text;
-    text << in.rdbuf();
-    shader->SetScript(text.str(), false);
+    shader->SetScript(ReadTextFile(std::string(VEZOD_BUILTIN_SHADER_FOLDER) + "/Camera-DepthNormalTexture.shader"), false);
     shader->AwakeFromLoad(kDefaultAwakeFromLoad);
     m_Objects.push_back(shader->GetInstanceID());
     ASSERT_STREQ("Hidden/Camera-DepthNormalTexture", shader->GetName());
@@ -417,10 +410,7 @@ TEST_P(ForwardRenderGLTest, ACubeShadowsTheFloorUnderTheSun)
 
     Shader* collect = static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault));
     collect->Reset();
-    std::ifstream in(std::string(VEZOD_BUILTIN_SHADER_FOLDER) + "/Internal-PrePassCollectShadows.shader");
-    std::stringstream text;
-    text << in.rdbuf();
-    collect->SetScript(text.str(), false);
+    collect->SetScript(ReadTextFile(std::string(VEZOD_BUILTIN_SHADER_FOLDER) + "/Internal-PrePassCollectShadows.shader"), false);
     collect->AwakeFromLoad(kDefaultAwakeFromLoad);
     m_Objects.push_back(collect->GetInstanceID());
     ASSERT_STREQ("Hidden/Internal-PrePassCollectShadows", collect->GetName());
@@ -607,10 +597,7 @@ TEST_P(ForwardRenderGLTest, SunCascadesSplitTheShadowDistanceIntoTiles)
         return;
     Shader* collect = static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault));
     collect->Reset();
-    std::ifstream in(std::string(VEZOD_BUILTIN_SHADER_FOLDER) + "/Internal-PrePassCollectShadows.shader");
-    std::stringstream text;
-    text << in.rdbuf();
-    collect->SetScript(text.str(), false);
+    collect->SetScript(ReadTextFile(std::string(VEZOD_BUILTIN_SHADER_FOLDER) + "/Internal-PrePassCollectShadows.shader"), false);
     collect->AwakeFromLoad(kDefaultAwakeFromLoad);
     m_Objects.push_back(collect->GetInstanceID());
     ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(kScriptMapperClassID, 0, kMemBaseObject, kCreateObjectDefault));

@@ -19,10 +19,7 @@ namespace
 {
 std::string LitShaderText()
 {
-    std::ifstream in(std::string(VEZOD_DEMO_SHADERS) + "/Lit.shader");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return ReadTextFile(std::string(VEZOD_DEMO_SHADERS) + "/Lit.shader");
 }
 
 class RawGLReferenceTest : public GLRenderFixture

@@ -53,12 +53,10 @@ int MakeBuiltinErrorShader()
     const int id = GetPersistentManager().GetInstanceIDFromPathAndFileID("library/vezod default resources", 17);
     if (Object::IDToPointer(id) != nullptr)
         return id;
-    std::ifstream in(std::string(VEZOD_BUILTIN_SHADER_FOLDER) + "/Internal-ErrorShader.shader");
-    std::stringstream text;
-    text << in.rdbuf();
+    const std::string text = ReadTextFile(std::string(VEZOD_BUILTIN_SHADER_FOLDER) + "/Internal-ErrorShader.shader");
     Shader* shader = static_cast<Shader*>(Object::Produce(kShaderClassID, id, kMemBaseObject, kCreateObjectDefault));
     shader->Reset();
-    shader->SetScript(text.str(), false);
+    shader->SetScript(text, false);
     shader->AwakeFromLoad(kDefaultAwakeFromLoad);
     return id;
 }
@@ -211,6 +209,14 @@ std::vector<float> GLRenderFixture::ReadColorFloats(RenderTexture& target)
     std::vector<float> color(size_t(target.GetWidth()) * target.GetHeight() * 4, 0.0f);
     ReadThroughTheDevice(target, GL_RGBA, GL_FLOAT, color.data());
     return color;
+}
+
+std::string ReadTextFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 std::string GLRendererName(const ::testing::TestParamInfo<int32_t>& info)

@@ -50,3 +50,7 @@ protected:
 };
 
 std::string GLRendererName(const ::testing::TestParamInfo<int32_t>& info);
+
+// The whole text of a file (shader sources of the demo and the built-in
+// resources); empty when it cannot be read.
+std::string ReadTextFile(const std::string& path);

@@ -578,12 +578,29 @@ void main() { color = Shade(uv, worldNormal, worldPos); }
         Program "vp" {
             SubProgram "opengl " {
                 Bind "vertex" Vertex
+                Bind "normal" Normal
                 "!!GLSL
 #version 120
 #ifdef VERTEX
+uniform mat4 _Object2World;
+uniform mat4 _World2Object;
+uniform mat4 vezod_MatrixVP;
 uniform vec4 vezod_LightShadowBias;
+uniform vec4 _WorldSpaceLightPos0;
+// The normal bias (z: the map's world texel size times the light's normal
+// bias) insets the caster along its normal, more the more the surface slants
+// away from the light, so a lit slope's own depth in the map stays behind it
+// across the soft shadow's filter kernel; then the constant bias (x).
 void main() {
     vec4 p = gl_ModelViewProjectionMatrix * gl_Vertex;
+    if (vezod_LightShadowBias.z != 0.0) {
+        vec3 worldPos = (_Object2World * gl_Vertex).xyz;
+        vec3 worldNormal = normalize((vec4(gl_Normal, 0.0) * _World2Object).xyz);
+        vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPos * _WorldSpaceLightPos0.w);
+        float cosine = dot(worldNormal, toLight);
+        worldPos -= worldNormal * (vezod_LightShadowBias.z * sqrt(max(0.0, 1.0 - cosine * cosine)));
+        p = vezod_MatrixVP * vec4(worldPos, 1.0);
+    }
     p.z += clamp(vezod_LightShadowBias.x / p.w, 0.0, 1.0);
     gl_Position = p;
 }
@@ -595,14 +612,29 @@ void main() { gl_FragColor = vec4(0.0); }
             }
             SubProgram "glcore " {
                 Bind "vertex" Vertex
+                Bind "normal" Normal
                 "!!GL4x
 #version 410
 #ifdef VERTEX
 uniform mat4 glstate_matrix_mvp;
+uniform mat4 _Object2World;
+uniform mat4 _World2Object;
+uniform mat4 vezod_MatrixVP;
 uniform vec4 vezod_LightShadowBias;
+uniform vec4 _WorldSpaceLightPos0;
 in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+// The normal bias, then the constant bias, as in the legacy program above.
 void main() {
     vec4 p = glstate_matrix_mvp * in_POSITION0;
+    if (vezod_LightShadowBias.z != 0.0) {
+        vec3 worldPos = (_Object2World * in_POSITION0).xyz;
+        vec3 worldNormal = normalize((vec4(in_NORMAL0, 0.0) * _World2Object).xyz);
+        vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPos * _WorldSpaceLightPos0.w);
+        float cosine = dot(worldNormal, toLight);
+        worldPos -= worldNormal * (vezod_LightShadowBias.z * sqrt(max(0.0, 1.0 - cosine * cosine)));
+        p = vezod_MatrixVP * vec4(worldPos, 1.0);
+    }
     p.z += clamp(vezod_LightShadowBias.x / p.w, 0.0, 1.0);
     gl_Position = p;
 }
