@@ -394,5 +394,5 @@ TEST_P(DeferredEdgeCaseGLTest, AProbeWithANaNBoxIsLeftOutOfTheReflections)
     (void)camera;
 }
 
-INSTANTIATE_TEST_SUITE_P(LegacyDevice, DeferredEdgeCaseGLTest, ::testing::Values(kGfxRendererOpenGL), GLRendererName);
+INSTANTIATE_TEST_SUITE_P(BothDevices, DeferredEdgeCaseGLTest, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), GLRendererName);
 }  // namespace

@@ -197,6 +197,14 @@ Vezod::Material& DeferredSceneGLTest::MakeLitMaterial(const ColorRGBAf& tint)
     Rizuzev::FastPropertyName color;
     color.Init("_Color");
     material.SetColor(color, tint);
+    Rizuzev::FastPropertyName mainTex;
+    mainTex.Init("_MainTex");
+    material.SetTexture(mainTex, &WhiteTexture());
+    return material;
+}
+
+Texture2D& DeferredSceneGLTest::WhiteTexture()
+{
     if (m_White == nullptr)
     {
         m_White = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault));
@@ -208,10 +216,7 @@ Vezod::Material& DeferredSceneGLTest::MakeLitMaterial(const ColorRGBAf& tint)
         m_White->Apply(false, false);
         Track(m_White->GetInstanceID());
     }
-    Rizuzev::FastPropertyName mainTex;
-    mainTex.Init("_MainTex");
-    material.SetTexture(mainTex, m_White);
-    return material;
+    return *m_White;
 }
 
 Vezod::Material& DeferredSceneGLTest::MakeMaterial(Shader& shader, int queue)

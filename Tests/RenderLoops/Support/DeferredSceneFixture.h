@@ -36,6 +36,14 @@ class DeferredSceneGLTest : public GLRenderFixture
 public:
     typedef std::function<void(Camera&, CullResults&)> LoopHook;
 
+    // Read-backs of the texture, rows bottom first.
+    static std::vector<uint8_t> ReadRGBA8(RenderTexture& texture);
+    static std::vector<float> ReadRGBAFloat(RenderTexture& texture);
+    // The stencil of the texture's depth surface, one byte a pixel.
+    static std::vector<uint8_t> ReadStencil(RenderTexture& texture);
+    // The rotation of a transform whose +Z is the direction.
+    static Quaternionf LookRotation(const Vector3f& forward);
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -45,6 +53,9 @@ protected:
     Shader* LoadShaderFile(const std::string& path, const char* expectedName);
 
     Vezod::Material& MakeLitMaterial(const ColorRGBAf& tint);
+    // A 2 x 2 opaque white texture of this test (the built-in textures are
+    // not made in the test binaries).
+    Texture2D& WhiteTexture();
     // A material of the shader; a custom render queue when queue is 0 or more.
     Vezod::Material& MakeMaterial(Shader& shader, int queue = -1);
     // The fixture's unit cube, scaled.
@@ -61,11 +72,6 @@ protected:
     // Every camera's frame, as the player renders its off-screen cameras.
     void RenderFrame();
 
-    // Read-backs of the texture, rows bottom first.
-    static std::vector<uint8_t> ReadRGBA8(RenderTexture& texture);
-    static std::vector<float> ReadRGBAFloat(RenderTexture& texture);
-    // The stencil of the texture's depth surface, one byte a pixel.
-    static std::vector<uint8_t> ReadStencil(RenderTexture& texture);
 
     // Run by the camera's render loop, once culled (before) and once the loop
     // is done with the camera's target still holding the frame (after).
@@ -74,7 +80,6 @@ protected:
     // case of a table; shaders, materials and targets stay.
     void ClearScene();
 
-    static Quaternionf LookRotation(const Vector3f& forward);
 
     GraphicsSettings* m_Settings = nullptr;
     Shader* m_Lit = nullptr;
