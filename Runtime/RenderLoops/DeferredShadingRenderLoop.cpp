@@ -550,6 +550,14 @@ void DeferredRenderLoop::RenderReflections(RenderTexture* cameraTarget, RenderTe
         const AABB box = probe->GetGlobalAABB();
         const Vector3f center = box.GetCenter();
         const Vector3f extents = box.GetExtent();
+        // A box that is not finite bounds nothing; drawn, it would hand the
+        // GPU vertices that are not numbers.
+        if (!IsFinite(center) || !IsFinite(extents) || !IsFinite(blend))
+        {
+            LogRepeatingStringWithFlags("A reflection probe whose box or blend distance is not finite is left out of the deferred reflections",
+                                        kWarning, probe->GetInstanceID());
+            continue;
+        }
         Matrix4x4f boxMatrix, scale;
         boxMatrix.SetTranslate(center);
         scale.SetScale((extents + Vector3f(blend, blend, blend)) * 2.0f);
@@ -825,6 +833,8 @@ void DoDeferredRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
     if ((camera.GetDepthTextureMode() & kDepthTexDepthNormalsBit) != 0)
         depthNormalsTexture = CombineDepthNormalsTexture(context, objects);
     RenderTexture::SetActive(cameraTarget);
+    if (camera.GetClearStencilAfterLightingPass())
+        GraphicsHelper::Clear(kGfxClearStencil, ColorRGBAf(0, 0, 0, 0), 1.0f, 0, passContext);
     device.SetViewMatrix(context.m_WorldToCamera);
     device.SetBackfaceMode(false);
     SetupOddNegativeScale(device, false);

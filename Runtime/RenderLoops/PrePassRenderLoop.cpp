@@ -454,6 +454,13 @@ void DoPrePassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectD
         g_DeferredBuffersDump(dump);
     }
     Rizuzev::g_GlobalAllowShaderStencil = true;
+    if (camera.GetClearStencilAfterLightingPass())
+    {
+        // The lights leave their light buffer bound, which without a light is
+        // the fake one without a stencil: the camera's own is cleared.
+        RenderTexture::SetActive(cameraTarget);
+        GraphicsHelper::Clear(kGfxClearStencil, ColorRGBAf(0, 0, 0, 0), 1.0f, 0, *Rizuzev::g_SharedPassContext);
+    }
     loop.RenderFinalPass(cameraTarget, lightBuffer, hdr);
     if ((camera.GetDepthTextureMode() & kDepthTexDepthNormalsBit) != 0)
     {

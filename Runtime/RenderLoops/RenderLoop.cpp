@@ -10,6 +10,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/RenderLoops/DeferredRenderLoops.h"
 #include "Runtime/RenderLoops/ShaderReplacement.h"
@@ -152,8 +153,27 @@ void BuildRenderQueues(RenderLoop& loop, CullResults& results, bool dontRenderRe
     }
 }
 
+// The objects a deferred path hands back, drawn forward over the depth it
+// left (cleared first when the path drew nothing). Deferred shading draws
+// them without fog: its own objects get none in the G-buffer, so fogged
+// leftovers beside them would not match. The flag is switched without
+// dirtying the settings and given back as it was.
+void RenderRemainingObjectsThatCantHandleDeferred(RenderLoopContext& context, int renderPath, dynamic_array<RenderObjectData>& leftovers,
+                                                  const ActiveLights& activeLights, bool clear)
+{
+    if (leftovers.empty() && !clear)
+        return;
+    RenderSettings* settings = renderPath == kRenderPathDeferred ? GetRenderSettingsPtr() : nullptr;
+    const bool fog = settings != nullptr && settings->GetUseFog();
+    if (settings != nullptr)
+        settings->SetUseFogNoDirty(false);
+    DoForwardShaderRenderLoop(context, leftovers, true, true, activeLights, clear);
+    if (settings != nullptr)
+        settings->SetUseFogNoDirty(fog);
+}
+
 // The deferred paths draw what has a subshader for them; the rest comes
-// back as leftovers and is drawn forward over their depth, without a clear.
+// back as leftovers for the forward path.
 void DoDeferredPathWithLeftovers(RenderLoopContext& context, dynamic_array<RenderObjectData>& objects, int renderPath,
                                  const ActiveLights& activeLights)
 {
@@ -168,10 +188,7 @@ void DoDeferredPathWithLeftovers(RenderLoopContext& context, dynamic_array<Rende
     RenderTexture::SetActive(context.m_Camera->GetCurrentTargetTexture());
     // A path that drew nothing (no light shader, no G-buffer) left the camera
     // uncleared: the forward path clears it.
-    if (depthTexture == nullptr)
-        DoForwardShaderRenderLoop(context, leftovers, true, true, activeLights, true);
-    else if (!leftovers.empty())
-        DoForwardShaderRenderLoop(context, leftovers, true, true, activeLights, false);
+    RenderRemainingObjectsThatCantHandleDeferred(context, renderPath, leftovers, activeLights, depthTexture == nullptr);
 }
 
 void DoRenderLoop(RenderLoop& loop, int renderPath, CullResults& results, ShadowMapCache* shadowMapCache, bool dontRenderRenderables)

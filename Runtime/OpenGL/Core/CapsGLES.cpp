@@ -343,6 +343,9 @@ namespace gles
         caps->maxRenderTextureSize = query(glconst::MAX_RENDERBUFFER_SIZE);
         caps->hasNativeDepthTexture = !is.es2 || ext("GL_OES_depth_texture") || ext("GL_GOOGLE_depth_texture") || ext("WEBGL_depth_texture") ||
                                       ext("GL_WEBGL_depth_texture") || ext("GL_ARB_depth_texture");
+        // A depth render texture then needs no colour storage: render
+        // textures of the depth format are made as depth alone.
+        caps->hasRenderToDepthTexture = caps->hasNativeDepthTexture;
         caps->hasDepthTextureRendering = caps->hasNativeDepthTexture && caps->hasStencilInDepthTexture;
         caps->hasNativeShadowMap = !is.es2 || ext("GL_EXT_shadow_samplers");
         caps->supportsShadows = caps->hasNativeShadowMap || caps->hasNativeDepthTexture;

@@ -82,6 +82,10 @@ namespace gles
 
 GfxThreadableDevice* CreateGLESGfxDevice(int32_t level)
 {
+    // The caps are detected afresh: what an earlier device of this process
+    // found (one that failed to start, or the other GL device) is not this
+    // context's.
+    gGraphicsCaps = GraphicsCaps();
     GfxDeviceGLES* device = VEZOD_NEW(GfxDeviceGLES, kMemGfxDevice)();
     if (!device->Init(static_cast<GfxDeviceLevelGL>(level)))
     {

@@ -1,0 +1,364 @@
+#include "Tests/RenderLoops/Support/DeferredSceneFixture.h"
+
+#include <GL/gl.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Device/GfxDevice.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/Services/GraphicsSettings.h"
+#include "Runtime/Player/Services/PlayerGraphicsServices.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/RenderLoops/DeferredRenderLoops.h"
+#include "Runtime/RenderLoops/ImageFilters.h"
+#include "Runtime/RenderLoops/LightingPassUtilities.h"
+#include "Runtime/RenderLoops/RenderLoop.h"
+#include "Runtime/Serialization/BuiltinResourceManager.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Textures/Texture2D/Texture2D.h"
+#include "Tests/Support/BuildPaths.h"
+#include "Tools/DataFolderBuilder/MeshWriter.h"
+
+namespace
+{
+DeferredSceneGLTest::LoopHook s_DeferredSceneBefore;
+DeferredSceneGLTest::LoopHook s_DeferredSceneAfter;
+
+// The camera's own render loop between two hooks. The camera's shadow map
+// cache is its own business: without one every light draws its shadows anew.
+void DeferredSceneHookedLoop(Camera& camera, CullResults& results)
+{
+    SyncFenceCullResults(results);
+    if (s_DeferredSceneBefore)
+        s_DeferredSceneBefore(camera, results);
+    DoRenderLoop(camera.GetRenderLoop(), camera.CalculateRenderingPath(), results, nullptr, false);
+    if (s_DeferredSceneAfter)
+        s_DeferredSceneAfter(camera, results);
+}
+
+// The core device binds the engine's target only when it is used: a one-pixel
+// read through the device binds it for the plain GL reads that follow.
+void BindDeferredSceneTargetForRead(RenderTexture& texture)
+{
+    RenderTexture::SetActive(&texture);
+    uint8_t pixel[4];
+    GetGfxDevice()->CaptureScreenshot(0, 0, 1, 1, pixel);
+}
+}  // namespace
+
+std::vector<DeferredRgb> ToDeferredRgb(const std::vector<uint8_t>& rgba)
+{
+    std::vector<DeferredRgb> pixels;
+    pixels.reserve(rgba.size() / 4);
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        pixels.push_back(DeferredRgb{rgba[i], rgba[i + 1], rgba[i + 2]});
+    return pixels;
+}
+
+int MaxChannelDifference(const DeferredRgb& a, const DeferredRgb& b)
+{
+    return std::max(std::abs(a.r - b.r), std::max(std::abs(a.g - b.g), std::abs(a.b - b.b)));
+}
+
+void DeferredSceneGLTest::SetUp()
+{
+    GLRenderFixture::SetUp();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(gGraphicsCaps.hasDeferredRenderLoop);
+    ASSERT_TRUE(gGraphicsCaps.hasPrePassRenderLoop);
+    m_Lit = LoadShaderFile(std::string(VEZOD_DEMO_SHADERS) + "/Lit.shader", "Demo/Lit");
+    ASSERT_NE(nullptr, m_Lit);
+    MakeBuiltinResources();
+    if (HasFatalFailure())
+        return;
+    m_Settings = static_cast<GraphicsSettings*>(Object::Produce(kGraphicsSettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Settings->Reset();
+    Track(m_Settings->GetInstanceID());
+    m_Settings->m_Deferred.m_Shader = LoadShaderFile(BuiltinShaderPath("Internal-DeferredShading.shader"), "Hidden/Internal-DeferredShading");
+    m_Settings->m_LegacyDeferred.m_Shader = LoadShaderFile(BuiltinShaderPath("Internal-PrePassLighting.shader"), "Hidden/Internal-PrePassLighting");
+    m_Settings->m_DeferredReflections.m_Shader =
+        LoadShaderFile(BuiltinShaderPath("Internal-DeferredReflections.shader"), "Hidden/Internal-DeferredReflections");
+    SetManagerPtrInContext(ManagerContext::kGraphicsSettings, m_Settings);
+    MakeCubeMesh(1.0f);
+}
+
+void DeferredSceneGLTest::TearDown()
+{
+    s_DeferredSceneBefore = nullptr;
+    s_DeferredSceneAfter = nullptr;
+    Camera::SetCustomRenderLoop(nullptr);
+    g_DeferredBuffersDump = nullptr;
+    // The blit material holds states of this test's device.
+    if (Vezod::Material* blit = ImageFilters::GetBlitCopyMaterial())
+        DestroySingleObject(blit);
+    CleanupImageFilterGlobals();
+    SetManagerPtrInContext(ManagerContext::kGraphicsSettings, nullptr);
+    // The error shader goes with this test's device: nothing may keep its
+    // runtime shader or passes cached from it.
+    if (m_MadeErrorShader)
+    {
+        Shader::UnloadDefaultRizuzevShader();
+        Vezod::Material::ResetAllMaterialsCachedPasses();
+    }
+    if (m_RenderSettingsID != 0)
+        SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
+    if (m_QualityID != 0)
+        SetManagerPtrInContext(ManagerContext::kQualitySettings, nullptr);
+    GLRenderFixture::TearDown();
+}
+
+std::string DeferredSceneGLTest::BuiltinShaderPath(const char* file)
+{
+    return std::string(VEZOD_BUILTIN_SHADER_FOLDER) + "/" + file;
+}
+
+Shader* DeferredSceneGLTest::LoadShaderFile(const std::string& path, const char* expectedName)
+{
+    Shader* shader = LoadShader(ReadTextFile(path));
+    if (shader != nullptr)
+    {
+        EXPECT_STREQ(expectedName, shader->GetName());
+    }
+    return shader;
+}
+
+// The light meshes and the reflection box as the built-in resources hold
+// them, and the blit shader the camera copies its deferred temporary with.
+void DeferredSceneGLTest::MakeBuiltinResources()
+{
+    if (GetPersistentManagerPtr() == nullptr)
+        InitPathNamePersistentManager();
+    if (GetBuiltinResourceManager() == nullptr)
+        BuiltinResourceManager::StaticInitialize();
+    if (!BuiltinResourceManager::AreResourcesInitialized())
+        BuiltinResourceManager::InitializeAllResources();
+    const struct
+    {
+        int64_t local;
+        const char* shape;
+    } meshes[] = {{10211, "icosphere"}, {10212, "icosahedron"}, {10213, "pyramid"}, {10202, "cube"}};
+    for (const auto& entry : meshes)
+    {
+        const int id = GetPersistentManager().GetInstanceIDFromPathAndFileID("library/vezod default resources", entry.local);
+        if (Object::IDToPointer(id) != nullptr)
+            continue;
+        MeshSpec spec;
+        spec.shape = entry.shape;
+        std::string error;
+        ASSERT_NE(nullptr, MakeShapeMesh(spec, error, id)) << error;
+        Track(id);
+    }
+    // The error shader is the default material's, which draws the stencil
+    // tags of the light and probe volumes.
+    const struct
+    {
+        int64_t local;
+        const char* file;
+    } shaders[] = {{17, "Internal-ErrorShader.shader"}, {66, "Internal-BlitCopy.shader"}};
+    for (const auto& entry : shaders)
+    {
+        const int id = GetPersistentManager().GetInstanceIDFromPathAndFileID("library/vezod default resources", entry.local);
+        if (Object::IDToPointer(id) != nullptr)
+            continue;
+        Shader* shader = static_cast<Shader*>(Object::Produce(kShaderClassID, id, kMemBaseObject, kCreateObjectDefault));
+        shader->Reset();
+        shader->SetScript(ReadTextFile(BuiltinShaderPath(entry.file)), false);
+        shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+        ASSERT_TRUE(shader->IsSupported()) << entry.file;
+        Track(id);
+        m_MadeErrorShader |= entry.local == 17;
+    }
+    Shader::LoadDefaultShaders();
+    InitLightMeshes();
+    ASSERT_NE(0, GetLightMeshInstanceID(kLightMeshIcosphere));
+    ASSERT_NE(0, GetLightMeshInstanceID(kLightMeshIcosahedron));
+    ASSERT_NE(0, GetLightMeshInstanceID(kLightMeshPyramid));
+}
+
+Vezod::Material& DeferredSceneGLTest::MakeLitMaterial(const ColorRGBAf& tint)
+{
+    Vezod::Material& material = MakeMaterial(*m_Lit);
+    Rizuzev::FastPropertyName color;
+    color.Init("_Color");
+    material.SetColor(color, tint);
+    Rizuzev::FastPropertyName mainTex;
+    mainTex.Init("_MainTex");
+    material.SetTexture(mainTex, &WhiteTexture());
+    return material;
+}
+
+Texture2D& DeferredSceneGLTest::WhiteTexture()
+{
+    if (m_White == nullptr)
+    {
+        m_White = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        m_White->Reset();
+        m_White->InitTexture(2, 2, kTexFormatRGBA32, 0);
+        const ColorRGBA32 white[4] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
+                                      ColorRGBA32(255, 255, 255, 255)};
+        m_White->SetPixels32(0, white, 4);
+        m_White->Apply(false, false);
+        Track(m_White->GetInstanceID());
+    }
+    return *m_White;
+}
+
+Vezod::Material& DeferredSceneGLTest::MakeMaterial(Shader& shader, int queue)
+{
+    Vezod::Material* material = Vezod::Material::CreateMaterial(shader, 0);
+    if (queue >= 0)
+        material->SetCustomRenderQueue(queue);
+    Track(material->GetInstanceID());
+    return *material;
+}
+
+MeshRenderer& DeferredSceneGLTest::MakeBox(const Vector3f& position, const Vector3f& scale, Vezod::Material& material, int layer)
+{
+    Vezod::GameObject& gameObject = MakeGameObject("MeshFilter", "MeshRenderer", nullptr);
+    gameObject.SetLayer(layer);
+    Transform& transform = *QueryTransform(gameObject);
+    transform.SetPosition(position);
+    transform.SetLocalScale(scale);
+    static_cast<MeshFilter*>(gameObject.QueryComponentImplementation(kMeshFilterClassID))->SetSharedMesh(PPtr<Mesh>(m_Mesh));
+    MeshRenderer& renderer = *static_cast<MeshRenderer*>(gameObject.QueryComponentImplementation(kMeshRendererClassID));
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(MaterialReference(material.GetInstanceID()), 0);
+    UpdatePass();
+    return renderer;
+}
+
+Light& DeferredSceneGLTest::MakeLight(LightType type, const Vector3f& position, const Quaternionf& rotation, const ColorRGBAf& color,
+                                      float intensity, float range)
+{
+    Vezod::GameObject& gameObject = MakeGameObject("Light", nullptr);
+    QueryTransform(gameObject)->SetPosition(position);
+    QueryTransform(gameObject)->SetLocalRotation(rotation);
+    Light& light = *static_cast<Light*>(gameObject.QueryComponentImplementation(kLightClassID));
+    light.SetType(type);
+    light.SetColor(color);
+    light.SetIntensity(intensity);
+    light.SetRange(range);
+    light.AwakeFromLoad(kDefaultAwakeFromLoad);
+    return light;
+}
+
+Quaternionf DeferredSceneGLTest::LookRotation(const Vector3f& forward)
+{
+    Quaternionf rotation = Quaternionf::identity();
+    const Vector3f up = std::fabs(Normalize(forward).y) > 0.999f ? Vector3f(0, 0, 1) : Vector3f(0, 1, 0);
+    EXPECT_TRUE(LookRotationToQuaternion(forward, up, &rotation));
+    return rotation;
+}
+
+Camera& DeferredSceneGLTest::MakeViewCamera(const Vector3f& position, const Vector3f& lookAt, int renderingPath, RenderTexture& target)
+{
+    Camera& camera = MakeCamera(position);
+    QueryTransform(camera.GetGameObject())->SetLocalRotation(LookRotation(lookAt - position));
+    camera.SetClearFlags(kClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    camera.SetRenderingPath(renderingPath);
+    camera.SetTargetTexture(&target);
+    return camera;
+}
+
+RenderTexture& DeferredSceneGLTest::MakeHDRTarget(int width, int height)
+{
+    RenderTexture* texture = static_cast<RenderTexture*>(Object::Produce(kRenderTextureClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    texture->Reset();
+    texture->SetWidth(width);
+    texture->SetHeight(height);
+    texture->SetDepthFormat(kDepthFormat24);
+    texture->SetColorFormat(kRTFormatARGBHalf);
+    texture->AwakeFromLoad(kDefaultAwakeFromLoad);
+    EXPECT_TRUE(texture->Create());
+    Track(texture->GetInstanceID());
+    return *texture;
+}
+
+QualitySettings& DeferredSceneGLTest::UseQuality(float shadowDistance)
+{
+    QualitySettings* quality = static_cast<QualitySettings*>(Object::Produce(QualitySettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    quality->Reset();
+    QualitySettings::StoredFields fields = quality->GetStoredFields();
+    fields.levels.assign(1, QualitySettings::QualitySetting());
+    fields.levels[0].shadows = 0;
+    fields.levels[0].shadowDistance = shadowDistance;
+    fields.currentQuality = 0;
+    quality->SetStoredFields(std::move(fields));
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, quality);
+    m_QualityID = quality->GetInstanceID();
+    Track(m_QualityID);
+    return *quality;
+}
+
+RenderSettings& DeferredSceneGLTest::UseRenderSettings()
+{
+    RenderSettings* settings = static_cast<RenderSettings*>(Object::Produce(kRenderSettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    settings->Reset();
+    SetManagerPtrInContext(ManagerContext::kRenderSettings, settings);
+    m_RenderSettingsID = settings->GetInstanceID();
+    Track(m_RenderSettingsID);
+    return *settings;
+}
+
+void DeferredSceneGLTest::RenderFrame()
+{
+    GfxDevice& device = *GetGfxDevice();
+    device.BeginFrame();
+    GetPlayerGraphicsServices().RenderOffscreenCameras();
+    device.EndFrame();
+}
+
+std::vector<uint8_t> DeferredSceneGLTest::ReadRGBA8(RenderTexture& texture)
+{
+    RenderTexture::SetActive(&texture);
+    std::vector<uint8_t> bytes(size_t(texture.GetWidth()) * texture.GetHeight() * 4);
+    EXPECT_TRUE(GetGfxDevice()->CaptureScreenshot(0, 0, texture.GetWidth(), texture.GetHeight(), bytes.data()));
+    return bytes;
+}
+
+std::vector<float> DeferredSceneGLTest::ReadRGBAFloat(RenderTexture& texture)
+{
+    BindDeferredSceneTargetForRead(texture);
+    std::vector<float> values(size_t(texture.GetWidth()) * texture.GetHeight() * 4);
+    glReadPixels(0, 0, texture.GetWidth(), texture.GetHeight(), GL_RGBA, GL_FLOAT, values.data());
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    return values;
+}
+
+std::vector<uint8_t> DeferredSceneGLTest::ReadStencil(RenderTexture& texture)
+{
+    BindDeferredSceneTargetForRead(texture);
+    std::vector<uint8_t> stencil(size_t(texture.GetWidth()) * texture.GetHeight());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, texture.GetWidth(), texture.GetHeight(), GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    return stencil;
+}
+
+void DeferredSceneGLTest::HookRenderLoop(LoopHook before, LoopHook after)
+{
+    s_DeferredSceneBefore = std::move(before);
+    s_DeferredSceneAfter = std::move(after);
+    Camera::SetCustomRenderLoop(&DeferredSceneHookedLoop);
+}
+
+void DeferredSceneGLTest::ClearScene()
+{
+    RenderTexture::SetActive(nullptr);
+    s_DeferredSceneBefore = nullptr;
+    s_DeferredSceneAfter = nullptr;
+    Camera::SetCustomRenderLoop(nullptr);
+    g_DeferredBuffersDump = nullptr;
+    CameraTest::TearDown();
+    CameraTest::SetUp();
+}
