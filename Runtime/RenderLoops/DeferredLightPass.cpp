@@ -1,7 +1,13 @@
 #include "Runtime/RenderLoops/DeferredLightPass.h"
 
+#include <algorithm>
+#include <string>
+
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Logging/LogOnce.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/GraphicsHelper.h"
@@ -10,7 +16,9 @@
 #include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/RenderLoops/DeferredRenderLoops.h"
+#include "Runtime/RenderLoops/ForwardShadows.h"
 #include "Runtime/RenderLoops/RenderLoopCommon.h"
+#include "Runtime/RenderLoops/ShadowMaps.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/ShaderPassContext.h"
@@ -67,8 +75,12 @@ BuiltinShaderMatrixParam LightPassMatrixParam(const char* name)
 struct LightPassParams
 {
     BuiltinShaderMatrixParam lightMatrix = LightPassMatrixParam("_LightMatrix0");
+    BuiltinShaderMatrixParam world2Shadow = LightPassMatrixParam("_World2Shadow");
     BuiltinShaderVectorParam lightmapFade = LightPassVectorParam("vezod_LightmapFade");
     BuiltinShaderVectorParam lightShadowData = LightPassVectorParam("_LightShadowData");
+    BuiltinShaderVectorParam lightPositionRange = LightPassVectorParam("_LightPositionRange");
+    BuiltinShaderVectorParam shadowOffsets[4] = {LightPassVectorParam("_ShadowOffsets0"), LightPassVectorParam("_ShadowOffsets1"),
+                                                 LightPassVectorParam("_ShadowOffsets2"), LightPassVectorParam("_ShadowOffsets3")};
 };
 
 const LightPassParams& GetLightPassParams()
@@ -76,7 +88,144 @@ const LightPassParams& GetLightPassParams()
     static const LightPassParams s_Params;
     return s_Params;
 }
+
+void LogDeferredShadowCacheHit(const Light& light, const ShadowCachingData& data)
+{
+    if (g_ShadowMapLog == nullptr)
+        return;
+    ShadowMapRecord record = {};
+    record.lightInstanceID = light.GetInstanceID();
+    record.lightType = light.GetType();
+    if (data.shadowMap != nullptr)
+    {
+        record.width = data.shadowMap->GetWidth();
+        record.height = data.shadowMap->GetHeight();
+        record.format = static_cast<int>(data.shadowMap->GetColorFormat());
+    }
+    record.cascadeCount = data.cascadeCount;
+    std::copy(data.splitDistances, data.splitDistances + 5, record.splitDistances);
+    record.fromCache = true;
+    g_ShadowMapLog->push_back(record);
+}
+
+// Said once per light and cause: a shadowed light drawn without its shadows
+// must not pass unnoticed, nor flood the log every frame.
+void SayDrawnWithoutShadows(const Light& light, const char* cause)
+{
+    const std::string message = std::string("Deferred light '") + light.GetName() + "' is drawn without shadows: " + cause;
+    LogRepeatingStringWithFlags(message.c_str(), kWarning, light.GetInstanceID());
+}
 }  // namespace
+
+bool RenderDeferredLightShadows(const DeferredLightPassParams& params, const LightingContext& record, DeferredLightShadow& out)
+{
+    const RenderLoopContext& context = *params.context;
+    Light& light = const_cast<Light&>(*record.activeLight->light);
+    Camera& camera = *context.m_Camera;
+    GfxDevice& device = *GetGfxDevice();
+    Rizuzev::ShaderPassContext& passContext = *Rizuzev::g_SharedPassContext;
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    const LightPassParams& builtins = GetLightPassParams();
+    const LightType type = light.GetType();
+    const bool stereo = camera.GetStereoEnabled();
+
+    // Quality level 1 allows hard shadows only.
+    int shadowType = light.GetShadows();
+    if (params.shadowQuality == 1 && shadowType != 0)
+        shadowType = 1;
+    SetShadowsKeywords(passContext, type, shadowType, false, true);
+    device.SetViewMatrix(context.m_WorldToCamera);
+    device.SetStencilState(params.disabledStencil, 0);
+
+    ShadowCachingData data;
+    const bool cached = record.cachedShadow != nullptr;
+    if (cached)
+    {
+        data = *record.cachedShadow;
+        LogDeferredShadowCacheHit(light, data);
+    }
+    else
+    {
+        // The light buffer is bound again after the map: its contents stay.
+        device.IgnoreNextUnresolveOnRS(device.GetActiveRenderColorSurface(0));
+        data.shadowMap = RenderShadowMaps(record.shadowJob, passContext);
+        out.drewMap = true;
+        const ShadowMapJobHeader& h = *record.shadowJob;
+        data.cascadeCount = h.cascadeCount;
+        std::copy(h.worldToShadow, h.worldToShadow + 4, data.worldToShadow);
+        std::copy(h.splitDistances, h.splitDistances + 5, data.splitDistances);
+        std::copy(h.splitSpheres, h.splitSpheres + 4, data.splitSpheres);
+    }
+    if (data.shadowMap == nullptr)
+    {
+        SayDrawnWithoutShadows(light, "its shadow map could not be created");
+        SetNoShadowsKeywords(passContext);
+        return false;
+    }
+
+    values.SetVectorParam(builtins.lightShadowData, Vector4f(1.0f - light.GetShadowSettings().m_Strength, 0.0f, 0.0f, 0.0f));
+    RenderTexture* sampled = data.shadowMap;
+    if (type == kLightSpot)
+        values.SetMatrixParam(builtins.world2Shadow, data.worldToShadow[0]);
+    else if (type == kLightDirectional)
+    {
+        values.SetMatrixParam(builtins.world2Shadow, data.worldToShadow[0]);
+        SetCascadedShadowShaderParams(data.worldToShadow, data.cascadeCount, data.splitDistances, data.splitSpheres,
+                                      Vector2f(static_cast<float>(data.shadowMap->GetWidth()), static_cast<float>(data.shadowMap->GetHeight())),
+                                      passContext);
+        if (stereo || !cached)
+        {
+            // The mask is collected with the values the forward path hands
+            // the collect shader (fade included), so the sun's shadow is the
+            // same on both paths and the leftovers can read it from the cache.
+            SetLightShadowProps(camera, light, data.shadowMap, data.worldToShadow[0], passContext);
+            RenderTexture* mask = ComputeScreenSpaceShadowMap(camera, light, data.shadowMap, shadowType, passContext);
+            out.drewMap = true;
+            if (mask == nullptr)
+            {
+                if (!cached)
+                    GetRenderBufferManager().ReleaseTempBuffer(data.shadowMap);
+                SayDrawnWithoutShadows(light, "its screen-space shadow mask could not be made");
+                SetNoShadowsKeywords(passContext);
+                return false;
+            }
+            sampled = mask;
+            // A stereo camera keeps the cascaded map for the second eye.
+            if (stereo)
+                out.release[1] = mask;
+            else
+                data.shadowMap = mask;
+        }
+        else
+            // The cache holds the mask already.
+            SetShadowsKeywords(passContext, type, shadowType, true, true);
+    }
+    else if (type == kLightPoint)
+    {
+        const Vector3f position = light.GetWorldPosition();
+        const float range = light.GetRange();
+        values.SetVectorParam(builtins.lightPositionRange, Vector4f(position, range > 0.0f ? 1.0f / range : 0.0f));
+    }
+
+    if (!cached)
+    {
+        // The map is kept for the forward leftovers only when one of them
+        // receives shadows (and the sun's mask only where cascades exist).
+        const bool release =
+            !stereo && ((type == kLightDirectional && !gGraphicsCaps.supportsShadowCascades) || !params.leftoverReceiver);
+        if (release || !StoreShadowMapInCache(context.m_ShadowMapCache, data, &light))
+            out.release[0] = data.shadowMap;
+    }
+
+    const float h = 0.5f / static_cast<float>(std::max(sampled->GetWidth(), 1));
+    const float v = 0.5f / static_cast<float>(std::max(sampled->GetHeight(), 1));
+    values.SetVectorParam(builtins.shadowOffsets[0], Vector4f(-h, -v, 0.0f, 0.0f));
+    values.SetVectorParam(builtins.shadowOffsets[1], Vector4f(h, -v, 0.0f, 0.0f));
+    values.SetVectorParam(builtins.shadowOffsets[2], Vector4f(-h, v, 0.0f, 0.0f));
+    values.SetVectorParam(builtins.shadowOffsets[3], Vector4f(h, v, 0.0f, 0.0f));
+    params.material->SetTexture(GetDeferredNames().shadowMapTexture, sampled);
+    return true;
+}
 
 int DeferredLightmapMode(const Light& light)
 {
@@ -168,23 +317,31 @@ void DrawDeferredLight(const DeferredLightPassParams& params, const LightingCont
     globals.SetVector(names.lightColor, Vector4f(color.r, color.g, color.b, color.a));
     params.material->SetTexture(names.lightTextureB0, builtintex::GetAttenuationTexture());
 
-    const bool shadowed = (record.shadowJob != nullptr || record.cachedShadow != nullptr) && params.shadowQuality != 0 &&
-                          RenderDeferredLightShadows(context, record);
-    if (!shadowed)
+    // Shadows: the map and its values, drawn into targets of their own; the
+    // light buffer, the matrices and the clip planes come back afterwards.
+    DeferredLightShadow shadow;
+    const bool wantsShadows = (record.shadowJob != nullptr || record.cachedShadow != nullptr) && params.shadowQuality != 0;
+    const Matrix4x4f savedView = device.GetViewMatrix();
+    const Matrix4x4f savedProjection = device.GetProjectionMatrix();
+    if (wantsShadows)
+        RenderDeferredLightShadows(params, record, shadow);
+    else
         SetNoShadowsKeywords(passContext);
-    else if (params.prePass)
-    {
-        // A shadow map was drawn into its own target: back to the light buffer.
-        RenderSurfaceHandle buffer = lightBuffer->GetColorSurfaceHandle();
-        RenderTexture::SetActive(1, &buffer, params.cameraTarget->GetDepthSurfaceHandle(), &lightBuffer, 0, kCubeFaceUnknown, 0);
-    }
 
-    if (!params.prePass || shadowed)
+    // The pre-pass keeps its light buffer bound from light to light.
+    if (!params.prePass || shadow.drewMap)
     {
         RenderSurfaceHandle buffer = lightBuffer->GetColorSurfaceHandle();
         const RenderSurfaceHandle depth = params.cameraTarget->GetDepthSurfaceHandle();
         if (device.GetActiveRenderColorSurface(0) != buffer || device.GetActiveRenderDepthSurface() != depth || device.GetActiveRenderTargetCount() != 1)
             RenderTexture::SetActive(1, &buffer, depth, &lightBuffer, 0, kCubeFaceUnknown, 0);
+    }
+    if (wantsShadows)
+    {
+        device.SetProjectionMatrix(savedProjection);
+        device.SetViewMatrix(savedView);
+        SetClippingPlaneShaderProps(device);
+        device.SetBackfaceMode(false);
     }
 
     const int lightmapMode = DeferredLightmapMode(light);
@@ -280,6 +437,9 @@ void DrawDeferredLight(const DeferredLightPassParams& params, const LightingCont
         if (g_DeferredLightDrawObserver)
             g_DeferredLightDrawObserver(false, false);
     }
+    for (RenderTexture* texture : shadow.release)
+        if (texture != nullptr)
+            GetRenderBufferManager().ReleaseTempBuffer(texture);
     if (cookie != nullptr)
         cookie->SetMipMapBiasNoDirty(savedBias);
 }

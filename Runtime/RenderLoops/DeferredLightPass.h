@@ -46,3 +46,20 @@ extern bool g_DeferredLightTagging;
 typedef void (*DeferredLightDrawObserver)(bool tagPass, bool begin);
 extern DeferredLightDrawObserver g_DeferredLightDrawObserver;
 void DrawDeferredLight(const DeferredLightPassParams& params, const LightingContext& record);
+
+// What a light's shadow step leaves for the end of the light.
+struct DeferredLightShadow
+{
+    // Temporaries given back to the pool once the light is drawn (the map
+    // when no forward leftover needs it, a stereo camera's mask).
+    RenderTexture* release[2] = {nullptr, nullptr};
+    // A target of its own was drawn into (a map or a mask): the light
+    // buffer must be bound again.
+    bool drewMap = false;
+};
+// The light's shadow map, from the camera's cache or drawn now, with the
+// keywords, matrices, cascade values and sampling offsets of its type; the
+// sun's map collected into a screen-space mask. New maps go into the cache
+// when a forward leftover receives shadows. Answers whether the light is
+// drawn shadowed; without a map it sets the no-shadows keywords.
+bool RenderDeferredLightShadows(const DeferredLightPassParams& params, const LightingContext& record, DeferredLightShadow& out);

@@ -35,6 +35,10 @@ struct RenderPrePassObjectSorter
 float DeferredAmbientToLinear(float x);
 // Whether the camera's opaque sort mode asks for the coarse bucket.
 bool DeferredCoarseDistance(int opaqueSortMode);
+class GfxDevice;
+// Whether the lights read the camera's depth from a texture: a native depth
+// texture, or the copy the GL devices resolve (they claim no native ones).
+bool DeferredLightsReadDepthTexture(GfxDevice& device);
 
 // Least important first; with equal importance the larger box first. A null
 // probe counts as importance 1 and zero extents; NaN extents sort last.
@@ -83,8 +87,3 @@ struct DeferredBuffersDump
 };
 typedef void (*DeferredBuffersDumpFunc)(const DeferredBuffersDump& buffers);
 extern DeferredBuffersDumpFunc g_DeferredBuffersDump;
-
-// Where a shadow-casting light's shadow map is drawn for the deferred light
-// passes. Answers whether the light got a shadow map; until the shadow
-// renderer exists every light is drawn unshadowed.
-bool RenderDeferredLightShadows(const RenderLoopContext& context, const struct LightingContext& light);

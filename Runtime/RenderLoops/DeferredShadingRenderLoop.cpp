@@ -204,6 +204,12 @@ Vector4f SetDeferredShadowFadeAndAmbient(Camera& camera, BuiltinShaderParamValue
     return fade;
 }
 
+bool DeferredLightsReadDepthTexture(GfxDevice& device)
+{
+    const GfxDeviceRenderer renderer = device.GetRenderer();
+    return gGraphicsCaps.hasNativeDepthTexture || renderer == kGfxRendererOpenGL || renderer == kGfxRendererOpenGLCore || renderer == 11;
+}
+
 bool DeferredCoarseDistance(int opaqueSortMode)
 {
     if (opaqueSortMode == 1)
@@ -265,14 +271,6 @@ bool IsWithinShadowDistance(float distanceAlongView, const AABB& bounds, const M
     const float projected =
         std::fabs(worldToCamera.Get(2, 0)) * e.x + std::fabs(worldToCamera.Get(2, 1)) * e.y + std::fabs(worldToCamera.Get(2, 2)) * e.z;
     return distanceAlongView - projected <= shadowDistance;
-}
-
-bool RenderDeferredLightShadows(const RenderLoopContext&, const LightingContext& light)
-{
-    // Nothing to draw until shadow maps exist: the caller sets the
-    // no-shadows keywords.
-    (void)light;
-    return false;
 }
 
 namespace
@@ -775,7 +773,9 @@ void DoDeferredRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
     const bool depthBit = (camera.GetDepthTextureMode() & kDepthTexDepthBit) != 0;
     const bool mainCastsShadows = lights.mainLight.activeLight != nullptr && lights.mainLight.activeLight->light->GetType() == kLightDirectional &&
                                   lights.mainLight.activeLight->light->GetShadows() != 0;
-    if (gGraphicsCaps.hasNativeDepthTexture && (mainCastsShadows || depthBit))
+    // Leftovers are in the depth the sun's mask is collected from, so they
+    // can receive its shadow.
+    if (DeferredLightsReadDepthTexture(device) && (mainCastsShadows || depthBit))
     {
         RenderForwardObjectsIntoDepth(context, cameraTarget, &leftovers, gbuffer[0]->GetColorSurfaceHandle(), cameraTarget->GetDepthSurfaceHandle(),
                                       cameraTarget->GetWidth(), cameraTarget->GetHeight(), depthBit);

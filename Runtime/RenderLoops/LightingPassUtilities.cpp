@@ -21,6 +21,8 @@
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/RenderLoops/ShadowMaps.h"
 #include "Runtime/RenderLoops/RenderLoopCommon.h"
 #include "Runtime/RenderLoops/ShaderReplacement.h"
 #include "Runtime/Renderers/BaseRenderer.h"
@@ -125,8 +127,8 @@ int LightMask(const Light& light, const LightingLayers& layers)
     return LightMask(light.GetCullingMask(), layers);
 }
 
-void SetupActiveLightsContext(ActiveLightingContext& context, const ActiveLights& activeLights, CullResults*, ShadowMapCache*,
-                              const MinMaxAABB&)
+void SetupActiveLightsContext(ActiveLightingContext& context, const ActiveLights& activeLights, CullResults* results, ShadowMapCache* cache,
+                              const MinMaxAABB& receiverBounds)
 {
     const size_t count = activeLights.lights.size();
     const bool hasMain = activeLights.hasMainLight && count > 0;
@@ -134,29 +136,34 @@ void SetupActiveLightsContext(ActiveLightingContext& context, const ActiveLights
     const size_t room = hasMain ? count - 1 : count;
     context.lights = room > 0 ? static_cast<LightingContext*>(VEZOD_MALLOC_ALIGNED(kMemTempAlloc, room * sizeof(LightingContext), 16)) : nullptr;
     context.mainLight = LightingContext();
-    // Shadow maps are started here once the shadow renderer exists: until
-    // then no light has a shadow job or a cached map, and every light is
-    // drawn unshadowed.
+    QualitySettings* quality = GetQualitySettingsPtr();
+    const bool shadowsOn = quality != nullptr && quality->GetCurrent().shadows != 0;
+    // A light's map comes from the camera's cache when an earlier pass of
+    // this render drew it; otherwise its preparation job starts now, so it
+    // runs while the G-buffer's other work goes on.
+    auto fill = [&](LightingContext& record, const ActiveLight& light) {
+        record.activeLight = &light;
+        record.cachedShadow = FindShadowMapInCache(cache, light.light);
+        if (record.cachedShadow == nullptr && light.shadowedLight != nullptr && shadowsOn && results != nullptr)
+            record.shadowJob = PrepareShadowMaps(*results, light, receiverBounds);
+    };
     for (size_t i = hasMain ? 1 : 0; i < count; ++i)
     {
         const ActiveLight& light = activeLights.lights[i];
         if (!light.visibleOnScreen)
             continue;
-        LightingContext& record = *new (&context.lights[context.lightCount++]) LightingContext();
-        record.activeLight = &light;
+        fill(*new (&context.lights[context.lightCount++]) LightingContext(), light);
     }
     if (hasMain)
-        context.mainLight.activeLight = &activeLights.lights[0];
+        fill(context.mainLight, activeLights.lights[0]);
 }
 
 void CleanupActiveLightsContext(ActiveLightingContext& context)
 {
-    GfxDevice* device = GetGfxDevice();
+    // The headers are ours, not the device's: each waits for its job.
     for (int i = 0; i < context.lightCount; ++i)
-        if (context.lights[i].shadowJob != nullptr && device != nullptr)
-            device->ReleaseAsyncCommandHeader(reinterpret_cast<GfxDeviceAsyncCommand::Arg*>(context.lights[i].shadowJob));
-    if (context.mainLight.shadowJob != nullptr && device != nullptr)
-        device->ReleaseAsyncCommandHeader(reinterpret_cast<GfxDeviceAsyncCommand::Arg*>(context.mainLight.shadowJob));
+        ReleaseShadowMapJobHeader(context.lights[i].shadowJob);
+    ReleaseShadowMapJobHeader(context.mainLight.shadowJob);
     if (context.lights != nullptr)
         VEZOD_FREE(kMemTempAlloc, context.lights);
     context.lights = nullptr;

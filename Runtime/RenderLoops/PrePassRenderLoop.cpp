@@ -430,7 +430,9 @@ void DoPrePassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectD
     const bool depthBit = (camera.GetDepthTextureMode() & kDepthTexDepthBit) != 0;
     const bool mainCastsShadows = lights.mainLight.activeLight != nullptr && lights.mainLight.activeLight->light->GetType() == kLightDirectional &&
                                   lights.mainLight.activeLight->light->GetShadows() != 0;
-    if (gGraphicsCaps.hasNativeDepthTexture && (mainCastsShadows || depthBit))
+    // Leftovers are in the depth the sun's mask is collected from, so they
+    // can receive its shadow.
+    if (DeferredLightsReadDepthTexture(device) && (mainCastsShadows || depthBit))
         RenderForwardObjectsIntoDepth(context, cameraTarget, &leftovers, lightColor, lightDepth, cameraTarget->GetWidth(), cameraTarget->GetHeight(),
                                       depthBit);
     if (!basePassDepth)

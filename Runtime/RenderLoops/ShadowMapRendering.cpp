@@ -18,6 +18,7 @@
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
 #include "Runtime/RenderLoops/QSortInternal.h"
@@ -129,8 +130,16 @@ int s_CollectMaterialID = 0;
 
 Vezod::Material* GetCollectMaterial()
 {
+    // A material whose shader was destroyed (unloaded with its scene) is
+    // made anew rather than drawing nothing into every mask.
     if (Object* existing = Object::IDToPointer(s_CollectMaterialID))
-        return static_cast<Vezod::Material*>(existing);
+    {
+        Vezod::Material* material = static_cast<Vezod::Material*>(existing);
+        if (material->GetShader() != nullptr && material->GetShader()->IsSupported())
+            return material;
+        DestroySingleObject(material);
+        s_CollectMaterialID = 0;
+    }
     // A player without the shader says so once; its suns cast no shadows.
     static bool s_Missing = false;
     if (s_Missing)

@@ -331,6 +331,13 @@ ShadowMapJobHeader* PrepareShadowMaps(const CullResults& results, const ActiveLi
         }
         if (!found)
         {
+            static int s_LoggedLight = 0;
+            if (s_LoggedLight != light.GetInstanceID())
+            {
+                s_LoggedLight = light.GetInstanceID();
+                DebugStringToFile("This device has no cube render texture for point light shadow maps; the light casts no shadows.", 0, __FILE__,
+                                  __LINE__, kWarning, light.GetInstanceID());
+            }
             header->Release();
             return nullptr;
         }

@@ -2,7 +2,11 @@
 // and falloff at the position rebuilt from the depth texture, with the normal
 // of the normals-and-specular buffer. Pass 0 multiplies exp2(-light) into a
 // low dynamic range buffer (white is no light), pass 1 adds the light into a
-// high dynamic range one (black is no light).
+// high dynamic range one (black is no light). Shadowed lights scale the term
+// as in the deferred shading light shader: the sun by its screen-space mask
+// ("SHADOWS_SCREEN"), a spot by its depth map ("SHADOWS_DEPTH"), a point
+// light by its cube map ("SHADOWS_CUBE"), with four taps for "SHADOWS_SOFT"
+// and faded out over the last fifth of the shadow distance.
 Shader "Hidden/Internal-PrePassLighting" {
 SubShader {
     Pass {
@@ -71,6 +75,74 @@ void main() {
 "
             }
             SubProgram "opengl " {
+                Keywords { "SHADOWS_SCREEN" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] 2D 3
+                "!!GLSL
+#version 120
+varying vec3 ray;
+#ifdef VERTEX
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    vec3 v = (gl_ModelViewMatrix * gl_Vertex).xyz;
+    ray = mix(vec3(v.xy, -v.z), gl_Normal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+#define DIRECTIONAL_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture2D(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform sampler2D _ShadowMapTexture;
+// The screen-space mask of the sun, faded out already.
+float LightShadow(vec3 wpos) { return texture2D(_ShadowMapTexture, ScreenUV()).r; }
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture2D(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    gl_FragColor = vec4(exp2(-c), 1.0);
+}
+#endif
+"
+            }
+            SubProgram "opengl " {
                 Keywords { "POINT" }
                 Bind "vertex" Vertex
                 Bind "normal" Normal
@@ -121,6 +193,173 @@ vec3 LightTerm(vec3 wpos, vec3 n) {
     vec3 l = -_LightDir.xyz;
     float atten = 1.0;
 #endif
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    gl_FragColor = vec4(exp2(-c), 1.0);
+}
+#endif
+"
+            }
+            SubProgram "opengl " {
+                Keywords { "POINT" "SHADOWS_CUBE" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GLSL
+#version 120
+varying vec3 ray;
+#ifdef VERTEX
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    vec3 v = (gl_ModelViewMatrix * gl_Vertex).xyz;
+    ray = mix(vec3(v.xy, -v.z), gl_Normal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture2D(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < textureCube(_ShadowMapTexture, v).r ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float lit = CubeLit(v, length(v) * _LightPositionRange.w * 0.97);
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture2D(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    gl_FragColor = vec4(exp2(-c), 1.0);
+}
+#endif
+"
+            }
+            SubProgram "opengl " {
+                Keywords { "POINT" "SHADOWS_CUBE" "SHADOWS_SOFT" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GLSL
+#version 120
+varying vec3 ray;
+#ifdef VERTEX
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    vec3 v = (gl_ModelViewMatrix * gl_Vertex).xyz;
+    ray = mix(vec3(v.xy, -v.z), gl_Normal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture2D(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < textureCube(_ShadowMapTexture, v).r ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float d = length(v) * _LightPositionRange.w * 0.97;
+    float o = length(v) * 0.0078125;
+    float lit = 0.25 * (CubeLit(v + vec3(o, o, o), d) + CubeLit(v + vec3(-o, -o, o), d) + CubeLit(v + vec3(-o, o, -o), d) +
+                        CubeLit(v + vec3(o, -o, -o), d));
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture2D(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
     return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
 }
 void main() {
@@ -193,6 +432,173 @@ void main() {
 "
             }
             SubProgram "opengl " {
+                Keywords { "POINT_COOKIE" "SHADOWS_CUBE" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GLSL
+#version 120
+varying vec3 ray;
+#ifdef VERTEX
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    vec3 v = (gl_ModelViewMatrix * gl_Vertex).xyz;
+    ray = mix(vec3(v.xy, -v.z), gl_Normal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture2D(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < textureCube(_ShadowMapTexture, v).r ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float lit = CubeLit(v, length(v) * _LightPositionRange.w * 0.97);
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture2D(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    gl_FragColor = vec4(exp2(-c), 1.0);
+}
+#endif
+"
+            }
+            SubProgram "opengl " {
+                Keywords { "POINT_COOKIE" "SHADOWS_CUBE" "SHADOWS_SOFT" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GLSL
+#version 120
+varying vec3 ray;
+#ifdef VERTEX
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    vec3 v = (gl_ModelViewMatrix * gl_Vertex).xyz;
+    ray = mix(vec3(v.xy, -v.z), gl_Normal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture2D(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < textureCube(_ShadowMapTexture, v).r ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float d = length(v) * _LightPositionRange.w * 0.97;
+    float o = length(v) * 0.0078125;
+    float lit = 0.25 * (CubeLit(v + vec3(o, o, o), d) + CubeLit(v + vec3(-o, -o, o), d) + CubeLit(v + vec3(-o, o, -o), d) +
+                        CubeLit(v + vec3(o, -o, -o), d));
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture2D(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    gl_FragColor = vec4(exp2(-c), 1.0);
+}
+#endif
+"
+            }
+            SubProgram "opengl " {
                 Keywords { "SPOT" }
                 Bind "vertex" Vertex
                 Bind "normal" Normal
@@ -243,6 +649,174 @@ vec3 LightTerm(vec3 wpos, vec3 n) {
     vec3 l = -_LightDir.xyz;
     float atten = 1.0;
 #endif
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    gl_FragColor = vec4(exp2(-c), 1.0);
+}
+#endif
+"
+            }
+            SubProgram "opengl " {
+                Keywords { "SPOT" "SHADOWS_DEPTH" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] 2D 3
+                "!!GLSL
+#version 120
+varying vec3 ray;
+#ifdef VERTEX
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    vec3 v = (gl_ModelViewMatrix * gl_Vertex).xyz;
+    ray = mix(vec3(v.xy, -v.z), gl_Normal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+#define SPOT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture2D(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform sampler2DShadow _ShadowMapTexture;
+uniform mat4 _World2Shadow;
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    float lit = shadow2DProj(_ShadowMapTexture, _World2Shadow * vec4(wpos, 1.0)).r;
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture2D(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    gl_FragColor = vec4(exp2(-c), 1.0);
+}
+#endif
+"
+            }
+            SubProgram "opengl " {
+                Keywords { "SPOT" "SHADOWS_DEPTH" "SHADOWS_SOFT" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] 2D 3
+                "!!GLSL
+#version 120
+varying vec3 ray;
+#ifdef VERTEX
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    vec3 v = (gl_ModelViewMatrix * gl_Vertex).xyz;
+    ray = mix(vec3(v.xy, -v.z), gl_Normal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+#define SPOT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture2D(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform sampler2DShadow _ShadowMapTexture;
+uniform mat4 _World2Shadow;
+uniform vec4 _ShadowOffsets0;
+uniform vec4 _ShadowOffsets1;
+uniform vec4 _ShadowOffsets2;
+uniform vec4 _ShadowOffsets3;
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec4 c = _World2Shadow * vec4(wpos, 1.0);
+    vec3 p = c.xyz / c.w;
+    // Four taps half a texel around the point.
+    float lit = 0.25 * (shadow2D(_ShadowMapTexture, vec3(p.xy + _ShadowOffsets0.xy, p.z)).r +
+                        shadow2D(_ShadowMapTexture, vec3(p.xy + _ShadowOffsets1.xy, p.z)).r +
+                        shadow2D(_ShadowMapTexture, vec3(p.xy + _ShadowOffsets2.xy, p.z)).r +
+                        shadow2D(_ShadowMapTexture, vec3(p.xy + _ShadowOffsets3.xy, p.z)).r);
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture2D(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
     return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
 }
 void main() {
@@ -321,6 +895,81 @@ void main() {
 "
             }
             SubProgram "glcore " {
+                Keywords { "SHADOWS_SCREEN" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] 2D 3
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec3 ray;
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    vec3 v = (glstate_matrix_modelview0 * in_POSITION0).xyz;
+    ray = mix(vec3(v.xy, -v.z), in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+in vec3 ray;
+layout(location = 0) out vec4 fragOut0;
+#define DIRECTIONAL_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform sampler2D _ShadowMapTexture;
+// The screen-space mask of the sun, faded out already.
+float LightShadow(vec3 wpos) { return texture(_ShadowMapTexture, ScreenUV()).r; }
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    fragOut0 = vec4(exp2(-c), 1.0);
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
                 Keywords { "POINT" }
                 Bind "vertex" Vertex
                 Bind "normal" Normal
@@ -378,6 +1027,187 @@ vec3 LightTerm(vec3 wpos, vec3 n) {
     vec3 l = -_LightDir.xyz;
     float atten = 1.0;
 #endif
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    fragOut0 = vec4(exp2(-c), 1.0);
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Keywords { "POINT" "SHADOWS_CUBE" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec3 ray;
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    vec3 v = (glstate_matrix_modelview0 * in_POSITION0).xyz;
+    ray = mix(vec3(v.xy, -v.z), in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+in vec3 ray;
+layout(location = 0) out vec4 fragOut0;
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < texture(_ShadowMapTexture, v).r ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float lit = CubeLit(v, length(v) * _LightPositionRange.w * 0.97);
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    fragOut0 = vec4(exp2(-c), 1.0);
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Keywords { "POINT" "SHADOWS_CUBE" "SHADOWS_SOFT" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec3 ray;
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    vec3 v = (glstate_matrix_modelview0 * in_POSITION0).xyz;
+    ray = mix(vec3(v.xy, -v.z), in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+in vec3 ray;
+layout(location = 0) out vec4 fragOut0;
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < texture(_ShadowMapTexture, v).r ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float d = length(v) * _LightPositionRange.w * 0.97;
+    float o = length(v) * 0.0078125;
+    float lit = 0.25 * (CubeLit(v + vec3(o, o, o), d) + CubeLit(v + vec3(-o, -o, o), d) + CubeLit(v + vec3(-o, o, -o), d) +
+                        CubeLit(v + vec3(o, -o, -o), d));
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
     return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
 }
 void main() {
@@ -457,6 +1287,187 @@ void main() {
 "
             }
             SubProgram "glcore " {
+                Keywords { "POINT_COOKIE" "SHADOWS_CUBE" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec3 ray;
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    vec3 v = (glstate_matrix_modelview0 * in_POSITION0).xyz;
+    ray = mix(vec3(v.xy, -v.z), in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+in vec3 ray;
+layout(location = 0) out vec4 fragOut0;
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < texture(_ShadowMapTexture, v).r ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float lit = CubeLit(v, length(v) * _LightPositionRange.w * 0.97);
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    fragOut0 = vec4(exp2(-c), 1.0);
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Keywords { "POINT_COOKIE" "SHADOWS_CUBE" "SHADOWS_SOFT" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec3 ray;
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    vec3 v = (glstate_matrix_modelview0 * in_POSITION0).xyz;
+    ray = mix(vec3(v.xy, -v.z), in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+in vec3 ray;
+layout(location = 0) out vec4 fragOut0;
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < texture(_ShadowMapTexture, v).r ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float d = length(v) * _LightPositionRange.w * 0.97;
+    float o = length(v) * 0.0078125;
+    float lit = 0.25 * (CubeLit(v + vec3(o, o, o), d) + CubeLit(v + vec3(-o, -o, o), d) + CubeLit(v + vec3(-o, o, -o), d) +
+                        CubeLit(v + vec3(o, -o, -o), d));
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    fragOut0 = vec4(exp2(-c), 1.0);
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
                 Keywords { "SPOT" }
                 Bind "vertex" Vertex
                 Bind "normal" Normal
@@ -514,6 +1525,188 @@ vec3 LightTerm(vec3 wpos, vec3 n) {
     vec3 l = -_LightDir.xyz;
     float atten = 1.0;
 #endif
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    fragOut0 = vec4(exp2(-c), 1.0);
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Keywords { "SPOT" "SHADOWS_DEPTH" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] 2D 3
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec3 ray;
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    vec3 v = (glstate_matrix_modelview0 * in_POSITION0).xyz;
+    ray = mix(vec3(v.xy, -v.z), in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+in vec3 ray;
+layout(location = 0) out vec4 fragOut0;
+#define SPOT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform sampler2DShadow _ShadowMapTexture;
+uniform mat4 _World2Shadow;
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    float lit = textureProj(_ShadowMapTexture, _World2Shadow * vec4(wpos, 1.0));
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    fragOut0 = vec4(exp2(-c), 1.0);
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Keywords { "SPOT" "SHADOWS_DEPTH" "SHADOWS_SOFT" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] 2D 3
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec3 ray;
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    vec3 v = (glstate_matrix_modelview0 * in_POSITION0).xyz;
+    ray = mix(vec3(v.xy, -v.z), in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+in vec3 ray;
+layout(location = 0) out vec4 fragOut0;
+#define SPOT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform sampler2DShadow _ShadowMapTexture;
+uniform mat4 _World2Shadow;
+uniform vec4 _ShadowOffsets0;
+uniform vec4 _ShadowOffsets1;
+uniform vec4 _ShadowOffsets2;
+uniform vec4 _ShadowOffsets3;
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec4 c = _World2Shadow * vec4(wpos, 1.0);
+    vec3 p = c.xyz / c.w;
+    // Four taps half a texel around the point.
+    float lit = 0.25 * (texture(_ShadowMapTexture, vec3(p.xy + _ShadowOffsets0.xy, p.z)) +
+                        texture(_ShadowMapTexture, vec3(p.xy + _ShadowOffsets1.xy, p.z)) +
+                        texture(_ShadowMapTexture, vec3(p.xy + _ShadowOffsets2.xy, p.z)) +
+                        texture(_ShadowMapTexture, vec3(p.xy + _ShadowOffsets3.xy, p.z)));
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
     return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
 }
 void main() {
@@ -596,6 +1789,74 @@ void main() {
 "
             }
             SubProgram "opengl " {
+                Keywords { "SHADOWS_SCREEN" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] 2D 3
+                "!!GLSL
+#version 120
+varying vec3 ray;
+#ifdef VERTEX
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    vec3 v = (gl_ModelViewMatrix * gl_Vertex).xyz;
+    ray = mix(vec3(v.xy, -v.z), gl_Normal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+#define DIRECTIONAL_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture2D(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform sampler2D _ShadowMapTexture;
+// The screen-space mask of the sun, faded out already.
+float LightShadow(vec3 wpos) { return texture2D(_ShadowMapTexture, ScreenUV()).r; }
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture2D(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    gl_FragColor = vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "opengl " {
                 Keywords { "POINT" }
                 Bind "vertex" Vertex
                 Bind "normal" Normal
@@ -646,6 +1907,173 @@ vec3 LightTerm(vec3 wpos, vec3 n) {
     vec3 l = -_LightDir.xyz;
     float atten = 1.0;
 #endif
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    gl_FragColor = vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "opengl " {
+                Keywords { "POINT" "SHADOWS_CUBE" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GLSL
+#version 120
+varying vec3 ray;
+#ifdef VERTEX
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    vec3 v = (gl_ModelViewMatrix * gl_Vertex).xyz;
+    ray = mix(vec3(v.xy, -v.z), gl_Normal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture2D(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < textureCube(_ShadowMapTexture, v).r ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float lit = CubeLit(v, length(v) * _LightPositionRange.w * 0.97);
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture2D(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    gl_FragColor = vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "opengl " {
+                Keywords { "POINT" "SHADOWS_CUBE" "SHADOWS_SOFT" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GLSL
+#version 120
+varying vec3 ray;
+#ifdef VERTEX
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    vec3 v = (gl_ModelViewMatrix * gl_Vertex).xyz;
+    ray = mix(vec3(v.xy, -v.z), gl_Normal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture2D(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < textureCube(_ShadowMapTexture, v).r ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float d = length(v) * _LightPositionRange.w * 0.97;
+    float o = length(v) * 0.0078125;
+    float lit = 0.25 * (CubeLit(v + vec3(o, o, o), d) + CubeLit(v + vec3(-o, -o, o), d) + CubeLit(v + vec3(-o, o, -o), d) +
+                        CubeLit(v + vec3(o, -o, -o), d));
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture2D(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
     return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
 }
 void main() {
@@ -718,6 +2146,173 @@ void main() {
 "
             }
             SubProgram "opengl " {
+                Keywords { "POINT_COOKIE" "SHADOWS_CUBE" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GLSL
+#version 120
+varying vec3 ray;
+#ifdef VERTEX
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    vec3 v = (gl_ModelViewMatrix * gl_Vertex).xyz;
+    ray = mix(vec3(v.xy, -v.z), gl_Normal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture2D(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < textureCube(_ShadowMapTexture, v).r ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float lit = CubeLit(v, length(v) * _LightPositionRange.w * 0.97);
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture2D(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    gl_FragColor = vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "opengl " {
+                Keywords { "POINT_COOKIE" "SHADOWS_CUBE" "SHADOWS_SOFT" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GLSL
+#version 120
+varying vec3 ray;
+#ifdef VERTEX
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    vec3 v = (gl_ModelViewMatrix * gl_Vertex).xyz;
+    ray = mix(vec3(v.xy, -v.z), gl_Normal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture2D(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < textureCube(_ShadowMapTexture, v).r ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float d = length(v) * _LightPositionRange.w * 0.97;
+    float o = length(v) * 0.0078125;
+    float lit = 0.25 * (CubeLit(v + vec3(o, o, o), d) + CubeLit(v + vec3(-o, -o, o), d) + CubeLit(v + vec3(-o, o, -o), d) +
+                        CubeLit(v + vec3(o, -o, -o), d));
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture2D(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    gl_FragColor = vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "opengl " {
                 Keywords { "SPOT" }
                 Bind "vertex" Vertex
                 Bind "normal" Normal
@@ -768,6 +2363,174 @@ vec3 LightTerm(vec3 wpos, vec3 n) {
     vec3 l = -_LightDir.xyz;
     float atten = 1.0;
 #endif
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    gl_FragColor = vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "opengl " {
+                Keywords { "SPOT" "SHADOWS_DEPTH" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] 2D 3
+                "!!GLSL
+#version 120
+varying vec3 ray;
+#ifdef VERTEX
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    vec3 v = (gl_ModelViewMatrix * gl_Vertex).xyz;
+    ray = mix(vec3(v.xy, -v.z), gl_Normal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+#define SPOT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture2D(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform sampler2DShadow _ShadowMapTexture;
+uniform mat4 _World2Shadow;
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    float lit = shadow2DProj(_ShadowMapTexture, _World2Shadow * vec4(wpos, 1.0)).r;
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture2D(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    gl_FragColor = vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "opengl " {
+                Keywords { "SPOT" "SHADOWS_DEPTH" "SHADOWS_SOFT" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] 2D 3
+                "!!GLSL
+#version 120
+varying vec3 ray;
+#ifdef VERTEX
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    vec3 v = (gl_ModelViewMatrix * gl_Vertex).xyz;
+    ray = mix(vec3(v.xy, -v.z), gl_Normal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+#define SPOT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture2D(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform sampler2DShadow _ShadowMapTexture;
+uniform mat4 _World2Shadow;
+uniform vec4 _ShadowOffsets0;
+uniform vec4 _ShadowOffsets1;
+uniform vec4 _ShadowOffsets2;
+uniform vec4 _ShadowOffsets3;
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec4 c = _World2Shadow * vec4(wpos, 1.0);
+    vec3 p = c.xyz / c.w;
+    // Four taps half a texel around the point.
+    float lit = 0.25 * (shadow2D(_ShadowMapTexture, vec3(p.xy + _ShadowOffsets0.xy, p.z)).r +
+                        shadow2D(_ShadowMapTexture, vec3(p.xy + _ShadowOffsets1.xy, p.z)).r +
+                        shadow2D(_ShadowMapTexture, vec3(p.xy + _ShadowOffsets2.xy, p.z)).r +
+                        shadow2D(_ShadowMapTexture, vec3(p.xy + _ShadowOffsets3.xy, p.z)).r);
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture2D(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
     return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
 }
 void main() {
@@ -846,6 +2609,81 @@ void main() {
 "
             }
             SubProgram "glcore " {
+                Keywords { "SHADOWS_SCREEN" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] 2D 3
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec3 ray;
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    vec3 v = (glstate_matrix_modelview0 * in_POSITION0).xyz;
+    ray = mix(vec3(v.xy, -v.z), in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+in vec3 ray;
+layout(location = 0) out vec4 fragOut0;
+#define DIRECTIONAL_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform sampler2D _ShadowMapTexture;
+// The screen-space mask of the sun, faded out already.
+float LightShadow(vec3 wpos) { return texture(_ShadowMapTexture, ScreenUV()).r; }
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    fragOut0 = vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
                 Keywords { "POINT" }
                 Bind "vertex" Vertex
                 Bind "normal" Normal
@@ -903,6 +2741,187 @@ vec3 LightTerm(vec3 wpos, vec3 n) {
     vec3 l = -_LightDir.xyz;
     float atten = 1.0;
 #endif
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    fragOut0 = vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Keywords { "POINT" "SHADOWS_CUBE" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec3 ray;
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    vec3 v = (glstate_matrix_modelview0 * in_POSITION0).xyz;
+    ray = mix(vec3(v.xy, -v.z), in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+in vec3 ray;
+layout(location = 0) out vec4 fragOut0;
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < texture(_ShadowMapTexture, v).r ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float lit = CubeLit(v, length(v) * _LightPositionRange.w * 0.97);
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    fragOut0 = vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Keywords { "POINT" "SHADOWS_CUBE" "SHADOWS_SOFT" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec3 ray;
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    vec3 v = (glstate_matrix_modelview0 * in_POSITION0).xyz;
+    ray = mix(vec3(v.xy, -v.z), in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+in vec3 ray;
+layout(location = 0) out vec4 fragOut0;
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < texture(_ShadowMapTexture, v).r ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float d = length(v) * _LightPositionRange.w * 0.97;
+    float o = length(v) * 0.0078125;
+    float lit = 0.25 * (CubeLit(v + vec3(o, o, o), d) + CubeLit(v + vec3(-o, -o, o), d) + CubeLit(v + vec3(-o, o, -o), d) +
+                        CubeLit(v + vec3(o, -o, -o), d));
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
     return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
 }
 void main() {
@@ -982,6 +3001,187 @@ void main() {
 "
             }
             SubProgram "glcore " {
+                Keywords { "POINT_COOKIE" "SHADOWS_CUBE" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec3 ray;
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    vec3 v = (glstate_matrix_modelview0 * in_POSITION0).xyz;
+    ray = mix(vec3(v.xy, -v.z), in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+in vec3 ray;
+layout(location = 0) out vec4 fragOut0;
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < texture(_ShadowMapTexture, v).r ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float lit = CubeLit(v, length(v) * _LightPositionRange.w * 0.97);
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    fragOut0 = vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Keywords { "POINT_COOKIE" "SHADOWS_CUBE" "SHADOWS_SOFT" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec3 ray;
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    vec3 v = (glstate_matrix_modelview0 * in_POSITION0).xyz;
+    ray = mix(vec3(v.xy, -v.z), in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+in vec3 ray;
+layout(location = 0) out vec4 fragOut0;
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < texture(_ShadowMapTexture, v).r ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float d = length(v) * _LightPositionRange.w * 0.97;
+    float o = length(v) * 0.0078125;
+    float lit = 0.25 * (CubeLit(v + vec3(o, o, o), d) + CubeLit(v + vec3(-o, -o, o), d) + CubeLit(v + vec3(-o, o, -o), d) +
+                        CubeLit(v + vec3(o, -o, -o), d));
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    fragOut0 = vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
                 Keywords { "SPOT" }
                 Bind "vertex" Vertex
                 Bind "normal" Normal
@@ -1039,6 +3239,188 @@ vec3 LightTerm(vec3 wpos, vec3 n) {
     vec3 l = -_LightDir.xyz;
     float atten = 1.0;
 #endif
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    fragOut0 = vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Keywords { "SPOT" "SHADOWS_DEPTH" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] 2D 3
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec3 ray;
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    vec3 v = (glstate_matrix_modelview0 * in_POSITION0).xyz;
+    ray = mix(vec3(v.xy, -v.z), in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+in vec3 ray;
+layout(location = 0) out vec4 fragOut0;
+#define SPOT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform sampler2DShadow _ShadowMapTexture;
+uniform mat4 _World2Shadow;
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    float lit = textureProj(_ShadowMapTexture, _World2Shadow * vec4(wpos, 1.0));
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    fragOut0 = vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Keywords { "SPOT" "SHADOWS_DEPTH" "SHADOWS_SOFT" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] 2D 3
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec3 ray;
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    vec3 v = (glstate_matrix_modelview0 * in_POSITION0).xyz;
+    ray = mix(vec3(v.xy, -v.z), in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+in vec3 ray;
+layout(location = 0) out vec4 fragOut0;
+#define SPOT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform sampler2DShadow _ShadowMapTexture;
+uniform mat4 _World2Shadow;
+uniform vec4 _ShadowOffsets0;
+uniform vec4 _ShadowOffsets1;
+uniform vec4 _ShadowOffsets2;
+uniform vec4 _ShadowOffsets3;
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec4 c = _World2Shadow * vec4(wpos, 1.0);
+    vec3 p = c.xyz / c.w;
+    // Four taps half a texel around the point.
+    float lit = 0.25 * (texture(_ShadowMapTexture, vec3(p.xy + _ShadowOffsets0.xy, p.z)) +
+                        texture(_ShadowMapTexture, vec3(p.xy + _ShadowOffsets1.xy, p.z)) +
+                        texture(_ShadowMapTexture, vec3(p.xy + _ShadowOffsets2.xy, p.z)) +
+                        texture(_ShadowMapTexture, vec3(p.xy + _ShadowOffsets3.xy, p.z)));
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
     return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
 }
 void main() {
