@@ -966,7 +966,7 @@ void ExpectTheSunlitReference(const DemoShot& shot)
     };
     const Box boxes[] = {{{-3.75, -5.25, 1.25}, {-2.25, -3.75, 2.75}}, {{3.25, -5.25, -1.75}, {4.75, -3.75, -0.25}},
                          {{-0.75, -2.75, 3.25}, {0.75, -1.25, 4.75}},  {{-1.0, -5.0, 0.95}, {2.0, -2.0, 1.05}},
-                         {{-7.5, -0.98, -6.0}, {-4.5, 2.02, -3.0}}};
+                         {{-7.5, -1.48, -5.5}, {-4.5, 1.52, -2.5}}};
     const Box* const casters[] = {&boxes[0], &boxes[1], &boxes[4]};
     const Box& paintedCube = boxes[4];
     const auto rayMeetsBox = [&](V3 from, V3 direction, const Box& box, double grow) {

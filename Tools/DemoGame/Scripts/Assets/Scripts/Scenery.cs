@@ -34,12 +34,15 @@ namespace Demo
         // A built-in level without shadows (its other settings differ too, for
         // those three frames).
         const int kShadowlessLevel = 1;
+        // Where a level change is stored as the player's choice.
+        const string kQualityPreference = "VezodGraphicsQuality";
 
         public static bool Done;
         Transform m_Eye;
         Light m_Sun;
         Renderer m_Painted;
         int m_LevelBefore = -1;
+        bool m_HadPreference;
         bool m_Started, m_Repainted, m_ShadowsWentOff;
 
         static void Log(string text)
@@ -92,6 +95,7 @@ namespace Demo
             {
                 m_ShadowsWentOff = true;
                 m_LevelBefore = QualitySettings.GetQualityLevel();
+                m_HadPreference = PlayerPrefs.HasKey(kQualityPreference);
                 QualitySettings.SetQualityLevel(kShadowlessLevel, false);
                 Log("shadows off at frame " + frame + " (quality level " + QualitySettings.names[kShadowlessLevel] + ")");
             }
@@ -103,16 +107,22 @@ namespace Demo
             }
         }
 
-        // The level change is stored in the player's preferences: a game that
-        // ends between the two changes must not start shadowless next time.
+        // A level change is stored in the player's preferences as the player's
+        // own choice, and the preferences outlive the game: the demo's brief
+        // change must leave them as they were, also when the game ends (or
+        // this script goes away) while shadows are off. Quitting writes the
+        // preferences out after OnApplicationQuit and before OnDisable.
         void RestoreLevel()
         {
             if (m_LevelBefore < 0)
                 return;
             QualitySettings.SetQualityLevel(m_LevelBefore, false);
             m_LevelBefore = -1;
+            if (!m_HadPreference)
+                PlayerPrefs.DeleteKey(kQualityPreference);
         }
 
+        void OnApplicationQuit() { RestoreLevel(); }
         void OnDisable() { RestoreLevel(); }
     }
 }
