@@ -924,7 +924,7 @@ namespace
 // square, seen past no other object, and either with rays towards the sun
 // that pass well clear of every object or deep in the shadow of a cube; on
 // the painted cube's top face (sunlit, nothing above it); and sky pixels.
-void ExpectTheSunlitReference(const DemoShot& shot)
+void ExpectTheSunlitReference(const DemoShot& shot, const char* renderingPath)
 {
     const int width = shot.width, height = shot.height;
     const std::vector<uint8_t>& pixels = shot.pixels;
@@ -932,6 +932,8 @@ void ExpectTheSunlitReference(const DemoShot& shot)
     // The scene's steps all came before the screenshot, shadows back on last.
     const std::vector<std::string> steps = LinesStartingWith(shot.output, "Scene: ");
     ASSERT_EQ(steps.size(), 4u) << shot.output;
+    EXPECT_EQ(steps[0], "Scene: the eye (rendering " + std::string(renderingPath) +
+                            ") swings on its arc and the sun's colour warms by frame count, from frame 1");
     std::smatch match;
     ASSERT_TRUE(std::regex_match(steps[1], match, std::regex("Scene: the painted cube recoloured by a property block at frame ([0-9]+)"))) << steps[1];
     const int painted = std::stoi(match[1]);
@@ -946,11 +948,11 @@ void ExpectTheSunlitReference(const DemoShot& shot)
     const DemoEye eye(shot.frame, width, height);
     // The sun "Daylight", rotated (50, -30, 0): about z, then x, then y. Its
     // direction towards the light is minus its forward axis. Its colour
-    // drifts from (1, 0.95, 0.85) towards (1, 0.8, 0.6) by sin²(π frame / 400),
-    // at intensity 1.1.
+    // warms from (1, 0.95, 0.85) to (1, 0.8, 0.6) over the first 30 frames, by
+    // (1 - cos(π frame / 30)) / 2, at intensity 1.1.
     const double sunX = 50.0 * M_PI / 180.0, sunY = -30.0 * M_PI / 180.0;
     const V3 towardsSun = {-std::cos(sunX) * std::sin(sunY), std::sin(sunX), -std::cos(sunX) * std::cos(sunY)};
-    const double warmth = std::pow(std::sin(M_PI * shot.frame / 400.0), 2.0);
+    const double warmth = 0.5 - 0.5 * std::cos(M_PI * std::min(shot.frame, 30) / 30.0);
     const double morning[3] = {1.0, 0.95, 0.85}, warm[3] = {1.0, 0.8, 0.6};
     double sunColor[3];
     for (int c = 0; c < 3; ++c)
@@ -1180,7 +1182,7 @@ TEST(PlayerProcess, TheDemoScreenshotMatchesTheSunlitReference)
     TakeDemoShot(bundle, data, shot);
     if (HasFatalFailure())
         return;
-    ExpectTheSunlitReference(shot);
+    ExpectTheSunlitReference(shot, "Forward");
 }
 
 // The same demo with its camera "Eye" on the deferred shading path (3): the
@@ -1200,7 +1202,7 @@ TEST(PlayerProcess, TheDeferredDemoScreenshotMatchesTheSunlitReference)
     TakeDemoShot(bundle, data, shot);
     if (HasFatalFailure())
         return;
-    ExpectTheSunlitReference(shot);
+    ExpectTheSunlitReference(shot, "DeferredShading");
 }
 
 // A build that asks for the GL core device (17) gets it: the demo, built

@@ -7,8 +7,8 @@ namespace Demo
     // never the clock), so that the picture of a given frame is the same
     // whatever the machine's pace. The camera "Eye" swings on a slow arc about
     // the stage's vertical axis (keeping the stage and the cubes in view), the
-    // sun's colour drifts from its morning colour towards a warmer one and
-    // back, a property block repaints the painted cube, and a quality change
+    // sun's colour warms from its morning colour over the first frames, a
+    // property block repaints the painted cube, and a quality change
     // turns shadows off and, a few frames later, on again. Each step logs one
     // line with its frame; Done tells the camera's screenshot that all of them
     // have happened.
@@ -22,8 +22,9 @@ namespace Demo
         public const double kArcRadius = 14.0;
         public const float kEyeHeight = 4.0f;
         public const float kEyePitch = 20.0f;
-        // The sun's colour: morning + (warm - morning) × sin²(π frame / kSunFrames).
-        public const double kSunFrames = 400.0;
+        // The sun's colour warms over its first kSunFrames frames, then stays:
+        // morning + (warm - morning) × (1 - cos(π min(frame, kSunFrames) / kSunFrames)) / 2.
+        public const int kSunFrames = 30;
         static readonly Color s_Morning = new Color(1.0f, 0.95f, 0.85f, 1.0f);
         static readonly Color s_Warm = new Color(1.0f, 0.8f, 0.6f, 1.0f);
         // The property block's colour for the painted cube.
@@ -72,14 +73,15 @@ namespace Demo
             if (!m_Started)
             {
                 m_Started = true;
-                Log("the eye swings on its arc and the sun's colour drifts by frame count, from frame " + frame);
+                Camera camera = m_Eye.GetComponent<Camera>();
+                Log("the eye (rendering " + (camera != null ? camera.actualRenderingPath.ToString() : "nothing") +
+                    ") swings on its arc and the sun's colour warms by frame count, from frame " + frame);
             }
             double yaw = kArcDegrees * Math.Sin(2.0 * Math.PI * frame / kArcFrames);
             double radians = yaw * Math.PI / 180.0;
             m_Eye.position = new Vector3((float)(-kArcRadius * Math.Sin(radians)), kEyeHeight, (float)(-kArcRadius * Math.Cos(radians)));
             m_Eye.rotation = Quaternion.Euler(kEyePitch, (float)yaw, 0.0f);
-            double s = Math.Sin(Math.PI * frame / kSunFrames);
-            float warmth = (float)(s * s);
+            float warmth = (float)(0.5 - 0.5 * Math.Cos(Math.PI * Math.Min(frame, kSunFrames) / kSunFrames));
             m_Sun.color = new Color(s_Morning.r + (s_Warm.r - s_Morning.r) * warmth, s_Morning.g + (s_Warm.g - s_Morning.g) * warmth,
                                     s_Morning.b + (s_Warm.b - s_Morning.b) * warmth, 1.0f);
 
