@@ -139,6 +139,40 @@ TEST_F(CameraBindings, ConversionsAndMatricesMatchGLM)
     DestroyObjectHighLevel(camera.GetGameObjectPtr());
 }
 
+// GeometryUtility's planes of a camera are those of its projection times its
+// world-to-camera matrix, here GLM's: each the sum or difference of the
+// matrix's last row and one of the others, scaled to a unit normal (left,
+// right, bottom, top, near, far), their normals pointing inwards. A null
+// camera is refused.
+TEST_F(CameraBindings, FrustumPlanesOfACameraAreThoseOfItsMatrices)
+{
+    Camera& camera = NewCamera();
+    MonoObject* wrapper = Scripting::ScriptingWrapperFor(&camera);
+    const std::string text = CallProbe("CameraFrustumPlanes", wrapper);
+    const std::string refused = text.substr(text.rfind(" | ") + 3);
+    EXPECT_EQ("ArgumentNullException:Value cannot be null.\nParameter name: camera", refused);
+    const std::vector<std::vector<float>> groups = Groups(text.substr(0, text.rfind(" | ")));
+    ASSERT_EQ(7u, groups.size()) << text;
+    ExpectNear(groups[0], {6.0f}, 0.0f, "plane count");
+    const GLMCamera glmCamera;
+    const glm::mat4 m = glmCamera.projection * glmCamera.view;
+    const auto row = [&](int i) { return glm::vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+    const glm::vec4 planes[6] = {row(3) + row(0), row(3) - row(0), row(3) + row(1), row(3) - row(1), row(3) + row(2), row(3) - row(2)};
+    const char* names[6] = {"left", "right", "bottom", "top", "near", "far"};
+    for (int i = 0; i < 6; ++i)
+    {
+        const glm::vec4 plane = planes[i] / glm::length(glm::vec3(planes[i]));
+        ExpectNear(groups[i + 1], {plane.x, plane.y, plane.z, plane.w}, 1e-4f, names[i]);
+    }
+    // The camera's own position lies on the four sides, which meet there, and
+    // 0.5 behind the near plane.
+    const glm::vec4 eye(1, 2, 3, 1);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(0.0f, groups[i + 1][0] * eye.x + groups[i + 1][1] * eye.y + groups[i + 1][2] * eye.z + groups[i + 1][3], 1e-4f) << names[i];
+    EXPECT_NEAR(-0.5f, groups[5][0] * eye.x + groups[5][1] * eye.y + groups[5][2] * eye.z + groups[5][3], 1e-4f);
+    DestroyObjectHighLevel(camera.GetGameObjectPtr());
+}
+
 TEST_F(CameraBindings, BadArgumentsRaiseOrLog)
 {
     // The player always has a device when scripts run: the recording one here,

@@ -282,6 +282,10 @@ void GraphicsCaps::InitGL()
 
     requiredShaderChannels = 0;
     usesOpenGLTextureCoords = true;
+    // Projections reach this device as they are, in GL's depth range: the
+    // built-in projection and view-projection that shaders read must not be
+    // converted to a zero-to-one depth range the device never applies.
+    usesGLProjectionConventions = true;
     maxVSyncCount = 4;
     hasAnisoFilter = QueryExtensionGL("GL_EXT_texture_filter_anisotropic");
     maxAnisoLevel = hasAnisoFilter ? GetInteger(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT) : 1;

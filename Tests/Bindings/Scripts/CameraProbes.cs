@@ -46,6 +46,22 @@ namespace BindingProbes
                 + Numbers(toWorld.m03, toWorld.m13, toWorld.m23) + " | " + Numbers(camera.pixelWidth, camera.pixelHeight, camera.aspect);
         }
 
+        // The frustum planes of the camera of CameraConversions (normal x, y, z
+        // and distance each), then those of a null camera.
+        public static string CameraFrustumPlanes(object target, object unused)
+        {
+            Camera camera = (Camera)target;
+            camera.targetTexture = new RenderTexture(200, 100, 0);
+            camera.fieldOfView = 45f;
+            camera.nearClipPlane = 0.5f;
+            camera.farClipPlane = 200f;
+            Plane[] planes = GeometryUtility.CalculateFrustumPlanes(camera);
+            string text = planes.Length.ToString(CultureInfo.InvariantCulture);
+            foreach (Plane plane in planes)
+                text += " | " + Numbers(plane.normal) + " " + Numbers(plane.distance);
+            return text + " | " + CameraOutcome(() => GeometryUtility.CalculateFrustumPlanes((Camera)null).Length.ToString());
+        }
+
         // A projection set by script, the oblique near plane, then reset.
         public static string CameraMatrices(object target, object unused)
         {

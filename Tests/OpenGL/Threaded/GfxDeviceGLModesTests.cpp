@@ -10,6 +10,8 @@
 // shared test device of this binary uses: they run in a child process.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/OpenGL/Legacy/CreateGLGfxDevice.h"
@@ -101,6 +104,30 @@ namespace glmodes
         return frame;
     }
 
+    // Shaders read the projection and the view-projection from the device's
+    // built-in values: in every mode they are the matrices given, in GL's
+    // depth range (a caster pass that placed its vertices through them drew
+    // its shadow map at other depths than the fixed-function matrices).
+    void CheckBuiltinMatrices(GfxDevice& device, const Mode& mode, Problems& problems)
+    {
+        Matrix4x4f projection, view;
+        projection.SetPerspective(60.0f, 1.25f, 0.5f, 40.0f);
+        view.SetTranslate(Vector3f(1.0f, -2.0f, -5.0f));
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(view);
+        const Matrix4x4f viewProjection = projection * view;
+        const BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+        float projectionError = 0.0f, viewProjectionError = 0.0f;
+        for (int i = 0; i < 16; ++i)
+        {
+            projectionError = std::max(projectionError, std::fabs(values.GetMatrixParam(kShaderMatProj).GetPtr()[i] - projection.GetPtr()[i]));
+            viewProjectionError =
+                std::max(viewProjectionError, std::fabs(values.GetMatrixParam(kShaderMatViewProj).GetPtr()[i] - viewProjection.GetPtr()[i]));
+        }
+        problems.Check(projectionError < 1e-6f, std::string(mode.name) + ": the built-in projection is not the one given");
+        problems.Check(viewProjectionError < 1e-5f, std::string(mode.name) + ": the built-in view-projection is not projection times view");
+    }
+
     // Runs in the child: prints what went wrong and ends with 0 either way, so
     // that the parent's message check shows it.
     void DrawInEveryModeInChild()
@@ -121,6 +148,7 @@ namespace glmodes
             problems.Check(device.GetRenderer() == kGfxRendererOpenGL, std::string(mode.name) + ": not the GL device");
             problems.Check((dynamic_cast<GfxDeviceClient*>(&device) != nullptr) == mode.client, std::string(mode.name) + ": client or not");
             problems.Check(IsRealGfxDeviceThreadOwner() != mode.renderThread, std::string(mode.name) + ": the device's owner");
+            CheckBuiltinMatrices(device, mode, problems);
             frames.push_back(DrawScene(device, mode, problems));
             const Frame& frame = frames.back();
             problems.CheckPixel(mode.name, "the render texture's corner", Pixel(frame.texture, 0, 0), 0x808080FFu);

@@ -101,7 +101,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({"Flag", ""});
     expected.insert({{"Corner", ""}, {"Glass", ""}});
     expected.insert({"Screen", ""});
-    expected.insert({{"ShadowStage", ""}, {"ShadowSpot", ""}, {"ShadowPoint", ""}});
+    expected.insert({{"ShadowStage", ""}, {"ShadowSpot", ""}, {"ShadowPoint", ""}, {"PaintedCube", ""}});
     EXPECT_EQ(SceneHierarchy(), expected);
     // Its lights joined the light registry as the scene awoke, and its render
     // settings are the active ones: the shadowed daylight is the sun.
@@ -121,8 +121,9 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     for (int frame = 0; frame < 5; ++frame)
         PlayerLoop(true, true, nullptr);
     EXPECT_EQ(GetTimeManagerPtr()->GetFrameCount(), 5);
-    // The floor, the two cubes, the glass pane, the movie's screen (a cube) and
-    // the lit stage the sun's shadows fall on draw their meshes: each mesh renderer holds
+    // The floor, the two cubes, the glass pane, the movie's screen (a cube),
+    // the lit stage the sun's shadows fall on and the painted cube hanging over
+    // it draw their meshes: each mesh renderer holds
     // its filter's mesh and has a node in the renderer scene after the frames'
     // update passes.
     dynamic_array<Object*> renderers(kMemTempAlloc);
@@ -135,10 +136,10 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
         EXPECT_TRUE(renderer.IsInScene()) << renderer.GetGameObject().GetName();
     }
     const std::map<std::string, std::string> expectedDrawn = {{"CubeA", "Cube"}, {"CubeB", "Cube"}, {"Floor", "Floor"}, {"Glass", "Pane"}, {"Screen", "Cube"},
-                                                              {"ShadowStage", "Stage"}};
+                                                              {"ShadowStage", "Stage"}, {"PaintedCube", "BigCube"}};
     EXPECT_EQ(drawn, expectedDrawn);
     // Those and the flag cloth's skinned mesh renderer.
-    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), 7);
+    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), 8);
 
     SetPlayerQuitRequested(true);
     ASSERT_TRUE(GetPlayerQuitRequested());

@@ -706,16 +706,91 @@ TEST(PlayerProcess, TheDemoBuilderRefusesBadStatements)
     }
 }
 
-// Without a display the run command renders the demo off screen: its camera's
-// script hears the camera callbacks in order and takes a screenshot of frame
-// 10 into the data folder (the player's current folder), which holds the
-// camera's clear colour.
-TEST(PlayerProcess, TheDemoRendersItsCameraOffScreenIntoAScreenshot)
+namespace
 {
-    PlayerBundle bundle("DemoScreenshot");
-    const std::string data = bundle.Path() + "/Contents/Resources/Data";
-    bundle.AddDemoData(data, true);
-    // As Tools/run-player.sh starts it headless.
+struct V3
+{
+    double x, y, z;
+};
+
+double Dot(V3 a, V3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+double Distance(V3 a, V3 b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+// The scene's state at a frame as the sun's script (Tools/DemoGame/Scripts/
+// Assets/Scripts/Scenery.cs) sets it by frame count, computed again here.
+// The camera "Eye" swings on its arc: yaw 10° × sin(2π frame / 600), 14 m
+// from the vertical axis through the origin, 4 m high, pitched 20° down
+// (rotated about x, then about y), with its 60° field of view.
+struct DemoEye
+{
+    V3 position;
+    double yaw, pitch, tanHalf, aspect;
+    int width, height;
+
+    DemoEye(int frame, int width_, int height_)
+        : yaw(10.0 * std::sin(2.0 * M_PI * frame / 600.0) * M_PI / 180.0),
+          pitch(20.0 * M_PI / 180.0),
+          tanHalf(std::tan(30.0 * M_PI / 180.0)),
+          aspect(double(width_) / height_),
+          width(width_),
+          height(height_)
+    {
+        position = {-14.0 * std::sin(yaw), 4.0, -14.0 * std::cos(yaw)};
+    }
+
+    // A direction in the camera's frame (x right, y up, z forward) in the world.
+    V3 ToWorld(V3 v) const
+    {
+        const V3 pitched = {v.x, v.y * std::cos(pitch) - v.z * std::sin(pitch), v.y * std::sin(pitch) + v.z * std::cos(pitch)};
+        return {pitched.x * std::cos(yaw) + pitched.z * std::sin(yaw), pitched.y, -pitched.x * std::sin(yaw) + pitched.z * std::cos(yaw)};
+    }
+    // A world point in the camera's frame.
+    V3 ToView(V3 p) const
+    {
+        const V3 v = {p.x - position.x, p.y - position.y, p.z - position.z};
+        const V3 turned = {v.x * std::cos(yaw) - v.z * std::sin(yaw), v.y, v.x * std::sin(yaw) + v.z * std::cos(yaw)};
+        return {turned.x, turned.y * std::cos(pitch) + turned.z * std::sin(pitch), turned.z * std::cos(pitch) - turned.y * std::sin(pitch)};
+    }
+    // The ray through a pixel's centre.
+    V3 Ray(double px, double py) const
+    {
+        return ToWorld({((px + 0.5) / width * 2.0 - 1.0) * tanHalf * aspect, (1.0 - (py + 0.5) / height * 2.0) * tanHalf, 1.0});
+    }
+    double PixelX(V3 view) const { return (view.x / view.z / (tanHalf * aspect) + 1.0) * 0.5 * width; }
+    double PixelY(V3 view) const { return (1.0 - view.y / view.z / tanHalf) * 0.5 * height; }
+};
+
+// The sky's colour (Tools/DemoGame/Shaders/Sky.shader) in a view direction:
+// from the horizon colour to the zenith colour above and to the ground colour
+// below, by the direction's height. The demo stays in gamma space.
+int SkyAt(V3 direction, int channel)
+{
+    const double y = direction.y / std::sqrt(Dot(direction, direction));
+    const double horizon[3] = {0.75, 0.8, 0.85}, zenith[3] = {0.2, 0.4, 0.8}, ground[3] = {0.15, 0.13, 0.1};
+    const double c = y >= 0.0 ? horizon[channel] + (zenith[channel] - horizon[channel]) * std::min(1.0, y)
+                              : horizon[channel] + (ground[channel] - horizon[channel]) * std::min(1.0, -y * 4.0);
+    return static_cast<int>(std::lround(c * 255.0));
+}
+
+// The demo's camera screenshot and the player's output, from a run as
+// Tools/run-player.sh starts it headless.
+struct DemoShot
+{
+    std::string output;
+    int frame = -1;
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+void TakeDemoShot(const PlayerBundle& bundle, const std::string& data, DemoShot& shot)
+{
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("VEZOD_DEMO_SCREENSHOT", "shot.png", 1);
     PlayerProcess player(bundle, {});
@@ -723,77 +798,104 @@ TEST(PlayerProcess, TheDemoRendersItsCameraOffScreenIntoAScreenshot)
     unsetenv("VEZOD_DEMO_SCREENSHOT");
     ASSERT_TRUE(player.Started());
     ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
-    const std::string output = player.Output();
-    EXPECT_EQ(player.ExitCode(), 0) << output;
-    // The screenshot waits for the screen to show its movie; the frame that
-    // happens in depends on the machine's pace.
-    std::vector<std::string> lines = LinesStartingWith(output, "Camera: ");
-    ASSERT_EQ(lines.size(), 5u) << output;
-    const std::vector<std::string> callbacks = {"Camera: OnPreCull", "Camera: OnPreRender", "Camera: OnPostRender", "Camera: OnRenderObject"};
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4), callbacks) << output;
-    EXPECT_TRUE(std::regex_match(lines[4], std::regex("Camera: screenshot once the movie shows, frame [0-9]+, into shot\\.png"))) << lines[4];
-
+    shot.output = player.Output();
+    ASSERT_EQ(player.ExitCode(), 0) << shot.output;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(shot.output, match, std::regex("\nCamera: screenshot once the movie shows, frame ([0-9]+), into shot\\.png\n")))
+        << shot.output;
+    shot.frame = std::stoi(match[1]);
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, (data + "/shot.png").c_str())) << output;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, (data + "/shot.png").c_str())) << shot.output;
     image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-    EXPECT_GT(image.width, 0u);
-    // The camera clears with the demo's sky (Tools/DemoGame/Shaders/Sky.shader),
-    // which shows in the top left; the demo stays in gamma space. Each sky
-    // pixel's colour follows from its view direction: the camera's 60 degree
-    // field of view, pitched 20 degrees down (DemoGame.txt), and the sky's
-    // gradient. The floor fills the bottom centre, and the corner camera's own
-    // clear (0.1, 0.1, 0.12) its viewport's top.
-    const auto skyAt = [&](unsigned x, unsigned y, int channel) {
-        const double aspect = double(image.width) / image.height, t = std::tan(30.0 * M_PI / 180.0), pitch = 20.0 * M_PI / 180.0;
-        const double cx = ((x + 0.5) / image.width * 2.0 - 1.0) * t * aspect, cy = (1.0 - (y + 0.5) / image.height * 2.0) * t;
-        const double wy = (cy * std::cos(pitch) - std::sin(pitch)) / std::sqrt(cx * cx + cy * cy + 1.0);
-        const double horizon[3] = {0.75, 0.8, 0.85}, zenith[3] = {0.2, 0.4, 0.8}, ground[3] = {0.15, 0.13, 0.1};
-        const double up = std::min(1.0, std::max(0.0, wy)), down = std::min(1.0, std::max(0.0, -wy * 4.0));
-        const double c = wy >= 0.0 ? horizon[channel] + (zenith[channel] - horizon[channel]) * up : horizon[channel] + (ground[channel] - horizon[channel]) * down;
-        return static_cast<int>(std::lround(c * 255.0));
-    };
-    const auto expectPixel = [&](size_t x, size_t y, const int (&color)[3], bool equal) {
-        const size_t at = y * image.width + x;
+    shot.pixels.resize(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, shot.pixels.data(), 0, nullptr));
+    shot.width = static_cast<int>(image.width);
+    shot.height = static_cast<int>(image.height);
+}
+
+// Builds the demo's data folder again from a copy of its description in which
+// `from` (which must be there) is replaced by `to`.
+void RebuildDemo(const PlayerBundle& bundle, const std::string& data, const std::string& from, const std::string& to)
+{
+    const std::string golden = VEZOD_DEMO_GOLDEN_LOG;
+    const std::string source = golden.substr(0, golden.rfind('/'));
+    const std::string copy = bundle.Root() + "/DemoSource";
+    ASSERT_EQ(system(("rm -rf '" + copy + "' && cp -R '" + source + "' '" + copy + "'").c_str()), 0);
+    std::string description = ReadPlayerFile(copy + "/DemoGame.txt");
+    const size_t at = description.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    description.replace(at, from.size(), to);
+    bundle.WriteFile(copy + "/DemoGame.txt", description);
+    const std::string errors = bundle.Root() + "/build-errors.txt";
+    const std::string command = "'" + std::string(VEZOD_BUILD_DEMO) + "' '" + copy + "/DemoGame.txt' '" + data + "' >/dev/null 2>'" + errors + "'";
+    ASSERT_EQ(system(command.c_str()), 0) << ReadPlayerFile(errors);
+}
+}  // namespace
+
+// Without a display the run command renders the demo off screen: its camera's
+// script hears the camera callbacks in order and, once the screen shows its
+// movie and the scene's scripted steps are done, takes a screenshot into the
+// data folder (the player's current folder), naming the frame it shows.
+TEST(PlayerProcess, TheDemoRendersItsCameraOffScreenIntoAScreenshot)
+{
+    PlayerBundle bundle("DemoScreenshot");
+    const std::string data = bundle.Path() + "/Contents/Resources/Data";
+    bundle.AddDemoData(data, true);
+    DemoShot shot;
+    TakeDemoShot(bundle, data, shot);
+    if (HasFatalFailure())
+        return;
+    // The screenshot waits for the screen to show its movie; the frame that
+    // happens in depends on the machine's pace.
+    std::vector<std::string> lines = LinesStartingWith(shot.output, "Camera: ");
+    ASSERT_EQ(lines.size(), 5u) << shot.output;
+    const std::vector<std::string> callbacks = {"Camera: OnPreCull", "Camera: OnPreRender", "Camera: OnPostRender", "Camera: OnRenderObject"};
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4), callbacks) << shot.output;
+    const int width = shot.width, height = shot.height;
+    const std::vector<uint8_t>& pixels = shot.pixels;
+    // The camera clears with the demo's sky, which shows in the top left. The
+    // floor fills the bottom centre, and the corner camera's own clear (0.1,
+    // 0.1, 0.12) its viewport's top.
+    const DemoEye eye(shot.frame, width, height);
+    const auto skyAt = [&](int x, int y, int channel) { return SkyAt(eye.Ray(x, y), channel); };
+    const auto expectPixel = [&](int x, int y, const int (&color)[3], bool equal) {
+        const size_t at = size_t(y) * width + x;
         const int distance = std::abs(pixels[at * 3] - color[0]) + std::abs(pixels[at * 3 + 1] - color[1]) + std::abs(pixels[at * 3 + 2] - color[2]);
         if (equal)
             EXPECT_LE(distance, 4) << "pixel " << x << "," << y;
         else
             EXPECT_GT(distance, 30) << "pixel " << x << "," << y;
     };
-    const auto skyPixel = [&](unsigned x, unsigned y, bool equal) {
+    const auto skyPixel = [&](int x, int y, bool equal) {
         const int sky[3] = {skyAt(x, y, 0), skyAt(x, y, 1), skyAt(x, y, 2)};
         expectPixel(x, y, sky, equal);
     };
     const int cornerClear[3] = {26, 26, 31};
     skyPixel(0, 0, true);
-    skyPixel(image.width / 10, image.height / 10, true);
-    skyPixel(image.width / 2, image.height - 2, false);
+    skyPixel(width / 10, height / 10, true);
+    skyPixel(width / 2, height - 2, false);
     // The floor's material awakes before its shader in the scene's load: drawn
     // with the values it stored (the tinted checker), it is far from black.
     const int black[3] = {0, 0, 0};
-    expectPixel(image.width / 2, image.height - 2, black, false);
-    expectPixel(image.width / 4, image.height - 2, black, false);
-    expectPixel(image.width * 95 / 100, image.height * 4 / 100, cornerClear, true);
+    expectPixel(width / 2, height - 2, black, false);
+    expectPixel(width / 4, height - 2, black, false);
+    expectPixel(width * 95 / 100, height * 4 / 100, cornerClear, true);
 
     // The screen (a cube of side 1.5 at 0, -2, 4, drawn unlit with its movie)
-    // stands at the floor's far centre: its front face, 18.2 m in front of the
-    // camera, covers about 17 pixels of a 240-pixel-high shot around where its
-    // centre projects. The row through that centre holds a picture of the
+    // stands at the floor's far centre: its front face, about 18 m in front of
+    // the camera, covers about 17 pixels of a 240-pixel-high shot around where
+    // its centre projects. The row through that centre holds a picture of the
     // moving colour bars (eight, the last one black): mostly far from black
     // (the texture before the movie plays), nowhere the sky, and more than one bar.
-    const double pitch = 20.0 * M_PI / 180.0, dy = -6.0, dz = 18.0, t = std::tan(30.0 * M_PI / 180.0);
-    const double viewY = dy * std::cos(pitch) + dz * std::sin(pitch), viewZ = dz * std::cos(pitch) - dy * std::sin(pitch);
-    const int screenX = static_cast<int>(image.width / 2);
-    const int screenY = static_cast<int>((1.0 - viewY / viewZ / t) * 0.5 * image.height);
-    const int halfFace = std::max(1, static_cast<int>(0.75 / (viewZ - 0.75) / t * 0.5 * image.height) - 2);
+    const V3 front = eye.ToView({0.0, -2.0, 3.25});
+    const int screenX = static_cast<int>(eye.PixelX(front)), screenY = static_cast<int>(eye.PixelY(front));
+    const int halfFace = std::max(1, static_cast<int>(0.75 / front.z / eye.tanHalf * 0.5 * height) - 2);
     int darkest = 255 * 3, brightest = 0, notBlack = 0, sky = 0;
     std::ostringstream row;
     for (int x = screenX - halfFace; x <= screenX + halfFace; ++x)
     {
-        const size_t at = size_t(screenY) * image.width + size_t(x);
+        const size_t at = size_t(screenY) * width + size_t(x);
         const int r = pixels[at * 3], g = pixels[at * 3 + 1], b = pixels[at * 3 + 2];
         darkest = std::min(darkest, r + g + b);
         brightest = std::max(brightest, r + g + b);
@@ -807,64 +909,68 @@ TEST(PlayerProcess, TheDemoRendersItsCameraOffScreenIntoAScreenshot)
     EXPECT_GT(brightest - darkest, 60) << described;
 }
 
-// The run command's headless screenshot against a reference computed here from
-// the demo's description (Tools/DemoGame/DemoGame.txt) and its lit shader
-// (Tools/DemoGame/Shaders/Lit.shader), in the demo's gamma colour space. The
-// stage is lit per pixel: texture × tint × (sun colour × N·L × shadow + the
-// trilight ambient through its nine-coefficient probe); the lamps add nothing
-// beyond their ranges (their attenuation reaches zero there) and the shader
-// computes no fog. Samples are stage pixels outside every lamp's range and well
-// inside one checker square, whose whole 5 × 5 neighbourhood is on the stage
-// away from its edge and the corner camera, seen past no other object and with
-// rays towards the sun that pass well clear of every cube; and sky pixels.
-TEST(PlayerProcess, TheDemoScreenshotMatchesTheSunlitReference)
+namespace
 {
-    PlayerBundle bundle("DemoReference");
-    const std::string data = bundle.Path() + "/Contents/Resources/Data";
-    bundle.AddDemoData(data, true);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("VEZOD_DEMO_SCREENSHOT", "shot.png", 1);
-    PlayerProcess player(bundle, {});
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("VEZOD_DEMO_SCREENSHOT");
-    ASSERT_TRUE(player.Started());
-    ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
-    ASSERT_EQ(player.ExitCode(), 0) << player.Output();
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, (data + "/shot.png").c_str())) << player.Output();
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-    const int width = static_cast<int>(image.width), height = static_cast<int>(image.height);
+// The demo's screenshot against a reference computed here from the demo's
+// description (Tools/DemoGame/DemoGame.txt), its lit shader
+// (Tools/DemoGame/Shaders/Lit.shader) and the scene's state at the frame the
+// screenshot shows, in the demo's gamma colour space. The stage and the
+// painted cube are lit per pixel: texture × tint × (sun colour × N·L ×
+// shadow + the trilight ambient through its nine-coefficient probe); the
+// lamps add nothing beyond their ranges (their attenuation reaches zero
+// there) and the shader computes no fog. Samples are pixels outside every
+// lamp's range whose whole 5 × 5 neighbourhood lies on the same surface: on
+// the stage away from its edge and the corner camera, well inside one checker
+// square, seen past no other object, and either with rays towards the sun
+// that pass well clear of every object or deep in the shadow of a cube; on
+// the painted cube's top face (sunlit, nothing above it); and sky pixels.
+void ExpectTheSunlitReference(const DemoShot& shot, const char* renderingPath)
+{
+    const int width = shot.width, height = shot.height;
+    const std::vector<uint8_t>& pixels = shot.pixels;
+    ASSERT_GT(width, 0);
+    // The scene's steps all came before the screenshot, shadows back on last.
+    const std::vector<std::string> steps = LinesStartingWith(shot.output, "Scene: ");
+    ASSERT_EQ(steps.size(), 4u) << shot.output;
+    EXPECT_EQ(steps[0], "Scene: the eye (rendering " + std::string(renderingPath) +
+                            ") swings on its arc and the sun's colour warms by frame count, from frame 1");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(steps[1], match, std::regex("Scene: the painted cube recoloured by a property block at frame ([0-9]+)"))) << steps[1];
+    const int painted = std::stoi(match[1]);
+    ASSERT_TRUE(std::regex_match(steps[2], match, std::regex("Scene: shadows off at frame ([0-9]+) \\(quality level Fast\\)"))) << steps[2];
+    const int off = std::stoi(match[1]);
+    ASSERT_TRUE(std::regex_match(steps[3], match, std::regex("Scene: shadows on at frame ([0-9]+) \\(quality level Fantastic\\)"))) << steps[3];
+    const int on = std::stoi(match[1]);
+    EXPECT_LT(painted, off);
+    EXPECT_LT(off, on);
+    EXPECT_LE(on, shot.frame);
 
-    struct V3
-    {
-        double x, y, z;
-    };
-    const auto dot = [](V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
-    const auto distance = [](V3 a, V3 b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z)); };
-    // The camera "Eye": at (0, 4, -14), pitched 20 degrees down, 60 degree field of view.
-    const V3 eye = {0.0, 4.0, -14.0};
-    const double pitch = 20.0 * M_PI / 180.0, tanHalf = std::tan(30.0 * M_PI / 180.0), aspect = double(width) / height;
-    const auto viewRay = [&](double px, double py) {
-        const double cx = ((px + 0.5) / width * 2.0 - 1.0) * tanHalf * aspect, cy = (1.0 - (py + 0.5) / height * 2.0) * tanHalf;
-        return V3{cx, cy * std::cos(pitch) - std::sin(pitch), cy * std::sin(pitch) + std::cos(pitch)};
-    };
+    const DemoEye eye(shot.frame, width, height);
     // The sun "Daylight", rotated (50, -30, 0): about z, then x, then y. Its
-    // direction towards the light is minus its forward axis.
+    // direction towards the light is minus its forward axis. Its colour
+    // warms from (1, 0.95, 0.85) to (1, 0.8, 0.6) over the first 30 frames, by
+    // (1 - cos(π frame / 30)) / 2, at intensity 1.1.
     const double sunX = 50.0 * M_PI / 180.0, sunY = -30.0 * M_PI / 180.0;
     const V3 towardsSun = {-std::cos(sunX) * std::sin(sunY), std::sin(sunX), -std::cos(sunX) * std::cos(sunY)};
-    const double sunColor[3] = {1.0 * 1.1, 0.95 * 1.1, 0.85 * 1.1}, shadowStrength = 0.7;
-    // Every box that draws or may cast: the two lit cubes, the movie screen and
-    // the glass pane (side 1.5 cubes; a 3 m pane). The flag's cloth has no
-    // material and draws nothing.
+    const double warmth = 0.5 - 0.5 * std::cos(M_PI * std::min(shot.frame, 30) / 30.0);
+    const double morning[3] = {1.0, 0.95, 0.85}, warm[3] = {1.0, 0.8, 0.6};
+    double sunColor[3];
+    for (int c = 0; c < 3; ++c)
+        sunColor[c] = (morning[c] + (warm[c] - morning[c]) * warmth) * 1.1;
+    const double shadowStrength = 0.7;
+    // Every box that draws or may cast: the two lit cubes, the movie screen,
+    // the glass pane (side 1.5 cubes; a 3 m pane) and the painted cube (side
+    // 3, hanging 4 m over the stage). The flag's cloth has no material and
+    // draws nothing. The lit cubes cast the sun's shadows.
     struct Box
     {
         V3 lo, hi;
     };
     const Box boxes[] = {{{-3.75, -5.25, 1.25}, {-2.25, -3.75, 2.75}}, {{3.25, -5.25, -1.75}, {4.75, -3.75, -0.25}},
-                         {{-0.75, -2.75, 3.25}, {0.75, -1.25, 4.75}},  {{-1.0, -5.0, 0.95}, {2.0, -2.0, 1.05}}};
+                         {{-0.75, -2.75, 3.25}, {0.75, -1.25, 4.75}},  {{-1.0, -5.0, 0.95}, {2.0, -2.0, 1.05}},
+                         {{-7.5, -1.48, -5.5}, {-4.5, 1.52, -2.5}}};
+    const Box* const casters[] = {&boxes[0], &boxes[1], &boxes[4]};
+    const Box& paintedCube = boxes[4];
     const auto rayMeetsBox = [&](V3 from, V3 direction, const Box& box, double grow) {
         double near = 0.0, far = 1e9;
         const double o[3] = {from.x, from.y, from.z}, d[3] = {direction.x, direction.y, direction.z};
@@ -890,15 +996,20 @@ TEST(PlayerProcess, TheDemoScreenshotMatchesTheSunlitReference)
     {
         V3 position;
         double range;
-    } lamps[] = {{{-6, -3, -4}, 8}, {{0, -3, 6}, 8}, {{6, -3, -4}, 8}, {{4, 1, -1}, 9}, {{-5, -3.2, 3}, 5}};
+    } lamps[] = {{{-1, -3, -4}, 5}, {{0, -3, 6}, 8}, {{6, -3, -4}, 8}, {{4, 1, -1}, 9}, {{-5, -3.2, 3}, 5}};
     // The stage: a plane of side 16 at (-1.5, -4.98, 1.5) facing up, its
     // checker repeated 4 × 4 times (squares of 1 m, four texels each).
     const double stageY = -4.98, stageCentreX = -1.5, stageCentreZ = 1.5, stageSide = 16.0, repeat = 4.0;
     // The generated checker's texels as stored (8 bits a channel), dark where
-    // the square's column and row add up to an even number.
+    // the square's column and row add up to an even number; the painted
+    // cube's material holds no texture, so it draws with the mid-grey default
+    // texture of its dimension.
     const auto texel = [](double value) { return std::lround(value * 255.0) / 255.0; };
     const double dark[3] = {texel(0.2), texel(0.3), texel(0.8)}, light[3] = {texel(1.0), texel(0.9), texel(0.2)};
-    const double tint[3] = {0.95, 0.9, 0.85};
+    const double midGrey[3] = {128.0 / 255.0, 128.0 / 255.0, 128.0 / 255.0};
+    const double stageTint[3] = {0.95, 0.9, 0.85};
+    // The property block's colour on the painted cube, from its frame on.
+    const double paint[3] = {1.0, 0.55, 0.35};
     // The trilight ambient as the probe holds it: the equator colour, plus the
     // sky's and the ground's differences from it as lights from straight up and
     // down, each projected with the clamped-cosine bands (1, 2/3, 1/4) and the
@@ -913,36 +1024,41 @@ TEST(PlayerProcess, TheDemoScreenshotMatchesTheSunlitReference)
     const V3 up = {0, 1, 0}, down = {0, -1, 0};
     const double sky[3] = {0.45, 0.5, 0.6}, equator[3] = {0.3, 0.3, 0.3}, ground[3] = {0.1, 0.08, 0.06};
 
-    // Where a pixel's ray meets the stage and which kind of square it lands in
-    // (0 dark, 1 light): off the stage where it lands near the stage's edge,
-    // where the camera sees it past a box, or where the
-    // ray towards the sun passes within a metre of one (the soft shadow's
-    // penumbra is far narrower); near an edge of a square where the texture's
-    // filtering mixes the two colours.
-    constexpr int kOffStage = -1, kNearSquareEdge = -2;
+    // What a pixel's ray meets first among the sampled surfaces: the painted
+    // cube's top face, or the stage and which kind of square it lands in
+    // (0 dark, 1 light). In the sun's shadow where the ray towards the sun
+    // meets a caster 0.75 m inside its faces (the soft shadow's penumbra
+    // reaches about a metre into it on the stage, whose rows the camera sees
+    // foreshortened). Off the stage where it lands near the stage's edge,
+    // where the camera sees it past a box, or where the ray towards the sun
+    // passes within a metre of one and is not in shadow; near an edge of a
+    // square where the texture's filtering mixes the two colours.
+    constexpr int kOffStage = -1, kNearSquareEdge = -2, kTopFace = 2;
     struct Hit
     {
-        int square;
+        int surface;
         V3 point;
         bool shadowed;
     };
-    const auto stageHit = [&](double px, double py) -> Hit {
-        const V3 d = viewRay(px, py);
+    const auto surfaceHit = [&](double px, double py) -> Hit {
+        const V3 d = eye.Ray(px, py);
         if (d.y >= 0.0)
             return {kOffStage, {}, false};
-        const double t = (stageY - eye.y) / d.y;
-        const V3 p = {eye.x + d.x * t, stageY, eye.z + d.z * t};
+        const double top = (paintedCube.hi.y - eye.position.y) / d.y;
+        const V3 onTop = {eye.position.x + d.x * top, paintedCube.hi.y, eye.position.z + d.z * top};
+        if (onTop.x > paintedCube.lo.x && onTop.x < paintedCube.hi.x && onTop.z > paintedCube.lo.z && onTop.z < paintedCube.hi.z)
+            return {kTopFace, onTop, false};
+        const double t = (stageY - eye.position.y) / d.y;
+        const V3 p = {eye.position.x + d.x * t, stageY, eye.position.z + d.z * t};
         const double u = (p.x - stageCentreX) / stageSide + 0.5, v = (p.z - stageCentreZ) / stageSide + 0.5;
         if (u < 0.02 || u > 0.98 || v < 0.02 || v > 0.98)
             return {kOffStage, {}, false};
-        // In the cubes' shadow where the ray meets a cube half a metre inside
-        // its faces.
         bool shadowed = false;
-        for (size_t i = 0; i < 2; ++i)
-            shadowed = shadowed || rayMeetsBox(p, towardsSun, boxes[i], -0.5);
+        for (const Box* caster : casters)
+            shadowed = shadowed || rayMeetsBox(p, towardsSun, *caster, -0.75);
         for (const Box& box : boxes)
         {
-            if (rayMeetsBox(eye, d, box, 0.1) || (!shadowed && rayMeetsBox(p, towardsSun, box, 1.0)))
+            if (rayMeetsBox(eye.position, d, box, 0.1) || (!shadowed && rayMeetsBox(p, towardsSun, box, 1.0)))
                 return {kOffStage, {}, false};
         }
         const double su = u * repeat * 4.0, sv = v * repeat * 4.0;
@@ -956,18 +1072,13 @@ TEST(PlayerProcess, TheDemoScreenshotMatchesTheSunlitReference)
     // The blue lamp's halo: a camera-facing square of half-side 0.5 × range
     // around the lamp, its centre drawn a third of that nearer; no sample
     // within what it covers on screen.
-    const V3 halo = {6.0, -3.0, -4.0};
-    const double haloSize = 0.5 * 8.0;
-    const V3 haloView = {halo.x - eye.x, (halo.y - eye.y) * std::cos(pitch) + (halo.z - eye.z) * std::sin(pitch),
-                         (halo.z - eye.z) * std::cos(pitch) - (halo.y - eye.y) * std::sin(pitch)};
-    const auto toPixelX = [&](double x, double z) { return (x / z / (tanHalf * aspect) + 1.0) * 0.5 * width; };
-    const auto toPixelY = [&](double y, double z) { return (1.0 - y / z / tanHalf) * 0.5 * height; };
-    const double haloNear = haloView.z - haloSize / 3.0;
-    const double haloLeft = std::min(toPixelX(haloView.x - haloSize, haloView.z), toPixelX(haloView.x, haloNear)) - 3.0;
-    const double haloTop = std::min(toPixelY(haloView.y + haloSize, haloView.z), toPixelY(haloView.y, haloNear)) - 3.0;
-    const double haloBottom = std::max(toPixelY(haloView.y - haloSize, haloView.z), toPixelY(haloView.y, haloNear)) + 3.0;
+    const V3 haloView = eye.ToView({6.0, -3.0, -4.0});
+    const double haloSize = 0.5 * 8.0, haloNear = haloView.z - haloSize / 3.0;
+    const double haloLeft = std::min(eye.PixelX({haloView.x - haloSize, 0, haloView.z}), eye.PixelX({haloView.x, 0, haloNear})) - 3.0;
+    const double haloTop = std::min(eye.PixelY({0, haloView.y + haloSize, haloView.z}), eye.PixelY({0, haloView.y, haloNear})) - 3.0;
+    const double haloBottom = std::max(eye.PixelY({0, haloView.y - haloSize, haloView.z}), eye.PixelY({0, haloView.y, haloNear})) + 3.0;
 
-    int samples[2] = {0, 0}, shadowedSamples = 0;
+    int squares[2] = {0, 0}, sunlit = 0, shadowed = 0, topFace = 0, failed = 0;
     std::ostringstream failures;
     for (int py = 3; py < height - 3; ++py)
         for (int px = 3; px < width - 3; ++px)
@@ -977,26 +1088,27 @@ TEST(PlayerProcess, TheDemoScreenshotMatchesTheSunlitReference)
                 continue;
             if (px >= haloLeft && py >= haloTop && py <= haloBottom)
                 continue;
-            const Hit hit = stageHit(px, py);
-            if (hit.square < 0)
+            const Hit hit = surfaceHit(px, py);
+            if (hit.surface < 0)
                 continue;
             bool reached = false;
             for (const auto& lamp : lamps)
-                reached = reached || distance(hit.point, lamp.position) < lamp.range + 0.05;
+                reached = reached || Distance(hit.point, lamp.position) < lamp.range + 0.05;
             if (reached)
                 continue;
             bool steady = true;
             for (int dy = -2; steady && dy <= 2; ++dy)
                 for (int dx = -2; steady && dx <= 2; ++dx)
                 {
-                    const Hit near = stageHit(px + dx, py + dy);
-                    steady = near.square != kOffStage && near.shadowed == hit.shadowed;
+                    const Hit near = surfaceHit(px + dx, py + dy);
+                    steady = near.surface != kOffStage && (near.surface == kTopFace) == (hit.surface == kTopFace) && near.shadowed == hit.shadowed;
                 }
             if (!steady)
                 continue;
-            const double nDotL = std::max(0.0, dot(up, towardsSun));
+            const double nDotL = std::max(0.0, Dot(up, towardsSun));
             const double shadow = hit.shadowed ? 1.0 - shadowStrength : 1.0;
-            const double* albedo = hit.square == 0 ? dark : light;
+            const double* albedo = hit.surface == kTopFace ? midGrey : hit.surface == 0 ? dark : light;
+            const double* tint = hit.surface == kTopFace ? paint : stageTint;
             int expected[3];
             for (int c = 0; c < 3; ++c)
             {
@@ -1005,37 +1117,40 @@ TEST(PlayerProcess, TheDemoScreenshotMatchesTheSunlitReference)
                 expected[c] = static_cast<int>(std::lround(std::min(1.0, lit) * 255.0));
             }
             const size_t at = (size_t(py) * width + px) * 3;
-            ++samples[hit.square];
-            shadowedSamples += hit.shadowed ? 1 : 0;
+            if (hit.surface == kTopFace)
+                ++topFace;
+            else
+            {
+                ++squares[hit.surface];
+                ++(hit.shadowed ? shadowed : sunlit);
+            }
             for (int c = 0; c < 3; ++c)
             {
                 if (std::abs(pixels[at + c] - expected[c]) > 2)
                 {
-                    failures << " (" << px << "," << py << ") at " << hit.point.x << "," << hit.point.z << ": " << int(pixels[at]) << ","
-                             << int(pixels[at + 1]) << "," << int(pixels[at + 2]) << " for " << expected[0] << "," << expected[1] << ","
-                             << expected[2] << "\n";
+                    if (++failed > 40)
+                        break;
+                    failures << " (" << px << "," << py << ") " << (hit.surface == kTopFace ? "top face" : hit.shadowed ? "shadowed" : "sunlit")
+                             << " at " << hit.point.x << "," << hit.point.z << ": " << int(pixels[at]) << "," << int(pixels[at + 1]) << ","
+                             << int(pixels[at + 2]) << " for " << expected[0] << "," << expected[1] << "," << expected[2] << "\n";
                     break;
                 }
             }
         }
-    // The sky in the top left (no object draws there): the sky shader's
-    // gradients from the horizon colour to the zenith colour above it and to
-    // the ground colour below, by the height of the view direction.
+    // The sky in the top left (no object draws there).
     int skySamples = 0;
     for (int py = 2; py < height / 4; py += 4)
         for (int px = 2; px < width / 2; px += 4)
         {
-            const V3 d = viewRay(px, py);
-            const double y = d.y / std::sqrt(dot(d, d));
-            const double horizon[3] = {0.75, 0.8, 0.85}, zenith[3] = {0.2, 0.4, 0.8}, ground[3] = {0.15, 0.13, 0.1};
+            const V3 d = eye.Ray(px, py);
             const size_t at = (size_t(py) * width + px) * 3;
             for (int c = 0; c < 3; ++c)
             {
-                const double value = y >= 0.0 ? horizon[c] + (zenith[c] - horizon[c]) * std::min(1.0, y)
-                                               : horizon[c] + (ground[c] - horizon[c]) * std::min(1.0, -y * 4.0);
-                const int expected = static_cast<int>(std::lround(value * 255.0));
+                const int expected = SkyAt(d, c);
                 if (std::abs(pixels[at + c] - expected) > 2)
                 {
+                    if (++failed > 40)
+                        break;
                     failures << " sky (" << px << "," << py << "): " << int(pixels[at]) << "," << int(pixels[at + 1]) << "," << int(pixels[at + 2])
                              << " channel " << c << " for " << expected << "\n";
                     break;
@@ -1044,11 +1159,50 @@ TEST(PlayerProcess, TheDemoScreenshotMatchesTheSunlitReference)
             ++skySamples;
         }
     EXPECT_GT(skySamples, 100);
-    // Both kinds of square are sampled, each more than a handful of times.
-    EXPECT_GE(samples[0], 5) << "dark squares sampled";
-    EXPECT_GE(samples[1], 5) << "light squares sampled";
-    EXPECT_EQ(failures.str(), "") << "pixels far from the reference:\n" << failures.str();
-    std::cout << "sampled " << samples[0] << " dark and " << samples[1] << " light stage pixels, " << shadowedSamples << " in the sun's shadow\n";
+    // Both kinds of square are sampled, in the sun and in its shadow, and the
+    // painted cube's top, each many times.
+    EXPECT_GE(squares[0], 5) << "dark squares sampled";
+    EXPECT_GE(squares[1], 5) << "light squares sampled";
+    EXPECT_GE(sunlit, 100) << "sunlit stage pixels sampled";
+    EXPECT_GE(shadowed, 30) << "stage pixels in the sun's shadow sampled";
+    EXPECT_GE(topFace, 50) << "pixels of the painted cube's top sampled";
+    EXPECT_EQ(failed, 0) << "pixels far from the reference at frame " << shot.frame << " (the first 40):\n" << failures.str();
+    std::cout << "frame " << shot.frame << ": sampled " << squares[0] << " dark and " << squares[1] << " light stage pixels, " << sunlit
+              << " sunlit and " << shadowed << " in the sun's shadow, and " << topFace << " of the painted cube's top\n";
+}
+}  // namespace
+
+// The run command's headless screenshot against the reference.
+TEST(PlayerProcess, TheDemoScreenshotMatchesTheSunlitReference)
+{
+    PlayerBundle bundle("DemoReference");
+    const std::string data = bundle.Path() + "/Contents/Resources/Data";
+    bundle.AddDemoData(data, true);
+    DemoShot shot;
+    TakeDemoShot(bundle, data, shot);
+    if (HasFatalFailure())
+        return;
+    ExpectTheSunlitReference(shot, "Forward");
+}
+
+// The same demo with its camera "Eye" on the deferred shading path (3): the
+// lit shader's deferred pass fills the G-buffer and the built-in deferred
+// shaders light it, the sun with its shadows; the picture matches the same
+// reference.
+TEST(PlayerProcess, TheDeferredDemoScreenshotMatchesTheSunlitReference)
+{
+    PlayerBundle bundle("DemoDeferredReference");
+    const std::string data = bundle.Path() + "/Contents/Resources/Data";
+    bundle.AddDemoData(data, true);
+    RebuildDemo(bundle, data, "camera Eye clear=1:background=0.25,0.35,0.55,1:fov=60:near=0.3:far=200:path=1",
+                "camera Eye clear=1:background=0.25,0.35,0.55,1:fov=60:near=0.3:far=200:path=3");
+    if (HasFatalFailure())
+        return;
+    DemoShot shot;
+    TakeDemoShot(bundle, data, shot);
+    if (HasFatalFailure())
+        return;
+    ExpectTheSunlitReference(shot, "DeferredShading");
 }
 
 // A build that asks for the GL core device (17) gets it: the demo, built

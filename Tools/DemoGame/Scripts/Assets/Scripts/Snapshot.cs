@@ -6,10 +6,12 @@ namespace Demo
     // On the scene's camera: logs the order of the camera callbacks of the
     // first rendered frame, and when the environment variable
     // VEZOD_DEMO_SCREENSHOT names a file (below the current folder) takes a
-    // screenshot into it once the screen shows its movie (MovieScreen.Shown).
+    // screenshot into it once the screen shows its movie (MovieScreen.Shown)
+    // and the scene's scripted steps have all happened (Scenery.Done). The
+    // frame it logs (Time.frameCount, the count the scene's steps go by) is
+    // the one the screenshot shows.
     public class Snapshot : MonoBehaviour
     {
-        int m_Frames;
         bool m_Logged;
         bool m_Shot;
 
@@ -40,14 +42,13 @@ namespace Demo
 
         void Update()
         {
-            ++m_Frames;
-            if (m_Shot || !MovieScreen.Shown)
+            if (m_Shot || !MovieScreen.Shown || !Scenery.Done)
                 return;
             m_Shot = true;
             string file = Environment.GetEnvironmentVariable("VEZOD_DEMO_SCREENSHOT");
             if (string.IsNullOrEmpty(file))
                 return;
-            Log("screenshot once the movie shows, frame " + m_Frames + ", into " + file);
+            Log("screenshot once the movie shows, frame " + Time.frameCount + ", into " + file);
             Application.CaptureScreenshot(file, 0);
         }
     }
