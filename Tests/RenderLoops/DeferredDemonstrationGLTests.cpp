@@ -185,7 +185,7 @@ void RecordDemoDump(const DeferredBuffersDump& buffers)
     dump.stencil = DeferredSceneGLTest::ReadStencil(*buffers.cameraTarget);
     if (buffers.lightBuffer != nullptr)
     {
-        dump.light = DeferredSceneGLTest::ReadRGBAFloat(*buffers.lightBuffer);
+        dump.light = GLRenderFixture::ReadColorFloats(*buffers.lightBuffer);
         dump.lightWidth = buffers.lightBuffer->GetWidth();
         dump.lightHeight = buffers.lightBuffer->GetHeight();
         dump.lightFormat = buffers.lightBuffer->GetColorFormat();

@@ -103,7 +103,7 @@ protected:
         ASSERT_TRUE(gGraphicsCaps.hasDeferredRenderLoop);
         ASSERT_TRUE(gGraphicsCaps.hasPrePassRenderLoop);
         m_Lit = MakeShader(std::string(VEZOD_DEMO_SHADERS) + "/Lit.shader", "Demo/Lit");
-        MakeBuiltinResources();
+        MakeDeferredBuiltinResources();
         m_Settings = static_cast<GraphicsSettings*>(Object::Produce(kGraphicsSettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
         m_Settings->Reset();
         m_Objects.push_back(m_Settings->GetInstanceID());
@@ -142,87 +142,11 @@ protected:
         return shader;
     }
 
-    // The light meshes and the reflection box as the built-in resources
-    // hold them: objects under the built-in file's identifiers.
-    void MakeBuiltinResources()
-    {
-        if (GetPersistentManagerPtr() == nullptr)
-            InitPathNamePersistentManager();
-        if (GetBuiltinResourceManager() == nullptr)
-            BuiltinResourceManager::StaticInitialize();
-        if (!BuiltinResourceManager::AreResourcesInitialized())
-            BuiltinResourceManager::InitializeAllResources();
-        const struct
-        {
-            int64_t local;
-            const char* shape;
-        } meshes[] = {{10211, "icosphere"}, {10212, "icosahedron"}, {10213, "pyramid"}, {10202, "cube"}};
-        for (const auto& entry : meshes)
-        {
-            const int id = GetPersistentManager().GetInstanceIDFromPathAndFileID("library/vezod default resources", entry.local);
-            if (Object::IDToPointer(id) != nullptr)
-                continue;
-            MeshSpec spec;
-            spec.shape = entry.shape;
-            std::string error;
-            Object* mesh = MakeShapeMesh(spec, error, id);
-            ASSERT_NE(nullptr, mesh) << error;
-            m_Objects.push_back(id);
-        }
-        // The blit shader: a camera with a deferred path draws into a
-        // temporary and copies it into its target at the end.
-        const int blitID = GetPersistentManager().GetInstanceIDFromPathAndFileID("library/vezod default resources", 66);
-        if (Object::IDToPointer(blitID) == nullptr)
-        {
-            Shader* blit = static_cast<Shader*>(Object::Produce(kShaderClassID, blitID, kMemBaseObject, kCreateObjectDefault));
-            blit->Reset();
-            blit->SetScript(ReadTextFile(Builtin("Internal-BlitCopy.shader")), false);
-            blit->AwakeFromLoad(kDefaultAwakeFromLoad);
-            ASSERT_TRUE(blit->IsSupported());
-            m_Objects.push_back(blitID);
-        }
-        InitLightMeshes();
-        ASSERT_NE(0, GetLightMeshInstanceID(kLightMeshIcosphere));
-        ASSERT_NE(0, GetLightMeshInstanceID(kLightMeshPyramid));
-    }
-
-    RenderTexture& MakeTarget(int size, bool hdr)
-    {
-        RenderTexture* texture = static_cast<RenderTexture*>(Object::Produce(kRenderTextureClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        texture->Reset();
-        texture->SetWidth(size);
-        texture->SetHeight(size);
-        texture->SetDepthFormat(kDepthFormat24);
-        if (hdr)
-            texture->SetColorFormat(kRTFormatARGBHalf);
-        texture->AwakeFromLoad(kDefaultAwakeFromLoad);
-        EXPECT_TRUE(texture->Create());
-        m_Objects.push_back(texture->GetInstanceID());
-        return *texture;
-    }
+    RenderTexture& MakeTarget(int size, bool hdr) { return GLRenderFixture::MakeTarget(size, size, hdr); }
 
     Vezod::Material& MakeLitMaterial(const ColorRGBAf& tint)
     {
-        Vezod::Material* material = Vezod::Material::CreateMaterial(*m_Lit, 0);
-        Rizuzev::FastPropertyName color;
-        color.Init("_Color");
-        material->SetColor(color, tint);
-        if (m_White == nullptr)
-        {
-            m_White = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault));
-            m_White->Reset();
-            m_White->InitTexture(2, 2, kTexFormatRGBA32, 0);
-            const ColorRGBA32 white[4] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
-                                          ColorRGBA32(255, 255, 255, 255)};
-            m_White->SetPixels32(0, white, 4);
-            m_White->Apply(false, false);
-            m_Objects.push_back(m_White->GetInstanceID());
-        }
-        Rizuzev::FastPropertyName mainTex;
-        mainTex.Init("_MainTex");
-        material->SetTexture(mainTex, m_White);
-        m_Objects.push_back(material->GetInstanceID());
-        return *material;
+        return MakeTintedMaterial(*m_Lit, tint);
     }
 
     MeshRenderer& MakeCube(const Vector3f& position, Vezod::Material& material, int layer = 0)
@@ -339,7 +263,6 @@ protected:
     static Quaternionf kSunRotationValue() { return AxisAngleToQuaternion(Vector3f(1, 0, 0), 3.14159265f / 4.0f); }
 
     Shader* m_Lit = nullptr;
-    Texture2D* m_White = nullptr;
     GraphicsSettings* m_Settings = nullptr;
 };
 
@@ -593,7 +516,7 @@ TEST_P(DeferredRenderGLTest, TaggedLightsDrawTheImageOfUntaggedOnes)
         Light& spot = MakeLight(kLightSpot, Vector3f(0, 2.0f, -1.5f), ColorRGBAf(1, 1, 1, 1), 1.0f, kSunRotation);
         spot.SetRange(3.0f);
         spot.SetSpotAngle(60.0f);
-        spot.SetCookie(m_White);
+        spot.SetCookie(&WhiteTexture());
         for (Light* light : {&masked, &spot})
             light->AwakeFromLoad(kDefaultAwakeFromLoad);
         g_DeferredLightDrawObserver = &CountLightDraws;
@@ -664,7 +587,7 @@ TEST_P(DeferredRenderGLTest, ASpotLightLightsOnlyInsideItsPyramid)
     spot.SetRange(2.5f);
     spot.SetSpotAngle(30.0f);
     // A white cookie: the light is bounded by its pyramid alone.
-    spot.SetCookie(m_White);
+    spot.SetCookie(&WhiteTexture());
     spot.AwakeFromLoad(kDefaultAwakeFromLoad);
     const std::vector<Rgb> spotLit = Render(camera, target, kRenderPathDeferred);
     const size_t centre = size_t(size / 2) * size + size / 2;

@@ -86,7 +86,7 @@ protected:
             return;
         m_Lit = LoadShader(ReadTextFile(std::string(VEZOD_DEMO_SHADERS) + "/Lit.shader"));
         ASSERT_NE(nullptr, m_Lit);
-        MakeBuiltinResources();
+        MakeDeferredBuiltinResources();
         m_Settings = static_cast<GraphicsSettings*>(Object::Produce(kGraphicsSettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
         m_Settings->Reset();
         Track(m_Settings->GetInstanceID());
@@ -139,72 +139,7 @@ protected:
         Track(quality->GetInstanceID());
     }
 
-    // The light meshes and the blit shader as the built-in resources hold
-    // them: objects under the built-in file's identifiers.
-    void MakeBuiltinResources()
-    {
-        if (GetPersistentManagerPtr() == nullptr)
-            InitPathNamePersistentManager();
-        if (GetBuiltinResourceManager() == nullptr)
-            BuiltinResourceManager::StaticInitialize();
-        if (!BuiltinResourceManager::AreResourcesInitialized())
-            BuiltinResourceManager::InitializeAllResources();
-        const struct
-        {
-            int64_t local;
-            const char* shape;
-        } meshes[] = {{10211, "icosphere"}, {10212, "icosahedron"}, {10213, "pyramid"}, {10202, "cube"}};
-        for (const auto& entry : meshes)
-        {
-            const int id = GetPersistentManager().GetInstanceIDFromPathAndFileID("library/vezod default resources", entry.local);
-            if (Object::IDToPointer(id) != nullptr)
-                continue;
-            MeshSpec spec;
-            spec.shape = entry.shape;
-            std::string error;
-            ASSERT_NE(nullptr, MakeShapeMesh(spec, error, id)) << error;
-            Track(id);
-        }
-        const int blitID = GetPersistentManager().GetInstanceIDFromPathAndFileID("library/vezod default resources", 66);
-        if (Object::IDToPointer(blitID) == nullptr)
-        {
-            Shader* blit = static_cast<Shader*>(Object::Produce(kShaderClassID, blitID, kMemBaseObject, kCreateObjectDefault));
-            blit->Reset();
-            blit->SetScript(ReadTextFile(Builtin("Internal-BlitCopy.shader")), false);
-            blit->AwakeFromLoad(kDefaultAwakeFromLoad);
-            ASSERT_TRUE(blit->IsSupported());
-            Track(blitID);
-        }
-        InitLightMeshes();
-    }
-
-    Texture2D& White()
-    {
-        if (m_White == nullptr)
-        {
-            m_White = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault));
-            m_White->Reset();
-            m_White->InitTexture(2, 2, kTexFormatRGBA32, 0);
-            const ColorRGBA32 white[4] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
-                                          ColorRGBA32(255, 255, 255, 255)};
-            m_White->SetPixels32(0, white, 4);
-            m_White->Apply(false, false);
-            Track(m_White->GetInstanceID());
-        }
-        return *m_White;
-    }
-
-    Vezod::Material& MakeMaterial(Shader& shader, const ColorRGBAf& tint)
-    {
-        Vezod::Material* material = Vezod::Material::CreateMaterial(shader, 0);
-        Rizuzev::FastPropertyName color, mainTex;
-        color.Init("_Color");
-        mainTex.Init("_MainTex");
-        material->SetColor(color, tint);
-        material->SetTexture(mainTex, &White());
-        Track(material->GetInstanceID());
-        return *material;
-    }
+    Vezod::Material& MakeMaterial(Shader& shader, const ColorRGBAf& tint) { return MakeTintedMaterial(shader, tint); }
 
     // A floor 16 units wide at height 0 and a cube of side 2 from 0.5 to 2.5
     // over its centre, seen from above at 45 degrees.
@@ -235,7 +170,7 @@ protected:
         {
             // A white cookie: the light is bounded by its pyramid alone.
             light.SetSpotAngle(120.0f);
-            light.SetCookie(&White());
+            light.SetCookie(&WhiteTexture());
         }
         ShadowSettings shadows;
         shadows.m_Type = shadowType;
@@ -312,7 +247,6 @@ protected:
     }
 
     Shader* m_Lit = nullptr;
-    Texture2D* m_White = nullptr;
     GraphicsSettings* m_Settings = nullptr;
     RenderTexture* m_Target = nullptr;
     GraphicsCaps m_SavedCaps;
@@ -388,16 +322,7 @@ TEST_P(DeferredShadowGLTest, TheSunsShadowIsTheSameOnAllThreePaths)
 // shading keeps HDR off on this device: it has no mixed-depth targets.)
 TEST_P(DeferredShadowGLTest, AnHDRPrePassCamerasSunShadowLandsInItsLightBuffer)
 {
-    RenderTexture* target = static_cast<RenderTexture*>(Object::Produce(kRenderTextureClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    target->Reset();
-    target->SetWidth(kSize);
-    target->SetHeight(kSize);
-    target->SetDepthFormat(kDepthFormat24);
-    target->SetColorFormat(kRTFormatARGBHalf);
-    target->AwakeFromLoad(kDefaultAwakeFromLoad);
-    ASSERT_TRUE(target->Create());
-    Track(target->GetInstanceID());
-    m_Target = target;
+    m_Target = &MakeTarget(kSize, kSize, true);
     Camera& camera = MakeFloorAndCube(*m_Lit);
     camera.SetHDR(true);
     Light& sun = MakeSun(0);

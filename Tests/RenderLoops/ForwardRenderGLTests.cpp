@@ -91,27 +91,7 @@ protected:
 
     Vezod::Material& MakeLitMaterial(const ColorRGBAf& tint)
     {
-        Vezod::Material* material = Vezod::Material::CreateMaterial(*m_Shader, 0);
-        Rizuzev::FastPropertyName color;
-        color.Init("_Color");
-        material->SetColor(color, tint);
-        // A white texture of our own: the tests make no built-in textures.
-        if (m_White == nullptr)
-        {
-            m_White = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault));
-            m_White->Reset();
-            m_White->InitTexture(2, 2, kTexFormatRGBA32, 0);
-            const ColorRGBA32 white[4] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
-                                          ColorRGBA32(255, 255, 255, 255)};
-            m_White->SetPixels32(0, white, 4);
-            m_White->Apply(false, false);
-            m_Objects.push_back(m_White->GetInstanceID());
-        }
-        Rizuzev::FastPropertyName mainTex;
-        mainTex.Init("_MainTex");
-        material->SetTexture(mainTex, m_White);
-        m_Objects.push_back(material->GetInstanceID());
-        return *material;
+        return MakeTintedMaterial(*m_Shader, tint);
     }
 
     Light& MakeLight(LightType type, const Vector3f& position, const ColorRGBAf& color, float intensity, const Quaternionf& rotation)
@@ -131,7 +111,6 @@ protected:
     static int Byte(double v) { return static_cast<int>(std::lround(std::min(1.0, std::max(0.0, v)) * 255.0)); }
 
     Shader* m_Shader = nullptr;
-    Texture2D* m_White = nullptr;
 };
 
 // The sun looks along (0, -1, 1) / sqrt 2 from above and in front: the cube's

@@ -27,29 +27,9 @@ class RawGLReferenceTest : public GLRenderFixture
 protected:
     Vezod::Material& MakeLitMaterial(Shader& shader, const ColorRGBAf& tint)
     {
-        Vezod::Material* material = Vezod::Material::CreateMaterial(shader, 0);
-        Rizuzev::FastPropertyName color;
-        color.Init("_Color");
-        material->SetColor(color, tint);
-        if (m_White == nullptr)
-        {
-            m_White = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault));
-            m_White->Reset();
-            m_White->InitTexture(2, 2, kTexFormatRGBA32, 0);
-            const ColorRGBA32 white[4] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
-                                          ColorRGBA32(255, 255, 255, 255)};
-            m_White->SetPixels32(0, white, 4);
-            m_White->Apply(false, false);
-            Track(m_White->GetInstanceID());
-        }
-        Rizuzev::FastPropertyName mainTex;
-        mainTex.Init("_MainTex");
-        material->SetTexture(mainTex, m_White);
-        Track(material->GetInstanceID());
-        return *material;
+        return MakeTintedMaterial(shader, tint);
     }
 
-    Texture2D* m_White = nullptr;
 };
 
 // Three boxes of three tints under a sun turned 50 degrees down and 30

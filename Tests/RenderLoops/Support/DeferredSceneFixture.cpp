@@ -43,14 +43,6 @@ void DeferredSceneHookedLoop(Camera& camera, CullResults& results)
         s_DeferredSceneAfter(camera, results);
 }
 
-// The core device binds the engine's target only when it is used: a one-pixel
-// read through the device binds it for the plain GL reads that follow.
-void BindDeferredSceneTargetForRead(RenderTexture& texture)
-{
-    RenderTexture::SetActive(&texture);
-    uint8_t pixel[4];
-    GetGfxDevice()->CaptureScreenshot(0, 0, 1, 1, pixel);
-}
 }  // namespace
 
 std::vector<DeferredRgb> ToDeferredRgb(const std::vector<uint8_t>& rgba)
@@ -76,7 +68,7 @@ void DeferredSceneGLTest::SetUp()
     ASSERT_TRUE(gGraphicsCaps.hasPrePassRenderLoop);
     m_Lit = LoadShaderFile(std::string(VEZOD_DEMO_SHADERS) + "/Lit.shader", "Demo/Lit");
     ASSERT_NE(nullptr, m_Lit);
-    MakeBuiltinResources();
+    MakeDeferredBuiltinResources();
     if (HasFatalFailure())
         return;
     m_Settings = static_cast<GraphicsSettings*>(Object::Produce(kGraphicsSettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
@@ -101,13 +93,6 @@ void DeferredSceneGLTest::TearDown()
         DestroySingleObject(blit);
     CleanupImageFilterGlobals();
     SetManagerPtrInContext(ManagerContext::kGraphicsSettings, nullptr);
-    // The error shader goes with this test's device: nothing may keep its
-    // runtime shader or passes cached from it.
-    if (m_MadeErrorShader)
-    {
-        Shader::UnloadDefaultRizuzevShader();
-        Vezod::Material::ResetAllMaterialsCachedPasses();
-    }
     if (m_RenderSettingsID != 0)
         SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
     if (m_QualityID != 0)
@@ -130,85 +115,9 @@ Shader* DeferredSceneGLTest::LoadShaderFile(const std::string& path, const char*
     return shader;
 }
 
-// The light meshes and the reflection box as the built-in resources hold
-// them, and the blit shader the camera copies its deferred temporary with.
-void DeferredSceneGLTest::MakeBuiltinResources()
-{
-    if (GetPersistentManagerPtr() == nullptr)
-        InitPathNamePersistentManager();
-    if (GetBuiltinResourceManager() == nullptr)
-        BuiltinResourceManager::StaticInitialize();
-    if (!BuiltinResourceManager::AreResourcesInitialized())
-        BuiltinResourceManager::InitializeAllResources();
-    const struct
-    {
-        int64_t local;
-        const char* shape;
-    } meshes[] = {{10211, "icosphere"}, {10212, "icosahedron"}, {10213, "pyramid"}, {10202, "cube"}};
-    for (const auto& entry : meshes)
-    {
-        const int id = GetPersistentManager().GetInstanceIDFromPathAndFileID("library/vezod default resources", entry.local);
-        if (Object::IDToPointer(id) != nullptr)
-            continue;
-        MeshSpec spec;
-        spec.shape = entry.shape;
-        std::string error;
-        ASSERT_NE(nullptr, MakeShapeMesh(spec, error, id)) << error;
-        Track(id);
-    }
-    // The error shader is the default material's, which draws the stencil
-    // tags of the light and probe volumes.
-    const struct
-    {
-        int64_t local;
-        const char* file;
-    } shaders[] = {{17, "Internal-ErrorShader.shader"}, {66, "Internal-BlitCopy.shader"}};
-    for (const auto& entry : shaders)
-    {
-        const int id = GetPersistentManager().GetInstanceIDFromPathAndFileID("library/vezod default resources", entry.local);
-        if (Object::IDToPointer(id) != nullptr)
-            continue;
-        Shader* shader = static_cast<Shader*>(Object::Produce(kShaderClassID, id, kMemBaseObject, kCreateObjectDefault));
-        shader->Reset();
-        shader->SetScript(ReadTextFile(BuiltinShaderPath(entry.file)), false);
-        shader->AwakeFromLoad(kDefaultAwakeFromLoad);
-        ASSERT_TRUE(shader->IsSupported()) << entry.file;
-        Track(id);
-        m_MadeErrorShader |= entry.local == 17;
-    }
-    Shader::LoadDefaultShaders();
-    InitLightMeshes();
-    ASSERT_NE(0, GetLightMeshInstanceID(kLightMeshIcosphere));
-    ASSERT_NE(0, GetLightMeshInstanceID(kLightMeshIcosahedron));
-    ASSERT_NE(0, GetLightMeshInstanceID(kLightMeshPyramid));
-}
-
 Vezod::Material& DeferredSceneGLTest::MakeLitMaterial(const ColorRGBAf& tint)
 {
-    Vezod::Material& material = MakeMaterial(*m_Lit);
-    Rizuzev::FastPropertyName color;
-    color.Init("_Color");
-    material.SetColor(color, tint);
-    Rizuzev::FastPropertyName mainTex;
-    mainTex.Init("_MainTex");
-    material.SetTexture(mainTex, &WhiteTexture());
-    return material;
-}
-
-Texture2D& DeferredSceneGLTest::WhiteTexture()
-{
-    if (m_White == nullptr)
-    {
-        m_White = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        m_White->Reset();
-        m_White->InitTexture(2, 2, kTexFormatRGBA32, 0);
-        const ColorRGBA32 white[4] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
-                                      ColorRGBA32(255, 255, 255, 255)};
-        m_White->SetPixels32(0, white, 4);
-        m_White->Apply(false, false);
-        Track(m_White->GetInstanceID());
-    }
-    return *m_White;
+    return MakeTintedMaterial(*m_Lit, tint);
 }
 
 Vezod::Material& DeferredSceneGLTest::MakeMaterial(Shader& shader, int queue)
@@ -269,20 +178,6 @@ Camera& DeferredSceneGLTest::MakeViewCamera(const Vector3f& position, const Vect
     return camera;
 }
 
-RenderTexture& DeferredSceneGLTest::MakeHDRTarget(int width, int height)
-{
-    RenderTexture* texture = static_cast<RenderTexture*>(Object::Produce(kRenderTextureClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    texture->Reset();
-    texture->SetWidth(width);
-    texture->SetHeight(height);
-    texture->SetDepthFormat(kDepthFormat24);
-    texture->SetColorFormat(kRTFormatARGBHalf);
-    texture->AwakeFromLoad(kDefaultAwakeFromLoad);
-    EXPECT_TRUE(texture->Create());
-    Track(texture->GetInstanceID());
-    return *texture;
-}
-
 QualitySettings& DeferredSceneGLTest::UseQuality(float shadowDistance)
 {
     QualitySettings* quality = static_cast<QualitySettings*>(Object::Produce(QualitySettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -323,26 +218,6 @@ std::vector<uint8_t> DeferredSceneGLTest::ReadRGBA8(RenderTexture& texture)
     std::vector<uint8_t> bytes(size_t(texture.GetWidth()) * texture.GetHeight() * 4);
     EXPECT_TRUE(GetGfxDevice()->CaptureScreenshot(0, 0, texture.GetWidth(), texture.GetHeight(), bytes.data()));
     return bytes;
-}
-
-std::vector<float> DeferredSceneGLTest::ReadRGBAFloat(RenderTexture& texture)
-{
-    BindDeferredSceneTargetForRead(texture);
-    std::vector<float> values(size_t(texture.GetWidth()) * texture.GetHeight() * 4);
-    glReadPixels(0, 0, texture.GetWidth(), texture.GetHeight(), GL_RGBA, GL_FLOAT, values.data());
-    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
-    return values;
-}
-
-std::vector<uint8_t> DeferredSceneGLTest::ReadStencil(RenderTexture& texture)
-{
-    BindDeferredSceneTargetForRead(texture);
-    std::vector<uint8_t> stencil(size_t(texture.GetWidth()) * texture.GetHeight());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, texture.GetWidth(), texture.GetHeight(), GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
-    return stencil;
 }
 
 void DeferredSceneGLTest::HookRenderLoop(LoopHook before, LoopHook after)

@@ -38,9 +38,6 @@ public:
 
     // Read-backs of the texture, rows bottom first.
     static std::vector<uint8_t> ReadRGBA8(RenderTexture& texture);
-    static std::vector<float> ReadRGBAFloat(RenderTexture& texture);
-    // The stencil of the texture's depth surface, one byte a pixel.
-    static std::vector<uint8_t> ReadStencil(RenderTexture& texture);
     // The rotation of a transform whose +Z is the direction.
     static Quaternionf LookRotation(const Vector3f& forward);
 
@@ -52,9 +49,6 @@ protected:
     Shader* LoadShaderFile(const std::string& path, const char* expectedName);
 
     Vezod::Material& MakeLitMaterial(const ColorRGBAf& tint);
-    // A 2 x 2 opaque white texture of this test (the built-in textures are
-    // not made in the test binaries).
-    Texture2D& WhiteTexture();
     // A material of the shader; a custom render queue when queue is 0 or more.
     Vezod::Material& MakeMaterial(Shader& shader, int queue = -1);
     // The fixture's unit cube, scaled.
@@ -63,7 +57,6 @@ protected:
                      float range);
     // A camera at the position looking at the point, clearing to black, drawing into the target.
     Camera& MakeViewCamera(const Vector3f& position, const Vector3f& lookAt, int renderingPath, RenderTexture& target);
-    RenderTexture& MakeHDRTarget(int width, int height);
     // One quality level with shadows off at the given shadow distance.
     QualitySettings& UseQuality(float shadowDistance);
     RenderSettings& UseRenderSettings();
@@ -82,11 +75,6 @@ protected:
 
     GraphicsSettings* m_Settings = nullptr;
     Shader* m_Lit = nullptr;
-    Texture2D* m_White = nullptr;
     int m_RenderSettingsID = 0;
     int m_QualityID = 0;
-
-private:
-    void MakeBuiltinResources();
-    bool m_MadeErrorShader = false;
 };

@@ -23,6 +23,7 @@
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/RenderLoops/LightingPassUtilities.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Tests/Support/BuildPaths.h"
@@ -149,13 +150,15 @@ MeshRenderer& GLRenderFixture::MakeCube(const Vector3f& position, Vezod::Materia
     return renderer;
 }
 
-RenderTexture& GLRenderFixture::MakeTarget(int width, int height)
+RenderTexture& GLRenderFixture::MakeTarget(int width, int height, bool hdr)
 {
     RenderTexture* texture = static_cast<RenderTexture*>(Object::Produce(kRenderTextureClassID, 0, kMemBaseObject, kCreateObjectDefault));
     texture->Reset();
     texture->SetWidth(width);
     texture->SetHeight(height);
     texture->SetDepthFormat(kDepthFormat24);
+    if (hdr)
+        texture->SetColorFormat(kRTFormatARGBHalf);
     texture->AwakeFromLoad(kDefaultAwakeFromLoad);
     EXPECT_TRUE(texture->Create());
     Track(texture->GetInstanceID());
@@ -209,6 +212,68 @@ std::vector<float> GLRenderFixture::ReadColorFloats(RenderTexture& target)
     std::vector<float> color(size_t(target.GetWidth()) * target.GetHeight() * 4, 0.0f);
     ReadThroughTheDevice(target, GL_RGBA, GL_FLOAT, color.data());
     return color;
+}
+
+Texture2D& GLRenderFixture::WhiteTexture()
+{
+    if (m_White == nullptr)
+    {
+        m_White = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        m_White->Reset();
+        m_White->InitTexture(2, 2, kTexFormatRGBA32, 0);
+        const ColorRGBA32 white(255, 255, 255, 255);
+        const ColorRGBA32 texels[4] = {white, white, white, white};
+        m_White->SetPixels32(0, texels, 4);
+        m_White->Apply(false, false);
+        Track(m_White->GetInstanceID());
+    }
+    return *m_White;
+}
+
+Vezod::Material& GLRenderFixture::MakeTintedMaterial(Shader& shader, const ColorRGBAf& tint)
+{
+    Vezod::Material* material = Vezod::Material::CreateMaterial(shader, 0);
+    Rizuzev::FastPropertyName color, mainTex;
+    color.Init("_Color");
+    mainTex.Init("_MainTex");
+    material->SetColor(color, tint);
+    material->SetTexture(mainTex, &WhiteTexture());
+    Track(material->GetInstanceID());
+    return *material;
+}
+
+void GLRenderFixture::MakeDeferredBuiltinResources()
+{
+    const struct
+    {
+        int64_t local;
+        const char* shape;
+    } meshes[] = {{10211, "icosphere"}, {10212, "icosahedron"}, {10213, "pyramid"}, {10202, "cube"}};
+    for (const auto& entry : meshes)
+    {
+        const int id = GetPersistentManager().GetInstanceIDFromPathAndFileID("library/vezod default resources", entry.local);
+        if (Object::IDToPointer(id) != nullptr)
+            continue;
+        MeshSpec spec;
+        spec.shape = entry.shape;
+        std::string error;
+        ASSERT_NE(nullptr, MakeShapeMesh(spec, error, id)) << error;
+        Track(id);
+    }
+    const int blitID = GetPersistentManager().GetInstanceIDFromPathAndFileID("library/vezod default resources", 66);
+    if (Object::IDToPointer(blitID) == nullptr)
+    {
+        Shader* blit = static_cast<Shader*>(Object::Produce(kShaderClassID, blitID, kMemBaseObject, kCreateObjectDefault));
+        blit->Reset();
+        blit->SetScript(ReadTextFile(std::string(VEZOD_BUILTIN_SHADER_FOLDER) + "/Internal-BlitCopy.shader"), false);
+        blit->AwakeFromLoad(kDefaultAwakeFromLoad);
+        ASSERT_TRUE(blit->IsSupported());
+        Track(blitID);
+    }
+    InitLightMeshes();
+    ASSERT_NE(0, GetLightMeshInstanceID(kLightMeshIcosphere));
+    ASSERT_NE(0, GetLightMeshInstanceID(kLightMeshIcosahedron));
+    ASSERT_NE(0, GetLightMeshInstanceID(kLightMeshPyramid));
 }
 
 std::string ReadTextFile(const std::string& path)

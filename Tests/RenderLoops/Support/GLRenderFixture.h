@@ -13,6 +13,7 @@
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
+#include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Tests/Camera/Support/CameraTestSupport.h"
 
 struct GLRenderPixel
@@ -39,13 +40,25 @@ protected:
     Shader* LoadShader(const std::string& text);
     void MakeCubeMesh(float size);
     MeshRenderer& MakeCube(const Vector3f& position, Vezod::Material& material);
-    RenderTexture& MakeTarget(int width, int height);
+    // With a depth buffer; half-float colour for high dynamic range.
+    RenderTexture& MakeTarget(int width, int height, bool hdr = false);
+    // A white 2 x 2 texture of our own: the tests make no built-in textures.
+    Texture2D& WhiteTexture();
+    // A material drawing with the shader, its "_Color" the tint, its
+    // "_MainTex" the white texture.
+    Vezod::Material& MakeTintedMaterial(Shader& shader, const ColorRGBAf& tint);
+    // The light meshes, the reflection box and the blit shader (a camera on a
+    // deferred path copies its temporary into its target with it) as the
+    // built-in resources hold them: objects under the built-in file's
+    // identifiers.
+    void MakeDeferredBuiltinResources();
     // Rows bottom first, as the device reads them.
     std::vector<GLRenderPixel> Render(Camera& camera, RenderTexture& target);
 
     std::vector<int> m_Objects;
     int m_ErrorShader = 0;
     int m_Mesh = 0;
+    Texture2D* m_White = nullptr;
     int32_t m_SavedThreading = 0;
 };
 

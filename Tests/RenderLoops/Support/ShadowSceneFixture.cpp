@@ -68,26 +68,7 @@ void ShadowSceneFixture::InstallCollectShader()
 
 Vezod::Material& ShadowSceneFixture::MakeLitMaterial(const ColorRGBAf& tint)
 {
-    Vezod::Material* material = Vezod::Material::CreateMaterial(*m_Lit, 0);
-    Rizuzev::FastPropertyName color;
-    color.Init("_Color");
-    material->SetColor(color, tint);
-    if (m_White == nullptr)
-    {
-        m_White = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        m_White->Reset();
-        m_White->InitTexture(2, 2, kTexFormatRGBA32, 0);
-        const ColorRGBA32 white(255, 255, 255, 255);
-        const ColorRGBA32 texels[4] = {white, white, white, white};
-        m_White->SetPixels32(0, texels, 4);
-        m_White->Apply(false, false);
-        Track(m_White->GetInstanceID());
-    }
-    Rizuzev::FastPropertyName mainTex;
-    mainTex.Init("_MainTex");
-    material->SetTexture(mainTex, m_White);
-    Track(material->GetInstanceID());
-    return *material;
+    return MakeTintedMaterial(*m_Lit, tint);
 }
 
 Light& ShadowSceneFixture::MakeLight(LightType type, const Vector3f& position, const Quaternionf& rotation, float range)

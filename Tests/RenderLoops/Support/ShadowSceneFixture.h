@@ -60,7 +60,6 @@ public:
 
 protected:
     Shader* m_Lit = nullptr;
-    Texture2D* m_White = nullptr;
 };
 
 // Collects the shadow maps drawn (and the forward path's cache hits) while it lives.
