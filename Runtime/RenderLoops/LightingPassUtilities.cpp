@@ -21,16 +21,17 @@
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/RenderLoops/ShadowMaps.h"
 #include "Runtime/RenderLoops/RenderLoopCommon.h"
 #include "Runtime/RenderLoops/ShaderReplacement.h"
 #include "Runtime/Renderers/BaseRenderer.h"
-#include "Runtime/Shading/ScriptMapper.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Shading/IntShader.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/PropertySheet.h"
+#include "Runtime/Shading/ScriptMapper.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Shading/ShaderNameMap.h"
 #include "Runtime/Shading/ShaderPass.h"
@@ -392,9 +393,18 @@ RenderTexture* CombineDepthNormalsTexture(RenderLoopContext& context, const dyna
 {
     Object* existing = Object::IDToPointer(s_CombineMaterialID);
     Vezod::Material* material = existing != nullptr && existing->IsDerivedFrom(kMaterialClassID) ? static_cast<Vezod::Material*>(existing) : nullptr;
+    // The material is kept while its shader is; one whose shader was
+    // unloaded is made again from the shader found now.
+    if (material != nullptr && material->GetShaderPPtr().GetIfLoaded() == nullptr)
+    {
+        DestroySingleObject(material);
+        material = nullptr;
+        s_CombineMaterialID = 0;
+    }
     if (material == nullptr)
     {
-        Shader* shader = GetScriptMapper().FindShader("Hidden/Internal-CombineDepthNormals");
+        ScriptMapper* mapper = GetScriptMapperPtr();
+        Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-CombineDepthNormals") : nullptr;
         if (shader == nullptr)
         {
             BuiltinResourceManager* resources = GetBuiltinResourceManager();

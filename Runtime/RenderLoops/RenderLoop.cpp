@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Color.h"
+#include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
@@ -23,6 +24,15 @@
 namespace
 {
 const uint32_t kOddNegativeScaleBit = 4;
+
+// The deferred paths' depth textures, which the forward parts of the frame
+// add to.
+struct DeferredDepthOutputs
+{
+    RenderTexture* depthTexture = nullptr;
+    RenderTexture* depthNormalsTexture = nullptr;
+    bool depthResolved = false;
+};
 
 // Callers pass built-in types only; anything else is a program error.
 bool IsValidTempBufferType(int type)
@@ -153,13 +163,56 @@ void BuildRenderQueues(RenderLoop& loop, CullResults& results, bool dontRenderRe
     }
 }
 
+// What a deferred path left out of its depth and depth-normals textures:
+// the transparent queue, and the forward leftovers (whose depth is already
+// there, so only the depth-normals texture takes them). The camera is set up
+// again afterwards; the leftovers keep the opaque stage's target, the
+// transparent queue hands over to the image filters' final target.
+static void UpdateCameraDepthTextures(RenderLoopContext& context, RenderTexture* depthTexture, RenderTexture* depthNormalsTexture,
+                                      const dynamic_array<RenderObjectData>& objects, const ShaderReplaceData& replace, bool depthResolved,
+                                      bool skipDepth, bool leftoverSetup)
+{
+    if (depthTexture == nullptr || objects.empty())
+        return;
+    Camera& camera = *context.m_Camera;
+    Rizuzev::ShaderPassContext& passContext = *Rizuzev::g_SharedPassContext;
+    const int setupFlags = leftoverSetup ? kRenderFlagSetRenderTarget : kRenderFlagSetRenderTarget | kRenderFlagFinalTarget;
+    RenderTexture* target = camera.GetCurrentTargetTexture();
+    const RenderSurfaceHandle targetDepth =
+        target != nullptr ? target->GetDepthSurfaceHandle() : RenderSurfaceHandle(GetGfxDevice()->GetBackBufferDepthSurface());
+    // The texture's colour over the depth of the camera's target.
+    auto activateOverTargetDepth = [&targetDepth](RenderTexture* texture) {
+        RenderSurfaceHandle color = texture->GetColorSurfaceHandle();
+        RenderTexture* textures[1] = {texture};
+        RenderTexture::SetActive(1, &color, targetDepth, textures, 0, kCubeFaceUnknown, 0);
+    };
+    const int mode = camera.GetDepthTextureMode();
+    if (gGraphicsCaps.hasNativeDepthTexture && !skipDepth && (mode & kDepthTexDepthBit) != 0)
+    {
+        if (depthResolved)
+            RenderTexture::SetActive(depthTexture);
+        else
+            activateOverTargetDepth(depthTexture);
+        RenderSceneDepthPass(objects, replace, false, passContext);
+        camera.SetupRender(passContext, setupFlags);
+    }
+    Shader* depthNormalsShader = nullptr;
+    if (depthNormalsTexture != nullptr && (mode & kDepthTexDepthNormalsBit) != 0 && (depthNormalsShader = GetCameraDepthNormalsTextureShader()) != nullptr)
+    {
+        activateOverTargetDepth(depthNormalsTexture);
+        RenderSceneShaderReplacement(objects, depthNormalsShader, "RenderType", passContext);
+        camera.SetupRender(passContext, setupFlags);
+    }
+}
+
 // The objects a deferred path hands back, drawn forward over the depth it
-// left (cleared first when the path drew nothing). Deferred shading draws
-// them without fog: its own objects get none in the G-buffer, so fogged
-// leftovers beside them would not match. The flag is switched without
-// dirtying the settings and given back as it was.
-void RenderRemainingObjectsThatCantHandleDeferred(RenderLoopContext& context, int renderPath, dynamic_array<RenderObjectData>& leftovers,
-                                                  const ActiveLights& activeLights, bool clear)
+// left (cleared first when the path drew nothing), then added to its
+// depth-normals texture. Deferred shading draws them without fog: its own
+// objects get none in the G-buffer, so fogged leftovers beside them would not
+// match. The flag is switched without dirtying the settings and given back as
+// it was.
+static void RenderRemainingObjectsThatCantHandleDeferred(RenderLoopContext& context, int renderPath, dynamic_array<RenderObjectData>& leftovers,
+                                                         const ActiveLights& activeLights, bool clear, const DeferredDepthOutputs& outputs)
 {
     if (leftovers.empty() && !clear)
         return;
@@ -168,27 +221,26 @@ void RenderRemainingObjectsThatCantHandleDeferred(RenderLoopContext& context, in
     if (settings != nullptr)
         settings->SetUseFogNoDirty(false);
     DoForwardShaderRenderLoop(context, leftovers, true, true, activeLights, clear);
+    UpdateCameraDepthTextures(context, outputs.depthTexture, outputs.depthNormalsTexture, leftovers, context.m_CullResults->shaderReplaceData,
+                              outputs.depthResolved, true, true);
     if (settings != nullptr)
         settings->SetUseFogNoDirty(fog);
 }
 
 // The deferred paths draw what has a subshader for them; the rest comes
 // back as leftovers for the forward path.
-void DoDeferredPathWithLeftovers(RenderLoopContext& context, dynamic_array<RenderObjectData>& objects, int renderPath,
-                                 const ActiveLights& activeLights)
+static void DoDeferredPathWithLeftovers(RenderLoopContext& context, dynamic_array<RenderObjectData>& objects, int renderPath,
+                                        const ActiveLights& activeLights, DeferredDepthOutputs& outputs)
 {
-    dynamic_array<RenderObjectData> leftovers(kMemTempAlloc);
-    RenderTexture* depthTexture = nullptr;
-    RenderTexture* depthNormalsTexture = nullptr;
-    bool depthResolved = false;
+    dynamic_array<RenderObjectData> leftovers(kMemDynamicArray);
     if (renderPath == kRenderPathDeferred)
-        DoDeferredRenderLoop(context, objects, leftovers, depthTexture, depthNormalsTexture, activeLights, depthResolved);
+        DoDeferredRenderLoop(context, objects, leftovers, outputs.depthTexture, outputs.depthNormalsTexture, activeLights, outputs.depthResolved);
     else
-        DoPrePassRenderLoop(context, objects, leftovers, depthTexture, depthNormalsTexture, activeLights, depthResolved);
+        DoPrePassRenderLoop(context, objects, leftovers, outputs.depthTexture, outputs.depthNormalsTexture, activeLights, outputs.depthResolved);
     RenderTexture::SetActive(context.m_Camera->GetCurrentTargetTexture());
     // A path that drew nothing (no light shader, no G-buffer) left the camera
     // uncleared: the forward path clears it.
-    RenderRemainingObjectsThatCantHandleDeferred(context, renderPath, leftovers, activeLights, depthTexture == nullptr);
+    RenderRemainingObjectsThatCantHandleDeferred(context, renderPath, leftovers, activeLights, outputs.depthTexture == nullptr, outputs);
 }
 
 void DoRenderLoop(RenderLoop& loop, int renderPath, CullResults& results, ShadowMapCache* shadowMapCache, bool dontRenderRenderables)
@@ -203,12 +255,13 @@ void DoRenderLoop(RenderLoop& loop, int renderPath, CullResults& results, Shadow
     BuildRenderQueues(loop, results, dontRenderRenderables);
     device.SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
 
+    DeferredDepthOutputs depthOutputs;
     context.m_RenderQueueStart = 0;
     context.m_RenderQueueEnd = kOpaqueQueueLast + 1;
     if (renderPath == kRenderPathVertex)
         DoForwardVertexRenderLoop(context, loop.m_Objects[0], true, results.activeLights, true);
     else if (renderPath == kRenderPathDeferred || renderPath == kRenderPathPrePass)
-        DoDeferredPathWithLeftovers(context, loop.m_Objects[0], renderPath, results.activeLights);
+        DoDeferredPathWithLeftovers(context, loop.m_Objects[0], renderPath, results.activeLights, depthOutputs);
     else
         DoForwardShaderRenderLoop(context, loop.m_Objects[0], true, false, results.activeLights, true);
 
@@ -222,6 +275,8 @@ void DoRenderLoop(RenderLoop& loop, int renderPath, CullResults& results, Shadow
         DoForwardVertexRenderLoop(context, loop.m_Objects[1], false, results.activeLights, false);
     else
         DoForwardShaderRenderLoop(context, loop.m_Objects[1], false, false, results.activeLights, false);
+    UpdateCameraDepthTextures(context, depthOutputs.depthTexture, depthOutputs.depthNormalsTexture, loop.m_Objects[1], results.shaderReplaceData,
+                              depthOutputs.depthResolved, false, false);
 
     context.m_CullResults = nullptr;
     context.m_ShadowCullData = nullptr;

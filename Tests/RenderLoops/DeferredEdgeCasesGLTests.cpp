@@ -3,7 +3,8 @@
 // stencil cleared after the lights at the camera's request; a camera that
 // clears nothing; no light at all (the pre-pass's stand-in light buffer); a
 // point light whose volume crosses both clip planes; an area light forced
-// into the active lights; a reflection probe with a box that is not a number.
+// into the active lights; a reflection probe with a box that is not a number;
+// the depth-normals texture taking the objects drawn forward.
 #include <cmath>
 #include <limits>
 
@@ -20,6 +21,7 @@
 #include "Runtime/RenderLoops/DeferredLightPass.h"
 #include "Runtime/RenderLoops/DeferredRenderLoops.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
+#include "Runtime/Shading/ScriptMapper.h"
 #include "Runtime/Shading/ShaderKeywordSet.h"
 #include "Runtime/Shading/ShaderPassContext.h"
 #include "Tests/RenderLoops/Support/DeferredSceneFixture.h"
@@ -28,8 +30,9 @@
 namespace
 {
 // A forward-only shader whose colour says whether the exponential fog
-// keyword was on when it was drawn: red with fog, green without.
-std::string FogProbeShaderText()
+// keyword was on when it was drawn: red with fog, green without. With a
+// subshader tag, it is the named kind of object for replacement shaders.
+std::string FogProbeShaderText(const std::string& subShaderTags = std::string())
 {
     std::string programs;
     for (int fog = 0; fog < 2; ++fog)
@@ -55,7 +58,9 @@ std::string FogProbeShaderText()
         fragments += "            SubProgram \"opengl \" { " + keywords + "\"!!GLSL\" }\n";
         fragments += "            SubProgram \"glcore \" { " + keywords + "\"!!GL4x\" }\n";
     }
-    return "Shader \"Tests/FogProbe\" {\nSubShader {\n    Pass {\n        Tags { \"LightMode\" = \"ForwardBase\" }\n        Program \"vp\" {\n" +
+    const std::string name = subShaderTags.empty() ? "Tests/FogProbe" : "Tests/TaggedFogProbe";
+    const std::string tags = subShaderTags.empty() ? "" : "    Tags { " + subShaderTags + " }\n";
+    return "Shader \"" + name + "\" {\nSubShader {\n" + tags + "    Pass {\n        Tags { \"LightMode\" = \"ForwardBase\" }\n        Program \"vp\" {\n" +
            programs + "        }\n        Program \"fp\" {\n" + fragments + "        }\n    }\n}\nFallback Off\n}\n";
 }
 
@@ -393,6 +398,73 @@ TEST_P(DeferredEdgeCaseGLTest, AProbeWithANaNBoxIsLeftOutOfTheReflections)
     EXPECT_TRUE(withBroken == without);
     g_DeferredBuffersDump = nullptr;
     (void)camera;
+}
+
+// Objects the deferred paths hand to the forward path (a forward-only opaque
+// shader, and an opaque kind of object in the transparent queue) are not in
+// the G-buffer the depth-normals texture is combined from: they are added to
+// it afterwards, at their own depth and facing, like the deferred cube beside
+// them. The background keeps the far plane.
+TEST_P(DeferredEdgeCaseGLTest, TheDepthNormalsTextureHoldsTheObjectsDrawnForward)
+{
+    // Both shaders are found by name, as in the player.
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(kScriptMapperClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    Track(mapper->GetInstanceID());
+    struct MapperInContext
+    {
+        explicit MapperInContext(ScriptMapper* m) { SetManagerPtrInContext(ManagerContext::kScriptMapper, m); }
+        ~MapperInContext() { SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr); }
+    } inContext(mapper);
+    for (const char* name : {"Internal-CombineDepthNormals", "Camera-DepthNormalTexture"})
+    {
+        const std::string file = std::string(name) + ".shader";
+        const std::string shaderName = std::string("Hidden/") + name;
+        Shader* shader = LoadShaderFile(BuiltinShaderPath(file.c_str()), shaderName.c_str());
+        ASSERT_NE(nullptr, shader);
+        mapper->AddShader(*shader);
+    }
+    Shader* forwardOnly = LoadShader(FogProbeShaderText("\"RenderType\" = \"Opaque\""));
+    ASSERT_NE(nullptr, forwardOnly);
+    const float far = 20.0f;
+    const Vector3f centres[] = {Vector3f(-1.6f, 0, 0), Vector3f(0, 0, 0), Vector3f(1.6f, 0, 0)};
+    const char* what[] = {"deferred cube", "forward leftover", "transparent queue"};
+    for (int path : {kRenderPathDeferred, kRenderPathPrePass})
+    {
+        SCOPED_TRACE(EdgeCasePathName(path));
+        m_Target = &MakeTarget(kSize, kSize);
+        Camera& camera = MakeViewCamera(Vector3f(0, 0, -6), Vector3f(0, 0, 0), path, *m_Target);
+        camera.SetFar(far);
+        camera.SetDepthTextureMode(kDepthTexDepthNormalsBit);
+        MakeBox(centres[0], Vector3f(1.2f, 1.2f, 1.2f), MakeLitMaterial(ColorRGBAf(0.8f, 0.6f, 0.4f, 1)));
+        MakeBox(centres[1], Vector3f(1.2f, 1.2f, 1.2f), MakeMaterial(*forwardOnly));
+        MakeBox(centres[2], Vector3f(1.2f, 1.2f, 1.2f), MakeMaterial(*forwardOnly, 3000));
+        MakeLight(kLightDirectional, Vector3f(0, 10, -10), LookRotation(Vector3f(0.3f, -1, 0.6f)), ColorRGBAf(1, 1, 1, 1), 0.8f, 10);
+        std::vector<uint8_t> normals;
+        HookRenderLoop(nullptr, [&](Camera& rendered, CullResults&) {
+            RenderTexture* texture = GetRenderLoopTempBuffer(rendered.GetRenderLoop(), kBuiltinRTCameraDepthNormals);
+            if (texture != nullptr)
+                normals = ReadRGBA8(*texture);
+        });
+        RenderFrame();
+        ASSERT_EQ(size_t(kSize) * kSize * 4, normals.size());
+        auto depthAt = [&](size_t pixel) { return normals[pixel * 4 + 2] / 255.0f + normals[pixel * 4 + 3] / (255.0f * 255.0f); };
+        // The front faces are 5.4 units from the camera, facing it.
+        for (int i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE(what[i]);
+            const size_t pixel = PixelAt(camera, centres[i] + Vector3f(0, 0, -0.6f));
+            EXPECT_NEAR(5.4f / far, depthAt(pixel), 0.01f);
+            EXPECT_NEAR(128, normals[pixel * 4], 3);
+            EXPECT_NEAR(128, normals[pixel * 4 + 1], 3);
+        }
+        EXPECT_NEAR(1.0f, depthAt(PixelAt(camera, Vector3f(0, 1.5f, 0))), 0.01f);
+        // The camera's image is whole after the set-ups that follow: the
+        // forward-only cubes show their unfogged green in its target.
+        const std::vector<DeferredRgb> image = ToDeferredRgb(ReadRGBA8(*m_Target));
+        for (int i = 1; i < 3; ++i)
+            EXPECT_EQ((DeferredRgb{0, 255, 0}), image[PixelAt(camera, centres[i] + Vector3f(0, 0, -0.6f))]) << what[i];
+        ClearScene();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDevices, DeferredEdgeCaseGLTest, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), GLRendererName);
