@@ -89,25 +89,6 @@ const LightPassParams& GetLightPassParams()
     return s_Params;
 }
 
-void LogDeferredShadowCacheHit(const Light& light, const ShadowCachingData& data)
-{
-    if (g_ShadowMapLog == nullptr)
-        return;
-    ShadowMapRecord record = {};
-    record.lightInstanceID = light.GetInstanceID();
-    record.lightType = light.GetType();
-    if (data.shadowMap != nullptr)
-    {
-        record.width = data.shadowMap->GetWidth();
-        record.height = data.shadowMap->GetHeight();
-        record.format = static_cast<int>(data.shadowMap->GetColorFormat());
-    }
-    record.cascadeCount = data.cascadeCount;
-    std::copy(data.splitDistances, data.splitDistances + 5, record.splitDistances);
-    record.fromCache = true;
-    g_ShadowMapLog->push_back(record);
-}
-
 // Said once per light and cause: a shadowed light drawn without its shadows
 // must not pass unnoticed, nor flood the log every frame.
 void SayDrawnWithoutShadows(const Light& light, const char* cause)
@@ -142,19 +123,14 @@ bool RenderDeferredLightShadows(const DeferredLightPassParams& params, const Lig
     if (cached)
     {
         data = *record.cachedShadow;
-        LogDeferredShadowCacheHit(light, data);
+        LogShadowMapCacheHit(light, data);
     }
     else
     {
         // The light buffer is bound again after the map: its contents stay.
         device.IgnoreNextUnresolveOnRS(device.GetActiveRenderColorSurface(0));
-        data.shadowMap = RenderShadowMaps(record.shadowJob, passContext);
+        data = ShadowCachingDataFromHeader(*record.shadowJob, RenderShadowMaps(record.shadowJob, passContext));
         out.drewMap = true;
-        const ShadowMapJobHeader& h = *record.shadowJob;
-        data.cascadeCount = h.cascadeCount;
-        std::copy(h.worldToShadow, h.worldToShadow + 4, data.worldToShadow);
-        std::copy(h.splitDistances, h.splitDistances + 5, data.splitDistances);
-        std::copy(h.splitSpheres, h.splitSpheres + 4, data.splitSpheres);
     }
     if (data.shadowMap == nullptr)
     {
@@ -280,7 +256,6 @@ void DrawDeferredLight(const DeferredLightPassParams& params, const LightingCont
     const Vector3f direction(localToWorld.Get(0, 2), localToWorld.Get(1, 2), localToWorld.Get(2, 2));
     light.SetLightKeyword();
 
-    Matrix4x4f lightMatrix;
     if (type == kLightPoint)
         values.SetMatrixParam(builtins.lightMatrix, worldToLocal);
     else if (type == kLightDirectional)

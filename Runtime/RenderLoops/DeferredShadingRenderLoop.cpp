@@ -206,8 +206,7 @@ Vector4f SetDeferredShadowFadeAndAmbient(Camera& camera, BuiltinShaderParamValue
 
 bool DeferredLightsReadDepthTexture(GfxDevice& device)
 {
-    const GfxDeviceRenderer renderer = device.GetRenderer();
-    return gGraphicsCaps.hasNativeDepthTexture || renderer == kGfxRendererOpenGL || renderer == kGfxRendererOpenGLCore || renderer == 11;
+    return gGraphicsCaps.hasNativeDepthTexture || DeviceResolvesDepthIntoTexture(device);
 }
 
 bool DeferredCoarseDistance(int opaqueSortMode)

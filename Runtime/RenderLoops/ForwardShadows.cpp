@@ -44,23 +44,8 @@ void WidenReceivers(MinMaxAABB& box, float amount)
 
 void LogCacheHit(const ForwardShadowMap& map)
 {
-    if (g_ShadowMapLog == nullptr || map.cachedData == nullptr)
-        return;
-    ShadowMapRecord record = {};
-    record.lightInstanceID = map.light->light->GetInstanceID();
-    record.lightType = map.light->light->GetType();
-    if (map.cachedData->shadowMap != nullptr)
-    {
-        record.width = map.cachedData->shadowMap->GetWidth();
-        record.height = map.cachedData->shadowMap->GetHeight();
-        record.format = static_cast<int>(map.cachedData->shadowMap->GetColorFormat());
-    }
-    record.cascadeCount = map.cachedData->cascadeCount;
-    std::copy(map.cachedData->splitDistances, map.cachedData->splitDistances + 5, record.splitDistances);
-    record.fromCache = true;
-    record.cameraWorldToCamera = Matrix4x4f::identity;
-    record.mapInstanceID = map.cachedData->shadowMap != nullptr ? map.cachedData->shadowMap->GetInstanceID() : 0;
-    g_ShadowMapLog->push_back(record);
+    if (map.cachedData != nullptr)
+        LogShadowMapCacheHit(*map.light->light, *map.cachedData);
 }
 }  // namespace
 
@@ -339,15 +324,9 @@ void ForwardShadows::RenderLightShadowMaps(ForwardShadowMap& map, bool soft, con
     }
     else
     {
-        {
-            const CullViewForStereo view(*context.m_Camera, context.m_CullResults != nullptr ? context.m_CullResults->shadowCullData : nullptr);
-            data.shadowMap = RenderShadowMaps(map.jobHeader, passContext);
-        }
-        const ShadowMapJobHeader& h = *map.jobHeader;
-        data.cascadeCount = h.cascadeCount;
-        std::copy(h.worldToShadow, h.worldToShadow + 4, data.worldToShadow);
-        std::copy(h.splitSpheres, h.splitSpheres + 4, data.splitSpheres);
-        std::copy(h.splitDistances, h.splitDistances + 5, data.splitDistances);
+        // The header's matrices and splits are read once its map is drawn.
+        const CullViewForStereo view(*context.m_Camera, context.m_CullResults != nullptr ? context.m_CullResults->shadowCullData : nullptr);
+        data = ShadowCachingDataFromHeader(*map.jobHeader, RenderShadowMaps(map.jobHeader, passContext));
     }
     const bool screenSpace = UseShadowData(map, light, data, map.cachedData != nullptr, &map == &m_Main, soft, context, passContext);
     if (&map == &m_Main)

@@ -300,11 +300,16 @@ RenderTexture* GetDeferredTempBuffer(const char* name, DepthBufferFormat depth, 
     return texture;
 }
 
+bool DeviceResolvesDepthIntoTexture(GfxDevice& device)
+{
+    const GfxDeviceRenderer renderer = device.GetRenderer();
+    return renderer == kGfxRendererOpenGL || renderer == 11 || renderer == kGfxRendererOpenGLCore;
+}
+
 void ResolveDepthIntoTextureIfNeeded(GfxDevice& device, RenderLoop& loop, DepthBufferFormat format, RenderTexture*& depthTexture,
                                      TextureID* depthTextureID, bool* depthResolved)
 {
-    const GfxDeviceRenderer renderer = device.GetRenderer();
-    if (renderer != kGfxRendererOpenGL && renderer != 11 && renderer != kGfxRendererOpenGLCore)
+    if (!DeviceResolvesDepthIntoTexture(device))
         return;
     RenderTexture* resolved = GetDeferredTempBuffer("Deferred Depth", format, kRTFormatDepth, kRBCreateFlag, kRTReadWriteLinear);
     if (resolved == nullptr)

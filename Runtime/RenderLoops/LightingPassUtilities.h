@@ -117,7 +117,9 @@ void RunCameraRenderEvent(const RenderLoopContext& context, int event);
 // settings' default spot cookie. Answers what it set.
 Texture* AssignCookieToMaterial(const Light& light, Vezod::Material* material);
 
-// On the GL devices: copies the active depth into a "Deferred Depth" texture
+// The devices that copy a depth buffer into a texture (the GL ones).
+bool DeviceResolvesDepthIntoTexture(GfxDevice& device);
+// On those devices: copies the active depth into a "Deferred Depth" texture
 // registered as the loop's resolved depth.
 void ResolveDepthIntoTextureIfNeeded(GfxDevice& device, RenderLoop& loop, DepthBufferFormat format, RenderTexture*& depthTexture,
                                      TextureID* depthTextureID, bool* depthResolved);

@@ -690,3 +690,35 @@ bool StoreShadowMapInCache(ShadowMapCache* cache, const ShadowCachingData& data,
         return false;
     return cache->entries.emplace(light != nullptr ? light->GetInstanceID() : 0, data).second;
 }
+
+ShadowCachingData ShadowCachingDataFromHeader(const ShadowMapJobHeader& header, RenderTexture* shadowMap)
+{
+    ShadowCachingData data;
+    data.shadowMap = shadowMap;
+    data.cascadeCount = header.cascadeCount;
+    std::copy(header.worldToShadow, header.worldToShadow + 4, data.worldToShadow);
+    std::copy(header.splitDistances, header.splitDistances + 5, data.splitDistances);
+    std::copy(header.splitSpheres, header.splitSpheres + 4, data.splitSpheres);
+    return data;
+}
+
+void LogShadowMapCacheHit(const Light& light, const ShadowCachingData& data)
+{
+    if (g_ShadowMapLog == nullptr)
+        return;
+    ShadowMapRecord record = {};
+    record.lightInstanceID = light.GetInstanceID();
+    record.lightType = light.GetType();
+    if (data.shadowMap != nullptr)
+    {
+        record.width = data.shadowMap->GetWidth();
+        record.height = data.shadowMap->GetHeight();
+        record.format = static_cast<int>(data.shadowMap->GetColorFormat());
+        record.mapInstanceID = data.shadowMap->GetInstanceID();
+    }
+    record.cascadeCount = data.cascadeCount;
+    std::copy(data.splitDistances, data.splitDistances + 5, record.splitDistances);
+    record.fromCache = true;
+    record.cameraWorldToCamera = Matrix4x4f::identity;
+    g_ShadowMapLog->push_back(record);
+}

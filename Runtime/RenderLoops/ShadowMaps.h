@@ -257,7 +257,7 @@ struct ShadowMapRecord
     // view it was culled with).
     Matrix4x4f cameraWorldToCamera;
 };
-// When set, RenderShadowMaps and the cache hits of the forward path append.
+// When set, RenderShadowMaps and the cache hits of the light passes append.
 extern dynamic_array<ShadowMapRecord>* g_ShadowMapLog;
 
 // --- Cache
@@ -283,3 +283,8 @@ ShadowCachingData* FindShadowMapInCache(ShadowMapCache* cache, const Light* ligh
 // False when the light already had an entry: the offered texture was not
 // taken, and the caller releases it.
 bool StoreShadowMapInCache(ShadowMapCache* cache, const ShadowCachingData& data, const Light* light);
+// The map a header drew, with its matrices, splits and spheres, as the cache
+// keeps them.
+ShadowCachingData ShadowCachingDataFromHeader(const ShadowMapJobHeader& header, RenderTexture* shadowMap);
+// A light's map taken from the cache, for the shadow-map log (when set).
+void LogShadowMapCacheHit(const Light& light, const ShadowCachingData& data);
