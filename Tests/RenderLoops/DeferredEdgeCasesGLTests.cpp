@@ -21,7 +21,6 @@
 #include "Runtime/RenderLoops/DeferredLightPass.h"
 #include "Runtime/RenderLoops/DeferredRenderLoops.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
-#include "Runtime/Shading/ScriptMapper.h"
 #include "Runtime/Shading/ShaderKeywordSet.h"
 #include "Runtime/Shading/ShaderPassContext.h"
 #include "Tests/RenderLoops/Support/DeferredSceneFixture.h"
@@ -408,20 +407,13 @@ TEST_P(DeferredEdgeCaseGLTest, AProbeWithANaNBoxIsLeftOutOfTheReflections)
 TEST_P(DeferredEdgeCaseGLTest, TheDepthNormalsTextureHoldsTheObjectsDrawnForward)
 {
     // Both shaders are found by name, as in the player.
-    ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(kScriptMapperClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    Track(mapper->GetInstanceID());
-    struct MapperInContext
-    {
-        explicit MapperInContext(ScriptMapper* m) { SetManagerPtrInContext(ManagerContext::kScriptMapper, m); }
-        ~MapperInContext() { SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr); }
-    } inContext(mapper);
     for (const char* name : {"Internal-CombineDepthNormals", "Camera-DepthNormalTexture"})
     {
         const std::string file = std::string(name) + ".shader";
         const std::string shaderName = std::string("Hidden/") + name;
         Shader* shader = LoadShaderFile(BuiltinShaderPath(file.c_str()), shaderName.c_str());
         ASSERT_NE(nullptr, shader);
-        mapper->AddShader(*shader);
+        AddToScriptMapper(*shader);
     }
     Shader* forwardOnly = LoadShader(FogProbeShaderText("\"RenderType\" = \"Opaque\""));
     ASSERT_NE(nullptr, forwardOnly);

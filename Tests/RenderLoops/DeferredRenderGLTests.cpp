@@ -102,15 +102,8 @@ protected:
             return;
         ASSERT_TRUE(gGraphicsCaps.hasDeferredRenderLoop);
         ASSERT_TRUE(gGraphicsCaps.hasPrePassRenderLoop);
-        m_Lit = MakeShader(std::string(VEZOD_DEMO_SHADERS) + "/Lit.shader", "Demo/Lit");
-        MakeDeferredBuiltinResources();
-        m_Settings = static_cast<GraphicsSettings*>(Object::Produce(kGraphicsSettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        m_Settings->Reset();
-        m_Objects.push_back(m_Settings->GetInstanceID());
-        m_Settings->m_Deferred.m_Shader = MakeShader(Builtin("Internal-DeferredShading.shader"), "Hidden/Internal-DeferredShading");
-        m_Settings->m_LegacyDeferred.m_Shader = MakeShader(Builtin("Internal-PrePassLighting.shader"), "Hidden/Internal-PrePassLighting");
-        m_Settings->m_DeferredReflections.m_Shader = MakeShader(Builtin("Internal-DeferredReflections.shader"), "Hidden/Internal-DeferredReflections");
-        SetManagerPtrInContext(ManagerContext::kGraphicsSettings, m_Settings);
+        m_Lit = LoadShaderFile(std::string(VEZOD_DEMO_SHADERS) + "/Lit.shader", "Demo/Lit");
+        m_Settings = &UseDeferredGraphicsSettings();
         MakeCubeMesh(2.0f);
     }
 
@@ -120,26 +113,7 @@ protected:
         g_DeferredLightDrawObserver = nullptr;
         g_DeferredLightTagging = true;
         s_Dump = nullptr;
-        // The blit material holds states of this test's device.
-        if (Vezod::Material* blit = ImageFilters::GetBlitCopyMaterial())
-            DestroySingleObject(blit);
-        CleanupImageFilterGlobals();
-        SetManagerPtrInContext(ManagerContext::kGraphicsSettings, nullptr);
         GLRenderFixture::TearDown();
-    }
-
-    static std::string Builtin(const char* file) { return std::string(VEZOD_BUILTIN_SHADER_FOLDER) + "/" + file; }
-
-    Shader* MakeShader(const std::string& path, const char* name)
-    {
-        Shader* shader = static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        shader->Reset();
-        shader->SetScript(ReadTextFile(path), false);
-        shader->AwakeFromLoad(kDefaultAwakeFromLoad);
-        EXPECT_STREQ(name, shader->GetName());
-        EXPECT_TRUE(shader->IsSupported()) << name;
-        m_Objects.push_back(shader->GetInstanceID());
-        return shader;
     }
 
     RenderTexture& MakeTarget(int size, bool hdr) { return GLRenderFixture::MakeTarget(size, size, hdr); }
@@ -165,16 +139,7 @@ protected:
 
     Light& MakeLight(LightType type, const Vector3f& position, const ColorRGBAf& color, float intensity, const Quaternionf& rotation)
     {
-        Vezod::GameObject& gameObject = MakeGameObject("Light", nullptr);
-        QueryTransform(gameObject)->SetPosition(position);
-        QueryTransform(gameObject)->SetLocalRotation(rotation);
-        Light& light = *static_cast<Light*>(gameObject.QueryComponentImplementation(kLightClassID));
-        light.SetType(type);
-        light.SetColor(color);
-        light.SetIntensity(intensity);
-        light.SetRange(6.0f);
-        light.AwakeFromLoad(kDefaultAwakeFromLoad);
-        return light;
+        return GLRenderFixture::MakeLight(type, position, rotation, color, intensity, 6.0f);
     }
 
     Camera& MakeSceneCamera()
@@ -559,7 +524,7 @@ TEST_P(DeferredRenderGLTest, AOnePassLightShaderHandsTheQueueToTheForwardPath)
     MakeLight(kLightDirectional, Vector3f(0, 10, -10), ColorRGBAf(1, 1, 1, 1), 0.7f, kSunRotation);
     const std::vector<Rgb> forward = Render(camera, target, kRenderPathForward);
     // The combine shader has a single pass.
-    m_Settings->m_Deferred.m_Shader = MakeShader(Builtin("Internal-CombineDepthNormals.shader"), "Hidden/Internal-CombineDepthNormals");
+    m_Settings->m_Deferred.m_Shader = LoadShaderFile(BuiltinShaderPath("Internal-CombineDepthNormals.shader"), "Hidden/Internal-CombineDepthNormals");
     LogCapture log;
     const std::vector<Rgb> first = Render(camera, target, kRenderPathDeferred);
     const std::vector<Rgb> second = Render(camera, target, kRenderPathDeferred);
@@ -672,7 +637,7 @@ TEST_P(DeferredRenderGLTest, TheCopyOfTheCamerasTemporaryIsUpright)
     MakeCube(Vector3f(-1.2f, 1.0f, 0), MakeLitMaterial(ColorRGBAf(0.8f, 0.6f, 0.4f, 1.0f)));
     MakeLight(kLightDirectional, Vector3f(0, 10, -10), ColorRGBAf(1, 1, 1, 1), 0.7f, kSunRotation);
     const std::vector<Rgb> forward = Render(camera, target, kRenderPathForward);
-    m_Settings->m_Deferred.m_Shader = MakeShader(Builtin("Internal-CombineDepthNormals.shader"), "Hidden/Internal-CombineDepthNormals");
+    m_Settings->m_Deferred.m_Shader = LoadShaderFile(BuiltinShaderPath("Internal-CombineDepthNormals.shader"), "Hidden/Internal-CombineDepthNormals");
     LogCapture quiet;
     const std::vector<Rgb> copied = Render(camera, target, kRenderPathDeferred);
     EXPECT_GT(ExpectImagesAgree(forward, copied, 0), 20);

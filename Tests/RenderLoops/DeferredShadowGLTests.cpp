@@ -42,11 +42,6 @@
 
 namespace
 {
-std::string Builtin(const char* file)
-{
-    return std::string(VEZOD_BUILTIN_SHADER_FOLDER) + "/" + file;
-}
-
 // The demo's lit shader without its deferred and pre-pass passes: objects
 // drawn with it are the deferred paths' forward leftovers.
 std::string ForwardOnlyLitText()
@@ -86,22 +81,10 @@ protected:
             return;
         m_Lit = LoadShader(ReadTextFile(std::string(VEZOD_DEMO_SHADERS) + "/Lit.shader"));
         ASSERT_NE(nullptr, m_Lit);
-        MakeDeferredBuiltinResources();
-        m_Settings = static_cast<GraphicsSettings*>(Object::Produce(kGraphicsSettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        m_Settings->Reset();
-        Track(m_Settings->GetInstanceID());
-        m_Settings->m_Deferred.m_Shader = LoadShader(ReadTextFile(Builtin("Internal-DeferredShading.shader")));
-        m_Settings->m_LegacyDeferred.m_Shader = LoadShader(ReadTextFile(Builtin("Internal-PrePassLighting.shader")));
-        m_Settings->m_DeferredReflections.m_Shader = LoadShader(ReadTextFile(Builtin("Internal-DeferredReflections.shader")));
-        SetManagerPtrInContext(ManagerContext::kGraphicsSettings, m_Settings);
+        UseDeferredGraphicsSettings();
         // The sun's mask is collected by the built-in collect shader, found
         // through the script mapper as in a player.
-        Shader* collect = LoadShader(ReadTextFile(Builtin("Internal-PrePassCollectShadows.shader")));
-        ASSERT_NE(nullptr, collect);
-        ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(kScriptMapperClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        Track(mapper->GetInstanceID());
-        mapper->AddShader(*collect);
-        SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
+        ASSERT_NE(nullptr, UseCollectShader());
         UseQuality(QualityChoice());
         MakeCubeMesh(2.0f);
         m_SavedCaps = gGraphicsCaps;
@@ -111,11 +94,6 @@ protected:
     {
         gGraphicsCaps = m_SavedCaps;
         g_ShadowMapLog = nullptr;
-        if (Vezod::Material* blit = ImageFilters::GetBlitCopyMaterial())
-            DestroySingleObject(blit);
-        CleanupImageFilterGlobals();
-        SetManagerPtrInContext(ManagerContext::kGraphicsSettings, nullptr);
-        SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
         SetManagerPtrInContext(ManagerContext::kQualitySettings, nullptr);
         GLRenderFixture::TearDown();
     }
@@ -158,14 +136,7 @@ protected:
 
     Light& MakeLight(LightType type, const Vector3f& position, const Quaternionf& rotation, int shadowType)
     {
-        Vezod::GameObject& gameObject = MakeGameObject("Light", nullptr);
-        QueryTransform(gameObject)->SetPosition(position);
-        QueryTransform(gameObject)->SetLocalRotation(rotation);
-        Light& light = *static_cast<Light*>(gameObject.QueryComponentImplementation(kLightClassID));
-        light.SetType(type);
-        light.SetColor(ColorRGBAf(1, 1, 1, 1));
-        light.SetIntensity(type == kLightDirectional ? 1.0f : 2.0f);
-        light.SetRange(12.0f);
+        Light& light = GLRenderFixture::MakeLight(type, position, rotation, ColorRGBAf(1, 1, 1, 1), type == kLightDirectional ? 1.0f : 2.0f, 12.0f);
         if (type == kLightSpot)
         {
             // A white cookie: the light is bounded by its pyramid alone.
@@ -247,7 +218,6 @@ protected:
     }
 
     Shader* m_Lit = nullptr;
-    GraphicsSettings* m_Settings = nullptr;
     RenderTexture* m_Target = nullptr;
     GraphicsCaps m_SavedCaps;
     const ColorRGBAf m_Tint = ColorRGBAf(0.9f, 0.8f, 0.7f, 1.0f);

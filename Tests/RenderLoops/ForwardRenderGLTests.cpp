@@ -96,16 +96,7 @@ protected:
 
     Light& MakeLight(LightType type, const Vector3f& position, const ColorRGBAf& color, float intensity, const Quaternionf& rotation)
     {
-        Vezod::GameObject& gameObject = MakeGameObject("Light", nullptr);
-        QueryTransform(gameObject)->SetPosition(position);
-        QueryTransform(gameObject)->SetLocalRotation(rotation);
-        Light& light = *static_cast<Light*>(gameObject.QueryComponentImplementation(kLightClassID));
-        light.SetType(type);
-        light.SetColor(color);
-        light.SetIntensity(intensity);
-        light.SetRange(6.0f);
-        light.AwakeFromLoad(kDefaultAwakeFromLoad);
-        return light;
+        return GLRenderFixture::MakeLight(type, position, rotation, color, intensity, 6.0f);
     }
 
     static int Byte(double v) { return static_cast<int>(std::lround(std::min(1.0, std::max(0.0, v)) * 255.0)); }
@@ -387,17 +378,7 @@ TEST_P(ForwardRenderGLTest, ACubeShadowsTheFloorUnderTheSun)
     SetManagerPtrInContext(ManagerContext::kQualitySettings, quality);
     m_Objects.push_back(quality->GetInstanceID());
 
-    Shader* collect = static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    collect->Reset();
-    collect->SetScript(ReadTextFile(std::string(VEZOD_BUILTIN_SHADER_FOLDER) + "/Internal-PrePassCollectShadows.shader"), false);
-    collect->AwakeFromLoad(kDefaultAwakeFromLoad);
-    m_Objects.push_back(collect->GetInstanceID());
-    ASSERT_STREQ("Hidden/Internal-PrePassCollectShadows", collect->GetName());
-    ASSERT_TRUE(collect->IsSupported());
-    ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(kScriptMapperClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    m_Objects.push_back(mapper->GetInstanceID());
-    mapper->AddShader(*collect);
-    SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
+    ASSERT_NE(nullptr, UseCollectShader());
 
     const int size = 128;
     RenderTexture& target = MakeTarget(size);
@@ -447,7 +428,6 @@ TEST_P(ForwardRenderGLTest, ACubeShadowsTheFloorUnderTheSun)
         EXPECT_EQ(1.0f, globalFloat(mark)) << mark;
     EXPECT_EQ(3.0f, globalFloat("_SunLastEvent")) << "the screen-space mask's last event runs last";
     sun.GetRenderEventsContext().RemoveAllCommandBuffers();
-    SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
     SetManagerPtrInContext(ManagerContext::kQualitySettings, nullptr);
 
     ASSERT_EQ(1u, maps.size());
@@ -574,15 +554,7 @@ TEST_P(ForwardRenderGLTest, SunCascadesSplitTheShadowDistanceIntoTiles)
 {
     if (GetParam() != kGfxRendererOpenGL)
         return;
-    Shader* collect = static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    collect->Reset();
-    collect->SetScript(ReadTextFile(std::string(VEZOD_BUILTIN_SHADER_FOLDER) + "/Internal-PrePassCollectShadows.shader"), false);
-    collect->AwakeFromLoad(kDefaultAwakeFromLoad);
-    m_Objects.push_back(collect->GetInstanceID());
-    ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(kScriptMapperClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    m_Objects.push_back(mapper->GetInstanceID());
-    mapper->AddShader(*collect);
-    SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
+    ASSERT_NE(nullptr, UseCollectShader());
     const int size = 64;
     RenderTexture& target = MakeTarget(size);
     Camera& camera = MakeCamera(Vector3f(0, 8, -8));
@@ -630,7 +602,6 @@ TEST_P(ForwardRenderGLTest, SunCascadesSplitTheShadowDistanceIntoTiles)
         for (int i = 0; i <= expected; ++i)
             EXPECT_NEAR(nearClip + fractions[i] * (40.0f - nearClip), map.splitDistances[i], 1e-4f) << cascades << " split " << i;
     }
-    SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
 }
 
 // The sun's map fit on the legacy device, from the light matrices its

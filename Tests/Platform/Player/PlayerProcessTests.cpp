@@ -1170,19 +1170,31 @@ void ExpectTheSunlitReference(const DemoShot& shot, const char* renderingPath)
     std::cout << "frame " << shot.frame << ": sampled " << squares[0] << " dark and " << squares[1] << " light stage pixels, " << sunlit
               << " sunlit and " << shadowed << " in the sun's shadow, and " << topFace << " of the painted cube's top\n";
 }
+// The demo's screenshot, with its camera "Eye" on the rendering path of the
+// given camera line (the shipped one when empty), against the reference.
+void ExpectTheDemoShotMatchesTheReference(const char* bundleName, const char* eyeLine, const char* pathName)
+{
+    PlayerBundle bundle(bundleName);
+    const std::string data = bundle.Path() + "/Contents/Resources/Data";
+    bundle.AddDemoData(data, true);
+    if (eyeLine[0] != '\0')
+    {
+        RebuildDemo(bundle, data, "camera Eye clear=1:background=0.25,0.35,0.55,1:fov=60:near=0.3:far=200:path=1", eyeLine);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+    DemoShot shot;
+    TakeDemoShot(bundle, data, shot);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ExpectTheSunlitReference(shot, pathName);
+}
 }  // namespace
 
 // The run command's headless screenshot against the reference.
 TEST(PlayerProcess, TheDemoScreenshotMatchesTheSunlitReference)
 {
-    PlayerBundle bundle("DemoReference");
-    const std::string data = bundle.Path() + "/Contents/Resources/Data";
-    bundle.AddDemoData(data, true);
-    DemoShot shot;
-    TakeDemoShot(bundle, data, shot);
-    if (HasFatalFailure())
-        return;
-    ExpectTheSunlitReference(shot, "Forward");
+    ExpectTheDemoShotMatchesTheReference("DemoReference", "", "Forward");
 }
 
 // The same demo with its camera "Eye" on the deferred shading path (3): the
@@ -1191,18 +1203,8 @@ TEST(PlayerProcess, TheDemoScreenshotMatchesTheSunlitReference)
 // reference.
 TEST(PlayerProcess, TheDeferredDemoScreenshotMatchesTheSunlitReference)
 {
-    PlayerBundle bundle("DemoDeferredReference");
-    const std::string data = bundle.Path() + "/Contents/Resources/Data";
-    bundle.AddDemoData(data, true);
-    RebuildDemo(bundle, data, "camera Eye clear=1:background=0.25,0.35,0.55,1:fov=60:near=0.3:far=200:path=1",
-                "camera Eye clear=1:background=0.25,0.35,0.55,1:fov=60:near=0.3:far=200:path=3");
-    if (HasFatalFailure())
-        return;
-    DemoShot shot;
-    TakeDemoShot(bundle, data, shot);
-    if (HasFatalFailure())
-        return;
-    ExpectTheSunlitReference(shot, "DeferredShading");
+    ExpectTheDemoShotMatchesTheReference("DemoDeferredReference",
+                                         "camera Eye clear=1:background=0.25,0.35,0.55,1:fov=60:near=0.3:far=200:path=3", "DeferredShading");
 }
 
 // A build that asks for the GL core device (17) gets it: the demo, built

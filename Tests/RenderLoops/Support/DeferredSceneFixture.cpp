@@ -68,17 +68,9 @@ void DeferredSceneGLTest::SetUp()
     ASSERT_TRUE(gGraphicsCaps.hasPrePassRenderLoop);
     m_Lit = LoadShaderFile(std::string(VEZOD_DEMO_SHADERS) + "/Lit.shader", "Demo/Lit");
     ASSERT_NE(nullptr, m_Lit);
-    MakeDeferredBuiltinResources();
+    m_Settings = &UseDeferredGraphicsSettings();
     if (HasFatalFailure())
         return;
-    m_Settings = static_cast<GraphicsSettings*>(Object::Produce(kGraphicsSettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    m_Settings->Reset();
-    Track(m_Settings->GetInstanceID());
-    m_Settings->m_Deferred.m_Shader = LoadShaderFile(BuiltinShaderPath("Internal-DeferredShading.shader"), "Hidden/Internal-DeferredShading");
-    m_Settings->m_LegacyDeferred.m_Shader = LoadShaderFile(BuiltinShaderPath("Internal-PrePassLighting.shader"), "Hidden/Internal-PrePassLighting");
-    m_Settings->m_DeferredReflections.m_Shader =
-        LoadShaderFile(BuiltinShaderPath("Internal-DeferredReflections.shader"), "Hidden/Internal-DeferredReflections");
-    SetManagerPtrInContext(ManagerContext::kGraphicsSettings, m_Settings);
     MakeCubeMesh(1.0f);
 }
 
@@ -88,31 +80,11 @@ void DeferredSceneGLTest::TearDown()
     s_DeferredSceneAfter = nullptr;
     Camera::SetCustomRenderLoop(nullptr);
     g_DeferredBuffersDump = nullptr;
-    // The blit material holds states of this test's device.
-    if (Vezod::Material* blit = ImageFilters::GetBlitCopyMaterial())
-        DestroySingleObject(blit);
-    CleanupImageFilterGlobals();
-    SetManagerPtrInContext(ManagerContext::kGraphicsSettings, nullptr);
     if (m_RenderSettingsID != 0)
         SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
     if (m_QualityID != 0)
         SetManagerPtrInContext(ManagerContext::kQualitySettings, nullptr);
     GLRenderFixture::TearDown();
-}
-
-std::string DeferredSceneGLTest::BuiltinShaderPath(const char* file)
-{
-    return std::string(VEZOD_BUILTIN_SHADER_FOLDER) + "/" + file;
-}
-
-Shader* DeferredSceneGLTest::LoadShaderFile(const std::string& path, const char* expectedName)
-{
-    Shader* shader = LoadShader(ReadTextFile(path));
-    if (shader != nullptr)
-    {
-        EXPECT_STREQ(expectedName, shader->GetName());
-    }
-    return shader;
 }
 
 Vezod::Material& DeferredSceneGLTest::MakeLitMaterial(const ColorRGBAf& tint)
@@ -131,32 +103,11 @@ Vezod::Material& DeferredSceneGLTest::MakeMaterial(Shader& shader, int queue)
 
 MeshRenderer& DeferredSceneGLTest::MakeBox(const Vector3f& position, const Vector3f& scale, Vezod::Material& material, int layer)
 {
-    Vezod::GameObject& gameObject = MakeGameObject("MeshFilter", "MeshRenderer", nullptr);
-    gameObject.SetLayer(layer);
-    Transform& transform = *QueryTransform(gameObject);
-    transform.SetPosition(position);
-    transform.SetLocalScale(scale);
-    static_cast<MeshFilter*>(gameObject.QueryComponentImplementation(kMeshFilterClassID))->SetSharedMesh(PPtr<Mesh>(m_Mesh));
-    MeshRenderer& renderer = *static_cast<MeshRenderer*>(gameObject.QueryComponentImplementation(kMeshRendererClassID));
-    renderer.SetMaterialCount(1);
-    renderer.SetMaterial(MaterialReference(material.GetInstanceID()), 0);
+    MeshRenderer& renderer = MakeCube(position, material);
+    renderer.GetGameObject().SetLayer(layer);
+    QueryTransform(renderer.GetGameObject())->SetLocalScale(scale);
     UpdatePass();
     return renderer;
-}
-
-Light& DeferredSceneGLTest::MakeLight(LightType type, const Vector3f& position, const Quaternionf& rotation, const ColorRGBAf& color,
-                                      float intensity, float range)
-{
-    Vezod::GameObject& gameObject = MakeGameObject("Light", nullptr);
-    QueryTransform(gameObject)->SetPosition(position);
-    QueryTransform(gameObject)->SetLocalRotation(rotation);
-    Light& light = *static_cast<Light*>(gameObject.QueryComponentImplementation(kLightClassID));
-    light.SetType(type);
-    light.SetColor(color);
-    light.SetIntensity(intensity);
-    light.SetRange(range);
-    light.AwakeFromLoad(kDefaultAwakeFromLoad);
-    return light;
 }
 
 Quaternionf DeferredSceneGLTest::LookRotation(const Vector3f& forward)

@@ -45,16 +45,11 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    static std::string BuiltinShaderPath(const char* file);
-    Shader* LoadShaderFile(const std::string& path, const char* expectedName);
-
     Vezod::Material& MakeLitMaterial(const ColorRGBAf& tint);
     // A material of the shader; a custom render queue when queue is 0 or more.
     Vezod::Material& MakeMaterial(Shader& shader, int queue = -1);
     // The fixture's unit cube, scaled.
     MeshRenderer& MakeBox(const Vector3f& position, const Vector3f& scale, Vezod::Material& material, int layer = 0);
-    Light& MakeLight(LightType type, const Vector3f& position, const Quaternionf& rotation, const ColorRGBAf& color, float intensity,
-                     float range);
     // A camera at the position looking at the point, clearing to black, drawing into the target.
     Camera& MakeViewCamera(const Vector3f& position, const Vector3f& lookAt, int renderingPath, RenderTexture& target);
     // One quality level with shadows off at the given shadow distance.

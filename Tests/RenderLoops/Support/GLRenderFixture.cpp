@@ -17,15 +17,19 @@
 #include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/OpenGL/Player/GLPlayerDevice.h"
+#include "Runtime/Player/Services/GraphicsSettings.h"
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/RenderLoops/ImageFilters.h"
 #include "Runtime/RenderLoops/LightingPassUtilities.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Shading/ScriptMapper.h"
 #include "Tests/Support/BuildPaths.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/DataFolderBuilder/MeshWriter.h"
@@ -89,6 +93,21 @@ void GLRenderFixture::SetUp()
 void GLRenderFixture::TearDown()
 {
     g_ForwardDrawLog = nullptr;
+    if (m_DeferredSettings != nullptr)
+    {
+        // The blit material a deferred camera copies with holds states of
+        // this test's device.
+        if (Vezod::Material* blit = ImageFilters::GetBlitCopyMaterial())
+            DestroySingleObject(blit);
+        CleanupImageFilterGlobals();
+        SetManagerPtrInContext(ManagerContext::kGraphicsSettings, nullptr);
+        m_DeferredSettings = nullptr;
+    }
+    if (m_ScriptMapper != nullptr)
+    {
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+        m_ScriptMapper = nullptr;
+    }
     RenderTexture::SetActive(nullptr);
     CameraTest::TearDown();
     for (int id : m_Objects)
@@ -148,6 +167,21 @@ MeshRenderer& GLRenderFixture::MakeCube(const Vector3f& position, Vezod::Materia
     renderer.SetMaterial(MaterialReference(material.GetInstanceID()), 0);
     UpdatePass();
     return renderer;
+}
+
+Light& GLRenderFixture::MakeLight(LightType type, const Vector3f& position, const Quaternionf& rotation, const ColorRGBAf& color,
+                                  float intensity, float range)
+{
+    Vezod::GameObject& gameObject = MakeGameObject("Light", nullptr);
+    QueryTransform(gameObject)->SetPosition(position);
+    QueryTransform(gameObject)->SetLocalRotation(rotation);
+    Light& light = *static_cast<Light*>(gameObject.QueryComponentImplementation(kLightClassID));
+    light.SetType(type);
+    light.SetColor(color);
+    light.SetIntensity(intensity);
+    light.SetRange(range);
+    light.AwakeFromLoad(kDefaultAwakeFromLoad);
+    return light;
 }
 
 RenderTexture& GLRenderFixture::MakeTarget(int width, int height, bool hdr)
@@ -240,6 +274,55 @@ Vezod::Material& GLRenderFixture::MakeTintedMaterial(Shader& shader, const Color
     material->SetTexture(mainTex, &WhiteTexture());
     Track(material->GetInstanceID());
     return *material;
+}
+
+std::string GLRenderFixture::BuiltinShaderPath(const char* file)
+{
+    return std::string(VEZOD_BUILTIN_SHADER_FOLDER) + "/" + file;
+}
+
+Shader* GLRenderFixture::LoadShaderFile(const std::string& path, const char* expectedName)
+{
+    Shader* shader = LoadShader(ReadTextFile(path));
+    if (shader != nullptr)
+    {
+        EXPECT_STREQ(expectedName, shader->GetName());
+    }
+    return shader;
+}
+
+void GLRenderFixture::AddToScriptMapper(Shader& shader)
+{
+    if (m_ScriptMapper == nullptr)
+    {
+        m_ScriptMapper = static_cast<ScriptMapper*>(Object::Produce(kScriptMapperClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        Track(m_ScriptMapper->GetInstanceID());
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, m_ScriptMapper);
+    }
+    m_ScriptMapper->AddShader(shader);
+}
+
+Shader* GLRenderFixture::UseCollectShader()
+{
+    Shader* collect = LoadShaderFile(BuiltinShaderPath("Internal-PrePassCollectShadows.shader"), "Hidden/Internal-PrePassCollectShadows");
+    if (collect != nullptr)
+        AddToScriptMapper(*collect);
+    return collect;
+}
+
+GraphicsSettings& GLRenderFixture::UseDeferredGraphicsSettings()
+{
+    MakeDeferredBuiltinResources();
+    m_DeferredSettings = static_cast<GraphicsSettings*>(Object::Produce(kGraphicsSettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    m_DeferredSettings->Reset();
+    Track(m_DeferredSettings->GetInstanceID());
+    m_DeferredSettings->m_Deferred.m_Shader = LoadShaderFile(BuiltinShaderPath("Internal-DeferredShading.shader"), "Hidden/Internal-DeferredShading");
+    m_DeferredSettings->m_LegacyDeferred.m_Shader =
+        LoadShaderFile(BuiltinShaderPath("Internal-PrePassLighting.shader"), "Hidden/Internal-PrePassLighting");
+    m_DeferredSettings->m_DeferredReflections.m_Shader =
+        LoadShaderFile(BuiltinShaderPath("Internal-DeferredReflections.shader"), "Hidden/Internal-DeferredReflections");
+    SetManagerPtrInContext(ManagerContext::kGraphicsSettings, m_DeferredSettings);
+    return *m_DeferredSettings;
 }
 
 void GLRenderFixture::MakeDeferredBuiltinResources()

@@ -9,12 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Tests/Camera/Support/CameraTestSupport.h"
+
+class GraphicsSettings;
+class ScriptMapper;
 
 struct GLRenderPixel
 {
@@ -38,8 +42,21 @@ protected:
     void Track(int id) { m_Objects.push_back(id); }
     // Null (and a failure) when the text does not make a supported shader.
     Shader* LoadShader(const std::string& text);
+    // A built-in shader's source file.
+    static std::string BuiltinShaderPath(const char* file);
+    // The shader of the file, which must carry the expected name.
+    Shader* LoadShaderFile(const std::string& path, const char* expectedName);
+    // Makes the shader findable by name as in a player: the test's script
+    // mapper (made and put in the context on first use, taken out at
+    // tear-down) lists it.
+    void AddToScriptMapper(Shader& shader);
+    // The built-in screen-space shadow collect shader, findable by name.
+    Shader* UseCollectShader();
     void MakeCubeMesh(float size);
     MeshRenderer& MakeCube(const Vector3f& position, Vezod::Material& material);
+    // A light of the type at the position, turned by the rotation, woken up.
+    Light& MakeLight(LightType type, const Vector3f& position, const Quaternionf& rotation, const ColorRGBAf& color, float intensity,
+                     float range);
     // With a depth buffer; half-float colour for high dynamic range.
     RenderTexture& MakeTarget(int width, int height, bool hdr = false);
     // A white 2 x 2 texture of our own: the tests make no built-in textures.
@@ -52,6 +69,10 @@ protected:
     // built-in resources hold them: objects under the built-in file's
     // identifiers.
     void MakeDeferredBuiltinResources();
+    // Those resources, and graphics settings in the context holding the
+    // built-in deferred-shading, light pre-pass and reflection shaders; taken
+    // out again (with the image filters' device state) at tear-down.
+    GraphicsSettings& UseDeferredGraphicsSettings();
     // Rows bottom first, as the device reads them.
     std::vector<GLRenderPixel> Render(Camera& camera, RenderTexture& target);
 
@@ -60,6 +81,8 @@ protected:
     int m_Mesh = 0;
     Texture2D* m_White = nullptr;
     int32_t m_SavedThreading = 0;
+    GraphicsSettings* m_DeferredSettings = nullptr;
+    ScriptMapper* m_ScriptMapper = nullptr;
 };
 
 std::string GLRendererName(const ::testing::TestParamInfo<int32_t>& info);

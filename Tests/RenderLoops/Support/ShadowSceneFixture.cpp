@@ -29,7 +29,6 @@ void ShadowSceneFixture::SetUp()
 void ShadowSceneFixture::TearDown()
 {
     g_ShadowMapLog = nullptr;
-    SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
     SetManagerPtrInContext(ManagerContext::kQualitySettings, nullptr);
     GLRenderFixture::TearDown();
 }
@@ -57,13 +56,7 @@ void ShadowSceneFixture::UseQuality(const ShadowQuality& q)
 
 void ShadowSceneFixture::InstallCollectShader()
 {
-    Shader* collect = LoadShader(ReadTextFile(std::string(VEZOD_BUILTIN_SHADER_FOLDER) + "/Internal-PrePassCollectShadows.shader"));
-    ASSERT_NE(nullptr, collect);
-    ASSERT_STREQ("Hidden/Internal-PrePassCollectShadows", collect->GetName());
-    ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(kScriptMapperClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    Track(mapper->GetInstanceID());
-    mapper->AddShader(*collect);
-    SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
+    ASSERT_NE(nullptr, UseCollectShader());
 }
 
 Vezod::Material& ShadowSceneFixture::MakeLitMaterial(const ColorRGBAf& tint)
@@ -73,16 +66,7 @@ Vezod::Material& ShadowSceneFixture::MakeLitMaterial(const ColorRGBAf& tint)
 
 Light& ShadowSceneFixture::MakeLight(LightType type, const Vector3f& position, const Quaternionf& rotation, float range)
 {
-    Vezod::GameObject& gameObject = MakeGameObject("Light", nullptr);
-    QueryTransform(gameObject)->SetPosition(position);
-    QueryTransform(gameObject)->SetLocalRotation(rotation);
-    Light& light = *static_cast<Light*>(gameObject.QueryComponentImplementation(kLightClassID));
-    light.SetType(type);
-    light.SetColor(ColorRGBAf(1, 1, 1, 1));
-    light.SetIntensity(1.0f);
-    light.SetRange(range);
-    light.AwakeFromLoad(kDefaultAwakeFromLoad);
-    return light;
+    return GLRenderFixture::MakeLight(type, position, rotation, ColorRGBAf(1, 1, 1, 1), 1.0f, range);
 }
 
 Camera& ShadowSceneFixture::MakeViewCamera(const Vector3f& position, float farClip)
