@@ -82,10 +82,6 @@ namespace gles
 
 GfxThreadableDevice* CreateGLESGfxDevice(int32_t level)
 {
-    // The caps are detected afresh: what an earlier device of this process
-    // found (one that failed to start, or the other GL device) is not this
-    // context's.
-    gGraphicsCaps = GraphicsCaps();
     GfxDeviceGLES* device = VEZOD_NEW(GfxDeviceGLES, kMemGfxDevice)();
     if (!device->Init(static_cast<GfxDeviceLevelGL>(level)))
     {
@@ -101,7 +97,8 @@ GfxDeviceGLES::GfxDeviceGLES() {}
 bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
 {
     // Capabilities are detected afresh: a device made after another one in
-    // the same process must not keep flags only the earlier device set.
+    // the same process (one that failed to start, or the other GL device)
+    // must not keep flags only the earlier device set.
     gGraphicsCaps = GraphicsCaps();
     // The master is made at the level of the device that uses it: a core
     // device on a compatibility master would see another GL than it asked for.
