@@ -209,8 +209,6 @@ void Font::Transfer(TransferFunction& transfer)
         transfer.Transfer(scratch, "m_CharacterRects");
         if (m_ConvertCase != kDynamicFont)
             m_CharacterRects.swap(scratch);
-        if (transfer.IsVersionSmallerOrEqual(3))
-            TransferLegacyGrid(transfer);
     }
     else if (m_ConvertCase == kDynamicFont)
     {
@@ -228,6 +226,10 @@ void Font::Transfer(TransferFunction& transfer)
         m_LineSpacing += 1.0f;
     transfer.Transfer(m_PixelScale, "m_PixelScale", kHideInEditor);
     transfer.Align();
+    // Old grid fonts: their cells become records, and the pixel scale carries
+    // the grid's width until the awake converts it.
+    if (transfer.IsReading() && transfer.IsVersionSmallerOrEqual(3))
+        TransferLegacyGrid(transfer);
     // The faces opened over the old bytes point into them.
     if (transfer.IsReading())
         m_DynamicData->CloseAllFaces();
