@@ -1,4 +1,5 @@
 #include "Runtime/Text/FreeTypeFonts.h"
+#include "Runtime/Text/FreeTypeGlyphs.h"
 
 #include <cmath>
 #include <cstring>
@@ -239,16 +240,9 @@ bool DynamicFontData::GetFontMetricsForFace(const std::vector<std::string>& name
 {
     for (const std::string& name : names)
     {
-        FT_Face face = GetFaceForFontRef(FontRef(name, 0), fallbacks);
         // Bitmap faces report no design units: their metrics would divide by 0.
-        if (face == nullptr || (face->face_flags & FT_FACE_FLAG_SCALABLE) == 0 || face->units_per_EM == 0)
-            continue;
-        if (FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(ClampFontSize(size)), 0) != 0)
-            continue;
-        float ppem = static_cast<float>(face->size->metrics.y_ppem);
-        ascent = face->ascender * ppem / face->units_per_EM;
-        lineSpacing = face->height * ppem / face->units_per_EM;
-        return true;
+        if (GetScalableFaceMetrics(GetFaceForFontRef(FontRef(name, 0), fallbacks), ClampFontSize(size), ascent, lineSpacing))
+            return true;
     }
     return false;
 }
@@ -289,52 +283,20 @@ const uint8_t* Font::GetCharacterBitmap(unsigned int& width, unsigned int& heigh
     if (face == nullptr)
         return nullptr;
 
-    FT_Matrix transform;
-    transform.xx = ((style & 1) != 0 && (face->style_flags & FT_STYLE_FLAG_BOLD) == 0) ? 0x14000 : 0x10000;
-    transform.xy = ((style & 2) != 0 && (face->style_flags & FT_STYLE_FLAG_ITALIC) == 0) ? 0x4000 : 0;
-    transform.yx = 0;
-    transform.yy = 0x10000;
-    FT_Set_Transform(face, &transform, nullptr);
-    if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size * 64.0), 72, 72) != 0)
-        return nullptr;
-    FT_UInt glyph = FT_Get_Char_Index(face, code);
-    if (glyph == 0)
-        return nullptr;
-    int flags = GetLoadTarget(size, m_FontRenderingMode);
-    if (FT_Load_Glyph(face, glyph, flags) != 0)
-        return nullptr;
-    FT_GlyphSlot slot = face->glyph;
-    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, static_cast<FT_Render_Mode>((flags >> 16) & 15)) != 0)
-        return nullptr;
-
-    FT_Bitmap* bitmap = &slot->bitmap;
-    if (bitmap->pixel_mode != FT_PIXEL_MODE_GRAY)
+    if (!g_bitmap8bppInit)
     {
-        if (!g_bitmap8bppInit)
-        {
-            FT_Bitmap_Init(&g_bitmap8bpp);
-            g_bitmap8bppInit = true;
-        }
-        if (FT_Bitmap_Convert(g_ftLib, bitmap, &g_bitmap8bpp, 4) != 0)
-            return nullptr;
-        bitmap = &g_bitmap8bpp;
-        if (bitmap->num_grays != 256 && bitmap->num_grays > 1)
-        {
-            float scale = (1.0f / static_cast<float>(bitmap->num_grays - 1)) * 255.0f;
-            size_t bytes = static_cast<size_t>(bitmap->rows) * static_cast<size_t>(std::abs(bitmap->pitch));
-            for (size_t i = 0; i < bytes; ++i)
-                bitmap->buffer[i] = static_cast<uint8_t>(bitmap->buffer[i] * scale);
-        }
+        FT_Bitmap_Init(&g_bitmap8bpp);
+        g_bitmap8bppInit = true;
     }
-    width = bitmap->width;
-    height = bitmap->rows;
-    pitch = static_cast<unsigned int>(std::abs(bitmap->pitch));
-    vert = Rectf(static_cast<float>(slot->bitmap_left), static_cast<float>(slot->bitmap_top) - m_Ascent, static_cast<float>(width),
-                 -static_cast<float>(height));
-    advance = static_cast<float>(std::floor(slot->metrics.horiAdvance / 64.0 + 0.5));
-    if (width * height == 0)
+    RenderedGlyph glyph;
+    if (!RenderFaceGlyph(g_ftLib, face, code, size, style, GetLoadTarget(size, m_FontRenderingMode), g_bitmap8bpp, glyph))
         return nullptr;
-    return bitmap->buffer;
+    width = glyph.width;
+    height = glyph.height;
+    pitch = glyph.pitch;
+    vert = Rectf(static_cast<float>(glyph.left), static_cast<float>(glyph.top) - m_Ascent, static_cast<float>(width), -static_cast<float>(height));
+    advance = glyph.advance;
+    return glyph.pixels;
 }
 
 // ---------------------------------------------------------------------------

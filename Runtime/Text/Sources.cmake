@@ -4,6 +4,7 @@ list(APPEND TEXT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Font.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FontGlyphCache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FreeTypeFonts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FreeTypeGlyphs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GUIText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NativeTextGenerator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OSFonts.cpp

@@ -2,6 +2,8 @@
 // form (current, old grid fonts, hostile values).
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Runtime/Serialization/MathSerialization.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
@@ -271,6 +273,58 @@ TEST(Font, HostileStoredValuesAreBounded)
         font.AwakeFromLoad(kDefaultAwakeFromLoad);
         EXPECT_GT(font.GetPixelScale(), 0.0f);
         EXPECT_TRUE(std::isfinite(font.GetLineSpacing()));
+    }
+}
+
+// A stored texture font with records, kerning and names, and a dynamic one
+// with its font data, each corrupted by seeded byte changes and cuts, read
+// into a live font (so a read replaces data its faces use), awoken and asked
+// for glyphs. Under the address sanitizer this holds every read and every
+// face to the bytes it has.
+TEST(Font, CorruptStoredFontsAreReadWithinTheirBytes)
+{
+    TextScene scene;
+    Font& textureFont = *scene.MakeTextureFont();
+    textureFont.GetCharacterRects() = {Record('A', 12), Record('B', 9, 20, 1), Record(0x4E2D, 30)};
+    textureFont.GetKerningValues().insert({{'A', 'B'}, -1.5f});
+    Font& dynamicFont = *scene.MakeDynamicFont(kDejaVuSansPath, 16);
+    std::string fontBytes;
+    ASSERT_TRUE(ReadWholeFile(kDejaVuSansPath, fontBytes));
+    uint32_t seed = 12345;
+    const auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    LogCapture log;
+    for (Font* source : {&textureFont, &dynamicFont})
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        {
+            MemoryCacheWriter cacher(bytes);
+            StreamedBinaryWrite<false> transfer;
+            transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
+            source->VirtualRedirectTransfer(transfer);
+            ASSERT_TRUE(transfer.GetCachedWriter().CompleteWriting());
+        }
+        // The dynamic font's data is most of its bytes: changes land in the
+        // face's tables as often as in the fields around them.
+        Font& target = *scene.MakeDynamicFontFromBytes(fontBytes, 16);
+        for (int round = 0; round < 60; ++round)
+        {
+            dynamic_array<uint8_t> corrupt(bytes);
+            for (int change = 0; change < 8; ++change)
+                corrupt[next() % corrupt.size()] = static_cast<uint8_t>(next());
+            if (round % 3 == 0)
+                corrupt.resize_uninitialized(next() % corrupt.size());
+            MemoryCacheReader cacher(corrupt);
+            StreamedBinaryRead<false> reader;
+            reader.Init(kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, corrupt.size());
+            target.VirtualRedirectTransfer(reader);
+            reader.GetCachedReader().End();
+            target.AwakeFromLoad(kDefaultAwakeFromLoad);
+            target.CacheFontForText(reinterpret_cast<const uint16_t*>(u"AB\u4E2Dz"), 4, 0, static_cast<unsigned int>(round & 3), {});
+            EXPECT_TRUE(std::isfinite(target.GetPixelScale()));
+        }
     }
 }
 

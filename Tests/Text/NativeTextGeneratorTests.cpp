@@ -268,3 +268,42 @@ TEST(NativeTextGenerator, GlyphsSitWhereFreeTypesMetricsPutThem)
     FT_Done_Face(face);
     FT_Done_FreeType(library);
 }
+
+// Seeded strings of markup fragments, broken tags and control characters laid
+// out with a dynamic font at a wrapping width: every layout stays inside its
+// vertex array and its cursors, whatever the nesting.
+TEST(NativeTextGenerator, RandomMarkupStaysInsideItsArrays)
+{
+    TextScene scene;
+    Font& font = *scene.MakeDynamicFont(kDejaVuSansPath, 16);
+    const char* fragments[] = {"<b>", "</b>", "<i>", "</i>", "<size=40>", "<size=0>", "<size=-3>", "<size=99999>", "</size>",
+                               "<color=#ff0000>", "<color=red>", "<color=#12>", "</color>", "<material=2>", "</material>",
+                               "<quad material=1 size=20 x=0.5 y=0 width=2 height=1>", "<quad size=1e30 width=1e-30>", "<", ">", "=",
+                               "\t", "\n", " ", "word", "Wj", "\xC3\xA9", "\xE4\xB8\xAD"};
+    const int fragmentCount = static_cast<int>(sizeof(fragments) / sizeof(fragments[0]));
+    uint32_t seed = 99;
+    const auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 200; ++round)
+    {
+        std::string text;
+        const int pieces = 1 + static_cast<int>(next() % 40);
+        for (int i = 0; i < pieces; ++i)
+            text += fragments[next() % fragmentCount];
+        Settings settings;
+        settings.width = static_cast<float>(next() % 200);
+        settings.alignment = static_cast<int>(next() % 3);
+        settings.tabSize = static_cast<int>(next() % 9);
+        settings.pixelCorrect = (round & 1) != 0;
+        std::unique_ptr<Layout> layout = LayOut(font, text.c_str(), settings);
+        const int vertices = layout->generator->GetVertexCount();
+        EXPECT_LE(vertices, static_cast<int>(layout->vertices.size())) << text;
+        for (int m = 0; m < layout->generator->GetMaterialCount(); ++m)
+            for (uint16_t index : layout->generator->GetIndices(m))
+                ASSERT_LT(static_cast<int>(index), vertices) << text;
+        for (const Vector2f& cursor : layout->generator->GetCursorPositions())
+            ASSERT_TRUE(std::isfinite(cursor.x) && std::isfinite(cursor.y)) << text;
+    }
+}
