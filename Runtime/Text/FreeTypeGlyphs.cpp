@@ -1,5 +1,6 @@
 #include "Runtime/Text/FreeTypeGlyphs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -43,7 +44,9 @@ bool RenderFaceGlyph(FT_Library library, FT_Face face, unsigned int code, int si
         return false;
 
     FT_Bitmap* bitmap = &slot->bitmap;
-    if (bitmap->pixel_mode != FT_PIXEL_MODE_GRAY)
+    // An empty glyph (a space) has no buffer to convert, whatever its mode.
+    const bool empty = bitmap->width == 0 || bitmap->rows == 0 || bitmap->buffer == nullptr;
+    if (!empty && bitmap->pixel_mode != FT_PIXEL_MODE_GRAY)
     {
         if (FT_Bitmap_Convert(library, bitmap, &scratch, 4) != 0)
             return false;
@@ -54,11 +57,11 @@ bool RenderFaceGlyph(FT_Library library, FT_Face face, unsigned int code, int si
             const float scale = (1.0f / static_cast<float>(bitmap->num_grays - 1)) * 255.0f;
             const size_t bytes = static_cast<size_t>(bitmap->rows) * static_cast<size_t>(std::abs(bitmap->pitch));
             for (size_t i = 0; i < bytes; ++i)
-                bitmap->buffer[i] = static_cast<uint8_t>(bitmap->buffer[i] * scale);
+                bitmap->buffer[i] = static_cast<uint8_t>(std::min(255.0f, bitmap->buffer[i] * scale));
         }
     }
-    glyph.width = bitmap->width;
-    glyph.height = bitmap->rows;
+    glyph.width = empty ? 0 : bitmap->width;
+    glyph.height = empty ? 0 : bitmap->rows;
     glyph.pitch = static_cast<unsigned int>(std::abs(bitmap->pitch));
     glyph.left = slot->bitmap_left;
     glyph.top = slot->bitmap_top;

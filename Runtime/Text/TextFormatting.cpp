@@ -1,5 +1,6 @@
 #include "Runtime/Text/TextFormatting.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Runtime/Core/Strings/StringUtility.h"
@@ -203,7 +204,9 @@ void GetFormatString(const UTF16String& text, std::vector<TextFormatChange>& cha
             }
         }
         change.startPosition = i;
-        change.skipCharacters = position - i + 1;
+        // A tag the string's end cuts off before its ">" spans what remains,
+        // never a unit past the string.
+        change.skipCharacters = std::min(position, text.length - 1) - i + 1;
         changes.push_back(change);
         if (!closing && tag == kTagQuad)
         {

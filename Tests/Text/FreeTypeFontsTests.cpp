@@ -145,17 +145,25 @@ TEST(FreeTypeFonts, MissingStylesAreMadeByTheTransform)
     TextRenderingPrivate::SetFontRootsForTests(nullptr);
 }
 
+// In every rendering mode a space has an advance and no ink (one-bit
+// rendering may hand back a blank pixel).
 TEST(FreeTypeFonts, ASpaceHasAnAdvanceButNoPixels)
 {
     TextScene scene;
-    Font& font = *scene.MakeDynamicFont(kDejaVuSansPath, 16);
-    unsigned int w = 9, h = 9, pitch = 9;
-    Rectf vert;
-    float advance = 0;
-    EXPECT_EQ(nullptr, font.GetCharacterBitmap(w, h, pitch, vert, advance, ' ', 16, 0));
-    EXPECT_EQ(0u, w);
-    EXPECT_EQ(0u, h);
-    EXPECT_GT(advance, 0);
+    for (int mode = 0; mode < 4; ++mode)
+    {
+        Font& font = *scene.MakeDynamicFont(kDejaVuSansPath, 16, mode);
+        unsigned int w = 9, h = 9, pitch = 9;
+        Rectf vert;
+        float advance = 0;
+        const uint8_t* pixels = font.GetCharacterBitmap(w, h, pitch, vert, advance, ' ', 16, 0);
+        EXPECT_EQ(pixels == nullptr, w * h == 0) << "mode " << mode;
+        if (pixels != nullptr)
+        {
+            EXPECT_EQ(std::vector<uint8_t>(size_t(w) * h, 0), Tight(pixels, w, h, pitch)) << "mode " << mode;
+        }
+        EXPECT_GT(advance, 0) << "mode " << mode;
+    }
 }
 
 TEST(FreeTypeFonts, OwnDataNamesTheFamilyAndStylesItsFaces)

@@ -74,6 +74,11 @@ TEST(TextFormatting, TagValuesAndSpans)
     EXPECT_FLOAT_EQ(0.5f, quad[0].format.imageRect[2]);
     EXPECT_FLOAT_EQ(0.25f, quad[0].format.imageRect[3]);
     EXPECT_EQ(0, quad[1].skipCharacters) << "a quad closes itself";
+    // A quad the string's end cuts off spans what remains, not a unit past it.
+    std::vector<TextFormatChange> cut = Parse("ab<quad size=5");
+    ASSERT_EQ(2u, cut.size());
+    EXPECT_EQ(2, cut[0].startPosition);
+    EXPECT_EQ(12, cut[0].skipCharacters);
     std::vector<TextFormatChange> plainQuad = Parse("<quad>");
     ASSERT_EQ(2u, plainQuad.size());
     EXPECT_EQ(0, plainQuad[0].format.material);

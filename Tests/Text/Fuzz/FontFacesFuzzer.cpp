@@ -3,11 +3,14 @@
 // metrics from design units, and glyphs rendered at sizes, styles and load
 // flags the first bytes pick. Whatever the bytes, metrics must be finite and
 // every rendered bitmap must lie inside what FreeType handed back (the address
-// sanitizer watches the reads of every row).
+// sanitizer watches the reads of every row). With VEZOD_FUZZ_SEED_DIR set, a
+// small bitmap font (BDF, which FreeType reads as a face without design units)
+// goes there as a seed; outline fonts are too large for the inputs.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -37,7 +40,32 @@ FT_Library Library()
 }
 
 const int kLoadFlags[] = {FT_LOAD_NO_HINTING, FT_LOAD_DEFAULT, FT_LOAD_TARGET_MONO};
+
+// Two 8 x 8 glyphs, "A" and a space.
+const char kBitmapFont[] =
+    "STARTFONT 2.1\nFONT -seed-fixed-medium-r-normal--8-80-75-75-c-80-iso10646-1\nSIZE 8 75 75\n"
+    "FONTBOUNDINGBOX 8 8 0 -1\nSTARTPROPERTIES 3\nFONT_ASCENT 7\nFONT_DESCENT 1\nFAMILY_NAME \"Seed\"\nENDPROPERTIES\n"
+    "CHARS 2\nSTARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 8 0\nBBX 8 8 0 -1\nBITMAP\n"
+    "18\n24\n42\n42\n7E\n42\n42\n00\nENDCHAR\nSTARTCHAR space\nENCODING 32\nSWIDTH 500 0\nDWIDTH 8 0\nBBX 0 0 0 0\nBITMAP\nENDCHAR\n"
+    "ENDFONT\n";
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    if (const char* folder = getenv("VEZOD_FUZZ_SEED_DIR"))
+    {
+        // Size 8, regular, unhinted, first code "A".
+        const std::string path = std::string(folder) + "/seed-bdf";
+        if (FILE* file = fopen(path.c_str(), "wb"))
+        {
+            const unsigned char choice[4] = {7, 0, 0, 'A' - 32};
+            fwrite(choice, 1, sizeof(choice), file);
+            fwrite(kBitmapFont, 1, sizeof(kBitmapFont) - 1, file);
+            fclose(file);
+        }
+    }
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
