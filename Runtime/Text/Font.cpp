@@ -387,6 +387,23 @@ void Font::GetCharacterRenderInfo(unsigned int code, Rectf& vert, Rectf& uv, boo
     GetCharacterRenderInfo(code, 0, 0, vert, uv, flipped);
 }
 
+void Font::GetCharacterRenderInfo(unsigned int code, int size, unsigned int style, Rectf& vert, Rectf& uv, bool& flipped, float& width) const
+{
+    const CharacterInfo* info = FindCharacter(code, size, style);
+    if (info == nullptr)
+    {
+        vert = Rectf();
+        uv = Rectf();
+        flipped = false;
+        width = 0;
+        return;
+    }
+    vert = info->vert;
+    uv = info->uv;
+    flipped = info->flipped;
+    width = info->width * m_Kerning;
+}
+
 float Font::GetCharacterWidth(unsigned int code, int size, unsigned int style) const
 {
     const CharacterInfo* info = FindCharacter(code, size, style);

@@ -104,6 +104,8 @@ public:
     void GetCharacterRenderInfo(unsigned int code, int size, unsigned int style, Rectf& vert, Rectf& uv, bool& flipped) const;
     void GetCharacterRenderInfo(unsigned int code, Rectf& vert, Rectf& uv, bool& flipped) const;
     float GetCharacterWidth(unsigned int code, int size = 0, unsigned int style = 0) const;
+    // Both of the above from one lookup: the layout asks for each character.
+    void GetCharacterRenderInfo(unsigned int code, int size, unsigned int style, Rectf& vert, Rectf& uv, bool& flipped, float& width) const;
     float GetTabWidth() const { return GetCharacterWidth(32, 0, 0); }
     bool HasCharacterInTexture(unsigned int code, int size, unsigned int style);
     bool HasCharacterDynamic(unsigned int code) const { return code > 31; }

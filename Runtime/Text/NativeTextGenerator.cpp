@@ -12,11 +12,6 @@
 
 namespace TextRenderingPrivate
 {
-float PixelCorrectRound(float value, bool pixelCorrect)
-{
-    return pixelCorrect ? std::floor(value + 0.5f) : value;
-}
-
 void OffsetCharacters(Vector2f offset, UI::UIVertex* vertices, Vector2f* cursors, int count)
 {
     for (int i = 0; i < count; ++i)
@@ -66,6 +61,16 @@ NativeTextGenerator::NativeTextGenerator(const UTF16String& text, Font* font, Co
       m_Vertices(vertices),
       m_FormatStack(TextFormat::Base(BaseSize(fontSize, font, fontScale), static_cast<unsigned int>(fontStyle), color))
 {
+}
+
+float NativeTextGenerator::CachedLineHeightForSize(int size)
+{
+    if (size != m_CachedLineHeightSize)
+    {
+        m_CachedLineHeight = LineHeightForSize(size);
+        m_CachedLineHeightSize = size;
+    }
+    return m_CachedLineHeight;
 }
 
 float NativeTextGenerator::LineHeightForSize(int size) const
@@ -173,7 +178,7 @@ void NativeTextGenerator::ProcessFormatForPosition()
         if (end > m_MaxCharacters)
         {
             m_CharacterIndex = m_MaxCharacters;
-            m_CharacterLineHeights[m_CharacterIndex] = LineHeightForSize(m_FormatStack.Current().size);
+            m_CharacterLineHeights[m_CharacterIndex] = CachedLineHeightForSize(m_FormatStack.Current().size);
             return;
         }
         // Tag units: empty quads, the cursor at the tag and no advance.
@@ -181,7 +186,7 @@ void NativeTextGenerator::ProcessFormatForPosition()
         {
             m_CursorPositions[unit] = Vector2f(m_Cursor.x, m_Cursor.y);
             m_CharacterWidths[unit] = 0;
-            m_CharacterLineHeights[unit] = LineHeightForSize(m_FormatStack.Current().size);
+            m_CharacterLineHeights[unit] = CachedLineHeightForSize(m_FormatStack.Current().size);
             WriteEmptyQuad(unit);
         }
         m_CharacterIndex = end;
@@ -228,7 +233,7 @@ void NativeTextGenerator::ProcessFormatForPosition()
         }
         ++m_NextFormatChange;
     }
-    m_CharacterLineHeights[m_CharacterIndex] = LineHeightForSize(m_FormatStack.Current().size);
+    m_CharacterLineHeights[m_CharacterIndex] = CachedLineHeightForSize(m_FormatStack.Current().size);
 }
 
 bool NativeTextGenerator::ProcessString()
@@ -294,8 +299,9 @@ bool NativeTextGenerator::InsertCharacter(int code)
     const unsigned int style = static_cast<unsigned int>(format.style);
     Rectf vert, uv;
     bool flipped = false;
-    m_Font->GetCharacterRenderInfo(static_cast<unsigned int>(code), format.size, style, vert, uv, flipped);
-    const float advance = Roundf(m_Font->GetCharacterWidth(static_cast<unsigned int>(code), format.size, style));
+    float width = 0;
+    m_Font->GetCharacterRenderInfo(static_cast<unsigned int>(code), format.size, style, vert, uv, flipped, width);
+    const float advance = Roundf(width);
     m_CharacterWidths[i] = advance;
     vert = Rectf(Roundf(vert.x), Roundf(vert.y), Roundf(vert.width), Roundf(vert.height));
 

@@ -29,7 +29,19 @@ class TextMeshGenerator;
 constexpr int kMaxTextUnits = 16382;
 constexpr int kMaxTextMaterials = 8;
 
-float PixelCorrectRound(float value, bool pixelCorrect);
+// floor(value + 0.5) when snapping to whole pixels. Inline and without the
+// library's floor: the layout rounds several values of every character.
+inline float PixelCorrectRound(float value, bool pixelCorrect)
+{
+    if (!pixelCorrect)
+        return value;
+    const float half = value + 0.5f;
+    // Beyond 2^23 every float is whole already (and NaN passes through).
+    if (!(half > -8388608.0f && half < 8388608.0f))
+        return half != half ? value : half;
+    float whole = static_cast<float>(static_cast<int32_t>(half));
+    return whole > half ? whole - 1.0f : whole;
+}
 void OffsetCharacters(Vector2f offset, UI::UIVertex* vertices, Vector2f* cursors, int count);
 void RemoveEndCharacters(int count, UI::UIVertex*& write);
 
@@ -74,6 +86,8 @@ private:
     float GetFontAscentForSize(float lineHeight) const;
     float Roundf(float value) const { return PixelCorrectRound(value, m_PixelCorrect); }
     float LineHeightForSize(int size) const;
+    // The line height of the last size asked, which nearly every character repeats.
+    float CachedLineHeightForSize(int size);
     void WriteEmptyQuad(int unit);
     ColorRGBA32 VertexColor(ColorRGBA32 color) const;
     void ShiftUnits(int first, int end, Vector2f offset);
@@ -125,6 +139,8 @@ private:
     std::vector<float> m_CharacterWidths;
     std::vector<int> m_LineStarts;
     std::vector<float> m_LineHeights;
+    int m_CachedLineHeightSize = -1;
+    float m_CachedLineHeight = 0;
 };
 
 // Setup, then ProcessString unless Setup found no fit and stopOnNoFit asks to stop.
