@@ -186,6 +186,22 @@ TEST_F(GlyphCache, AFullTextureIsRebuiltWithThisFramesGlyphsThenGrows)
         EXPECT_TRUE(font.HasCharacterInTexture(c, 80, 0)) << static_cast<char>(c);
 }
 
+// A rebuild re-renders the frame's earlier glyphs from their records, whose
+// index is the code less the font's offset: with an offset they must come back
+// as the same codes, not as codes shifted by it.
+TEST_F(GlyphCache, ARebuildKeepsTheFramesGlyphsOfAFontWithAnOffset)
+{
+    Font& font = *m_Scene->MakeDynamicFont(kDejaVuSansPath, 16);
+    font.SetAsciiStartOffset(32);
+    ASSERT_TRUE(Cache(font, u"ABCDEFGHIJKLM", 80));
+    EXPECT_EQ(256, font.GetTexHeight());
+    ASSERT_TRUE(Cache(font, u"NOPQRSTUVWXYZ", 80));
+    EXPECT_EQ(512, font.GetTexHeight()) << "the second half made the texture grow";
+    for (char16_t c = 'A'; c <= 'Z'; ++c)
+        EXPECT_TRUE(font.HasCharacterInTexture(c, 80, 0)) << static_cast<char>(c);
+    EXPECT_FALSE(font.HasCharacterInTexture('!', 80, 0)) << "'A' less the offset";
+}
+
 TEST_F(GlyphCache, GrowthDoublesTheShorterSideUpToTheCap)
 {
     Font& font = *m_Scene->MakeDynamicFont(kDejaVuSansPath, 16);
