@@ -29,6 +29,8 @@ PACKAGES=(
   libxfixes-dev xserver-xorg-core xserver-xorg-video-dummy xclip
   # images, fonts, compression
   libpng-dev libjpeg62-turbo-dev libfreetype-dev liblz4-dev lzma-dev liblzma-dev
+  # the built-in default font (Liberation Sans) and the text tests' fixtures (DejaVu)
+  fonts-liberation2 fonts-dejavu-core
   # containers, networking, media, physics, navigation, textures
   libsparsehash-dev libstb-dev libplist-dev uuid-dev zlib1g-dev libcurl4-openssl-dev libc-ares-dev libwebsockets-dev libssl-dev
   libtheora-dev libvorbis-dev libogg-dev libbox2d-dev libbullet-dev librecast-dev libsquish-dev

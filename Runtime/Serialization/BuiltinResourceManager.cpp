@@ -46,6 +46,8 @@ const BuiltinRow kBuiltinResources[] = {
     {"Arial.ttf", kMaterialClassID, 10100},
     {"Arial.ttf", kFontClassID, 10102},
     {"Arial.ttf", kTexture2DClassID, 10103},
+    // The material of on-screen text elements without one of their own.
+    {"Font.mat", kMaterialClassID, 10104},
     {"Sphere.fbx", kMeshClassID, 10200},
     {"Cube.fbx", kMeshClassID, 10202},
     {"Cylinder.fbx", kMeshClassID, 10203},

@@ -27,7 +27,7 @@ protected:
     }
 };
 
-TEST_F(BuiltinResources, TableRegistersSixtyNineRowsSortedByNameThenClass)
+TEST_F(BuiltinResources, TableRegistersSeventyRowsSortedByNameThenClass)
 {
     BuiltinResourceManager& manager = *GetBuiltinResourceManager();
     EXPECT_FALSE(BuiltinResourceManager::AreResourcesInitialized());
@@ -35,7 +35,7 @@ TEST_F(BuiltinResources, TableRegistersSixtyNineRowsSortedByNameThenClass)
     EXPECT_TRUE(BuiltinResourceManager::AreResourcesInitialized());
     EXPECT_EQ("Library/vezod default resources", manager.GetResourcePath());
     const std::vector<BuiltinResourceManager::Resource>& rows = manager.GetResources();
-    ASSERT_EQ(69u, rows.size());
+    ASSERT_EQ(70u, rows.size());
     std::set<int> instanceIDs;
     for (size_t i = 0; i < rows.size(); ++i)
     {
@@ -45,7 +45,7 @@ TEST_F(BuiltinResources, TableRegistersSixtyNineRowsSortedByNameThenClass)
             EXPECT_TRUE(rows[i - 1] < rows[i]) << rows[i].name;
         }
     }
-    EXPECT_EQ(69u, instanceIDs.size());
+    EXPECT_EQ(70u, instanceIDs.size());
 
     // The registered IDs are the persistent manager's for (built-in file, local ID).
     PersistentManager& persistent = GetPersistentManager();
@@ -59,6 +59,7 @@ TEST_F(BuiltinResources, TableRegistersSixtyNineRowsSortedByNameThenClass)
         {"Arial.ttf", kFontClassID, 10102},
         {"Arial.ttf", kTexture2DClassID, 10103},
         {"Arial.ttf", kMaterialClassID, 10100},
+        {"Font.mat", kMaterialClassID, 10104},
         {"Internal-ErrorShader.shader", kShaderClassID, 17},
         {"GameSkin/slidert humb hover.png", kTexture2DClassID, 11012},
         {"GameSkin/textfield hover.png", kTexture2DClassID, 11026},

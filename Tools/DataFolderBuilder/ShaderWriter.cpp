@@ -44,7 +44,9 @@ bool AddBuiltinShaders(SerializedFileWriter& writer, const std::string& folder, 
                                 {"CubeBlend.shader", 10770},           {"CubeCopy.shader", 10771},                  {"CubeBlur.shader", 10772},
                                 {"Internal-BlitCopy.shader", 66},
                                 // The halo and lens-flare materials' shaders.
-                                {"Internal-Flare.shader", 102}, {"Internal-Halo.shader", 105}};
+                                {"Internal-Flare.shader", 102}, {"Internal-Halo.shader", 105},
+                                // The text material's shader.
+                                {"Font.shader", 10101}};
     for (const Builtin& builtin : builtins)
     {
         std::string text;

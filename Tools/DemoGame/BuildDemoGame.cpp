@@ -19,7 +19,9 @@
 // Exits 0 on success, 1 for a bad description or a write failure.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -62,6 +64,9 @@
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/TransferInstructionFlags.h"
 #include "Runtime/Shading/Shader.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/TextMesh.h"
+#include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Tools/DataFolderBuilder/AudioWriter.h"
@@ -147,6 +152,18 @@ struct DemoWheel
 // after every asset and mixer.
 constexpr int64_t kFirstFreeLocal = 320000;
 
+// A TextMesh's stored settings; the font is the built-in default one.
+struct DemoTextMesh
+{
+    std::string text;
+    // 0: the font's own size.
+    int fontSize = 0;
+    float characterSize = 1.0f;
+    // 0 upper left to 8 lower right, row by row.
+    int anchor = 0;
+    ColorRGBA32 color = ColorRGBA32(255, 255, 255, 255);
+};
+
 struct DemoObject
 {
     std::string name;
@@ -191,6 +208,12 @@ struct DemoObject
     // A Camera, when described.
     bool hasCamera = false;
     CameraSpec camera;
+    // The game object's layer (0 to 31), which cameras' culling masks select.
+    int layer = 0;
+    // A TextMesh (with the MeshRenderer it requires) drawing this text with the
+    // built-in default font, when described.
+    bool hasTextMesh = false;
+    DemoTextMesh textMesh;
 };
 
 struct DemoInitializeOnLoad
@@ -305,6 +328,48 @@ int FindDescribed(const std::vector<Asset>& assets, const std::string& path)
     return -1;
 }
 
+// A text mesh's settings, each a word and its values, then "text" and the
+// rest of the line: [font-size <n>] [character-size <s>] [anchor <0-8>]
+// [color <r>,<g>,<b>,<a>] text <text>.
+bool ParseTextMeshSettings(std::istringstream& words, DemoTextMesh& spec, std::string& error)
+{
+    std::string word;
+    while (words >> word)
+    {
+        if (word == "font-size" && (words >> spec.fontSize) && spec.fontSize >= 0 && spec.fontSize <= 500)
+            continue;
+        if (word == "character-size" && (words >> spec.characterSize) && spec.characterSize > 0.0f)
+            continue;
+        if (word == "anchor" && (words >> spec.anchor) && spec.anchor >= 0 && spec.anchor <= 8)
+            continue;
+        std::string color;
+        if (word == "color" && (words >> color))
+        {
+            float channel[4];
+            char comma[3];
+            std::istringstream parts(color);
+            if ((parts >> channel[0] >> comma[0] >> channel[1] >> comma[1] >> channel[2] >> comma[2] >> channel[3]) && comma[0] == ',' &&
+                comma[1] == ',' && comma[2] == ',')
+            {
+                spec.color = ColorRGBA32(ColorRGBAf(channel[0], channel[1], channel[2], channel[3]));
+                continue;
+            }
+        }
+        if (word == "text")
+        {
+            std::getline(words >> std::ws, spec.text);
+            if (!spec.text.empty())
+                return true;
+            error = "\"text\" needs the text (the rest of the line)";
+            return false;
+        }
+        error = "unknown or incomplete \"" + word + "\"";
+        return false;
+    }
+    error = "no \"text\"";
+    return false;
+}
+
 // "ASSEMBLY:NAMESPACE:CLASS" (the namespace may be empty), then the given
 // number of further pieces.
 bool ParseScriptClass(const std::string& text, size_t extra, DemoScriptClass& result, std::vector<std::string>& rest)
@@ -406,7 +471,7 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             {
                 if (demo.name != object)
                     continue;
-                if (!demo.rendererMesh.empty())
+                if (!demo.rendererMesh.empty() || demo.hasTextMesh)
                     return Fail(where + "the object \"" + object + "\" has a renderer already");
                 demo.rendererMesh = meshPath;
                 demo.rendererMaterial = materialPath;
@@ -837,6 +902,22 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                 return Fail(where + error);
             owner->hasLight = true;
         }
+        else if (statement == "text-mesh")
+        {
+            std::string object, error;
+            DemoObject* owner = nullptr;
+            if (words >> object)
+                for (DemoObject& demo : description.objects)
+                    if (demo.name == object)
+                        owner = &demo;
+            if (owner == nullptr)
+                return Fail(where + "text-mesh names an object not described before it");
+            if (owner->hasTextMesh || !owner->rendererMesh.empty() || owner->clothSize > 0.0f)
+                return Fail(where + "text-mesh: the object has a text mesh or a renderer already");
+            if (!ParseTextMeshSettings(words, owner->textMesh, error))
+                return Fail(where + "text-mesh: " + error);
+            owner->hasTextMesh = true;
+        }
         else if (statement == "camera")
         {
             std::string object, spec = "-", extra, error;
@@ -890,6 +971,10 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                     object.active = false;
                     continue;
                 }
+                if (word == "layer" && (words >> object.layer) && object.layer >= 0 && object.layer <= 31)
+                    continue;
+                if (word == "layer")
+                    return Fail(where + "object: \"layer\" needs a layer from 0 to 31");
                 if (word == "locals" && (words >> object.firstLocal) && object.firstLocal >= kFirstFreeLocal)
                     continue;
                 if (word == "locals")
@@ -1272,6 +1357,7 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         Transform* transform = Produce<Transform>(instanceID(local + 1));
         gameObject->SetName(demo.name.c_str());
         gameObject->SetSelfActiveInternal(demo.active);
+        gameObject->SetLayer(demo.layer);
         Vezod::GameObject::AddComponentInternal(*gameObject, *transform);
         transform->SetLocalPositionOnCompareWithoutNotification(demo.position);
         const float kDegreesToRadians = 3.1415927f / 180.0f;
@@ -1482,6 +1568,26 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             objects.push_back({renderer, local + 1});
             local += 2;
         }
+        if (demo.hasTextMesh)
+        {
+            // The renderer's slot stays empty: the text mesh gives it the
+            // font's material when it awakes.
+            MeshRenderer* renderer = Produce<MeshRenderer>(instanceID(local));
+            renderer->Reset();
+            renderer->SmartReset();
+            TextRenderingPrivate::TextMesh* text = Produce<TextRenderingPrivate::TextMesh>(instanceID(local + 1));
+            text->Reset();
+            Vezod::GameObject::AddComponentInternal(*gameObject, *renderer);
+            Vezod::GameObject::AddComponentInternal(*gameObject, *text);
+            text->SetText(demo.textMesh.text);
+            text->SetFontSize(demo.textMesh.fontSize);
+            text->SetCharacterSize(demo.textMesh.characterSize);
+            text->SetAnchor(static_cast<short>(demo.textMesh.anchor));
+            text->SetColor(demo.textMesh.color);
+            objects.push_back({renderer, local});
+            objects.push_back({text, local + 1});
+            local += 2;
+        }
         if (const AudioObjectSpec* audio = description.audio.Find(demo.name))
         {
             int clip = audio->hasSource ? description.audio.ClipIndex(audio->source.clipPath) : -1;
@@ -1548,6 +1654,91 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         DestroySingleObject(object);
     return true;
 }
+// The default text font "Arial.ttf": a dynamic font over the bytes of a
+// metric-compatible sans face, its glyph cache texture and the material that
+// draws it, and the plain text material "Font.mat". The font and materials
+// refer to each other and to the font shader inside the file, so the file is a
+// loaded name space while they are written.
+bool AddBuiltinFont(SerializedFileWriter& writer, const std::string& path, std::string& error)
+{
+    enum : int64_t
+    {
+        kFontMaterialLocal = 10100,
+        kFontShaderLocal = 10101,
+        kFontLocal = 10102,
+        kFontTextureLocal = 10103,
+        kTextMaterialLocal = 10104,
+    };
+    std::ifstream file(VEZOD_BUILTIN_FONT_FILE, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file || bytes.empty())
+    {
+        error = std::string("cannot read ") + VEZOD_BUILTIN_FONT_FILE;
+        return false;
+    }
+    PersistentManager& manager = GetPersistentManager();
+    SerializedFileWriter placeholder;
+    if (!placeholder.WriteToFile(path) || manager.GetSerializedFileInternal(path) == nullptr)
+    {
+        error = "cannot write " + path;
+        return false;
+    }
+    const int fileIndex = manager.InsertPathNameInternal(path, false);
+    auto instanceID = [&](int64_t local) { return manager.GetInstanceIDFromPathAndFileID(path, local); };
+
+    Texture2D* texture = Produce<Texture2D>(0);
+    texture->Reset();
+    texture->SetName("Font Texture");
+    texture->InitTexture(4, 4, kTexFormatAlpha8, 0);
+    std::memset(texture->GetRawImageData(), 0, 16);
+
+    TextRenderingPrivate::Font* font = Produce<TextRenderingPrivate::Font>(0);
+    font->Reset();
+    font->SetName("Arial");
+    font->SetConvertCase(TextRenderingPrivate::Font::kDynamicFont);
+    font->SetFontSize(16);
+    font->SetFontNames({"Arial"});
+    font->SetFontData(bytes.data(), bytes.size());
+    font->SetTexture(PPtr<Texture>(instanceID(kFontTextureLocal)));
+    font->SetMaterial(PPtr<Vezod::Material>(instanceID(kFontMaterialLocal)));
+
+    // The materials take their shader by object: the font shader (stored above
+    // by AddBuiltinShaders) stands here under its identifier in this file.
+    std::string shaderText;
+    if (!ReadShaderFile(std::string(VEZOD_BUILTIN_SHADERS_DIR) + "/Font.shader", shaderText, error))
+        return false;
+    Shader* shader = MakeShaderAsset(shaderText, "Font.shader", instanceID(kFontShaderLocal));
+    MaterialSpec fontMaterial;
+    fontMaterial.name = "Font Material";
+    fontMaterial.shader = instanceID(kFontShaderLocal);
+    MaterialSpec::TextureEntry mainTex;
+    mainTex.property = "_MainTex";
+    mainTex.texture = instanceID(kFontTextureLocal);
+    fontMaterial.textures.push_back(mainTex);
+    MaterialSpec textMaterial;
+    textMaterial.name = "Font Material";
+    textMaterial.shader = instanceID(kFontShaderLocal);
+    Object* fontMaterialObject = MakeMaterialAsset(fontMaterial, error);
+    Object* textMaterialObject = fontMaterialObject != nullptr ? MakeMaterialAsset(textMaterial, error) : nullptr;
+
+    const bool made = fontMaterialObject != nullptr && textMaterialObject != nullptr;
+    if (made)
+    {
+        manager.SetActiveNameSpace(fileIndex, PersistentManager::kWritingNameSpace);
+        writer.AddObject(*texture, kFontTextureLocal, kTransferFileReferences);
+        writer.AddObject(*font, kFontLocal, kTransferFileReferences);
+        writer.AddObject(*fontMaterialObject, kFontMaterialLocal, kTransferFileReferences);
+        writer.AddObject(*textMaterialObject, kTextMaterialLocal, kTransferFileReferences);
+        manager.ClearActiveNameSpace(PersistentManager::kWritingNameSpace);
+    }
+    manager.UnloadStream(path);
+    for (Object* object : {static_cast<Object*>(texture), static_cast<Object*>(font), fontMaterialObject, textMaterialObject,
+                           static_cast<Object*>(shader)})
+        if (object != nullptr)
+            DestroySingleObject(object);
+    return made;
+}
+
 // The built-in resources file the player finds beside its data folder: the
 // textures and shaders the engine looks up by name, under the local
 // identifiers the built-in resource table gives them.
@@ -1613,6 +1804,8 @@ bool WriteBuiltinResources(const std::string& path)
     // The error shader and the clear shader, as shader assets.
     if (!AddBuiltinShaders(writer, VEZOD_BUILTIN_SHADERS_DIR, error))
         return Fail("the built-in shaders: " + error);
+    if (!AddBuiltinFont(writer, path, error))
+        return Fail("the built-in font: " + error);
     if (!writer.WriteToFile(path))
         return Fail("cannot write " + path);
     return true;

@@ -45,6 +45,7 @@ set(VEZOD_BINDING_EXPORTERS
   ExportSubstanceUtilityBindings
   ExportTerrainPhysicsBindings
   ExportTextureBindings
+  ExportTextRenderingBindings
   ExportUtilsBindings
   ExportVezodAdsInternalBindings
   ExportVezodEngineApplicationBindings

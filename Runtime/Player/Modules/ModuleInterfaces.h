@@ -24,9 +24,12 @@
 #include "Runtime/Core/Math/Ray.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Objects/ObjectDefines.h"
+#include "Runtime/Text/TextTypes.h"
 
 class AudioCustomFilter;
 class CapsuleCollider;
@@ -35,6 +38,7 @@ class Mesh;
 class MeshCollider;
 class MonoBehaviour;
 class Rigidbody;
+class UTF16String;
 struct Collision;
 typedef struct _MonoObject MonoObject;
 namespace Vezod
@@ -315,16 +319,32 @@ protected:
     ~IEnlighten() {}
 };
 
+namespace TextRenderingPrivate
+{
+class Font;
+class TextMeshGenerator;
+}
+
 namespace TextRendering
 {
+typedef TextRenderingPrivate::Font Font;
+typedef TextRenderingPrivate::TextMeshGenerator TextMeshGenerator;
+
 class ITextRendering
 {
 public:
-    // TMGenGet, TMGenGetCursorPosition and TMGenGetCursorIndexAtPosition come first:
-    // declared by the text module.
+    // The cached text mesh of a request: text, font, anchor, alignment, word-wrap
+    // width, tab size, line spacing, rich text, pixel correct, colour, font scale,
+    // font size, font style.
+    virtual TextMeshGenerator* TMGenGet(const UTF16String& text, Font* font, TextAnchor anchor, TextAlignment alignment, float wordWrapWidth,
+                                        float tabSize, float lineSpacing, bool richText, bool pixelCorrect, ColorRGBA32 color,
+                                        float fontScale, int fontSize, int fontStyle) const = 0;
+    virtual Vector2f TMGenGetCursorPosition(TextMeshGenerator* generator, const RectT<float>& rect, int index) const = 0;
+    virtual int TMGenGetCursorIndexAtPosition(TextMeshGenerator* generator, const RectT<float>& rect, const Vector2f& point) const = 0;
     // Drops the cached text meshes; the engine calls it while it destroys every object.
-    virtual void TMGenFlush() = 0;
-    // FontGetNumCharactersThatFitWithinWidth: declared by the text module.
+    virtual void TMGenFlush() const = 0;
+    virtual int FontGetNumCharactersThatFitWithinWidth(Font* font, const UTF16String& text, float width, int size,
+                                                       unsigned int style) const = 0;
 protected:
     ~ITextRendering() {}
 };

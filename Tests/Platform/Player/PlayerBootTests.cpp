@@ -102,6 +102,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({{"Corner", ""}, {"Glass", ""}});
     expected.insert({"Screen", ""});
     expected.insert({{"ShadowStage", ""}, {"ShadowSpot", ""}, {"ShadowPoint", ""}, {"PaintedCube", ""}});
+    expected.insert({{"Title", ""}, {"TitleEye", ""}});
     EXPECT_EQ(SceneHierarchy(), expected);
     // Its lights joined the light registry as the scene awoke, and its render
     // settings are the active ones: the shadowed daylight is the sun.
@@ -137,9 +138,12 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     }
     const std::map<std::string, std::string> expectedDrawn = {{"CubeA", "Cube"}, {"CubeB", "Cube"}, {"Floor", "Floor"}, {"Glass", "Pane"}, {"Screen", "Cube"},
                                                               {"ShadowStage", "Stage"}, {"PaintedCube", "BigCube"}};
-    EXPECT_EQ(drawn, expectedDrawn);
+    // The title's text mesh draws through a mesh renderer too (its mesh unnamed).
+    std::map<std::string, std::string> withTitle = expectedDrawn;
+    withTitle.insert({"Title", ""});
+    EXPECT_EQ(drawn, withTitle);
     // Those and the flag cloth's skinned mesh renderer.
-    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), 8);
+    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), 9);
 
     SetPlayerQuitRequested(true);
     ASSERT_TRUE(GetPlayerQuitRequested());

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -1086,6 +1089,9 @@ void ExpectTheSunlitReference(const DemoShot& shot, const char* renderingPath)
             // The corner camera's viewport (0.68, 0.68, 0.3, 0.3) and a margin.
             if (px > width * 0.66 && py < height * 0.34)
                 continue;
+            // The title camera's viewport (0.475, 0.025, 0.5, 0.125) and a margin.
+            if (px > width * 0.46 && py > height * 0.83)
+                continue;
             if (px >= haloLeft && py >= haloTop && py <= haloBottom)
                 continue;
             const Hit hit = surfaceHit(px, py);
@@ -1170,6 +1176,77 @@ void ExpectTheSunlitReference(const DemoShot& shot, const char* renderingPath)
     std::cout << "frame " << shot.frame << ": sampled " << squares[0] << " dark and " << squares[1] << " light stage pixels, " << sunlit
               << " sunlit and " << shadowed << " in the sun's shadow, and " << topFace << " of the painted cube's top\n";
 }
+// The demo's title against FreeType rendering the same face, size and flags:
+// the built-in default font's bytes (Liberation Sans) at 16 pixels without
+// hinting, each glyph's coverage placed by hand from FreeType's metrics (the
+// pen moves by each rounded advance; a glyph's top row is the ascent, from
+// design units, minus its bitmap top, rounded), in white blended over the
+// title camera's clear colour. The title camera's viewport is 160 x 30 pixels,
+// 152 in from the left and 6 up from the bottom, one text pixel a pixel; the
+// text starts 4 pixels in from its top left corner.
+void ExpectTheTitleMatchesFreeType(const DemoShot& shot)
+{
+    const int width = shot.width, height = shot.height;
+    ASSERT_EQ(width, 320);
+    ASSERT_EQ(height, 240);
+    const int viewLeft = 152, viewTop = height - 6 - 30;
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Face(library, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 0, &face), 0);
+    ASSERT_EQ(FT_Set_Pixel_Sizes(face, 16, 0), 0);
+    const float ascent = face->ascender * static_cast<float>(face->size->metrics.y_ppem) / face->units_per_EM;
+    // Coverage of the title's rows, from the viewport's clear colour read
+    // well right of the text.
+    std::vector<int> coverage(size_t(160) * 30, 0);
+    float pen = 0;
+    for (const char* c = "Vezod Demo"; *c != '\0'; ++c)
+    {
+        FT_Set_Char_Size(face, 0, 16 * 64, 72, 72);
+        ASSERT_EQ(FT_Load_Glyph(face, FT_Get_Char_Index(face, static_cast<FT_ULong>(*c)), FT_LOAD_NO_HINTING), 0);
+        ASSERT_EQ(FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL), 0);
+        const FT_GlyphSlot slot = face->glyph;
+        const int left = static_cast<int>(pen) + slot->bitmap_left;
+        const int top = -static_cast<int>(std::floor(slot->bitmap_top - ascent + 0.5f));
+        for (unsigned int y = 0; y < slot->bitmap.rows; ++y)
+            for (unsigned int x = 0; x < slot->bitmap.width; ++x)
+            {
+                const int cx = 4 + left + static_cast<int>(x), cy = 4 + top + static_cast<int>(y);
+                ASSERT_TRUE(cx >= 0 && cx < 160 && cy >= 0 && cy < 30) << *c;
+                coverage[size_t(cy) * 160 + cx] = slot->bitmap.buffer[y * slot->bitmap.pitch + x];
+            }
+        pen += std::floor(slot->metrics.horiAdvance / 64.0f + 0.5f);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+
+    const auto pixel = [&](int x, int y, int channel) { return int(shot.pixels[(size_t(y) * width + x) * 3 + channel]); };
+    const int clearX = viewLeft + 150, clearY = viewTop + 15;
+    int failed = 0, inked = 0;
+    std::ostringstream failures;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 160; ++x)
+        {
+            const int a = coverage[size_t(y) * 160 + x];
+            inked += a > 128 ? 1 : 0;
+            for (int c = 0; c < 3; ++c)
+            {
+                const int background = pixel(clearX, clearY, c);
+                const int expected = static_cast<int>(std::lround(background + (255 - background) * a / 255.0));
+                const int got = pixel(viewLeft + x, viewTop + y, c);
+                if (std::abs(got - expected) > 1)
+                {
+                    if (++failed <= 40)
+                        failures << " (" << viewLeft + x << "," << viewTop + y << ") channel " << c << ": " << got << " for " << expected << " (coverage "
+                                 << a << ")\n";
+                    break;
+                }
+            }
+        }
+    EXPECT_GT(inked, 100) << "the title's glyphs cover pixels";
+    EXPECT_EQ(failed, 0) << "title pixels far from FreeType's rendering (the first 40):\n" << failures.str();
+}
+
 // The demo's screenshot, with its camera "Eye" on the rendering path of the
 // given camera line (the shipped one when empty), against the reference.
 void ExpectTheDemoShotMatchesTheReference(const char* bundleName, const char* eyeLine, const char* pathName)
@@ -1188,6 +1265,7 @@ void ExpectTheDemoShotMatchesTheReference(const char* bundleName, const char* ey
     if (::testing::Test::HasFatalFailure())
         return;
     ExpectTheSunlitReference(shot, pathName);
+    ExpectTheTitleMatchesFreeType(shot);
 }
 }  // namespace
 

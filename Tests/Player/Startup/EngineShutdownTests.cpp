@@ -30,7 +30,15 @@ void WorldDestroyed() { ++g_WorldDestroyed; }
 class FlushRecorder : public TextRendering::ITextRendering
 {
 public:
-    void TMGenFlush() override { g_FlushedAt = static_cast<int>(g_Destroyed.size()); }
+    TextRendering::TextMeshGenerator* TMGenGet(const UTF16String&, TextRendering::Font*, TextAnchor, TextAlignment, float, float, float, bool,
+                                               bool, ColorRGBA32, float, int, int) const override
+    {
+        return nullptr;
+    }
+    Vector2f TMGenGetCursorPosition(TextRendering::TextMeshGenerator*, const RectT<float>&, int) const override { return Vector2f(0, 0); }
+    int TMGenGetCursorIndexAtPosition(TextRendering::TextMeshGenerator*, const RectT<float>&, const Vector2f&) const override { return 0; }
+    int FontGetNumCharactersThatFitWithinWidth(TextRendering::Font*, const UTF16String&, float, int, unsigned int) const override { return 0; }
+    void TMGenFlush() const override { g_FlushedAt = static_cast<int>(g_Destroyed.size()); }
 };
 
 template<class T>

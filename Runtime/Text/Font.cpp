@@ -1,0 +1,496 @@
+#include "Runtime/Text/Font.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
+#include "Runtime/Mono/Invocation/ScriptingInvocation.h"
+#include "Runtime/Mono/Manager/ScriptingManager.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/ObjectClassImplementation.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Serialization/MathSerialization.h"
+#include "Runtime/Serialization/PPtrTransfer.h"
+#include "Runtime/Shading/Material.h"
+#include "Runtime/Text/FreeTypeFonts.h"
+#include "Runtime/Textures/Base/Texture.h"
+
+namespace TextRenderingPrivate
+{
+VEZOD_IMPLEMENT_OBJECT_CLASS(Font, kObjectClassFlagsNone)
+
+namespace
+{
+constexpr int kAsciiTableSize = 256;
+// Grid fonts of old files: more cells than this are not converted, whatever the
+// stored counts claim.
+constexpr int64_t kMaxGridCells = 65536;
+
+void FontError(const char* message, int instanceID)
+{
+    DebugStringToFile(message, 0, __FILE__, __LINE__, kError, instanceID);
+}
+}  // namespace
+
+int ClampFontSize(int size)
+{
+    return std::min(std::max(size, 1), kMaxFontSize);
+}
+
+int NextPowerOfTwo(int n)
+{
+    uint32_t v = static_cast<uint32_t>(n) - 1;
+    v |= v >> 1;
+    v |= v >> 2;
+    v |= v >> 4;
+    v |= v >> 8;
+    v |= v >> 16;
+    return static_cast<int>(v + 1);
+}
+
+// ---------------------------------------------------------------------------
+// Records
+
+template<class TransferFunction>
+void Font::CharacterInfo::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    transfer.Transfer(index, "index");
+    transfer.Transfer(uv, "uv");
+    transfer.Transfer(vert, "vert");
+    transfer.Transfer(width, "width");
+    transfer.Transfer(flipped, "flipped");
+    transfer.Align();
+    if (transfer.IsOldVersion(1))
+        width = vert.width;
+}
+
+bool Font::CharacterInfo::operator<(const CharacterInfo& other) const
+{
+    if (index != other.index)
+        return index < other.index;
+    if (size != other.size)
+        return size < other.size;
+    return style < other.style;
+}
+
+bool Font::TexturePosition::operator<(const TexturePosition& other) const
+{
+    int sum = x + y, otherSum = other.x + other.y;
+    if (sum != otherSum)
+        return sum < otherSum;
+    return x < other.x;
+}
+
+bool Font::KerningCompare::operator()(const KerningPair& a, const KerningPair& b) const
+{
+    int8_t a1 = static_cast<int8_t>(a.first & 0xFF), b1 = static_cast<int8_t>(b.first & 0xFF);
+    if (a1 != b1)
+        return a1 < b1;
+    return static_cast<int8_t>(a.second & 0xFF) < static_cast<int8_t>(b.second & 0xFF);
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+void RegisterClass_Font()
+{
+    RegisterInitializeClassCallback(kFontClassID, &Font::RegisterClass, &Font::InitializeClass, nullptr, &Font::CleanupClass);
+}
+
+Font::Font(MemLabelId label, ObjectCreationMode mode)
+    : NamedObject(label, mode),
+      m_LineSpacing(0.1f),
+      m_FontSize(0),
+      m_Kerning(1.0f),
+      m_CharacterSpacing(1),
+      m_CharacterPadding(0),
+      m_AsciiStartOffset(0),
+      m_ConvertCase(0),
+      m_PixelScale(0.1f),
+      m_AsciiCharacterTable(kAsciiTableSize),
+      m_FontData(kMemFont),
+      m_TexWidth(256),
+      m_TexHeight(256),
+      m_PackingCellSize(1),
+      m_PackingCellIndex(0),
+      m_DefaultStyle(0),
+      m_Ascent(0),
+      m_FontRenderingMode(0),
+      m_DynamicData(VEZOD_NEW(DynamicFontData, kMemFont)())
+{
+    ResetPackingData();
+}
+
+Font::~Font()
+{
+    VEZOD_DELETE(m_DynamicData, kMemFont);
+}
+
+void Font::Reset()
+{
+    Super::Reset();
+    m_Kerning = 1.0f;
+    m_LineSpacing = 0.1f;
+    m_AsciiStartOffset = 0;
+    m_ConvertCase = 0;
+}
+
+void Font::SetFontData(const void* bytes, size_t size)
+{
+    m_DynamicData->CloseAllFaces();
+    m_FontData.assign(static_cast<const char*>(bytes), static_cast<const char*>(bytes) + size);
+}
+
+template<class TransferFunction>
+void Font::TransferLegacyGrid(TransferFunction& transfer)
+{
+    bool gridFont = false;
+    transfer.Transfer(gridFont, "m_GridFont");
+    if (!gridFont)
+        return;
+    int countX = 0, countY = 0;
+    transfer.Transfer(countX, "m_FontCountX");
+    transfer.Transfer(countY, "m_FontCountY");
+    std::vector<std::pair<int, float>> perCharacterKerning;
+    transfer.Transfer(perCharacterKerning, "m_PerCharacterKerning", kHideInEditor);
+    if (countX <= 0 || countY <= 0)
+    {
+        FontError(Format("Font grid of %d x %d cells is not valid; the grid is ignored.", countX, countY).c_str(), GetInstanceID());
+        return;
+    }
+    m_PixelScale = -static_cast<float>(countX);
+    int64_t cells = static_cast<int64_t>(countX) * countY;
+    if (cells > kMaxGridCells)
+    {
+        FontError(Format("Font grid of %d x %d cells is too large; only the first %d cells are used.", countX, countY,
+                         static_cast<int>(kMaxGridCells)).c_str(), GetInstanceID());
+        cells = kMaxGridCells;
+    }
+    const float fx = static_cast<float>(countX), fy = static_cast<float>(countY);
+    for (int i = 0; i < static_cast<int>(cells); ++i)
+    {
+        int col = i % countX, row = i / countX;
+        CharacterInfo info;
+        info.index = static_cast<unsigned int>(i);
+        info.uv.x = col / fx;
+        info.uv.y = 1.0f - row / fy - 1.0f / fy;
+        info.uv.width = (info.uv.x + 1.0f / fx) - info.uv.x;
+        info.uv.height = (1.0f - row / fy) - info.uv.y;
+        info.vert = Rectf(0, 0, 1, -1);
+        info.width = 1.0f;
+        for (const std::pair<int, float>& entry : perCharacterKerning)
+            if (entry.first - m_AsciiStartOffset == i)
+                info.width = entry.second;
+        m_CharacterRects.push_back(info);
+    }
+}
+
+template<class TransferFunction>
+void Font::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(4);
+    transfer.Transfer(m_AsciiStartOffset, "m_AsciiStartOffset");
+    transfer.Transfer(m_Kerning, "m_Kerning");
+    transfer.Transfer(m_LineSpacing, "m_LineSpacing");
+    transfer.Transfer(m_CharacterSpacing, "m_CharacterSpacing");
+    transfer.Transfer(m_CharacterPadding, "m_CharacterPadding");
+    transfer.Transfer(m_ConvertCase, "m_ConvertCase");
+    transfer.Transfer(m_DefaultMaterial, "m_DefaultMaterial");
+
+    // Dynamic fonts keep no glyph records in files.
+    if (transfer.IsReading())
+    {
+        std::vector<CharacterInfo> scratch;
+        transfer.Transfer(scratch, "m_CharacterRects");
+        if (m_ConvertCase != kDynamicFont)
+            m_CharacterRects.swap(scratch);
+    }
+    else if (m_ConvertCase == kDynamicFont)
+    {
+        std::vector<CharacterInfo> empty;
+        transfer.Transfer(empty, "m_CharacterRects");
+    }
+    else
+    {
+        transfer.Transfer(m_CharacterRects, "m_CharacterRects");
+    }
+
+    transfer.Transfer(m_Texture, "m_Texture", kHideInEditor);
+    transfer.Transfer(m_KerningValues, "m_KerningValues", kHideInEditor);
+    if (transfer.IsOldVersion(1))
+        m_LineSpacing += 1.0f;
+    transfer.Transfer(m_PixelScale, "m_PixelScale", kHideInEditor);
+    transfer.Align();
+    // Old grid fonts: their cells become records, and the pixel scale carries
+    // the grid's width until the awake converts it.
+    if (transfer.IsReading() && transfer.IsVersionSmallerOrEqual(3))
+        TransferLegacyGrid(transfer);
+    // The faces opened over the old bytes point into them.
+    if (transfer.IsReading())
+        m_DynamicData->CloseAllFaces();
+    transfer.Transfer(m_FontData, "m_FontData", kHideInEditor);
+    transfer.Align();
+    float fontSize = static_cast<float>(m_FontSize);
+    transfer.Transfer(fontSize, "m_FontSize", kHideInEditor);
+    m_FontSize = static_cast<int>(fontSize);
+    transfer.Transfer(m_Ascent, "m_Ascent", kHideInEditor);
+    transfer.Transfer(m_DefaultStyle, "m_DefaultStyle", kHideInEditor);
+    transfer.Transfer(m_FontNames, "m_FontNames", kHideInEditor);
+    transfer.Transfer(m_FallbackFonts, "m_FallbackFonts", kHideInEditor);
+    transfer.Align();
+    transfer.Transfer(m_FontRenderingMode, "m_FontRenderingMode");
+
+    // Negative gaps from a file would place glyphs at negative texture offsets.
+    if (transfer.IsReading())
+    {
+        m_CharacterSpacing = std::max(m_CharacterSpacing, 0);
+        m_CharacterPadding = std::max(m_CharacterPadding, 0);
+    }
+}
+
+VEZOD_IMPLEMENT_OBJECT_SERIALIZE(Font)
+
+void Font::ConvertGridFont()
+{
+    float scale = 1.0f;
+    Texture* texture = GetTexture();
+    if (texture != nullptr && texture->GetDataWidth() > 0)
+        scale = -m_PixelScale / static_cast<float>(texture->GetDataWidth());
+    m_PixelScale = scale;
+    for (CharacterInfo& info : m_CharacterRects)
+    {
+        info.vert = Rectf(0, 0, 1.0f / scale, -1.0f / scale);
+        info.width = info.width / scale;
+    }
+    m_LineSpacing = m_LineSpacing / scale;
+}
+
+void Font::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    if (m_PixelScale < 0)
+        ConvertGridFont();
+    CacheRects();
+    if (IsDynamic())
+    {
+        if (m_FontNames.empty())
+        {
+            FontError("Font does not contain font names!", GetInstanceID());
+            m_FontNames.push_back("Arial");
+        }
+        SetupDynamicFont();
+        ResetCachedTexture();
+        if (mode == 0 || (mode & 1) != 0)
+            InvokeFontTextureRebuiltCallback(*this);
+    }
+    if ((mode & 1) == 0)
+        ApplyToMeshes();
+}
+
+void InvokeFontTextureRebuiltCallback(Font& font)
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    if (manager == nullptr)
+        return;
+    ScriptingMethodMono method = manager->GetCommonClasses().fontInvokeTextureRebuiltInternal;
+    if (method.IsNull())
+        return;
+    MonoObject* wrapper = Scripting::ScriptingWrapperFor(&font);
+    if (wrapper == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.arguments.AddObject(wrapper);
+    invocation.objectInstanceIDContextForException = font.GetInstanceID();
+    invocation.Invoke();
+}
+
+// ---------------------------------------------------------------------------
+// Lookups
+
+int Font::GetGlyphNo(unsigned int code) const
+{
+    if (m_ConvertCase == 2 && code >= 'A' && code <= 'Z')
+        code += 'a' - 'A';
+    else if (m_ConvertCase == 1 && code >= 'a' && code <= 'z')
+        code -= 'a' - 'A';
+    return static_cast<int>(code) - m_AsciiStartOffset;
+}
+
+bool Font::NormalizeLookup(int& size, unsigned int& style) const
+{
+    if (size == m_FontSize)
+        size = 0;
+    size = std::min(size, kMaxFontSize);
+    if (!IsDynamic() && (size != 0 || style != 0))
+    {
+        FontError("Font size and style overrides are only supported for dynamic fonts.", GetInstanceID());
+        size = 0;
+        style = 0;
+    }
+    return size == 0 && style == 0;
+}
+
+const Font::CharacterInfo* Font::FindCharacter(unsigned int code, int size, unsigned int style) const
+{
+    bool plain = NormalizeLookup(size, style);
+    CharacterInfo key;
+    key.index = static_cast<unsigned int>(GetGlyphNo(code));
+    key.size = size;
+    key.style = style;
+    if (plain && key.index < kAsciiTableSize)
+        return &m_AsciiCharacterTable[key.index];
+    std::vector<CharacterInfo>::const_iterator found = std::lower_bound(m_SortedCharacterTable.begin(), m_SortedCharacterTable.end(), key);
+    if (found == m_SortedCharacterTable.end() || key < *found)
+        return nullptr;
+    return &*found;
+}
+
+// The record HasCharacterInTexture counts: an ASCII entry only with a width,
+// else the sorted table's record.
+Font::CharacterInfo* Font::FindCharacterForUse(unsigned int code, int size, unsigned int style)
+{
+    bool plain = NormalizeLookup(size, style);
+    CharacterInfo key;
+    key.index = static_cast<unsigned int>(GetGlyphNo(code));
+    key.size = size;
+    key.style = style;
+    if (plain && key.index < kAsciiTableSize && m_AsciiCharacterTable[key.index].width != 0)
+        return &m_AsciiCharacterTable[key.index];
+    std::vector<CharacterInfo>::iterator found = std::lower_bound(m_SortedCharacterTable.begin(), m_SortedCharacterTable.end(), key);
+    if (found == m_SortedCharacterTable.end() || key < *found)
+        return nullptr;
+    return &*found;
+}
+
+void Font::GetCharacterRenderInfo(unsigned int code, int size, unsigned int style, Rectf& vert, Rectf& uv, bool& flipped) const
+{
+    const CharacterInfo* info = FindCharacter(code, size, style);
+    if (info == nullptr)
+    {
+        vert = Rectf();
+        uv = Rectf();
+        flipped = false;
+        return;
+    }
+    vert = info->vert;
+    uv = info->uv;
+    flipped = info->flipped;
+}
+
+void Font::GetCharacterRenderInfo(unsigned int code, Rectf& vert, Rectf& uv, bool& flipped) const
+{
+    GetCharacterRenderInfo(code, 0, 0, vert, uv, flipped);
+}
+
+void Font::GetCharacterRenderInfo(unsigned int code, int size, unsigned int style, Rectf& vert, Rectf& uv, bool& flipped, float& width) const
+{
+    const CharacterInfo* info = FindCharacter(code, size, style);
+    if (info == nullptr)
+    {
+        vert = Rectf();
+        uv = Rectf();
+        flipped = false;
+        width = 0;
+        return;
+    }
+    vert = info->vert;
+    uv = info->uv;
+    flipped = info->flipped;
+    width = info->width * m_Kerning;
+}
+
+float Font::GetCharacterWidth(unsigned int code, int size, unsigned int style) const
+{
+    const CharacterInfo* info = FindCharacter(code, size, style);
+    return info != nullptr ? info->width * m_Kerning : 0.0f;
+}
+
+bool Font::HasCharacterInTexture(unsigned int code, int size, unsigned int style)
+{
+    CharacterInfo* info = FindCharacterForUse(code, size, style);
+    if (info == nullptr)
+        return false;
+    info->lastUsedInFrame = CurrentFrameCount();
+    return true;
+}
+
+bool Font::HasCharacter(unsigned int code, int size, unsigned int style)
+{
+    return IsDynamic() ? HasCharacterDynamic(code) : HasCharacterInTexture(code, size, style);
+}
+
+bool Font::GetKerning(uint16_t first, uint16_t second, float& value) const
+{
+    KerningPair pair(first, second);
+    std::pair<KerningValues::const_iterator, KerningValues::const_iterator> range = m_KerningValues.equal_range(pair);
+    for (KerningValues::const_iterator it = range.first; it != range.second; ++it)
+    {
+        if (it->first == pair)
+        {
+            value = it->second;
+            return true;
+        }
+    }
+    return false;
+}
+
+PPtr<Texture> Font::GetTexture() const
+{
+    if (Texture* texture = m_Texture)
+        return PPtr<Texture>(texture);
+    if (Vezod::Material* material = m_DefaultMaterial)
+    {
+        Rizuzev::FastPropertyName mainTex;
+        mainTex.Init("_MainTex");
+        return PPtr<Texture>(material->GetTexture(mainTex));
+    }
+    return PPtr<Texture>();
+}
+
+// ---------------------------------------------------------------------------
+// Tables
+
+void Font::CacheRects()
+{
+    m_AsciiCharacterTable.assign(kAsciiTableSize, CharacterInfo());
+    m_SortedCharacterTable.clear();
+    for (size_t i = 0; i < m_CharacterRects.size(); ++i)
+    {
+        CharacterInfo& info = m_CharacterRects[i];
+        if (info.index == static_cast<unsigned int>(-1))
+            info.index = static_cast<unsigned int>(i);
+        AddRectToCache(info);
+    }
+}
+
+void Font::AddRectToCache(CharacterInfo info)
+{
+    if (info.index < kAsciiTableSize && info.size == 0 && info.style == 0)
+    {
+        m_AsciiCharacterTable[info.index] = info;
+        return;
+    }
+    std::vector<CharacterInfo>::iterator at = std::lower_bound(m_SortedCharacterTable.begin(), m_SortedCharacterTable.end(), info);
+    if (at != m_SortedCharacterTable.end() && !(info < *at))
+        return;
+    m_SortedCharacterTable.insert(at, info);
+}
+
+void Font::SetFontNames(const std::vector<std::string>& names)
+{
+    if (!IsDynamic())
+    {
+        FontError("Font.names can only be set for dynamic fonts.", GetInstanceID());
+        return;
+    }
+    if (names == m_FontNames)
+        return;
+    m_FontNames = names;
+    ResetCachedTexture();
+}
+}  // namespace TextRenderingPrivate

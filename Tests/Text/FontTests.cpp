@@ -1,0 +1,351 @@
+// The font asset: lookups through both tables, kerning pairs, and the stored
+// form (current, old grid fonts, hostile values).
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Runtime/Serialization/MathSerialization.h"
+#include "Runtime/Serialization/MemoryCacheReader.h"
+#include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/ProxyTransfer.h"
+#include "Runtime/Serialization/SafeBinaryRead.h"
+#include "Runtime/Serialization/StreamedBinaryRead.h"
+#include "Runtime/Serialization/StreamedBinaryWrite.h"
+#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Textures/Texture2D/Texture2D.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tools/TextDump/TextKit.h"
+
+using TextRenderingPrivate::Font;
+
+namespace
+{
+Font::CharacterInfo Record(unsigned int index, float width, int size = 0, unsigned int style = 0)
+{
+    Font::CharacterInfo info;
+    info.index = index;
+    info.width = width;
+    info.vert = Rectf(0, 0, width, -10);
+    info.size = size;
+    info.style = style;
+    return info;
+}
+
+// Writes a record through its own transfer and reads it into the font
+// tolerantly, through the record's type tree, as data of another version is read.
+template<class T>
+void ReadStoredFont(T& stored, Font& font)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    {
+        MemoryCacheWriter cacher(bytes);
+        StreamedBinaryWrite<false> transfer;
+        transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
+        stored.Transfer(transfer);
+        ASSERT_TRUE(transfer.GetCachedWriter().CompleteWriting());
+    }
+    TypeTree tree(kMemTempAlloc);
+    ProxyTransfer proxy(tree, kNoTransferInstructionFlags, nullptr, 0);
+    proxy.Transfer(stored, "Base");
+    MemoryCacheReader cacher(bytes);
+    SafeBinaryRead reader;
+    reader.Init(tree.Root(), 0, bytes.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
+    font.VirtualRedirectTransfer(reader);
+    reader.GetCachedReader().End();
+}
+
+// A font of version 3 as old files hold it: a grid of cells instead of records.
+struct StoredGridFont
+{
+    std::string name = "Grid";
+    int asciiStartOffset = 0;
+    float kerning = 1;
+    float lineSpacing = 1;
+    int spacing = 1;
+    int padding = 0;
+    int convertCase = 0;
+    bool gridFont = true;
+    int countX = 16;
+    int countY = 16;
+    std::vector<std::pair<int, float>> perCharacterKerning;
+    float fontSize = 16;
+
+    static const char* GetTypeString() { return "Font"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(3);
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(asciiStartOffset, "m_AsciiStartOffset");
+        transfer.Transfer(kerning, "m_Kerning");
+        transfer.Transfer(lineSpacing, "m_LineSpacing");
+        transfer.Transfer(spacing, "m_CharacterSpacing");
+        transfer.Transfer(padding, "m_CharacterPadding");
+        transfer.Transfer(convertCase, "m_ConvertCase");
+        transfer.Transfer(gridFont, "m_GridFont");
+        transfer.Align();
+        transfer.Transfer(countX, "m_FontCountX");
+        transfer.Transfer(countY, "m_FontCountY");
+        transfer.Transfer(perCharacterKerning, "m_PerCharacterKerning");
+        transfer.Transfer(fontSize, "m_FontSize");
+    }
+};
+
+template<class Writer, class Reader>
+void RoundTrip(Font& from, Font& to)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    {
+        MemoryCacheWriter cacher(bytes);
+        Writer transfer;
+        transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
+        from.VirtualRedirectTransfer(transfer);
+        ASSERT_TRUE(transfer.GetCachedWriter().CompleteWriting());
+    }
+    MemoryCacheReader cacher(bytes);
+    Reader reader;
+    reader.Init(kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
+    to.VirtualRedirectTransfer(reader);
+}
+}  // namespace
+
+TEST(Font, LookupsConvertCaseOffsetAndSize)
+{
+    TextScene scene;
+    Font& font = *scene.MakeTextureFont();
+    font.GetCharacterRects() = {Record(113, 7), Record(81, 9), Record(233, 3), Record(321, 4)};
+    font.CacheRects();
+    const struct
+    {
+        int convertCase;
+        unsigned int code;
+        float width;
+    } cases[] = {{2, 'Q', 7}, {2, 'q', 7}, {2, 233, 3}, {2, 321, 4}, {1, 'q', 9}, {1, 'Q', 9}, {0, 'Q', 9}, {0, 'q', 7}};
+    for (const auto& row : cases)
+    {
+        font.SetConvertCase(row.convertCase);
+        EXPECT_EQ(row.width, font.GetCharacterWidth(row.code)) << row.convertCase << " " << row.code;
+    }
+    // Offset 32: code 32 is entry 0, code 31 is index -1 (large as unsigned).
+    font.SetConvertCase(0);
+    font.SetAsciiStartOffset(32);
+    font.GetCharacterRects() = {Record(0, 5)};
+    font.CacheRects();
+    EXPECT_EQ(5, font.GetCharacterWidth(32));
+    EXPECT_EQ(0, font.GetCharacterWidth(31)) << "index -1 goes to the sorted table, which lacks it";
+    font.SetKerningFactor(1.5f);
+    EXPECT_EQ(7.5f, font.GetCharacterWidth(32));
+    EXPECT_EQ(0, font.GetCharacterWidth(200)) << "absent codes stay 0 whatever the factor";
+}
+
+TEST(Font, TextureFontsRefuseSizeAndStyleOverrides)
+{
+    TextScene scene;
+    Font& font = *scene.MakeTextureFont();
+    font.SetFontSize(16);
+    font.GetCharacterRects() = {Record('A', 10)};
+    font.CacheRects();
+    LogCapture log;
+    EXPECT_EQ(10, font.GetCharacterWidth('A', 16, 0)) << "the font's own size is size 0";
+    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_EQ(10, font.GetCharacterWidth('A', 12, 0));
+    ASSERT_EQ(1u, log.Errors().size());
+    EXPECT_EQ("Font size and style overrides are only supported for dynamic fonts.", log.Errors()[0]);
+}
+
+TEST(Font, SortedRecordsKeepTheFirstAndSizesClampTo500)
+{
+    TextScene scene;
+    Font& font = *scene.MakeTextureFont();
+    font.SetConvertCase(Font::kDynamicFont);
+    font.GetCharacterRects() = {Record('A', 1), Record('A', 2), Record('A', 3, 500), Record('A', 4, 500), Record(300, 5)};
+    font.CacheRects();
+    EXPECT_EQ(2, font.GetCharacterWidth('A')) << "the ASCII table holds the later record";
+    EXPECT_EQ(3, font.GetCharacterWidth('A', 500, 0)) << "the sorted table keeps the earlier one";
+    EXPECT_EQ(3, font.GetCharacterWidth('A', 600, 0)) << "600 is looked up as 500";
+    EXPECT_EQ(5, font.GetCharacterWidth(300));
+    EXPECT_TRUE(font.HasCharacterInTexture(300, 0, 0));
+    EXPECT_FALSE(font.HasCharacterInTexture('B', 0, 0));
+}
+
+TEST(Font, KerningPairsThatShareLowBytesStayApart)
+{
+    TextScene scene;
+    Font& font = *scene.MakeTextureFont();
+    // U+0141 and 'A' share the low byte 0x41: the stored order sees one key.
+    font.GetKerningValues().insert({{0x0141, 'V'}, -3.0f});
+    font.GetKerningValues().insert({{'A', 'V'}, -1.0f});
+    float value = 0;
+    ASSERT_TRUE(font.GetKerning('A', 'V', value));
+    EXPECT_EQ(-1.0f, value);
+    ASSERT_TRUE(font.GetKerning(0x0141, 'V', value));
+    EXPECT_EQ(-3.0f, value);
+    EXPECT_FALSE(font.GetKerning(0x0241, 'V', value)) << "a pair of the same range but not stored";
+}
+
+TEST(Font, StoredFormsKeepTextureRecordsAndDropDynamicOnes)
+{
+    TextScene scene;
+    Font& texture = *scene.MakeTextureFont();
+    Font::CharacterInfo record = Record('A', 12, 40, 2);
+    record.uv = Rectf(0.5f, 0.25f, 0.125f, -0.0625f);
+    record.lastUsedInFrame = 9;
+    record.flipped = true;
+    texture.GetCharacterRects() = {record};
+    texture.SetFontSize(15);
+    Font& loaded = *scene.MakeTextureFont();
+    RoundTrip<StreamedBinaryWrite<false>, StreamedBinaryRead<false>>(texture, loaded);
+    ASSERT_EQ(1u, loaded.GetCharacterRects().size());
+    const Font::CharacterInfo& back = loaded.GetCharacterRects()[0];
+    EXPECT_EQ(record.uv, back.uv);
+    EXPECT_EQ(record.vert, back.vert);
+    EXPECT_EQ(12, back.width);
+    EXPECT_TRUE(back.flipped);
+    EXPECT_EQ(0, back.size);
+    EXPECT_EQ(0u, back.style);
+    EXPECT_EQ(0, back.lastUsedInFrame);
+    EXPECT_EQ(15, loaded.GetFontSize());
+
+    Font& dynamic = *scene.MakeDynamicFont(kDejaVuSansPath, 16);
+    dynamic.CacheFontForText(reinterpret_cast<const uint16_t*>(u"Hi"), 2, 16, 0, {});
+    ASSERT_FALSE(dynamic.GetCharacterRects().empty());
+    Font& reloaded = *scene.MakeTextureFont();
+    RoundTrip<StreamedBinaryWrite<false>, StreamedBinaryRead<false>>(dynamic, reloaded);
+    EXPECT_TRUE(reloaded.IsDynamic());
+    EXPECT_TRUE(reloaded.GetCharacterRects().empty());
+    EXPECT_EQ(dynamic.GetFontData().size(), reloaded.GetFontData().size());
+}
+
+TEST(Font, OldGridFontsBecomeRecordsAndConvertOnAwake)
+{
+    TextScene scene;
+    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    texture->Reset();
+    ASSERT_TRUE(texture->InitTexture(256, 256, kTexFormatAlpha8, 0, 1));
+    Font& font = *scene.MakeTextureFont();
+    StoredGridFont stored;
+    stored.fontSize = 15.9f;
+    stored.perCharacterKerning = {{65, 0.5f}};
+    ReadStoredFont(stored, font);
+    EXPECT_EQ(15, font.GetFontSize()) << "a stored 15.9 is read as 15";
+    ASSERT_EQ(256u, font.GetCharacterRects().size());
+    EXPECT_EQ(-16.0f, font.GetPixelScale());
+    const Font::CharacterInfo& cell17 = font.GetCharacterRects()[17];
+    EXPECT_FLOAT_EQ(1.0f / 16, cell17.uv.x);
+    EXPECT_FLOAT_EQ(1.0f - 2.0f / 16, cell17.uv.y);
+    EXPECT_FLOAT_EQ(1.0f / 16, cell17.uv.width);
+    EXPECT_FLOAT_EQ(1.0f / 16, cell17.uv.height);
+
+    font.SetTexture(PPtr<Texture>(texture));
+    font.AwakeFromLoad(kDefaultAwakeFromLoad);
+    EXPECT_FLOAT_EQ(0.0625f, font.GetPixelScale());
+    EXPECT_EQ(Rectf(0, 0, 16, -16), font.GetCharacterRects()[17].vert);
+    EXPECT_FLOAT_EQ(16.0f, font.GetCharacterWidth(17));
+    EXPECT_FLOAT_EQ(8.0f, font.GetCharacterWidth(65)) << "the per-character width, times 16";
+    EXPECT_FLOAT_EQ(16.0f, font.GetLineSpacing());
+    DestroySingleObject(texture);
+}
+
+TEST(Font, HostileStoredValuesAreBounded)
+{
+    TextScene scene;
+    const struct
+    {
+        int countX, countY;
+        size_t records;
+        size_t errors;
+    } grids[] = {{65536, 65536, 65536, 1}, {-1, 16, 0, 1}, {16, 0, 0, 1}, {256, 256, 65536, 0}};
+    for (const auto& row : grids)
+    {
+        Font& font = *scene.MakeTextureFont();
+        StoredGridFont stored;
+        stored.countX = row.countX;
+        stored.countY = row.countY;
+        stored.padding = -5;
+        stored.spacing = -3;
+        LogCapture log;
+        ReadStoredFont(stored, font);
+        EXPECT_EQ(row.records, font.GetCharacterRects().size()) << row.countX << " x " << row.countY;
+        EXPECT_EQ(row.errors, log.Errors().size()) << row.countX << " x " << row.countY;
+        EXPECT_EQ(0, font.GetCharacterPadding());
+        EXPECT_EQ(0, font.GetCharacterSpacing());
+        // No texture: the grid keeps scale 1 rather than dividing by a width of 0.
+        font.AwakeFromLoad(kDefaultAwakeFromLoad);
+        EXPECT_GT(font.GetPixelScale(), 0.0f);
+        EXPECT_TRUE(std::isfinite(font.GetLineSpacing()));
+    }
+}
+
+// A stored texture font with records, kerning and names, and a dynamic one
+// with its font data, each corrupted by seeded byte changes and cuts, read
+// into a live font (so a read replaces data its faces use), awoken and asked
+// for glyphs. Under the address sanitizer this holds every read and every
+// face to the bytes it has.
+TEST(Font, CorruptStoredFontsAreReadWithinTheirBytes)
+{
+    TextScene scene;
+    Font& textureFont = *scene.MakeTextureFont();
+    textureFont.GetCharacterRects() = {Record('A', 12), Record('B', 9, 20, 1), Record(0x4E2D, 30)};
+    textureFont.GetKerningValues().insert({{'A', 'B'}, -1.5f});
+    Font& dynamicFont = *scene.MakeDynamicFont(kDejaVuSansPath, 16);
+    std::string fontBytes;
+    ASSERT_TRUE(ReadWholeFile(kDejaVuSansPath, fontBytes));
+    uint32_t seed = 12345;
+    const auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    LogCapture log;
+    for (Font* source : {&textureFont, &dynamicFont})
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        {
+            MemoryCacheWriter cacher(bytes);
+            StreamedBinaryWrite<false> transfer;
+            transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
+            source->VirtualRedirectTransfer(transfer);
+            ASSERT_TRUE(transfer.GetCachedWriter().CompleteWriting());
+        }
+        // The dynamic font's data is most of its bytes: changes land in the
+        // face's tables as often as in the fields around them.
+        Font& target = *scene.MakeDynamicFontFromBytes(fontBytes, 16);
+        for (int round = 0; round < 60; ++round)
+        {
+            dynamic_array<uint8_t> corrupt(bytes);
+            for (int change = 0; change < 8; ++change)
+                corrupt[next() % corrupt.size()] = static_cast<uint8_t>(next());
+            if (round % 3 == 0)
+                corrupt.resize_uninitialized(next() % corrupt.size());
+            MemoryCacheReader cacher(corrupt);
+            StreamedBinaryRead<false> reader;
+            reader.Init(kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, corrupt.size());
+            target.VirtualRedirectTransfer(reader);
+            reader.GetCachedReader().End();
+            target.AwakeFromLoad(kDefaultAwakeFromLoad);
+            target.CacheFontForText(reinterpret_cast<const uint16_t*>(u"AB\u4E2Dz"), 4, 0, static_cast<unsigned int>(round & 3), {});
+            EXPECT_TRUE(std::isfinite(target.GetPixelScale()));
+        }
+    }
+}
+
+TEST(Font, NamesAreOnlyForDynamicFonts)
+{
+    TextScene scene;
+    Font& font = *scene.MakeTextureFont();
+    {
+        LogCapture log;
+        font.SetFontNames({"Arial"});
+        ASSERT_EQ(1u, log.Errors().size());
+        EXPECT_EQ("Font.names can only be set for dynamic fonts.", log.Errors()[0]);
+        EXPECT_TRUE(font.GetFontNames().empty());
+    }
+
+    Font& dynamic = *scene.MakeTextureFont();
+    dynamic.SetConvertCase(Font::kDynamicFont);
+    LogCapture awake;
+    dynamic.AwakeFromLoad(kDefaultAwakeFromLoad);
+    ASSERT_FALSE(awake.Errors().empty());
+    EXPECT_EQ("Font does not contain font names!", awake.Errors()[0]);
+    ASSERT_EQ(1u, dynamic.GetFontNames().size());
+    EXPECT_EQ("Arial", dynamic.GetFontNames()[0]);
+}
