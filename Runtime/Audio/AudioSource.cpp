@@ -200,7 +200,7 @@ bool AudioSource::PlayGenerator()
     return true;
 }
 
-bool AudioSource::PrepareToPlay(AudioClip* clip)
+bool AudioSource::PrepareToPlay()
 {
     if (IsAudioDisabled())
         return false;
@@ -210,19 +210,20 @@ bool AudioSource::PrepareToPlay(AudioClip* clip)
         return false;
     }
     CreateFMODGroups();
-    if (clip && clip->GetLoadState() == 0)
-        clip->LoadAudioData();
+    // A suspended mixer would take the first blocks of the sound silently.
+    if (AudioMixerGroup* group = static_cast<AudioMixerGroup*>(PPtr<AudioMixerGroup>(m_OutputAudioMixerGroup.GetInstanceID())))
+        if (AudioMixer* mixer = group->m_AudioMixer)
+            mixer->ResumeProcessing();
     return true;
 }
 
 void AudioSource::Play(double time)
 {
-    AudioClip* clip = m_audioClip;
-    if (!PrepareToPlay(clip))
+    if (!PrepareToPlay())
         return;
-    if (AudioMixerGroup* group = static_cast<AudioMixerGroup*>(PPtr<AudioMixerGroup>(m_OutputAudioMixerGroup.GetInstanceID())))
-        if (AudioMixer* mixer = group->m_AudioMixer)
-            mixer->ResumeProcessing();
+    AudioClip* clip = m_audioClip;
+    if (clip && clip->GetLoadState() == 0)
+        clip->LoadAudioData();
     if (m_Channel.IsValid())
     {
         m_Channel->setChannelGroup(m_dryGroup);
@@ -270,8 +271,10 @@ void AudioSource::Play(double time)
 
 void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
 {
-    if (!PrepareToPlay(&clip))
+    if (!PrepareToPlay())
         return;
+    if (clip.GetLoadState() == 0)
+        clip.LoadAudioData();
     OneShot* shot = VEZOD_NEW(OneShot, kMemAudio)();
     shot->channel = clip.AllocateChannel(true, 0);
     if (!shot->channel.IsValid())

@@ -35,26 +35,42 @@ T* MakeAsset(int classID, const char* name)
     return object;
 }
 
-TEST(MixerSources, ASourcePlaysIntoItsOutputGroupAndWakesTheMixer)
+// A mixer of a master group and an "Sfx" group at -6 dB, suspended (nothing
+// plays into it yet).
+struct SfxMixer
 {
-    AudioScene scene;
     MixerConstantBuilder builder;
-    builder.AddGroup("Master", -1);
-    builder.AddGroup("Sfx", 0, -6.0f);
-    builder.AddSnapshot("A");
     AudioMixer* mixer = MakeAsset<AudioMixer>(kAudioMixerClassID, "SourceMixer");
     AudioMixerGroup* master = MakeAsset<AudioMixerGroup>(kAudioMixerGroupClassID, "Master");
     AudioMixerGroup* sfx = MakeAsset<AudioMixerGroup>(kAudioMixerGroupClassID, "Sfx");
-    master->m_AudioMixer = mixer;
-    master->m_GroupID = builder.GroupGUID(0);
-    master->m_Children.push_back(PPtr<AudioMixerGroup>(sfx));
-    sfx->m_AudioMixer = mixer;
-    sfx->m_GroupID = builder.GroupGUID(1);
-    mixer->m_MasterGroup = master;
-    mixer->SetMixerConstant(builder.Build(mixer->GetAllocator()));
-    mixer->AwakeFromLoad(kDefaultAwakeFromLoad);
-    ASSERT_TRUE(mixer->EnsureValidRuntime());
-    EXPECT_TRUE(mixer->IsSuspended());
+    SfxMixer()
+    {
+        builder.AddGroup("Master", -1);
+        builder.AddGroup("Sfx", 0, -6.0f);
+        builder.AddSnapshot("A");
+        master->m_AudioMixer = mixer;
+        master->m_GroupID = builder.GroupGUID(0);
+        master->m_Children.push_back(PPtr<AudioMixerGroup>(sfx));
+        sfx->m_AudioMixer = mixer;
+        sfx->m_GroupID = builder.GroupGUID(1);
+        mixer->m_MasterGroup = master;
+        mixer->SetMixerConstant(builder.Build(mixer->GetAllocator()));
+        mixer->AwakeFromLoad(kDefaultAwakeFromLoad);
+    }
+    ~SfxMixer()
+    {
+        DestroySingleObject(mixer);
+        DestroySingleObject(master);
+        DestroySingleObject(sfx);
+    }
+};
+
+TEST(MixerSources, ASourcePlaysIntoItsOutputGroupAndWakesTheMixer)
+{
+    AudioScene scene;
+    SfxMixer m;
+    ASSERT_TRUE(m.mixer->EnsureValidRuntime());
+    EXPECT_TRUE(m.mixer->IsSuspended());
 
     scene.MakeListener();
     const std::vector<float> signal = MakeTestSignal(48000, 1, 48000);
@@ -63,13 +79,13 @@ TEST(MixerSources, ASourcePlaysIntoItsOutputGroupAndWakesTheMixer)
     AudioSource* routed = scene.MakeSource(Vector3f(0, 0, 0), clip);
     direct->SetSpatialBlendMix(0.0f);
     routed->SetSpatialBlendMix(0.0f);
-    routed->SetOutputAudioMixerGroup(sfx->GetInstanceID());
+    routed->SetOutputAudioMixerGroup(m.sfx->GetInstanceID());
     routed->Play();
-    EXPECT_FALSE(mixer->IsSuspended());
+    EXPECT_FALSE(m.mixer->IsSuspended());
     ASSERT_NE(routed->GetWetGroup(), nullptr);
     FMOD::ChannelGroup* parent = nullptr;
     routed->GetWetGroup()->getParentGroup(&parent);
-    EXPECT_EQ(parent, mixer->GetFMODChannelGroup(builder.GroupGUID(1)));
+    EXPECT_EQ(parent, m.mixer->GetFMODChannelGroup(m.builder.GroupGUID(1)));
     scene.Frame();
     scene.Mix(2048);                            // the fader's first ramp
     const double routedEnergy = Energy(scene.Mix(8192));
@@ -83,9 +99,25 @@ TEST(MixerSources, ASourcePlaysIntoItsOutputGroupAndWakesTheMixer)
     const double gain = DecibelsToGain(-6.0f);
     EXPECT_NEAR(routedEnergy / directEnergy, gain * gain, 0.02 * gain * gain);
     direct->Stop(true);
-    DestroySingleObject(mixer);
-    DestroySingleObject(master);
-    DestroySingleObject(sfx);
+}
+
+// A one-shot wakes the suspended mixer of its source's group as a play does:
+// its very first block is heard, before any update of the manager.
+TEST(MixerSources, AOneShotIntoASuspendedMixerIsHeardFromItsFirstBlock)
+{
+    AudioScene scene;
+    SfxMixer m;
+    ASSERT_TRUE(m.mixer->EnsureValidRuntime());
+    scene.MakeListener();
+    AudioClip* clip = scene.MakeClip(MakeTestSignal(48000, 1, 48000), 1, 48000);
+    AudioSource* source = scene.MakeSource(Vector3f(0, 0, 0), clip);
+    source->SetSpatialBlendMix(0.0f);
+    source->SetOutputAudioMixerGroup(m.sfx->GetInstanceID());
+    ASSERT_TRUE(m.mixer->IsSuspended());
+    source->PlayOneShot(*clip, 1.0f);
+    EXPECT_FALSE(m.mixer->IsSuspended());
+    EXPECT_GT(Energy(scene.Mix(1024)), 0.0);
+    source->Stop(true);
 }
 
 void ChooseTestSpatializer(AudioManager& manager) { manager.m_SpatializerPlugin = "Test Spatializer"; }
