@@ -115,11 +115,27 @@ bool AudioClip::InitStream(WWW* www, MoviePlayback* movie, bool stream, bool com
         m_LegacyData->m_ExternalStream = true;
         m_LegacyData->m_Stream = stream;
         m_LegacyData->m_Compressed = compressed;
+        // The sound now, so that a clip played at once sounds (a download that
+        // is not streamed gets one only once it is complete).
+        RecreateLegacySound();
     }
     m_LegacyData->m_MoviePlayback = movie;
     if (movie != nullptr)
+    {
         m_LegacyData->m_ExternalStream = true;
+        RecreateLegacySound();
+    }
     return true;
+}
+
+void AudioClip::RecreateLegacySound()
+{
+    if (IsAudioDisabled())
+        return;
+    m_Sound.Release();
+    m_Sound = CreateSound();
+    if (m_Sound.IsValid())
+        m_LegacyData->m_OpenState = 0;
 }
 
 void AudioClip::SetMoviePlayback(MoviePlayback* movie)

@@ -255,6 +255,34 @@ TEST_F(MovieSoundTest, DownloadedClipOpensOnceCompleteAndPlaysItsBytes)
 }
 
 
+// A clip made from a download whose bytes are all there plays at once, streamed
+// or not, without being asked whether it is ready: its sound exists from the
+// start.
+TEST_F(MovieSoundTest, ADownloadedClipPlayedAtOnceSoundsStreamedOrNot)
+{
+    movieenc::MovieSpec spec;
+    spec.video = false;
+    spec.audioSeconds = 0.5;
+    const std::vector<uint8_t> bytes = movieenc::EncodeMovie(spec);
+    const std::vector<float> reference = DownloadReference(bytes);
+    ASSERT_FALSE(reference.empty());
+    for (bool stream : {false, true})
+    {
+        SCOPED_TRACE(stream ? "streamed" : "a sample");
+        AudioScene scene(&At44100);
+        CommandedDownload* download = new CommandedDownload("http://127.0.0.1/tone.ogg");
+        download->Feed(bytes.data(), bytes.size());
+        download->SetProgress(1.0f);
+        download->Finish();
+        AudioClip* clip = static_cast<AudioClip*>(GetIAudio()->CreateAudioClipFromWWW(*download, stream, false, 0));
+        ASSERT_NE(nullptr, clip);
+        EXPECT_TRUE(clip->GetSoundHandle().IsValid());
+        ExpectClipPlaysTheReference(scene, clip, reference);
+        DestroySingleObject(clip);
+        download->Release();
+    }
+}
+
 // Where each Ogg page of the bytes ends.
 std::vector<size_t> OggPageEnds(const std::vector<uint8_t>& bytes)
 {
