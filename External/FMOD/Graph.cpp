@@ -90,6 +90,9 @@ GroupImpl* SystemImpl::CreateGroup(const char* name)
     group->name = name ? name : "";
     group->head = CreateNode(DSPImpl::kHead, group, "ChannelGroup");
     group->sum = CreateNode(DSPImpl::kSum, group, "ChannelGroup Mixer");
+    // From its first block on: a tap read while a sound plays reads that sound,
+    // also the first time it is read.
+    group->history.assign(kHistoryFrames * size_t(OutputChannels()), 0.0f);
     return group;
 }
 

@@ -265,8 +265,9 @@ public:
     // The graph's view of the group: its head unit and the unit of its sum.
     DSPImpl* head = nullptr;
     DSPImpl* sum = nullptr;
-    // The output history of getWaveData and getSpectrum, kept once asked for: a
-    // ring of kHistoryFrames frames, written by the mixer under the system lock.
+    // The output history of getWaveData and getSpectrum, kept from the group's
+    // creation: a ring of kHistoryFrames frames, written by the mixer under the
+    // system lock.
     std::vector<float> history;
     int mixIndex = 0;                     // its place in the mixer's copy of the tree
     size_t historyPosition = 0;
@@ -447,7 +448,8 @@ public:
     void UpdateReverbBlend();
     GroupImpl* CreateGroup(const char* name);
     DSPImpl* CreateNode(DSPImpl::Role role, GroupImpl* group, const char* name);
-    void RecordHistory(GroupImpl* group, const float* samples, unsigned frames);
+    // Appends a block to a group's history; called with the lock held.
+    void RecordHistoryLocked(GroupImpl* group, const float* samples, unsigned frames);
     void Bury(std::function<void()> release);
     void CollectGraveyard(bool all);
     void QueueLoad(SoundImpl* sound);

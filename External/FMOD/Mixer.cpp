@@ -218,14 +218,19 @@ void SystemImpl::MixBlock(float* out, unsigned int frames)
         if (node.volume != 1.0f)
             for (float& sample : buffer)
                 sample *= node.volume;
-        if (node.history)
-            RecordHistory(node.group, buffer.data(), frames);
         if (node.parent >= 0)
         {
             std::vector<float>& into = tree[size_t(node.parent)].group->buffer;
             for (size_t i = 0; i < samples; ++i)
                 into[i] += buffer[i];
         }
+    }
+    {
+        // Each group's buffer holds its output until the next block.
+        std::lock_guard<std::mutex> guard(lock);
+        for (const GroupSnapshot& node : tree)
+            if (node.history)
+                RecordHistoryLocked(node.group, node.group->buffer.data(), frames);
     }
     std::memcpy(out, master->buffer.data(), samples * sizeof(float));
     if (reverb && !reverbInto)
@@ -235,10 +240,9 @@ void SystemImpl::MixBlock(float* out, unsigned int frames)
     blocksDone.store(blocksStarted.load());
 }
 
-void SystemImpl::RecordHistory(GroupImpl* group, const float* samples, unsigned frames)
+void SystemImpl::RecordHistoryLocked(GroupImpl* group, const float* samples, unsigned frames)
 {
     const size_t channels = size_t(OutputChannels());
-    std::lock_guard<std::mutex> guard(lock);
     if (group->history.size() != kHistoryFrames * channels)
         return;
     for (unsigned f = 0; f < frames; ++f)
@@ -537,8 +541,8 @@ FMOD_RESULT ChannelGroup::getChannel(int index, Channel** channel)
 
 namespace
 {
-// The last count samples of one channel of a group's history, oldest first;
-// starts the history on first use. Called with the system lock held.
+// The last count samples of one channel of a group's history, oldest first.
+// Called with the system lock held.
 void ReadHistory(GroupImpl* group, int channels, int channel, size_t count, float* out)
 {
     if (group->history.empty())

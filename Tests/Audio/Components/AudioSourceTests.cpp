@@ -4,6 +4,7 @@
 // pauses on the DSP clock, one-shots, positions, setters and routing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/Audio/AudioManager.h"
@@ -376,6 +377,32 @@ TEST(AudioSourceScene, PositionsPitchesAndClipsFollowTheirRules)
     EXPECT_EQ(source->GetMainChannel().GetRaw(), voice) << "the same clip changes nothing";
     source->SetAudioClip(clip);
     EXPECT_FALSE(source->GetMainChannel().IsValid());
+}
+
+// The taps read what the source's voices sounded, already at the first read:
+// the wave data is the last frames the mixer wrote, the spectrum peaks at the
+// tone.
+TEST(AudioSourceScene, TheFirstReadOfTheTapsHearsTheSoundAlreadyPlayed)
+{
+    AudioScene scene;
+    AudioSource* source = scene.MakeSource(Vector3f(0, 0, 0), scene.MakeClip(Tone(48000, 1000.0), 1, kRate));
+    source->SetSpatialBlendMix(0.0f);
+    source->Play();
+    scene.Frame();
+    const std::vector<float> out = scene.Mix(4096);
+    std::vector<float> wave(1024, 0.0f);
+    source->GetOutputData(wave.data(), 1024, 1);
+    size_t wrong = 0;
+    for (size_t i = 0; i < wave.size(); ++i)
+        wrong += std::fabs(wave[i] - out[(4096 - 1024 + i) * 2 + 1]) > 1e-6f;
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_GT(std::fabs(wave[1023]) + std::fabs(wave[1000]), 0.0f);
+    std::vector<float> spectrum(1024, 0.0f);
+    source->GetSpectrumData(spectrum.data(), 1024, 0, FMOD_DSP_FFT_WINDOW_BLACKMANHARRIS);
+    const size_t peak = size_t(std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin());
+    const double binHertz = double(kRate) / 2048.0;
+    EXPECT_NEAR(double(peak) * binHertz, 1000.0, binHertz);
+    EXPECT_GT(spectrum[peak], 0.1f);
 }
 
 // The source's dry group hangs in its wet group (which carries the filters)
