@@ -315,9 +315,12 @@ public:
     DSPConnectionImpl dryPath;
     std::atomic<bool> hasDryPath{false};
     std::atomic<unsigned> cpuUsage{0};
-    // Set by release: the unit waits for the end of the block in progress, and
-    // a second release of it is refused.
+    // Set by release: the mixer runs the unit no more, and a second release of
+    // it is refused.
     std::atomic<bool> released{false};
+    // Callbacks of the unit in progress: release returns only once there are
+    // none, since its owner then frees what the callbacks work on.
+    std::atomic<int> running{0};
     DSPImpl()
     {
         output.owner = this;
@@ -325,8 +328,11 @@ public:
         dryPath.dry = true;
     }
     // Runs the unit over one block: out starts as a copy of in, so a callback
-    // that writes nothing passes the sound on. False when nothing ran.
+    // that writes nothing passes the sound on. False when nothing ran (also
+    // once the unit is released).
     bool Process(float* in, float* out, unsigned frames, int channels);
+    // Whether the calling thread is inside the unit's own callback.
+    bool RunningOnThisThread() const;
 };
 
 // A 3D reverb of createReverb.

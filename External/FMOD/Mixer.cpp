@@ -665,28 +665,26 @@ FMOD_RESULT DSP::release()
     if (self->released.exchange(true))
         return FMOD_ERR_INVALID_HANDLE;
     remove();
+    // A block in progress may be inside the unit's callback: its owner frees
+    // what the callback works on once release returns, so the release waits
+    // for that call, however long it takes (a block that has not reached the
+    // unit yet skips it). A callback that releases its own unit does not wait
+    // for itself.
+    if (!self->RunningOnThisThread())
+        while (self->running.load() > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
     {
         std::lock_guard<std::mutex> guard(system->lock);
         // A channel that plays the unit ends with it.
         if (self->playingChannel)
             system->EndChannelLocked(self->playingChannel);
         system->units.erase(std::remove(system->units.begin(), system->units.end(), self), system->units.end());
+        // The block in progress may still hold the unit in its copy of the tree.
         system->Bury([self] {
             if (self->description.release)
                 self->description.release(&self->state);
             delete self;
         });
-    }
-    // Without a mixer thread nothing can hold it. With one, the block in
-    // progress may still run the unit: its owner frees what the unit works on
-    // once release returns, so the release waits for that block (a block's
-    // time at most; a stalled output leaves the unit to the next update).
-    if (system->output != FMOD_OUTPUTTYPE_NOSOUND_NRT && system->initialized)
-    {
-        const uint64_t started = system->blocksStarted.load();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
-        while (system->blocksDone.load() < started && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     system->CollectGraveyard(false);
     return FMOD_OK;
