@@ -109,6 +109,10 @@ void SystemImpl::Mix(float* out, unsigned int frames)
     while (frames > 0)
     {
         unsigned int block = std::min(frames, bufferLength);
+        // Without a stream thread the user streams are read here, before the
+        // block takes the lock.
+        if (output == FMOD_OUTPUTTYPE_NOSOUND_NRT)
+            FillUserStreams();
         MixBlock(out, block);
         out += size_t(block) * channels;
         frames -= block;

@@ -500,6 +500,9 @@ FMOD_RESULT F_CALLBACK AudioClip::ScriptPCMReadCallback(FMOD::Sound* sound, void
     if (wrapper == nullptr || manager == nullptr || clip->m_LegacyData->m_PCMReaderCallback.IsNull() || data == nullptr)
         return FMOD_OK;
     AudioScriptBufferManager& buffers = manager->GetScriptBufferManager();
+    // A domain reload waits for the stream thread to leave the domain it goes
+    // with.
+    buffers.DetachFilterThreadIfNecessary();
     if (!buffers.AttachFilterThread())
         return FMOD_OK;
     AutoLock lock(buffers.GetPCMReadMutex());
@@ -534,7 +537,9 @@ FMOD_RESULT F_CALLBACK AudioClip::ScriptPCMSetPositionCallback(FMOD::Sound* soun
     AudioManager* manager = GetAudioManagerPtr();
     if (wrapper == nullptr || manager == nullptr || clip->m_LegacyData->m_PCMSetPositionCallback.IsNull())
         return FMOD_OK;
-    if (!manager->GetScriptBufferManager().AttachFilterThread())
+    AudioScriptBufferManager& buffers = manager->GetScriptBufferManager();
+    buffers.DetachFilterThreadIfNecessary();
+    if (!buffers.AttachFilterThread())
         return FMOD_OK;
     ScriptingInvocation invocation(clip->m_LegacyData->m_PCMSetPositionCallback);
     invocation.object = wrapper;

@@ -1,5 +1,6 @@
-// Callbacks the layer runs off the main thread: the read callback of a unit
-// that is being released.
+// Callbacks the layer runs off the main thread: the read callback of a user
+// stream (read ahead into a buffer of its own, never under the system lock) and
+// the read callback of a unit that is being released.
 #include <gtest/gtest.h>
 
 #include "Tests/Audio/FMOD/LayerTestSupport.h"
@@ -58,6 +59,50 @@ struct Gate
     }
 };
 
+// A ramp of frames, one per position, that the callback reads from where the
+// last set-position left it.
+const unsigned kStreamFrames = 10000;
+float RampValue(uint64_t frame)
+{
+    return float(frame % kStreamFrames + 1) / 16384.0f;
+}
+struct RampReader
+{
+    uint64_t position = 0;
+    Gate* gate = nullptr;
+};
+RampReader g_Ramp;
+
+FMOD_RESULT F_CALLBACK ReadRamp(FMOD::Sound*, void* data, unsigned bytes)
+{
+    if (g_Ramp.gate)
+        g_Ramp.gate->Pass();
+    float* out = static_cast<float*>(data);
+    for (unsigned i = 0; i < bytes / sizeof(float); ++i)
+        out[i] = RampValue(g_Ramp.position++);
+    return FMOD_OK;
+}
+FMOD_RESULT F_CALLBACK SetRampPosition(FMOD::Sound*, int, unsigned position, FMOD_TIMEUNIT)
+{
+    g_Ramp.position = position;
+    return FMOD_OK;
+}
+
+FMOD::Sound* RampStream(FMOD::System* system)
+{
+    FMOD_CREATESOUNDEXINFO exinfo{};
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.length = kStreamFrames * sizeof(float);
+    exinfo.numchannels = 1;
+    exinfo.defaultfrequency = 48000;
+    exinfo.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    exinfo.pcmreadcallback = ReadRamp;
+    exinfo.pcmsetposcallback = SetRampPosition;
+    FMOD::Sound* sound = nullptr;
+    system->createSound(nullptr, FMOD_OPENUSER | FMOD_CREATESTREAM | FMOD_2D | FMOD_LOOP_NORMAL, &exinfo, &sound);
+    return sound;
+}
+
 // A system whose output mixes on its own thread at the pace of a device.
 struct RealTimeSystem
 {
@@ -93,6 +138,67 @@ struct RealTimeSystem
     }
 };
 }  // namespace
+
+// The stream plays the callback's frames in order from its buffer: across the
+// loop back to the start, and from a position set while it plays.
+TEST(UserStreams, PlayTheCallbacksFramesInOrderAcrossTheLoopAndAfterASetPosition)
+{
+    g_Ramp = RampReader();
+    TestSystem test(48000, 64, 128, FMOD_SPEAKERMODE_MONO, 256);
+    FMOD::Sound* sound = RampStream(test.system);
+    ASSERT_NE(sound, nullptr);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(test.system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    std::vector<float> out = test.Mix(25000);
+    size_t wrong = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+        wrong += out[i] != RampValue(i);
+    EXPECT_EQ(wrong, 0u);
+    ASSERT_EQ(channel->setPosition(3000, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    out = test.Mix(9000);
+    wrong = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+        wrong += out[i] != RampValue(3000 + i);
+    EXPECT_EQ(wrong, 0u);
+    sound->release();
+}
+
+// A read callback that blocks holds up only its own voice: the mixer goes on
+// and the main thread's calls into the layer return meanwhile.
+TEST(UserStreams, ABlockedReadCallbackStallsNeitherTheMixerNorTheMainThread)
+{
+    Gate gate;
+    g_Ramp = RampReader();
+    g_Ramp.gate = &gate;
+    RealTimeSystem test;
+    FMOD::Sound* sound = RampStream(test.system);
+    ASSERT_NE(sound, nullptr);
+    FMOD::Channel* channel = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(gate.lock);
+        gate.armed = true;
+    }
+    ASSERT_EQ(test.system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    ASSERT_TRUE(gate.WaitUntilInside());
+    const bool mixerGoesOn = test.ClockAdvances(4 * 256);
+    std::atomic<bool> setterReturned{false};
+    std::thread setter([&] {
+        channel->setVolume(0.5f);
+        int playing = 0;
+        test.system->getChannelsPlaying(&playing);
+        setterReturned = true;
+    });
+    const auto deadline = SteadyClock::now() + kPatience;
+    while (!setterReturned.load() && SteadyClock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(mixerGoesOn);
+    EXPECT_TRUE(setterReturned.load());
+    EXPECT_TRUE(gate.IsInside());
+    gate.Open();
+    setter.join();
+    sound->release();
+    g_Ramp.gate = nullptr;
+}
 
 namespace
 {
