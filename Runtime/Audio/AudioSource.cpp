@@ -247,17 +247,23 @@ void AudioSource::Play(double time)
         else
             PlayGenerator();
     }
-    if (MoviePlayback* movie = clip ? clip->GetMoviePlaybackIfLegacy() : nullptr)
+    MoviePlayback* movie = clip ? clip->GetMoviePlaybackIfLegacy() : nullptr;
+    if (movie)
     {
-        // A movie's sound: a fresh stream of the clip's queue for every play,
-        // its voice handed to the movie (which unpauses and stops it) and not
-        // bound to this source.
+        // A movie's sound: a fresh stream of the clip's queue for every play.
+        // Its voice is this source's main voice, so that it sounds through the
+        // source's groups, filters, volume, pitch and 3D settings (and the
+        // source plays while it does); the movie holds it too, and pauses,
+        // unpauses and stops it with the pictures.
         Stop(false);
         clip->ReplaceSound(clip->CreateSound());
         SoundHandle sound = clip->GetSoundHandle();
-        SoundChannel voice = sound.CreateChannel(m_Pause);
-        if (voice.IsValid())
-            movie->SetAudioChannel(voice);
+        m_Channel = sound.CreateChannel(m_Pause);
+        if (m_Channel.IsValid())
+        {
+            BindVoice(m_Channel);
+            movie->SetAudioChannel(m_Channel);
+        }
     }
     if (!m_Channel.IsValid())
         return;
@@ -265,7 +271,9 @@ void AudioSource::Play(double time)
     ApplyFilters();
     AssignProps();
     m_Pause = false;
-    m_Channel->SetPositionPCM(m_SamplePosition);
+    // A movie's sound is a queue that plays from what the movie decodes next.
+    if (!movie)
+        m_Channel->SetPositionPCM(m_SamplePosition);
     GetAudioManager().ScheduleSource(this, time);
 }
 
