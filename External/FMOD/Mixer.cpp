@@ -125,10 +125,13 @@ void SystemImpl::MixBlock(float* out, unsigned int frames)
     const size_t samples = size_t(frames) * size_t(outChannels);
     std::vector<GroupSnapshot> tree;
     std::vector<float> scratch;
-    const bool reverb = reverbActive.load() && systemReverb && reverbConnected;
-    GroupImpl* reverbInto = reverbTarget;
+    bool reverb = false;
+    GroupImpl* reverbInto = nullptr;
     {
         std::lock_guard<std::mutex> guard(lock);
+        // Where the reverb returns is rewired by the main thread under the lock.
+        reverb = reverbActive.load() && systemReverb && reverbConnected;
+        reverbInto = reverbTarget;
         blocksStarted.fetch_add(1);
         const uint64_t start = clock.load();
         Flatten(master, -1, tree);
