@@ -186,7 +186,9 @@ TEST_F(MovieSoundTest, SourcePlaysTheMoviesSoundSampleForSample)
         const std::vector<float> block = scene.Mix(1024);
         heard.insert(heard.end(), block.begin(), block.end());
         if (frame == 40)
+        {
             EXPECT_TRUE(source->IsPlaying());
+        }
     }
     // The stream from its first sample, once the movie queued it.
     size_t onset = 0;
