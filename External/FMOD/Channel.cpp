@@ -65,6 +65,8 @@ size_t ChannelImpl::ReadSource(float* out, size_t frames)
     uint64_t loopStart = info.loopEnd ? info.loopStart : 0;
     size_t done = 0;
     soundcodec::FrameDecoder* decoder = Decoder();
+    if (decoder)
+        decoder->SetLoop(loop, loopStart, loopEnd);
     while (done < frames)
     {
         uint64_t end = loop ? loopEnd : total;

@@ -112,6 +112,14 @@ public:
     // Whether the last Read gave fewer frames than asked only because its bytes
     // have not arrived yet (a file that still grows): not the end of the stream.
     virtual bool Starving() const { return false; }
+    // Where the reader of the frames loops (from loopEnd on to loopStart): a
+    // decoder that reads ahead of it goes there too.
+    virtual void SetLoop(bool loop, uint64_t loopStart, uint64_t loopEnd)
+    {
+        (void)loop;
+        (void)loopStart;
+        (void)loopEnd;
+    }
 };
 
 // Bytes that may still be arriving, such as a file being downloaded.

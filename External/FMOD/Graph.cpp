@@ -90,23 +90,45 @@ GroupImpl* SystemImpl::CreateGroup(const char* name)
     group->name = name ? name : "";
     group->head = CreateNode(DSPImpl::kHead, group, "ChannelGroup");
     group->sum = CreateNode(DSPImpl::kSum, group, "ChannelGroup Mixer");
+    // From its first block on: a tap read while a sound plays reads that sound,
+    // also the first time it is read.
+    group->history.assign(kHistoryFrames * size_t(OutputChannels()), 0.0f);
     return group;
 }
+
+thread_local const DSPImpl* t_RunningUnit = nullptr;
 
 bool DSPImpl::Process(float* in, float* out, unsigned frames, int channels)
 {
     std::memcpy(out, in, size_t(frames) * size_t(channels) * sizeof(float));
-    if (builtin)
+    // Counted before released is read, and release sets released before it
+    // reads the count: either this block sees the release and skips the unit,
+    // or the release sees this call and waits for it.
+    running.fetch_add(1);
+    bool ran = false;
+    if (!released.load())
     {
-        builtin->Process(in, out, frames, channels);
-        return true;
+        const DSPImpl* outer = t_RunningUnit;
+        t_RunningUnit = this;
+        if (builtin)
+        {
+            builtin->Process(in, out, frames, channels);
+            ran = true;
+        }
+        else if (description.read)
+        {
+            description.read(&state, in, out, frames, channels, channels);
+            ran = true;
+        }
+        t_RunningUnit = outer;
     }
-    if (description.read)
-    {
-        description.read(&state, in, out, frames, channels, channels);
-        return true;
-    }
-    return false;
+    running.fetch_sub(1);
+    return ran;
+}
+
+bool DSPImpl::RunningOnThisThread() const
+{
+    return t_RunningUnit == this;
 }
 
 void SystemImpl::UpdateReverbBlend()

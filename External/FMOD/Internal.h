@@ -147,6 +147,8 @@ public:
 
     // A stream plays once at a time through its own decoder.
     std::unique_ptr<soundcodec::FrameDecoder> streamDecoder;
+    // The stream decoder of a user stream, else null.
+    class UserStreamBuffer* userStream = nullptr;
     class ChannelImpl* streamChannel = nullptr;
     // The file a stream decodes while it still arrives (its decoder reads it).
     std::shared_ptr<soundcodec::ByteSource> growingFile;
@@ -184,6 +186,102 @@ private:
     FMOD_RESULT OpenGrowingStream(bool& wholeFile);
     FMOD_RESULT SetUpStream(const soundcodec::StreamInfo& stream, FMOD_SOUND_TYPE soundType);
     FMOD_RESULT DecodeAll();
+};
+
+// The read callback of a user sound: pieces of frames of at most 4096 samples
+// (what a script reader's array holds), converted to floats.
+class UserPcmReader
+{
+public:
+    explicit UserPcmReader(const SoundImpl* sound);
+    size_t MaxPieceFrames() const;
+    // One call for frames (at most MaxPieceFrames): false when the callback
+    // answers that nothing is ready yet, else the frames (silence when it
+    // failed).
+    bool ReadPiece(float* out, size_t frames);
+    void SetPosition(uint64_t frame);
+
+private:
+    void Convert(float* out, size_t samples) const;
+
+    SoundImpl* m_Sound;
+    int m_Channels;
+    FMOD_SOUND_FORMAT m_Format;
+    FMOD_SOUND_PCMREADCALLBACK m_Read;
+    FMOD_SOUND_PCMSETPOSCALLBACK m_SetPosition;
+    int m_SampleBytes;
+    std::vector<uint8_t> m_Buffer;
+};
+
+// A user sample's frames, straight from its callback (when it opens).
+std::unique_ptr<soundcodec::FrameDecoder> CreateUserSampleDecoder(const SoundImpl* sound);
+
+// A user stream's frames, read ahead from its callback without the system
+// lock (UserStream.cpp): the mixer takes what was read and hears silence,
+// without the voice ending, while the callback has not caught up.
+//
+// Threads: Read, Seek and SetLoop come from the mixer or under the system lock,
+// FillOnce from the one thread that fills (the stream thread, or the mixing
+// thread of the not-real-time output). m_Lock guards the fields below and is
+// never held while the callback runs; a seek during a callback discards what
+// it gave.
+class UserStreamBuffer : public soundcodec::FrameDecoder
+{
+public:
+    UserStreamBuffer(SoundImpl* sound, size_t capacityFrames);
+    ~UserStreamBuffer() override;
+    // Leaves the system's streams, once a callback in progress returned.
+    void Detach();
+    size_t Read(float* out, size_t frames) override;
+    bool Seek(uint64_t frame) override;
+    void SetLoop(bool loop, uint64_t loopStart, uint64_t loopEnd) override;
+    int Channels() const override { return m_Channels; }
+    int Rate() const override { return m_Rate; }
+    uint64_t Frames() const override { return m_Frames; }
+    bool Starving() const override { return m_Starving.load(); }
+    // Whether a channel plays the stream: only then is its callback read (a
+    // stream made but not played takes nothing from a source it may share).
+    void SetPlaying(bool playing);
+    // One call of the callback into the free room; false when nothing was added.
+    bool FillOnce();
+    // Fills until the buffer is full or the callback gives nothing more.
+    void Fill();
+
+private:
+    // Frames of the stream from position on, in the ring in this order.
+    struct Run
+    {
+        uint64_t position;
+        size_t frames;
+    };
+    void FlushLocked(uint64_t frame);
+
+    SystemImpl* m_System;
+    UserPcmReader m_Reader;       // the filling thread's only
+    std::vector<float> m_Piece;   // the filling thread's only
+    const int m_Channels;
+    const int m_Rate;
+    const uint64_t m_Frames;
+    const size_t m_Capacity;      // frames
+    // Frames asked for per call: a block's worth, so a source that holds a
+    // block (a movie's queue) is read as soon as it has one.
+    const size_t m_PieceFrames;
+    std::mutex m_Lock;
+    std::vector<float> m_Ring;
+    size_t m_Head = 0;            // the first frame held
+    size_t m_Count = 0;           // frames held
+    std::deque<Run> m_Runs;
+    uint64_t m_ReadPosition = 0;  // of the next frame Read gives
+    uint64_t m_FillPosition = 0;  // of the next frame the callback gives
+    bool m_SeekPending = false;
+    uint64_t m_SeekTo = 0;
+    uint64_t m_Generation = 0;
+    bool m_Filling = false;
+    bool m_Playing = false;
+    bool m_Loop = false;
+    uint64_t m_LoopStart = 0;
+    uint64_t m_LoopEnd = 0;
+    std::atomic<bool> m_Starving{false};
 };
 
 class ChannelImpl : public Channel
@@ -265,8 +363,9 @@ public:
     // The graph's view of the group: its head unit and the unit of its sum.
     DSPImpl* head = nullptr;
     DSPImpl* sum = nullptr;
-    // The output history of getWaveData and getSpectrum, kept once asked for: a
-    // ring of kHistoryFrames frames, written by the mixer under the system lock.
+    // The output history of getWaveData and getSpectrum, kept from the group's
+    // creation: a ring of kHistoryFrames frames, written by the mixer under the
+    // system lock.
     std::vector<float> history;
     int mixIndex = 0;                     // its place in the mixer's copy of the tree
     size_t historyPosition = 0;
@@ -314,9 +413,12 @@ public:
     DSPConnectionImpl dryPath;
     std::atomic<bool> hasDryPath{false};
     std::atomic<unsigned> cpuUsage{0};
-    // Set by release: the unit waits for the end of the block in progress, and
-    // a second release of it is refused.
+    // Set by release: the mixer runs the unit no more, and a second release of
+    // it is refused.
     std::atomic<bool> released{false};
+    // Callbacks of the unit in progress: release returns only once there are
+    // none, since its owner then frees what the callbacks work on.
+    std::atomic<int> running{0};
     DSPImpl()
     {
         output.owner = this;
@@ -324,8 +426,11 @@ public:
         dryPath.dry = true;
     }
     // Runs the unit over one block: out starts as a copy of in, so a callback
-    // that writes nothing passes the sound on. False when nothing ran.
+    // that writes nothing passes the sound on. False when nothing ran (also
+    // once the unit is released).
     bool Process(float* in, float* out, unsigned frames, int channels);
+    // Whether the calling thread is inside the unit's own callback.
+    bool RunningOnThisThread() const;
 };
 
 // A 3D reverb of createReverb.
@@ -406,6 +511,21 @@ public:
     std::thread noSoundThread;
     std::atomic<bool> noSoundRunning{false};
 
+    // The stream thread: it keeps the buffers of the user streams filled. The
+    // not-real-time output has none; its mixing fills them before each block.
+    std::thread streamThread;
+    std::mutex streamLock;
+    std::condition_variable streamWake, streamIdle;
+    std::vector<UserStreamBuffer*> userStreams;
+    UserStreamBuffer* streamFilling = nullptr;  // the buffer whose callback runs
+    bool streamStop = false;
+    void StartStreamThread();
+    void StopStreamThread();
+    void AddUserStream(UserStreamBuffer* stream);
+    void RemoveUserStream(UserStreamBuffer* stream);
+    void FillUserStreams();
+    void WakeStreamThread();
+
     // The loader of non-blocking opens.
     std::thread loaderThread;
     std::mutex loaderLock;
@@ -447,7 +567,8 @@ public:
     void UpdateReverbBlend();
     GroupImpl* CreateGroup(const char* name);
     DSPImpl* CreateNode(DSPImpl::Role role, GroupImpl* group, const char* name);
-    void RecordHistory(GroupImpl* group, const float* samples, unsigned frames);
+    // Appends a block to a group's history; called with the lock held.
+    void RecordHistoryLocked(GroupImpl* group, const float* samples, unsigned frames);
     void Bury(std::function<void()> release);
     void CollectGraveyard(bool all);
     void QueueLoad(SoundImpl* sound);

@@ -109,6 +109,10 @@ void SystemImpl::Mix(float* out, unsigned int frames)
     while (frames > 0)
     {
         unsigned int block = std::min(frames, bufferLength);
+        // Without a stream thread the user streams are read here, before the
+        // block takes the lock.
+        if (output == FMOD_OUTPUTTYPE_NOSOUND_NRT)
+            FillUserStreams();
         MixBlock(out, block);
         out += size_t(block) * channels;
         frames -= block;
@@ -121,10 +125,13 @@ void SystemImpl::MixBlock(float* out, unsigned int frames)
     const size_t samples = size_t(frames) * size_t(outChannels);
     std::vector<GroupSnapshot> tree;
     std::vector<float> scratch;
-    const bool reverb = reverbActive.load() && systemReverb && reverbConnected;
-    GroupImpl* reverbInto = reverbTarget;
+    bool reverb = false;
+    GroupImpl* reverbInto = nullptr;
     {
         std::lock_guard<std::mutex> guard(lock);
+        // Where the reverb returns is rewired by the main thread under the lock.
+        reverb = reverbActive.load() && systemReverb && reverbConnected;
+        reverbInto = reverbTarget;
         blocksStarted.fetch_add(1);
         const uint64_t start = clock.load();
         Flatten(master, -1, tree);
@@ -218,14 +225,19 @@ void SystemImpl::MixBlock(float* out, unsigned int frames)
         if (node.volume != 1.0f)
             for (float& sample : buffer)
                 sample *= node.volume;
-        if (node.history)
-            RecordHistory(node.group, buffer.data(), frames);
         if (node.parent >= 0)
         {
             std::vector<float>& into = tree[size_t(node.parent)].group->buffer;
             for (size_t i = 0; i < samples; ++i)
                 into[i] += buffer[i];
         }
+    }
+    {
+        // Each group's buffer holds its output until the next block.
+        std::lock_guard<std::mutex> guard(lock);
+        for (const GroupSnapshot& node : tree)
+            if (node.history)
+                RecordHistoryLocked(node.group, node.group->buffer.data(), frames);
     }
     std::memcpy(out, master->buffer.data(), samples * sizeof(float));
     if (reverb && !reverbInto)
@@ -235,10 +247,9 @@ void SystemImpl::MixBlock(float* out, unsigned int frames)
     blocksDone.store(blocksStarted.load());
 }
 
-void SystemImpl::RecordHistory(GroupImpl* group, const float* samples, unsigned frames)
+void SystemImpl::RecordHistoryLocked(GroupImpl* group, const float* samples, unsigned frames)
 {
     const size_t channels = size_t(OutputChannels());
-    std::lock_guard<std::mutex> guard(lock);
     if (group->history.size() != kHistoryFrames * channels)
         return;
     for (unsigned f = 0; f < frames; ++f)
@@ -537,8 +548,8 @@ FMOD_RESULT ChannelGroup::getChannel(int index, Channel** channel)
 
 namespace
 {
-// The last count samples of one channel of a group's history, oldest first;
-// starts the history on first use. Called with the system lock held.
+// The last count samples of one channel of a group's history, oldest first.
+// Called with the system lock held.
 void ReadHistory(GroupImpl* group, int channels, int channel, size_t count, float* out)
 {
     if (group->history.empty())
@@ -661,28 +672,26 @@ FMOD_RESULT DSP::release()
     if (self->released.exchange(true))
         return FMOD_ERR_INVALID_HANDLE;
     remove();
+    // A block in progress may be inside the unit's callback: its owner frees
+    // what the callback works on once release returns, so the release waits
+    // for that call, however long it takes (a block that has not reached the
+    // unit yet skips it). A callback that releases its own unit does not wait
+    // for itself.
+    if (!self->RunningOnThisThread())
+        while (self->running.load() > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
     {
         std::lock_guard<std::mutex> guard(system->lock);
         // A channel that plays the unit ends with it.
         if (self->playingChannel)
             system->EndChannelLocked(self->playingChannel);
         system->units.erase(std::remove(system->units.begin(), system->units.end(), self), system->units.end());
+        // The block in progress may still hold the unit in its copy of the tree.
         system->Bury([self] {
             if (self->description.release)
                 self->description.release(&self->state);
             delete self;
         });
-    }
-    // Without a mixer thread nothing can hold it. With one, the block in
-    // progress may still run the unit: its owner frees what the unit works on
-    // once release returns, so the release waits for that block (a block's
-    // time at most; a stalled output leaves the unit to the next update).
-    if (system->output != FMOD_OUTPUTTYPE_NOSOUND_NRT && system->initialized)
-    {
-        const uint64_t started = system->blocksStarted.load();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
-        while (system->blocksDone.load() < started && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     system->CollectGraveyard(false);
     return FMOD_OK;

@@ -252,107 +252,11 @@ FMOD_RESULT SoundImpl::ReadSourceBytes()
     return FMOD_OK;
 }
 
-namespace
-{
-// The frames of a user sound, pulled from its read callback in pieces of at
-// most 4096 samples (what a script reader's array holds). A callback that has
-// nothing yet, or fails, gives silence: the buffer is zeroed before each call.
-class UserPcmDecoder : public soundcodec::FrameDecoder
-{
-public:
-    explicit UserPcmDecoder(const SoundImpl* sound)
-        : m_Sound(const_cast<SoundImpl*>(sound)), m_Channels(sound->info.channels), m_Rate(sound->info.rate), m_Frames(sound->info.frames),
-          m_Format(sound->exinfo.format), m_Read(sound->exinfo.pcmreadcallback), m_SetPosition(sound->exinfo.pcmsetposcallback)
-    {
-        m_SampleBytes = m_Format == FMOD_SOUND_FORMAT_PCM8 ? 1 : m_Format == FMOD_SOUND_FORMAT_PCM16 ? 2 : m_Format == FMOD_SOUND_FORMAT_PCM24 ? 3 : 4;
-    }
-    size_t Read(float* out, size_t frames) override
-    {
-        frames = size_t(std::min<uint64_t>(frames, m_Frames - std::min(m_Position, m_Frames)));
-        m_Position += frames;
-        const size_t channels = size_t(m_Channels);
-        const size_t piece = std::max<size_t>(1, kMaxSamplesPerRead / channels);
-        size_t done = 0;
-        while (done < frames)
-        {
-            const size_t n = std::min(piece, frames - done);
-            const size_t samples = n * channels;
-            m_Buffer.assign(samples * size_t(m_SampleBytes), 0);
-            const FMOD_RESULT result = m_Read(m_Sound, m_Buffer.data(), unsigned(m_Buffer.size()));
-            float* target = out + done * channels;
-            if (result != FMOD_OK)
-                std::fill(target, target + samples, 0.0f);
-            else
-                Convert(target, samples);
-            done += n;
-        }
-        return frames;
-    }
-    bool Seek(uint64_t frame) override
-    {
-        m_Position = frame;
-        if (m_SetPosition)
-            m_SetPosition(m_Sound, 0, unsigned(frame), FMOD_TIMEUNIT_PCM);
-        return true;
-    }
-    int Channels() const override { return m_Channels; }
-    int Rate() const override { return m_Rate; }
-    uint64_t Frames() const override { return m_Frames; }
-
-private:
-    static constexpr size_t kMaxSamplesPerRead = 4096;
-
-    void Convert(float* out, size_t samples) const
-    {
-        const uint8_t* in = m_Buffer.data();
-        for (size_t i = 0; i < samples; ++i)
-        {
-            switch (m_SampleBytes)
-            {
-            case 1: out[i] = (float(in[i]) - 128.0f) / 128.0f; break;
-            case 2:
-            {
-                int16_t value;
-                std::memcpy(&value, in + 2 * i, 2);
-                out[i] = float(value) / 32768.0f;
-                break;
-            }
-            case 3:
-            {
-                const int32_t value = int32_t(uint32_t(in[3 * i]) << 8 | uint32_t(in[3 * i + 1]) << 16 | uint32_t(in[3 * i + 2]) << 24) >> 8;
-                out[i] = float(value) / 8388608.0f;
-                break;
-            }
-            default:
-                if (m_Format == FMOD_SOUND_FORMAT_PCMFLOAT)
-                    std::memcpy(out + i, in + 4 * i, 4);
-                else
-                {
-                    int32_t value;
-                    std::memcpy(&value, in + 4 * i, 4);
-                    out[i] = float(double(value) / 2147483648.0);
-                }
-            }
-        }
-    }
-
-    SoundImpl* m_Sound;
-    int m_Channels;
-    int m_Rate;
-    uint64_t m_Frames;
-    FMOD_SOUND_FORMAT m_Format;
-    FMOD_SOUND_PCMREADCALLBACK m_Read;
-    FMOD_SOUND_PCMSETPOSCALLBACK m_SetPosition;
-    int m_SampleBytes;
-    uint64_t m_Position = 0;
-    std::vector<uint8_t> m_Buffer;
-};
-}  // namespace
 
 std::unique_ptr<soundcodec::FrameDecoder> SoundImpl::CreateDecoder() const
 {
     if ((mode & FMOD_OPENUSER) && exinfo.pcmreadcallback)
-        return std::unique_ptr<soundcodec::FrameDecoder>(new UserPcmDecoder(this));
+        return CreateUserSampleDecoder(this);
     if (info.encoding == soundcodec::kEncodingVorbis)
         return soundcodec::CreateVorbisDecoder(encoded + info.dataOffset, size_t(info.dataSize));
     if (info.encoding == soundcodec::kEncodingTracker)
@@ -456,7 +360,13 @@ FMOD_RESULT SoundImpl::Load()
             type = FMOD_SOUND_TYPE_USER;
             defaultFrequency = float(info.rate);
             if (IsStream())
-                streamDecoder = CreateDecoder();
+            {
+                // The buffer the callback is read ahead into: the decode buffer
+                // the ex-info asks for (else 400 ms), and at least a few blocks.
+                const size_t decodeFrames = exinfo.decodebuffersize ? size_t(exinfo.decodebuffersize) : size_t(info.rate) * 2 / 5;
+                userStream = new UserStreamBuffer(this, std::max<size_t>(decodeFrames, size_t(system->bufferLength) * 4));
+                streamDecoder.reset(userStream);
+            }
             else
             {
                 if (info.frames * info.channels > kMaxDecodedSamples)
@@ -631,6 +541,9 @@ void SystemImpl::FreeSound(SoundImpl* sound)
 {
     StopRecordings(sound);
     StopChannelsOf(sound);
+    // A read callback in progress gets the sound: it must return first.
+    if (sound->userStream)
+        sound->userStream->Detach();
     {
         std::lock_guard<std::mutex> guard(lock);
         sounds.erase(std::remove(sounds.begin(), sounds.end(), sound), sounds.end());

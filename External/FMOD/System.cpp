@@ -379,6 +379,8 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void*)
     self->clock = 0;
     self->loaderStop = false;
     self->loaderThread = std::thread([self] { self->LoaderMain(); });
+    if (self->output != FMOD_OUTPUTTYPE_NOSOUND_NRT)
+        self->StartStreamThread();
     self->initialized = true;
     FMOD_RESULT result = self->StartOutput();
     if (result != FMOD_OK)
@@ -397,6 +399,7 @@ FMOD_RESULT System::close()
         return FMOD_OK;
     self->StopRecordings(nullptr);
     self->StopOutput();
+    self->StopStreamThread();
     {
         std::lock_guard<std::mutex> guard(self->loaderLock);
         self->loaderStop = true;
@@ -716,6 +719,8 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
         if (played->streamDecoder)
             played->streamDecoder->Seek(0);
         played->streamChannel = created;
+        if (played->userStream)
+            played->userStream->SetPlaying(true);
     }
     auto freeSlot = std::find(self->slots.begin(), self->slots.end(), nullptr);
     if (freeSlot == self->slots.end())
@@ -730,7 +735,11 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
         if (!victim || victim->priority < created->priority)
         {
             if (played->streamChannel == created)
+            {
                 played->streamChannel = nullptr;
+                if (played->userStream)
+                    played->userStream->SetPlaying(false);
+            }
             delete created;
             return FMOD_ERR_CHANNEL_ALLOC;
         }
@@ -752,7 +761,11 @@ void SystemImpl::EndChannelLocked(ChannelImpl* channel)
     if (slot != slots.end())
         *slot = nullptr;
     if (channel->sound && channel->sound->streamChannel == channel)
+    {
         channel->sound->streamChannel = nullptr;
+        if (channel->sound->userStream)
+            channel->sound->userStream->SetPlaying(false);
+    }
     if (channel->dspSource && channel->dspSource->playingChannel == channel)
         channel->dspSource->playingChannel = nullptr;
     endedChannels.push_back(channel);

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Files/WebStreams/WWW.h"
 #include "Runtime/Video/MoviePlayback.h"
+#include "Runtime/Video/MovieTexture.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
@@ -234,6 +235,8 @@ void AudioClip::AwakeFromLoad(AwakeFromLoadMode mode)
         return;
     m_Sound.Release();
     m_Sound = CreateSound();
+    // A movie whose asset awoke before this clip was read links it only now.
+    MovieTexture::LinkClipAwakenedLate(*this);
 }
 
 SoundHandle AudioClip::CreateSound()

@@ -165,6 +165,8 @@ private:
     // The sound of a download or a movie (empty while a download that is not
     // streamed is incomplete).
     SoundHandle CreateLegacySound();
+    // Releases the sound and creates it again; a sound made marks the clip open.
+    void RecreateLegacySound();
     SoundHandle CreateUserGeneratedSound();
     LegacyData* m_LegacyData = nullptr;
 };

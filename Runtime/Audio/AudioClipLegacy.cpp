@@ -115,11 +115,27 @@ bool AudioClip::InitStream(WWW* www, MoviePlayback* movie, bool stream, bool com
         m_LegacyData->m_ExternalStream = true;
         m_LegacyData->m_Stream = stream;
         m_LegacyData->m_Compressed = compressed;
+        // The sound now, so that a clip played at once sounds (a download that
+        // is not streamed gets one only once it is complete).
+        RecreateLegacySound();
     }
     m_LegacyData->m_MoviePlayback = movie;
     if (movie != nullptr)
+    {
         m_LegacyData->m_ExternalStream = true;
+        RecreateLegacySound();
+    }
     return true;
+}
+
+void AudioClip::RecreateLegacySound()
+{
+    if (IsAudioDisabled())
+        return;
+    m_Sound.Release();
+    m_Sound = CreateSound();
+    if (m_Sound.IsValid())
+        m_LegacyData->m_OpenState = 0;
 }
 
 void AudioClip::SetMoviePlayback(MoviePlayback* movie)
@@ -484,6 +500,9 @@ FMOD_RESULT F_CALLBACK AudioClip::ScriptPCMReadCallback(FMOD::Sound* sound, void
     if (wrapper == nullptr || manager == nullptr || clip->m_LegacyData->m_PCMReaderCallback.IsNull() || data == nullptr)
         return FMOD_OK;
     AudioScriptBufferManager& buffers = manager->GetScriptBufferManager();
+    // A domain reload waits for the stream thread to leave the domain it goes
+    // with.
+    buffers.DetachFilterThreadIfNecessary();
     if (!buffers.AttachFilterThread())
         return FMOD_OK;
     AutoLock lock(buffers.GetPCMReadMutex());
@@ -518,7 +537,9 @@ FMOD_RESULT F_CALLBACK AudioClip::ScriptPCMSetPositionCallback(FMOD::Sound* soun
     AudioManager* manager = GetAudioManagerPtr();
     if (wrapper == nullptr || manager == nullptr || clip->m_LegacyData->m_PCMSetPositionCallback.IsNull())
         return FMOD_OK;
-    if (!manager->GetScriptBufferManager().AttachFilterThread())
+    AudioScriptBufferManager& buffers = manager->GetScriptBufferManager();
+    buffers.DetachFilterThreadIfNecessary();
+    if (!buffers.AttachFilterThread())
         return FMOD_OK;
     ScriptingInvocation invocation(clip->m_LegacyData->m_PCMSetPositionCallback);
     invocation.object = wrapper;

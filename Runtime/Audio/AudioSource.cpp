@@ -200,7 +200,7 @@ bool AudioSource::PlayGenerator()
     return true;
 }
 
-bool AudioSource::PrepareToPlay(AudioClip* clip)
+bool AudioSource::PrepareToPlay()
 {
     if (IsAudioDisabled())
         return false;
@@ -210,19 +210,20 @@ bool AudioSource::PrepareToPlay(AudioClip* clip)
         return false;
     }
     CreateFMODGroups();
-    if (clip && clip->GetLoadState() == 0)
-        clip->LoadAudioData();
+    // A suspended mixer would take the first blocks of the sound silently.
+    if (AudioMixerGroup* group = static_cast<AudioMixerGroup*>(PPtr<AudioMixerGroup>(m_OutputAudioMixerGroup.GetInstanceID())))
+        if (AudioMixer* mixer = group->m_AudioMixer)
+            mixer->ResumeProcessing();
     return true;
 }
 
 void AudioSource::Play(double time)
 {
-    AudioClip* clip = m_audioClip;
-    if (!PrepareToPlay(clip))
+    if (!PrepareToPlay())
         return;
-    if (AudioMixerGroup* group = static_cast<AudioMixerGroup*>(PPtr<AudioMixerGroup>(m_OutputAudioMixerGroup.GetInstanceID())))
-        if (AudioMixer* mixer = group->m_AudioMixer)
-            mixer->ResumeProcessing();
+    AudioClip* clip = m_audioClip;
+    if (clip && clip->GetLoadState() == 0)
+        clip->LoadAudioData();
     if (m_Channel.IsValid())
     {
         m_Channel->setChannelGroup(m_dryGroup);
@@ -246,17 +247,23 @@ void AudioSource::Play(double time)
         else
             PlayGenerator();
     }
-    if (MoviePlayback* movie = clip ? clip->GetMoviePlaybackIfLegacy() : nullptr)
+    MoviePlayback* movie = clip ? clip->GetMoviePlaybackIfLegacy() : nullptr;
+    if (movie)
     {
-        // A movie's sound: a fresh stream of the clip's queue for every play,
-        // its voice handed to the movie (which unpauses and stops it) and not
-        // bound to this source.
+        // A movie's sound: a fresh stream of the clip's queue for every play.
+        // Its voice is this source's main voice, so that it sounds through the
+        // source's groups, filters, volume, pitch and 3D settings (and the
+        // source plays while it does); the movie holds it too, and pauses,
+        // unpauses and stops it with the pictures.
         Stop(false);
         clip->ReplaceSound(clip->CreateSound());
         SoundHandle sound = clip->GetSoundHandle();
-        SoundChannel voice = sound.CreateChannel(m_Pause);
-        if (voice.IsValid())
-            movie->SetAudioChannel(voice);
+        m_Channel = sound.CreateChannel(m_Pause);
+        if (m_Channel.IsValid())
+        {
+            BindVoice(m_Channel);
+            movie->SetAudioChannel(m_Channel);
+        }
     }
     if (!m_Channel.IsValid())
         return;
@@ -264,14 +271,18 @@ void AudioSource::Play(double time)
     ApplyFilters();
     AssignProps();
     m_Pause = false;
-    m_Channel->SetPositionPCM(m_SamplePosition);
+    // A movie's sound is a queue that plays from what the movie decodes next.
+    if (!movie)
+        m_Channel->SetPositionPCM(m_SamplePosition);
     GetAudioManager().ScheduleSource(this, time);
 }
 
 void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
 {
-    if (!PrepareToPlay(&clip))
+    if (!PrepareToPlay())
         return;
+    if (clip.GetLoadState() == 0)
+        clip.LoadAudioData();
     OneShot* shot = VEZOD_NEW(OneShot, kMemAudio)();
     shot->channel = clip.AllocateChannel(true, 0);
     if (!shot->channel.IsValid())

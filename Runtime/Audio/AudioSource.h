@@ -229,8 +229,9 @@ private:
     void UpdateVoice(const SoundChannel& voice, const Vector3f& position, const Vector3f& velocity);
     Vector3f CurrentVelocity(const Vector3f& position) const;
     bool PlayGenerator();
-    // The checks and set-up both kinds of play share; false when nothing may play.
-    bool PrepareToPlay(AudioClip* clip);
+    // The checks and set-up both kinds of play share (the source's groups, a
+    // suspended output mixer woken); false when nothing may play.
+    bool PrepareToPlay();
     void ReplaceCurve(AnimationCurve& stored, const AnimationCurve& given, bool rolloff);
     void RepairCurves();
     template<class TransferFunction>

@@ -1,5 +1,8 @@
 #include "Runtime/Video/MovieTexture.h"
 
+#include <algorithm>
+#include <map>
+
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Files/WebStreams/WWW.h"
@@ -15,6 +18,21 @@ namespace
 {
 const TransferMetaFlags kHideInEditor = static_cast<TransferMetaFlags>(1);
 const TransferMetaFlags kStrongPPtr = static_cast<TransferMetaFlags>(16);
+
+// Movie textures that awoke while their clip could not be reached yet, by the
+// clip's instance ID (main thread only).
+std::multimap<int, MovieTexture*>& ClipsAwaited()
+{
+    static std::multimap<int, MovieTexture*> awaited;
+    return awaited;
+}
+
+void StopAwaitingClip(MovieTexture* movie)
+{
+    std::multimap<int, MovieTexture*>& awaited = ClipsAwaited();
+    for (auto it = awaited.begin(); it != awaited.end();)
+        it = it->second == movie ? awaited.erase(it) : std::next(it);
+}
 }  // namespace
 
 MovieTexture::MovieTexture(MemLabelId label, ObjectCreationMode mode) : Super(label, mode), m_StreamData(nullptr)
@@ -25,6 +43,7 @@ MovieTexture::MovieTexture(MemLabelId label, ObjectCreationMode mode) : Super(la
 
 MovieTexture::~MovieTexture()
 {
+    StopAwaitingClip(this);
     if (m_StreamData != nullptr)
         m_StreamData->Release();
     m_StreamData = nullptr;
@@ -45,13 +64,33 @@ bool MovieTexture::TryLoadMovie()
     return loaded;
 }
 
+void MovieTexture::LinkClip(AudioClip& clip)
+{
+    clip.SetMoviePlayback(&m_MoviePlayback);
+    m_MoviePlayback.SetMovieAudioClip(&clip);
+}
+
+void MovieTexture::LinkClipAwakenedLate(AudioClip& clip)
+{
+    std::multimap<int, MovieTexture*>& awaited = ClipsAwaited();
+    auto range = awaited.equal_range(clip.GetInstanceID());
+    std::vector<MovieTexture*> movies;
+    for (auto it = range.first; it != range.second; ++it)
+        movies.push_back(it->second);
+    awaited.erase(range.first, range.second);
+    for (MovieTexture* movie : movies)
+        if (movie->m_AudioClip.GetInstanceID() == clip.GetInstanceID())
+            movie->LinkClip(clip);
+}
+
 void MovieTexture::AwakeFromLoad(AwakeFromLoadMode)
 {
+    StopAwaitingClip(this);
     if (AudioClip* clip = m_AudioClip)
-    {
-        clip->SetMoviePlayback(&m_MoviePlayback);
-        m_MoviePlayback.SetMovieAudioClip(clip);
-    }
+        LinkClip(*clip);
+    else if (m_AudioClip.GetInstanceID() != 0)
+        // Not read yet: the clip links itself when it awakes.
+        ClipsAwaited().emplace(m_AudioClip.GetInstanceID(), this);
     // A movie texture without data (made by code, awaiting its bytes) has
     // nothing to load yet.
     if (m_StreamData == nullptr && m_MovieData.empty())
@@ -178,12 +217,10 @@ void MovieTexture::UploadToGfxDevice()
 
 void MovieTexture::SetMovieAudioClip(AudioClip* clip)
 {
+    StopAwaitingClip(this);
     m_AudioClip = PPtr<AudioClip>(clip ? clip->GetInstanceID() : 0);
     if (clip != nullptr)
-    {
-        clip->SetMoviePlayback(&m_MoviePlayback);
-        m_MoviePlayback.SetMovieAudioClip(clip);
-    }
+        LinkClip(*clip);
     else
         m_MoviePlayback.SetMovieAudioClip(nullptr);
 }

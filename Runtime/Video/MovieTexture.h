@@ -41,6 +41,10 @@ public:
     // The stored clip reference alone (tools writing assets).
     void SetStoredAudioClip(int clipInstanceID) { m_AudioClip = PPtr<AudioClip>(clipInstanceID); }
     AudioClip* GetMovieAudioClip() const;
+    // A clip that awakes: the movie textures that awoke before it could be
+    // reached (a scene's assets awake one by one while the rest is still being
+    // read) link it now.
+    static void LinkClipAwakenedLate(AudioClip& clip);
     void SetMovieData(const unsigned char* data, long size);
     const std::vector<uint8_t>& GetMovieData() const { return m_MovieData; }
     bool TryLoadMovie();
@@ -53,6 +57,7 @@ public:
 
 private:
     bool LoadMovie();
+    void LinkClip(AudioClip& clip);
 
     std::vector<uint8_t> m_MovieData;
     MoviePlayback m_MoviePlayback;

@@ -249,6 +249,40 @@ TEST_F(MovieClipTest, StoredMovieLoadsLinksItsClipAndLoops)
     EXPECT_TRUE(read->IsPlaying());
 }
 
+// The assets of a scene awake one by one while the rest is still read: a movie
+// may awake before its clip exists. The clip, once read, links itself to the
+// movie when it awakes (a source that plays it then gives the movie its voice).
+TEST_F(MovieClipTest, AClipReadAfterItsMovieAwokeIsLinkedWhenItAwakes)
+{
+    movieenc::MovieSpec spec;
+    spec.frames = 3;
+    const std::vector<uint8_t> bytes = movieenc::EncodeMovie(spec);
+    MovieTexture* movie = Make<MovieTexture>();
+    movie->SetMovieData(bytes.data(), long(bytes.size()));
+    AudioClip* gone = static_cast<AudioClip*>(Object::Produce(kAudioClipClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    const int clipID = gone->GetInstanceID();
+    movie->SetStoredAudioClip(clipID);
+    DestroySingleObject(gone);
+    movie->AwakeFromLoad(kDefaultAwakeFromLoad);
+    ASSERT_TRUE(movie->IsLoaded());
+    EXPECT_EQ(nullptr, movie->GetMovieAudioClip());
+
+    AudioClip* clip = static_cast<AudioClip*>(Object::Produce(kAudioClipClassID, clipID, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(nullptr, clip);
+    clip->Reset();
+    m_Objects.push_back(clipID);
+    clip->AwakeFromLoad(kDidLoadThreaded);
+    EXPECT_EQ(clip, movie->GetMovieAudioClip());
+    EXPECT_EQ(&movie->GetMoviePlayback(), clip->GetMoviePlayback());
+    EXPECT_EQ(clip, movie->GetMoviePlayback().GetMovieAudioClip());
+    EXPECT_EQ(44100, clip->GetFrequencyPublic());
+    // A second clip awakening under another identity changes nothing.
+    AudioClip* other = Make<AudioClip>();
+    other->AwakeFromLoad(kDidLoadThreaded);
+    EXPECT_EQ(nullptr, other->GetMoviePlaybackIfLegacy());
+    EXPECT_EQ(clip, movie->GetMoviePlayback().GetMovieAudioClip());
+}
+
 TEST_F(MovieClipTest, MovieWithoutLoadableClipStillPlaysItsPictures)
 {
     movieenc::MovieSpec spec;

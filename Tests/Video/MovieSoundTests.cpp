@@ -1,7 +1,8 @@
 // A movie's sound through an audio source: the clip's endless 16-bit stream
 // pulled from the movie's queue by the mixer, against the same Vorbis stream
 // decoded by libvorbisfile and rounded by the movie's 16-bit rule; the voice
-// handed to the movie, paused with it and stopped by it.
+// is the source's own (its settings apply), held by the movie too, paused with
+// it and stopped by it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -160,6 +161,7 @@ TEST_F(MovieSoundTest, SourcePlaysTheMoviesSoundSampleForSample)
     AudioSource* source = scene.MakeSource(Vector3f(0, 0, 0), clip);
     source->Play();
     ASSERT_TRUE(movie->GetMoviePlayback().GetAudioChannel().IsValid());
+    EXPECT_EQ(movie->GetMoviePlayback().GetAudioChannel().GetRaw(), source->GetMainChannel().GetRaw());
     movie->Play();
 
     // The sound drives the clock: the decoded position less the play time of a
@@ -183,26 +185,23 @@ TEST_F(MovieSoundTest, SourcePlaysTheMoviesSoundSampleForSample)
         scene.Frame();
         const std::vector<float> block = scene.Mix(1024);
         heard.insert(heard.end(), block.begin(), block.end());
+        if (frame == 40)
+        {
+            EXPECT_TRUE(source->IsPlaying());
+        }
     }
-    // The queue starts filling when the voice plays: silence first, then the
-    // stream from its first sample.
+    // The stream from its first sample, once the movie queued it.
     size_t onset = 0;
     while (onset < heard.size() && heard[onset] == 0.0f)
         ++onset;
     onset -= onset % 2;
     ASSERT_LT(onset, heard.size() / 2);
-    // The movie's voice is not bound to the source: it plays in 3D at the
-    // origin, where the listener is, so each speaker gets both channels at the
-    // centre's equal-power gain.
-    const float centre = float(std::cos(M_PI / 4));
+    // The voice is the source's: the source is 2D, so each speaker plays its
+    // own channel at unit gain.
     size_t compared = 0, wrong = 0;
-    for (size_t i = 0; onset + i < heard.size() && i + 1 < reference.size() && compared < 44100; ++i, ++compared)
-    {
-        const size_t frame = i - i % 2;
-        const float expected = centre * (reference[frame] + reference[frame + 1]);
-        if (std::fabs(heard[onset + i] - expected) > 1e-5f)
+    for (size_t i = 0; onset + i < heard.size() && i < reference.size() && compared < 44100; ++i, ++compared)
+        if (std::fabs(heard[onset + i] - reference[i]) > 1e-5f)
             ++wrong;
-    }
     EXPECT_GE(exact, 5);
     EXPECT_GE(compared, 20000u);
     EXPECT_EQ(0u, wrong) << "of " << compared << " from sample " << onset;
@@ -214,11 +213,102 @@ TEST_F(MovieSoundTest, SourcePlaysTheMoviesSoundSampleForSample)
     EXPECT_TRUE(movie->GetMoviePlayback().GetAudioChannel()->m_Paused);
     movie->Stop();
     EXPECT_FALSE(movie->GetMoviePlayback().GetAudioChannel().IsValid());
+    EXPECT_FALSE(source->GetMainChannel().IsValid());
+    EXPECT_FALSE(source->IsPlaying());
     std::vector<uint8_t> probe(4);
     void* target = probe.data();
     EXPECT_FALSE(clip->GetQueuedAudioData(&target, 1));
     DestroySingleObject(movie);
     DestroySingleObject(clip);
+}
+
+// The amplitude of the frequency in a window of the left channel of stereo frames.
+double LeftAmplitude(const std::vector<float>& frames, size_t first, size_t count, double hertz, double rate)
+{
+    double re = 0.0, im = 0.0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const double phase = 2.0 * M_PI * hertz * double(i) / rate;
+        re += frames[(first + i) * 2] * std::cos(phase);
+        im -= frames[(first + i) * 2] * std::sin(phase);
+    }
+    return 2.0 * std::sqrt(re * re + im * im) / double(count);
+}
+
+// A movie's sound takes the settings of the source that plays it: its volume,
+// its pitch and its distance attenuation, and the source plays meanwhile.
+TEST_F(MovieSoundTest, TheMoviesSoundTakesItsSourcesVolumePitchAndDistance)
+{
+    movieenc::MovieSpec spec;
+    spec.video = false;
+    spec.channels = 1;
+    // Long enough that the movie does not end (it ends once it has read all its
+    // data into the queue) while the frames below play.
+    spec.audioSeconds = 3.0;
+    spec.toneHz = 441.0f;
+    const std::vector<uint8_t> bytes = movieenc::EncodeMovie(spec);
+    struct Case
+    {
+        const char* name;
+        float volume, pitch, spatialBlend, distance;
+    } cases[] = {
+        {"2D", 1.0f, 1.0f, 0.0f, 1.0f},
+        {"2D at half volume", 0.5f, 1.0f, 0.0f, 1.0f},
+        {"2D at twice the pitch", 1.0f, 2.0f, 0.0f, 1.0f},
+        {"3D at the minimum distance", 1.0f, 1.0f, 1.0f, 1.0f},
+        {"3D at four times the minimum distance", 1.0f, 1.0f, 1.0f, 4.0f},
+    };
+    // At 441 and 882 Hz, from 0.1 s after the onset for 0.2 s.
+    double at441[5], at882[5];
+    for (size_t c = 0; c < 5; ++c)
+    {
+        SCOPED_TRACE(cases[c].name);
+        AudioScene scene(&At44100);
+        MovieTexture* movie = static_cast<MovieTexture*>(Object::Produce(kMovieTextureClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        movie->Reset();
+        AudioClip* clip = static_cast<AudioClip*>(Object::Produce(kAudioClipClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        clip->Reset();
+        movie->SetMovieData(bytes.data(), long(bytes.size()));
+        movie->SetMovieAudioClip(clip);
+        movie->AwakeFromLoad(kDefaultAwakeFromLoad);
+        scene.MakeListener();
+        AudioSource* source = scene.MakeSource(Vector3f(0, 0, cases[c].distance), clip);
+        source->SetVolume(cases[c].volume);
+        source->SetPitch(cases[c].pitch);
+        source->SetSpatialBlendMix(cases[c].spatialBlend);
+        source->Play();
+        movie->Play();
+        std::vector<float> heard;
+        bool playing = true;
+        for (int frame = 0; frame < 30; ++frame)
+        {
+            m_Clock.Advance(1024.0 / 44100.0);
+            BaseVideoTexture::UpdateVideoTextures();
+            scene.Frame();
+            const std::vector<float> block = scene.Mix(1024);
+            heard.insert(heard.end(), block.begin(), block.end());
+            if (frame >= 2)
+                playing = playing && source->IsPlaying();
+        }
+        EXPECT_TRUE(playing);
+        size_t onset = 0;
+        while (onset < heard.size() && heard[onset] == 0.0f)
+            ++onset;
+        onset /= 2;
+        ASSERT_LT(onset + 4410 + 8820, heard.size() / 2);
+        at441[c] = LeftAmplitude(heard, onset + 4410, 8820, 441.0, 44100.0);
+        at882[c] = LeftAmplitude(heard, onset + 4410, 8820, 882.0, 44100.0);
+        movie->Stop();
+        DestroySingleObject(movie);
+        DestroySingleObject(clip);
+    }
+    ASSERT_GT(at441[0], 0.1);
+    EXPECT_NEAR(at441[1] / at441[0], 0.5, 0.01);
+    EXPECT_LT(at441[2], 0.05 * at441[0]);
+    EXPECT_NEAR(at882[2] / at441[0], 1.0, 0.05);
+    ASSERT_GT(at441[3], 0.1);
+    // Logarithmic roll-off: the minimum distance over the distance.
+    EXPECT_NEAR(at441[4] / at441[3], 0.25, 0.01);
 }
 
 TEST_F(MovieSoundTest, DownloadedClipOpensOnceCompleteAndPlaysItsBytes)
@@ -254,6 +344,34 @@ TEST_F(MovieSoundTest, DownloadedClipOpensOnceCompleteAndPlaysItsBytes)
     download->Release();
 }
 
+
+// A clip made from a download whose bytes are all there plays at once, streamed
+// or not, without being asked whether it is ready: its sound exists from the
+// start.
+TEST_F(MovieSoundTest, ADownloadedClipPlayedAtOnceSoundsStreamedOrNot)
+{
+    movieenc::MovieSpec spec;
+    spec.video = false;
+    spec.audioSeconds = 0.5;
+    const std::vector<uint8_t> bytes = movieenc::EncodeMovie(spec);
+    const std::vector<float> reference = DownloadReference(bytes);
+    ASSERT_FALSE(reference.empty());
+    for (bool stream : {false, true})
+    {
+        SCOPED_TRACE(stream ? "streamed" : "a sample");
+        AudioScene scene(&At44100);
+        CommandedDownload* download = new CommandedDownload("http://127.0.0.1/tone.ogg");
+        download->Feed(bytes.data(), bytes.size());
+        download->SetProgress(1.0f);
+        download->Finish();
+        AudioClip* clip = static_cast<AudioClip*>(GetIAudio()->CreateAudioClipFromWWW(*download, stream, false, 0));
+        ASSERT_NE(nullptr, clip);
+        EXPECT_TRUE(clip->GetSoundHandle().IsValid());
+        ExpectClipPlaysTheReference(scene, clip, reference);
+        DestroySingleObject(clip);
+        download->Release();
+    }
+}
 
 // Where each Ogg page of the bytes ends.
 std::vector<size_t> OggPageEnds(const std::vector<uint8_t>& bytes)

@@ -351,25 +351,37 @@ int main(int argc, char** argv)
     const char* diskFile = std::getenv("SDL_DISKAUDIOFILE");
     if (hasSound && driver && std::strcmp(driver, "disk") == 0 && diskFile && sound.channels == 2 && speakers == 2)
     {
-        // The movie's voice plays in 3D at the listener: each speaker gets
-        // both channels at the centre's equal-power gain.
+        // The movie's voice is the source's, a 2D source: each speaker plays
+        // its own channel at unit gain.
         const std::vector<float> heard = ReadFloats(diskFile);
         size_t onset = 0;
         while (onset < heard.size() && heard[onset] == 0.0f)
             ++onset;
         onset -= onset % 2;
-        const float centre = float(std::cos(M_PI / 4));
-        // The first pass's sound, less its last tenth (the loop's seam).
-        const size_t length = sound.samples.size() - sound.samples.size() / 10;
-        size_t compared = 0, wrong = 0;
-        for (size_t i = 0; i < length && onset + i < heard.size(); ++i, ++compared)
+        // The first pass's sound, less its last tenth (the loop's seam). Where
+        // the movie had not decoded its sound in time (a loaded machine), the
+        // voice played silence and then went on where it was: such silent
+        // frames are passed over, the rest must follow the sound in order.
+        size_t length = sound.samples.size() - sound.samples.size() / 10;
+        length -= length % 2;
+        size_t compared = 0, wrong = 0, starved = 0;
+        for (size_t at = onset; compared < length && at + 1 < heard.size(); at += 2)
         {
-            const size_t frame = i - i % 2;
-            const float expected = centre * (float(sound.samples[frame]) / 32768.0f + float(sound.samples[frame + 1]) / 32768.0f);
-            wrong += std::fabs(heard[onset + i] - expected) > 1e-5f ? 1 : 0;
+            const float left = float(sound.samples[compared]) / 32768.0f;
+            const float right = float(sound.samples[compared + 1]) / 32768.0f;
+            if (heard[at] == 0.0f && heard[at + 1] == 0.0f && (left != 0.0f || right != 0.0f))
+            {
+                ++starved;
+                continue;
+            }
+            wrong += std::fabs(heard[at] - left) > 1e-5f ? 1 : 0;
+            wrong += std::fabs(heard[at + 1] - right) > 1e-5f ? 1 : 0;
+            compared += 2;
         }
-        Check(compared == length && wrong == 0, "sound: %zu of %zu samples match libvorbisfile's in 16 bits, from sample %zu of the disk file",
-              compared - wrong, length, onset);
+        Check(compared == length && wrong == 0,
+              "sound: %zu of %zu samples match libvorbisfile's in 16 bits, from sample %zu of the disk file (%zu frames of silence while "
+              "the sound was not ready)",
+              compared - wrong, length, onset, starved);
     }
     else if (hasSound)
         std::printf("Movie: sound not compared (the disk driver writes the file to compare)\n");

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/Filters/AudioFilter.h"
@@ -138,6 +139,42 @@ TEST(AudioFilterComponents, RangesDefaultsAndTheUnitsTheyDrive)
     VezodDelete(handed, kMemAudio);
 }
 
+// An echo's wet and dry mixes act apart: a click through an echo of 100 ms
+// is heard at once only with its dry mix, 100 ms later only with its wet mix.
+TEST(AudioFilterComponents, AnEchosWetAndDryMixesActApart)
+{
+    struct Case
+    {
+        float dry, wet;
+    } cases[] = {{0.0f, 1.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "dry " << c.dry << ", wet " << c.wet);
+        AudioScene scene;
+        std::vector<float> click(100, 0.0f);
+        click[0] = 1.0f;
+        AudioSource* source = scene.MakeSource(Vector3f(0, 0, 0), scene.MakeClip(click, 1, 48000));
+        source->SetSpatialBlendMix(0.0f);
+        AudioEchoFilter* echo = AddComponent<AudioEchoFilter>(source->GetGameObject());
+        echo->m_Delay = 100;
+        echo->m_DecayRatio = 0.5f;
+        echo->m_DryMix = c.dry;
+        echo->m_WetMix = c.wet;
+        source->Play();
+        echo->Update();
+        scene.Frame();
+        const std::vector<float> out = scene.Mix(9600);
+        auto energy = [&](size_t from, size_t to) {
+            double sum = 0.0;
+            for (size_t i = 2 * from; i < 2 * to; ++i)
+                sum += double(out[i]) * out[i];
+            return sum;
+        };
+        EXPECT_EQ(energy(0, 100) > 0.1, c.dry > 0.0f) << "the click itself";
+        EXPECT_EQ(energy(4800, 4900) > 0.01, c.wet > 0.0f) << "its echo";
+    }
+}
+
 TEST(AudioFilterComponents, WithAudioDisabledNoFilterGetsAUnit)
 {
     AudioScene scene([](AudioManager& manager) { manager.m_DisableAudio = true; });
@@ -241,6 +278,55 @@ TEST(AudioReverbZoneComponent, ItSendsItsPresetOrItsOwnPropertiesAndFollowsItsOb
     EXPECT_FALSE(active);
     EXPECT_FALSE(zone->m_Node.IsInList());
     EXPECT_EQ(zone->GetFMODReverb(), reverb);
+}
+
+// A zone (minimum 5 m, maximum 10 m) gives its full reverb to a listener
+// within its minimum distance, half of it in millibels halfway out (too
+// faint to hear), and none beyond its maximum: there a click has no tail at
+// all.
+TEST(AudioReverbZoneComponent, FullInsideItsMinimumDistanceAndNoneBeyondItsMaximum)
+{
+    AudioScene scene;
+    AudioListener* listener = scene.MakeListener();
+    Vezod::GameObject& gameObject = scene.MakeObject(Vector3f(0, 0, 0), "Transform", "AudioReverbZone", nullptr);
+    AudioReverbZone* zone = static_cast<AudioReverbZone*>(gameObject.QueryComponentImplementation(kAudioReverbZoneClassID));
+    zone->SetMaxDistance(10.0f);
+    zone->SetMinDistance(5.0f);
+    std::vector<float> click(100, 0.0f);
+    click[0] = 1.0f;
+    AudioSource* source = scene.MakeSource(Vector3f(0, 0, 0), scene.MakeClip(click, 1, 48000));
+    source->SetSpatialBlendMix(0.0f);
+    const int full = ReverbPresetRow(1)->Room;
+    struct Case
+    {
+        float distance;
+        int room;
+        enum { kNoTail, kTail, kNotHeard } tail;
+    } cases[] = {{12.0f, -10000, Case::kNoTail}, {4.0f, full, Case::kTail}, {7.5f, (full - 10000) / 2, Case::kNotHeard},
+                 {20.0f, -10000, Case::kNoTail}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "listener at " << c.distance << " m");
+        static_cast<Transform*>(listener->GetGameObject().QueryComponentTransform())->SetPosition(Vector3f(c.distance, 0, 0));
+        scene.Frame();
+        FMOD_REVERB_PROPERTIES blend{};
+        scene.Manager().GetFMODSystem()->getReverbBlendForTest(&blend);
+        EXPECT_EQ(blend.Room, c.room);
+        if (c.tail == Case::kNotHeard)
+            continue;
+        // Four seconds of quiet first, so that no earlier tail rings on.
+        scene.Mix(4 * 48000);
+        source->Play();
+        scene.Frame();
+        const std::vector<float> out = scene.Mix(24000);
+        double tail = 0.0;
+        for (size_t i = 2 * 200; i < out.size(); ++i)
+            tail += double(out[i]) * out[i];
+        if (c.tail == Case::kTail)
+            EXPECT_GT(tail, 1e-4);
+        else
+            EXPECT_EQ(tail, 0.0);
+    }
 }
 
 // The listener at the middle of a zone hears the system reverb play its

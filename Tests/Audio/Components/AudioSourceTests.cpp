@@ -4,8 +4,10 @@
 // pauses on the DSP clock, one-shots, positions, setters and routing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/Filters/AudioFilter.h"
 #include "Runtime/Audio/sound/SoundManager.h"
@@ -40,6 +42,44 @@ void Move(AudioSource* source, const Vector3f& position)
 SoundChannelInstance& MainVoice(AudioSource* source)
 {
     return *source->GetMainChannel().GetRaw();
+}
+
+// The amplitude of a frequency in a window of the left channel of stereo frames.
+double LeftAmplitude(const std::vector<float>& frames, size_t first, size_t count, double hertz)
+{
+    double re = 0.0, im = 0.0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const double phase = 2.0 * M_PI * hertz * double(i) / kRate;
+        re += frames[(first + i) * 2] * std::cos(phase);
+        im -= frames[(first + i) * 2] * std::sin(phase);
+    }
+    return 2.0 * std::sqrt(re * re + im * im) / double(count);
+}
+
+// Where the left channel's amplitude peaks between two frequencies, to a
+// quarter of a hertz.
+double LeftPeakHertz(const std::vector<float>& frames, double from, double to)
+{
+    double best = from, bestAmplitude = -1.0;
+    for (double hertz = from; hertz <= to; hertz += 0.25)
+    {
+        const double amplitude = LeftAmplitude(frames, 0, frames.size() / 2, hertz);
+        if (amplitude > bestAmplitude)
+        {
+            best = hertz;
+            bestAmplitude = amplitude;
+        }
+    }
+    return best;
+}
+
+double Energy(const std::vector<float>& frames, size_t firstFrame, size_t lastFrame)
+{
+    double sum = 0.0;
+    for (size_t i = firstFrame * 2; i < lastFrame * 2 && i < frames.size(); ++i)
+        sum += double(frames[i]) * frames[i];
+    return sum;
 }
 
 // Two sources around a listener at the origin facing +z (+x on its right):
@@ -102,6 +142,91 @@ TEST(AudioSourceScene, RolloffModesGiveTheDocumentedAttenuations)
         source->SetMaxDistance(c.maxDistance);
         EXPECT_NEAR(source->EvaluateAttenuationCurve(c.distance), c.attenuation, 1e-6);
     }
+}
+
+// The audio settings reach the mix: the Doppler factor scales the pitch shift
+// of a source that approaches (0 keeps its pitch), and the listener's own
+// velocity shifts it too (the speed of sound is 340 m/s). Without a time
+// manager a frame lasts a second, so a step of 20 m is 20 m/s.
+TEST(AudioSourceScene, TheDopplerFactorAndTheListenersVelocityShiftThePitchInTheMix)
+{
+    const double c = 340.0;
+    struct Case
+    {
+        const char* name;
+        float dopplerFactor, sourceStep, listenerStep;
+        double shift;
+    } cases[] = {
+        {"a source approaching at 20 m/s", 1.0f, -20.0f, 0.0f, c / (c - 20.0)},
+        {"the same with the Doppler factor 0", 0.0f, -20.0f, 0.0f, 1.0},
+        {"the same with the Doppler factor 2", 2.0f, -20.0f, 0.0f, c / (c - 40.0)},
+        {"the listener approaching a still source at 20 m/s", 1.0f, 0.0f, 20.0f, (c + 20.0) / c},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        AudioScene scene;
+        scene.Manager().m_DopplerFactor = k.dopplerFactor;
+        scene.Manager().AwakeFromLoad(kDefaultAwakeFromLoad);
+        AudioListener* listener = scene.MakeListener();
+        AudioSource* source = scene.MakeSource(Vector3f(0, 0, 100), scene.MakeClip(Tone(2 * kRate), 1, kRate));
+        source->SetSpatialBlendMix(1.0f);
+        source->Play();
+        scene.Frame();
+        Move(source, Vector3f(0, 0, 100 + k.sourceStep));
+        static_cast<Transform*>(listener->GetGameObject().QueryComponentTransform())->SetPosition(Vector3f(0, 0, k.listenerStep));
+        scene.Frame();
+        const std::vector<float> out = scene.Mix(16384);
+        EXPECT_NEAR(LeftPeakHertz(out, 400.0, 520.0), 440.0 * k.shift, 0.5);
+    }
+}
+
+// The settings' rolloff scale steepens the logarithmic fall-off in the mix:
+// a source straight ahead sounds at the centre's equal-power gain times
+// MinDistance / (MinDistance + scale * (distance - MinDistance)).
+TEST(AudioSourceScene, TheRolloffScaleSteepensTheFallOffInTheMix)
+{
+    struct Case
+    {
+        float scale, distance;
+        double attenuation;
+    } cases[] = {{1.0f, 3.0f, 1.0 / 3.0}, {2.0f, 3.0f, 1.0 / 5.0}, {2.0f, 0.5f, 1.0}};
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "scale " << k.scale << " at " << k.distance << " m");
+        AudioScene scene;
+        scene.Manager().m_RolloffScale = k.scale;
+        scene.Manager().AwakeFromLoad(kDefaultAwakeFromLoad);
+        scene.MakeListener();
+        AudioSource* source = scene.MakeSource(Vector3f(0, 0, k.distance), scene.MakeClip(Tone(kRate), 1, kRate));
+        source->SetSpatialBlendMix(1.0f);
+        source->Play();
+        scene.Frame();
+        const std::vector<float> out = scene.Mix(9600);
+        // 4800 frames: 44 whole periods of the tone.
+        EXPECT_NEAR(LeftAmplitude(out, 4800, 4800, 440.0), 0.5 * std::cos(M_PI / 4) * k.attenuation, 1e-3);
+    }
+}
+
+// Loop set on a playing source reaches its voice: a voice that was to end
+// goes round again, and one that loops ends after the round it plays.
+TEST(AudioSourceScene, SettingLoopOnAPlayingSourceChangesItsVoice)
+{
+    AudioScene scene;
+    AudioSource* source = scene.MakeSource(Vector3f(0, 0, 0), scene.MakeClip(Tone(4800), 1, kRate));
+    source->SetSpatialBlendMix(0.0f);
+    source->Play();
+    scene.Frame();
+    scene.Mix(1024);
+    source->SetLoop(true);
+    std::vector<float> out = scene.Mix(9600);
+    EXPECT_GT(Energy(out, 4800, 9600), 100.0) << "after the clip's end, round again";
+    source->SetLoop(false);
+    out = scene.Mix(9600);
+    EXPECT_GT(Energy(out, 0, 1000), 1.0);
+    EXPECT_EQ(Energy(out, 4800, 9600), 0.0) << "the round it played was its last";
+    scene.Frame();
+    EXPECT_FALSE(source->IsPlaying());
 }
 
 // The reverb send reaches the voice as Room in millibels; the distance curves
@@ -376,6 +501,32 @@ TEST(AudioSourceScene, PositionsPitchesAndClipsFollowTheirRules)
     EXPECT_EQ(source->GetMainChannel().GetRaw(), voice) << "the same clip changes nothing";
     source->SetAudioClip(clip);
     EXPECT_FALSE(source->GetMainChannel().IsValid());
+}
+
+// The taps read what the source's voices sounded, already at the first read:
+// the wave data is the last frames the mixer wrote, the spectrum peaks at the
+// tone.
+TEST(AudioSourceScene, TheFirstReadOfTheTapsHearsTheSoundAlreadyPlayed)
+{
+    AudioScene scene;
+    AudioSource* source = scene.MakeSource(Vector3f(0, 0, 0), scene.MakeClip(Tone(48000, 1000.0), 1, kRate));
+    source->SetSpatialBlendMix(0.0f);
+    source->Play();
+    scene.Frame();
+    const std::vector<float> out = scene.Mix(4096);
+    std::vector<float> wave(1024, 0.0f);
+    source->GetOutputData(wave.data(), 1024, 1);
+    size_t wrong = 0;
+    for (size_t i = 0; i < wave.size(); ++i)
+        wrong += std::fabs(wave[i] - out[(4096 - 1024 + i) * 2 + 1]) > 1e-6f;
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_GT(std::fabs(wave[1023]) + std::fabs(wave[1000]), 0.0f);
+    std::vector<float> spectrum(1024, 0.0f);
+    source->GetSpectrumData(spectrum.data(), 1024, 0, FMOD_DSP_FFT_WINDOW_BLACKMANHARRIS);
+    const size_t peak = size_t(std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin());
+    const double binHertz = double(kRate) / 2048.0;
+    EXPECT_NEAR(double(peak) * binHertz, 1000.0, binHertz);
+    EXPECT_GT(spectrum[peak], 0.1f);
 }
 
 // The source's dry group hangs in its wet group (which carries the filters)

@@ -303,7 +303,7 @@ TEST(Taps, WaveDataAndSpectrumReadTheGroupsOutput)
     FMOD::ChannelGroup* master = nullptr;
     test.system->getMasterChannelGroup(&master);
     std::vector<float> scratch(1024);
-    // The history starts with the first request.
+    // Before anything has played the history is silence.
     ASSERT_EQ(master->getWaveData(scratch.data(), 1024, 0), FMOD_OK);
     for (float v : scratch)
         ASSERT_EQ(v, 0.0f);

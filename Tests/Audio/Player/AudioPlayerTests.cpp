@@ -179,11 +179,14 @@ double Amplitude(const std::vector<float>& frames, int channel, size_t first, si
     return 2.0 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - coefficient * s1 * s2)) / double(count);
 }
 
-// The demo's screen plays the builder's bars movie once the chime has ended:
-// its 440 Hz tone (amplitude 0.5 in both of the movie's channels) reaches
-// the disk output through the movie's voice at the listener, each ear getting
-// both channels at the centre's equal-power gain, so 0.707 (resampled from
-// the movie's 44100 Hz to the output's 48000 Hz).
+// The demo's screen plays the movie of the scene's own material once the
+// chime has ended: its 440 Hz tone (amplitude 0.5 in both of the movie's
+// channels, resampled from 44100 Hz to the output's 48000 Hz) reaches the disk
+// output through the screen's 3D source, straight ahead of the listener and
+// sqrt(20) m from it with a minimum distance of 1 m: each ear gets both
+// channels at the centre's equal-power gain and the logarithmic roll-off,
+// 0.707 / sqrt(20) = 0.158, and the listener's reverb zone adds some of the
+// tone, a little more in one ear than in the other.
 TEST(AudioPlayer, TheDemosMovieToneReachesTheDiskOutput)
 {
     PlayerBundle bundle("MovieDemo");
@@ -204,7 +207,8 @@ TEST(AudioPlayer, TheDemosMovieToneReachesTheDiskOutput)
         for (int channel = 0; channel < 2; ++channel)
         {
             const double a440 = Amplitude(run.frames, channel, first, 4800, 440.0);
-            tone = tone && std::fabs(a440 - 0.7071) < 0.02 && Amplitude(run.frames, channel, first, 4800, 880.0) < 0.01 &&
+            // The chime's echo and reverb may still ring faintly at 880 Hz.
+            tone = tone && a440 > 0.08 && a440 < 0.2 && Amplitude(run.frames, channel, first, 4800, 880.0) < 0.03 &&
                    Amplitude(run.frames, channel, first, 4800, 660.0) < 0.01;
         }
         toneWindows += tone ? 1 : 0;

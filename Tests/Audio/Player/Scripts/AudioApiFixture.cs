@@ -6,7 +6,8 @@ using VezodEngine.Audio;
 // The audio, mixer and webcam scripting API in the player: microphones and a
 // recording from the disk driver's input file, playback of the recording, the
 // properties of a source, its filters, a reverb zone and mixers, the data taps
-// against a DFT in double, and a fake webcam. Every line starts with "Api:".
+// against a DFT in double, a delayed play, and a fake webcam. Every line
+// starts with "Api:".
 namespace Fixture
 {
     public class ApiProbe : MonoBehaviour
@@ -18,6 +19,9 @@ namespace Fixture
         AudioClip m_Recording;
         WebCamTexture m_Cam;
         int m_CamUpdates;
+        AudioSource m_Delayed;
+        double m_DelayedFrom;
+        bool m_SilentBefore;
 
         static void Log(string text)
         {
@@ -90,25 +94,18 @@ namespace Fixture
             }
             else if (m_Step == 10 && Time.realtimeSinceStartup > m_Until)
             {
-                m_Step = 2;
                 Taps();
-                m_Cam = new WebCamTexture("Fake Cam", 640, 480, 30);
-                Log("webcam device '" + m_Cam.deviceName + "', devices " + WebCamTexture.devices.Length + ", first '" + WebCamTexture.devices[0].name + "'");
-                Log("before Play, 16 x 16: " + m_Cam.GetPixels32().Length);
-                WebCamTexture plain = new WebCamTexture();
-                Log("a texture made without a name uses '" + plain.deviceName + "'");
-                plain.deviceName = "";
-                plain.requestedFPS = 29.97f;
-                Log("an emptied name reads '" + plain.deviceName + "', requested rate " + plain.requestedFPS + ", playing " + plain.isPlaying);
-                WebCamTexture missing = new WebCamTexture("No Such Cam");
-                missing.Play();
-                Color none = missing.GetPixel(0, 0);
-                Log("a missing camera plays " + missing.isPlaying + ", reads " + none.r + " " + none.g + " " + none.b + " " + none.a);
-                missing.Stop();
-                m_Cam.Play();
-                Log("playing " + m_Cam.isPlaying);
-                m_Step = 2;
-                m_Until = Time.realtimeSinceStartup + 10.0f;
+                StartDelayed();
+                m_Step = 11;
+            }
+            else if (m_Step == 11)
+            {
+                if (WatchDelayed())
+                {
+                    StartWebcam();
+                    m_Step = 2;
+                    m_Until = Time.realtimeSinceStartup + 10.0f;
+                }
             }
             else if (m_Step == 2)
             {
@@ -142,6 +139,52 @@ namespace Fixture
                     UnityQuit();
                 }
             }
+        }
+
+        void StartWebcam()
+        {
+            m_Cam = new WebCamTexture("Fake Cam", 640, 480, 30);
+            Log("webcam device '" + m_Cam.deviceName + "', devices " + WebCamTexture.devices.Length + ", first '" + WebCamTexture.devices[0].name + "'");
+            Log("before Play, 16 x 16: " + m_Cam.GetPixels32().Length);
+            WebCamTexture plain = new WebCamTexture();
+            Log("a texture made without a name uses '" + plain.deviceName + "'");
+            plain.deviceName = "";
+            plain.requestedFPS = 29.97f;
+            Log("an emptied name reads '" + plain.deviceName + "', requested rate " + plain.requestedFPS + ", playing " + plain.isPlaying);
+            WebCamTexture missing = new WebCamTexture("No Such Cam");
+            missing.Play();
+            Color none = missing.GetPixel(0, 0);
+            Log("a missing camera plays " + missing.isPlaying + ", reads " + none.r + " " + none.g + " " + none.b + " " + none.a);
+            missing.Stop();
+            m_Cam.Play();
+            Log("playing " + m_Cam.isPlaying);
+        }
+
+        // A 2D source of the looping tone played with a delay of half a
+        // second: its voice is still at its first sample whenever the audio
+        // clock reads less than half a second after the call (the position is
+        // read first: a voice that has started started before the clock was
+        // read), and it plays once that time is past.
+        void StartDelayed()
+        {
+            m_Delayed = GameObject.Find("Other").GetComponent<AudioSource>();
+            m_DelayedFrom = AudioSettings.dspTime;
+            m_Delayed.PlayDelayed(0.5f);
+            m_SilentBefore = true;
+        }
+
+        bool WatchDelayed()
+        {
+            int position = m_Delayed.timeSamples;
+            double now = AudioSettings.dspTime;
+            if (now < m_DelayedFrom + 0.5 && position != 0)
+                m_SilentBefore = false;
+            bool sounding = position != 0;
+            if (!sounding && now < m_DelayedFrom + 5.0)
+                return false;
+            Log("PlayDelayed(0.5): silent for the first half second " + m_SilentBefore + ", then playing " + sounding);
+            m_Delayed.Stop();
+            return true;
         }
 
         void UnityQuit()
@@ -233,8 +276,6 @@ namespace Fixture
             source.loop = true;
             source.spatialBlend = 0.0f;
             source.Play();
-            // The sound layer keeps a group's history from its first read on.
-            source.GetOutputData(16, 0);
         }
 
         void Taps()

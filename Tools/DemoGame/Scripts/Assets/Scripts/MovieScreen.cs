@@ -4,9 +4,9 @@ using VezodEngine;
 namespace Demo
 {
     // On the screen: once the bell's chime has ended, plays the movie of the
-    // screen's material with its sound through the screen's audio source
-    // (which hands the sound's voice to the movie: the movie pauses and stops
-    // it). Once the movie has played for
+    // screen's material with its sound through the screen's audio source (the
+    // source's voice, which the movie holds too: it pauses and stops it). Once
+    // the movie has played for
     // kFirstPicturesSeconds (its first pictures, at ten a second) the screen
     // counts as shown; Report, when the game quits, tells what played.
     public class MovieScreen : MonoBehaviour
@@ -21,14 +21,10 @@ namespace Demo
         void Start()
         {
             s_Screen = this;
-            Material material = Resources.Load<Material>("Materials/Screen");
-            m_Movie = material != null ? material.mainTexture as MovieTexture : null;
-            // The scene's objects have no lasting file identity, so the load by
-            // path gives a material (and movie) of its own: the screen draws
-            // that one, whose movie this script plays.
+            // The scene's own movie, the one the screen draws.
             Renderer screen = GetComponent<Renderer>();
-            if (screen != null && material != null)
-                screen.sharedMaterial = material;
+            Material material = screen != null ? screen.sharedMaterial : null;
+            m_Movie = material != null ? material.mainTexture as MovieTexture : null;
             m_Source = GetComponent<AudioSource>();
             if (m_Movie == null || m_Source == null)
             {
