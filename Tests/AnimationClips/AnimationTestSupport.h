@@ -1,0 +1,111 @@
+// What the animation tests share: a fixture with a scene of the shared
+// builder (destroyed after each test), and readers and writers of an
+// object's stored form (both byte orders, and the tolerant reader over a
+// stored layout of the test's own).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/MemoryCacheReader.h"
+#include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/ProxyTransfer.h"
+#include "Runtime/Serialization/SafeBinaryRead.h"
+#include "Runtime/Serialization/StreamedBinaryRead.h"
+#include "Runtime/Serialization/StreamedBinaryWrite.h"
+#include "Runtime/Serialization/TypeTree.h"
+#include "Tools/AnimTool/AnimationScene.h"
+
+#include "Runtime/Objects/Component.h"
+
+// A component with a float and a bool field for curves to bind through the
+// type tree; it counts the awakes that tell it its fields were written.
+constexpr ClassIDType kFieldProbeClassID = static_cast<ClassIDType>(318);
+
+class FieldProbe : public Vezod::Component
+{
+    VEZOD_DECLARE_OBJECT_CLASS(FieldProbe, Vezod::Component)
+    VEZOD_DECLARE_OBJECT_SERIALIZE()
+
+public:
+    FieldProbe(MemLabelId label, ObjectCreationMode mode) : Vezod::Component(label, mode) {}
+    void AwakeFromLoad(AwakeFromLoadMode mode) override
+    {
+        Vezod::Component::AwakeFromLoad(mode);
+        if (mode != kDefaultAwakeFromLoad)
+            return;
+        ++awakes;
+        if (onAwake)
+            onAwake();
+    }
+
+    float speed = 0.0f;
+    bool flag = false;
+    int awakes = 0;
+    // Run at each such awake, as a component's own code would.
+    std::function<void()> onAwake;
+};
+
+// The engine of the shared builder with the probe class registered first.
+void EnsureAnimationTestEngine(bool withCameras = false);
+
+class AnimationTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { EnsureAnimationTestEngine(); }
+    AnimationScene scene;
+};
+
+template<bool kSwap>
+std::vector<uint8_t> WriteStored(Object& object)
+{
+    dynamic_array<uint8_t> array(kMemTempAlloc);
+    MemoryCacheWriter cacher(array);
+    StreamedBinaryWrite<kSwap> transfer;
+    transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
+    object.VirtualRedirectTransfer(transfer);
+    transfer.GetCachedWriter().CompleteWriting();
+    return std::vector<uint8_t>(array.begin(), array.end());
+}
+
+// Reads from an allocation of exactly the bytes; false when the reader went
+// beyond them.
+template<bool kSwap>
+bool ReadStored(const std::vector<uint8_t>& bytes, Object& object)
+{
+    std::vector<uint8_t> exact(bytes);
+    dynamic_array<uint8_t> array(kMemTempAlloc);
+    array.assign_external(exact.data(), exact.data() + exact.size());
+    MemoryCacheReader cacher(array);
+    StreamedBinaryRead<kSwap> transfer;
+    transfer.Init(kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, exact.size());
+    object.VirtualRedirectTransfer(transfer);
+    transfer.GetCachedReader().End();
+    return !transfer.GetCachedReader().IsOutOfBounds();
+}
+
+// Writes the stored layout, builds its type tree and reads the bytes into
+// the object through the tolerant reader, as a file of that layout is read.
+template<class Stored>
+void ReadTolerantly(Stored& stored, Object& object)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    MemoryCacheWriter writer(bytes);
+    StreamedBinaryWrite<false> write;
+    write.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(writer);
+    stored.Transfer(write);
+    ASSERT_TRUE(write.GetCachedWriter().CompleteWriting());
+    TypeTree tree(kMemTempAlloc);
+    ProxyTransfer proxy(tree, kNoTransferInstructionFlags, nullptr, 0);
+    proxy.Transfer(stored, "Base");
+    MemoryCacheReader cacher(bytes);
+    SafeBinaryRead reader;
+    reader.Init(tree.Root(), 0, bytes.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
+    object.VirtualRedirectTransfer(reader);
+    reader.GetCachedReader().End();
+}
