@@ -805,7 +805,6 @@ void Animation::UpdateAnimation(double globalTime)
     bool needsSample = false;
     // Grows when handlers add states; forgets the states they destroy.
     std::vector<AnimationState*> stopped;
-    stopped.reserve(m_AnimationStates.size());
     m_StoppedStateLists.push_back(&stopped);
     for (size_t i = 0; i < m_AnimationStates.size();)
     {
@@ -1117,6 +1116,16 @@ void CalculateWeights(AnimationState** states, int count, int curveIndex, float*
 {
     if (count <= 0)
         return;
+    if (count == 1)
+    {
+        // One state: its share is all or, when its weight is not above the
+        // threshold once scaled to at most 1, nothing.
+        const AnimationState& state = *states[0];
+        const bool takesPart = useMask ? (mask & 1) != 0 : IsBlendState(state) && CurveOf(state, curveIndex) != nullptr;
+        const float weight = state.GetWeight();
+        weights[0] = takesPart && weight / std::max(weight, 1.0f) > kWeightEpsilon ? 1.0f : 0.0f;
+        return;
+    }
     ScratchArray<float> layerSum(static_cast<size_t>(count));
     ScratchArray<int> groupOf(static_cast<size_t>(count));
     std::fill(layerSum.data(), layerSum.data() + count, 0.0f);

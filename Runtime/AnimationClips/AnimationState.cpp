@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -31,7 +32,10 @@ int Sign(float value)
 
 bool SameBits(float a, float b)
 {
-    return std::memcmp(&a, &b, sizeof(float)) == 0;
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof(x));
+    std::memcpy(&y, &b, sizeof(y));
+    return x == y;
 }
 
 // The ping-pong cycle a time lies in: the integer part of the time in range
