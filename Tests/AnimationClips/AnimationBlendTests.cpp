@@ -391,12 +391,17 @@ TEST_F(BlendTest, DestroyedTargetsAreNoticedAndTheRestIsBoundAgain)
 TEST_F(BlendTest, ActiveFlagWritesWaitUntilTheValuesAreWritten)
 {
     // The clip deactivates the component's own game object while it also
-    // moves it and its child: the deactivation drops the bindings, which the
-    // pass must not be reading any more.
+    // moves it and its child and sets a field of a component bound after the
+    // flag: the deactivation drops the bindings, which the pass must not be
+    // reading any more, and must not cut the pass short.
     Vezod::GameObject& root = scene.MakeObject("Root");
     Vezod::GameObject& child = scene.MakeObject("Child", &root);
+    std::string error;
+    FieldProbe* probe = static_cast<FieldProbe*>(AddComponent(root, kFieldProbeClassID, nullptr, &error));
+    ASSERT_NE(probe, nullptr) << error;
     AnimationClip& clip = scene.MakeClip("Vanish", kWrapModeLoop);
     AddFloatCurve(clip, "", kGameObjectClassID, "m_IsActive", {FlatKey(0.0f, 0.0f)});
+    AddFloatCurve(clip, "", kFieldProbeClassID, "m_Speed", {FlatKey(0.0f, 2.5f)});
     AddPositionCurve(clip, "", {FlatKey(0.0f, Vector3f(1, 0, 0))});
     AddPositionCurve(clip, "Child", {FlatKey(0.0f, Vector3f(2, 0, 0))});
     Animation& animation = scene.AddAnimation(root, {&clip});
@@ -405,6 +410,7 @@ TEST_F(BlendTest, ActiveFlagWritesWaitUntilTheValuesAreWritten)
     EXPECT_FALSE(root.IsSelfActive());
     EXPECT_EQ(Position(root).x, 1.0f);
     EXPECT_EQ(Position(child).x, 2.0f);
+    EXPECT_EQ(probe->speed, 2.5f) << "the field bound after the flag is written too";
     EXPECT_TRUE(animation.GetBoundCurves().empty()) << "the deactivation dropped the bindings after the pass";
 }
 }  // namespace
