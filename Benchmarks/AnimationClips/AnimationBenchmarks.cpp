@@ -257,8 +257,9 @@ void BM_UpdateAnimation1000Components(benchmark::State& state)
         fixture.scene.Time().SetTime(time);
         GetAnimationManager().Update();
     }
-    const float t = LoopTime(time);
-    const Vector3f expected = fixture.plain[7].Evaluate(t);
+    // At the state's own time: its wrapped time adds up the frames in float.
+    Animation& animation = *static_cast<Animation*>(fixture.transforms[7]->GetGameObject().QueryComponentImplementation(kAnimationClassID));
+    const Vector3f expected = fixture.plain[7].Evaluate(animation.GetStateAtIndex(0)->GetWrappedTime());
     if (std::fabs(fixture.transforms[7]->GetLocalPosition().x - expected.x) > 1e-4f)
         state.SkipWithError("the components wrote other values than the plain loop");
     state.counters["components"] = kCurves;
