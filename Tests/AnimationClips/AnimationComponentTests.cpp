@@ -365,18 +365,6 @@ struct StoredAnimation
     }
 };
 
-template<bool kSwap>
-std::vector<uint8_t> WriteLayout(StoredAnimation& stored)
-{
-    dynamic_array<uint8_t> array(kMemTempAlloc);
-    MemoryCacheWriter cacher(array);
-    StreamedBinaryWrite<kSwap> transfer;
-    transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
-    stored.Transfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return std::vector<uint8_t>(array.begin(), array.end());
-}
-
 Animation& FreshAnimation()
 {
     return *static_cast<Animation*>(Object::Produce(kAnimationClassID, 0, kMemBaseObject, kCreateObjectDefault));
@@ -395,17 +383,17 @@ TEST_F(ComponentTest, StoredCullingTypesOtherThanZeroReadAsRenderers)
         StoredAnimation stored;
         stored.cullingType = c.stored;
         Animation& plain = FreshAnimation();
-        ASSERT_TRUE(ReadStored<false>(WriteLayout<false>(stored), plain));
+        ASSERT_TRUE(ReadStored<false>(WriteToBytes<false>(stored), plain));
         EXPECT_EQ(plain.GetCullingType(), c.expected) << c.stored;
         EXPECT_TRUE(plain.GetAnimatePhysics());
         EXPECT_EQ(plain.GetWrapMode(), kWrapModeLoop);
         Animation& swapped = FreshAnimation();
-        ASSERT_TRUE(ReadStored<true>(WriteLayout<true>(stored), swapped));
+        ASSERT_TRUE(ReadStored<true>(WriteToBytes<true>(stored), swapped));
         EXPECT_EQ(swapped.GetCullingType(), c.expected) << c.stored << " swapped";
         EXPECT_EQ(swapped.GetWrapMode(), kWrapModeLoop);
         StoredAnimation tolerant = stored;
         Animation& read = FreshAnimation();
-        ReadTolerantly(tolerant, read);
+        ASSERT_TRUE(ReadTolerantly(read, StoreLayout(tolerant, "Animation")));
         EXPECT_EQ(read.GetCullingType(), c.expected) << c.stored << " tolerant";
         DestroySingleObject(&plain);
         DestroySingleObject(&swapped);
@@ -451,7 +439,7 @@ TEST_F(ComponentTest, OlderStoredFormsReadThroughTheirNames)
         stored.cullingType = c.cullingType;
         stored.physicsName = c.physicsName;
         Animation& read = FreshAnimation();
-        ReadTolerantly(stored, read);
+        ASSERT_TRUE(ReadTolerantly(read, StoreLayout(stored, "Animation")));
         EXPECT_EQ(read.GetCullingType(), c.expectedCulling) << c.version << " " << c.visibleName;
         EXPECT_TRUE(read.GetAnimatePhysics()) << c.physicsName;
         EXPECT_EQ(read.GetWrapMode(), kWrapModeLoop);
@@ -463,7 +451,7 @@ TEST_F(ComponentTest, TruncatedStoredComponentsStayInsideTheirBytes)
 {
     StoredAnimation stored;
     stored.clips.resize(3);
-    const std::vector<uint8_t> bytes = WriteLayout<false>(stored);
+    const std::vector<uint8_t> bytes = WriteToBytes<false>(stored);
     for (size_t cut = 0; cut < bytes.size(); ++cut)
     {
         Animation& read = FreshAnimation();

@@ -1,24 +1,21 @@
 // What the animation tests share: a fixture with a scene of the shared
-// builder (destroyed after each test), and readers and writers of an
-// object's stored form (both byte orders, and the tolerant reader over a
-// stored layout of the test's own).
+// builder (destroyed after each test), and streamed readers and writers of an
+// object's stored form in both byte orders (the tolerant reader over a stored
+// layout of the test's own comes from the serialization tests' support).
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryWrite.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Tests/Serialization/ObjectTransferSupport.h"
+#include "Tests/Serialization/StreamedTransferSupport.h"
 #include "Tools/AnimTool/AnimationScene.h"
 
 #include "Runtime/Objects/Component.h"
@@ -78,34 +75,6 @@ std::vector<uint8_t> WriteStored(Object& object)
 template<bool kSwap>
 bool ReadStored(const std::vector<uint8_t>& bytes, Object& object)
 {
-    std::vector<uint8_t> exact(bytes);
-    dynamic_array<uint8_t> array(kMemTempAlloc);
-    array.assign_external(exact.data(), exact.data() + exact.size());
-    MemoryCacheReader cacher(array);
-    StreamedBinaryRead<kSwap> transfer;
-    transfer.Init(kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, exact.size());
-    object.VirtualRedirectTransfer(transfer);
-    transfer.GetCachedReader().End();
-    return !transfer.GetCachedReader().IsOutOfBounds();
-}
-
-// Writes the stored layout, builds its type tree and reads the bytes into
-// the object through the tolerant reader, as a file of that layout is read.
-template<class Stored>
-void ReadTolerantly(Stored& stored, Object& object)
-{
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    MemoryCacheWriter writer(bytes);
-    StreamedBinaryWrite<false> write;
-    write.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(writer);
-    stored.Transfer(write);
-    ASSERT_TRUE(write.GetCachedWriter().CompleteWriting());
-    TypeTree tree(kMemTempAlloc);
-    ProxyTransfer proxy(tree, kNoTransferInstructionFlags, nullptr, 0);
-    proxy.Transfer(stored, "Base");
-    MemoryCacheReader cacher(bytes);
-    SafeBinaryRead reader;
-    reader.Init(tree.Root(), 0, bytes.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
-    object.VirtualRedirectTransfer(reader);
-    reader.GetCachedReader().End();
+    const auto read = [&](StreamedBinaryRead<kSwap>& transfer) { object.VirtualRedirectTransfer(transfer); };
+    return !ReadExactBytes<kSwap>(bytes, kNoTransferInstructionFlags, kMemTempAlloc, read).outOfBounds;
 }
