@@ -155,13 +155,13 @@ void BM_Blend1000Curves(benchmark::State& state)
 }
 BENCHMARK(BM_Blend1000Curves)->Arg(1)->Arg(2);
 
-void BM_Blend1000Curves_Anchor_PlainHermite(benchmark::State& state)
+// A loop over the same keys, with one or two curves per target mixed half
+// and half: the positions are written where the component writes them, raw,
+// and the root is told once. Curves evaluates curve i of clip 0 or 1 at a time.
+template<class Curves>
+void RunBlendAnchor(benchmark::State& state, BlendFixture& fixture, Curves& curves)
 {
     const bool twoStates = state.range(0) == 2;
-    EnsureAnimationEngine();
-    BlendFixture fixture(twoStates);
-    // The positions are written where the component writes them, raw, and the
-    // root is told once.
     std::vector<Vector3f*> targets;
     for (Transform* child : fixture.children)
         targets.push_back(const_cast<Vector3f*>(&child->GetLocalPosition()));
@@ -173,48 +173,47 @@ void BM_Blend1000Curves_Anchor_PlainHermite(benchmark::State& state)
         const float t = LoopTime(time);
         if (twoStates)
             for (int i = 0; i < kCurves; ++i)
-                *targets[i] = fixture.plainA[i].Evaluate(t) * 0.5f + fixture.plainB[i].Evaluate(t) * 0.5f;
+                *targets[i] = curves.Evaluate(0, i, t) * 0.5f + curves.Evaluate(1, i, t) * 0.5f;
         else
             for (int i = 0; i < kCurves; ++i)
-                *targets[i] = fixture.plainA[i].Evaluate(t);
+                *targets[i] = curves.Evaluate(0, i, t);
         root.SendTransformChanged(fixture.animation->GetTransformChangeMask());
     }
     state.counters["curves"] = kCurves;
     state.counters["states"] = static_cast<double>(state.range(0));
 }
+
+// The keys sampled by a hand-written Hermite.
+void BM_Blend1000Curves_Anchor_PlainHermite(benchmark::State& state)
+{
+    EnsureAnimationEngine();
+    BlendFixture fixture(state.range(0) == 2);
+    struct
+    {
+        BlendFixture& fixture;
+        Vector3f Evaluate(int clip, int i, float t) { return (clip == 0 ? fixture.plainA : fixture.plainB)[i].Evaluate(t); }
+    } curves{fixture};
+    RunBlendAnchor(state, fixture, curves);
+}
 BENCHMARK(BM_Blend1000Curves_Anchor_PlainHermite)->Arg(1)->Arg(2);
 
-// The same loop, evaluating the keys through the engine's curve (the
-// evaluation the component uses): what is left is the blend's own cost.
+// The keys through the engine's curve (the evaluation the component uses):
+// what is left is the blend's own cost.
 void BM_Blend1000Curves_Anchor_CurveEvaluate(benchmark::State& state)
 {
-    const bool twoStates = state.range(0) == 2;
     EnsureAnimationEngine();
-    BlendFixture fixture(twoStates);
-    std::vector<AnimationCurveVec3> curvesA(kCurves), curvesB(kCurves);
-    std::vector<Vector3f*> targets;
+    BlendFixture fixture(state.range(0) == 2);
+    struct
+    {
+        std::vector<AnimationCurveVec3> a = std::vector<AnimationCurveVec3>(kCurves), b = std::vector<AnimationCurveVec3>(kCurves);
+        Vector3f Evaluate(int clip, int i, float t) { return (clip == 0 ? a : b)[i].EvaluateClamp(t); }
+    } curves;
     for (int i = 0; i < kCurves; ++i)
     {
-        curvesA[i].Assign(fixture.plainA[i].keys.data(), kKeysPerCurve);
-        curvesB[i].Assign(fixture.plainB[i].keys.data(), kKeysPerCurve);
-        targets.push_back(const_cast<Vector3f*>(&fixture.children[i]->GetLocalPosition()));
+        curves.a[i].Assign(fixture.plainA[i].keys.data(), kKeysPerCurve);
+        curves.b[i].Assign(fixture.plainB[i].keys.data(), kKeysPerCurve);
     }
-    Transform& root = *QueryTransform(*fixture.root);
-    double time = 0.5;
-    for (auto _ : state)
-    {
-        time += kFrame;
-        const float t = LoopTime(time);
-        if (twoStates)
-            for (int i = 0; i < kCurves; ++i)
-                *targets[i] = curvesA[i].EvaluateClamp(t) * 0.5f + curvesB[i].EvaluateClamp(t) * 0.5f;
-        else
-            for (int i = 0; i < kCurves; ++i)
-                *targets[i] = curvesA[i].EvaluateClamp(t);
-        root.SendTransformChanged(fixture.animation->GetTransformChangeMask());
-    }
-    state.counters["curves"] = kCurves;
-    state.counters["states"] = static_cast<double>(state.range(0));
+    RunBlendAnchor(state, fixture, curves);
 }
 BENCHMARK(BM_Blend1000Curves_Anchor_CurveEvaluate)->Arg(1)->Arg(2);
 
