@@ -272,28 +272,44 @@ std::vector<PPtr<Motion> > AnimationClip::GetAnimationClips() const
 // ---------------------------------------------------------------------------
 // The stored form
 
+namespace
+{
+// A curve of a Transform value at a path.
+template<class Record, class TransferFunction>
+void TransferTransformCurve(Record& record, TransferFunction& transfer)
+{
+    transfer.Transfer(record.curve, "curve");
+    transfer.Transfer(record.path, "path");
+}
+
+// A curve of a named attribute of a class (and script) at a path.
+template<class Record, class TransferFunction>
+void TransferAttributeCurve(Record& record, TransferFunction& transfer)
+{
+    transfer.Transfer(record.curve, "curve");
+    transfer.Transfer(record.attribute, "attribute");
+    transfer.Transfer(record.path, "path");
+    transfer.Transfer(record.classID, "classID");
+    transfer.Transfer(record.script, "script");
+}
+}  // namespace
+
 template<class TransferFunction>
 void AnimationClip::QuaternionCurve::Transfer(TransferFunction& transfer)
 {
-    transfer.Transfer(curve, "curve");
-    transfer.Transfer(path, "path");
+    TransferTransformCurve(*this, transfer);
 }
 
 template<class TransferFunction>
 void AnimationClip::Vector3Curve::Transfer(TransferFunction& transfer)
 {
-    transfer.Transfer(curve, "curve");
-    transfer.Transfer(path, "path");
+    TransferTransformCurve(*this, transfer);
 }
 
 template<class TransferFunction>
 void AnimationClip::FloatCurve::Transfer(TransferFunction& transfer)
 {
-    transfer.Transfer(curve, "curve");
-    transfer.Transfer(attribute, "attribute");
-    transfer.Transfer(path, "path");
-    transfer.Transfer(classID, "classID");
-    transfer.Transfer(script, "script");
+    TransferAttributeCurve(*this, transfer);
 }
 
 template<class TransferFunction>
@@ -306,11 +322,7 @@ void AnimationClip::PPtrKeyframe::Transfer(TransferFunction& transfer)
 template<class TransferFunction>
 void AnimationClip::PPtrCurve::Transfer(TransferFunction& transfer)
 {
-    transfer.Transfer(curve, "curve");
-    transfer.Transfer(attribute, "attribute");
-    transfer.Transfer(path, "path");
-    transfer.Transfer(classID, "classID");
-    transfer.Transfer(script, "script");
+    TransferAttributeCurve(*this, transfer);
 }
 
 // The packed rotation curves, the muscle clip, the binding constant and the
