@@ -69,6 +69,7 @@
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Tools/DataFolderBuilder/AnimationWriter.h"
 #include "Tools/DataFolderBuilder/AudioWriter.h"
 #include "Tools/DataFolderBuilder/MovieWriter.h"
 #include "Tools/DataFolderBuilder/CameraWriter.h"
@@ -214,6 +215,9 @@ struct DemoObject
     // built-in default font, when described.
     bool hasTextMesh = false;
     DemoTextMesh textMesh;
+    // An Animation component playing a described clip, when described.
+    bool hasAnimation = false;
+    AnimationSpec animation;
 };
 
 struct DemoInitializeOnLoad
@@ -309,6 +313,8 @@ struct DemoDescription
     std::string skyShaderText;
     // Realtime reflection probes, in the order described.
     std::vector<DemoReflectionProbe> reflectionProbes;
+    // Legacy animation clips, in the order described.
+    std::vector<AnimationClipSpec> animationClips;
 };
 
 bool Fail(const std::string& message)
@@ -984,6 +990,36 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             names[object.name] = true;
             description.objects.push_back(object);
         }
+        else if (statement == "animation-clip")
+        {
+            AnimationClipSpec clip;
+            std::string error;
+            if (!ParseAnimationClipStatement(words, clip, error))
+                return Fail(where + error);
+            if (FindDescribed(description.animationClips, clip.path) >= 0)
+                return Fail(where + "animation-clip path \"" + clip.path + "\" is described twice");
+            description.animationClips.push_back(clip);
+        }
+        else if (statement == "animation")
+        {
+            std::string object, error;
+            AnimationSpec animation;
+            if (!(words >> object) || !names.count(object))
+                return Fail(where + "animation names an object not described before it");
+            if (!ParseAnimationStatement(words, animation, error))
+                return Fail(where + error);
+            if (FindDescribed(description.animationClips, animation.clipPath) < 0)
+                return Fail(where + "animation names a clip not described before it");
+            for (DemoObject& demo : description.objects)
+            {
+                if (demo.name != object)
+                    continue;
+                if (demo.hasAnimation)
+                    return Fail(where + "the object \"" + object + "\" has an animation already");
+                demo.hasAnimation = true;
+                demo.animation = animation;
+            }
+        }
         else if (statement == "movie")
         {
             MovieSpec movie;
@@ -1053,6 +1089,8 @@ enum : int64_t
     kFirstMovieLocal = 295000,
     // Physics materials, in the order described.
     kFirstPhysicMaterialLocal = 297000,
+    // Legacy animation clips, in the order described.
+    kFirstAnimationClipLocal = 298000,
     kResourceCatalogueLocal = 300000,
     kLightmapSettingsLocal = 300001,
     kRenderSettingsLocal = 300002,
@@ -1248,6 +1286,14 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         material->SetFrictionCombine(spec.frictionCombine);
         material->SetBounceCombine(spec.bounceCombine);
         addResource(material, assetLocal, spec.path);
+    }
+    for (size_t index = 0; index < description.animationClips.size(); ++index)
+    {
+        const int64_t assetLocal = kFirstAnimationClipLocal + static_cast<int64_t>(index);
+        Object* clip = MakeLegacyClip(description.animationClips[index], instanceID(assetLocal));
+        if (clip == nullptr)
+            return Fail("animation-clip " + description.animationClips[index].path + ": the clip class is not registered");
+        objects.push_back({clip, assetLocal});
     }
     if (!audioBytes.empty())
     {
@@ -1587,6 +1633,16 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             objects.push_back({renderer, local});
             objects.push_back({text, local + 1});
             local += 2;
+        }
+        if (demo.hasAnimation)
+        {
+            const int64_t clipLocal = kFirstAnimationClipLocal + FindDescribed(description.animationClips, demo.animation.clipPath);
+            Object* animation = MakeAnimationComponent(demo.animation, instanceID(local), instanceID(clipLocal));
+            if (animation == nullptr)
+                return Fail("animation " + demo.name + ": the Animation class is not registered");
+            Vezod::GameObject::AddComponentInternal(*gameObject, *static_cast<Vezod::Component*>(animation));
+            objects.push_back({animation, local});
+            ++local;
         }
         if (const AudioObjectSpec* audio = description.audio.Find(demo.name))
         {

@@ -102,7 +102,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({{"Corner", ""}, {"Glass", ""}});
     expected.insert({"Screen", ""});
     expected.insert({{"ShadowStage", ""}, {"ShadowSpot", ""}, {"ShadowPoint", ""}, {"PaintedCube", ""}});
-    expected.insert({{"Title", ""}, {"TitleEye", ""}});
+    expected.insert({{"Title", ""}, {"TitleEye", ""}, {"AnimatedCube", ""}});
     EXPECT_EQ(SceneHierarchy(), expected);
     // Its lights joined the light registry as the scene awoke, and its render
     // settings are the active ones: the shadowed daylight is the sun.
@@ -136,14 +136,15 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
         drawn[renderer.GetGameObject().GetName()] = renderer.GetCachedMesh() != nullptr ? renderer.GetCachedMesh()->GetName() : "(none)";
         EXPECT_TRUE(renderer.IsInScene()) << renderer.GetGameObject().GetName();
     }
-    const std::map<std::string, std::string> expectedDrawn = {{"CubeA", "Cube"}, {"CubeB", "Cube"}, {"Floor", "Floor"}, {"Glass", "Pane"}, {"Screen", "Cube"},
-                                                              {"ShadowStage", "Stage"}, {"PaintedCube", "BigCube"}};
-    // The title's text mesh draws through a mesh renderer too (its mesh unnamed).
-    std::map<std::string, std::string> withTitle = expectedDrawn;
-    withTitle.insert({"Title", ""});
-    EXPECT_EQ(drawn, withTitle);
+    std::map<std::string, std::string> expectedDrawn = {{"CubeA", "Cube"}, {"CubeB", "Cube"}, {"Floor", "Floor"}, {"Glass", "Pane"}, {"Screen", "Cube"},
+                                                        {"ShadowStage", "Stage"}, {"PaintedCube", "BigCube"}};
+    // The cube its Animation component moves, and the title's text mesh,
+    // which draws through a mesh renderer too (its mesh unnamed).
+    expectedDrawn.insert({"AnimatedCube", "AnimatedCube"});
+    expectedDrawn.insert({"Title", ""});
+    EXPECT_EQ(drawn, expectedDrawn);
     // Those and the flag cloth's skinned mesh renderer.
-    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), 9);
+    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), static_cast<int>(expectedDrawn.size()) + 1);
 
     SetPlayerQuitRequested(true);
     ASSERT_TRUE(GetPlayerQuitRequested());

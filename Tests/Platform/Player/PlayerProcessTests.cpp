@@ -971,7 +971,9 @@ void ExpectTheSunlitReference(const DemoShot& shot, const char* renderingPath)
     };
     const Box boxes[] = {{{-3.75, -5.25, 1.25}, {-2.25, -3.75, 2.75}}, {{3.25, -5.25, -1.75}, {4.75, -3.75, -0.25}},
                          {{-0.75, -2.75, 3.25}, {0.75, -1.25, 4.75}},  {{-1.0, -5.0, 0.95}, {2.0, -2.0, 1.05}},
-                         {{-7.5, -1.48, -5.5}, {-4.5, 1.52, -2.5}}};
+                         {{-7.5, -1.48, -5.5}, {-4.5, 1.52, -2.5}},
+                         // The animated cube (side 1.2, turning about y) anywhere on its square.
+                         {{0.95, -1.3, 13.15}, {5.05, 2.3, 14.85}}};
     const Box* const casters[] = {&boxes[0], &boxes[1], &boxes[4]};
     const Box& paintedCube = boxes[4];
     const auto rayMeetsBox = [&](V3 from, V3 direction, const Box& box, double grow) {
@@ -1247,6 +1249,62 @@ void ExpectTheTitleMatchesFreeType(const DemoShot& shot)
     EXPECT_EQ(failed, 0) << "title pixels far from FreeType's rendering (the first 40):\n" << failures.str();
 }
 
+// The animated cube in the screenshot, from the demo's description: its
+// looping 1 s clip runs in straight lines round the square (4.2, 0.5, 14),
+// (3, 1.7, 14), (1.8, 0.5, 14), (3, -0.7, 14), a quarter of a second per
+// side (a metre in ten frames, so a cube left unanimated is found), and the
+// shot's frame n is clip time 0.02 n. Pixels well inside the disc that the
+// cube's inscribed sphere (radius 0.6) projects to show its unlit colour
+// (0.95, 0.35, 0.6); where it will be half a loop later, across the square,
+// the sky shows.
+void ExpectTheAnimatedCube(const DemoShot& shot)
+{
+    const int width = shot.width, height = shot.height;
+    const std::vector<uint8_t>& pixels = shot.pixels;
+    ASSERT_GT(width, 0);
+    const DemoEye eye(shot.frame, width, height);
+    const V3 corners[] = {{4.2, 0.5, 14.0}, {3.0, 1.7, 14.0}, {1.8, 0.5, 14.0}, {3.0, -0.7, 14.0}};
+    const auto centreAt = [&](double time) {
+        const double t = std::fmod(time, 1.0) * 4.0;
+        const int side = std::min(3, static_cast<int>(std::floor(t)));
+        const double s = t - side;
+        const V3 a = corners[side], b = corners[(side + 1) % 4];
+        return V3{a.x + (b.x - a.x) * s, a.y + (b.y - a.y) * s, a.z + (b.z - a.z) * s};
+    };
+    const int cube[3] = {242, 89, 153};
+    const double time = 0.02 * shot.frame;
+    for (const bool there : {true, false})
+    {
+        const V3 view = eye.ToView(centreAt(there ? time : time + 0.5));
+        const double x = eye.PixelX(view), y = eye.PixelY(view);
+        const double radius = 0.6 / view.z / eye.tanHalf * 0.5 * height - 1.0;
+        int samples = 0, wrong = 0;
+        std::ostringstream seen;
+        for (int py = static_cast<int>(y - radius) - 1; py <= static_cast<int>(y + radius) + 1; ++py)
+            for (int px = static_cast<int>(x - radius) - 1; px <= static_cast<int>(x + radius) + 1; ++px)
+            {
+                if (px < 0 || py < 0 || px >= width || py >= height || std::hypot(px + 0.5 - x, py + 0.5 - y) > radius)
+                    continue;
+                ++samples;
+                const size_t at = (size_t(py) * width + px) * 3;
+                for (int c = 0; c < 3; ++c)
+                {
+                    const int expected = there ? cube[c] : SkyAt(eye.Ray(px, py), c);
+                    if (std::abs(pixels[at + c] - expected) > 2)
+                    {
+                        ++wrong;
+                        seen << " (" << px << "," << py << ") " << int(pixels[at]) << "," << int(pixels[at + 1]) << "," << int(pixels[at + 2]);
+                        break;
+                    }
+                }
+            }
+        const std::string where = std::string(there ? "the cube" : "half a loop later, the sky") + " around " + std::to_string(x) + "," +
+                                  std::to_string(y) + " at frame " + std::to_string(shot.frame);
+        EXPECT_GE(samples, 12) << where;
+        EXPECT_EQ(wrong, 0) << where << ":" << seen.str();
+    }
+}
+
 // The demo's screenshot, with its camera "Eye" on the rendering path of the
 // given camera line (the shipped one when empty), against the reference.
 void ExpectTheDemoShotMatchesTheReference(const char* bundleName, const char* eyeLine, const char* pathName)
@@ -1266,6 +1324,7 @@ void ExpectTheDemoShotMatchesTheReference(const char* bundleName, const char* ey
         return;
     ExpectTheSunlitReference(shot, pathName);
     ExpectTheTitleMatchesFreeType(shot);
+    ExpectTheAnimatedCube(shot);
 }
 }  // namespace
 

@@ -1,0 +1,33 @@
+// The animation module: registers the legacy animation classes with the class
+// registry. The Animator's classes are not built yet: the registry's
+// placeholders stand for them, and no IAnimation is published.
+#include "Runtime/Core/Startup/ModuleManager.h"
+
+void RegisterClass_Animation();
+void RegisterClass_AnimationClip();
+void RegisterClass_Motion();
+
+namespace
+{
+void RegisterModuleClasses_Animation(ClassRegistrationContext&)
+{
+    RegisterClass_Animation();
+    RegisterClass_AnimationClip();
+    RegisterClass_Motion();
+}
+
+// The scripting calls of Animation and AnimationState come with their bindings.
+void RegisterModuleICalls_Animation() {}
+
+void InitializeModule_Animation() {}
+
+void CleanupModule_Animation() {}
+
+void RegisterModule_Animation()
+{
+    ModuleManager::Get().AddModule(&RegisterModuleClasses_Animation, &RegisterModuleICalls_Animation, &InitializeModule_Animation,
+                                   &CleanupModule_Animation);
+}
+
+StaticModuleRegistration s_AnimationModuleRegistration(kModuleAnimation, &RegisterModule_Animation);
+}  // namespace
