@@ -102,6 +102,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({{"Corner", ""}, {"Glass", ""}});
     expected.insert({"Screen", ""});
     expected.insert({{"ShadowStage", ""}, {"ShadowSpot", ""}, {"ShadowPoint", ""}, {"PaintedCube", ""}});
+    expected.insert({"RefractingPane", ""});
     EXPECT_EQ(SceneHierarchy(), expected);
     // Its lights joined the light registry as the scene awoke, and its render
     // settings are the active ones: the shadowed daylight is the sun.
@@ -122,8 +123,8 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
         PlayerLoop(true, true, nullptr);
     EXPECT_EQ(GetTimeManagerPtr()->GetFrameCount(), 5);
     // The floor, the two cubes, the glass pane, the movie's screen (a cube),
-    // the lit stage the sun's shadows fall on and the painted cube hanging over
-    // it draw their meshes: each mesh renderer holds
+    // the lit stage the sun's shadows fall on, the painted cube hanging over
+    // it and the refracting pane draw their meshes: each mesh renderer holds
     // its filter's mesh and has a node in the renderer scene after the frames'
     // update passes.
     dynamic_array<Object*> renderers(kMemTempAlloc);
@@ -137,9 +138,11 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     }
     const std::map<std::string, std::string> expectedDrawn = {{"CubeA", "Cube"}, {"CubeB", "Cube"}, {"Floor", "Floor"}, {"Glass", "Pane"}, {"Screen", "Cube"},
                                                               {"ShadowStage", "Stage"}, {"PaintedCube", "BigCube"}};
-    EXPECT_EQ(drawn, expectedDrawn);
-    // Those and the flag cloth's skinned mesh renderer.
-    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), 8);
+    std::map<std::string, std::string> allDrawn = expectedDrawn;
+    allDrawn.insert({"RefractingPane", "RefractingPane"});
+    EXPECT_EQ(drawn, allDrawn);
+    // Those, the refracting pane and the flag cloth's skinned mesh renderer.
+    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), 9);
 
     SetPlayerQuitRequested(true);
     ASSERT_TRUE(GetPlayerQuitRequested());
