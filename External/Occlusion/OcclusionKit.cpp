@@ -1,7 +1,10 @@
 #include "External/Occlusion/OcclusionKit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <utility>
 #include <sstream>
 
 namespace Umbra
@@ -348,6 +351,35 @@ bool BoxesOverlap(const Box& a, const Box& b)
     return true;
 }
 
+bool SweptBoxMeets(const Box& a, const float direction[3], const Box& b)
+{
+    // Per axis the offsets t that keep the two intervals overlapping form one
+    // interval; the sweep meets b when their common part reaches t >= 0.
+    float lowest = 0.0f;
+    float highest = std::numeric_limits<float>::infinity();
+    for (int i = 0; i < 3; ++i)
+    {
+        const float d = direction[i];
+        const float from = b.min[i] - a.max[i];
+        const float to = b.max[i] - a.min[i];
+        if (d == 0.0f)
+        {
+            if (from > 0.0f || to < 0.0f)
+                return false;
+            continue;
+        }
+        float t0 = from / d;
+        float t1 = to / d;
+        if (t0 > t1)
+            std::swap(t0, t1);
+        lowest = std::max(lowest, t0);
+        highest = std::min(highest, t1);
+        if (lowest > highest)
+            return false;
+    }
+    return true;
+}
+
 int OcclusionBuffer::testAABBVisibility(const float min[3], const float max[3]) const
 {
     Box box;
@@ -393,13 +425,17 @@ bool ShadowCullerExt::isAABBActive(const float min[3], const float max[3]) const
     bool inSomeCell = false;
     for (int c = 0; c < tome->getClusterCount(); ++c)
     {
-        if (!BoxesOverlap(box, tome->getCell(c).box))
-            continue;
-        inSomeCell = true;
-        if (c < static_cast<int>(reachedCells.size()) && reachedCells[c])
+        const Box& cell = tome->getCell(c).box;
+        inSomeCell = inSomeCell || BoxesOverlap(box, cell);
+        if (c < static_cast<int>(reachedCells.size()) && reachedCells[c] && SweptBoxMeets(box, direction, cell))
             return true;
     }
-    return !inSomeCell;
+    if (!inSomeCell)
+        return true;
+    for (const Box& receiver : receivers)
+        if (SweptBoxMeets(box, direction, receiver))
+            return true;
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -519,9 +555,20 @@ int QueryExt::queryStaticShadowCasters(const ShadowCullerExt& culler, IndexList&
     return kQueryOk;
 }
 
-int QueryExt::buildMaskShadowCuller(ShadowCullerExt& culler, const Visibility& visibility) const
+int QueryExt::buildMaskShadowCuller(ShadowCullerExt& culler, const Visibility& visibility, const float direction[3],
+                                    const float* receiverPoints, int receiverCount) const
 {
     culler.tome = m_Tome;
+    for (int k = 0; k < 3; ++k)
+        culler.direction[k] = direction != nullptr ? direction[k] : 0.0f;
+    culler.receivers.clear();
+    for (int r = 0; receiverPoints != nullptr && r < receiverCount; ++r)
+    {
+        Box box;
+        memcpy(box.min, receiverPoints + 6 * r, sizeof(box.min));
+        memcpy(box.max, receiverPoints + 6 * r + 3, sizeof(box.max));
+        culler.receivers.push_back(box);
+    }
     culler.reachedCells.assign(static_cast<size_t>(m_Tome != nullptr ? m_Tome->getClusterCount() : 0), 0);
     if (const IndexList* clusters = visibility.getOutputClusters())
         for (int c = 0; c < clusters->getSize(); ++c)

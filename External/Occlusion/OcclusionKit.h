@@ -219,11 +219,16 @@ struct SphereLight
 class ShadowCullerExt
 {
 public:
-    // Non-zero when a caster box may throw a shadow into the view's reached cells.
+    // True when a caster box may throw a shadow into the view: the box lies in
+    // no cell, or the box swept along the light's direction of travel meets a
+    // reached cell or one of the visible receiver boxes. Before a build every
+    // box is active.
     bool isAABBActive(const float min[3], const float max[3]) const;
 
     const Tome* tome = nullptr;
     std::vector<uint8_t> reachedCells;
+    float direction[3] = {0.0f, 0.0f, 0.0f};
+    std::vector<Box> receivers;
     bool built = false;
 };
 
@@ -243,7 +248,11 @@ public:
     // The static objects of the culler's cells that the culler keeps (job
     // jobIndex of jobCount takes every jobCount-th object).
     int queryStaticShadowCasters(const ShadowCullerExt& culler, IndexList& out, int jobIndex, int jobCount) const;
-    int buildMaskShadowCuller(ShadowCullerExt& culler, const Visibility& visibility) const;
+    // Builds the culler over the visibility's reached cells, the direction in
+    // which the light travels and receiverCount visible receiver boxes given as
+    // min, max point pairs (receiverPoints holds 6 floats a box; null for none).
+    int buildMaskShadowCuller(ShadowCullerExt& culler, const Visibility& visibility, const float direction[3],
+                              const float* receiverPoints, int receiverCount) const;
 
     // The cells reached from the camera through open gates inside the view.
     int reachCells(const CameraTransform& camera, std::vector<uint8_t>& reached) const;
@@ -255,4 +264,6 @@ private:
 
 bool BoxInView(const Box& box, const CameraTransform& view);
 bool BoxesOverlap(const Box& a, const Box& b);
+// True when box a moved by t * direction meets box b for some t >= 0.
+bool SweptBoxMeets(const Box& a, const float direction[3], const Box& b);
 }  // namespace Umbra

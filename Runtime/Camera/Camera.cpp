@@ -631,7 +631,9 @@ Vector3f Camera::GetPosition() const
 
 bool Camera::CalculateCanDoShadows() const
 {
-    // Shadows need the render loops; an oblique projection never gets them.
+    // Shadows in use, and a projection that is not oblique.
+    if (!ShouldUseShadows(true))
+        return false;
     const Matrix4x4f& projection = GetProjectionMatrix();
     return projection.Get(2, 0) == 0.0f && projection.Get(2, 1) == 0.0f;
 }

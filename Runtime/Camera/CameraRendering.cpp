@@ -402,17 +402,31 @@ void Camera::SetupRender(Rizuzev::ShaderPassContext& context, const CameraRender
     SetKeyword(context, "VEZOD_HDR_ON", m_UsingHDR);
     SetKeyword(context, "VEZOD_COLORSPACE_GAMMA", GetActiveColorSpace() != kLinearColorSpace);
 
-    // With image filters the camera draws into their temporaries; the final
-    // set-up (flag 16) takes what the last stage left.
+    // With image filters the camera draws into their temporaries (unless
+    // they read the screen); the final set-up (flag 16) takes what the last
+    // stage left.
     ImageFilters& filters = GetRenderLoopImageFilters(*m_RenderLoop);
+    const int path = CalculateRenderingPath();
+    const bool filtersInRT = path == kRenderPathPrePass || path == kRenderPathDeferred ||
+                             ((!gGraphicsCaps.hasMultiSample || QualityAntiAliasing() < 2 || gGraphicsCaps.hasMultiSampleAutoResolve) && filters.HasFilters());
     if (flags & kRenderFlagPrepareImageFilters)
         filters.Prepare(CalculateNeedsToRenderIntoRT(), m_UsingHDR, CalculateAntiAliasingForRT());
-    if (flags & kRenderFlagFinalTarget)
-        m_CurrentTargetTexture = filters.GetTargetFinal();
-    else if (RenderTexture* beforeOpaque = filters.GetTargetBeforeOpaque())
-        m_CurrentTargetTexture = beforeOpaque;
-    else
-        m_CurrentTargetTexture = GetTargetTexture();
+    m_CurrentTargetTexture = nullptr;
+    if (!GetUsesScreenForCompositing(filtersInRT))
+    {
+        if (flags & kRenderFlagFinalTarget)
+            m_CurrentTargetTexture = filters.GetTargetFinal();
+        else if ((m_CurrentTargetTexture = filters.GetTargetBeforeOpaque()) != nullptr)
+        {
+            // A camera that keeps what its target shows composites over it:
+            // the effect buffer starts as a copy of the target.
+            RenderTexture* target = GetTargetTexture();
+            if (target != nullptr && (flags & kRenderFlagPrepareImageFilters) != 0 && (m_ClearFlags == kClearDepthOnly || m_ClearFlags == kClearNothing))
+                ImageFilters::Blit(target, m_CurrentTargetTexture);
+        }
+        if (m_CurrentTargetTexture == nullptr)
+            m_CurrentTargetTexture = GetTargetTexture();
+    }
 
     if (flags & kRenderFlagSetRenderTarget)
     {
@@ -506,17 +520,26 @@ void Camera::Render(CullResults& results, Rizuzev::ShaderPassContext& context, c
     UpdateDepthTextures(results);
     SetupRender(context, params, flags | kRenderFlagPrepareImageFilters);
     DoRender(results, nullptr, flags);
+    // A replacement shader leaves out the flares and the render-object
+    // callbacks, never the image filters: the picture reaches the target.
     const bool runLayers = (flags & kRenderFlagStandalone) != 0 || GetEnabled();
-    if (runLayers && results.shaderReplaceData.replacementShader == nullptr)
+    if (runLayers)
     {
-        RenderFlareLayer();
-        GetRenderManager().InvokeOnRenderObjectCallbacks();
-    }
-    if (results.shaderReplaceData.replacementShader == nullptr)
+        if (results.shaderReplaceData.replacementShader == nullptr)
+        {
+            RenderFlareLayer();
+            GetRenderManager().InvokeOnRenderObjectCallbacks();
+        }
         RenderImageFilters(*m_RenderLoop, GetTargetTexture(), false);
-    m_RenderEvents->ExecuteCommandBuffers(kCameraEventAfterEverything, context, nullptr, this);
+    }
     m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
+    if (runLayers)
+    {
+        if ((flags & kRenderFlagReplacementShader) == 0)
+            DoRenderGUILayer();
+        m_RenderEvents->ExecuteCommandBuffers(kCameraEventAfterEverything, context, nullptr, this);
+    }
     SyncFenceCullResults(results);
     if ((flags & kRenderFlagKeepIntermediateRenderers) == 0)
         ClearIntermediateRenderers(0);
@@ -841,17 +864,9 @@ void Camera::UpdateDepthTextures(CullResults& results)
     if (soft && (mode & kDepthTexDepthBit))
         SetKeyword(context, "SOFTPARTICLES_ON", true);
     if (mode & kDepthTexDepthBit)
-    {
-        m_RenderEvents->ExecuteCommandBuffers(kCameraEventBeforeDepthTexture, context, nullptr, this);
         RenderDepthTexture(results, context);
-        m_RenderEvents->ExecuteCommandBuffers(kCameraEventAfterDepthTexture, context, nullptr, this);
-    }
     if (mode & kDepthTexDepthNormalsBit)
-    {
-        m_RenderEvents->ExecuteCommandBuffers(kCameraEventBeforeDepthNormalsTexture, context, nullptr, this);
         RenderDepthNormalsTexture(results, context);
-        m_RenderEvents->ExecuteCommandBuffers(kCameraEventAfterDepthNormalsTexture, context, nullptr, this);
-    }
 }
 
 Shader* GetCameraDepthNormalsTextureShader()
@@ -886,10 +901,14 @@ void Camera::RenderDepthNormalsTexture(CullResults& results, Rizuzev::ShaderPass
     // Far away, facing the camera, where nothing draws.
     Device().Clear(kGfxClearAll, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f), 1.0f, 0);
     SetupRender(context, ExtractCameraRenderingParams(), 0);
+    // The buffers of these events draw into the texture being made and see
+    // it in the pass context once it is done.
+    m_RenderEvents->ExecuteCommandBuffers(kCameraEventBeforeDepthNormalsTexture, context, nullptr, this);
     RenderSceneShaderReplacement(results.visibleNodes, shader, "RenderType", context);
     Device().SetBackfaceMode(false);
     static const Rizuzev::FastPropertyName kDepthNormalsName = PropertyName("_CameraDepthNormalsTexture");
     context.GetProperties().SetTexture(kDepthNormalsName, m_DepthNormalsTexture);
+    m_RenderEvents->ExecuteCommandBuffers(kCameraEventAfterDepthNormalsTexture, context, nullptr, this);
 }
 
 void Camera::RenderDepthTexture(CullResults& results, Rizuzev::ShaderPassContext& context)
@@ -908,11 +927,13 @@ void Camera::RenderDepthTexture(CullResults& results, Rizuzev::ShaderPassContext
     RenderTexture::SetActive(m_DepthTexture, 0, kCubeFaceUnknown, 0);
     Device().Clear(kGfxClearAll, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, 0);
     SetupRender(context, ExtractCameraRenderingParams(), 0);
+    m_RenderEvents->ExecuteCommandBuffers(kCameraEventBeforeDepthTexture, context, nullptr, this);
     // Every opaque visible object once, with its shadow-caster pass.
     RenderSceneDepthPass(results.visibleNodes, results.shaderReplaceData, false, context);
     Device().SetBackfaceMode(false);
     static const Rizuzev::FastPropertyName kDepthTextureName = PropertyName("_CameraDepthTexture");
     context.GetProperties().SetTexture(kDepthTextureName, m_DepthTexture);
+    m_RenderEvents->ExecuteCommandBuffers(kCameraEventAfterDepthTexture, context, nullptr, this);
 }
 
 void Camera::CleanupDepthTextures()

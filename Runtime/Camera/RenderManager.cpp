@@ -46,6 +46,9 @@ bool CurrentCameraQueryHook(CurrentCameraInfo& info)
         return false;
     info.worldToCamera = camera->GetWorldToCameraMatrix();
     info.screenViewport = camera->GetScreenViewportRectInt();
+    info.pixelRect = camera->GetCameraRect();
+    info.renderRect = camera->GetRenderRectangle();
+    info.usingHDR = camera->GetUsingHDR();
     return true;
 }
 

@@ -273,11 +273,17 @@ public:
         return result != Umbra::kQueryOk;
     }
 
+    // direction: where the light travels; firstPoint: the first of pairCount
+    // min, max point pairs laid out one after another (the visible dynamic
+    // receivers' bounds).
     int BuildMaskShadowCuller(Umbra::ShadowCullerExt* culler, Umbra::Visibility* visibility, const SceneCullingParameters& p,
-                              const Vector3f&, const Vector3f&, int) override
+                              const Vector3f& direction, const Vector3f& firstPoint, int pairCount) override
     {
         Umbra::QueryExt query(p.umbraTome);
-        return query.buildMaskShadowCuller(*culler, *visibility);
+        const Umbra::GateStateVector gates = GatesOf(p.umbraTome, p.umbraGateState);
+        query.setGateStates(p.umbraGateState != nullptr ? &gates : nullptr);
+        return query.buildMaskShadowCuller(*culler, *visibility, direction.GetPtr(), pairCount > 0 ? firstPoint.GetPtr() : nullptr,
+                                           pairCount);
     }
 
     int CullDynamicObjectsUmbra(const AABB* bounds, const Umbra::OcclusionBuffer* buffer, IndexList& list) override

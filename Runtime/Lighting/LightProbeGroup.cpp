@@ -40,6 +40,13 @@ void LightProbeGroup::RemoveFromManager()
     m_Node.RemoveFromList();
 }
 
+void LightProbeGroup::SetPositions(const Vector3f* positions, size_t count)
+{
+    if (positions == nullptr)
+        count = 0;
+    m_Positions.assign(positions, positions + count);
+}
+
 // The stored form is the behaviour's alone.
 template<class TransferFunction>
 void LightProbeGroup::Transfer(TransferFunction& transfer)

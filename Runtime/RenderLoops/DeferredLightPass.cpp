@@ -221,7 +221,7 @@ bool DeferredLightIsTagged(const ActiveLight& active, int lightmapMode)
     return !active.intersectsNear && !active.intersectsFar && lightmapMode == 0 && (type == kLightSpot || type == kLightPoint);
 }
 
-void DrawDeferredLight(const DeferredLightPassParams& params, const LightingContext& record)
+void RenderLightDeferred(const DeferredLightPassParams& params, const LightingContext& record)
 {
     const ActiveLight& active = *record.activeLight;
     const Light& light = *active.light;
@@ -379,7 +379,10 @@ void DrawDeferredLight(const DeferredLightPassParams& params, const LightingCont
         const ChannelAssigns* channels = params.material->SetPassSlow(passIndex, passContext, 0, false);
         GfxStencilState stencil;
         stencil.stencilEnable = 1;
-        int readMask = (lightmapMode == 1 ? 192 : 128) | layerMask;
+        // Bit 6 tells the pixels without a baked lightmap from those with one:
+        // a mixed light's one pass reads it, and a baked light's two passes
+        // read it too, so each lights its own pixels and none twice.
+        int readMask = (lightmapMode == 0 ? 128 : 192) | layerMask;
         int reference = 128 + bits;
         stencil.writeMask = 255;
         if (tagged)

@@ -45,7 +45,7 @@ extern bool g_DeferredLightTagging;
 // volume, the stencil tag's draw (tagPass) or a lighting pass's.
 typedef void (*DeferredLightDrawObserver)(bool tagPass, bool begin);
 extern DeferredLightDrawObserver g_DeferredLightDrawObserver;
-void DrawDeferredLight(const DeferredLightPassParams& params, const LightingContext& record);
+void RenderLightDeferred(const DeferredLightPassParams& params, const LightingContext& record);
 
 // What a light's shadow step leaves for the end of the light.
 struct DeferredLightShadow

@@ -686,9 +686,9 @@ void DeferredRenderLoop::RenderLighting(const ActiveLightingContext& lights, Ren
     if (params.material != nullptr)
     {
         for (int i = 0; i < lights.lightCount; ++i)
-            DrawDeferredLight(params, lights.lights[i]);
+            RenderLightDeferred(params, lights.lights[i]);
         if (lights.mainLight.activeLight != nullptr)
-            DrawDeferredLight(params, lights.mainLight);
+            RenderLightDeferred(params, lights.mainLight);
     }
     SetNoShadowsKeywords(passContext);
     device.SetStencilState(disabledState, 0);

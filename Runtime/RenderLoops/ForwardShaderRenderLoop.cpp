@@ -16,6 +16,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
@@ -42,6 +43,8 @@ namespace
 const int kVertexSlot = 0;
 const int kVertexLightmappedSlot = 1;
 const int kForwardSlot = 2;
+// The draw state's bit of an object that receives this call's shadows.
+const uint32_t kReceivesShadowsBit = 1u << 16;
 
 uint32_t TopByte(float value)
 {
@@ -125,7 +128,8 @@ class ForwardShaderRenderLoop
 {
 public:
     ForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectData>& objects)
-        : m_Context(context), m_Objects(objects), m_LightBlockOffsets(kMemTempAlloc), m_LightBlocks(kMemTempAlloc), m_PassData(kMemTempAlloc)
+        : m_Context(context), m_Objects(objects), m_LightBlockOffsets(kMemTempAlloc), m_LightBlocks(kMemTempAlloc), m_PassData(kMemTempAlloc),
+          m_WithinShadowRange(kMemTempAlloc)
     {
     }
 
@@ -133,8 +137,9 @@ public:
 
 private:
     void PerformRendering(JobFence& sortFence, bool leftovers, bool clear, bool opaque);
-    // Shadows of the lights of one draw: keywords and values, or none.
-    void SetupDrawShadows(const ActiveLight* light, Rizuzev::ShaderPassContext& context);
+    // Shadows of the light of one draw: keywords and values. Returns whether
+    // its keywords were set (the caller resets them after the draw).
+    bool SetupDrawShadows(const ActiveLight* light, Rizuzev::ShaderPassContext& context);
 
     ForwardShadows m_Shadows;
     RenderLoopContext& m_Context;
@@ -142,6 +147,8 @@ private:
     dynamic_array<int> m_LightBlockOffsets;
     dynamic_array<unsigned char> m_LightBlocks;
     dynamic_array<RenderPassData> m_PassData;
+    // Per object: it may receive shadows and lies within the shadow range.
+    dynamic_array<uint8_t> m_WithinShadowRange;
 };
 
 void ForwardShaderRenderLoop::Run(bool opaque, bool leftovers, const ActiveLights& activeLights, bool clear)
@@ -170,6 +177,10 @@ void ForwardShaderRenderLoop::Run(bool opaque, bool leftovers, const ActiveLight
     if (results != nullptr)
         CompleteFenceInternal(results->perObjectLightsFence);
     const bool hasPerObjectLists = results != nullptr && !results->perObjectLightOffsets.empty();
+    // Only the opaque call draws shadows: a transparent object neither
+    // receives them nor makes a light's map drawn (or fetched) again.
+    const bool shadowsPossible = opaque && m_Context.m_Camera->CalculateCanDoShadows() && results != nullptr && results->shadowCullData != nullptr;
+    m_WithinShadowRange.resize_initialized(count, 0);
 
     for (size_t i = 0; i < count; ++i)
     {
@@ -221,8 +232,11 @@ void ForwardShaderRenderLoop::Run(bool opaque, bool leftovers, const ActiveLight
         m_LightBlockOffsets.back() = static_cast<int>(offset);
         const ForwardLightsBlock& lightsBlock = GetForwardLightsBlock(m_LightBlocks, offset);
         const bool hasAddLights = lightsBlock.addLightCount > 0;
-        if (node.renderer->GetReceiveShadows())
-            m_Shadows.CollectReceiver(node.worldAABB, lightsBlock, m_Context);
+        if (shadowsPossible && node.renderer->GetReceiveShadows() && IsObjectWithinShadowRange(*results->shadowCullData, node.worldAABB))
+        {
+            m_WithinShadowRange[i] = 1;
+            m_Shadows.CollectReceiver(node.worldAABB, lightsBlock, m_Context, !vertexLit && sub.SupportsFullForwardShadows());
+        }
 
         int usable = 0;
         for (int p = 0; p < sub.GetPassCount() && usable < 2; ++p)
@@ -291,6 +305,7 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, bool leftove
     int lastQueue = m_Context.m_RenderQueueStart;
     ForwardShaderRenderState previous;
     const ChannelAssigns* channels = nullptr;
+    const bool shadowsInCall = m_Shadows.Any();
     for (const RenderPassData& record : m_PassData)
     {
         const RenderObjectData& object = m_Objects[record.objectIndex];
@@ -306,7 +321,8 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, bool leftove
         state.material = object.material;
         state.shader = object.shader;
         state.propertyBlockHash = static_cast<uint32_t>(RendererPropertyBlockHash(renderer));
-        state.subShaderFlags = (object.subShaderIndex & 0x7FFFu) | (object.oddNegativeScale ? 0x8000u : 0u);
+        const bool receives = shadowsInCall && m_WithinShadowRange[record.objectIndex] != 0;
+        state.subShaderFlags = (object.subShaderIndex & 0x7FFFu) | (object.oddNegativeScale ? 0x8000u : 0u) | (receives ? kReceivesShadowsBit : 0u);
         state.lightmapIndex = object.lightmapIndex;
         state.lodFade = object.visibleNode->lodFade;
         state.pass = record.pass;
@@ -349,7 +365,7 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, bool leftove
                 const ActiveLight& active = *block.GetAddLight(i);
                 const float fade = i == block.addLightCount - 1 ? block.lastAddLightBlend : 1.0f;
                 LightManager::SetupForwardAddLight(const_cast<Light*>(active.light), fade);
-                SetupDrawShadows(&active, context);
+                const bool shadowKeywords = receives && SetupDrawShadows(&active, context);
                 const bool local = active.light->GetType() != kLightDirectional;
                 if (local)
                     SetLightScissorRect(active.screenRect, m_Context.m_RenderRect, false, device);
@@ -359,6 +375,8 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, bool leftove
                     batch.RenderSingle(&renderer, *object.visibleNode, object.subsetIndex, addChannels);
                     LogDraw(object, passIndex, lightMode, active.light);
                 }
+                if (shadowKeywords)
+                    SetNoShadowsKeywords(context);
                 if (local)
                     ClearScissorRect(scissorWasOn, oldScissor, device);
             }
@@ -380,7 +398,8 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, bool leftove
             {
                 LightManager::SetupForwardBaseLights(block);
                 SetupObjectLightmapsForDraw(object.lightmapIndex);
-                SetupDrawShadows(block.mainLight, context);
+                if (receives)
+                    SetupDrawShadows(block.mainLight, context);
             }
             else
             {
@@ -394,6 +413,9 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, bool leftove
             batch.Add(&renderer, *object.visibleNode, object.subsetIndex, channels);
             LogDraw(object, passIndex, lightMode, nullptr);
         }
+        // The pass took its variant; a later pass must not find the keywords on.
+        if (lightMode == Rizuzev::kPassForwardBase)
+            SetNoShadowsKeywords(context);
     }
     batch.Flush();
     SetNoShadowsKeywords(context);
@@ -404,18 +426,16 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, bool leftove
     camera.GetRenderEventsContext().ExecuteCommandBuffers(opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha, context,
                                                           nullptr, &camera);
 }
-void ForwardShaderRenderLoop::SetupDrawShadows(const ActiveLight* light, Rizuzev::ShaderPassContext& context)
+bool ForwardShaderRenderLoop::SetupDrawShadows(const ActiveLight* light, Rizuzev::ShaderPassContext& context)
 {
     const ForwardShadowMap* map = m_Shadows.Find(light);
     if (map == nullptr || map->texture == nullptr)
-    {
-        SetNoShadowsKeywords(context);
-        return;
-    }
+        return false;
     const Light& l = *light->light;
     const bool screenSpace = map == &m_Shadows.m_Main && m_Shadows.m_MainScreenSpace;
     SetShadowsKeywords(context, l.GetType(), l.GetShadows(), screenSpace, GetSoftShadowsEnabled());
     SetLightShadowProps(*m_Context.m_Camera, l, map->texture, map->shadowMatrix, context);
+    return true;
 }
 }  // namespace
 

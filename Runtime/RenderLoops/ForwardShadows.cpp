@@ -113,7 +113,7 @@ ForwardShadows::~ForwardShadows()
     Cleanup();
 }
 
-void ForwardShadows::CollectReceiver(const AABB& bounds, const ForwardLightsBlock& block, const RenderLoopContext& context)
+void ForwardShadows::CollectReceiver(const AABB& bounds, const ForwardLightsBlock& block, const RenderLoopContext& context, bool additionalShadows)
 {
     const CullResults* results = context.m_CullResults;
     if (results == nullptr || results->shadowCullData == nullptr || !ShouldUseShadows(true))
@@ -134,10 +134,12 @@ void ForwardShadows::CollectReceiver(const AABB& bounds, const ForwardLightsBloc
         if (m_Main.light == block.mainLight)
             m_Main.receiverBounds.Encapsulate(MinMaxAABB(bounds.GetMin(), bounds.GetMax()));
     }
+    if (!additionalShadows)
+        return;
     for (int i = 0; i < block.addLightCount; ++i)
     {
         ActiveLight* light = const_cast<ActiveLight*>(block.GetAddLight(i));
-        if (light->shadowedLight != nullptr)
+        if (light->shadowedLight != nullptr && light->insideShadowRange && !(m_HasMain && light == m_Main.light))
             PutAdditionalShadowLight(bounds, *light, context.m_WorldToCamera, results->shadowCullData->shadowDistance, m_Additional);
     }
 }

@@ -40,7 +40,9 @@ public:
     ForwardShadows();
     ~ForwardShadows();
 
-    void CollectReceiver(const AABB& bounds, const ForwardLightsBlock& block, const RenderLoopContext& context);
+    // One receiver of this call's shadows: its main light's, and its additive
+    // lights' when the subshader's additive passes draw shadows.
+    void CollectReceiver(const AABB& bounds, const ForwardLightsBlock& block, const RenderLoopContext& context, bool additionalShadows);
     // After all objects: cache look-ups and preparation jobs.
     void Prepare(const RenderLoopContext& context);
     // When drawing starts: the maps, the screen-space mask, the cache.
@@ -48,6 +50,8 @@ public:
     // Releases owned textures and the job headers.
     void Cleanup();
     const ForwardShadowMap* Find(const ActiveLight* light) const;
+    // Whether this call draws any light's shadows (after Prepare).
+    bool Any() const { return m_Enabled && (m_HasMain || !m_Additional.empty()); }
 
     // The screen-space shadow texture of a light from shadow data in hand (a
     // cache entry: its map and matrices), as a forward call makes it when

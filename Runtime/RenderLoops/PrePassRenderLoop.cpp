@@ -273,9 +273,9 @@ void PrePassRenderLoop::RenderLighting(const ActiveLightingContext& lights, Rend
         params.shadowQuality = quality != nullptr ? quality->GetCurrent().shadows : 0;
         RunCameraRenderEvent(m_Context, kCameraEventBeforeLighting);
         for (int i = 0; i < lights.lightCount; ++i)
-            DrawDeferredLight(params, lights.lights[i]);
+            RenderLightDeferred(params, lights.lights[i]);
         if (lights.mainLight.activeLight != nullptr)
-            DrawDeferredLight(params, lights.mainLight);
+            RenderLightDeferred(params, lights.mainLight);
         SetNoShadowsKeywords(passContext);
         SetDeferredBuiltinVector(device.GetBuiltinParamValues(), "vezod_LightmapFade", Vector4f(fade.x, fade.y, 1.0f, 1.0f));
         device.SetStencilState(disabledState, 0);

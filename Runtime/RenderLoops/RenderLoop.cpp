@@ -19,6 +19,7 @@
 #include "Runtime/Shading/IntShader.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Shader.h"
+#include "Runtime/Shading/ShaderPass.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 
 namespace
@@ -309,4 +310,5 @@ void CleanupAfterRenderLoop(RenderLoop& loop)
             pool->ReleaseTempBuffer(texture);
         texture = nullptr;
     }
+    Rizuzev::ClearGrabPassFrameState();
 }

@@ -33,6 +33,8 @@ struct ShadowKeywords
     int splitSpheres = keywords::Create("SHADOWS_SPLIT_SPHERES");
     int native = keywords::Create("SHADOWS_NATIVE");
     int singleCascade = keywords::Create("SHADOWS_SINGLE_CASCADE");
+    // With "SHADOWS_CUBE": the cube map holds distances encoded in eight-bit colour.
+    int cubeRGBA = keywords::Create("SHADOWS_CUBE_RGBA");
 };
 
 const ShadowKeywords& Shadows()
@@ -180,7 +182,7 @@ void SetNoShadowsKeywords(Rizuzev::ShaderPassContext& context)
 {
     const ShadowKeywords& k = Shadows();
     ShaderKeywordSet& set = context.GetKeywords();
-    for (int index : {k.off, k.depth, k.screen, k.cube, k.soft, k.splitSpheres, k.native, k.singleCascade})
+    for (int index : {k.off, k.depth, k.screen, k.cube, k.cubeRGBA, k.soft, k.splitSpheres, k.native, k.singleCascade})
         set.Disable(index);
     set.Enable(k.off);
 }
@@ -203,6 +205,7 @@ void SetShadowsKeywords(Rizuzev::ShaderPassContext& context, int lightType, int 
     set.Disable(k.depth);
     set.Disable(k.screen);
     set.Disable(k.cube);
+    set.Disable(k.cubeRGBA);
     set.Disable(k.native);
     // This player's devices have no cascaded shadow maps.
     if (screenSpace)
@@ -212,7 +215,12 @@ void SetShadowsKeywords(Rizuzev::ShaderPassContext& context, int lightType, int 
             set.Enable(k.native);
     }
     else if (lightType == kLightPoint)
+    {
         set.Enable(k.cube);
+        // The casters' and the receivers' variants of an eight-bit map.
+        if (gGraphicsCaps.needsColorEncodedPointShadows)
+            set.Enable(k.cubeRGBA);
+    }
     else
     {
         set.Enable(k.depth);
@@ -237,7 +245,7 @@ void SetCollectShadowsKeywords(Rizuzev::ShaderPassContext& context, bool splitSp
 {
     const ShadowKeywords& k = Shadows();
     ShaderKeywordSet& set = context.GetKeywords();
-    for (int index : {k.off, k.depth, k.screen, k.cube, k.soft, k.splitSpheres, k.native})
+    for (int index : {k.off, k.depth, k.screen, k.cube, k.cubeRGBA, k.soft, k.splitSpheres, k.native})
         set.Disable(index);
     if (splitSpheres)
         set.Enable(k.splitSpheres);
@@ -250,7 +258,7 @@ void SetScreenShadowsKeywords(Rizuzev::ShaderPassContext& context, bool soft, bo
 {
     const ShadowKeywords& k = Shadows();
     ShaderKeywordSet& set = context.GetKeywords();
-    for (int index : {k.off, k.depth, k.screen, k.cube, k.soft, k.splitSpheres, k.native})
+    for (int index : {k.off, k.depth, k.screen, k.cube, k.cubeRGBA, k.soft, k.splitSpheres, k.native})
         set.Disable(index);
     if (soft)
         set.Enable(k.soft);

@@ -325,7 +325,17 @@ ShadowMapJobHeader* PrepareShadowMaps(const CullResults& results, const ActiveLi
     if (header->lightType == kLightPoint)
     {
         bool found = false;
-        if (gGraphicsCaps.hasRenderToCubemap)
+        if (gGraphicsCaps.hasRenderToCubemap && gGraphicsCaps.needsColorEncodedPointShadows)
+        {
+            // Distances go into eight-bit colour, which the casters encode
+            // and the receivers decode ("SHADOWS_CUBE_RGBA").
+            if (gGraphicsCaps.supportsRenderTextureFormat[kRTFormatARGB32])
+            {
+                header->shadowMapFormat = kRTFormatARGB32;
+                found = true;
+            }
+        }
+        else if (gGraphicsCaps.hasRenderToCubemap)
         {
             for (int format : kPointFormats)
                 if (gGraphicsCaps.supportsRenderTextureFormat[format])

@@ -13,6 +13,8 @@
 #include "Runtime/GraphicsDevice/Programs/GpuProgramParameters.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
+#include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
 #include "Runtime/Shading/GpuProgramVariants.h"
 #include "Runtime/Shading/Language/ParserGlobals.h"
 #include "Runtime/Shading/ShaderTags.h"
@@ -55,6 +57,12 @@ namespace Rizuzev
 
     // ---- Pass ----
 
+    namespace
+    {
+        // Copies the current camera's view into a grab texture and publishes it.
+        void ApplyGrabPass(FastPropertyName name);
+    }
+
     Pass::Pass(PassType type) : m_Type(type), m_RefCount(1), m_RequiredOptions(0) {}
 
     void Pass::Release()
@@ -96,7 +104,8 @@ namespace Rizuzev
             case kPassUse:
                 return false;
             case kPassGrab:
-                return gGraphicsCaps.npotRT > 0 && gGraphicsCaps.supportsGrabPass;
+                return GetGrabPassServices().renderTexturesEnabled != nullptr && GetGrabPassServices().renderTexturesEnabled() &&
+                       gGraphicsCaps.npotRT > 0 && gGraphicsCaps.supportsGrabPass;
             default:
                 break;
         }
@@ -119,9 +128,114 @@ namespace Rizuzev
     {
         if (m_Type == kPassNormal)
             return m_State.ApplyShaderState(key, sheet, context, shader, this);
-        // Grab passes copy the current camera's view; no camera is current in
-        // this player yet, so they grab nothing and bind nothing.
+        if (m_Type == kPassGrab)
+            ApplyGrabPass(m_GrabTextureName);
         return nullptr;
+    }
+
+    GrabPassState s_GrabState;
+
+    GrabPassServices& GetGrabPassServices()
+    {
+        static GrabPassServices s_Services;
+        return s_Services;
+    }
+
+    namespace
+    {
+        FastPropertyName DefaultGrabTextureName()
+        {
+            static FastPropertyName s_Name;
+            if (!s_Name.IsValid())
+                s_Name.Init("_GrabTexture");
+            return s_Name;
+        }
+
+        RenderTexture* TakeGrabTexture(const CurrentCameraInfo& camera)
+        {
+            RenderBufferManager* pool = GetRenderBufferManagerPtr();
+            if (pool == nullptr)
+                return nullptr;
+            int width, height;
+            if (!GetGrabPassServices().getActiveTargetSize(width, height))
+            {
+                width = static_cast<int>(camera.pixelRect.width + 0.5f);
+                height = static_cast<int>(camera.pixelRect.height + 0.5f);
+            }
+            RenderTexture* texture = pool->GetTempBuffer(width, height, kDepthFormat24, camera.usingHDR ? kRTFormatDefaultHDR : kRTFormatDefault, 0,
+                                                         kRTReadWriteDefault, 1);
+            if (texture != nullptr)
+                GetGrabPassServices().setName(*texture, "GrabPass Temp");
+            return texture;
+        }
+
+        void Grab(const CurrentCameraInfo& camera, RenderTexture& texture)
+        {
+            const RectInt rect = RectfToRectInt(camera.renderRect);
+            GetGrabPassServices().grabPixels(texture, rect.x, rect.y, rect.width, rect.height);
+        }
+
+        void ApplyGrabPass(FastPropertyName name)
+        {
+            const GrabPassServices& services = GetGrabPassServices();
+            CurrentCameraInfo camera;
+            if (services.grabPixels == nullptr || !GetCurrentCamera(camera))
+                return;
+            RenderTexture* texture = nullptr;
+            if (!name.IsValid())
+            {
+                // Every unnamed grab copies the screen anew.
+                if (s_GrabState.unnamed != nullptr)
+                    if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+                        pool->ReleaseTempBuffer(s_GrabState.unnamed);
+                s_GrabState.unnamed = texture = TakeGrabTexture(camera);
+                if (texture != nullptr)
+                    Grab(camera, *texture);
+            }
+            else
+            {
+                bool found = false;
+                for (const std::pair<FastPropertyName, RenderTexture*>& entry : s_GrabState.named)
+                    if (entry.first == name && entry.second != nullptr)
+                    {
+                        texture = entry.second;
+                        found = true;
+                        break;
+                    }
+                if (!found)
+                {
+                    // Recorded also without a texture; the next draw tries again.
+                    texture = TakeGrabTexture(camera);
+                    s_GrabState.named.push_back(std::make_pair(name, texture));
+                    if (texture != nullptr)
+                        Grab(camera, *texture);
+                }
+            }
+            if (texture == nullptr)
+                return;
+            services.publish(*texture, name.IsValid() ? name : DefaultGrabTextureName());
+        }
+    }
+
+    void ClearGrabPassFrameState()
+    {
+        RenderBufferManager* pool = GetRenderBufferManagerPtr();
+        if (pool != nullptr)
+        {
+            if (s_GrabState.unnamed != nullptr)
+                pool->ReleaseTempBuffer(s_GrabState.unnamed);
+            for (const std::pair<FastPropertyName, RenderTexture*>& entry : s_GrabState.named)
+                if (entry.second != nullptr)
+                    pool->ReleaseTempBuffer(entry.second);
+        }
+        s_GrabState.unnamed = nullptr;
+        s_GrabState.named.clear();
+    }
+
+    void Pass::DidClearAllTempRenderTextures()
+    {
+        s_GrabState.unnamed = nullptr;
+        s_GrabState.named.clear();
     }
 
     uint32_t Pass::ComputePassValuesHash(const ShaderKeywordSet& keywords, const PropertySheet* sheet, const ShaderPassContext& context,

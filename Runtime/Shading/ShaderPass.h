@@ -11,12 +11,14 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Shading/PropertyNamesSet.h"
 #include "Runtime/Shading/ShaderState.h"
 
 class ChannelAssigns;
+class RenderTexture;
 class Shader;
 
 namespace Rizuzev
@@ -89,6 +91,10 @@ namespace Rizuzev
         void SetGrabTextureName(FastPropertyName name) { m_GrabTextureName = name; }
         PropertyNamesSet& GetPropertyNames() { return m_PropertyNames; }
 
+        // Forgets every grab texture without giving it back: the temporary
+        // render-texture pool was emptied.
+        static void DidClearAllTempRenderTextures();
+
         // Through Release only.
         ~Pass() = default;
 
@@ -149,6 +155,35 @@ namespace Rizuzev
         int m_ShadowCasterPassIndex;
         int m_RenderQueue;
     };
+
+    // The grab textures of the current render loop: the most recent unnamed
+    // grab's, and one per named grab pass applied since the last clear (the
+    // first grab of a name is reused by later draws).
+    struct GrabPassState
+    {
+        RenderTexture* unnamed = nullptr;
+        dynamic_array<std::pair<FastPropertyName, RenderTexture*> > named;
+    };
+    extern GrabPassState s_GrabState;
+    // What grab passes ask of render textures, whose class links above this
+    // code: the render-texture code installs these at start-up (and removes
+    // them at clean-up). Without them grab passes are unsupported and grab
+    // nothing.
+    struct GrabPassServices
+    {
+        bool (*renderTexturesEnabled)() = nullptr;
+        // The active render texture's size; false when the screen is active.
+        bool (*getActiveTargetSize)(int& width, int& height) = nullptr;
+        void (*setName)(RenderTexture& texture, const char* name) = nullptr;
+        // Copies the rectangle of the current target into the texture.
+        void (*grabPixels)(RenderTexture& texture, int x, int y, int width, int height) = nullptr;
+        // Filters the texture bilinearly and binds it as a global texture.
+        void (*publish)(RenderTexture& texture, FastPropertyName name) = nullptr;
+    };
+    GrabPassServices& GetGrabPassServices();
+    // Gives every grab texture back to the temporary pool and empties the
+    // state; after each render loop.
+    void ClearGrabPassFrameState();
 
     // The first pass whose light mode tag names the light mode, or -1.
     int FindLightModePass(const SubShader& subShader, ShaderPassType lightMode);

@@ -27,9 +27,6 @@ const std::map<std::string, std::string> kDestroyedReceiverAnswers = {
     {"VezodEngine.Object::DestroyImmediate", ""},
     {"VezodEngine.Object::DontDestroyOnLoad", ""},
     {"VezodEngine.Object::ToString", ""},
-    // The player keeps no probe positions and never looks at the group.
-    {"VezodEngine.LightProbeGroup::get_probePositions", ""},
-    {"VezodEngine.LightProbeGroup::set_probePositions", ""},
     // The constructor binding does nothing.
     {"VezodEngine.MonoBehaviour::.ctor", ""},
     // Cloth self-collision is never on and never looks at the receiver; the

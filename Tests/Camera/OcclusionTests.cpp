@@ -96,6 +96,45 @@ protected:
         return seen;
     }
 
+    // Rooms A (the camera's, z -10..10) and B (z 10..30) with no gate between
+    // them, a baked box in each (the near one in A, the far one in B), and the
+    // camera's cull through them in results.
+    void CullTwoClosedRooms(CullResults& results, TestBoxRenderer*& nearBox, TestBoxRenderer*& farBox)
+    {
+        Camera& camera = MakeCamera(Vector3f(0, 0, -5));
+        camera.SetFar(100.0f);
+        nearBox = &MakeBox(Vector3f(0, 0, 5));
+        farBox = &MakeBox(Vector3f(0, 0, 20));
+        UpdatePass();
+        Umbra::BakeInput input;
+        input.cells = {OcclusionBox(-10, -5, -10, 10, 5, 10), OcclusionBox(-10, -5, 10, 10, 5, 30)};
+        input.objects = {{0, BoxAround(Vector3f(0, 0, 5), 0.5f)}, {1, BoxAround(Vector3f(0, 0, 20), 0.5f)}};
+        const std::vector<uint8_t> tome = Umbra::BakeTome(input, nullptr);
+        dynamic_array<PPtr<Renderer>> renderers(kMemTempAlloc);
+        renderers.push_back(PPtr<Renderer>(nearBox));
+        renderers.push_back(PPtr<Renderer>(farBox));
+        Settings().SetUmbraTome(renderers, dynamic_array<PPtr<OcclusionPortal>>(kMemTempAlloc), tome.data(), tome.size());
+        EXPECT_EQ(Visible(camera, {nearBox, farBox}), (std::vector<bool>{true, false}));
+        camera.Cull(results);
+        SyncFenceCullResults(results);
+    }
+
+    // The static casters of the two rooms that the culler keeps, in storage
+    // (four entries at most).
+    static int StaticCastersKept(Umbra::ShadowCullerExt* culler, const SceneCullingParameters& parameters, uint32_t* storage)
+    {
+        IndexList casters;
+        casters.indices = storage;
+        casters.reservedSize = 4;
+        ShadowCullingJobData job;
+        job.parameters = &parameters;
+        job.shadowCuller = culler;
+        job.listIndex = kStaticRenderers;
+        job.output = &casters;
+        BlockRange range = {0, 2, 1};
+        return GetIUmbra()->CullShadowCastersWithUmbraThreaded(job, range, 0);
+    }
+
     SceneSettings* m_Settings = nullptr;
 };
 
@@ -379,24 +418,10 @@ namespace
 {
 TEST_F(OcclusionTest, ShadowCastersComeFromTheCellsTheCameraReaches)
 {
-    Camera& camera = MakeCamera(Vector3f(0, 0, -5));
-    camera.SetFar(100.0f);
-    TestBoxRenderer& nearBox = MakeBox(Vector3f(0, 0, 5));
-    TestBoxRenderer& farBox = MakeBox(Vector3f(0, 0, 20));
-    UpdatePass();
-    Umbra::BakeInput input;
-    input.cells = {OcclusionBox(-10, -5, -10, 10, 5, 10), OcclusionBox(-10, -5, 10, 10, 5, 30)};
-    input.objects = {{0, BoxAround(Vector3f(0, 0, 5), 0.5f)}, {1, BoxAround(Vector3f(0, 0, 20), 0.5f)}};
-    // No gate: room B is never reached from room A.
-    const std::vector<uint8_t> tome = Umbra::BakeTome(input, nullptr);
-    dynamic_array<PPtr<Renderer>> renderers(kMemTempAlloc);
-    renderers.push_back(PPtr<Renderer>(&nearBox));
-    renderers.push_back(PPtr<Renderer>(&farBox));
-    Settings().SetUmbraTome(renderers, dynamic_array<PPtr<OcclusionPortal>>(kMemTempAlloc), tome.data(), tome.size());
-    EXPECT_EQ(Visible(camera, {&nearBox, &farBox}), (std::vector<bool>{true, false}));
     CullResults results;
-    camera.Cull(results);
-    SyncFenceCullResults(results);
+    TestBoxRenderer* nearBox = nullptr;
+    TestBoxRenderer* farBox = nullptr;
+    CullTwoClosedRooms(results, nearBox, farBox);
     ASSERT_TRUE(results.cullingOutput.useUmbraOcclusionBuffer);
 
     IUmbra& umbra = *GetIUmbra();
@@ -405,17 +430,14 @@ TEST_F(OcclusionTest, ShadowCastersComeFromTheCellsTheCameraReaches)
                                           Vector3f(0, 0, 0), 0),
               0);
     uint32_t storage[4] = {};
+    ASSERT_EQ(StaticCastersKept(culler, results.sceneCullParameters, storage), 1);
+    EXPECT_EQ(storage[0], 0u);
     IndexList casters;
     casters.indices = storage;
     casters.reservedSize = 4;
     ShadowCullingJobData job;
-    job.parameters = &results.sceneCullParameters;
     job.shadowCuller = culler;
-    job.listIndex = kStaticRenderers;
     job.output = &casters;
-    BlockRange range = {0, 2, 1};
-    ASSERT_EQ(umbra.CullShadowCastersWithUmbraThreaded(job, range, 0), 1);
-    EXPECT_EQ(storage[0], 0u);
     // Dynamic boxes: kept when they touch a reached cell or lie outside every cell.
     const AABB dynamicBounds[3] = {AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), AABB(Vector3f(0, 0, 25), Vector3f(1, 1, 1)),
                                    AABB(Vector3f(0, 0, 80), Vector3f(1, 1, 1))};
@@ -428,5 +450,53 @@ TEST_F(OcclusionTest, ShadowCastersComeFromTheCellsTheCameraReaches)
     EXPECT_EQ(storage[0], 0u);
     EXPECT_EQ(storage[1], 2u);
     umbra.DeleteShadowCuller(culler);
+}
+}  // namespace
+
+namespace
+{
+// Room A (reached from the camera) and room B (never reached, no gate), one
+// static caster in each. A caster in B stays when its shadow, swept along the
+// light's direction of travel, falls into A or onto a visible dynamic receiver.
+TEST_F(OcclusionTest, ShadowCastersStayWhenTheirShadowFallsIntoTheView)
+{
+    CullResults results;
+    TestBoxRenderer* nearBox = nullptr;
+    TestBoxRenderer* farBox = nullptr;
+    CullTwoClosedRooms(results, nearBox, farBox);
+    ASSERT_TRUE(results.cullingOutput.useUmbraOcclusionBuffer);
+
+    // A visible receiver below both rooms, outside every cell, under the far box.
+    const Vector3f receiver[2] = {Vector3f(-1, -30, 19), Vector3f(1, -20, 21)};
+    const struct
+    {
+        const char* name;
+        Vector3f direction;
+        int receivers;
+        uint32_t kept;
+    } cases[] = {
+        {"down, no receiver", Vector3f(0, -1, 0), 0, 1},
+        {"towards room A", Vector3f(0, 0, -1), 0, 2},
+        {"away from room A", Vector3f(0, 0, 1), 0, 1},
+        {"down onto the receiver", Vector3f(0, -1, 0), 1, 2},
+        {"up, away from the receiver", Vector3f(0, 1, 0), 1, 1},
+    };
+    IUmbra& umbra = *GetIUmbra();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Umbra::ShadowCullerExt* culler = umbra.CreateShadowCuller();
+        EXPECT_EQ(umbra.BuildMaskShadowCuller(culler, results.cullingOutput.umbraVisibility, results.sceneCullParameters,
+                                              c.direction, receiver[0], c.receivers),
+                  0);
+        uint32_t storage[4] = {};
+        EXPECT_EQ(StaticCastersKept(culler, results.sceneCullParameters, storage), static_cast<int>(c.kept));
+        EXPECT_EQ(storage[0], 0u);
+        if (c.kept == 2)
+        {
+            EXPECT_EQ(storage[1], 1u);
+        }
+        umbra.DeleteShadowCuller(culler);
+    }
 }
 }  // namespace

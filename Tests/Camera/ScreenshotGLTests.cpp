@@ -152,7 +152,9 @@ protected:
                 DestroySingleObject(object);
         GetScreenManager().SwitchToBatchmode();
         if (!m_OldCurrent.empty())
+        {
             EXPECT_EQ(0, chdir(m_OldCurrent.c_str()));
+        }
     }
 
     static void RenderFrame()

@@ -354,6 +354,49 @@ TEST_P(DeferredEdgeCaseGLTest, AForcedActiveAreaLightIsDrawnTwiceAsAQuad)
     }
 }
 
+// A baked-only light (lightmap mode 2) forced into the active lights draws its
+// two passes over the two kinds of deferred pixel, those without a baked
+// lightmap and those with one: on cubes that have none it lights each pixel
+// once, as the same lamp does when it is realtime.
+TEST_P(DeferredEdgeCaseGLTest, ABakedLightLightsEachPixelOnce)
+{
+    for (int path : {kRenderPathDeferred, kRenderPathPrePass})
+    {
+        SCOPED_TRACE(EdgeCasePathName(path));
+        MakeTwoCubeScene(path, false);
+        Light& lamp = MakeLight(kLightPoint, Vector3f(0.5f, 2.5f, -1.5f), Quaternionf::identity(), ColorRGBAf(1, 0.9f, 0.8f, 1), 0.7f, 8.0f);
+        ActiveLight realtime;
+        HookRenderLoop(
+            [&](Camera&, CullResults& results) {
+                ASSERT_EQ(1u, results.activeLights.lights.size());
+                realtime = results.activeLights.lights[0];
+            },
+            nullptr);
+        RenderFrame();
+        const std::vector<DeferredRgb> once = ToDeferredRgb(ReadRGBA8(*m_Target));
+        lamp.SetLightmapping(Light::kLightmappingBakedOnly);
+        lamp.SetActuallyLightmapped(true);
+        ASSERT_EQ(2, DeferredLightmapMode(lamp));
+        HookRenderLoop(
+            [&](Camera&, CullResults& results) {
+                EXPECT_TRUE(results.activeLights.lights.empty()) << "culling skips baked-only lights";
+                results.activeLights.lights.push_back(realtime);
+            },
+            nullptr);
+        RenderFrame();
+        const std::vector<DeferredRgb> baked = ToDeferredRgb(ReadRGBA8(*m_Target));
+        int lit = 0, far = 0;
+        for (size_t i = 0; i < once.size(); ++i)
+        {
+            lit += once[i].r > 20 ? 1 : 0;
+            far += MaxChannelDifference(once[i], baked[i]) > 1 ? 1 : 0;
+        }
+        EXPECT_GT(lit, kSize * kSize / 50);
+        EXPECT_EQ(0, far);
+        ClearScene();
+    }
+}
+
 // A probe whose box size is not a number is left out of the reflections
 // (said once) instead of being drawn from vertices that are not numbers; the
 // frame is the one drawn without it and no stencil tag is left behind.

@@ -221,8 +221,8 @@ TEST_P(ShadowDemonstrationGLTest, EveryLightsMapFollowsTheSizingRulesAndIsWritte
     const Vector3f cubeA(-3.0f, 1.0f, 2.0f), cubeB(3.0f, 1.0f, 1.5f);
     MakeCube(cubeA, stone);
     MakeCube(cubeB, MakeLitMaterial(ColorRGBAf(0.6f, 0.9f, 1.0f, 1.0f)));
-    // The glass draws in the transparent queue after the opaque one: its
-    // forward passes find every light's map in the camera's cache.
+    // The glass draws in the transparent queue after the opaque one, which
+    // receives no shadows: its passes take no map from the camera's cache.
     Vezod::Material* glass = Vezod::Material::CreateMaterial(*glassShader, 0);
     Rizuzev::FastPropertyName color;
     color.Init("_Color");
@@ -364,11 +364,9 @@ TEST_P(ShadowDemonstrationGLTest, EveryLightsMapFollowsTheSizingRulesAndIsWritte
                 EXPECT_EQ(lightCascades == 1 ? 1 : 2, r.tilesX) << what << ", " << name;
                 EXPECT_EQ(lightCascades == 4 ? 2 : 1, r.tilesY) << what << ", " << name;
 
-                // The glass's passes take the map from the cache once: the
-                // sun's screen-space mask, a lamp's map itself.
-                EXPECT_EQ(1u, hits.size()) << what << ", " << name << " cache hits";
-                for (const ShadowMapRecord* hit : hits)
-                    EXPECT_EQ(type == kLightDirectional ? r.maskInstanceID : r.mapInstanceID, hit->mapInstanceID) << what << ", " << name;
+                // Only the opaque queue receives shadows: the glass's passes
+                // take no map from the cache.
+                EXPECT_TRUE(hits.empty()) << what << ", " << name << " cache hits";
 
                 if (!last)
                     continue;

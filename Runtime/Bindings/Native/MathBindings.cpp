@@ -8,6 +8,7 @@
 
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Color.h"
@@ -21,10 +22,12 @@
 #include "Runtime/Core/Math/Ray.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Lighting/LightProbeGroup.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Backend/ScriptingStrings.h"
 #include "Runtime/Mono/Manager/ScriptingManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/TagManager.h"
 
 namespace
@@ -118,15 +121,45 @@ int LayerMask_CUSTOM_NameToLayer(ICallString layerName)
     return GetTagManager()->StringToLayer(layerName.AsUTF8());
 }
 
-// --- LightProbeGroup: the player keeps no probe positions.
+// --- LightProbeGroup: the group's own positions, copied both ways. A null or
+// destroyed group raises the null-object exception; a null array sets none.
 
-MonoArray* LightProbeGroup_Get_Custom_PropProbePositions(ReadOnlyScriptingObjectOfType<Object>)
+namespace
 {
+LightProbeGroup* ProbeGroupReceiver(const ReadOnlyScriptingObjectOfType<Object>& self)
+{
+    Object* object = self.GetPtr();
+    if (object == nullptr || !object->IsDerivedFrom(kLightProbeGroupClassID))
+    {
+        Bindings::SetPendingNullExceptionObject();
+        return nullptr;
+    }
+    return static_cast<LightProbeGroup*>(object);
+}
+}  // namespace
+
+MonoArray* LightProbeGroup_Get_Custom_PropProbePositions(ReadOnlyScriptingObjectOfType<Object> self)
+{
+    LightProbeGroup* group = ProbeGroupReceiver(self);
+    if (group == nullptr)
+        return nullptr;
+    const dynamic_array<Vector3f>& positions = group->GetPositions();
     MonoClass* vector3 = GetScriptingManager().GetCommonClasses().vector3;
-    return scripting_array_new(vector3, sizeof(float) * 3, 0);
+    MonoArray* array = scripting_array_new(vector3, static_cast<int>(sizeof(Vector3f)), positions.size());
+    if (array != nullptr && !positions.empty())
+        std::memcpy(scripting_array_element_ptr(array, 0, static_cast<int>(sizeof(Vector3f))), positions.data(), positions.size() * sizeof(Vector3f));
+    return array;
 }
 
-void LightProbeGroup_Set_Custom_PropProbePositions(ReadOnlyScriptingObjectOfType<Object>, MonoArray*) {}
+void LightProbeGroup_Set_Custom_PropProbePositions(ReadOnlyScriptingObjectOfType<Object> self, MonoArray* value)
+{
+    LightProbeGroup* group = ProbeGroupReceiver(self);
+    if (group == nullptr)
+        return;
+    const size_t count = Bindings::ScriptingArrayLength(value);
+    const Vector3f* data = count != 0 ? reinterpret_cast<const Vector3f*>(scripting_array_element_ptr(value, 0, static_cast<int>(sizeof(Vector3f)))) : nullptr;
+    group->SetPositions(data, count);
+}
 
 // --- Vector3
 

@@ -111,6 +111,20 @@ struct ScriptingReflectionProbeBlendInfo
     float weight;
 };
 
+// Converts one blend record into element index of a managed item array of
+// blend records: the probe's wrapper (null for no probe), stored through the
+// write barrier, and the weight.
+void ReflectionProbeBlendInfoToScripting(const ReflectionProbeBlendInfo& blend, MonoArray* items, size_t index)
+{
+    // The wrapper may allocate (and move objects): the element's address is
+    // taken after it exists.
+    MonoObject* probe = blend.probe != nullptr ? Scripting::ScriptingWrapperFor(blend.probe) : nullptr;
+    auto* element = reinterpret_cast<ScriptingReflectionProbeBlendInfo*>(scripting_array_element_ptr(
+        items, static_cast<intptr_t>(index), static_cast<int>(sizeof(ScriptingReflectionProbeBlendInfo))));
+    mono_gc_wbarrier_generic_store(&element->probe, probe);
+    element->weight = blend.weight;
+}
+
 int BlendListIntField(MonoObject* object, MonoClassField* field)
 {
     int value = 0;
@@ -150,15 +164,7 @@ void FillBlendInfoList(MonoObject* list, const dynamic_array<ReflectionProbeBlen
         mono_field_set_value(list, itemsField, items);
     }
     for (size_t i = 0; i < blends.size(); ++i)
-    {
-        // The wrapper may allocate (and move objects): the element's address is
-        // taken after it exists.
-        MonoObject* probe = blends[i].probe != nullptr ? Scripting::ScriptingWrapperFor(blends[i].probe) : nullptr;
-        auto* element = reinterpret_cast<ScriptingReflectionProbeBlendInfo*>(
-            scripting_array_element_ptr(items, static_cast<intptr_t>(i), elementSize));
-        mono_gc_wbarrier_generic_store(&element->probe, probe);
-        element->weight = blends[i].weight;
-    }
+        ReflectionProbeBlendInfoToScripting(blends[i], items, i);
     SetBlendListIntField(list, sizeField, static_cast<int>(blends.size()));
     SetBlendListIntField(list, versionField, BlendListIntField(list, versionField) + 1);
 }

@@ -44,6 +44,11 @@ void GraphicsCaps::SharedCapsPostInitialize()
 
 void GraphicsCaps::SharedCapsPostInitialize(int physicalMemoryMB)
 {
+    // Without a float colour target the point lights' cube maps fall back
+    // to distances encoded in eight-bit colour.
+    // (Render-texture formats 14 RFloat, 12 RGFloat, 15 RHalf, 0 ARGB32.)
+    needsColorEncodedPointShadows = !supportsRenderTextureFormat[14] && !supportsRenderTextureFormat[12] && !supportsRenderTextureFormat[15] &&
+                                    supportsRenderTextureFormat[0];
     const bool capable = shaderCaps >= 30 && hasRenderToTexture && supportsRenderTextureFormat[1] && hasPackedDepthStencil && hasTwoSidedStencil;
     if (capable)
     {

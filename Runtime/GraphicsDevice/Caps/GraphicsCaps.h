@@ -117,6 +117,9 @@ struct GraphicsCaps
     bool fontCacheUsesReadableTexture = false;
     bool needsCubemapFaceClear = false;
     bool supportsGrabPass = true;
+    // Point-light shadow cube maps hold distances encoded in eight-bit
+    // colour, for devices that cannot render into float cube maps.
+    bool needsColorEncodedPointShadows = false;
     bool immediateUsesDynamicVBO = false;     // immediate drawing writes into the dynamic geometry buffer
     bool hasPrePassRenderLoop = false;
     bool hasDeferredRenderLoop = false;

@@ -20,6 +20,9 @@ struct CurrentCameraInfo
 {
     Matrix4x4f worldToCamera;   // the camera's view matrix
     RectInt screenViewport;     // in whole pixels
+    Rectf pixelRect;            // the viewport in its target, in pixels
+    Rectf renderRect;           // what the camera renders into now, in pixels
+    bool usingHDR = false;      // the camera renders in HDR this frame
 };
 
 // Fills the info and answers true when there is a current camera that could be

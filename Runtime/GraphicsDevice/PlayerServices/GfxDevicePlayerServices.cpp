@@ -13,6 +13,7 @@
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Shading/GlobalShaderProperties.h"
+#include "Runtime/Shading/ShaderPass.h"
 
 // ---- The adapter ----
 
@@ -175,6 +176,11 @@ void GfxDevicePlayerServices::ReleaseAllRenderBuffers()
 {
     if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
         pool->Cleanup();
+}
+
+void GfxDevicePlayerServices::DidClearAllTempRenderTextures()
+{
+    Rizuzev::Pass::DidClearAllTempRenderTextures();
 }
 
 // ---- The services ----

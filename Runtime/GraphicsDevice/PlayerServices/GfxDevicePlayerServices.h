@@ -93,6 +93,8 @@ public:
     bool HasRenderBufferManager() override;
     void GarbageCollectRenderBuffers(int frames) override;
     void ReleaseAllRenderBuffers() override;
+    // The grab passes forget their textures once the pool was emptied.
+    void DidClearAllTempRenderTextures() override;
 
     // Whether a device of this layer is installed (false: the stand-in runs).
     bool HasLayerDevice() const { return m_LayerDevice; }

@@ -1,5 +1,8 @@
 // What is drawn in place of a shader that cannot be used on this device, or
 // whose programs failed: every surface in solid magenta.
+// With the scene's fog ("FOG_LINEAR", "FOG_EXP", "FOG_EXP2") the colour
+// blends towards the fog colour by the fog factor at the pixel's depth along
+// the view.
 Shader "Hidden/InternalErrorShader" {
 SubShader {
     Pass {
@@ -17,6 +20,73 @@ void main() { gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0); }
 #endif
 "
             }
+            SubProgram "opengl " {
+                Keywords { "FOG_LINEAR" }
+                Bind "vertex" Vertex
+                "!!GLSL
+#version 120
+#ifdef VERTEX
+void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }
+#endif
+#ifdef FRAGMENT
+uniform vec4 vezod_FogColor;
+uniform vec4 vezod_FogParams;
+uniform vec4 vezod_OrthoParams;
+uniform vec4 _ProjectionParams;
+float FogFactor() {
+    float d = vezod_OrthoParams.w > 0.5 ? mix(_ProjectionParams.y, _ProjectionParams.z, gl_FragCoord.z) : 1.0 / gl_FragCoord.w;
+    return clamp(d * vezod_FogParams.z + vezod_FogParams.w, 0.0, 1.0);
+}
+vec4 FogBlend(vec4 c) { return vec4(mix(vezod_FogColor.rgb, c.rgb, FogFactor()), c.a); }
+void main() { gl_FragColor = FogBlend(vec4(1.0, 0.0, 1.0, 1.0)); }
+#endif
+"
+            }
+            SubProgram "opengl " {
+                Keywords { "FOG_EXP" }
+                Bind "vertex" Vertex
+                "!!GLSL
+#version 120
+#ifdef VERTEX
+void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }
+#endif
+#ifdef FRAGMENT
+uniform vec4 vezod_FogColor;
+uniform vec4 vezod_FogParams;
+uniform vec4 vezod_OrthoParams;
+uniform vec4 _ProjectionParams;
+float FogFactor() {
+    float d = vezod_OrthoParams.w > 0.5 ? mix(_ProjectionParams.y, _ProjectionParams.z, gl_FragCoord.z) : 1.0 / gl_FragCoord.w;
+    return clamp(exp2(-vezod_FogParams.y * d), 0.0, 1.0);
+}
+vec4 FogBlend(vec4 c) { return vec4(mix(vezod_FogColor.rgb, c.rgb, FogFactor()), c.a); }
+void main() { gl_FragColor = FogBlend(vec4(1.0, 0.0, 1.0, 1.0)); }
+#endif
+"
+            }
+            SubProgram "opengl " {
+                Keywords { "FOG_EXP2" }
+                Bind "vertex" Vertex
+                "!!GLSL
+#version 120
+#ifdef VERTEX
+void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }
+#endif
+#ifdef FRAGMENT
+uniform vec4 vezod_FogColor;
+uniform vec4 vezod_FogParams;
+uniform vec4 vezod_OrthoParams;
+uniform vec4 _ProjectionParams;
+float FogFactor() {
+    float d = vezod_OrthoParams.w > 0.5 ? mix(_ProjectionParams.y, _ProjectionParams.z, gl_FragCoord.z) : 1.0 / gl_FragCoord.w;
+    float x = vezod_FogParams.x * d;
+    return clamp(exp2(-x * x), 0.0, 1.0);
+}
+vec4 FogBlend(vec4 c) { return vec4(mix(vezod_FogColor.rgb, c.rgb, FogFactor()), c.a); }
+void main() { gl_FragColor = FogBlend(vec4(1.0, 0.0, 1.0, 1.0)); }
+#endif
+"
+            }
             SubProgram "glcore " {
                 Bind "vertex" Vertex
                 Matrix 0 [glstate_matrix_mvp]
@@ -30,6 +100,85 @@ void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }
 #ifdef FRAGMENT
 out vec4 color;
 void main() { color = vec4(1.0, 0.0, 1.0, 1.0); }
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Keywords { "FOG_LINEAR" }
+                Bind "vertex" Vertex
+                Matrix 0 [glstate_matrix_mvp]
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+in vec4 in_POSITION0;
+void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+uniform vec4 vezod_FogColor;
+uniform vec4 vezod_FogParams;
+uniform vec4 vezod_OrthoParams;
+uniform vec4 _ProjectionParams;
+float FogFactor() {
+    float d = vezod_OrthoParams.w > 0.5 ? mix(_ProjectionParams.y, _ProjectionParams.z, gl_FragCoord.z) : 1.0 / gl_FragCoord.w;
+    return clamp(d * vezod_FogParams.z + vezod_FogParams.w, 0.0, 1.0);
+}
+vec4 FogBlend(vec4 c) { return vec4(mix(vezod_FogColor.rgb, c.rgb, FogFactor()), c.a); }
+out vec4 color;
+void main() { color = FogBlend(vec4(1.0, 0.0, 1.0, 1.0)); }
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Keywords { "FOG_EXP" }
+                Bind "vertex" Vertex
+                Matrix 0 [glstate_matrix_mvp]
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+in vec4 in_POSITION0;
+void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+uniform vec4 vezod_FogColor;
+uniform vec4 vezod_FogParams;
+uniform vec4 vezod_OrthoParams;
+uniform vec4 _ProjectionParams;
+float FogFactor() {
+    float d = vezod_OrthoParams.w > 0.5 ? mix(_ProjectionParams.y, _ProjectionParams.z, gl_FragCoord.z) : 1.0 / gl_FragCoord.w;
+    return clamp(exp2(-vezod_FogParams.y * d), 0.0, 1.0);
+}
+vec4 FogBlend(vec4 c) { return vec4(mix(vezod_FogColor.rgb, c.rgb, FogFactor()), c.a); }
+out vec4 color;
+void main() { color = FogBlend(vec4(1.0, 0.0, 1.0, 1.0)); }
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Keywords { "FOG_EXP2" }
+                Bind "vertex" Vertex
+                Matrix 0 [glstate_matrix_mvp]
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+in vec4 in_POSITION0;
+void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+uniform vec4 vezod_FogColor;
+uniform vec4 vezod_FogParams;
+uniform vec4 vezod_OrthoParams;
+uniform vec4 _ProjectionParams;
+float FogFactor() {
+    float d = vezod_OrthoParams.w > 0.5 ? mix(_ProjectionParams.y, _ProjectionParams.z, gl_FragCoord.z) : 1.0 / gl_FragCoord.w;
+    float x = vezod_FogParams.x * d;
+    return clamp(exp2(-x * x), 0.0, 1.0);
+}
+vec4 FogBlend(vec4 c) { return vec4(mix(vezod_FogColor.rgb, c.rgb, FogFactor()), c.a); }
+out vec4 color;
+void main() { color = FogBlend(vec4(1.0, 0.0, 1.0, 1.0)); }
 #endif
 "
             }

@@ -7,6 +7,8 @@
 // ("SHADOWS_SCREEN"), a spot by its depth map ("SHADOWS_DEPTH"), a point
 // light by its cube map ("SHADOWS_CUBE"), with four taps for "SHADOWS_SOFT"
 // and faded out over the last fifth of the shadow distance.
+// With "SHADOWS_CUBE_RGBA" the cube map holds the distances in eight-bit
+// RGBA.
 // The normals-and-specular buffer holds the normal as n * 0.5 + 0.5 in 8
 // bits, where 0.5 falls between two codes: it is read back as
 // (code - 128) / 127, so that a zero component (stored as 128) stays zero
@@ -291,6 +293,95 @@ void main() {
 "
             }
             SubProgram "opengl " {
+                Keywords { "POINT" "SHADOWS_CUBE" "SHADOWS_CUBE_RGBA" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GLSL
+#version 120
+varying vec3 ray;
+#ifdef VERTEX
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    vec3 v = (gl_ModelViewMatrix * gl_Vertex).xyz;
+    ray = mix(vec3(v.xy, -v.z), gl_Normal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+// Distances stored in eight-bit colour: the value's fractions at 1, 255,
+// 255^2 and 255^3, each channel less what the next one carries.
+vec4 EncodeShadowRGBA(float v) {
+    vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * min(v, 0.9999));
+    return e - e.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
+}
+float DecodeShadowRGBA(vec4 e) { return dot(e, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0)); }
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture2D(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < DecodeShadowRGBA(textureCube(_ShadowMapTexture, v)) ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float lit = CubeLit(v, length(v) * _LightPositionRange.w * 0.97);
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture2D(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    gl_FragColor = vec4(exp2(-c), 1.0);
+}
+#endif
+"
+            }
+            SubProgram "opengl " {
                 Keywords { "POINT" "SHADOWS_CUBE" "SHADOWS_SOFT" }
                 Bind "vertex" Vertex
                 Bind "normal" Normal
@@ -334,6 +425,98 @@ uniform samplerCube _ShadowMapTexture;
 uniform vec4 _LightPositionRange;
 // The map holds the distance to the nearest caster over the range.
 float CubeLit(vec3 v, float d) { return d < textureCube(_ShadowMapTexture, v).r ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float d = length(v) * _LightPositionRange.w * 0.97;
+    float o = length(v) * 0.0078125;
+    float lit = 0.25 * (CubeLit(v + vec3(o, o, o), d) + CubeLit(v + vec3(-o, -o, o), d) + CubeLit(v + vec3(-o, o, -o), d) +
+                        CubeLit(v + vec3(o, -o, -o), d));
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture2D(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    gl_FragColor = vec4(exp2(-c), 1.0);
+}
+#endif
+"
+            }
+            SubProgram "opengl " {
+                Keywords { "POINT" "SHADOWS_CUBE" "SHADOWS_SOFT" "SHADOWS_CUBE_RGBA" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GLSL
+#version 120
+varying vec3 ray;
+#ifdef VERTEX
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    vec3 v = (gl_ModelViewMatrix * gl_Vertex).xyz;
+    ray = mix(vec3(v.xy, -v.z), gl_Normal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+// Distances stored in eight-bit colour: the value's fractions at 1, 255,
+// 255^2 and 255^3, each channel less what the next one carries.
+vec4 EncodeShadowRGBA(float v) {
+    vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * min(v, 0.9999));
+    return e - e.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
+}
+float DecodeShadowRGBA(vec4 e) { return dot(e, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0)); }
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture2D(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < DecodeShadowRGBA(textureCube(_ShadowMapTexture, v)) ? 1.0 : 0.0; }
 uniform vec4 _LightShadowData;
 uniform vec4 vezod_ShadowFadeCenterAndType;
 // 0 inside the shadow distance, rising to 1 over its last fifth: along
@@ -519,6 +702,95 @@ void main() {
 "
             }
             SubProgram "opengl " {
+                Keywords { "POINT_COOKIE" "SHADOWS_CUBE" "SHADOWS_CUBE_RGBA" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GLSL
+#version 120
+varying vec3 ray;
+#ifdef VERTEX
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    vec3 v = (gl_ModelViewMatrix * gl_Vertex).xyz;
+    ray = mix(vec3(v.xy, -v.z), gl_Normal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+// Distances stored in eight-bit colour: the value's fractions at 1, 255,
+// 255^2 and 255^3, each channel less what the next one carries.
+vec4 EncodeShadowRGBA(float v) {
+    vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * min(v, 0.9999));
+    return e - e.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
+}
+float DecodeShadowRGBA(vec4 e) { return dot(e, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0)); }
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture2D(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < DecodeShadowRGBA(textureCube(_ShadowMapTexture, v)) ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float lit = CubeLit(v, length(v) * _LightPositionRange.w * 0.97);
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture2D(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    gl_FragColor = vec4(exp2(-c), 1.0);
+}
+#endif
+"
+            }
+            SubProgram "opengl " {
                 Keywords { "POINT_COOKIE" "SHADOWS_CUBE" "SHADOWS_SOFT" }
                 Bind "vertex" Vertex
                 Bind "normal" Normal
@@ -562,6 +834,98 @@ uniform samplerCube _ShadowMapTexture;
 uniform vec4 _LightPositionRange;
 // The map holds the distance to the nearest caster over the range.
 float CubeLit(vec3 v, float d) { return d < textureCube(_ShadowMapTexture, v).r ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float d = length(v) * _LightPositionRange.w * 0.97;
+    float o = length(v) * 0.0078125;
+    float lit = 0.25 * (CubeLit(v + vec3(o, o, o), d) + CubeLit(v + vec3(-o, -o, o), d) + CubeLit(v + vec3(-o, o, -o), d) +
+                        CubeLit(v + vec3(o, -o, -o), d));
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture2D(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    gl_FragColor = vec4(exp2(-c), 1.0);
+}
+#endif
+"
+            }
+            SubProgram "opengl " {
+                Keywords { "POINT_COOKIE" "SHADOWS_CUBE" "SHADOWS_SOFT" "SHADOWS_CUBE_RGBA" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GLSL
+#version 120
+varying vec3 ray;
+#ifdef VERTEX
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    vec3 v = (gl_ModelViewMatrix * gl_Vertex).xyz;
+    ray = mix(vec3(v.xy, -v.z), gl_Normal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+// Distances stored in eight-bit colour: the value's fractions at 1, 255,
+// 255^2 and 255^3, each channel less what the next one carries.
+vec4 EncodeShadowRGBA(float v) {
+    vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * min(v, 0.9999));
+    return e - e.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
+}
+float DecodeShadowRGBA(vec4 e) { return dot(e, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0)); }
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture2D(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < DecodeShadowRGBA(textureCube(_ShadowMapTexture, v)) ? 1.0 : 0.0; }
 uniform vec4 _LightShadowData;
 uniform vec4 vezod_ShadowFadeCenterAndType;
 // 0 inside the shadow distance, rising to 1 over its last fifth: along
@@ -1132,6 +1496,102 @@ void main() {
 "
             }
             SubProgram "glcore " {
+                Keywords { "POINT" "SHADOWS_CUBE" "SHADOWS_CUBE_RGBA" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec3 ray;
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    vec3 v = (glstate_matrix_modelview0 * in_POSITION0).xyz;
+    ray = mix(vec3(v.xy, -v.z), in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+// Distances stored in eight-bit colour: the value's fractions at 1, 255,
+// 255^2 and 255^3, each channel less what the next one carries.
+vec4 EncodeShadowRGBA(float v) {
+    vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * min(v, 0.9999));
+    return e - e.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
+}
+float DecodeShadowRGBA(vec4 e) { return dot(e, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0)); }
+in vec3 ray;
+layout(location = 0) out vec4 fragOut0;
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < DecodeShadowRGBA(texture(_ShadowMapTexture, v)) ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float lit = CubeLit(v, length(v) * _LightPositionRange.w * 0.97);
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    fragOut0 = vec4(exp2(-c), 1.0);
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
                 Keywords { "POINT" "SHADOWS_CUBE" "SHADOWS_SOFT" }
                 Bind "vertex" Vertex
                 Bind "normal" Normal
@@ -1182,6 +1642,105 @@ uniform samplerCube _ShadowMapTexture;
 uniform vec4 _LightPositionRange;
 // The map holds the distance to the nearest caster over the range.
 float CubeLit(vec3 v, float d) { return d < texture(_ShadowMapTexture, v).r ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float d = length(v) * _LightPositionRange.w * 0.97;
+    float o = length(v) * 0.0078125;
+    float lit = 0.25 * (CubeLit(v + vec3(o, o, o), d) + CubeLit(v + vec3(-o, -o, o), d) + CubeLit(v + vec3(-o, o, -o), d) +
+                        CubeLit(v + vec3(o, -o, -o), d));
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    fragOut0 = vec4(exp2(-c), 1.0);
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Keywords { "POINT" "SHADOWS_CUBE" "SHADOWS_SOFT" "SHADOWS_CUBE_RGBA" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec3 ray;
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    vec3 v = (glstate_matrix_modelview0 * in_POSITION0).xyz;
+    ray = mix(vec3(v.xy, -v.z), in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+// Distances stored in eight-bit colour: the value's fractions at 1, 255,
+// 255^2 and 255^3, each channel less what the next one carries.
+vec4 EncodeShadowRGBA(float v) {
+    vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * min(v, 0.9999));
+    return e - e.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
+}
+float DecodeShadowRGBA(vec4 e) { return dot(e, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0)); }
+in vec3 ray;
+layout(location = 0) out vec4 fragOut0;
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < DecodeShadowRGBA(texture(_ShadowMapTexture, v)) ? 1.0 : 0.0; }
 uniform vec4 _LightShadowData;
 uniform vec4 vezod_ShadowFadeCenterAndType;
 // 0 inside the shadow distance, rising to 1 over its last fifth: along
@@ -1381,6 +1940,102 @@ void main() {
 "
             }
             SubProgram "glcore " {
+                Keywords { "POINT_COOKIE" "SHADOWS_CUBE" "SHADOWS_CUBE_RGBA" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec3 ray;
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    vec3 v = (glstate_matrix_modelview0 * in_POSITION0).xyz;
+    ray = mix(vec3(v.xy, -v.z), in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+// Distances stored in eight-bit colour: the value's fractions at 1, 255,
+// 255^2 and 255^3, each channel less what the next one carries.
+vec4 EncodeShadowRGBA(float v) {
+    vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * min(v, 0.9999));
+    return e - e.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
+}
+float DecodeShadowRGBA(vec4 e) { return dot(e, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0)); }
+in vec3 ray;
+layout(location = 0) out vec4 fragOut0;
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < DecodeShadowRGBA(texture(_ShadowMapTexture, v)) ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float lit = CubeLit(v, length(v) * _LightPositionRange.w * 0.97);
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    fragOut0 = vec4(exp2(-c), 1.0);
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
                 Keywords { "POINT_COOKIE" "SHADOWS_CUBE" "SHADOWS_SOFT" }
                 Bind "vertex" Vertex
                 Bind "normal" Normal
@@ -1431,6 +2086,105 @@ uniform samplerCube _ShadowMapTexture;
 uniform vec4 _LightPositionRange;
 // The map holds the distance to the nearest caster over the range.
 float CubeLit(vec3 v, float d) { return d < texture(_ShadowMapTexture, v).r ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float d = length(v) * _LightPositionRange.w * 0.97;
+    float o = length(v) * 0.0078125;
+    float lit = 0.25 * (CubeLit(v + vec3(o, o, o), d) + CubeLit(v + vec3(-o, -o, o), d) + CubeLit(v + vec3(-o, o, -o), d) +
+                        CubeLit(v + vec3(o, -o, -o), d));
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    fragOut0 = vec4(exp2(-c), 1.0);
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Keywords { "POINT_COOKIE" "SHADOWS_CUBE" "SHADOWS_SOFT" "SHADOWS_CUBE_RGBA" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec3 ray;
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    vec3 v = (glstate_matrix_modelview0 * in_POSITION0).xyz;
+    ray = mix(vec3(v.xy, -v.z), in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+// Distances stored in eight-bit colour: the value's fractions at 1, 255,
+// 255^2 and 255^3, each channel less what the next one carries.
+vec4 EncodeShadowRGBA(float v) {
+    vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * min(v, 0.9999));
+    return e - e.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
+}
+float DecodeShadowRGBA(vec4 e) { return dot(e, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0)); }
+in vec3 ray;
+layout(location = 0) out vec4 fragOut0;
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < DecodeShadowRGBA(texture(_ShadowMapTexture, v)) ? 1.0 : 0.0; }
 uniform vec4 _LightShadowData;
 uniform vec4 vezod_ShadowFadeCenterAndType;
 // 0 inside the shadow distance, rising to 1 over its last fifth: along
@@ -2005,6 +2759,95 @@ void main() {
 "
             }
             SubProgram "opengl " {
+                Keywords { "POINT" "SHADOWS_CUBE" "SHADOWS_CUBE_RGBA" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GLSL
+#version 120
+varying vec3 ray;
+#ifdef VERTEX
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    vec3 v = (gl_ModelViewMatrix * gl_Vertex).xyz;
+    ray = mix(vec3(v.xy, -v.z), gl_Normal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+// Distances stored in eight-bit colour: the value's fractions at 1, 255,
+// 255^2 and 255^3, each channel less what the next one carries.
+vec4 EncodeShadowRGBA(float v) {
+    vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * min(v, 0.9999));
+    return e - e.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
+}
+float DecodeShadowRGBA(vec4 e) { return dot(e, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0)); }
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture2D(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < DecodeShadowRGBA(textureCube(_ShadowMapTexture, v)) ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float lit = CubeLit(v, length(v) * _LightPositionRange.w * 0.97);
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture2D(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    gl_FragColor = vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "opengl " {
                 Keywords { "POINT" "SHADOWS_CUBE" "SHADOWS_SOFT" }
                 Bind "vertex" Vertex
                 Bind "normal" Normal
@@ -2048,6 +2891,98 @@ uniform samplerCube _ShadowMapTexture;
 uniform vec4 _LightPositionRange;
 // The map holds the distance to the nearest caster over the range.
 float CubeLit(vec3 v, float d) { return d < textureCube(_ShadowMapTexture, v).r ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float d = length(v) * _LightPositionRange.w * 0.97;
+    float o = length(v) * 0.0078125;
+    float lit = 0.25 * (CubeLit(v + vec3(o, o, o), d) + CubeLit(v + vec3(-o, -o, o), d) + CubeLit(v + vec3(-o, o, -o), d) +
+                        CubeLit(v + vec3(o, -o, -o), d));
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture2D(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    gl_FragColor = vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "opengl " {
+                Keywords { "POINT" "SHADOWS_CUBE" "SHADOWS_SOFT" "SHADOWS_CUBE_RGBA" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GLSL
+#version 120
+varying vec3 ray;
+#ifdef VERTEX
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    vec3 v = (gl_ModelViewMatrix * gl_Vertex).xyz;
+    ray = mix(vec3(v.xy, -v.z), gl_Normal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+// Distances stored in eight-bit colour: the value's fractions at 1, 255,
+// 255^2 and 255^3, each channel less what the next one carries.
+vec4 EncodeShadowRGBA(float v) {
+    vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * min(v, 0.9999));
+    return e - e.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
+}
+float DecodeShadowRGBA(vec4 e) { return dot(e, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0)); }
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture2D(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < DecodeShadowRGBA(textureCube(_ShadowMapTexture, v)) ? 1.0 : 0.0; }
 uniform vec4 _LightShadowData;
 uniform vec4 vezod_ShadowFadeCenterAndType;
 // 0 inside the shadow distance, rising to 1 over its last fifth: along
@@ -2233,6 +3168,95 @@ void main() {
 "
             }
             SubProgram "opengl " {
+                Keywords { "POINT_COOKIE" "SHADOWS_CUBE" "SHADOWS_CUBE_RGBA" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GLSL
+#version 120
+varying vec3 ray;
+#ifdef VERTEX
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    vec3 v = (gl_ModelViewMatrix * gl_Vertex).xyz;
+    ray = mix(vec3(v.xy, -v.z), gl_Normal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+// Distances stored in eight-bit colour: the value's fractions at 1, 255,
+// 255^2 and 255^3, each channel less what the next one carries.
+vec4 EncodeShadowRGBA(float v) {
+    vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * min(v, 0.9999));
+    return e - e.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
+}
+float DecodeShadowRGBA(vec4 e) { return dot(e, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0)); }
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture2D(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < DecodeShadowRGBA(textureCube(_ShadowMapTexture, v)) ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float lit = CubeLit(v, length(v) * _LightPositionRange.w * 0.97);
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture2D(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    gl_FragColor = vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "opengl " {
                 Keywords { "POINT_COOKIE" "SHADOWS_CUBE" "SHADOWS_SOFT" }
                 Bind "vertex" Vertex
                 Bind "normal" Normal
@@ -2276,6 +3300,98 @@ uniform samplerCube _ShadowMapTexture;
 uniform vec4 _LightPositionRange;
 // The map holds the distance to the nearest caster over the range.
 float CubeLit(vec3 v, float d) { return d < textureCube(_ShadowMapTexture, v).r ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float d = length(v) * _LightPositionRange.w * 0.97;
+    float o = length(v) * 0.0078125;
+    float lit = 0.25 * (CubeLit(v + vec3(o, o, o), d) + CubeLit(v + vec3(-o, -o, o), d) + CubeLit(v + vec3(-o, o, -o), d) +
+                        CubeLit(v + vec3(o, -o, -o), d));
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture2D(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    gl_FragColor = vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "opengl " {
+                Keywords { "POINT_COOKIE" "SHADOWS_CUBE" "SHADOWS_SOFT" "SHADOWS_CUBE_RGBA" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GLSL
+#version 120
+varying vec3 ray;
+#ifdef VERTEX
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    vec3 v = (gl_ModelViewMatrix * gl_Vertex).xyz;
+    ray = mix(vec3(v.xy, -v.z), gl_Normal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+// Distances stored in eight-bit colour: the value's fractions at 1, 255,
+// 255^2 and 255^3, each channel less what the next one carries.
+vec4 EncodeShadowRGBA(float v) {
+    vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * min(v, 0.9999));
+    return e - e.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
+}
+float DecodeShadowRGBA(vec4 e) { return dot(e, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0)); }
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture2D(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture2D(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < DecodeShadowRGBA(textureCube(_ShadowMapTexture, v)) ? 1.0 : 0.0; }
 uniform vec4 _LightShadowData;
 uniform vec4 vezod_ShadowFadeCenterAndType;
 // 0 inside the shadow distance, rising to 1 over its last fifth: along
@@ -2846,6 +3962,102 @@ void main() {
 "
             }
             SubProgram "glcore " {
+                Keywords { "POINT" "SHADOWS_CUBE" "SHADOWS_CUBE_RGBA" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec3 ray;
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    vec3 v = (glstate_matrix_modelview0 * in_POSITION0).xyz;
+    ray = mix(vec3(v.xy, -v.z), in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+// Distances stored in eight-bit colour: the value's fractions at 1, 255,
+// 255^2 and 255^3, each channel less what the next one carries.
+vec4 EncodeShadowRGBA(float v) {
+    vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * min(v, 0.9999));
+    return e - e.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
+}
+float DecodeShadowRGBA(vec4 e) { return dot(e, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0)); }
+in vec3 ray;
+layout(location = 0) out vec4 fragOut0;
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < DecodeShadowRGBA(texture(_ShadowMapTexture, v)) ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float lit = CubeLit(v, length(v) * _LightPositionRange.w * 0.97);
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    fragOut0 = vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
                 Keywords { "POINT" "SHADOWS_CUBE" "SHADOWS_SOFT" }
                 Bind "vertex" Vertex
                 Bind "normal" Normal
@@ -2896,6 +4108,105 @@ uniform samplerCube _ShadowMapTexture;
 uniform vec4 _LightPositionRange;
 // The map holds the distance to the nearest caster over the range.
 float CubeLit(vec3 v, float d) { return d < texture(_ShadowMapTexture, v).r ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float d = length(v) * _LightPositionRange.w * 0.97;
+    float o = length(v) * 0.0078125;
+    float lit = 0.25 * (CubeLit(v + vec3(o, o, o), d) + CubeLit(v + vec3(-o, -o, o), d) + CubeLit(v + vec3(-o, o, -o), d) +
+                        CubeLit(v + vec3(o, -o, -o), d));
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    fragOut0 = vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Keywords { "POINT" "SHADOWS_CUBE" "SHADOWS_SOFT" "SHADOWS_CUBE_RGBA" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec3 ray;
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    vec3 v = (glstate_matrix_modelview0 * in_POSITION0).xyz;
+    ray = mix(vec3(v.xy, -v.z), in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+// Distances stored in eight-bit colour: the value's fractions at 1, 255,
+// 255^2 and 255^3, each channel less what the next one carries.
+vec4 EncodeShadowRGBA(float v) {
+    vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * min(v, 0.9999));
+    return e - e.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
+}
+float DecodeShadowRGBA(vec4 e) { return dot(e, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0)); }
+in vec3 ray;
+layout(location = 0) out vec4 fragOut0;
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < DecodeShadowRGBA(texture(_ShadowMapTexture, v)) ? 1.0 : 0.0; }
 uniform vec4 _LightShadowData;
 uniform vec4 vezod_ShadowFadeCenterAndType;
 // 0 inside the shadow distance, rising to 1 over its last fifth: along
@@ -3095,6 +4406,102 @@ void main() {
 "
             }
             SubProgram "glcore " {
+                Keywords { "POINT_COOKIE" "SHADOWS_CUBE" "SHADOWS_CUBE_RGBA" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec3 ray;
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    vec3 v = (glstate_matrix_modelview0 * in_POSITION0).xyz;
+    ray = mix(vec3(v.xy, -v.z), in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+// Distances stored in eight-bit colour: the value's fractions at 1, 255,
+// 255^2 and 255^3, each channel less what the next one carries.
+vec4 EncodeShadowRGBA(float v) {
+    vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * min(v, 0.9999));
+    return e - e.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
+}
+float DecodeShadowRGBA(vec4 e) { return dot(e, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0)); }
+in vec3 ray;
+layout(location = 0) out vec4 fragOut0;
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < DecodeShadowRGBA(texture(_ShadowMapTexture, v)) ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float lit = CubeLit(v, length(v) * _LightPositionRange.w * 0.97);
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    fragOut0 = vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
                 Keywords { "POINT_COOKIE" "SHADOWS_CUBE" "SHADOWS_SOFT" }
                 Bind "vertex" Vertex
                 Bind "normal" Normal
@@ -3145,6 +4552,105 @@ uniform samplerCube _ShadowMapTexture;
 uniform vec4 _LightPositionRange;
 // The map holds the distance to the nearest caster over the range.
 float CubeLit(vec3 v, float d) { return d < texture(_ShadowMapTexture, v).r ? 1.0 : 0.0; }
+uniform vec4 _LightShadowData;
+uniform vec4 vezod_ShadowFadeCenterAndType;
+// 0 inside the shadow distance, rising to 1 over its last fifth: along
+// the view, or from the centre of the spherical shadow range.
+float ShadowFade(vec3 wpos) {
+    float dist = mix(shadowViewDepth, length(wpos - vezod_ShadowFadeCenterAndType.xyz), vezod_ShadowFadeCenterAndType.w);
+    return clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+}
+float LightShadow(vec3 wpos) {
+    vec3 v = wpos - _LightPositionRange.xyz;
+    float d = length(v) * _LightPositionRange.w * 0.97;
+    float o = length(v) * 0.0078125;
+    float lit = 0.25 * (CubeLit(v + vec3(o, o, o), d) + CubeLit(v + vec3(-o, -o, o), d) + CubeLit(v + vec3(-o, o, -o), d) +
+                        CubeLit(v + vec3(o, -o, -o), d));
+    return min(1.0, mix(_LightShadowData.x, 1.0, lit) + ShadowFade(wpos));
+}
+vec3 LightTerm(vec3 wpos, vec3 n) {
+#if defined(POINT_LIGHT) || defined(SPOT_LIGHT)
+    vec3 toLight = _LightPos.xyz - wpos;
+    float q = dot(toLight, toLight) * _LightPos.w;
+    float atten = max(0.0, 1.0 - q) / (1.0 + 25.0 * q);
+    vec3 l = normalize(toLight);
+#if defined(SPOT_LIGHT)
+    vec4 c = _LightMatrix0 * vec4(wpos, 1.0);
+    atten *= c.w < 0.0 ? texture(_LightTexture0, c.xy / c.w).a : 0.0;
+#endif
+#else
+    vec3 l = -_LightDir.xyz;
+    float atten = 1.0;
+#endif
+    atten *= LightShadow(wpos);
+    return _LightColor.rgb * (max(0.0, dot(n, l)) * atten);
+}
+void main() {
+    vec2 uv = ScreenUV();
+    vec3 c = LightTerm(WorldPosition(uv), WorldNormal(uv));
+    fragOut0 = vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Keywords { "POINT_COOKIE" "SHADOWS_CUBE" "SHADOWS_SOFT" "SHADOWS_CUBE_RGBA" }
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                SetTexture 0 [_CameraDepthTexture] 2D 0
+                SetTexture 1 [_CameraNormalsTexture] 2D 1
+                SetTexture 2 [_LightTexture0] 2D 2
+                SetTexture 3 [_ShadowMapTexture] Cube 3
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 glstate_matrix_modelview0;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec3 ray;
+uniform float _LightAsQuad;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    vec3 v = (glstate_matrix_modelview0 * in_POSITION0).xyz;
+    ray = mix(vec3(v.xy, -v.z), in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+// Distances stored in eight-bit colour: the value's fractions at 1, 255,
+// 255^2 and 255^3, each channel less what the next one carries.
+vec4 EncodeShadowRGBA(float v) {
+    vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * min(v, 0.9999));
+    return e - e.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
+}
+float DecodeShadowRGBA(vec4 e) { return dot(e, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0)); }
+in vec3 ray;
+layout(location = 0) out vec4 fragOut0;
+#define POINT_LIGHT
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
+uniform mat4 _CameraToWorld;
+vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+float shadowViewDepth = 0.0;
+vec3 WorldPosition(vec2 uv) {
+    float d = texture(_CameraDepthTexture, uv).r;
+    float depth = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);
+    shadowViewDepth = depth;
+    return (_CameraToWorld * vec4(ray * (depth / ray.z), 1.0)).xyz;
+}
+vec3 WorldNormal(vec2 uv) { return normalize(texture(_CameraNormalsTexture, uv).xyz * (255.0 / 127.0) - (128.0 / 127.0)); }
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform mat4 _LightMatrix0;
+uniform sampler2D _LightTexture0;
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+// The map holds the distance to the nearest caster over the range.
+float CubeLit(vec3 v, float d) { return d < DecodeShadowRGBA(texture(_ShadowMapTexture, v)) ? 1.0 : 0.0; }
 uniform vec4 _LightShadowData;
 uniform vec4 vezod_ShadowFadeCenterAndType;
 // 0 inside the shadow distance, rising to 1 over its last fifth: along

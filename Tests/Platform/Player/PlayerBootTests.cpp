@@ -102,7 +102,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({{"Corner", ""}, {"Glass", ""}});
     expected.insert({"Screen", ""});
     expected.insert({{"ShadowStage", ""}, {"ShadowSpot", ""}, {"ShadowPoint", ""}, {"PaintedCube", ""}});
-    expected.insert({{"Title", ""}, {"TitleEye", ""}, {"AnimatedCube", ""}});
+    expected.insert({{"Title", ""}, {"TitleEye", ""}, {"AnimatedCube", ""}, {"RefractingPane", ""}});
     EXPECT_EQ(SceneHierarchy(), expected);
     // Its lights joined the light registry as the scene awoke, and its render
     // settings are the active ones: the shadowed daylight is the sun.
@@ -123,8 +123,8 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
         PlayerLoop(true, true, nullptr);
     EXPECT_EQ(GetTimeManagerPtr()->GetFrameCount(), 5);
     // The floor, the two cubes, the glass pane, the movie's screen (a cube),
-    // the lit stage the sun's shadows fall on and the painted cube hanging over
-    // it draw their meshes: each mesh renderer holds
+    // the lit stage the sun's shadows fall on, the painted cube hanging over
+    // it and the refracting pane draw their meshes: each mesh renderer holds
     // its filter's mesh and has a node in the renderer scene after the frames'
     // update passes.
     dynamic_array<Object*> renderers(kMemTempAlloc);
@@ -138,9 +138,11 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     }
     std::map<std::string, std::string> expectedDrawn = {{"CubeA", "Cube"}, {"CubeB", "Cube"}, {"Floor", "Floor"}, {"Glass", "Pane"}, {"Screen", "Cube"},
                                                         {"ShadowStage", "Stage"}, {"PaintedCube", "BigCube"}};
-    // The cube its Animation component moves, and the title's text mesh,
-    // which draws through a mesh renderer too (its mesh unnamed).
+    // The cube its Animation component moves, the refracting pane and the
+    // title's text mesh, which draws through a mesh renderer too (its mesh
+    // unnamed).
     expectedDrawn.insert({"AnimatedCube", "AnimatedCube"});
+    expectedDrawn.insert({"RefractingPane", "RefractingPane"});
     expectedDrawn.insert({"Title", ""});
     EXPECT_EQ(drawn, expectedDrawn);
     // Those and the flag cloth's skinned mesh renderer.

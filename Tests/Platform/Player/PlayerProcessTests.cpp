@@ -919,14 +919,27 @@ namespace
 // (Tools/DemoGame/Shaders/Lit.shader) and the scene's state at the frame the
 // screenshot shows, in the demo's gamma colour space. The stage and the
 // painted cube are lit per pixel: texture × tint × (sun colour × N·L ×
-// shadow + the trilight ambient through its nine-coefficient probe); the
-// lamps add nothing beyond their ranges (their attenuation reaches zero
-// there) and the shader computes no fog. Samples are pixels outside every
-// lamp's range whose whole 5 × 5 neighbourhood lies on the same surface: on
-// the stage away from its edge and the corner camera, well inside one checker
-// square, seen past no other object, and either with rays towards the sun
-// that pass well clear of every object or deep in the shadow of a cube; on
-// the painted cube's top face (sunlit, nothing above it); and sky pixels.
+// shadow + the trilight ambient through its nine-coefficient probe), blended
+// towards the scene's fog colour on the forward path; the lamps add nothing
+// beyond their ranges (their attenuation reaches zero there). A refracting
+// pane shows the picture behind it shifted and tinted. Samples are pixels
+// outside every lamp's range whose whole 5 × 5 neighbourhood lies on the
+// same surface: on the stage away from its edge and the corner camera, well
+// inside one checker square, seen past no other object, and either with rays
+// towards the sun that pass well clear of every object or deep in the shadow
+// of a cube; on the painted cube's top face (sunlit, nothing above it);
+// pixels of the pane whose shifted position lies between four such samples;
+// and sky pixels.
+// The scene's squared exponential fog (density 0.02, colour (0.55, 0.6,
+// 0.7)) by the depth along the view: fogged forward passes blend towards the
+// fog colour by exp(-(density × depth)²). The sky is never fogged.
+double DemoFog(double value, int channel, double depth)
+{
+    const double fogColor[3] = {0.55, 0.6, 0.7}, fogDensity = 0.02;
+    const double f = std::exp(-(fogDensity * depth) * (fogDensity * depth));
+    return fogColor[channel] + (value - fogColor[channel]) * f;
+}
+
 void ExpectTheSunlitReference(const DemoShot& shot, const char* renderingPath)
 {
     const int width = shot.width, height = shot.height;
@@ -1083,48 +1096,129 @@ void ExpectTheSunlitReference(const DemoShot& shot, const char* renderingPath)
     const double haloTop = std::min(eye.PixelY({0, haloView.y + haloSize, haloView.z}), eye.PixelY({0, haloView.y, haloNear})) - 3.0;
     const double haloBottom = std::max(eye.PixelY({0, haloView.y - haloSize, haloView.z}), eye.PixelY({0, haloView.y, haloNear})) + 3.0;
 
-    int squares[2] = {0, 0}, sunlit = 0, shadowed = 0, topFace = 0, failed = 0;
+    // The lit shader's forward passes are fogged; its deferred pass is not.
+    const bool fogged = std::string(renderingPath) == "Forward";
+    const auto fog = DemoFog;
+    // The refracting pane "RefractingPane": a square of side 1 at (-4.3,
+    // -1.2, -8.4), rotated (-90, -35, 0), facing the camera. It shows the
+    // picture drawn before it (its grab) at its pixel shifted by its
+    // view-space normal's x and y times 0.06 (of the view's width and height),
+    // tinted (0.85, 0.95, 0.9), and is fogged at its own depth in either path.
+    const double turn = -35.0 * M_PI / 180.0;
+    const V3 paneCentre = {-4.3, -1.2, -8.4}, paneAcross = {std::cos(turn), 0.0, -std::sin(turn)}, paneUp = {0.0, 1.0, 0.0};
+    const V3 paneNormal = {-std::sin(turn), 0.0, -std::cos(turn)};
+    const double paneTint[3] = {0.85, 0.95, 0.9}, refraction = 0.06;
+    const V3 viewCentre = eye.ToView(paneCentre);
+    const V3 viewTip = eye.ToView({paneCentre.x + paneNormal.x, paneCentre.y + paneNormal.y, paneCentre.z + paneNormal.z});
+    const double shiftX = (viewTip.x - viewCentre.x) * refraction * width, shiftY = -(viewTip.y - viewCentre.y) * refraction * height;
+    // Where a pixel's ray meets the pane's plane, in the pane's own
+    // coordinates (-0.5 to 0.5 across and up), and the depth there.
+    const auto onPane = [&](int px, int py, double& across, double& up, double& depth) {
+        const V3 d = eye.Ray(px, py);
+        const V3 toCentre = {paneCentre.x - eye.position.x, paneCentre.y - eye.position.y, paneCentre.z - eye.position.z};
+        const double t = Dot(toCentre, paneNormal) / Dot(d, paneNormal);
+        const V3 q = {eye.position.x + d.x * t - paneCentre.x, eye.position.y + d.y * t - paneCentre.y, eye.position.z + d.z * t - paneCentre.z};
+        across = Dot(q, paneAcross);
+        up = Dot(q, paneUp);
+        depth = eye.ToView({q.x + paneCentre.x, q.y + paneCentre.y, q.z + paneCentre.z}).z;
+        return t > 0.0;
+    };
+
+    // The reference colour of a pixel of the picture without the pane, or
+    // false where the pixel is not a sample.
+    const auto referenceAt = [&](int px, int py, int (&expected)[3], Hit& hit) {
+        // The corner camera's viewport (0.68, 0.68, 0.3, 0.3) and a margin.
+        if (px > width * 0.66 && py < height * 0.34)
+            return false;
+        // The title camera's viewport (0.475, 0.025, 0.5, 0.125) and a margin.
+        if (px > width * 0.46 && py > height * 0.83)
+            return false;
+        if (px >= haloLeft && py >= haloTop && py <= haloBottom)
+            return false;
+        hit = surfaceHit(px, py);
+        if (hit.surface < 0)
+            return false;
+        for (const auto& lamp : lamps)
+            if (Distance(hit.point, lamp.position) < lamp.range + 0.05)
+                return false;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+            {
+                const Hit near = surfaceHit(px + dx, py + dy);
+                if (near.surface == kOffStage || (near.surface == kTopFace) != (hit.surface == kTopFace) || near.shadowed != hit.shadowed)
+                    return false;
+            }
+        const double nDotL = std::max(0.0, Dot(up, towardsSun));
+        const double shadow = hit.shadowed ? 1.0 - shadowStrength : 1.0;
+        const double* albedo = hit.surface == kTopFace ? midGrey : hit.surface == 0 ? dark : light;
+        const double* tint = hit.surface == kTopFace ? paint : stageTint;
+        const double depth = eye.ToView(hit.point).z;
+        for (int c = 0; c < 3; ++c)
+        {
+            const double ambient = std::max(0.0, equator[c] + (sky[c] - equator[c]) * probe(up, up) + (ground[c] - equator[c]) * probe(down, up));
+            const double lit = albedo[c] * tint[c] * (sunColor[c] * nDotL * shadow + ambient);
+            const double shown = fogged ? fog(lit, c, depth) : lit;
+            expected[c] = static_cast<int>(std::lround(std::max(0.0, std::min(1.0, shown)) * 255.0));
+        }
+        return true;
+    };
+
+    int squares[2] = {0, 0}, sunlit = 0, shadowed = 0, topFace = 0, refracted = 0, failed = 0;
     std::ostringstream failures;
+    const auto compare = [&](int px, int py, const int (&expected)[3], const char* what, const V3& point) {
+        const size_t at = (size_t(py) * width + px) * 3;
+        for (int c = 0; c < 3; ++c)
+        {
+            if (std::abs(pixels[at + c] - expected[c]) > 2)
+            {
+                if (++failed > 40)
+                    return;
+                failures << " (" << px << "," << py << ") " << what << " at " << point.x << "," << point.z << ": " << int(pixels[at]) << ","
+                         << int(pixels[at + 1]) << "," << int(pixels[at + 2]) << " for " << expected[0] << "," << expected[1] << "," << expected[2]
+                         << "\n";
+                return;
+            }
+        }
+    };
     for (int py = 3; py < height - 3; ++py)
         for (int px = 3; px < width - 3; ++px)
         {
-            // The corner camera's viewport (0.68, 0.68, 0.3, 0.3) and a margin.
-            if (px > width * 0.66 && py < height * 0.34)
-                continue;
-            // The title camera's viewport (0.475, 0.025, 0.5, 0.125) and a margin.
-            if (px > width * 0.46 && py > height * 0.83)
-                continue;
-            if (px >= haloLeft && py >= haloTop && py <= haloBottom)
-                continue;
-            const Hit hit = surfaceHit(px, py);
-            if (hit.surface < 0)
-                continue;
-            bool reached = false;
-            for (const auto& lamp : lamps)
-                reached = reached || Distance(hit.point, lamp.position) < lamp.range + 0.05;
-            if (reached)
-                continue;
-            bool steady = true;
-            for (int dy = -2; steady && dy <= 2; ++dy)
-                for (int dx = -2; steady && dx <= 2; ++dx)
-                {
-                    const Hit near = surfaceHit(px + dx, py + dy);
-                    steady = near.surface != kOffStage && (near.surface == kTopFace) == (hit.surface == kTopFace) && near.shadowed == hit.shadowed;
-                }
-            if (!steady)
-                continue;
-            const double nDotL = std::max(0.0, Dot(up, towardsSun));
-            const double shadow = hit.shadowed ? 1.0 - shadowStrength : 1.0;
-            const double* albedo = hit.surface == kTopFace ? midGrey : hit.surface == 0 ? dark : light;
-            const double* tint = hit.surface == kTopFace ? paint : stageTint;
-            int expected[3];
-            for (int c = 0; c < 3; ++c)
+            double across, upward, depth;
+            if (onPane(px, py, across, upward, depth) && std::fabs(across) < 0.6 && std::fabs(upward) < 0.6)
             {
-                const double ambient = std::max(0.0, equator[c] + (sky[c] - equator[c]) * probe(up, up) + (ground[c] - equator[c]) * probe(down, up));
-                const double lit = albedo[c] * tint[c] * (sunColor[c] * nDotL * shadow + ambient);
-                expected[c] = static_cast<int>(std::lround(std::min(1.0, lit) * 255.0));
+                // Well inside the pane: the grabbed picture, filtered
+                // bilinearly, at the shifted position, where the four pixels
+                // around it are samples of the reference.
+                if (std::fabs(across) > 0.42 || std::fabs(upward) > 0.42)
+                    continue;
+                const double sx = px + shiftX, sy = py + shiftY;
+                const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
+                const double fx = sx - x0, fy = sy - y0;
+                double behind[3] = {0.0, 0.0, 0.0};
+                Hit hit;
+                bool sampled = true;
+                for (int corner = 0; sampled && corner < 4; ++corner)
+                {
+                    int colour[3];
+                    const int cx = corner & 1, cy = corner >> 1;
+                    sampled = referenceAt(x0 + cx, y0 + cy, colour, hit);
+                    const double weight = (cx ? fx : 1.0 - fx) * (cy ? fy : 1.0 - fy);
+                    for (int c = 0; c < 3; ++c)
+                        behind[c] += weight * colour[c] / 255.0;
+                }
+                if (!sampled)
+                    continue;
+                int expected[3];
+                for (int c = 0; c < 3; ++c)
+                    expected[c] = static_cast<int>(std::lround(std::max(0.0, std::min(1.0, fog(behind[c] * paneTint[c], c, depth))) * 255.0));
+                ++refracted;
+                compare(px, py, expected, "through the pane", hit.point);
+                continue;
             }
-            const size_t at = (size_t(py) * width + px) * 3;
+            int expected[3];
+            Hit hit;
+            if (!referenceAt(px, py, expected, hit))
+                continue;
             if (hit.surface == kTopFace)
                 ++topFace;
             else
@@ -1132,18 +1226,7 @@ void ExpectTheSunlitReference(const DemoShot& shot, const char* renderingPath)
                 ++squares[hit.surface];
                 ++(hit.shadowed ? shadowed : sunlit);
             }
-            for (int c = 0; c < 3; ++c)
-            {
-                if (std::abs(pixels[at + c] - expected[c]) > 2)
-                {
-                    if (++failed > 40)
-                        break;
-                    failures << " (" << px << "," << py << ") " << (hit.surface == kTopFace ? "top face" : hit.shadowed ? "shadowed" : "sunlit")
-                             << " at " << hit.point.x << "," << hit.point.z << ": " << int(pixels[at]) << "," << int(pixels[at + 1]) << ","
-                             << int(pixels[at + 2]) << " for " << expected[0] << "," << expected[1] << "," << expected[2] << "\n";
-                    break;
-                }
-            }
+            compare(px, py, expected, hit.surface == kTopFace ? "top face" : hit.shadowed ? "shadowed" : "sunlit", hit.point);
         }
     // The sky in the top left (no object draws there).
     int skySamples = 0;
@@ -1174,9 +1257,14 @@ void ExpectTheSunlitReference(const DemoShot& shot, const char* renderingPath)
     EXPECT_GE(sunlit, 100) << "sunlit stage pixels sampled";
     EXPECT_GE(shadowed, 30) << "stage pixels in the sun's shadow sampled";
     EXPECT_GE(topFace, 50) << "pixels of the painted cube's top sampled";
+    // The pane shifts the picture by whole squares' fractions: its pixels
+    // show the stage beside and below them.
+    EXPECT_GT(std::fabs(shiftX), 4.0);
+    EXPECT_GE(refracted, 30) << "pixels seen through the refracting pane sampled";
     EXPECT_EQ(failed, 0) << "pixels far from the reference at frame " << shot.frame << " (the first 40):\n" << failures.str();
     std::cout << "frame " << shot.frame << ": sampled " << squares[0] << " dark and " << squares[1] << " light stage pixels, " << sunlit
-              << " sunlit and " << shadowed << " in the sun's shadow, and " << topFace << " of the painted cube's top\n";
+              << " sunlit and " << shadowed << " in the sun's shadow, " << topFace << " of the painted cube's top and " << refracted
+              << " through the refracting pane\n";
 }
 // The demo's title against FreeType rendering the same face, size and flags:
 // the built-in default font's bytes (Liberation Sans) at 16 pixels without
@@ -1257,7 +1345,7 @@ void ExpectTheTitleMatchesFreeType(const DemoShot& shot)
 // cube's inscribed sphere (radius 0.6) projects to show its unlit colour
 // (0.95, 0.35, 0.6); where it will be half a loop later, across the square,
 // the sky shows.
-void ExpectTheAnimatedCube(const DemoShot& shot)
+void ExpectTheAnimatedCube(const DemoShot& shot, const char* renderingPath)
 {
     const int width = shot.width, height = shot.height;
     const std::vector<uint8_t>& pixels = shot.pixels;
@@ -1271,7 +1359,10 @@ void ExpectTheAnimatedCube(const DemoShot& shot)
         const V3 a = corners[side], b = corners[(side + 1) % 4];
         return V3{a.x + (b.x - a.x) * s, a.y + (b.y - a.y) * s, a.z + (b.z - a.z) * s};
     };
-    const int cube[3] = {242, 89, 153};
+    // The unlit shader is fogged on the forward path; a deferred camera
+    // draws it among the forward leftovers, with fog off.
+    const bool fogged = std::string(renderingPath) == "Forward";
+    const double cube[3] = {0.95, 0.35, 0.6};
     const double time = 0.02 * shot.frame;
     for (const bool there : {true, false})
     {
@@ -1289,7 +1380,8 @@ void ExpectTheAnimatedCube(const DemoShot& shot)
                 const size_t at = (size_t(py) * width + px) * 3;
                 for (int c = 0; c < 3; ++c)
                 {
-                    const int expected = there ? cube[c] : SkyAt(eye.Ray(px, py), c);
+                    const int expected = there ? static_cast<int>(std::lround((fogged ? DemoFog(cube[c], c, view.z) : cube[c]) * 255.0))
+                                               : SkyAt(eye.Ray(px, py), c);
                     if (std::abs(pixels[at + c] - expected) > 2)
                     {
                         ++wrong;
@@ -1324,7 +1416,7 @@ void ExpectTheDemoShotMatchesTheReference(const char* bundleName, const char* ey
         return;
     ExpectTheSunlitReference(shot, pathName);
     ExpectTheTitleMatchesFreeType(shot);
-    ExpectTheAnimatedCube(shot);
+    ExpectTheAnimatedCube(shot, pathName);
 }
 }  // namespace
 

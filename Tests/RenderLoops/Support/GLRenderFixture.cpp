@@ -77,7 +77,7 @@ void GLRenderFixture::SetUp()
     s_FixtureRenderer = GetParam();
     GetGfxDeviceCreators().getGraphicsAPIs = &OneRendererForFixture;
     m_SavedThreading = g_ForcedGfxThreadingMode;
-    g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
+    g_ForcedGfxThreadingMode = m_ThreadingMode;
     {
         LogCapture quiet;
         ASSERT_TRUE(InitializeGfxDevice());

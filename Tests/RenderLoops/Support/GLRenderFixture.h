@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Shading/Material.h"
@@ -81,6 +82,9 @@ protected:
     int m_Mesh = 0;
     Texture2D* m_White = nullptr;
     int32_t m_SavedThreading = 0;
+    // How the device is made: directly (the default) or behind the
+    // recording client (a fixture sets it before SetUp).
+    int32_t m_ThreadingMode = kGfxThreadingModeDirect;
     GraphicsSettings* m_DeferredSettings = nullptr;
     ScriptMapper* m_ScriptMapper = nullptr;
 };

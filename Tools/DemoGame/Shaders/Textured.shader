@@ -1,5 +1,8 @@
 // The demo's textured shader: the material's _MainTex, placed by its scale and
 // offset, tinted by its _Color.
+// With the scene's fog ("FOG_LINEAR", "FOG_EXP", "FOG_EXP2") the colour
+// blends towards the fog colour by the fog factor at the pixel's depth along
+// the view.
 Shader "Demo/Textured" {
 Properties {
     _Color ("Tint", Color) = (1, 1, 1, 1)
@@ -31,6 +34,97 @@ void main() { gl_FragColor = texture2D(_MainTex, uv) * _Color; }
 #endif
 "
             }
+            SubProgram "opengl " {
+                Keywords { "FOG_LINEAR" }
+                Bind "vertex" Vertex
+                Bind "texcoord" TexCoord0
+                Vector 0 [_Color]
+                Vector 1 [_MainTex_ST]
+                SetTexture 0 [_MainTex] 2D 0
+                "!!GLSL
+#version 120
+varying vec2 uv;
+#ifdef VERTEX
+uniform vec4 _MainTex_ST;
+void main() { uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }
+#endif
+#ifdef FRAGMENT
+uniform vec4 vezod_FogColor;
+uniform vec4 vezod_FogParams;
+uniform vec4 vezod_OrthoParams;
+uniform vec4 _ProjectionParams;
+float FogFactor() {
+    float d = vezod_OrthoParams.w > 0.5 ? mix(_ProjectionParams.y, _ProjectionParams.z, gl_FragCoord.z) : 1.0 / gl_FragCoord.w;
+    return clamp(d * vezod_FogParams.z + vezod_FogParams.w, 0.0, 1.0);
+}
+vec4 FogBlend(vec4 c) { return vec4(mix(vezod_FogColor.rgb, c.rgb, FogFactor()), c.a); }
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+void main() { gl_FragColor = FogBlend(texture2D(_MainTex, uv) * _Color); }
+#endif
+"
+            }
+            SubProgram "opengl " {
+                Keywords { "FOG_EXP" }
+                Bind "vertex" Vertex
+                Bind "texcoord" TexCoord0
+                Vector 0 [_Color]
+                Vector 1 [_MainTex_ST]
+                SetTexture 0 [_MainTex] 2D 0
+                "!!GLSL
+#version 120
+varying vec2 uv;
+#ifdef VERTEX
+uniform vec4 _MainTex_ST;
+void main() { uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }
+#endif
+#ifdef FRAGMENT
+uniform vec4 vezod_FogColor;
+uniform vec4 vezod_FogParams;
+uniform vec4 vezod_OrthoParams;
+uniform vec4 _ProjectionParams;
+float FogFactor() {
+    float d = vezod_OrthoParams.w > 0.5 ? mix(_ProjectionParams.y, _ProjectionParams.z, gl_FragCoord.z) : 1.0 / gl_FragCoord.w;
+    return clamp(exp2(-vezod_FogParams.y * d), 0.0, 1.0);
+}
+vec4 FogBlend(vec4 c) { return vec4(mix(vezod_FogColor.rgb, c.rgb, FogFactor()), c.a); }
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+void main() { gl_FragColor = FogBlend(texture2D(_MainTex, uv) * _Color); }
+#endif
+"
+            }
+            SubProgram "opengl " {
+                Keywords { "FOG_EXP2" }
+                Bind "vertex" Vertex
+                Bind "texcoord" TexCoord0
+                Vector 0 [_Color]
+                Vector 1 [_MainTex_ST]
+                SetTexture 0 [_MainTex] 2D 0
+                "!!GLSL
+#version 120
+varying vec2 uv;
+#ifdef VERTEX
+uniform vec4 _MainTex_ST;
+void main() { uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }
+#endif
+#ifdef FRAGMENT
+uniform vec4 vezod_FogColor;
+uniform vec4 vezod_FogParams;
+uniform vec4 vezod_OrthoParams;
+uniform vec4 _ProjectionParams;
+float FogFactor() {
+    float d = vezod_OrthoParams.w > 0.5 ? mix(_ProjectionParams.y, _ProjectionParams.z, gl_FragCoord.z) : 1.0 / gl_FragCoord.w;
+    float x = vezod_FogParams.x * d;
+    return clamp(exp2(-x * x), 0.0, 1.0);
+}
+vec4 FogBlend(vec4 c) { return vec4(mix(vezod_FogColor.rgb, c.rgb, FogFactor()), c.a); }
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+void main() { gl_FragColor = FogBlend(texture2D(_MainTex, uv) * _Color); }
+#endif
+"
+            }
             SubProgram "glcore " {
                 Bind "vertex" Vertex
                 Bind "texcoord" TexCoord0
@@ -54,6 +148,115 @@ uniform sampler2D _MainTex;
 in vec2 uv;
 out vec4 color;
 void main() { color = texture(_MainTex, uv) * _Color; }
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Keywords { "FOG_LINEAR" }
+                Bind "vertex" Vertex
+                Bind "texcoord" TexCoord0
+                Matrix 0 [glstate_matrix_mvp]
+                Vector 4 [_Color]
+                Vector 5 [_MainTex_ST]
+                SetTexture 0 [_MainTex] 2D 0
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform vec4 _MainTex_ST;
+in vec4 in_POSITION0;
+in vec2 in_TEXCOORD0;
+out vec2 uv;
+void main() { uv = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw; gl_Position = glstate_matrix_mvp * in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+uniform vec4 vezod_FogColor;
+uniform vec4 vezod_FogParams;
+uniform vec4 vezod_OrthoParams;
+uniform vec4 _ProjectionParams;
+float FogFactor() {
+    float d = vezod_OrthoParams.w > 0.5 ? mix(_ProjectionParams.y, _ProjectionParams.z, gl_FragCoord.z) : 1.0 / gl_FragCoord.w;
+    return clamp(d * vezod_FogParams.z + vezod_FogParams.w, 0.0, 1.0);
+}
+vec4 FogBlend(vec4 c) { return vec4(mix(vezod_FogColor.rgb, c.rgb, FogFactor()), c.a); }
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+in vec2 uv;
+out vec4 color;
+void main() { color = FogBlend(texture(_MainTex, uv) * _Color); }
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Keywords { "FOG_EXP" }
+                Bind "vertex" Vertex
+                Bind "texcoord" TexCoord0
+                Matrix 0 [glstate_matrix_mvp]
+                Vector 4 [_Color]
+                Vector 5 [_MainTex_ST]
+                SetTexture 0 [_MainTex] 2D 0
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform vec4 _MainTex_ST;
+in vec4 in_POSITION0;
+in vec2 in_TEXCOORD0;
+out vec2 uv;
+void main() { uv = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw; gl_Position = glstate_matrix_mvp * in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+uniform vec4 vezod_FogColor;
+uniform vec4 vezod_FogParams;
+uniform vec4 vezod_OrthoParams;
+uniform vec4 _ProjectionParams;
+float FogFactor() {
+    float d = vezod_OrthoParams.w > 0.5 ? mix(_ProjectionParams.y, _ProjectionParams.z, gl_FragCoord.z) : 1.0 / gl_FragCoord.w;
+    return clamp(exp2(-vezod_FogParams.y * d), 0.0, 1.0);
+}
+vec4 FogBlend(vec4 c) { return vec4(mix(vezod_FogColor.rgb, c.rgb, FogFactor()), c.a); }
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+in vec2 uv;
+out vec4 color;
+void main() { color = FogBlend(texture(_MainTex, uv) * _Color); }
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Keywords { "FOG_EXP2" }
+                Bind "vertex" Vertex
+                Bind "texcoord" TexCoord0
+                Matrix 0 [glstate_matrix_mvp]
+                Vector 4 [_Color]
+                Vector 5 [_MainTex_ST]
+                SetTexture 0 [_MainTex] 2D 0
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform vec4 _MainTex_ST;
+in vec4 in_POSITION0;
+in vec2 in_TEXCOORD0;
+out vec2 uv;
+void main() { uv = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw; gl_Position = glstate_matrix_mvp * in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+uniform vec4 vezod_FogColor;
+uniform vec4 vezod_FogParams;
+uniform vec4 vezod_OrthoParams;
+uniform vec4 _ProjectionParams;
+float FogFactor() {
+    float d = vezod_OrthoParams.w > 0.5 ? mix(_ProjectionParams.y, _ProjectionParams.z, gl_FragCoord.z) : 1.0 / gl_FragCoord.w;
+    float x = vezod_FogParams.x * d;
+    return clamp(exp2(-x * x), 0.0, 1.0);
+}
+vec4 FogBlend(vec4 c) { return vec4(mix(vezod_FogColor.rgb, c.rgb, FogFactor()), c.a); }
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+in vec2 uv;
+out vec4 color;
+void main() { color = FogBlend(texture(_MainTex, uv) * _Color); }
 #endif
 "
             }
