@@ -197,6 +197,9 @@ void SystemImpl::MixBlock(float* out, unsigned int frames)
         }
         lastPlaying = int(active.size());
         lastReal = real;
+        // The clock counts the block with the voices' positions, under the same
+        // lock: no reader sees a voice that has played past the clock.
+        clock.fetch_add(frames);
     }
 
     // The system reverb joins its target's sum (or the output) below.
@@ -243,7 +246,6 @@ void SystemImpl::MixBlock(float* out, unsigned int frames)
     if (reverb && !reverbInto)
         for (size_t i = 0; i < samples; ++i)
             out[i] += wet[i];
-    clock.fetch_add(frames);
     blocksDone.store(blocksStarted.load());
 }
 

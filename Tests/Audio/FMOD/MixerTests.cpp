@@ -5,6 +5,7 @@
 #include "Tests/Audio/FMOD/LayerTestSupport.h"
 #include "Tests/Support/TemporaryFolder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -320,6 +321,50 @@ FMOD::DSP* MakeUnit(FMOD::System* system, const char* name, FMOD_DSP_READCALLBAC
     FMOD::DSP* dsp = nullptr;
     system->createDSP(&description, &dsp);
     return dsp;
+}
+
+// A unit runs after the voices of its block have been mixed: what it reads of
+// a voice's position and of the clock is what any other thread could read then.
+struct ClockWatch
+{
+    static FMOD::System* system;
+    static FMOD::Channel* channel;
+    static std::vector<std::pair<unsigned, uint64_t>> seen;
+    static FMOD_RESULT F_CALLBACK Read(FMOD_DSP_STATE*, float* in, float* out, unsigned length, int inChannels, int)
+    {
+        std::copy(in, in + size_t(length) * size_t(inChannels), out);
+        unsigned position = 0, hi = 0, lo = 0;
+        channel->getPosition(&position, FMOD_TIMEUNIT_PCM);
+        system->getDSPClock(&hi, &lo);
+        seen.emplace_back(position, (uint64_t(hi) << 32) | lo);
+        return FMOD_OK;
+    }
+};
+FMOD::System* ClockWatch::system = nullptr;
+FMOD::Channel* ClockWatch::channel = nullptr;
+std::vector<std::pair<unsigned, uint64_t>> ClockWatch::seen;
+
+TEST(MixerClock, AVoicesPositionNeverRunsAheadOfTheClock)
+{
+    TestSystem test(48000, 64, 128, FMOD_SPEAKERMODE_MONO, 256);
+    std::vector<float> frames(5000, 0.5f);
+    ClockWatch::system = test.system;
+    ClockWatch::seen.clear();
+    ASSERT_EQ(test.system->playSound(FMOD_CHANNEL_FREE, RawSound(test.system, frames, 1, 48000), false, &ClockWatch::channel), FMOD_OK);
+    FMOD::ChannelGroup* master = nullptr;
+    test.system->getMasterChannelGroup(&master);
+    FMOD::DSP* watch = MakeUnit(test.system, "watch", ClockWatch::Read);
+    master->addDSP(watch, nullptr);
+    for (int block = 0; block < 4; ++block)
+        test.Mix(256);
+    ASSERT_EQ(ClockWatch::seen.size(), 4u);
+    for (size_t i = 0; i < ClockWatch::seen.size(); ++i)
+    {
+        // The voice started with the clock at 0: it has played as many frames as were mixed.
+        EXPECT_EQ(ClockWatch::seen[i].first, 256u * (i + 1)) << "block " << i;
+        EXPECT_EQ(ClockWatch::seen[i].second, 256u * (i + 1)) << "block " << i;
+    }
+    watch->release();
 }
 
 TEST(MixerUnits, RunInTheOrderAddedBeforeTheGroupVolume)
