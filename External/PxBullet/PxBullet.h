@@ -784,6 +784,17 @@ struct PxContactPair
     const PxContactPairPoint* points = nullptr;
 };
 
+struct PxTriggerPairFlag
+{
+    enum Enum
+    {
+        // The pair's touch ended because that shape left its actor or the
+        // scene; its pointer is only good for its serial during the callback.
+        eREMOVED_SHAPE_TRIGGER = 1,
+        eREMOVED_SHAPE_OTHER = 2
+    };
+};
+
 struct PxTriggerPair
 {
     PxShape* triggerShape = nullptr;

@@ -549,7 +549,9 @@ public:
     void AddObject(RigidActor& actor);
     void RemoveObject(RigidActor& actor);
     void RemoveTrigger(Shape& shape);
-    // A shape leaves the scene: its touches end without a report.
+    // A shape leaves the scene: its contact touches end without a report; its
+    // trigger touches are reported lost with the removed flag at the next
+    // fetchResults, the two shapes kept alive until then.
     void ShapeLeaving(const Shape& shape);
     // Before each solve: every contact point's friction and restitution from
     // the two shapes' materials.
@@ -622,6 +624,10 @@ private:
     std::vector<int32_t> m_TouchReport;
     std::vector<Touch> m_LostTouches;
     std::vector<PxTriggerPair> m_TriggerReports;
+    // Trigger pairs whose touch ended with a shape's removal, each holding a
+    // reference to both shapes until it is reported.
+    std::vector<PxTriggerPair> m_RemovedTriggerPairs;
+    void DropRemovedTriggerPairs();
     StepTask m_PreStep, m_BulletStep, m_PostStep;
     float m_StepDt = 0.0f;
     bool m_Simulating = false;

@@ -269,13 +269,23 @@ void Scene::ComputeReports()
 void Scene::DeliverReports()
 {
     if (m_Callback == nullptr)
+    {
+        DropRemovedTriggerPairs();
         return;
+    }
     for (size_t i = 0; i < m_ContactReportCount; ++i)
     {
         ContactReport& record = m_ContactReports[i];
         record.pair.points = record.points.data();
         record.pair.contactCount = static_cast<PxU32>(record.points.size());
         m_Callback->onContact(record.header, &record.pair, 1);
+    }
+    // Removals happened before this step: a shape that left and came back
+    // has its pair found again after its removal is heard.
+    if (!m_RemovedTriggerPairs.empty())
+    {
+        m_Callback->onTrigger(m_RemovedTriggerPairs.data(), static_cast<PxU32>(m_RemovedTriggerPairs.size()));
+        DropRemovedTriggerPairs();
     }
     if (!m_TriggerReports.empty())
         m_Callback->onTrigger(m_TriggerReports.data(), static_cast<PxU32>(m_TriggerReports.size()));

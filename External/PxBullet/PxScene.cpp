@@ -228,7 +228,18 @@ Scene::Scene(const PxSceneDesc& desc)
 
 Scene::~Scene()
 {
+    DropRemovedTriggerPairs();
     m_World.reset();
+}
+
+void Scene::DropRemovedTriggerPairs()
+{
+    for (const PxTriggerPair& pair : m_RemovedTriggerPairs)
+    {
+        ReleaseShapeReference(static_cast<Shape*>(pair.triggerShape));
+        ReleaseShapeReference(static_cast<Shape*>(pair.otherShape));
+    }
+    m_RemovedTriggerPairs.clear();
 }
 
 void Scene::release()
@@ -292,6 +303,19 @@ void Scene::RemoveTrigger(Shape& shape)
 
 void Scene::ShapeLeaving(const Shape& shape)
 {
+    for (const Touch& touch : m_Touching)
+    {
+        if (!touch.trigger || (touch.shapes[0] != &shape && touch.shapes[1] != &shape))
+            continue;
+        PxTriggerPair pair;
+        pair.triggerShape = touch.shapes[0]->IsTriggerShape() ? touch.shapes[0] : touch.shapes[1];
+        pair.otherShape = pair.triggerShape == touch.shapes[0] ? touch.shapes[1] : touch.shapes[0];
+        pair.status = PxPairFlag::eNOTIFY_TOUCH_LOST;
+        pair.flags = pair.triggerShape == &shape ? PxTriggerPairFlag::eREMOVED_SHAPE_TRIGGER : PxTriggerPairFlag::eREMOVED_SHAPE_OTHER;
+        ++touch.shapes[0]->references;
+        ++touch.shapes[1]->references;
+        m_RemovedTriggerPairs.push_back(pair);
+    }
     m_Touching.erase(std::remove_if(m_Touching.begin(), m_Touching.end(),
                                     [&shape](const Touch& touch) { return touch.shapes[0] == &shape || touch.shapes[1] == &shape; }),
                      m_Touching.end());

@@ -525,3 +525,45 @@ TEST(PhysicMaterials, DefaultsScriptNumberingAndChecks)
     for (PhysicMaterial* made : {instance, fresh})
         DestroySingleObject(made);
 }
+
+// A collider inside a trigger whose stays are handled, destroyed or disabled
+// between steps: its stay entry goes with its shape, so the next steps neither
+// read the freed collider nor send it stays; the trigger's other stays go on.
+TEST(TriggerReports, ARemovedColliderLeavesTheStayStates)
+{
+    enum class Removal { kDestroyBall, kDisableBall, kDestroyZone, kDisableZone };
+    for (Removal removal : {Removal::kDestroyBall, Removal::kDisableBall, Removal::kDestroyZone, Removal::kDisableZone})
+    {
+        PhysicsScene scene;
+        Vezod::GameObject& zone = scene.MakeObject("zone", Vector3f(0, 0, 0));
+        BoxCollider& trigger = scene.AddBoxCollider(zone, Vector3f(4, 4, 4), Vector3f(0, 0, 0), true);
+        Vezod::GameObject& ball = scene.MakeObject("ball", Vector3f(0, 0, 0));
+        scene.AddBody(ball).SetUseGravity(false);
+        SphereCollider& sphere = scene.AddSphereCollider(ball, 0.5f);
+        Vezod::GameObject& stone = scene.MakeObject("stone", Vector3f(1, 0, 0));
+        scene.AddBody(stone).SetUseGravity(false);
+        scene.AddSphereCollider(stone, 0.25f);
+        MessageLog log;
+        scene.Step();
+        // The stays start once the trigger handles them.
+        scene.HandleMessages(zone, 0x200);
+        scene.Step();
+        scene.Step();
+        ASSERT_EQ(2, log.Count("OnTriggerStay to zone: other ball")) << static_cast<int>(removal);
+        ASSERT_EQ(2u, scene.Manager().GetTriggerStayStates().size());
+        switch (removal)
+        {
+            case Removal::kDestroyBall: scene.Destroy(ball); break;
+            case Removal::kDisableBall: sphere.SetEnabled(false); break;
+            case Removal::kDestroyZone: scene.Destroy(zone); break;
+            case Removal::kDisableZone: trigger.SetEnabled(false); break;
+        }
+        log.lines.clear();
+        scene.Step();
+        scene.Step();
+        const bool zoneRemains = removal == Removal::kDestroyBall || removal == Removal::kDisableBall;
+        EXPECT_EQ(0, log.Count("OnTriggerStay to zone: other ball")) << static_cast<int>(removal);
+        EXPECT_EQ(zoneRemains ? 2 : 0, log.Count("OnTriggerStay to zone: other stone")) << static_cast<int>(removal);
+        EXPECT_EQ(zoneRemains ? 1u : 0u, scene.Manager().GetTriggerStayStates().size()) << static_cast<int>(removal);
+    }
+}
