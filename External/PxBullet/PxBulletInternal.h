@@ -534,6 +534,9 @@ public:
     // or the box touches. Trigger objects are placed at their actors first.
     void QueryCandidatesAlong(const PxVec3& from, const PxVec3& to, const PxVec3& halfExtents, std::vector<Shape*>& out) const;
     void QueryCandidatesIn(const PxVec3& minimum, const PxVec3& maximum, std::vector<Shape*>& out) const;
+    // For a query geometry that overlaps or touches the shape: the direction
+    // that moves it out (from the deepest point) and that point on the shape.
+    bool PushOutOf(const PxGeometry& geometry, const PxTransform& pose, const Shape& shape, PxVec3& outward, PxVec3& position) const;
 
     btDiscreteDynamicsWorld& World() { return *m_World; }
     void RunStage(StepTask::Stage stage);
