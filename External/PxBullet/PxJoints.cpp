@@ -672,7 +672,10 @@ private:
             m_Row->damping = m_Linear.damping;
         }
         // Angular: the twist pair about x; the cone as two per-axis bounds.
-        const float bounds[3][2] = {{m_Twist.lower, m_Twist.upper}, {-m_Swing.yAngle, m_Swing.yAngle}, {-m_Swing.zAngle, m_Swing.zAngle}};
+        // Bullet's limit rows measure the twist the other way round from the
+        // kit (and from Bullet's own drive target): the pair goes negated and
+        // swapped.
+        const float bounds[3][2] = {{-m_Twist.upper, -m_Twist.lower}, {-m_Swing.yAngle, m_Swing.yAngle}, {-m_Swing.zAngle, m_Swing.zAngle}};
         const PxReal restitution[3] = {m_Twist.restitution, m_Swing.restitution, m_Swing.restitution};
         for (int i = 0; i < 3; ++i)
         {

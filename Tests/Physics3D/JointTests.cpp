@@ -848,6 +848,173 @@ TEST(JointMotion, CharacterJointHoldsTheLimbWithinItsCone)
     EXPECT_NEAR(0.0f, (anchor - physx::PxVec3(0.25f, 0, 0)).magnitude(), 0.01f);
 }
 
+namespace
+{
+// A free body at the origin turned about x by its joint to the world (no
+// gravity): its rotation about x in degrees after it has settled, with a
+// constant torque about x pushing it (0: none).
+struct TwistRig
+{
+    TwistRig() : scene(100, 0.01f), body(scene.MakeBody("limb", Vector3f(0, 0, 0)))
+    {
+        scene.Manager().SetGravity(Vector3f(0, 0, 0));
+        scene.AttachBox(body, Vector3f(0.5f, 0.2f, 0.2f));
+        body.SetAngularDrag(0.5f);
+    }
+    float Turn(float torque)
+    {
+        for (int step = 0; step < 300; ++step)
+        {
+            if (torque != 0.0f)
+                body.GetActor()->addTorque(physx::PxVec3(torque, 0, 0));
+            scene.Step();
+        }
+        const physx::PxQuat q = body.GetActor()->getGlobalPose().q;
+        return static_cast<float>(2.0 * std::atan2(q.x, q.w) * 180.0 / 3.14159265);
+    }
+    PhysicsScene scene;
+    Rigidbody& body;
+};
+
+SoftJointLimit Limit(float degrees)
+{
+    SoftJointLimit limit;
+    limit.limit = degrees;
+    return limit;
+}
+
+void HingeWithLimits(Rigidbody& body, bool springForm, const JointSpring& spring = JointSpring(), const JointMotor& motor = JointMotor())
+{
+    HingeJoint& hinge = AddJointTo<HingeJoint>(body, "HingeJoint");
+    hinge.SetAxis(Vector3f(1, 0, 0));
+    JointLimits limits;
+    limits.min = -30.0f;
+    limits.max = 60.0f;
+    hinge.SetLimits(limits);
+    hinge.SetUseLimits(true);
+    if (springForm)
+    {
+        hinge.SetSpring(spring);
+        hinge.SetUseSpring(true);
+    }
+    else
+    {
+        hinge.SetMotor(motor);
+        hinge.SetUseMotor(true);
+    }
+    ASSERT_EQ(springForm ? physx::PxJointConcreteType::eD6 : physx::PxJointConcreteType::eREVOLUTE, hinge.GetPxJoint()->getConcreteType());
+}
+
+// Twist limits [0, 60] as the kit's pair: the connected side (the world) may
+// turn 0 to 60 degrees relative to the body, so the body itself -60 to 0.
+ConfigurableJoint& ConfigurableWithTwist(Rigidbody& body)
+{
+    ConfigurableJoint& joint = AddJointTo<ConfigurableJoint>(body, "ConfigurableJoint");
+    for (int i = 0; i < 6; ++i)
+        joint.SetMotion(i, i == 3 ? 1 : 0);
+    joint.SetLowAngularXLimit(Limit(0.0f));
+    joint.SetHighAngularXLimit(Limit(60.0f));
+    return joint;
+}
+}  // namespace
+
+// Asymmetric twist limits keep the same side in every form of joint: a hinge's
+// limits [-30, 60] bound the body's own turn alike with a motor (a revolute
+// joint) and with a spring (a six-axis joint); the configurable and the
+// character joint's twist pair [0, 60] bounds the world's turn relative to the
+// body. The drives agree with the limits: a configurable joint's target inside
+// the pair is reached, one beyond it stops at the limit; a hinge's motor and
+// its spring rest where the limits allow.
+TEST(JointMotion, AsymmetricTwistLimitsKeepTheirSideInEveryForm)
+{
+    struct Case
+    {
+        const char* name;
+        void (*make)(Rigidbody&);
+        float lowest, highest;  // the body's turn about x, degrees
+    };
+    const Case cases[] = {
+        {"hinge with a motor", [](Rigidbody& body) { HingeWithLimits(body, false); }, -30.0f, 60.0f},
+        {"hinge with a spring", [](Rigidbody& body) { HingeWithLimits(body, true); }, -30.0f, 60.0f},
+        {"configurable joint", [](Rigidbody& body) { ConfigurableWithTwist(body); }, -60.0f, 0.0f},
+        {"character joint",
+         [](Rigidbody& body) {
+             CharacterJoint& joint = AddJointTo<CharacterJoint>(body, "CharacterJoint");
+             joint.SetSwing1Limit(Limit(0.0f));
+             joint.SetSwing2Limit(Limit(0.0f));
+             joint.SetLowTwistLimit(Limit(0.0f));
+             joint.SetHighTwistLimit(Limit(60.0f));
+         },
+         -60.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        for (const float torque : {-3.0f, 3.0f})
+        {
+            TwistRig rig;
+            c.make(rig.body);
+            const float turned = rig.Turn(torque);
+            EXPECT_NEAR(torque < 0.0f ? c.lowest : c.highest, turned, 2.5f) << c.name << ", torque " << torque;
+        }
+    }
+
+    // Drives against the same limits.
+    struct Drive
+    {
+        const char* name;
+        void (*make)(Rigidbody&);
+        float rest;
+    };
+    const Drive drives[] = {
+        // The kit's drive turns the connected side positively: the body negatively.
+        {"hinge motor",
+         [](Rigidbody& body) {
+             JointMotor motor;
+             motor.targetVelocity = 90.0f;
+             motor.force = 20.0f;
+             HingeWithLimits(body, false, JointSpring(), motor);
+         },
+         -30.0f},
+        {"hinge spring to 20",
+         [](Rigidbody& body) {
+             JointSpring spring;
+             spring.spring = 20.0f;
+             spring.damper = 2.0f;
+             spring.targetPosition = 20.0f;
+             HingeWithLimits(body, true, spring);
+         },
+         -20.0f},
+        {"configurable target 45 inside",
+         [](Rigidbody& body) {
+             ConfigurableJoint& joint = ConfigurableWithTwist(body);
+             JointDrive drive;
+             drive.mode = 3;
+             drive.positionSpring = 20.0f;
+             drive.positionDamper = 2.0f;
+             joint.SetDrive(3, drive);
+             joint.SetTargetRotation(Quaternionf(std::sin(22.5f / 180.0f * 3.14159265f), 0, 0, std::cos(22.5f / 180.0f * 3.14159265f)));
+         },
+         -45.0f},
+        {"configurable target 80 beyond",
+         [](Rigidbody& body) {
+             ConfigurableJoint& joint = ConfigurableWithTwist(body);
+             JointDrive drive;
+             drive.mode = 3;
+             drive.positionSpring = 20.0f;
+             drive.positionDamper = 2.0f;
+             joint.SetDrive(3, drive);
+             joint.SetTargetRotation(Quaternionf(std::sin(40.0f / 180.0f * 3.14159265f), 0, 0, std::cos(40.0f / 180.0f * 3.14159265f)));
+         },
+         -60.0f},
+    };
+    for (const Drive& d : drives)
+    {
+        TwistRig rig;
+        d.make(rig.body);
+        EXPECT_NEAR(d.rest, rig.Turn(0.0f), 2.5f) << d.name;
+    }
+}
+
 // A locked six-axis joint whose body is moved off its anchor: with projection
 // the body ends the step within the tolerance; without it the solver only
 // corrects part of the error per step.
