@@ -728,6 +728,7 @@ void RigidDynamic::putToSleep()
 void RigidDynamic::ResetWakeCounter()
 {
     m_WakeCounter = kDefaultWakeCounter;
+    m_SleepLinear = m_SleepAngular = PxVec3(0.0f);
     m_Body.setSleepingThresholds(0.0f, 0.0f);
     m_Body.forceActivationState(ACTIVE_TAG);
     m_Body.setDeactivationTime(0.0f);
@@ -847,25 +848,41 @@ void RigidDynamic::PostStep(float dt)
     if (speed > m_MaxAngularVelocity && speed > 0.0f)
         m_Body.setAngularVelocity(w * (m_MaxAngularVelocity / speed));
 
-    bool moving;
     if (IsKinematic())
     {
-        moving = m_HasTarget;
+        if (m_HasTarget)
+            m_WakeCounter = kDefaultWakeCounter;
+        else
+            m_WakeCounter = m_WakeCounter > dt ? m_WakeCounter - dt : 0.0f;
         m_HasTarget = false;
+    }
+    else if (m_WakeCounter < 0.5f * kDefaultWakeCounter || m_WakeCounter < dt)
+    {
+        // In the last half of the counter the velocities are summed, and the
+        // mass-normalised energy ½(v² + ωᵀIω / m) of the sums decides: a body
+        // that keeps moving one way (a slow pendulum near its turning point)
+        // builds up energy and stays awake, one that jitters in place does not.
+        m_SleepLinear += ToPx(m_Body.getLinearVelocity());
+        m_SleepAngular += ToPx(m_Body.getWorldTransform().getRotation()).rotateInv(ToPx(m_Body.getAngularVelocity()));
+        const float rotational = m_Mass > 0.0f ? m_SleepAngular.multiply(m_SleepAngular).dot(m_Inertia) / m_Mass : 0.0f;
+        const float energy = 0.5f * (m_SleepLinear.magnitudeSquared() + rotational);
+        if (energy >= m_SleepThreshold)
+        {
+            // The further above the threshold, the longer it stays awake (at
+            // most a whole counter).
+            const float factor = m_SleepThreshold > 0.0f ? std::min(energy / m_SleepThreshold, 2.0f) : 2.0f;
+            m_WakeCounter = factor * 0.5f * kDefaultWakeCounter;
+            m_SleepLinear = m_SleepAngular = PxVec3(0.0f);
+        }
+        else
+        {
+            m_WakeCounter = m_WakeCounter > dt ? m_WakeCounter - dt : 0.0f;
+        }
     }
     else
     {
-        // Mass-normalised kinetic energy ½(v² + ωᵀIω / m).
-        const btVector3 v = m_Body.getLinearVelocity();
-        const PxVec3 local = ToPx(m_Body.getWorldTransform().getRotation()).rotateInv(ToPx(m_Body.getAngularVelocity()));
-        const float rotational = m_Mass > 0.0f ? local.multiply(local).dot(m_Inertia) / m_Mass : 0.0f;
-        const float energy = 0.5f * (v.length2() + rotational);
-        moving = energy >= m_SleepThreshold;
+        m_WakeCounter -= dt;
     }
-    if (moving)
-        m_WakeCounter = kDefaultWakeCounter;
-    else
-        m_WakeCounter = m_WakeCounter > dt ? m_WakeCounter - dt : 0.0f;
     const float threshold = m_WakeCounter > 0.0f ? 0.0f : kSleepyThreshold;
     m_Body.setSleepingThresholds(threshold, threshold);
     if (threshold == 0.0f)

@@ -408,6 +408,9 @@ private:
     // Accumulated by addForce/addTorque until the next step.
     PxVec3 m_Force, m_Impulse, m_VelocityChange, m_Torque, m_AngularImpulse, m_AngularVelocityChange;
     bool m_WasSleeping = false;
+    // The velocities summed while the wake counter runs out (body space for
+    // the angular one).
+    PxVec3 m_SleepLinear, m_SleepAngular;
 };
 
 // The step's three stages, chained as light tasks.

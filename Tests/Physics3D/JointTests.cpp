@@ -661,8 +661,6 @@ TEST(JointMotion, SmallAnglePendulumHasThePeriodOfTheClosedForm)
     const double dt = 0.005, g = 9.81, length = 1.0, theta0 = 0.05;
     PhysicsScene scene(200, static_cast<float>(dt));
     Rigidbody& bob = MakeBoxBody(scene, "bob", Vector3f(static_cast<float>(length * std::sin(theta0)), static_cast<float>(-length * std::cos(theta0)), 0), 0.02f);
-    // Slow enough near its turning points to fall asleep otherwise.
-    bob.SetSleepThreshold(0.0f);
     HingeJoint& hinge = AddJointTo<HingeJoint>(bob, "HingeJoint");
     hinge.SetAxis(Vector3f(0, 0, 1));
     hinge.SetAnchor(Vector3f(static_cast<float>(-length * std::sin(theta0)), static_cast<float>(length * std::cos(theta0)), 0));
@@ -672,6 +670,8 @@ TEST(JointMotion, SmallAnglePendulumHasThePeriodOfTheClosedForm)
     for (int step = 0; step < 1200; ++step)
     {
         scene.Step();
+        // Slow near its turning points, but never asleep there.
+        ASSERT_FALSE(bob.IsSleeping()) << step;
         x.push_back(bob.GetPosition().x);
         largest = std::max(largest, hinge.GetAngle());
     }
@@ -800,7 +800,6 @@ TEST(JointMotion, SpringJointOscillatesWithThePeriodOfItsSpring)
     Rigidbody& weight = MakeBoxBody(scene, "weight", Vector3f(0, 0, 0));
     weight.SetMass(static_cast<float>(mass));
     weight.SetDrag(0.0f);
-    weight.SetSleepThreshold(0.0f);
     SpringJoint& spring = AddJointTo<SpringJoint>(weight, "SpringJoint");
     spring.SetSpring(static_cast<float>(stiffness));
     spring.SetDamper(0.0f);
