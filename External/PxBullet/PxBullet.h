@@ -1393,14 +1393,23 @@ struct PxMassProperties
 // written, so every getter returns what was set.
 //
 // Where the layer differs from the kit (documented behaviour):
-// - the D6 swing cone is two per-axis limits (a box of yAngle × zAngle, not
-//   the kit's ellipse); the slerp drive is three equal angular springs towards
-//   the target; drives are Bullet springs and motors; a soft limit stays
-//   hard and corrects its error at the spring's rate (h·k / (h·k + c));
+// - the slerp drive is three equal angular springs towards the target; drives
+//   are Bullet springs and motors (an acceleration drive's stiffness and
+//   damping scaled by the effective mass or inertia along its axis, each
+//   step);
+// - the D6's angular limits (the twist pair, one swing's pair, or the swing
+//   cone as the kit's ellipse in the tangents of the quarter swing angles)
+//   and a revolute joint's soft limit are rows of our own; a soft limit is an
+//   implicit spring, a hard one bounces with its restitution;
 // - the revolute joint's free spin applies no drive impulse while the joint
 //   already turns faster than the drive velocity;
 // - the linear limit of a D6 and the distance joint are one row of our own
-//   (a sphere on the limited axes; a spring between two distances);
+//   (a sphere on the limited axes; a spring between two distances, with the
+//   kit's tolerance);
+// - preprocessing makes a joint's equality rows independent in the bodies'
+//   mass metric before the solver sweeps them; rows whose response is below
+//   the minimum response threshold are dropped (Bullet itself drops those
+//   below about 1.2e-7);
 // - projection runs after the step: when the error on the locked axes exceeds
 //   the tolerance, the dynamic side (actor 1 when it is dynamic, else actor 0)
 //   is moved onto the other's frame;
@@ -1634,8 +1643,10 @@ typedef PxU16 PxDistanceJointFlags;
 
 // Keeps the distance between the two frames' origins within [min, max]; with
 // the spring on, the bounds pull with the stiffness and damping instead of
-// holding hard. A new one has both distances 0, tolerance 0.025 and only the
-// maximum enabled.
+// holding hard. The tolerance is slack: a bound pulls by its excess less the
+// tolerance, and with min = max the band of that half-width has no pull at
+// all. A new one has both distances 0, tolerance 0.025 and only the maximum
+// enabled.
 class PxDistanceJoint : public PxJoint
 {
 public:

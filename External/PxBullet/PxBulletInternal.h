@@ -413,6 +413,10 @@ private:
     PxVec3 m_SleepLinear, m_SleepAngular;
 };
 
+// Bullet's sequential-impulse solver with the kit's joint row preparation
+// (preprocessing and the minimum response threshold).
+btSequentialImpulseConstraintSolver* MakeJointSolver();
+
 // The step's three stages, chained as light tasks.
 class StepTask final : public PxLightCpuTask
 {

@@ -207,7 +207,7 @@ Scene::Scene(const PxSceneDesc& desc)
     m_Dispatcher.reset(new btCollisionDispatcher(m_Configuration.get()));
     m_Dispatcher->setNearCallback(&NearCallback);
     m_Broadphase.reset(new btDbvtBroadphase());
-    m_Solver.reset(new btSequentialImpulseConstraintSolver());
+    m_Solver.reset(MakeJointSolver());
     m_World.reset(new MaterialWorld(*this, m_Dispatcher.get(), m_Broadphase.get(), m_Solver.get(), m_Configuration.get()));
     m_OverlapFilter.reset(new OverlapFilter());
     // Looked up for every pair in every step: sparse buckets keep chains short.

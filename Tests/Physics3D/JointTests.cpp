@@ -610,6 +610,8 @@ TEST(JointMotion, BallJointMatchesTheSameConstraintInPlainBullet)
     for (int i = 0; i < 3; ++i)
         joint.SetMotion(i, 0);
     joint.SetAnchor(Vector3f(-0.6f, 0.8f, 0.0f));
+    // Plain Bullet solves the rows as they come: ours too, without preprocessing.
+    joint.SetEnablePreprocessing(false);
     bob.SetVelocity(Vector3f(0, 0, 1.0f));
 
     btDefaultCollisionConfiguration configuration;
@@ -811,11 +813,65 @@ TEST(JointMotion, SpringJointOscillatesWithThePeriodOfItsSpring)
         scene.Step();
         x.push_back(weight.GetPosition().x);
     }
+    // The kit's tolerance of 0.025 is a band about the rest point without
+    // pull: the weight swings about the band's edge on each side (amplitude
+    // A - b) and coasts across it at the speed it had there, so a cycle takes
+    // (2 pi + 4 b / (A - b)) / omega, A that cycle's amplitude.
+    const double omega = std::sqrt(stiffness / mass), band = 0.025;
+    std::vector<size_t> starts;
+    for (size_t i = 1; i < x.size(); ++i)
+    {
+        if (x[i - 1] < 0.0 && x[i] >= 0.0)
+            starts.push_back(i);
+    }
     const std::vector<double> periods = Periods(x, dt);
     ASSERT_GE(periods.size(), 2u);
-    const double expected = kTwoPi * std::sqrt(mass / stiffness);
-    for (double period : periods)
-        EXPECT_NEAR(expected, period, 0.02 * expected);
+    for (size_t cycle = 0; cycle < periods.size(); ++cycle)
+    {
+        double high = 0.0, low = 0.0;
+        for (size_t i = starts[cycle]; i < starts[cycle + 1]; ++i)
+        {
+            high = std::max(high, x[i]);
+            low = std::min(low, x[i]);
+        }
+        const double amplitude = 0.5 * (high - low);
+        const double expected = (kTwoPi + 4.0 * band / (amplitude - band)) / omega;
+        EXPECT_NEAR(expected, periods[cycle], 0.003 * expected) << cycle << " " << amplitude;
+    }
+}
+
+// The spring joint's distance tolerance (the kit's 0.025, which the component
+// leaves): a weight hanging from a spring sags m g / k and the tolerance more;
+// within the tolerance it is not pulled at all.
+TEST(JointMotion, TheSpringJointsToleranceIsADeadBand)
+{
+    const float mass = 2.0f, stiffness = 50.0f, g = 9.81f;
+    PhysicsScene scene(100, 0.01f);
+    Rigidbody& weight = MakeBoxBody(scene, "weight", Vector3f(0, 0, 0));
+    weight.SetMass(mass);
+    SpringJoint& spring = AddJointTo<SpringJoint>(weight, "SpringJoint");
+    spring.SetSpring(stiffness);
+    spring.SetDamper(20.0f);
+    ASSERT_FLOAT_EQ(0.025f, static_cast<physx::PxDistanceJoint*>(spring.GetPxJoint())->getTolerance());
+    for (int step = 0; step < 600; ++step)
+        scene.Step();
+    EXPECT_NEAR(-(mass * g / stiffness + 0.025f), weight.GetPosition().y, 2e-3f);
+
+    // Without gravity: 0.02 off stays; 0.1 off comes back to the band's edge.
+    for (const float start : {0.02f, 0.1f})
+    {
+        PhysicsScene still(100, 0.01f);
+        still.Manager().SetGravity(Vector3f(0, 0, 0));
+        Rigidbody& body = MakeBoxBody(still, "weight", Vector3f(0, 0, 0));
+        body.SetMass(mass);
+        SpringJoint& held = AddJointTo<SpringJoint>(body, "SpringJoint");
+        held.SetSpring(stiffness);
+        held.SetDamper(20.0f);
+        body.SetPosition(Vector3f(start, 0, 0));
+        for (int step = 0; step < 300; ++step)
+            still.Step();
+        EXPECT_NEAR(std::min(start, 0.025f), body.GetPosition().x, 2e-3f) << start;
+    }
 }
 
 TEST(JointMotion, CharacterJointHoldsTheLimbWithinItsCone)
@@ -1011,6 +1067,219 @@ TEST(JointMotion, AsymmetricTwistLimitsKeepTheirSideInEveryForm)
         TwistRig rig;
         d.make(rig.body);
         EXPECT_NEAR(d.rest, rig.Turn(0.0f), 2.5f) << d.name;
+    }
+}
+
+// Preprocessing makes a joint's rows independent: with one solver iteration a
+// box hanging from a fixed joint at its corner keeps its anchor far better
+// with it than without. Rows whose response (the velocity an impulse of 1
+// gives them) is below the joint's minimum response are not solved: a box of
+// 10 t (linear response 1e-4, angular 6e-4) falls out of its joint with a
+// threshold of 1e-3 and is held with 0 and with the 1e-8 that disabling
+// preprocessing sets. (Bullet's solver never solves rows below 1.2e-7.)
+TEST(JointMotion, PreprocessingAndTheMinimumResponse)
+{
+    auto anchorDrift = [](bool preprocessing) {
+        PhysicsScene scene(100, 0.01f);
+        Rigidbody& box = MakeBoxBody(scene, "box", Vector3f(0, 0, 0), 0.5f);
+        box.SetSolverIterationCount(1);
+        FixedJoint& joint = AddJointTo<FixedJoint>(box, "FixedJoint");
+        joint.SetAnchor(Vector3f(0.5f, 0.5f, 0.5f));
+        joint.SetEnablePreprocessing(preprocessing);
+        EXPECT_EQ(preprocessing ? 0.0f : 1e-8f, joint.GetPxJoint()->getConstraint()->getMinResponseThreshold());
+        float largest = 0.0f;
+        for (int step = 0; step < 100; ++step)
+        {
+            scene.Step();
+            const physx::PxTransform pose = box.GetActor()->getGlobalPose();
+            largest = std::max(largest, (pose.transform(physx::PxVec3(0.5f, 0.5f, 0.5f)) - physx::PxVec3(0.5f, 0.5f, 0.5f)).magnitude());
+        }
+        return largest;
+    };
+    const float with = anchorDrift(true), without = anchorDrift(false);
+    EXPECT_LT(with * 3.0f, without) << with << " " << without;
+
+    for (const float threshold : {0.0f, 1e-8f, 1e-3f})
+    {
+        PhysicsScene scene(100, 0.01f);
+        Rigidbody& heavy = MakeBoxBody(scene, "heavy", Vector3f(0, 0, 0), 0.5f);
+        heavy.SetMass(1e4f);
+        FixedJoint& joint = AddJointTo<FixedJoint>(heavy, "FixedJoint");
+        joint.SetEnablePreprocessing(threshold == 0.0f);
+        joint.GetPxJoint()->getConstraint()->setMinResponseThreshold(threshold);
+        for (int step = 0; step < 50; ++step)
+            scene.Step();
+        const float fallen = -heavy.GetPosition().y;
+        if (threshold < 1e-4f)
+            EXPECT_LT(fallen, 1e-3f) << threshold;
+        else
+            EXPECT_NEAR(0.5f * 9.81f * 0.5f * 0.5f, fallen, 0.05f) << threshold;
+    }
+}
+
+namespace
+{
+// The body of a rig turned by a constant torque (world axes) until it has
+// settled: the angle of its whole rotation in degrees.
+float TurnUnder(TwistRig& rig, const physx::PxVec3& torque)
+{
+    for (int step = 0; step < 300; ++step)
+    {
+        rig.body.GetActor()->addTorque(torque);
+        rig.scene.Step();
+    }
+    const physx::PxQuat q = rig.body.GetActor()->getGlobalPose().q;
+    return static_cast<float>(2.0 * std::acos(std::min(1.0, std::fabs(static_cast<double>(q.w)))) * 180.0 / 3.14159265);
+}
+
+ConfigurableJoint& ConfigurableWithSwings(Rigidbody& body, float y, float z)
+{
+    ConfigurableJoint& joint = AddJointTo<ConfigurableJoint>(body, "ConfigurableJoint");
+    for (int i = 0; i < 6; ++i)
+        joint.SetMotion(i, i >= 4 ? 1 : 0);
+    joint.SetAngularYLimit(Limit(y));
+    joint.SetAngularZLimit(Limit(z));
+    return joint;
+}
+}  // namespace
+
+// With both swings limited the body's axis stays within an elliptical cone of
+// the two angles: pushed along a diagonal it stops at the cone's edge, not in
+// the corner of a box of the two bounds.
+TEST(JointMotion, TheSwingConeIsAnEllipseNotABox)
+{
+    const float diagonal = 0.70710677f;
+    {
+        TwistRig rig;
+        ConfigurableWithSwings(rig.body, 30.0f, 30.0f);
+        EXPECT_NEAR(30.0f, TurnUnder(rig, physx::PxVec3(0, 3.0f * diagonal, 3.0f * diagonal)), 1.5f);
+    }
+    struct Case
+    {
+        physx::PxVec3 torque;
+        float expected;
+    } cases[] = {{physx::PxVec3(0, 3.0f, 0), 20.0f}, {physx::PxVec3(0, 0, -3.0f), 40.0f}};
+    for (const Case& c : cases)
+    {
+        TwistRig rig;
+        ConfigurableWithSwings(rig.body, 20.0f, 40.0f);
+        EXPECT_NEAR(c.expected, TurnUnder(rig, c.torque), 1.5f) << c.expected;
+    }
+}
+
+// A soft limit (a stiffness) gives way: a constant torque T holds the body
+// T / k beyond it, in every form: the revolute joint (through the kit's
+// limit record), the configurable joint's twist and cone, the character
+// joint's twist. Without the stiffness the same torque stops at the limit.
+TEST(JointMotion, SoftLimitsGiveWayToTheirSpring)
+{
+    const float torque = 5.0f, stiffness = 20.0f;
+    const float beyond = 30.0f + torque / stiffness * 180.0f / 3.14159265f;
+    SoftJointLimitSpring spring;
+    spring.spring = stiffness;
+    spring.damper = 2.0f;
+    struct Case
+    {
+        const char* name;
+        void (*make)(Rigidbody&, const SoftJointLimitSpring&);
+        physx::PxVec3 axis;
+    } cases[] = {
+        {"revolute joint",
+         [](Rigidbody& body, const SoftJointLimitSpring& spring) {
+             HingeJoint& hinge = AddJointTo<HingeJoint>(body, "HingeJoint");
+             hinge.SetAxis(Vector3f(1, 0, 0));
+             JointLimits limits;
+             limits.min = -30.0f;
+             limits.max = 30.0f;
+             hinge.SetLimits(limits);
+             hinge.SetUseLimits(true);
+             ASSERT_EQ(physx::PxJointConcreteType::eREVOLUTE, hinge.GetPxJoint()->getConcreteType());
+             physx::PxRevoluteJoint* revolute = static_cast<physx::PxRevoluteJoint*>(hinge.GetPxJoint());
+             physx::PxJointAngularLimitPair pair = revolute->getLimit();
+             pair.stiffness = spring.spring;
+             pair.damping = spring.damper;
+             revolute->setLimit(pair);
+         },
+         physx::PxVec3(1, 0, 0)},
+        {"configurable twist",
+         [](Rigidbody& body, const SoftJointLimitSpring& spring) {
+             ConfigurableJoint& joint = AddJointTo<ConfigurableJoint>(body, "ConfigurableJoint");
+             for (int i = 0; i < 6; ++i)
+                 joint.SetMotion(i, i == 3 ? 1 : 0);
+             joint.SetLowAngularXLimit(Limit(-30.0f));
+             joint.SetHighAngularXLimit(Limit(30.0f));
+             joint.SetAngularXLimitSpring(spring);
+         },
+         physx::PxVec3(1, 0, 0)},
+        {"configurable cone",
+         [](Rigidbody& body, const SoftJointLimitSpring& spring) {
+             ConfigurableWithSwings(body, 30.0f, 30.0f).SetAngularYZLimitSpring(spring);
+         },
+         physx::PxVec3(0, 1, 0)},
+        {"character twist",
+         [](Rigidbody& body, const SoftJointLimitSpring& spring) {
+             CharacterJoint& joint = AddJointTo<CharacterJoint>(body, "CharacterJoint");
+             joint.SetSwing1Limit(Limit(0.0f));
+             joint.SetSwing2Limit(Limit(0.0f));
+             joint.SetLowTwistLimit(Limit(-30.0f));
+             joint.SetHighTwistLimit(Limit(30.0f));
+             joint.SetTwistLimitSpring(spring);
+         },
+         physx::PxVec3(1, 0, 0)},
+    };
+    for (const Case& c : cases)
+    {
+        for (const bool soft : {true, false})
+        {
+            TwistRig rig;
+            SoftJointLimitSpring used = spring;
+            if (!soft)
+                used = SoftJointLimitSpring();
+            c.make(rig.body, used);
+            EXPECT_NEAR(soft ? beyond : 30.0f, TurnUnder(rig, c.axis * torque), 1.5f) << c.name << (soft ? ", soft" : ", hard");
+        }
+    }
+}
+
+// A drive with the acceleration flag pulls per unit of effective mass: bodies
+// of 1 and 10 kg on the same linear drive, and on the same twist drive,
+// swing with one period, 2 pi / sqrt(k); without the flag the heavier swings
+// slower.
+TEST(JointMotion, AccelerationDrivesActAlikeOnEveryMass)
+{
+    const double dt = 0.005, stiffness = 100.0;
+    auto period = [&](float mass, bool angular, bool acceleration) {
+        PhysicsScene scene(200, static_cast<float>(dt));
+        scene.Manager().SetGravity(Vector3f(0, 0, 0));
+        Rigidbody& body = MakeBoxBody(scene, "weight", Vector3f(0, 0, 0), 0.2f);
+        body.SetMass(mass);
+        body.SetDrag(0.0f);
+        ConfigurableJoint& joint = AddJointTo<ConfigurableJoint>(body, "ConfigurableJoint");
+        physx::PxD6Joint* d6 = static_cast<physx::PxD6Joint*>(joint.GetPxJoint());
+        const physx::PxD6Axis::Enum axis = angular ? physx::PxD6Axis::eTWIST : physx::PxD6Axis::eX;
+        d6->setMotion(axis, physx::PxD6Motion::eFREE);
+        d6->setDrive(angular ? physx::PxD6Drive::eTWIST : physx::PxD6Drive::eX,
+                     physx::PxD6JointDrive(static_cast<float>(stiffness), 0.0f, 3.40282347e38f, acceleration));
+        if (angular)
+            body.GetActor()->setGlobalPose(physx::PxTransform(physx::PxVec3(0, 0, 0), physx::PxQuat(std::sin(0.1f), 0, 0, std::cos(0.1f))));
+        else
+            body.SetPosition(Vector3f(0.1f, 0, 0));
+        std::vector<double> x;
+        for (int step = 0; step < 800; ++step)
+        {
+            scene.Step();
+            const physx::PxTransform pose = body.GetActor()->getGlobalPose();
+            x.push_back(angular ? 2.0 * std::atan2(pose.q.x, pose.q.w) : pose.p.x);
+        }
+        const std::vector<double> periods = Periods(x, dt);
+        return periods.empty() ? 0.0 : periods.back();
+    };
+    const double expected = kTwoPi / std::sqrt(stiffness);
+    for (const bool angular : {false, true})
+    {
+        for (const float mass : {1.0f, 10.0f})
+            EXPECT_NEAR(expected, period(mass, angular, true), 0.02 * expected) << (angular ? "twist" : "linear") << ", mass " << mass;
+        EXPECT_GT(period(10.0f, angular, false), 2.0 * period(1.0f, angular, false)) << (angular ? "twist" : "linear");
     }
 }
 
