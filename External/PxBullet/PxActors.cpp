@@ -78,11 +78,7 @@ void Shape::TakeGeometry(const PxGeometry& geometry)
             m_HeightField = fieldGeometry;
             const float low = float(field->MinHeight()) * fieldGeometry.heightScale;
             const float high = float(field->MaxHeight()) * fieldGeometry.heightScale;
-            btHeightfieldTerrainShape* terrain =
-                new btHeightfieldTerrainShape(int(field->getNbRows()), int(field->getNbColumns()), field->Transposed(), fieldGeometry.heightScale,
-                                              low, high, 1, false);
-            terrain->setLocalScaling(btVector3(fieldGeometry.rowScale, 1.0f, fieldGeometry.columnScale));
-            m_BulletShape.reset(terrain);
+            m_BulletShape.reset(MakeHeightFieldShape(*field, fieldGeometry));
             // Bullet centres the field on its box; ours starts at sample (0, 0).
             m_BulletOffset.setIdentity();
             m_BulletOffset.setOrigin(btVector3(0.5f * float(field->getNbRows() - 1) * fieldGeometry.rowScale, 0.5f * (low + high),
@@ -248,6 +244,14 @@ void Shape::setMaterials(PxMaterial* const* materials, PxU16 count)
         ReleaseMaterialReference(material);
 }
 
+Material* Shape::MaterialAt(int triangle) const
+{
+    if (m_Type != PxGeometryType::eHEIGHTFIELD || triangle < 0 || m_Materials.empty())
+        return FirstMaterial();
+    const PxU16 index = static_cast<const HeightField*>(m_HeightField.heightField)->getTriangleMaterialIndex(PxU32(triangle));
+    return index < m_Materials.size() ? m_Materials[index] : FirstMaterial();
+}
+
 PxU32 Shape::getMaterials(PxMaterial** buffer, PxU32 size) const
 {
     PxU32 written = 0;
@@ -382,6 +386,16 @@ void RigidActor::RebuildCompound()
     // child-pair callback.
     const bool single = m_Compound->getNumChildShapes() == 1 && m_Compound->getChildTransform(0).getOrigin().isZero() &&
                         m_Compound->getChildTransform(0).getBasis() == btMatrix3x3::getIdentity();
+    // Contacts on a triangle of a mesh or height field inside the compound
+    // name the triangle, not the child: the scene's contact callback puts
+    // the child back (and the triangle into the part id).
+    bool concave = false;
+    for (int i = 0; i < m_Compound->getNumChildShapes(); ++i)
+        concave = concave || m_Compound->getChildShape(i)->isConcave();
+    int flags = m_Object->getCollisionFlags() & ~btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+    if (concave)
+        flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+    m_Object->setCollisionFlags(flags);
     if (single)
         m_Object->setCollisionShape(m_Compound->getChildShape(0));
     else if (m_Compound->getNumChildShapes() > 0)

@@ -443,8 +443,9 @@ class PxHeightField;
 
 // A height field's surface: sample (row, column) sits at (row × rowScale,
 // height × heightScale, column × columnScale) in the shape's frame. Each cell
-// is two triangles split along the diagonal from (row, column + 1) to
-// (row + 1, column); rays meet their upper side only unless both sides are asked for.
+// is two triangles split along the diagonal its first sample's flag picks
+// (see PxHeightFieldSample); rays meet their upper side only unless both
+// sides are asked for, and pass through holes.
 class PxHeightFieldGeometry : public PxGeometry
 {
 public:
@@ -1163,8 +1164,12 @@ protected:
 };
 
 // Height fields: rows × columns samples, row-major (sample (r, c) at
-// r × columns + c), heights as 16-bit integers. The material indices are kept
-// but every triangle uses the shape's first material; holes are not cut.
+// r × columns + c), heights as 16-bit integers. Cell (r, c) has two
+// triangles, 2 (r × columns + c) and the one after: bit 7 of the sample's
+// materialIndex0 splits the cell from (r, c) to (r + 1, c + 1) (else from
+// (r + 1, c) to (r, c + 1)); the low 7 bits of materialIndex0 and
+// materialIndex1 are the two triangles' indices into the shape's materials,
+// 127 a hole that nothing collides with and no ray meets.
 struct PxHeightFieldSample
 {
     PxI16 height = 0;
@@ -1211,6 +1216,8 @@ public:
     // columns, on the cell's triangle; the nearest edge outside the field.
     virtual PxReal getHeight(PxReal row, PxReal column) const = 0;
     virtual PxI16 getSampleHeight(PxU32 row, PxU32 column) const = 0;
+    // The material index (low 7 bits) of a triangle, numbered as above.
+    virtual PxU16 getTriangleMaterialIndex(PxU32 triangle) const = 0;
 
 protected:
     virtual ~PxHeightField() {}

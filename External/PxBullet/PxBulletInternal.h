@@ -132,11 +132,14 @@ private:
 };
 
 // A height field's samples in the kit's order and transposed for Bullet
-// (column × rows + row, Bullet's z × width + x with rows along x).
+// (column × rows + row, Bullet's z × width + x with rows along x), with each
+// sample's two material bytes: bit 7 of the first is the split flag of the
+// cell at that sample, the low 7 bits of each the material index of the
+// cell's first and second triangle (127: a hole).
 class HeightField final : public PxHeightField
 {
 public:
-    HeightField(PxU32 rows, PxU32 columns, std::vector<PxI16> heights, PxReal thickness);
+    HeightField(PxU32 rows, PxU32 columns, const std::vector<PxHeightFieldSample>& samples, PxReal thickness);
     void release() override { ReleaseReference(); }
     void ReleaseReference()
     {
@@ -148,18 +151,32 @@ public:
     PxReal getThickness() const override { return m_Thickness; }
     PxReal getHeight(PxReal row, PxReal column) const override;
     PxI16 getSampleHeight(PxU32 row, PxU32 column) const override { return m_Heights[size_t(row) * m_Columns + column]; }
+    PxU16 getTriangleMaterialIndex(PxU32 triangle) const override;
     const short* Transposed() const { return m_Transposed.data(); }
     PxI16 MinHeight() const { return m_Min; }
     PxI16 MaxHeight() const { return m_Max; }
+    // The cell at (row, column) is split from its corner (row, column) to
+    // (row + 1, column + 1); else from (row + 1, column) to (row, column + 1).
+    bool SplitsAtCorner(PxU32 row, PxU32 column) const { return (m_Material0[size_t(row) * m_Columns + column] & 0x80) != 0; }
+    // Triangle 2 (row × columns + column) + k of the field is a hole.
+    bool IsHole(PxU32 triangle) const { return getTriangleMaterialIndex(triangle) == kHoleMaterial; }
+    // The corners (row and column offsets in the cell) of the cell's triangle
+    // k, counter-clockwise seen from above.
+    static const int (&Corners(bool splitAtCorner, int k))[3][2];
+    static constexpr PxU16 kHoleMaterial = 127;
     int references = 1;
 
 private:
     PxU32 m_Rows, m_Columns;
     std::vector<PxI16> m_Heights;
+    std::vector<PxU8> m_Material0, m_Material1;
     std::vector<short> m_Transposed;
     PxReal m_Thickness;
     PxI16 m_Min = 0, m_Max = 0;
 };
+// Bullet's terrain shape over the field, its triangles the field's (the split
+// of each cell, no holes), each with its field triangle index.
+btCollisionShape* MakeHeightFieldShape(const HeightField& field, const PxHeightFieldGeometry& geometry);
 // A ray against a height field in the shape's frame (first hit within maxDist).
 bool RayHeightField(const PxHeightFieldGeometry& geometry, const PxVec3& o, const PxVec3& d, float maxDist, bool bothSides, float& t, PxVec3& n,
                     PxU32& face, float& u, float& v);
@@ -200,6 +217,10 @@ public:
     const PxGeometry& Geometry() const;
     bool IsTriggerShape() const { return (m_Flags & PxShapeFlag::eTRIGGER_SHAPE) != 0; }
     Material* FirstMaterial() const { return m_Materials.empty() ? nullptr : m_Materials.front(); }
+    // The material of a contact on the shape: a height field's triangle takes
+    // the material its index names (the first when there is no such), every
+    // other shape its first.
+    Material* MaterialAt(int triangle) const;
     // A trigger shape is an object of its own with no contact response, which
     // the scene places at its actor's pose before every step.
     btCollisionObject& TriggerObject();

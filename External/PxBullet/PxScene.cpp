@@ -113,7 +113,27 @@ struct BulletGlobals
     btShapePairCallback child;
     btShapePairCallback childChild;
     btScalar deactivationTime;
+    ContactAddedCallback contactAdded;
 };
+
+// A point on a triangle of a mesh or height field that is a compound's child:
+// Bullet names the triangle where the child belongs. The child's index goes
+// back (the triangle's wrapper's parent is the child), the triangle index
+// into the part id.
+bool ContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int, const btCollisionObjectWrapper* wrap1, int, int)
+{
+    auto restore = [](const btCollisionObjectWrapper* wrap, int& part, int& index) {
+        const btCollisionObjectWrapper* parent = wrap->m_parent;
+        if (wrap->getCollisionShape()->getShapeType() != TRIANGLE_SHAPE_PROXYTYPE || parent == nullptr ||
+            !parent->getCollisionShape()->isConcave())
+            return;
+        part = wrap->m_index;
+        index = parent->m_index;
+    };
+    restore(wrap0, point.m_partId0, point.m_index0);
+    restore(wrap1, point.m_partId1, point.m_index1);
+    return false;
+}
 
 // The dynamics world with our materials applied to the contact points before
 // each solve.
@@ -139,10 +159,11 @@ private:
 
 BulletGlobals InstallGlobals(Scene* scene)
 {
-    BulletGlobals saved{gCompoundChildShapePairCallback, gCompoundCompoundChildShapePairCallback, gDeactivationTime};
+    BulletGlobals saved{gCompoundChildShapePairCallback, gCompoundCompoundChildShapePairCallback, gDeactivationTime, gContactAddedCallback};
     s_SteppingScene = scene;
     gCompoundChildShapePairCallback = &ChildPairCallback;
     gCompoundCompoundChildShapePairCallback = &ChildPairCallback;
+    gContactAddedCallback = &ContactAdded;
     // Any positive time: our wake counter decides when a body wants to sleep.
     gDeactivationTime = 1e-6f;
     return saved;
@@ -153,6 +174,7 @@ void RestoreGlobals(const BulletGlobals& saved)
     gCompoundChildShapePairCallback = saved.child;
     gCompoundCompoundChildShapePairCallback = saved.childChild;
     gDeactivationTime = saved.deactivationTime;
+    gContactAddedCallback = saved.contactAdded;
     s_SteppingScene = nullptr;
 }
 
