@@ -2147,14 +2147,22 @@ bool PxVehicleComputeSprungMasses(PxU32 nbSprungMasses, const PxVec3* sprungMass
 // ---------------------------------------------------------------------------
 // Cloth: our own position-based cloth, stepped by the scene it is added to.
 // Particles live in the cloth's frame (its global pose); the frame's motion
-// towards the target pose (its acceleration and its turn) reaches them scaled
-// by the inertia scale. Each
+// towards the target pose reaches them scaled by the inertia scale s: s of
+// its acceleration, and of its turn's Euler, centrifugal and Coriolis
+// accelerations. Each
 // iteration (solver frequency × dt per step, at most 1,000) integrates
 // gravity and the accelerations, then solves the fabric's phases (vertical,
-// horizontal and bending distances with their stiffness), the tethers, the
+// horizontal, bending and shearing distances with their stiffness; the
+// shearing phase holds both diagonals of each quad, a quad being two
+// triangles whose shared edge is the longest of each), the tethers, the
 // motion and separation spheres and the collision spheres and tapered
-// capsules (with the virtual particles), friction and damping. A cloth whose
-// particles all move slower than its sleep velocity for 0.4 s sleeps.
+// capsules (with the virtual particles), friction and damping. Collision
+// spheres set between steps move there over the next step's iterations; with
+// eSWEPT_CONTACT a particle whose path meets a moving sphere or capsule
+// between two iterations is put on its surface where they met. A particle
+// that collided weighs 1 + the collision mass scale times as much in the next
+// iteration's distance constraints. A cloth whose particles all move slower
+// than its sleep velocity for 0.4 s sleeps.
 
 struct PxClothParticle
 {
