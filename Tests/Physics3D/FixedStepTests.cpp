@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
@@ -385,4 +386,63 @@ TEST(PhysicsFixedStep, UnknownInterpolationModesAndStrayConstraintBits)
     EXPECT_FLOAT_EQ(5.0f, frozen.GetPosition().x);
     EXPECT_NEAR(0.0f, Magnitude(frozen.GetAngularVelocity()), 1e-6);
     EXPECT_EQ(0xFFFF, frozen.GetConstraints());
+}
+
+namespace
+{
+// The write-back's walk while a velocity handler (the message of the first
+// body) takes a body out: deactivates or destroys the next body, or
+// deactivates the handled body itself. The body after them is still written
+// back.
+Vezod::GameObject* s_Victim = nullptr;
+bool s_DestroyVictim = false;
+}  // namespace
+
+TEST(PhysicsFixedStep, AVelocityHandlerTakingBodiesOutKeepsTheWriteBackWalking)
+{
+    struct Case
+    {
+        const char* name;
+        int victim;  // 0 the handled body, 1 the next one
+        bool destroy;
+    };
+    // (A handler does not destroy its own object at once: the message's send
+    // still reads the object after the handler returns.)
+    const Case cases[] = {{"next deactivated", 1, false}, {"next destroyed", 1, true}, {"itself deactivated", 0, false}};
+    for (const Case& c : cases)
+    {
+        PhysicsScene scene;
+        Rigidbody* bodies[3];
+        const char* names[3] = {"first", "second", "third"};
+        for (int i = 0; i < 3; ++i)
+        {
+            bodies[i] = &scene.MakeBody(names[i], Vector3f(3.0f * i, 10.0f, 0.0f));
+            scene.AttachBox(*bodies[i], Vector3f(0.5f, 0.5f, 0.5f));
+        }
+        scene.HandleMessages(bodies[0]->GetGameObject(), 0x20);
+        s_Victim = &bodies[c.victim]->GetGameObject();
+        s_DestroyVictim = c.destroy;
+        std::vector<std::string> log;
+        SetPhysicsMessageLog(&log);
+        SetPhysicsMessageHook([](Vezod::GameObject& receiver, const char* message) {
+            if (std::string(message) != "OnDidVelocityChange" || s_Victim == nullptr || std::string(receiver.GetName()) != "first")
+                return;
+            Vezod::GameObject* victim = s_Victim;
+            s_Victim = nullptr;
+            if (s_DestroyVictim)
+                DestroyObjectHighLevel(victim, true);
+            else
+                victim->SetSelfActive(false);
+        });
+        scene.Step();
+        SetPhysicsMessageHook(nullptr);
+        SetPhysicsMessageLog(nullptr);
+        ASSERT_EQ(1u, log.size()) << c.name;
+        // The third body fell one step and its transform shows it.
+        const float expected = 10.0f - 9.81f * 0.02f * 0.02f;
+        EXPECT_NEAR(expected, bodies[2]->GetActor()->getGlobalPose().p.y, 1e-5f) << c.name;
+        EXPECT_NEAR(expected, TransformOfObject(bodies[2]->GetGameObject()).GetPosition().y, 1e-5f) << c.name;
+        scene.Step();
+        EXPECT_LT(TransformOfObject(bodies[2]->GetGameObject()).GetPosition().y, expected) << c.name;
+    }
 }
