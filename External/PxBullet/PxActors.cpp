@@ -195,7 +195,7 @@ void Shape::setSimulationFilterData(const PxFilterData& data)
         return;
     m_SimulationFilter = data;
     if (actor != nullptr && actor->scene != nullptr)
-        actor->scene->ForgetFilteringOf(*this);
+        actor->scene->RefilterPairsOf(*this);
 }
 
 void Shape::setFlag(PxShapeFlag::Enum flag, bool value)

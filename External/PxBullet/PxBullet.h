@@ -546,6 +546,8 @@ public:
     virtual bool getHeightFieldGeometry(PxHeightFieldGeometry& geometry) const = 0;
     virtual void setLocalPose(const PxTransform& pose) = 0;
     virtual PxTransform getLocalPose() const = 0;
+    // New data refilters the shape's pairs at the next step: a pair now
+    // refused loses its contacts at once. The actor is not woken.
     virtual void setSimulationFilterData(const PxFilterData& data) = 0;
     virtual PxFilterData getSimulationFilterData() const = 0;
     virtual void setQueryFilterData(const PxFilterData& data) = 0;

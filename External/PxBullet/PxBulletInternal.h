@@ -572,6 +572,10 @@ public:
     // The filter shader's answer for a shape pair, cached until refiltered.
     bool ShapesCollide(const Shape& a, const Shape& b);
     void ForgetFilteringOf(const Shape& shape);
+    // New filter data: the answers go, and so do the contacts of the shape's
+    // pairs (Bullet keeps a refused pair's old points otherwise), so the
+    // pairs are found and filtered anew at the next step.
+    void RefilterPairsOf(const Shape& shape);
     // Counts the forgotten answers: an answer kept beside a broadphase pair
     // holds while the count is the one it was taken at.
     uint64_t FilterGeneration() const { return m_FilterGeneration; }

@@ -627,6 +627,20 @@ void Scene::ForgetFilteringOf(const Shape& shape)
     m_PairCache.EraseSerial(shape.serial);
 }
 
+void Scene::RefilterPairsOf(const Shape& shape)
+{
+    ForgetFilteringOf(shape);
+    btOverlappingPairCache* pairs = m_World->getBroadphase()->getOverlappingPairCache();
+    if (shape.actor != nullptr && shape.actor->Object() != nullptr && shape.actor->Object()->getBroadphaseHandle() != nullptr)
+        pairs->cleanProxyFromPairs(shape.actor->Object()->getBroadphaseHandle(), m_Dispatcher.get());
+    if (const btCollisionObject* trigger = shape.TriggerObjectIfMade())
+    {
+        // The proxy is the broadphase's, not the shape's to keep constant.
+        if (btBroadphaseProxy* proxy = const_cast<btBroadphaseProxy*>(trigger->getBroadphaseHandle()))
+            pairs->cleanProxyFromPairs(proxy, m_Dispatcher.get());
+    }
+}
+
 bool Scene::ShapesCollide(const Shape& a, const Shape& b)
 {
     return FilterPair(a, b).collide;
