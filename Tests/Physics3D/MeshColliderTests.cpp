@@ -55,7 +55,9 @@ protected:
         if (!uvs.empty())
             mesh->SetUv(0, uvs.data(), static_cast<uint32_t>(uvs.size()));
         if (!indices.empty())
+        {
             EXPECT_TRUE(mesh->SetIndices(indices.data(), static_cast<uint32_t>(indices.size()), 0, kPrimitiveTriangles));
+        }
         return *mesh;
     }
     // An n × n grid of quads over [-size, size]² at y = 0, faces up, with
