@@ -1558,3 +1558,69 @@ TEST(JointBadInput, KitRefusesInvalidJointInputThroughTheErrorCallback)
     EXPECT_TRUE(joint->getLocalPose(physx::PxJointActorIndex::eACTOR0).isValid());
     joint->release();
 }
+
+// A spring joint's minimum distance pushes the bodies apart when they are
+// closer than it (to the distance less the kit's tolerance at most), and
+// keeps them from coming closer again.
+TEST(JointMotion, TheSpringJointsMinimumDistancePushesApart)
+{
+    PhysicsScene scene(100, 0.01f);
+    scene.Manager().SetGravity(Vector3f(0, 0, 0));
+    Rigidbody& a = MakeBoxBody(scene, "a", Vector3f(0, 0, 0));
+    Rigidbody& b = MakeBoxBody(scene, "b", Vector3f(0, 0, 0));
+    SpringJoint& spring = AddJointTo<SpringJoint>(a, "SpringJoint");
+    spring.SetConnectedBody(&b);
+    spring.SetSpring(50.0f);
+    spring.SetDamper(5.0f);
+    spring.SetMinDistance(1.0f);
+    spring.SetMaxDistance(3.0f);
+    a.SetPosition(Vector3f(0.3f, 0, 0));
+    // Pushed out within half a second; from then on the bodies keep to the
+    // range (they drift in it, where the spring does not act, and the spring
+    // lets them overshoot its far end a little).
+    float nearest = 1e9f, farthest = 0.0f;
+    for (int step = 0; step < 300; ++step)
+    {
+        scene.Step();
+        const float apart = Magnitude(a.GetPosition() - b.GetPosition());
+        if (step >= 50)
+        {
+            nearest = std::min(nearest, apart);
+            farthest = std::max(farthest, apart);
+        }
+    }
+    EXPECT_GT(nearest, 1.0f - 0.025f - 0.01f);
+    EXPECT_LT(farthest, 3.5f);
+}
+
+// Joint.enableCollision: a box thrown at the box it is joined to (by a spring
+// joint that pulls with no force within its range) passes through it while
+// the switch is off and strikes it when on.
+TEST(JointMotion, EnableCollisionDecidesWhetherTheJoinedBodiesCollide)
+{
+    for (const bool collide : {false, true})
+    {
+        PhysicsScene scene(100, 0.01f);
+        scene.Manager().SetGravity(Vector3f(0, 0, 0));
+        Rigidbody& still = MakeBoxBody(scene, "still", Vector3f(0, 0, 0), 0.5f);
+        Rigidbody& thrown = MakeBoxBody(scene, "thrown", Vector3f(3, 0, 0), 0.5f);
+        SpringJoint& joint = AddJointTo<SpringJoint>(still, "SpringJoint");
+        joint.SetConnectedBody(&thrown);
+        joint.SetSpring(0.0f);
+        joint.SetDamper(0.0f);
+        joint.SetMaxDistance(20.0f);
+        joint.SetEnableCollision(collide);
+        thrown.SetVelocity(Vector3f(-4, 0, 0));
+        for (int step = 0; step < 150; ++step)
+            scene.Step();
+        if (collide)
+        {
+            EXPECT_GT(thrown.GetPosition().x, still.GetPosition().x + 0.9f);
+        }
+        else
+        {
+            EXPECT_LT(thrown.GetPosition().x, -2.0f);
+            EXPECT_NEAR(0.0f, still.GetPosition().x, 1e-4f);
+        }
+    }
+}
