@@ -810,6 +810,7 @@ bool RigidDynamic::getKinematicTarget(PxTransform& target) const
 
 void RigidDynamic::PreStep(float dt)
 {
+    m_HasStepStart = false;
     if (isSleeping())
         return;
     if (IsKinematic())
@@ -819,6 +820,8 @@ void RigidDynamic::PreStep(float dt)
             m_Body.setWorldTransform(BulletFromPose(m_Target));
         return;
     }
+    m_StepStart = ToPx(m_Body.getWorldTransform().getOrigin());
+    m_HasStepStart = true;
     btVector3 v = m_Body.getLinearVelocity();
     btVector3 w = m_Body.getAngularVelocity();
     const float inverseMass = m_Mass > 0.0f ? 1.0f / m_Mass : 0.0f;
@@ -876,7 +879,13 @@ void RigidDynamic::PostStep(float dt)
         // mass-normalised energy ½(v² + ωᵀIω / m) of the sums decides: a body
         // that keeps moving one way (a slow pendulum near its turning point)
         // builds up energy and stays awake, one that jitters in place does not.
-        m_SleepLinear += ToPx(m_Body.getLinearVelocity());
+        // The linear one is the step's motion: Bullet's split impulse pushes
+        // a body out of a penetration without giving it velocity, and a body
+        // still being pushed out is moving.
+        PxVec3 linear = ToPx(m_Body.getLinearVelocity());
+        if (m_HasStepStart && dt > 0.0f)
+            linear = (ToPx(m_Body.getWorldTransform().getOrigin()) - m_StepStart) * (1.0f / dt);
+        m_SleepLinear += linear;
         m_SleepAngular += ToPx(m_Body.getWorldTransform().getRotation()).rotateInv(ToPx(m_Body.getAngularVelocity()));
         const float rotational = m_Mass > 0.0f ? m_SleepAngular.multiply(m_SleepAngular).dot(m_Inertia) / m_Mass : 0.0f;
         const float energy = 0.5f * (m_SleepLinear.magnitudeSquared() + rotational);

@@ -432,6 +432,10 @@ private:
     // The velocities summed while the wake counter runs out (body space for
     // the angular one).
     PxVec3 m_SleepLinear, m_SleepAngular;
+    // The centre of mass where the step began (set by an awake body's
+    // pre-step, for the sleep rule).
+    PxVec3 m_StepStart;
+    bool m_HasStepStart = false;
 };
 
 // Bullet's sequential-impulse solver with the kit's joint row preparation

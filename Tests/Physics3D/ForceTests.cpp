@@ -331,3 +331,28 @@ TEST(RigidbodyForces, DragAndAngularDragActApart)
         }
     }
 }
+
+// A box dropped 14 m onto a floor lands sunk into it and is pushed out over
+// the next steps, a motion the split impulse gives without velocity: it stays
+// awake while it moves out and falls asleep resting on the floor's top.
+TEST(RigidbodySleep, ABodyPushedOutOfTheFloorSleepsOnlyOnceOut)
+{
+    PhysicsScene scene;
+    Vezod::GameObject& floor = scene.MakeObject("floor", Vector3f(0, -5, 0));
+    scene.AddBoxCollider(floor, Vector3f(20, 0.2f, 20), Vector3f(0, -0.1f, 0));
+    Vezod::GameObject& crate = scene.MakeObject("crate", Vector3f(0, 10, 0));
+    Rigidbody& body = scene.AddBody(crate);
+    body.SetMass(2.0f);
+    scene.AddBoxCollider(crate, Vector3f(1, 1, 1));
+    float landed = 0.0f;
+    for (int step = 0; step < 200; ++step)
+    {
+        scene.Step();
+        if (landed == 0.0f && body.GetPosition().y < -4.49f)
+            landed = body.GetPosition().y;
+    }
+    // It landed deep (over 10 cm down) and has come out.
+    EXPECT_LT(landed, -4.6f);
+    EXPECT_TRUE(body.IsSleeping());
+    EXPECT_NEAR(-4.5f, body.GetPosition().y, 0.001f);
+}
