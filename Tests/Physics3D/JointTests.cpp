@@ -971,6 +971,20 @@ ConfigurableJoint& ConfigurableWithTwist(Rigidbody& body)
     joint.SetHighAngularXLimit(Limit(60.0f));
     return joint;
 }
+
+// The same joint driven (spring 20, damper 2) towards a target rotation of
+// the given degrees about x.
+void ConfigurableDrivenTo(Rigidbody& body, float degrees)
+{
+    ConfigurableJoint& joint = ConfigurableWithTwist(body);
+    JointDrive drive;
+    drive.mode = 3;
+    drive.positionSpring = 20.0f;
+    drive.positionDamper = 2.0f;
+    joint.SetDrive(3, drive);
+    const float half = 0.5f * degrees / 180.0f * 3.14159265f;
+    joint.SetTargetRotation(Quaternionf(std::sin(half), 0, 0, std::cos(half)));
+}
 }  // namespace
 
 // Asymmetric twist limits keep the same side in every form of joint: a hinge's
@@ -1039,28 +1053,8 @@ TEST(JointMotion, AsymmetricTwistLimitsKeepTheirSideInEveryForm)
              HingeWithLimits(body, true, spring);
          },
          -20.0f},
-        {"configurable target 45 inside",
-         [](Rigidbody& body) {
-             ConfigurableJoint& joint = ConfigurableWithTwist(body);
-             JointDrive drive;
-             drive.mode = 3;
-             drive.positionSpring = 20.0f;
-             drive.positionDamper = 2.0f;
-             joint.SetDrive(3, drive);
-             joint.SetTargetRotation(Quaternionf(std::sin(22.5f / 180.0f * 3.14159265f), 0, 0, std::cos(22.5f / 180.0f * 3.14159265f)));
-         },
-         -45.0f},
-        {"configurable target 80 beyond",
-         [](Rigidbody& body) {
-             ConfigurableJoint& joint = ConfigurableWithTwist(body);
-             JointDrive drive;
-             drive.mode = 3;
-             drive.positionSpring = 20.0f;
-             drive.positionDamper = 2.0f;
-             joint.SetDrive(3, drive);
-             joint.SetTargetRotation(Quaternionf(std::sin(40.0f / 180.0f * 3.14159265f), 0, 0, std::cos(40.0f / 180.0f * 3.14159265f)));
-         },
-         -60.0f},
+        {"configurable target 45 inside", [](Rigidbody& body) { ConfigurableDrivenTo(body, 45.0f); }, -45.0f},
+        {"configurable target 80 beyond", [](Rigidbody& body) { ConfigurableDrivenTo(body, 80.0f); }, -60.0f},
     };
     for (const Drive& d : drives)
     {
