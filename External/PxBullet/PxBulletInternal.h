@@ -163,6 +163,19 @@ public:
     // The corners (row and column offsets in the cell) of the cell's triangle
     // k, counter-clockwise seen from above.
     static const int (&Corners(bool splitAtCorner, int k))[3][2];
+    // Calls visit(triangle, corners) for each triangle of the cell at (row,
+    // column) that is not a hole: its field index and its corners as above.
+    template <typename Visit>
+    void ForEachCellTriangle(PxU32 row, PxU32 column, Visit&& visit) const
+    {
+        const bool splitAtCorner = SplitsAtCorner(row, column);
+        const int base = int(2 * (size_t(row) * m_Columns + size_t(column)));
+        for (int k = 0; k < 2; ++k)
+        {
+            if (!IsHole(PxU32(base + k)))
+                visit(base + k, Corners(splitAtCorner, k));
+        }
+    }
     static constexpr PxU16 kHoleMaterial = 127;
     int references = 1;
 

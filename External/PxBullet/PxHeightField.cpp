@@ -203,18 +203,12 @@ bool RayHeightField(const PxHeightFieldGeometry& geometry, const PxVec3& origin,
     };
     for (;;)
     {
-        const bool splitAtCorner = field.SplitsAtCorner(PxU32(r), PxU32(c));
-        const int base = int(2 * (size_t(r) * columns + size_t(c)));
-        for (int k = 0; k < 2; ++k)
-        {
-            if (field.IsHole(PxU32(base + k)))
-                continue;
-            const int(&corners)[3][2] = HeightField::Corners(splitAtCorner, k);
+        field.ForEachCellTriangle(PxU32(r), PxU32(c), [&](int triangle, const int(&corners)[3][2]) {
             double p[3][3];
             for (int i = 0; i < 3; ++i)
                 vertex(r + corners[i][0], c + corners[i][1], p[i]);
-            hit.Test(p[0], p[1], p[2], base + k);
-        }
+            hit.Test(p[0], p[1], p[2], triangle);
+        });
         if (hit.triangle >= 0)
             break;
         // On to the neighbouring cell the ray enters first.
@@ -291,23 +285,16 @@ public:
         // Rows along Bullet's x (width), columns along z (length).
         const int startRow = std::max(0, lo[0] - 1), endRow = std::min(m_heightStickWidth - 1, hi[0] + 1);
         const int startColumn = std::max(0, lo[2] - 1), endColumn = std::min(m_heightStickLength - 1, hi[2] + 1);
-        const PxU32 columns = m_Field.getNbColumns();
         for (int c = startColumn; c < endColumn; ++c)
         {
             for (int r = startRow; r < endRow; ++r)
             {
-                const bool splitAtCorner = m_Field.SplitsAtCorner(PxU32(r), PxU32(c));
-                const int base = int(2 * (size_t(r) * columns + size_t(c)));
-                for (int k = 0; k < 2; ++k)
-                {
-                    if (m_Field.IsHole(PxU32(base + k)))
-                        continue;
-                    const int(&corners)[3][2] = HeightField::Corners(splitAtCorner, k);
+                m_Field.ForEachCellTriangle(PxU32(r), PxU32(c), [&](int triangle, const int(&corners)[3][2]) {
                     btVector3 vertices[3];
                     for (int i = 0; i < 3; ++i)
                         getVertex(r + corners[i][0], c + corners[i][1], vertices[i]);
-                    callback->processTriangle(vertices, 0, base + k);
-                }
+                    callback->processTriangle(vertices, 0, triangle);
+                });
             }
         }
     }
