@@ -78,11 +78,7 @@ void Shape::TakeGeometry(const PxGeometry& geometry)
             m_HeightField = fieldGeometry;
             const float low = float(field->MinHeight()) * fieldGeometry.heightScale;
             const float high = float(field->MaxHeight()) * fieldGeometry.heightScale;
-            btHeightfieldTerrainShape* terrain =
-                new btHeightfieldTerrainShape(int(field->getNbRows()), int(field->getNbColumns()), field->Transposed(), fieldGeometry.heightScale,
-                                              low, high, 1, false);
-            terrain->setLocalScaling(btVector3(fieldGeometry.rowScale, 1.0f, fieldGeometry.columnScale));
-            m_BulletShape.reset(terrain);
+            m_BulletShape.reset(MakeHeightFieldShape(*field, fieldGeometry));
             // Bullet centres the field on its box; ours starts at sample (0, 0).
             m_BulletOffset.setIdentity();
             m_BulletOffset.setOrigin(btVector3(0.5f * float(field->getNbRows() - 1) * fieldGeometry.rowScale, 0.5f * (low + high),
@@ -199,7 +195,7 @@ void Shape::setSimulationFilterData(const PxFilterData& data)
         return;
     m_SimulationFilter = data;
     if (actor != nullptr && actor->scene != nullptr)
-        actor->scene->ForgetFilteringOf(*this);
+        actor->scene->RefilterPairsOf(*this);
 }
 
 void Shape::setFlag(PxShapeFlag::Enum flag, bool value)
@@ -246,6 +242,14 @@ void Shape::setMaterials(PxMaterial* const* materials, PxU16 count)
     }
     for (Material* material : old)
         ReleaseMaterialReference(material);
+}
+
+Material* Shape::MaterialAt(int triangle) const
+{
+    if (m_Type != PxGeometryType::eHEIGHTFIELD || triangle < 0 || m_Materials.empty())
+        return FirstMaterial();
+    const PxU16 index = static_cast<const HeightField*>(m_HeightField.heightField)->getTriangleMaterialIndex(PxU32(triangle));
+    return index < m_Materials.size() ? m_Materials[index] : FirstMaterial();
 }
 
 PxU32 Shape::getMaterials(PxMaterial** buffer, PxU32 size) const
@@ -382,6 +386,16 @@ void RigidActor::RebuildCompound()
     // child-pair callback.
     const bool single = m_Compound->getNumChildShapes() == 1 && m_Compound->getChildTransform(0).getOrigin().isZero() &&
                         m_Compound->getChildTransform(0).getBasis() == btMatrix3x3::getIdentity();
+    // Contacts on a triangle of a mesh or height field inside the compound
+    // name the triangle, not the child: the scene's contact callback puts
+    // the child back (and the triangle into the part id).
+    bool concave = false;
+    for (int i = 0; i < m_Compound->getNumChildShapes(); ++i)
+        concave = concave || m_Compound->getChildShape(i)->isConcave();
+    int flags = m_Object->getCollisionFlags() & ~btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+    if (concave)
+        flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+    m_Object->setCollisionFlags(flags);
     if (single)
         m_Object->setCollisionShape(m_Compound->getChildShape(0));
     else if (m_Compound->getNumChildShapes() > 0)
@@ -728,6 +742,7 @@ void RigidDynamic::putToSleep()
 void RigidDynamic::ResetWakeCounter()
 {
     m_WakeCounter = kDefaultWakeCounter;
+    m_SleepLinear = m_SleepAngular = PxVec3(0.0f);
     m_Body.setSleepingThresholds(0.0f, 0.0f);
     m_Body.forceActivationState(ACTIVE_TAG);
     m_Body.setDeactivationTime(0.0f);
@@ -795,6 +810,7 @@ bool RigidDynamic::getKinematicTarget(PxTransform& target) const
 
 void RigidDynamic::PreStep(float dt)
 {
+    m_HasStepStart = false;
     if (isSleeping())
         return;
     if (IsKinematic())
@@ -804,6 +820,8 @@ void RigidDynamic::PreStep(float dt)
             m_Body.setWorldTransform(BulletFromPose(m_Target));
         return;
     }
+    m_StepStart = ToPx(m_Body.getWorldTransform().getOrigin());
+    m_HasStepStart = true;
     btVector3 v = m_Body.getLinearVelocity();
     btVector3 w = m_Body.getAngularVelocity();
     const float inverseMass = m_Mass > 0.0f ? 1.0f / m_Mass : 0.0f;
@@ -847,25 +865,47 @@ void RigidDynamic::PostStep(float dt)
     if (speed > m_MaxAngularVelocity && speed > 0.0f)
         m_Body.setAngularVelocity(w * (m_MaxAngularVelocity / speed));
 
-    bool moving;
     if (IsKinematic())
     {
-        moving = m_HasTarget;
+        if (m_HasTarget)
+            m_WakeCounter = kDefaultWakeCounter;
+        else
+            m_WakeCounter = m_WakeCounter > dt ? m_WakeCounter - dt : 0.0f;
         m_HasTarget = false;
+    }
+    else if (m_WakeCounter < 0.5f * kDefaultWakeCounter || m_WakeCounter < dt)
+    {
+        // In the last half of the counter the velocities are summed, and the
+        // mass-normalised energy ½(v² + ωᵀIω / m) of the sums decides: a body
+        // that keeps moving one way (a slow pendulum near its turning point)
+        // builds up energy and stays awake, one that jitters in place does not.
+        // The linear one is the step's motion: Bullet's split impulse pushes
+        // a body out of a penetration without giving it velocity, and a body
+        // still being pushed out is moving.
+        PxVec3 linear = ToPx(m_Body.getLinearVelocity());
+        if (m_HasStepStart && dt > 0.0f)
+            linear = (ToPx(m_Body.getWorldTransform().getOrigin()) - m_StepStart) * (1.0f / dt);
+        m_SleepLinear += linear;
+        m_SleepAngular += ToPx(m_Body.getWorldTransform().getRotation()).rotateInv(ToPx(m_Body.getAngularVelocity()));
+        const float rotational = m_Mass > 0.0f ? m_SleepAngular.multiply(m_SleepAngular).dot(m_Inertia) / m_Mass : 0.0f;
+        const float energy = 0.5f * (m_SleepLinear.magnitudeSquared() + rotational);
+        if (energy >= m_SleepThreshold)
+        {
+            // The further above the threshold, the longer it stays awake (at
+            // most a whole counter).
+            const float factor = m_SleepThreshold > 0.0f ? std::min(energy / m_SleepThreshold, 2.0f) : 2.0f;
+            m_WakeCounter = factor * 0.5f * kDefaultWakeCounter;
+            m_SleepLinear = m_SleepAngular = PxVec3(0.0f);
+        }
+        else
+        {
+            m_WakeCounter = m_WakeCounter > dt ? m_WakeCounter - dt : 0.0f;
+        }
     }
     else
     {
-        // Mass-normalised kinetic energy ½(v² + ωᵀIω / m).
-        const btVector3 v = m_Body.getLinearVelocity();
-        const PxVec3 local = ToPx(m_Body.getWorldTransform().getRotation()).rotateInv(ToPx(m_Body.getAngularVelocity()));
-        const float rotational = m_Mass > 0.0f ? local.multiply(local).dot(m_Inertia) / m_Mass : 0.0f;
-        const float energy = 0.5f * (v.length2() + rotational);
-        moving = energy >= m_SleepThreshold;
+        m_WakeCounter -= dt;
     }
-    if (moving)
-        m_WakeCounter = kDefaultWakeCounter;
-    else
-        m_WakeCounter = m_WakeCounter > dt ? m_WakeCounter - dt : 0.0f;
     const float threshold = m_WakeCounter > 0.0f ? 0.0f : kSleepyThreshold;
     m_Body.setSleepingThresholds(threshold, threshold);
     if (threshold == 0.0f)

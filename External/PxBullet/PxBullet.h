@@ -443,8 +443,9 @@ class PxHeightField;
 
 // A height field's surface: sample (row, column) sits at (row × rowScale,
 // height × heightScale, column × columnScale) in the shape's frame. Each cell
-// is two triangles split along the diagonal from (row, column + 1) to
-// (row + 1, column); rays meet their upper side only unless both sides are asked for.
+// is two triangles split along the diagonal its first sample's flag picks
+// (see PxHeightFieldSample); rays meet their upper side only unless both
+// sides are asked for, and pass through holes.
 class PxHeightFieldGeometry : public PxGeometry
 {
 public:
@@ -545,6 +546,8 @@ public:
     virtual bool getHeightFieldGeometry(PxHeightFieldGeometry& geometry) const = 0;
     virtual void setLocalPose(const PxTransform& pose) = 0;
     virtual PxTransform getLocalPose() const = 0;
+    // New data refilters the shape's pairs at the next step: a pair now
+    // refused loses its contacts at once. The actor is not woken.
     virtual void setSimulationFilterData(const PxFilterData& data) = 0;
     virtual PxFilterData getSimulationFilterData() const = 0;
     virtual void setQueryFilterData(const PxFilterData& data) = 0;
@@ -782,6 +785,17 @@ struct PxContactPair
     PxU32 contactCount = 0;
     PxU32 extractContacts(PxContactPairPoint* buffer, PxU32 bufferSize) const;
     const PxContactPairPoint* points = nullptr;
+};
+
+struct PxTriggerPairFlag
+{
+    enum Enum
+    {
+        // The pair's touch ended because that shape left its actor or the
+        // scene; its pointer is only good for its serial during the callback.
+        eREMOVED_SHAPE_TRIGGER = 1,
+        eREMOVED_SHAPE_OTHER = 2
+    };
 };
 
 struct PxTriggerPair
@@ -1152,8 +1166,12 @@ protected:
 };
 
 // Height fields: rows × columns samples, row-major (sample (r, c) at
-// r × columns + c), heights as 16-bit integers. The material indices are kept
-// but every triangle uses the shape's first material; holes are not cut.
+// r × columns + c), heights as 16-bit integers. Cell (r, c) has two
+// triangles, 2 (r × columns + c) and the one after: bit 7 of the sample's
+// materialIndex0 splits the cell from (r, c) to (r + 1, c + 1) (else from
+// (r + 1, c) to (r, c + 1)); the low 7 bits of materialIndex0 and
+// materialIndex1 are the two triangles' indices into the shape's materials,
+// 127 a hole that nothing collides with and no ray meets.
 struct PxHeightFieldSample
 {
     PxI16 height = 0;
@@ -1200,6 +1218,8 @@ public:
     // columns, on the cell's triangle; the nearest edge outside the field.
     virtual PxReal getHeight(PxReal row, PxReal column) const = 0;
     virtual PxI16 getSampleHeight(PxU32 row, PxU32 column) const = 0;
+    // The material index (low 7 bits) of a triangle, numbered as above.
+    virtual PxU16 getTriangleMaterialIndex(PxU32 triangle) const = 0;
 
 protected:
     virtual ~PxHeightField() {}
@@ -1382,14 +1402,23 @@ struct PxMassProperties
 // written, so every getter returns what was set.
 //
 // Where the layer differs from the kit (documented behaviour):
-// - the D6 swing cone is two per-axis limits (a box of yAngle × zAngle, not
-//   the kit's ellipse); the slerp drive is three equal angular springs towards
-//   the target; drives are Bullet springs and motors; a soft limit stays
-//   hard and corrects its error at the spring's rate (h·k / (h·k + c));
+// - the slerp drive is three equal angular springs towards the target; drives
+//   are Bullet springs and motors (an acceleration drive's stiffness and
+//   damping scaled by the effective mass or inertia along its axis, each
+//   step);
+// - the D6's angular limits (the twist pair, one swing's pair, or the swing
+//   cone as the kit's ellipse in the tangents of the quarter swing angles)
+//   and a revolute joint's soft limit are rows of our own; a soft limit is an
+//   implicit spring, a hard one bounces with its restitution;
 // - the revolute joint's free spin applies no drive impulse while the joint
 //   already turns faster than the drive velocity;
 // - the linear limit of a D6 and the distance joint are one row of our own
-//   (a sphere on the limited axes; a spring between two distances);
+//   (a sphere on the limited axes; a spring between two distances, with the
+//   kit's tolerance);
+// - preprocessing makes a joint's equality rows independent in the bodies'
+//   mass metric before the solver sweeps them; rows whose response is below
+//   the minimum response threshold are dropped (Bullet itself drops those
+//   below about 1.2e-7);
 // - projection runs after the step: when the error on the locked axes exceeds
 //   the tolerance, the dynamic side (actor 1 when it is dynamic, else actor 0)
 //   is moved onto the other's frame;
@@ -1623,8 +1652,10 @@ typedef PxU16 PxDistanceJointFlags;
 
 // Keeps the distance between the two frames' origins within [min, max]; with
 // the spring on, the bounds pull with the stiffness and damping instead of
-// holding hard. A new one has both distances 0, tolerance 0.025 and only the
-// maximum enabled.
+// holding hard. The tolerance is slack: a bound pulls by its excess less the
+// tolerance, and with min = max the band of that half-width has no pull at
+// all. A new one has both distances 0, tolerance 0.025 and only the maximum
+// enabled.
 class PxDistanceJoint : public PxJoint
 {
 public:
@@ -2118,14 +2149,22 @@ bool PxVehicleComputeSprungMasses(PxU32 nbSprungMasses, const PxVec3* sprungMass
 // ---------------------------------------------------------------------------
 // Cloth: our own position-based cloth, stepped by the scene it is added to.
 // Particles live in the cloth's frame (its global pose); the frame's motion
-// towards the target pose (its acceleration and its turn) reaches them scaled
-// by the inertia scale. Each
+// towards the target pose reaches them scaled by the inertia scale s: s of
+// its acceleration, and of its turn's Euler, centrifugal and Coriolis
+// accelerations. Each
 // iteration (solver frequency × dt per step, at most 1,000) integrates
 // gravity and the accelerations, then solves the fabric's phases (vertical,
-// horizontal and bending distances with their stiffness), the tethers, the
+// horizontal, bending and shearing distances with their stiffness; the
+// shearing phase holds both diagonals of each quad, a quad being two
+// triangles whose shared edge is the longest of each), the tethers, the
 // motion and separation spheres and the collision spheres and tapered
-// capsules (with the virtual particles), friction and damping. A cloth whose
-// particles all move slower than its sleep velocity for 0.4 s sleeps.
+// capsules (with the virtual particles), friction and damping. Collision
+// spheres set between steps move there over the next step's iterations; with
+// eSWEPT_CONTACT a particle whose path meets a moving sphere or capsule
+// between two iterations is put on its surface where they met. A particle
+// that collided weighs 1 + the collision mass scale times as much in the next
+// iteration's distance constraints. A cloth whose particles all move slower
+// than its sleep velocity for 0.4 s sleeps.
 
 struct PxClothParticle
 {

@@ -132,11 +132,14 @@ private:
 };
 
 // A height field's samples in the kit's order and transposed for Bullet
-// (column × rows + row, Bullet's z × width + x with rows along x).
+// (column × rows + row, Bullet's z × width + x with rows along x), with each
+// sample's two material bytes: bit 7 of the first is the split flag of the
+// cell at that sample, the low 7 bits of each the material index of the
+// cell's first and second triangle (127: a hole).
 class HeightField final : public PxHeightField
 {
 public:
-    HeightField(PxU32 rows, PxU32 columns, std::vector<PxI16> heights, PxReal thickness);
+    HeightField(PxU32 rows, PxU32 columns, const std::vector<PxHeightFieldSample>& samples, PxReal thickness);
     void release() override { ReleaseReference(); }
     void ReleaseReference()
     {
@@ -148,18 +151,45 @@ public:
     PxReal getThickness() const override { return m_Thickness; }
     PxReal getHeight(PxReal row, PxReal column) const override;
     PxI16 getSampleHeight(PxU32 row, PxU32 column) const override { return m_Heights[size_t(row) * m_Columns + column]; }
+    PxU16 getTriangleMaterialIndex(PxU32 triangle) const override;
     const short* Transposed() const { return m_Transposed.data(); }
     PxI16 MinHeight() const { return m_Min; }
     PxI16 MaxHeight() const { return m_Max; }
+    // The cell at (row, column) is split from its corner (row, column) to
+    // (row + 1, column + 1); else from (row + 1, column) to (row, column + 1).
+    bool SplitsAtCorner(PxU32 row, PxU32 column) const { return (m_Material0[size_t(row) * m_Columns + column] & 0x80) != 0; }
+    // Triangle 2 (row × columns + column) + k of the field is a hole.
+    bool IsHole(PxU32 triangle) const { return getTriangleMaterialIndex(triangle) == kHoleMaterial; }
+    // The corners (row and column offsets in the cell) of the cell's triangle
+    // k, counter-clockwise seen from above.
+    static const int (&Corners(bool splitAtCorner, int k))[3][2];
+    // Calls visit(triangle, corners) for each triangle of the cell at (row,
+    // column) that is not a hole: its field index and its corners as above.
+    template <typename Visit>
+    void ForEachCellTriangle(PxU32 row, PxU32 column, Visit&& visit) const
+    {
+        const bool splitAtCorner = SplitsAtCorner(row, column);
+        const int base = int(2 * (size_t(row) * m_Columns + size_t(column)));
+        for (int k = 0; k < 2; ++k)
+        {
+            if (!IsHole(PxU32(base + k)))
+                visit(base + k, Corners(splitAtCorner, k));
+        }
+    }
+    static constexpr PxU16 kHoleMaterial = 127;
     int references = 1;
 
 private:
     PxU32 m_Rows, m_Columns;
     std::vector<PxI16> m_Heights;
+    std::vector<PxU8> m_Material0, m_Material1;
     std::vector<short> m_Transposed;
     PxReal m_Thickness;
     PxI16 m_Min = 0, m_Max = 0;
 };
+// Bullet's terrain shape over the field, its triangles the field's (the split
+// of each cell, no holes), each with its field triangle index.
+btCollisionShape* MakeHeightFieldShape(const HeightField& field, const PxHeightFieldGeometry& geometry);
 // A ray against a height field in the shape's frame (first hit within maxDist).
 bool RayHeightField(const PxHeightFieldGeometry& geometry, const PxVec3& o, const PxVec3& d, float maxDist, bool bothSides, float& t, PxVec3& n,
                     PxU32& face, float& u, float& v);
@@ -200,6 +230,10 @@ public:
     const PxGeometry& Geometry() const;
     bool IsTriggerShape() const { return (m_Flags & PxShapeFlag::eTRIGGER_SHAPE) != 0; }
     Material* FirstMaterial() const { return m_Materials.empty() ? nullptr : m_Materials.front(); }
+    // The material of a contact on the shape: a height field's triangle takes
+    // the material its index names (the first when there is no such), every
+    // other shape its first.
+    Material* MaterialAt(int triangle) const;
     // A trigger shape is an object of its own with no contact response, which
     // the scene places at its actor's pose before every step.
     btCollisionObject& TriggerObject();
@@ -408,7 +442,18 @@ private:
     // Accumulated by addForce/addTorque until the next step.
     PxVec3 m_Force, m_Impulse, m_VelocityChange, m_Torque, m_AngularImpulse, m_AngularVelocityChange;
     bool m_WasSleeping = false;
+    // The velocities summed while the wake counter runs out (body space for
+    // the angular one).
+    PxVec3 m_SleepLinear, m_SleepAngular;
+    // The centre of mass where the step began (set by an awake body's
+    // pre-step, for the sleep rule).
+    PxVec3 m_StepStart;
+    bool m_HasStepStart = false;
 };
+
+// Bullet's sequential-impulse solver with the kit's joint row preparation
+// (preprocessing and the minimum response threshold).
+btSequentialImpulseConstraintSolver* MakeJointSolver();
 
 // The step's three stages, chained as light tasks.
 class StepTask final : public PxLightCpuTask
@@ -534,6 +579,9 @@ public:
     // or the box touches. Trigger objects are placed at their actors first.
     void QueryCandidatesAlong(const PxVec3& from, const PxVec3& to, const PxVec3& halfExtents, std::vector<Shape*>& out) const;
     void QueryCandidatesIn(const PxVec3& minimum, const PxVec3& maximum, std::vector<Shape*>& out) const;
+    // For a query geometry that overlaps or touches the shape: the direction
+    // that moves it out (from the deepest point) and that point on the shape.
+    bool PushOutOf(const PxGeometry& geometry, const PxTransform& pose, const Shape& shape, PxVec3& outward, PxVec3& position) const;
 
     btDiscreteDynamicsWorld& World() { return *m_World; }
     void RunStage(StepTask::Stage stage);
@@ -541,6 +589,10 @@ public:
     // The filter shader's answer for a shape pair, cached until refiltered.
     bool ShapesCollide(const Shape& a, const Shape& b);
     void ForgetFilteringOf(const Shape& shape);
+    // New filter data: the answers go, and so do the contacts of the shape's
+    // pairs (Bullet keeps a refused pair's old points otherwise), so the
+    // pairs are found and filtered anew at the next step.
+    void RefilterPairsOf(const Shape& shape);
     // Counts the forgotten answers: an answer kept beside a broadphase pair
     // holds while the count is the one it was taken at.
     uint64_t FilterGeneration() const { return m_FilterGeneration; }
@@ -549,7 +601,9 @@ public:
     void AddObject(RigidActor& actor);
     void RemoveObject(RigidActor& actor);
     void RemoveTrigger(Shape& shape);
-    // A shape leaves the scene: its touches end without a report.
+    // A shape leaves the scene: its contact touches end without a report; its
+    // trigger touches are reported lost with the removed flag at the next
+    // fetchResults, the two shapes kept alive until then.
     void ShapeLeaving(const Shape& shape);
     // Before each solve: every contact point's friction and restitution from
     // the two shapes' materials.
@@ -622,6 +676,10 @@ private:
     std::vector<int32_t> m_TouchReport;
     std::vector<Touch> m_LostTouches;
     std::vector<PxTriggerPair> m_TriggerReports;
+    // Trigger pairs whose touch ended with a shape's removal, each holding a
+    // reference to both shapes until it is reported.
+    std::vector<PxTriggerPair> m_RemovedTriggerPairs;
+    void DropRemovedTriggerPairs();
     StepTask m_PreStep, m_BulletStep, m_PostStep;
     float m_StepDt = 0.0f;
     bool m_Simulating = false;

@@ -16,10 +16,12 @@
 // climbed step by step. The contact offset is kept along each pass's motion,
 // so on a slope the capsule rests the offset above it vertically.
 //
-// Every sweep stops the capsule the contact offset short of what it meets;
-// shapes the capsule already overlaps at a sweep's start do not block it, so a
-// capsule pushed into something can walk out. Each shape or controller touched
-// is reported once per move, after the move.
+// Every sweep stops the capsule the contact offset short of what it meets. A
+// shape the capsule already touches or overlaps at a sweep's start blocks it
+// at once when the sweep goes further in (a capsule standing on the floor, or
+// sunk into it, stays there), and not when it leads out, so a capsule pushed
+// into something can walk out. Each shape or controller touched is reported
+// once per move, after the move.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -179,12 +181,13 @@ private:
 };
 
 // The user's pre-filter, after the controller's own actor and the controller
-// filter; hits the capsule starts in do not block.
+// filter; a shape the capsule starts in blocks only a sweep that goes further in.
 class MoveFilter : public PxQueryFilterCallback
 {
 public:
-    MoveFilter(CapsuleController& self, ControllerManager& manager, const PxControllerFilters& filters)
-        : m_Self(self), m_Manager(manager), m_Filters(filters)
+    MoveFilter(CapsuleController& self, ControllerManager& manager, const PxControllerFilters& filters, const PxGeometry& geometry,
+               const PxTransform& start, const PxVec3& dir)
+        : m_Self(self), m_Manager(manager), m_Filters(filters), m_Geometry(geometry), m_Start(start), m_Dir(dir)
     {
     }
     PxQueryHitType::Enum preFilter(const PxFilterData& filterData, const PxShape* shape, const PxRigidActor* actor,
@@ -203,24 +206,62 @@ public:
     }
     PxQueryHitType::Enum postFilter(const PxFilterData&, const PxQueryHit& hit) override
     {
-        return static_cast<const PxLocationHit&>(hit).distance > 0.0f ? PxQueryHitType::eBLOCK : PxQueryHitType::eNONE;
+        if (static_cast<const PxLocationHit&>(hit).distance > 0.0f)
+            return PxQueryHitType::eBLOCK;
+        // Started in: the sweep's hit says nothing of the surface, so the
+        // deepest point decides. Moving along the surface is not moving in.
+        const bt::Scene& scene = static_cast<const bt::Scene&>(m_Manager.getScene());
+        Overlap overlap;
+        overlap.shape = hit.shape;
+        if (hit.shape == nullptr ||
+            !scene.PushOutOf(m_Geometry, m_Start, *static_cast<const bt::Shape*>(hit.shape), overlap.normal, overlap.position) ||
+            overlap.normal.dot(m_Dir) >= -kAlongSurface)
+            return PxQueryHitType::eNONE;
+        m_Overlaps.push_back(overlap);
+        return PxQueryHitType::eBLOCK;
+    }
+    // The surface of a start-overlap that blocked the sweep.
+    bool OverlapOf(const PxShape* shape, PxVec3& normal, PxVec3& position) const
+    {
+        for (const Overlap& overlap : m_Overlaps)
+        {
+            if (overlap.shape == shape)
+            {
+                normal = overlap.normal;
+                position = overlap.position;
+                return true;
+            }
+        }
+        return false;
     }
 
 private:
+    // Directions this close to a touched surface's plane slide along it.
+    static constexpr float kAlongSurface = 1e-4f;
+    struct Overlap
+    {
+        const PxShape* shape;
+        PxVec3 normal, position;
+    };
     CapsuleController& m_Self;
     ControllerManager& m_Manager;
     const PxControllerFilters& m_Filters;
+    const PxGeometry& m_Geometry;
+    PxTransform m_Start;
+    PxVec3 m_Dir;
+    std::vector<Overlap> m_Overlaps;
 };
 
 CapsuleController::Hit CapsuleController::Sweep(const PxVec3& centre, const PxVec3& dir, float length, const PxControllerFilters& filters)
 {
     Hit hit;
-    MoveFilter filter(*this, m_Manager, filters);
+    const PxCapsuleGeometry capsule(m_Radius, 0.5f * m_Height);
+    const PxTransform start(centre, kUpright);
+    MoveFilter filter(*this, m_Manager, filters, capsule, start, dir);
     const PxQueryFlags flags = static_cast<PxQueryFlags>((filters.mFilterFlags & (PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC)) |
                                                          PxQueryFlag::ePREFILTER | PxQueryFlag::ePOSTFILTER);
     PxSweepBuffer result;
-    m_Manager.getScene().sweep(PxCapsuleGeometry(m_Radius, 0.5f * m_Height), PxTransform(centre, kUpright), dir,
-                               length + m_ContactOffset + kProbe, result, PxHitFlag::eDEFAULT,
+    m_Manager.getScene().sweep(capsule, start, dir, length + m_ContactOffset + kProbe, result, PxHitFlag::eDEFAULT,
                                PxQueryFilterData(filters.mFilterData != nullptr ? *filters.mFilterData : PxFilterData(), flags), &filter);
     if (!result.hasBlock)
         return hit;
@@ -230,6 +271,9 @@ CapsuleController::Hit CapsuleController::Sweep(const PxVec3& centre, const PxVe
     hit.position = result.block.position;
     hit.shape = result.block.shape;
     hit.actor = result.block.actor;
+    // A start-overlap reports the surface it was found on.
+    if (hit.distance <= 0.0f)
+        filter.OverlapOf(hit.shape, hit.normal, hit.position);
     return hit;
 }
 

@@ -234,7 +234,11 @@ public:
             PXB_INVALID_PARAMETER("PxCloth::setCollisionSpheres: at most 32 spheres, %u given", count);
             count = kMaxCollisionSpheres;
         }
+        // The spheres move to their new places over the next step, from
+        // where they were (a new count starts where it is set).
+        std::vector<PxClothCollisionSphere> start = m_Spheres;
         m_Spheres.assign(spheres, spheres + (spheres != nullptr ? count : 0));
+        m_StartSpheres = start.size() == m_Spheres.size() ? start : m_Spheres;
         // Capsules naming spheres that are gone fall away.
         m_Capsules.erase(std::remove_if(m_Capsules.begin(), m_Capsules.end(),
                                         [&](const std::pair<PxU32, PxU32>& c) { return c.first >= m_Spheres.size() || c.second >= m_Spheres.size(); }),
@@ -326,8 +330,13 @@ private:
     }
     void Collide(PxU32 iteration, PxU32 iterations);
     // Moves the particle out of the sphere at c with radius r; friction takes
-    // part of its sideways motion away.
-    void PushOut(PxClothParticle& particle, PxClothParticle& previous, const PxVec3& c, float r);
+    // part of its sideways motion away. True when it was inside.
+    bool PushOut(PxClothParticle& particle, PxClothParticle& previous, const PxVec3& c, float r);
+    // The same against a sphere that moved from (c0, r0) to (c1, r1) while
+    // the particle moved from its previous place: with swept contact a path
+    // that meets the sphere on the way puts the particle on its surface
+    // where they met.
+    bool Contact(PxClothParticle& particle, PxClothParticle& previous, const PxVec3& c0, float r0, const PxVec3& c1, float r1);
 
     ClothFabric* m_Fabric;
     PxTransform m_Pose, m_Target;
@@ -347,8 +356,13 @@ private:
     PxClothTetherConfig m_Tether;
     std::vector<PxClothParticleMotionConstraint> m_Motion;
     std::vector<PxClothParticleSeparationConstraint> m_Separation;
-    std::vector<PxClothCollisionSphere> m_Spheres;
+    std::vector<PxClothCollisionSphere> m_Spheres, m_StartSpheres;
+    // The spheres where an iteration starts and ends.
+    std::vector<PxClothCollisionSphere> m_From, m_To;
     std::vector<std::pair<PxU32, PxU32>> m_Capsules;
+    // Per particle: it collided in the last iteration (the collision mass
+    // scale weighs it more in the next one's distance constraints).
+    std::vector<uint8_t> m_Colliding;
     std::vector<VirtualParticle> m_Virtual;
     std::vector<PxVec3> m_Weights;
     bool m_Sleeping = false;
@@ -356,12 +370,12 @@ private:
     PxU32 m_LastIterations = 0;
 };
 
-void Cloth::PushOut(PxClothParticle& particle, PxClothParticle& previous, const PxVec3& c, float r)
+bool Cloth::PushOut(PxClothParticle& particle, PxClothParticle& previous, const PxVec3& c, float r)
 {
     const PxVec3 d = particle.pos - c;
     const float length = d.magnitude();
     if (length >= r || particle.invWeight == 0.0f)
-        return;
+        return false;
     const PxVec3 normal = length > 1e-9f ? d * (1.0f / length) : PxVec3(0.0f, 1.0f, 0.0f);
     particle.pos = c + normal * r;
     if (m_Friction > 0.0f)
@@ -371,30 +385,78 @@ void Cloth::PushOut(PxClothParticle& particle, PxClothParticle& previous, const 
         const PxVec3 sideways = travel - normal * travel.dot(normal);
         previous.pos += sideways * m_Friction;
     }
+    return true;
+}
+
+bool Cloth::Contact(PxClothParticle& particle, PxClothParticle& previous, const PxVec3& c0, float r0, const PxVec3& c1, float r1)
+{
+    if (particle.invWeight == 0.0f)
+        return false;
+    if ((m_Flags & PxClothFlag::eSWEPT_CONTACT) != 0 && (particle.pos - c1).magnitude() >= r1)
+    {
+        // The particle's path in the moving sphere's frame: from outside, the
+        // first point within the radius.
+        const PxVec3 from = previous.pos - c0, to = particle.pos - c1, along = to - from;
+        const float r = std::max(r0, r1);
+        const float a = along.magnitudeSquared(), b = from.dot(along), c = from.magnitudeSquared() - r * r;
+        if (c > 0.0f && a > 1e-12f && b < 0.0f && b * b - a * c > 0.0f)
+        {
+            const float t = (-b - std::sqrt(b * b - a * c)) / a;
+            if (t <= 1.0f)
+            {
+                // Onto the surface where they met, then out as any contact.
+                particle.pos = c1 + Normalized(from + along * t) * (r1 * 0.999f);
+                return PushOut(particle, previous, c1, r1);
+            }
+        }
+    }
+    return PushOut(particle, previous, c1, r1);
 }
 
 void Cloth::Collide(PxU32 iteration, PxU32 iterations)
 {
     if (m_Spheres.empty())
         return;
-    // Swept contact: the spheres move with the frame over the step, so each
-    // iteration tests them where they are at that point of the step.
-    (void)iteration;
-    (void)iterations;
+    // The spheres over this iteration: from where the last step left them to
+    // where they are now set, in equal parts.
+    m_From.resize(m_Spheres.size());
+    m_To.resize(m_Spheres.size());
+    const float t0 = float(iteration) / float(iterations), t1 = float(iteration + 1) / float(iterations);
+    for (size_t s = 0; s < m_Spheres.size(); ++s)
+    {
+        const PxClothCollisionSphere& a = m_StartSpheres[s];
+        const PxClothCollisionSphere& b = m_Spheres[s];
+        m_From[s].pos = a.pos + (b.pos - a.pos) * t0;
+        m_From[s].radius = a.radius + (b.radius - a.radius) * t0;
+        m_To[s].pos = a.pos + (b.pos - a.pos) * t1;
+        m_To[s].radius = a.radius + (b.radius - a.radius) * t1;
+    }
+    m_Colliding.assign(m_Current.size(), 0);
     for (size_t i = 0; i < m_Current.size(); ++i)
     {
-        for (const PxClothCollisionSphere& sphere : m_Spheres)
-            PushOut(m_Current[i], m_Previous[i], sphere.pos, sphere.radius);
+        bool hit = false;
+        for (size_t s = 0; s < m_To.size(); ++s)
+            hit = Contact(m_Current[i], m_Previous[i], m_From[s].pos, m_From[s].radius, m_To[s].pos, m_To[s].radius) || hit;
         for (const std::pair<PxU32, PxU32>& capsule : m_Capsules)
         {
-            const PxClothCollisionSphere& a = m_Spheres[capsule.first];
-            const PxClothCollisionSphere& b = m_Spheres[capsule.second];
-            const PxVec3 axis = b.pos - a.pos;
-            const float lengthSquared = axis.magnitudeSquared();
-            float t = lengthSquared > 1e-12f ? (m_Current[i].pos - a.pos).dot(axis) / lengthSquared : 0.0f;
-            t = std::min(1.0f, std::max(0.0f, t));
-            PushOut(m_Current[i], m_Previous[i], a.pos + axis * t, a.radius + (b.radius - a.radius) * t);
+            // The capsule's nearest sphere to the particle, where it was and is.
+            auto nearest = [&](const std::vector<PxClothCollisionSphere>& spheres, const PxVec3& point, PxVec3& centre, float& radius) {
+                const PxClothCollisionSphere& a = spheres[capsule.first];
+                const PxClothCollisionSphere& b = spheres[capsule.second];
+                const PxVec3 axis = b.pos - a.pos;
+                const float lengthSquared = axis.magnitudeSquared();
+                float t = lengthSquared > 1e-12f ? (point - a.pos).dot(axis) / lengthSquared : 0.0f;
+                t = std::min(1.0f, std::max(0.0f, t));
+                centre = a.pos + axis * t;
+                radius = a.radius + (b.radius - a.radius) * t;
+            };
+            PxVec3 c0, c1;
+            float r0 = 0.0f, r1 = 0.0f;
+            nearest(m_From, m_Previous[i].pos, c0, r0);
+            nearest(m_To, m_Current[i].pos, c1, r1);
+            hit = Contact(m_Current[i], m_Previous[i], c0, r0, c1, r1) || hit;
         }
+        m_Colliding[i] = hit ? 1 : 0;
     }
     // Virtual particles: a triangle's weighted point inside a sphere pushes its
     // three corners out together.
@@ -403,7 +465,7 @@ void Cloth::Collide(PxU32 iteration, PxU32 iterations)
         const PxVec3& w = m_Weights[v.weight];
         PxClothParticle* corners[3] = {&m_Current[v.a], &m_Current[v.b], &m_Current[v.c]};
         const PxVec3 point = corners[0]->pos * w.x + corners[1]->pos * w.y + corners[2]->pos * w.z;
-        for (const PxClothCollisionSphere& sphere : m_Spheres)
+        for (const PxClothCollisionSphere& sphere : m_To)
         {
             const PxVec3 d = point - sphere.pos;
             const float length = d.magnitude();
@@ -450,6 +512,18 @@ void Cloth::Step(float dt, const PxVec3& gravity)
     // they turn with the frame); fixed particles always turn with it.
     const PxQuat back = target.q.getConjugate() * start.q;
     const float share = Clamp01(m_InertiaScale);
+    // Keeping a share s of the world orientation is keeping the motion of a
+    // frame that turns (1 - s) as fast: the Euler and Coriolis accelerations
+    // of the turn come scaled by s, the centrifugal one by s². The rest of the
+    // centrifugal share, (s - s²) ω²r outward, is added in each iteration.
+    PxVec3 spin(0.0f, 0.0f, 0.0f);
+    float centrifugal = 0.0f;
+    if (std::fabs(back.w) < 1.0f - 1e-7f)
+    {
+        const float half = std::acos(std::min(1.0f, std::fabs(back.w)));
+        spin = Normalized(PxVec3(back.x, back.y, back.z)) * (2.0f * half / dt);
+        centrifugal = share - share * share;
+    }
     if (share > 0.0f && std::fabs(back.w) < 1.0f - 1e-7f)
     {
         const PxQuat kept = Slerp(PxQuat(0.0f, 0.0f, 0.0f, 1.0f), back, share);
@@ -464,6 +538,11 @@ void Cloth::Step(float dt, const PxVec3& gravity)
     m_Pose = target;
 
     const PxVec3 keep(std::pow(1.0f - m_Damping.x, h * 60.0f), std::pow(1.0f - m_Damping.y, h * 60.0f), std::pow(1.0f - m_Damping.z, h * 60.0f));
+    // The collision mass scale: a particle that collided in the last
+    // iteration weighs 1 + scale times as much in the distance constraints.
+    const float heavier = 1.0f / (1.0f + m_CollisionMassScale);
+    if (m_Colliding.size() != m_Current.size())
+        m_Colliding.assign(m_Current.size(), 0);
     float fastest = 0.0f;
     for (PxU32 iteration = 0; iteration < iterations; ++iteration)
     {
@@ -477,8 +556,12 @@ void Cloth::Step(float dt, const PxVec3& gravity)
             }
             const PxVec3 velocity = (p.pos - m_Previous[i].pos).multiply(keep);
             m_Previous[i].pos = p.pos;
-            p.pos += velocity + acceleration * (h * h);
+            PxVec3 felt = acceleration;
+            if (centrifugal > 0.0f)
+                felt += (p.pos * spin.magnitudeSquared() - spin * spin.dot(p.pos)) * centrifugal;
+            p.pos += velocity + felt * (h * h);
         }
+        auto weight = [&](PxU32 i) { return m_Colliding[i] != 0 ? m_Current[i].invWeight * heavier : m_Current[i].invWeight; };
         for (const ClothFabric::Phase& phase : m_Fabric->phases)
         {
             const float stiffness = Clamp01(m_Stretch[phase.type].stiffness * m_Stretch[phase.type].stiffnessMultiplier);
@@ -488,7 +571,8 @@ void Cloth::Step(float dt, const PxVec3& gravity)
             {
                 PxClothParticle& a = m_Current[c.a];
                 PxClothParticle& b = m_Current[c.b];
-                const float w = a.invWeight + b.invWeight;
+                const float wa = weight(c.a), wb = weight(c.b);
+                const float w = wa + wb;
                 if (w == 0.0f)
                     continue;
                 const PxVec3 d = b.pos - a.pos;
@@ -496,8 +580,8 @@ void Cloth::Step(float dt, const PxVec3& gravity)
                 if (length < 1e-9f)
                     continue;
                 const PxVec3 correction = d * (stiffness * (length - c.rest) / (length * w));
-                a.pos += correction * a.invWeight;
-                b.pos += correction * -b.invWeight;
+                a.pos += correction * wa;
+                b.pos += correction * -wb;
             }
         }
         if (m_Tether.stiffness > 0.0f && !m_Fabric->tetherAnchors.empty())
@@ -537,6 +621,8 @@ void Cloth::Step(float dt, const PxVec3& gravity)
                 fastest = std::max(fastest, (m_Current[i].pos - m_Previous[i].pos).magnitude() / h);
         }
     }
+    // The spheres have reached the places last set.
+    m_StartSpheres = m_Spheres;
     // Sleep once every particle has stayed slow for a while.
     if (fastest < m_SleepVelocity)
     {
@@ -683,6 +769,7 @@ PxClothFabric* PxClothFabricCreate(PxPhysics&, const PxClothMeshDesc& desc, cons
     ClothFabric::Phase vertical{PxClothFabricPhaseType::eVERTICAL, {}};
     ClothFabric::Phase horizontal{PxClothFabricPhaseType::eHORIZONTAL, {}};
     ClothFabric::Phase bending{PxClothFabricPhaseType::eBENDING, {}};
+    ClothFabric::Phase shearing{PxClothFabricPhaseType::eSHEARING, {}};
     const PxVec3 down = Normalized(gravityDir);
     // Each edge once, with the far corners of the triangles beside it.
     std::map<std::pair<PxU32, PxU32>, std::vector<PxU32>> edges;
@@ -699,6 +786,15 @@ PxClothFabric* PxClothFabricCreate(PxPhysics&, const PxClothMeshDesc& desc, cons
             edges[{a, b}].push_back(far);
         }
     }
+    // An edge that is the longest of both triangles beside it is the diagonal
+    // of the quad they make: it and the quad's other diagonal (the far
+    // corners) resist shearing. Other edges stretch, vertically or
+    // horizontally by their direction against gravity, and their far corners
+    // resist bending.
+    auto longest = [&](PxU32 a, PxU32 b, PxU32 far) {
+        const float edge = (points[b] - points[a]).magnitude();
+        return edge >= (points[far] - points[a]).magnitude() * (1.0f - 1e-4f) && edge >= (points[far] - points[b]).magnitude() * (1.0f - 1e-4f);
+    };
     std::vector<std::vector<std::pair<PxU32, float>>> neighbours(n);
     for (const auto& edge : edges)
     {
@@ -707,9 +803,16 @@ PxClothFabric* PxClothFabricCreate(PxPhysics&, const PxClothMeshDesc& desc, cons
         const float rest = d.magnitude();
         neighbours[a].push_back({b, rest});
         neighbours[b].push_back({a, rest});
+        const std::vector<PxU32>& far = edge.second;
+        const bool diagonal = far.size() == 2 && far[0] != far[1] && longest(a, b, far[0]) && longest(a, b, far[1]);
+        if (diagonal)
+        {
+            shearing.constraints.push_back({a, b, rest});
+            shearing.constraints.push_back({far[0], far[1], (points[far[1]] - points[far[0]]).magnitude()});
+            continue;
+        }
         const float along = rest > 1e-9f ? std::fabs(d.dot(down)) / rest : 0.0f;
         (along >= 0.70710677f ? vertical : horizontal).constraints.push_back({a, b, rest});
-        const std::vector<PxU32>& far = edge.second;
         for (size_t i = 0; i + 1 < far.size(); ++i)
         {
             if (far[i] != far[i + 1])
@@ -719,6 +822,7 @@ PxClothFabric* PxClothFabricCreate(PxPhysics&, const PxClothMeshDesc& desc, cons
     fabric->phases.push_back(std::move(vertical));
     fabric->phases.push_back(std::move(horizontal));
     fabric->phases.push_back(std::move(bending));
+    fabric->phases.push_back(std::move(shearing));
     CookTethers(*fabric, points, weights, neighbours, useGeodesicTether);
     return fabric;
 }

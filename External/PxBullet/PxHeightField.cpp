@@ -1,5 +1,6 @@
-// Height fields: samples copied from the descriptor, the Bullet terrain shape's
-// transposed copy, rays walked cell by cell in double precision, and bounds.
+// Height fields: samples copied from the descriptor (heights, split flags and
+// triangle materials), the Bullet terrain shape's transposed copy and its
+// triangles, rays walked cell by cell in double precision, and bounds.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -34,9 +35,18 @@ bool PxHeightFieldDesc::isValid() const
 
 namespace bt
 {
-HeightField::HeightField(PxU32 rows, PxU32 columns, std::vector<PxI16> heights, PxReal thickness)
-    : m_Rows(rows), m_Columns(columns), m_Heights(std::move(heights)), m_Thickness(thickness)
+HeightField::HeightField(PxU32 rows, PxU32 columns, const std::vector<PxHeightFieldSample>& samples, PxReal thickness)
+    : m_Rows(rows), m_Columns(columns), m_Thickness(thickness)
 {
+    m_Heights.reserve(samples.size());
+    m_Material0.reserve(samples.size());
+    m_Material1.reserve(samples.size());
+    for (const PxHeightFieldSample& sample : samples)
+    {
+        m_Heights.push_back(sample.height);
+        m_Material0.push_back(sample.materialIndex0);
+        m_Material1.push_back(sample.materialIndex1);
+    }
     m_Transposed.resize(m_Heights.size());
     for (PxU32 r = 0; r < rows; ++r)
         for (PxU32 c = 0; c < columns; ++c)
@@ -46,6 +56,23 @@ HeightField::HeightField(PxU32 rows, PxU32 columns, std::vector<PxI16> heights, 
     m_Max = *range.second;
 }
 
+PxU16 HeightField::getTriangleMaterialIndex(PxU32 triangle) const
+{
+    const size_t sample = triangle >> 1;
+    if (sample >= m_Heights.size())
+        return 0;
+    return PxU16(((triangle & 1) != 0 ? m_Material1[sample] : m_Material0[sample]) & 0x7F);
+}
+
+const int (&HeightField::Corners(bool splitAtCorner, int k))[3][2]
+{
+    // Split from (0, 0) to (1, 1): the first triangle holds corner (1, 0).
+    static const int corner[2][3][2] = {{{1, 0}, {0, 0}, {1, 1}}, {{0, 1}, {1, 1}, {0, 0}}};
+    // Split from (1, 0) to (0, 1): the first triangle holds corner (0, 0).
+    static const int across[2][3][2] = {{{0, 0}, {0, 1}, {1, 0}}, {{1, 0}, {0, 1}, {1, 1}}};
+    return splitAtCorner ? corner[k] : across[k];
+}
+
 PxReal HeightField::getHeight(PxReal row, PxReal column) const
 {
     const double x = std::isfinite(row) ? std::max(0.0, std::min(double(row), double(m_Rows - 1))) : 0.0;
@@ -53,6 +80,12 @@ PxReal HeightField::getHeight(PxReal row, PxReal column) const
     const PxU32 r = std::min(PxU32(x), m_Rows - 2), c = std::min(PxU32(z), m_Columns - 2);
     const double fx = x - r, fz = z - c;
     const double h00 = getSampleHeight(r, c), h10 = getSampleHeight(r + 1, c), h01 = getSampleHeight(r, c + 1), h11 = getSampleHeight(r + 1, c + 1);
+    if (SplitsAtCorner(r, c))
+    {
+        if (fx >= fz)
+            return PxReal(h00 + fx * (h10 - h00) + fz * (h11 - h10));
+        return PxReal(h00 + fz * (h01 - h00) + fx * (h11 - h01));
+    }
     if (fx + fz <= 1.0)
         return PxReal(h00 + fx * (h10 - h00) + fz * (h01 - h00));
     return PxReal(h11 + (1.0 - fx) * (h01 - h11) + (1.0 - fz) * (h10 - h11));
@@ -170,14 +203,12 @@ bool RayHeightField(const PxHeightFieldGeometry& geometry, const PxVec3& origin,
     };
     for (;;)
     {
-        double p00[3], p01[3], p10[3], p11[3];
-        vertex(r, c, p00);
-        vertex(r, c + 1, p01);
-        vertex(r + 1, c, p10);
-        vertex(r + 1, c + 1, p11);
-        const int base = int(2 * (size_t(r) * columns + size_t(c)));
-        hit.Test(p00, p01, p10, base);
-        hit.Test(p10, p01, p11, base + 1);
+        field.ForEachCellTriangle(PxU32(r), PxU32(c), [&](int triangle, const int(&corners)[3][2]) {
+            double p[3][3];
+            for (int i = 0; i < 3; ++i)
+                vertex(r + corners[i][0], c + corners[i][1], p[i]);
+            hit.Test(p[0], p[1], p[2], triangle);
+        });
         if (hit.triangle >= 0)
             break;
         // On to the neighbouring cell the ray enters first.
@@ -223,15 +254,63 @@ PxHeightField* Physics::createHeightField(const PxHeightFieldDesc& desc)
         PXB_INVALID_PARAMETER("PxPhysics::createHeightField: desc.isValid() failed!");
         return nullptr;
     }
-    std::vector<PxI16> heights(size_t(desc.nbRows) * desc.nbColumns);
+    std::vector<PxHeightFieldSample> samples(size_t(desc.nbRows) * desc.nbColumns);
     const uint8_t* bytes = static_cast<const uint8_t*>(desc.samples.data);
-    for (size_t i = 0; i < heights.size(); ++i)
+    for (size_t i = 0; i < samples.size(); ++i)
+        std::memcpy(&samples[i], bytes + i * desc.samples.stride, sizeof(PxHeightFieldSample));
+    return new HeightField(desc.nbRows, desc.nbColumns, samples, desc.thickness);
+}
+
+namespace
+{
+// Bullet's terrain shape with the field's triangles: the same cells within a
+// box as Bullet visits, each split as its flag says, holes left out, and each
+// triangle passed with its field index (part 0).
+class FieldShape final : public btHeightfieldTerrainShape
+{
+public:
+    FieldShape(const HeightField& field, float heightScale, float low, float high)
+        : btHeightfieldTerrainShape(int(field.getNbRows()), int(field.getNbColumns()), field.Transposed(), heightScale, low, high, 1, false),
+          m_Field(field)
     {
-        PxHeightFieldSample sample;
-        std::memcpy(&sample, bytes + i * desc.samples.stride, sizeof(sample));
-        heights[i] = sample.height;
     }
-    return new HeightField(desc.nbRows, desc.nbColumns, std::move(heights), desc.thickness);
+
+    void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin, const btVector3& aabbMax) const override
+    {
+        const btVector3 inverse(1.0f / m_localScaling[0], 1.0f / m_localScaling[1], 1.0f / m_localScaling[2]);
+        const btVector3 localMin = aabbMin * inverse + m_localOrigin, localMax = aabbMax * inverse + m_localOrigin;
+        int lo[3], hi[3];
+        quantizeWithClamp(lo, localMin, 0);
+        quantizeWithClamp(hi, localMax, 1);
+        // Rows along Bullet's x (width), columns along z (length).
+        const int startRow = std::max(0, lo[0] - 1), endRow = std::min(m_heightStickWidth - 1, hi[0] + 1);
+        const int startColumn = std::max(0, lo[2] - 1), endColumn = std::min(m_heightStickLength - 1, hi[2] + 1);
+        for (int c = startColumn; c < endColumn; ++c)
+        {
+            for (int r = startRow; r < endRow; ++r)
+            {
+                m_Field.ForEachCellTriangle(PxU32(r), PxU32(c), [&](int triangle, const int(&corners)[3][2]) {
+                    btVector3 vertices[3];
+                    for (int i = 0; i < 3; ++i)
+                        getVertex(r + corners[i][0], c + corners[i][1], vertices[i]);
+                    callback->processTriangle(vertices, 0, triangle);
+                });
+            }
+        }
+    }
+
+private:
+    const HeightField& m_Field;
+};
+}  // namespace
+
+btCollisionShape* MakeHeightFieldShape(const HeightField& field, const PxHeightFieldGeometry& geometry)
+{
+    const float low = float(field.MinHeight()) * geometry.heightScale;
+    const float high = float(field.MaxHeight()) * geometry.heightScale;
+    FieldShape* shape = new FieldShape(field, geometry.heightScale, low, high);
+    shape->setLocalScaling(btVector3(geometry.rowScale, 1.0f, geometry.columnScale));
+    return shape;
 }
 }  // namespace bt
 }  // namespace physx

@@ -1,6 +1,7 @@
 // Joints: the kit's fixed, revolute, D6 and distance joints over Bullet
-// constraints, plus one row of our own for distance bounds (the distance joint
-// and the D6's linear limit).
+// constraints, plus rows of our own for distance bounds (the distance joint
+// and the D6's linear limit) and for angular limits measured as the kit
+// measures them (the D6's twist, swings and cone, a revolute's soft limit).
 //
 // Frames are kept in actor space as the caller writes them; the Bullet frames
 // go through each dynamic body's mass frame (Bullet's body space), and the
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <array>
 #include <cfloat>
+#include <cmath>
+#include <vector>
 
 #include "External/PxBullet/PxBulletInternal.h"
 
@@ -158,6 +161,11 @@ public:
     // A spring (stiffness, damping) instead of a hard bound.
     bool spring = false;
     float stiffness = 0.0f, damping = 0.0f;
+    // The kit's slack against jitter: a row starts at a bound, but its error
+    // is the excess less this, so the bodies may go that far beyond before
+    // they are pulled back. With equal bounds the row works both ways and
+    // the band of this half-width about the distance has no error at all.
+    float tolerance = 0.0f;
 
     void getInfo1(btConstraintInfo1* info) override
     {
@@ -190,17 +198,23 @@ public:
             const btVector3 arm0 = r0.cross(n), arm1 = r1.cross(n);
             const float inverseMass = m_rbA.getInvMass() + arm0.dot(m_rbA.getInvInertiaTensorWorld() * arm0) + m_rbB.getInvMass() +
                                       arm1.dot(m_rbB.getInvInertiaTensorWorld() * arm1);
-            const float closing = n.dot(m_rbA.getLinearVelocity()) + arm0.dot(m_rbA.getAngularVelocity()) - n.dot(m_rbB.getLinearVelocity()) -
-                                  arm1.dot(m_rbB.getAngularVelocity());
+            // The speeds the step's forces (gravity among them) give too.
+            const btVector3 linear0 = m_rbA.getLinearVelocity() + m_rbA.getTotalForce() * (m_rbA.getInvMass() * h);
+            const btVector3 angular0 = m_rbA.getAngularVelocity() + m_rbA.getInvInertiaTensorWorld() * m_rbA.getTotalTorque() * h;
+            const btVector3 linear1 = m_rbB.getLinearVelocity() + m_rbB.getTotalForce() * (m_rbB.getInvMass() * h);
+            const btVector3 angular1 = m_rbB.getAngularVelocity() + m_rbB.getInvInertiaTensorWorld() * m_rbB.getTotalTorque() * h;
+            const float closing = n.dot(linear0) + arm0.dot(angular0) - n.dot(linear1) - arm1.dot(angular1);
             const float soft = h * h * stiffness + h * damping;
-            const float impulse = std::max(0.0f, (h * stiffness * m_Error - soft * closing) / (1.0f + soft * inverseMass));
-            info->m_constraintError[0] = impulse > 0.0f ? SIMD_INFINITY : 0.0f;
+            float impulse = (h * stiffness * m_Error - soft * closing) / (1.0f + soft * inverseMass);
+            if (!m_BothWays)
+                impulse = std::max(0.0f, impulse);
+            info->m_constraintError[0] = impulse != 0.0f ? (impulse > 0.0f ? SIMD_INFINITY : -SIMD_INFINITY) : 0.0f;
             info->m_lowerLimit[0] = impulse;
             info->m_upperLimit[0] = impulse;
             return;
         }
         info->m_constraintError[0] = info->fps * info->erp * m_Error;
-        info->m_lowerLimit[0] = 0.0f;
+        info->m_lowerLimit[0] = m_BothWays ? -SIMD_INFINITY : 0.0f;
         info->m_upperLimit[0] = SIMD_INFINITY;
     }
 
@@ -232,15 +246,23 @@ private:
         if (distance < 1e-6f)
             return;
         m_Direction = offset / distance;
-        if (maxOn && distance > maxDistance)
+        m_BothWays = false;
+        if (maxOn && minOn && minDistance == maxDistance)
+        {
+            const float excess = distance - maxDistance;
+            m_Sign = excess < 0.0f ? -1 : 1;
+            m_Error = std::max(0.0f, std::fabs(excess) - tolerance);
+            m_BothWays = true;
+        }
+        else if (maxOn && distance > maxDistance)
         {
             m_Sign = 1;
-            m_Error = distance - maxDistance;
+            m_Error = distance - maxDistance - tolerance;
         }
         else if (minOn && distance < minDistance)
         {
             m_Sign = -1;
-            m_Error = minDistance - distance;
+            m_Error = minDistance - distance - tolerance;
         }
     }
 
@@ -248,6 +270,168 @@ private:
     btVector3 m_Point0, m_Point1, m_Direction;
     float m_Error = 0.0f;
     int m_Sign = 0;
+    bool m_BothWays = false;
+};
+
+// Angular bounds on frame 1's rotation relative to frame 0, measured as the
+// kit measures them: the rotation split as swing · twist, the twist about x;
+// the swing's tangents of a quarter angle on y and z. A limit is the twist
+// pair, one swing's pair or the swing cone (an ellipse in those tangents).
+// Each bound within its contact distance is a row about the direction that
+// turns the measure fastest, hard (bouncing with the restitution) or, with a
+// stiffness, an implicit spring.
+class AngularLimitRow final : public btTypedConstraint
+{
+public:
+    enum Kind { kTwist, kSwing1, kSwing2, kCone };
+    struct Limit
+    {
+        Kind kind;
+        // The pair's bounds, or the cone's y and z angles.
+        float low, high;
+        PxJointLimitParameters parameters;
+    };
+
+    AngularLimitRow(btRigidBody& body0, btRigidBody& body1, const btTransform& frame0, const btTransform& frame1)
+        : btTypedConstraint(MAX_CONSTRAINT_TYPE, body0, body1), m_Frame0(frame0.getRotation()), m_Frame1(frame1.getRotation())
+    {
+    }
+
+    std::vector<Limit> limits;
+
+    void getInfo1(btConstraintInfo1* info) override
+    {
+        Measure();
+        info->m_numConstraintRows = static_cast<int>(m_Rows.size());
+        info->nub = 6 - info->m_numConstraintRows;
+    }
+
+    void getInfo2(btConstraintInfo2* info) override
+    {
+        const float h = 1.0f / info->fps;
+        // The speeds the step's forces give too.
+        const btVector3 spin0 = m_rbA.getAngularVelocity() + m_rbA.getInvInertiaTensorWorld() * m_rbA.getTotalTorque() * h;
+        const btVector3 spin1 = m_rbB.getAngularVelocity() + m_rbB.getInvInertiaTensorWorld() * m_rbB.getTotalTorque() * h;
+        for (size_t r = 0; r < m_Rows.size(); ++r)
+        {
+            const Row& row = m_Rows[r];
+            const int at = static_cast<int>(r) * info->rowskip;
+            for (int i = 0; i < 3; ++i)
+            {
+                info->m_J1angularAxis[at + i] = row.axis[i];
+                info->m_J2angularAxis[at + i] = -row.axis[i];
+            }
+            // Positive: the measure goes back within its bound.
+            const float receding = row.axis.dot(spin0) - row.axis.dot(spin1);
+            const PxJointLimitParameters& limit = *row.parameters;
+            if (limit.isSoft())
+            {
+                const float inverseInertia = row.axis.dot(m_rbA.getInvInertiaTensorWorld() * row.axis) +
+                                             row.axis.dot(m_rbB.getInvInertiaTensorWorld() * row.axis);
+                const float soft = h * h * limit.stiffness + h * limit.damping;
+                const float impulse =
+                    std::max(0.0f, (h * limit.stiffness * row.error - soft * receding) / (1.0f + soft * inverseInertia));
+                info->m_constraintError[at] = impulse > 0.0f ? SIMD_INFINITY : 0.0f;
+                info->m_lowerLimit[at] = impulse;
+                info->m_upperLimit[at] = impulse;
+                continue;
+            }
+            // Beyond the bound a share of the error per step; within the
+            // contact distance the approach up to the bound.
+            float target = row.error > 0.0f ? info->fps * info->erp * row.error : info->fps * row.error;
+            if (limit.restitution > 0.0f && -receding > limit.bounceThreshold)
+                target = std::max(target, -receding * limit.restitution);
+            info->m_constraintError[at] = target;
+            info->m_lowerLimit[at] = 0.0f;
+            info->m_upperLimit[at] = SIMD_INFINITY;
+        }
+    }
+
+    void setParam(int, btScalar, int) override {}
+    btScalar getParam(int, int) const override { return 0.0f; }
+
+private:
+    struct Row
+    {
+        btVector3 axis;
+        float error;
+        const PxJointLimitParameters* parameters;
+    };
+
+    // Frame 1 relative to frame 0, frame 1 first turned by `turn` (world).
+    btQuaternion Relative(const btQuaternion& turn) const
+    {
+        const btQuaternion world0 = m_rbA.getOrientation() * m_Frame0;
+        const btQuaternion world1 = turn * m_rbB.getOrientation() * m_Frame1;
+        btQuaternion relative = world0.inverse() * world1;
+        if (relative.w() < 0.0f)
+            relative = -relative;
+        return relative;
+    }
+
+    // How far the rotation lies beyond the limit's bound (side 1: the high
+    // bound or the cone, -1: the low bound), in radians for the pairs.
+    static float Excess(const Limit& limit, int side, const btQuaternion& q)
+    {
+        const float twistLength = std::sqrt(q.x() * q.x() + q.w() * q.w());
+        btQuaternion twist(0, 0, 0, 1);
+        if (twistLength > 1e-6f)
+            twist = btQuaternion(q.x() / twistLength, 0, 0, q.w() / twistLength);
+        if (limit.kind == kTwist)
+        {
+            const float angle = WrapAngle(2.0f * std::atan2(twist.x(), twist.w()));
+            return side > 0 ? angle - limit.high : limit.low - angle;
+        }
+        btQuaternion swing = q * twist.inverse();
+        if (swing.w() < 0.0f)
+            swing = -swing;
+        const float tanY = swing.y() / (1.0f + swing.w()), tanZ = swing.z() / (1.0f + swing.w());
+        if (limit.kind == kCone)
+        {
+            const float y = tanY / std::tan(0.25f * limit.low), z = tanZ / std::tan(0.25f * limit.high);
+            return std::sqrt(y * y + z * z) - 1.0f;
+        }
+        const float angle = 4.0f * std::atan(limit.kind == kSwing1 ? tanY : tanZ);
+        return side > 0 ? angle - limit.high : limit.low - angle;
+    }
+
+    void Measure()
+    {
+        m_Rows.clear();
+        const btQuaternion none(0, 0, 0, 1);
+        const btQuaternion q = Relative(none);
+        for (const Limit& limit : limits)
+        {
+            for (int side = 1; side >= (limit.kind == kCone ? 1 : -1); side -= 2)
+            {
+                const float excess = Excess(limit, side, q);
+                // Far within: no row (the gradient below needs no care there).
+                if (excess < -limit.parameters.contactDistance - 0.5f)
+                    continue;
+                // The gradient of the excess against turns of frame 1.
+                const float step = 1e-3f;
+                btVector3 gradient;
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    btVector3 direction(0, 0, 0);
+                    direction[axis] = 1.0f;
+                    const float ahead = Excess(limit, side, Relative(btQuaternion(direction, step)));
+                    const float behind = Excess(limit, side, Relative(btQuaternion(direction, -step)));
+                    gradient[axis] = (ahead - behind) / (2.0f * step);
+                }
+                const float length = gradient.length();
+                if (length < 1e-4f)
+                    continue;
+                const float error = excess / length;
+                if (error <= -limit.parameters.contactDistance)
+                    continue;
+                m_Rows.push_back(Row{gradient / length, error, &limit.parameters});
+            }
+        }
+    }
+
+    btQuaternion m_Frame0, m_Frame1;
+    std::vector<Row> m_Rows;
 };
 
 class ConstraintView final : public PxConstraint
@@ -476,18 +660,25 @@ private:
     void MakeConstraints(btRigidBody& body0, btRigidBody& body1, const btTransform& frame0, const btTransform& frame1) override
     {
         m_Constraints.emplace_back(new btHingeConstraint(body0, body1, HingeFrame(frame0), HingeFrame(frame1), false));
+        m_Soft = new AngularLimitRow(body0, body1, frame0, frame1);
+        m_Constraints.emplace_back(m_Soft);
     }
     void ApplyParameters() override
     {
         btHingeConstraint* hinge = Hinge();
         if (hinge == nullptr)
             return;
-        // Bullet's hinge angle is the kit's negated, so are its bounds; the
-        // relaxation factor is Bullet's limit restitution.
-        if ((m_Flags & PxRevoluteJointFlag::eLIMIT_ENABLED) != 0)
+        // A hard limit is the hinge's: Bullet's hinge angle is the kit's
+        // negated, so are its bounds; the relaxation factor is Bullet's limit
+        // restitution. A soft one (a stiffness) is a spring row of our own.
+        const bool limited = (m_Flags & PxRevoluteJointFlag::eLIMIT_ENABLED) != 0;
+        if (limited && !m_Limit.isSoft())
             hinge->setLimit(-m_Limit.upper, -m_Limit.lower, 0.9f, 0.3f, m_Limit.restitution);
         else
             hinge->setLimit(1.0f, -1.0f);
+        m_Soft->limits.clear();
+        if (limited && m_Limit.isSoft())
+            m_Soft->limits.push_back(AngularLimitRow::Limit{AngularLimitRow::kTwist, m_Limit.lower, m_Limit.upper, m_Limit});
     }
     int LockedAngular() const override { return 1; }
     PxReal ProjectionLinearTolerance() const override { return m_LinearTolerance; }
@@ -499,6 +690,7 @@ private:
     PxRevoluteJointFlags m_Flags = 0;
     PxReal m_LinearTolerance = 1e10f;
     PxReal m_AngularTolerance = kPi;
+    AngularLimitRow* m_Soft = nullptr;
 };
 
 class D6Joint final : public JointOf<PxD6Joint>
@@ -605,24 +797,35 @@ public:
         btGeneric6DofSpring2Constraint* six = Six();
         if (six == nullptr)
             return;
-        // Soft limits: the spring's share of the error corrected per step
-        // (h·k / (h·k + c)); the limit itself stays hard.
-        auto soft = [six, dt](int axis, const PxJointLimitParameters& limit) {
-            if (!limit.isSoft())
-                return;
-            const float denominator = dt * limit.stiffness + limit.damping;
-            six->setParam(BT_CONSTRAINT_STOP_ERP, dt * limit.stiffness / denominator, axis);
-        };
-        for (int axis = 0; axis < 3; ++axis)
-            soft(axis, m_Linear);
-        soft(3, m_Twist);
-        soft(4, m_Swing);
-        soft(5, m_Swing);
-        if (m_Row != nullptr && m_Linear.isSoft())
+        // Acceleration drives: the stiffness and damping act per unit of the
+        // effective mass (or inertia) along the drive's axis, as it is now.
+        bool any = false;
+        for (const PxD6JointDrive& drive : m_Drives)
+            any = any || (drive.flags & PxD6JointDriveFlag::eACCELERATION) != 0;
+        if (!any)
+            return;
+        const btRigidBody& body0 = six->getRigidBodyA();
+        const btRigidBody& body1 = six->getRigidBodyB();
+        const btTransform world0 = body0.getCenterOfMassTransform() * six->getFrameOffsetA();
+        const btTransform world1 = body1.getCenterOfMassTransform() * six->getFrameOffsetB();
+        const btVector3 arm0 = world0.getOrigin() - body0.getCenterOfMassPosition();
+        const btVector3 arm1 = world1.getOrigin() - body1.getCenterOfMassPosition();
+        for (int axis = 0; axis < 6; ++axis)
         {
-            m_Row->spring = true;
-            m_Row->stiffness = m_Linear.stiffness;
-            m_Row->damping = m_Linear.damping;
+            const PxD6JointDrive& drive = DriveOf(axis);
+            if ((drive.flags & PxD6JointDriveFlag::eACCELERATION) == 0)
+                continue;
+            const btVector3 direction = world0.getBasis().getColumn(axis % 3);
+            float response = direction.dot(body0.getInvInertiaTensorWorld() * direction) + direction.dot(body1.getInvInertiaTensorWorld() * direction);
+            if (axis < 3)
+            {
+                const btVector3 turn0 = arm0.cross(direction), turn1 = arm1.cross(direction);
+                response = body0.getInvMass() + body1.getInvMass() + turn0.dot(body0.getInvInertiaTensorWorld() * turn0) +
+                           turn1.dot(body1.getInvInertiaTensorWorld() * turn1);
+            }
+            const float mass = response > 0.0f ? 1.0f / response : 0.0f;
+            six->setStiffness(axis, drive.stiffness * mass);
+            six->setDamping(axis, drive.damping * mass);
         }
     }
 
@@ -636,6 +839,8 @@ private:
     void MakeConstraints(btRigidBody& body0, btRigidBody& body1, const btTransform& frame0, const btTransform& frame1) override
     {
         m_Constraints.emplace_back(new btGeneric6DofSpring2Constraint(body0, body1, frame0, frame1, RO_XYZ));
+        m_Angular = new AngularLimitRow(body0, body1, frame0, frame1);
+        m_Constraints.emplace_back(m_Angular);
         m_Row = nullptr;
         PxU32 limitedAxes = 0;
         for (int axis = 0; axis < 3; ++axis)
@@ -649,6 +854,17 @@ private:
             m_Row->axes = limitedAxes;
             m_Constraints.emplace_back(m_Row);
         }
+    }
+    // The drive of each of the six's axes: slerp for all three angles when it
+    // has a stiffness or damping, else twist for x and swing for y and z.
+    const PxD6JointDrive& DriveOf(int axis) const
+    {
+        if (axis < 3)
+            return m_Drives[axis];
+        const PxD6JointDrive& slerp = m_Drives[PxD6Drive::eSLERP];
+        if (slerp.stiffness > 0.0f || slerp.damping > 0.0f)
+            return slerp;
+        return m_Drives[axis == 3 ? PxD6Drive::eTWIST : PxD6Drive::eSWING];
     }
     void ApplyParameters() override
     {
@@ -671,34 +887,33 @@ private:
             m_Row->stiffness = m_Linear.stiffness;
             m_Row->damping = m_Linear.damping;
         }
-        // Angular: the twist pair about x; the cone as two per-axis bounds.
-        const float bounds[3][2] = {{m_Twist.lower, m_Twist.upper}, {-m_Swing.yAngle, m_Swing.yAngle}, {-m_Swing.zAngle, m_Swing.zAngle}};
-        const PxReal restitution[3] = {m_Twist.restitution, m_Swing.restitution, m_Swing.restitution};
+        // Angular: locked holds in the six; the limits are our row's, measured
+        // as the kit measures them (swing · twist), the cone when both swings
+        // are limited.
+        m_Angular->limits.clear();
+        const PxD6Motion::Enum twist = m_Motions[PxD6Axis::eTWIST];
+        const PxD6Motion::Enum swing1 = m_Motions[PxD6Axis::eSWING1], swing2 = m_Motions[PxD6Axis::eSWING2];
+        if (Limited(twist))
+            m_Angular->limits.push_back(AngularLimitRow::Limit{AngularLimitRow::kTwist, m_Twist.lower, m_Twist.upper, m_Twist});
+        if (Limited(swing1) && Limited(swing2))
+            m_Angular->limits.push_back(AngularLimitRow::Limit{AngularLimitRow::kCone, m_Swing.yAngle, m_Swing.zAngle, m_Swing});
+        else if (Limited(swing1))
+            m_Angular->limits.push_back(AngularLimitRow::Limit{AngularLimitRow::kSwing1, -m_Swing.yAngle, m_Swing.yAngle, m_Swing});
+        else if (Limited(swing2))
+            m_Angular->limits.push_back(AngularLimitRow::Limit{AngularLimitRow::kSwing2, -m_Swing.zAngle, m_Swing.zAngle, m_Swing});
         for (int i = 0; i < 3; ++i)
         {
-            const PxD6Motion::Enum motion = m_Motions[PxD6Axis::eTWIST + i];
-            if (Locked(motion))
+            if (Locked(m_Motions[PxD6Axis::eTWIST + i]))
                 six->setLimit(3 + i, 0.0f, 0.0f);
-            else if (Limited(motion))
-                six->setLimit(3 + i, bounds[i][0], bounds[i][1]);
             else
                 six->setLimit(3 + i, 1.0f, -1.0f);
-            six->setBounce(3 + i, restitution[i]);
         }
         // Drives: springs towards the drive pose, motors towards the drive
         // velocities (the force limit as the motor's maximum force).
         const btVector3 targetAngles = EulerXYZ::Of(m_DrivePose.q);
-        const PxD6JointDrive& slerp = m_Drives[PxD6Drive::eSLERP];
-        const bool useSlerp = slerp.stiffness > 0.0f || slerp.damping > 0.0f;
         for (int axis = 0; axis < 6; ++axis)
         {
-            const PxD6JointDrive* drive;
-            if (axis < 3)
-                drive = &m_Drives[axis];
-            else if (useSlerp)
-                drive = &slerp;
-            else
-                drive = &m_Drives[axis == 3 ? PxD6Drive::eTWIST : PxD6Drive::eSWING];
+            const PxD6JointDrive* drive = &DriveOf(axis);
             const bool springOn = drive->stiffness > 0.0f || drive->damping > 0.0f;
             six->enableSpring(axis, springOn);
             if (springOn)
@@ -747,6 +962,7 @@ private:
     PxReal m_LinearTolerance = 1e10f;
     PxReal m_AngularTolerance = kPi;
     LimitRow* m_Row = nullptr;
+    AngularLimitRow* m_Angular = nullptr;
 };
 
 class DistanceJoint final : public JointOf<PxDistanceJoint>
@@ -775,6 +991,7 @@ public:
         if (!std::isfinite(tolerance) || tolerance < 0.0f)
             return PXB_INVALID_PARAMETER("PxDistanceJoint::setTolerance: invalid parameter");
         m_Tolerance = tolerance;
+        ApplyParameters();
     }
     PxReal getTolerance() const override { return m_Tolerance; }
     void setStiffness(PxReal stiffness) override
@@ -823,6 +1040,7 @@ private:
         m_Row->spring = (m_Flags & PxDistanceJointFlag::eSPRING_ENABLED) != 0;
         m_Row->stiffness = m_Stiffness;
         m_Row->damping = m_Damping;
+        m_Row->tolerance = m_Tolerance;
     }
     PxU32 LockedLinearAxes() const override { return 0; }
     int LockedAngular() const override { return 0; }
@@ -945,6 +1163,8 @@ void Joint::Rebuild()
     for (size_t i = 0; i < m_Constraints.size(); ++i)
     {
         btTypedConstraint& constraint = *m_Constraints[i];
+        // The solver finds the joint's flags and threshold through it.
+        constraint.setUserConstraintPtr(this);
         constraint.setJointFeedback(&m_Feedback[i < 2 ? i : 1]);
         constraint.setEnabled(!broken);
         scene->World().addConstraint(&constraint, !collide);
@@ -1089,6 +1309,118 @@ void Joint::Project()
     body.Body().setInterpolationWorldTransform(transform);
     if (body.scene != nullptr)
         body.scene->World().updateSingleAabb(&body.Body());
+}
+
+// ---------------------------------------------------------------------------
+// The solver: the rows of every joint after Bullet has set them up
+
+namespace
+{
+// A row's impulse-to-velocity coupling with another row: J_a · M⁻¹ J_bᵀ.
+float Response(const btSolverConstraint& a, const btSolverConstraint& b, const btSolverBody& bodyA, const btSolverBody& bodyB)
+{
+    return a.m_contactNormal1.dot(bodyA.internalGetInvMass() * b.m_contactNormal1) + a.m_relpos1CrossNormal.dot(b.m_angularComponentA) +
+           a.m_contactNormal2.dot(bodyB.internalGetInvMass() * b.m_contactNormal2) + a.m_relpos2CrossNormal.dot(b.m_angularComponentB);
+}
+
+bool IsEquality(const btSolverConstraint& row)
+{
+    return row.m_lowerLimit <= -SIMD_INFINITY && row.m_upperLimit >= SIMD_INFINITY && row.m_cfm == 0.0f && row.m_jacDiagABInv != 0.0f;
+}
+
+void DropRow(btSolverConstraint& row)
+{
+    row.m_jacDiagABInv = 0.0f;
+    row.m_rhs = 0.0f;
+    row.m_rhsPenetration = 0.0f;
+    row.m_cfm = 0.0f;
+    row.m_lowerLimit = 0.0f;
+    row.m_upperLimit = 0.0f;
+}
+
+class JointSolver final : public btSequentialImpulseConstraintSolver
+{
+public:
+    btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+                                          btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
+                                          btIDebugDraw* debugDrawer) override
+    {
+        const btScalar result = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
+            bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
+        // Each joint's rows lie together, its constraints one after another.
+        const int count = m_tmpSolverNonContactConstraintPool.size();
+        int begin = 0;
+        while (begin < count)
+        {
+            const Joint* joint = JointOf(m_tmpSolverNonContactConstraintPool[begin]);
+            int end = begin + 1;
+            while (end < count && JointOf(m_tmpSolverNonContactConstraintPool[end]) == joint)
+                ++end;
+            if (joint != nullptr)
+                Prepare(*joint, begin, end);
+            begin = end;
+        }
+        return result;
+    }
+
+private:
+    static const Joint* JointOf(const btSolverConstraint& row)
+    {
+        const btTypedConstraint* constraint = static_cast<const btTypedConstraint*>(row.m_originalContactPoint);
+        return constraint != nullptr ? static_cast<const Joint*>(const_cast<btTypedConstraint*>(constraint)->getUserConstraintPtr()) : nullptr;
+    }
+
+    // Preprocessing makes the joint's equality rows independent of each other
+    // in the bodies' mass metric (Gram-Schmidt, each row's target moved with
+    // it), so one sweep of the solver meets them all at once; the minimum
+    // response threshold then drops the rows through which an impulse barely
+    // changes a velocity.
+    void Prepare(const Joint& joint, int begin, int end)
+    {
+        const bool preprocess = (joint.constraintFlags & PxConstraintFlag::eDISABLE_PREPROCESSING) == 0;
+        for (int j = begin; j < end; ++j)
+        {
+            btSolverConstraint& row = m_tmpSolverNonContactConstraintPool[j];
+            const btSolverBody& bodyA = m_tmpSolverBodyPool[row.m_solverBodyIdA];
+            const btSolverBody& bodyB = m_tmpSolverBodyPool[row.m_solverBodyIdB];
+            if (preprocess && IsEquality(row))
+            {
+                float target = row.m_rhs / row.m_jacDiagABInv;
+                for (int i = begin; i < j; ++i)
+                {
+                    const btSolverConstraint& earlier = m_tmpSolverNonContactConstraintPool[i];
+                    if (!IsEquality(earlier) || earlier.m_solverBodyIdA != row.m_solverBodyIdA || earlier.m_solverBodyIdB != row.m_solverBodyIdB)
+                        continue;
+                    const float f = Response(row, earlier, bodyA, bodyB) * earlier.m_jacDiagABInv;
+                    row.m_contactNormal1 -= earlier.m_contactNormal1 * f;
+                    row.m_relpos1CrossNormal -= earlier.m_relpos1CrossNormal * f;
+                    row.m_contactNormal2 -= earlier.m_contactNormal2 * f;
+                    row.m_relpos2CrossNormal -= earlier.m_relpos2CrossNormal * f;
+                    row.m_angularComponentA -= earlier.m_angularComponentA * f;
+                    row.m_angularComponentB -= earlier.m_angularComponentB * f;
+                    target -= f * earlier.m_rhs / earlier.m_jacDiagABInv;
+                }
+                const float response = Response(row, row, bodyA, bodyB);
+                // A row that the earlier ones already hold is redundant.
+                if (!(response > SIMD_EPSILON))
+                {
+                    DropRow(row);
+                    continue;
+                }
+                row.m_jacDiagABInv = 1.0f / response;
+                row.m_rhs = target * row.m_jacDiagABInv;
+            }
+            if (joint.minResponseThreshold > 0.0f && row.m_jacDiagABInv != 0.0f &&
+                Response(row, row, bodyA, bodyB) < joint.minResponseThreshold)
+                DropRow(row);
+        }
+    }
+};
+}  // namespace
+
+btSequentialImpulseConstraintSolver* MakeJointSolver()
+{
+    return new JointSolver();
 }
 
 // ---------------------------------------------------------------------------

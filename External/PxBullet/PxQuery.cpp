@@ -173,7 +173,7 @@ bool RayTriangles(const PxTriangleMeshGeometry& geometry, const PxVec3& o, const
         nearest.o[i] = double(o[i]) / s[i];
         nearest.d[i] = double(d[i]) / s[i];
     }
-    nearest.mirrored = (s.x < 0.0f) != (s.y < 0.0f) != (s.z < 0.0f);
+    nearest.mirrored = ((s.x < 0.0f) != (s.y < 0.0f)) != (s.z < 0.0f);
     nearest.bothSides = bothSides;
     // Only the part of the ray inside the tree's box is walked (long rays keep
     // their precision).

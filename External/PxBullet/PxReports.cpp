@@ -54,25 +54,38 @@ void Scene::ApplyMaterials()
         btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
         if (manifold->getNumContacts() == 0)
             continue;
-        // A manifold holds the points of one pair of shapes.
+        // A manifold holds the points of one pair of shapes; a height field's
+        // points each lie on a triangle of their own (its part id).
         const btManifoldPoint& first = manifold->getContactPoint(0);
         const Shape* shape0 = ShapeOfObject(manifold->getBody0(), first.m_index0);
         const Shape* shape1 = ShapeOfObject(manifold->getBody1(), first.m_index1);
-        const Material* m0 = shape0 != nullptr ? shape0->FirstMaterial() : nullptr;
-        const Material* m1 = shape1 != nullptr ? shape1->FirstMaterial() : nullptr;
-        if (m0 == nullptr || m1 == nullptr)
+        if (shape0 == nullptr || shape1 == nullptr)
             continue;
-        const PxCombineMode::Enum frictionMode = std::max(m0->getFrictionCombineMode(), m1->getFrictionCombineMode());
-        const bool noFriction = ((m0->getFlags() | m1->getFlags()) & PxMaterialFlag::eDISABLE_FRICTION) != 0;
-        const float holding = Combine(frictionMode, m0->getStaticFriction(), m1->getStaticFriction());
-        const float sliding = Combine(frictionMode, m0->getDynamicFriction(), m1->getDynamicFriction());
-        const PxCombineMode::Enum bounceMode = std::max(m0->getRestitutionCombineMode(), m1->getRestitutionCombineMode());
-        const float restitution = Combine(bounceMode, m0->getRestitution(), m1->getRestitution());
-        // Values from files are clamped here, never where they are stored.
-        const float combinedRestitution = std::isfinite(restitution) ? std::min(1.0f, std::max(0.0f, restitution)) : 0.0f;
+        const bool perPoint = shape0->getGeometryType() == PxGeometryType::eHEIGHTFIELD || shape1->getGeometryType() == PxGeometryType::eHEIGHTFIELD;
+        const Material* last0 = nullptr;
+        const Material* last1 = nullptr;
+        float holding = 0.0f, sliding = 0.0f, combinedRestitution = 0.0f;
+        bool noFriction = false;
         for (int p = 0; p < manifold->getNumContacts(); ++p)
         {
             btManifoldPoint& point = manifold->getContactPoint(p);
+            const Material* m0 = perPoint ? shape0->MaterialAt(point.m_partId0) : shape0->FirstMaterial();
+            const Material* m1 = perPoint ? shape1->MaterialAt(point.m_partId1) : shape1->FirstMaterial();
+            if (m0 == nullptr || m1 == nullptr)
+                continue;
+            if (m0 != last0 || m1 != last1)
+            {
+                last0 = m0;
+                last1 = m1;
+                const PxCombineMode::Enum frictionMode = std::max(m0->getFrictionCombineMode(), m1->getFrictionCombineMode());
+                noFriction = ((m0->getFlags() | m1->getFlags()) & PxMaterialFlag::eDISABLE_FRICTION) != 0;
+                holding = Combine(frictionMode, m0->getStaticFriction(), m1->getStaticFriction());
+                sliding = Combine(frictionMode, m0->getDynamicFriction(), m1->getDynamicFriction());
+                const PxCombineMode::Enum bounceMode = std::max(m0->getRestitutionCombineMode(), m1->getRestitutionCombineMode());
+                const float restitution = Combine(bounceMode, m0->getRestitution(), m1->getRestitution());
+                // Values from files are clamped here, never where they are stored.
+                combinedRestitution = std::isfinite(restitution) ? std::min(1.0f, std::max(0.0f, restitution)) : 0.0f;
+            }
             float friction = sliding;
             // Static against dynamic friction by the sliding speed at the point.
             if (!noFriction && holding != sliding)
@@ -269,13 +282,23 @@ void Scene::ComputeReports()
 void Scene::DeliverReports()
 {
     if (m_Callback == nullptr)
+    {
+        DropRemovedTriggerPairs();
         return;
+    }
     for (size_t i = 0; i < m_ContactReportCount; ++i)
     {
         ContactReport& record = m_ContactReports[i];
         record.pair.points = record.points.data();
         record.pair.contactCount = static_cast<PxU32>(record.points.size());
         m_Callback->onContact(record.header, &record.pair, 1);
+    }
+    // Removals happened before this step: a shape that left and came back
+    // has its pair found again after its removal is heard.
+    if (!m_RemovedTriggerPairs.empty())
+    {
+        m_Callback->onTrigger(m_RemovedTriggerPairs.data(), static_cast<PxU32>(m_RemovedTriggerPairs.size()));
+        DropRemovedTriggerPairs();
     }
     if (!m_TriggerReports.empty())
         m_Callback->onTrigger(m_TriggerReports.data(), static_cast<PxU32>(m_TriggerReports.size()));

@@ -113,7 +113,27 @@ struct BulletGlobals
     btShapePairCallback child;
     btShapePairCallback childChild;
     btScalar deactivationTime;
+    ContactAddedCallback contactAdded;
 };
+
+// A point on a triangle of a mesh or height field that is a compound's child:
+// Bullet names the triangle where the child belongs. The child's index goes
+// back (the triangle's wrapper's parent is the child), the triangle index
+// into the part id.
+bool ContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int, const btCollisionObjectWrapper* wrap1, int, int)
+{
+    auto restore = [](const btCollisionObjectWrapper* wrap, int& part, int& index) {
+        const btCollisionObjectWrapper* parent = wrap->m_parent;
+        if (wrap->getCollisionShape()->getShapeType() != TRIANGLE_SHAPE_PROXYTYPE || parent == nullptr ||
+            !parent->getCollisionShape()->isConcave())
+            return;
+        part = wrap->m_index;
+        index = parent->m_index;
+    };
+    restore(wrap0, point.m_partId0, point.m_index0);
+    restore(wrap1, point.m_partId1, point.m_index1);
+    return false;
+}
 
 // The dynamics world with our materials applied to the contact points before
 // each solve.
@@ -139,10 +159,11 @@ private:
 
 BulletGlobals InstallGlobals(Scene* scene)
 {
-    BulletGlobals saved{gCompoundChildShapePairCallback, gCompoundCompoundChildShapePairCallback, gDeactivationTime};
+    BulletGlobals saved{gCompoundChildShapePairCallback, gCompoundCompoundChildShapePairCallback, gDeactivationTime, gContactAddedCallback};
     s_SteppingScene = scene;
     gCompoundChildShapePairCallback = &ChildPairCallback;
     gCompoundCompoundChildShapePairCallback = &ChildPairCallback;
+    gContactAddedCallback = &ContactAdded;
     // Any positive time: our wake counter decides when a body wants to sleep.
     gDeactivationTime = 1e-6f;
     return saved;
@@ -153,6 +174,7 @@ void RestoreGlobals(const BulletGlobals& saved)
     gCompoundChildShapePairCallback = saved.child;
     gCompoundCompoundChildShapePairCallback = saved.childChild;
     gDeactivationTime = saved.deactivationTime;
+    gContactAddedCallback = saved.contactAdded;
     s_SteppingScene = nullptr;
 }
 
@@ -207,7 +229,7 @@ Scene::Scene(const PxSceneDesc& desc)
     m_Dispatcher.reset(new btCollisionDispatcher(m_Configuration.get()));
     m_Dispatcher->setNearCallback(&NearCallback);
     m_Broadphase.reset(new btDbvtBroadphase());
-    m_Solver.reset(new btSequentialImpulseConstraintSolver());
+    m_Solver.reset(MakeJointSolver());
     m_World.reset(new MaterialWorld(*this, m_Dispatcher.get(), m_Broadphase.get(), m_Solver.get(), m_Configuration.get()));
     m_OverlapFilter.reset(new OverlapFilter());
     // Looked up for every pair in every step: sparse buckets keep chains short.
@@ -228,7 +250,18 @@ Scene::Scene(const PxSceneDesc& desc)
 
 Scene::~Scene()
 {
+    DropRemovedTriggerPairs();
     m_World.reset();
+}
+
+void Scene::DropRemovedTriggerPairs()
+{
+    for (const PxTriggerPair& pair : m_RemovedTriggerPairs)
+    {
+        ReleaseShapeReference(static_cast<Shape*>(pair.triggerShape));
+        ReleaseShapeReference(static_cast<Shape*>(pair.otherShape));
+    }
+    m_RemovedTriggerPairs.clear();
 }
 
 void Scene::release()
@@ -292,6 +325,19 @@ void Scene::RemoveTrigger(Shape& shape)
 
 void Scene::ShapeLeaving(const Shape& shape)
 {
+    for (const Touch& touch : m_Touching)
+    {
+        if (!touch.trigger || (touch.shapes[0] != &shape && touch.shapes[1] != &shape))
+            continue;
+        PxTriggerPair pair;
+        pair.triggerShape = touch.shapes[0]->IsTriggerShape() ? touch.shapes[0] : touch.shapes[1];
+        pair.otherShape = pair.triggerShape == touch.shapes[0] ? touch.shapes[1] : touch.shapes[0];
+        pair.status = PxPairFlag::eNOTIFY_TOUCH_LOST;
+        pair.flags = pair.triggerShape == &shape ? PxTriggerPairFlag::eREMOVED_SHAPE_TRIGGER : PxTriggerPairFlag::eREMOVED_SHAPE_OTHER;
+        ++touch.shapes[0]->references;
+        ++touch.shapes[1]->references;
+        m_RemovedTriggerPairs.push_back(pair);
+    }
     m_Touching.erase(std::remove_if(m_Touching.begin(), m_Touching.end(),
                                     [&shape](const Touch& touch) { return touch.shapes[0] == &shape || touch.shapes[1] == &shape; }),
                      m_Touching.end());
@@ -579,6 +625,20 @@ void Scene::ForgetFilteringOf(const Shape& shape)
 {
     ++m_FilterGeneration;
     m_PairCache.EraseSerial(shape.serial);
+}
+
+void Scene::RefilterPairsOf(const Shape& shape)
+{
+    ForgetFilteringOf(shape);
+    btOverlappingPairCache* pairs = m_World->getBroadphase()->getOverlappingPairCache();
+    if (shape.actor != nullptr && shape.actor->Object() != nullptr && shape.actor->Object()->getBroadphaseHandle() != nullptr)
+        pairs->cleanProxyFromPairs(shape.actor->Object()->getBroadphaseHandle(), m_Dispatcher.get());
+    if (const btCollisionObject* trigger = shape.TriggerObjectIfMade())
+    {
+        // The proxy is the broadphase's, not the shape's to keep constant.
+        if (btBroadphaseProxy* proxy = const_cast<btBroadphaseProxy*>(trigger->getBroadphaseHandle()))
+            pairs->cleanProxyFromPairs(proxy, m_Dispatcher.get());
+    }
 }
 
 bool Scene::ShapesCollide(const Shape& a, const Shape& b)

@@ -271,6 +271,32 @@ bool ShapesOverlap(btCollisionWorld& world, const PxGeometry& queryGeometry, con
     return result.found;
 }
 
+// The deepest point of a contact test between the query object and a shape,
+// with the direction that moves the query object out of the shape.
+struct DeepestPoint : btCollisionWorld::ContactResultCallback
+{
+    explicit DeepestPoint(const btCollisionObject& query) : m_Query(query) { m_closestDistanceThreshold = kTouchReach; }
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* first, int, int, const btCollisionObjectWrapper*, int,
+                             int) override
+    {
+        if (found && point.getDistance() >= distance)
+            return 0;
+        found = true;
+        distance = point.getDistance();
+        // Bullet's normal on the second object points towards the first.
+        const bool queryFirst = first->getCollisionObject() == &m_Query;
+        outward = queryFirst ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
+        onShape = queryFirst ? point.getPositionWorldOnB() : point.getPositionWorldOnA();
+        return 0;
+    }
+    // Exact touches come out of Bullet's tests a rounding error apart.
+    static constexpr float kTouchReach = 1e-4f;
+    const btCollisionObject& m_Query;
+    bool found = false;
+    float distance = 0.0f;
+    btVector3 outward, onShape;
+};
+
 // The interval of t in [0, distance] over which a box of the half extents,
 // centred on origin + t·dir, can touch the box [lo, hi].
 bool SlabInterval(const PxVec3& origin, const PxVec3& dir, float distance, const btVector3& lo, const btVector3& hi, float& t0, float& t1)
@@ -531,6 +557,25 @@ bool Scene::sweep(const PxGeometry& geometry, const PxTransform& pose, const PxV
             break;
     }
     return collector.Finish();
+}
+
+bool Scene::PushOutOf(const PxGeometry& geometry, const PxTransform& pose, const Shape& shape, PxVec3& outward, PxVec3& position) const
+{
+    QueryShape query(geometry);
+    if (query.shape == nullptr || !pose.isValid() || shape.actor == nullptr)
+        return false;
+    static thread_local btCollisionObject a, b;
+    a.setCollisionShape(query.shape);
+    a.setWorldTransform(ToBt(pose));
+    b.setCollisionShape(shape.BulletShape());
+    b.setWorldTransform(BulletWorldTransformOf(shape));
+    DeepestPoint deepest(a);
+    m_World->contactPairTest(&a, &b, deepest);
+    if (!deepest.found || deepest.outward.length2() < 1e-12f)
+        return false;
+    outward = ToPx(deepest.outward.normalized());
+    position = ToPx(deepest.onShape);
+    return true;
 }
 
 bool Scene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall, const PxQueryFilterData& filterData,

@@ -362,6 +362,7 @@ void CharacterController::Create(const Rigidbody*)
     if (m_Controller == nullptr)
         return;
     m_ControllerGeneration = gControllerGeneration;
+    m_ControllerCenter = m_Center;
     m_Controller->getActor()->getShapes(&m_Shape, 1, 0);
     m_Shape->userData = this;
     AcquireHandle();
@@ -436,18 +437,26 @@ void CharacterController::SetHeight(float height)
     ApplyScale();
 }
 
+void CharacterController::RebuildOrDefer()
+{
+    if (LiveController() == nullptr)
+        return;
+    if (m_MoveDepth > 0)
+        m_RebuildAfterMove = true;
+    else
+        Create(nullptr);
+}
+
 void CharacterController::SetSlopeLimit(float limit)
 {
     m_SlopeLimit = limit;
-    if (LiveController() != nullptr)
-        Create(nullptr);
+    RebuildOrDefer();
 }
 
 void CharacterController::SetCenter(const Vector3f& center)
 {
     m_Center = center;
-    if (LiveController() != nullptr)
-        Create(nullptr);
+    RebuildOrDefer();
 }
 
 void CharacterController::SetStepOffset(float offset)
@@ -536,6 +545,22 @@ int CharacterController::Move(const Vector3f& displacement)
 
     const int flags = controller->move(ToPxVec3(displacement), m_MinMoveDistance, elapsed, filters, nullptr);
 
+    // Setters that rebuild the controller wait for this move's write-back.
+    struct MoveScope
+    {
+        explicit MoveScope(CharacterController& owner) : self(owner) { ++self.m_MoveDepth; }
+        ~MoveScope()
+        {
+            if (--self.m_MoveDepth == 0 && self.m_RebuildAfterMove)
+            {
+                self.m_RebuildAfterMove = false;
+                if (self.LiveController() != nullptr)
+                    self.Create(nullptr);
+            }
+        }
+        CharacterController& self;
+    } scope(*this);
+
     const bool wasDisabled = GetDisableImmediateDestruction();
     SetDisableImmediateDestruction(true);
     std::vector<RecordedControllerColliderHit> hits;
@@ -552,6 +577,10 @@ int CharacterController::Move(const Vector3f& displacement)
         }
     }
     SetDisableImmediateDestruction(wasDisabled);
+    // A handler that disabled and enabled the component made a new controller
+    // (at the transform, which the move has not reached yet): never read the
+    // released one.
+    controller = LiveController();
 
     m_CollisionFlags = flags;
     if ((flags & 4) != 0 && m_VerticalSpeed < 0.0f)
@@ -565,7 +594,7 @@ int CharacterController::Move(const Vector3f& displacement)
     const bool handlers = Vezod::GameObject::HasMessageHandler();
     if (handlers)
         Vezod::GameObject::GetMessageHandler().SetMessageCallbackEnabled(kTransformChanged.messageID, kCharacterControllerClassID, false);
-    static_cast<Transform*>(GetGameObject().QueryComponentTransform())->SetPositionWithLocalOffset(position, m_Center);
+    static_cast<Transform*>(GetGameObject().QueryComponentTransform())->SetPositionWithLocalOffset(position, m_ControllerCenter);
     if (handlers)
         Vezod::GameObject::GetMessageHandler().SetMessageCallbackEnabled(kTransformChanged.messageID, kCharacterControllerClassID, true);
     return flags;

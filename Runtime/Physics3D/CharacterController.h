@@ -92,6 +92,15 @@ private:
 
     physx::PxCapsuleController* m_Controller = nullptr;
     unsigned m_ControllerGeneration = 0;
+    // The centre the controller was made with: the write-back places the
+    // transform by it, whatever a hit handler has set since.
+    Vector3f m_ControllerCenter = Vector3f(0.0f, 0.0f, 0.0f);
+    // Moves in progress (hit handlers may move again). A rebuild asked for
+    // meanwhile waits for the outermost move's write-back, which still reads
+    // the controller that moved.
+    int m_MoveDepth = 0;
+    bool m_RebuildAfterMove = false;
+    void RebuildOrDefer();
     ControllerContactFilter m_ContactFilter;
     float m_MinMoveDistance;
     float m_SkinWidth;

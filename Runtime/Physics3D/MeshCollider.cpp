@@ -39,18 +39,6 @@ void ColliderMessage(const MeshCollider& collider, const char* message, LogMode 
 {
     DebugStringToFile(message, 0, "", 0, type, collider.GetInstanceID());
 }
-
-// The kit mesh a shape holds, whichever kind its geometry is.
-void* MeshOfShape(const physx::PxShape& shape)
-{
-    physx::PxConvexMeshGeometry convex;
-    if (shape.getConvexMeshGeometry(convex))
-        return convex.convexMesh;
-    physx::PxTriangleMeshGeometry triangles;
-    if (shape.getTriangleMeshGeometry(triangles))
-        return triangles.triangleMesh;
-    return nullptr;
-}
 }  // namespace
 
 void RegisterClass_MeshCollider()

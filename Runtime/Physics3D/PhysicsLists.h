@@ -45,23 +45,41 @@ public:
         while (!IsEmpty())
             m_Head.next->RemoveFromList();
     }
+    // The owners' nodes (not a walk's cursor).
     int Count() const
     {
         int count = 0;
         for (const PhysicsListNode<T>* node = m_Head.next; node != &m_Head; node = node->next)
-            ++count;
+            count += node->owner != nullptr ? 1 : 0;
         return count;
     }
 
-    // Walks the owners; the visitor may unlink the node it is given.
+    // Walks the owners. The visitor may unlink any node, its own or others
+    // (a message handler deactivating or destroying another body): a cursor
+    // node without owner stands after the visited node, and the walk goes on
+    // from wherever the cursor then is. Nodes pushed meanwhile are visited
+    // too; another walk's cursor is passed over.
     template<class Visitor>
     void ForEach(Visitor visitor)
     {
+        PhysicsListNode<T> cursor;
         for (PhysicsListNode<T>* node = m_Head.next; node != &m_Head;)
         {
-            PhysicsListNode<T>* next = node->next;
+            if (node->owner == nullptr)
+            {
+                node = node->next;
+                continue;
+            }
+            cursor.previous = node;
+            cursor.next = node->next;
+            node->next->previous = &cursor;
+            node->next = &cursor;
             visitor(*node->owner);
-            node = next;
+            // The list was cleared under the walk: nothing is left to visit.
+            if (!cursor.IsInList())
+                return;
+            node = cursor.next;
+            cursor.RemoveFromList();
         }
     }
 

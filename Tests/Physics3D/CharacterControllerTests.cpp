@@ -351,3 +351,91 @@ TEST(CharacterControllerCourse, HitsAreReportedOncePerShapeAndMove)
     EXPECT_EQ(flags, course.controller->GetCollisionFlags());
     EXPECT_EQ(nullptr, course.controller->GetController());
 }
+
+// A capsule that starts on the floor (its bottom exactly at the top face) or
+// 1 cm inside it and moves straight down stays on it, grounded in every move;
+// an idle character under gravity stays too. A capsule pushed into a wall is
+// stopped by it but can walk out of it.
+TEST(CharacterControllerCourse, AStartInsideTheFloorBlocksMovesIntoIt)
+{
+    for (const float sunk : {0.0f, 0.01f})
+    {
+        PhysicsScene scene;
+        Vezod::GameObject& floor = scene.MakeObject("floor", Vector3f(0, -0.5f, 0));
+        scene.AddBoxCollider(floor, Vector3f(60, 1, 60));
+        const float start = 1.0f - sunk;
+        Vezod::GameObject& walker = scene.MakeObject("walker", Vector3f(0, start, 0));
+        CharacterController& controller = AddController(walker);
+        for (int i = 0; i < 50; ++i)
+        {
+            const int flags = controller.Move(Vector3f(0, -0.1f, 0));
+            ASSERT_EQ(4, flags) << sunk << " move " << i;
+        }
+        EXPECT_NEAR(start, TransformOfObject(walker).GetPosition().y, 1e-4f) << sunk;
+        for (int i = 0; i < 50; ++i)
+            ASSERT_TRUE(controller.SimpleMove(Vector3f(0, 0, 0))) << sunk << " frame " << i;
+        EXPECT_NEAR(start, TransformOfObject(walker).GetPosition().y, 1e-4f) << sunk;
+    }
+
+    // Half a skin width inside a wall whose face is at x = 3.
+    Course course(3.0f - 0.3f + 0.04f);
+    course.Box(Vector3f(3.5f, 1.5f, 0), Vector3f(1, 3, 10));
+    const float x = course.Position().x;
+    EXPECT_NE(0, course.controller->Move(Vector3f(0.5f, 0, 0)) & 1);
+    EXPECT_NEAR(x, course.Position().x, 1e-4f);
+    course.controller->Move(Vector3f(-0.5f, 0, 0));
+    EXPECT_NEAR(x - 0.5f, course.Position().x, 1e-4f);
+}
+
+namespace
+{
+// What a hit handler changes on its controller (each rebuilds it).
+enum class Rebuild { kNone, kCenter, kSlopeLimit };
+CharacterController* s_RebuiltByHandler = nullptr;
+Rebuild s_Rebuild = Rebuild::kNone;
+void RebuildControllerOnHit(Vezod::GameObject&, const char* message)
+{
+    if (s_RebuiltByHandler == nullptr || std::string(message) != "OnControllerColliderHit")
+        return;
+    if (s_Rebuild == Rebuild::kCenter)
+        s_RebuiltByHandler->SetCenter(Vector3f(0, 0.1f, 0));
+    else if (s_Rebuild == Rebuild::kSlopeLimit)
+        s_RebuiltByHandler->SetSlopeLimit(30.0f);
+}
+}  // namespace
+
+// A hit handler that sets the centre or the slope limit rebuilds the
+// controller: the move that reported the hit still counts (position, flags,
+// velocity), and the rebuilt controller has the new setting at the moved place.
+TEST(CharacterControllerCourse, AHandlerThatRebuildsTheControllerKeepsTheMove)
+{
+    for (const Rebuild rebuild : {Rebuild::kCenter, Rebuild::kSlopeLimit})
+    {
+        Course course;
+        course.Box(Vector3f(3.5f, 1.5f, 0), Vector3f(1, 3, 10));  // its face at x = 3
+        std::vector<std::string> log;
+        SetPhysicsMessageLog(&log);
+        s_RebuiltByHandler = course.controller;
+        s_Rebuild = rebuild;
+        SetPhysicsMessageHook(&RebuildControllerOnHit);
+        const int flags = course.controller->Move(Vector3f(5.0f, -0.05f, 0));
+        SetPhysicsMessageHook(nullptr);
+        s_RebuiltByHandler = nullptr;
+        SetPhysicsMessageLog(nullptr);
+        const int kind = static_cast<int>(rebuild);
+        ASSERT_FALSE(log.empty()) << kind;
+        EXPECT_EQ(1 | 4, flags) << kind;
+        EXPECT_EQ(1 | 4, course.controller->GetCollisionFlags()) << kind;
+        EXPECT_NEAR(3.0f - 0.3f - kSkin, course.Position().x, 2e-3f) << kind;
+        EXPECT_GT(course.controller->GetVelocity().x, 0.0f) << kind;
+        physx::PxCapsuleController* rebuilt = course.controller->GetController();
+        ASSERT_NE(nullptr, rebuilt) << kind;
+        const Vector3f centre = course.controller->GetWorldCenterPosition();
+        EXPECT_NEAR(centre.x, static_cast<float>(rebuilt->getPosition().x), 1e-4f) << kind;
+        EXPECT_NEAR(centre.y, static_cast<float>(rebuilt->getPosition().y), 1e-4f) << kind;
+        if (rebuild == Rebuild::kSlopeLimit)
+            EXPECT_NEAR(std::cos(30.0f / 180.0f * 3.14159265f), rebuilt->getSlopeLimit(), 1e-6f);
+        else
+            EXPECT_EQ(Vector3f(0, 0.1f, 0), course.controller->GetCenter());
+    }
+}

@@ -1,6 +1,7 @@
 // Our position-based cloth in a scene of its own: free fall, the fabric's
-// edge lengths, collision spheres and capsules, motion constraints, tethers,
-// the iteration cap and sleep.
+// edge lengths and shearing, collision spheres and capsules (moving, swept,
+// weighing colliding particles), motion constraints, tethers, the iteration
+// cap, sleep and the inertia of a turning frame.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -258,4 +259,238 @@ TEST(ClothKit, TheInertiaScaleDecidesHowMuchOfTheFramesTurnTheClothFeels)
         cloth->release();
         fabric->release();
     }
+}
+
+namespace
+{
+// A cloth of the given particles and triangles, every phase at the given
+// stiffness and the rest of its settings neutral: no gravity, damping,
+// friction or tethers.
+struct LooseCloth
+{
+    LooseCloth(ClothScene& world, const Grid& grid, float stiffness, float frequency, const physx::PxVec3& gravity = physx::PxVec3(0, -1, 0))
+        : scene(world)
+    {
+        fabric = Cook(grid, gravity);
+        cloth = gPhysicsSDK->createCloth(physx::PxTransform(), *fabric, grid.particles.data(), 0);
+        cloth->setActorFlag(physx::PxActorFlag::eDISABLE_GRAVITY, true);
+        for (const physx::PxClothFabricPhaseType::Enum phase : {physx::PxClothFabricPhaseType::eVERTICAL, physx::PxClothFabricPhaseType::eHORIZONTAL,
+                                                                physx::PxClothFabricPhaseType::eBENDING, physx::PxClothFabricPhaseType::eSHEARING})
+            cloth->setStretchConfig(phase, physx::PxClothStretchConfig{stiffness, 1, 1, 1});
+        cloth->setTetherConfig(physx::PxClothTetherConfig(0.0f, 1.0f));
+        cloth->setSolverFrequency(frequency);
+        world.scene->addActor(*cloth);
+    }
+    ~LooseCloth()
+    {
+        scene.scene->removeActor(*cloth);
+        cloth->release();
+        fabric->release();
+    }
+    physx::PxVec3 Particle(size_t i) const
+    {
+        physx::PxClothParticleData* data = cloth->lockParticleData(physx::PxClothParticleDataFlag::eREADABLE);
+        const physx::PxVec3 p = data->particles[i].pos;
+        data->unlock();
+        return p;
+    }
+    ClothScene& scene;
+    physx::PxClothFabric* fabric = nullptr;
+    physx::PxCloth* cloth = nullptr;
+};
+
+// A grid of n × n particles in the x-y plane hanging down from its top row
+// (fixed), spacing s.
+Grid HangingGrid(int n, float s)
+{
+    Grid grid = MakeGrid(n, s);
+    for (int row = 0; row < n; ++row)
+        for (int x = 0; x < n; ++x)
+        {
+            grid.particles[size_t(row) * n + x].pos = physx::PxVec3(x * s, -row * s, 0.0f);
+            grid.particles[size_t(row) * n + x].invWeight = row == 0 ? 0.0f : 1.0f;
+        }
+    return grid;
+}
+}  // namespace
+
+// The fabric's shearing phase: both diagonals of every quad. A cloth hanging
+// from its top row and pulled sideways as hard as down keeps its quads square
+// with the shearing phase stiff and leans over (a parallelogram, every edge
+// keeping its length) without it.
+TEST(ClothKit, TheShearingPhaseKeepsTheQuadsSquare)
+{
+    ClothScene world;
+    const int n = 6;
+    const Grid grid = HangingGrid(n, 0.1f);
+    {
+        physx::PxClothFabric* fabric = Cook(grid);
+        ASSERT_EQ(4u, fabric->getNbPhases());
+        EXPECT_EQ(physx::PxClothFabricPhaseType::eSHEARING, fabric->getPhaseType(3));
+        EXPECT_EQ(2u * (n - 1) * (n - 1), fabric->getNbPhaseConstraints(3));
+        // The quads' sides stretch: n (n - 1) vertical and as many horizontal.
+        EXPECT_EQ(physx::PxU32(n * (n - 1)), fabric->getNbPhaseConstraints(0));
+        EXPECT_EQ(physx::PxU32(n * (n - 1)), fabric->getNbPhaseConstraints(1));
+        fabric->release();
+    }
+    float lean[2];
+    for (const bool shearing : {true, false})
+    {
+        LooseCloth loose(world, grid, 1.0f, 600.0f);
+        loose.cloth->setStretchConfig(physx::PxClothFabricPhaseType::eBENDING, physx::PxClothStretchConfig{0, 1, 1, 1});
+        if (!shearing)
+            loose.cloth->setStretchConfig(physx::PxClothFabricPhaseType::eSHEARING, physx::PxClothStretchConfig{0, 1, 1, 1});
+        loose.cloth->setExternalAcceleration(physx::PxVec3(9.81f, -9.81f, 0));
+        loose.cloth->setDampingCoefficient(physx::PxVec3(0.2f));
+        for (int i = 0; i < 180; ++i)
+            world.Step(1.0f / 60.0f);
+        // The bottom row's mean sideways shift.
+        float shift = 0.0f;
+        for (int x = 0; x < n; ++x)
+            shift += loose.Particle(size_t(n - 1) * n + x).x - x * 0.1f;
+        lean[shearing ? 0 : 1] = shift / n;
+    }
+    // Without shearing the rows slide over each other to about 45 degrees.
+    EXPECT_GT(lean[1], 0.5f * 0.5f * 0.70710677f) << lean[0];
+    EXPECT_LT(lean[0], 0.3f * lean[1]) << lean[1];
+}
+
+// A frame that starts turning evenly about y: with inertia scale s the
+// particles feel s of each inertial acceleration of the turn. In the frame's
+// coordinates, the start of the turn leaves a particle with the velocity
+// -s ω × x, and then x'' = -s (ω × (ω × x) + 2 ω × x'): the oracle integrates
+// that (fourth-order Runge-Kutta in fine steps) and the free particles follow
+// it. Scale 1 keeps them still in the world, 0 turns them with the frame.
+TEST(ClothKit, ATurningFrameGivesTheScaledCentrifugalAndCoriolisAccelerations)
+{
+    const float omega = 3.0f, dt = 1.0f / 120.0f;
+    const int steps = 72;
+    Grid grid;
+    grid.particles = {physx::PxClothParticle(physx::PxVec3(1, 0, 0), 1.0f), physx::PxClothParticle(physx::PxVec3(0, 0, 0.5f), 1.0f),
+                      physx::PxClothParticle(physx::PxVec3(-0.7f, 0, -0.7f), 1.0f)};
+    grid.triangles = {0, 1, 2};
+    for (const float scale : {0.5f, 0.25f, 1.0f, 0.0f})
+    {
+        ClothScene world;
+        LooseCloth loose(world, grid, 0.0f, 1200.0f);
+        loose.cloth->setInertiaScale(scale);
+        for (int step = 1; step <= steps; ++step)
+        {
+            const float angle = omega * dt * step;
+            loose.cloth->setTargetPose(physx::PxTransform(physx::PxVec3(0, 0, 0), physx::PxQuat(0, std::sin(0.5f * angle), 0, std::cos(0.5f * angle))));
+            world.Step(dt);
+        }
+        for (size_t i = 0; i < grid.particles.size(); ++i)
+        {
+            // The oracle in the frame's coordinates (ω along +y).
+            const double w[3] = {0.0, omega, 0.0};
+            auto cross = [](const double* a, const double* b, double* out) {
+                out[0] = a[1] * b[2] - a[2] * b[1];
+                out[1] = a[2] * b[0] - a[0] * b[2];
+                out[2] = a[0] * b[1] - a[1] * b[0];
+            };
+            double state[6] = {grid.particles[i].pos.x, grid.particles[i].pos.y, grid.particles[i].pos.z, 0, 0, 0};
+            double spun[3];
+            cross(w, state, spun);
+            for (int k = 0; k < 3; ++k)
+                state[3 + k] = -scale * spun[k];
+            auto derivative = [&](const double* y, double* out) {
+                double wx[3], wwx[3], wv[3];
+                cross(w, y, wx);
+                cross(w, wx, wwx);
+                cross(w, y + 3, wv);
+                for (int k = 0; k < 3; ++k)
+                {
+                    out[k] = y[3 + k];
+                    out[3 + k] = -scale * (wwx[k] + 2.0 * wv[k]);
+                }
+            };
+            const int fine = 20000;
+            const double hh = double(steps) * dt / fine;
+            for (int n = 0; n < fine; ++n)
+            {
+                double k1[6], k2[6], k3[6], k4[6], y[6];
+                derivative(state, k1);
+                for (int k = 0; k < 6; ++k)
+                    y[k] = state[k] + 0.5 * hh * k1[k];
+                derivative(y, k2);
+                for (int k = 0; k < 6; ++k)
+                    y[k] = state[k] + 0.5 * hh * k2[k];
+                derivative(y, k3);
+                for (int k = 0; k < 6; ++k)
+                    y[k] = state[k] + hh * k3[k];
+                derivative(y, k4);
+                for (int k = 0; k < 6; ++k)
+                    state[k] += hh / 6.0 * (k1[k] + 2.0 * k2[k] + 2.0 * k3[k] + k4[k]);
+            }
+            const physx::PxVec3 p = loose.Particle(i);
+            EXPECT_NEAR(state[0], p.x, 0.03) << "scale " << scale << ", particle " << i;
+            EXPECT_NEAR(state[2], p.z, 0.03) << "scale " << scale << ", particle " << i;
+        }
+    }
+}
+
+// A sphere set far past a particle between two steps moves there over the
+// next step's iterations; when its path jumps across the particle between two
+// iterations only swept contact catches it, and the particle is carried on.
+TEST(ClothKit, SweptContactCatchesASphereJumpingThroughTheCloth)
+{
+    Grid grid = MakeGrid(2, 0.01f);
+    for (const bool swept : {false, true})
+    {
+        ClothScene world;
+        LooseCloth loose(world, grid, 1.0f, 600.0f);
+        loose.cloth->setClothFlag(physx::PxClothFlag::eSWEPT_CONTACT, swept);
+        physx::PxClothCollisionSphere sphere{physx::PxVec3(0.005f, -1.1f, 0.005f), 0.05f};
+        loose.cloth->setCollisionSpheres(&sphere, 1);
+        world.Step(1.0f / 60.0f);
+        EXPECT_EQ(10u, loose.cloth->getLastIterationCount());
+        // 2 m in ten iterations: at y = -0.9, ..., -0.1, 0.1, ..., 0.9.
+        sphere.pos.y = 0.9f;
+        loose.cloth->setCollisionSpheres(&sphere, 1);
+        world.Step(1.0f / 60.0f);
+        for (size_t i = 0; i < grid.particles.size(); ++i)
+        {
+            if (swept)
+            {
+                EXPECT_GT(loose.Particle(i).y, 0.5f) << i;
+            }
+            else
+            {
+                EXPECT_NEAR(0.0f, loose.Particle(i).y, 1e-6f) << i;
+            }
+        }
+        // A sphere set where it already is stays there: a step with it still
+        // in place leaves the particles alone.
+        world.Step(1.0f / 60.0f);
+        if (!swept)
+        {
+            EXPECT_NEAR(0.0f, loose.Particle(0).y, 1e-6f);
+        }
+    }
+}
+
+// The collision mass scale: particles resting on a sphere weigh more in the
+// fabric's constraints, so the part hanging over its side drags the cloth
+// off it more slowly.
+TEST(ClothKit, TheCollisionMassScaleWeighsCollidingParticles)
+{
+    const int n = 9;
+    Grid grid = MakeGrid(n, 0.1f);
+    float drift[2];
+    for (const float massScale : {0.0f, 20.0f})
+    {
+        ClothScene world;
+        LooseCloth loose(world, grid, 1.0f, 300.0f);
+        loose.cloth->setActorFlag(physx::PxActorFlag::eDISABLE_GRAVITY, false);
+        loose.cloth->setCollisionMassScale(massScale);
+        const physx::PxClothCollisionSphere sphere{physx::PxVec3(0.2f, -0.5f, 0.4f), 0.5f};
+        loose.cloth->setCollisionSpheres(&sphere, 1);
+        for (int i = 0; i < 20; ++i)
+            world.Step(1.0f / 60.0f);
+        // The particle that started over the sphere's top, (0.2, 0, 0.4).
+        drift[massScale > 0.0f ? 1 : 0] = loose.Particle(4 * n + 2).x - 0.2f;
+    }
+    EXPECT_GT(drift[0], 0.05f) << drift[1];
+    EXPECT_LT(drift[1], 0.6f * drift[0]) << drift[0];
 }

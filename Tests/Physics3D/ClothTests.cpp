@@ -17,6 +17,7 @@
 #include "Runtime/Physics3D/Cloth.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Tools/PhysicsScene/PhysicsSceneBuilder.h"
 #include "Tests/Support/LogCapture.h"
@@ -434,4 +435,61 @@ TEST_F(ClothComponent, DestroyingTheComponentReleasesItsCloth)
     SkinnedClothUpdate();
     EXPECT_EQ(nullptr, gClothingScene);
     scene.Destroy(*flag.object);
+}
+
+// A flag whose fixed top row is carried sideways (across its plane) at 3 m/s:
+// with a world velocity scale the free rows feel a drag against the motion
+// (v |v| times the scale) and trail behind the top row; without it they hang
+// straight below it once the start of the motion has passed.
+TEST_F(ClothComponent, AFlagCarriedSidewaysTrailsWithTheWorldVelocityScale)
+{
+    const int n = 6;
+    const float s = 0.1f, speed = 3.0f;
+    float trail[2];
+    for (const float scale : {0.0f, 1.0f})
+    {
+        PhysicsScene scene;
+        Mesh& mesh = MakeFlagMesh(n, s);
+        Flag flag = MakeClothObject(scene, mesh);
+        std::vector<ClothConstrainCoefficients> coefficients(n * n);
+        for (int x = 0; x < n; ++x)
+            coefficients[x].maxDistance = 0.0f;
+        flag.cloth->SetCoefficients(coefficients.data());
+        flag.cloth->SetDamping(0.05f);
+        flag.cloth->SetWorldVelocityScale(scale);
+        flag.cloth->Create();
+        ASSERT_NE(nullptr, flag.cloth->GetPxCloth());
+        flag.cloth->SetEnabledFading(true, 0.0f);
+        SkinnedBuffer buffer(mesh);
+        const std::vector<float> rest = buffer.data;
+        float sum = 0.0f;
+        int samples = 0;
+        Vector3f position(0, 5, 0);
+        for (int frame = 0; frame < 150; ++frame)
+        {
+            scene.RunFrame();
+            const float dt = scene.Time().GetDeltaTime();
+            position.z += speed * dt;
+            TransformOfObject(*flag.object).SetPosition(position);
+            flag.cloth->LateUpdate();
+            // The skinning puts the mesh where it stands in the root's frame.
+            buffer.data = rest;
+            flag.cloth->SetUpSkinnedBuffers(buffer.positions(), buffer.normals(), nullptr, 24);
+            StepClothScene(dt);
+            flag.cloth->ReadBackSkinnedBuffers();
+            if (frame >= 90)
+            {
+                // The bottom row against the top row, along the motion.
+                for (int x = 0; x < n; ++x)
+                    sum += buffer.At(size_t(n - 1) * n + x).z - buffer.At(x).z;
+                ++samples;
+            }
+        }
+        trail[scale > 0.0f ? 1 : 0] = sum / float(samples * n);
+        scene.Destroy(*flag.object);
+    }
+    EXPECT_NEAR(0.0f, trail[0], 0.03f);
+    // A drag of v² = 9 m/s² against g: atan(9 / 9.81), 42.5 degrees behind
+    // over 0.5 m (a drag of 3 m/s², v rather than v |v|, would be 17 degrees).
+    EXPECT_NEAR(-0.5f * std::sin(std::atan(9.0f / 9.81f)), trail[1], 0.03f) << trail[0];
 }

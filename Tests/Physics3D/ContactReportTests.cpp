@@ -478,6 +478,71 @@ TEST(ContactFiltering, IgnoredPairsAndLayersPassThroughAndAreRestored)
     EXPECT_FALSE(first.ShouldIgnoreCollision(&second));
 }
 
+// Changing a game object's layer changes what its colliders meet at once: a
+// box of a layer the floor's ignores, falling, lands as soon as it moves to
+// another layer; resting on the floor, it falls through as soon as it moves
+// back (and is awake).
+TEST(ContactFiltering, ALayerChangeTakesEffectAtTheNextStep)
+{
+    PhysicsScene scene;
+    Vezod::GameObject& floor = MakeFloor(scene);
+    floor.SetLayer(8);
+    // The box starts sunk 5 cm into the floor, which it does not meet.
+    Vezod::GameObject& box = scene.MakeObject("box", Vector3f(0, 0.45f, 0));
+    box.SetLayer(9);
+    Rigidbody& body = scene.AddBody(box);
+    scene.AddBoxCollider(box, Vector3f(1, 1, 1));
+    scene.Manager().IgnoreCollision(8, 9, true);
+    for (int i = 0; i < 3; ++i)
+        scene.Step();
+    ASSERT_LT(body.GetPosition().y, 0.45f);
+    ASSERT_GT(body.GetPosition().y, 0.3f);
+    box.SetLayer(10);
+    for (int i = 0; i < 50; ++i)
+        scene.Step();
+    EXPECT_NEAR(0.5f, body.GetPosition().y, 0.05f);
+    // It has gone to sleep there: the change does not wake it (nor does the
+    // kit's filter data), so it is woken here. Its old contacts with the
+    // floor must not hold it up.
+    ASSERT_TRUE(body.IsSleeping());
+    box.SetLayer(9);
+    body.WakeUp();
+    for (int i = 0; i < 30; ++i)
+        scene.Step();
+    EXPECT_LT(body.GetPosition().y, -0.5f);
+}
+
+// A pair ignored with IgnoreCollision collides again once either collider has
+// been deactivated and activated: the box passes through the floor while the
+// pair is ignored and lands after its own object, or the floor's, went off
+// and on again.
+TEST(ContactFiltering, ReactivatingEitherColliderEndsItsIgnoredPairs)
+{
+    for (const bool boxSide : {true, false})
+    {
+        PhysicsScene scene;
+        Vezod::GameObject& floor = MakeFloor(scene);
+        Collider& floorCollider = *static_cast<Collider*>(floor.QueryComponentImplementation(kColliderClassID));
+        Vezod::GameObject& box = scene.MakeObject("box", Vector3f(0, 2, 0));
+        Rigidbody& body = scene.AddBody(box);
+        BoxCollider& collider = scene.AddBoxCollider(box, Vector3f(1, 1, 1));
+        scene.Manager().IgnoreCollision(floorCollider, collider, true);
+        for (int i = 0; i < 50; ++i)
+            scene.Step();
+        ASSERT_LT(body.GetPosition().y, -1.0f) << boxSide;
+        Vezod::GameObject& cycled = boxSide ? box : floor;
+        cycled.SetSelfActive(false);
+        cycled.SetSelfActive(true);
+        EXPECT_FALSE(floorCollider.ShouldIgnoreCollision(&collider)) << boxSide;
+        EXPECT_FALSE(collider.ShouldIgnoreCollision(&floorCollider)) << boxSide;
+        body.SetPosition(Vector3f(0, 2, 0));
+        body.SetVelocity(Vector3f(0, 0, 0));
+        for (int i = 0; i < 100; ++i)
+            scene.Step();
+        EXPECT_NEAR(0.5f, body.GetPosition().y, 1e-2f) << boxSide;
+    }
+}
+
 TEST(PhysicMaterials, DefaultsScriptNumberingAndChecks)
 {
     EnsurePhysicsEngine();
@@ -524,4 +589,46 @@ TEST(PhysicMaterials, DefaultsScriptNumberingAndChecks)
     EXPECT_FLOAT_EQ(0.4f, loaded->GetStaticFriction());
     for (PhysicMaterial* made : {instance, fresh})
         DestroySingleObject(made);
+}
+
+// A collider inside a trigger whose stays are handled, destroyed or disabled
+// between steps: its stay entry goes with its shape, so the next steps neither
+// read the freed collider nor send it stays; the trigger's other stays go on.
+TEST(TriggerReports, ARemovedColliderLeavesTheStayStates)
+{
+    enum class Removal { kDestroyBall, kDisableBall, kDestroyZone, kDisableZone };
+    for (Removal removal : {Removal::kDestroyBall, Removal::kDisableBall, Removal::kDestroyZone, Removal::kDisableZone})
+    {
+        PhysicsScene scene;
+        Vezod::GameObject& zone = scene.MakeObject("zone", Vector3f(0, 0, 0));
+        BoxCollider& trigger = scene.AddBoxCollider(zone, Vector3f(4, 4, 4), Vector3f(0, 0, 0), true);
+        Vezod::GameObject& ball = scene.MakeObject("ball", Vector3f(0, 0, 0));
+        scene.AddBody(ball).SetUseGravity(false);
+        SphereCollider& sphere = scene.AddSphereCollider(ball, 0.5f);
+        Vezod::GameObject& stone = scene.MakeObject("stone", Vector3f(1, 0, 0));
+        scene.AddBody(stone).SetUseGravity(false);
+        scene.AddSphereCollider(stone, 0.25f);
+        MessageLog log;
+        scene.Step();
+        // The stays start once the trigger handles them.
+        scene.HandleMessages(zone, 0x200);
+        scene.Step();
+        scene.Step();
+        ASSERT_EQ(2, log.Count("OnTriggerStay to zone: other ball")) << static_cast<int>(removal);
+        ASSERT_EQ(2u, scene.Manager().GetTriggerStayStates().size());
+        switch (removal)
+        {
+            case Removal::kDestroyBall: scene.Destroy(ball); break;
+            case Removal::kDisableBall: sphere.SetEnabled(false); break;
+            case Removal::kDestroyZone: scene.Destroy(zone); break;
+            case Removal::kDisableZone: trigger.SetEnabled(false); break;
+        }
+        log.lines.clear();
+        scene.Step();
+        scene.Step();
+        const bool zoneRemains = removal == Removal::kDestroyBall || removal == Removal::kDisableBall;
+        EXPECT_EQ(0, log.Count("OnTriggerStay to zone: other ball")) << static_cast<int>(removal);
+        EXPECT_EQ(zoneRemains ? 2 : 0, log.Count("OnTriggerStay to zone: other stone")) << static_cast<int>(removal);
+        EXPECT_EQ(zoneRemains ? 1u : 0u, scene.Manager().GetTriggerStayStates().size()) << static_cast<int>(removal);
+    }
 }

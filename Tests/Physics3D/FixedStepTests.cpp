@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
@@ -385,4 +386,120 @@ TEST(PhysicsFixedStep, UnknownInterpolationModesAndStrayConstraintBits)
     EXPECT_FLOAT_EQ(5.0f, frozen.GetPosition().x);
     EXPECT_NEAR(0.0f, Magnitude(frozen.GetAngularVelocity()), 1e-6);
     EXPECT_EQ(0xFFFF, frozen.GetConstraints());
+}
+
+namespace
+{
+// The write-back's walk while a velocity handler (the message of the first
+// body) takes a body out: deactivates or destroys the next body, or
+// deactivates the handled body itself. The body after them is still written
+// back.
+Vezod::GameObject* s_Victim = nullptr;
+bool s_DestroyVictim = false;
+}  // namespace
+
+TEST(PhysicsFixedStep, AVelocityHandlerTakingBodiesOutKeepsTheWriteBackWalking)
+{
+    struct Case
+    {
+        const char* name;
+        int victim;  // 0 the handled body, 1 the next one
+        bool destroy;
+    };
+    // (A handler does not destroy its own object at once: the message's send
+    // still reads the object after the handler returns.)
+    const Case cases[] = {{"next deactivated", 1, false}, {"next destroyed", 1, true}, {"itself deactivated", 0, false}};
+    for (const Case& c : cases)
+    {
+        PhysicsScene scene;
+        Rigidbody* bodies[3];
+        const char* names[3] = {"first", "second", "third"};
+        for (int i = 0; i < 3; ++i)
+        {
+            bodies[i] = &scene.MakeBody(names[i], Vector3f(3.0f * i, 10.0f, 0.0f));
+            scene.AttachBox(*bodies[i], Vector3f(0.5f, 0.5f, 0.5f));
+        }
+        scene.HandleMessages(bodies[0]->GetGameObject(), 0x20);
+        s_Victim = &bodies[c.victim]->GetGameObject();
+        s_DestroyVictim = c.destroy;
+        std::vector<std::string> log;
+        SetPhysicsMessageLog(&log);
+        SetPhysicsMessageHook([](Vezod::GameObject& receiver, const char* message) {
+            if (std::string(message) != "OnDidVelocityChange" || s_Victim == nullptr || std::string(receiver.GetName()) != "first")
+                return;
+            Vezod::GameObject* victim = s_Victim;
+            s_Victim = nullptr;
+            if (s_DestroyVictim)
+                DestroyObjectHighLevel(victim, true);
+            else
+                victim->SetSelfActive(false);
+        });
+        scene.Step();
+        SetPhysicsMessageHook(nullptr);
+        SetPhysicsMessageLog(nullptr);
+        ASSERT_EQ(1u, log.size()) << c.name;
+        // The third body fell one step and its transform shows it.
+        const float expected = 10.0f - 9.81f * 0.02f * 0.02f;
+        EXPECT_NEAR(expected, bodies[2]->GetActor()->getGlobalPose().p.y, 1e-5f) << c.name;
+        EXPECT_NEAR(expected, TransformOfObject(bodies[2]->GetGameObject()).GetPosition().y, 1e-5f) << c.name;
+        scene.Step();
+        EXPECT_LT(TransformOfObject(bodies[2]->GetGameObject()).GetPosition().y, expected) << c.name;
+    }
+}
+
+// A cube tilted 60 degrees about x and spinning about world y: between fixed
+// steps (frames at quarters of a step) the interpolated one shows the
+// rotation at that fraction of the last step, Ry(ω t dt) q_before, and the
+// extrapolated one the last rotation turned on by the time since, Ry(ω d) q.
+TEST(PhysicsFixedStep, TiltedSpinningBodiesShowTheRotationAtTheFraction)
+{
+    const float dt = 0.02f, omega = 2.0f;
+    PhysicsScene scene(200, dt);
+    scene.Manager().SetGravity(Vector3f(0, 0, 0));
+    const physx::PxQuat tilt(std::sin(0.5f * 1.0471976f), 0.0f, 0.0f, std::cos(0.5f * 1.0471976f));
+    Rigidbody* bodies[2];
+    const RigidbodyInterpolation modes[2] = {kInterpolate, kExtrapolate};
+    for (int i = 0; i < 2; ++i)
+    {
+        bodies[i] = &scene.MakeBody(i == 0 ? "interpolated" : "extrapolated", Vector3f(3.0f * i, 0, 0));
+        scene.AttachBox(*bodies[i], Vector3f(0.5f, 0.5f, 0.5f));
+        bodies[i]->SetAngularDrag(0.0f);
+        bodies[i]->SetInterpolation(modes[i]);
+        bodies[i]->GetActor()->setGlobalPose(physx::PxTransform(physx::PxVec3(3.0f * i, 0, 0), tilt));
+        bodies[i]->GetActor()->setAngularVelocity(physx::PxVec3(0.0f, omega, 0.0f));
+    }
+    // The angle between two rotations, from the vector part of a* b (an
+    // arccosine of their dot product would lose small angles to rounding).
+    auto apart = [](const physx::PxQuat& a, const Quaternionf& b) {
+        const double aw = a.w, ax = -a.x, ay = -a.y, az = -a.z;
+        const double w = aw * b.w - ax * b.x - ay * b.y - az * b.z;
+        const double x = aw * b.x + ax * b.w + ay * b.z - az * b.y;
+        const double y = aw * b.y - ax * b.z + ay * b.w + az * b.x;
+        const double z = aw * b.z + ax * b.y - ay * b.x + az * b.w;
+        return 2.0 * std::atan2(std::sqrt(x * x + y * y + z * z), std::fabs(w));
+    };
+    auto turnedAboutY = [](double angle, const physx::PxQuat& q) {
+        return physx::PxQuat(0.0f, float(std::sin(0.5 * angle)), 0.0f, float(std::cos(0.5 * angle))) * q;
+    };
+    physx::PxQuat before = tilt;
+    int checked[2] = {0, 0};
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        const physx::PxQuat previous = bodies[0]->GetActor()->getGlobalPose().q;
+        const int steps = scene.RunFrame();
+        if (steps > 0)
+            before = previous;
+        const double d = static_cast<float>(scene.Time().GetFrameTime() - scene.Time().GetFixedTime());
+        const double t = std::min(1.0, std::max(0.0, d / dt));
+        if (frame < 2 || d <= 1e-6 || t >= 1.0 - 1e-6)
+            continue;
+        // The body spins at a constant ω (a cube's inertia is the same about every axis).
+        const physx::PxQuat atFraction = turnedAboutY(omega * t * dt, before);
+        EXPECT_LT(apart(atFraction, TransformOfBody(*bodies[0]).GetRotation()), 1e-4) << frame << " t " << t;
+        ++checked[0];
+        const physx::PxQuat ahead = turnedAboutY(omega * d, bodies[1]->GetActor()->getGlobalPose().q);
+        EXPECT_LT(apart(ahead, TransformOfBody(*bodies[1]).GetRotation()), 1e-4) << frame << " d " << d;
+        ++checked[1];
+    }
+    EXPECT_GE(checked[0], 30);
 }

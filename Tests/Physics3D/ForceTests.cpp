@@ -258,3 +258,101 @@ TEST(PhysicsModuleInterface, RegisteredByTheModuleAndForwardingToTheBodies)
     CleanupPhysicsModule();
     EXPECT_EQ(nullptr, GetIPhysics());
 }
+
+// The relative torque of a constant force turns a rotated body about its own
+// axis: a box turned a quarter about z (its x axis along world y) spins about
+// world y under a relative torque about x, and not about world x.
+TEST(ConstantForces, TheRelativeTorqueTurnsTheBodyAboutItsOwnAxis)
+{
+    PhysicsScene scene;
+    Rigidbody& body = FloatingBox(scene, Vector3f(0, 0, 0), 2.0f);
+    body.SetAngularDrag(0.0f);
+    body.SetRotation(Quaternionf(0.0f, 0.0f, 0.70710677f, 0.70710677f));
+    std::string error;
+    ConstantForce& force = *static_cast<ConstantForce*>(AddComponent(body.GetGameObject(), "ConstantForce", &error));
+    force.m_RelativeTorque = Vector3f(0.5f, 0, 0);
+    for (int i = 0; i < 5; ++i)
+    {
+        GetFixedBehaviourManager().Update();
+        scene.Step();
+    }
+    const Vector3f spin = body.GetAngularVelocity();
+    EXPECT_GT(spin.y, 0.05f);
+    EXPECT_NEAR(0.0f, spin.x, 1e-4f * std::fabs(spin.y));
+    EXPECT_NEAR(0.0f, spin.z, 1e-4f * std::fabs(spin.y));
+}
+
+// Switching gravity on wakes a sleeping body, which then falls; switching it
+// off leaves a sleeping body asleep.
+TEST(RigidbodyForces, GravitySwitchedOnWakesASleepingBody)
+{
+    PhysicsScene scene;
+    Rigidbody& body = FloatingBox(scene, Vector3f(0, 5, 0), 1.0f);
+    body.Sleep();
+    ASSERT_TRUE(body.IsSleeping());
+    body.SetUseGravity(false);
+    EXPECT_TRUE(body.IsSleeping());
+    body.SetUseGravity(true);
+    EXPECT_FALSE(body.IsSleeping());
+    scene.Step();
+    EXPECT_LT(body.GetVelocity().y, -0.1f);
+    EXPECT_LT(body.GetPosition().y, 5.0f);
+}
+
+// Drag slows the motion and angular drag the spin, each alone: a body that
+// both moves and spins keeps its spin under drag 5 with angular drag 0, and
+// its motion under angular drag 5 with drag 0, whichever is set first.
+TEST(RigidbodyForces, DragAndAngularDragActApart)
+{
+    for (const int run : {0, 1, 2, 3})
+    {
+        const bool linear = run < 2, dragFirst = (run & 1) == 0;
+        PhysicsScene scene;
+        Rigidbody& body = FloatingBox(scene, Vector3f(0, 0, 0), 1.0f);
+        if (dragFirst)
+            body.SetDrag(linear ? 5.0f : 0.0f);
+        body.SetAngularDrag(linear ? 0.0f : 5.0f);
+        if (!dragFirst)
+            body.SetDrag(linear ? 5.0f : 0.0f);
+        body.SetVelocity(Vector3f(2, 0, 0));
+        body.SetAngularVelocity(Vector3f(0, 3, 0));
+        for (int i = 0; i < 25; ++i)
+            scene.Step();
+        // Half a second of a drag of 5 takes most of a speed away.
+        if (linear)
+        {
+            EXPECT_LT(body.GetVelocity().x, 1.0f) << run;
+            EXPECT_NEAR(3.0f, body.GetAngularVelocity().y, 1e-4f) << run;
+        }
+        else
+        {
+            EXPECT_LT(body.GetAngularVelocity().y, 1.5f) << run;
+            EXPECT_NEAR(2.0f, body.GetVelocity().x, 1e-4f) << run;
+        }
+    }
+}
+
+// A box dropped 14 m onto a floor lands sunk into it and is pushed out over
+// the next steps, a motion the split impulse gives without velocity: it stays
+// awake while it moves out and falls asleep resting on the floor's top.
+TEST(RigidbodySleep, ABodyPushedOutOfTheFloorSleepsOnlyOnceOut)
+{
+    PhysicsScene scene;
+    Vezod::GameObject& floor = scene.MakeObject("floor", Vector3f(0, -5, 0));
+    scene.AddBoxCollider(floor, Vector3f(20, 0.2f, 20), Vector3f(0, -0.1f, 0));
+    Vezod::GameObject& crate = scene.MakeObject("crate", Vector3f(0, 10, 0));
+    Rigidbody& body = scene.AddBody(crate);
+    body.SetMass(2.0f);
+    scene.AddBoxCollider(crate, Vector3f(1, 1, 1));
+    float landed = 0.0f;
+    for (int step = 0; step < 200; ++step)
+    {
+        scene.Step();
+        if (landed == 0.0f && body.GetPosition().y < -4.49f)
+            landed = body.GetPosition().y;
+    }
+    // It landed deep (over 10 cm down) and has come out.
+    EXPECT_LT(landed, -4.6f);
+    EXPECT_TRUE(body.IsSleeping());
+    EXPECT_NEAR(-4.5f, body.GetPosition().y, 0.001f);
+}

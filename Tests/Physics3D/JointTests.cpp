@@ -610,6 +610,8 @@ TEST(JointMotion, BallJointMatchesTheSameConstraintInPlainBullet)
     for (int i = 0; i < 3; ++i)
         joint.SetMotion(i, 0);
     joint.SetAnchor(Vector3f(-0.6f, 0.8f, 0.0f));
+    // Plain Bullet solves the rows as they come: ours too, without preprocessing.
+    joint.SetEnablePreprocessing(false);
     bob.SetVelocity(Vector3f(0, 0, 1.0f));
 
     btDefaultCollisionConfiguration configuration;
@@ -661,8 +663,6 @@ TEST(JointMotion, SmallAnglePendulumHasThePeriodOfTheClosedForm)
     const double dt = 0.005, g = 9.81, length = 1.0, theta0 = 0.05;
     PhysicsScene scene(200, static_cast<float>(dt));
     Rigidbody& bob = MakeBoxBody(scene, "bob", Vector3f(static_cast<float>(length * std::sin(theta0)), static_cast<float>(-length * std::cos(theta0)), 0), 0.02f);
-    // Slow enough near its turning points to fall asleep otherwise.
-    bob.SetSleepThreshold(0.0f);
     HingeJoint& hinge = AddJointTo<HingeJoint>(bob, "HingeJoint");
     hinge.SetAxis(Vector3f(0, 0, 1));
     hinge.SetAnchor(Vector3f(static_cast<float>(-length * std::sin(theta0)), static_cast<float>(length * std::cos(theta0)), 0));
@@ -672,6 +672,8 @@ TEST(JointMotion, SmallAnglePendulumHasThePeriodOfTheClosedForm)
     for (int step = 0; step < 1200; ++step)
     {
         scene.Step();
+        // Slow near its turning points, but never asleep there.
+        ASSERT_FALSE(bob.IsSleeping()) << step;
         x.push_back(bob.GetPosition().x);
         largest = std::max(largest, hinge.GetAngle());
     }
@@ -800,7 +802,6 @@ TEST(JointMotion, SpringJointOscillatesWithThePeriodOfItsSpring)
     Rigidbody& weight = MakeBoxBody(scene, "weight", Vector3f(0, 0, 0));
     weight.SetMass(static_cast<float>(mass));
     weight.SetDrag(0.0f);
-    weight.SetSleepThreshold(0.0f);
     SpringJoint& spring = AddJointTo<SpringJoint>(weight, "SpringJoint");
     spring.SetSpring(static_cast<float>(stiffness));
     spring.SetDamper(0.0f);
@@ -812,11 +813,65 @@ TEST(JointMotion, SpringJointOscillatesWithThePeriodOfItsSpring)
         scene.Step();
         x.push_back(weight.GetPosition().x);
     }
+    // The kit's tolerance of 0.025 is a band about the rest point without
+    // pull: the weight swings about the band's edge on each side (amplitude
+    // A - b) and coasts across it at the speed it had there, so a cycle takes
+    // (2 pi + 4 b / (A - b)) / omega, A that cycle's amplitude.
+    const double omega = std::sqrt(stiffness / mass), band = 0.025;
+    std::vector<size_t> starts;
+    for (size_t i = 1; i < x.size(); ++i)
+    {
+        if (x[i - 1] < 0.0 && x[i] >= 0.0)
+            starts.push_back(i);
+    }
     const std::vector<double> periods = Periods(x, dt);
     ASSERT_GE(periods.size(), 2u);
-    const double expected = kTwoPi * std::sqrt(mass / stiffness);
-    for (double period : periods)
-        EXPECT_NEAR(expected, period, 0.02 * expected);
+    for (size_t cycle = 0; cycle < periods.size(); ++cycle)
+    {
+        double high = 0.0, low = 0.0;
+        for (size_t i = starts[cycle]; i < starts[cycle + 1]; ++i)
+        {
+            high = std::max(high, x[i]);
+            low = std::min(low, x[i]);
+        }
+        const double amplitude = 0.5 * (high - low);
+        const double expected = (kTwoPi + 4.0 * band / (amplitude - band)) / omega;
+        EXPECT_NEAR(expected, periods[cycle], 0.003 * expected) << cycle << " " << amplitude;
+    }
+}
+
+// The spring joint's distance tolerance (the kit's 0.025, which the component
+// leaves): a weight hanging from a spring sags m g / k and the tolerance more;
+// within the tolerance it is not pulled at all.
+TEST(JointMotion, TheSpringJointsToleranceIsADeadBand)
+{
+    const float mass = 2.0f, stiffness = 50.0f, g = 9.81f;
+    PhysicsScene scene(100, 0.01f);
+    Rigidbody& weight = MakeBoxBody(scene, "weight", Vector3f(0, 0, 0));
+    weight.SetMass(mass);
+    SpringJoint& spring = AddJointTo<SpringJoint>(weight, "SpringJoint");
+    spring.SetSpring(stiffness);
+    spring.SetDamper(20.0f);
+    ASSERT_FLOAT_EQ(0.025f, static_cast<physx::PxDistanceJoint*>(spring.GetPxJoint())->getTolerance());
+    for (int step = 0; step < 600; ++step)
+        scene.Step();
+    EXPECT_NEAR(-(mass * g / stiffness + 0.025f), weight.GetPosition().y, 2e-3f);
+
+    // Without gravity: 0.02 off stays; 0.1 off comes back to the band's edge.
+    for (const float start : {0.02f, 0.1f})
+    {
+        PhysicsScene still(100, 0.01f);
+        still.Manager().SetGravity(Vector3f(0, 0, 0));
+        Rigidbody& body = MakeBoxBody(still, "weight", Vector3f(0, 0, 0));
+        body.SetMass(mass);
+        SpringJoint& held = AddJointTo<SpringJoint>(body, "SpringJoint");
+        held.SetSpring(stiffness);
+        held.SetDamper(20.0f);
+        body.SetPosition(Vector3f(start, 0, 0));
+        for (int step = 0; step < 300; ++step)
+            still.Step();
+        EXPECT_NEAR(std::min(start, 0.025f), body.GetPosition().x, 2e-3f) << start;
+    }
 }
 
 TEST(JointMotion, CharacterJointHoldsTheLimbWithinItsCone)
@@ -846,6 +901,380 @@ TEST(JointMotion, CharacterJointHoldsTheLimbWithinItsCone)
     physx::PxTransform frame0 = joint.GetPxJoint()->getLocalPose(physx::PxJointActorIndex::eACTOR0);
     const physx::PxVec3 anchor = lower.GetActor()->getGlobalPose().transform(frame0.p);
     EXPECT_NEAR(0.0f, (anchor - physx::PxVec3(0.25f, 0, 0)).magnitude(), 0.01f);
+}
+
+namespace
+{
+// A free body at the origin turned about x by its joint to the world (no
+// gravity): its rotation about x in degrees after it has settled, with a
+// constant torque about x pushing it (0: none).
+struct TwistRig
+{
+    TwistRig() : scene(100, 0.01f), body(scene.MakeBody("limb", Vector3f(0, 0, 0)))
+    {
+        scene.Manager().SetGravity(Vector3f(0, 0, 0));
+        scene.AttachBox(body, Vector3f(0.5f, 0.2f, 0.2f));
+        body.SetAngularDrag(0.5f);
+    }
+    float Turn(float torque)
+    {
+        for (int step = 0; step < 300; ++step)
+        {
+            if (torque != 0.0f)
+                body.GetActor()->addTorque(physx::PxVec3(torque, 0, 0));
+            scene.Step();
+        }
+        const physx::PxQuat q = body.GetActor()->getGlobalPose().q;
+        return static_cast<float>(2.0 * std::atan2(q.x, q.w) * 180.0 / 3.14159265);
+    }
+    PhysicsScene scene;
+    Rigidbody& body;
+};
+
+SoftJointLimit Limit(float degrees)
+{
+    SoftJointLimit limit;
+    limit.limit = degrees;
+    return limit;
+}
+
+void HingeWithLimits(Rigidbody& body, bool springForm, const JointSpring& spring = JointSpring(), const JointMotor& motor = JointMotor())
+{
+    HingeJoint& hinge = AddJointTo<HingeJoint>(body, "HingeJoint");
+    hinge.SetAxis(Vector3f(1, 0, 0));
+    JointLimits limits;
+    limits.min = -30.0f;
+    limits.max = 60.0f;
+    hinge.SetLimits(limits);
+    hinge.SetUseLimits(true);
+    if (springForm)
+    {
+        hinge.SetSpring(spring);
+        hinge.SetUseSpring(true);
+    }
+    else
+    {
+        hinge.SetMotor(motor);
+        hinge.SetUseMotor(true);
+    }
+    ASSERT_EQ(springForm ? physx::PxJointConcreteType::eD6 : physx::PxJointConcreteType::eREVOLUTE, hinge.GetPxJoint()->getConcreteType());
+}
+
+// Twist limits [0, 60] as the kit's pair: the connected side (the world) may
+// turn 0 to 60 degrees relative to the body, so the body itself -60 to 0.
+ConfigurableJoint& ConfigurableWithTwist(Rigidbody& body)
+{
+    ConfigurableJoint& joint = AddJointTo<ConfigurableJoint>(body, "ConfigurableJoint");
+    for (int i = 0; i < 6; ++i)
+        joint.SetMotion(i, i == 3 ? 1 : 0);
+    joint.SetLowAngularXLimit(Limit(0.0f));
+    joint.SetHighAngularXLimit(Limit(60.0f));
+    return joint;
+}
+
+// The same joint driven (spring 20, damper 2) towards a target rotation of
+// the given degrees about x.
+void ConfigurableDrivenTo(Rigidbody& body, float degrees)
+{
+    ConfigurableJoint& joint = ConfigurableWithTwist(body);
+    JointDrive drive;
+    drive.mode = 3;
+    drive.positionSpring = 20.0f;
+    drive.positionDamper = 2.0f;
+    joint.SetDrive(3, drive);
+    const float half = 0.5f * degrees / 180.0f * 3.14159265f;
+    joint.SetTargetRotation(Quaternionf(std::sin(half), 0, 0, std::cos(half)));
+}
+}  // namespace
+
+// Asymmetric twist limits keep the same side in every form of joint: a hinge's
+// limits [-30, 60] bound the body's own turn alike with a motor (a revolute
+// joint) and with a spring (a six-axis joint); the configurable and the
+// character joint's twist pair [0, 60] bounds the world's turn relative to the
+// body. The drives agree with the limits: a configurable joint's target inside
+// the pair is reached, one beyond it stops at the limit; a hinge's motor and
+// its spring rest where the limits allow.
+TEST(JointMotion, AsymmetricTwistLimitsKeepTheirSideInEveryForm)
+{
+    struct Case
+    {
+        const char* name;
+        void (*make)(Rigidbody&);
+        float lowest, highest;  // the body's turn about x, degrees
+    };
+    const Case cases[] = {
+        {"hinge with a motor", [](Rigidbody& body) { HingeWithLimits(body, false); }, -30.0f, 60.0f},
+        {"hinge with a spring", [](Rigidbody& body) { HingeWithLimits(body, true); }, -30.0f, 60.0f},
+        {"configurable joint", [](Rigidbody& body) { ConfigurableWithTwist(body); }, -60.0f, 0.0f},
+        {"character joint",
+         [](Rigidbody& body) {
+             CharacterJoint& joint = AddJointTo<CharacterJoint>(body, "CharacterJoint");
+             joint.SetSwing1Limit(Limit(0.0f));
+             joint.SetSwing2Limit(Limit(0.0f));
+             joint.SetLowTwistLimit(Limit(0.0f));
+             joint.SetHighTwistLimit(Limit(60.0f));
+         },
+         -60.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        for (const float torque : {-3.0f, 3.0f})
+        {
+            TwistRig rig;
+            c.make(rig.body);
+            const float turned = rig.Turn(torque);
+            EXPECT_NEAR(torque < 0.0f ? c.lowest : c.highest, turned, 2.5f) << c.name << ", torque " << torque;
+        }
+    }
+
+    // Drives against the same limits.
+    struct Drive
+    {
+        const char* name;
+        void (*make)(Rigidbody&);
+        float rest;
+    };
+    const Drive drives[] = {
+        // The kit's drive turns the connected side positively: the body negatively.
+        {"hinge motor",
+         [](Rigidbody& body) {
+             JointMotor motor;
+             motor.targetVelocity = 90.0f;
+             motor.force = 20.0f;
+             HingeWithLimits(body, false, JointSpring(), motor);
+         },
+         -30.0f},
+        {"hinge spring to 20",
+         [](Rigidbody& body) {
+             JointSpring spring;
+             spring.spring = 20.0f;
+             spring.damper = 2.0f;
+             spring.targetPosition = 20.0f;
+             HingeWithLimits(body, true, spring);
+         },
+         -20.0f},
+        {"configurable target 45 inside", [](Rigidbody& body) { ConfigurableDrivenTo(body, 45.0f); }, -45.0f},
+        {"configurable target 80 beyond", [](Rigidbody& body) { ConfigurableDrivenTo(body, 80.0f); }, -60.0f},
+    };
+    for (const Drive& d : drives)
+    {
+        TwistRig rig;
+        d.make(rig.body);
+        EXPECT_NEAR(d.rest, rig.Turn(0.0f), 2.5f) << d.name;
+    }
+}
+
+// Preprocessing makes a joint's rows independent: with one solver iteration a
+// box hanging from a fixed joint at its corner keeps its anchor far better
+// with it than without. Rows whose response (the velocity an impulse of 1
+// gives them) is below the joint's minimum response are not solved: a box of
+// 10 t (linear response 1e-4, angular 6e-4) falls out of its joint with a
+// threshold of 1e-3 and is held with 0 and with the 1e-8 that disabling
+// preprocessing sets. (Bullet's solver never solves rows below 1.2e-7.)
+TEST(JointMotion, PreprocessingAndTheMinimumResponse)
+{
+    auto anchorDrift = [](bool preprocessing) {
+        PhysicsScene scene(100, 0.01f);
+        Rigidbody& box = MakeBoxBody(scene, "box", Vector3f(0, 0, 0), 0.5f);
+        box.SetSolverIterationCount(1);
+        FixedJoint& joint = AddJointTo<FixedJoint>(box, "FixedJoint");
+        joint.SetAnchor(Vector3f(0.5f, 0.5f, 0.5f));
+        joint.SetEnablePreprocessing(preprocessing);
+        EXPECT_EQ(preprocessing ? 0.0f : 1e-8f, joint.GetPxJoint()->getConstraint()->getMinResponseThreshold());
+        float largest = 0.0f;
+        for (int step = 0; step < 100; ++step)
+        {
+            scene.Step();
+            const physx::PxTransform pose = box.GetActor()->getGlobalPose();
+            largest = std::max(largest, (pose.transform(physx::PxVec3(0.5f, 0.5f, 0.5f)) - physx::PxVec3(0.5f, 0.5f, 0.5f)).magnitude());
+        }
+        return largest;
+    };
+    const float with = anchorDrift(true), without = anchorDrift(false);
+    EXPECT_LT(with * 3.0f, without) << with << " " << without;
+
+    for (const float threshold : {0.0f, 1e-8f, 1e-3f})
+    {
+        PhysicsScene scene(100, 0.01f);
+        Rigidbody& heavy = MakeBoxBody(scene, "heavy", Vector3f(0, 0, 0), 0.5f);
+        heavy.SetMass(1e4f);
+        FixedJoint& joint = AddJointTo<FixedJoint>(heavy, "FixedJoint");
+        joint.SetEnablePreprocessing(threshold == 0.0f);
+        joint.GetPxJoint()->getConstraint()->setMinResponseThreshold(threshold);
+        for (int step = 0; step < 50; ++step)
+            scene.Step();
+        const float fallen = -heavy.GetPosition().y;
+        if (threshold < 1e-4f)
+            EXPECT_LT(fallen, 1e-3f) << threshold;
+        else
+            EXPECT_NEAR(0.5f * 9.81f * 0.5f * 0.5f, fallen, 0.05f) << threshold;
+    }
+}
+
+namespace
+{
+// The body of a rig turned by a constant torque (world axes) until it has
+// settled: the angle of its whole rotation in degrees.
+float TurnUnder(TwistRig& rig, const physx::PxVec3& torque)
+{
+    for (int step = 0; step < 300; ++step)
+    {
+        rig.body.GetActor()->addTorque(torque);
+        rig.scene.Step();
+    }
+    const physx::PxQuat q = rig.body.GetActor()->getGlobalPose().q;
+    return static_cast<float>(2.0 * std::acos(std::min(1.0, std::fabs(static_cast<double>(q.w)))) * 180.0 / 3.14159265);
+}
+
+ConfigurableJoint& ConfigurableWithSwings(Rigidbody& body, float y, float z)
+{
+    ConfigurableJoint& joint = AddJointTo<ConfigurableJoint>(body, "ConfigurableJoint");
+    for (int i = 0; i < 6; ++i)
+        joint.SetMotion(i, i >= 4 ? 1 : 0);
+    joint.SetAngularYLimit(Limit(y));
+    joint.SetAngularZLimit(Limit(z));
+    return joint;
+}
+}  // namespace
+
+// With both swings limited the body's axis stays within an elliptical cone of
+// the two angles: pushed along a diagonal it stops at the cone's edge, not in
+// the corner of a box of the two bounds.
+TEST(JointMotion, TheSwingConeIsAnEllipseNotABox)
+{
+    const float diagonal = 0.70710677f;
+    {
+        TwistRig rig;
+        ConfigurableWithSwings(rig.body, 30.0f, 30.0f);
+        EXPECT_NEAR(30.0f, TurnUnder(rig, physx::PxVec3(0, 3.0f * diagonal, 3.0f * diagonal)), 1.5f);
+    }
+    struct Case
+    {
+        physx::PxVec3 torque;
+        float expected;
+    } cases[] = {{physx::PxVec3(0, 3.0f, 0), 20.0f}, {physx::PxVec3(0, 0, -3.0f), 40.0f}};
+    for (const Case& c : cases)
+    {
+        TwistRig rig;
+        ConfigurableWithSwings(rig.body, 20.0f, 40.0f);
+        EXPECT_NEAR(c.expected, TurnUnder(rig, c.torque), 1.5f) << c.expected;
+    }
+}
+
+// A soft limit (a stiffness) gives way: a constant torque T holds the body
+// T / k beyond it, in every form: the revolute joint (through the kit's
+// limit record), the configurable joint's twist and cone, the character
+// joint's twist. Without the stiffness the same torque stops at the limit.
+TEST(JointMotion, SoftLimitsGiveWayToTheirSpring)
+{
+    const float torque = 5.0f, stiffness = 20.0f;
+    const float beyond = 30.0f + torque / stiffness * 180.0f / 3.14159265f;
+    SoftJointLimitSpring spring;
+    spring.spring = stiffness;
+    spring.damper = 2.0f;
+    struct Case
+    {
+        const char* name;
+        void (*make)(Rigidbody&, const SoftJointLimitSpring&);
+        physx::PxVec3 axis;
+    } cases[] = {
+        {"revolute joint",
+         [](Rigidbody& body, const SoftJointLimitSpring& spring) {
+             HingeJoint& hinge = AddJointTo<HingeJoint>(body, "HingeJoint");
+             hinge.SetAxis(Vector3f(1, 0, 0));
+             JointLimits limits;
+             limits.min = -30.0f;
+             limits.max = 30.0f;
+             hinge.SetLimits(limits);
+             hinge.SetUseLimits(true);
+             ASSERT_EQ(physx::PxJointConcreteType::eREVOLUTE, hinge.GetPxJoint()->getConcreteType());
+             physx::PxRevoluteJoint* revolute = static_cast<physx::PxRevoluteJoint*>(hinge.GetPxJoint());
+             physx::PxJointAngularLimitPair pair = revolute->getLimit();
+             pair.stiffness = spring.spring;
+             pair.damping = spring.damper;
+             revolute->setLimit(pair);
+         },
+         physx::PxVec3(1, 0, 0)},
+        {"configurable twist",
+         [](Rigidbody& body, const SoftJointLimitSpring& spring) {
+             ConfigurableJoint& joint = AddJointTo<ConfigurableJoint>(body, "ConfigurableJoint");
+             for (int i = 0; i < 6; ++i)
+                 joint.SetMotion(i, i == 3 ? 1 : 0);
+             joint.SetLowAngularXLimit(Limit(-30.0f));
+             joint.SetHighAngularXLimit(Limit(30.0f));
+             joint.SetAngularXLimitSpring(spring);
+         },
+         physx::PxVec3(1, 0, 0)},
+        {"configurable cone",
+         [](Rigidbody& body, const SoftJointLimitSpring& spring) {
+             ConfigurableWithSwings(body, 30.0f, 30.0f).SetAngularYZLimitSpring(spring);
+         },
+         physx::PxVec3(0, 1, 0)},
+        {"character twist",
+         [](Rigidbody& body, const SoftJointLimitSpring& spring) {
+             CharacterJoint& joint = AddJointTo<CharacterJoint>(body, "CharacterJoint");
+             joint.SetSwing1Limit(Limit(0.0f));
+             joint.SetSwing2Limit(Limit(0.0f));
+             joint.SetLowTwistLimit(Limit(-30.0f));
+             joint.SetHighTwistLimit(Limit(30.0f));
+             joint.SetTwistLimitSpring(spring);
+         },
+         physx::PxVec3(1, 0, 0)},
+    };
+    for (const Case& c : cases)
+    {
+        for (const bool soft : {true, false})
+        {
+            TwistRig rig;
+            SoftJointLimitSpring used = spring;
+            if (!soft)
+                used = SoftJointLimitSpring();
+            c.make(rig.body, used);
+            EXPECT_NEAR(soft ? beyond : 30.0f, TurnUnder(rig, c.axis * torque), 1.5f) << c.name << (soft ? ", soft" : ", hard");
+        }
+    }
+}
+
+// A drive with the acceleration flag pulls per unit of effective mass: bodies
+// of 1 and 10 kg on the same linear drive, and on the same twist drive,
+// swing with one period, 2 pi / sqrt(k); without the flag the heavier swings
+// slower.
+TEST(JointMotion, AccelerationDrivesActAlikeOnEveryMass)
+{
+    const double dt = 0.005, stiffness = 100.0;
+    auto period = [&](float mass, bool angular, bool acceleration) {
+        PhysicsScene scene(200, static_cast<float>(dt));
+        scene.Manager().SetGravity(Vector3f(0, 0, 0));
+        Rigidbody& body = MakeBoxBody(scene, "weight", Vector3f(0, 0, 0), 0.2f);
+        body.SetMass(mass);
+        body.SetDrag(0.0f);
+        ConfigurableJoint& joint = AddJointTo<ConfigurableJoint>(body, "ConfigurableJoint");
+        physx::PxD6Joint* d6 = static_cast<physx::PxD6Joint*>(joint.GetPxJoint());
+        const physx::PxD6Axis::Enum axis = angular ? physx::PxD6Axis::eTWIST : physx::PxD6Axis::eX;
+        d6->setMotion(axis, physx::PxD6Motion::eFREE);
+        d6->setDrive(angular ? physx::PxD6Drive::eTWIST : physx::PxD6Drive::eX,
+                     physx::PxD6JointDrive(static_cast<float>(stiffness), 0.0f, 3.40282347e38f, acceleration));
+        if (angular)
+            body.GetActor()->setGlobalPose(physx::PxTransform(physx::PxVec3(0, 0, 0), physx::PxQuat(std::sin(0.1f), 0, 0, std::cos(0.1f))));
+        else
+            body.SetPosition(Vector3f(0.1f, 0, 0));
+        std::vector<double> x;
+        for (int step = 0; step < 800; ++step)
+        {
+            scene.Step();
+            const physx::PxTransform pose = body.GetActor()->getGlobalPose();
+            x.push_back(angular ? 2.0 * std::atan2(pose.q.x, pose.q.w) : pose.p.x);
+        }
+        const std::vector<double> periods = Periods(x, dt);
+        return periods.empty() ? 0.0 : periods.back();
+    };
+    const double expected = kTwoPi / std::sqrt(stiffness);
+    for (const bool angular : {false, true})
+    {
+        for (const float mass : {1.0f, 10.0f})
+            EXPECT_NEAR(expected, period(mass, angular, true), 0.02 * expected) << (angular ? "twist" : "linear") << ", mass " << mass;
+        EXPECT_GT(period(10.0f, angular, false), 2.0 * period(1.0f, angular, false)) << (angular ? "twist" : "linear");
+    }
 }
 
 // A locked six-axis joint whose body is moved off its anchor: with projection
@@ -1122,4 +1551,70 @@ TEST(JointBadInput, KitRefusesInvalidJointInputThroughTheErrorCallback)
     EXPECT_EQ(refusedCreates + 3, capture.Errors().size());
     EXPECT_TRUE(joint->getLocalPose(physx::PxJointActorIndex::eACTOR0).isValid());
     joint->release();
+}
+
+// A spring joint's minimum distance pushes the bodies apart when they are
+// closer than it (to the distance less the kit's tolerance at most), and
+// keeps them from coming closer again.
+TEST(JointMotion, TheSpringJointsMinimumDistancePushesApart)
+{
+    PhysicsScene scene(100, 0.01f);
+    scene.Manager().SetGravity(Vector3f(0, 0, 0));
+    Rigidbody& a = MakeBoxBody(scene, "a", Vector3f(0, 0, 0));
+    Rigidbody& b = MakeBoxBody(scene, "b", Vector3f(0, 0, 0));
+    SpringJoint& spring = AddJointTo<SpringJoint>(a, "SpringJoint");
+    spring.SetConnectedBody(&b);
+    spring.SetSpring(50.0f);
+    spring.SetDamper(5.0f);
+    spring.SetMinDistance(1.0f);
+    spring.SetMaxDistance(3.0f);
+    a.SetPosition(Vector3f(0.3f, 0, 0));
+    // Pushed out within half a second; from then on the bodies keep to the
+    // range (they drift in it, where the spring does not act, and the spring
+    // lets them overshoot its far end a little).
+    float nearest = 1e9f, farthest = 0.0f;
+    for (int step = 0; step < 300; ++step)
+    {
+        scene.Step();
+        const float apart = Magnitude(a.GetPosition() - b.GetPosition());
+        if (step >= 50)
+        {
+            nearest = std::min(nearest, apart);
+            farthest = std::max(farthest, apart);
+        }
+    }
+    EXPECT_GT(nearest, 1.0f - 0.025f - 0.01f);
+    EXPECT_LT(farthest, 3.5f);
+}
+
+// Joint.enableCollision: a box thrown at the box it is joined to (by a spring
+// joint that pulls with no force within its range) passes through it while
+// the switch is off and strikes it when on.
+TEST(JointMotion, EnableCollisionDecidesWhetherTheJoinedBodiesCollide)
+{
+    for (const bool collide : {false, true})
+    {
+        PhysicsScene scene(100, 0.01f);
+        scene.Manager().SetGravity(Vector3f(0, 0, 0));
+        Rigidbody& still = MakeBoxBody(scene, "still", Vector3f(0, 0, 0), 0.5f);
+        Rigidbody& thrown = MakeBoxBody(scene, "thrown", Vector3f(3, 0, 0), 0.5f);
+        SpringJoint& joint = AddJointTo<SpringJoint>(still, "SpringJoint");
+        joint.SetConnectedBody(&thrown);
+        joint.SetSpring(0.0f);
+        joint.SetDamper(0.0f);
+        joint.SetMaxDistance(20.0f);
+        joint.SetEnableCollision(collide);
+        thrown.SetVelocity(Vector3f(-4, 0, 0));
+        for (int step = 0; step < 150; ++step)
+            scene.Step();
+        if (collide)
+        {
+            EXPECT_GT(thrown.GetPosition().x, still.GetPosition().x + 0.9f);
+        }
+        else
+        {
+            EXPECT_LT(thrown.GetPosition().x, -2.0f);
+            EXPECT_NEAR(0.0f, still.GetPosition().x, 1e-4f);
+        }
+    }
 }

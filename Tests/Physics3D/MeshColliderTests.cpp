@@ -55,7 +55,9 @@ protected:
         if (!uvs.empty())
             mesh->SetUv(0, uvs.data(), static_cast<uint32_t>(uvs.size()));
         if (!indices.empty())
+        {
             EXPECT_TRUE(mesh->SetIndices(indices.data(), static_cast<uint32_t>(indices.size()), 0, kPrimitiveTriangles));
+        }
         return *mesh;
     }
     // An n × n grid of quads over [-size, size]² at y = 0, faces up, with
@@ -267,6 +269,43 @@ TEST_F(MeshColliderTest, RaysNameTheTriangleTheyCross)
     const Vector2f none = CalculateRaycastTexcoord(&hull, Vector2f(0.2f, 0.2f), hit.point, hit.triangleIndex, 0);
     EXPECT_EQ(0.0f, none.x);
     EXPECT_EQ(0.0f, none.y);
+}
+
+// The second texture coordinate of a hit reads the mesh's second UV set
+// (here (1 - u, 2 v) of the first), the first its first; a mesh without a
+// second set answers its first for both.
+TEST_F(MeshColliderTest, TheSecondTextureCoordinateReadsTheSecondUvSet)
+{
+    Mesh& mesh = Floor(4, 2.0f);
+    Mesh& plain = Floor(4, 2.0f, "plain");
+    std::vector<Vector2f> first(mesh.GetVertexCount()), second;
+    mesh.ExtractUvArray(0, &first[0].x, 2);
+    for (const Vector2f& uv : first)
+        second.push_back(Vector2f(1.0f - uv.x, 2.0f * uv.y));
+    mesh.SetUv(1, second.data(), static_cast<uint32_t>(second.size()));
+    Vezod::GameObject& floor = m_Scene.MakeObject("floor", Vector3f(0, 0, 0));
+    MeshCollider& collider = AddMeshCollider(floor, mesh);
+    Vezod::GameObject& other = m_Scene.MakeObject("plain", Vector3f(0, -10, 0));
+    MeshCollider& plainCollider = AddMeshCollider(other, plain);
+    const Vector3f down(0, -1, 0);
+    for (const Vector3f& origin : {Vector3f(0.3f, 5, -1.1f), Vector3f(-1.7f, 5, 0.9f), Vector3f(1.2f, 5, 1.6f)})
+    {
+        RaycastHit hit;
+        ASSERT_TRUE(m_Scene.Manager().Raycast(Ray(origin, down), 100.0f, hit, -1, 0));
+        ASSERT_EQ(&collider, hit.collider);
+        const Vector2f uv = CalculateRaycastTexcoord(&collider, Vector2f(hit.barycentric[0], hit.barycentric[1]), hit.point, hit.triangleIndex, 0);
+        const Vector2f uv2 = CalculateRaycastTexcoord(&collider, Vector2f(hit.barycentric[0], hit.barycentric[1]), hit.point, hit.triangleIndex, 1);
+        EXPECT_NEAR(origin.x / 2.0f, uv.x, 1e-4f);
+        EXPECT_NEAR(origin.z / 2.0f, uv.y, 1e-4f);
+        EXPECT_NEAR(1.0f - origin.x / 2.0f, uv2.x, 1e-4f);
+        EXPECT_NEAR(origin.z, uv2.y, 1e-4f);
+
+        ASSERT_TRUE(m_Scene.Manager().Raycast(Ray(origin - Vector3f(0, 10, 0), down), 100.0f, hit, -1, 0));
+        ASSERT_EQ(&plainCollider, hit.collider);
+        const Vector2f fallback = CalculateRaycastTexcoord(&plainCollider, Vector2f(hit.barycentric[0], hit.barycentric[1]), hit.point, hit.triangleIndex, 1);
+        EXPECT_NEAR(origin.x / 2.0f, fallback.x, 1e-4f);
+        EXPECT_NEAR(origin.z / 2.0f, fallback.y, 1e-4f);
+    }
 }
 
 // The world scale goes into the geometry's mesh scale while it is diagonal

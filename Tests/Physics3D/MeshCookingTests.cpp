@@ -4,8 +4,10 @@
 // and cooked bytes that are truncated, foreign or hostile.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -293,4 +295,68 @@ TEST_F(CookingTest, BadCookedBytesGiveNoMesh)
             std::memcpy(noise.data(), "VZCK\x01\0\0\0\x02\0\0\0", 12);
         EXPECT_EQ(nullptr, CreatePxMeshFromStream(false, noise.data(), noise.size()));
     }
+}
+
+// Meshes cooked on several threads at once (as loading threads cook them):
+// every thread's bytes equal the one-thread cook of the same mesh, for
+// triangle meshes and hulls and for both target platforms. The suite runs
+// under ThreadSanitizer too, which sees any unguarded shared state.
+TEST_F(CookingTest, MeshesCookOnSeveralThreadsAtOnce)
+{
+    Mesh& cube = Cube();
+    std::vector<Vector3f> points;
+    std::vector<uint16_t> fan;
+    for (int i = 0; i < 24; ++i)
+    {
+        const float a = 6.2831853f * i / 24.0f;
+        points.push_back(Vector3f(std::cos(a), 0.3f * std::sin(3.0f * a), std::sin(a)));
+    }
+    points.push_back(Vector3f(0, 1, 0));
+    for (uint16_t i = 0; i < 24; ++i)
+        fan.insert(fan.end(), {uint16_t(24), uint16_t((i + 1) % 24), i});
+    Mesh& crown = MakeMesh(points, {fan}, {kPrimitiveTriangles});
+    struct Job
+    {
+        Mesh* mesh;
+        bool convex, platform;
+        std::vector<uint8_t> expected;
+    };
+    std::vector<Job> jobs;
+    for (Mesh* mesh : {&cube, &crown})
+        for (const bool convex : {false, true})
+            for (const bool platform : {false, true})
+            {
+                dynamic_array<uint8_t> bytes;
+                BakePxMeshStreamFromVezodMesh(mesh, convex, platform, bytes);
+                ASSERT_FALSE(bytes.empty());
+                jobs.push_back({mesh, convex, platform, std::vector<uint8_t>(bytes.begin(), bytes.end())});
+            }
+    std::atomic<int> mismatches(0), cooked(0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back([&, t]() {
+            for (int round = 0; round < 20; ++round)
+            {
+                const Job& job = jobs[(t * 3 + round) % jobs.size()];
+                dynamic_array<uint8_t> bytes;
+                BakePxMeshStreamFromVezodMesh(job.mesh, job.convex, job.platform, bytes);
+                if (std::vector<uint8_t>(bytes.begin(), bytes.end()) != job.expected)
+                    ++mismatches;
+                // A live kit mesh from the same mesh, released again.
+                void* made = CreatePxMeshFromVezodMesh(job.mesh, job.convex, Matrix4x4f::identity, 0);
+                if (made == nullptr)
+                    ++mismatches;
+                else if (job.convex)
+                    static_cast<physx::PxConvexMesh*>(made)->release();
+                else
+                    static_cast<physx::PxTriangleMesh*>(made)->release();
+                ++cooked;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(80, cooked.load());
+    EXPECT_EQ(0, mismatches.load());
 }

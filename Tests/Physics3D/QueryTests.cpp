@@ -133,7 +133,9 @@ TEST(SceneQueries, LayersAndTriggerChoicesFilterHits)
         const bool found = scene.Manager().Raycast(ray, 100.0f, hit, c.mask, c.triggers);
         EXPECT_EQ(c.first != nullptr, found) << c.mask << " " << c.triggers;
         if (found)
+        {
             EXPECT_EQ(c.first, hit.collider);
+        }
         const size_t expected = c.first == nullptr ? 0 : (c.first == &gate ? 2 : 1);
         EXPECT_EQ(expected, scene.Manager().RaycastAll(ray, 100.0f, c.mask, c.triggers).size());
     }

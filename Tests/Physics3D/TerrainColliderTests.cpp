@@ -10,10 +10,12 @@
 #include <btBulletCollisionCommon.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "Runtime/Core/Math/Ray.h"
@@ -222,6 +224,26 @@ TEST_F(TerrainColliderTest, ABodyComesToRestOnTheSurface)
     EXPECT_GT(at.y, below);
     EXPECT_LT(at.y, below + 0.5 / std::cos(0.6) + 0.05);
     EXPECT_LT(Magnitude(ball.GetVelocity()), 1.0f);
+}
+
+// A ball landing on the terrain away from its first column is reported like
+// any other touch, to both sides.
+TEST_F(TerrainColliderTest, ABallLandingAnywhereOnTheTerrainIsReported)
+{
+    MakeTerrain(HillData(Vector3f(1.0f, 10.0f, 1.0f)), Vector3f(0.0f, 0.0f, 0.0f));
+    Rigidbody& ball = m_Scene.MakeBody("Ball", Vector3f(40.0f, 30.0f, 52.0f));
+    m_Scene.AddSphereCollider(ball.GetGameObject(), 0.5f);
+    m_Objects.push_back(&ball.GetGameObject());
+    m_Scene.HandleMessages(ball.GetGameObject(), 2);
+    std::vector<std::string> log;
+    SetPhysicsMessageLog(&log);
+    for (int i = 0; i < 200; ++i)
+        m_Scene.RunFrame();
+    SetPhysicsMessageLog(nullptr);
+    auto count = [&](const std::string& prefix) {
+        return std::count_if(log.begin(), log.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_GE(count("OnCollisionEnter to Ball: other Terrain"), 1) << log.size();
 }
 
 TEST(TreeGrid, CellsPerSideAndCellsOfPositions)
@@ -580,5 +602,156 @@ TEST(HeightFieldLayer, BadDescriptorsAndScalesAreRefused)
     EXPECT_EQ(4u, held.heightField->getNbColumns());
     shape->release();
     CleanupPhysicsModule();
+}
+
+// A flat field of the layer (heights 0, scales 1) with samples changed by the
+// case, on a static actor with the given materials.
+struct LayerField
+{
+    LayerField(int size, void (*change)(std::vector<physx::PxHeightFieldSample>&, int), std::vector<physx::PxMaterial*> materials)
+        : scene(100, 0.01f)
+    {
+        std::vector<physx::PxHeightFieldSample> samples(size_t(size) * size);
+        change(samples, size);
+        physx::PxHeightFieldDesc desc;
+        desc.nbRows = desc.nbColumns = static_cast<physx::PxU32>(size);
+        desc.samples.data = samples.data();
+        desc.samples.stride = sizeof(physx::PxHeightFieldSample);
+        field = gPhysicsSDK->createHeightField(desc);
+        actor = gPhysicsSDK->createRigidStatic(physx::PxTransform(physx::PxVec3(0, 0, 0)));
+        physx::PxShape* shape = gPhysicsSDK->createShape(physx::PxHeightFieldGeometry(field, 0, 0.01f, 1.0f, 1.0f), materials.data(),
+                                                         static_cast<physx::PxU16>(materials.size()));
+        shape->setSimulationFilterData(physx::PxFilterData(0, 0, 1, 0));
+        actor->attachShape(*shape);
+        shape->release();
+        gPhysicsScene->addActor(*actor);
+    }
+    ~LayerField()
+    {
+        actor->release();
+        field->release();
+    }
+    // The height the ray straight down at (x, z) meets, or -1000 without a hit.
+    float RayHeight(float x, float z) const
+    {
+        physx::PxRaycastBuffer hit;
+        if (!gPhysicsScene->raycast(physx::PxVec3(x, 10.0f, z), physx::PxVec3(0, -1, 0), 100.0f, hit) || !hit.hasBlock)
+            return -1000.0f;
+        return hit.block.position.y;
+    }
+    // Where a small sphere swept straight down at (x, z) first touches.
+    float SweepHeight(float x, float z) const
+    {
+        physx::PxSweepBuffer hit;
+        if (!gPhysicsScene->sweep(physx::PxSphereGeometry(0.01f), physx::PxTransform(physx::PxVec3(x, 10.0f, z)), physx::PxVec3(0, -1, 0),
+                                  100.0f, hit) ||
+            !hit.hasBlock)
+            return -1000.0f;
+        return 10.0f - hit.block.distance - 0.01f;
+    }
+    // A ball dropped at (x, z) from a height of 1: its highest point after
+    // its first second, and its height at the end of the second second.
+    std::pair<float, float> DropBall(float x, float z)
+    {
+        Rigidbody& ball = scene.MakeBody("ball", Vector3f(x, 1.0f, z));
+        scene.AttachShape(ball, physx::PxSphereGeometry(0.05f), physx::PxTransform(physx::PxVec3(0, 0, 0)));
+        float highest = -1000.0f;
+        for (int step = 0; step < 200; ++step)
+        {
+            scene.Step();
+            if (step >= 100)
+                highest = std::max(highest, ball.GetPosition().y);
+        }
+        return {highest, ball.GetPosition().y};
+    }
+    PhysicsScene scene;
+    physx::PxHeightField* field = nullptr;
+    physx::PxRigidStatic* actor = nullptr;
+};
+
+physx::PxMaterial* DefaultMaterial()
+{
+    physx::PxMaterial* material = nullptr;
+    gPhysicsSDK->getMaterials(&material, 1, 0);
+    return material;
+}
+
+// Sample (1, 1) raised to 100 (1 after the height scale). Cell (1, 1) split
+// from (1, 1) to (2, 2) by the sample's flag has height 0.5 at row 1.5,
+// column 1.4; split the other way (flag clear), 0.1. Cell (2, 1) below keeps
+// its flag clear.
+TEST(HeightFieldLayer, EachSamplesFlagPicksItsCellsDiagonal)
+{
+    EnsurePhysicsEngine();
+    for (const bool flagged : {false, true})
+    {
+        LayerField field(
+            4,
+            flagged ? +[](std::vector<physx::PxHeightFieldSample>& samples, int size) {
+                samples[size_t(size) + 1].height = 100;
+                samples[size_t(size) + 1].materialIndex0 = 0x80;
+            }
+                    : +[](std::vector<physx::PxHeightFieldSample>& samples, int size) { samples[size_t(size) + 1].height = 100; },
+            {DefaultMaterial()});
+        const float expected = flagged ? 0.5f : 0.1f;
+        EXPECT_NEAR(expected * 100.0f, field.field->getHeight(1.5f, 1.4f), 1e-3f) << flagged;
+        EXPECT_NEAR(expected, field.RayHeight(1.5f, 1.4f), 1e-4f) << flagged;
+        EXPECT_NEAR(expected, field.SweepHeight(1.5f, 1.4f), 0.02f) << flagged;
+        // Row 0.6, column 1.5: in cell (0, 1), whose flag is clear either way.
+        EXPECT_NEAR(0.5f, field.RayHeight(0.6f, 1.5f), 1e-4f) << flagged;
+    }
+}
+
+// A triangle whose material index is 127 is a hole: rays and bodies pass.
+// Cell (1, 1) has both triangles cut, cell (2, 2) only its first (the one
+// with corner (2, 2)); the rest of the field is whole.
+TEST(HeightFieldLayer, HolesLetRaysAndBodiesThrough)
+{
+    EnsurePhysicsEngine();
+    LayerField field(
+        5,
+        [](std::vector<physx::PxHeightFieldSample>& samples, int size) {
+            samples[size_t(size) + 1].materialIndex0 = 127;
+            samples[size_t(size) + 1].materialIndex1 = 127;
+            samples[size_t(size) * 2 + 2].materialIndex0 = 127;
+        },
+        {DefaultMaterial()});
+    EXPECT_EQ(-1000.0f, field.RayHeight(1.5f, 1.5f));
+    EXPECT_EQ(-1000.0f, field.RayHeight(2.2f, 2.2f));
+    EXPECT_NEAR(0.0f, field.RayHeight(2.8f, 2.8f), 1e-5f);
+    EXPECT_NEAR(0.0f, field.RayHeight(3.5f, 3.5f), 1e-5f);
+    EXPECT_EQ(-1000.0f, field.SweepHeight(1.5f, 1.5f));
+    EXPECT_NEAR(0.0f, field.SweepHeight(2.8f, 2.8f), 0.02f);
+    EXPECT_LT(field.DropBall(1.5f, 1.5f).second, -1.0f);
+    EXPECT_NEAR(0.05f, field.DropBall(3.5f, 3.5f).second, 0.01f);
+}
+
+// Each triangle takes the shape's material its sample's index names: the
+// second triangle of cell (3, 3) uses material 1, which bounces; everything
+// else material 0, which does not. A ball bounces on that triangle only.
+TEST(HeightFieldLayer, EachTriangleHasTheMaterialItsIndexNames)
+{
+    EnsurePhysicsEngine();
+    physx::PxMaterial* bouncy = gPhysicsSDK->createMaterial(0.5f, 0.5f, 1.0f);
+    bouncy->setRestitutionCombineMode(physx::PxCombineMode::eMAX);
+    physx::PxMaterial* dull = gPhysicsSDK->createMaterial(0.5f, 0.5f, 0.0f);
+    dull->setRestitutionCombineMode(physx::PxCombineMode::eMIN);
+    {
+        LayerField field(
+            6, [](std::vector<physx::PxHeightFieldSample>& samples, int size) { samples[size_t(size) * 3 + 3].materialIndex1 = 1; },
+            {dull, bouncy});
+        EXPECT_GT(field.DropBall(3.7f, 3.7f).first, 0.5f);
+        EXPECT_LT(field.DropBall(3.3f, 3.3f).first, 0.1f);
+        EXPECT_LT(field.DropBall(4.7f, 4.7f).first, 0.1f);
+    }
+    // A field of one bouncy material bounces the ball in every column (the
+    // points on its triangles name the field's shape, not the triangle).
+    {
+        LayerField field(6, [](std::vector<physx::PxHeightFieldSample>&, int) {}, {bouncy});
+        for (const float column : {0.3f, 2.3f, 4.6f})
+            EXPECT_GT(field.DropBall(2.5f, column).first, 0.5f) << column;
+    }
+    bouncy->release();
+    dull->release();
 }
 }  // namespace

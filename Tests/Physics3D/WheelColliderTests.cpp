@@ -620,3 +620,35 @@ TEST(WheelColliderAttach, TheRecreateMessageSkipsADisabledWheel)
         EXPECT_NE(-1, car.wheels[i]->GetWheelIndex()) << i;
     EXPECT_EQ(1u, GetRegisteredVehicleCount());
 }
+
+// The world pose of a steered wheel on a turned car body: the body's rotation
+// first, then the wheel's own (its steer about the body's up axis); its centre
+// is the body's point. A wheel in the air does not spin, so the steer is its
+// whole rotation.
+TEST(VehicleModel, TheWorldPoseTurnsByTheBodyThenByTheWheel)
+{
+    PhysicsScene scene;
+    Car car = MakeCar(scene, Vector3f(0, 50, 0));
+    car.body->SetUseGravity(false);
+    // 70 degrees about (1, 1, 0) / sqrt 2: no rotation about y alone.
+    const float half = 0.5f * 70.0f * 3.14159265f / 180.0f;
+    const Quaternionf turned(0.70710677f * std::sin(half), 0.70710677f * std::sin(half), 0.0f, std::cos(half));
+    car.body->SetRotation(turned);
+    car.wheels[0]->SetSteerAngle(30.0f);
+    StepFor(scene, 2);
+    Vector3f position;
+    Quaternionf rotation;
+    car.wheels[0]->GetWorldPose(&position, &rotation);
+    const float steer = 0.5f * 30.0f * 3.14159265f / 180.0f;
+    const Quaternionf expected = car.body->GetRotation() * Quaternionf(0.0f, std::sin(steer), 0.0f, std::cos(steer));
+    const float dot = std::fabs(expected.x * rotation.x + expected.y * rotation.y + expected.z * rotation.z + expected.w * rotation.w);
+    EXPECT_NEAR(1.0f, dot, 1e-5f) << rotation.x << " " << rotation.y << " " << rotation.z << " " << rotation.w;
+    // The centre: the body's pose applied to the wheel's point in the body.
+    Vector3f localPosition;
+    Quaternionf localRotation;
+    car.wheels[0]->GetLocalPose(localPosition, localRotation);
+    const Vector3f world = TransformOfObject(car.body->GetGameObject()).GetLocalToWorldMatrixNoScale().MultiplyPoint3(localPosition);
+    EXPECT_NEAR(world.x, position.x, 1e-4f);
+    EXPECT_NEAR(world.y, position.y, 1e-4f);
+    EXPECT_NEAR(world.z, position.z, 1e-4f);
+}

@@ -29,7 +29,6 @@ Rigidbody& MakeBox(PhysicsScene& scene, const char* name, const Vector3f& positi
     Rigidbody& body = scene.MakeBody(name, position);
     scene.AttachBox(body, halfExtents);
     body.SetAngularDrag(0.0f);
-    body.SetSleepThreshold(0.0f);
     return body;
 }
 

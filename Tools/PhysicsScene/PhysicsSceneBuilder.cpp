@@ -15,6 +15,7 @@
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Physics3D/Collider.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
@@ -26,6 +27,22 @@
 #include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Physics3D/WheelCollider.h"
 #include "Runtime/Player/Time/TimeManager.h"
+
+// A class ID no class of the player takes.
+constexpr ClassIDType kPhysicsVelocityListenerClassID = static_cast<ClassIDType>(317);
+
+// Stands for a script with a velocity handler: the object asks for the
+// write-back's velocity message and the listener hears it.
+class PhysicsVelocityListener : public Vezod::Component
+{
+    VEZOD_DECLARE_OBJECT_CLASS(PhysicsVelocityListener, Vezod::Component)
+
+public:
+    PhysicsVelocityListener(MemLabelId label, ObjectCreationMode mode) : Vezod::Component(label, mode) {}
+    uint32_t CalculateSupportedMessages() override { return Vezod::GameObject::kSupportsVelocityChanged; }
+};
+
+VEZOD_IMPLEMENT_OBJECT_CLASS(PhysicsVelocityListener, kObjectClassFlagsNone)
 
 namespace
 {
@@ -92,6 +109,16 @@ void RecordJointBreak(void* receiver, int, MessageData& data)
         s_MessageHook(object, "OnJointBreak");
 }
 
+// The write-back's velocity message to a body that asks for it.
+void RecordVelocityChange(void* receiver, int, MessageData&)
+{
+    Vezod::GameObject& object = ReceiverOf(receiver);
+    if (s_MessageLog != nullptr)
+        s_MessageLog->push_back(std::string("OnDidVelocityChange to ") + object.GetName());
+    if (s_MessageHook != nullptr)
+        s_MessageHook(object, "OnDidVelocityChange");
+}
+
 // A controller's hit report (the managed hit is not made without scripts).
 void RecordControllerHit(void* receiver, int, MessageData&)
 {
@@ -123,6 +150,7 @@ void EnsurePhysicsEngine()
     if (!s_Registered)
     {
         s_Registered = true;
+        RegisterInitializeClassCallback(kPhysicsVelocityListenerClassID, &PhysicsVelocityListener::RegisterClass, nullptr, nullptr, nullptr);
         RegisterAllClasses();
         Object::InitializeAllClasses();
         Vezod::GameObject::InitializeMessageIdentifiers();
@@ -139,6 +167,8 @@ void EnsurePhysicsEngine()
         Vezod::GameObject::RegisterMessageHandler(kTransformClassID, kJointBreak, &RecordJointBreak, kMessageParameterFloat);
         Vezod::GameObject::RegisterMessageHandler(kTransformClassID, kControllerColliderHit, &RecordControllerHit,
                                                   kMessageParameterScriptingObject);
+        Vezod::GameObject::RegisterMessageHandler(kPhysicsVelocityListenerClassID, kDidVelocityChange, &RecordVelocityChange,
+                                                  kMessageParameterVelocity);
         Vezod::GameObject::InitializeMessageHandlers();
         // Behaviours (the constant force) join the update managers.
         if (s_instanceFixedBehaviourManager == nullptr)
@@ -273,6 +303,12 @@ CapsuleCollider& PhysicsScene::AddCapsuleCollider(Vezod::GameObject& object, flo
 
 void PhysicsScene::HandleMessages(Vezod::GameObject& object, int mask)
 {
+    if ((mask & Vezod::GameObject::kSupportsVelocityChanged) != 0 && object.QueryComponentExactTypeImplementation(kPhysicsVelocityListenerClassID) == nullptr)
+    {
+        std::string error;
+        AddComponent(object, "PhysicsVelocityListener", &error);
+        object.SetSupportedMessagesDirty();
+    }
     for (int i = 0; i < object.GetComponentCount(); ++i)
     {
         Vezod::Component* component = object.GetComponentPtrAtIndex(i);

@@ -67,7 +67,8 @@ public:
     WheelCollider& AddWheelCollider(Vezod::GameObject& object, float radius = 0.5f, float suspensionDistance = 0.3f);
     // As a script handling the messages of the mask would make the object's
     // body and colliders ask for reports (1 OnCollisionStay, 2 Enter or Exit,
-    // 0x200 OnTriggerStay).
+    // 0x200 OnTriggerStay); 0x20 gives the object a listener for the
+    // write-back's velocity message.
     void HandleMessages(Vezod::GameObject& object, int mask);
     // A static box in the scene (released with the scene).
     physx::PxRigidStatic& MakeStaticBox(const Vector3f& position, const Vector3f& halfExtents, int layer = 0);
@@ -128,9 +129,10 @@ Transform& TransformOfObject(Vezod::GameObject& object);
 // is appended to it as "<message> to <receiver>: other <collider's object>",
 // with the normal of the first contact and the impulse for collisions, as the
 // receiving side sees them; a joint break as "OnJointBreak to <receiver>:
-// force <magnitude>", and every controller hit report as
-// "OnControllerColliderHit to <receiver>". A handler may be added that runs on
-// each message.
+// force <magnitude>", every controller hit report as
+// "OnControllerColliderHit to <receiver>" and the write-back's velocity
+// message as "OnDidVelocityChange to <receiver>". A handler may be added that
+// runs on each message.
 void SetPhysicsMessageLog(std::vector<std::string>* log);
 std::vector<std::string>* GetPhysicsMessageLog();
 typedef void (*PhysicsMessageHook)(Vezod::GameObject& receiver, const char* message);

@@ -927,9 +927,9 @@ namespace
 // same surface: on the stage away from its edge and the corner camera, well
 // inside one checker square, seen past no other object, and either with rays
 // towards the sun that pass well clear of every object or deep in the shadow
-// of a cube; on the painted cube's top face (sunlit, nothing above it);
-// pixels of the pane whose shifted position lies between four such samples;
-// and sky pixels.
+// of a cube; on the painted cube's top face (sunlit, where the flag neither
+// hides nor shades it); pixels of the pane whose shifted position lies
+// between four such samples; and sky pixels.
 // The scene's squared exponential fog (density 0.02, colour (0.55, 0.6,
 // 0.7)) by the depth along the view: fogged forward passes blend towards the
 // fog colour by exp(-(density × depth)²). The sky is never fogged.
@@ -975,20 +975,31 @@ void ExpectTheSunlitReference(const DemoShot& shot, const char* renderingPath)
         sunColor[c] = (morning[c] + (warm[c] - morning[c]) * warmth) * 1.1;
     const double shadowStrength = 0.7;
     // Every box that draws or may cast: the two lit cubes, the movie screen,
-    // the glass pane (side 1.5 cubes; a 3 m pane) and the painted cube (side
-    // 3, hanging 4 m over the stage). The flag's cloth has no material and
-    // draws nothing. The lit cubes cast the sun's shadows.
+    // the glass pane (side 1.5 cubes; a 3 m pane), the painted cube (side 3,
+    // hanging 4 m over the stage) and the room the flag may have swung
+    // through. The flag is a flat 2 m square at (-4, 3, -6) let go at rest,
+    // fixed on its +z edge (x -5 to -3 at y 3, z -5); one fixed step of 0.02 s
+    // runs per frame, so by the shot's frame no part of it has dropped
+    // further than twice a free fall, g t², below that edge (nor further than
+    // its length), nor come further than that drop past the edge. The lit
+    // cubes cast the sun's shadows.
     struct Box
     {
         V3 lo, hi;
     };
-    const Box boxes[] = {{{-3.75, -5.25, 1.25}, {-2.25, -3.75, 2.75}}, {{3.25, -5.25, -1.75}, {4.75, -3.75, -0.25}},
-                         {{-0.75, -2.75, 3.25}, {0.75, -1.25, 4.75}},  {{-1.0, -5.0, 0.95}, {2.0, -2.0, 1.05}},
+    const double flagTime = 0.02 * shot.frame;
+    const double flagDrop = std::min(2.1, 9.81 * flagTime * flagTime);
+    const Box boxes[] = {{{-3.75, -5.25, 1.25}, {-2.25, -3.75, 2.75}},
+                         {{3.25, -5.25, -1.75}, {4.75, -3.75, -0.25}},
+                         {{-0.75, -2.75, 3.25}, {0.75, -1.25, 4.75}},
+                         {{-1.0, -5.0, 0.95}, {2.0, -2.0, 1.05}},
                          {{-7.5, -1.48, -5.5}, {-4.5, 1.52, -2.5}},
+                         {{-5.1, 3.0 - flagDrop - 0.1, -7.1}, {-2.9, 3.1, -5.0 + flagDrop + 0.1}},
                          // The animated cube (side 1.2, turning about y) anywhere on its square.
                          {{0.95, -1.3, 13.15}, {5.05, 2.3, 14.85}}};
     const Box* const casters[] = {&boxes[0], &boxes[1], &boxes[4]};
     const Box& paintedCube = boxes[4];
+    const Box& flag = boxes[5];
     const auto rayMeetsBox = [&](V3 from, V3 direction, const Box& box, double grow) {
         double near = 0.0, far = 1e9;
         const double o[3] = {from.x, from.y, from.z}, d[3] = {direction.x, direction.y, direction.z};
@@ -1065,7 +1076,12 @@ void ExpectTheSunlitReference(const DemoShot& shot, const char* renderingPath)
         const double top = (paintedCube.hi.y - eye.position.y) / d.y;
         const V3 onTop = {eye.position.x + d.x * top, paintedCube.hi.y, eye.position.z + d.z * top};
         if (onTop.x > paintedCube.lo.x && onTop.x < paintedCube.hi.x && onTop.z > paintedCube.lo.z && onTop.z < paintedCube.hi.z)
+        {
+            // Not where the flag may hide the top or shade it.
+            if (rayMeetsBox(eye.position, d, flag, 0.1) || rayMeetsBox(onTop, towardsSun, flag, 0.2))
+                return {kOffStage, {}, false};
             return {kTopFace, onTop, false};
+        }
         const double t = (stageY - eye.position.y) / d.y;
         const V3 p = {eye.position.x + d.x * t, stageY, eye.position.z + d.z * t};
         const double u = (p.x - stageCentreX) / stageSide + 0.5, v = (p.z - stageCentreZ) / stageSide + 0.5;
@@ -1250,6 +1266,17 @@ void ExpectTheSunlitReference(const DemoShot& shot, const char* renderingPath)
             ++skySamples;
         }
     EXPECT_GT(skySamples, 100);
+    // The flag draws: just below the middle of its fixed edge (x -5 to -3 at
+    // y 3, z -5), where the cloth lies in every phase of its swing, the
+    // picture is the flag's red (0.8, 0.15, 0.1) lit, not the sky's blue.
+    {
+        const V3 edge = eye.ToView({-4.0, 3.0, -5.0});
+        const int flagX = static_cast<int>(eye.PixelX(edge)), flagY = static_cast<int>(eye.PixelY(edge)) + 3;
+        ASSERT_TRUE(flagX >= 0 && flagX < width && flagY >= 0 && flagY < height) << flagX << "," << flagY;
+        const size_t at = (size_t(flagY) * width + flagX) * 3;
+        EXPECT_GT(int(pixels[at]), int(pixels[at + 2]) + 40)
+            << "the flag at (" << flagX << "," << flagY << "): " << int(pixels[at]) << "," << int(pixels[at + 1]) << "," << int(pixels[at + 2]);
+    }
     // Both kinds of square are sampled, in the sun and in its shadow, and the
     // painted cube's top, each many times.
     EXPECT_GE(squares[0], 5) << "dark squares sampled";
