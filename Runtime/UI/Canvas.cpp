@@ -779,6 +779,12 @@ void Canvas::ClearRendererLinks()
     }
 }
 
+void Canvas::WillDestroyComponent()
+{
+    Super::WillDestroyComponent();
+    ClearRendererLinks();
+}
+
 void Canvas::MainThreadCleanup()
 {
     CanvasManager* manager = GetCanvasManager();

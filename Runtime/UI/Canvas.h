@@ -53,6 +53,9 @@ public:
     static void CleanupClass();
 
     void MainThreadCleanup() override;
+    // While the canvas still sits on its game object: the renderers below
+    // forget it (at clean-up the subtree may no longer be reachable).
+    void WillDestroyComponent() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void CheckConsistency() override;
     void UnloadFromGfxDevice() override;
