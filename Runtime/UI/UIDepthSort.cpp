@@ -157,7 +157,8 @@ void SortForBatching(const RenderableUIInstruction* in, int count, RenderableUII
             }
         }
     }
-    std::sort(entries.begin(), entries.end(), SortsBefore);
+    // A function object, not the function's address, so the comparison is inlined.
+    std::sort(entries.begin(), entries.end(), [](const DepthSortEntry& a, const DepthSortEntry& b) { return SortsBefore(a, b); });
     for (int k = 0; k < count; ++k)
         out[k] = in[entries[k].index];
 }

@@ -170,6 +170,9 @@ bool WriteInstruction(const TransformGeometryInstruction& item, UIVertex* vertic
     const Vector3f defaultNormal = TransformDirection(m, Vector3f(0, 0, -1), f);
     const Vector3f defaultTangent = TransformDirection(m, Vector3f(1, 0, 0), f);
     const uint32_t white = TintColor<kLinear, kSwizzled>(0xFFFFFFFFu, tint, linear);
+    // Most elements are untinted: in gamma space a white multiplier gives every
+    // byte back unchanged, so the colours are copied rather than rescaled.
+    const bool copyColors = !kLinear && tint.r == 1.0f && tint.g == 1.0f && tint.b == 1.0f && tint.a == 1.0f;
 
     for (uint32_t k = 0; k < item.vertexCount; ++k)
     {
@@ -178,7 +181,8 @@ bool WriteInstruction(const TransformGeometryInstruction& item, UIVertex* vertic
         out.normal = source.normal.first ? TransformDirection(m, ReadAt<Vector3f>(source.normal, k), f) : defaultNormal;
         if (source.color.first)
         {
-            const uint32_t word = TintColor<kLinear, kSwizzled>(ReadAt<uint32_t>(source.color, k), tint, linear);
+            const uint32_t read = ReadAt<uint32_t>(source.color, k);
+            const uint32_t word = copyColors ? read : TintColor<kLinear, kSwizzled>(read, tint, linear);
             std::memcpy(&out.color, &word, 4);
         }
         else
