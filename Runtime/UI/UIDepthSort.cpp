@@ -118,7 +118,7 @@ int DepthSortGrid::AddAndGetDepthFor(const RenderableUIInstruction& renderable, 
     return depth + m_BaseDepth;
 }
 
-void SortForBatching(const RenderableUIInstruction* in, int count, RenderableUIInstruction* out)
+void SortForBatching(const RenderableUIInstruction* in, int count, RenderableUIInstruction* out, int32_t* depths)
 {
     if (count <= 0)
         return;
@@ -161,5 +161,8 @@ void SortForBatching(const RenderableUIInstruction* in, int count, RenderableUII
     std::sort(entries.begin(), entries.end(), [](const DepthSortEntry& a, const DepthSortEntry& b) { return SortsBefore(a, b); });
     for (int k = 0; k < count; ++k)
         out[k] = in[entries[k].index];
+    if (depths != nullptr)
+        for (int k = 0; k < count; ++k)
+            depths[k] = entries[k].depth;
 }
 }  // namespace UI

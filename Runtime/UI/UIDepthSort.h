@@ -22,6 +22,7 @@ bool IsPlacedByGrid(const RenderableUIInstruction& renderable);
 // Whether r cannot share a draw call with below.
 bool BreaksBatch(const RenderableUIInstruction& below, const RenderableUIInstruction& r);
 
-// Writes the count renderables of in into out in draw order.
-void SortForBatching(const RenderableUIInstruction* in, int count, RenderableUIInstruction* out);
+// Writes the count renderables of in into out in draw order, and, when depths
+// is given, the depth each one took (in the same order).
+void SortForBatching(const RenderableUIInstruction* in, int count, RenderableUIInstruction* out, int32_t* depths = nullptr);
 }  // namespace UI

@@ -17,6 +17,7 @@
 #include "Runtime/Text/NativeTextGenerator.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
+#include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Tests/UI/Support/CanvasGLSupport.h"

@@ -33,6 +33,20 @@ std::vector<int> SortedOrder(std::vector<RenderableUIInstruction> list)
     return order;
 }
 
+// The depth the sort reports for each renderable, by its place in the list.
+std::vector<int> SortedDepths(std::vector<RenderableUIInstruction> list)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i].index = static_cast<int32_t>(i);
+    std::vector<RenderableUIInstruction> out(list.size());
+    std::vector<int32_t> depths(list.size(), -1);
+    UI::SortForBatching(list.data(), static_cast<int>(list.size()), out.data(), depths.data());
+    std::vector<int> byIndex(list.size(), -1);
+    for (size_t k = 0; k < out.size(); ++k)
+        byIndex[size_t(out[k].index)] = depths[k];
+    return byIndex;
+}
+
 RenderableUIInstruction Tilted(const Rectf& rect, int material)
 {
     RenderableUIInstruction r = MakeRenderable(rect, material);
@@ -78,6 +92,7 @@ TEST(UIDepthSort, GridAgreesWithTheBruteForceWalkOnRandomLayouts)
             list.push_back(r);
         }
         EXPECT_EQ(ReferenceOrder(list), SortedOrder(list)) << "seed " << seed;
+        EXPECT_EQ(ReferenceDepths(list), SortedDepths(list)) << "seed " << seed;
     }
 }
 

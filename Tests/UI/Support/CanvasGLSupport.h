@@ -1,37 +1,21 @@
 // What the canvas GL tests share: the canvas tests' environment on the GL
 // core device made off screen on Mesa, render targets read back as RGBA rows
 // from the top, overlay frames drawn into a target, dynamic fonts over font
-// files, and a reference of its own: triangles with vertex colours blended
-// over a clear colour by plain GL in an EGL context of its own.
+// files, and the plain-GL reference (RawGLReference.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Math/Color.h"
-#include "Runtime/Core/Math/Vector2.h"
 #include "Tests/UI/Support/CanvasTestSupport.h"
+#include "Tests/UI/Support/RawGLReference.h"
 
 class RenderTexture;
 namespace TextRenderingPrivate
 {
 class Font;
 }
-
-namespace uitest
-{
-struct ColoredVertex
-{
-    Vector2f pixel;  // from the bottom-left corner of the target
-    ColorRGBA32 color;
-};
-
-// Draws triangle lists (three vertices each) in pixel space with alpha
-// blending over the clear colour; RGBA rows from the top. Empty with a
-// message when no context could be made.
-std::vector<uint8_t> DrawWithRawGL(int width, int height, const ColorRGBA32& clear, const std::vector<ColoredVertex>& triangles, std::string& error);
-}  // namespace uitest
 
 class CanvasGLTest : public CanvasTest
 {
