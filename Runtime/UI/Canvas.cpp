@@ -750,7 +750,7 @@ void Canvas::CheckConsistency()
     SetCanvasDataDirty(this);
 }
 
-void Canvas::ClearRendererLinks()
+void Canvas::ClearRendererLinks(bool walkHierarchy)
 {
     for (CanvasHandle* handle : m_CanvasData.handles)
     {
@@ -758,7 +758,7 @@ void Canvas::ClearRendererLinks()
             handle->renderer->ForgetCanvas();
     }
     // Renderers that found this canvas since its last rebuild hold no handle yet.
-    if (Transform* transform = GetTransformPtr())
+    if (Transform* transform = walkHierarchy ? GetTransformPtr() : nullptr)
     {
         dynamic_array<Transform*> pending(kMemTempAlloc);
         pending.push_back(transform);
@@ -782,7 +782,7 @@ void Canvas::ClearRendererLinks()
 void Canvas::WillDestroyComponent()
 {
     Super::WillDestroyComponent();
-    ClearRendererLinks();
+    ClearRendererLinks(true);
 }
 
 void Canvas::MainThreadCleanup()
@@ -808,7 +808,11 @@ void Canvas::MainThreadCleanup()
     }
     if (manager != nullptr)
         manager->ForgetDirtyRenderers(this);
-    ClearRendererLinks();
+    // Only through the handles: a hierarchy being destroyed may already have
+    // freed the transforms below (its renderers forgot the canvas before
+    // anything was freed, in WillDestroyComponent), and a renderer frees its
+    // handle when it goes.
+    ClearRendererLinks(false);
     ClearCanvasData(m_CanvasData);
     m_Batches.Destroy();
     Super::MainThreadCleanup();

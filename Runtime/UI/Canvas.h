@@ -153,8 +153,10 @@ private:
     Transform* GetTransformPtr() const;
     void BroadcastHierarchyChanged();
     void BroadcastDimensionsChanged();
-    // A canvas going away leaves no renderer pointing at it.
-    void ClearRendererLinks();
+    // A canvas going away leaves no renderer pointing at it: those holding a
+    // handle, and with walkHierarchy (the subtree still alive) those below
+    // that found it since the last rebuild.
+    void ClearRendererLinks(bool walkHierarchy);
 
     RenderMode m_RenderMode;
     PPtr<Camera> m_Camera;

@@ -48,8 +48,12 @@ std::string BuildBytes(const UI::Batches& batches)
         add(&batches.subBatches[s].range, sizeof(DrawBuffersRange));
         indices += batches.subBatches[s].range.indexCount;
     }
+    // Field by field: the padding after a batch's flag holds whatever the copy left there.
     for (const UI::Batch& batch : batches.batches)
-        add(&batch, sizeof(batch));
+    {
+        const int32_t fields[4] = {batch.nestedCanvas ? 1 : 0, batch.material, batch.firstSubBatch, batch.subBatchCount};
+        add(fields, sizeof(fields));
+    }
     const RecordingVertexBuffer& vertexBuffer = *static_cast<const RecordingVertexBuffer*>(batches.vertexBuffer);
     add(vertexBuffer.data.data(), std::min<size_t>(vertexBuffer.data.size(), size_t(WrittenVertices(batches)) * UI::kUIVertexStride));
     const RecordingIndexBuffer& indexBuffer = *static_cast<const RecordingIndexBuffer*>(batches.indexBuffer);

@@ -57,7 +57,6 @@
 #include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/NativeTextGenerator.h"
-#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Runtime/UI/Canvas.h"
@@ -109,6 +108,21 @@ Transform& TransformOf(Vezod::Component& component)
 }
 
 Vezod::Material* s_Material = nullptr;
+Texture2D* s_White = nullptr;
+
+// The elements' texture: white, so they draw their vertex colours. Our own
+// rather than the built-in set, which lives until the process ends.
+void MakeWhiteTexture()
+{
+    Texture2D& texture = Keep(*static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault)));
+    texture.Reset();
+    texture.AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    texture.SetName("white");
+    texture.InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0);
+    std::memset(texture.GetRawImageData(0), 255, 4 * 4 * 4);
+    texture.UpdateImageDataDontTouchMipmap();
+    s_White = &texture;
+}
 
 bool MakeUIMaterial()
 {
@@ -184,7 +198,7 @@ UI::CanvasRenderer& MakeElement(const char* name, Transform& parent, Mesh& mesh,
     UI::CanvasRenderer& renderer = *static_cast<UI::CanvasRenderer*>(gameObject->QueryComponentExactTypeImplementation(kCanvasRendererClassID));
     renderer.SetMaterialCount(1);
     renderer.SetMaterial(s_Material, 0);
-    renderer.SetTexture(texture != nullptr ? texture : builtintex::GetWhiteTexture());
+    renderer.SetTexture(texture != nullptr ? texture : s_White);
     renderer.SetMesh(&mesh);
     return renderer;
 }
@@ -610,18 +624,20 @@ int Run(const char* outDir)
         return 1;
     }
     RenderBufferManager::InitRenderBufferManager();
-    builtintex::GenerateBuiltinTextures();
     GetScreenManager().SetResolutionImmediate(kWidth, kHeight, false, 0);
     printf("vezod-canvas-scene: %dx%d, renderer %d\n", kWidth, kHeight, GetGfxDevice()->GetRenderer());
 
+    MakeWhiteTexture();
     if (MakeUIMaterial())
     {
         OverlayScene(outDir);
         DestroyAll();
         Check(UI::GetCanvasManager()->GetCanvases().empty(), "destroyed canvases leave the manager's list");
+        MakeWhiteTexture();
         MakeUIMaterial();
         CameraScene(false, outDir);
         DestroyAll();
+        MakeWhiteTexture();
         MakeUIMaterial();
         CameraScene(true, outDir);
     }
