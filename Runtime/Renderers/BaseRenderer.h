@@ -126,6 +126,8 @@ public:
     PPtr<Transform> GetProbeAnchor() const { return m_ProbeAnchor; }
     void SetProbeAnchor(PPtr<Transform> anchor) { m_ProbeAnchor = anchor; }
     uint32_t GetSortingKey() const { return m_SortingKey; }
+    // For renderers without sorting fields of their own (canvas batches).
+    void SetSortingKey(uint32_t key) { m_SortingKey = key; }
 
     // ---- Property block ----
     const MaterialPropertyBlock* GetCustomProperties() const { return m_CustomProperties; }

@@ -42,6 +42,8 @@ const BuiltinRow kBuiltinResources[] = {
     {"Internal-GUITextureBlit.shader", kShaderClassID, 9003},
     {"Font.shader", kShaderClassID, 10101},
     {"Sprites-Default.shader", kShaderClassID, 10753},
+    // The canvas elements' shader, "UI/Default".
+    {"UI/UI-Default.shader", kShaderClassID, 10760},
     {"Soft.psd", kTexture2DClassID, 10001},
     {"Arial.ttf", kMaterialClassID, 10100},
     {"Arial.ttf", kFontClassID, 10102},

@@ -3,6 +3,7 @@
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Shading/FormerShaderNames.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(ScriptMapper, kObjectClassFlagsNone)
@@ -11,6 +12,15 @@ namespace
 {
     // Hidden in the hierarchy, not editable and never saved.
     const int kHideAndDontSave = 61;
+
+    // Shaders of the built-in resources that the engine asks for by name: no
+    // stored map names them, so each is registered on its first look-up.
+    struct BuiltinShaderName
+    {
+        const char* name;
+        const char* resource;
+    };
+    const BuiltinShaderName kBuiltinShaderNames[] = {{"UI/Default", "UI/UI-Default.shader"}};
 }
 
 // ---- The map ----
@@ -96,7 +106,30 @@ Shader* ScriptMapper::FindShader(const std::string& name)
     if (Shader* shader = m_Shaders.Find(name))
         return shader;
     const std::string current = Rizuzev::FindCurrentShaderName(name);
-    return current.empty() ? nullptr : m_Shaders.Find(current);
+    if (!current.empty())
+    {
+        if (Shader* shader = m_Shaders.Find(current))
+            return shader;
+    }
+    return RegisterBuiltinShader(name);
+}
+
+Shader* ScriptMapper::RegisterBuiltinShader(const std::string& name)
+{
+    BuiltinResourceManager* resources = GetBuiltinResourceManager();
+    if (resources == nullptr || !resources->AreLookupsEnabled())
+        return nullptr;
+    for (const BuiltinShaderName& builtin : kBuiltinShaderNames)
+    {
+        if (name != builtin.name)
+            continue;
+        Shader* shader = resources->GetResource<Shader>(builtin.resource);
+        if (shader == nullptr)
+            return nullptr;
+        AddBuiltinShader(name, PPtr<Shader>(shader));
+        return m_Shaders.Find(name);
+    }
+    return nullptr;
 }
 
 template<class TransferFunction>

@@ -57,8 +57,9 @@ public:
     // Registered under its declared name.
     void AddShader(Shader& shader);
     void AddBuiltinShader(const std::string& name, PPtr<Shader> shader);
-    // The name, else the current name when the name is a former one; null when
-    // neither is registered.
+    // The name, else the current name when the name is a former one, else a
+    // built-in shader the engine names ("UI/Default"), registered from the
+    // built-in resources on its first look-up; null when none is found.
     Shader* FindShader(const std::string& name);
     bool GetPreloadShaders() const { return m_PreloadShaders; }
     void SetPreloadShaders(bool preload) { m_PreloadShaders = preload; }
@@ -68,6 +69,8 @@ protected:
     void ThreadedCleanup() {}
 
 private:
+    Shader* RegisterBuiltinShader(const std::string& name);
+
     bool m_PreloadShaders;
     ShaderNameToObjectMap m_Shaders;
 };

@@ -27,7 +27,7 @@ protected:
     }
 };
 
-TEST_F(BuiltinResources, TableRegistersSeventyRowsSortedByNameThenClass)
+TEST_F(BuiltinResources, TableRegistersEveryRowSortedByNameThenClass)
 {
     BuiltinResourceManager& manager = *GetBuiltinResourceManager();
     EXPECT_FALSE(BuiltinResourceManager::AreResourcesInitialized());
@@ -35,7 +35,7 @@ TEST_F(BuiltinResources, TableRegistersSeventyRowsSortedByNameThenClass)
     EXPECT_TRUE(BuiltinResourceManager::AreResourcesInitialized());
     EXPECT_EQ("Library/vezod default resources", manager.GetResourcePath());
     const std::vector<BuiltinResourceManager::Resource>& rows = manager.GetResources();
-    ASSERT_EQ(70u, rows.size());
+    ASSERT_EQ(71u, rows.size());
     std::set<int> instanceIDs;
     for (size_t i = 0; i < rows.size(); ++i)
     {
@@ -45,7 +45,7 @@ TEST_F(BuiltinResources, TableRegistersSeventyRowsSortedByNameThenClass)
             EXPECT_TRUE(rows[i - 1] < rows[i]) << rows[i].name;
         }
     }
-    EXPECT_EQ(70u, instanceIDs.size());
+    EXPECT_EQ(71u, instanceIDs.size());
 
     // The registered IDs are the persistent manager's for (built-in file, local ID).
     PersistentManager& persistent = GetPersistentManager();
@@ -61,6 +61,7 @@ TEST_F(BuiltinResources, TableRegistersSeventyRowsSortedByNameThenClass)
         {"Arial.ttf", kMaterialClassID, 10100},
         {"Font.mat", kMaterialClassID, 10104},
         {"Internal-ErrorShader.shader", kShaderClassID, 17},
+        {"UI/UI-Default.shader", kShaderClassID, 10760},
         {"GameSkin/slidert humb hover.png", kTexture2DClassID, 11012},
         {"GameSkin/textfield hover.png", kTexture2DClassID, 11026},
         {"GUISkin", kMonoScriptClassID, 12001},

@@ -46,7 +46,9 @@ bool AddBuiltinShaders(SerializedFileWriter& writer, const std::string& folder, 
                                 // The halo and lens-flare materials' shaders.
                                 {"Internal-Flare.shader", 102}, {"Internal-Halo.shader", 105},
                                 // The text material's shader.
-                                {"Font.shader", 10101}};
+                                {"Font.shader", 10101},
+                                // The canvas elements' shader.
+                                {"UI/UI-Default.shader", 10760}};
     for (const Builtin& builtin : builtins)
     {
         std::string text;

@@ -46,6 +46,10 @@ set(VEZOD_BINDING_EXPORTERS
   ExportTerrainPhysicsBindings
   ExportTextureBindings
   ExportTextRenderingBindings
+  ExportCanvasGroupBindings
+  ExportCanvasRendererBindings
+  ExportUICanvasBindings
+  ExportRectTransformUtilBindings
   ExportUtilsBindings
   ExportVezodAdsInternalBindings
   ExportVezodEngineApplicationBindings

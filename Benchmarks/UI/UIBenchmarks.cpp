@@ -1,0 +1,308 @@
+// The canvas beside its anchors in the same run:
+// - rebuilding a canvas of 1,000 elements (the build scheduled, its jobs run,
+//   the geometry written into the device buffer) on 0, 1 and 3 workers,
+//   against a plain loop writing the same vertices and indices;
+// - the depth sort of 10,000 renderables against the brute-force walk of its
+//   rules;
+// - syncing 1,000 dirty renderers (a new mesh and colour each) against copying
+//   their vertices.
+// The device records nothing: buffers are plain memory.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Meshes/Mesh/SharedMeshData.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/Shader.h"
+#include "Runtime/Text/UIVertex.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasManager.h"
+#include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/UI/UIDepthSort.h"
+#include "Runtime/UI/UIGeometryJobs.h"
+#include "Tests/GraphicsDevice/Support/RecordingGfxDevice.h"
+#include "Tests/UI/Support/DepthSortReference.h"
+#include "Tests/UI/Support/UITestData.h"
+
+namespace
+{
+// The player's start-up order: classes, message identifiers, the class
+// initialisers (which register the handlers), then the handler tables.
+void EnsureEngine()
+{
+    static bool s_Ready = false;
+    if (s_Ready)
+        return;
+    s_Ready = true;
+    if (!FileSystemIsMounted())
+        FileSystem::Start();
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    Vezod::GameObject::InitializeMessageIdentifiers();
+    ManagerContextInitializeClasses();
+    Object::CallInitializeClass();
+    Vezod::GameObject::InitializeMessageHandlers();
+}
+
+Mesh& MakeQuad(const Rectf& rect, ColorRGBA32 color)
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kMeshClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->Reset();
+    mesh->AwakeFromLoad(kDefaultAwakeFromLoad);
+    const float x0 = rect.x, y0 = rect.y, x1 = rect.x + rect.width, y1 = rect.y + rect.height;
+    const Vector3f positions[4] = {{x0, y0, 0}, {x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}};
+    const ColorRGBA32 colors[4] = {color, color, color, color};
+    const Vector2f uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    const uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
+    mesh->SetVertices(positions, 4);
+    mesh->SetColors(colors, 4);
+    mesh->SetUv(0, uvs, 4);
+    mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles);
+    return *mesh;
+}
+
+// An overlay canvas of `count` elements: panels of one material in a grid,
+// every other one with a label of a second material over it, as a list of
+// buttons is.
+struct CanvasBench
+{
+    std::unique_ptr<RecordingGfxDevice> device;
+    UI::Canvas* canvas = nullptr;
+    std::vector<UI::CanvasRenderer*> elements;
+    std::vector<Mesh*> meshes;
+    std::vector<int> objects;
+
+    explicit CanvasBench(int count)
+    {
+        EnsureEngine();
+        RecordingGfxDevice::Options options;
+        options.logCalls = false;
+        options.captureGeometry = false;
+        device.reset(new RecordingGfxDevice(options));
+        SetGfxDevice(device.get());
+        const char* plain = "Shader \"Bench/Canvas\" { SubShader { Pass { } } Fallback Off }";
+        Vezod::Material* panels = Vezod::Material::CreateMaterialFromString(plain, 0);
+        Vezod::Material* labels = Vezod::Material::CreateMaterial(*panels, 0);
+        for (Object* object : {static_cast<Object*>(panels->GetShader()), static_cast<Object*>(panels), static_cast<Object*>(labels)})
+            objects.push_back(object->GetInstanceID());
+        Vezod::GameObject* root = CreateGameObjectWithHideFlags("canvas", false, 0, "RectTransform", "Canvas", nullptr);
+        objects.push_back(root->GetInstanceID());
+        canvas = static_cast<UI::Canvas*>(root->QueryComponentExactTypeImplementation(kCanvasClassID));
+        canvas->SetRenderMode(UI::Canvas::ScreenOverlay);
+        root->Activate();
+        for (int i = 0; i < count; ++i)
+        {
+            const bool label = i % 2 == 1;
+            const int slot = i / 2;
+            const Rectf rect = label ? Rectf(float(slot % 20) * 50 + 5, float(slot / 20) * 30 + 5, 30, 10)
+                                     : Rectf(float(slot % 20) * 50, float(slot / 20) * 30, 45, 25);
+            Vezod::GameObject* owner = CreateGameObject("element", "RectTransform", "CanvasRenderer", nullptr);
+            QueryTransform(*owner)->SetParent(QueryTransform(*root), Transform::kKeepLocalValues);
+            UI::CanvasRenderer& renderer = *static_cast<UI::CanvasRenderer*>(owner->QueryComponentExactTypeImplementation(kCanvasRendererClassID));
+            renderer.SetMaterialCount(1);
+            renderer.SetMaterial(label ? labels : panels, 0);
+            Mesh& mesh = MakeQuad(rect, ColorRGBA32(uint8_t(i), 128, 255, 255));
+            renderer.SetMesh(&mesh);
+            meshes.push_back(&mesh);
+            elements.push_back(&renderer);
+        }
+        Build();
+    }
+    ~CanvasBench()
+    {
+        UI::WaitOnBatchGeneration(canvas->GetBatches());
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+        {
+            Object* object = Object::IDToPointer(*it);
+            if (object != nullptr && object->Is<Vezod::GameObject>())
+                DestroyGameObjectHierarchy(*static_cast<Vezod::GameObject*>(object));
+            else if (object != nullptr)
+                DestroySingleObject(object);
+        }
+        for (Mesh* mesh : meshes)
+            DestroySingleObject(mesh);
+        SetGfxDevice(nullptr);
+    }
+    void Build()
+    {
+        canvas->UpdateBatches(false);
+        UI::WaitOnBatchGeneration(canvas->GetBatches());
+    }
+};
+
+// ---- Rebuilding 1,000 elements ----
+
+void BM_CanvasRebuild1000(benchmark::State& state)
+{
+    const int workers = static_cast<int>(state.range(0));
+    CreateJobQueue(workers);
+    {
+        CanvasBench bench(1000);
+        for (auto _ : state)
+        {
+            bench.canvas->SetDirtyFlags(UI::kCanvasDataRebatch);
+            bench.Build();
+        }
+        state.counters["batches"] = static_cast<double>(bench.canvas->GetBatches().batches.size());
+    }
+    DestroyJobQueue();
+}
+BENCHMARK(BM_CanvasRebuild1000)->Arg(0)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The anchor: the same 4,000 vertices transformed and tinted, and 6,000
+// indices, written by one loop into a buffer of the same layout.
+void BM_PlainQuadLoop1000(benchmark::State& state)
+{
+    struct Source
+    {
+        Vector3f positions[4];
+        ColorRGBA32 color;
+        Matrix4x4f matrix;
+    };
+    std::vector<Source> sources(1000);
+    for (int i = 0; i < 1000; ++i)
+    {
+        const Rectf rect(float(i % 40) * 50, float(i / 40) * 30, 45, 25);
+        sources[i] = {{Vector3f(rect.x, rect.y, 0), Vector3f(rect.x, rect.y + rect.height, 0), Vector3f(rect.x + rect.width, rect.y + rect.height, 0),
+                       Vector3f(rect.x + rect.width, rect.y, 0)},
+                      ColorRGBA32(uint8_t(i), 128, 255, 255),
+                      Matrix4x4f::identity};
+    }
+    std::vector<UI::UIVertex> vertices(4000);
+    std::vector<uint16_t> indices(6000);
+    for (auto _ : state)
+    {
+        UI::UIVertex* v = vertices.data();
+        uint16_t* index = indices.data();
+        for (int i = 0; i < 1000; ++i)
+        {
+            const Source& s = sources[i];
+            const uint16_t base = static_cast<uint16_t>(4 * i);
+            for (int k = 0; k < 4; ++k, ++v)
+            {
+                v->position = s.matrix.MultiplyPoint3(s.positions[k]);
+                v->normal = s.matrix.MultiplyVector3(Vector3f(0, 0, -1));
+                v->color = s.color;
+                v->uv0 = Vector2f(float(k & 1), float(k >> 1));
+                v->uv1 = Vector2f(0, 0);
+                v->tangent = Vector4f(1, 0, 0, -1);
+            }
+            const uint16_t quad[6] = {base, uint16_t(base + 1), uint16_t(base + 2), uint16_t(base + 2), uint16_t(base + 3), base};
+            std::memcpy(index, quad, sizeof(quad));
+            index += 6;
+        }
+        benchmark::DoNotOptimize(vertices.data());
+        benchmark::DoNotOptimize(indices.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PlainQuadLoop1000)->Unit(benchmark::kMicrosecond);
+
+// ---- The depth sort of 10,000 renderables ----
+
+std::vector<UI::RenderableUIInstruction> SortLayout()
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> x(0, 1920), y(0, 1080), size(8, 160);
+    std::vector<UI::RenderableUIInstruction> list;
+    for (int i = 0; i < 10000; ++i)
+    {
+        list.push_back(uitest::MakeRenderable(Rectf(x(random), y(random), size(random), size(random)), 1 + int(random() % 3), random() % 2));
+        list.back().index = i;
+    }
+    return list;
+}
+
+void BM_DepthSort10000(benchmark::State& state)
+{
+    const std::vector<UI::RenderableUIInstruction> list = SortLayout();
+    std::vector<UI::RenderableUIInstruction> out(list.size());
+    for (auto _ : state)
+    {
+        UI::SortForBatching(list.data(), static_cast<int>(list.size()), out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_DepthSort10000)->Unit(benchmark::kMillisecond);
+
+// The anchor: the rules walked directly, every earlier overlapping renderable
+// of each cell scanned.
+void BM_DepthSortBruteForce10000(benchmark::State& state)
+{
+    const std::vector<UI::RenderableUIInstruction> list = SortLayout();
+    for (auto _ : state)
+    {
+        std::vector<int> order = uitest::ReferenceOrder(list);
+        benchmark::DoNotOptimize(order.data());
+    }
+}
+BENCHMARK(BM_DepthSortBruteForce10000)->Unit(benchmark::kMillisecond);
+
+// ---- Syncing 1,000 dirty renderers ----
+
+void BM_SyncDirtyRenderers1000(benchmark::State& state)
+{
+    CanvasBench bench(1000);
+    UI::CanvasManager& manager = *UI::GetCanvasManager();
+    // Two meshes per renderer, taken in turn: every pass hands each a new one.
+    std::vector<Mesh*> others;
+    for (size_t i = 0; i < bench.elements.size(); ++i)
+        others.push_back(&MakeQuad(Rectf(float(i), 0, 10, 10), ColorRGBA32(255, 0, 0, 255)));
+    bool flip = false;
+    for (auto _ : state)
+    {
+        flip = !flip;
+        for (size_t i = 0; i < bench.elements.size(); ++i)
+        {
+            bench.elements[i]->SetMesh(flip ? others[i] : bench.meshes[i]);
+            bench.elements[i]->SetColor(ColorRGBAf(flip ? 1.0f : 0.5f, 1, 1, 1));
+        }
+        manager.UpdateDirtyRenderers(bench.canvas);
+    }
+    for (Mesh* mesh : others)
+        DestroySingleObject(mesh);
+}
+BENCHMARK(BM_SyncDirtyRenderers1000)->Unit(benchmark::kMicrosecond);
+
+// The anchor: the renderers' vertices (and indices) copied out of their meshes.
+void BM_CopyVertices1000(benchmark::State& state)
+{
+    std::vector<SharedMeshData*> meshes;
+    for (int i = 0; i < 1000; ++i)
+        meshes.push_back(uitest::MakeQuadMeshData(Rectf(float(i), 0, 10, 10), ColorRGBA32(255, 0, 0, 255)));
+    std::vector<uint8_t> vertexCopy(1000 * meshes[0]->m_VertexData.GetDataSize());
+    std::vector<uint8_t> indexCopy(1000 * meshes[0]->m_IndexBuffer.size());
+    for (auto _ : state)
+    {
+        uint8_t* v = vertexCopy.data();
+        uint8_t* ix = indexCopy.data();
+        for (SharedMeshData* mesh : meshes)
+        {
+            const size_t bytes = mesh->m_VertexData.GetDataSize();
+            std::memcpy(v, mesh->m_VertexData.GetDataPtr(), bytes);
+            v += bytes;
+            std::memcpy(ix, mesh->m_IndexBuffer.data(), mesh->m_IndexBuffer.size());
+            ix += mesh->m_IndexBuffer.size();
+        }
+        benchmark::DoNotOptimize(vertexCopy.data());
+        benchmark::ClobberMemory();
+    }
+    for (SharedMeshData* mesh : meshes)
+        mesh->Release();
+}
+BENCHMARK(BM_CopyVertices1000)->Unit(benchmark::kMicrosecond);
+}  // namespace

@@ -1,0 +1,169 @@
+#include "Runtime/UI/UIBatching.h"
+
+#include <cmath>
+
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Shading/MaterialPropertyBlock.h"
+
+namespace UI
+{
+Rizuzev::FastPropertyName kUIMainTex;
+Rizuzev::FastPropertyName kUITextureSampleAdd;
+Rizuzev::FastPropertyName kUIUseClipRect;
+Rizuzev::FastPropertyName kUIClipRect;
+
+void InitializeUIPropertyNames()
+{
+    kUIMainTex.Init("_MainTex");
+    kUITextureSampleAdd.Init("_TextureSampleAdd");
+    kUIUseClipRect.Init("_UseClipRect");
+    kUIClipRect.Init("_ClipRect");
+}
+
+namespace
+{
+
+// Whether r may share the sub-batch begun by first.
+bool SharesSubBatch(const RenderableUIInstruction& first, const RenderableUIInstruction& r)
+{
+    if (r.nestedCanvas || r.material != first.material || r.clipping != first.clipping || r.texture != first.texture ||
+        r.alphaTexture != first.alphaTexture)
+        return false;
+    return !first.clipping || !ClipRectsDiffer(first.clipRect, r.clipRect);
+}
+
+// The tint's channel as the byte the canvas alpha became, back in [0, 1].
+float QuantiseTint(float c)
+{
+    const float clamped = c < 0.0f ? 0.0f : (c > 1.0f ? 1.0f : c);
+    return std::floor(clamped * 255.0f + 0.5f) / 255.0f;
+}
+
+SubBatch& TakeSubBatchSlot(Batches& batches)
+{
+    if (batches.subBatchesUsed == static_cast<int>(batches.subBatches.size()))
+    {
+        SubBatch slot;
+        slot.properties = VEZOD_NEW(MaterialPropertyBlock, kMemRenderer)();
+        slot.range.topology = static_cast<GfxPrimitiveType>(-1);
+        batches.subBatches.push_back(slot);
+    }
+    return batches.subBatches[batches.subBatchesUsed++];
+}
+
+void SetSubBatchProperties(MaterialPropertyBlock& block, const RenderableUIInstruction& first)
+{
+    // Replaced in place: a reused slot keeps its entries and allocates nothing.
+    block.ReplacePropertyTexture(kUIMainTex, kTexDim2D, first.texture);
+    block.ReplacePropertyVector(kUITextureSampleAdd, first.alphaTexture ? Vector4f(1, 1, 1, 0) : Vector4f(0, 0, 0, 0));
+    block.ReplacePropertyFloat(kUIUseClipRect, first.clipping ? 1.0f : 0.0f);
+    const Rectf& clip = first.clipRect;
+    block.ReplacePropertyVector(kUIClipRect, Vector4f(clip.x, clip.y, clip.x + clip.width, clip.y + clip.height));
+}
+}  // namespace
+
+void SubBatch::Destroy()
+{
+    if (properties != nullptr)
+        VEZOD_DELETE(properties, kMemRenderer);
+}
+
+void CreateTransformGeometryInstruction(const RenderableUIInstruction& renderable, ProcessedUIInfo& info, unsigned baseVertex)
+{
+    TransformGeometryInstruction& item = info.instructions[info.instructionCount++];
+    item.meshData = renderable.meshData;
+    item.firstVertex = renderable.submesh.firstVertex;
+    item.vertexCount = renderable.submesh.vertexCount;
+    item.firstIndexByte = renderable.submesh.firstByte;
+    item.indexCount = renderable.submesh.indexCount;
+    item.matrix = renderable.matrix;
+    const ColorRGBAf& tint = info.tint;
+    const ColorRGBAf& color = renderable.color;
+    item.colorMultiplier = ColorRGBAf(QuantiseTint(tint.r) * color.r, QuantiseTint(tint.g) * color.g, QuantiseTint(tint.b) * color.b,
+                                      QuantiseTint(tint.a) * color.a * renderable.inheritedAlpha);
+    item.subBatchBaseVertex = baseVertex;
+    item.valid = true;
+    info.vertexTotal += item.vertexCount;
+    info.indexTotal += item.indexCount;
+}
+
+void CreateNullTransformGeometryInstruction(const RenderableUIInstruction& renderable, ProcessedUIInfo& info)
+{
+    TransformGeometryInstruction& item = info.instructions[info.instructionCount++];
+    item = TransformGeometryInstruction();
+    item.meshData = renderable.nestedCanvas ? nullptr : renderable.meshData;
+    item.valid = false;
+}
+
+int PrepareSubBatch(const RenderableUIInstruction* first, const RenderableUIInstruction* end, Batches& batches, ProcessedUIInfo& info)
+{
+    SubBatch& slot = TakeSubBatchSlot(batches);
+    SetSubBatchProperties(*slot.properties, *first);
+    DrawBuffersRange& range = slot.range;
+    range = DrawBuffersRange();
+    range.topology = kPrimitiveTriangles;
+    range.firstIndexByte = info.indexTotal * 2;
+    range.baseVertex = info.vertexTotal;
+    range.firstVertex = 0;
+    range.instanceCount = 0;
+    const uint32_t baseVertex = info.vertexTotal;
+
+    const RenderableUIInstruction* r = first;
+    for (; r != end; ++r)
+    {
+        if (r != first && !SharesSubBatch(*first, *r))
+            break;
+        const uint32_t vertices = r->submesh.vertexCount;
+        if (vertices > kMaxSubBatchVertices)
+        {
+            // Cannot be indexed with 16 bits from any sub-batch: not drawn. The
+            // expansion drops these already; this keeps a hostile list finite.
+            CreateNullTransformGeometryInstruction(*r, info);
+            continue;
+        }
+        if (info.vertexTotal - baseVertex + vertices > kMaxSubBatchVertices)
+            break;
+        CreateTransformGeometryInstruction(*r, info, baseVertex);
+        info.bounds.Encapsulate(r->worldBounds);
+    }
+    range.vertexCount = info.vertexTotal - baseVertex;
+    range.indexCount = info.indexTotal - range.firstIndexByte / 2;
+    return static_cast<int>(r - first);
+}
+
+int PrepareBatch(const RenderableUIInstruction* first, const RenderableUIInstruction* end, Batches& batches, ProcessedUIInfo& info)
+{
+    batches.batches.push_back(Batch());
+    const size_t batchIndex = batches.batches.size() - 1;
+    if (first->nestedCanvas)
+    {
+        batches.batches[batchIndex].nestedCanvas = true;
+        CreateNullTransformGeometryInstruction(*first, info);
+        return 1;
+    }
+    const int32_t material = first->material;
+    batches.batches[batchIndex].material = material;
+    batches.batches[batchIndex].firstSubBatch = batches.subBatchesUsed;
+    int consumed = 0;
+    int subBatches = 0;
+    do
+    {
+        consumed += PrepareSubBatch(first + consumed, end, batches, info);
+        ++subBatches;
+    } while (first + consumed != end && !first[consumed].nestedCanvas && first[consumed].material == material);
+    batches.batches[batchIndex].subBatchCount = subBatches;
+    return consumed;
+}
+
+void PrepareBatchess(Batches& batches, const RenderableUIInstruction* sorted, TransformGeometryInstruction* items, int count,
+                     const ColorRGBAf& tint)
+{
+    ProcessedUIInfo info;
+    info.tint = tint;
+    info.instructions = items;
+    const RenderableUIInstruction* end = sorted + (count > 0 ? count : 0);
+    for (const RenderableUIInstruction* r = sorted; r < end;)
+        r += PrepareBatch(r, end, batches, info);
+    batches.bounds = info.bounds;
+}
+}  // namespace UI

@@ -1,0 +1,33 @@
+// Cutting a canvas's sorted renderables into batches (one per material run)
+// and sub-batches (one per texture and clip state run, at most 65,535
+// vertices), with one geometry instruction per renderable for the geometry
+// job. Runs on a job worker, alone on the canvas's batches.
+#pragma once
+
+#include "Runtime/Shading/FastPropertyName.h"
+#include "Runtime/UI/UIInstructions.h"
+
+namespace UI
+{
+// "_MainTex", "_TextureSampleAdd", "_UseClipRect", "_ClipRect": -1 until
+// InitializeUIPropertyNames interns them.
+extern Rizuzev::FastPropertyName kUIMainTex;
+extern Rizuzev::FastPropertyName kUITextureSampleAdd;
+extern Rizuzev::FastPropertyName kUIUseClipRect;
+extern Rizuzev::FastPropertyName kUIClipRect;
+void InitializeUIPropertyNames();
+
+// items has room for count instructions; one is written per renderable, in
+// sorted order.
+void PrepareBatchess(Batches& batches, const RenderableUIInstruction* sorted, TransformGeometryInstruction* items, int count,
+                     const ColorRGBAf& tint);
+// One batch and one sub-batch from first on; each answers how many renderables
+// it consumed.
+int PrepareBatch(const RenderableUIInstruction* first, const RenderableUIInstruction* end, Batches& batches, ProcessedUIInfo& info);
+int PrepareSubBatch(const RenderableUIInstruction* first, const RenderableUIInstruction* end, Batches& batches, ProcessedUIInfo& info);
+
+void CreateTransformGeometryInstruction(const RenderableUIInstruction& renderable, ProcessedUIInfo& info, unsigned baseVertex);
+// Not drawn. The renderable's mesh-data reference, when it holds one, travels
+// with the instruction so that the geometry job still releases it.
+void CreateNullTransformGeometryInstruction(const RenderableUIInstruction& renderable, ProcessedUIInfo& info);
+}  // namespace UI

@@ -1,0 +1,80 @@
+// The per-renderable work of a canvas build, on plain data: expanding
+// instructions into renderables (one per drawn submesh) and writing the
+// geometry of the sorted renderables as UIVertex and 16-bit indices into
+// mapped buffers. The job chain that runs these is UIGeometryJobs.h.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Core/Jobs/BlockRange.h"
+#include "Runtime/UI/UIInstructions.h"
+
+namespace UI
+{
+// Whether a material instance ID names a live object; nothing is loaded.
+typedef bool (*UIMaterialIsLoadedFunc)(int32_t instanceID);
+
+// Shared by the stages of one build.
+struct BatchBuildData
+{
+    uint32_t renderableCount = 0;
+    RenderableUIInstruction* expanded = nullptr;   // room for five per instruction
+    RenderableUIInstruction* sorted = nullptr;
+    TransformGeometryInstruction* geometry = nullptr;
+    // Without a geometry job the preparation job releases what the build holds.
+    bool hasGeometryJob = false;
+};
+
+// The expansion's for-each data.
+struct PreprocessUIInstructionsData
+{
+    BlockRange ranges[kMaximumBlockRangeCount];
+    uint32_t keptCount[kMaximumBlockRangeCount];
+    uint32_t vertexTotal[kMaximumBlockRangeCount];
+    uint32_t indexTotal[kMaximumBlockRangeCount];
+    uint32_t blockCount = 0;
+    BatchBuildData* build = nullptr;
+    const UIInstruction* instructions = nullptr;
+    UIMaterialIsLoadedFunc isMaterialLoaded = nullptr;
+};
+
+// Fills one renderable from submesh i of the instruction; answers (and
+// stores) whether it is drawn. A drawn renderable that is no nested canvas
+// takes a reference on the mesh data.
+bool Populate(RenderableUIInstruction& out, const UIInstruction& instruction, int submesh, UIMaterialIsLoadedFunc isMaterialLoaded);
+// One block of instructions into its own slots of the expansion buffer.
+void GenerateRenderableUIInstruction(PreprocessUIInstructionsData& data, unsigned block);
+// Makes the kept renderables contiguous and numbers them; answers their count.
+// The caller frees the for-each data.
+uint32_t CompactExpandedRenderables(PreprocessUIInstructionsData& data);
+
+// Mapped device memory; a null pointer takes nothing, and nothing is ever
+// written past the byte counts.
+struct UIGeometryOutput
+{
+    void* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    uint32_t vertexBytes = 0;
+    uint32_t indexBytes = 0;
+};
+
+struct UIGeometryWritten
+{
+    uint32_t vertices = 0;
+    uint32_t indices = 0;
+    // Instructions whose mesh could not be read safely: their vertex slots are
+    // left as they were and their triangles made degenerate.
+    uint32_t refused = 0;
+};
+
+// The valid instructions in order: vertices transformed and tinted (sRGB
+// colour bytes to linear first in linear colour space; with swizzled vertex
+// colours byte 2 is red), indices counted from their sub-batch's first vertex.
+UIGeometryWritten WriteUIGeometry(const TransformGeometryInstruction* items, uint32_t count, const UIGeometryOutput& output, bool linear,
+                                  bool swizzled);
+// Drops the mesh-data reference every instruction carries.
+void ReleaseGeometryReferences(TransformGeometryInstruction* items, uint32_t count);
+
+// The linear value of an sRGB colour byte.
+float LinearValueOfColorByte(uint8_t value);
+}  // namespace UI

@@ -1,0 +1,278 @@
+#include "Runtime/UI/UIGeometryJobs.h"
+
+#include <new>
+
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Device/GfxDevice.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Shading/MaterialPropertyBlock.h"
+#include "Runtime/UI/UIBatching.h"
+#include "Runtime/UI/UIDepthSort.h"
+#include "Runtime/UI/UIGeometry.h"
+
+namespace UI
+{
+namespace
+{
+struct SortingJobData
+{
+    BatchBuildData* build;
+};
+
+struct PrepareBatchesJobData
+{
+    ColorRGBA32 tint;
+    BatchBuildData* build;
+    Batches* batches;
+};
+
+struct UIGeometryJobData : GeometryJobData
+{
+    BatchBuildData* build = nullptr;
+    bool linear = false;
+    bool swizzled = false;
+};
+
+template<class T>
+T* AllocateJobArray(uint32_t count)
+{
+    // Never a zero-byte block: an empty build still frees what it allocated.
+    const size_t bytes = sizeof(T) * (count != 0 ? count : 1);
+    return static_cast<T*>(VEZOD_MALLOC_ALIGNED(kMemTempJobAlloc, bytes, 16));
+}
+
+template<class T>
+T* NewJobRecord()
+{
+    void* memory = VEZOD_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(T), 16);
+    return new (memory) T();
+}
+
+template<class T>
+void DeleteJobRecord(T* record)
+{
+    if (record == nullptr)
+        return;
+    record->~T();
+    VEZOD_FREE(kMemTempJobAlloc, record);
+}
+
+// Jobs read the instance-ID map while the main and loading threads may add to
+// it: the lookup takes the lock that guards the map.
+bool IsMaterialLoadedLocked(int32_t instanceID)
+{
+    return Object::IDToPointer(instanceID) != nullptr;
+}
+
+void ExpandBlockJob(void* userData, unsigned block)
+{
+    PreprocessUIInstructionsData& data = *static_cast<PreprocessUIInstructionsData*>(userData);
+    AutoLockObjectCreation lock;
+    GenerateRenderableUIInstruction(data, block);
+}
+
+void CombineExpansionJob(void* userData)
+{
+    PreprocessUIInstructionsData* data = static_cast<PreprocessUIInstructionsData*>(userData);
+    CompactExpandedRenderables(*data);
+    DeleteJobRecord(data);
+}
+
+// What the geometry job would release when it has run.
+void ReleaseBuild(BatchBuildData* build)
+{
+    ReleaseGeometryReferences(build->geometry, build->renderableCount);
+    VEZOD_FREE(kMemTempJobAlloc, build->geometry);
+    DeleteJobRecord(build);
+}
+
+void DestroyBuffers(Batches& batches)
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device != nullptr)
+    {
+        if (batches.vertexBuffer != nullptr)
+            device->DeleteVertexBuffer(batches.vertexBuffer);
+        if (batches.indexBuffer != nullptr)
+            device->DeleteIndexBuffer(batches.indexBuffer);
+    }
+    batches.vertexBuffer = nullptr;
+    batches.indexBuffer = nullptr;
+    batches.vertexBufferBytes = batches.indexBufferBytes = 0;
+    batches.vertexDeclaration = nullptr;
+}
+}  // namespace
+
+uint8_t CanvasAlphaToByte(float alpha)
+{
+    float x = alpha * 255.0f + 0.5f;
+    if (x < 0.0f)
+        x -= 1.0f;
+    // A group's alpha is kept in [0, 1]; anything else still ends as a byte.
+    if (!(x > 0.0f))
+        return 0;
+    return x >= 255.0f ? 255 : static_cast<uint8_t>(static_cast<int>(x));
+}
+
+void SortForBatchingJob(void* userData)
+{
+    SortingJobData* data = static_cast<SortingJobData*>(userData);
+    BatchBuildData& build = *data->build;
+    build.sorted = AllocateJobArray<RenderableUIInstruction>(build.renderableCount);
+    SortForBatching(build.expanded, static_cast<int>(build.renderableCount), build.sorted);
+    VEZOD_FREE(kMemTempJobAlloc, build.expanded);
+    build.expanded = nullptr;
+    DeleteJobRecord(data);
+}
+
+void PrepareBatchesJob(void* userData)
+{
+    PrepareBatchesJobData* data = static_cast<PrepareBatchesJobData*>(userData);
+    BatchBuildData* build = data->build;
+    build->geometry = AllocateJobArray<TransformGeometryInstruction>(build->renderableCount);
+    const ColorRGBAf tint(data->tint.r / 255.0f, data->tint.g / 255.0f, data->tint.b / 255.0f, data->tint.a / 255.0f);
+    PrepareBatchess(*data->batches, build->sorted, build->geometry, static_cast<int>(build->renderableCount), tint);
+    VEZOD_FREE(kMemTempJobAlloc, build->sorted);
+    build->sorted = nullptr;
+    const bool geometryFollows = build->hasGeometryJob;
+    DeleteJobRecord(data);
+    if (!geometryFollows)
+        ReleaseBuild(build);
+}
+
+void UIGeometryJob(GeometryJobData* jobData)
+{
+    UIGeometryJobData* data = static_cast<UIGeometryJobData*>(jobData);
+    BatchBuildData* build = data->build;
+    UIGeometryOutput output;
+    output.vertices = data->vertexData;
+    output.indices = data->indexData;
+    output.vertexBytes = data->vertexAmount;
+    output.indexBytes = data->indexAmount;
+    WriteUIGeometry(build->geometry, build->renderableCount, output, data->linear, data->swizzled);
+    ReleaseBuild(build);
+    DeleteJobRecord(data);
+}
+
+void PrepareOutput(Batches& batches, unsigned vertexCapacity, unsigned indexCapacity)
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr)
+        return;
+    if (batches.vertexDeclaration == nullptr)
+    {
+        ChannelInfo channels[kShaderChannelCount] = {};
+        batches.vertexStride = BuildSingleStreamChannelInfo(kUIVertexChannels, VertexLayouts::kVertexChannelsDefault, channels);
+        MeshVertexFormat* format = GetMeshVertexFormatManager().GetMeshVertexFormat(VertexChannelsInfo(channels));
+        batches.vertexDeclaration = format != nullptr ? format->GetVertexDeclaration(kUIVertexChannels) : nullptr;
+    }
+    const uint64_t vertexBytes = uint64_t(vertexCapacity) * kUIVertexStride;
+    const uint64_t indexBytes = uint64_t(indexCapacity) * 2;
+    if (vertexBytes > UINT32_MAX || indexBytes > UINT32_MAX)
+        return;
+    if (batches.vertexBuffer == nullptr)
+        batches.vertexBuffer = device->CreateVertexBuffer();
+    if (batches.vertexBuffer != nullptr && batches.vertexBufferBytes < vertexBytes)
+    {
+        device->UpdateVertexBuffer(batches.vertexBuffer, kGfxBufferModeDynamic, kGfxBufferLabelDefault, vertexBytes, nullptr, 0);
+        batches.vertexBufferBytes = static_cast<uint32_t>(vertexBytes);
+    }
+    if (batches.indexBuffer == nullptr)
+        batches.indexBuffer = device->CreateIndexBuffer();
+    if (batches.indexBuffer != nullptr && batches.indexBufferBytes < indexBytes)
+    {
+        device->UpdateIndexBuffer(batches.indexBuffer, kGfxBufferModeDynamic, kGfxBufferLabelDefault, indexBytes, nullptr, 0);
+        batches.indexBufferBytes = static_cast<uint32_t>(indexBytes);
+    }
+}
+
+void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, const UIInstruction* instructions, float alpha,
+                                   unsigned vertexCapacity, unsigned indexCapacity)
+{
+    batches.batches.clear();
+    batches.subBatchesUsed = 0;
+    batches.bounds.Init();
+    PrepareOutput(batches, vertexCapacity, indexCapacity);
+    if (instructionCount == 0 || instructions == nullptr)
+        return;
+
+    const uint8_t alphaByte = CanvasAlphaToByte(alpha);
+    BatchBuildData* build = NewJobRecord<BatchBuildData>();
+    build->expanded = AllocateJobArray<RenderableUIInstruction>(instructionCount * kMaxUISubMeshes);
+    GfxDevice* device = GetUncheckedGfxDevice();
+    // Capacities that cannot be mapped write nothing: the buffers keep their size.
+    build->hasGeometryJob = device != nullptr && vertexCapacity != 0 && indexCapacity != 0 && batches.vertexBuffer != nullptr &&
+                            batches.indexBuffer != nullptr && uint64_t(vertexCapacity) * kUIVertexStride <= batches.vertexBufferBytes &&
+                            uint64_t(indexCapacity) * 2 <= batches.indexBufferBytes;
+
+    PreprocessUIInstructionsData* expansion = NewJobRecord<PreprocessUIInstructionsData>();
+    expansion->build = build;
+    expansion->instructions = instructions;
+    expansion->isMaterialLoaded = &IsMaterialLoadedLocked;
+    expansion->blockCount = static_cast<uint32_t>(ConfigureBlockRangesWithMinIndicesPerJob(expansion->ranges, static_cast<int>(instructionCount), 1024));
+
+    JobFence expanded, sorted;
+    ScheduleJobForEachInternal(expanded, &ExpandBlockJob, expansion, static_cast<int>(expansion->blockCount), &CombineExpansionJob);
+    SortingJobData* sorting = NewJobRecord<SortingJobData>();
+    sorting->build = build;
+    ScheduleJobDependsInternal(sorted, &SortForBatchingJob, sorting, expanded);
+    PrepareBatchesJobData* preparation = NewJobRecord<PrepareBatchesJobData>();
+    preparation->tint = ColorRGBA32(255, 255, 255, alphaByte);
+    preparation->build = build;
+    preparation->batches = &batches;
+    const bool geometryFollows = build->hasGeometryJob;   // the preparation may run and free the build at once
+    ScheduleJobDependsInternal(batches.fence, &PrepareBatchesJob, preparation, sorted);
+
+    if (geometryFollows)
+    {
+        UIGeometryJobData* geometry = NewJobRecord<UIGeometryJobData>();
+        geometry->build = build;
+        geometry->linear = GetActiveColorSpace() == kLinearColorSpace;
+        geometry->swizzled = gGraphicsCaps.needsToSwizzleVertexColors;
+        batches.geometryJob = device->GetGeometryJobFenceIDs().CreateID();
+        GeometryJobInstruction request = GeometryJobInstruction();
+        request.fence = batches.geometryJob;
+        request.data = geometry;
+        // The batch preparation fills the geometry instructions this job reads.
+        request.dependency = batches.fence;
+        request.vertexBuffer = batches.vertexBuffer;
+        request.vertexOffset = 0;
+        request.vertexSize = vertexCapacity * kUIVertexStride;
+        request.indexBuffer = batches.indexBuffer;
+        request.indexOffset = 0;
+        request.indexSize = indexCapacity * 2;
+        device->ScheduleGeometryJobsInternal(&UIGeometryJob, &request, 1);
+    }
+    ClearFenceWithoutSync(expanded);
+    ClearFenceWithoutSync(sorted);
+}
+
+void WaitOnBatchGeneration(Batches& batches)
+{
+    if (batches.fence.HoldsWork())
+        CompleteFenceInternal(batches.fence);
+    if (batches.geometryJob != 0)
+    {
+        if (GfxDevice* device = GetUncheckedGfxDevice())
+            device->PutGeometryJobFence(batches.geometryJob);
+        // Released now: a later wait must not put an ID the device handed out again.
+        batches.geometryJob = 0;
+    }
+}
+
+void Batches::Destroy()
+{
+    WaitOnBatchGeneration(*this);
+    for (SubBatch& slot : subBatches)
+        slot.Destroy();
+    DestroyBuffers(*this);
+    batches.clear_dealloc();
+    subBatches.clear_dealloc();
+    subBatchesUsed = 0;
+    bounds.Init();
+}
+}  // namespace UI

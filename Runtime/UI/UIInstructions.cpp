@@ -1,0 +1,17 @@
+#include "Runtime/UI/UIInstructions.h"
+
+#include <cstring>
+
+namespace UI
+{
+UIInstruction::UIInstruction()
+    : usedCount(0), meshData(nullptr), depth(0), matrix(Matrix4x4f::identity), boxA(0, 0, 0, 0), boxB(0, 0, 0, 0), color(1, 1, 1, 1),
+      inheritedAlpha(1), clipRect(0, 0, 0, 0), changeKind(0), alphaTexture(false), clipping(false), nestedCanvas(false), flat(true), cull(false)
+{
+    for (int i = 0; i < kMaxUISubMeshes; ++i)
+    {
+        materials[i] = 0;
+        std::memset(static_cast<void*>(&submeshes[i]), 0, sizeof(SubMesh));
+    }
+}
+}  // namespace UI

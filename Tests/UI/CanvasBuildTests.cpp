@@ -1,0 +1,185 @@
+// A canvas's instruction list and batch update: hierarchy order with pop
+// instructions after their subtrees, one slot per nested canvas (none for
+// canvases outside the nested list), nested canvases paired with their slots
+// in depth order, event indices across nested canvases, builds that are
+// equal on any number of workers, and rebuilds while a build still runs.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Shading/Material.h"
+#include "Runtime/UI/UIGeometryJobs.h"
+#include "Tests/UI/Support/CanvasTestSupport.h"
+
+namespace
+{
+class CanvasBuildTest : public CanvasTest
+{
+protected:
+    void TearDown() override
+    {
+        if (JobQueueCreated())
+            DestroyJobQueue();
+        CanvasTest::TearDown();
+    }
+    UI::CanvasRenderer& Red(int red, Transform& parent, float x = 0)
+    {
+        return MakeElement("element", parent, Rectf(x, 0, 10, 10), ColorRGBA32(static_cast<uint8_t>(red), 0, 0, 255));
+    }
+};
+
+uint32_t WrittenVertices(const UI::Batches& batches)
+{
+    uint32_t count = 0;
+    for (int32_t s = 0; s < batches.subBatchesUsed; ++s)
+        count += batches.subBatches[s].range.vertexCount;
+    return count;
+}
+
+// The bytes a build wrote and how it cut them.
+std::string BuildBytes(const UI::Batches& batches)
+{
+    std::string bytes;
+    const auto add = [&](const void* data, size_t size) { bytes.append(static_cast<const char*>(data), size); };
+    uint32_t indices = 0;
+    for (int32_t s = 0; s < batches.subBatchesUsed; ++s)
+    {
+        add(&batches.subBatches[s].range, sizeof(DrawBuffersRange));
+        indices += batches.subBatches[s].range.indexCount;
+    }
+    // Field by field: the padding after a batch's flag holds whatever the copy left there.
+    for (const UI::Batch& batch : batches.batches)
+    {
+        const int32_t fields[4] = {batch.nestedCanvas ? 1 : 0, batch.material, batch.firstSubBatch, batch.subBatchCount};
+        add(fields, sizeof(fields));
+    }
+    const RecordingVertexBuffer& vertexBuffer = *static_cast<const RecordingVertexBuffer*>(batches.vertexBuffer);
+    add(vertexBuffer.data.data(), std::min<size_t>(vertexBuffer.data.size(), size_t(WrittenVertices(batches)) * UI::kUIVertexStride));
+    const RecordingIndexBuffer& indexBuffer = *static_cast<const RecordingIndexBuffer*>(batches.indexBuffer);
+    add(indexBuffer.data.data(), std::min<size_t>(indexBuffer.data.size(), size_t(indices) * 2));
+    return bytes;
+}
+}  // namespace
+
+TEST_F(CanvasBuildTest, InstructionsFollowTheHierarchyWithPopsAfterTheirSubtrees)
+{
+    UI::Canvas& canvas = MakeCanvas("canvas", UI::Canvas::ScreenOverlay);
+    UI::CanvasRenderer& mask = Red(10, TransformOf(canvas));
+    UI::CanvasRenderer& inside = Red(20, TransformOf(mask));
+    UI::CanvasRenderer& after = Red(30, TransformOf(canvas), 20);
+    mask.SetHasPopInstruction(true);
+    mask.SetPopMaterialCount(1);
+    mask.SetPopMaterial(&UIMaterial(), 0);
+    UpdateCanvases();
+    EXPECT_EQ(0, mask.GetRelativeDepth());
+    EXPECT_EQ(1, inside.GetRelativeDepth());
+    EXPECT_EQ(2, mask.GetPopHandle().instructionIndex);
+    EXPECT_EQ(3, after.GetRelativeDepth());
+    EXPECT_EQ((std::vector<int>{10, 20, 10, 30}), DrawnReds()) << "the pop draws the mask's mesh again after its subtree";
+
+    // Moving a sibling rebuilds the order.
+    TransformOf(after).SetSiblingIndexInternal(0, true);
+    UpdateCanvases();
+    EXPECT_EQ(0, after.GetRelativeDepth());
+    EXPECT_EQ(3, mask.GetPopHandle().instructionIndex);
+}
+
+TEST_F(CanvasBuildTest, NestedCanvasesDrawAtTheirSlotsAndEmptyOnesPairWithNothing)
+{
+    UI::Canvas& root = MakeCanvas("root", UI::Canvas::ScreenOverlay);
+    // An empty nested canvas first: it gets no slot and sorts last.
+    MakeCanvas("empty", UI::Canvas::ScreenOverlay, &TransformOf(root));
+    UI::CanvasRenderer& first = Red(10, TransformOf(root));
+    UI::Canvas& a = MakeCanvas("a", UI::Canvas::ScreenOverlay, &TransformOf(root));
+    UI::CanvasRenderer& inA = Red(20, TransformOf(a));
+    UI::CanvasRenderer& inA2 = Red(25, TransformOf(a), 5);
+    Red(30, TransformOf(root), 20);
+    UI::Canvas& b = MakeCanvas("b", UI::Canvas::ScreenOverlay, &TransformOf(root));
+    UI::CanvasRenderer& inB = Red(40, TransformOf(b));
+    EXPECT_EQ((std::vector<int>{10, 20, 25, 30, 40}), DrawnReds());
+    ASSERT_EQ(3u, root.GetNestedCanvases().size());
+    EXPECT_EQ(&a, root.GetNestedCanvases()[0]);
+    EXPECT_EQ(&b, root.GetNestedCanvases()[1]);
+    EXPECT_EQ(-1, root.GetNestedCanvases()[2]->GetNestedDepth());
+    // Event indices run across the nested canvases in drawing order.
+    EXPECT_EQ(0, first.GetAbsoluteDepth());
+    EXPECT_EQ(1, inA.GetAbsoluteDepth());
+    EXPECT_EQ(2, inA2.GetAbsoluteDepth());
+    EXPECT_EQ(4, inB.GetAbsoluteDepth());
+    EXPECT_EQ(0, inB.GetRelativeDepth());
+}
+
+TEST_F(CanvasBuildTest, ACanvasOverridingSortingTakesNoSlotInItsParent)
+{
+    UI::Canvas& root = MakeCanvas("root", UI::Canvas::ScreenOverlay);
+    // Nested and empty through a rebuild (no slot, depth -1), then overriding.
+    UI::Canvas& own = MakeCanvas("own", UI::Canvas::ScreenOverlay, &TransformOf(root));
+    UpdateCanvases();
+    ASSERT_EQ(-1, own.GetNestedDepth());
+    own.SetOverrideSorting(true);
+    Red(50, TransformOf(own));
+    UI::Canvas& nested = MakeCanvas("nested", UI::Canvas::ScreenOverlay, &TransformOf(root));
+    Red(20, TransformOf(nested));
+    Red(10, TransformOf(root), 20);
+    // The root draws its nested canvas then its element; the overriding
+    // canvas draws after it, as the list's next canvas.
+    EXPECT_EQ((std::vector<int>{20, 10, 50}), DrawnReds());
+    size_t slots = 0;
+    for (const UI::UIInstruction& instruction : root.GetCanvasData().instructions)
+        slots += instruction.nestedCanvas ? 1 : 0;
+    EXPECT_EQ(1u, slots);
+    // Made to draw in front with a higher order.
+    own.SetSortingOrder(-1);
+    EXPECT_EQ((std::vector<int>{50, 20, 10}), DrawnReds());
+}
+
+TEST_F(CanvasBuildTest, BuildsAreTheSameOnAnyNumberOfWorkers)
+{
+    UI::Canvas& canvas = MakeCanvas("canvas", UI::Canvas::ScreenOverlay);
+    Vezod::Material& other = MakeOtherMaterial();
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> position(0, 600), size(2, 80);
+    for (int i = 0; i < 300; ++i)
+    {
+        UI::CanvasRenderer& element = MakeElement("element", TransformOf(canvas), Rectf(position(random), position(random), size(random), size(random)),
+                                                  ColorRGBA32(static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), 0, 255));
+        if (random() % 3 == 0)
+            element.SetMaterial(&other, 0);
+        if (random() % 5 == 0)
+            element.EnableRectClipping(Rectf(0, 0, 300, 300));
+        element.SetColor(ColorRGBAf(1, 1, (random() % 256) / 255.0f, 1));
+    }
+    std::vector<std::string> builds;
+    for (int workers : {-1, 0, 1, 4})
+    {
+        if (workers >= 0)
+            CreateJobQueue(workers);
+        canvas.SetDirtyFlags(UI::kCanvasDataRebuild | UI::kCanvasDataRebatch);
+        UpdateCanvases();
+        EXPECT_EQ(1200u, WrittenVertices(canvas.GetBatches()));
+        builds.push_back(BuildBytes(canvas.GetBatches()));
+        if (workers >= 0)
+            DestroyJobQueue();
+    }
+    for (size_t i = 1; i < builds.size(); ++i)
+        EXPECT_TRUE(builds[0] == builds[i]) << "run " << i;
+}
+
+TEST_F(CanvasBuildTest, ACanvasNotDrawnSinceItsLastBuildRebuildsAfterThatBuild)
+{
+    CreateJobQueue(3);
+    UI::Canvas& canvas = MakeCanvas("canvas", UI::Canvas::ScreenOverlay);
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        // No drawing and no waiting between the frames' updates: each update
+        // changes the list and syncs renderers while the last build may run.
+        for (int k = 0; k < 4; ++k)
+            Red(frame, TransformOf(canvas), float(k * 12));
+        Manager().UpdateCanvasRectTransform();
+        Manager().WillRenderCanvases();
+    }
+    CompleteBuilds();
+    EXPECT_EQ(160u * 4u, WrittenVertices(canvas.GetBatches()));
+    EXPECT_EQ(160u, canvas.GetCanvasData().instructions.size());
+}

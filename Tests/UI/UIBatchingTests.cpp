@@ -1,0 +1,182 @@
+// Cutting sorted renderables into batches and sub-batches: material runs,
+// texture and clip runs, the 65,535-vertex limit, nested canvases, the
+// property blocks and the geometry instructions.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/Shading/MaterialPropertyBlock.h"
+#include "Runtime/UI/UIBatching.h"
+#include "Runtime/UI/UIDepthSort.h"
+#include "Tests/UI/Support/UITestData.h"
+
+using UI::Batches;
+using UI::RenderableUIInstruction;
+using UI::TransformGeometryInstruction;
+using uitest::MakeRenderable;
+
+namespace
+{
+class UIBatching : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { UI::InitializeUIPropertyNames(); }
+    void TearDown() override { m_Batches.Destroy(); }
+
+    // Sorted as a build sorts, then prepared; the geometry instructions are kept.
+    void Prepare(std::vector<RenderableUIInstruction> list, const ColorRGBAf& tint = ColorRGBAf(1, 1, 1, 1))
+    {
+        for (size_t i = 0; i < list.size(); ++i)
+            list[i].index = static_cast<int32_t>(i);
+        m_Sorted.resize(list.size());
+        UI::SortForBatching(list.data(), static_cast<int>(list.size()), m_Sorted.data());
+        m_Items.assign(list.size(), TransformGeometryInstruction());
+        m_Batches.batches.clear();
+        m_Batches.subBatchesUsed = 0;
+        UI::PrepareBatchess(m_Batches, m_Sorted.data(), m_Items.data(), static_cast<int>(list.size()), tint);
+    }
+    const UI::SubBatch& SubBatch(int i) { return m_Batches.subBatches[i]; }
+
+    Batches m_Batches;
+    std::vector<RenderableUIInstruction> m_Sorted;
+    std::vector<TransformGeometryInstruction> m_Items;
+};
+}  // namespace
+
+TEST_F(UIBatching, TwoElementsOfOneMaterialApartFromAnotherMakeTwoBatches)
+{
+    Prepare({MakeRenderable(Rectf(0, 0, 50, 50), 10), MakeRenderable(Rectf(200, 0, 50, 50), 20), MakeRenderable(Rectf(400, 0, 50, 50), 10)});
+    ASSERT_EQ(2u, m_Batches.batches.size());
+    EXPECT_EQ(10, m_Batches.batches[0].material);
+    EXPECT_EQ(1, m_Batches.batches[0].subBatchCount);
+    EXPECT_EQ(20, m_Batches.batches[1].material);
+    const DrawBuffersRange& first = SubBatch(0).range;
+    EXPECT_EQ(0u, first.baseVertex);
+    EXPECT_EQ(8u, first.vertexCount);
+    EXPECT_EQ(12u, first.indexCount);
+    const DrawBuffersRange& second = SubBatch(1).range;
+    EXPECT_EQ(8u, second.baseVertex);
+    EXPECT_EQ(24u, second.firstIndexByte);
+    EXPECT_EQ(6u, second.indexCount);
+    // Bounds of everything placed.
+    EXPECT_EQ(Vector3f(0, 0, 0), m_Batches.bounds.m_Min);
+    EXPECT_EQ(Vector3f(450, 50, 0), m_Batches.bounds.m_Max);
+}
+
+TEST_F(UIBatching, OverlappingSameStateSharesASubBatchAndTexturesSplitIt)
+{
+    Prepare({MakeRenderable(Rectf(0, 0, 100, 100), 1, 7), MakeRenderable(Rectf(50, 50, 100, 100), 1, 7)});
+    ASSERT_EQ(1u, m_Batches.batches.size());
+    EXPECT_EQ(1, m_Batches.batches[0].subBatchCount);
+    Prepare({MakeRenderable(Rectf(0, 0, 100, 100), 1, 7), MakeRenderable(Rectf(50, 50, 100, 100), 1, 8)});
+    ASSERT_EQ(1u, m_Batches.batches.size());
+    EXPECT_EQ(2, m_Batches.batches[0].subBatchCount);
+    EXPECT_EQ(TextureID(8), SubBatch(1).properties->FindTexture(UI::kUIMainTex));
+}
+
+TEST_F(UIBatching, SubBatchesHoldAtMost65535Vertices)
+{
+    // Three apart elements of 30,000 vertices each, one state: one batch, the
+    // third in a second sub-batch whose indices count from its own first vertex.
+    Prepare({MakeRenderable(Rectf(0, 0, 10, 10), 1, 0, 30000, 60), MakeRenderable(Rectf(200, 0, 10, 10), 1, 0, 30000, 60),
+             MakeRenderable(Rectf(400, 0, 10, 10), 1, 0, 30000, 60)});
+    ASSERT_EQ(1u, m_Batches.batches.size());
+    ASSERT_EQ(2, m_Batches.batches[0].subBatchCount);
+    EXPECT_EQ(60000u, SubBatch(0).range.vertexCount);
+    EXPECT_EQ(60000u, SubBatch(1).range.baseVertex);
+    EXPECT_EQ(30000u, SubBatch(1).range.vertexCount);
+    EXPECT_EQ(0u, m_Items[0].subBatchBaseVertex);
+    EXPECT_EQ(60000u, m_Items[2].subBatchBaseVertex);
+    // One renderable of more than 65,535 vertices cannot be indexed at all: it is
+    // passed over rather than looping.
+    Prepare({MakeRenderable(Rectf(0, 0, 10, 10), 1, 0, 70000, 6), MakeRenderable(Rectf(200, 0, 10, 10), 1)});
+    EXPECT_FALSE(m_Items[0].valid);
+    EXPECT_TRUE(m_Items[1].valid);
+    EXPECT_EQ(4u, SubBatch(0).range.vertexCount);
+}
+
+TEST_F(UIBatching, ClipRectanglesSplitBeyondOneMillionth)
+{
+    struct Case
+    {
+        const char* what;
+        bool clipping;
+        Rectf second;
+        int subBatches;
+    };
+    const Case cases[] = {
+        {"equal", true, Rectf(10, 20, 30, 40), 1},
+        {"within 1e-6", true, Rectf(10.0000005f, 20, 30, 40), 1},
+        {"beyond in width", true, Rectf(10, 20, 30.0001f, 40), 2},
+        {"NaN", true, Rectf(10, 20, 30, std::numeric_limits<float>::quiet_NaN()), 2},
+        {"clipping off compares nothing", false, Rectf(99, 99, 1, 1), 1},
+    };
+    for (const Case& c : cases)
+    {
+        RenderableUIInstruction a = MakeRenderable(Rectf(0, 0, 10, 10), 1), b = MakeRenderable(Rectf(300, 0, 10, 10), 1);
+        a.clipping = b.clipping = c.clipping;
+        a.clipRect = Rectf(10, 20, 30, 40);
+        b.clipRect = c.second;
+        Prepare({a, b});
+        ASSERT_EQ(1u, m_Batches.batches.size()) << c.what;
+        EXPECT_EQ(c.subBatches, m_Batches.batches[0].subBatchCount) << c.what;
+    }
+}
+
+TEST_F(UIBatching, PropertyBlocksCarryTextureSampleAddAndTheClipRectangle)
+{
+    RenderableUIInstruction alpha = MakeRenderable(Rectf(0, 0, 10, 10), 1, 3);
+    alpha.alphaTexture = true;
+    alpha.clipRect = Rectf(1, 2, 30, 40);   // clipping off: still set
+    RenderableUIInstruction clipped = MakeRenderable(Rectf(300, 0, 10, 10), 2, 4);
+    clipped.clipping = true;
+    clipped.clipRect = Rectf(-5, 10, 20, 5);
+    Prepare({alpha, clipped});
+    ASSERT_EQ(2, m_Batches.subBatchesUsed);
+    const MaterialPropertyBlock& a = *SubBatch(0).properties;
+    EXPECT_EQ(TextureID(3), a.FindTexture(UI::kUIMainTex));
+    ASSERT_NE(nullptr, a.FindVector(UI::kUITextureSampleAdd));
+    EXPECT_EQ(Vector4f(1, 1, 1, 0), Vector4f(a.FindVector(UI::kUITextureSampleAdd)));
+    EXPECT_EQ(0.0f, *a.FindFloat(UI::kUIUseClipRect));
+    EXPECT_EQ(Vector4f(1, 2, 31, 42), Vector4f(a.FindVector(UI::kUIClipRect)));
+    const MaterialPropertyBlock& b = *SubBatch(1).properties;
+    EXPECT_EQ(Vector4f(0, 0, 0, 0), Vector4f(b.FindVector(UI::kUITextureSampleAdd)));
+    EXPECT_EQ(1.0f, *b.FindFloat(UI::kUIUseClipRect));
+    EXPECT_EQ(Vector4f(-5, 10, 15, 15), Vector4f(b.FindVector(UI::kUIClipRect)));
+
+    // The next build reuses the slots and their blocks.
+    const MaterialPropertyBlock* first = SubBatch(0).properties;
+    Prepare({clipped});
+    EXPECT_EQ(1, m_Batches.subBatchesUsed);
+    EXPECT_EQ(2u, m_Batches.subBatches.size());
+    EXPECT_EQ(first, SubBatch(0).properties);
+    EXPECT_EQ(1.0f, *SubBatch(0).properties->FindFloat(UI::kUIUseClipRect));
+}
+
+TEST_F(UIBatching, NestedCanvasesAreBatchesOfTheirOwn)
+{
+    RenderableUIInstruction nested = MakeRenderable(Rectf(20, 0, 10, 10), 1);
+    nested.nestedCanvas = true;
+    Prepare({MakeRenderable(Rectf(0, 0, 10, 10), 1), nested, MakeRenderable(Rectf(40, 0, 10, 10), 1)});
+    ASSERT_EQ(3u, m_Batches.batches.size());
+    EXPECT_FALSE(m_Batches.batches[0].nestedCanvas);
+    EXPECT_TRUE(m_Batches.batches[1].nestedCanvas);
+    EXPECT_EQ(0, m_Batches.batches[1].subBatchCount);
+    EXPECT_FALSE(m_Items[1].valid);
+    EXPECT_EQ(nullptr, m_Items[1].meshData);
+    EXPECT_FALSE(m_Batches.batches[2].nestedCanvas);
+}
+
+TEST_F(UIBatching, ColourMultiplierIsTheQuantisedTintTimesColourAndInheritedAlpha)
+{
+    RenderableUIInstruction r = MakeRenderable(Rectf(0, 0, 10, 10), 1);
+    r.color = ColorRGBAf(0.5f, 1, 0.25f, 0.8f);
+    r.inheritedAlpha = 0.5f;
+    // 0.3 x 255 + 0.5 = 77: the tint's alpha is the byte the canvas alpha became.
+    Prepare({r}, ColorRGBAf(1, 1, 2, 0.3f));
+    const ColorRGBAf& m = m_Items[0].colorMultiplier;
+    EXPECT_FLOAT_EQ(0.5f, m.r);
+    EXPECT_FLOAT_EQ(1.0f, m.g);
+    EXPECT_FLOAT_EQ(0.25f, m.b) << "the tint is clamped to 1";
+    EXPECT_FLOAT_EQ(77.0f / 255.0f * 0.8f * 0.5f, m.a);
+}

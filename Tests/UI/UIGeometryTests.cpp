@@ -1,0 +1,290 @@
+// Expansion of instructions into renderables and the geometry writer: which
+// renderables are drawn, vertices against GLM's matrices, colours through the
+// sRGB curve, indices per sub-batch, and meshes or buffers that cannot be
+// read or written safely.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Meshes/Mesh/SharedMeshData.h"
+#include "Runtime/Text/UIVertex.h"
+#include "Runtime/UI/UIGeometry.h"
+#include "Tests/UI/Support/UITestData.h"
+
+using UI::TransformGeometryInstruction;
+using UI::UIGeometryOutput;
+using UI::UIVertex;
+using uitest::MakeQuadMeshData;
+
+namespace
+{
+bool AnyMaterialLoaded(int32_t id)
+{
+    return id != 0;
+}
+
+TransformGeometryInstruction ItemFor(SharedMeshData* data, const Matrix4x4f& matrix, uint32_t baseVertex = 0)
+{
+    TransformGeometryInstruction item = TransformGeometryInstruction();
+    item.meshData = data;
+    const SubMesh& submesh = data->m_SubMeshes[0];
+    item.firstVertex = submesh.firstVertex;
+    item.vertexCount = submesh.vertexCount;
+    item.firstIndexByte = submesh.firstByte;
+    item.indexCount = submesh.indexCount;
+    item.matrix = matrix;
+    item.colorMultiplier = ColorRGBAf(1, 1, 1, 1);
+    item.subBatchBaseVertex = baseVertex;
+    item.valid = true;
+    return item;
+}
+
+// Mapped memory with guard bytes behind the part the writer is told about.
+struct Output
+{
+    std::vector<uint8_t> vertexBytes, indexBytes;
+    UIGeometryOutput mapped;
+    Output(uint32_t vertices, uint32_t indices, uint32_t guard = 64)
+        : vertexBytes(vertices * 60 + guard, 0xCD), indexBytes(indices * 2 + guard, 0xCD)
+    {
+        mapped.vertices = vertexBytes.data();
+        mapped.indices = reinterpret_cast<uint16_t*>(indexBytes.data());
+        mapped.vertexBytes = vertices * 60;
+        mapped.indexBytes = indices * 2;
+    }
+    UIVertex Vertex(size_t k) const
+    {
+        UIVertex v;
+        std::memcpy(&v, vertexBytes.data() + k * 60, 60);
+        return v;
+    }
+    uint16_t Index(size_t k) const
+    {
+        uint16_t i;
+        std::memcpy(&i, indexBytes.data() + k * 2, 2);
+        return i;
+    }
+    bool GuardsIntact() const
+    {
+        for (size_t k = mapped.vertexBytes; k < vertexBytes.size(); ++k)
+            if (vertexBytes[k] != 0xCD)
+                return false;
+        for (size_t k = mapped.indexBytes; k < indexBytes.size(); ++k)
+            if (indexBytes[k] != 0xCD)
+                return false;
+        return true;
+    }
+};
+
+struct MeshDataHolder
+{
+    SharedMeshData* data;
+    explicit MeshDataHolder(SharedMeshData* d) : data(d) {}
+    ~MeshDataHolder() { data->Release(); }
+};
+
+glm::vec3 Apply(const glm::mat4& m, const Vector3f& p)
+{
+    const glm::vec4 r = m * glm::vec4(p.x, p.y, p.z, 1);
+    return glm::vec3(r);
+}
+
+Matrix4x4f FromGLM(const glm::mat4& m)
+{
+    Matrix4x4f r;
+    for (int c = 0; c < 4; ++c)
+        for (int row = 0; row < 4; ++row)
+            r.Get(row, c) = m[c][row];
+    return r;
+}
+}  // namespace
+
+TEST(UIGeometry, VerticesFollowTheMatrixAndDefaultsAreTransformed)
+{
+    MeshDataHolder quad(MakeQuadMeshData(Rectf(10, 20, 30, 40), ColorRGBA32(200, 100, 50, 255)));
+    // Rotation about z by 90 degrees, scale 2, translation (5, 6, 7).
+    glm::mat4 m(1.0f);
+    m[0] = glm::vec4(0, 2, 0, 0);
+    m[1] = glm::vec4(-2, 0, 0, 0);
+    m[2] = glm::vec4(0, 0, 2, 0);
+    m[3] = glm::vec4(5, 6, 7, 1);
+    TransformGeometryInstruction item = ItemFor(quad.data, FromGLM(m));
+    Output out(4, 6);
+    const UI::UIGeometryWritten written = UI::WriteUIGeometry(&item, 1, out.mapped, false, false);
+    EXPECT_EQ(4u, written.vertices);
+    EXPECT_EQ(6u, written.indices);
+    EXPECT_EQ(0u, written.refused);
+    const Vector3f corners[4] = {Vector3f(10, 20, 0), Vector3f(10, 60, 0), Vector3f(40, 60, 0), Vector3f(40, 20, 0)};
+    for (int k = 0; k < 4; ++k)
+    {
+        const UIVertex v = out.Vertex(k);
+        const glm::vec3 expected = Apply(m, corners[k]);
+        EXPECT_NEAR(expected.x, v.position.x, 1e-4f);
+        EXPECT_NEAR(expected.y, v.position.y, 1e-4f);
+        EXPECT_NEAR(expected.z, v.position.z, 1e-4f);
+        // The mesh has no normals or tangents: the defaults, rotated, scaled back to unit length.
+        EXPECT_NEAR(0, v.normal.x, 1e-6f);
+        EXPECT_NEAR(0, v.normal.y, 1e-6f);
+        EXPECT_NEAR(-1, v.normal.z, 1e-6f);
+        EXPECT_NEAR(0, v.tangent.x, 1e-6f);
+        EXPECT_NEAR(1, v.tangent.y, 1e-6f);
+        EXPECT_EQ(-1.0f, v.tangent.w);
+        EXPECT_EQ(ColorRGBA32(200, 100, 50, 255), v.color);
+    }
+    EXPECT_EQ(Vector2f(1, 1), out.Vertex(2).uv0);
+    const uint16_t expectedIndices[6] = {0, 1, 2, 2, 3, 0};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(expectedIndices[k], out.Index(k));
+    EXPECT_TRUE(out.GuardsIntact());
+
+    // A matrix whose first column is zero keeps the directions unscaled.
+    glm::mat4 flat(1.0f);
+    flat[0] = glm::vec4(0, 0, 0, 0);
+    item.matrix = FromGLM(flat);
+    Output flatOut(4, 6);
+    UI::WriteUIGeometry(&item, 1, flatOut.mapped, false, false);
+    EXPECT_EQ(Vector3f(0, 0, -1), flatOut.Vertex(0).normal);
+}
+
+TEST(UIGeometry, ColoursGoThroughTheSRGBCurveInLinearSpace)
+{
+    // 188 is 0.737 in sRGB, 0.503 linear: 128. Alpha is coverage and stays.
+    EXPECT_EQ(128, static_cast<int>(UI::LinearValueOfColorByte(188) * 255.0f + 0.5f));
+    const int bytes[] = {0, 10, 11, 64, 128, 188, 254, 255};
+    for (int b : bytes)
+    {
+        const double v = b / 255.0;
+        const double expected = v <= 0.04045 ? v / 12.92 : (v < 1.0 ? std::pow((v + 0.055) / 1.055, 2.4) : 1.0);
+        EXPECT_NEAR(expected, UI::LinearValueOfColorByte(static_cast<uint8_t>(b)), 1e-6) << b;
+    }
+    MeshDataHolder quad(MakeQuadMeshData(Rectf(0, 0, 1, 1), ColorRGBA32(188, 188, 188, 188)));
+    TransformGeometryInstruction item = ItemFor(quad.data, Matrix4x4f::identity);
+    Output out(4, 6);
+    UI::WriteUIGeometry(&item, 1, out.mapped, true, false);
+    EXPECT_EQ(ColorRGBA32(128, 128, 128, 188), out.Vertex(0).color);
+
+    // The multiplier scales after the conversion; swizzled colours keep red in byte 2.
+    MeshDataHolder red(MakeQuadMeshData(Rectf(0, 0, 1, 1), ColorRGBA32(0, 0, 255, 255)));
+    item = ItemFor(red.data, Matrix4x4f::identity);
+    item.colorMultiplier = ColorRGBAf(0.5f, 1, 1, 0.5f);
+    Output swizzled(4, 6);
+    UI::WriteUIGeometry(&item, 1, swizzled.mapped, false, true);
+    EXPECT_EQ(ColorRGBA32(0, 0, 128, 128), swizzled.Vertex(0).color) << "byte 2 is red";
+}
+
+TEST(UIGeometry, IndicesCountFromTheirSubBatchStart)
+{
+    MeshDataHolder a(MakeQuadMeshData(Rectf(0, 0, 1, 1), ColorRGBA32(255, 255, 255, 255)));
+    MeshDataHolder b(MakeQuadMeshData(Rectf(5, 5, 1, 1), ColorRGBA32(255, 255, 255, 255)));
+    // a and b share the first sub-batch; the second b starts a sub-batch at vertex 8.
+    const TransformGeometryInstruction items[3] = {ItemFor(a.data, Matrix4x4f::identity), ItemFor(b.data, Matrix4x4f::identity),
+                                                   ItemFor(b.data, Matrix4x4f::identity, 8)};
+    Output out(12, 18);
+    const UI::UIGeometryWritten written = UI::WriteUIGeometry(items, 3, out.mapped, false, false);
+    EXPECT_EQ(12u, written.vertices);
+    const uint16_t expected[18] = {0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4, 0, 1, 2, 2, 3, 0};
+    for (int k = 0; k < 18; ++k)
+        EXPECT_EQ(expected[k], out.Index(k)) << k;
+    EXPECT_EQ(Vector3f(5, 5, 0), out.Vertex(8).position);
+}
+
+TEST(UIGeometry, WritesStopAtTheMappedByteCounts)
+{
+    MeshDataHolder quad(MakeQuadMeshData(Rectf(0, 0, 1, 1), ColorRGBA32(255, 255, 255, 255)));
+    const TransformGeometryInstruction items[3] = {ItemFor(quad.data, Matrix4x4f::identity), ItemFor(quad.data, Matrix4x4f::identity),
+                                                   ItemFor(quad.data, Matrix4x4f::identity)};
+    // Room for one and a half quads of vertices, two of indices: totals that lag.
+    struct Case
+    {
+        uint32_t vertices, indices, written;
+    };
+    for (const Case& c : {Case{6, 12, 1}, Case{12, 6, 1}, Case{3, 18, 0}, Case{12, 18, 3}})
+    {
+        Output out(c.vertices, c.indices);
+        const UI::UIGeometryWritten written = UI::WriteUIGeometry(items, 3, out.mapped, false, false);
+        EXPECT_EQ(c.written * 4, written.vertices);
+        EXPECT_TRUE(out.GuardsIntact()) << c.vertices << " " << c.indices;
+    }
+    Output unmapped(12, 18);
+    unmapped.mapped.vertices = nullptr;
+    EXPECT_EQ(0u, UI::WriteUIGeometry(items, 3, unmapped.mapped, false, false).vertices);
+}
+
+TEST(UIGeometry, MeshesThatCannotBeReadSafelyDrawNothing)
+{
+    std::vector<SharedMeshData*> bad;
+    // An index past the vertices.
+    bad.push_back(uitest::MakeMeshData({{Vector3f(0, 0, 0), ColorRGBA32(), Vector2f()}, {Vector3f(1, 0, 0), ColorRGBA32(), Vector2f()},
+                                        {Vector3f(0, 1, 0), ColorRGBA32(), Vector2f()}},
+                                       {0, 1, 7}));
+    // A two-component position: three floats would be read from an eight-byte vertex.
+    VertexChannelsLayout flat = VertexLayouts::kVertexChannelsDefault;
+    flat.channels[kShaderChannelVertex].dimension = 2;
+    bad.push_back(uitest::MakeMeshDataWithLayout(kShaderChannelMaskVertex, flat, 3, {0, 1, 2}));
+    // Submesh ranges past the index buffer and past the vertices.
+    bad.push_back(MakeQuadMeshData(Rectf(0, 0, 1, 1), ColorRGBA32()));
+    bad.back()->m_SubMeshes[0].indexCount = 600;
+    bad.push_back(MakeQuadMeshData(Rectf(0, 0, 1, 1), ColorRGBA32()));
+    bad.back()->m_SubMeshes[0].vertexCount = 9;
+    for (size_t i = 0; i < bad.size(); ++i)
+    {
+        TransformGeometryInstruction item = ItemFor(bad[i], Matrix4x4f::identity);
+        Output out(16, 600);
+        const UI::UIGeometryWritten written = UI::WriteUIGeometry(&item, 1, out.mapped, false, false);
+        EXPECT_EQ(1u, written.refused) << i;
+        for (uint32_t k = 0; k < item.indexCount && k < 600; ++k)
+            EXPECT_EQ(0, out.Index(k)) << "degenerate triangles only, case " << i;
+        EXPECT_TRUE(out.GuardsIntact()) << i;
+        bad[i]->Release();
+    }
+}
+
+TEST(UIGeometry, ExpansionKeepsDrawnSubmeshesAndTakesReferences)
+{
+    MeshDataHolder quad(MakeQuadMeshData(Rectf(0, 0, 10, 10), ColorRGBA32()));
+    std::vector<UI::UIInstruction> instructions(6);
+    for (int i = 0; i < 6; ++i)
+        instructions[i] = uitest::MakeInstruction(quad.data, 1, Rectf(0, 0, 10, 10));
+    instructions[1].cull = true;
+    instructions[2].materials[0] = 0;   // a material that is not loaded
+    instructions[3].boxB = instructions[3].boxA;   // no area
+    // Two submeshes, the second with its own material.
+    instructions[4].submeshes[1] = instructions[4].submeshes[0];
+    instructions[4].materials[1] = 2;
+    instructions[4].usedCount = 2;
+    instructions[5].nestedCanvas = true;
+    const int before = quad.data->GetRefCount();
+
+    UI::BatchBuildData build;
+    std::vector<UI::RenderableUIInstruction> expanded(instructions.size() * UI::kMaxUISubMeshes);
+    build.expanded = expanded.data();
+    UI::PreprocessUIInstructionsData data;
+    data.build = &build;
+    data.instructions = instructions.data();
+    data.isMaterialLoaded = &AnyMaterialLoaded;
+    // Two blocks, the second starting at instruction 3.
+    data.blockCount = 2;
+    data.ranges[0].startIndex = 0;
+    data.ranges[0].rangeSize = 3;
+    data.ranges[1].startIndex = 3;
+    data.ranges[1].rangeSize = 3;
+    UI::GenerateRenderableUIInstruction(data, 0);
+    UI::GenerateRenderableUIInstruction(data, 1);
+    ASSERT_EQ(4u, UI::CompactExpandedRenderables(data));
+    EXPECT_EQ(1, expanded[0].material);
+    EXPECT_EQ(1, expanded[1].material);
+    EXPECT_EQ(2, expanded[2].material);
+    EXPECT_TRUE(expanded[3].nestedCanvas);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(i, expanded[i].index);
+    EXPECT_EQ(before + 3, quad.data->GetRefCount()) << "one reference per drawn renderable, none for the nested canvas";
+    for (int i = 0; i < 3; ++i)
+        quad.data->Release();
+    for (UI::UIInstruction& instruction : instructions)
+        instruction.meshData->Release();
+}
