@@ -374,6 +374,12 @@ void AnimationClip::AddRuntimeEvent(const AnimationEvent& event)
 void AnimationClip::FireAnimationEvents(float lastTime, float currentTime, Vezod::Component& source, AnimatorStateInfo* stateInfo,
                                         AnimatorClipInfo* clipInfo, bool reverse)
 {
+    WalkAnimationEvents(lastTime, currentTime, reverse,
+                        [&](AnimationEvent& event) { FireEvent(event, source, nullptr, stateInfo, clipInfo); });
+}
+
+void AnimationClip::WalkAnimationEvents(float lastTime, float currentTime, bool reverse, const std::function<void(AnimationEvent&)>& call)
+{
     if (lastTime == currentTime)
         return;
     // A called function may change the list: the walk covers the events there
@@ -382,7 +388,7 @@ void AnimationClip::FireAnimationEvents(float lastTime, float currentTime, Vezod
     const int count = static_cast<int>(m_Events.size());
     auto dispatch = [&](int index) {
         AnimationEvent event = m_Events[index];
-        FireEvent(event, source, nullptr, stateInfo, clipInfo);
+        call(event);
     };
     auto timeAt = [&](int index, float& time) {
         if (index >= static_cast<int>(m_Events.size()))

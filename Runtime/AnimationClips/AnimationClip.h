@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -255,6 +256,8 @@ public:
     // (backwards when reverse), wrapped windows included, to source's scripts.
     void FireAnimationEvents(float lastTime, float currentTime, Vezod::Component& source, AnimatorStateInfo* stateInfo,
                              AnimatorClipInfo* clipInfo, bool reverse);
+    // The same window walk, handing each event's copy to call.
+    void WalkAnimationEvents(float lastTime, float currentTime, bool reverse, const std::function<void(AnimationEvent&)>& call);
 
     // ---- Curve editing ----
     // One float channel of the clip: a component of a Transform's rotation,
