@@ -521,7 +521,12 @@ void AnimationClip::VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer)
 {
     Transfer(transfer);
 }
-void AnimationClip::VirtualRedirectTransfer(StreamedBinaryWrite<true>&) {}
+// The swapped writer makes the other byte order's files (and the tests of the
+// swapped reader).
+void AnimationClip::VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer)
+{
+    Transfer(transfer);
+}
 void AnimationClip::VirtualRedirectTransfer(RemapPPtrTransfer& transfer)
 {
     Transfer(transfer);
@@ -545,6 +550,7 @@ void AnimationClip::VirtualRedirectTransfer(ProxyTransfer& transfer)
     template void VezodEngine::Animation::GenericBinding::Transfer(Kind& transfer); \
     template void VezodEngine::Animation::AnimationClipBindingConstant::Transfer(Kind& transfer);
 VEZOD_INSTANTIATE_CLIP_TRANSFER(StreamedBinaryWrite<false>)
+VEZOD_INSTANTIATE_CLIP_TRANSFER(StreamedBinaryWrite<true>)
 VEZOD_INSTANTIATE_CLIP_TRANSFER(StreamedBinaryRead<false>)
 VEZOD_INSTANTIATE_CLIP_TRANSFER(StreamedBinaryRead<true>)
 VEZOD_INSTANTIATE_CLIP_TRANSFER(RemapPPtrTransfer)
