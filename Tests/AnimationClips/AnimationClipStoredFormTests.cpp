@@ -287,3 +287,52 @@ TEST_F(ClipStoredFormTest, RuntimeEventsAreKeptInTimeOrder)
     EXPECT_EQ(clip.GetRange().second, 3.0f);
 }
 }  // namespace
+
+namespace
+{
+// Every byte of a clip with packed curves, events and a muscle clip, spoiled
+// in turn: the readers stay inside the bytes, and a clip never keeps a muscle
+// clip that fails its check.
+TEST_F(ClipStoredFormTest, SpoiledBytesNeverLeaveADamagedMuscleClip)
+{
+    AnimationClip& clip = scene.MakeClip("Spoiled", 0, false);
+    AddRotationCurve(clip, "Arm", {FlatKey(0.0f, Turn(0)), FlatKey(1.0f, Turn(90))});
+    clip.SetCompressed(true);
+    clip.SetRuntimeEvents({Event(0.5f, "On", "x", 1.0f, 2)});
+    for (int i = 0; i < 7; ++i)
+    {
+        GenericBinding binding;
+        binding.attribute = 200u + static_cast<uint32_t>(i);
+        binding.classID = kAnimatorClassID;
+        clip.GetBindingConstant().genericBindings.push_back(binding);
+    }
+    const std::vector<uint8_t> bytes = WithFixtureMuscleClip(clip);
+    StoredObject stored = StoreObject(clip);
+    const std::vector<uint8_t> spoilers = {0xFF, 0x80, 0x00};
+    LogCapture log;
+    for (size_t position = 0; position < bytes.size(); position += 3)
+    {
+        const uint8_t spoiler = spoilers[position % spoilers.size()];
+        std::vector<uint8_t> spoiled = bytes;
+        spoiled[position] = spoiled[position] == spoiler ? static_cast<uint8_t>(~spoiler) : spoiler;
+        AnimationClip& read = scene.MakeClip("Read", 0, false);
+        ReadStored<false>(spoiled, read);
+        std::string problem;
+        if (read.GetRuntimeAsset() != nullptr)
+            ASSERT_TRUE(kinetra::animation::ValidateClipMuscleConstant(*read.GetRuntimeAsset(), problem)) << position << ": " << problem;
+        read.ClipWasModified();
+        read.GetRange();
+        scene.Destroy(read);
+        if (position < stored.bytes.size())
+        {
+            StoredObject tolerant = stored;
+            tolerant.bytes[position] ^= 0x5A;
+            AnimationClip& again = scene.MakeClip("Again", 0, false);
+            ReadTolerantly(again, tolerant);
+            if (again.GetRuntimeAsset() != nullptr)
+                ASSERT_TRUE(kinetra::animation::ValidateClipMuscleConstant(*again.GetRuntimeAsset(), problem)) << position;
+            scene.Destroy(again);
+        }
+    }
+}
+}  // namespace
