@@ -24,6 +24,7 @@
 #include "Runtime/Serialization/StreamedBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Runtime/Serialization/TypeTree.h"
+#include "Tests/AnimationRuntime/MuscleClipBlob.h"
 
 namespace
 {
@@ -31,21 +32,7 @@ using kinetra::animation::ClipMuscleConstant;
 
 constexpr uint32_t kKeys = 10000;
 
-struct Blob
-{
-    kinetra::memory::ChainedAllocator allocator{4096};
-    ClipMuscleConstant* root = nullptr;
-    uint32_t size = 0;
-
-    static const char* GetTypeString() { return "AnimationClip"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetUserData(static_cast<kinetra::memory::Allocator*>(&allocator));
-        TransferBlobSerialize(root, "m_MuscleClip", size, "m_MuscleClipSize", transfer);
-        transfer.SetUserData(nullptr);
-    }
-};
+using Blob = MuscleClipBlob;
 
 // A blob with one streamed curve keyed 10,000 times (one key per group, the
 // end group after them) and one start and stop value, as the writer stores it.

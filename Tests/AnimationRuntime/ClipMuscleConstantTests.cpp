@@ -14,6 +14,7 @@
 #include "Runtime/Serialization/ProxyTransfer.h"
 #include "Runtime/Serialization/SafeBinaryRead.h"
 #include "Runtime/Serialization/TypeTree.h"
+#include "Tests/AnimationRuntime/MuscleClipBlob.h"
 #include "Tests/Serialization/StreamedTransferSupport.h"
 
 namespace
@@ -27,22 +28,7 @@ std::vector<uint8_t> Fixture(const char* name)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// An asset's blob: its size field, its root and the chain that holds it.
-struct Blob
-{
-    ChainedAllocator allocator{4096};
-    ClipMuscleConstant* root = nullptr;
-    uint32_t size = 0;
-
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        void* userData = transfer.GetUserData();
-        transfer.SetUserData(static_cast<kinetra::memory::Allocator*>(&allocator));
-        TransferBlobSerialize(root, "m_MuscleClip", size, "m_MuscleClipSize", transfer);
-        transfer.SetUserData(userData);
-    }
-};
+using Blob = MuscleClipBlob;
 
 template<bool kSwap>
 ReadResult ReadBlob(const std::vector<uint8_t>& bytes, Blob& blob)

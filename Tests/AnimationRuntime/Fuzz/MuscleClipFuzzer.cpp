@@ -28,6 +28,7 @@
 #include "Runtime/Serialization/StreamedBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Runtime/Serialization/TypeTree.h"
+#include "Tests/AnimationRuntime/MuscleClipBlob.h"
 #include "Tests/Serialization/Fuzz/FuzzRuntime.h"
 
 // What the fuzzer build has no object model for.
@@ -51,21 +52,7 @@ namespace
 {
 using kinetra::animation::ClipMuscleConstant;
 
-struct Blob
-{
-    kinetra::memory::ChainedAllocator allocator{4096};
-    ClipMuscleConstant* root = nullptr;
-    uint32_t size = 0;
-
-    static const char* GetTypeString() { return "AnimationClip"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetUserData(static_cast<kinetra::memory::Allocator*>(&allocator));
-        TransferBlobSerialize(root, "m_MuscleClip", size, "m_MuscleClipSize", transfer);
-        transfer.SetUserData(nullptr);
-    }
-};
+using Blob = MuscleClipBlob;
 
 [[noreturn]] void Fail(const char* what, const char* problem)
 {
@@ -98,9 +85,12 @@ void Walk(const ClipMuscleConstant& constant, const char* what)
             }
     }
     const kinetra::animation::DenseClip& dense = clip->m_DenseClip;
-    for (int32_t f = 0; f < dense.m_FrameCount; ++f)
-        for (uint32_t j = 0; j < dense.m_CurveCount; ++j)
-            s_Sink = dense.m_SampleArray.Get()[uint64_t(f) * dense.m_CurveCount + j];
+    // Every sample, and the last frame's last curve by its frame-major index
+    // (a part of no curves may claim any number of frames).
+    for (uint32_t i = 0; i < dense.m_SampleArraySize; ++i)
+        s_Sink = dense.m_SampleArray.Get()[i];
+    if (dense.m_FrameCount > 0 && dense.m_CurveCount > 0)
+        s_Sink = dense.m_SampleArray.Get()[uint64_t(dense.m_FrameCount - 1) * dense.m_CurveCount + dense.m_CurveCount - 1];
     for (uint32_t j = 0; j < clip->m_ConstantClip.dataSize; ++j)
         s_Sink = clip->m_ConstantClip.data.Get()[j];
     const uint64_t curves = kinetra::animation::GetClipCurveCount(constant);
