@@ -336,3 +336,76 @@ TEST_F(ClipStoredFormTest, SpoiledBytesNeverLeaveADamagedMuscleClip)
     }
 }
 }  // namespace
+
+namespace
+{
+// A float curve as older clips stored it (no script reference).
+struct OldFloatCurve
+{
+    AnimationCurve curve;
+    std::string attribute;
+    std::string path;
+    int classID = 0;
+
+    static const char* GetTypeString() { return "FloatCurve"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(attribute, "attribute");
+        transfer.Transfer(path, "path");
+        transfer.Transfer(classID, "classID");
+    }
+};
+
+// An older stored clip: its version, the Animator's float curves and, up to
+// version 5, the animation type that stood for the legacy flag.
+struct OldClipLayout
+{
+    int version = 4;
+    std::string name = "Old";
+    std::vector<OldFloatCurve> floatCurves;
+    int animationType = 1;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(floatCurves, "m_FloatCurves");
+        if (version <= 5)
+            transfer.Transfer(animationType, "m_AnimationType");
+    }
+};
+
+TEST_F(ClipStoredFormTest, OlderVersionsRenameRootMotionCurvesAndTakeTheAnimationType)
+{
+    struct Case
+    {
+        int version;
+        int animationType;
+        const char* attribute;
+        bool legacy;
+    };
+    // Up to version 4 the Animator's root was stored as its motion; up to 5 an
+    // animation type of 1 meant legacy. Version 6 keeps both as stored.
+    const Case cases[] = {{4, 1, "RootT.y", true}, {4, 2, "RootT.y", false}, {5, 2, "MotionT.y", false}, {6, 2, "MotionT.y", true}};
+    for (const Case& c : cases)
+    {
+        OldClipLayout layout;
+        layout.version = c.version;
+        layout.animationType = c.animationType;
+        OldFloatCurve curve;
+        curve.attribute = "MotionT.y";
+        curve.classID = kAnimatorClassID;
+        curve.curve.AddKey(FlatKey(0.0f, 1.0f));
+        layout.floatCurves.push_back(curve);
+        AnimationClip& read = scene.MakeClip("Read", 0, true);
+        ASSERT_TRUE(ReadTolerantly(read, StoreLayout(layout, "AnimationClip"))) << c.version;
+        ASSERT_EQ(read.GetFloatCurves().size(), 1u);
+        EXPECT_EQ(read.GetFloatCurves()[0].attribute, c.attribute) << c.version << "/" << c.animationType;
+        EXPECT_EQ(read.IsLegacy(), c.legacy) << c.version << "/" << c.animationType;
+        EXPECT_EQ(read.GetName(), std::string("Old"));
+    }
+}
+}  // namespace
