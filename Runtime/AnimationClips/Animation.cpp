@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "Runtime/AnimationClips/AnimationClip.h"
+#include "Runtime/AnimationClips/AnimationClipEditing.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"
@@ -653,8 +654,6 @@ void Animation::AddClip(AnimationClip& source, const std::string& newName, int f
     AnimationClip* clip = &source;
     if (firstFrame != INT_MIN || lastFrame != INT_MAX || addLoopFrame || newName != source.GetName())
     {
-        // The copy keeps every key: cutting a frame range into it waits for
-        // the clip editing operations.
         AnimationClip* copy =
             static_cast<AnimationClip*>(Object::Produce(kAnimationClipClassID, 0, kMemBaseObject, kCreateObjectDefault));
         if (copy == nullptr)
@@ -662,6 +661,15 @@ void Animation::AddClip(AnimationClip& source, const std::string& newName, int f
         copy->Reset();
         CopySerialized(source, *copy);
         copy->SetName(newName.c_str());
+        if (firstFrame != INT_MIN || lastFrame != INT_MAX || addLoopFrame)
+        {
+            // Frames count at the source's rate; one that cannot be divided
+            // by counts as 60 frames a second.
+            const float stored = source.GetSampleRate();
+            const float rate = stored > 0.0f && std::isfinite(stored) ? stored : 60.0f;
+            copy->ClearCurves();
+            ClipAnimation(source, *copy, static_cast<float>(firstFrame) / rate, static_cast<float>(lastFrame) / rate, addLoopFrame);
+        }
         clip = copy;
     }
     bool replaced = false;

@@ -1,8 +1,13 @@
 #include "Runtime/AnimationClips/AnimationClip.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "Runtime/AnimationClips/AnimationClipStoredForm.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Meshes/Compression/CompressedAnimationCurve.h"
 #include "Runtime/Mono/Assets/MonoScript.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -17,8 +22,6 @@ constexpr float kRangeInfinity = std::numeric_limits<float>::infinity();
 // The range memo's stale mark.
 const std::pair<float, float> kStaleRange(kRangeInfinity, -kRangeInfinity);
 AnimationClip::DidModifyClipCallback s_DidModifyClipCallback = nullptr;
-constexpr TransferMetaFlags kHideInEditor = static_cast<TransferMetaFlags>(1);
-constexpr TransferMetaFlags kNotEditable = static_cast<TransferMetaFlags>(0x10);
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -218,13 +221,16 @@ std::pair<float, float> AnimationClip::GetRange()
 
 float AnimationClip::GetLength()
 {
-    // Without a blob (none is read yet) the length is the range's stop alone.
+    if (!IsLegacy() && m_MuscleClip != nullptr)
+        return m_MuscleClip->m_StopTime - m_MuscleClip->m_StartTime;
+    // The range's stop alone: a legacy clip's keys count from time 0.
     return GetRange().second;
 }
 
+
 // ---------------------------------------------------------------------------
-// Queries of the runtime blob. No blob is read into a clip yet (its stored
-// form comes with the muscle clip's), so a clip answers as one without blob.
+// Queries of the runtime blob: a clip without one answers 0, the zero vector
+// or false.
 
 kinetra::animation::ClipMuscleConstant* AnimationClip::GetRuntimeAsset() const
 {
@@ -233,17 +239,20 @@ kinetra::animation::ClipMuscleConstant* AnimationClip::GetRuntimeAsset() const
 
 float AnimationClip::GetAverageDuration() const
 {
-    return 0.0f;
+    return m_MuscleClip != nullptr ? m_MuscleClip->m_StopTime - m_MuscleClip->m_StartTime : 0.0f;
 }
 
 float AnimationClip::GetAverageAngularSpeed() const
 {
-    return 0.0f;
+    return m_MuscleClip != nullptr ? m_MuscleClip->m_AverageAngularSpeed : 0.0f;
 }
 
 Vector3f AnimationClip::GetAverageSpeed() const
 {
-    return Vector3f(0.0f, 0.0f, 0.0f);
+    if (m_MuscleClip == nullptr)
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    const math::float4& speed = m_MuscleClip->m_AverageSpeed;
+    return Vector3f(speed.x, speed.y, speed.z);
 }
 
 float AnimationClip::GetApparentSpeed() const
@@ -254,14 +263,62 @@ float AnimationClip::GetApparentSpeed() const
 
 bool AnimationClip::IsLooping() const
 {
-    return false;
+    return m_MuscleClip != nullptr && m_MuscleClip->m_LoopTime;
 }
 
-// Human muscles are named through the muscle table, which the Animator's
-// runtime builds; until then no clip counts as a human motion.
 bool AnimationClip::IsHumanMotion() const
 {
-    return false;
+    return AnimationClipStoredForm::IsHumanMotionData(m_FloatCurves, m_MuscleClip != nullptr, m_ClipBindingConstant.genericBindings);
+}
+
+void AnimationClip::GetStats(AnimationClipStats& stats) const
+{
+    stats = AnimationClipStats();
+    stats.muscleClipSize = static_cast<int32_t>(m_MuscleClipSize);
+    if (m_MuscleClip == nullptr || m_MuscleClipSize == 0)
+        return;
+    for (const VezodEngine::Animation::GenericBinding& binding : m_ClipBindingConstant.genericBindings)
+    {
+        if (binding.classID == kTransformClassID)
+        {
+            if (binding.attribute == VezodEngine::Animation::kBindTransformPosition)
+            {
+                ++stats.positionCurveCount;
+                stats.totalCurveCount += 3;
+            }
+            else if (binding.attribute == VezodEngine::Animation::kBindTransformRotation)
+            {
+                ++stats.rotationCurveCount;
+                stats.totalCurveCount += 4;
+            }
+            else if (binding.attribute == VezodEngine::Animation::kBindTransformScale)
+            {
+                ++stats.scaleCurveCount;
+                stats.totalCurveCount += 3;
+            }
+        }
+        else if (binding.isPPtrCurve != 0)
+        {
+            ++stats.objectReferenceCurveCount;
+            ++stats.totalCurveCount;
+        }
+        else if (VezodEngine::Animation::IsMuscleBinding(binding))
+        {
+            ++stats.muscleCurveCount;
+            ++stats.totalCurveCount;
+        }
+        else
+        {
+            ++stats.genericCurveCount;
+            ++stats.totalCurveCount;
+        }
+    }
+    if (const kinetra::animation::Clip* clip = m_MuscleClip->m_Clip.Get())
+    {
+        stats.constantCurveCount = static_cast<int32_t>(clip->m_ConstantClip.dataSize);
+        stats.denseCurveCount = static_cast<int32_t>(clip->m_DenseClip.m_CurveCount);
+        stats.streamedCurveCount = static_cast<int32_t>(clip->m_StreamedClip.curveCount);
+    }
 }
 
 std::vector<PPtr<Motion> > AnimationClip::GetAnimationClips() const
@@ -270,81 +327,186 @@ std::vector<PPtr<Motion> > AnimationClip::GetAnimationClips() const
 }
 
 // ---------------------------------------------------------------------------
-// The stored form
+// Storage packing
 
-namespace
+void AnimationClip::CompressCurves(std::vector<CompressedAnimationCurve>& out)
 {
-// A curve of a Transform value at a path.
-template<class Record, class TransferFunction>
-void TransferTransformCurve(Record& record, TransferFunction& transfer)
-{
-    transfer.Transfer(record.curve, "curve");
-    transfer.Transfer(record.path, "path");
+    if (AnimationClipStoredForm::CompressRotationCurves(m_RotationCurves, out))
+        DebugStringToFile(Format("Animation Clip %s contains negative time keys. This may cause your animation to look wrong, as negative "
+                                 "time keys are not supported in compressed animation clips!",
+                                 GetName())
+                              .c_str(),
+                          0, __FILE__, __LINE__, kLog, GetInstanceID());
 }
 
-// A curve of a named attribute of a class (and script) at a path.
-template<class Record, class TransferFunction>
-void TransferAttributeCurve(Record& record, TransferFunction& transfer)
+void AnimationClip::DecompressCurves(std::vector<CompressedAnimationCurve>& in)
 {
-    transfer.Transfer(record.curve, "curve");
-    transfer.Transfer(record.attribute, "attribute");
-    transfer.Transfer(record.path, "path");
-    transfer.Transfer(record.classID, "classID");
-    transfer.Transfer(record.script, "script");
+    AnimationClipStoredForm::DecompressRotationCurves(in, m_RotationCurves);
 }
-}  // namespace
+
+void AnimationClip::DropDamagedMuscleClip(const std::string& problem)
+{
+    DebugStringToFile(Format("AnimationClip '%s': its muscle clip is damaged (%s) and is dropped; its curves are kept.", GetName(),
+                             problem.c_str())
+                          .c_str(),
+                      0, __FILE__, __LINE__, kError, GetInstanceID());
+    CleanupKinetraData();
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+void AnimationClip::SetRuntimeEvents(const Events& events)
+{
+    m_Events = events;
+    std::sort(m_Events.begin(), m_Events.end(), EventSorter());
+    ClipWasModified(false);
+}
+
+void AnimationClip::AddRuntimeEvent(const AnimationEvent& event)
+{
+    // Before every event at the same time.
+    Events::iterator position = std::lower_bound(m_Events.begin(), m_Events.end(), event, EventSorter());
+    m_Events.insert(position, event);
+    ClipWasModified(false);
+}
+
+void AnimationClip::FireAnimationEvents(float lastTime, float currentTime, Vezod::Component& source, AnimatorStateInfo* stateInfo,
+                                        AnimatorClipInfo* clipInfo, bool reverse)
+{
+    WalkAnimationEvents(lastTime, currentTime, reverse,
+                        [&](AnimationEvent& event) { FireEvent(event, source, nullptr, stateInfo, clipInfo); });
+}
+
+void AnimationClip::WalkAnimationEvents(float lastTime, float currentTime, bool reverse, const std::function<void(AnimationEvent&)>& call)
+{
+    if (lastTime == currentTime)
+        return;
+    // A called function may change the list: the walk covers the events there
+    // were at the start, never past the list's current end, and dispatches a
+    // copy, so that a replaced or shortened list is never read after a move.
+    const int count = static_cast<int>(m_Events.size());
+    auto dispatch = [&](int index) {
+        AnimationEvent event = m_Events[index];
+        call(event);
+    };
+    auto timeAt = [&](int index, float& time) {
+        if (index >= static_cast<int>(m_Events.size()))
+            return false;
+        time = m_Events[index].time;
+        return true;
+    };
+    float time = 0.0f;
+    if (!reverse)
+    {
+        if (currentTime > lastTime)
+        {
+            for (int i = 0; i < count && timeAt(i, time); ++i)
+            {
+                if (lastTime < time && time <= currentTime)
+                    dispatch(i);
+                if (time > currentTime)
+                    break;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < count && timeAt(i, time); ++i)
+                if (time > lastTime)
+                    dispatch(i);
+            for (int i = 0; i < count && timeAt(i, time); ++i)
+                if (time < currentTime)
+                    dispatch(i);
+        }
+    }
+    else
+    {
+        if (lastTime > currentTime)
+        {
+            for (int i = count - 1; i >= 0; --i)
+            {
+                if (!timeAt(i, time))
+                    continue;
+                if (currentTime <= time && time < lastTime)
+                    dispatch(i);
+                if (time <= currentTime)
+                    break;
+            }
+        }
+        else
+        {
+            for (int i = count - 1; i >= 0; --i)
+                if (timeAt(i, time) && time < lastTime)
+                    dispatch(i);
+            for (int i = count - 1; i >= 0; --i)
+                if (timeAt(i, time) && time > currentTime)
+                    dispatch(i);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The stored form (the field list is AnimationClipStoredForm.h's)
 
 template<class TransferFunction>
 void AnimationClip::QuaternionCurve::Transfer(TransferFunction& transfer)
 {
-    TransferTransformCurve(*this, transfer);
+    AnimationClipStoredForm::TransferTransformCurve(*this, transfer);
 }
 
 template<class TransferFunction>
 void AnimationClip::Vector3Curve::Transfer(TransferFunction& transfer)
 {
-    TransferTransformCurve(*this, transfer);
+    AnimationClipStoredForm::TransferTransformCurve(*this, transfer);
 }
 
 template<class TransferFunction>
 void AnimationClip::FloatCurve::Transfer(TransferFunction& transfer)
 {
-    TransferAttributeCurve(*this, transfer);
+    AnimationClipStoredForm::TransferAttributeCurve(*this, transfer);
 }
 
 template<class TransferFunction>
 void AnimationClip::PPtrKeyframe::Transfer(TransferFunction& transfer)
 {
-    transfer.Transfer(time, "time");
-    transfer.Transfer(value, "value");
+    AnimationClipStoredForm::TransferPPtrKeyframe(*this, transfer);
 }
 
 template<class TransferFunction>
 void AnimationClip::PPtrCurve::Transfer(TransferFunction& transfer)
 {
-    TransferAttributeCurve(*this, transfer);
+    AnimationClipStoredForm::TransferAttributeCurve(*this, transfer);
 }
 
-// The packed rotation curves, the muscle clip, the binding constant and the
-// events follow "m_Bounds" in the complete stored form; they are not stored
-// here yet.
+template<class TransferFunction>
+void AnimationEvent::Transfer(TransferFunction& transfer)
+{
+    AnimationClipStoredForm::TransferAnimationEvent(*this, transfer);
+}
+
+namespace VezodEngine
+{
+namespace Animation
+{
+template<class TransferFunction>
+void GenericBinding::Transfer(TransferFunction& transfer)
+{
+    AnimationClipStoredForm::TransferGenericBinding(*this, transfer);
+}
+
+template<class TransferFunction>
+void AnimationClipBindingConstant::Transfer(TransferFunction& transfer)
+{
+    AnimationClipStoredForm::TransferBindingConstant(*this, transfer);
+}
+}  // namespace Animation
+}  // namespace VezodEngine
+
 template<class TransferFunction>
 void AnimationClip::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.SetVersion(6);
-    transfer.Transfer(m_Legacy, "m_Legacy");
-    transfer.Transfer(m_Compressed, "m_Compressed", kNotEditable);
-    transfer.Transfer(m_UseHighQualityCurve, "m_UseHighQualityCurve", kNotEditable);
-    transfer.Align();
-    transfer.Transfer(m_RotationCurves, "m_RotationCurves", kHideInEditor);
-    transfer.Transfer(m_PositionCurves, "m_PositionCurves", kHideInEditor);
-    transfer.Transfer(m_ScaleCurves, "m_ScaleCurves", kHideInEditor);
-    transfer.Transfer(m_FloatCurves, "m_FloatCurves", kHideInEditor);
-    transfer.Transfer(m_PPtrCurves, "m_PPtrCurves", kHideInEditor);
-    transfer.Transfer(m_SampleRate, "m_SampleRate");
-    transfer.Transfer(m_WrapMode, "m_WrapMode");
-    transfer.Transfer(m_Bounds, "m_Bounds");
+    AnimationClipStoredForm::TransferAnimationClipFields(transfer, *this);
 }
 
 void AnimationClip::VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer)
@@ -359,7 +521,12 @@ void AnimationClip::VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer)
 {
     Transfer(transfer);
 }
-void AnimationClip::VirtualRedirectTransfer(StreamedBinaryWrite<true>&) {}
+// The swapped writer makes the other byte order's files (and the tests of the
+// swapped reader).
+void AnimationClip::VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer)
+{
+    Transfer(transfer);
+}
 void AnimationClip::VirtualRedirectTransfer(RemapPPtrTransfer& transfer)
 {
     Transfer(transfer);
@@ -376,9 +543,17 @@ void AnimationClip::VirtualRedirectTransfer(ProxyTransfer& transfer)
     Transfer(transfer);
     transfer.EndTransfer();
 }
-template void AnimationClip::Transfer(StreamedBinaryWrite<false>& transfer);
-template void AnimationClip::Transfer(StreamedBinaryRead<false>& transfer);
-template void AnimationClip::Transfer(StreamedBinaryRead<true>& transfer);
-template void AnimationClip::Transfer(RemapPPtrTransfer& transfer);
-template void AnimationClip::Transfer(SafeBinaryRead& transfer);
-template void AnimationClip::Transfer(ProxyTransfer& transfer);
+
+#define VEZOD_INSTANTIATE_CLIP_TRANSFER(Kind)                                       \
+    template void AnimationClip::Transfer(Kind& transfer);                          \
+    template void AnimationEvent::Transfer(Kind& transfer);                         \
+    template void VezodEngine::Animation::GenericBinding::Transfer(Kind& transfer); \
+    template void VezodEngine::Animation::AnimationClipBindingConstant::Transfer(Kind& transfer);
+VEZOD_INSTANTIATE_CLIP_TRANSFER(StreamedBinaryWrite<false>)
+VEZOD_INSTANTIATE_CLIP_TRANSFER(StreamedBinaryWrite<true>)
+VEZOD_INSTANTIATE_CLIP_TRANSFER(StreamedBinaryRead<false>)
+VEZOD_INSTANTIATE_CLIP_TRANSFER(StreamedBinaryRead<true>)
+VEZOD_INSTANTIATE_CLIP_TRANSFER(RemapPPtrTransfer)
+VEZOD_INSTANTIATE_CLIP_TRANSFER(SafeBinaryRead)
+VEZOD_INSTANTIATE_CLIP_TRANSFER(ProxyTransfer)
+#undef VEZOD_INSTANTIATE_CLIP_TRANSFER

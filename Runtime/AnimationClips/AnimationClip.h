@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,9 +25,10 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/UserList.h"
-#include "Runtime/Serialization/ChainedAllocator.h"
+#include "Runtime/AnimationRuntime/Memory/ChainedAllocator.h"
 
 class AnimationState;
+class CompressedAnimationCurve;
 class MessageIdentifier;
 class MonoScript;
 namespace kinetra
@@ -36,6 +38,29 @@ namespace animation
 struct ClipMuscleConstant;
 }
 }
+namespace AnimationClipStoredForm
+{
+template<class TransferFunction, class Clip>
+void TransferAnimationClipFields(TransferFunction& transfer, Clip& clip);
+template<class TransferFunction, class Clip>
+void TransferRotationCurves(TransferFunction& transfer, Clip& clip);
+}
+
+// What a clip's blob holds, counted by GetStats.
+struct AnimationClipStats
+{
+    int32_t muscleClipSize = 0;
+    int32_t positionCurveCount = 0;
+    int32_t rotationCurveCount = 0;
+    int32_t scaleCurveCount = 0;
+    int32_t muscleCurveCount = 0;
+    int32_t genericCurveCount = 0;
+    int32_t objectReferenceCurveCount = 0;
+    int32_t totalCurveCount = 0;
+    int32_t constantCurveCount = 0;
+    int32_t denseCurveCount = 0;
+    int32_t streamedCurveCount = 0;
+};
 
 class Motion : public NamedObject
 {
@@ -102,6 +127,8 @@ public:
         PPtr<MonoScript> script;
         AnimationCurve curve;
         uint32_t hash = 0;
+        // Everything but the curve: path, attribute, class, script and hash.
+        void CopyWithoutCurve(FloatCurve& target) const;
         static const char* GetTypeString() { return "FloatCurve"; }
         template<class TransferFunction>
         void Transfer(TransferFunction& transfer);
@@ -187,6 +214,7 @@ public:
 
     // ---- Queries ----
     kinetra::animation::ClipMuscleConstant* GetRuntimeAsset() const;
+    void GetStats(AnimationClipStats& stats) const;
     void SetLegacy(bool legacy) { m_Legacy = legacy; }
     float GetSampleRate() const { return m_SampleRate; }
     void SetSampleRate(float rate) { m_SampleRate = rate; }
@@ -212,11 +240,54 @@ public:
     VezodEngine::Animation::AnimationClipBindingConstant& GetBindingConstant() { return m_ClipBindingConstant; }
     kinetra::memory::ChainedAllocator& GetBlobAllocator() { return m_BlobAllocator; }
 
+    // ---- Storage packing (the serializer's) ----
+    // One packed curve per rotation curve; a curve starting before time 0 is
+    // reported once per call (the packed form loses such keys' offset).
+    void CompressCurves(std::vector<CompressedAnimationCurve>& out);
+    // Exactly one rotation curve per packed curve.
+    void DecompressCurves(std::vector<CompressedAnimationCurve>& in);
+
+    // ---- Events ----
+    // Replaces the list (sorted by time) or inserts one event before those at
+    // its time; both notify the users, invalidate the range and call back.
+    void SetRuntimeEvents(const Events& events);
+    void AddRuntimeEvent(const AnimationEvent& event);
+    // Dispatches the events in the window played from lastTime to currentTime
+    // (backwards when reverse), wrapped windows included, to source's scripts.
+    void FireAnimationEvents(float lastTime, float currentTime, Vezod::Component& source, AnimatorStateInfo* stateInfo,
+                             AnimatorClipInfo* clipInfo, bool reverse);
+    // The same window walk, handing each event's copy to call.
+    void WalkAnimationEvents(float lastTime, float currentTime, bool reverse, const std::function<void(AnimationEvent&)>& call);
+
+    // ---- Curve editing ----
+    // One float channel of the clip: a component of a Transform's rotation,
+    // position or scale curve ("m_LocalPosition.y"), or a float curve.
+    bool GetCurve(const std::string& path, int classID, PPtr<MonoScript> script, const std::string& property, AnimationCurve* out);
+    // Writes (or, with a null curve, removes) one float channel; reserved is
+    // not consulted. With update the clip runs its modification steps.
+    void SetCurve(const std::string& path, int classID, PPtr<MonoScript> script, const std::string& property, AnimationCurve* curve,
+                  bool reserved, bool update);
+    void AddRotationCurve(const AnimationCurveQuat& curve, const std::string& path);
+    void AddPositionCurve(const AnimationCurveVec3& curve, const std::string& path);
+    void AddScaleCurve(const AnimationCurveVec3& curve, const std::string& path);
+    void AddFloatCurve(const AnimationCurve& curve, const std::string& path, int classID, const std::string& attribute);
+    // Every curve list emptied (the events stay).
+    void ClearCurves();
+    void EnsureQuaternionContinuity();
+
 protected:
     void ThreadedCleanup();
 
 private:
+    template<class TransferFunction, class Clip>
+    friend void AnimationClipStoredForm::TransferAnimationClipFields(TransferFunction& transfer, Clip& clip);
+    template<class TransferFunction, class Clip>
+    friend void AnimationClipStoredForm::TransferRotationCurves(TransferFunction& transfer, Clip& clip);
+
     void CallDidModifyClipCallback();
+    // A muscle clip that failed its check after a read: one error naming the
+    // clip and the problem, then the blob and bindings are dropped.
+    void DropDamagedMuscleClip(const std::string& problem);
 
     kinetra::memory::ChainedAllocator m_BlobAllocator;
     StateList m_PlayingStates;

@@ -1,6 +1,7 @@
 // The animation module: registers the legacy animation classes with the class
 // registry. The Animator's classes are not built yet: the registry's
 // placeholders stand for them, and no IAnimation is published.
+#include "Runtime/AnimationRuntime/Clips/MuscleClipTables.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 
 void RegisterClass_Animation();
@@ -19,7 +20,11 @@ void RegisterModuleClasses_Animation(ClassRegistrationContext&)
 // The scripting calls of Animation and AnimationState come with their bindings.
 void RegisterModuleICalls_Animation() {}
 
-void InitializeModule_Animation() {}
+// The muscle-clip names must exist before any clip is read or bound.
+void InitializeModule_Animation()
+{
+    kinetra::animation::InitializeMuscleClipTables();
+}
 
 void CleanupModule_Animation() {}
 

@@ -37,6 +37,12 @@ struct GenericBinding
     uint16_t classID = 0;
     uint8_t customType = 0;
     uint8_t isPPtrCurve = 0;
+
+    static const char* GetTypeString() { return "GenericBinding"; }
+    // 24 bytes in the stream: path, attribute, script, classID, customType,
+    // isPPtrCurve.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 static_assert(sizeof(GenericBinding) == 16, "a binding is four 32-bit words");
 
@@ -46,6 +52,10 @@ struct AnimationClipBindingConstant
     dynamic_array<GenericBinding> genericBindings{kMemAnimation};
     // The objects an object-reference curve's stepped value indexes.
     dynamic_array<PPtr<Object> > pptrCurveMapping{kMemAnimation};
+
+    static const char* GetTypeString() { return "AnimationClipBindingConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
 // What one value resolved to.

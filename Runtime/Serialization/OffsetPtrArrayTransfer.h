@@ -24,6 +24,9 @@
 #include "Runtime/Serialization/OffsetPtr.h"
 #include "Runtime/Serialization/SerializeTraits.h"
 
+class ProxyTransfer;
+class RemapPPtrTransfer;
+
 // The allocator a blob's owner stored in the transfer's user-data slot.
 template<class TransferFunction>
 inline kinetra::memory::Allocator* BlobAllocator(TransferFunction& transfer)
@@ -101,38 +104,58 @@ struct SerializeTraits<OffsetPtrArrayTransfer<T>> : SerializeTraitsArrayBase<Off
     }
 };
 
-// One record behind an OffsetPtr: "OffsetPtr" with the record as its child
-// "data". Readers and writers link an empty record first when the pointer is
-// null, so a written blob always holds it.
+// One record behind an OffsetPtr: a node "OffsetPtr" holding the record as its
+// child "data". The streams hold the record's fields where the pointer stands
+// and nothing of the pointer itself. Readers and the writer first link a new
+// default record (from the transfer's blob allocator) to a null pointer, so a
+// written blob always holds it and a read one has no null pointer left but
+// those of empty arrays; the type tree describes a default record. Should the
+// allocator fail, the fields go through a scratch record so that the stream
+// stays in step. The tolerant reader finds the node by its name alone.
 template<class T>
-class OffsetPtrTransfer
+struct SerializeTraits<OffsetPtr<T>> : SerializeTraitsBase<OffsetPtr<T>>
 {
-public:
-    OffsetPtrTransfer(OffsetPtr<T>& data, kinetra::memory::Allocator* allocator) : m_Data(&data), m_Allocator(allocator) {}
-    static const char* GetTypeString() { return "OffsetPtr"; }
+    static constexpr bool kStoredTypeNotCompared = true;
+    static const char* GetTypeString(const void* = nullptr) { return "OffsetPtr"; }
 
     template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    static void Transfer(OffsetPtr<T>& data, TransferFunction& transfer)
     {
-        if (m_Data->IsNull() && m_Allocator)
+        if constexpr (std::is_same<TransferFunction, ProxyTransfer>::value)
         {
-            if (void* block = m_Allocator->Allocate(sizeof(T), 4))
-            {
-                std::memset(block, 0, sizeof(T));
-                if (!m_Data->Set(new (block) T()))
-                    m_Allocator->Deallocate(block);
-            }
-        }
-        if (m_Data->IsNull())
-        {
+            // The type tree describes a default record; nothing is allocated.
             T scratch{};
             transfer.Transfer(scratch, "data");
-            return;
         }
-        transfer.Transfer(*m_Data->Get(), "data");
+        else if constexpr (std::is_same<TransferFunction, RemapPPtrTransfer>::value)
+        {
+            // Reference passes visit what exists and link nothing.
+            if (!data.IsNull())
+                transfer.Transfer(*data.Get(), "data");
+        }
+        else
+        {
+            if (data.IsNull())
+                LinkNew(data, BlobAllocator(transfer));
+            if (data.IsNull())
+            {
+                T scratch{};
+                transfer.Transfer(scratch, "data");
+                return;
+            }
+            transfer.Transfer(*data.Get(), "data");
+        }
     }
 
-private:
-    OffsetPtr<T>* m_Data;
-    kinetra::memory::Allocator* m_Allocator;
+    static void LinkNew(OffsetPtr<T>& data, kinetra::memory::Allocator* allocator)
+    {
+        if (allocator == nullptr)
+            return;
+        void* block = allocator->Allocate(sizeof(T), alignof(T));
+        if (block == nullptr)
+            return;
+        std::memset(block, 0, sizeof(T));
+        if (!data.Set(new (block) T()))
+            allocator->Deallocate(block);
+    }
 };

@@ -47,6 +47,29 @@ struct IsSequenceTraits<T, std::void_t<decltype(SerializeTraits<T>::kMaximumCoun
 {
 };
 
+// Records that declare kStoredTypeNotCompared (themselves or through their
+// traits) are found by name alone, whatever type name the stored field has:
+// the blob records of the animation runtime are read so.
+template<class T, class = void>
+struct TypeDeclaresNameOnlyMatch : std::false_type
+{
+};
+template<class T>
+struct TypeDeclaresNameOnlyMatch<T, std::void_t<decltype(T::kStoredTypeNotCompared)>> : std::bool_constant<T::kStoredTypeNotCompared>
+{
+};
+template<class T, class = void>
+struct IsStoredTypeNotCompared : TypeDeclaresNameOnlyMatch<T>
+{
+};
+template<class T>
+struct IsStoredTypeNotCompared<T, std::void_t<decltype(SerializeTraits<T>::kStoredTypeNotCompared)>>
+    : std::bool_constant<SerializeTraits<T>::kStoredTypeNotCompared>
+{
+};
+template<class T>
+constexpr bool kMatchStoredFieldByName = IsSequenceTraits<T>::value || IsStoredTypeNotCompared<T>::value;
+
 class SafeBinaryRead : public TransferBase
 {
 public:
@@ -180,6 +203,13 @@ public:
             SwapEndianBytes(value);
     }
     TypeTreeIterator GetActiveOldType() const { return m_StackInfo.empty() ? TypeTreeIterator() : m_StackInfo.back().type; }
+    // The object's bytes from the field found last to the object's end: what
+    // a stored size in that field can at most stand for.
+    size_t GetBytesLeft() const
+    {
+        const size_t position = m_StackInfo.empty() ? m_BaseBytePosition : m_StackInfo.back().cachedBytePosition;
+        return position < EndPosition() ? EndPosition() - position : 0;
+    }
 
     // The converter registry, shared by every reader. Filled at start-up, read
     // without a lock afterwards.
@@ -217,7 +247,7 @@ template<class T>
 void SafeBinaryRead::TransferWithTypeString(T& data, const char* name, const char* typeName, TransferMetaFlags)
 {
     ConversionFunction* converter = nullptr;
-    int result = BeginTransfer(name, typeName, &converter, IsSequenceTraits<T>::value);
+    int result = BeginTransfer(name, typeName, &converter, kMatchStoredFieldByName<T>);
     if (result == kNotFound)
         return;
     if (result > 0)
@@ -243,7 +273,7 @@ void SafeBinaryRead::TransferSTLStyleArray(T& data, TransferMetaFlags)
     if (size != 0)
     {
         Element probe = Element();
-        int result = BeginTransfer("data", SerializeTraits<Element>::GetTypeString(&probe), nullptr, IsSequenceTraits<Element>::value);
+        int result = BeginTransfer("data", SerializeTraits<Element>::GetTypeString(&probe), nullptr, kMatchStoredFieldByName<Element>);
         if (result == kFastPathMatchesType)
             TransferFastPathElements(data, size);
         else

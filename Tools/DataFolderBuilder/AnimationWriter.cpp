@@ -47,6 +47,47 @@ std::vector<KeyframeTpl<T> > StraightKeys(const std::vector<float>& times, const
     }
     return keys;
 }
+// "event <t> <function> [string <text> | float <value>]".
+bool ParseEvent(std::istringstream& words, AnimationClipSpec& spec, std::string& error)
+{
+    AnimationClipSpec::Event event;
+    if (!(words >> event.time >> event.function) || !std::isfinite(event.time))
+    {
+        error = "animation-clip: an event needs a time and a function name";
+        return false;
+    }
+    const std::streampos mark = words.tellg();
+    std::string kind;
+    if (words >> kind)
+    {
+        if (kind == "string")
+        {
+            if (!(words >> event.text))
+            {
+                error = "animation-clip: an event's string argument is missing";
+                return false;
+            }
+        }
+        else if (kind == "float")
+        {
+            if (!(words >> event.value) || !std::isfinite(event.value))
+            {
+                error = "animation-clip: an event's float argument is missing or not a number";
+                return false;
+            }
+        }
+        else
+        {
+            // The next statement word: the event has no argument.
+            words.clear();
+            words.seekg(mark);
+        }
+    }
+    else
+        words.clear();
+    spec.events.push_back(event);
+    return true;
+}
 }  // namespace
 
 bool ParseAnimationClipStatement(std::istringstream& words, AnimationClipSpec& spec, std::string& error)
@@ -65,6 +106,17 @@ bool ParseAnimationClipStatement(std::istringstream& words, AnimationClipSpec& s
     std::string word;
     while (words >> word)
     {
+        if (word == "compressed")
+        {
+            spec.compressed = true;
+            continue;
+        }
+        if (word == "event")
+        {
+            if (!ParseEvent(words, spec, error))
+                return false;
+            continue;
+        }
         AnimationClipSpec::Key key;
         if ((word != "position" && word != "rotation") || !(words >> key.time >> key.value.x >> key.value.y >> key.value.z) ||
             !std::isfinite(key.time) || !std::isfinite(key.value.x) || !std::isfinite(key.value.y) || !std::isfinite(key.value.z))
@@ -80,6 +132,12 @@ bool ParseAnimationClipStatement(std::istringstream& words, AnimationClipSpec& s
         }
         keys.push_back(key);
     }
+    for (size_t i = 1; i < spec.events.size(); ++i)
+        if (spec.events[i].time < spec.events[i - 1].time)
+        {
+            error = "animation-clip: events must come in time order";
+            return false;
+        }
     if (spec.positions.empty() && spec.rotations.empty())
     {
         error = "animation-clip needs at least one key";
@@ -149,6 +207,18 @@ Object* MakeLegacyClip(const AnimationClipSpec& spec, int instanceID)
         record.curve.Assign(keys.data(), static_cast<int>(keys.size()));
         clip->GetRotationCurves().push_back(record);
     }
+    clip->SetCompressed(spec.compressed);
+    AnimationClip::Events events;
+    for (const AnimationClipSpec::Event& entry : spec.events)
+    {
+        AnimationEvent event;
+        event.time = entry.time;
+        event.functionName = entry.function;
+        event.data = entry.text;
+        event.floatParameter = entry.value;
+        events.push_back(event);
+    }
+    clip->GetEvents() = events;
     clip->ClipWasModified();
     return clip;
 }

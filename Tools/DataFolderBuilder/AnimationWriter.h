@@ -2,12 +2,16 @@
 // the Animation component that plays them.
 //
 // Description statements (words separated by blanks):
-//   animation-clip <path> <wrap> [position <t> <x> <y> <z>]... [rotation <t> <x> <y> <z>]...
+//   animation-clip <path> <wrap> [compressed] [position <t> <x> <y> <z>]... [rotation <t> <x> <y> <z>]...
+//                  [event <t> <function> [string <text> | float <value>]]...
 //       a legacy clip animating its object's own transform (the empty path):
 //       wrap is default, once, loop, pingpong or clamp-forever; keys are
 //       given in time order per kind (rotation as Euler angles in degrees)
 //       and joined by straight lines: each key's slopes are those of the
-//       segments beside it (the first and last key take their one segment's)
+//       segments beside it (the first and last key take their one segment's);
+//       compressed stores the rotation curves packed; an event calls the
+//       scripts' function of that name at its time, with a string (one word)
+//       or a float argument
 //   animation <object> <clip path> [culling <0|1>]
 //       an Animation component on a described object playing the clip on its
 //       own (its default clip, played automatically); culling 0 animates
@@ -34,6 +38,15 @@ struct AnimationClipSpec
     std::vector<Key> positions;
     // Euler angles in degrees.
     std::vector<Key> rotations;
+    bool compressed = false;
+    struct Event
+    {
+        float time;
+        std::string function;
+        std::string text;
+        float value = 0.0f;
+    };
+    std::vector<Event> events;
 };
 
 struct AnimationSpec

@@ -40,6 +40,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Scripting/SendMouseEvents.cs
   ${CMAKE_CURRENT_LIST_DIR}/Scripting/Display.cs
   ${CMAKE_CURRENT_LIST_DIR}/Scripting/CullingGroup.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Scripting/TrackedReference.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/LOD.cs
   # Attributes
   ${CMAKE_CURRENT_LIST_DIR}/Attributes/SerializeField.cs
@@ -156,4 +157,8 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Audio/AudioMixerSnapshot.cs
   ${CMAKE_CURRENT_LIST_DIR}/Director/DirectorPlayer.cs
   ${CMAKE_CURRENT_LIST_DIR}/Director/Animator.cs
+  # Legacy animation: the event a clip fires and who fires it
+  ${CMAKE_CURRENT_LIST_DIR}/Animation/AnimationEvent.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Animation/AnimationState.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Animation/AnimatorInfo.cs
 )

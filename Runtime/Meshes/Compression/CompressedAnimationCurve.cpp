@@ -59,9 +59,8 @@ void CompressedAnimationCurve::DecompressTimeKeys(AnimationCurveTpl<T>& destinat
 template void CompressedAnimationCurve::CompressTimeKeys<Quaternionf>(const AnimationCurveQuat&);
 template void CompressedAnimationCurve::DecompressTimeKeys<Quaternionf>(AnimationCurveQuat&, uint32_t) const;
 
-void CompressedAnimationCurve::CompressQuatCurve(const QuaternionCurve& source)
+void CompressedAnimationCurve::CompressQuatKeys(const AnimationCurveQuat& curve)
 {
-    const AnimationCurveQuat& curve = source.curve;
     const int count = curve.GetKeyCount();
     CompressTimeKeys(curve);
 
@@ -88,7 +87,6 @@ void CompressedAnimationCurve::CompressQuatCurve(const QuaternionCurve& source)
     m_Slopes.PackFloats(slopes.data(), 1, sizeof(float), (outEqualsIn ? 4 : 8) * count, 6, false);
     m_PreInfinity = AnimationCurveQuat::ToInternalInfinity(curve.GetPreInfinity());
     m_PostInfinity = AnimationCurveQuat::ToInternalInfinity(curve.GetPostInfinity());
-    m_Path = source.path;
 }
 
 bool CompressedAnimationCurve::HasOutSlopes() const
@@ -104,9 +102,8 @@ uint32_t CompressedAnimationCurve::DecodableKeyCount() const
     return std::min({m_Times.m_NumItems, m_Values.m_NumItems, slopeKeys});
 }
 
-void CompressedAnimationCurve::DecompressQuatCurve(QuaternionCurve& destination) const
+void CompressedAnimationCurve::DecompressQuatKeys(AnimationCurveQuat& curve) const
 {
-    AnimationCurveQuat& curve = destination.curve;
     DecompressTimeKeys(curve, DecodableKeyCount());
     AnimationCurveQuat::KeyframeContainer& keys = curve.GetKeys();
     const uint32_t count = static_cast<uint32_t>(keys.size());
@@ -135,5 +132,4 @@ void CompressedAnimationCurve::DecompressQuatCurve(QuaternionCurve& destination)
     curve.InvalidateCache();
     curve.SetPostInfinity(AnimationCurveQuat::FromInternalInfinity(m_PostInfinity));
     curve.InvalidateCache();
-    destination.path = m_Path;
 }

@@ -19,13 +19,6 @@
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Meshes/Compression/PackedBitVector.h"
 
-// A clip's rotation curve: the path of the animated transform and its keys.
-struct QuaternionCurve
-{
-    std::string path;
-    AnimationCurveQuat curve;
-};
-
 class CompressedAnimationCurve
 {
 public:
@@ -36,10 +29,24 @@ public:
     int m_PostInfinity = 0;
     std::string m_Path;
 
-    // Fills a freshly constructed record from the curve.
-    void CompressQuatCurve(const QuaternionCurve& source);
-    // Rebuilds the keys (DecodableKeyCount of them), the wrap rules and the path.
-    void DecompressQuatCurve(QuaternionCurve& destination) const;
+    // Fills a freshly constructed record from a clip's rotation curve record
+    // (its path and its quaternion curve).
+    template<class QuaternionCurveRecord>
+    void CompressQuatCurve(const QuaternionCurveRecord& source)
+    {
+        CompressQuatKeys(source.curve);
+        m_Path = source.path;
+    }
+    // Rebuilds the record's keys (DecodableKeyCount of them, in stored order),
+    // wrap rules and path.
+    template<class QuaternionCurveRecord>
+    void DecompressQuatCurve(QuaternionCurveRecord& destination) const
+    {
+        DecompressQuatKeys(destination.curve);
+        destination.path = m_Path;
+    }
+    void CompressQuatKeys(const AnimationCurveQuat& curve);
+    void DecompressQuatKeys(AnimationCurveQuat& curve) const;
 
     // Packs the key times: hundredths from min(0, first time), as differences
     // modulo 2^32.
@@ -64,6 +71,7 @@ public:
         transfer.Transfer(m_Path, "m_Path");
         transfer.Transfer(m_Times, "m_Times");
         transfer.Transfer(m_Values, "m_Values");
+        transfer.Align();
         transfer.Transfer(m_Slopes, "m_Slopes");
         transfer.Transfer(m_PreInfinity, "m_PreInfinity");
         transfer.Transfer(m_PostInfinity, "m_PostInfinity");

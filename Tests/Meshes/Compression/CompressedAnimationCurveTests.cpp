@@ -17,6 +17,14 @@
 
 namespace
 {
+// What the compressor takes and gives: a record of a rotation curve's path and
+// keys, the shape of the clip's own record.
+struct QuaternionCurve
+{
+    std::string path;
+    AnimationCurveQuat curve;
+};
+
 std::vector<uint8_t> CurveFixture(const char* name)
 {
     std::ifstream file(std::string(VEZOD_MESH_FIXTURE_DIR) + "/" + name, std::ios::binary);

@@ -38,8 +38,10 @@ public:
     ChainedAllocator(const ChainedAllocator&) = delete;
     ChainedAllocator& operator=(const ChainedAllocator&) = delete;
 
-    // size bytes at the alignment (a power of two) from the current block, or
-    // from a new one when they do not fit; null when no block can be had.
+    // size bytes at the alignment (a power of two) from the current block when
+    // size + alignment - 1 bytes remain there, else from a new block of the
+    // block size (or of size + alignment - 1 when that is larger); null when
+    // no block can be had.
     void* Allocate(unsigned long size, unsigned long alignment) override;
     void Deallocate(void*) override {}
     // Makes room for a whole blob of n bytes in one block: on an empty chain a

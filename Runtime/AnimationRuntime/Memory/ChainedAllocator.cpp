@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/ChainedAllocator.h"
+#include "Runtime/AnimationRuntime/Memory/ChainedAllocator.h"
 
 #include <cassert>
 #include <limits>
@@ -59,26 +59,25 @@ bool ChainedAllocator::AppendBlock(size_t capacity)
 void* ChainedAllocator::Allocate(unsigned long size, unsigned long alignment)
 {
     assert(alignment != 0 && (alignment & (alignment - 1)) == 0);
-    // Compared before adding: a size near the top of the range cannot wrap.
+    // Room for the size and the worst padding its alignment can need, compared
+    // before adding so that a size near the top of the range cannot wrap.
     const uint64_t limit = std::numeric_limits<uint32_t>::max();
     if (size > limit || alignment - 1 > limit - size)
         return nullptr;
+    const uint64_t needed = size + alignment - 1;
     if (m_CurrentBlock == nullptr)
     {
         if (!AppendBlock(m_BlockSize))
             return nullptr;
     }
     const uint8_t* end = m_CurrentBlock->dataBegin + m_CurrentBlock->capacity;
-    uint8_t* result = AlignUp(m_Cursor, alignment);
-    if (result > end || static_cast<uint64_t>(end - result) < size)
+    if (static_cast<uint64_t>(end - m_Cursor) < needed)
     {
-        // The rest of the current block stays empty. A new block's data is
-        // 16-aligned, so only larger alignments need room for padding.
-        const uint64_t needed = size + (alignment > kBlockAlignment ? alignment - 1 : 0);
+        // The rest of the current block stays empty.
         if (!AppendBlock(needed > m_BlockSize ? needed : m_BlockSize))
             return nullptr;
-        result = AlignUp(m_Cursor, alignment);
     }
+    uint8_t* result = AlignUp(m_Cursor, alignment);
     m_Cursor = result + size;
     return result;
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Runtime/Serialization/ChainedAllocator.h"
+#include "Runtime/AnimationRuntime/Memory/ChainedAllocator.h"
 
 namespace
 {
@@ -75,20 +75,49 @@ TEST(ChainedAllocator, ReleaseEmptiesTheChainForUseAgain)
     EXPECT_EQ(allocator.GetFirstBlock()->capacity, 32u);
 }
 
-TEST(ChainedAllocator, ReserveMakesOneBlockForAWholeBlob)
+TEST(ChainedAllocator, ReserveMakesOneBlockOfExactlyTheBlobSize)
 {
     ChainedAllocator allocator(64);
+    allocator.Reserve(0);
+    EXPECT_TRUE(allocator.IsEmpty());
     allocator.Reserve(200);
     ASSERT_EQ(BlockCount(allocator), 1u);
     EXPECT_EQ(allocator.GetFirstBlock()->capacity, 200u);
-    // The blob fits where the reservation put it, without another block.
-    void* blob = allocator.Allocate(200, 16);
+    // Byte-aligned records fill the reservation to its last byte.
+    void* blob = allocator.Allocate(200, 1);
     EXPECT_TRUE(Inside(*allocator.GetFirstBlock(), blob, 200));
     EXPECT_EQ(BlockCount(allocator), 1u);
     // On a chain that has blocks: at least the block size.
     allocator.Reserve(10);
     EXPECT_EQ(BlockCount(allocator), 2u);
     EXPECT_EQ(allocator.GetCurrentBlock()->capacity, 64u);
+}
+
+// A request fits only when size + alignment - 1 bytes remain, whatever the
+// cursor's actual padding; a new block holds max(block size, that sum).
+TEST(ChainedAllocator, NewBlocksAreSizedForTheWorstPadding)
+{
+    struct Step
+    {
+        unsigned long size, alignment;
+        size_t blocks;
+        uint32_t currentCapacity;
+    };
+    const Step steps[] = {{1920, 16, 1, 4096}, {3000, 4, 2, 4096}, {5000, 16, 3, 5015}, {1, 1, 3, 5015}};
+    ChainedAllocator allocator(4096);
+    for (const Step& step : steps)
+    {
+        void* pointer = allocator.Allocate(step.size, step.alignment);
+        ASSERT_NE(pointer, nullptr);
+        EXPECT_EQ(BlockCount(allocator), step.blocks) << step.size;
+        EXPECT_EQ(allocator.GetCurrentBlock()->capacity, step.currentCapacity) << step.size;
+        EXPECT_TRUE(Inside(*allocator.GetCurrentBlock(), pointer, step.size));
+    }
+    // A reservation of exactly 200 does not take 200 bytes at 16-byte alignment.
+    ChainedAllocator reserved(64);
+    reserved.Reserve(200);
+    reserved.Allocate(200, 16);
+    EXPECT_EQ(BlockCount(reserved), 2u);
 }
 
 TEST(ChainedAllocator, HostileSizesGiveNullWithoutWrapping)

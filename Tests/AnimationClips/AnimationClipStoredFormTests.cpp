@@ -1,0 +1,411 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Runtime/AnimationClips/AnimationClip.h"
+#include "Runtime/AnimationClips/GenericBinding.h"
+#include "Runtime/AnimationRuntime/Clips/ClipMuscleConstant.h"
+#include "Runtime/Meshes/Compression/CompressedAnimationCurve.h"
+#include "Runtime/Objects/ClassIDs.h"
+#include "Tests/AnimationClips/AnimationTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+using VezodEngine::Animation::GenericBinding;
+
+class ClipStoredFormTest : public AnimationTest
+{
+};
+
+Quaternionf Turn(float degrees)
+{
+    const float half = degrees * 3.14159265f / 360.0f;
+    return Quaternionf(0.0f, std::sin(half), 0.0f, std::cos(half));
+}
+
+AnimationEvent Event(float time, const char* function, const char* data, float value, int integer)
+{
+    AnimationEvent event;
+    event.time = time;
+    event.functionName = function;
+    event.data = data;
+    event.floatParameter = value;
+    event.intParameter = integer;
+    return event;
+}
+
+// A clip with a packed rotation curve, a float curve and two events, through
+// every transfer kind that reads it: native, swapped and the tolerant reader
+// over the clip's own type tree.
+TEST_F(ClipStoredFormTest, PackedRotationsAndEventsSurviveEveryReader)
+{
+    AnimationClip& clip = scene.MakeClip("Packed", kWrapModeLoop);
+    AddRotationCurve(clip, "Arm", {FlatKey(0.0f, Turn(0)), FlatKey(0.5f, Turn(90)), FlatKey(1.0f, Turn(180))});
+    AddFloatCurve(clip, "Light", kMaterialClassID, "_Color.a", {FlatKey(0.0f, 0.25f), FlatKey(1.0f, 0.75f)});
+    clip.SetCompressed(true);
+    clip.SetRuntimeEvents({Event(0.7f, "OnLate", "", 2.5f, 0), Event(0.2f, "OnEarly", "word", 0.0f, 7)});
+    const auto check = [](AnimationClip& read, const char* kind) {
+        SCOPED_TRACE(kind);
+        ASSERT_EQ(read.GetRotationCurves().size(), 1u);
+        const AnimationCurveQuat& curve = read.GetRotationCurves()[0].curve;
+        EXPECT_EQ(read.GetRotationCurves()[0].path, "Arm");
+        ASSERT_EQ(curve.GetKeyCount(), 3);
+        const float times[] = {0.0f, 0.5f, 1.0f};
+        const float turns[] = {0.0f, 90.0f, 180.0f};
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR(curve.GetKey(i).time, times[i], 0.006f);
+            // The packed form keeps about 9 bits per component.
+            EXPECT_NEAR(curve.GetKey(i).value.y, Turn(turns[i]).y, 0.005f);
+            EXPECT_NEAR(curve.GetKey(i).value.w, Turn(turns[i]).w, 0.005f);
+        }
+        ASSERT_EQ(read.GetFloatCurves().size(), 1u);
+        EXPECT_EQ(read.GetFloatCurves()[0].curve.GetKey(1).value, 0.75f);
+        ASSERT_EQ(read.GetEvents().size(), 2u);
+        EXPECT_EQ(read.GetEvents()[0].functionName, "OnEarly");
+        EXPECT_EQ(read.GetEvents()[0].data, "word");
+        EXPECT_EQ(read.GetEvents()[0].intParameter, 7);
+        EXPECT_EQ(read.GetEvents()[1].time, 0.7f);
+        EXPECT_EQ(read.GetEvents()[1].floatParameter, 2.5f);
+        EXPECT_EQ(read.GetEvents()[1].firingState, nullptr);
+    };
+    {
+        AnimationClip& read = scene.MakeClip("Native", 0, false);
+        ASSERT_TRUE(ReadStored<false>(WriteStored<false>(clip), read));
+        check(read, "native");
+    }
+    {
+        AnimationClip& read = scene.MakeClip("Swapped", 0, false);
+        ASSERT_TRUE(ReadStored<true>(WriteStored<true>(clip), read));
+        check(read, "swapped");
+    }
+    {
+        AnimationClip& read = scene.MakeClip("Tolerant", 0, false);
+        ASSERT_TRUE(ReadTolerantly(read, StoreObject(clip)));
+        check(read, "tolerant");
+    }
+    // The writer's clip keeps its plain curve: packing is for the stored form.
+    EXPECT_EQ(clip.GetRotationCurves()[0].curve.GetKey(1).value.y, Turn(90).y);
+}
+
+TEST_F(ClipStoredFormTest, DecompressedKeyTimesStayStrictlyIncreasing)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<float> times;
+    };
+    std::vector<float> fps120;
+    for (int i = 0; i <= 120; ++i)
+        fps120.push_back(static_cast<float>(i) / 120.0f);
+    // Hundredths are all the packed times keep.
+    const Case cases[] = {{"keys closer than a hundredth", {0.0f, 0.001f, 0.004f, 0.5f}}, {"a 120-fps clip", fps120}};
+    for (const Case& c : cases)
+    {
+        AnimationClip& clip = scene.MakeClip("Dense");
+        std::vector<KeyframeTpl<Quaternionf> > keys;
+        for (float time : c.times)
+            keys.push_back(FlatKey(time, Turn(time * 90.0f)));
+        AddRotationCurve(clip, "", keys);
+        clip.SetCompressed(true);
+        AnimationClip& read = scene.MakeClip("Read");
+        ASSERT_TRUE(ReadStored<false>(WriteStored<false>(clip), read));
+        ASSERT_EQ(read.GetRotationCurves().size(), 1u);
+        const AnimationCurveQuat& curve = read.GetRotationCurves()[0].curve;
+        ASSERT_EQ(curve.GetKeyCount(), static_cast<int>(c.times.size())) << c.name;
+        for (int i = 1; i < curve.GetKeyCount(); ++i)
+            EXPECT_GT(curve.GetKey(i).time, curve.GetKey(i - 1).time) << c.name << " key " << i;
+        EXPECT_NEAR(curve.GetKey(curve.GetKeyCount() - 1).time, c.times.back(), 0.006f) << c.name;
+    }
+}
+
+TEST_F(ClipStoredFormTest, PackingACurveWithNegativeTimesWarnsOncePerWrite)
+{
+    AnimationClip& clip = scene.MakeClip("Early");
+    AddRotationCurve(clip, "", {FlatKey(-0.5f, Turn(0)), FlatKey(0.5f, Turn(45))});
+    clip.SetCompressed(true);
+    LogCapture log;
+    WriteStored<false>(clip);
+    int warnings = 0;
+    for (const CapturedLog& entry : log.Entries())
+        warnings += entry.message.find("contains negative time keys") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(warnings, 1);
+    EXPECT_TRUE(log.Contains("Animation Clip Early"));
+}
+
+std::vector<uint8_t> MuscleClipFixture()
+{
+    std::ifstream file(std::string(VEZOD_ANIMATION_RUNTIME_FIXTURE_DIR) + "/muscle-clip-le.bin", std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The stored size word and a default root of a clip without blob, as its
+// writer stores them.
+constexpr size_t kDefaultMuscleClipBytes = 4 + 1872;
+
+// A clip's stored bytes with its default muscle clip replaced by the fixture's
+// (7 curves); bindings are those the clip holds.
+std::vector<uint8_t> WithFixtureMuscleClip(AnimationClip& clip)
+{
+    std::vector<uint8_t> bytes = WriteStored<false>(clip);
+    const size_t bindings = clip.GetBindingConstant().genericBindings.size();
+    const size_t tail = 4 + 24 * bindings + 4 + 4;
+    const size_t start = bytes.size() - tail - kDefaultMuscleClipBytes;
+    const std::vector<uint8_t> fixture = MuscleClipFixture();
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.begin() + static_cast<std::ptrdiff_t>(start + kDefaultMuscleClipBytes));
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(start), fixture.begin(), fixture.end());
+    return bytes;
+}
+
+TEST_F(ClipStoredFormTest, AMuscleClipIsKeptWhenItsBindingsNameItsCurvesAndDroppedOtherwise)
+{
+    struct Case
+    {
+        const char* name;
+        int bindings;
+        bool kept;
+    };
+    const Case cases[] = {{"seven float bindings", 7, true}, {"no bindings", 0, false}, {"six bindings", 6, false}};
+    for (const Case& c : cases)
+    {
+        AnimationClip& clip = scene.MakeClip("Muscled", 0, false);
+        AddPositionCurve(clip, "Hip", {FlatKey(0.0f, Vector3f(1, 2, 3))});
+        for (int i = 0; i < c.bindings; ++i)
+        {
+            GenericBinding binding;
+            binding.path = 0;
+            binding.attribute = 100u + static_cast<uint32_t>(i);
+            binding.classID = kAnimatorClassID;
+            clip.GetBindingConstant().genericBindings.push_back(binding);
+        }
+        const std::vector<uint8_t> bytes = WithFixtureMuscleClip(clip);
+        AnimationClip& read = scene.MakeClip("Read", 0, false);
+        LogCapture log;
+        ASSERT_TRUE(ReadStored<false>(bytes, read)) << c.name;
+        ASSERT_EQ(read.GetPositionCurves().size(), 1u) << c.name;
+        if (c.kept)
+        {
+            ASSERT_NE(read.GetRuntimeAsset(), nullptr) << c.name;
+            EXPECT_EQ(read.GetRuntimeAsset()->m_ValueArrayCount, 7u);
+            EXPECT_EQ(read.GetLength(), 2.0f);
+            EXPECT_TRUE(read.IsLooping());
+            EXPECT_EQ(read.GetAverageAngularSpeed(), 0.25f);
+            EXPECT_TRUE(log.Errors().empty()) << c.name;
+            AnimationClipStats stats;
+            read.GetStats(stats);
+            EXPECT_EQ(stats.streamedCurveCount, 1);
+            EXPECT_EQ(stats.denseCurveCount, 2);
+            EXPECT_EQ(stats.constantCurveCount, 4);
+        }
+        else
+        {
+            EXPECT_EQ(read.GetRuntimeAsset(), nullptr) << c.name;
+            EXPECT_EQ(read.GetAverageAngularSpeed(), 0.0f);
+            ASSERT_EQ(log.Errors().size(), 1u) << c.name;
+            // The error names the clip (its stored name).
+            EXPECT_NE(log.Errors()[0].find("AnimationClip 'Muscled'"), std::string::npos) << log.Errors()[0];
+        }
+    }
+}
+
+// Event windows: forward (last, current], backward [current, last), wrapped
+// windows in two passes, nothing for an empty window.
+TEST_F(ClipStoredFormTest, EventsFireForThePlayedWindow)
+{
+    struct Case
+    {
+        std::vector<float> events;
+        float last, current;
+        bool reverse;
+        std::vector<float> fired;
+    };
+    const Case cases[] = {
+        {{0.2f, 0.5f, 0.6f}, 0.2f, 0.5f, false, {0.5f}},
+        {{0.0f, 0.1f, 0.95f}, 0.9f, 0.1f, false, {0.95f, 0.0f}},
+        {{0.2f, 0.5f}, 0.5f, 0.2f, true, {0.2f}},
+        {{0.1f, 0.5f, 0.9f}, 0.2f, 0.8f, true, {0.1f, 0.9f}},
+        {{0.3f}, 0.3f, 0.3f, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        AnimationClip& clip = scene.MakeClip("Events");
+        AnimationClip::Events events;
+        for (float time : c.events)
+            events.push_back(Event(time, "On", "", 0.0f, 0));
+        clip.SetRuntimeEvents(events);
+        std::vector<float> fired;
+        clip.WalkAnimationEvents(c.last, c.current, c.reverse, [&](AnimationEvent& event) { fired.push_back(event.time); });
+        EXPECT_EQ(fired, c.fired) << c.last << " to " << c.current << (c.reverse ? " backwards" : "");
+    }
+}
+
+TEST_F(ClipStoredFormTest, AHandlerThatReplacesOrEmptiesTheListEndsTheWalkSafely)
+{
+    struct Case
+    {
+        const char* name;
+        AnimationClip::Events replacement;
+        std::vector<std::string> called;
+    };
+    const Case cases[] = {
+        {"emptied", {}, {"A"}},
+        {"replaced by one later event", {Event(0.6f, "New", "", 0.0f, 0)}, {"A"}},
+        {"replaced by three", {Event(0.1f, "X", "", 0, 0), Event(0.2f, "Y", "", 0, 0), Event(0.3f, "Z", "", 0, 0)}, {"A", "Y", "Z"}},
+    };
+    for (const Case& c : cases)
+    {
+        AnimationClip& clip = scene.MakeClip("Replaced");
+        clip.SetRuntimeEvents({Event(0.1f, "A", "", 0, 0), Event(0.2f, "B", "", 0, 0), Event(0.3f, "C", "", 0, 0)});
+        std::vector<std::string> called;
+        clip.WalkAnimationEvents(0.0f, 1.0f, false, [&](AnimationEvent& event) {
+            called.push_back(event.functionName);
+            if (event.functionName == "A")
+                clip.SetRuntimeEvents(c.replacement);
+            // The dispatched event is a copy: writing it touches no list.
+            event.functionName.assign(64, 'x');
+        });
+        EXPECT_EQ(called, c.called) << c.name;
+    }
+}
+
+TEST_F(ClipStoredFormTest, RuntimeEventsAreKeptInTimeOrder)
+{
+    AnimationClip& clip = scene.MakeClip("Sorted");
+    clip.SetRuntimeEvents({Event(3, "C", "", 0, 0), Event(1, "A", "", 0, 0), Event(2, "B", "", 0, 0)});
+    clip.AddRuntimeEvent(Event(2, "B0", "", 0, 0));
+    std::vector<std::string> names;
+    for (const AnimationEvent& event : clip.GetEvents())
+        names.push_back(event.functionName);
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "B0", "B", "C"}));
+    // Events count in the clip's range.
+    EXPECT_EQ(clip.GetRange().second, 3.0f);
+}
+}  // namespace
+
+namespace
+{
+// Every byte of a clip with packed curves, events and a muscle clip, spoiled
+// in turn: the readers stay inside the bytes, and a clip never keeps a muscle
+// clip that fails its check.
+TEST_F(ClipStoredFormTest, SpoiledBytesNeverLeaveADamagedMuscleClip)
+{
+    AnimationClip& clip = scene.MakeClip("Spoiled", 0, false);
+    AddRotationCurve(clip, "Arm", {FlatKey(0.0f, Turn(0)), FlatKey(1.0f, Turn(90))});
+    clip.SetCompressed(true);
+    clip.SetRuntimeEvents({Event(0.5f, "On", "x", 1.0f, 2)});
+    for (int i = 0; i < 7; ++i)
+    {
+        GenericBinding binding;
+        binding.attribute = 200u + static_cast<uint32_t>(i);
+        binding.classID = kAnimatorClassID;
+        clip.GetBindingConstant().genericBindings.push_back(binding);
+    }
+    const std::vector<uint8_t> bytes = WithFixtureMuscleClip(clip);
+    StoredObject stored = StoreObject(clip);
+    const std::vector<uint8_t> spoilers = {0xFF, 0x80, 0x00};
+    LogCapture log;
+    for (size_t position = 0; position < bytes.size(); position += 3)
+    {
+        const uint8_t spoiler = spoilers[position % spoilers.size()];
+        std::vector<uint8_t> spoiled = bytes;
+        spoiled[position] = spoiled[position] == spoiler ? static_cast<uint8_t>(~spoiler) : spoiler;
+        AnimationClip& read = scene.MakeClip("Read", 0, false);
+        ReadStored<false>(spoiled, read);
+        std::string problem;
+        if (read.GetRuntimeAsset() != nullptr)
+            ASSERT_TRUE(kinetra::animation::ValidateClipMuscleConstant(*read.GetRuntimeAsset(), problem)) << position << ": " << problem;
+        read.ClipWasModified();
+        read.GetRange();
+        scene.Destroy(read);
+        if (position < stored.bytes.size())
+        {
+            StoredObject tolerant = stored;
+            tolerant.bytes[position] ^= 0x5A;
+            AnimationClip& again = scene.MakeClip("Again", 0, false);
+            ReadTolerantly(again, tolerant);
+            if (again.GetRuntimeAsset() != nullptr)
+                ASSERT_TRUE(kinetra::animation::ValidateClipMuscleConstant(*again.GetRuntimeAsset(), problem)) << position;
+            scene.Destroy(again);
+        }
+    }
+}
+}  // namespace
+
+namespace
+{
+// A float curve as older clips stored it (no script reference).
+struct OldFloatCurve
+{
+    AnimationCurve curve;
+    std::string attribute;
+    std::string path;
+    int classID = 0;
+
+    static const char* GetTypeString() { return "FloatCurve"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(attribute, "attribute");
+        transfer.Transfer(path, "path");
+        transfer.Transfer(classID, "classID");
+    }
+};
+
+// An older stored clip: its version, the Animator's float curves and, up to
+// version 5, the animation type that stood for the legacy flag.
+struct OldClipLayout
+{
+    int version = 4;
+    std::string name = "Old";
+    std::vector<OldFloatCurve> floatCurves;
+    int animationType = 1;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(floatCurves, "m_FloatCurves");
+        if (version <= 5)
+            transfer.Transfer(animationType, "m_AnimationType");
+    }
+};
+
+TEST_F(ClipStoredFormTest, OlderVersionsRenameRootMotionCurvesAndTakeTheAnimationType)
+{
+    struct Case
+    {
+        int version;
+        int animationType;
+        const char* attribute;
+        bool legacy;
+    };
+    // Up to version 4 the Animator's root was stored as its motion; up to 5 an
+    // animation type of 1 meant legacy. Version 6 keeps both as stored.
+    const Case cases[] = {{4, 1, "RootT.y", true}, {4, 2, "RootT.y", false}, {5, 2, "MotionT.y", false}, {6, 2, "MotionT.y", true}};
+    for (const Case& c : cases)
+    {
+        OldClipLayout layout;
+        layout.version = c.version;
+        layout.animationType = c.animationType;
+        OldFloatCurve curve;
+        curve.attribute = "MotionT.y";
+        curve.classID = kAnimatorClassID;
+        curve.curve.AddKey(FlatKey(0.0f, 1.0f));
+        layout.floatCurves.push_back(curve);
+        AnimationClip& read = scene.MakeClip("Read", 0, true);
+        ASSERT_TRUE(ReadTolerantly(read, StoreLayout(layout, "AnimationClip"))) << c.version;
+        ASSERT_EQ(read.GetFloatCurves().size(), 1u);
+        EXPECT_EQ(read.GetFloatCurves()[0].attribute, c.attribute) << c.version << "/" << c.animationType;
+        EXPECT_EQ(read.IsLegacy(), c.legacy) << c.version << "/" << c.animationType;
+        EXPECT_EQ(read.GetName(), std::string("Old"));
+    }
+}
+}  // namespace

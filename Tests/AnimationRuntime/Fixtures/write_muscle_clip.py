@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Writes the muscle-clip fixtures of the animation runtime tests from the
+stored layout's field tables alone (it shares no code with the player):
+
+  muscle-clip-le.bin / muscle-clip-be.bin
+      "m_MuscleClipSize" then a ClipMuscleConstant, little- and big-endian:
+      a streamed part of one curve whose key stream has the four groups of a
+      curve starting at time 0 and holding its last value from time 1 on (23
+      words), a dense part of 2 curves and 3 frames, 4 constant curves, two
+      value descriptors, 7 value deltas, two muscle indices and three flags.
+
+Run it from this folder to rewrite them; the tests read them as they are."""
+import struct
+
+LOWEST = -3.4028234663852886e38
+INF = float("inf")
+
+
+def stream(order):
+    out = bytearray()
+
+    def f(*values):
+        for v in values:
+            out.extend(struct.pack(order + "f", v))
+
+    def i(*values):
+        for v in values:
+            out.extend(struct.pack(order + "i", v))
+
+    def u(*values):
+        for v in values:
+            out.extend(struct.pack(order + "I", v))
+
+    def xform(t=(0, 0, 0, 0), q=(0, 0, 0, 1), s=(1, 1, 1, 1)):
+        f(*t, *q, *s)
+
+    # The stored byte size: the writer of the asset knows it; the readers
+    # only reserve it.
+    u(0)
+    start = len(out)
+    # m_DeltaPose
+    xform(t=(1, 2, 3, 0))                     # m_RootX
+    f(0, 0, 0, 0)                             # m_LookAtPosition
+    f(0, 0, 0, 0)                             # m_LookAtWeight
+    u(4)                                      # m_GoalArray
+    for goal in range(4):
+        xform()
+        f(0.5 if goal == 2 else 0.0, 0.0)     # m_WeightT, m_WeightR
+        f(0, 0, 0, 0)                         # m_HintT
+        f(0.0)                                # m_HintWeightT
+    for hand in range(2):                     # m_LeftHandPose, m_RightHandPose
+        xform()
+        u(20)
+        f(*[0.25 if (hand, d) == (1, 19) else 0.0 for d in range(20)])
+        f(0, 0, 0, 0)
+    u(52)
+    f(*[float(m) / 100.0 for m in range(52)])  # m_DoFArray
+    u(7)
+    for k in range(7):
+        f(float(k), 0, 0, 0)                   # m_TDoFArray
+    xform(t=(0, 0, 5, 0))                      # m_StartX
+    xform()                                    # m_LeftFootStartX
+    xform()                                    # m_RightFootStartX
+    f(0.5, 0, 2.0, 0)                          # m_AverageSpeed
+    # m_Clip -> Clip
+    words = []
+
+    def group(time, keys):
+        words.append(("f", time))
+        words.append(("I", len(keys)))
+        for curve, c in keys:
+            words.append(("I", curve))
+            words.extend(("f", x) for x in c)
+
+    group(LOWEST, [(0, (0, 0, 0, 1.5))])
+    group(0.0, [(0, (0, 0, 2.0, 1.5))])
+    group(1.0, [(0, (0, 0, 0, 3.5))])
+    group(INF, [])
+    assert len(words) == 23
+    u(len(words))
+    for kind, value in words:
+        out.extend(struct.pack(order + kind, value))
+    u(1)                                       # curveCount
+    i(3)                                       # m_FrameCount
+    u(2)                                       # m_CurveCount
+    f(30.0, 0.0)                               # m_SampleRate, m_BeginTime
+    u(6)
+    f(0, 10, 1, 11, 2, 12)                     # frame-major samples
+    u(4)
+    f(7, 8, 9, 10)                             # constant values
+    u(2)                                       # m_Binding's m_ValueArray
+    u(0x11111111, 0x22222222, 1, 0)
+    u(0x33333333, 0x44444444, 7, 2)
+    f(0.0, 2.0, 0.0, 0.0, 0.0, 0.25)           # start .. angular speed
+    u(155)
+    i(*[0 if m == 0 else 5 if m == 50 else -1 for m in range(155)])
+    u(7)
+    for c in range(7):
+        f(float(c), float(c) + 0.5)
+    # m_Mirror, m_LoopTime, m_LoopBlend, .._Orientation, .._PositionY,
+    # .._PositionXZ, m_KeepOriginalOrientation, ..PositionY, ..PositionXZ,
+    # m_HeightFromFeet
+    out.extend(bytes([1, 1, 0, 0, 0, 0, 0, 0, 0, 1]))
+    while len(out) % 4:
+        out.append(0)
+    struct.pack_into(order + "I", out, 0, len(out) - start)
+    return bytes(out)
+
+
+if __name__ == "__main__":
+    for name, order in (("le", "<"), ("be", ">")):
+        with open("muscle-clip-%s.bin" % name, "wb") as handle:
+            handle.write(stream(order))
