@@ -103,26 +103,33 @@ void BM_UpdateAllSkinnedMeshes(benchmark::State& state)
 }
 BENCHMARK(BM_UpdateAllSkinnedMeshes)->ArgName("workers")->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_UpdateAllSkinnedMeshesAnchorKernels(benchmark::State& state)
+// The anchor's work item: the mesh's vertices, normals and tangents with 4
+// bones per vertex, skinned by the given matrices; no output yet.
+SkinMeshInfo MakeAnchorItem(Mesh& mesh, std::vector<Matrix4x4f>& poses)
 {
-    SkinnedScene scene(0);
-    Mesh& mesh = *scene.mesh;
     const VertexData& vertices = mesh.GetVertexData();
-    const int stride = vertices.GetStream(0).stride;
-    std::vector<uint8_t> out(size_t(stride) * mesh.GetVertexCount());
-    std::vector<Matrix4x4f> poses(2, Matrix4x4f::CreateIdentity());
     SkinMeshInfo item = {};
     item.bonesPerVertex = 4;
     item.influences = mesh.GetSkinInfluence(4);
-    item.boneCount = 2;
+    item.boneCount = int32_t(poses.size());
     item.inVertices = vertices.GetStreamDataPtr(0);
-    item.outVertices = out.data();
-    item.inStride = item.outStride = stride;
+    item.inStride = item.outStride = vertices.GetStream(0).stride;
     item.normalOffset = vertices.GetChannel(kShaderChannelNormal).offset;
     item.tangentOffset = vertices.GetChannel(kShaderChannelTangent).offset;
     item.skinNormals = item.skinTangents = true;
     item.vertexCount = int32_t(mesh.GetVertexCount());
     item.poseMatrices = poses.data();
+    return item;
+}
+
+void BM_UpdateAllSkinnedMeshesAnchorKernels(benchmark::State& state)
+{
+    SkinnedScene scene(0);
+    Mesh& mesh = *scene.mesh;
+    std::vector<Matrix4x4f> poses(2, Matrix4x4f::CreateIdentity());
+    SkinMeshInfo item = MakeAnchorItem(mesh, poses);
+    std::vector<uint8_t> out(size_t(item.outStride) * mesh.GetVertexCount());
+    item.outVertices = out.data();
     for (auto _ : state)
         for (int r = 0; r < kRenderers; ++r)
         {
@@ -140,21 +147,9 @@ void BM_UpdateAllSkinnedMeshesAnchorKernelsOwnBuffers(benchmark::State& state)
 {
     SkinnedScene scene(0);
     Mesh& mesh = *scene.mesh;
-    const VertexData& vertices = mesh.GetVertexData();
-    const int stride = vertices.GetStream(0).stride;
-    std::vector<std::vector<uint8_t>> outputs(kRenderers, std::vector<uint8_t>(size_t(stride) * mesh.GetVertexCount()));
     std::vector<Matrix4x4f> poses(2, Matrix4x4f::CreateIdentity());
-    SkinMeshInfo item = {};
-    item.bonesPerVertex = 4;
-    item.influences = mesh.GetSkinInfluence(4);
-    item.boneCount = 2;
-    item.inVertices = vertices.GetStreamDataPtr(0);
-    item.inStride = item.outStride = stride;
-    item.normalOffset = vertices.GetChannel(kShaderChannelNormal).offset;
-    item.tangentOffset = vertices.GetChannel(kShaderChannelTangent).offset;
-    item.skinNormals = item.skinTangents = true;
-    item.vertexCount = int32_t(mesh.GetVertexCount());
-    item.poseMatrices = poses.data();
+    SkinMeshInfo item = MakeAnchorItem(mesh, poses);
+    std::vector<std::vector<uint8_t>> outputs(kRenderers, std::vector<uint8_t>(size_t(item.outStride) * mesh.GetVertexCount()));
     for (auto _ : state)
         for (int r = 0; r < kRenderers; ++r)
         {

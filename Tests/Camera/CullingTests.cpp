@@ -70,24 +70,41 @@ TEST_F(CameraTest, NodeFastTestRefusesMaskedNullDisabledAndLODMismatch)
     }
 }
 
-// Scene culling over synthetic lists: the same visible indices, in input
-// order, as the reference, with no workers, one and several.
+// Scene culling with no job queue (-1) or a queue of this many workers, by a
+// camera 120 units deep with layers 4 and 7 culled nearer and layer 2 masked.
 class SceneCullingWorkersTest : public CameraTest, public ::testing::WithParamInterface<int>
 {
+protected:
+    void SetUp() override
+    {
+        CameraTest::SetUp();
+        if (GetParam() >= 0)
+            CreateJobQueue(GetParam());
+    }
+    void TearDown() override
+    {
+        if (GetParam() >= 0)
+            DestroyJobQueue();
+        CameraTest::TearDown();
+    }
+    Camera& MakeCullingCamera()
+    {
+        Camera& camera = MakeCamera(Vector3f(0, 0, -5));
+        camera.SetFar(120.0f);
+        float distances[32] = {};
+        distances[4] = 30.0f;
+        distances[7] = 60.0f;
+        camera.SetLayerCullDistances(distances);
+        camera.SetCullingMask(~(1u << 2));
+        return camera;
+    }
 };
 
+// Synthetic lists: the same visible indices, in input order, as the reference.
 TEST_P(SceneCullingWorkersTest, MatchesTheBruteForceReferenceInOrder)
 {
     const int workers = GetParam();
-    if (workers >= 0)
-        CreateJobQueue(workers);
-    Camera& camera = MakeCamera(Vector3f(0, 0, -5));
-    camera.SetFar(120.0f);
-    float distances[32] = {};
-    distances[4] = 30.0f;
-    distances[7] = 60.0f;
-    camera.SetLayerCullDistances(distances);
-    camera.SetCullingMask(~(1u << 2));
+    Camera& camera = MakeCullingCamera();
     TestBoxRenderer& renderer = MakeBox(Vector3f(0, 0, 0));
     for (bool spherical : {false, true})
     {
@@ -111,11 +128,7 @@ TEST_P(SceneCullingWorkersTest, MatchesTheBruteForceReferenceInOrder)
         EXPECT_EQ(expected, actual) << "spherical " << spherical << " workers " << workers;
         EXPECT_EQ(static_cast<size_t>(results.cullingOutput.visible[kDynamicRenderers].size), results.visibleNodes.size());
     }
-    if (workers >= 0)
-        DestroyJobQueue();
 }
-
-INSTANTIATE_TEST_SUITE_P(Workers, SceneCullingWorkersTest, ::testing::Values(-1, 0, 1, 4));
 
 // Culling jobs test nodes several at a time and build the visible nodes and
 // the callback lists on jobs: they must give what the one-node tests give,
@@ -145,24 +158,11 @@ AABB BoxOnPlane(std::mt19937& random, const Vector3f& n, float d, const Vector3f
     return AABB(onPlane - n * (reach + slack(random) * (std::fabs(d) + depth)), extent);
 }
 
-class SceneCullingOneNodeAgreementTest : public CameraTest, public ::testing::WithParamInterface<int>
+TEST_P(SceneCullingWorkersTest, VisibleSetNodesAndCallbackListsAreTheOneNodeTests)
 {
-};
-
-TEST_P(SceneCullingOneNodeAgreementTest, VisibleSetNodesAndCallbackListsAreTheOneNodeTests)
-{
-    const int workers = GetParam();
-    if (workers >= 0)
-        CreateJobQueue(workers);
-    Camera& camera = MakeCamera(Vector3f(0, 0, -5));
+    Camera& camera = MakeCullingCamera();
     // Turned on every axis, so that every plane's normal has three components.
     QueryTransform(camera.GetGameObject())->SetLocalEulerAngles(Vector3f(11.0f, 23.0f, 7.0f));
-    camera.SetFar(120.0f);
-    float distances[32] = {};
-    distances[4] = 30.0f;
-    distances[7] = 60.0f;
-    camera.SetLayerCullDistances(distances);
-    camera.SetCullingMask(~(1u << 2));
     TestBoxRenderer* boxes[3] = {&MakeBox(Vector3f(0, 0, 10)), &MakeBox(Vector3f(2, 0, 10)), &MakeBox(Vector3f(-2, 1, 20))};
     GlobalCallbacks::Get().rendererTypeCulled[kRendererMesh].Register(RecordTypeCulled);
     uint8_t lodMasks[3] = {0, 0x2, 0x1};
@@ -280,11 +280,9 @@ TEST_P(SceneCullingOneNodeAgreementTest, VisibleSetNodesAndCallbackListsAreTheOn
         EXPECT_EQ(typeCulled, TypeCulledRenderers());
     }
     GlobalCallbacks::Get().rendererTypeCulled[kRendererMesh].Unregister(RecordTypeCulled);
-    if (workers >= 0)
-        DestroyJobQueue();
 }
 
-INSTANTIATE_TEST_SUITE_P(Workers, SceneCullingOneNodeAgreementTest, ::testing::Values(-1, 0, 1, 4));
+INSTANTIATE_TEST_SUITE_P(Workers, SceneCullingWorkersTest, ::testing::Values(-1, 0, 1, 4));
 
 TEST_F(CameraTest, DegenerateViewsAreNotCulledAndSendNothing)
 {

@@ -93,24 +93,14 @@ public:
     {
         const uint64_t position = m_Position;
         m_Position += uint64_t(m_Bits) * items;
-        uint64_t word;
-        memcpy(&word, m_Data + (position >> 3), 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        word = __builtin_bswap64(word);
-#endif
-        return word >> (position & 7);
+        return WordAt(position);
     }
 
     uint32_t NextLoaded()
     {
         const uint64_t position = m_Position;
         m_Position += m_Bits;
-        uint64_t word;
-        memcpy(&word, m_Data + (position >> 3), 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        word = __builtin_bswap64(word);
-#endif
-        return static_cast<uint32_t>(word >> (position & 7)) & m_Mask;
+        return static_cast<uint32_t>(WordAt(position)) & m_Mask;
     }
 
     uint32_t Next()
@@ -119,19 +109,24 @@ public:
         m_Position += m_Bits;
         // Eight bytes from the item's first one lie within the data.
         if (position < m_LoadLimit)
-        {
-            uint64_t word;
-            memcpy(&word, m_Data + (position >> 3), 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-            word = __builtin_bswap64(word);
-#endif
-            return static_cast<uint32_t>(word >> (position & 7)) & m_Mask;
-        }
+            return static_cast<uint32_t>(WordAt(position)) & m_Mask;
         uint64_t at = position;
         return ReadBits(m_Data, m_Size, at, m_Bits);
     }
 
 private:
+    // The stream from the bit on, in the low bits: one little-endian load of
+    // the eight bytes from the bit's own byte.
+    uint64_t WordAt(uint64_t position) const
+    {
+        uint64_t word;
+        memcpy(&word, m_Data + (position >> 3), 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        word = __builtin_bswap64(word);
+#endif
+        return word >> (position & 7);
+    }
+
     const uint8_t* m_Data;
     size_t m_Size;
     uint64_t m_Position;
