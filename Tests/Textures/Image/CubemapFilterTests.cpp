@@ -172,7 +172,9 @@ TEST(CubemapFilter, SeamRepairOfFourChannelsEqualsFourRepairsOfOneChannel)
                                 ASSERT_EQ(FloatBits(one.At(face, u, v)), FloatBits(four.At(face, u, v, c)))
                                     << face << " " << u << " " << v << " " << c;
                                 if (v < banded.m_Band || v >= size - banded.m_Band || u < banded.m_Band || u >= size - banded.m_Band)
+                                {
                                     ASSERT_EQ(FloatBits(one.At(face, u, v)), FloatBits(banded.GetTexelPtr(face, u, v)[c]));
+                                }
                             }
                 }
             }
