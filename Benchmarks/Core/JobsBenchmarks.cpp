@@ -1,7 +1,9 @@
 // The job queue, its fences and the threaded stream buffer, each beside an
 // anchor measured in the same run: oneTBB task_group / parallel_for and
-// std::async for scheduling, an eventfd ping-pong for waking a sleeping
-// thread, and a lock-free single-producer queue for the stream.
+// std::async for scheduling, a plain std::thread pool (one mutex, one
+// condition variable, one deque) for jobs of 0, 1, 10 and 100 microseconds,
+// an eventfd ping-pong for waking a sleeping thread, and a lock-free
+// single-producer queue for the stream.
 //
 // Worker counts: our queue runs with W workers plus the waiting thread (which
 // helps); the oneTBB arena gets W + 1 slots, so both use W + 1 threads.
@@ -11,8 +13,12 @@
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -226,6 +232,242 @@ void BM_StdAsync_ForEachScaling(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kScalingItems);
 }
 
+// --- the queue alone against a plain thread pool ---------------------------------
+
+// A job's work: a chain of dependent multiply-adds, the same instructions
+// whatever the load (a clock-watching loop would finish its time while its
+// thread is not even running).
+uint64_t ChainWork(uint64_t iterations, uint64_t seed)
+{
+    uint64_t x = seed;
+    for (uint64_t i = 0; i < iterations; ++i)
+    {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        benchmark::DoNotOptimize(x);
+    }
+    return x;
+}
+
+// Iterations of ChainWork per microsecond on this machine: the fastest of
+// several timed runs, so that a run slowed by other processes does not count.
+double ChainIterationsPerMicrosecond()
+{
+    static const double s_Rate = [] {
+        const uint64_t iterations = 2000000;
+        double best = 1e30;
+        for (int run = 0; run < 7; ++run)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(ChainWork(iterations, uint64_t(run)));
+            best = std::min(best, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        }
+        return double(iterations) / best;
+    }();
+    return s_Rate;
+}
+
+// Jobs of a given length: more of the short ones, so that every row does
+// enough work to time.
+struct TimedJobs
+{
+    uint64_t iterations = 0;
+    int count = 0;
+    std::vector<uint64_t> results;
+
+    explicit TimedJobs(int microseconds)
+    {
+        iterations = uint64_t(std::llround(ChainIterationsPerMicrosecond() * microseconds));
+        count = microseconds >= 100 ? 256 : microseconds >= 10 ? 1024 : 4096;
+        results.assign(size_t(count), 0);
+    }
+    void Run(int index) { results[size_t(index)] = ChainWork(iterations, uint64_t(index)); }
+};
+
+struct TimedJob
+{
+    TimedJobs* jobs;
+    int index;
+};
+
+void RunTimedJob(void* userData)
+{
+    TimedJob& job = *static_cast<TimedJob*>(userData);
+    job.jobs->Run(job.index);
+}
+
+void RunTimedForEach(void* userData, unsigned index)
+{
+    static_cast<TimedJobs*>(userData)->Run(int(index));
+}
+
+// Wall time of a row's loop, for its efficiency.
+struct LoopClock
+{
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    double Microseconds() const
+    {
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    }
+};
+
+void SetTimedJobCounters(benchmark::State& state, const TimedJobs& jobs, int threads, const LoopClock& clock)
+{
+    const double elapsed = clock.Microseconds();
+    const int64_t done = state.iterations() * jobs.count;
+    state.SetItemsProcessed(done);
+    state.counters["per_job"] = benchmark::Counter(double(done), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // The jobs' nominal work over the threads' time: 1 when the threads did
+    // nothing but the jobs (0 for empty jobs).
+    state.counters["efficiency"] = elapsed > 0.0 ? double(done) * double(state.range(1)) / (double(threads) * elapsed) : 0.0;
+}
+
+// Args: workers, microseconds per job. One group per job, each on its own
+// fence, then every fence completed in order.
+void BM_Vezod_TimedJobsOneGroupEach(benchmark::State& state)
+{
+    UseWorkers(int(state.range(0)));
+    TimedJobs jobs(int(state.range(1)));
+    std::vector<TimedJob> data(size_t(jobs.count));
+    for (int i = 0; i < jobs.count; ++i)
+        data[size_t(i)] = TimedJob{&jobs, i};
+    std::vector<JobFence> fences(size_t(jobs.count));
+    const LoopClock clock;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < jobs.count; ++i)
+            ScheduleJobInternal(fences[size_t(i)], RunTimedJob, &data[size_t(i)]);
+        for (JobFence& fence : fences)
+            CompleteFenceInternal(fence);
+    }
+    SetTimedJobCounters(state, jobs, int(state.range(0)) + 1, clock);
+}
+
+// The same jobs as one for-each group.
+void BM_Vezod_TimedJobsForEach(benchmark::State& state)
+{
+    UseWorkers(int(state.range(0)));
+    TimedJobs jobs(int(state.range(1)));
+    const LoopClock clock;
+    for (auto _ : state)
+    {
+        JobFence fence;
+        ScheduleJobForEachInternal(fence, RunTimedForEach, &jobs, jobs.count, nullptr);
+        CompleteFenceInternal(fence);
+    }
+    SetTimedJobCounters(state, jobs, int(state.range(0)) + 1, clock);
+}
+
+// The anchor: workers sleeping on one condition variable over one locked
+// deque; the submitting thread queues every job, then runs queued jobs
+// itself until none is left and sleeps until the last one finished.
+class PlainThreadPool
+{
+public:
+    explicit PlainThreadPool(int workers)
+    {
+        for (int i = 0; i < workers; ++i)
+            m_Threads.emplace_back([this] { WorkLoop(); });
+    }
+    ~PlainThreadPool()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Quit = true;
+        }
+        m_WorkReady.notify_all();
+        for (std::thread& thread : m_Threads)
+            thread.join();
+    }
+    void Submit(void (*function)(void*), void* userData)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Jobs.push_back(Job{function, userData});
+            ++m_Pending;
+        }
+        m_WorkReady.notify_one();
+    }
+    void WaitAll()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        while (!m_Jobs.empty())
+            RunFront(lock);
+        m_AllDone.wait(lock, [this] { return m_Pending == 0; });
+    }
+
+private:
+    struct Job
+    {
+        void (*function)(void*);
+        void* userData;
+    };
+    // Called and returns with the lock held.
+    void RunFront(std::unique_lock<std::mutex>& lock)
+    {
+        const Job job = m_Jobs.front();
+        m_Jobs.pop_front();
+        lock.unlock();
+        job.function(job.userData);
+        lock.lock();
+        if (--m_Pending == 0)
+            m_AllDone.notify_all();
+    }
+    void WorkLoop()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        for (;;)
+        {
+            m_WorkReady.wait(lock, [this] { return m_Quit || !m_Jobs.empty(); });
+            if (m_Quit)
+                return;
+            RunFront(lock);
+        }
+    }
+
+    std::mutex m_Mutex;
+    std::condition_variable m_WorkReady, m_AllDone;
+    std::deque<Job> m_Jobs;
+    int m_Pending = 0;
+    bool m_Quit = false;
+    std::vector<std::thread> m_Threads;
+};
+
+void BM_StdThreadPool_TimedJobs(benchmark::State& state)
+{
+    PlainThreadPool pool(int(state.range(0)));
+    TimedJobs jobs(int(state.range(1)));
+    std::vector<TimedJob> data(size_t(jobs.count));
+    for (int i = 0; i < jobs.count; ++i)
+        data[size_t(i)] = TimedJob{&jobs, i};
+    const LoopClock clock;
+    for (auto _ : state)
+    {
+        for (TimedJob& job : data)
+            pool.Submit(RunTimedJob, &job);
+        pool.WaitAll();
+    }
+    SetTimedJobCounters(state, jobs, int(state.range(0)) + 1, clock);
+}
+
+// The work alone on the calling thread: the time each row's jobs would take
+// with no scheduling at all.
+void BM_TimedJobsInline(benchmark::State& state)
+{
+    TimedJobs jobs(int(state.range(1)));
+    const LoopClock clock;
+    for (auto _ : state)
+        for (int i = 0; i < jobs.count; ++i)
+            jobs.Run(i);
+    SetTimedJobCounters(state, jobs, 1, clock);
+}
+
+void TimedJobArgs(benchmark::internal::Benchmark* b)
+{
+    for (int microseconds : {0, 1, 10, 100})
+        for (int workers : {0, 1, 2, 4, 7})
+            b->Args({workers, microseconds});
+}
+
 // --- waking a sleeping thread ---------------------------------------------------
 
 // The main thread schedules one job and watches the fence without helping, so
@@ -379,6 +621,10 @@ BENCHMARK(BM_Vezod_ForEachScaling)->DenseRange(0, 7)->UseRealTime();
 BENCHMARK(BM_TBB_ParallelForScaling)->DenseRange(0, 7)->UseRealTime();
 #endif
 BENCHMARK(BM_StdAsync_ForEachScaling)->DenseRange(0, 7)->UseRealTime();
+BENCHMARK(BM_Vezod_TimedJobsOneGroupEach)->Apply(TimedJobArgs)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Vezod_TimedJobsForEach)->Apply(TimedJobArgs)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StdThreadPool_TimedJobs)->Apply(TimedJobArgs)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TimedJobsInline)->Args({0, 0})->Args({0, 1})->Args({0, 10})->Args({0, 100})->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Vezod_FenceWakeRoundTrip)->Arg(0)->Arg(1000)->UseRealTime();
 BENCHMARK(BM_Vezod_FenceScheduleAndComplete)->UseRealTime();
 BENCHMARK(BM_EventfdPingPong)->Arg(0)->Arg(1000)->UseRealTime();

@@ -17,7 +17,7 @@
 // - WeldVertices at tolerance 0 over the 65,535-vertex grid with every vertex
 //   repeated (positions, normals, colours, UVs) against meshoptimizer's
 //   meshopt_generateVertexRemap over the same interleaved bytes;
-// - OptimizeTriangles (16-entry FIFO cache) over 1,000 and 10,000 shuffled
+// - OptimizeTriangles (16-entry FIFO cache) over 1,000, 10,000 and 100,000 shuffled
 //   grid triangles against meshoptimizer's meshopt_optimizeVertexCacheFifo
 //   with the same cache size (each reports the ACMR of its order).
 #include <benchmark/benchmark.h>
@@ -579,7 +579,7 @@ static void BM_OptimizeTriangles(benchmark::State& state)
     }
     state.counters["acmr"] = meshopt_analyzeVertexCache(output.data(), output.size(), vertices, 16, 0, 0).acmr;
 }
-BENCHMARK(BM_OptimizeTriangles)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OptimizeTriangles)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 static void BM_OptimizeTrianglesAnchorMeshoptFifo(benchmark::State& state)
 {
@@ -593,4 +593,4 @@ static void BM_OptimizeTrianglesAnchorMeshoptFifo(benchmark::State& state)
     }
     state.counters["acmr"] = meshopt_analyzeVertexCache(output.data(), output.size(), vertices, 16, 0, 0).acmr;
 }
-BENCHMARK(BM_OptimizeTrianglesAnchorMeshoptFifo)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OptimizeTrianglesAnchorMeshoptFifo)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

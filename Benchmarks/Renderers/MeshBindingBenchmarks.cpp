@@ -1,7 +1,9 @@
 // Mesh.vertices read and written back through the binding from a script,
 // against the anchor of two memcpy calls of the same bytes (out of the mesh
-// into an array and back). Every managed loop runs many round trips per
-// runtime invoke, so the invoke's own cost stays out.
+// into an array and back), and beside them the managed floor of a getter that
+// returns a new array (allocation and two Array.Copy calls, no binding). Every
+// managed loop runs many round trips per runtime invoke, so the invoke's own
+// cost stays out.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -80,4 +82,22 @@ void BM_MeshVerticesMemcpyAnchor(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kRoundTripsPerInvoke * state.range(0) * int64_t(sizeof(Vector3f)) * 2);
 }
 BENCHMARK(BM_MeshVerticesMemcpyAnchor)->Arg(24)->Arg(1000)->Arg(65000)->Unit(benchmark::kMicrosecond);
+
+// The floor under any getter that returns a new array: the managed array
+// allocated (a large object from 8,000 bytes on, zeroed by the runtime), filled
+// and copied back by Array.Copy, with no binding in between.
+void BM_MeshVerticesManagedCopyFloor(benchmark::State& state)
+{
+    MeshBindingWorld& world = World();
+    if (!world.Call("MakePositions", static_cast<int>(state.range(0))) || !world.Call("ManagedCopyGetSet", 1))
+    {
+        state.SkipWithError("the managed loop failed");
+        return;
+    }
+    for (auto _ : state)
+        world.Call("ManagedCopyGetSet", kRoundTripsPerInvoke);
+    state.SetItemsProcessed(state.iterations() * kRoundTripsPerInvoke);
+    state.SetBytesProcessed(state.iterations() * kRoundTripsPerInvoke * state.range(0) * int64_t(sizeof(Vector3f)) * 2);
+}
+BENCHMARK(BM_MeshVerticesManagedCopyFloor)->Arg(24)->Arg(1000)->Arg(65000)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -1,9 +1,12 @@
 // Renderer.sharedMaterials read from a script (a new Material array of the
-// slots' wrappers each time) against the anchor of copying the renderer's own
-// list of material references, for renderers of 1 and 8 materials.
+// slots' wrappers each time) against two anchors, for renderers of 1 and 8
+// materials: the same managed array built natively (a new Material array and
+// each material's wrapper stored in it, the materials known beforehand), and
+// copying the renderer's own list of material references.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "Benchmarks/Scripting/ScriptingBenchmarkRuntime.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -62,6 +65,29 @@ void BM_RendererSharedMaterials(benchmark::State& state)
 }
 // Argument 0: one material; 1: eight.
 BENCHMARK(BM_RendererSharedMaterials)->Arg(0)->Arg(1);
+
+// Anchor: the same array built natively as often, element by element.
+void BM_RendererSharedMaterials_Anchor_NativeArrayBuild(benchmark::State& state)
+{
+    MaterialsWorld& world = World();
+    const Renderer& renderer = *world.renderers[state.range(0)];
+    std::vector<Object*> materials;
+    for (const MaterialReference& slot : renderer.GetMaterialArray())
+        materials.push_back(slot.Resolve());
+    MonoClass* materialClass = Scripting::ClassIDToScriptingType(kMaterialClassID);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kCallsPerInvoke; ++i)
+        {
+            MonoArray* array = mono_array_new(mono_domain_get(), materialClass, materials.size());
+            for (size_t m = 0; m < materials.size(); ++m)
+                mono_array_setref(array, m, Scripting::ScriptingWrapperFor(materials[m]));
+            benchmark::DoNotOptimize(array);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCallsPerInvoke);
+}
+BENCHMARK(BM_RendererSharedMaterials_Anchor_NativeArrayBuild)->Arg(0)->Arg(1);
 
 // Anchor: the renderer's list of references copied as often.
 void BM_RendererSharedMaterials_Anchor_NativeListCopy(benchmark::State& state)

@@ -3,7 +3,8 @@
 // normals and tangents, 4 bones per vertex), through UpdateAllSkinnedMeshes on
 // the recording device (geometry jobs writing into its buffers) and waiting
 // for the jobs at the frame's end, with 0, 1 and 4 job workers; beside it, the
-// anchor: the vector kernels alone over the same vertices on one thread.
+// anchor: the vector kernels alone over the same vertices on one thread, into
+// one buffer and into a buffer per renderer as the frame writes them.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -102,26 +103,33 @@ void BM_UpdateAllSkinnedMeshes(benchmark::State& state)
 }
 BENCHMARK(BM_UpdateAllSkinnedMeshes)->ArgName("workers")->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_UpdateAllSkinnedMeshesAnchorKernels(benchmark::State& state)
+// The anchor's work item: the mesh's vertices, normals and tangents with 4
+// bones per vertex, skinned by the given matrices; no output yet.
+SkinMeshInfo MakeAnchorItem(Mesh& mesh, std::vector<Matrix4x4f>& poses)
 {
-    SkinnedScene scene(0);
-    Mesh& mesh = *scene.mesh;
     const VertexData& vertices = mesh.GetVertexData();
-    const int stride = vertices.GetStream(0).stride;
-    std::vector<uint8_t> out(size_t(stride) * mesh.GetVertexCount());
-    std::vector<Matrix4x4f> poses(2, Matrix4x4f::CreateIdentity());
     SkinMeshInfo item = {};
     item.bonesPerVertex = 4;
     item.influences = mesh.GetSkinInfluence(4);
-    item.boneCount = 2;
+    item.boneCount = int32_t(poses.size());
     item.inVertices = vertices.GetStreamDataPtr(0);
-    item.outVertices = out.data();
-    item.inStride = item.outStride = stride;
+    item.inStride = item.outStride = vertices.GetStream(0).stride;
     item.normalOffset = vertices.GetChannel(kShaderChannelNormal).offset;
     item.tangentOffset = vertices.GetChannel(kShaderChannelTangent).offset;
     item.skinNormals = item.skinTangents = true;
     item.vertexCount = int32_t(mesh.GetVertexCount());
     item.poseMatrices = poses.data();
+    return item;
+}
+
+void BM_UpdateAllSkinnedMeshesAnchorKernels(benchmark::State& state)
+{
+    SkinnedScene scene(0);
+    Mesh& mesh = *scene.mesh;
+    std::vector<Matrix4x4f> poses(2, Matrix4x4f::CreateIdentity());
+    SkinMeshInfo item = MakeAnchorItem(mesh, poses);
+    std::vector<uint8_t> out(size_t(item.outStride) * mesh.GetVertexCount());
+    item.outVertices = out.data();
     for (auto _ : state)
         for (int r = 0; r < kRenderers; ++r)
         {
@@ -131,4 +139,25 @@ void BM_UpdateAllSkinnedMeshesAnchorKernels(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kRenderers * int64_t(mesh.GetVertexCount()));
 }
 BENCHMARK(BM_UpdateAllSkinnedMeshesAnchorKernels)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same kernels writing each renderer's vertices into a buffer of its own,
+// as the frame does (80 MB a frame instead of one 80 KB buffer that stays in
+// the cache): what the memory traffic alone adds.
+void BM_UpdateAllSkinnedMeshesAnchorKernelsOwnBuffers(benchmark::State& state)
+{
+    SkinnedScene scene(0);
+    Mesh& mesh = *scene.mesh;
+    std::vector<Matrix4x4f> poses(2, Matrix4x4f::CreateIdentity());
+    SkinMeshInfo item = MakeAnchorItem(mesh, poses);
+    std::vector<std::vector<uint8_t>> outputs(kRenderers, std::vector<uint8_t>(size_t(item.outStride) * mesh.GetVertexCount()));
+    for (auto _ : state)
+        for (int r = 0; r < kRenderers; ++r)
+        {
+            item.outVertices = outputs[size_t(r)].data();
+            SkinMeshMathLib(item);
+            benchmark::DoNotOptimize(item.outVertices);
+        }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRenderers * int64_t(mesh.GetVertexCount()));
+}
+BENCHMARK(BM_UpdateAllSkinnedMeshesAnchorKernelsOwnBuffers)->Unit(benchmark::kMillisecond)->UseRealTime();
 }

@@ -24,7 +24,7 @@
 const int kCullRendererTypeCount = 11;
 
 // One visible renderer as the render loops see it. The transform part is a
-// copy taken on the main thread after every culling callback ran.
+// copy taken after every culling callback ran.
 struct VisibleNode : TransformInfo
 {
     BaseRenderer* renderer = nullptr;
@@ -98,7 +98,9 @@ void CullDynamicScene(JobFence& fence, const JobFence& dependsOn, const SceneCul
 int CountListsWithValidRendererCount(const RendererCullData* renderers);
 // Static occlusion query; a no-op without an occlusion module.
 void CullStaticSceneWithUmbra(JobFence& fence, const SceneCullingParameters& parameters, CullingOutput& output);
-// Builds the visible nodes from the culled lists (job body).
+// Appends the visible nodes of the culled lists and the callback renderers, on
+// the calling thread; the nodes' transform parts are left for the copy that
+// follows the callbacks.
 void PrepareSceneNodesJob(CullResults* results);
 // Sends "OnWillRenderObject" to each renderer's component with scene changes refused.
 void InvokeOnWillRenderObject(const dynamic_array<BaseRenderer*>& renderers);

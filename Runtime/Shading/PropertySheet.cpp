@@ -99,16 +99,6 @@ namespace Rizuzev
         return m_Values.data() + offset;
     }
 
-    int PropertySheet::FindValueOffset(PropertyType type, FastPropertyName name) const
-    {
-        for (int i = m_TypeRanges[type]; i < m_TypeRanges[type + 1]; ++i)
-        {
-            if (m_Names[i] == name && m_Offsets[i] >= 0)
-                return m_Offsets[i];
-        }
-        return -1;
-    }
-
     int PropertySheet::FindPropertyIndex(FastPropertyName name) const
     {
         for (int i = 0; i < GetPropertyCount(); ++i)

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <emmintrin.h>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
@@ -113,8 +114,31 @@ namespace Rizuzev
         // The first property of that name across all types, or -1.
         int FindPropertyIndex(FastPropertyName name) const;
         // Value offset of the first property of that name and type whose offset is
-        // not negative, or -1.
-        int FindValueOffset(PropertyType type, FastPropertyName name) const;
+        // not negative, or -1. Inline, and four names to a compare: the device's
+        // parameter lookups run it for every parameter of every pass.
+        int FindValueOffset(PropertyType type, FastPropertyName name) const
+        {
+            const FastPropertyName* names = m_Names.data();
+            const int32_t* offsets = m_Offsets.data();
+            int i = m_TypeRanges[type];
+            const int end = m_TypeRanges[type + 1];
+            const __m128i wanted = _mm_set1_epi32(name.index);
+            for (; i + 4 <= end; i += 4)
+            {
+                const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(names + i));
+                if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, wanted))) == 0)
+                    continue;
+                // Found one by one: the value's address then follows the
+                // branches, not the compare.
+                for (int k = i; k < i + 4; ++k)
+                    if (names[k] == name && offsets[k] >= 0)
+                        return offsets[k];
+            }
+            for (; i < end; ++i)
+                if (names[i] == name && offsets[i] >= 0)
+                    return offsets[i];
+            return -1;
+        }
         // An index outside the sheet does nothing.
         void MarkPropertyGammaSpace(int propertyIndex)
         {

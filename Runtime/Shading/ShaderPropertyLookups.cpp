@@ -115,14 +115,20 @@ namespace Rizuzev
             return found ? *found : kDefaultVector;
         }
 
-        float GetFloat(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name, PropertyLocation& location)
+        namespace detail
         {
-            if (Invalid(name, location))
-                return 0.0f;
-            if (name.IsBuiltin())
+            float GetFloatOfSpecialName(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name, PropertyLocation& location)
+            {
+                if (Invalid(name, location))
+                    return 0.0f;
                 return GetVector(sheet, context, name, location).x;
-            const float* found = FindInSheets<float>(sheet, context, PropertySheet::kFloat, name, location);
-            return found ? *found : 0.0f;
+            }
+
+            float GetGlobalFloat(const ShaderPassContext& context, FastPropertyName name, PropertyLocation& location)
+            {
+                const float* found = FindInSheets<float>(nullptr, context, PropertySheet::kFloat, name, location);
+                return found ? *found : 0.0f;
+            }
         }
 
         const Matrix4x4f& GetMatrix(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name, PropertyLocation& location)
@@ -166,24 +172,30 @@ namespace Rizuzev
             return kDefaultComputeBufferID;
         }
 
-        TexEnv* GetTexEnv(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name, TextureDimension dimension,
-                          PropertyLocation& location)
+        namespace detail
         {
-            if (name.IsBuiltin())
+            TexEnv* GetTexEnvOfBuiltinOrInvalidName(FastPropertyName name, TextureDimension dimension, PropertyLocation& location)
             {
-                SetBuiltinLocation(name, location);
-                TexEnv* builtin = BuiltinTexEnv(name.BuiltinIndex());
-                if (Accepted(builtin, dimension))
-                    return builtin;
-            }
-            else if (name.IsValid())
-            {
-                const int offset = sheet ? sheet->FindValueOffset(PropertySheet::kTexture, name) : -1;
-                if (offset >= 0)
+                if (name.IsBuiltin())
                 {
-                    location.index = offset;
+                    SetBuiltinLocation(name, location);
+                    TexEnv* builtin = BuiltinTexEnv(name.BuiltinIndex());
+                    if (Accepted(builtin, dimension))
+                        return builtin;
+                }
+                location.index = -1;
+                location.kind = kLocationNotFound;
+                return DefaultTexEnv(dimension);
+            }
+
+            TexEnv* GetTexEnvBeyondMaterial(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name,
+                                            TextureDimension dimension, int materialOffset, PropertyLocation& location)
+            {
+                if (materialOffset >= 0)
+                {
+                    location.index = materialOffset;
                     location.kind = kLocationMaterial;
-                    TexEnv* environment = sheet->GetValueAt<PropertySheet::TextureProperty>(offset)->texEnv;
+                    TexEnv* environment = sheet->GetValueAt<PropertySheet::TextureProperty>(materialOffset)->texEnv;
                     if (Accepted(environment, dimension))
                         return environment;
                     const FastPropertyName ownName(environment ? environment->m_Name : FastPropertyName::kInvalid);
@@ -205,12 +217,12 @@ namespace Rizuzev
                     if (Accepted(environment, dimension))
                         return environment;
                 }
+                location.index = -1;
+                location.kind = kLocationNotFound;
+                return DefaultTexEnv(dimension);
             }
-            location.index = -1;
-            location.kind = kLocationNotFound;
-            return DefaultTexEnv(dimension);
         }
-    
+
         namespace
         {
             const PropertySheet::PropertyType kPatchSheetTypes[kGfxPatchKindCount] = {PropertySheet::kFloat, PropertySheet::kVector, PropertySheet::kMatrix,

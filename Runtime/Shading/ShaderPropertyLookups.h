@@ -12,12 +12,11 @@
 #include "Runtime/GraphicsDevice/Device/TextureTypes.h"
 #include "Runtime/GraphicsDevice/Programs/GfxPatchInfo.h"
 #include "Runtime/Shading/FastPropertyName.h"
+#include "Runtime/Shading/PropertySheet.h"
 
 namespace Rizuzev
 {
-    class PropertySheet;
     class ShaderPassContext;
-    class TexEnv;
 
     namespace shaderprops
     {
@@ -37,15 +36,15 @@ namespace Rizuzev
         };
 
         // The material sheet is never null.
-        float GetFloat(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name, PropertyLocation& location);
+        inline float GetFloat(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name, PropertyLocation& location);
         const Vector4f& GetVector(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name, PropertyLocation& location);
         const Matrix4x4f& GetMatrix(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name, PropertyLocation& location);
         ComputeBufferID GetComputeBuffer(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name,
                                          PropertyLocation& location);
         // The environment to bind: one holding a texture of the wanted dimension
         // (any, for dimension 5), else the default environment of the dimension.
-        TexEnv* GetTexEnv(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name, TextureDimension dimension,
-                          PropertyLocation& location);
+        inline TexEnv* GetTexEnv(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name, TextureDimension dimension,
+                                 PropertyLocation& location);
 
         // The current value of a display-list patch record that is not built in,
         // from the pass context's global sheet: at the record's value offset when
@@ -54,5 +53,54 @@ namespace Rizuzev
         bool ReadGlobalPatchValue(const ShaderPassContext& context, GfxPatchKind kind, const GfxPatch& patch, void* value);
         // Makes replays of display lists read global values through the above.
         void InstallDisplayListPatchLookup();
+
+        // GetFloat and GetTexEnv are called for every parameter of every pass:
+        // a value in the material's sheet is found inline, the rest out of line
+        // without searching that sheet again.
+        namespace detail
+        {
+            float GetFloatOfSpecialName(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name, PropertyLocation& location);
+            float GetGlobalFloat(const ShaderPassContext& context, FastPropertyName name, PropertyLocation& location);
+            TexEnv* GetTexEnvOfBuiltinOrInvalidName(FastPropertyName name, TextureDimension dimension, PropertyLocation& location);
+            // materialOffset: the name's texture in the material sheet, or -1.
+            TexEnv* GetTexEnvBeyondMaterial(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name,
+                                            TextureDimension dimension, int materialOffset, PropertyLocation& location);
+        }
+
+        inline float GetFloat(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name, PropertyLocation& location)
+        {
+            if (!name.IsValid() || name.IsBuiltin())
+                return detail::GetFloatOfSpecialName(sheet, context, name, location);
+            if (sheet)
+            {
+                const int offset = sheet->FindValueOffset(PropertySheet::kFloat, name);
+                if (offset >= 0)
+                {
+                    location.index = offset;
+                    location.kind = kLocationMaterial;
+                    return *sheet->GetValueAt<float>(offset);
+                }
+            }
+            return detail::GetGlobalFloat(context, name, location);
+        }
+
+        inline TexEnv* GetTexEnv(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name, TextureDimension dimension,
+                                 PropertyLocation& location)
+        {
+            if (!name.IsValid() || name.IsBuiltin())
+                return detail::GetTexEnvOfBuiltinOrInvalidName(name, dimension, location);
+            const int offset = sheet ? sheet->FindValueOffset(PropertySheet::kTexture, name) : -1;
+            if (offset >= 0)
+            {
+                TexEnv* environment = sheet->GetValueAt<PropertySheet::TextureProperty>(offset)->texEnv;
+                if (environment && environment->m_TextureID.IsValid() && (environment->m_Dimension == dimension || dimension == kTexDimAny))
+                {
+                    location.index = offset;
+                    location.kind = kLocationMaterial;
+                    return environment;
+                }
+            }
+            return detail::GetTexEnvBeyondMaterial(sheet, context, name, dimension, offset, location);
+        }
     }
 }

@@ -158,3 +158,27 @@ TEST_F(RendererBindings, SkinnedRenderersTakeBonesAndEveryCallRefusesADestroyedR
     EXPECT_EQ("NullReferenceException: | NullReferenceException:", CallProbe("RndDestroyed", wrapper));
 }
 }  // namespace
+
+TEST_F(RendererBindings, SharedMaterialsOfAnyCountKeepTheirSlotsInOrder)
+{
+    // Counts around the batches the wrappers are stored in and the slots kept
+    // on the stack; every fifth slot empty and every seventh another class.
+    Object* mesh = Object::Produce(kMeshClassID, 0, kMemBaseObject, kCreateObjectDefault);
+    m_Owned.push_back(mesh);
+    std::vector<Object*> materials;
+    for (int i = 0; i < 40; ++i)
+        materials.push_back(NewMaterial(("M" + std::to_string(i)).c_str()));
+    for (int count : {0, 1, 15, 16, 17, 32, 33, 40})
+    {
+        SCOPED_TRACE(count);
+        m_Renderer->SetMaterialCount(count);
+        std::string expected;
+        for (int i = 0; i < count; ++i)
+        {
+            const bool empty = i % 5 == 4, other = i % 7 == 6;
+            m_Renderer->SetMaterial(MaterialReference(empty ? 0 : other ? mesh->GetInstanceID() : materials[i]->GetInstanceID()), i);
+            expected += (i != 0 ? "," : "") + std::string(empty || other ? "-" : "M" + std::to_string(i));
+        }
+        EXPECT_EQ(expected, CallProbe("RndSharedNames", RendererWrapper()));
+    }
+}

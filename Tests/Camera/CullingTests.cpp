@@ -3,15 +3,19 @@
 // camera's culling entry (refusals, inactive cameras, layer distances,
 // recursion, the callbacks and the transform copy).
 #include <cmath>
+#include <cstring>
 #include <algorithm>
 #include <random>
 
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Math/Intersection.h"
+#include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Renderers/LODGroup.h"
+#include "Runtime/Renderers/LODGroupManager.h"
 #include "Tests/Camera/Support/CameraTestSupport.h"
 #include "Tests/Camera/Support/CullingReference.h"
 #include "Tests/Support/LogCapture.h"
@@ -66,24 +70,41 @@ TEST_F(CameraTest, NodeFastTestRefusesMaskedNullDisabledAndLODMismatch)
     }
 }
 
-// Scene culling over synthetic lists: the same visible indices, in input
-// order, as the reference, with no workers, one and several.
+// Scene culling with no job queue (-1) or a queue of this many workers, by a
+// camera 120 units deep with layers 4 and 7 culled nearer and layer 2 masked.
 class SceneCullingWorkersTest : public CameraTest, public ::testing::WithParamInterface<int>
 {
+protected:
+    void SetUp() override
+    {
+        CameraTest::SetUp();
+        if (GetParam() >= 0)
+            CreateJobQueue(GetParam());
+    }
+    void TearDown() override
+    {
+        if (GetParam() >= 0)
+            DestroyJobQueue();
+        CameraTest::TearDown();
+    }
+    Camera& MakeCullingCamera()
+    {
+        Camera& camera = MakeCamera(Vector3f(0, 0, -5));
+        camera.SetFar(120.0f);
+        float distances[32] = {};
+        distances[4] = 30.0f;
+        distances[7] = 60.0f;
+        camera.SetLayerCullDistances(distances);
+        camera.SetCullingMask(~(1u << 2));
+        return camera;
+    }
 };
 
+// Synthetic lists: the same visible indices, in input order, as the reference.
 TEST_P(SceneCullingWorkersTest, MatchesTheBruteForceReferenceInOrder)
 {
     const int workers = GetParam();
-    if (workers >= 0)
-        CreateJobQueue(workers);
-    Camera& camera = MakeCamera(Vector3f(0, 0, -5));
-    camera.SetFar(120.0f);
-    float distances[32] = {};
-    distances[4] = 30.0f;
-    distances[7] = 60.0f;
-    camera.SetLayerCullDistances(distances);
-    camera.SetCullingMask(~(1u << 2));
+    Camera& camera = MakeCullingCamera();
     TestBoxRenderer& renderer = MakeBox(Vector3f(0, 0, 0));
     for (bool spherical : {false, true})
     {
@@ -107,8 +128,158 @@ TEST_P(SceneCullingWorkersTest, MatchesTheBruteForceReferenceInOrder)
         EXPECT_EQ(expected, actual) << "spherical " << spherical << " workers " << workers;
         EXPECT_EQ(static_cast<size_t>(results.cullingOutput.visible[kDynamicRenderers].size), results.visibleNodes.size());
     }
-    if (workers >= 0)
-        DestroyJobQueue();
+}
+
+// Culling jobs test nodes several at a time and build the visible nodes and
+// the callback lists on jobs: they must give what the one-node tests give,
+// node by node, for boxes within rounding of every plane, every list length
+// and every layer-distance mode, and the same nodes, transforms and callback
+// lists, with no workers, one and several.
+std::vector<BaseRenderer*>& TypeCulledRenderers()
+{
+    static std::vector<BaseRenderer*> s_Renderers;
+    return s_Renderers;
+}
+
+void RecordTypeCulled(BaseRenderer* const* renderers, int count, Camera&)
+{
+    TypeCulledRenderers().insert(TypeCulledRenderers().end(), renderers, renderers + count);
+}
+
+// A box whose distance to the plane (normal n, distance d) is within a few
+// units of rounding of zero, on a point of the view at the given depth.
+AABB BoxOnPlane(std::mt19937& random, const Vector3f& n, float d, const Vector3f& eye, float depth)
+{
+    std::uniform_real_distribution<float> lateral(-0.6f, 0.6f), size(0.05f, 2.0f), slack(-1e-7f, 1e-7f);
+    const Vector3f x = eye + Vector3f(lateral(random) * depth, lateral(random) * depth, depth);
+    const Vector3f onPlane = x - n * (Dot(n, x) + d);
+    const Vector3f extent(size(random), size(random), size(random));
+    const float reach = std::fabs(n.x) * extent.x + std::fabs(n.y) * extent.y + std::fabs(n.z) * extent.z;
+    return AABB(onPlane - n * (reach + slack(random) * (std::fabs(d) + depth)), extent);
+}
+
+TEST_P(SceneCullingWorkersTest, VisibleSetNodesAndCallbackListsAreTheOneNodeTests)
+{
+    Camera& camera = MakeCullingCamera();
+    // Turned on every axis, so that every plane's normal has three components.
+    QueryTransform(camera.GetGameObject())->SetLocalEulerAngles(Vector3f(11.0f, 23.0f, 7.0f));
+    TestBoxRenderer* boxes[3] = {&MakeBox(Vector3f(0, 0, 10)), &MakeBox(Vector3f(2, 0, 10)), &MakeBox(Vector3f(-2, 1, 20))};
+    GlobalCallbacks::Get().rendererTypeCulled[kRendererMesh].Register(RecordTypeCulled);
+    uint8_t lodMasks[3] = {0, 0x2, 0x1};
+    float lodFades[3] = {0.0f, 0.25f, 0.75f};
+    LODDataArray lod;
+    lod.lodMasks = lodMasks;
+    lod.lodFades = lodFades;
+    lod.count = 3;
+
+    struct Case
+    {
+        int layerCull;
+        int counts[2];  // the dynamic list, the scene-intermediate list
+    };
+    const Case cases[] = {
+        {kLayerCullPlanar, {1, 0}},     {kLayerCullPlanar, {3, 2}},   {kLayerCullPlanar, {4, 5}},
+        {kLayerCullPlanar, {2051, 1030}}, {kLayerCullSpherical, {7, 1}}, {kLayerCullSpherical, {2050, 1029}},
+        {kLayerCullNone, {6, 3}},       {kLayerCullNone, {2049, 1031}},
+    };
+    const int lists[2] = {kDynamicRenderers, kSceneIntermediateRenderers};
+    std::mt19937 random(77u);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "layer cull " << c.layerCull << " nodes " << c.counts[0] << " + " << c.counts[1]);
+        CullResults results;
+        camera.SetLayerCullSpherical(c.layerCull == kLayerCullSpherical);
+        camera.PrepareCullingParameters(CameraCullingParameters(camera, kCullLightsAndShadows), 1, results);
+        SceneCullingParameters& p = results.sceneCullParameters;
+        p.layerCull = c.layerCull;
+        p.lodDataArray = &lod;
+        p.lodDataArrayCount = 1;
+
+        std::vector<SceneNode> nodes[2];
+        std::vector<AABB> bounds[2];
+        std::uniform_int_distribution<int> odds(0, 99), layer(0, 9), plane(0, 7), lodGroup(0, 3);
+        std::uniform_real_distribution<float> depth(0.5f, 110.0f), xy(-80.0f, 80.0f), z(-20.0f, 140.0f), size(0.1f, 3.0f);
+        const Vector3f eye = camera.GetPosition();
+        for (int list = 0; list < 2; ++list)
+            for (int i = 0; i < c.counts[list]; ++i)
+            {
+                SceneNode node;
+                node.renderer = odds(random) < 2 ? nullptr : boxes[odds(random) % 3];
+                node.layer = static_cast<uint32_t>(layer(random));
+                node.disabled = odds(random) < 2;
+                node.needsCullCallback = odds(random) < 10;
+                if (odds(random) < 15)
+                {
+                    node.lodMask = 1u + static_cast<uint32_t>(odds(random) % 3);
+                    node.lodGroupIndex = static_cast<uint16_t>(lodGroup(random));
+                    node.lodDataIndex = static_cast<uint16_t>(odds(random) < 10 ? 1 : 0);
+                }
+                // Most boxes sit on a frustum plane or on the node's layer distance.
+                const int which = plane(random);
+                const float layerDistance = p.layerFarCullDistances[node.layer & 31];
+                AABB box(Vector3f(xy(random), xy(random), z(random)), Vector3f(size(random), size(random), size(random)));
+                if (which < 6)
+                    box = BoxOnPlane(random, p.cullingPlanes[which].normal, p.cullingPlanes[which].distance, eye, depth(random));
+                else if (which == 6 && c.layerCull == kLayerCullPlanar)
+                    box = BoxOnPlane(random, p.cullingPlanes[5].normal, layerDistance, eye, depth(random));
+                else if (which == 6 && c.layerCull == kLayerCullSpherical && layerDistance > 0.0f)
+                {
+                    std::uniform_real_distribution<float> slack(-1e-7f, 1e-7f), direction(-0.5f, 0.5f);
+                    const Vector3f towards = Normalize(Vector3f(direction(random), direction(random), 1.0f));
+                    box = AABB(p.position + towards * (layerDistance * (1.0f + slack(random))), box.GetExtent());
+                }
+                nodes[list].push_back(node);
+                bounds[list].push_back(box);
+            }
+        for (int list = 0; list < 2; ++list)
+            p.renderers[lists[list]] = RendererCullData(bounds[list].data(), nodes[list].data(), c.counts[list]);
+        results.InitDynamic(p.renderers);
+        // One renderer moved since its transform was last taken.
+        QueryTransform(boxes[1]->GetGameObject())->SetPosition(Vector3f(2.0f, 0.0f, 10.0f + float(c.counts[0])));
+        TypeCulledRenderers().clear();
+        CullScene(p, camera, results);
+        SyncFenceCullResults(results);
+
+        std::vector<BaseRenderer*> willRender, typeCulled;
+        size_t visibleAt = 0;
+        for (int list = 0; list < 2; ++list)
+        {
+            std::vector<uint32_t> expected;
+            for (int i = 0; i < c.counts[list]; ++i)
+                if (IsNodeVisible(nodes[list][i], bounds[list][i], p) &&
+                    IntersectAABBPlaneBoundsOptimized(bounds[list][i], p.optimizedCullingPlanes, p.GetOptimizedPlaneCount()))
+                    expected.push_back(static_cast<uint32_t>(i));
+            const IndexList& visible = results.cullingOutput.visible[lists[list]];
+            EXPECT_EQ(expected, std::vector<uint32_t>(visible.indices, visible.indices + visible.size)) << "list " << lists[list];
+            if (c.counts[list] > 1000)
+            {
+                EXPECT_GT(expected.size(), 100u);
+            }
+            for (uint32_t index : expected)
+            {
+                const SceneNode& node = nodes[list][index];
+                if (node.needsCullCallback)
+                    willRender.push_back(node.renderer);
+                typeCulled.push_back(node.renderer);
+                if (visibleAt >= results.visibleNodes.size())
+                    continue;
+                const VisibleNode& built = results.visibleNodes[visibleAt++];
+                ASSERT_EQ(node.renderer, built.renderer) << "visible node " << visibleAt - 1;
+                const float fade = node.lodMask == 0 || node.lodGroupIndex >= lod.count || node.lodDataIndex >= 1
+                                       ? kLODFadeDisabled
+                                       : LODGroupManager::CalculateLODFade(node.lodGroupIndex, node.lodMask, lodMasks, lodFades);
+                EXPECT_EQ(fade, built.lodFade);
+                EXPECT_FALSE(built.litByExtraLights);
+                const TransformInfo& current = node.renderer->GetTransformInfo();
+                EXPECT_EQ(0, std::memcmp(&current, static_cast<const TransformInfo*>(&built), sizeof(TransformInfo)))
+                    << "transform of visible node " << visibleAt - 1;
+            }
+        }
+        EXPECT_EQ(visibleAt, results.visibleNodes.size());
+        EXPECT_EQ(willRender, std::vector<BaseRenderer*>(results.willRenderObjectRenderers.begin(), results.willRenderObjectRenderers.end()));
+        EXPECT_EQ(typeCulled, TypeCulledRenderers());
+    }
+    GlobalCallbacks::Get().rendererTypeCulled[kRendererMesh].Unregister(RecordTypeCulled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, SceneCullingWorkersTest, ::testing::Values(-1, 0, 1, 4));

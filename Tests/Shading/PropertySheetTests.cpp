@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Shading/PropertySheet.h"
 
@@ -183,4 +186,48 @@ TEST(PropertySheet, IndexedPlacementScalesOnlyTheScaleComponentsAndBadIndicesAre
     sheet.MarkPropertyGammaSpace(-1);
     sheet.MarkPropertyGammaSpace(0);
     EXPECT_EQ(PropertySheet::kGammaSpace | PropertySheet::kTextureAux, sheet.GetPropertyFlags(0));
+}
+
+TEST(PropertySheet, ValuesAreFoundOnlyInTheirOwnTypesRangeWhereverItStartsAndEnds)
+{
+    // Ranges of any length at any start, so that the names are compared in
+    // groups and one by one: each name is found where the sheet's own accessors
+    // say it is, and a name of the neighbouring type never.
+    for (int count : {1, 3, 4, 5, 7, 8, 9, 16, 17, 33, 64, 65})
+    {
+        SCOPED_TRACE(count);
+        PropertySheet sheet(kMemShader);
+        std::vector<FastPropertyName> floats, vectors;
+        for (int i = 0; i < count; ++i)
+        {
+            floats.push_back(SheetName(("_RangeF" + std::to_string(i)).c_str()));
+            sheet.SetFloat(floats.back(), static_cast<float>(i));
+        }
+        for (int i = 0; i < count + 2; ++i)
+        {
+            vectors.push_back(SheetName(("_RangeV" + std::to_string(i)).c_str()));
+            sheet.SetVector(vectors.back(), Vector4f(1, 2, 3, 4));
+        }
+        // The last float's name as a vector too: each type finds its own.
+        sheet.SetVector(floats.back(), Vector4f(5, 6, 7, 8));
+        sheet.GetOrCreateTextureProperty(SheetName("_RangeT"));
+        // The same search through the sheet's accessors, entry by entry.
+        auto scan = [&](PropertySheet::PropertyType type, FastPropertyName name) {
+            for (int i = sheet.GetTypeBegin(type); i < sheet.GetTypeEnd(type); ++i)
+                if (sheet.GetPropertyName(i) == name && sheet.GetValueOffset(i) >= 0)
+                    return sheet.GetValueOffset(i);
+            return -1;
+        };
+        std::vector<FastPropertyName> names = floats;
+        names.insert(names.end(), vectors.begin(), vectors.end());
+        names.push_back(SheetName("_RangeT"));
+        for (int type = PropertySheet::kFloat; type < PropertySheet::kTypeCount; ++type)
+            for (FastPropertyName name : names)
+                EXPECT_EQ(scan(PropertySheet::PropertyType(type), name), sheet.FindValueOffset(PropertySheet::PropertyType(type), name))
+                    << type << " " << name.GetName();
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(sheet.GetValueOffset(i), sheet.FindValueOffset(PropertySheet::kFloat, floats[i])) << i;
+        EXPECT_EQ(-1, sheet.FindValueOffset(PropertySheet::kFloat, vectors[0]));
+        EXPECT_EQ(5.0f, sheet.GetValueAt<Vector4f>(sheet.FindValueOffset(PropertySheet::kVector, floats.back()))->x);
+    }
 }

@@ -98,3 +98,20 @@ TEST_F(ShaderPropsTest, TexturesOfTheWrongDimensionFallThrough)
     found = shaderprops::GetTexEnv(&m_Material, m_Context, LookupName("_LookupNoTex"), static_cast<TextureDimension>(99), location);
     EXPECT_EQ(found, &Rizuzev::g_DefaultTexEnvs[0]);
 }
+
+TEST_F(ShaderPropsTest, NoNameOrNoMaterialSheetFallsToTheGlobalSheetOrTheDefault)
+{
+    m_Context.GetProperties().SetFloat(LookupName("_LookupNoSheet"), 3.0f);
+    m_Context.GetProperties().SetRectTextureID(LookupName("_LookupNoSheetTex"), TextureID(33), 2, 2, 0.5f, 0.5f, 1, 1);
+    shaderprops::PropertyLocation location;
+    EXPECT_EQ(3.0f, shaderprops::GetFloat(nullptr, m_Context, LookupName("_LookupNoSheet"), location));
+    EXPECT_EQ(shaderprops::kLocationGlobal, location.kind);
+    EXPECT_EQ(TextureID(33), shaderprops::GetTexEnv(nullptr, m_Context, LookupName("_LookupNoSheetTex"), kTexDim2D, location)->m_BoundTextureID);
+    EXPECT_EQ(shaderprops::kLocationGlobal, location.kind);
+    // No name: a float reports it, a texture reports nothing found.
+    EXPECT_EQ(0.0f, shaderprops::GetFloat(&m_Material, m_Context, FastPropertyName(), location));
+    EXPECT_EQ(shaderprops::kLocationInvalid, location.kind);
+    EXPECT_EQ(&Rizuzev::g_DefaultTexEnvs[kTexDimCUBE], shaderprops::GetTexEnv(&m_Material, m_Context, FastPropertyName(), kTexDimCUBE, location));
+    EXPECT_EQ(shaderprops::kLocationNotFound, location.kind);
+    EXPECT_EQ(-1, location.index);
+}

@@ -28,5 +28,28 @@ namespace Bench
             }
             return total;
         }
+
+        static Vector3[] s_Positions;
+
+        public static int MakePositions(int vertexCount, int unused)
+        {
+            s_Positions = new Vector3[vertexCount];
+            return vertexCount;
+        }
+
+        // What any getter that returns a new array costs in managed code alone:
+        // the array, filled from the positions and copied back.
+        public static int ManagedCopyGetSet(int count, int unused)
+        {
+            int total = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                Vector3[] copy = new Vector3[s_Positions.Length];
+                System.Array.Copy(s_Positions, copy, copy.Length);
+                System.Array.Copy(copy, s_Positions, copy.Length);
+                total += copy.Length;
+            }
+            return total;
+        }
     }
 }

@@ -8,6 +8,7 @@
 // a null or destroyed receiver. Material and transform arguments are stored by
 // the instance ID of the native object behind their wrapper (0 for a null or
 // destroyed one), so a slot never names an object scripts no longer see.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -308,6 +309,28 @@ void Renderer_Set_Custom_PropMaterial(ReadOnlyScriptingObjectOfType<Object> self
     renderer->SetMaterial(MaterialReference(RendererArgumentInstanceID(value.GetScriptingObject())), 0);
 }
 
+namespace
+{
+const size_t kMaterialsOnStack = 32;
+
+// The wrappers of the objects into a new array, a batch at a time through one
+// barriered copy: a batch waits on this thread's stack, which the collector
+// scans and pins, never in heap memory where a collection could move its
+// objects behind it.
+void StoreWrappers(MonoArray* array, Object* const* objects, size_t count)
+{
+    const size_t kBatch = 16;
+    MonoObject* wrappers[kBatch];
+    for (size_t first = 0; first < count; first += kBatch)
+    {
+        const size_t size = std::min(kBatch, count - first);
+        for (size_t i = 0; i < size; ++i)
+            wrappers[i] = Scripting::ScriptingWrapperFor(objects[first + i]);
+        mono_gc_wbarrier_arrayref_copy(mono_array_addr_with_size(array, static_cast<int>(sizeof(void*)), first), wrappers, static_cast<int>(size));
+    }
+}
+}  // namespace
+
 MonoArray* Renderer_Get_Custom_PropMaterials(ReadOnlyScriptingObjectOfType<Object> self)
 {
     Renderer* renderer = RendererReceiver(self);
@@ -334,12 +357,20 @@ MonoArray* Renderer_Get_Custom_PropSharedMaterials(ReadOnlyScriptingObjectOfType
     if (renderer == nullptr)
         return nullptr;
     // Each slot dereferenced as a material reference: an object of another
-    // class in a slot reads as null, never as a mistyped element.
+    // class in a slot reads as null, never as a mistyped element. A renderer's
+    // few slots resolve into this frame's storage.
     const dynamic_array<MaterialReference>& slots = renderer->GetMaterialArray();
-    std::vector<Object*> materials(slots.size());
-    for (size_t i = 0; i < slots.size(); ++i)
+    const size_t count = slots.size();
+    Object* onStack[kMaterialsOnStack];
+    std::vector<Object*> onHeap(count > kMaterialsOnStack ? count : 0);
+    Object** materials = count > kMaterialsOnStack ? onHeap.data() : onStack;
+    for (size_t i = 0; i < count; ++i)
         materials[i] = slots[i].GetInstanceID() != 0 ? slots[i].Resolve() : nullptr;
-    return Bindings::CreateScriptingArrayFromVezodObjects(materials, kMaterialClassID);
+    MonoArray* array = scripting_array_new(Scripting::ClassIDToScriptingType(kMaterialClassID), static_cast<int>(sizeof(void*)), count);
+    if (array == nullptr)
+        return nullptr;
+    StoreWrappers(array, materials, count);
+    return array;
 }
 
 void Renderer_Set_Custom_PropSharedMaterials(ReadOnlyScriptingObjectOfType<Object> self, MonoArray* value)

@@ -1,5 +1,7 @@
 #include "Runtime/GraphicsDevice/Helpers/GraphicsHelper.h"
 
+#include <cstring>
+
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Device/GfxThreadableDevice.h"
@@ -110,7 +112,11 @@ void GraphicsHelper::SetShaders(GfxDevice& device, Rizuzev::SubProgram* const pr
     GpuProgram* gpuPrograms[kShaderTypeCount] = {};
     const GpuProgramParameters* params[kShaderTypeCount] = {};
     const uint8_t* buffers[kShaderTypeCount] = {};
-    // One 16-byte aligned block per stage that has values.
+    // One 16-byte aligned block per stage that has values: on the stack while
+    // it fits, as it does for nearly every program, since a heap block per
+    // stage and draw costs more than preparing the values.
+    constexpr int kInlineValues = 1024;
+    alignas(16) uint8_t inlineValues[kShaderTypeCount][kInlineValues];
     dynamic_array<uint8_t> storage[kShaderTypeCount];
     for (int stage = 0; stage < kShaderTypeCount; ++stage)
     {
@@ -127,8 +133,14 @@ void GraphicsHelper::SetShaders(GfxDevice& device, Rizuzev::SubProgram* const pr
         const int size = parameters->GetValuesSize();
         if (size <= 0)
             continue;
-        storage[stage].resize_initialized(static_cast<size_t>(size) + 16);
-        uint8_t* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(storage[stage].data()) + 15) & ~uintptr_t(15));
+        uint8_t* aligned = inlineValues[stage];
+        if (size <= kInlineValues)
+            std::memset(aligned, 0, static_cast<size_t>(size));
+        else
+        {
+            storage[stage].resize_initialized(static_cast<size_t>(size) + 16);
+            aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(storage[stage].data()) + 15) & ~uintptr_t(15));
+        }
         parameters->PrepareValues(sheet, context, aligned, aligned, nullptr, nullptr);
         buffers[stage] = aligned;
     }

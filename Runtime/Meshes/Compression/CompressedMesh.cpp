@@ -167,15 +167,14 @@ bool CompressedMesh::Decompress(VertexData& vertices, dynamic_array<uint8_t>& in
                  m_TangentSigns.IsDecodable() && m_Weights.IsDecodable() && m_BoneIndices.IsDecodable() && m_Triangles.IsDecodable() &&
                  HoldsFewItems(m_Weights, 4ull * n) && HoldsFewItems(m_BoneIndices, 4ull * n) &&
                  HoldsFewItems(m_Triangles, m_Triangles.m_BitSize != 0 ? ~0ull : 1ull << 20);
-    std::vector<uint32_t> weights, bones, triangles;
+    // The triangles go straight into the index buffer once all is sound.
+    std::vector<uint32_t> weights, bones;
     if (sound)
     {
         weights.resize(m_Weights.m_NumItems);
         bones.resize(m_BoneIndices.m_NumItems);
-        triangles.resize(m_Triangles.m_NumItems);
         m_Weights.UnpackInts(weights.data());
         m_BoneIndices.UnpackInts(bones.data());
-        m_Triangles.UnpackInts(triangles.data());
     }
     // The weights must fill whole vertices, and name bones the list holds.
     std::vector<BoneInfluence> influences;
@@ -288,61 +287,57 @@ bool CompressedMesh::Decompress(VertexData& vertices, dynamic_array<uint8_t>& in
             if (!positive)
                 z = -z;
         };
+        // The validated counts fill every buffer below whole (2 or 4 items and 1
+        // or 2 signs a vertex), so none needs clearing first; the two stored
+        // components of normals and tangents go straight into their channel.
+        dynamic_array<uint32_t> signs(kMemTempAlloc);
         if (mask & kShaderChannelMaskNormal)
         {
-            std::vector<float> pairs(size_t(n) * 2);
-            std::vector<uint32_t> signs(n);
-            m_Normals.UnpackFloats(pairs.data(), 2, 8, 0, -1);
+            const uint32_t stride = rebuilt.GetChannelStride(kShaderChannelNormal);
+            m_Normals.UnpackFloats(ChannelFloats(rebuilt, kShaderChannelNormal), 2, static_cast<int>(stride), 0, -1);
+            signs.resize_uninitialized(n);
             m_NormalSigns.UnpackInts(signs.data());
             uint8_t* out = rebuilt.GetChannelDataPtr(kShaderChannelNormal);
-            for (uint32_t v = 0; v < n; ++v, out += rebuilt.GetChannelStride(kShaderChannelNormal))
+            for (uint32_t v = 0; v < n; ++v, out += stride)
             {
-                float normal[3] = {pairs[2 * v], pairs[2 * v + 1], 0.0f};
+                float normal[3];
+                memcpy(normal, out, 2 * sizeof(float));
+                normal[2] = 0.0f;
                 rebuildZ(normal[0], normal[1], normal[2], signs[v] != 0);
                 memcpy(out, normal, sizeof(normal));
             }
         }
         if (mask & kShaderChannelMaskTangent)
         {
-            std::vector<float> pairs(size_t(n) * 2);
-            std::vector<uint32_t> signs(size_t(n) * 2);
-            m_Tangents.UnpackFloats(pairs.data(), 2, 8, 0, -1);
+            const uint32_t stride = rebuilt.GetChannelStride(kShaderChannelTangent);
+            m_Tangents.UnpackFloats(ChannelFloats(rebuilt, kShaderChannelTangent), 2, static_cast<int>(stride), 0, -1);
+            signs.resize_uninitialized(size_t(n) * 2);
             m_TangentSigns.UnpackInts(signs.data());
             uint8_t* out = rebuilt.GetChannelDataPtr(kShaderChannelTangent);
-            for (uint32_t v = 0; v < n; ++v, out += rebuilt.GetChannelStride(kShaderChannelTangent))
+            for (uint32_t v = 0; v < n; ++v, out += stride)
             {
-                float tangent[4] = {pairs[2 * v], pairs[2 * v + 1], 0.0f, signs[2 * v + 1] != 0 ? 1.0f : -1.0f};
+                float tangent[4];
+                memcpy(tangent, out, 2 * sizeof(float));
+                tangent[2] = 0.0f;
+                tangent[3] = signs[2 * v + 1] != 0 ? 1.0f : -1.0f;
                 rebuildZ(tangent[0], tangent[1], tangent[2], signs[2 * v] != 0);
                 memcpy(out, tangent, sizeof(tangent));
             }
         }
         if (mask & kShaderChannelMaskColor)
         {
-            std::vector<float> colors(size_t(n) * 4);
-            m_FloatColors.UnpackFloats(colors.data(), 4, 16, 0, -1);
-            uint8_t* out = rebuilt.GetChannelDataPtr(kShaderChannelColor);
-            for (uint32_t v = 0; v < n; ++v, out += rebuilt.GetChannelStride(kShaderChannelColor))
-            {
-                if (floatColors)
-                    memcpy(out, &colors[4 * v], 16);
-                else
-                    for (int c = 0; c < 4; ++c)
-                    {
-                        float value = colors[4 * v + c];
-                        value = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
-                        out[c] = static_cast<uint8_t>(value * 255.0f + 0.5f);
-                    }
-            }
+            const uint32_t stride = rebuilt.GetChannelStride(kShaderChannelColor);
+            if (floatColors)
+                m_FloatColors.UnpackFloats(ChannelFloats(rebuilt, kShaderChannelColor), 4, static_cast<int>(stride), 0, -1);
+            else
+                m_FloatColors.UnpackFloatsAsBytes(rebuilt.GetChannelDataPtr(kShaderChannelColor), 4, static_cast<int>(stride));
         }
     }
 
     vertices.Swap(rebuilt);
-    indexBuffer.resize_uninitialized(triangles.size() * 2);
-    for (size_t i = 0; i < triangles.size(); ++i)
-    {
-        const uint16_t index = static_cast<uint16_t>(triangles[i]);
-        memcpy(indexBuffer.data() + 2 * i, &index, 2);
-    }
+    // 16-bit indices, each value's low bits.
+    indexBuffer.resize_uninitialized(size_t(m_Triangles.m_NumItems) * 2);
+    m_Triangles.UnpackInts(reinterpret_cast<uint16_t*>(indexBuffer.data()), m_Triangles.m_NumItems);
     skin.assign(influences.begin(), influences.end());
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -58,6 +59,82 @@ inline uint32_t ReadBits(const uint8_t* data, size_t size, uint64_t& position, i
     position += bits;
     return value;
 }
+
+// ReadBits over consecutive items of one width, the data, its size and the
+// width held where the compiler keeps them in registers; items whose eight
+// bytes lie within the data take the one-load path without the bounds check
+// of each.
+class BitReader
+{
+public:
+    // Items of no bits are all 0 and may come with no data at all: they read
+    // the first word of eight zero bytes, over and over.
+    BitReader(const uint8_t* data, size_t size, uint64_t position, int bits)
+        : m_Data(bits == 0 ? kNoBits : data), m_Size(bits == 0 ? sizeof(kNoBits) : size), m_Position(bits == 0 ? 0 : position), m_Bits(bits),
+          m_Mask(bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1u), m_LoadLimit(m_Size >= 8 ? (uint64_t(m_Size) - 7) * 8 : 0)
+    {
+    }
+
+    // How many of the next items take the one-load path: their loop can call
+    // NextLoaded, which skips the check.
+    uint64_t LoadedItems() const
+    {
+        if (m_Bits == 0)
+            return ~uint64_t(0);
+        return m_Position >= m_LoadLimit ? 0 : (m_LoadLimit - m_Position + m_Bits - 1) / m_Bits;
+    }
+
+    int Bits() const { return m_Bits; }
+    uint32_t Mask() const { return m_Mask; }
+
+    // The stream from the next item on, in the low bits, and `items` items
+    // consumed; the next item must take the one-load path.
+    uint64_t NextWord(int items)
+    {
+        const uint64_t position = m_Position;
+        m_Position += uint64_t(m_Bits) * items;
+        return WordAt(position);
+    }
+
+    uint32_t NextLoaded()
+    {
+        const uint64_t position = m_Position;
+        m_Position += m_Bits;
+        return static_cast<uint32_t>(WordAt(position)) & m_Mask;
+    }
+
+    uint32_t Next()
+    {
+        const uint64_t position = m_Position;
+        m_Position += m_Bits;
+        // Eight bytes from the item's first one lie within the data.
+        if (position < m_LoadLimit)
+            return static_cast<uint32_t>(WordAt(position)) & m_Mask;
+        uint64_t at = position;
+        return ReadBits(m_Data, m_Size, at, m_Bits);
+    }
+
+private:
+    // The stream from the bit on, in the low bits: one little-endian load of
+    // the eight bytes from the bit's own byte.
+    uint64_t WordAt(uint64_t position) const
+    {
+        uint64_t word;
+        memcpy(&word, m_Data + (position >> 3), 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        word = __builtin_bswap64(word);
+#endif
+        return word >> (position & 7);
+    }
+
+    const uint8_t* m_Data;
+    size_t m_Size;
+    uint64_t m_Position;
+    int m_Bits;
+    uint32_t m_Mask;
+    uint64_t m_LoadLimit;
+    static constexpr uint8_t kNoBits[8] = {};
+};
 
 uint64_t BytesFor(uint64_t items, int bits) { return (items * static_cast<uint64_t>(bits) + 7) / 8; }
 
@@ -120,6 +197,74 @@ void PackedFloatVector::PackFloats(const float* data, int itemsPerChunk, int chu
 
 bool PackedFloatVector::IsDecodable() const { return HoldsItems(m_Data, m_NumItems, m_BitSize); }
 
+namespace
+{
+// Chunks of kItems floats (0: itemsPerChunk at run time), each float from its
+// code through value(code). The reader is a copy of its own, which the
+// compiler keeps in registers, and the items of a chunk are written out one
+// after another, in stream order.
+template<class T, int... kItem, class Value>
+BitReader DecodeFixedChunks(std::integer_sequence<int, kItem...>, BitReader reader, uint8_t* chunk, int chunkStride, uint32_t chunks, Value value)
+{
+    const uint64_t loadedChunks = std::min<uint64_t>(chunks, reader.LoadedItems() / sizeof...(kItem));
+    uint32_t c = 0;
+    const int bits = reader.Bits();
+    if (int(sizeof...(kItem)) * bits <= 57)
+    {
+        // A chunk's items within one load's first 57 bits: one load a chunk.
+        const uint32_t mask = reader.Mask();
+        for (; c < loadedChunks; ++c, chunk += chunkStride)
+        {
+            const uint64_t word = reader.NextWord(sizeof...(kItem));
+            T* out = reinterpret_cast<T*>(chunk);
+            ((out[kItem] = value(static_cast<uint32_t>(word >> (kItem * bits)) & mask)), ...);
+        }
+    }
+    for (; c < loadedChunks; ++c, chunk += chunkStride)
+    {
+        T* out = reinterpret_cast<T*>(chunk);
+        ((out[kItem] = value(reader.NextLoaded())), ...);
+    }
+    for (; c < chunks; ++c, chunk += chunkStride)
+    {
+        T* out = reinterpret_cast<T*>(chunk);
+        ((out[kItem] = value(reader.Next())), ...);
+    }
+    return reader;
+}
+
+template<class Value>
+void DecodeFloats(const BitReader& reader, float* data, int itemsPerChunk, int chunkStride, uint32_t chunks, Value value)
+{
+    uint8_t* chunk = reinterpret_cast<uint8_t*>(data);
+    switch (itemsPerChunk)
+    {
+    case 1: DecodeFixedChunks<float>(std::make_integer_sequence<int, 1>(), reader, chunk, chunkStride, chunks, value); return;
+    case 2: DecodeFixedChunks<float>(std::make_integer_sequence<int, 2>(), reader, chunk, chunkStride, chunks, value); return;
+    case 3: DecodeFixedChunks<float>(std::make_integer_sequence<int, 3>(), reader, chunk, chunkStride, chunks, value); return;
+    case 4: DecodeFixedChunks<float>(std::make_integer_sequence<int, 4>(), reader, chunk, chunkStride, chunks, value); return;
+    default: break;
+    }
+    BitReader own = reader;
+    for (uint32_t c = 0; c < chunks; ++c, chunk += chunkStride)
+    {
+        float* out = reinterpret_cast<float*>(chunk);
+        for (int item = 0; item < itemsPerChunk; ++item)
+            out[item] = value(own.Next());
+    }
+}
+
+// count integers in a row, three at a time, each code narrowed to T.
+template<class T>
+void DecodeInts(BitReader reader, T* data, uint32_t count)
+{
+    const auto narrow = [](uint32_t q) { return static_cast<T>(q); };
+    reader = DecodeFixedChunks<T>(std::make_integer_sequence<int, 3>(), reader, reinterpret_cast<uint8_t*>(data), 3 * sizeof(T), count / 3, narrow);
+    for (uint32_t i = count / 3 * 3; i < count; ++i)
+        data[i] = narrow(reader.Next());
+}
+}  // namespace
+
 bool PackedFloatVector::UnpackFloats(float* data, int itemsPerChunk, int chunkStride, uint32_t firstItem, int chunkCount) const
 {
     if (!IsDecodable() || itemsPerChunk <= 0)
@@ -129,16 +274,62 @@ bool PackedFloatVector::UnpackFloats(float* data, int itemsPerChunk, int chunkSt
         return false;
     const double steps = m_BitSize >= 32 ? 4294967295.0 : static_cast<double>((1u << m_BitSize) - 1u);
     const double scale = m_BitSize == 0 ? static_cast<double>(m_Range) : static_cast<double>(m_Range) / steps;
-    uint64_t position = uint64_t(firstItem) * m_BitSize;
-    for (uint32_t chunk = 0; chunk < chunks; ++chunk)
+    const double start = static_cast<double>(m_Start);
+    const auto value = [start, scale](uint32_t q) { return static_cast<float>(start + static_cast<double>(q) * scale); };
+    BitReader reader(m_Data.data(), m_Data.size(), uint64_t(firstItem) * m_BitSize, m_BitSize);
+    // Few bits and many items: every code's value once, then a lookup each
+    // (the same arithmetic, so the same bits).
+    const uint64_t items = uint64_t(chunks) * uint64_t(itemsPerChunk);
+    if (m_BitSize <= 12 && (uint64_t(4) << m_BitSize) <= items)
     {
-        float* out = reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(data) + static_cast<ptrdiff_t>(chunk) * chunkStride);
+        dynamic_array<float> table(kMemTempAlloc);
+        table.resize_uninitialized(size_t(1) << m_BitSize);
+        for (uint32_t q = 0; q < table.size(); ++q)
+            table[q] = value(q);
+        const float* values = table.data();
+        DecodeFloats(reader, data, itemsPerChunk, chunkStride, chunks, [values](uint32_t q) { return values[q]; });
+    }
+    else
+        DecodeFloats(reader, data, itemsPerChunk, chunkStride, chunks, value);
+    return true;
+}
+
+bool PackedFloatVector::UnpackFloatsAsBytes(uint8_t* data, int itemsPerChunk, int chunkStride) const
+{
+    if (!IsDecodable() || itemsPerChunk <= 0)
+        return false;
+    const uint32_t chunks = m_NumItems / static_cast<uint32_t>(itemsPerChunk);
+    const double steps = m_BitSize >= 32 ? 4294967295.0 : static_cast<double>((1u << m_BitSize) - 1u);
+    const double scale = m_BitSize == 0 ? static_cast<double>(m_Range) : static_cast<double>(m_Range) / steps;
+    const double start = static_cast<double>(m_Start);
+    const auto byte = [start, scale](uint32_t q) {
+        float value = static_cast<float>(start + static_cast<double>(q) * scale);
+        value = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+        return static_cast<uint8_t>(value * 255.0f + 0.5f);
+    };
+    BitReader reader(m_Data.data(), m_Data.size(), 0, m_BitSize);
+    const uint64_t items = uint64_t(chunks) * uint64_t(itemsPerChunk);
+    dynamic_array<uint8_t> table(kMemTempAlloc);
+    const bool tabled = m_BitSize <= 12 && (uint64_t(4) << m_BitSize) <= items;
+    if (tabled)
+    {
+        table.resize_uninitialized(size_t(1) << m_BitSize);
+        for (uint32_t q = 0; q < table.size(); ++q)
+            table[q] = byte(q);
+    }
+    const uint8_t* bytes = table.data();
+    if (tabled && itemsPerChunk == 4)
+    {
+        // Colours: four bytes a vertex.
+        DecodeFixedChunks<uint8_t>(std::make_integer_sequence<int, 4>(), reader, data, chunkStride, chunks, [bytes](uint32_t q) { return bytes[q]; });
+        return true;
+    }
+    for (uint32_t c = 0; c < chunks; ++c, data += chunkStride)
         for (int item = 0; item < itemsPerChunk; ++item)
         {
-            const uint32_t q = ReadBits(m_Data.data(), m_Data.size(), position, m_BitSize);
-            out[item] = static_cast<float>(static_cast<double>(m_Start) + static_cast<double>(q) * scale);
+            const uint32_t q = reader.Next();
+            data[item] = tabled ? bytes[q] : byte(q);
         }
-    }
     return true;
 }
 
@@ -173,9 +364,15 @@ bool PackedIntVector::UnpackInts(uint32_t* data, uint32_t count) const
 {
     if (!IsDecodable() || count > m_NumItems)
         return false;
-    uint64_t position = 0;
-    for (uint32_t i = 0; i < count; ++i)
-        data[i] = ReadBits(m_Data.data(), m_Data.size(), position, m_BitSize);
+    DecodeInts(BitReader(m_Data.data(), m_Data.size(), 0, m_BitSize), data, count);
+    return true;
+}
+
+bool PackedIntVector::UnpackInts(uint16_t* data, uint32_t count) const
+{
+    if (!IsDecodable() || count > m_NumItems)
+        return false;
+    DecodeInts(BitReader(m_Data.data(), m_Data.size(), 0, m_BitSize), data, count);
     return true;
 }
 

@@ -32,6 +32,9 @@ struct PackedFloatVector
     // count of -1 means all items. False, with nothing written, when the
     // vector cannot be decoded or holds fewer items than asked for.
     bool UnpackFloats(float* data, int itemsPerChunk, int chunkStride, uint32_t firstItem, int chunkCount) const;
+    // All items as bytes (8-bit colours): each decoded float clamped to 0..1,
+    // times 255, plus 0.5, truncated.
+    bool UnpackFloatsAsBytes(uint8_t* data, int itemsPerChunk, int chunkStride) const;
     bool IsDecodable() const;
 
     static const char* GetTypeString() { return "PackedBitVector"; }
@@ -63,6 +66,8 @@ struct PackedIntVector
     // Decodes only the first count values; false, with nothing written, when
     // the vector cannot be decoded or holds fewer.
     bool UnpackInts(uint32_t* data, uint32_t count) const;
+    // The same, each value narrowed to its low 16 bits.
+    bool UnpackInts(uint16_t* data, uint32_t count) const;
     bool IsDecodable() const;
 
     static const char* GetTypeString() { return "PackedBitVector"; }

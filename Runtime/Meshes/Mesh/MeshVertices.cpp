@@ -10,6 +10,13 @@
 
 namespace
 {
+    template<size_t kBytes>
+    void WriteElements(uint8_t* destination, uint32_t stride, const uint8_t* source, uint32_t count)
+    {
+        for (uint32_t v = 0; v < count; ++v, source += kBytes, destination += stride)
+            memcpy(destination, source, kBytes);
+    }
+
     // Writes count tightly packed elements of a channel into its strided place.
     void WriteChannel(VertexDataInfo& data, ShaderChannel channel, const void* elements, size_t elementSize, uint32_t count)
     {
@@ -18,6 +25,20 @@ namespace
             return;
         const uint32_t stride = data.GetChannelStride(channel);
         const uint8_t* source = static_cast<const uint8_t*>(elements);
+        // A channel alone in its stream takes the elements in one copy.
+        if (stride == elementSize)
+        {
+            memcpy(destination, source, elementSize * count);
+            return;
+        }
+        switch (elementSize)
+        {
+        case 4: WriteElements<4>(destination, stride, source, count); return;
+        case 8: WriteElements<8>(destination, stride, source, count); return;
+        case 12: WriteElements<12>(destination, stride, source, count); return;
+        case 16: WriteElements<16>(destination, stride, source, count); return;
+        default: break;
+        }
         for (uint32_t v = 0; v < count; ++v, source += elementSize, destination += stride)
             memcpy(destination, source, elementSize);
     }

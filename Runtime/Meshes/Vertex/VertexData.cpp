@@ -48,6 +48,13 @@ namespace
     template<size_t kBytes>
     void CopyFixedElements(uint32_t count, const uint8_t* source, uint32_t sourceStride, uint8_t* destination, uint32_t destinationStride)
     {
+        // Packed on both sides (a channel alone in its stream, or an array of
+        // elements): one copy.
+        if (sourceStride == kBytes && destinationStride == kBytes)
+        {
+            memcpy(destination, source, static_cast<size_t>(count) * kBytes);
+            return;
+        }
         for (uint32_t v = 0; v < count; ++v, source += sourceStride, destination += destinationStride)
             memcpy(destination, source, kBytes);
     }

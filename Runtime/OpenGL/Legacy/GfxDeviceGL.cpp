@@ -611,6 +611,7 @@ void GfxDeviceGL::DeleteTexture(TextureID texture)
     if (found.name == 0)
         return;
     glDeleteTextures(1, &found.name);
+    ForgetFramebufferAttachmentsGL();
     for (uint32_t& bound : m_State.m_BoundTextures)
         if (bound == found.name)
             bound = kUnknownGL;
@@ -953,14 +954,17 @@ void GfxDeviceGL::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceH
 {
     EnsureRenderTargetFBO();
     EnsureCopyFBO();
-    ResolveColorSurfaceGL(*this, source, destination, m_State.m_RenderTargetFBO, m_State.m_CopyFBO);
+    ResolveColorSurfaceGL(*this, source, destination, m_State.m_CopyFBO);
 }
 
 void GfxDeviceGL::ResolveDepthIntoTexture(RenderSurfaceHandle colorHandle, RenderSurfaceHandle depthHandle)
 {
     EnsureRenderTargetFBO();
     EnsureCopyFBO();
-    ResolveDepthIntoTextureGL(*this, colorHandle, depthHandle, m_State.m_RenderTargetFBO, m_State.m_CopyFBO);
+    // The depth to copy is the last off-screen target's, which sits in that
+    // target's own framebuffer when it was bound alone.
+    const uint32_t source = GetLastOffscreenFramebufferGL() != 0 ? GetLastOffscreenFramebufferGL() : m_State.m_RenderTargetFBO;
+    ResolveDepthIntoTextureGL(*this, colorHandle, depthHandle, source, m_State.m_CopyFBO);
 }
 
 void GfxDeviceGL::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle, int x, int y, int width, int height)

@@ -19,6 +19,10 @@ namespace
     int s_ActiveMip = 0;
     CubemapFace s_ActiveFace = kCubeFaceUnknown;
     int s_AttachedColorTargetCount = 0;
+    uint32_t s_LastOffscreenFramebuffer = 0;
+    // Bumped whenever a surface is destroyed or the targets are reset, which
+    // stales every surface's record of its own framebuffer's attachments.
+    uint32_t s_SurfaceGeneration = 1;
 
     RenderColorSurfaceGL* AsColor(RenderSurfaceHandle handle)
     {
@@ -114,6 +118,13 @@ namespace
 
     void DeleteSurfaceRecord(RenderSurfaceBase* surface)
     {
+        if (surface->isColor && static_cast<RenderColorSurfaceGL*>(surface)->framebuffer != 0)
+        {
+            uint32_t& framebuffer = static_cast<RenderColorSurfaceGL*>(surface)->framebuffer;
+            if (s_LastOffscreenFramebuffer == framebuffer)
+                s_LastOffscreenFramebuffer = 0;
+            glDeleteFramebuffersEXT(1, &framebuffer);
+        }
         if (surface->isColor)
             delete static_cast<RenderColorSurfaceGL*>(surface);
         else
@@ -160,6 +171,16 @@ int GetActiveRenderTargetCountGL()
     return s_ActiveColorTargetCount;
 }
 
+uint32_t GetLastOffscreenFramebufferGL()
+{
+    return s_LastOffscreenFramebuffer;
+}
+
+void ForgetFramebufferAttachmentsGL()
+{
+    ++s_SurfaceGeneration;
+}
+
 bool IsActiveRenderTargetWithColorGL()
 {
     const RenderSurfaceHandle active = s_ActiveColorTargets[0];
@@ -177,6 +198,8 @@ void ResetActiveRenderTargetsGL()
     s_ActiveMip = 0;
     s_ActiveFace = kCubeFaceUnknown;
     s_AttachedColorTargetCount = 0;
+    s_LastOffscreenFramebuffer = 0;
+    ++s_SurfaceGeneration;
 }
 
 bool SetRenderTargetGL(GfxDeviceGL& device, int colorCount, const RenderSurfaceHandle* colorHandles, RenderSurfaceHandle depthHandle, int mipLevel,
@@ -203,13 +226,44 @@ bool SetRenderTargetGL(GfxDeviceGL& device, int colorCount, const RenderSurfaceH
     device.GetFrameStats().AddRenderTargetChange();
     const RenderSurfaceHandle previousFirst = s_ActiveColorTargets[0];
 
+    RenderColorSurfaceGL* single = count == 1 && !colors[0].object->isBackBuffer ? AsColor(colors[0]) : nullptr;
+    FramebufferAttachmentsGL wanted;
+    if (single != nullptr)
+    {
+        if (single->framebuffer == 0)
+            glGenFramebuffersEXT(1, &single->framebuffer);
+        const RenderDepthSurfaceGL& depthSurface = *AsDepth(depth);
+        wanted.colorTexture = single->textureID.IsValid() ? GLTextureName(single->textureID) : 0;
+        wanted.colorRenderBuffer = single->renderBuffer;
+        wanted.depthTexture = depthSurface.textureID.IsValid() ? GLTextureName(depthSurface.textureID) : 0;
+        wanted.depthRenderBuffer = depthSurface.renderBuffer;
+        wanted.mipLevel = mipLevel;
+        wanted.face = single->dimension == kTexDimCUBE ? static_cast<int>(face) : -1;
+        wanted.generation = s_SurfaceGeneration;
+    }
+
     if (colors[0].object->isBackBuffer)
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, gDefaultFBOGL);
+    else if (single != nullptr && single->attached == wanted && !(flags & kRenderTargetForceBindGL))
+    {
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, single->framebuffer);
+        s_LastOffscreenFramebuffer = single->framebuffer;
+    }
     else
     {
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
-        DetachColorAttachments(s_AttachedColorTargetCount);
-        s_AttachedColorTargetCount = count;
+        if (single != nullptr)
+        {
+            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, single->framebuffer);
+            single->attached = wanted;
+            s_LastOffscreenFramebuffer = single->framebuffer;
+        }
+        else
+        {
+            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+            DetachColorAttachments(s_AttachedColorTargetCount);
+            s_AttachedColorTargetCount = count;
+            s_LastOffscreenFramebuffer = framebuffer;
+        }
         GLenum drawBuffers[GfxRenderTargetSetup::kMaxColorSurfaces];
         for (int i = 0; i < count; ++i)
         {
@@ -406,6 +460,7 @@ void DestroyRenderSurfaceGL(GfxDeviceGL& device, RenderSurfaceHandle& handle)
     RenderSurfaceBase* surface = handle.object;
     if (surface->isBackBuffer)
         return;
+    ++s_SurfaceGeneration;
     if (surface->textureID.IsValid())
         device.DeleteTexture(surface->textureID);
     bool active = s_ActiveDepthTarget == handle;
@@ -432,14 +487,14 @@ void DestroyRenderSurfaceGL(GfxDeviceGL& device, RenderSurfaceHandle& handle)
 
 // ---- Resolves, grabs, reads ----
 
-void ResolveColorSurfaceGL(GfxDeviceGL&, RenderSurfaceHandle source, RenderSurfaceHandle destination, uint32_t readFramebuffer, uint32_t drawFramebuffer)
+void ResolveColorSurfaceGL(GfxDeviceGL&, RenderSurfaceHandle source, RenderSurfaceHandle destination, uint32_t drawFramebuffer)
 {
     if (!source.IsValid() || !destination.IsValid() || !source.object->isColor || !destination.object->isColor)
     {
         WarningString("RenderTexture: Resolving non-color surfaces.");
         return;
     }
-    const RenderColorSurfaceGL& from = *AsColor(source);
+    RenderColorSurfaceGL& from = *AsColor(source);
     const RenderColorSurfaceGL& to = *AsColor(destination);
     const uint32_t texture = to.textureID.IsValid() ? TextureIdMapGL_QueryOrCreate(to.textureID, to.dimension).name : 0;
     if (from.renderBuffer == 0 || texture == 0)
@@ -447,8 +502,23 @@ void ResolveColorSurfaceGL(GfxDeviceGL&, RenderSurfaceHandle source, RenderSurfa
         WarningString("RenderTexture: Resolving NULL buffers.");
         return;
     }
+    if (from.framebuffer == 0)
+        glGenFramebuffersEXT(1, &from.framebuffer);
+    const uint32_t readFramebuffer = from.framebuffer;
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, readFramebuffer);
-    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, from.renderBuffer);
+    if (from.attached.colorRenderBuffer != from.renderBuffer || from.attached.colorTexture != 0 || from.attached.generation != s_SurfaceGeneration)
+    {
+        // Only the colour is known to be right: the depth goes, and the
+        // record says so.
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, from.renderBuffer);
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
+        glDrawBuffer(GL_COLOR_ATTACHMENT0_EXT);
+        from.attached = FramebufferAttachmentsGL();
+        from.attached.colorRenderBuffer = from.renderBuffer;
+        from.attached.mipLevel = 0;
+        from.attached.generation = s_SurfaceGeneration;
+    }
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, drawFramebuffer);
     glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
     glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, readFramebuffer);
@@ -457,7 +527,11 @@ void ResolveColorSurfaceGL(GfxDeviceGL&, RenderSurfaceHandle source, RenderSurfa
     glDrawBuffer(GL_COLOR_ATTACHMENT0_EXT);
     glBlitFramebufferEXT(0, 0, from.width, from.height, 0, 0, to.width, to.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glFramebufferTexture2DEXT(GL_DRAW_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0);
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, readFramebuffer);
+    // Back to the active target's framebuffer, which need not be the one the
+    // resolve read through.
+    const RenderSurfaceHandle active = s_ActiveColorTargets[0];
+    const bool offscreen = active.IsValid() && !active.object->isBackBuffer && s_LastOffscreenFramebuffer != 0;
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, offscreen ? s_LastOffscreenFramebuffer : gDefaultFBOGL);
 }
 
 void ResolveDepthIntoTextureGL(GfxDeviceGL& device, RenderSurfaceHandle colorHandle, RenderSurfaceHandle depthHandle, uint32_t renderTargetFramebuffer,

@@ -15,11 +15,38 @@
 
 class GfxDeviceGL;
 
+// What a framebuffer has attached: the GL names, the level and face, and the
+// surface generation they were attached under (a destroyed surface frees GL
+// names that a new one may get again, so a record from before any destruction
+// is never trusted).
+struct FramebufferAttachmentsGL
+{
+    uint32_t colorTexture = 0;
+    uint32_t colorRenderBuffer = 0;
+    uint32_t depthTexture = 0;
+    uint32_t depthRenderBuffer = 0;
+    int mipLevel = -1;
+    int face = -1;
+    uint32_t generation = 0;
+
+    bool operator==(const FramebufferAttachmentsGL& other) const
+    {
+        return colorTexture == other.colorTexture && colorRenderBuffer == other.colorRenderBuffer && depthTexture == other.depthTexture &&
+               depthRenderBuffer == other.depthRenderBuffer && mipLevel == other.mipLevel && face == other.face && generation == other.generation;
+    }
+};
+
 struct RenderColorSurfaceGL : RenderSurfaceBase
 {
     uint32_t renderBuffer = 0;
     RenderTextureFormat format = static_cast<RenderTextureFormat>(0);
     TextureDimension dimension = kTexDim2D;
+    // A framebuffer of the surface's own for when it is the only colour
+    // target: switching between ready framebuffers costs a bind, while
+    // attaching anew on every switch makes the driver check completeness and
+    // rebuild its wrappers each time.
+    uint32_t framebuffer = 0;
+    FramebufferAttachmentsGL attached;
 };
 
 struct RenderDepthSurfaceGL : RenderSurfaceBase
@@ -39,6 +66,12 @@ bool SetRenderTargetGL(GfxDeviceGL& device, int colorCount, const RenderSurfaceH
 RenderSurfaceHandle GetActiveRenderColorSurfaceGL(int index);
 RenderSurfaceHandle GetActiveRenderDepthSurfaceGL();
 int GetActiveRenderTargetCountGL();
+// The framebuffer the last off-screen target was bound through (the shared
+// render-target framebuffer or a surface's own); 0 before any.
+uint32_t GetLastOffscreenFramebufferGL();
+// Stales every surface's record of what its own framebuffer has attached (a
+// texture was deleted, so its GL name may come back for another one).
+void ForgetFramebufferAttachmentsGL();
 // True unless the active target is an off-screen surface of a depth format.
 bool IsActiveRenderTargetWithColorGL();
 // Forgets the active targets (device creation and destruction).
@@ -49,7 +82,9 @@ RenderSurfaceHandle CreateRenderColorSurfaceGL(GfxDeviceGL& device, TextureID te
 RenderSurfaceHandle CreateRenderDepthSurfaceGL(GfxDeviceGL& device, TextureID texture, int width, int height, int samples, uint32_t flags,
                                                DepthBufferFormat depthFormat, uint32_t createFlags);
 void DestroyRenderSurfaceGL(GfxDeviceGL& device, RenderSurfaceHandle& handle);
-void ResolveColorSurfaceGL(GfxDeviceGL& device, RenderSurfaceHandle source, RenderSurfaceHandle destination, uint32_t readFramebuffer, uint32_t drawFramebuffer);
+// Reads through the source's own framebuffer (made on first use), so what
+// another target left attached never makes the read side incomplete.
+void ResolveColorSurfaceGL(GfxDeviceGL& device, RenderSurfaceHandle source, RenderSurfaceHandle destination, uint32_t drawFramebuffer);
 void ResolveDepthIntoTextureGL(GfxDeviceGL& device, RenderSurfaceHandle colorHandle, RenderSurfaceHandle depthHandle, uint32_t renderTargetFramebuffer,
                                uint32_t copyFramebuffer);
 void GrabIntoRenderTextureGL(GfxDeviceGL& device, RenderSurfaceHandle destination, int x, int y, int width, int height, uint32_t copyFramebuffer);

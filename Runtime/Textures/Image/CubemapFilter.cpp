@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
@@ -675,14 +676,38 @@ void SHFilterCubeMap(CImageSurface* source, CImageSurface* destination, bool use
 
 // ---- Seams ----
 
-void FixupCubeEdges(CImageSurface* faces, int fixupType, int fixupWidth)
+namespace
 {
-    if (fixupType == kFixupNone || fixupWidth == 0)
-        return;
-    const int size = faces[0].m_Width;
-    const int channels = faces[0].m_NumChannels;
-    if (size <= 0 || channels <= 0)
-        return;
+// faces.Texel(face, u, v): the channels floats of a texel.
+// faces.Inward(face, edge): the floats from a texel to the next one inward
+// from an edge, the same all along it within the fix-up width.
+struct SurfaceTexels
+{
+    CImageSurface* faces;
+    float* Texel(int face, int u, int v) const { return faces[face].GetSurfaceTexelPtr(u, v); }
+    ptrdiff_t Inward(int face, int edge) const
+    {
+        const ptrdiff_t step = edge < kEdgeTop ? faces[face].m_NumChannels : static_cast<ptrdiff_t>(faces[face].m_Width) * faces[face].m_NumChannels;
+        return edge == kEdgeLeft || edge == kEdgeTop ? step : -step;
+    }
+};
+
+// Within the band, the texels inward of a side edge lie in one row and those
+// inward of the top or bottom edge in the whole rows there.
+struct BandTexels
+{
+    const CubeFaceBands& faces;
+    float* Texel(int face, int u, int v) const { return faces.GetTexelPtr(face, u, v); }
+    ptrdiff_t Inward(int, int edge) const
+    {
+        const ptrdiff_t step = edge < kEdgeTop ? faces.m_NumChannels : static_cast<ptrdiff_t>(faces.m_Size) * faces.m_NumChannels;
+        return edge == kEdgeLeft || edge == kEdgeTop ? step : -step;
+    }
+};
+
+template<class Faces>
+void FixupCubeEdgesOn(const Faces& faces, int size, int channels, int fixupType, int fixupWidth)
+{
     // Single texels: all six become their average, whatever the type.
     if (size == 1)
     {
@@ -690,9 +715,9 @@ void FixupCubeEdges(CImageSurface* faces, int fixupType, int fixupWidth)
         {
             float sum = 0.0f;
             for (int face = 0; face < 6; ++face)
-                sum += faces[face].m_ImgData[c];
+                sum += faces.Texel(face, 0, 0)[c];
             for (int face = 0; face < 6; ++face)
-                faces[face].m_ImgData[c] = sum / 6.0f;
+                faces.Texel(face, 0, 0)[c] = sum / 6.0f;
         }
         return;
     }
@@ -707,7 +732,7 @@ void FixupCubeEdges(CImageSurface* faces, int fixupType, int fixupWidth)
         for (int face = 0; face < 6; ++face)
             for (int i = 0; i < 4; ++i)
                 if (sg_CubeCornerList[face][i] == corner && found < 3)
-                    texels[found++] = faces[face].GetSurfaceTexelPtr(cornerU[i], cornerV[i]);
+                    texels[found++] = faces.Texel(face, cornerU[i], cornerV[i]);
         if (found != 3)
             continue;
         for (int c = 0; c < channels; ++c)
@@ -720,48 +745,125 @@ void FixupCubeEdges(CImageSurface* faces, int fixupType, int fixupWidth)
     if (size < 3)
         return;
     // 2. The edges: each pair of touching texels takes its average, and the
-    // texels inward follow by the fraction of their distance.
+    // texels inward follow by the fraction of their distance. Every channel of
+    // a texel goes through the same operations in the same order whichever loop
+    // runs outside, and four channels at once in vector lanes: a step writes
+    // texels no other step of the same pair reads.
     const int width = std::min(fixupWidth, size / 2);
+    const bool smooth = fixupType == kFixupPullSmooth || fixupType == kFixupAverageSmooth;
+    const bool pull = fixupType == kFixupPullLinear || fixupType == kFixupPullSmooth;
+    std::vector<float> fractions(static_cast<size_t>(std::max(width, 1)));
+    for (int k = 1; k < width; ++k)
+    {
+        float f = static_cast<float>(width - k) / static_cast<float>(width);
+        if (smooth)
+            f = (3.0f - 2.0f * f) * f * f;
+        fractions[k] = f;
+    }
+    std::vector<float> seam(static_cast<size_t>(channels) * 3);
+    float* const originalA = seam.data();
+    float* const originalB = originalA + channels;
+    float* const mean = originalB + channels;
+    const __m128 half = _mm_set1_ps(0.5f);
     for (const int* edgeEntry : sg_CubeEdgeList)
     {
         const int face = edgeEntry[0], edge = edgeEntry[1];
         const Neighbour neighbour = sg_CubeNgh[face][edge];
         const bool opposite = EdgesRunOpposite(edge, neighbour.edge);
+        const ptrdiff_t inwardA = faces.Inward(face, edge), inwardB = faces.Inward(neighbour.face, neighbour.edge);
         for (int along = 1; along <= size - 2; ++along)
         {
             const int otherAlong = opposite ? size - 1 - along : along;
             int u, v, nu, nv;
             EdgeTexel(edge, along, 0, size, u, v);
             EdgeTexel(neighbour.edge, otherAlong, 0, size, nu, nv);
-            float* a = faces[face].GetSurfaceTexelPtr(u, v);
-            float* b = faces[neighbour.face].GetSurfaceTexelPtr(nu, nv);
-            for (int c = 0; c < channels; ++c)
+            float* a = faces.Texel(face, u, v);
+            float* b = faces.Texel(neighbour.face, nu, nv);
+            if (channels == 4)
             {
-                const float originalA = a[c], originalB = b[c];
-                const float mean = (originalA + originalB) * 0.5f;
-                a[c] = b[c] = mean;
+                const __m128 valueA = _mm_loadu_ps(a), valueB = _mm_loadu_ps(b);
+                const __m128 average = _mm_mul_ps(_mm_add_ps(valueA, valueB), half);
+                _mm_storeu_ps(a, average);
+                _mm_storeu_ps(b, average);
+                const __m128 changeA = _mm_sub_ps(valueA, average), changeB = _mm_sub_ps(valueB, average);
+                float* inA = a;
+                float* inB = b;
                 for (int k = 1; k < width; ++k)
                 {
-                    float f = static_cast<float>(width - k) / static_cast<float>(width);
-                    if (fixupType == kFixupPullSmooth || fixupType == kFixupAverageSmooth)
-                        f = (3.0f - 2.0f * f) * f * f;
-                    int iu, iv, jnu, jnv;
-                    EdgeTexel(edge, along, k, size, iu, iv);
-                    EdgeTexel(neighbour.edge, otherAlong, k, size, jnu, jnv);
-                    float* inA = faces[face].GetSurfaceTexelPtr(iu, iv) + c;
-                    float* inB = faces[neighbour.face].GetSurfaceTexelPtr(jnu, jnv) + c;
-                    if (fixupType == kFixupPullLinear || fixupType == kFixupPullSmooth)
+                    inA += inwardA;
+                    inB += inwardB;
+                    const __m128 f = _mm_set1_ps(fractions[k]);
+                    const __m128 oldA = _mm_loadu_ps(inA), oldB = _mm_loadu_ps(inB);
+                    if (pull)
                     {
-                        *inA -= (originalA - mean) * f;
-                        *inB -= (originalB - mean) * f;
+                        _mm_storeu_ps(inA, _mm_sub_ps(oldA, _mm_mul_ps(changeA, f)));
+                        _mm_storeu_ps(inB, _mm_sub_ps(oldB, _mm_mul_ps(changeB, f)));
                     }
                     else
                     {
-                        *inA -= (*inA - mean) * f;
-                        *inB -= (*inB - mean) * f;
+                        _mm_storeu_ps(inA, _mm_sub_ps(oldA, _mm_mul_ps(_mm_sub_ps(oldA, average), f)));
+                        _mm_storeu_ps(inB, _mm_sub_ps(oldB, _mm_mul_ps(_mm_sub_ps(oldB, average), f)));
                     }
                 }
+                continue;
+            }
+            for (int c = 0; c < channels; ++c)
+            {
+                originalA[c] = a[c];
+                originalB[c] = b[c];
+                mean[c] = (originalA[c] + originalB[c]) * 0.5f;
+                a[c] = b[c] = mean[c];
+            }
+            float* inA = a;
+            float* inB = b;
+            for (int k = 1; k < width; ++k)
+            {
+                inA += inwardA;
+                inB += inwardB;
+                const float f = fractions[k];
+                if (pull)
+                    for (int c = 0; c < channels; ++c)
+                    {
+                        inA[c] -= (originalA[c] - mean[c]) * f;
+                        inB[c] -= (originalB[c] - mean[c]) * f;
+                    }
+                else
+                    for (int c = 0; c < channels; ++c)
+                    {
+                        inA[c] -= (inA[c] - mean[c]) * f;
+                        inB[c] -= (inB[c] - mean[c]) * f;
+                    }
             }
         }
     }
+}
+}  // namespace
+
+void FixupCubeEdges(CImageSurface* faces, int fixupType, int fixupWidth)
+{
+    if (fixupType == kFixupNone || fixupWidth == 0)
+        return;
+    const int size = faces[0].m_Width;
+    const int channels = faces[0].m_NumChannels;
+    if (size <= 0 || channels <= 0)
+        return;
+    FixupCubeEdgesOn(SurfaceTexels{faces}, size, channels, fixupType, fixupWidth);
+}
+
+int CubeFaceBands::BandFor(int size, int fixupWidth)
+{
+    return std::min(std::max(std::min(fixupWidth, size / 2), 1), std::max(size, 1));
+}
+
+size_t CubeFaceBands::TexelCount(int size, int band)
+{
+    const size_t whole = static_cast<size_t>(std::min(2 * band, size)) * size;
+    return whole + static_cast<size_t>(std::max(size - 2 * band, 0)) * 2 * band;
+}
+
+void FixupCubeEdges(const CubeFaceBands& faces, int fixupType, int fixupWidth)
+{
+    if (fixupType == kFixupNone || fixupWidth == 0 || faces.m_Size <= 0 || faces.m_NumChannels <= 0)
+        return;
+    FixupCubeEdgesOn(BandTexels{faces}, faces.m_Size, faces.m_NumChannels, fixupType, fixupWidth);
 }

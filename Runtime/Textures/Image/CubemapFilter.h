@@ -142,3 +142,37 @@ void SHFilterCubeMap(CImageSurface* source, CImageSurface* destination, bool use
 // texels averaged with their neighbours, and with the pull and average types
 // the texels up to min(width, size / 2) - 1 inward moved toward them.
 void FixupCubeEdges(CImageSurface* faces, int fixupType, int fixupWidth);
+
+// The texels of six equal square faces within `m_Band` texels of a border
+// (bands up to half the face; a band of half the face holds the whole face),
+// all that the seam repair reads or writes for a fix-up width up to the band.
+// Per face, row after row: the top and bottom `m_Band` rows whole and, of the
+// rows between, the first and last `m_Band` texels; `m_NumChannels` floats a
+// texel; TexelCount texels.
+struct CubeFaceBands
+{
+    int m_Size = 0;
+    int m_Band = 1;
+    int m_NumChannels = 0;
+    float* m_Faces[6] = {};
+
+    // The band the repair of a fix-up width needs at a face size.
+    static int BandFor(int size, int fixupWidth);
+    static size_t TexelCount(int size, int band);
+    // (u, v) must lie within the band.
+    float* GetTexelPtr(int face, int u, int v) const
+    {
+        const size_t top = static_cast<size_t>(m_Band) * m_Size;
+        size_t index;
+        if (v < m_Band)
+            index = static_cast<size_t>(v) * m_Size + u;
+        else if (v < m_Size - m_Band)
+            index = top + static_cast<size_t>(v - m_Band) * 2 * m_Band + (u < m_Band ? u : u - m_Size + 2 * m_Band);
+        else
+            index = top + static_cast<size_t>(m_Size - 2 * m_Band) * 2 * m_Band + static_cast<size_t>(v - m_Size + m_Band) * m_Size + u;
+        return m_Faces[face] + index * m_NumChannels;
+    }
+};
+
+// FixupCubeEdges on the faces' bands: the same texels end with the same values.
+void FixupCubeEdges(const CubeFaceBands& faces, int fixupType, int fixupWidth);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "Runtime/Meshes/Compression/PackedBitVector.h"
@@ -182,4 +184,94 @@ TEST(PackedBitVector, DamagedVectorsDecodeNothing)
     EXPECT_FALSE(q.UnpackQuats(quats));
     for (float value : floats)
         EXPECT_EQ(0.0f, value);
+}
+
+namespace
+{
+// Item i of a b-bit stream, bit by bit.
+uint32_t ReferenceCode(const dynamic_array<uint8_t>& data, uint64_t item, int bits)
+{
+    uint32_t code = 0;
+    for (int k = 0; k < bits; ++k)
+    {
+        const uint64_t bit = item * bits + k;
+        code |= static_cast<uint32_t>((data[bit / 8] >> (bit % 8)) & 1) << k;
+    }
+    return code;
+}
+
+uint32_t FloatBits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+}  // namespace
+
+TEST(PackedBitVector, EveryWidthDecodesItemByItemWhateverTheChunksAndTheStart)
+{
+    // Random streams of exactly the bytes their items need, so the last items
+    // sit in the data's last bytes; many items of few bits (decoded through a
+    // table of every code's value) and few of many; chunks of 1 to 5 items
+    // with gaps between them; decoding from an item past the first.
+    std::mt19937 random(14);
+    for (int bits = 0; bits <= 32; ++bits)
+        for (uint32_t count : {1u, 7u, 60u, 1000u, 5000u})
+        {
+            SCOPED_TRACE(testing::Message() << bits << " bits, " << count << " items");
+            PackedFloatVector floats;
+            floats.m_NumItems = count;
+            floats.m_BitSize = static_cast<uint8_t>(bits);
+            floats.m_Start = -1.25f;
+            floats.m_Range = 3.5f;
+            floats.m_Data.resize_initialized((uint64_t(count) * bits + 7) / 8, 0);
+            for (uint8_t& byte : floats.m_Data)
+                byte = static_cast<uint8_t>(random());
+            const double steps = bits >= 32 ? 4294967295.0 : static_cast<double>((1u << bits) - 1u);
+            const double scale = bits == 0 ? 3.5 : 3.5 / steps;
+            auto expected = [&](uint64_t item) { return static_cast<float>(-1.25 + static_cast<double>(ReferenceCode(floats.m_Data, item, bits)) * scale); };
+            for (int items = 1; items <= 5; ++items)
+            {
+                const uint32_t first = count > 8 ? 3 : 0;
+                const uint32_t chunks = (count - first) / items;
+                const int stride = (items + 1) * 4;
+                std::vector<float> out(size_t(chunks + 1) * (items + 1), 42.0f);
+                ASSERT_TRUE(floats.UnpackFloats(out.data(), items, stride, first, static_cast<int>(chunks)));
+                for (uint32_t c = 0; c < chunks; ++c)
+                {
+                    for (int i = 0; i < items; ++i)
+                        ASSERT_EQ(FloatBits(expected(first + uint64_t(c) * items + i)), FloatBits(out[c * (items + 1) + i])) << c << " " << i;
+                    ASSERT_EQ(42.0f, out[c * (items + 1) + items]);
+                }
+            }
+            // As colour bytes: clamped to 0..1, times 255, plus 0.5.
+            std::vector<uint8_t> bytes(size_t(count / 4 + 1) * 5, 7);
+            ASSERT_TRUE(floats.UnpackFloatsAsBytes(bytes.data(), 4, 5));
+            for (uint32_t c = 0; c < count / 4; ++c)
+            {
+                for (int i = 0; i < 4; ++i)
+                {
+                    float value = expected(uint64_t(c) * 4 + i);
+                    value = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+                    ASSERT_EQ(static_cast<uint8_t>(value * 255.0f + 0.5f), bytes[c * 5 + i]) << c << " " << i;
+                }
+                ASSERT_EQ(7, bytes[c * 5 + 4]);
+            }
+
+            PackedIntVector ints;
+            ints.m_NumItems = count;
+            ints.m_BitSize = static_cast<uint8_t>(bits);
+            ints.m_Data = floats.m_Data;
+            std::vector<uint32_t> wide(count + 1, 99);
+            std::vector<uint16_t> narrow(count + 1, 99);
+            ASSERT_TRUE(ints.UnpackInts(wide.data(), count));
+            ASSERT_TRUE(ints.UnpackInts(narrow.data(), count));
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                ASSERT_EQ(ReferenceCode(ints.m_Data, i, bits), wide[i]) << i;
+                ASSERT_EQ(static_cast<uint16_t>(ReferenceCode(ints.m_Data, i, bits)), narrow[i]) << i;
+            }
+            EXPECT_EQ(99u, wide[count]);
+            EXPECT_EQ(99u, narrow[count]);
+        }
 }

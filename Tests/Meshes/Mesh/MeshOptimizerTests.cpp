@@ -92,6 +92,124 @@ TEST(VertexCacheOptimizer, TakesTheTriangleWithTheMostCachedVertices)
     EXPECT_EQ((std::vector<uint32_t>{0, 1, 99, 1, 0, 2}), Optimized({0, 1, 99, 1, 0, 2}, 3));
 }
 
+namespace
+{
+// The choice as the rule states it, by brute force: the remaining triangles
+// are scanned in input order for every triangle emitted, each scored 1 + its
+// corners in a 16-entry FIFO. Returns the order and the misses.
+template<class IndexT>
+std::vector<IndexT> ScannedOrder(const std::vector<IndexT>& in, uint32_t vertices, bool worst, uint32_t& misses)
+{
+    std::vector<uint32_t> fifo(16, 0xFFFFFFFFu);
+    std::vector<bool> cached(vertices, false);
+    auto inCache = [&](IndexT v) { return v < vertices && cached[v]; };
+    std::vector<uint32_t> remaining;
+    for (uint32_t t = 0; t < in.size() / 3; ++t)
+        remaining.push_back(t);
+    std::vector<IndexT> out;
+    misses = 0;
+    while (!remaining.empty())
+    {
+        size_t chosen = 0;
+        int chosenScore = worst ? 5 : -1;
+        for (size_t i = 0; i < remaining.size(); ++i)
+        {
+            const IndexT* t = &in[size_t(remaining[i]) * 3];
+            const int score = 1 + int(inCache(t[0])) + int(inCache(t[1])) + int(inCache(t[2]));
+            if (worst ? score == 1 : score == 4)
+            {
+                chosen = i;
+                break;
+            }
+            if (worst ? score <= chosenScore : score > chosenScore)
+            {
+                chosenScore = score;
+                chosen = i;
+            }
+        }
+        const IndexT* t = &in[size_t(remaining[chosen]) * 3];
+        for (int k = 0; k < 3; ++k)
+        {
+            out.push_back(t[k]);
+            if (inCache(t[k]))
+                continue;
+            ++misses;
+            if (fifo.front() < vertices)
+                cached[fifo.front()] = false;
+            fifo.erase(fifo.begin());
+            fifo.push_back(t[k]);
+            if (t[k] < vertices)
+                cached[t[k]] = true;
+        }
+        remaining.erase(remaining.begin() + ptrdiff_t(chosen));
+    }
+    return out;
+}
+
+template<class IndexT>
+void ExpectScannedChoices(const std::vector<IndexT>& in, uint32_t vertices)
+{
+    const uint32_t triangles = uint32_t(in.size() / 3);
+    std::vector<IndexT> optimized(in.size()), worst(in.size());
+    VertexCacheOptimizer<IndexT, 16> optimizer;
+    optimizer.OptimizeTriangles(optimized.data(), vertices, in.data(), triangles);
+    VertexCacheDeOptimizer<IndexT, 16> deoptimizer;
+    deoptimizer.DeOptimizeTriangles(worst.data(), vertices, in.data(), triangles);
+    uint32_t misses = 0, worstMisses = 0;
+    EXPECT_EQ(ScannedOrder(in, vertices, false, misses), optimized);
+    EXPECT_EQ(misses, optimizer.misses);
+    EXPECT_EQ(in.size() - misses, optimizer.hits);
+    EXPECT_EQ(ScannedOrder(in, vertices, true, worstMisses), worst);
+    EXPECT_EQ(worstMisses, deoptimizer.misses);
+}
+}  // namespace
+
+TEST(VertexCacheOptimizer, ChoosesAsAFullScanOfTheRemainingTrianglesWould)
+{
+    // Random triangles over few vertices (many ties and cache hits), with
+    // repeated corners, indices past the vertex count and the 0xFFFF and
+    // 0xFFFFFFFF values the cache uses for empty entries.
+    struct Case
+    {
+        uint32_t triangles, vertices, outOfRange;
+    };
+    const Case cases[] = {{0, 10, 0}, {1, 3, 0}, {40, 6, 0}, {300, 40, 0}, {700, 300, 0}, {500, 60, 10}, {200, 2000, 0}, {130, 1, 5}};
+    std::mt19937 random(88);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.triangles << " triangles over " << c.vertices << " vertices");
+        std::uniform_int_distribution<uint32_t> vertex(0, c.vertices - 1), odds(0, 99);
+        std::vector<uint32_t> in32;
+        std::vector<uint16_t> in16;
+        for (uint32_t i = 0; i < c.triangles * 3; ++i)
+        {
+            uint32_t v = vertex(random);
+            if (odds(random) < c.outOfRange)
+                v = odds(random) < 50 ? c.vertices + odds(random) : 0xFFFFu;
+            else if (i % 3 != 0 && odds(random) < 5)
+                v = in32.back();
+            in32.push_back(v == 0xFFFFu && odds(random) < 50 ? 0xFFFFFFFFu : v);
+            in16.push_back(static_cast<uint16_t>(v));
+        }
+        ExpectScannedChoices(in32, c.vertices);
+        ExpectScannedChoices(in16, c.vertices);
+    }
+    // A grid in shuffled order, as meshes come.
+    std::vector<uint32_t> grid;
+    for (uint32_t y = 0; y < 20; ++y)
+        for (uint32_t x = 0; x < 20; ++x)
+        {
+            const uint32_t a = y * 21 + x, b = a + 1, c = a + 21, d = c + 1;
+            grid.insert(grid.end(), {a, c, b, b, c, d});
+        }
+    std::vector<std::array<uint32_t, 3>> triangles = TriangleSet(grid);
+    std::shuffle(triangles.begin(), triangles.end(), std::mt19937(7));
+    std::vector<uint32_t> shuffled;
+    for (const auto& t : triangles)
+        shuffled.insert(shuffled.end(), t.begin(), t.end());
+    ExpectScannedChoices(shuffled, 21 * 21);
+}
+
 TEST(VertexCacheOptimizer, MissesAgreeWithMeshoptimizerAndBeatAShuffledOrder)
 {
     // A 24 x 24 grid whose triangles are shuffled: the optimiser's own count of

@@ -546,3 +546,48 @@ TEST_F(MeshAssetTest, UVDistributionOfQuads)
     EXPECT_FLOAT_EQ(4.0f, EvalTriUVUsingEdgeLen(Vector3f(0, 0, 0), Vector3f(2, 0, 0), Vector3f(0, 1, 0), Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1), 0, 0));
     EXPECT_EQ(0.0f, EvalTriUVUsingEdgeLen(Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1), 0, 0));
 }
+
+TEST_F(MeshAssetTest, ChannelsAloneInTheirStreamOrInterleavedKeepEveryElement)
+{
+    // Positions alone in their stream go in and out in one copy; beside normals,
+    // tangents and two-component uvs each element is placed at its stride, and
+    // writing one channel again leaves its neighbours' bytes alone.
+    const uint32_t count = 37;
+    std::vector<Vector3f> positions(count), normals(count), morePositions(count);
+    std::vector<Vector4f> tangents(count);
+    std::vector<Vector2f> uvs(count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        positions[i] = Vector3f(i * 1.5f, -0.25f * i, 7.0f + i);
+        normals[i] = Vector3f(0.5f, i * 0.125f, -1.0f);
+        tangents[i] = Vector4f(i * 1.0f, 2.0f, 3.0f, i % 2 ? 1.0f : -1.0f);
+        uvs[i] = Vector2f(i / 37.0f, 1.0f - i / 37.0f);
+        morePositions[i] = Vector3f(-1.0f * i, 9.0f, i * 0.75f);
+    }
+    for (bool interleaved : {false, true})
+    {
+        SCOPED_TRACE(interleaved);
+        Mesh& mesh = MakeMesh();
+        mesh.SetVertices(positions.data(), count);
+        if (interleaved)
+        {
+            mesh.SetNormals(normals.data(), count);
+            mesh.SetTangents(tangents.data(), count);
+            mesh.SetUv(0, uvs.data(), count);
+        }
+        EXPECT_EQ(0, std::memcmp(positions.data(), Positions(mesh).data(), count * sizeof(Vector3f)));
+        mesh.SetVertices(morePositions.data(), count);
+        EXPECT_EQ(0, std::memcmp(morePositions.data(), Positions(mesh).data(), count * sizeof(Vector3f)));
+        if (!interleaved)
+            continue;
+        std::vector<Vector3f> outNormals(count);
+        std::vector<Vector4f> outTangents(count);
+        std::vector<Vector2f> outUvs(count);
+        mesh.ExtractNormalArray(outNormals.data());
+        mesh.ExtractTangentArray(outTangents.data());
+        mesh.ExtractUvArray(0, reinterpret_cast<float*>(outUvs.data()), 2);
+        EXPECT_EQ(0, std::memcmp(normals.data(), outNormals.data(), count * sizeof(Vector3f)));
+        EXPECT_EQ(0, std::memcmp(tangents.data(), outTangents.data(), count * sizeof(Vector4f)));
+        EXPECT_EQ(0, std::memcmp(uvs.data(), outUvs.data(), count * sizeof(Vector2f)));
+    }
+}

@@ -142,6 +142,91 @@ namespace surfacetests
         EXPECT_TRUE(GetActiveRenderDepthSurfaceGL().object->isBackBuffer);
     }
 
+    // Single targets keep framebuffers of their own; whatever order they are
+    // bound in, with whatever depth, level or face, the bound framebuffer must
+    // hold exactly that target, and clears must land in it alone.
+    TEST_F(RenderSurfaceGLTest, SwitchingSingleTargetsBindsExactlyTheirAttachments)
+    {
+        RenderSurfaceHandle a = Color(16, kSurfaceMipMaps), b = Color(16), cube = Color(16, 0, kTexDimCUBE);
+        RenderSurfaceHandle buffer = Depth(16), texture = Depth(16, kDepthFormat24, true);
+        const uint32_t shared = Framebuffer();
+        struct Step
+        {
+            RenderSurfaceHandle color, depth;
+            int mip, face;
+            float red;
+        };
+        const Step steps[] = {
+            {a, buffer, 0, -1, 0.1f},   {b, texture, 0, -1, 0.2f}, {a, buffer, 0, -1, 0.3f}, {a, texture, 0, -1, 0.4f}, {b, buffer, 0, -1, 0.5f},
+            {a, texture, 1, -1, 0.6f},  {a, texture, 0, -1, 0.7f}, {cube, buffer, 0, 2, 0.8f}, {cube, buffer, 0, 4, 0.9f}, {b, buffer, 0, -1, 1.0f},
+        };
+        for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i)
+        {
+            const Step& step = steps[i];
+            SCOPED_TRACE(i);
+            SetRenderTargetGL(device(), 1, &step.color, step.depth, step.mip, static_cast<CubemapFace>(step.face), shared, 0);
+            EXPECT_EQ(Attachment(GL_COLOR_ATTACHMENT0_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT), static_cast<GLint>(Name(step.color)));
+            EXPECT_EQ(Attachment(GL_COLOR_ATTACHMENT0_EXT, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL_EXT), step.mip);
+            if (step.face >= 0)
+            {
+                EXPECT_EQ(Attachment(GL_COLOR_ATTACHMENT0_EXT, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_CUBE_MAP_FACE_EXT), GL_TEXTURE_CUBE_MAP_POSITIVE_X + step.face);
+            }
+            const bool depthTexture = step.depth == texture;
+            EXPECT_EQ(Attachment(GL_DEPTH_ATTACHMENT_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_EXT), depthTexture ? GL_TEXTURE : GL_RENDERBUFFER_EXT);
+            EXPECT_EQ(Attachment(GL_DEPTH_ATTACHMENT_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT),
+                      static_cast<GLint>(depthTexture ? Name(texture) : static_cast<RenderDepthSurfaceGL*>(buffer.object)->renderBuffer));
+            EXPECT_EQ(Integer(GL_DRAW_BUFFER), GL_COLOR_ATTACHMENT0_EXT);
+            EXPECT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
+            glViewport(0, 0, 16 >> step.mip, 16 >> step.mip);
+            device().Clear(kGfxClearColor, ColorRGBAf(step.red, 0, 0, 1), 1.0f, 0);
+        }
+        gltest::ResetDevice();
+        // The last clear of each image is what it holds.
+        EXPECT_NEAR(TextureLevel(Name(a), 0, 16, 16)[5 * 4], 0.7 * 255, 1);
+        EXPECT_NEAR(TextureLevel(Name(a), 1, 8, 8)[3 * 4], 0.6 * 255, 1);
+        EXPECT_EQ(TextureLevel(Name(b), 0, 16, 16)[5 * 4], 255);
+        std::vector<uint8_t> face(16 * 16 * 4);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, Name(cube));
+        glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_Y, 0, GL_RGBA, GL_UNSIGNED_BYTE, face.data());
+        EXPECT_NEAR(face[0], 0.8 * 255, 1);
+        glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_Z, 0, GL_RGBA, GL_UNSIGNED_BYTE, face.data());
+        EXPECT_NEAR(face[0], 0.9 * 255, 1);
+        device().InvalidateState();
+        // Switching between targets that are ready attaches nothing anew.
+        SetRenderTargetGL(device(), 1, &a, buffer, 0, kCubeFaceUnknown, shared, 0);
+        glcount::Scope ready;
+        SetRenderTargetGL(device(), 1, &b, buffer, 0, kCubeFaceUnknown, shared, 0);
+        SetRenderTargetGL(device(), 1, &a, buffer, 0, kCubeFaceUnknown, shared, 0);
+        EXPECT_EQ(ready.Calls("glFramebufferTexture2DEXT") + ready.Calls("glFramebufferRenderbufferEXT"), 0);
+        EXPECT_EQ(ready.Calls("glBindFramebufferEXT"), 2);
+    }
+
+    // A depth surface destroyed while it sits in the framebuffer of a target
+    // that is not bound, then that target bound with a new depth surface: the
+    // new one is attached and takes the depth.
+    TEST_F(RenderSurfaceGLTest, ADestroyedDepthInAnUnboundTargetIsReplaced)
+    {
+        RenderSurfaceHandle color = Color(8), other = Color(8);
+        RenderSurfaceHandle depth = device().CreateRenderDepthSurface(TextureID(), 8, 8, 1, kTexDim2D, kDepthFormat24, 0);
+        const uint32_t shared = Framebuffer();
+        SetRenderTargetGL(device(), 1, &color, depth, 0, kCubeFaceUnknown, shared, 0);
+        SetRenderTargetGL(device(), 1, &other, Depth(8), 0, kCubeFaceUnknown, shared, 0);
+        device().DestroyRenderSurface(depth);
+        RenderSurfaceHandle again = Depth(8);
+        SetRenderTargetGL(device(), 1, &color, again, 0, kCubeFaceUnknown, shared, 0);
+        EXPECT_EQ(Attachment(GL_DEPTH_ATTACHMENT_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT),
+                  static_cast<GLint>(static_cast<RenderDepthSurfaceGL*>(again.object)->renderBuffer));
+        EXPECT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        device().Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 1, 1), 0.25f, 0);
+        GLfloat stored = 0;
+        glReadPixels(2, 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &stored);
+        EXPECT_NEAR(stored, 0.25f, 1e-5f);
+        glDisable(GL_DEPTH_TEST);
+        device().InvalidateState();
+    }
+
     TEST_F(RenderSurfaceGLTest, CubeFacesOutsideTheRangeAreClamped)
     {
         RenderSurfaceHandle cube = Color(8, 0, kTexDimCUBE);
@@ -349,6 +434,31 @@ namespace surfacetests
         device().ResolveColorSurface(resolved, resolved);
         EXPECT_TRUE(log.Contains("RenderTexture: Resolving non-color surfaces."));
         EXPECT_TRUE(log.Contains("RenderTexture: Resolving NULL buffers."));
+    }
+
+    // The read side of a resolve is the source's own framebuffer: neither what
+    // an earlier target left in the shared one (here a single-sampled depth of
+    // another size) nor the source having been drawn only as one of several
+    // targets may make it incomplete.
+    TEST_F(RenderSurfaceGLTest, ResolvesReadTheSourceWhateverTargetsCameBefore)
+    {
+        Bind({Color(8), Color(8)}, Depth(8));
+        RenderSurfaceHandle first = Color(16, 0, kTexDim2D, kARGB32, false, 4), second = Color(16, 0, kTexDim2D, kARGB32, false, 4);
+        RenderSurfaceHandle depth = Depth(16, kDepthFormat24, false, 4);
+        Bind({first, second}, depth);
+        device().Clear(kGfxClearColor, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
+        Bind({first}, depth);
+        device().Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+        Bind({RenderSurfaceHandle()}, RenderSurfaceHandle());
+        RenderSurfaceHandle fromFirst = Color(16), fromSecond = Color(16);
+        device().ResolveColorSurface(first, fromFirst);
+        device().ResolveColorSurface(second, fromSecond);
+        // The active target's framebuffer is bound again afterwards.
+        EXPECT_EQ(Integer(GL_FRAMEBUFFER_BINDING_EXT), 0);
+        gltest::ResetDevice();
+        EXPECT_EQ(gltest::PixelAt(TextureLevel(Name(fromFirst), 0, 16, 16), 16, 7, 7), 0xFF0000FFu);
+        EXPECT_EQ(gltest::PixelAt(TextureLevel(Name(fromSecond), 0, 16, 16), 16, 7, 7), 0x00FF00FFu);
+        device().InvalidateState();
     }
 
     int s_EyeTexturesReleased = 0;

@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Textures/Cubemap/Cubemap.h"
+#include "Runtime/Textures/Image/CubemapFilter.h"
+#include "Runtime/Textures/Image/ImagePixelAccess.h"
+#include "Runtime/Textures/Image/ImageReference.h"
 #include "Runtime/Textures/Texture2D/SharedTextureStorage.h"
 #include "Tests/Serialization/ObjectTransferSupport.h"
 #include "Tests/Textures/Support/TextureTestSupport.h"
@@ -198,6 +202,111 @@ TEST_F(CubemapTest, SeamFixUpBlendsNeighbouringFacesInLinearSpace)
     compressed->FixupEdges(1);
     EXPECT_FALSE(log.Errors().empty());
     EXPECT_EQ("Can't draw into cubemap", log.Errors()[0]);
+}
+
+namespace
+{
+// The seam fix-up spelled out on whole float faces: every texel of every level
+// read, made linear, repaired with FixupCubeEdges and written back.
+float ReferenceCurve(float v, TextureColorSpace space, bool toLinear)
+{
+    if (space == kTexColorSpaceSRGB)
+        return toLinear ? GammaToLinearSpace(v) : LinearToGammaSpace(v);
+    if (space != kTexColorSpaceSRGBXenon)
+        return v;
+    if (toLinear)
+        return v < 0.0f ? 0.0f : v < 0.25f ? v * 0.25f : v < 0.375f ? (v - 0.25f) * 0.5f + 0.0625f : v < 0.75f ? (v - 0.375f) + 0.125f
+               : v < 1.0f                                                                    ? (v - 0.75f) * 2.0f + 0.5f
+                                                                                             : std::pow(v, 2.2f);
+    return v < 0.0f ? 0.0f : v < 0.0625f ? v * 4.0f : v < 0.125f ? (v - 0.0625f) * 2.0f + 0.25f : v < 0.5f ? (v - 0.125f) + 0.375f
+           : v < 1.0f                                                                            ? (v - 0.5f) * 0.5f + 0.75f
+                                                                                                 : std::pow(v, 0.45454547f);
+}
+
+void ReferenceFixupEdges(Cubemap& cube, int fixUpWidth)
+{
+    // A cube of one texel has no mip maps, and is left alone.
+    if (!cube.HasMipMap())
+        return;
+    const TextureColorSpace space = cube.GetStoredColorSpace();
+    for (int level = 0; level < cube.CountMipmaps(); ++level)
+    {
+        const int size = MipExtent(cube.GetDataWidth(), level);
+        CImageSurface faces[6];
+        ImageReference images[6];
+        for (int face = 0; face < 6; ++face)
+        {
+            ASSERT_TRUE(cube.GetWriteImageReference(&images[face], face, level));
+            faces[face].Init(size, size, 4);
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                {
+                    ColorRGBAf color =
+                        GetImagePixel<ColorRGBAf>(images[face].GetImageData(), size, size, images[face].GetFormat(), kTexWrapClamp, x, y);
+                    for (int c = 0; c < 4; ++c)
+                        faces[face].GetSurfaceTexelPtr(x, y)[c] = c < 3 ? ReferenceCurve(color[c], space, true) : color[c];
+                }
+        }
+        FixupCubeEdges(faces, kFixupPullSmooth, fixUpWidth);
+        for (int face = 0; face < 6; ++face)
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                {
+                    const float* texel = faces[face].GetSurfaceTexelPtr(x, y);
+                    const ColorRGBAf color(ReferenceCurve(texel[0], space, false), ReferenceCurve(texel[1], space, false),
+                                           ReferenceCurve(texel[2], space, false), texel[3]);
+                    SetImagePixel(images[face], x, y, kTexWrapClamp, color);
+                }
+    }
+}
+}  // namespace
+
+TEST_F(CubemapTest, SeamFixUpWritesWhatTheRepairOfWholeFloatFacesWould)
+{
+    // Random bytes in every level; the fix-up reads and writes only the texels
+    // near the borders, converting the others both ways through tables or not
+    // at all, and must end with the same bytes everywhere.
+    struct Case
+    {
+        TextureFormat format;
+        int size;
+        int width;
+    };
+    const Case cases[] = {
+        {kTexFormatARGB32, 32, 1},  {kTexFormatARGB32, 32, 3},  {kTexFormatARGB32, 32, 100}, {kTexFormatARGB32, 32, -2},
+        {kTexFormatARGB32, 1, 2},   {kTexFormatARGB32, 2, 1},   {kTexFormatARGB32, 4, 2},    {kTexFormatRGBA32, 16, 3},
+        {kTexFormatBGRA32, 16, 5},  {kTexFormatRGB24, 16, 2},   {kTexFormatBGR24, 16, 8},    {kTexFormatAlpha8, 16, 3},
+        {kTexFormatRGB565, 16, 3},  {kTexFormatARGB4444, 16, 2}, {kTexFormatRHalf, 16, 3},   {kTexFormatARGBFloat, 8, 3},
+    };
+    for (const Case& test : cases)
+        for (TextureColorSpace space : {kTexColorSpaceLinear, kTexColorSpaceSRGB, kTexColorSpaceSRGBXenon})
+        {
+            SCOPED_TRACE(testing::Message() << "format " << test.format << ", size " << test.size << ", width " << test.width << ", space " << space);
+            Cubemap* cubes[2];
+            for (Cubemap*& cube : cubes)
+            {
+                cube = NewCubemap();
+                ASSERT_TRUE(cube->InitTexture(test.size, test.size, test.format, Texture2D::kMipmapMask, 1));
+                cube->SetStoredColorSpaceNoDirtyNoApply(space);
+                std::mt19937 random(test.format * 7 + test.size);
+                for (int face = 0; face < 6; ++face)
+                {
+                    uint8_t* bytes = cube->GetRawImageData(face);
+                    for (int i = 0; i < cube->GetStorageImageSize(); ++i)
+                        bytes[i] = static_cast<uint8_t>(random());
+                    // Float texels stay finite.
+                    if (test.format == kTexFormatARGBFloat || test.format == kTexFormatRHalf)
+                        for (int i = 0; i < cube->GetStorageImageSize(); i += test.format == kTexFormatRHalf ? 2 : 4)
+                            bytes[i + (test.format == kTexFormatRHalf ? 1 : 3)] &= 0x3f;
+                }
+            }
+            cubes[0]->FixupEdges(test.width);
+            ReferenceFixupEdges(*cubes[1], test.width);
+            for (int face = 0; face < 6; ++face)
+                EXPECT_TRUE(std::equal(cubes[0]->GetRawImageData(face), cubes[0]->GetRawImageData(face) + cubes[0]->GetStorageImageSize(),
+                                       cubes[1]->GetRawImageData(face)))
+                    << "face " << face;
+        }
 }
 
 TEST_F(CubemapTest, ANewCubeStoresSixNullSourcesAndReadsThemBack)

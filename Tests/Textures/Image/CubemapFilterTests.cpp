@@ -31,6 +31,13 @@ struct Faces
     float At(int face, int u, int v, int c = 0) const { return faces[face].GetSurfaceTexelPtr(u, v)[c]; }
 };
 
+uint32_t FloatBits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 uint64_t Hash(const CImageSurface* faces)
 {
     uint64_t hash = 1469598103934665603ull;
@@ -123,6 +130,54 @@ TEST(CubemapFilter, LinearPullMovesTheInnerTexelsByTheFractionOfTheirEdgesChange
     FixupCubeEdges(wide.faces, kFixupAverageSmooth, 100);
     FixupCubeEdges(half.faces, kFixupAverageSmooth, size / 2);
     EXPECT_EQ(Hash(half.faces), Hash(wide.faces));
+}
+
+TEST(CubemapFilter, SeamRepairOfFourChannelsEqualsFourRepairsOfOneChannel)
+{
+    // Channels never mix: four-channel texels, repaired four lanes at once, end
+    // with the same bits as each channel repaired alone, and the repair on the
+    // border bands alone writes those bits too.
+    auto value = [](int face, int u, int v, int c) { return std::sin(static_cast<float>(face * 977 + v * 131 + u * 17 + c * 5)) * 3.0f; };
+    for (int type = kFixupPullLinear; type <= kFixupStretch; ++type)
+        for (int size : {1, 2, 3, 8, 16})
+            for (int width : {1, 2, 5, 100, -1})
+            {
+                SCOPED_TRACE(testing::Message() << "type " << type << ", size " << size << ", width " << width);
+                Faces four(size, 4, value);
+                FixupCubeEdges(four.faces, type, width);
+                std::vector<float> bands[6];
+                CubeFaceBands banded;
+                banded.m_Size = size;
+                banded.m_Band = CubeFaceBands::BandFor(size, width);
+                banded.m_NumChannels = 4;
+                for (int face = 0; face < 6; ++face)
+                {
+                    bands[face].resize(CubeFaceBands::TexelCount(size, banded.m_Band) * 4);
+                    banded.m_Faces[face] = bands[face].data();
+                    for (int v = 0; v < size; ++v)
+                        for (int u = 0; u < size; ++u)
+                            if (v < banded.m_Band || v >= size - banded.m_Band || u < banded.m_Band || u >= size - banded.m_Band)
+                                for (int c = 0; c < 4; ++c)
+                                    banded.GetTexelPtr(face, u, v)[c] = value(face, u, v, c);
+                }
+                FixupCubeEdges(banded, type, width);
+                for (int c = 0; c < 4; ++c)
+                {
+                    Faces one(size, 1, [&](int face, int u, int v, int) { return value(face, u, v, c); });
+                    FixupCubeEdges(one.faces, type, width);
+                    for (int face = 0; face < 6; ++face)
+                        for (int v = 0; v < size; ++v)
+                            for (int u = 0; u < size; ++u)
+                            {
+                                ASSERT_EQ(FloatBits(one.At(face, u, v)), FloatBits(four.At(face, u, v, c)))
+                                    << face << " " << u << " " << v << " " << c;
+                                if (v < banded.m_Band || v >= size - banded.m_Band || u < banded.m_Band || u >= size - banded.m_Band)
+                                {
+                                    ASSERT_EQ(FloatBits(one.At(face, u, v)), FloatBits(banded.GetTexelPtr(face, u, v)[c]));
+                                }
+                            }
+                }
+            }
 }
 
 TEST(CubemapFilter, EveryDestinationTexelIsFilteredAlikeOnAnyNumberOfWorkers)
