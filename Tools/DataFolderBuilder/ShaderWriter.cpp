@@ -46,7 +46,10 @@ bool AddBuiltinShaders(SerializedFileWriter& writer, const std::string& folder, 
                                 // The halo and lens-flare materials' shaders.
                                 {"Internal-Flare.shader", 102}, {"Internal-Halo.shader", 105},
                                 // The text material's shader.
-                                {"Font.shader", 10101}};
+                                {"Font.shader", 10101},
+                                // The GUI's: style backgrounds, style text, GUI textures, the scripts' blit.
+                                {"Internal-GUITextureClip.shader", 9000}, {"Internal-GUITextureClipText.shader", 9001},
+                                {"Internal-GUITexture.shader", 9002}, {"Internal-GUITextureBlit.shader", 9003}};
     for (const Builtin& builtin : builtins)
     {
         std::string text;
