@@ -8,6 +8,7 @@
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/IMGUI/GUIContent.h"
 #include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/IMGUI/GUISoftwareCursor.h"
 #include "Runtime/IMGUI/ScriptBindings/IMGUIBindings.h"
 #include "Runtime/Mono/Backend/ScriptingTypes.h"
