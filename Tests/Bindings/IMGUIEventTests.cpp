@@ -32,6 +32,8 @@ struct ProbeSettings
     bool insertControl = false;
     bool button = false;
     bool throws = false;
+    bool nestedWindow = false;
+    bool secondModal = false;
 };
 
 void SetField(MonoObject* instance, const char* name, void* value)
@@ -102,6 +104,8 @@ protected:
         SetBool(instance, "insertControl", settings.insertControl);
         SetBool(instance, "button", settings.button);
         SetBool(instance, "throws", settings.throws);
+        SetBool(instance, "nestedWindow", settings.nestedWindow);
+        SetBool(instance, "secondModal", settings.secondModal);
         return instance;
     }
 
@@ -380,4 +384,99 @@ TEST_F(IMGUIEvents, AThrowingScriptIsReportedAndTheNextRunsBalanced)
     EXPECT_TRUE(log.Contains("thrown in OnGUI"));
     for (const std::string& error : log.Errors())
         EXPECT_EQ(std::string::npos, error.find("GUIClip")) << error;
+}
+
+// A window asked for inside a window function and a second modal window are
+// refused with their messages; the GUI goes on.
+TEST_F(IMGUIEvents, WindowsInWindowsAndSecondModalWindowsAreRefused)
+{
+    struct Case
+    {
+        bool nested;
+        bool modal;
+        const char* message;
+    };
+    const Case cases[] = {
+        {true, false, "GUI Error: You called GUI.Window inside a another window's function. Ensure to call it in a OnGUI code path."},
+        {false, true, "You cannot show two modal windows at once"},
+    };
+    for (const Case& c : cases)
+    {
+        ProbeSettings settings;
+        settings.window = true;
+        settings.modal = c.modal;
+        settings.secondModal = c.modal;
+        settings.nestedWindow = c.nested;
+        AddScript(settings);
+        LogCapture log;
+        Frame({Key('a')});
+        Frame({Key('b')});
+        EXPECT_TRUE(log.Contains(c.message)) << c.message;
+        const std::string trace = Trace();
+        EXPECT_NE(std::string::npos, trace.find("s:Repaint")) << trace;
+        if (c.nested)
+            EXPECT_NE(std::string::npos, trace.find("nested=0,0,0,0")) << trace;
+        DestroyScripts();
+    }
+}
+
+// Random queues of events of every type (unknown ones too), at random places,
+// with windows, controls and a script that throws: every event ends with the
+// GUI state balanced (no OnGUI call in progress, no clip left) and nothing
+// stays hot beyond a release.
+TEST_F(IMGUIEvents, RandomEventQueuesLeaveTheStateBalanced)
+{
+    ProbeSettings windowed;
+    windowed.label = "windowed";
+    windowed.window = true;
+    windowed.controls = 3;
+    windowed.button = true;
+    AddScript(windowed);
+    ProbeSettings modal;
+    modal.label = "modal";
+    modal.depth = -1;
+    modal.window = true;
+    modal.modal = true;
+    modal.controls = 1;
+    MonoObject* modalScript = AddScript(modal);
+    ProbeSettings thrower;
+    thrower.label = "thrower";
+    thrower.depth = 3;
+    thrower.throws = true;
+    AddScript(thrower);
+
+    LogCapture log;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    for (int frame = 0; frame < 300; ++frame)
+    {
+        // The modal window comes and goes.
+        SetBool(modalScript, "window", next(4) == 0);
+        std::vector<InputEvent> events;
+        const int count = static_cast<int>(next(6));
+        for (int i = 0; i < count; ++i)
+        {
+            InputEvent event;
+            event.type = static_cast<int>(next(18));
+            event.mousePosition = Vector2f(static_cast<float>(next(500)) - 50.0f, static_cast<float>(next(500)) - 50.0f);
+            event.delta = Vector2f(static_cast<float>(next(21)) - 10.0f, static_cast<float>(next(21)) - 10.0f);
+            event.character = next(3) == 0 ? '\t' : static_cast<uint16_t>('a' + next(26));
+            event.modifiers = static_cast<int>(next(4));
+            event.clickCount = 1;
+            events.push_back(event);
+        }
+        Frame(events, next(2) == 0);
+        const GUIState& state = GetGUIState();
+        ASSERT_EQ(0, state.m_OnGUIDepth) << "frame " << frame;
+        ASSERT_EQ(nullptr, state.m_ObjectGUIState) << "frame " << frame;
+        ASSERT_EQ(0u, state.m_ClipState.GetClipCount()) << "frame " << frame;
+    }
+    for (const std::string& error : log.Errors())
+    {
+        EXPECT_EQ(std::string::npos, error.find("GUIClips")) << error;
+        EXPECT_EQ(std::string::npos, error.find("Null")) << error;
+    }
 }

@@ -38,6 +38,8 @@ namespace BindingProbes
         public bool insertControl;
         public bool button;
         public bool throws;
+        public bool nestedWindow;
+        public bool secondModal;
         public Rect windowRect = new Rect(300, 300, 100, 100);
 
         void OnGUI()
@@ -50,6 +52,8 @@ namespace BindingProbes
                     windowRect = GUI.ModalWindow(7, windowRect, WindowFunction, "w", GUIStyle.none);
                 else
                     windowRect = GUI.Window(7, windowRect, WindowFunction, "w", GUIStyle.none);
+                if (secondModal)
+                    GUI.ModalWindow(9, new Rect(0, 0, 50, 50), WindowFunction, "second", GUIStyle.none);
             }
             for (int i = 0; i < controls; ++i)
             {
@@ -69,6 +73,11 @@ namespace BindingProbes
         void WindowFunction(int id)
         {
             GUITrace.Add("win" + id + ":" + Event.current.rawType);
+            if (nestedWindow)
+            {
+                Rect nested = GUI.Window(8, new Rect(1, 2, 3, 4), WindowFunction, "inner", GUIStyle.none);
+                GUITrace.Add("nested=" + nested.x + "," + nested.y + "," + nested.width + "," + nested.height);
+            }
             GUI.DragWindow(new Rect(0, 0, 10000, 20));
         }
     }
