@@ -4,6 +4,7 @@
 // focus, dragging and modality, and scripts that throw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ struct ProbeSettings
     bool throws = false;
     bool nestedWindow = false;
     bool secondModal = false;
+    bool hostile = false;
 };
 
 void SetField(MonoObject* instance, const char* name, void* value)
@@ -106,6 +108,7 @@ protected:
         SetBool(instance, "throws", settings.throws);
         SetBool(instance, "nestedWindow", settings.nestedWindow);
         SetBool(instance, "secondModal", settings.secondModal);
+        SetBool(instance, "hostile", settings.hostile);
         return instance;
     }
 
@@ -479,4 +482,22 @@ TEST_F(IMGUIEvents, RandomEventQueuesLeaveTheStateBalanced)
         EXPECT_EQ(std::string::npos, error.find("GUIClips")) << error;
         EXPECT_EQ(std::string::npos, error.find("Null")) << error;
     }
+}
+
+// A null content draws nothing with its warning; cleaning up the master event
+// from a script frees nothing the GUI still reads, so later events and passes
+// go on.
+TEST_F(IMGUIEvents, NullContentAndACleanedUpMasterEventAreSurvived)
+{
+    ProbeSettings settings;
+    settings.hostile = true;
+    settings.controls = 1;
+    AddScript(settings);
+    LogCapture log;
+    Frame({Key('a')});
+    Frame({Key('b')});
+    EXPECT_TRUE(log.Contains("GUIContent is null. Use GUIContent.none."));
+    const std::vector<std::string> after = Words(Trace(), "after:");
+    EXPECT_EQ(8u, after.size()) << "every pass of both frames went on";
+    EXPECT_NE(after.end(), std::find(after.begin(), after.end(), "after:Repaint"));
 }

@@ -47,9 +47,13 @@ void Event_CUSTOM_Cleanup(ScriptingObjectWithIntPtrField<InputEvent> self)
     if (self.GetScriptingObject() == nullptr)
         return;
     InputEvent* event = self.GetPtr();
+    // The storage the GUI state reads stays, and stays the object's: a script
+    // that cleans up the current event keeps an event it can still read.
+    if (event != nullptr && IsCurrentEvent(event))
+        return;
     self.SetPtr(nullptr);
-    // Only what Init or InitCopy made, and never the storage the GUI state reads.
-    if (event == nullptr || OwnedEvents().count(event) == 0 || IsCurrentEvent(event))
+    // Only what Init or InitCopy made.
+    if (event == nullptr || OwnedEvents().count(event) == 0)
         return;
     OwnedEvents().erase(event);
     VEZOD_DELETE(event, kMemEditorGui);

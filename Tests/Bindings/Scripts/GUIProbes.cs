@@ -40,6 +40,7 @@ namespace BindingProbes
         public bool throws;
         public bool nestedWindow;
         public bool secondModal;
+        public bool hostile;
         public Rect windowRect = new Rect(300, 300, 100, 100);
 
         void OnGUI()
@@ -63,6 +64,14 @@ namespace BindingProbes
             }
             if (button && GUI.Button(new Rect(10, 10, 30, 20), "b", GUIStyle.none))
                 GUITrace.Add("clicked");
+            if (hostile)
+            {
+                GUI.Label(new Rect(0, 0, 10, 10), (GUIContent)null, GUIStyle.none);
+                // What only the finalizer should do, done to the master event.
+                typeof(Event).GetMethod("Cleanup", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance)
+                    .Invoke(Event.current, null);
+                GUITrace.Add("after:" + Event.current.rawType);
+            }
             if (throws)
             {
                 GUI.BeginGroup(new Rect(0, 0, 50, 50));
