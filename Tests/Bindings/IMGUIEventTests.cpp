@@ -36,6 +36,7 @@ struct ProbeSettings
     bool nestedWindow = false;
     bool secondModal = false;
     bool hostile = false;
+    int manyWindows = 0;
 };
 
 void SetField(MonoObject* instance, const char* name, void* value)
@@ -109,6 +110,8 @@ protected:
         SetBool(instance, "nestedWindow", settings.nestedWindow);
         SetBool(instance, "secondModal", settings.secondModal);
         SetBool(instance, "hostile", settings.hostile);
+        int manyWindows = settings.manyWindows;
+        SetField(instance, "manyWindows", &manyWindows);
         return instance;
     }
 
@@ -500,4 +503,25 @@ TEST_F(IMGUIEvents, NullContentAndACleanedUpMasterEventAreSurvived)
     const std::vector<std::string> after = Words(Trace(), "after:");
     EXPECT_EQ(8u, after.size()) << "every pass of both frames went on";
     EXPECT_NE(after.end(), std::find(after.begin(), after.end(), "after:Repaint"));
+}
+
+// Ten thousand windows: every pass runs; windows made in the same pass keep
+// their order (the first in front); a press reaches only the frontmost window
+// under the mouse and brings it to the front for the next press.
+TEST_F(IMGUIEvents, TenThousandWindowsStayOrderedAndClickable)
+{
+    ProbeSettings settings;
+    settings.manyWindows = 10000;
+    AddScript(settings);
+    LogCapture log;
+    Frame({Key('a')});
+    Trace();
+    // Window 100 + i covers (0.03 i, 0.03 i, 20, 20).
+    Frame({Mouse(InputEvent::kMouseDown, 10, 10)});
+    EXPECT_EQ(std::vector<std::string>{"pressed100"}, Words(Trace(), "pressed"));
+    Frame({Mouse(InputEvent::kMouseDown, 25, 25)});
+    EXPECT_EQ(std::vector<std::string>{"pressed267"}, Words(Trace(), "pressed")) << "the first of 167 ... 833";
+    Frame({Mouse(InputEvent::kMouseDown, 10, 10)});
+    EXPECT_EQ(std::vector<std::string>{"pressed267"}, Words(Trace(), "pressed")) << "now in front of 100";
+    EXPECT_TRUE(log.Errors().empty());
 }

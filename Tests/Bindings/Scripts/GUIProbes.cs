@@ -41,6 +41,7 @@ namespace BindingProbes
         public bool nestedWindow;
         public bool secondModal;
         public bool hostile;
+        public int manyWindows;
         public Rect windowRect = new Rect(300, 300, 100, 100);
 
         void OnGUI()
@@ -56,6 +57,9 @@ namespace BindingProbes
                 if (secondModal)
                     GUI.ModalWindow(9, new Rect(0, 0, 50, 50), WindowFunction, "second", GUIStyle.none);
             }
+            // Silent windows, 3 pixels apart on a diagonal.
+            for (int i = 0; i < manyWindows; ++i)
+                GUI.Window(100 + i, new Rect(i * 0.03f, i * 0.03f, 20, 20), WindowFunction, "", GUIStyle.none);
             for (int i = 0; i < controls; ++i)
             {
                 if (insertControl && i == 1)
@@ -81,6 +85,12 @@ namespace BindingProbes
 
         void WindowFunction(int id)
         {
+            if (id >= 100)
+            {
+                if (Event.current.rawType == EventType.MouseDown)
+                    GUITrace.Add("pressed" + id);
+                return;
+            }
             GUITrace.Add("win" + id + ":" + Event.current.rawType);
             if (nestedWindow)
             {
