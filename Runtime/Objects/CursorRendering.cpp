@@ -12,6 +12,12 @@ void SetSoftwareCursorHost(ISoftwareCursorHost* host)
     s_SoftwareCursorHost = host;
 }
 
+SoftwareCursorSource& GetSoftwareCursorSource()
+{
+    static SoftwareCursorSource s_Source;
+    return s_Source;
+}
+
 namespace Cursors
 {
 Rectf CalculateSoftwareCursorRect(Vector2f mousePosition, Vector2f hotspot, int textureWidth, int textureHeight)

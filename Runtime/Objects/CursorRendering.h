@@ -4,8 +4,9 @@
 //
 // The cursor manager, the screen manager, the input manager, the graphics device
 // and GUI texture drawing all live in subsystems above the object model, so the
-// drawing reaches them through ISoftwareCursorHost. The platform layer installs
-// the host; until it does there is no software cursor and nothing is drawn.
+// drawing reaches them through ISoftwareCursorHost. The immediate-mode GUI
+// installs the host (it owns GUI texture drawing) and the platform layer the
+// cursor source; until both are there nothing is drawn.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,9 @@ public:
     // Size of the texture as the device holds it, in pixels.
     virtual int GetGLWidth() const = 0;
     virtual int GetGLHeight() const = 0;
+    // The texture object's instance ID, by which the host finds what to draw;
+    // 0 for none.
+    virtual int GetInstanceID() const { return 0; }
 };
 
 class ISoftwareCursorHost
@@ -49,6 +53,15 @@ public:
 ISoftwareCursorHost* GetSoftwareCursorHost();
 // Null uninstalls.
 void SetSoftwareCursorHost(ISoftwareCursorHost* host);
+
+// Where a host finds the software cursor: the platform's cursor manager fills
+// it; while it is empty there is no software cursor.
+struct SoftwareCursorSource
+{
+    ISoftwareCursorTexture* (*getCursor)() = nullptr;
+    Vector2f (*getHotspot)() = nullptr;
+};
+SoftwareCursorSource& GetSoftwareCursorSource();
 
 namespace Cursors
 {

@@ -1,13 +1,12 @@
-// The native halves of the life of the managed AnimationCurve, Gradient,
-// RectOffset and GUIStyle: each managed object owns one native value, made by
-// its constructor (Init) and freed by its finalizer (Cleanup), whose address it
-// keeps in its first field. Script fields of these classes are read into and
-// written from that value.
+// The native halves of the life of the managed AnimationCurve and Gradient:
+// each managed object owns one native value, made by its constructor (Init)
+// and freed by its finalizer (Cleanup), whose address it keeps in its first
+// field. Script fields of these classes are read into and written from that
+// value.
 //
-// Only the life-cycle calls (and the style's font, which its managed side
-// takes after a read) live here, with the gradient's evaluation and keys; the
-// other classes' calls belong to the animation and immediate-mode GUI binding
-// units.
+// Only the life-cycle calls live here, with the gradient's evaluation and
+// keys; the curve's other calls belong to the animation binding unit. RectOffset
+// and GUIStyle, which script fields hold too, are the immediate-mode GUI's.
 #include <algorithm>
 #include <cstring>
 
@@ -21,8 +20,6 @@
 #include "Runtime/Mono/ICalls/InternalCallRegistration.h"
 #include "Runtime/Mono/Manager/ScriptingManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/ScriptSerialization/GUIStyleData.h"
-#include "Runtime/ScriptSerialization/ScriptingFieldAccess.h"
 
 namespace
 {
@@ -247,40 +244,6 @@ void Gradient_CUSTOM_SetKeys(MonoObject* self, MonoArray* colorKeys, MonoArray* 
     gradient->SetKeys(colors, colorCount, alphas, alphaCount);
 }
 
-void RectOffset_CUSTOM_Init(MonoObject* self)
-{
-    if (MonoClassField* field = PointerField(self))
-        SetNative(self, field, new RectOffset());
-}
-
-void RectOffset_CUSTOM_Cleanup(MonoObject* self)
-{
-    CleanupNative<RectOffset>(self);
-}
-
-void GUIStyle_CUSTOM_Init(MonoObject* self)
-{
-    if (MonoClassField* field = PointerField(self))
-        SetNative(self, field, new GUIStyle());
-}
-
-void GUIStyle_CUSTOM_Cleanup(MonoObject* self)
-{
-    CleanupNative<GUIStyle>(self);
-}
-
-// The managed object of the style's font reference; null for none and for an
-// object that is gone.
-MonoObject* GUIStyle_CUSTOM_GetFontInternal(MonoObject* self)
-{
-    MonoClassField* field = PointerField(self);
-    GUIStyle* style = field != nullptr ? GetNative<GUIStyle>(self, field) : nullptr;
-    if (style == nullptr || style->m_Font.GetInstanceID() == 0)
-        return nullptr;
-    return ScriptFieldReferenceToObject(style->m_Font.GetInstanceID(), GetScriptingManager().GetCommonClasses().engineObject,
-                                        kNoTransferInstructionFlags, "m_Font");
-}
-
 void ExportNativeValueClassBindings()
 {
     RegisterInternalCall("VezodEngine.Gradient::Init", reinterpret_cast<const void*>(&Gradient_CUSTOM_Init));
@@ -293,11 +256,6 @@ void ExportNativeValueClassBindings()
     RegisterInternalCall("VezodEngine.Gradient::SetKeys", reinterpret_cast<const void*>(&Gradient_CUSTOM_SetKeys));
     RegisterInternalCall("VezodEngine.AnimationCurve::Init", reinterpret_cast<const void*>(&AnimationCurve_CUSTOM_Init));
     RegisterInternalCall("VezodEngine.AnimationCurve::Cleanup", reinterpret_cast<const void*>(&AnimationCurve_CUSTOM_Cleanup));
-    RegisterInternalCall("VezodEngine.RectOffset::Init", reinterpret_cast<const void*>(&RectOffset_CUSTOM_Init));
-    RegisterInternalCall("VezodEngine.RectOffset::Cleanup", reinterpret_cast<const void*>(&RectOffset_CUSTOM_Cleanup));
-    RegisterInternalCall("VezodEngine.GUIStyle::Init", reinterpret_cast<const void*>(&GUIStyle_CUSTOM_Init));
-    RegisterInternalCall("VezodEngine.GUIStyle::Cleanup", reinterpret_cast<const void*>(&GUIStyle_CUSTOM_Cleanup));
-    RegisterInternalCall("VezodEngine.GUIStyle::GetFontInternal", reinterpret_cast<const void*>(&GUIStyle_CUSTOM_GetFontInternal));
 }
 
 MonoBindingsRegistration s_Registration(kExportGradientBindings, ExportNativeValueClassBindings);

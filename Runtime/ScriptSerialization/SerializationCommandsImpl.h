@@ -20,7 +20,7 @@
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/ScriptSerialization/BitField.h"
-#include "Runtime/ScriptSerialization/GUIStyleData.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/ScriptSerialization/LinearCollectionField.h"
 #include "Runtime/ScriptSerialization/MonoPPtr.h"
 #include "Runtime/ScriptSerialization/ScriptingFieldAccess.h"

@@ -135,7 +135,7 @@ TEST_F(BindingsConformance, AnUnbuiltCallRaisesNotImplementedNamingIt)
         const char* expected;
     };
     const Case cases[] = {
-        {"Graphics", "DrawTexture", 0, "NotImplementedException:VezodEngine.Graphics::DrawTexture is not implemented in this player"},
+        {"NetworkPlayer", "Internal_GetLocalIP", 0, "NotImplementedException:VezodEngine.NetworkPlayer::Internal_GetLocalIP is not implemented in this player"},
         {"LineRenderer", "INTERNAL_CALL_SetWidth", 0,
          "NotImplementedException:VezodEngine.LineRenderer::INTERNAL_CALL_SetWidth is not implemented in this player"},
         {"NetworkPlayer", "Internal_GetPort", 0, "NotImplementedException:VezodEngine.NetworkPlayer::Internal_GetPort is not implemented in this player"},

@@ -394,10 +394,12 @@ TEST_F(AdsBindings, TheAdsCallsRegisterOnlyThroughTheAdsModule)
     std::vector<std::string> coreNames;
     for (const ManifestRow& row : BindingsManifest())
     {
-        // The audio and text modules register their own calls too, after the ads module.
+        // The audio, text and GUI modules register their own calls too, after the ads module.
         static const char* const kAudioModuleExporters[] = {"ExportAudioBindings", "ExportAudioMixerBindings", "ExportAudioMixerSnapshotBindings",
                                                             "ExportAudioMixerGroupBindings", "ExportVezodEngineWebCamTextureBindings",
-                                                            "ExportMovieTextureBindings", "ExportTextRenderingBindings"};
+                                                            "ExportMovieTextureBindings", "ExportTextRenderingBindings",
+                                                            "ExportEventBindings", "ExportGUIBindings", "ExportGUILayoutUtilityBindings",
+                                                            "ExportGUISkinBindings", "ExportGUIStyleBindings", "ExportGUIUtilityBindings"};
         bool audio = std::find(std::begin(kAudioModuleExporters), std::end(kAudioModuleExporters), row.exporter) != std::end(kAudioModuleExporters);
         if (row.exporter != "ExportVezodAdsInternalBindings" && !audio)
             coreNames.push_back(row.name);

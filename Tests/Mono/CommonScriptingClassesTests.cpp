@@ -49,7 +49,8 @@ TEST_F(CommonScriptingClassesTest, TheEngineAssemblyHasEveryRequiredEntry)
         {classes.stringClass, "System.String"},
         {classes.enumClass, "System.Enum"},
         {classes.collision, "VezodEngine.Collision"},
-        {classes.eventSecondEntry, nullptr},
+        {classes.eventSecondEntry, "VezodEngine.Event"},
+        {classes.proceduralPropertyDescription, nullptr},
     };
     for (const Case& c : cases)
     {
@@ -67,7 +68,8 @@ TEST_F(CommonScriptingClassesTest, TheEngineAssemblyHasEveryRequiredEntry)
     EXPECT_FALSE(classes.extractStringFromExceptionInternal.IsNull());
     EXPECT_FALSE(classes.iEnumeratorMoveNext.IsNull());
     EXPECT_FALSE(classes.cameraFireOnPostRender.IsNull());
-    EXPECT_TRUE(classes.beginGUI.IsNull()) << "optional methods the assembly lacks stay null";
+    EXPECT_FALSE(classes.beginGUI.IsNull());
+    EXPECT_TRUE(classes.networkIdentityVNetStaticUpdate.IsNull()) << "optional methods the assembly lacks stay null";
 }
 
 TEST_F(CommonScriptingClassesTest, EngineClassesMapToTheirManagedClassOrTheNearestBasesOne)

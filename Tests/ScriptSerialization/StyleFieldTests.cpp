@@ -8,7 +8,7 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/ScriptSerialization/GUIStyleData.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/ScriptSerialization/ScriptingFieldAccess.h"
 #include "Runtime/Serialization/AllowNameConversions.h"
 #include "Runtime/Serialization/ProxyTransfer.h"

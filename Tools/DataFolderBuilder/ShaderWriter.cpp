@@ -48,7 +48,10 @@ bool AddBuiltinShaders(SerializedFileWriter& writer, const std::string& folder, 
                                 // The text material's shader.
                                 {"Font.shader", 10101},
                                 // The canvas elements' shader.
-                                {"UI/UI-Default.shader", 10760}};
+                                {"UI/UI-Default.shader", 10760},
+                                // The GUI's: style backgrounds, style text, GUI textures, the scripts' blit.
+                                {"Internal-GUITextureClip.shader", 9000}, {"Internal-GUITextureClipText.shader", 9001},
+                                {"Internal-GUITexture.shader", 9002}, {"Internal-GUITextureBlit.shader", 9003}};
     for (const Builtin& builtin : builtins)
     {
         std::string text;

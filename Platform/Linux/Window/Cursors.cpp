@@ -233,5 +233,8 @@ void InstallCursorHooks()
     PlayerServiceHooks& hooks = GetPlayerServiceHooks();
     hooks.resetCursor = &ResetCursor;
     hooks.cleanupCursors = &CleanupCursors;
+    SoftwareCursorSource& source = GetSoftwareCursorSource();
+    source.getCursor = []() -> ISoftwareCursorTexture* { return GetSoftwareCursor(); };
+    source.getHotspot = &GetCursorHotspot;
 }
 }  // namespace Cursors

@@ -67,6 +67,8 @@ VALUE_STRUCTS = {
     "Resolution": "ScriptingResolution",
     "Internal_DrawMeshTRArguments": "ScriptingDrawMeshTRArguments",
     "Internal_DrawMeshMatrixArguments": "ScriptingDrawMeshMatrixArguments",
+    "Internal_DrawArguments": "MonoInternal_DrawArguments",
+    "Internal_DrawTextureArguments": "ScriptingDrawTextureArguments",
 }
 PLAIN = {
     "void": "void",
@@ -81,6 +83,8 @@ PLAIN = {
     "ulong": "uint64_t",
     "float": "float",
     "double": "double",
+    # A UTF-16 unit.
+    "char": "unsigned short",
     "IntPtr": "void*",
 }
 

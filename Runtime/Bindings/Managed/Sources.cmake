@@ -101,6 +101,17 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   # Immediate-mode GUI values held by script fields
   ${CMAKE_CURRENT_LIST_DIR}/GUI/RectOffset.cs
   ${CMAKE_CURRENT_LIST_DIR}/GUI/GUIStyle.cs
+  # The immediate-mode GUI
+  ${CMAKE_CURRENT_LIST_DIR}/GUI/GUIEnums.cs
+  ${CMAKE_CURRENT_LIST_DIR}/GUI/Event.cs
+  ${CMAKE_CURRENT_LIST_DIR}/GUI/GUIContent.cs
+  ${CMAKE_CURRENT_LIST_DIR}/GUI/GUIStyleState.cs
+  ${CMAKE_CURRENT_LIST_DIR}/GUI/GUISkin.cs
+  ${CMAKE_CURRENT_LIST_DIR}/GUI/GUI.cs
+  ${CMAKE_CURRENT_LIST_DIR}/GUI/GUIUtility.cs
+  ${CMAKE_CURRENT_LIST_DIR}/GUI/GUILayoutEntries.cs
+  ${CMAKE_CURRENT_LIST_DIR}/GUI/GUILayoutUtility.cs
+  ${CMAKE_CURRENT_LIST_DIR}/GUI/GUILayout.cs
   # Physics records
   ${CMAKE_CURRENT_LIST_DIR}/Physics/Collider.cs
   ${CMAKE_CURRENT_LIST_DIR}/Physics/Rigidbody.cs

@@ -32,6 +32,8 @@ struct SoftJointLimitSpring;
 struct JointDrive;
 template<class T> class RectT;
 typedef RectT<float> Rectf;
+// The managed arguments of GUIStyle.Internal_Draw (declared with the GUI styles).
+struct MonoInternal_DrawArguments;
 
 // A managed RaycastHit: point, normal, face index, distance, barycentric
 // coordinate, then the collider's managed object.
@@ -102,6 +104,23 @@ struct ScriptingDrawMeshTRArguments
     int reflectionProbeAnchorInstanceID;
 };
 static_assert(sizeof(ScriptingDrawMeshTRArguments) == 48, "the managed DrawMesh arguments");
+
+// The arguments of Graphics.DrawTexture as the engine assembly's sequential
+// structure lays them out on this 64-bit platform: the two references are
+// pointer-sized and pointer-aligned, so padding follows the colour.
+struct ScriptingDrawTextureArguments
+{
+    float screenRect[4];
+    MonoObject* texture;
+    float sourceRect[4];
+    int leftBorder;
+    int rightBorder;
+    int topBorder;
+    int bottomBorder;
+    uint8_t color[4];
+    MonoObject* material;
+};
+static_assert(sizeof(void*) != 8 || sizeof(ScriptingDrawTextureArguments) == 72, "the managed DrawTexture arguments");
 
 struct ScriptingDrawMeshMatrixArguments
 {

@@ -28,6 +28,7 @@
 #include "Runtime/GraphicsDevice/Helpers/DrawUtil.h"
 #include "Runtime/GraphicsDevice/Helpers/GraphicsHelper.h"
 #include "Runtime/GraphicsDevice/Utilities/MatrixStack.h"
+#include "Runtime/IMGUI/DrawGUITexture.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Meshes/Mesh/MeshCombiner.h"
@@ -269,6 +270,18 @@ void Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow2(ReadOnlyScriptingObject
     if (mesh.IsNull())
         Scripting::RaiseNullExceptionObject(mesh.GetScriptingObject());
     DrawUtil::DrawMesh(*GetScriptingCurrentChannels(), mesh.GetReference(), matrix, materialIndex);
+}
+
+// Texture and material may be null: nothing is drawn without a texture and
+// the GUI material stands in for a missing one.
+void Graphics_CUSTOM_DrawTexture(ScriptingDrawTextureArguments& arguments)
+{
+    const float* s = arguments.screenRect;
+    const float* u = arguments.sourceRect;
+    const ColorRGBA32 color(arguments.color[0], arguments.color[1], arguments.color[2], arguments.color[3]);
+    DrawGUITexture(Rectf(s[0], s[1], s[2], s[3]), dynamic_cast<Texture*>(Scripting::GetCachedPtrFromScriptingWrapper(arguments.texture)),
+                   Rectf(u[0], u[1], u[2], u[3]), arguments.leftBorder, arguments.rightBorder, arguments.topBorder, arguments.bottomBorder, color,
+                   dynamic_cast<Vezod::Material*>(Scripting::GetCachedPtrFromScriptingWrapper(arguments.material)));
 }
 
 void Graphics_CUSTOM_DrawProcedural(int topology, int vertexCount, int instanceCount)

@@ -21,6 +21,12 @@ set(VEZOD_BINDING_EXPORTERS
   ExportFlareLayerBindings
   ExportGIDebugVisualisationBindings
   ExportGUIElementBindings
+  ExportEventBindings
+  ExportGUIBindings
+  ExportGUILayoutUtilityBindings
+  ExportGUISkinBindings
+  ExportGUIStyleBindings
+  ExportGUIUtilityBindings
   ExportGameCenterServicesBindings
   ExportGizmoBindings
   ExportGradientBindings

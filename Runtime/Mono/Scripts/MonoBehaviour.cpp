@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Mono/Assets/MonoScript.h"
 #include "Runtime/Mono/Backend/ScriptingClasses.h"
 #include "Runtime/Mono/Backend/ScriptingMethods.h"
@@ -56,8 +57,17 @@ MonoBehaviour::~MonoBehaviour()
 
 void MonoBehaviour::ThreadedCleanup()
 {
-    // The immediate-mode GUI keeps no state for scripts yet: nothing to free.
+    delete m_GUIState;
     m_GUIState = nullptr;
+}
+
+ObjectGUIState& MonoBehaviour::GetObjectGUIState()
+{
+    // The list is plain data (inline in its header), so the script host owns
+    // it without linking the GUI.
+    if (m_GUIState == nullptr)
+        m_GUIState = new ObjectGUIState();
+    return *m_GUIState;
 }
 
 bool MonoBehaviour::IsInstanceValid(MonoObject* instance)
@@ -256,8 +266,9 @@ void MonoBehaviour::AddBehaviourCallbacksToManagers()
         GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
     if (!GetMethod(kSlotRenderObject).IsNull() && s_RenderObjectList != nullptr)
         s_RenderObjectList->push_back(m_RenderObjectNode);
-    // The GUI's script list belongs to a subsystem that is not in the player
-    // yet: that node stays unlinked.
+    if (!GetMethod(kSlotGUI).IsNull())
+        if (IIMGUI* gui = GetIIMGUI())
+            gui->AddGUIScript(m_GUINode);
 }
 
 void MonoBehaviour::SetRenderObjectList(List<ListNode<MonoBehaviour> >* list)
@@ -400,15 +411,17 @@ void MonoBehaviour::RenderImageFilter(Vezod::Component* component, RenderTexture
     invocation.Invoke();
 }
 
-bool MonoBehaviour::DoGUI(GUILayoutType, int)
+bool MonoBehaviour::DoGUI(GUILayoutType layoutType, int skin)
 {
     MonoObject* instance = GetInstance();
-    if (instance == nullptr || GetMethod(kSlotGUI).IsNull())
+    const ScriptingMethodMono method = GetMethod(kSlotGUI);
+    if (instance == nullptr || method.IsNull())
         return false;
     RunStartStep(instance);
-    // The immediate-mode GUI module runs OnGUI (its MonoBehaviourDoGUI); the
-    // player has no such module yet, so no GUI pass happens.
-    return false;
+    IIMGUI* gui = GetIIMGUI();
+    if (gui == nullptr)
+        return false;
+    return gui->MonoBehaviourDoGUI(GetObjectGUIState(), layoutType, skin, method, PPtr<MonoBehaviour>(this));
 }
 
 // ---------------------------------------------------------------------------

@@ -23,6 +23,7 @@ class MonoScript;
 class RenderTexture;
 class AudioCustomFilter;
 class ScriptingArguments;
+class ObjectGUIState;
 
 class MonoBehaviour : public Behaviour
 {
@@ -57,8 +58,11 @@ public:
     void LateUpdate() override;
     void AddToManager() override;
     void RemoveFromManager() override;
-    // False without an instance or OnGUI; the GUI module runs the method.
+    // False without an instance, OnGUI or GUI module; the module runs the
+    // method and answers whether the event ended used.
     virtual bool DoGUI(GUILayoutType layoutType, int skin);
+    // The control IDs of this script's OnGUI, made on first use.
+    ObjectGUIState& GetObjectGUIState();
 
     // --- Instance and script (binding, rebuilding, releasing) ---
     MonoObject* GetInstance() const { return GetCachedScriptingObject(); }
@@ -216,7 +220,7 @@ private:
     BehaviourListNode m_LateUpdateNode;
     ListNode<MonoBehaviour> m_GUINode;
     ListNode<MonoBehaviour> m_RenderObjectNode;
-    void* m_GUIState;
+    ObjectGUIState* m_GUIState;
     AudioCustomFilter* m_AudioCustomFilter;
     bool m_DidAwake;
     bool m_DidStart;

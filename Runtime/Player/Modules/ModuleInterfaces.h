@@ -362,11 +362,29 @@ protected:
     ~IParticleSystem() {}
 };
 
+class ObjectGUIState;
+struct ScriptingMethodMono;
+template<class T>
+class PPtr;
+template<class T>
+class ListNode;
+
 class IIMGUI
 {
 public:
-    // MonoBehaviourDoGUI, AddGUIScript, ClearDeveloperConsole, SetDeveloperConsoleVisible,
-    // IsDeveloperConsoleVisible: declared by the immediate-mode GUI module.
+    // Runs one OnGUI method of a script component for the current GUI event
+    // (layout type 0 without, 1 with automatic layout; skin mode 0); true when
+    // the event ended used.
+    virtual bool MonoBehaviourDoGUI(ObjectGUIState& objectGUIState, int layoutType, int skinMode, const ScriptingMethodMono& method,
+                                    PPtr<MonoBehaviour> behaviour) = 0;
+    // Appends a script component with an OnGUI method to the GUI's list
+    // (unlinking it from any list first); it leaves by unlinking its node.
+    virtual void AddGUIScript(ListNode<MonoBehaviour>& node) = 0;
+    // The player has no developer console: these do nothing and answer false.
+    virtual void ClearDeveloperConsole() = 0;
+    virtual void SetDeveloperConsoleVisible(bool visible) = 0;
+    virtual bool IsDeveloperConsoleVisible() = 0;
+
 protected:
     ~IIMGUI() {}
 };

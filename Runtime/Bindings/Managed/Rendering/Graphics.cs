@@ -27,9 +27,65 @@ namespace VezodEngine
         public int reflectionProbeAnchorInstanceID;
     }
 
+    // The arguments of DrawTexture as the engine reads them, in this order.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct Internal_DrawTextureArguments
+    {
+        public Rect screenRect;
+        public Texture texture;
+        public Rect sourceRect;
+        public int leftBorder;
+        public int rightBorder;
+        public int topBorder;
+        public int bottomBorder;
+        public Color32 color;
+        public Material mat;
+    }
+
     // Drawing meshes now or with the cameras of the frame, blits and render targets.
     public sealed partial class Graphics
     {
+        // A texture in a GUI pixel rectangle, whole or as a nine-slice grid;
+        // the colour is a tint at half intensity (0.5 draws the texture as is).
+        public static void DrawTexture(Rect screenRect, Texture texture, Material mat = null)
+        {
+            DrawTexture(screenRect, texture, 0, 0, 0, 0, mat);
+        }
+
+        public static void DrawTexture(Rect screenRect, Texture texture, int leftBorder, int rightBorder, int topBorder, int bottomBorder, Material mat = null)
+        {
+            DrawTexture(screenRect, texture, new Rect(0, 0, 1, 1), leftBorder, rightBorder, topBorder, bottomBorder, mat);
+        }
+
+        public static void DrawTexture(Rect screenRect, Texture texture, Rect sourceRect, int leftBorder, int rightBorder, int topBorder, int bottomBorder,
+                                       Material mat = null)
+        {
+            DrawTexture(screenRect, texture, sourceRect, leftBorder, rightBorder, topBorder, bottomBorder, new Color(0.5f, 0.5f, 0.5f, 0.5f), mat);
+        }
+
+        public static void DrawTexture(Rect screenRect, Texture texture, Rect sourceRect, int leftBorder, int rightBorder, int topBorder, int bottomBorder,
+                                       Color color, Material mat = null)
+        {
+            Internal_DrawTextureArguments arguments = new Internal_DrawTextureArguments();
+            arguments.screenRect = screenRect;
+            arguments.texture = texture;
+            arguments.sourceRect = sourceRect;
+            arguments.leftBorder = leftBorder;
+            arguments.rightBorder = rightBorder;
+            arguments.topBorder = topBorder;
+            arguments.bottomBorder = bottomBorder;
+            arguments.color = new Color32(ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a));
+            arguments.mat = mat;
+            DrawTexture(ref arguments);
+        }
+
+        // Clamped and rounded, as the GUI converts its colours.
+        static byte ToByte(float v)
+        {
+            float c = v < 0 ? 0 : v;
+            return (byte)(int)((c > 1 ? 255f : c * 255f) + 0.5f);
+        }
+
         public static void DrawMesh(Mesh mesh, Vector3 position, Quaternion rotation, Material material, int layer)
         {
             DrawMesh(mesh, position, rotation, material, layer, null, 0, null, true, true, null);

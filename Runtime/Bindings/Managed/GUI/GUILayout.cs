@@ -1,0 +1,169 @@
+using System;
+
+namespace VezodEngine
+{
+    // The controls of GUI placed by the automatic layout.
+    public sealed class GUILayout
+    {
+        static GUISkin Skin { get { return GUI.skin; } }
+
+        public static void Label(string text, params GUILayoutOption[] options) { DoLabel(GUIContent.Temp(text), Skin.label, options); }
+        public static void Label(Texture image, params GUILayoutOption[] options) { DoLabel(GUIContent.Temp(image), Skin.label, options); }
+        public static void Label(GUIContent content, params GUILayoutOption[] options) { DoLabel(content, Skin.label, options); }
+        public static void Label(string text, GUIStyle style, params GUILayoutOption[] options) { DoLabel(GUIContent.Temp(text), style, options); }
+        public static void Label(GUIContent content, GUIStyle style, params GUILayoutOption[] options) { DoLabel(content, style, options); }
+
+        static void DoLabel(GUIContent content, GUIStyle style, GUILayoutOption[] options)
+        {
+            GUI.Label(GUILayoutUtility.DoGetRect(content, style, options), content, style);
+        }
+
+        public static void Box(string text, params GUILayoutOption[] options) { DoBox(GUIContent.Temp(text), Skin.box, options); }
+        public static void Box(GUIContent content, params GUILayoutOption[] options) { DoBox(content, Skin.box, options); }
+        public static void Box(string text, GUIStyle style, params GUILayoutOption[] options) { DoBox(GUIContent.Temp(text), style, options); }
+        public static void Box(GUIContent content, GUIStyle style, params GUILayoutOption[] options) { DoBox(content, style, options); }
+
+        static void DoBox(GUIContent content, GUIStyle style, GUILayoutOption[] options)
+        {
+            GUI.Box(GUILayoutUtility.DoGetRect(content, style, options), content, style);
+        }
+
+        public static bool Button(string text, params GUILayoutOption[] options) { return DoButton(GUIContent.Temp(text), Skin.button, options); }
+        public static bool Button(Texture image, params GUILayoutOption[] options) { return DoButton(GUIContent.Temp(image), Skin.button, options); }
+        public static bool Button(GUIContent content, params GUILayoutOption[] options) { return DoButton(content, Skin.button, options); }
+        public static bool Button(string text, GUIStyle style, params GUILayoutOption[] options) { return DoButton(GUIContent.Temp(text), style, options); }
+        public static bool Button(GUIContent content, GUIStyle style, params GUILayoutOption[] options) { return DoButton(content, style, options); }
+
+        static bool DoButton(GUIContent content, GUIStyle style, GUILayoutOption[] options)
+        {
+            return GUI.Button(GUILayoutUtility.DoGetRect(content, style, options), content, style);
+        }
+
+        public static bool Toggle(bool value, string text, params GUILayoutOption[] options) { return DoToggle(value, GUIContent.Temp(text), Skin.toggle, options); }
+        public static bool Toggle(bool value, GUIContent content, params GUILayoutOption[] options) { return DoToggle(value, content, Skin.toggle, options); }
+        public static bool Toggle(bool value, string text, GUIStyle style, params GUILayoutOption[] options) { return DoToggle(value, GUIContent.Temp(text), style, options); }
+        public static bool Toggle(bool value, GUIContent content, GUIStyle style, params GUILayoutOption[] options) { return DoToggle(value, content, style, options); }
+
+        static bool DoToggle(bool value, GUIContent content, GUIStyle style, GUILayoutOption[] options)
+        {
+            return GUI.Toggle(GUILayoutUtility.DoGetRect(content, style, options), value, content, style);
+        }
+
+        public static void Space(float pixels)
+        {
+            GUIUtility.CheckOnGUI();
+            GUILayoutUtility.AddSpace(pixels, false);
+        }
+
+        public static void FlexibleSpace()
+        {
+            GUIUtility.CheckOnGUI();
+            GUILayoutUtility.AddSpace(0, true);
+        }
+
+        public static void BeginHorizontal(params GUILayoutOption[] options) { BeginHorizontal(GUIContent.none, GUIStyle.none, options); }
+        public static void BeginHorizontal(GUIStyle style, params GUILayoutOption[] options) { BeginHorizontal(GUIContent.none, style, options); }
+
+        public static void BeginHorizontal(GUIContent content, GUIStyle style, params GUILayoutOption[] options)
+        {
+            GUILayoutGroup g = GUILayoutUtility.BeginLayoutGroup(style, options, false);
+            if (style != GUIStyle.none || content != GUIContent.none)
+                GUI.Box(g.rect, content, style);
+        }
+
+        public static void EndHorizontal()
+        {
+            GUILayoutUtility.EndLayoutGroup();
+        }
+
+        public static void BeginVertical(params GUILayoutOption[] options) { BeginVertical(GUIContent.none, GUIStyle.none, options); }
+        public static void BeginVertical(GUIStyle style, params GUILayoutOption[] options) { BeginVertical(GUIContent.none, style, options); }
+
+        public static void BeginVertical(GUIContent content, GUIStyle style, params GUILayoutOption[] options)
+        {
+            GUILayoutGroup g = GUILayoutUtility.BeginLayoutGroup(style, options, true);
+            if (style != GUIStyle.none || content != GUIContent.none)
+                GUI.Box(g.rect, content, style);
+        }
+
+        public static void EndVertical()
+        {
+            GUILayoutUtility.EndLayoutGroup();
+        }
+
+        public static void BeginArea(Rect screenRect) { BeginArea(screenRect, GUIContent.none, GUIStyle.none); }
+        public static void BeginArea(Rect screenRect, string text) { BeginArea(screenRect, GUIContent.Temp(text), GUIStyle.none); }
+        public static void BeginArea(Rect screenRect, GUIStyle style) { BeginArea(screenRect, GUIContent.none, style); }
+        public static void BeginArea(Rect screenRect, string text, GUIStyle style) { BeginArea(screenRect, GUIContent.Temp(text), style); }
+
+        public static void BeginArea(Rect screenRect, GUIContent content, GUIStyle style)
+        {
+            GUIUtility.CheckOnGUI();
+            GUILayoutUtility.BeginLayoutArea(style, screenRect);
+            GUI.BeginGroup(screenRect, content, style);
+        }
+
+        public static void EndArea()
+        {
+            GUIUtility.CheckOnGUI();
+            GUILayoutUtility.EndLayoutGroup();
+            GUI.EndGroup();
+        }
+
+        public static Rect Window(int id, Rect screenRect, GUI.WindowFunction func, string text, params GUILayoutOption[] options)
+        {
+            return DoWindow(id, screenRect, func, GUIContent.Temp(text), GUI.skin.window, options);
+        }
+
+        public static Rect Window(int id, Rect screenRect, GUI.WindowFunction func, GUIContent content, params GUILayoutOption[] options)
+        {
+            return DoWindow(id, screenRect, func, content, GUI.skin.window, options);
+        }
+
+        public static Rect Window(int id, Rect screenRect, GUI.WindowFunction func, string text, GUIStyle style, params GUILayoutOption[] options)
+        {
+            return DoWindow(id, screenRect, func, GUIContent.Temp(text), style, options);
+        }
+
+        // The window is sized by its contents: the layout moves it through
+        // the engine once its function has run.
+        static Rect DoWindow(int id, Rect screenRect, GUI.WindowFunction func, GUIContent content, GUIStyle style, GUILayoutOption[] options)
+        {
+            GUIUtility.CheckOnGUI();
+            LayoutedWindow window = new LayoutedWindow(func, options);
+            return GUI.DoWindow(id, screenRect, window.DoWindow, content, style, GUI.skin, false);
+        }
+
+        sealed class LayoutedWindow
+        {
+            readonly GUI.WindowFunction m_Func;
+            readonly GUILayoutOption[] m_Options;
+
+            internal LayoutedWindow(GUI.WindowFunction f, GUILayoutOption[] options)
+            {
+                m_Func = f;
+                m_Options = options;
+            }
+
+            public void DoWindow(int windowID)
+            {
+                GUILayoutGroup g = GUILayoutUtility.current.topLevel;
+                if (Event.current.type == EventType.Layout)
+                {
+                    g.ApplyOptions(m_Options);
+                }
+                if (m_Func != null)
+                    m_Func(windowID);
+            }
+        }
+
+        public static GUILayoutOption Width(float width) { return new GUILayoutOption(GUILayoutOption.Type.fixedWidth, width); }
+        public static GUILayoutOption MinWidth(float minWidth) { return new GUILayoutOption(GUILayoutOption.Type.minWidth, minWidth); }
+        public static GUILayoutOption MaxWidth(float maxWidth) { return new GUILayoutOption(GUILayoutOption.Type.maxWidth, maxWidth); }
+        public static GUILayoutOption Height(float height) { return new GUILayoutOption(GUILayoutOption.Type.fixedHeight, height); }
+        public static GUILayoutOption MinHeight(float minHeight) { return new GUILayoutOption(GUILayoutOption.Type.minHeight, minHeight); }
+        public static GUILayoutOption MaxHeight(float maxHeight) { return new GUILayoutOption(GUILayoutOption.Type.maxHeight, maxHeight); }
+        public static GUILayoutOption ExpandWidth(bool expand) { return new GUILayoutOption(GUILayoutOption.Type.stretchWidth, expand ? 1 : 0); }
+        public static GUILayoutOption ExpandHeight(bool expand) { return new GUILayoutOption(GUILayoutOption.Type.stretchHeight, expand ? 1 : 0); }
+    }
+}
