@@ -70,12 +70,12 @@ const uint32_t* GetGLTextureDimensionTable()
 
 GfxThreadableDevice* CreateGLGfxDevice()
 {
-    const GraphicsContextHandle master = GetMasterGraphicsContext();
-    if (!master.IsValid())
+    if (!EnsureMasterGraphicsContextProfile(GetRequestedDeviceLevel()))
     {
         printf_console("GfxDevice: no OpenGL context could be made\n");
         return nullptr;
     }
+    const GraphicsContextHandle master = GetMasterGraphicsContext();
     SetMainGraphicsContext(master);
     ActivateGraphicsContext(master, true, 0);
     // GLEW is built for GLX: with an EGL context it answers "no GLX display"

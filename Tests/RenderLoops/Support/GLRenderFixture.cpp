@@ -134,6 +134,11 @@ void GLRenderFixture::TearDown()
     g_ForcedGfxThreadingMode = m_SavedThreading;
 }
 
+void GLRenderFixture::UseRenderer(int32_t renderer)
+{
+    s_FixtureRenderer = renderer;
+}
+
 Shader* GLRenderFixture::LoadShader(const std::string& text)
 {
     Shader* shader = static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault));
@@ -219,12 +224,21 @@ namespace
 {
 // The GL core device binds a target's framebuffer lazily, before its next
 // draw or read: a read through the device binds it, and the rest is then read
-// from the framebuffer the device bound.
-void ReadThroughTheDevice(RenderTexture& target, GLenum format, GLenum type, void* pixels)
+// from the framebuffer the device bound. A target without colour (a shadow
+// map) has nothing for the colour read to return: GL's complaint about it is
+// taken off the error queue, and only the read of the values counts.
+void ReadThroughTheDevice(RenderTexture& target, GLenum format, GLenum type, void* pixels, int face = -1)
 {
-    RenderTexture::SetActive(&target);
+    RenderTexture::SetActive(&target, 0, face < 0 ? kCubeFaceUnknown : static_cast<CubemapFace>(face));
+    const bool colorless = target.GetColorFormat() == kRTFormatDepth || target.GetColorFormat() == kRTFormatShadowMap;
     uint8_t rgba[4];
-    EXPECT_TRUE(GetGfxDevice()->CaptureScreenshot(0, 0, 1, 1, rgba));
+    const bool read = GetGfxDevice()->CaptureScreenshot(0, 0, 1, 1, rgba);
+    if (colorless)
+        while (glGetError() != GL_NO_ERROR)
+        {
+        }
+    else
+        EXPECT_TRUE(read);
     GLint alignment = 4;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -233,6 +247,20 @@ void ReadThroughTheDevice(RenderTexture& target, GLenum format, GLenum type, voi
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 }  // namespace
+
+std::vector<float> GLRenderFixture::ReadDepth(RenderTexture& target)
+{
+    std::vector<float> depth(size_t(target.GetWidth()) * target.GetHeight(), -1.0f);
+    ReadThroughTheDevice(target, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    return depth;
+}
+
+std::vector<float> GLRenderFixture::ReadRedFloats(RenderTexture& target, int face)
+{
+    std::vector<float> red(size_t(target.GetWidth()) * target.GetHeight(), -1.0f);
+    ReadThroughTheDevice(target, GL_RED, GL_FLOAT, red.data(), face);
+    return red;
+}
 
 std::vector<uint8_t> GLRenderFixture::ReadStencil(RenderTexture& target)
 {
