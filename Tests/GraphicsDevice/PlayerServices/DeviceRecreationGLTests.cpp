@@ -15,6 +15,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
+#include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Tests/RenderLoops/Support/ShadowSceneFixture.h"
@@ -34,14 +35,16 @@ protected:
         RecreateGfxDevice();
     }
 
-    // The pooled temporaries that exist as objects.
-    static int PooledTextureObjects()
+    // The render textures there are besides the test's own target: the
+    // pooled temporaries (the shadow maps and masks among them) and their
+    // free count in the pool.
+    static int OtherRenderTextures(const RenderTexture& target)
     {
         dynamic_array<Object*> textures(kMemTempAlloc);
         Object::FindObjectsOfType(kRenderTextureClassID, textures, false);
         int count = 0;
         for (Object* object : textures)
-            count += std::string(object->GetName()).rfind("TempBuffer", 0) == 0 ? 1 : 0;
+            count += object != &target ? 1 : 0;
         return count;
     }
 
@@ -81,6 +84,15 @@ TEST_P(DeviceRecreationGLTest, TheSameFrameIsDrawnByTheDeviceMadeAgain)
 
     const int32_t first = GetParam();
     const int32_t other = first == kGfxRendererOpenGL ? kGfxRendererOpenGLCore : kGfxRendererOpenGL;
+    // As in a player that started on the first kind: with no device left,
+    // the GL context every device shares goes too, and the first device makes
+    // it anew with its own profile.
+    {
+        LogCapture quiet;
+        CleanupAllGfxDeviceResources();
+    }
+    DestroyMainContextGL();
+    CleanupMasterContext();
     for (int32_t second : {first, other})
     {
         for (int path : {kRenderPathForward, kRenderPathDeferred})
@@ -103,7 +115,8 @@ TEST_P(DeviceRecreationGLTest, TheSameFrameIsDrawnByTheDeviceMadeAgain)
             MakeDeviceAgain(second);
             ASSERT_NE(nullptr, GetGfxDevice());
             ASSERT_EQ(second, GetGfxDevice()->GetRenderer());
-            EXPECT_EQ(0, PooledTextureObjects()) << "pooled temporaries outlived the device they were made on";
+            EXPECT_EQ(0, OtherRenderTextures(target)) << "pooled temporaries outlived the device they were made on";
+            EXPECT_EQ(0, GetRenderBufferManager().GetFreeCount());
             const std::vector<GLRenderPixel> after = Render(camera, target);
             // The same device kind draws the same bytes; the two kinds agree within rounding.
             EXPECT_LE(LargestDifference(before, after), second == first ? 0 : 2);
