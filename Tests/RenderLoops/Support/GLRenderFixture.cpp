@@ -14,7 +14,6 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
 #include "Runtime/Core/Logging/LogOnce.h"
-#include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
@@ -25,7 +24,6 @@
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
-#include "Runtime/RenderLoops/ImageFilters.h"
 #include "Runtime/RenderLoops/LightingPassUtilities.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -79,10 +77,22 @@ void GLRenderFixture::SetUp()
     m_SavedThreading = g_ForcedGfxThreadingMode;
     g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
     {
+        // Each test has a device of its own, of its parameter's kind: the
+        // first is made as at start-up, every later one as the player makes
+        // its device again after destroying it (tear-down below), with the
+        // shaders, hidden materials and pooled textures of earlier tests
+        // carried across.
         LogCapture quiet;
-        ASSERT_TRUE(InitializeGfxDevice());
+        static bool s_MadeBefore = false;
+        if (s_MadeBefore)
+            RecreateAllGfxDeviceResources();
+        else
+            InitializeGfxDevice();
+        s_MadeBefore = true;
+        ASSERT_NE(nullptr, GetGfxDevice());
     }
-    RenderBufferManager::InitRenderBufferManager();
+    if (GetRenderBufferManagerPtr() == nullptr)
+        RenderBufferManager::InitRenderBufferManager();
     if (GetLightManagerPtr() == nullptr)
         LightManager::InitializeClass();
     m_ErrorShader = MakeBuiltinErrorShader();
@@ -95,11 +105,6 @@ void GLRenderFixture::TearDown()
     g_ForwardDrawLog = nullptr;
     if (m_DeferredSettings != nullptr)
     {
-        // The blit material a deferred camera copies with holds states of
-        // this test's device.
-        if (Vezod::Material* blit = ImageFilters::GetBlitCopyMaterial())
-            DestroySingleObject(blit);
-        CleanupImageFilterGlobals();
         SetManagerPtrInContext(ManagerContext::kGraphicsSettings, nullptr);
         m_DeferredSettings = nullptr;
     }
@@ -113,23 +118,12 @@ void GLRenderFixture::TearDown()
     for (int id : m_Objects)
         if (Object* object = Object::IDToPointer(id))
             DestroySingleObject(object);
-    // The default shader's runtime holds state objects of this test's device:
-    // it goes with the device, and the next test parses the shader again.
-    // Materials (the default material among them) rebuild their sheets.
-    Vezod::Material::ReleaseAllMaterialsPropertySheets();
-    Shader::UnloadDefaultRizuzevShader();
     if (Object* errorShader = Object::IDToPointer(m_ErrorShader))
         DestroySingleObject(errorShader);
-    // The pooled temporaries have surfaces of this test's device: they go
-    // with it rather than lingering into the next test.
-    GetRenderBufferManager().Cleanup();
-    RenderBufferManager::CleanupRenderBufferManager();
-    GetMeshVertexFormatManager().ReleaseAll();
-    DestroyGfxDevice();
-    // The next device may want the other profile: its context is made anew.
-    if (IsMasterGraphicsContextValid())
-        DestroyMainContextGL();
-    CleanupMasterContext();
+    {
+        LogCapture quiet;
+        CleanupAllGfxDeviceResources();
+    }
     GetGfxDeviceCreators().getGraphicsAPIs = nullptr;
     g_ForcedGfxThreadingMode = m_SavedThreading;
 }
