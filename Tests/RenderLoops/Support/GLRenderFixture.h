@@ -75,7 +75,7 @@ protected:
     void MakeDeferredBuiltinResources();
     // Those resources, and graphics settings in the context holding the
     // built-in deferred-shading, light pre-pass and reflection shaders; taken
-    // out again (with the image filters' device state) at tear-down.
+    // out again at tear-down.
     GraphicsSettings& UseDeferredGraphicsSettings();
     // Rows bottom first, as the device reads them.
     std::vector<GLRenderPixel> Render(Camera& camera, RenderTexture& target);
