@@ -23,12 +23,8 @@ namespace Demo
             s_Screen = this;
             Material material = Resources.Load<Material>("Materials/Screen");
             m_Movie = material != null ? material.mainTexture as MovieTexture : null;
-            // The scene's objects have no lasting file identity, so the load by
-            // path gives a material (and movie) of its own: the screen draws
-            // that one, whose movie this script plays.
-            Renderer screen = GetComponent<Renderer>();
-            if (screen != null && material != null)
-                screen.sharedMaterial = material;
+            // The load by path finds the material the screen draws with (one
+            // object per stored asset), whose movie this script plays.
             m_Source = GetComponent<AudioSource>();
             if (m_Movie == null || m_Source == null)
             {
