@@ -21,10 +21,10 @@ namespace Demo
         void Start()
         {
             s_Screen = this;
-            Material material = Resources.Load<Material>("Materials/Screen");
+            // The scene's own movie, the one the screen draws.
+            Renderer screen = GetComponent<Renderer>();
+            Material material = screen != null ? screen.sharedMaterial : null;
             m_Movie = material != null ? material.mainTexture as MovieTexture : null;
-            // The load by path finds the material the screen draws with (one
-            // object per stored asset), whose movie this script plays.
             m_Source = GetComponent<AudioSource>();
             if (m_Movie == null || m_Source == null)
             {
