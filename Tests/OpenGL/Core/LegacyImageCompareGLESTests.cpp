@@ -45,40 +45,31 @@ namespace legacycompare
 {
     constexpr int kSize = 48;
 
-    // The legacy program reads the MVP matrix through GL's own built-in, the
-    // core one through the engine's; both get _Object2World from their device.
-    const char* const kLegacyProgram =
-        "!!GLSL\n"
-        "#version 120\n"
-        "uniform sampler2D _MainTex;\n"
-        "uniform vec4 _Tint;\n"
-        "uniform vec4 _Ambient;\n"
-        "uniform mat4 _Object2World;\n"
-        "varying vec2 uv;\n"
-        "varying float height;\n"
-        "#ifdef VERTEX\n"
-        "void main() { uv = gl_MultiTexCoord0.xy; height = (_Object2World * gl_Vertex).y; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n"
-        "#endif\n"
-        "#ifdef FRAGMENT\n"
-        "void main() { gl_FragColor = texture2D(_MainTex, uv) * _Tint + _Ambient + vec4(0.0, 0.0, 0.25 * height, 0.0); }\n"
-        "#endif\n";
-    // The same, with the engine's MVP uniform, as shaders written for both GL devices declare it.
-    const char* const kLegacyEngineMatrixProgram =
-        "!!GLSL\n"
-        "#version 120\n"
-        "uniform sampler2D _MainTex;\n"
-        "uniform vec4 _Tint;\n"
-        "uniform vec4 _Ambient;\n"
-        "uniform mat4 _Object2World;\n"
-        "uniform mat4 glstate_matrix_mvp;\n"
-        "varying vec2 uv;\n"
-        "varying float height;\n"
-        "#ifdef VERTEX\n"
-        "void main() { uv = gl_MultiTexCoord0.xy; height = (_Object2World * gl_Vertex).y; gl_Position = glstate_matrix_mvp * gl_Vertex; }\n"
-        "#endif\n"
-        "#ifdef FRAGMENT\n"
-        "void main() { gl_FragColor = texture2D(_MainTex, uv) * _Tint + _Ambient + vec4(0.0, 0.0, 0.25 * height, 0.0); }\n"
-        "#endif\n";
+    // The legacy program reads the MVP matrix through GL's own built-in, or
+    // through the engine's uniform as shaders written for both GL devices
+    // declare it; both get _Object2World from their device.
+    std::string LegacyProgram(bool engineMatrix)
+    {
+        return std::string("!!GLSL\n"
+                           "#version 120\n"
+                           "uniform sampler2D _MainTex;\n"
+                           "uniform vec4 _Tint;\n"
+                           "uniform vec4 _Ambient;\n"
+                           "uniform mat4 _Object2World;\n") +
+               (engineMatrix ? "uniform mat4 glstate_matrix_mvp;\n" : "") +
+               "varying vec2 uv;\n"
+               "varying float height;\n"
+               "#ifdef VERTEX\n"
+               "void main() { uv = gl_MultiTexCoord0.xy; height = (_Object2World * gl_Vertex).y; gl_Position = " +
+               (engineMatrix ? "glstate_matrix_mvp" : "gl_ModelViewProjectionMatrix") +
+               " * gl_Vertex; }\n"
+               "#endif\n"
+               "#ifdef FRAGMENT\n"
+               "void main() { gl_FragColor = texture2D(_MainTex, uv) * _Tint + _Ambient + vec4(0.0, 0.0, 0.25 * height, 0.0); }\n"
+               "#endif\n";
+    }
+    const std::string kLegacyProgram = LegacyProgram(false);
+    const std::string kLegacyEngineMatrixProgram = LegacyProgram(true);
 
     // The core device runs the same program as a desktop text and as an ES text.
     const char* const kCoreVertex =
@@ -275,8 +266,8 @@ namespace legacycompare
         LogCapture quiet;
         SetGraphicsBatchMode(true);
         GfxDevice* legacy = MakeLegacy();
-        const std::vector<uint8_t> expected = DrawScene(*legacy, kLegacyProgram);
-        const std::vector<uint8_t> engineMatrix = DrawScene(*legacy, kLegacyEngineMatrixProgram);
+        const std::vector<uint8_t> expected = DrawScene(*legacy, kLegacyProgram.c_str());
+        const std::vector<uint8_t> engineMatrix = DrawScene(*legacy, kLegacyEngineMatrixProgram.c_str());
         Release(legacy);
 
         GfxDevice* core = CreateGLESGfxDevice(kGfxLevelCore45);
@@ -292,7 +283,7 @@ namespace legacycompare
         Release(core);
 
         legacy = MakeLegacy();
-        images.emplace_back("legacy after core", DrawScene(*legacy, kLegacyProgram));
+        images.emplace_back("legacy after core", DrawScene(*legacy, kLegacyProgram.c_str()));
         Release(legacy);
         images.emplace_back("legacy engine MVP", engineMatrix);
         if (expected.empty())
