@@ -407,7 +407,9 @@ TEST_F(PersistentManagerFiles, ASceneAssetNamedElsewhereIsOneObjectForTheSceneAn
         const int named = manager.GetInstanceIDFromPathAndFileID(path, 2);
         ASSERT_NE(0, named);
         if (readFirst)
+        {
             ASSERT_NE(nullptr, InstanceIDToObject(named));
+        }
         int64_t locals[] = {1, 2, 3};
         int ids[3] = {0, 0, 0};
         LoadProgress progress;
