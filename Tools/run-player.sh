@@ -4,8 +4,9 @@
 # screen (SDL's offscreen video driver on Mesa), where the demo writes a
 # screenshot of its camera into its data folder (the player's current folder)
 # once the demo's screen shows its movie.
-# The demo's script quits it after a few frames; Ctrl-C or SIGTERM quit
-# earlier, and so does closing the window.
+# Headless, the demo's script quits it once its checks are done; in a window
+# it plays on until the window is closed or Esc is pressed. Ctrl-C or SIGTERM
+# quit at any time.
 # Extra arguments go to the player.
 set -euo pipefail
 cd "$(dirname "$0")/.."

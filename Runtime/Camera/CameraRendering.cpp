@@ -224,8 +224,12 @@ bool Camera::CalculateUsingHDR() const
 {
     if (!m_HDR)
         return false;
+    // Without a device (before it is made, or between two) there is no HDR format to render into.
+    const GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return false;
     const int path = CalculateRenderingPath();
-    const RenderTextureFormat format = Device().GetDefaultHDRRTFormat();
+    const RenderTextureFormat format = device->GetDefaultHDRRTFormat();
     if (!gGraphicsCaps.supportsRenderTextureFormat[format])
         return false;
     const int antiAliasing = QualityAntiAliasing();
@@ -241,7 +245,8 @@ std::vector<std::string> Camera::GetHDRWarnings() const
     if (QualityAntiAliasing() > 0 && path == kRenderPathForward)
         warnings.push_back("HDR and MultisampleAntiAliasing (in Forward Rendering Path) is not supported. This camera will render without HDR "
                            "buffers. Disable Antialiasing in the Quality settings if you want to use HDR.");
-    if (!gGraphicsCaps.supportsRenderTextureFormat[Device().GetDefaultHDRRTFormat()])
+    const GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || !gGraphicsCaps.supportsRenderTextureFormat[device->GetDefaultHDRRTFormat()])
         warnings.push_back("HDR RenderTexture format is not supported on this platform. This camera will render without HDR buffers.");
     if (path == kRenderPathDeferred && !gGraphicsCaps.hasMixedBitDepthMRTs)
         warnings.push_back("HDR in combination with Deferred Shading Rendering Path requires mixed bit depth MRTs, which are not available on "

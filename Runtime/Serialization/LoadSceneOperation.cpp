@@ -99,7 +99,7 @@ void LoadSceneOperation::CollectPreloadData()
     bundles->CollectPreloadData(names, m_PreloadInstanceIDs, false);
 }
 
-void LoadSceneOperation::ChooseSceneObjects(dynamic_array<int64_t>& keptLocals, dynamic_array<int>& keptNotTimeSliced)
+void LoadSceneOperation::ChooseSceneObjects(dynamic_array<int64_t>& keptLocals, dynamic_array<int>& keptClassIDs, dynamic_array<int>& keptNotTimeSliced)
 {
     PersistentManager& manager = GetPersistentManager();
     dynamic_array<int64_t> locals(kMemTempAlloc);
@@ -113,6 +113,7 @@ void LoadSceneOperation::ChooseSceneObjects(dynamic_array<int64_t>& keptLocals, 
         if (!IsTimeslicableAsset(classIDs[i]))
             keptNotTimeSliced.push_back(static_cast<int>(keptLocals.size()));
         keptLocals.push_back(locals[i]);
+        keptClassIDs.push_back(classIDs[i]);
     }
     manager.Unlock();
 }
@@ -148,8 +149,9 @@ void LoadSceneOperation::Perform()
         DebugStringToFile(error.c_str(), 0, __FILE__, __LINE__, kError);
 
     dynamic_array<int64_t> keptLocals(kMemTempAlloc);
+    dynamic_array<int> keptClassIDs(kMemTempAlloc);
     dynamic_array<int> keptNotTimeSliced(kMemTempAlloc);
-    ChooseSceneObjects(keptLocals, keptNotTimeSliced);
+    ChooseSceneObjects(keptLocals, keptClassIDs, keptNotTimeSliced);
 
     LoadProgress progress;
     InitializeLoadProgress(progress, static_cast<int>(m_PreloadInstanceIDs.size() + keptLocals.size()));
@@ -167,10 +169,25 @@ void LoadSceneOperation::Perform()
                                        progress);
     // Game objects, components and managers wait for the completion, where they
     // awake together in class order; everything else is integrated time-sliced.
+    // So is an asset that kept its lasting file identity (something outside
+    // the scene names it: a resource list's shader or clip): it awakes as a
+    // load by path awakes it, and a time-sliced object that looks it up in its
+    // awake (a material its shader) finds it instead of reading a second copy.
+    // Game objects and components stay with the scene's, whose activation
+    // relies on their awaking together.
     dynamic_array<int> awakeIDs(kMemTempAlloc);
     awakeIDs.reserve(keptNotTimeSliced.size());
     for (int position : keptNotTimeSliced)
-        awakeIDs.push_back(instanceIDs[position]);
+    {
+        const int instanceID = instanceIDs[position];
+        SerializedObjectIdentifier lasting;
+        const int classID = keptClassIDs[position];
+        const bool sceneObject = Object::IsDerivedFromClassID(classID, kGameObjectClassID) ||
+                                 Object::IsDerivedFromClassID(classID, kComponentClassID) ||
+                                 Object::IsDerivedFromClassID(classID, kGameManagerClassID);
+        if (sceneObject || !manager.InstanceIDToSerializedObjectIdentifier(instanceID, lasting))
+            awakeIDs.push_back(instanceID);
+    }
     manager.ExtractAwakeFromLoadQueue(awakeIDs.data(), static_cast<int>(awakeIDs.size()), m_AwakeQueue);
     manager.ExtractTimeSliceAwakeFromLoadQueue(GetTimeSliceQueue());
     UnloadStreams();

@@ -38,7 +38,7 @@ public:
 
 private:
     void CollectPreloadData();
-    void ChooseSceneObjects(dynamic_array<int64_t>& keptLocals, dynamic_array<int>& keptNotTimeSliced);
+    void ChooseSceneObjects(dynamic_array<int64_t>& keptLocals, dynamic_array<int>& keptClassIDs, dynamic_array<int>& keptNotTimeSliced);
     void UnloadStreams();
     void CleanupMemory();
     // Registers the queue's objects and awakes them by class group between the

@@ -275,10 +275,26 @@ int PersistentManager::LoadFileCompletelyThreaded(const std::string& path, int64
     if (preallocateIDs)
     {
         // One fresh block of IDs for the file, in the order of local identifiers:
-        // nothing of it can be loaded or queued yet, so nothing is cleared.
+        // nothing of it can be loaded or queued yet. Objects named from
+        // outside before the load (a resource list's assets) keep their
+        // lasting IDs, and those already read are not read again.
         m_Remapper->SetupPreallocatedRange(fileIndex, GetHighestLocalIdentifierForRange(localIdentifiers, count));
+        dynamic_array<int> named(kMemTempAlloc);
         for (int i = 0; i < count; ++i)
+        {
             instanceIDs[i] = m_Remapper->GetOrCreateInstanceID(SerializedObjectIdentifier(fileIndex, localIdentifiers[i]));
+            if (instanceIDs[i] != 0 && !m_Remapper->IsInPreallocatedRange(instanceIDs[i]))
+                named.push_back(i);
+        }
+        if (!named.empty())
+        {
+            dynamic_array<int> namedIDs(kMemTempAlloc);
+            for (int i : named)
+                namedIDs.push_back(instanceIDs[i]);
+            CheckInstanceIDsLoaded(namedIDs.data(), static_cast<int>(namedIDs.size()));
+            for (size_t j = 0; j < named.size(); ++j)
+                instanceIDs[named[j]] = namedIDs[j];
+        }
     }
     else
     {
@@ -307,8 +323,9 @@ int PersistentManager::LoadFileCompletelyThreaded(const std::string& path, int64
             if (entry == nullptr)
                 continue;
             Object* object = entry->object;
-            // A scene's objects are not persistent: they have no lasting file identity.
-            ReadAndCompleteEntry(*file, identifier, instanceID, !preallocateIDs);
+            // A scene's objects are not persistent: they have no lasting file
+            // identity, unless they kept one from before the load.
+            ReadAndCompleteEntry(*file, identifier, instanceID, !preallocateIDs || !m_Remapper->IsInPreallocatedRange(instanceID));
             progress.InvokeCallbacks(object);
         }
     }

@@ -55,12 +55,14 @@ int Remapper::GetOrCreateInstanceID(const SerializedObjectIdentifier& identifier
 {
     if (identifier.serializedFileIndex == -1)
         return 0;
-    if (identifier.serializedFileIndex == m_PreallocatedFileIndex)
-        return PreallocatedInstanceID(identifier.localIdentifierInFile);
-
+    // An object of the scene's file that was given a lasting ID before the
+    // scene load (something outside the scene names it) keeps it: the block's
+    // ID would make it a second object for the same stored one.
     IdentifierToInstanceID::const_iterator found = m_SerializedObjectIdentifierToID.find(identifier);
     if (found != m_SerializedObjectIdentifierToID.end())
         return found->second;
+    if (identifier.serializedFileIndex == m_PreallocatedFileIndex)
+        return PreallocatedInstanceID(identifier.localIdentifierInFile);
 
     if (m_HighestInstanceID > kHighestValidInstanceID - 2)
     {
@@ -77,6 +79,9 @@ int Remapper::FindInstanceID(const SerializedObjectIdentifier& identifier) const
 {
     if (identifier.serializedFileIndex == -1)
         return 0;
+    IdentifierToInstanceID::const_iterator found = m_SerializedObjectIdentifierToID.find(identifier);
+    if (found != m_SerializedObjectIdentifierToID.end())
+        return found->second;
     if (identifier.serializedFileIndex == m_PreallocatedFileIndex)
     {
         int64_t maxLocal = (static_cast<int64_t>(m_PreallocatedLastID) - m_PreallocatedFirstID) / 2;
@@ -84,13 +89,17 @@ int Remapper::FindInstanceID(const SerializedObjectIdentifier& identifier) const
             return 0;
         return m_PreallocatedFirstID + static_cast<int>(2 * identifier.localIdentifierInFile);
     }
-    IdentifierToInstanceID::const_iterator found = m_SerializedObjectIdentifierToID.find(identifier);
-    return found != m_SerializedObjectIdentifierToID.end() ? found->second : 0;
+    return 0;
+}
+
+bool Remapper::IsInPreallocatedRange(int instanceID) const
+{
+    return m_PreallocatedFileIndex != -1 && instanceID >= m_PreallocatedFirstID && instanceID <= m_PreallocatedLastID;
 }
 
 bool Remapper::InstanceIDToSerializedObjectIdentifier(int instanceID, SerializedObjectIdentifier& identifier) const
 {
-    if (m_PreallocatedFileIndex != -1 && instanceID >= m_PreallocatedFirstID && instanceID <= m_PreallocatedLastID)
+    if (IsInPreallocatedRange(instanceID))
     {
         identifier.serializedFileIndex = m_PreallocatedFileIndex;
         identifier.localIdentifierInFile = (static_cast<int64_t>(instanceID) - m_PreallocatedFirstID) / 2;

@@ -117,12 +117,15 @@ public:
 
     // Claims one block of IDs for the file's objects 0..largestLocalIdentifier.
     // The block is clipped to half of the IDs still free; local identifiers
-    // beyond it (and negative ones) get no ID while it is active.
+    // beyond it (and negative ones) get no ID while it is active. An object of
+    // the file that has a stored mapping already keeps that ID instead.
     void SetupPreallocatedRange(int fileIndex, int64_t largestLocalIdentifier);
     void ClearPreallocatedRange();
     bool IsPreallocatedRangeActive() const { return m_PreallocatedFileIndex != -1; }
     int GetPreallocatedFirstID() const { return m_PreallocatedFirstID; }
     int GetPreallocatedLastID() const { return m_PreallocatedLastID; }
+    // Whether the ID is one of the active block's (an object without a lasting identity).
+    bool IsInPreallocatedRange(int instanceID) const;
 
 private:
     typedef RemapperPoolAllocator<std::pair<const SerializedObjectIdentifier, int> > IdentifierAllocator;

@@ -302,8 +302,18 @@ namespace Rizuzev
             switch (property.type)
             {
                 case ParserProperty::kTexture:
-                    defaults.GetOrCreateTextureProperty(name);
+                {
+                    // The environment is named after the property's default
+                    // ("white", "bump", a global texture's name): a material
+                    // without a texture there binds the texture of that name.
+                    TexEnv* environment = defaults.GetOrCreateTextureProperty(name)->texEnv;
+                    if (environment != nullptr)
+                    {
+                        environment->m_Name = property.defaultTextureName.empty() ? -1 : Intern(property.defaultTextureName).index;
+                        environment->m_Dimension = environment->m_RequiredDimension = property.textureDimension;
+                    }
                     break;
+                }
                 case ParserProperty::kFloat:
                 case ParserProperty::kRange:
                     defaults.SetFloat(name, property.defaults[0]);

@@ -13,6 +13,7 @@
 
 #include "Runtime/Core/Misc/ApplicationInfo.h"
 #include "Runtime/Core/Misc/AsyncOperation.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/UserAuthorization.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Files/File.h"
@@ -450,6 +451,39 @@ TEST_F(ApplicationScreenshotBindings, TheQueuedShotIsWrittenAsAnOpaquePNGAndLink
         EXPECT_EQ(std::vector<std::string>{"Failed to store screen shot"}, capture.Errors());
     }
     EXPECT_FALSE(AppExists(m_Root.Path("outside/target.png")));
+}
+
+// The writer's job: a file that takes no bytes (a full disk) is reported and
+// the record says nothing was stored; a good one gets the picture without
+// its alpha.
+TEST_F(ApplicationScreenshotBindings, TheWriterJobReportsAFileItCouldNotStore)
+{
+    struct Case
+    {
+        std::string path;
+        bool stored;
+    };
+    const Case cases[] = {{"/dev/full", false}, {m_Root.Path("game/job.png"), true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        ScreenshotWriteJob* job = VEZOD_NEW(ScreenshotWriteJob, kMemDefault)();
+        job->path = c.path;
+        job->image.SetImage(3, 2, kTexFormatRGBA32, true);
+        ASSERT_TRUE(AppReadBackBuffer(3, 2, job->image.GetImageData()));
+        job->file = OpenScreenshotFile(c.path);
+        ASSERT_NE(nullptr, job->file);
+        bool stored = !c.stored;
+        job->stored = &stored;
+        LogCapture capture;
+        EXPECT_EQ(nullptr, WriteImageAsyncThread(job));
+        EXPECT_EQ(c.stored, stored);
+        EXPECT_EQ(c.stored ? std::vector<std::string>() : std::vector<std::string>{"Failed to store screen shot"}, capture.Errors());
+    }
+    AppPixels pixels;
+    ASSERT_TRUE(AppReadPNG(m_Root.Path("game/job.png"), pixels));
+    EXPECT_FALSE(pixels.fileHasAlpha);
+    EXPECT_EQ(200, pixels.rgba[1]);   // top row first
 }
 
 // The finalizer runs on the collector's thread: it only queues the release, and

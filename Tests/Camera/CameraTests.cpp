@@ -1,9 +1,14 @@
 // The camera component: defaults and consistency, the matrix caches against
-// GLM, rectangles, conversions and the script-set targets.
+// GLM, rectangles, conversions, the script-set targets and HDR without a
+// graphics device.
+#include <algorithm>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Tests/Camera/Support/CameraTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -168,5 +173,23 @@ TEST_F(CameraTest, ScriptTargetBuffersRefuseMixes)
     EXPECT_TRUE(log.Contains("Camera.SetTargetBuffers can only accept RenderBuffers with same size."));
     // The targets were kept.
     EXPECT_EQ(1, camera.GetTargetColorBufferCount());
+}
+
+// Before the device is made, or while it is made again, HDR is off and the
+// reason is the missing HDR format, on every rendering path.
+TEST_F(CameraTest, HDRWithoutADeviceIsOffWithTheFormatReason)
+{
+    ASSERT_EQ(nullptr, GetGfxDevice());
+    Camera& camera = MakeCamera();
+    camera.SetHDR(true);
+    for (int path : {kRenderPathForward, kRenderPathDeferred, kRenderPathPrePass, kRenderPathVertex})
+    {
+        camera.SetRenderingPath(path);
+        EXPECT_FALSE(camera.CalculateUsingHDR()) << path;
+        const std::vector<std::string> warnings = camera.GetHDRWarnings();
+        EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(),
+                                [](const std::string& w) { return w.find("HDR RenderTexture format is not supported on this platform.") == 0; }))
+            << path;
+    }
 }
 }  // namespace

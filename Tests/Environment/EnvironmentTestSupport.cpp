@@ -96,51 +96,54 @@ bool EnvCoreOnly(const int32_t** apis, size_t* count)
 
 bool EnvironmentGLTest::s_HasDevice = false;
 
-// One device for the whole binary: the hidden shaders, the sky buffers and the
-// probe renderers' textures made by one suite are kept for the next, as they
-// are in a player run.
-class EnvironmentDevice : public ::testing::Environment
+namespace
+{
+// Every suite makes its device and destroys it at its end, as the player
+// does when it makes its device again: the hidden shaders and materials, the
+// sky buffers and the probe renderers' textures one suite made live on into
+// the next, on the device made after them.
+bool s_DeviceMadeBefore = false;
+int32_t s_SavedThreading = 0;
+}  // namespace
+
+// The pool outlives the suites' devices; it goes at the end of the binary.
+class EnvironmentPool : public ::testing::Environment
 {
 public:
-    void TearDown() override
-    {
-        if (!s_Made)
-            return;
-        RenderBufferManager::CleanupRenderBufferManager();
-        GetPlayerGraphicsServices().ReleaseSkyboxVertexBuffers();
-        GetMeshVertexFormatManager().ReleaseAll();
-        DestroyGfxDevice();
-        GetGfxDeviceCreators().getGraphicsAPIs = nullptr;
-        g_ForcedGfxThreadingMode = s_SavedThreading;
-    }
-
-    static bool s_Made;
-    static int32_t s_SavedThreading;
+    void SetUp() override { RenderBufferManager::InitRenderBufferManager(); }
+    void TearDown() override { RenderBufferManager::CleanupRenderBufferManager(); }
 };
-bool EnvironmentDevice::s_Made = false;
-int32_t EnvironmentDevice::s_SavedThreading = 0;
-::testing::Environment* const s_EnvironmentDevice = ::testing::AddGlobalTestEnvironment(new EnvironmentDevice);
+::testing::Environment* const s_EnvironmentPool = ::testing::AddGlobalTestEnvironment(new EnvironmentPool);
 
 void EnvironmentGLTest::SetUpTestSuite()
 {
     CameraTest::SetUpTestSuite();
-    if (EnvironmentDevice::s_Made)
-        return;
-    EnvironmentDevice::s_Made = true;
     SetGraphicsBatchMode(true);
     InstallGLPlayerDevice();
     GetGfxDeviceCreators().getGraphicsAPIs = &EnvCoreOnly;
-    EnvironmentDevice::s_SavedThreading = g_ForcedGfxThreadingMode;
+    s_SavedThreading = g_ForcedGfxThreadingMode;
     g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
     LogCapture quiet;
+    if (s_DeviceMadeBefore)
+    {
+        RecreateAllGfxDeviceResources();
+        s_HasDevice = GetGfxDevice() != nullptr;
+        return;
+    }
+    s_DeviceMadeBefore = true;
     s_HasDevice = InitializeGfxDevice();
-    RenderBufferManager::InitRenderBufferManager();
     if (s_HasDevice)
         builtintex::GenerateBuiltinTextures();
 }
 
 void EnvironmentGLTest::TearDownTestSuite()
 {
+    {
+        LogCapture quiet;
+        CleanupAllGfxDeviceResources();
+    }
+    GetGfxDeviceCreators().getGraphicsAPIs = nullptr;
+    g_ForcedGfxThreadingMode = s_SavedThreading;
 }
 
 void EnvironmentGLTest::SetUp()

@@ -1,4 +1,4 @@
-// Shadows of deferred lights on the legacy GL device off screen (Mesa): a
+// Shadows of deferred lights on both GL devices off screen (Mesa): a
 // cube over a floor under a sun, a spot and a point lamp with hard shadows of
 // strength 0.6, drawn by a camera's real render loop on the forward, deferred
 // shading and light pre-pass paths and read back. The shadowed floor must
@@ -490,8 +490,5 @@ TEST_P(DeferredShadowGLTest, LightsWithoutAShadowMapAreDrawnUnshadowed)
     }
 }
 
-// The legacy device (the player's): the camera's pooled depth texture the
-// sun's mask is collected from reads back as zeros on the core device here,
-// as the forward shadow tests found.
-INSTANTIATE_TEST_SUITE_P(LegacyDevice, DeferredShadowGLTest, ::testing::Values(kGfxRendererOpenGL), GLRendererName);
+INSTANTIATE_TEST_SUITE_P(BothDevices, DeferredShadowGLTest, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), GLRendererName);
 }  // namespace

@@ -361,11 +361,6 @@ INSTANTIATE_TEST_SUITE_P(BothDevices, ForwardRenderGLTest, ::testing::Values(kGf
 // built-in collect shader and kept in the camera's cache for the frame.
 TEST_P(ForwardRenderGLTest, ACubeShadowsTheFloorUnderTheSun)
 {
-    // On the legacy device (the player's): the camera's pooled depth texture
-    // reads back as zeros on the core device here, as the depth-normals test
-    // above found.
-    if (GetParam() != kGfxRendererOpenGL)
-        return;
     QualitySettings* quality = static_cast<QualitySettings*>(Object::Produce(QualitySettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     quality->Reset();
     QualitySettings::StoredFields fields = quality->GetStoredFields();
@@ -479,8 +474,6 @@ TEST_P(ForwardRenderGLTest, ACubeShadowsTheFloorUnderTheSun)
 // what the same lamp gives it unshadowed, and leaves the rest as it was.
 TEST_P(ForwardRenderGLTest, APointLampsCubeMapShadowsTheFloorUnderACube)
 {
-    if (GetParam() != kGfxRendererOpenGL)
-        return;
     QualitySettings* quality = static_cast<QualitySettings*>(Object::Produce(QualitySettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     quality->Reset();
     QualitySettings::StoredFields fields = quality->GetStoredFields();
@@ -552,8 +545,6 @@ TEST_P(ForwardRenderGLTest, APointLampsCubeMapShadowsTheFloorUnderACube)
 // near + fraction x (shadow distance - near) for the quality level's fractions.
 TEST_P(ForwardRenderGLTest, SunCascadesSplitTheShadowDistanceIntoTiles)
 {
-    if (GetParam() != kGfxRendererOpenGL)
-        return;
     ASSERT_NE(nullptr, UseCollectShader());
     const int size = 64;
     RenderTexture& target = MakeTarget(size);
@@ -604,7 +595,7 @@ TEST_P(ForwardRenderGLTest, SunCascadesSplitTheShadowDistanceIntoTiles)
     }
 }
 
-// The sun's map fit on the legacy device, from the light matrices its
+// The sun's map fit on both devices, from the light matrices its
 // preparation job leaves in the header: the sampling offsets of a 1024 x 512
 // map, the stable fit moving a cascade only in whole texels, and the view
 // slice of every cascade landing inside its own tile.
@@ -832,4 +823,4 @@ TEST_P(ShadowFitGLTest, EachCascadesViewSliceLandsInsideItsTile)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(LegacyDevice, ShadowFitGLTest, ::testing::Values(kGfxRendererOpenGL), ForwardRendererName);
+INSTANTIATE_TEST_SUITE_P(BothDevices, ShadowFitGLTest, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), ForwardRendererName);

@@ -1,5 +1,5 @@
-// What the forward path's shadows leave for the draws around them, on the
-// legacy GL device with the shadow scene (a floor, a cube over it, a sun with
+// What the forward path's shadows leave for the draws around them, on both
+// GL devices with the shadow scene (a floor, a cube over it, a sun with
 // hard shadows of strength 0.6, the demo's lit shader): a floor that may not
 // receive (drawn in the transparent queue, set not to receive, or beyond the
 // shadow distance) reads its lit value in the cube's shadow, and a pass drawn
@@ -28,9 +28,14 @@ std::string KeywordProbeShader()
                     "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n#endif\n#ifdef FRAGMENT\n"
                     "void main() { gl_FragColor = vec4(" +
                     (shadowed ? "1.0, 0.0" : "0.0, 1.0") + ", 0.0, 1.0); }\n#endif\n\" }\n";
+        variants += std::string("SubProgram \"glcore \" { ") + (shadowed ? std::string("Keywords { \"") + keyword + "\" } " : std::string()) +
+                    "Bind \"vertex\" Vertex \"!!GL4x\n#version 410\n#ifdef VERTEX\nuniform mat4 glstate_matrix_mvp;\nin vec4 in_POSITION0;\n"
+                    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n#ifdef FRAGMENT\nout vec4 color;\n"
+                    "void main() { color = vec4(" +
+                    (shadowed ? "1.0, 0.0" : "0.0, 1.0") + ", 0.0, 1.0); }\n#endif\n\" }\n";
     }
     return "Shader \"Test/ShadowKeywordProbe\" { SubShader { Pass { Program \"vp\" { " + variants +
-           "} Program \"fp\" { SubProgram \"opengl \" { \"!!GLSL\" } } } } }";
+           "} Program \"fp\" { SubProgram \"opengl \" { \"!!GLSL\" } SubProgram \"glcore \" { \"!!GL4x\" } } } } }";
 }
 
 class ForwardShadowStateGLTest : public ShadowSceneFixture
@@ -141,5 +146,5 @@ TEST_P(ForwardShadowStateGLTest, APassAfterShadowedDrawsFindsNoShadowKeywordOn)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(LegacyDevice, ForwardShadowStateGLTest, ::testing::Values(kGfxRendererOpenGL), GLRendererName);
+INSTANTIATE_TEST_SUITE_P(BothDevices, ForwardShadowStateGLTest, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), GLRendererName);
 }  // namespace

@@ -1,5 +1,5 @@
 // Point-light shadows on a device that asks for colour-encoded cube maps, on
-// the legacy GL device off screen: the capability is forced on over Mesa's
+// both GL devices off screen: the capability is forced on over Mesa's
 // float cube maps, so the same scene renders both ways. A cube over a floor
 // under a point lamp with hard shadows of strength 0.6, on the forward,
 // deferred shading and light pre-pass paths: the eight-bit map (render-texture
@@ -213,4 +213,4 @@ TEST(PointShadowEncodingCaps, DevicesWithoutFloatTargetsAskForEncodedPointShadow
 }  // namespace pointshadowtest
 
 using pointshadowtest::PointShadowEncodingGLTest;
-INSTANTIATE_TEST_SUITE_P(LegacyDevice, PointShadowEncodingGLTest, ::testing::Values(kGfxRendererOpenGL), GLRendererName);
+INSTANTIATE_TEST_SUITE_P(BothDevices, PointShadowEncodingGLTest, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), GLRendererName);

@@ -1,4 +1,4 @@
-// Shadows under awkward settings on the legacy GL device, read back: a corrupt
+// Shadows under awkward settings on both GL devices, read back: a corrupt
 // cascade count, a sun along an edge of the view frustum, lamps a hair outside
 // a frustum plane, a caster with NaN bounds, a device without cube render
 // textures or without a cube format, a spot lamp of 179 degrees, ranges of
@@ -361,4 +361,4 @@ TEST_P(ShadowBadInputGLTest, AwkwardSettingsLogOrRenderSanely)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(LegacyDevice, ShadowBadInputGLTest, ::testing::Values(kGfxRendererOpenGL), GLRendererName);
+INSTANTIATE_TEST_SUITE_P(BothDevices, ShadowBadInputGLTest, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), GLRendererName);

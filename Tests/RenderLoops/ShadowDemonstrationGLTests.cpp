@@ -1,4 +1,4 @@
-// The shadow maps shown on the legacy GL device off screen: a demo-like scene
+// The shadow maps shown on both GL devices off screen: a demo-like scene
 // (a floor, two cubes, a pane of tinted glass) under a soft-shadowed sun at
 // one, two and four cascades, with a hard-shadowed spot lamp and point lamp.
 // Every light's map is printed (size, format, splits, tiles, cache hits) and
@@ -6,10 +6,6 @@
 // screen rectangle and the device's caps; the pictures, every "Shadowmap" as
 // grey depth and the sun's "Screenspace ShadowMap" are written as PNG files to
 // the build folder's ShadowDemonstration folder for a person to look at.
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -149,12 +145,7 @@ std::vector<GLRenderPixel> DemoStretchedGrey(const std::vector<float>& values, f
 // A 2D depth map's depths (rows bottom first) as grey.
 std::vector<GLRenderPixel> DemoReadDepthAsGrey(RenderTexture& map, float& lowest, float& highest)
 {
-    RenderTexture::SetActive(&map);
-    const int w = map.GetWidth(), h = map.GetHeight();
-    std::vector<float> depth(size_t(w) * h, -1.0f);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    const std::vector<float> depth = GLRenderFixture::ReadDepth(map);
     lowest = INFINITY;
     highest = -INFINITY;
     for (float d : depth)
@@ -170,16 +161,11 @@ std::vector<GLRenderPixel> DemoReadCubeAsGrey(RenderTexture& map, float& lowest,
 {
     const int side = map.GetWidth();
     std::vector<float> strip(size_t(side) * 6 * side, -1.0f);
-    std::vector<float> face(size_t(side) * side);
     lowest = INFINITY;
     highest = -INFINITY;
     for (int f = 0; f < 6; ++f)
     {
-        RenderTexture::SetActive(&map, 0, static_cast<CubemapFace>(f));
-        std::fill(face.begin(), face.end(), -1.0f);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, side, side, GL_RED, GL_FLOAT, face.data());
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        const std::vector<float> face = GLRenderFixture::ReadRedFloats(map, f);
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x)
             {
@@ -403,4 +389,4 @@ TEST_P(ShadowDemonstrationGLTest, EveryLightsMapFollowsTheSizingRulesAndIsWritte
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(LegacyDevice, ShadowDemonstrationGLTest, ::testing::Values(kGfxRendererOpenGL), GLRendererName);
+INSTANTIATE_TEST_SUITE_P(BothDevices, ShadowDemonstrationGLTest, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), GLRendererName);

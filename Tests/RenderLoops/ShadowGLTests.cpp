@@ -1,4 +1,4 @@
-// Shadows on the legacy GL device off screen (the player's device), read back:
+// Shadows on both GL devices off screen, read back:
 // sunlit sloped faces under the sun's soft shadows keep their unshadowed value
 // while the cube still shadows the floor; a camera forced into stereo renders
 // its two eyes from one cached map and gives every temporary back; the
@@ -223,8 +223,23 @@ void main() { gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0); }
 #endif
 "
             }
+            SubProgram "glcore " {
+                Bind "vertex" Vertex
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+in vec4 in_POSITION0;
+void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+out vec4 color;
+void main() { color = vec4(0.0, 0.0, 0.0, 1.0); }
+#endif
+"
+            }
         }
-        Program "fp" { SubProgram "opengl " { "!!GLSL" } }
+        Program "fp" { SubProgram "opengl " { "!!GLSL" } SubProgram "glcore " { "!!GL4x" } }
     }
     Pass {
         Tags { "LightMode" = "ShadowCaster" }
@@ -251,8 +266,33 @@ void main() {
 #endif
 "
             }
+            SubProgram "glcore " {
+                Bind "vertex" Vertex
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform vec4 vezod_LightShadowBias;
+in vec4 in_POSITION0;
+void main() {
+    vec4 p = glstate_matrix_mvp * in_POSITION0;
+    p.z += clamp(vezod_LightShadowBias.x / p.w, 0.0, 1.0);
+    gl_Position = p;
+}
+#endif
+#ifdef FRAGMENT
+uniform float _CasterCut;
+out vec4 color;
+void main() {
+    if (_CasterCut > 0.5)
+        discard;
+    color = vec4(0.0);
+}
+#endif
+"
+            }
         }
-        Program "fp" { SubProgram "opengl " { "!!GLSL" } }
+        Program "fp" { SubProgram "opengl " { "!!GLSL" } SubProgram "glcore " { "!!GL4x" } }
     }
 }
 })";
@@ -478,5 +518,5 @@ TEST_P(ShadowStereoGLTest, CollectingFromAMonoCamerasEntryGivesItsMaskBack)
     EXPECT_EQ(takenBefore, PoolTexturesInUse());
 }
 
-INSTANTIATE_TEST_SUITE_P(LegacyDevice, ShadowGLTest, ::testing::Values(kGfxRendererOpenGL), GLRendererName);
-INSTANTIATE_TEST_SUITE_P(LegacyDevice, ShadowStereoGLTest, ::testing::Values(kGfxRendererOpenGL), GLRendererName);
+INSTANTIATE_TEST_SUITE_P(BothDevices, ShadowGLTest, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), GLRendererName);
+INSTANTIATE_TEST_SUITE_P(BothDevices, ShadowStereoGLTest, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), GLRendererName);

@@ -28,6 +28,8 @@ VEZOD_IMPLEMENT_TEST_RECORDING_ASSET(TestScript)
 #undef VEZOD_IMPLEMENT_TEST_RECORDING_ASSET
 VEZOD_IMPLEMENT_OBJECT_CLASS(TestGateAsset, kObjectClassFlagsNone)
 VEZOD_IMPLEMENT_OBJECT_SERIALIZE(TestGateAsset)
+VEZOD_IMPLEMENT_OBJECT_CLASS(TestMaterial, kObjectClassFlagsNone)
+VEZOD_IMPLEMENT_OBJECT_SERIALIZE(TestMaterial)
 VEZOD_IMPLEMENT_OBJECT_CLASS(TestHolder, kObjectClassFlagsNone)
 VEZOD_IMPLEMENT_OBJECT_SERIALIZE(TestHolder)
 
@@ -55,6 +57,7 @@ void RegisterStandIns()
     TestTexture::RegisterClass();
     TestScript::RegisterClass();
     TestGateAsset::RegisterClass();
+    TestMaterial::RegisterClass();
     TestHolder::RegisterClass();
     TestRenderSettings::RegisterClass();
     TestLightmapSettings::RegisterClass();
@@ -70,6 +73,13 @@ void TestGateAsset::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Value, "m_Value");
     if (transfer.IsReading())
         LoadGate::Get().Pass();
+}
+
+template<class TransferFunction>
+void TestMaterial::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Target, "m_Target");
 }
 
 template<class TransferFunction>

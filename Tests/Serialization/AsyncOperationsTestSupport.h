@@ -25,6 +25,7 @@
 #include "Tests/Serialization/PersistentManagerTestSupport.h"
 
 constexpr ClassIDType kTestTextureClassID = kTextureClassID;
+constexpr ClassIDType kTestMaterialClassID = kMaterialClassID;
 constexpr ClassIDType kTestScriptClassID = kMonoScriptClassID;
 constexpr ClassIDType kTestRenderSettingsClassID = kRenderSettingsClassID;
 constexpr ClassIDType kTestLightmapSettingsClassID = kLightmapSettingsClassID;
@@ -62,6 +63,22 @@ public:
     TestGateAsset(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
 
     int32_t m_Value = 0;
+};
+
+// A material stand-in, integrated time-sliced like materials: stored as
+// {string m_Name, PPtr m_Target}; its awake looks its target up, as a
+// material's awake looks up its shader, and keeps what it found.
+class TestMaterial : public NamedObject
+{
+    VEZOD_DECLARE_OBJECT_CLASS(TestMaterial, NamedObject)
+    VEZOD_DECLARE_OBJECT_SERIALIZE()
+
+public:
+    TestMaterial(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    void AwakeFromLoad(AwakeFromLoadMode) override { m_TargetAtAwake = m_Target; }
+
+    PPtr<Object> m_Target;
+    Object* m_TargetAtAwake = nullptr;
 };
 
 // A component that keeps one object alive: stored as {PPtr m_Target}.

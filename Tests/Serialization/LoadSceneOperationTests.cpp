@@ -466,6 +466,36 @@ TEST_F(SceneLoadTest, AdditiveLoadKeepsTheLoadedSceneAndAddsItsObjects)
     additive->Release();
 }
 
+// An asset of the scene's file that something outside the scene names before
+// the load (the resource list does for the first scene's file) is not held
+// back for the completion: a time-sliced object of the scene that looks it up
+// in its awake (a material its shader) finds it, and it stays one object.
+TEST_F(SceneLoadTest, ATimeSlicedObjectFindsTheNamedSceneAssetItLooksUpInItsAwake)
+{
+    const int64_t kMaterial = 1, kNamedAsset = 2;
+    ASSERT_TRUE(WriteFile("level1", {kMaterial, kNamedAsset}, [](const std::vector<int>& ids) {
+        TestMaterial* material = static_cast<TestMaterial*>(ProduceTestObject(kTestMaterialClassID, ids[0]));
+        PMTestAsset* asset = static_cast<PMTestAsset*>(ProduceTestObject(kPMTestAssetClassID, ids[1]));
+        material->m_Target = PPtr<Object>(ids[1]);
+        asset->m_Value = 41;
+        return std::vector<Object*>{material, asset};
+    }));
+    const int named = IDOf("level1", kNamedAsset);
+    PreloadManagerOperation* load = StartLoad("level1", "", 1, SceneManager::kLoadSceneAdditive);
+    ASSERT_NE(nullptr, load);
+    ASSERT_GE(PumpFrames([&] { return load->IsDone(); }), 0);
+
+    dynamic_array<Object*> materials(kMemTempAlloc);
+    Object::FindObjectsOfType(kTestMaterialClassID, materials);
+    ASSERT_EQ(1u, materials.size());
+    PMTestAsset* asset = dynamic_cast<PMTestAsset*>(Object::IDToPointer(named));
+    ASSERT_NE(nullptr, asset);
+    EXPECT_EQ(41, asset->m_Value);
+    EXPECT_EQ(asset, static_cast<TestMaterial*>(materials[0])->m_TargetAtAwake) << "the awake read a second copy of the asset";
+    EXPECT_EQ(1, CountLoaded(kPMTestAssetClassID));
+    load->Release();
+}
+
 // ---------------------------------------------------------------------------------
 // Scene changes: what survives a single-mode load and how the loaded level is named.
 

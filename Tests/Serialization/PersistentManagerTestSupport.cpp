@@ -212,6 +212,10 @@ bool PersistentManagerFixture::WriteFile(const std::string& name, const std::vec
     // Components go before the game objects that own them.
     for (size_t i = objects.size(); i-- > 0;)
         UnloadObject(objects[i]);
+    // The file is then as a player first sees it, written by another process:
+    // nothing in this one names its objects yet.
+    for (int id : ids)
+        manager.MakeObjectUnpersistent(id, kDontDestroyFromFile);
     manager.UnloadStream(name);
     GetAwakeRecords().clear();
     return writer.WriteToFile(Path(name));

@@ -391,6 +391,50 @@ TEST_F(PersistentManagerFiles, SceneLoadTakesOneBlockOfIDsAndRefusesHostileLocal
     EXPECT_LT(0, manager.GetInstanceIDFromPathAndFileID("other", 2));
 }
 
+// An asset in the scene's own file that something outside the scene already
+// names (the resource list does for the first scene's file) keeps that name
+// through the scene load: one object for it, whether it was read before the
+// scene or by it, which the scene's references and a later load by its
+// name both find; the scene's other objects still take the block.
+TEST_F(PersistentManagerFiles, ASceneAssetNamedElsewhereIsOneObjectForTheSceneAndItsName)
+{
+    for (bool readFirst : {false, true})
+    {
+        SCOPED_TRACE(readFirst ? "read before the scene" : "read by the scene");
+        const std::string path = readFirst ? "mainDataA" : "mainDataB";
+        ASSERT_TRUE(WriteTestFile(Path(path), {{1, 10, 0, 2}, {2, 20, 0, 0}, {3, 30, 0, 0}}));
+        PersistentManager& manager = GetPersistentManager();
+        const int named = manager.GetInstanceIDFromPathAndFileID(path, 2);
+        ASSERT_NE(0, named);
+        if (readFirst)
+        {
+            ASSERT_NE(nullptr, InstanceIDToObject(named));
+        }
+        int64_t locals[] = {1, 2, 3};
+        int ids[3] = {0, 0, 0};
+        LoadProgress progress;
+        ASSERT_EQ(0, manager.LoadFileCompletelyThreaded(path, locals, ids, 3, true, progress));
+        manager.IntegrateAllThreadedObjects();
+        EXPECT_EQ(readFirst ? 0 : named, ids[1]) << "an asset read already is not read again";
+        PMTestAsset* scene = dynamic_cast<PMTestAsset*>(Object::IDToPointer(ids[0]));
+        ASSERT_NE(nullptr, scene);
+        EXPECT_FALSE(scene->IsPersistent());
+        EXPECT_EQ(named, scene->m_Reference.GetInstanceID());
+        PMTestAsset* asset = dynamic_cast<PMTestAsset*>(InstanceIDToObject(named));
+        ASSERT_NE(nullptr, asset);
+        EXPECT_TRUE(asset->IsPersistent());
+        EXPECT_EQ(20, asset->m_Value);
+        dynamic_array<Object*> all(kMemTempAlloc);
+        Object::FindObjectsOfType(kPMTestAssetClassID, all, false);
+        int copies = 0;
+        for (Object* object : all)
+            copies += static_cast<PMTestAsset*>(object)->m_Value == 20 ? 1 : 0;
+        EXPECT_EQ(1, copies);
+        for (Object* object : all)
+            DestroySingleObject(object);
+    }
+}
+
 TEST_F(PersistentManagerFiles, RecursiveDereferenceWhileReadingIsRefused)
 {
     ASSERT_TRUE(WriteTestFile(Path("x.assets"), {{1, 1, 0, 0}}));

@@ -144,6 +144,9 @@ protected:
             writer.AddObject(*objects[i], locals[i], kTransferFileReferences);
         manager.ClearActiveNameSpace(PersistentManager::kWritingNameSpace);
         UnloadAll(ids);
+        // As a player first sees the file: nothing in this process names its objects.
+        for (int id : ids)
+            manager.MakeObjectUnpersistent(id, kDontDestroyFromFile);
         manager.UnloadStream(name);
         GetAwakeRecords().clear();
         return writer.WriteToFile(Path(name));

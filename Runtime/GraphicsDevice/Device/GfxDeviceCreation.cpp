@@ -12,6 +12,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Device/GfxThreadableDevice.h"
+#include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
 #include "Runtime/Shading/ShaderPropertyLookups.h"
@@ -159,6 +160,12 @@ void CleanupAllGfxDeviceResources()
 {
     const GfxDeviceRecreationHooks& hooks = GetGfxDeviceRecreationHooks();
     Call(hooks.releaseAllRenderTextures);
+    // The pool's free temporaries go with the device they were made for: the
+    // next device makes its own at its first request. Taken ones stay with
+    // whoever holds them (released above, made again at their next use) and
+    // come back to the pool as usual.
+    if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+        pool->GarbageCollect(0);
     Call(hooks.unloadComputeBuffers);
     Call(hooks.unloadComputeShaders);
     Call(hooks.unloadSkinnedMeshRenderers);

@@ -67,6 +67,10 @@ void RenderBufferManager::InitRenderBufferManager()
 
 void RenderBufferManager::CleanupRenderBufferManager()
 {
+    // Textures still pooled would otherwise outlive the pool that knew them
+    // as temporaries (and any device they were made on).
+    if (gRenderBufferManager)
+        gRenderBufferManager->Cleanup();
     VEZOD_DELETE(gRenderBufferManager, kMemRenderer);
     gRenderBufferManager = nullptr;
 }

@@ -74,7 +74,7 @@ class RenderBufferManager
 {
 public:
     static void InitRenderBufferManager();
-    // Frees the manager without destroying its textures.
+    // Destroys the pooled textures, taken and free, and frees the manager.
     static void CleanupRenderBufferManager();
 
     // A size of 0 is the current camera's viewport size, -n that size divided by

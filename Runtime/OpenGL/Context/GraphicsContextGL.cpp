@@ -20,6 +20,8 @@ __attribute__((weak)) bool g_ForceGLRefDevice = false;
 namespace
 {
     GraphicsContextHandle gMasterGraphicsContext;
+    // The level the master was made at (its profile decides which device can use it).
+    GfxDeviceLevelGL gMasterGraphicsContextLevel = kGfxLevelNone;
     GraphicsContextHandle gMainGraphicsContext;
     uint32_t gSelectedDisplay = 0;
 
@@ -135,6 +137,22 @@ bool IsMasterGraphicsContextValid()
     return gMasterGraphicsContext.IsValid();
 }
 
+bool EnsureMasterGraphicsContextProfile(GfxDeviceLevelGL level)
+{
+    // A master left by a device of the other kind has the other profile: the
+    // legacy device cannot draw on a core profile (its fixed-function state and
+    // client arrays do not exist there), so it is made anew while no device
+    // and no other context (a window's) use its objects.
+    const bool otherProfile = gMasterGraphicsContext.IsValid() &&
+                              (TranslateProfile(gMasterGraphicsContextLevel) == glcontext::kProfileCore32) != (TranslateProfile(level) == glcontext::kProfileCore32);
+    const bool shared = gMainGraphicsContext.IsValid() && gMainGraphicsContext != gMasterGraphicsContext;
+    if (otherProfile && !shared && GetUncheckedRealGfxDevice() == nullptr)
+        CleanupMasterContext();
+    if (!gMasterGraphicsContext.IsValid())
+        MakeMasterGLContext(level);
+    return gMasterGraphicsContext.IsValid();
+}
+
 GraphicsContextHandle GetMainGraphicsContext()
 {
     return gMainGraphicsContext;
@@ -221,6 +239,7 @@ void MakeMasterGLContext(GfxDeviceLevelGL level)
     GraphicsContextGL* record = VEZOD_NEW(GraphicsContextGL, kMemGfxDevice)();
     record->m_CGLContext = context;
     AssignMasterGraphicsContextGL(record);
+    gMasterGraphicsContextLevel = level;
 }
 
 GraphicsContextGL MakeNewContextGL(GfxDeviceLevelGL level, int width, int height, int fullscreen, bool doubleBuffer, bool pbuffer, bool lowColor,
@@ -490,4 +509,5 @@ void CleanupMasterContext()
         gMainGraphicsContext.Reset();
     VEZOD_DELETE(record, kMemGfxDevice);
     gMasterGraphicsContext.Reset();
+    gMasterGraphicsContextLevel = kGfxLevelNone;
 }

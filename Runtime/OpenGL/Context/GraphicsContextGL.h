@@ -72,6 +72,10 @@ GfxDeviceLevelGL GetRequestedDeviceLevel();
 // The master, made on first call at the requested level; null when it cannot be made.
 GraphicsContextHandle GetMasterGraphicsContext();
 bool IsMasterGraphicsContextValid();
+// Makes the master at the level when there is none, or anew when the one
+// there has another profile (an earlier device of the other kind made it) and
+// neither a device nor a window's context uses it. False without a master.
+bool EnsureMasterGraphicsContextProfile(GfxDeviceLevelGL level);
 GraphicsContextHandle GetMainGraphicsContext();
 void SetMainGraphicsContext(GraphicsContextHandle handle);
 void AssignMasterGraphicsContextGL(GraphicsContextGL* record);

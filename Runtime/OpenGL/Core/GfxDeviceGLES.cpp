@@ -102,8 +102,7 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
     gGraphicsCaps = GraphicsCaps();
     // The master is made at the level of the device that uses it: a core
     // device on a compatibility master would see another GL than it asked for.
-    if (!IsMasterGraphicsContextValid())
-        MakeMasterGLContext(level);
+    EnsureMasterGraphicsContextProfile(level);
     const GraphicsContextHandle master = GetMasterGraphicsContext();
     if (!master.IsValid())
         return false;

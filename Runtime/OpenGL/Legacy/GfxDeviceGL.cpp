@@ -70,12 +70,12 @@ const uint32_t* GetGLTextureDimensionTable()
 
 GfxThreadableDevice* CreateGLGfxDevice()
 {
-    const GraphicsContextHandle master = GetMasterGraphicsContext();
-    if (!master.IsValid())
+    if (!EnsureMasterGraphicsContextProfile(GetRequestedDeviceLevel()))
     {
         printf_console("GfxDevice: no OpenGL context could be made\n");
         return nullptr;
     }
+    const GraphicsContextHandle master = GetMasterGraphicsContext();
     SetMainGraphicsContext(master);
     ActivateGraphicsContext(master, true, 0);
     // GLEW is built for GLX: with an EGL context it answers "no GLX display"
@@ -736,16 +736,47 @@ void GfxDeviceGL::BeforeDrawCall()
     GlslGpuProgram* program = m_State.m_ActiveProgram;
     if (!program)
         return;
+    // Programs written against the engine's own matrix names (rather than the
+    // GL built-ins gl_ModelViewProjectionMatrix and friends) read them from
+    // uniforms: each declared one is sent, as the fixed-function stacks hold them.
     const BuiltinShaderParamIndices& indices = *GetBuiltinParamIndices(kShaderVertex);
-    const int world = indices.mat[kShaderInstanceMatM].gpuIndex;
-    if (world >= 0)
-        program->SetMatrixUniform(world, m_State.m_WorldMatrix.GetPtr());
+    const Matrix4x4f& world = m_State.m_WorldMatrix;
+    Matrix4x4f worldView;
+    MultiplyMatrices4x4(&m_BuiltinParamValues.GetMatrixParam(kShaderMatView), &world, &worldView);
+    const int mvp = indices.mat[kShaderInstanceMatMVP].gpuIndex;
+    if (mvp >= 0)
+    {
+        Matrix4x4f matrix;
+        MultiplyMatrices4x4(&m_BuiltinParamValues.GetMatrixParam(kShaderMatProj), &worldView, &matrix);
+        program->SetMatrixUniform(mvp, matrix.GetPtr());
+    }
+    const int mv = indices.mat[kShaderInstanceMatMV].gpuIndex;
+    if (mv >= 0)
+        program->SetMatrixUniform(mv, worldView.GetPtr());
+    const int m = indices.mat[kShaderInstanceMatM].gpuIndex;
+    if (m >= 0)
+        program->SetMatrixUniform(m, world.GetPtr());
     const int inverse = indices.mat[kShaderInstanceMatInvM].gpuIndex;
     if (inverse >= 0)
     {
         Matrix4x4f inverted;
-        InvertMatrix4x4_General3D(m_State.m_WorldMatrix.GetPtr(), inverted.GetPtr());
+        InvertMatrix4x4_General3D(world.GetPtr(), inverted.GetPtr());
         program->SetMatrixUniform(inverse, inverted.GetPtr());
+    }
+    const int transposed = indices.mat[kShaderInstanceMatTransMV].gpuIndex;
+    if (transposed >= 0)
+    {
+        Matrix4x4f matrix = worldView;
+        matrix.Transpose();
+        program->SetMatrixUniform(transposed, matrix.GetPtr());
+    }
+    const int inverseTransposed = indices.mat[kShaderInstanceMatInvTransMV].gpuIndex;
+    if (inverseTransposed >= 0)
+    {
+        Matrix4x4f matrix;
+        InvertMatrix4x4_General3D(worldView.GetPtr(), matrix.GetPtr());
+        matrix.Transpose();
+        program->SetMatrixUniform(inverseTransposed, matrix.GetPtr());
     }
 }
 

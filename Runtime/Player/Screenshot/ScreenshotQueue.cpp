@@ -7,19 +7,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
-#include <png.h>
-#include <thread>
-#include <utility>
 #include <unistd.h>
-#include <vector>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/File.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
+#include "Runtime/Textures/ImageFiles/ImageFileEncoding.h"
 
 namespace
 {
@@ -27,17 +25,14 @@ QueuedScreenshot s_Pending;
 bool s_HasPending = false;
 
 // The writer of the last captured shot: the frame does not wait for the
-// encoding and the disk. Joined before the next shot starts, at shutdown and
-// at exit (a thread still running when the process ends would abort it).
+// encoding and the disk. Waited for before the next shot starts, at shutdown
+// and at exit, so a file being written is finished.
 struct ScreenshotWriter
 {
-    std::thread thread;
+    Thread thread;
+    ScreenshotWriter() { thread.SetName("CaptureScreenshot"); }
     ~ScreenshotWriter() { Finish(); }
-    void Finish()
-    {
-        if (thread.joinable())
-            thread.join();
-    }
+    void Finish() { thread.WaitForExit(true); }
 };
 ScreenshotWriter s_Writer;
 
@@ -137,34 +132,65 @@ void ClearQueuedScreenshot()
     s_Pending = QueuedScreenshot();
 }
 
+namespace
+{
+// A picture of the size, RGBA 32, filled by the reader; false when it could not be had.
+bool CapturePicture(Image& picture, int width, int height, const ScreenshotReader& reader)
+{
+    if (width <= 0 || height <= 0 || !reader)
+        return false;
+    picture.SetImage(width, height, kTexFormatRGBA32, true);
+    return picture.GetImageData() != nullptr && reader(width, height, picture.GetImageData());
+}
+// Opens the file and runs the writer's job on the calling thread; whether the file was written.
+bool WriteJobOnThisThread(ScreenshotWriteJob* job, const std::string& path)
+{
+    job->path = path;
+    job->file = OpenScreenshotFile(path);
+    if (job->file == nullptr)
+    {
+        VEZOD_DELETE(job, kMemDefault);
+        return false;
+    }
+    bool stored = false;
+    job->stored = &stored;
+    WriteImageAsyncThread(job);
+    return stored;
+}
+}  // namespace
+
 bool WriteQueuedScreenshot(int width, int height, const ScreenshotReader& reader)
 {
     if (!s_HasPending)
         return false;
     QueuedScreenshot shot = s_Pending;
     ClearQueuedScreenshot();
-    std::vector<uint8_t> rgba;
-    if (width > 0 && height > 0 && reader)
-        rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    if (rgba.empty() || !reader(width, height, rgba.data()))
+    ScreenshotWriteJob* job = VEZOD_NEW(ScreenshotWriteJob, kMemDefault)();
+    if (!CapturePicture(job->image, width, height, reader))
     {
+        VEZOD_DELETE(job, kMemDefault);
         LogScreenshotError(kCaptureFailed);
         return false;
     }
     if (ResolveScreenshotPath(shot.path) != shot.path)
     {
+        VEZOD_DELETE(job, kMemDefault);
         LogScreenshotError("CaptureScreenshot: '" + shot.path + "' no longer lies below an allowed folder");
         return false;
     }
     // The file is opened here, so a refused name is reported at once; the
     // writer thread encodes into it.
-    FILE* file = OpenScreenshotFile(shot.path);
-    if (file == nullptr)
+    job->path = shot.path;
+    job->file = OpenScreenshotFile(shot.path);
+    if (job->file == nullptr)
+    {
+        VEZOD_DELETE(job, kMemDefault);
         return false;
+    }
     s_Writer.Finish();
-    s_Writer.thread = std::thread([file, width, height, pixels = std::move(rgba)]() {
-        EncodeScreenshotPNG(file, width, height, pixels.data());
-    });
+    // A writer that cannot be started leaves the job to this thread.
+    if (!s_Writer.thread.Run(&WriteImageAsyncThread, job))
+        WriteImageAsyncThread(job);
     return true;
 }
 
@@ -176,15 +202,24 @@ bool CaptureScreenshotImmediate(PlayerGfxDevice& device, const std::string& file
         LogRefusedName(fileName);
         return false;
     }
-    std::vector<uint8_t> rgba;
-    if (width > 0 && height > 0)
-        rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    if (rgba.empty() || !device.CaptureScreenshot(x, y, width, height, rgba.data()))
+    ScreenshotWriteJob* job = VEZOD_NEW(ScreenshotWriteJob, kMemDefault)();
+    if (!CapturePicture(job->image, width, height,
+                        [&device, x, y](int w, int h, uint8_t* rgba) { return device.CaptureScreenshot(x, y, w, h, rgba); }))
     {
+        VEZOD_DELETE(job, kMemDefault);
         LogScreenshotError(kCaptureFailed);
         return false;
     }
-    return WriteScreenshotPNG(path, width, height, rgba.data());
+    return WriteJobOnThisThread(job, path);
+}
+
+bool WriteScreenshotPNG(const std::string& path, int width, int height, const uint8_t* rgba)
+{
+    if (width <= 0 || height <= 0 || rgba == nullptr)
+        return false;
+    ScreenshotWriteJob* job = VEZOD_NEW(ScreenshotWriteJob, kMemDefault)();
+    job->image.SetImage(ImageReference(width, height, width * 4, kTexFormatRGBA32, const_cast<uint8_t*>(rgba)), true);
+    return WriteJobOnThisThread(job, path);
 }
 
 void FinishAllCaptureScreenshot()
@@ -260,41 +295,20 @@ FILE* OpenScreenshotFile(const std::string& path)
     return file;
 }
 
-bool EncodeScreenshotPNG(FILE* file, int width, int height, const uint8_t* rgba)
+void* WriteImageAsyncThread(void* record)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    // Screenshots are opaque whatever the back buffer's alpha holds: RGB rows.
-    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-    volatile bool written = false;
-    if (png != nullptr && info != nullptr && setjmp(png_jmpbuf(png)) == 0)
-    {
-        png_init_io(png, file);
-        png_set_compression_level(png, 1);
-        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        // The device reads the bottom row first; a PNG starts at the top.
-        for (int y = height - 1; y >= 0; --y)
-        {
-            const uint8_t* source = rgba + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
-            for (int x = 0; x < width; ++x)
-                memcpy(&row[static_cast<size_t>(x) * 3], source + static_cast<size_t>(x) * 4, 3);
-            png_write_row(png, row.data());
-        }
-        png_write_end(png, nullptr);
-        written = true;
-    }
-    png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) != 0)
+    ScreenshotWriteJob* job = static_cast<ScreenshotWriteJob*>(record);
+    // Screenshots are opaque whatever the back buffer's alpha holds.
+    job->image.ReformatImage(job->image.GetWidth(), job->image.GetHeight(), kTexFormatRGB24, ImageReference::kBlitCopy);
+    dynamic_array<uint8_t> png(kMemTempAlloc);
+    bool written = job->image.GetImageData() != nullptr && ConvertImageToPNGBuffer(job->image, png);
+    written = written && std::fwrite(png.data(), 1, png.size(), job->file) == png.size();
+    if (std::fclose(job->file) != 0)
         written = false;
     if (!written)
         LogScreenshotError(kStoreFailed);
-    return written;
-}
-
-bool WriteScreenshotPNG(const std::string& path, int width, int height, const uint8_t* rgba)
-{
-    FILE* file = OpenScreenshotFile(path);
-    return file != nullptr && EncodeScreenshotPNG(file, width, height, rgba);
+    if (job->stored != nullptr)
+        *job->stored = written;
+    VEZOD_DELETE(job, kMemDefault);
+    return nullptr;
 }

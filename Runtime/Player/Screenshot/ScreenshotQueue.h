@@ -4,14 +4,17 @@
 // A script names the file, so the name decides where the player writes: only
 // files below the game's persistent-data folder or the current folder are
 // accepted, after resolving "..", and symbolic links, so neither can lead out.
-// Queued and captured on the main thread; the PNG is encoded and written by a
-// writer thread, so the frame does not wait for it.
+// Queued and captured on the main thread into an image; the PNG is encoded and
+// written by a writer thread running one job over that image, so the frame
+// does not wait for it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <cstdio>
 #include <string>
+
+#include "Runtime/Textures/Image/ImageReference.h"
 
 class PlayerGfxDevice;
 
@@ -66,12 +69,27 @@ bool CaptureScreenshotImmediate(PlayerGfxDevice& device, const std::string& file
 // Waits until the writer thread has finished the last shot (shutdown calls it,
 // so a pending file is complete).
 void FinishAllCaptureScreenshot();
+// A screenshot for the writer: the destination, the file already opened there
+// without following links (so a refused name is reported while the frame
+// that asked still runs), and the picture as 8-bit RGBA, bottom row first, as
+// the device reads it. The writer owns the record and frees it; stored, when
+// set, receives whether the file was written.
+struct ScreenshotWriteJob
+{
+    std::string path;
+    FILE* file = nullptr;
+    Image image;
+    bool* stored = nullptr;
+};
+// The writer's body, on the writer thread (or the caller's, for an immediate
+// capture): converts the picture in place to RGB 24, so the PNG has no alpha,
+// encodes it into the file and closes it, logging "Failed to store screen
+// shot" when that fails; frees the record. Returns null, as a thread's entry.
+void* WriteImageAsyncThread(void* job);
 // Writes RGBA rows (bottom row first, as the device reads them) as an RGB PNG
-// file on the calling thread; an existing link at the path is not followed.
-// False, logged, on failure.
+// file through the writer's job on the calling thread; an existing link at the
+// path is not followed. False, logged, on failure.
 bool WriteScreenshotPNG(const std::string& path, int width, int height, const uint8_t* rgba);
-// The two halves of it: the file opened without following links (null,
-// logged, when it cannot be), then the picture encoded into it and the file
-// closed.
+// The destination opened for writing, replacing what was there; a link at the
+// name is not followed. Null, logged, when it cannot be opened.
 FILE* OpenScreenshotFile(const std::string& path);
-bool EncodeScreenshotPNG(FILE* file, int width, int height, const uint8_t* rgba);

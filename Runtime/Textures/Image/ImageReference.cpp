@@ -499,6 +499,42 @@ void PadImageBorder(ImageReference& image, int usedWidth, int usedHeight)
     }
 }
 
+namespace
+{
+    // The bilinear scaler takes 128-bit float pixels only: the other float
+    // and half formats are scaled through RGBA float copies of the two
+    // levels and converted back, so they get mip levels like every other
+    // uncompressed format. False when the copies cannot be had.
+    bool ScaleThroughRGBAFloat(ImageReference& target, const ImageReference& source)
+    {
+        const size_t sourceBytes = static_cast<size_t>(source.GetWidth()) * source.GetHeight() * 16;
+        const size_t targetBytes = static_cast<size_t>(target.GetWidth()) * target.GetHeight() * 16;
+        uint8_t* buffer = static_cast<uint8_t*>(
+            malloc_internal(sourceBytes + targetBytes, 16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+        if (!buffer)
+            return false;
+        ImageReference wideSource(source.GetWidth(), source.GetHeight(), source.GetWidth() * 16, kTexFormatRGBAFloat, buffer);
+        ImageReference wideTarget(target.GetWidth(), target.GetHeight(), target.GetWidth() * 16, kTexFormatRGBAFloat, buffer + sourceBytes);
+        wideSource.BlitImage(source, ImageReference::kBlitCopy);
+        wideTarget.BlitImage(wideSource, ImageReference::kBlitBilinearScale);
+        target.BlitImage(wideTarget, ImageReference::kBlitCopy);
+        free_alloc_internal(buffer, kMemTempAlloc);
+        return true;
+    }
+
+    // One level from the one above; false when the format cannot be scaled
+    // (the blitter's message said why) and the level is left as it was.
+    bool ScaleMipLevel(ImageReference& target, const ImageReference& source, TextureFormat format)
+    {
+        const prcore::PixelFormatId id = GetProphecyPixelFormat(format);
+        const bool sameSize = target.GetWidth() == source.GetWidth() && target.GetHeight() == source.GetHeight();
+        if (!sameSize && !prcore::CanScale(id) && prcore::PixelFormat::ById(id).IsFloatOrHalf())
+            return ScaleThroughRGBAFloat(target, source);
+        target.BlitImage(source, ImageReference::kBlitBilinearScale);
+        return sameSize || prcore::CanScale(id);
+    }
+}
+
 void CreateMipMap(uint8_t* data, int width, int height, int depth, TextureFormat format)
 {
     if (!data || !CheckImageFormatValid(width, height, format) || depth <= 0)
@@ -517,7 +553,7 @@ void CreateMipMap(uint8_t* data, int width, int height, int depth, TextureFormat
         if (d < 2)
         {
             ImageReference target(nw, nh, static_cast<int>(nw * b), format, next);
-            target.BlitImage(ImageReference(w, h, static_cast<int>(w * b), format, level), ImageReference::kBlitBilinearScale);
+            ScaleMipLevel(target, ImageReference(w, h, static_cast<int>(w * b), format, level), format);
         }
         else
         {
@@ -530,18 +566,18 @@ void CreateMipMap(uint8_t* data, int width, int height, int depth, TextureFormat
                     return;
             }
             ImageReference second(nw, nh, static_cast<int>(nw * b), format, scratch);
-            // A level the blitter cannot scale in its format is refused (with its
-            // message) and left as it was, as for a single slice: averaging would
-            // mix the untouched slice with the scratch buffer's undefined bytes.
-            const bool slicesBlitted = (nw == w && nh == h) || prcore::CanScale(GetProphecyPixelFormat(format));
             for (int j = 0; j < nd; ++j)
             {
                 uint8_t* slice = next + nextSliceBytes * j;
                 ImageReference target(nw, nh, static_cast<int>(nw * b), format, slice);
-                target.BlitImage(ImageReference(w, h, static_cast<int>(w * b), format, level + sliceBytes * (2 * j)), ImageReference::kBlitBilinearScale);
-                second.BlitImage(ImageReference(w, h, static_cast<int>(w * b), format, level + sliceBytes * (2 * j + 1)),
-                                 ImageReference::kBlitBilinearScale);
-                if (slicesBlitted)
+                // A level that cannot be scaled in its format is refused (with
+                // its message) and left as it was, as for a single slice:
+                // averaging would mix the untouched slice with the scratch
+                // buffer's undefined bytes.
+                const bool first = ScaleMipLevel(target, ImageReference(w, h, static_cast<int>(w * b), format, level + sliceBytes * (2 * j)), format);
+                const bool other =
+                    ScaleMipLevel(second, ImageReference(w, h, static_cast<int>(w * b), format, level + sliceBytes * (2 * j + 1)), format);
+                if (first && other)
                     AverageSlices(slice, scratch, nextSliceBytes, format);
             }
         }

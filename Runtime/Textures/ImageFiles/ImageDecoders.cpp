@@ -366,13 +366,15 @@ void JpegDecoder::DecodePixelsImpl(uint8_t* destination, unsigned rowBytes, bool
         SetError();
         return;
     }
+    // Set before the jump point: a local read after a longjmp back to it may
+    // have lost its value.
+    info->out_color_space = space;
     if (setjmp(errors->jump))
     {
         Cleanup();
         SetError();
         return;
     }
-    info->out_color_space = space;
     if (!jpeg_start_decompress(info) || static_cast<uint64_t>(info->output_width) * info->output_components > rowBytes ||
         static_cast<int>(info->output_height) != m_Height)
     {

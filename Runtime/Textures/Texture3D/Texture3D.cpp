@@ -139,7 +139,7 @@ void Texture3D::UploadTexture(bool fromScratch)
     GfxDevice* device = GetGfxDevice();
     if (!gGraphicsCaps.has3DTextures || device == nullptr || m_Data == nullptr)
         return;
-    const uint32_t flags = fromScratch || !m_TextureUploaded ? kUploadTextureReallocate : 0;
+    const uint32_t flags = fromScratch || !m_TextureUploaded ? static_cast<uint32_t>(kUploadTextureReallocate) : 0u;
     const TextureID id = EnsureTextureID();
     device->UploadTexture3D(id, m_Data, static_cast<int>(m_DataSize), m_Width, m_Height, m_Depth, m_Format, CountMipmaps(), flags);
     RegisterTextureID(id);

@@ -347,3 +347,20 @@ TEST_F(RenderBufferPool, TexturesDestroyedElsewhereAreSkippedAndCleanupDestroysT
     EXPECT_EQ(nullptr, Get(8, 8));
     EXPECT_EQ(0, Pool().GetTakenCount());
 }
+
+// Freeing the pool destroys what it still holds, taken and free, and a pool
+// made afterwards starts empty.
+TEST_F(RenderBufferPool, FreeingThePoolDestroysItsTextures)
+{
+    PoolTexture* taken = Get(64, 64);
+    ASSERT_NE(nullptr, taken);
+    Release(Get(32, 32));
+    ASSERT_EQ(2u, m_Store.live.size());
+    RenderBufferManager::CleanupRenderBufferManager();
+    EXPECT_EQ(nullptr, GetRenderBufferManagerPtr());
+    EXPECT_EQ(2, m_Store.destroyed);
+    EXPECT_TRUE(m_Store.live.empty());
+    RenderBufferManager::InitRenderBufferManager();
+    EXPECT_EQ(0, Pool().GetTakenCount());
+    EXPECT_EQ(0, Pool().GetFreeCount());
+}

@@ -7,7 +7,10 @@
 // Both devices need a master context of their own kind (compatibility for the
 // legacy one, core 4.5 for the other), so the comparison runs in a child
 // process that makes one device after the other, as start-up would, and
-// leaves this process's master context alone.
+// leaves this process's master context alone. A legacy device made again
+// after the core one (a device made again in one process) draws the same
+// image, and so does a legacy program that takes the MVP matrix as the
+// engine's own uniform instead of GL's built-in.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -42,23 +45,31 @@ namespace legacycompare
 {
     constexpr int kSize = 48;
 
-    // The legacy program reads the MVP matrix through GL's own built-in, the
-    // core one through the engine's; both get _Object2World from their device.
-    const char* const kLegacyProgram =
-        "!!GLSL\n"
-        "#version 120\n"
-        "uniform sampler2D _MainTex;\n"
-        "uniform vec4 _Tint;\n"
-        "uniform vec4 _Ambient;\n"
-        "uniform mat4 _Object2World;\n"
-        "varying vec2 uv;\n"
-        "varying float height;\n"
-        "#ifdef VERTEX\n"
-        "void main() { uv = gl_MultiTexCoord0.xy; height = (_Object2World * gl_Vertex).y; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n"
-        "#endif\n"
-        "#ifdef FRAGMENT\n"
-        "void main() { gl_FragColor = texture2D(_MainTex, uv) * _Tint + _Ambient + vec4(0.0, 0.0, 0.25 * height, 0.0); }\n"
-        "#endif\n";
+    // The legacy program reads the MVP matrix through GL's own built-in, or
+    // through the engine's uniform as shaders written for both GL devices
+    // declare it; both get _Object2World from their device.
+    std::string LegacyProgram(bool engineMatrix)
+    {
+        return std::string("!!GLSL\n"
+                           "#version 120\n"
+                           "uniform sampler2D _MainTex;\n"
+                           "uniform vec4 _Tint;\n"
+                           "uniform vec4 _Ambient;\n"
+                           "uniform mat4 _Object2World;\n") +
+               (engineMatrix ? "uniform mat4 glstate_matrix_mvp;\n" : "") +
+               "varying vec2 uv;\n"
+               "varying float height;\n"
+               "#ifdef VERTEX\n"
+               "void main() { uv = gl_MultiTexCoord0.xy; height = (_Object2World * gl_Vertex).y; gl_Position = " +
+               (engineMatrix ? "glstate_matrix_mvp" : "gl_ModelViewProjectionMatrix") +
+               " * gl_Vertex; }\n"
+               "#endif\n"
+               "#ifdef FRAGMENT\n"
+               "void main() { gl_FragColor = texture2D(_MainTex, uv) * _Tint + _Ambient + vec4(0.0, 0.0, 0.25 * height, 0.0); }\n"
+               "#endif\n";
+    }
+    const std::string kLegacyProgram = LegacyProgram(false);
+    const std::string kLegacyEngineMatrixProgram = LegacyProgram(true);
 
     // The core device runs the same program as a desktop text and as an ES text.
     const char* const kCoreVertex =
@@ -205,12 +216,48 @@ namespace legacycompare
         return pixels;
     }
 
+    // As a device destroyed to be made again: the master context stays, and
+    // the next device, of either kind, must cope with the one it finds.
     void Release(GfxDevice* device)
     {
         SetGfxDevice(nullptr);
         VEZOD_DELETE(device, kMemGfxDevice);
         DestroyMainContextGL();
-        CleanupMasterContext();
+    }
+
+    // The largest channel difference to the expected image and how much of
+    // the image the mesh covers (a scene that drew nothing would compare equal
+    // too: the mesh must cover a good part of it).
+    bool Agrees(const std::string& what, const std::vector<uint8_t>& got, const std::vector<uint8_t>& expected)
+    {
+        if (got.size() != expected.size())
+        {
+            fprintf(stderr, "%s: no image\n", what.c_str());
+            return false;
+        }
+        int largest = 0, differing = 0, covered = 0;
+        for (size_t p = 0; p < got.size(); p += 4)
+        {
+            int difference = 0;
+            for (int c = 0; c < 4; ++c)
+                difference = std::max(difference, std::abs(got[p + c] - expected[p + c]));
+            largest = std::max(largest, difference);
+            differing += difference > 0;
+            covered += !(got[p] == 26 && got[p + 1] == 26 && got[p + 2] == 26);
+        }
+        fprintf(stderr, "%s: covered %d of %d, largest difference %d in %d pixels\n", what.c_str(), covered, kSize * kSize, largest, differing);
+        return largest <= 2 && covered > kSize * kSize / 4;
+    }
+
+    GfxDevice* MakeLegacy()
+    {
+        GfxDevice* legacy = CreateGLGfxDevice();
+        if (!legacy)
+        {
+            fprintf(stderr, "no legacy device\n");
+            exit(2);
+        }
+        return legacy;
     }
 
     void CompareInChild()
@@ -218,13 +265,9 @@ namespace legacycompare
         // The devices' reports at creation stay out of the test output.
         LogCapture quiet;
         SetGraphicsBatchMode(true);
-        GfxDevice* legacy = CreateGLGfxDevice();
-        if (!legacy)
-        {
-            fprintf(stderr, "no legacy device\n");
-            exit(2);
-        }
-        const std::vector<uint8_t> expected = DrawScene(*legacy, kLegacyProgram);
+        GfxDevice* legacy = MakeLegacy();
+        const std::vector<uint8_t> expected = DrawScene(*legacy, kLegacyProgram.c_str());
+        const std::vector<uint8_t> engineMatrix = DrawScene(*legacy, kLegacyEngineMatrixProgram.c_str());
         Release(legacy);
 
         GfxDevice* core = CreateGLESGfxDevice(kGfxLevelCore45);
@@ -234,38 +277,21 @@ namespace legacycompare
             exit(2);
         }
         fprintf(stderr, "renderer %d\n", static_cast<int>(core->GetRenderer()));
-        std::vector<std::vector<uint8_t>> images;
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> images;
         for (const std::string& text : kCorePrograms)
-            images.push_back(DrawScene(*core, text.c_str()));
+            images.emplace_back(text.substr(0, text.find('\n')), DrawScene(*core, text.c_str()));
         Release(core);
+
+        legacy = MakeLegacy();
+        images.emplace_back("legacy after core", DrawScene(*legacy, kLegacyProgram.c_str()));
+        Release(legacy);
+        images.emplace_back("legacy engine MVP", engineMatrix);
         if (expected.empty())
             exit(3);
 
         bool ok = true;
-        for (size_t i = 0; i < images.size(); ++i)
-        {
-            const std::vector<uint8_t>& got = images[i];
-            const std::string prefix = kCorePrograms[i].substr(0, kCorePrograms[i].find('\n'));
-            if (got.size() != expected.size())
-            {
-                fprintf(stderr, "%s: no image\n", prefix.c_str());
-                ok = false;
-                continue;
-            }
-            // A scene that drew nothing would compare equal too: the mesh must cover a good part of the image.
-            int largest = 0, differing = 0, covered = 0;
-            for (size_t p = 0; p < got.size(); p += 4)
-            {
-                int difference = 0;
-                for (int c = 0; c < 4; ++c)
-                    difference = std::max(difference, std::abs(got[p + c] - expected[p + c]));
-                largest = std::max(largest, difference);
-                differing += difference > 0;
-                covered += !(expected[p] == 26 && expected[p + 1] == 26 && expected[p + 2] == 26);
-            }
-            fprintf(stderr, "%s: covered %d of %d, largest difference %d in %d pixels\n", prefix.c_str(), covered, kSize * kSize, largest, differing);
-            ok = ok && largest <= 2 && covered > kSize * kSize / 4;
-        }
+        for (const auto& image : images)
+            ok = Agrees(image.first, image.second, expected) && ok;
         exit(ok ? 0 : 1);
     }
 }
@@ -275,5 +301,7 @@ TEST(GLCoreAgainstLegacy, TexturedMeshEqualsTheLegacyImage)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(legacycompare::CompareInChild(), ::testing::ExitedWithCode(0),
                 "renderer 17\n(.|\n)*!!GL4x: covered [0-9]+ of 2304, largest difference [0-2] in [0-9]+ pixels\n"
-                "(.|\n)*!!GLES3: covered [0-9]+ of 2304, largest difference [0-2] in [0-9]+ pixels\n");
+                "(.|\n)*!!GLES3: covered [0-9]+ of 2304, largest difference [0-2] in [0-9]+ pixels\n"
+                "(.|\n)*legacy after core: covered [0-9]+ of 2304, largest difference [0-2] in [0-9]+ pixels\n"
+                "(.|\n)*legacy engine MVP: covered [0-9]+ of 2304, largest difference [0-2] in [0-9]+ pixels\n");
 }

@@ -1031,11 +1031,11 @@ void ExpectTheSunlitReference(const DemoShot& shot, const char* renderingPath)
     const double stageY = -4.98, stageCentreX = -1.5, stageCentreZ = 1.5, stageSide = 16.0, repeat = 4.0;
     // The generated checker's texels as stored (8 bits a channel), dark where
     // the square's column and row add up to an even number; the painted
-    // cube's material holds no texture, so it draws with the mid-grey default
-    // texture of its dimension.
+    // cube's material holds no texture, so it draws with the built-in white
+    // texture its shader names as the default.
     const auto texel = [](double value) { return std::lround(value * 255.0) / 255.0; };
     const double dark[3] = {texel(0.2), texel(0.3), texel(0.8)}, light[3] = {texel(1.0), texel(0.9), texel(0.2)};
-    const double midGrey[3] = {128.0 / 255.0, 128.0 / 255.0, 128.0 / 255.0};
+    const double white[3] = {1.0, 1.0, 1.0};
     const double stageTint[3] = {0.95, 0.9, 0.85};
     // The property block's colour on the painted cube, from its frame on.
     const double paint[3] = {1.0, 0.55, 0.35};
@@ -1166,7 +1166,7 @@ void ExpectTheSunlitReference(const DemoShot& shot, const char* renderingPath)
             }
         const double nDotL = std::max(0.0, Dot(up, towardsSun));
         const double shadow = hit.shadowed ? 1.0 - shadowStrength : 1.0;
-        const double* albedo = hit.surface == kTopFace ? midGrey : hit.surface == 0 ? dark : light;
+        const double* albedo = hit.surface == kTopFace ? white : hit.surface == 0 ? dark : light;
         const double* tint = hit.surface == kTopFace ? paint : stageTint;
         const double depth = eye.ToView(hit.point).z;
         for (int c = 0; c < 3; ++c)

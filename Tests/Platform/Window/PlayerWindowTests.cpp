@@ -1,7 +1,8 @@
 // The real player in a window of a virtual X server of its own: the window at
 // the size asked for, placed on the screen, showing the demo camera's clear
 // colour; the stored
-// resolution in the preferences; closing the window quitting with exit 0.
+// resolution in the preferences; closing the window quitting with exit 0; the
+// demo playing on after its checks until Esc quits it.
 // And the X server's keys, typed text and clicks, sent as a user's would be,
 // reaching the input manager through SDL and the window-input routing.
 #include <cmath>
@@ -192,6 +193,53 @@ TEST_F(PlayerWindowTest, AWindowDestroyedFromOutsideQuitsThePlayer)
     EXPECT_NE(player.Output().find("The player's window was destroyed: quitting"), std::string::npos) << player.Output();
     EXPECT_NE(player.Output().find("Lifecycle: OnDestroy"), std::string::npos) << player.Output();
     EXPECT_EQ(player.Output().find("X Error"), std::string::npos) << player.Output();
+}
+
+// In a window the demo plays on once its checks are done (it quits by itself
+// only headless): its picture goes on changing with the eye's arc until Esc,
+// typed into the window, quits it through the demo's script with exit 0.
+TEST_F(PlayerWindowTest, TheDemoPlaysOnAfterItsChecksUntilEscQuitsIt)
+{
+    PlayerBundle bundle("PlaysOn");
+    // With the demo's own scripts, not the stand-in that never quits.
+    bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data", true);
+    const std::string config = bundle.Root() + "/config";
+    bundle.MakeFolder(config);
+    WindowedPlayerEnv environment(DisplayName(), config);
+
+    PlayerProcess player(bundle, {"-screen-width", "320", "-screen-height", "240", "-screen-fullscreen", "0", "-logfile"});
+    ASSERT_TRUE(player.Started());
+    Window window = 0;
+    ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return (window = FindWindow("Vezod Demo")) != 0; })) << player.Output();
+    // The checks take a few hundred frames and the movie's first pictures.
+    const double kChecksTimeout = 300.0;
+    ASSERT_TRUE(player.WaitForOutput("Demo: the checks are done; the demo plays on until its window is closed or Esc is pressed", kChecksTimeout))
+        << player.Output();
+    EXPECT_EQ(player.Output().find("Lifecycle: quitting"), std::string::npos) << player.Output();
+
+    // A row across the window's middle, from one frame and then a later one.
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(s_Display, window, DefaultRootWindow(s_Display), 0, 0, &x, &y, &child);
+    const auto row = [&] {
+        std::vector<unsigned long> pixels;
+        for (int i = 0; i < 320; i += 8)
+            pixels.push_back(RootPixel(x + i, y + 150));
+        return pixels;
+    };
+    const std::vector<unsigned long> first = row();
+    EXPECT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return row() != first; })) << "the picture stood still after the checks";
+    EXPECT_FALSE(player.WaitForExit(0.0)) << player.Output();
+
+    XSetInputFocus(s_Display, window, RevertToParent, CurrentTime);
+    XSync(s_Display, False);
+    PlayerWindowEnv xdotoolDisplay("DISPLAY", DisplayName());
+    ASSERT_EQ(system("xdotool key --clearmodifiers Escape"), 0);
+    ASSERT_TRUE(player.WaitForExit(kPlayerWindowTimeout)) << player.Output();
+    EXPECT_EQ(player.TermSignal(), 0) << player.Output();
+    EXPECT_EQ(player.ExitCode(), 0) << player.Output();
+    EXPECT_NE(player.Output().find("Lifecycle: Esc pressed: quitting"), std::string::npos) << player.Output();
+    EXPECT_NE(player.Output().find("Lifecycle: OnDestroy"), std::string::npos) << player.Output();
 }
 
 TEST_F(PlayerWindowTest, AltEnterTogglesFullScreenAndTheModeIsStored)

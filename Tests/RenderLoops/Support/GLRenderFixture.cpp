@@ -14,7 +14,6 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
 #include "Runtime/Core/Logging/LogOnce.h"
-#include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
@@ -25,7 +24,6 @@
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
-#include "Runtime/RenderLoops/ImageFilters.h"
 #include "Runtime/RenderLoops/LightingPassUtilities.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -79,10 +77,22 @@ void GLRenderFixture::SetUp()
     m_SavedThreading = g_ForcedGfxThreadingMode;
     g_ForcedGfxThreadingMode = m_ThreadingMode;
     {
+        // Each test has a device of its own, of its parameter's kind: the
+        // first is made as at start-up, every later one as the player makes
+        // its device again after destroying it (tear-down below), with the
+        // shaders, hidden materials and pooled textures of earlier tests
+        // carried across.
         LogCapture quiet;
-        ASSERT_TRUE(InitializeGfxDevice());
+        static bool s_MadeBefore = false;
+        if (s_MadeBefore)
+            RecreateAllGfxDeviceResources();
+        else
+            InitializeGfxDevice();
+        s_MadeBefore = true;
+        ASSERT_NE(nullptr, GetGfxDevice());
     }
-    RenderBufferManager::InitRenderBufferManager();
+    if (GetRenderBufferManagerPtr() == nullptr)
+        RenderBufferManager::InitRenderBufferManager();
     if (GetLightManagerPtr() == nullptr)
         LightManager::InitializeClass();
     m_ErrorShader = MakeBuiltinErrorShader();
@@ -95,11 +105,6 @@ void GLRenderFixture::TearDown()
     g_ForwardDrawLog = nullptr;
     if (m_DeferredSettings != nullptr)
     {
-        // The blit material a deferred camera copies with holds states of
-        // this test's device.
-        if (Vezod::Material* blit = ImageFilters::GetBlitCopyMaterial())
-            DestroySingleObject(blit);
-        CleanupImageFilterGlobals();
         SetManagerPtrInContext(ManagerContext::kGraphicsSettings, nullptr);
         m_DeferredSettings = nullptr;
     }
@@ -113,25 +118,19 @@ void GLRenderFixture::TearDown()
     for (int id : m_Objects)
         if (Object* object = Object::IDToPointer(id))
             DestroySingleObject(object);
-    // The default shader's runtime holds state objects of this test's device:
-    // it goes with the device, and the next test parses the shader again.
-    // Materials (the default material among them) rebuild their sheets.
-    Vezod::Material::ReleaseAllMaterialsPropertySheets();
-    Shader::UnloadDefaultRizuzevShader();
     if (Object* errorShader = Object::IDToPointer(m_ErrorShader))
         DestroySingleObject(errorShader);
-    // The pooled temporaries have surfaces of this test's device: they go
-    // with it rather than lingering into the next test.
-    GetRenderBufferManager().Cleanup();
-    RenderBufferManager::CleanupRenderBufferManager();
-    GetMeshVertexFormatManager().ReleaseAll();
-    DestroyGfxDevice();
-    // The next device may want the other profile: its context is made anew.
-    if (IsMasterGraphicsContextValid())
-        DestroyMainContextGL();
-    CleanupMasterContext();
+    {
+        LogCapture quiet;
+        CleanupAllGfxDeviceResources();
+    }
     GetGfxDeviceCreators().getGraphicsAPIs = nullptr;
     g_ForcedGfxThreadingMode = m_SavedThreading;
+}
+
+void GLRenderFixture::UseRenderer(int32_t renderer)
+{
+    s_FixtureRenderer = renderer;
 }
 
 Shader* GLRenderFixture::LoadShader(const std::string& text)
@@ -219,12 +218,21 @@ namespace
 {
 // The GL core device binds a target's framebuffer lazily, before its next
 // draw or read: a read through the device binds it, and the rest is then read
-// from the framebuffer the device bound.
-void ReadThroughTheDevice(RenderTexture& target, GLenum format, GLenum type, void* pixels)
+// from the framebuffer the device bound. A target without colour (a shadow
+// map) has nothing for the colour read to return: GL's complaint about it is
+// taken off the error queue, and only the read of the values counts.
+void ReadThroughTheDevice(RenderTexture& target, GLenum format, GLenum type, void* pixels, int face = -1)
 {
-    RenderTexture::SetActive(&target);
+    RenderTexture::SetActive(&target, 0, face < 0 ? kCubeFaceUnknown : static_cast<CubemapFace>(face));
+    const bool colorless = target.GetColorFormat() == kRTFormatDepth || target.GetColorFormat() == kRTFormatShadowMap;
     uint8_t rgba[4];
-    EXPECT_TRUE(GetGfxDevice()->CaptureScreenshot(0, 0, 1, 1, rgba));
+    const bool read = GetGfxDevice()->CaptureScreenshot(0, 0, 1, 1, rgba);
+    if (colorless)
+        while (glGetError() != GL_NO_ERROR)
+        {
+        }
+    else
+        EXPECT_TRUE(read);
     GLint alignment = 4;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -233,6 +241,20 @@ void ReadThroughTheDevice(RenderTexture& target, GLenum format, GLenum type, voi
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 }  // namespace
+
+std::vector<float> GLRenderFixture::ReadDepth(RenderTexture& target)
+{
+    std::vector<float> depth(size_t(target.GetWidth()) * target.GetHeight(), -1.0f);
+    ReadThroughTheDevice(target, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    return depth;
+}
+
+std::vector<float> GLRenderFixture::ReadRedFloats(RenderTexture& target, int face)
+{
+    std::vector<float> red(size_t(target.GetWidth()) * target.GetHeight(), -1.0f);
+    ReadThroughTheDevice(target, GL_RED, GL_FLOAT, red.data(), face);
+    return red;
+}
 
 std::vector<uint8_t> GLRenderFixture::ReadStencil(RenderTexture& target)
 {

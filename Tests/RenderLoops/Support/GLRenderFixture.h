@@ -35,6 +35,10 @@ public:
     // The target's colour as floats, RGBA a pixel (high dynamic range values
     // unclamped), rows bottom first.
     static std::vector<float> ReadColorFloats(RenderTexture& target);
+    // The target's depth buffer (0 near to 1 far), rows bottom first.
+    static std::vector<float> ReadDepth(RenderTexture& target);
+    // The red channel as floats, of one cube face when face is 0 to 5.
+    static std::vector<float> ReadRedFloats(RenderTexture& target, int face = -1);
 
 protected:
     void SetUp() override;
@@ -72,10 +76,12 @@ protected:
     void MakeDeferredBuiltinResources();
     // Those resources, and graphics settings in the context holding the
     // built-in deferred-shading, light pre-pass and reflection shaders; taken
-    // out again (with the image filters' device state) at tear-down.
+    // out again at tear-down.
     GraphicsSettings& UseDeferredGraphicsSettings();
     // Rows bottom first, as the device reads them.
     std::vector<GLRenderPixel> Render(Camera& camera, RenderTexture& target);
+    // The renderer the next device is made for (the build's list of one).
+    static void UseRenderer(int32_t renderer);
 
     std::vector<int> m_Objects;
     int m_ErrorShader = 0;

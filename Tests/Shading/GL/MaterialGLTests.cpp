@@ -52,7 +52,7 @@ namespace
                         "void main() { color = texture(_MainTex, uv)" + tint + "; }\n#endif\n\" }\n";
         }
         return "Shader \"Test/MaterialGL\" { Properties { _Color (\"Tint\", Color) = (1, 1, 1, 1) _MainTex (\"Texture\", 2D) = \"white\" {} } "
-               "SubShader { Tags { \"RenderType\" = \"Opaque\" } Pass { Cull Off Program \"vp\" { " + variants +
+               "SubShader { Tags { \"RenderType\" = \"Opaque\" } Pass { Program \"vp\" { " + variants +
                " } Program \"fp\" { SubProgram \"opengl \" { \"!!GLSL\" } SubProgram \"glcore \" { \"!!GL4x\" } } } } Fallback Off }";
     }
 

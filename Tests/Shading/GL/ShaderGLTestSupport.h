@@ -154,8 +154,9 @@ namespace shadergl
             setup.color[0] = m_Color;
             device.SetRenderTargets(setup);
             device.SetViewport(RectInt(0, 0, kTargetSize, kTargetSize));
-            // Position, then texture coordinates.
-            const float vertices[] = {-1.0f, -1.0f, 0.0f, 0.0f, 0.0f, 3.0f, -1.0f, 0.0f, 2.0f, 0.0f, -1.0f, 3.0f, 0.0f, 0.0f, 2.0f};
+            // Position, then texture coordinates; clockwise, the engine's
+            // front faces, so that passes draw it with their default culling.
+            const float vertices[] = {-1.0f, -1.0f, 0.0f, 0.0f, 0.0f, -1.0f, 3.0f, 0.0f, 0.0f, 2.0f, 3.0f, -1.0f, 0.0f, 2.0f, 0.0f};
             m_Vertices = device.CreateVertexBuffer();
             device.UpdateVertexBuffer(m_Vertices, kGfxBufferModeImmutable, kGfxBufferLabelDefault, sizeof(vertices), vertices, 0);
             VertexChannelsInfo layout;

@@ -98,13 +98,12 @@ namespace
             m_States.emplace_back(new Rizuzev::ShaderState());
             Rizuzev::ShaderState& state = *m_States.back();
             // What a pass without state statements gets from the builder: opaque,
-            // all channels, depth test less-equal with writes (no culling: the
-            // target may be drawn flipped).
+            // all channels, depth test less-equal with writes, back faces culled.
             state.m_Blend.srcBlend = state.m_Blend.srcBlendAlpha = FloatVal(1.0f);
             state.m_Blend.colMask = FloatVal(15.0f);
             state.m_Depth.depthWrite = FloatVal(1.0f);
             state.m_Depth.depthFunc = FloatVal(4.0f);
-            state.m_Raster.cullMode = FloatVal(0.0f);
+            state.m_Raster.cullMode = FloatVal(2.0f);
             Rizuzev::Program* program = VEZOD_NEW(Rizuzev::Program, kMemShader)(static_cast<int>(variants.size()), kShaderVertex);
             for (const auto& variant : variants)
             {
@@ -279,7 +278,6 @@ SubShader {
     Tags { "Queue" = "Transparent+1" }
     Pass {
         Name "BASE"
-        Cull Off
         ColorMask [_Mask]
         Program "vp" {
             SubProgram "opengl " {
@@ -449,7 +447,7 @@ namespace
         }
         std::string PassWith(const std::string& statements, const std::string& variants) const
         {
-            return "Pass { Cull Off " + statements + " Program \"vp\" { " + variants +
+            return "Pass { " + statements + " Program \"vp\" { " + variants +
                    " } Program \"fp\" { SubProgram \"opengl \" { \"!!GLSL\" } SubProgram \"glcore \" { \"!!GL4x\" } } }";
         }
 

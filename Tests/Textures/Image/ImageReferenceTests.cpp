@@ -291,9 +291,7 @@ TEST(ImageReference, CreateMipMapFillsTheChain)
 }
 
 // Halves average as numbers: 1.0 and 3.0 give 2.0 (0x4000), where a byte-wise
-// mean of 0x3C00 and 0x4200 would give 0x3F00 (1.75). Slices the blitter cannot
-// scale (half formats are refused) keep their level as it was instead of a mix
-// with scratch memory.
+// mean of 0x3C00 and 0x4200 would give 0x3F00 (1.75).
 TEST(ImageReference, CreateMipMapOfHalfVolumes)
 {
     const uint16_t one = FloatToHalf(1.0f), three = FloatToHalf(3.0f), two = FloatToHalf(2.0f);
@@ -301,14 +299,81 @@ TEST(ImageReference, CreateMipMapOfHalfVolumes)
     CreateMipMap(reinterpret_cast<uint8_t*>(column), 1, 1, 2, kTexFormatRHalf);
     EXPECT_EQ(column[2], two);
 
+    // A 2 x 2 x 2 volume whose slices the blitter cannot scale in their own
+    // format: its 1 x 1 x 1 level is the mean of all eight texels.
     LogCapture log;
     std::vector<uint16_t> cube(2 * 2 * 2 * 4 + 4 + 4, FloatToHalf(0.5f));   // 2 x 2 x 2 RGBAHalf
-    for (size_t i = 32; i < 36; ++i)
+    for (size_t i = 16; i < 32; ++i)
+        cube[i] = FloatToHalf(1.5f);
+    for (size_t i = 32; i < 40; ++i)
         cube[i] = 0x1234;
     CreateMipMap(reinterpret_cast<uint8_t*>(cube.data()), 2, 2, 2, kTexFormatRGBAHalf);
     for (size_t i = 32; i < 36; ++i)
-        EXPECT_EQ(cube[i], 0x1234) << i;
-    EXPECT_TRUE(log.Contains("Bilinear floating-point blitter is only supported for RGBA float formats"));
+        EXPECT_EQ(cube[i], FloatToHalf(1.0f)) << i;
+    EXPECT_EQ(cube[36], 0x1234) << "past the chain";
+    EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
+}
+
+// The float and half formats other than four floats: each level below the
+// first is the mean of the 2 x 2 texels above it, channel by channel (the
+// values are exact in halves), as for the byte formats.
+TEST(ImageReference, CreateMipMapOfNarrowFloatAndHalfImages)
+{
+    const struct
+    {
+        TextureFormat format;
+        int channels;
+        bool half;
+    } cases[] = {
+        {kTexFormatRHalf, 1, true}, {kTexFormatRGHalf, 2, true}, {kTexFormatRGBAHalf, 4, true},
+        {kTexFormatRFloat, 1, false}, {kTexFormatRGFloat, 2, false},
+    };
+    // A 4 x 2 image: its 2 x 1 and 1 x 1 levels.
+    const float firstChannel[2][4] = {{1, 3, 5, 7}, {3, 5, 7, 9}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        const int texels = 4 * 2 + 2 + 1;
+        std::vector<float> values(size_t(texels) * c.channels, -1.0f);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x)
+                for (int k = 0; k < c.channels; ++k)
+                    values[size_t(y * 4 + x) * c.channels + k] = firstChannel[y][x] * float(k + 1);
+        const size_t size = c.half ? 2 : 4;
+        std::vector<uint8_t> chain(values.size() * size + 16, 0xEE);
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            if (c.half)
+            {
+                const uint16_t h = FloatToHalf(values[i]);
+                memcpy(&chain[i * 2], &h, 2);
+            }
+            else
+                memcpy(&chain[i * 4], &values[i], 4);
+        }
+        LogCapture log;
+        CreateMipMap(chain.data(), 4, 2, 1, c.format);
+        EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
+        const auto at = [&](int texel, int k) {
+            const size_t i = size_t(texel) * c.channels + k;
+            if (!c.half)
+            {
+                float f;
+                memcpy(&f, &chain[i * 4], 4);
+                return f;
+            }
+            uint16_t h;
+            memcpy(&h, &chain[i * 2], 2);
+            return HalfToFloat(h);
+        };
+        for (int k = 0; k < c.channels; ++k)
+        {
+            EXPECT_FLOAT_EQ(3.0f * float(k + 1), at(8, k)) << "level 1, left";    // (1 + 3 + 3 + 5) / 4
+            EXPECT_FLOAT_EQ(7.0f * float(k + 1), at(9, k)) << "level 1, right";   // (5 + 7 + 7 + 9) / 4
+            EXPECT_FLOAT_EQ(5.0f * float(k + 1), at(10, k)) << "level 2";
+        }
+        EXPECT_EQ(0xEE, chain[values.size() * size]) << "past the chain";
+    }
 }
 
 TEST(ImageReference, CompressedBlockCopies)

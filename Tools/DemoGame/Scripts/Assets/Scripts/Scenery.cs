@@ -7,7 +7,8 @@ namespace Demo
     // never the clock), so that the picture of a given frame is the same
     // whatever the machine's pace. The camera "Eye" swings on a slow arc about
     // the stage's vertical axis (keeping the stage and the cubes in view), the
-    // sun's colour warms from its morning colour over the first frames, a
+    // sun's colour warms from its morning colour over the first frames (and,
+    // in a window once the checks are done, cycles back and forth), a
     // property block repaints the painted cube, and a quality change
     // turns shadows off and, a few frames later, on again. Each step logs one
     // line with its frame; Done tells the camera's screenshot that all of them
@@ -43,6 +44,7 @@ namespace Demo
         Light m_Sun;
         Renderer m_Painted;
         int m_LevelBefore = -1;
+        int m_PlayingOnFrom = -1;
         bool m_HadPreference;
         bool m_Started, m_Repainted, m_ShadowsWentOff;
 
@@ -82,6 +84,14 @@ namespace Demo
             m_Eye.position = new Vector3((float)(-kArcRadius * Math.Sin(radians)), kEyeHeight, (float)(-kArcRadius * Math.Cos(radians)));
             m_Eye.rotation = Quaternion.Euler(kEyePitch, (float)yaw, 0.0f);
             float warmth = (float)(0.5 - 0.5 * Math.Cos(Math.PI * Math.Min(frame, kSunFrames) / kSunFrames));
+            // In a window, once the checks are done, the sun goes on changing:
+            // back to its morning colour and warm again over each arc.
+            if (Lifecycle.PlayingOn)
+            {
+                if (m_PlayingOnFrom < 0)
+                    m_PlayingOnFrom = frame;
+                warmth = (float)(0.5 + 0.5 * Math.Cos(2.0 * Math.PI * (frame - m_PlayingOnFrom) / kArcFrames));
+            }
             m_Sun.color = new Color(s_Morning.r + (s_Warm.r - s_Morning.r) * warmth, s_Morning.g + (s_Warm.g - s_Morning.g) * warmth,
                                     s_Morning.b + (s_Warm.b - s_Morning.b) * warmth, 1.0f);
 
