@@ -27,8 +27,11 @@
 
 namespace
 {
-constexpr double kStartTimeout = 60.0;
-constexpr double kExitTimeout = 60.0;
+// Bounds, not waits: each wait ends as soon as the player answers. The demo's
+// frames (a lit scene, probes, cloth and a movie in software GL) take seconds
+// each under AddressSanitizer on a loaded machine.
+constexpr double kStartTimeout = 300.0;
+constexpr double kExitTimeout = 300.0;
 const char kStarted[] = "Initialize engine version: ";
 
 // Boots the player, waits for its frames, quits it with the signal and checks
@@ -174,6 +177,19 @@ TEST(PlayerProcess, ScriptAssemblyProblemsAreNamed)
     const std::string engine = ReadPlayerFile(std::string(VEZOD_DEMO_DATA_DIR) + "/Managed/VezodEngine.dll");
     const std::string lifecycleMissing =
         "The class 'Demo.Lifecycle' of the script 'Lifecycle' was not found in the script assembly 'Assembly-CSharp.dll'.";
+    // Where the player runs on, two objects hold the game assembly's script and
+    // one the frame reporter of an assembly of its own: the quit signal goes
+    // once a frame has run, as a signal during the start-up would meet the
+    // quit watchdog on a slow machine.
+    const std::string runningGame = "product Assemblies\n"
+                                    "assembly Assembly-CSharp.dll\n"
+                                    "assembly FrameReporter.dll\n"
+                                    "object Planet\n"
+                                    "object Moon\n"
+                                    "object Watcher\n"
+                                    "script Planet Assembly-CSharp.dll:Demo:Lifecycle\n"
+                                    "script Moon Assembly-CSharp.dll:Demo:Lifecycle\n"
+                                    "script Watcher FrameReporter.dll:Fixture:FrameReporter\n";
     struct Case
     {
         const char* name;
@@ -200,6 +216,13 @@ TEST(PlayerProcess, ScriptAssemblyProblemsAreNamed)
         const std::string data = bundle.Path() + "/Contents/Resources/Data";
         bundle.AddDemoData(data, true);
         const std::string managed = data + "/Managed/";
+        if (c.exitCode == 0)
+        {
+            const std::string description = bundle.Root() + "/game.txt";
+            bundle.WriteFile(description, runningGame);
+            ASSERT_EQ(system(("cp '" + std::string(VEZOD_FRAME_REPORTER_SCRIPTS) + "' '" + managed + "'").c_str()), 0);
+            ASSERT_EQ(system(("'" + std::string(VEZOD_BUILD_DEMO) + "' '" + description + "' '" + data + "'").c_str()), 0);
+        }
         if (c.engineBytes != nullptr)
         {
             unlink((managed + "VezodEngine.dll").c_str());
@@ -217,7 +240,7 @@ TEST(PlayerProcess, ScriptAssemblyProblemsAreNamed)
         ASSERT_TRUE(player.Started());
         if (c.exitCode == 0)
         {
-            ASSERT_TRUE(player.WaitForOutput(lifecycleMissing, kStartTimeout)) << player.Output();
+            ASSERT_TRUE(player.WaitForOutput(kPlayerFrameRan, kStartTimeout)) << player.Output();
             player.Signal(SIGTERM);
         }
         ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
@@ -377,13 +400,17 @@ TEST(PlayerProcess, PreloadedPluginOfTheGame)
 {
     PlayerBundle bundle("Plugins");
     std::string description = bundle.Root() + "/game.txt";
-    bundle.WriteFile(description, "product Plug-in Test\nplugin Recorder\nobject Root\n");
+    // Its one script says when a frame has run, so the quit signal goes after
+    // the start-up.
+    bundle.WriteFile(description, "product Plug-in Test\nplugin Recorder\nobject Root\n"
+                                  "assembly FrameReporter.dll\nscript Root FrameReporter.dll:Fixture:FrameReporter\n");
     std::string data = bundle.Path() + "/Contents/Resources/Data";
     bundle.MakeFolder(data);
     ASSERT_EQ(system(("'" + std::string(VEZOD_BUILD_DEMO) + "' '" + description + "' '" + data + "'").c_str()), 0);
-    // A game without scripts of its own still ships the engine assembly.
+    // The game ships the engine assembly beside its script's.
     bundle.MakeFolder(data + "/Managed");
     ASSERT_EQ(system(("cp '" + std::string(VEZOD_DEMO_DATA_DIR) + "/Managed/VezodEngine.dll' '" + data + "/Managed/'").c_str()), 0);
+    ASSERT_EQ(system(("cp '" + std::string(VEZOD_FRAME_REPORTER_SCRIPTS) + "' '" + data + "/Managed/'").c_str()), 0);
     bundle.MakeFolder(bundle.Path() + "/Contents/Plugins");
     ASSERT_EQ(system(("cp '" + std::string(VEZOD_RECORDING_PLUGIN) + "' '" + bundle.Path() + "/Contents/Plugins/libRecorder.so'").c_str()), 0);
 
@@ -418,6 +445,7 @@ TEST(PlayerProcess, PreloadedPluginOfTheGame)
                 unsetenv(c.variable);
         }
         ASSERT_TRUE(player.WaitForOutput(kStarted, kStartTimeout)) << player.Output();
+        ASSERT_TRUE(player.WaitForOutput(kPlayerFrameRan, kStartTimeout)) << player.Output();
         player.Signal(SIGTERM);
         ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
         EXPECT_EQ(player.ExitCode(), 0) << player.Output();
