@@ -9,6 +9,9 @@
 
 // Printed by the test binaries' stand-in demo scripts in their first frame.
 constexpr char kPlayerFrameRan[] = "Demo: a frame has run";
+// A bound on a whole batch-mode run of a game that quits by itself: a sanitizer
+// build's player on a loaded machine takes minutes where it takes seconds alone.
+constexpr double kPlayerRunTimeout = 300.0;
 
 class PlayerBundle
 {
