@@ -14,10 +14,12 @@ export CCACHE_BASEDIR="$PWD"
 # Every compile writes its dependency file: the cache takes the headers from it
 # instead of running the preprocessor once more for each miss.
 export CCACHE_DEPEND="${CCACHE_DEPEND:-true}"
-# The bound goes into the cache's own configuration the first time, so that
-# builds started by hand (ninja in a build folder) keep to it too; a bound
-# already configured there is left as it is.
-VEZOD_CCACHE_MAX_SIZE="${VEZOD_CCACHE_MAX_SIZE:-30G}"
+# One set of the three builds takes about 0.2 GB, so the bound keeps a few
+# dozen (checkouts, branches, older states). It goes into the cache's own
+# configuration the first time, so that builds started by hand (ninja in a
+# build folder) keep to it too; a bound already configured there is left as it
+# is.
+VEZOD_CCACHE_MAX_SIZE="${VEZOD_CCACHE_MAX_SIZE:-5G}"
 if command -v ccache >/dev/null 2>&1; then
   mkdir -p "$CCACHE_DIR"
   if ! grep -qs '^ *max_size *=' "$CCACHE_DIR/ccache.conf"; then

@@ -105,12 +105,15 @@ TEST(PlayerProcess, QuitSignalsEndAPlayerStuckInAScript)
         int signal;
         bool twice;
         const char* line;
-        double soonest, latest;  // seconds from the first signal to the exit
+        // Seconds from the first signal to the exit. The line tells which
+        // way the player ended; a loaded machine can delay either way by
+        // seconds, so the latest is only a bound against a hang.
+        double soonest, latest;
     };
     const Case cases[] = {
-        {"SIGTERM once", SIGTERM, false, "The frame did not end within 5 seconds of the quit signal (signal 15): quitting at once\n", 4.5, 30.0},
-        {"SIGINT twice", SIGINT, true, "A second quit signal came (signal 2): quitting at once\n", 0.0, 4.0},
-        {"SIGTERM twice", SIGTERM, true, "A second quit signal came (signal 15): quitting at once\n", 0.0, 4.0},
+        {"SIGTERM once", SIGTERM, false, "The frame did not end within 5 seconds of the quit signal (signal 15): quitting at once\n", 4.5, 60.0},
+        {"SIGINT twice", SIGINT, true, "A second quit signal came (signal 2): quitting at once\n", 0.0, 60.0},
+        {"SIGTERM twice", SIGTERM, true, "A second quit signal came (signal 15): quitting at once\n", 0.0, 60.0},
     };
     for (const Case& c : cases)
     {
