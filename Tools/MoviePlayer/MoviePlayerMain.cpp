@@ -257,15 +257,20 @@ int main(int argc, char** argv)
     movie->SetLoop(true);
     movie->Play();
 
-    // The first pass: the pictures in order (a picture decoded after its time
-    // is dropped, so a loaded machine may skip some), and the clock after each
-    // block of sound decoded.
+    // The passes: the pictures in order (a picture decoded after its time is
+    // dropped, so a loaded machine may skip some, the last one too, and the
+    // movie then loops before it was shown), and the clock after each block of
+    // sound decoded. Picture 0 after a later one starts the next pass; a pass
+    // that shows the last picture ends the check. Any other picture at or
+    // before the previous one is out of order.
     const double lag = hasSound ? 65536.0 / (2.0 * playback.GetMovieAudioRate() * playback.GetMovieAudioChannelCount()) : 0.0;
-    int shownCount = 0, distinct = 0, last = -1, worst = 0, decodes = 0, onTime = 0;
+    const int lastPicture = int(pictures.size()) - 1;
+    constexpr int kMostPasses = 20;
+    int passes = 1, shownCount = 0, last = -1, worst = 0, decodes = 0, onTime = 0;
     bool inOrder = true;
     double worstClock = 0.0;
     int64_t granule = playback.GetAudioBufferGranulePos();
-    while (last < int(pictures.size()) - 1)
+    while (last < lastPicture && inOrder)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         bool shown = false;
@@ -291,16 +296,20 @@ int main(int argc, char** argv)
             break;
         int difference = 0;
         const int index = ShownPicture(*movie, pictures, difference);
-        inOrder = inOrder && index > last;
-        if (index > last)
-            ++distinct;
-        last = std::max(last, index);
         worst = std::max(worst, difference);
+        if (index == 0 && last > 0 && passes < kMostPasses)
+        {
+            // Looped before the last picture was shown.
+            ++passes;
+            shownCount = 0;
+        }
+        else if (index <= last)
+            inOrder = false;
+        last = index;
         ++shownCount;
     }
-    Check(inOrder && last == int(pictures.size()) - 1 && shownCount > 0,
-          "%d of %zu pictures shown in order (%zu dropped late), largest difference %d from the reference decoder", shownCount,
-          pictures.size(), pictures.size() - size_t(distinct), worst);
+    Check(inOrder && last == lastPicture, "%d of %zu pictures shown in order (%zu dropped late) in pass %d, largest difference %d from the reference decoder",
+          shownCount, pictures.size(), pictures.size() - size_t(shownCount), passes, worst);
     if (hasSound)
         Check(decodes > 0 && onTime == decodes,
               "clock after each block decoded = decoded - 65536 / %d s (%.6f s): %d of %d within 5 ms (largest %.1f ms)",
