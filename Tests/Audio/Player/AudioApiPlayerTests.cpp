@@ -92,7 +92,7 @@ TEST(AudioApiPlayer, TheScriptingApiAnswersAsTheGoldenLogSays)
                                   "reverb-zone Probe preset 1 min 10 max 20\n"
                                   "lowpass Probe\n"
                                   "script Probe Assembly-CSharp.dll:Fixture:ApiProbe\n");
-    ASSERT_EQ(system(("'" + std::string(VEZOD_BUILD_DEMO) + "' '" + description + "' '" + data + "'").c_str()), 0);
+    ASSERT_EQ(RunDemoBuilder(description, data), 0);
 
     // One second of a tone with a little noise, as 32-bit floats at 48 kHz.
     std::vector<float> input(48000);

@@ -238,7 +238,7 @@ TEST(AudioPlayer, ScriptFiltersRunOnTheMixersThread)
                                   "script Right Assembly-CSharp.dll:Fixture:Watch\n"
                                   "field Right label string right\n"
                                   "source Right Sounds/Chime spatial 0 pan 1\n");
-    ASSERT_EQ(system(("'" + std::string(VEZOD_BUILD_DEMO) + "' '" + description + "' '" + data + "'").c_str()), 0);
+    ASSERT_EQ(RunDemoBuilder(description, data), 0);
     DiskRun run = RunWithDiskOutput(bundle);
 
     // The chime is 12000 frames: at least 12 blocks of 1024 went through Halve.

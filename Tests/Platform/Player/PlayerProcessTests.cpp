@@ -224,7 +224,7 @@ TEST(PlayerProcess, ScriptAssemblyProblemsAreNamed)
             const std::string description = bundle.Root() + "/game.txt";
             bundle.WriteFile(description, runningGame);
             ASSERT_EQ(system(("cp '" + std::string(VEZOD_FRAME_REPORTER_SCRIPTS) + "' '" + managed + "'").c_str()), 0);
-            ASSERT_EQ(system(("'" + std::string(VEZOD_BUILD_DEMO) + "' '" + description + "' '" + data + "'").c_str()), 0);
+            ASSERT_EQ(RunDemoBuilder(description, data), 0);
         }
         if (c.engineBytes != nullptr)
         {
@@ -409,7 +409,7 @@ TEST(PlayerProcess, PreloadedPluginOfTheGame)
                                   "assembly FrameReporter.dll\nscript Root FrameReporter.dll:Fixture:FrameReporter\n");
     std::string data = bundle.Path() + "/Contents/Resources/Data";
     bundle.MakeFolder(data);
-    ASSERT_EQ(system(("'" + std::string(VEZOD_BUILD_DEMO) + "' '" + description + "' '" + data + "'").c_str()), 0);
+    ASSERT_EQ(RunDemoBuilder(description, data), 0);
     // The game ships the engine assembly beside its script's.
     bundle.MakeFolder(data + "/Managed");
     ASSERT_EQ(system(("cp '" + std::string(VEZOD_DEMO_DATA_DIR) + "/Managed/VezodEngine.dll' '" + data + "/Managed/'").c_str()), 0);
@@ -551,7 +551,7 @@ std::string RunFixtureScene(const char* name, const std::string& description)
     bundle.UseScriptAssembly(data, VEZOD_LIFECYCLE_SCRIPTS);
     std::string path = bundle.Root() + "/scene.txt";
     bundle.WriteFile(path, description);
-    EXPECT_EQ(system(("'" + std::string(VEZOD_BUILD_DEMO) + "' '" + path + "' '" + data + "'").c_str()), 0);
+    EXPECT_EQ(RunDemoBuilder(path, data), 0);
     return RunUntilItQuits(bundle);
 }
 }  // namespace
@@ -728,8 +728,8 @@ TEST(PlayerProcess, TheDemoBuilderRefusesBadStatements)
         std::string folder = bundle.Root() + "/out";
         bundle.WriteFile(description, std::string("object Holder\n") + c.statement + "\n");
         std::string errors = bundle.Root() + "/errors.txt";
-        std::string command = "mkdir -p '" + folder + "' && '" + std::string(VEZOD_BUILD_DEMO) + "' '" + description + "' '" + folder + "' 2>'" + errors + "'";
-        EXPECT_NE(system(command.c_str()), 0) << c.statement;
+        bundle.MakeFolder(folder);
+        EXPECT_NE(RunDemoBuilder(description, folder, errors), 0) << c.statement;
         std::ifstream file(errors);
         std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         EXPECT_NE(text.find(c.reason), std::string::npos) << c.statement << "\n" << text;
@@ -859,8 +859,7 @@ void RebuildDemo(const PlayerBundle& bundle, const std::string& data, const std:
     description.replace(at, from.size(), to);
     bundle.WriteFile(copy + "/DemoGame.txt", description);
     const std::string errors = bundle.Root() + "/build-errors.txt";
-    const std::string command = "'" + std::string(VEZOD_BUILD_DEMO) + "' '" + copy + "/DemoGame.txt' '" + data + "' >/dev/null 2>'" + errors + "'";
-    ASSERT_EQ(system(command.c_str()), 0) << ReadPlayerFile(errors);
+    ASSERT_EQ(RunDemoBuilder(copy + "/DemoGame.txt", data, errors), 0) << ReadPlayerFile(errors);
 }
 }  // namespace
 
@@ -1255,8 +1254,7 @@ TEST(PlayerProcess, ADemoBuiltForGLCoreRunsOnTheGLCoreDevice)
         description << "\ngraphics-apis 17\n";
     }
     const std::string errors = bundle.Root() + "/build-errors.txt";
-    const std::string command = "'" + std::string(VEZOD_BUILD_DEMO) + "' '" + copy + "/DemoGame.txt' '" + data + "' >/dev/null 2>'" + errors + "'";
-    ASSERT_EQ(system(command.c_str()), 0) << ReadPlayerFile(errors);
+    ASSERT_EQ(RunDemoBuilder(copy + "/DemoGame.txt", data, errors), 0) << ReadPlayerFile(errors);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("VEZOD_DEMO_SCREENSHOT", "shot.png", 1);
     PlayerProcess player(bundle, {});
