@@ -50,8 +50,9 @@
 namespace
 {
 // A bound on each wait, not a wait: the checks pass as soon as the window or
-// the player answers.
-constexpr double kPlayerWindowTimeout = 60.0;
+// the player answers. The players' shared bound: a loaded machine takes
+// minutes where a quiet one takes seconds.
+constexpr double kPlayerWindowTimeout = kPlayerRunTimeout;
 
 // A virtual X server (through Xinerama) for the suite; the tests fail where
 // none can be started (Xvfb comes with the install script).
