@@ -47,6 +47,16 @@ std::string ReadPlayerFile(const std::string& path)
 
 namespace
 {
+// waitpid through interruptions: true once the child has ended.
+bool WaitForChild(pid_t pid, int& status, bool block)
+{
+    pid_t result;
+    do
+        result = waitpid(pid, &status, block ? 0 : WNOHANG);
+    while (result < 0 && errno == EINTR);
+    return result == pid;
+}
+
 // posix_spawn, tried again while the exec meets ETXTBSY: the writer closes the
 // file soon, so the bound only guards against one that never does.
 int SpawnWhenNotBusy(pid_t& pid, const std::string& path, const posix_spawn_file_actions_t* actions, const posix_spawnattr_t* attributes,
@@ -86,11 +96,7 @@ int RunBuildTool(const std::vector<std::string>& arguments, const std::string& e
         return -1;
     }
     int status = 0;
-    pid_t result;
-    do
-        result = waitpid(pid, &status, 0);
-    while (result < 0 && errno == EINTR);
-    return result == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return WaitForChild(pid, status, true) && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 #ifdef VEZOD_BUILD_DEMO
@@ -210,11 +216,7 @@ PlayerProcess::~PlayerProcess()
 bool PlayerProcess::Reap(bool block)
 {
     int status = 0;
-    pid_t result;
-    do
-        result = waitpid(m_Pid, &status, block ? 0 : WNOHANG);
-    while (result < 0 && errno == EINTR);
-    if (result != m_Pid)
+    if (!WaitForChild(m_Pid, status, block))
         return false;
     m_Pid = -1;
     if (WIFEXITED(status))
