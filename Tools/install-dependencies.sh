@@ -56,6 +56,9 @@ PACKAGES=(
   clang libclang-rt-14-dev
   # profiling the benchmarks (perf record -e cpu-clock)
   linux-perf
+  # every core loaded while the suite repeats (Tools/run-tests-under-load.sh);
+  # the test command's phase times (GNU time)
+  stress-ng time
 )
 
 missing=()

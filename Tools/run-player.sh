@@ -11,7 +11,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash Tools/install-dependencies.sh
-export CCACHE_DIR="${CCACHE_DIR:-$PWD/.ccache}" CCACHE_NOHASHDIR=true CCACHE_BASEDIR="$PWD"
+# The compiler cache the test command and CI share (in the user's cache folder).
+source Tools/compiler-cache.sh
 export MONO_DEBUG="${MONO_DEBUG:-no-gdb-backtrace}"
 cmake -G Ninja -S . -B build >/dev/null
 ninja -C build demo-game

@@ -1,31 +1,25 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures, builds and runs every test.
 # Test binaries that ask for it (SANITIZE in their folder's CMakeLists.txt) also
-# run under AddressSanitizer + UndefinedBehaviorSanitizer and under
+# run under AddressSanitizer + UndefinedBehaviorSanitizer or under
 # ThreadSanitizer (both route every memory label to the system allocator), and
-# every fuzzer runs for 10 s. The last line is ctest's summary of the full suite.
+# every fuzzer runs for 10 s. At the end come a table of the phases' wall and
+# processor times and, as the last line, ctest's summary of the full suite.
 #
 # The work overlaps: the three builds configure at once; once the address build
 # is built, the thread build, the fuzzers and the normal build compile at the
 # lowest priority while the sanitized tests run, so they take only the
 # processor time the tests leave (tests spend much of theirs waiting for the
 # players and tools they start). Each phase's header says when it starts; the
-# background builds' output is shown when one fails.
+# background builds' output is shown when one fails. Tools/README.md has the
+# phase table of a two-processor run and how it grows with the code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash Tools/install-dependencies.sh
 
 JOBS=$(nproc)
-export CCACHE_DIR="${CCACHE_DIR:-$PWD/.ccache}"
-# The build folders share objects whose flags match (the tests of the normal and
-# the AddressSanitizer builds): the cache must not key them by folder.
-export CCACHE_NOHASHDIR=true
-# Paths below the checkout are hashed relative to it, so that the batches
-# generated in each build folder share their cache entries too.
-export CCACHE_BASEDIR="$PWD"
-# Every compile writes its dependency file: the cache takes the headers from it
-# instead of running the preprocessor once more for each miss.
-export CCACHE_DEPEND="${CCACHE_DEPEND:-true}"
+# The compiler cache in the user's cache folder, which the run command and CI share.
+source Tools/compiler-cache.sh
 export MONO_DEBUG=no-gdb-backtrace MESA_SHADER_CACHE_DISABLE=true SDL_AUDIODRIVER=dummy
 
 phase() { echo "== $1 (at $((SECONDS / 60)) min $((SECONDS % 60)) s)"; }
@@ -33,12 +27,36 @@ phase() { echo "== $1 (at $((SECONDS / 60)) min $((SECONDS % 60)) s)"; }
 LOGS=build-logs
 rm -rf "$LOGS"; mkdir -p "$LOGS"
 show_failure() { tail -n 300 "$LOGS/$1.log"; echo "run-tests: $1 failed"; }
-configure() { cmake -G Ninja -S . -B "$1" "${@:2}" >"$LOGS/configure-$1.log" 2>&1 || { show_failure "configure-$1"; return 1; }; }
+
+# timed <name> <command...>: runs the command and records its start, wall time
+# and processor time (its own and its children's) in $LOGS/<name>.time.
+timed() {
+  local name="$1"; shift
+  local start=$SECONDS status=0
+  /usr/bin/time -f "%e %U %S" -o "$LOGS/$name.cpu" "$@" || status=$?
+  echo "$start $(tail -n 1 "$LOGS/$name.cpu")" >"$LOGS/$name.time"
+  return "$status"
+}
+# The table of every timed step, in the order they started.
+phase_table() {
+  echo "== Phases: wall and processor time (min:s); the processors' share is cpu / wall"
+  printf '   %-24s %7s %7s %7s\n' phase start wall cpu
+  for file in "$LOGS"/*.time; do
+    [ -e "$file" ] || continue
+    awk -v name="$(basename "$file" .time)" '{ print $1, name, $2, $3 + $4 }' "$file"
+  done | sort -n | while read -r start name wall cpu; do
+    printf '   %-24s %7s %7s %7s\n' "$name" "$(clock "$start")" "$(clock "$wall")" "$(clock "$cpu")"
+  done
+  printf '   %-24s %7s %7s\n' total "" "$(clock "$SECONDS")"
+}
+clock() { local s=${1%.*}; printf '%d:%02d' $((s / 60)) $((s % 60)); }
+
+configure() { timed "configure-$1" cmake -G Ninja -S . -B "$1" "${@:2}" >"$LOGS/configure-$1.log" 2>&1 || { show_failure "configure-$1"; return 1; }; }
 # Runs ctest quietly; prints everything when something fails, else its summary.
 run_ctest() {
-  local log
+  local name="$1" log; shift
   log=$(mktemp)
-  if ! ctest "$@" --output-on-failure >"$log" 2>&1; then
+  if ! timed "$name" ctest "$@" --output-on-failure >"$log" 2>&1; then
     cat "$log"; rm -f "$log"; return 1
   fi
   grep -E "tests passed|tests failed" "$log"; rm -f "$log"
@@ -53,7 +71,7 @@ sanitized_binaries() {
 background_step() {
   local name="$1"; shift
   local status=0
-  nice -n 19 ionice -c 3 "$@" >"$LOGS/$name.log" 2>&1 || status=$?
+  timed "$name" nice -n 19 ionice -c 3 "$@" >"$LOGS/$name.log" 2>&1 || status=$?
   echo "$status" >"$LOGS/$name.status"
 }
 wait_for() {
@@ -69,7 +87,7 @@ wait "$asan_configure"; wait "$tsan_configure"; wait "$normal_configure"
 
 phase "Under AddressSanitizer and UndefinedBehaviorSanitizer"
 echo "   $(sanitized_binaries build-asan)"
-ninja -C build-asan -j"$JOBS" vezod-sanitized-tests >"$LOGS/address-build.log" 2>&1 || { show_failure address-build; exit 1; }
+timed address-build ninja -C build-asan -j"$JOBS" vezod-sanitized-tests >"$LOGS/address-build.log" 2>&1 || { show_failure address-build; exit 1; }
 
 # Only now, so that the normal build takes the test objects the address build
 # compiled from the cache rather than compiling them alongside it. In a process
@@ -79,7 +97,7 @@ ninja -C build-asan -j"$JOBS" vezod-sanitized-tests >"$LOGS/address-build.log" 2
 # processors whatever its nice value, and the player tests' time limits would
 # run out.
 set -m
-bash -c "$(declare -f background_step); LOGS=$LOGS
+bash -c "$(declare -f timed background_step); LOGS=$LOGS
   background_step thread-build ninja -C build-tsan -j$JOBS vezod-sanitized-tests
   background_step fuzzer-build bash Tests/Serialization/Fuzz/run-fuzz.sh build-asan --build-only
   background_step normal-build ninja -C build -j$JOBS" &
@@ -87,19 +105,24 @@ builds=$!
 set +m
 trap 'kill -- -"$builds" 2>/dev/null || true' EXIT
 
-run_ctest --test-dir build-asan -L Sanitized -j"$JOBS" --timeout 900
+run_ctest address-tests --test-dir build-asan -L Sanitized -j"$JOBS" --timeout 900
 
 phase "Under ThreadSanitizer"
 echo "   $(sanitized_binaries build-tsan)"
 wait_for thread-build
-run_ctest --test-dir build-tsan -L Sanitized -j"$JOBS" --timeout 900
+run_ctest thread-tests --test-dir build-tsan -L Sanitized -j"$JOBS" --timeout 900
 
 phase "Fuzzers, bounded"
 wait_for fuzzer-build
-bash Tests/Serialization/Fuzz/run-fuzz.sh build-asan 10
+timed fuzzers bash Tests/Serialization/Fuzz/run-fuzz.sh build-asan 10
 
 phase "Every test"
 wait_for normal-build
 wait "$builds"
 trap - EXIT
-ctest --test-dir build -j"$JOBS" --output-on-failure --timeout 600
+status=0
+timed normal-tests ctest --test-dir build -j"$JOBS" --output-on-failure --timeout 600 2>&1 | tee "$LOGS/normal-tests.log" || status=$?
+phase_table
+# ctest's summary of the full suite stays the last line.
+grep -E "tests passed|tests failed" "$LOGS/normal-tests.log" | tail -n 1
+exit "$status"

@@ -1,7 +1,19 @@
 # Compiler flags shared by every target of the player.
 
-set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g")
-set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g")
+# Debug information: line tables by default (-g1: every backtrace, sanitizer
+# report and crash handler names functions, files and lines), which compile in
+# two thirds of the time of full information (-g) and link faster, the build's
+# largest costs. VEZOD_DEBUG_INFO=full adds variables and types for a debugger.
+set(VEZOD_DEBUG_INFO "lines" CACHE STRING "Debug information: lines (-g1) or full (-g)")
+if(VEZOD_DEBUG_INFO STREQUAL "lines")
+  set(VEZOD_DEBUG_FLAG -g1)
+elseif(VEZOD_DEBUG_INFO STREQUAL "full")
+  set(VEZOD_DEBUG_FLAG -g)
+else()
+  message(FATAL_ERROR "VEZOD_DEBUG_INFO must be 'lines' or 'full'")
+endif()
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 ${VEZOD_DEBUG_FLAG}")
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 ${VEZOD_DEBUG_FLAG}")
 set(CMAKE_CXX_FLAGS_RELEASE "-O2")
 
 # Every test binary and tool links the engine's objects, more than a hundred

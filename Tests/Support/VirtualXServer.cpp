@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -41,6 +42,12 @@ bool Exists(const std::string& path)
     struct stat info;
     return stat(path.c_str(), &info) == 0;
 }
+
+// Bounds, not waits: a server answers as soon as it can, which on a loaded
+// machine (an X server with a dummy driver, beside a parallel build) takes a
+// while.
+constexpr int kStartSeconds = 60;
+constexpr int kStopSeconds = 30;
 }  // namespace
 
 VirtualXServer::VirtualXServer(const std::vector<std::string>& arguments) : VirtualXServer("Xvfb", arguments)
@@ -58,7 +65,7 @@ VirtualXServer::VirtualXServer(const std::string& program, const std::vector<std
     // ours only once the lock names its process; when ours exits, the next
     // number is tried.
     m_DisplayNumber = 90 + static_cast<int>(getpid() % 500);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kStartSeconds);
     for (int attempt = 0; attempt < 16 && std::chrono::steady_clock::now() < end; ++attempt, ++m_DisplayNumber)
     {
         while (Exists(SocketOf(m_DisplayNumber)) || Exists(LockOf(m_DisplayNumber)))
@@ -84,7 +91,7 @@ VirtualXServer::VirtualXServer(const std::string& program, const std::vector<std
         }
         if (m_Pid > 0)
         {
-            m_Error = program + " did not accept connections on " + DisplayName() + " within 20 s";
+            m_Error = program + " did not accept connections on " + DisplayName() + " within " + std::to_string(kStartSeconds) + " s";
             return;
         }
     }
@@ -119,9 +126,23 @@ bool VirtualXServer::Spawn(const std::string& program, const std::vector<std::st
 
 VirtualXServer::~VirtualXServer()
 {
-    if (m_Pid > 0)
+    if (m_Pid <= 0)
+        return;
+    // A server that does not end on SIGTERM (one stuck on a client) must not
+    // hang the test binary at its end: it is killed after the bound.
+    kill(m_Pid, SIGTERM);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kStopSeconds);
+    for (;;)
     {
-        kill(m_Pid, SIGTERM);
-        waitpid(m_Pid, nullptr, 0);
+        pid_t waited = waitpid(m_Pid, nullptr, WNOHANG);
+        if (waited == m_Pid || (waited < 0 && errno != EINTR))
+            return;
+        if (std::chrono::steady_clock::now() > end)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(m_Pid, SIGKILL);
+    while (waitpid(m_Pid, nullptr, 0) < 0 && errno == EINTR)
+    {
     }
 }

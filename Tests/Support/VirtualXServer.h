@@ -12,7 +12,7 @@ class VirtualXServer
 {
 public:
     // The screens and extensions as Xvfb's arguments, e.g. {"-screen", "0",
-    // "1280x1024x24", "+xinerama"}. Waits at most 20 s for the server.
+    // "1280x1024x24", "+xinerama"}. Waits at most 60 s for the server.
     explicit VirtualXServer(const std::vector<std::string>& arguments = {"-screen", "0", "1280x1024x24"});
     // Another X server program with its arguments after the display name (for
     // example "Xorg" with a dummy driver's configuration, whose monitors are

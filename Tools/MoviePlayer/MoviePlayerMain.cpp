@@ -257,30 +257,40 @@ int main(int argc, char** argv)
     movie->SetLoop(true);
     movie->Play();
 
-    // The first pass: the pictures in order (a picture decoded after its time
-    // is dropped, so a loaded machine may skip some), and the clock after each
-    // block of sound decoded.
+    // The passes: the pictures in order (a picture decoded after its time is
+    // dropped, so a loaded machine may skip some, the last one too, and the
+    // movie then loops before it was shown), and the clock after each block of
+    // sound decoded. Picture 0 after a later one starts the next pass; a pass
+    // that shows the last picture ends the check. Any other picture at or
+    // before the previous one is out of order.
     const double lag = hasSound ? 65536.0 / (2.0 * playback.GetMovieAudioRate() * playback.GetMovieAudioChannelCount()) : 0.0;
-    int shownCount = 0, distinct = 0, last = -1, worst = 0, decodes = 0, onTime = 0;
+    const int lastPicture = int(pictures.size()) - 1;
+    constexpr int kMostPasses = 20;
+    int passes = 1, shownCount = 0, last = -1, worst = 0, decodes = 0, onTime = 0;
     bool inOrder = true;
     double worstClock = 0.0;
     int64_t granule = playback.GetAudioBufferGranulePos();
-    while (last < int(pictures.size()) - 1)
+    while (last < lastPicture && inOrder)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         bool shown = false;
         while (!shown && std::chrono::steady_clock::now() < deadline)
         {
+            const auto frameStart = std::chrono::steady_clock::now();
             shown = player.Frame();
             // The decodes of whole queue blocks (the sound's last, partial
-            // block takes its position from the stream's end instead).
+            // block takes its position from the stream's end instead). The
+            // clock has moved on by the time since the decode, within the
+            // frame: on a loaded machine that can be more than a few
+            // milliseconds.
             if (hasSound && playback.IsPlaybackStarted() && playback.GetAudioBufferGranulePos() != granule && granule >= 0 &&
                 playback.GetAudioBufferGranulePos() * sound.channels < int64_t(sound.samples.size()))
             {
                 const double decoded = double(playback.GetAudioBufferGranulePos()) / playback.GetMovieAudioRate();
                 const double late = playback.GetMovieTime(true) - (decoded - lag);
+                const double frameTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count();
                 ++decodes;
-                onTime += late >= -1e-9 && late < 0.005 ? 1 : 0;
+                onTime += late >= -1e-9 && late < std::max(0.005, frameTime + 0.001) ? 1 : 0;
                 worstClock = std::max(worstClock, std::fabs(late));
             }
             granule = playback.GetAudioBufferGranulePos();
@@ -291,19 +301,23 @@ int main(int argc, char** argv)
             break;
         int difference = 0;
         const int index = ShownPicture(*movie, pictures, difference);
-        inOrder = inOrder && index > last;
-        if (index > last)
-            ++distinct;
-        last = std::max(last, index);
         worst = std::max(worst, difference);
+        if (index == 0 && last > 0 && passes < kMostPasses)
+        {
+            // Looped before the last picture was shown.
+            ++passes;
+            shownCount = 0;
+        }
+        else if (index <= last)
+            inOrder = false;
+        last = index;
         ++shownCount;
     }
-    Check(inOrder && last == int(pictures.size()) - 1 && shownCount > 0,
-          "%d of %zu pictures shown in order (%zu dropped late), largest difference %d from the reference decoder", shownCount,
-          pictures.size(), pictures.size() - size_t(distinct), worst);
+    Check(inOrder && last == lastPicture, "%d of %zu pictures shown in order (%zu dropped late) in pass %d, largest difference %d from the reference decoder",
+          shownCount, pictures.size(), pictures.size() - size_t(shownCount), passes, worst);
     if (hasSound)
         Check(decodes > 0 && onTime == decodes,
-              "clock after each block decoded = decoded - 65536 / %d s (%.6f s): %d of %d within 5 ms (largest %.1f ms)",
+              "clock after each block decoded = decoded - 65536 / %d s (%.6f s): %d of %d within the frame's time or 5 ms (largest %.1f ms)",
               2 * playback.GetMovieAudioRate() * playback.GetMovieAudioChannelCount(), lag, onTime, decodes, worstClock * 1000.0);
 
     // Looping: the first picture follows the last.
@@ -329,14 +343,23 @@ int main(int argc, char** argv)
     Check(!movie->IsMoviePlaying() && final == int(pictures.size()) - 1, "ended without looping after %d more pictures, the last %d: %s",
           rest, final, movie->IsMoviePlaying() ? "still playing" : "stopped");
 
-    // The clock without sound moves with real time but never more than 0.1 s a reading.
+    // The clock without sound moves with real time but never more than 0.1 s a
+    // reading. The short step is compared with the real time between its two
+    // readings (a loaded machine may sleep far longer than asked), taken just
+    // inside and just outside them.
     const double before = playback.GetMovieTime(false);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto outerStart = std::chrono::steady_clock::now();
     const double stall = playback.GetMovieTime(false) - before;
+    const auto innerStart = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    const auto innerEnd = std::chrono::steady_clock::now();
     const double shortStep = playback.GetMovieTime(false) - before - stall;
-    Check(std::fabs(stall - 0.1) < 1e-9 && shortStep > 0.035 && shortStep < 0.1, "clock without sound: %.6f s over a 0.3 s stall, %.3f s over 40 ms",
-          stall, shortStep);
+    const auto outerEnd = std::chrono::steady_clock::now();
+    const double least = std::min(0.1, std::chrono::duration<double>(innerEnd - innerStart).count());
+    const double most = std::min(0.1, std::chrono::duration<double>(outerEnd - outerStart).count());
+    Check(std::fabs(stall - 0.1) < 1e-9 && shortStep > least - 1e-6 && shortStep < most + 1e-6,
+          "clock without sound: %.6f s over a 0.3 s stall, %.3f s over 40 ms (%.3f s of real time, at most 0.1)", stall, shortStep, least);
 
     DestroyObjectHighLevel(speaker, true);
     DestroyObjectHighLevel(listener, true);

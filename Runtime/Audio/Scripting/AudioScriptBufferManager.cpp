@@ -1,5 +1,6 @@
 #include "Runtime/Audio/Scripting/AudioScriptBufferManager.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "Runtime/Audio/AudioManager.h"
@@ -134,12 +135,11 @@ void AudioScriptBufferManager::BeforeDomainReload()
     m_Domain = nullptr;
     if (m_AttachedCount.load() == 0)
         return;
-    double waited = 0.0;
-    while (m_AttachedCount.load() > 0 && waited < kDetachWaitSeconds)
-    {
+    // The bound is real time: counting the sleeps instead would wait several
+    // times as long on a loaded machine, where each sleep overruns.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kDetachWaitSeconds);
+    while (m_AttachedCount.load() > 0 && std::chrono::steady_clock::now() < deadline)
         Thread::Sleep(0.005);
-        waited += 0.005;
-    }
     if (m_AttachedCount.load() > 0)
         WarningString("An audio thread running script filters did not leave the managed domain before its reload.");
     m_ThreadDetached.Reset();

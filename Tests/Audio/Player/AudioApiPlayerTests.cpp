@@ -92,7 +92,7 @@ TEST(AudioApiPlayer, TheScriptingApiAnswersAsTheGoldenLogSays)
                                   "reverb-zone Probe preset 1 min 10 max 20\n"
                                   "lowpass Probe\n"
                                   "script Probe Assembly-CSharp.dll:Fixture:ApiProbe\n");
-    ASSERT_EQ(system(("'" VEZOD_BUILD_DEMO "' '" + description + "' '" + data + "'").c_str()), 0);
+    ASSERT_EQ(RunDemoBuilder(description, data), 0);
 
     // One second of a tone with a little noise, as 32-bit floats at 48 kHz.
     std::vector<float> input(48000);
@@ -111,7 +111,7 @@ TEST(AudioApiPlayer, TheScriptingApiAnswersAsTheGoldenLogSays)
             cams("VEZOD_FAKE_WEBCAMS", "Fake Cam,size=64x48");
         PlayerProcess player(bundle, {"-batchmode"});
         ASSERT_TRUE(player.Started());
-        EXPECT_TRUE(player.WaitForExit(120.0)) << player.Output();
+        EXPECT_TRUE(player.WaitForExit(kPlayerRunTimeout)) << player.Output();
         output = player.Output();
         EXPECT_EQ(player.TermSignal(), 0) << output;
         EXPECT_EQ(player.ExitCode(), 0) << output;

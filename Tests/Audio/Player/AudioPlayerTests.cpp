@@ -18,8 +18,6 @@
 
 namespace
 {
-const double kRunTimeout = 120.0;
-
 // An environment variable for the players started while it lives (the child
 // inherits the environment).
 class ScopedVariable
@@ -61,7 +59,7 @@ DiskRun RunWithDiskOutput(const PlayerBundle& bundle)
         ScopedVariable driver("SDL_AUDIODRIVER", "disk"), path("SDL_DISKAUDIOFILE", file);
         PlayerProcess player(bundle, {"-batchmode"});
         EXPECT_TRUE(player.Started());
-        EXPECT_TRUE(player.WaitForExit(kRunTimeout)) << player.Output();
+        EXPECT_TRUE(player.WaitForExit(kPlayerRunTimeout)) << player.Output();
         run.output = player.Output();
         EXPECT_EQ(player.TermSignal(), 0) << run.output;
         EXPECT_EQ(player.ExitCode(), 0) << run.output;
@@ -244,7 +242,7 @@ TEST(AudioPlayer, ScriptFiltersRunOnTheMixersThread)
                                   "script Right Assembly-CSharp.dll:Fixture:Watch\n"
                                   "field Right label string right\n"
                                   "source Right Sounds/Chime spatial 0 pan 1\n");
-    ASSERT_EQ(system(("'" VEZOD_BUILD_DEMO "' '" + description + "' '" + data + "'").c_str()), 0);
+    ASSERT_EQ(RunDemoBuilder(description, data), 0);
     DiskRun run = RunWithDiskOutput(bundle);
 
     // The chime is 12000 frames: at least 12 blocks of 1024 went through Halve.

@@ -104,11 +104,13 @@ TEST_F(AudioScriptBufferTest, ADomainReloadWaitsForTheAttachedAudioThread)
     while (!buffers.IsThreadAttached())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
-    auto started = std::chrono::steady_clock::now();
-    buffers.ReleaseBeforeDomainUnload();
-    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_FALSE(buffers.IsThreadAttached()) << "the audio thread left the domain";
-    EXPECT_LT(waited, 1.0);
+    {
+        // The thread left at its next callback, not at the end of the bound.
+        LogCapture log;
+        buffers.ReleaseBeforeDomainUnload();
+        EXPECT_FALSE(buffers.IsThreadAttached()) << "the audio thread left the domain";
+        EXPECT_FALSE(log.Contains("did not leave the managed domain"));
+    }
     int before = callbacks;
     while (callbacks < before + 3)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -133,11 +135,14 @@ TEST_F(AudioScriptBufferTest, ADomainReloadWaitsForTheAttachedAudioThread)
     while (!attached)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     LogCapture log;
-    started = std::chrono::steady_clock::now();
+    const auto started = std::chrono::steady_clock::now();
     buffers.BeforeDomainReload();
-    waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // Two seconds of real time, however long each of the wait's sleeps takes
+    // on a loaded machine (where counting them took several times as long):
+    // the upper bound leaves room for the last sleep's overrun.
     EXPECT_GE(waited, 1.9);
-    EXPECT_LT(waited, 4.0);
+    EXPECT_LT(waited, 10.0);
     EXPECT_TRUE(log.Contains("did not leave the managed domain")) << "the bounded wait says so";
     release = true;
     stuck.join();

@@ -51,11 +51,19 @@ ChildResult RunChild(const std::vector<std::string>& arguments, const std::vecto
     std::string errPath = folder + "/stderr";
     std::vector<char*> argv = Pointers(arguments);
     std::vector<std::string> fullEnvironment = environment;
-    // Sanitizer builds keep their settings in the child (leak checking off,
-    // halting on the first report).
+    // Sanitizer builds keep their settings in the child (halting on the first
+    // report, the leak checker's suppressions). The leak checker stops the
+    // process's threads with ptrace at its exit, which a traced process cannot
+    // have done by a second tracer: a traced child runs without it.
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
-        if (const char* value = getenv(name))
-            fullEnvironment.push_back(std::string(name) + "=" + value);
+    {
+        const char* value = getenv(name);
+        std::string options = value != nullptr ? value : "";
+        if (traced && std::string(name) == "ASAN_OPTIONS")
+            options += options.empty() ? "detect_leaks=0" : ":detect_leaks=0";
+        if (!options.empty())
+            fullEnvironment.push_back(std::string(name) + "=" + options);
+    }
     std::vector<char*> envp = Pointers(fullEnvironment);
 
     fflush(stdout);

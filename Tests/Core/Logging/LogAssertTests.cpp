@@ -435,7 +435,7 @@ bool LogFromAnotherThreadAndWait(LogType, const char* format, va_list args)
     bool finished;
     {
         std::unique_lock<std::mutex> lock(done->lock);
-        finished = done->signal.wait_for(lock, std::chrono::seconds(5), [&] { return done->finished; });
+        finished = done->signal.wait_for(lock, std::chrono::seconds(60), [&] { return done->finished; });
     }
     s_OtherThreadLogged = finished;
     if (finished)

@@ -89,7 +89,9 @@ TEST(AtomicQueue, EightThreadsDeliverEveryItemOnceInProducerOrder)
         s = 0;
     std::atomic<int> consumed(0);
     std::atomic<int> orderErrors(0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // A lost item would keep the consumers spinning: the bound ends them, long
+    // enough for eight spinning threads under a sanitizer on a loaded machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 
     std::vector<std::thread> threads;
     for (int p = 0; p < kProducers; ++p)

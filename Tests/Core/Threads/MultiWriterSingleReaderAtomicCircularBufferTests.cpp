@@ -142,7 +142,9 @@ TEST(AtomicCircularBuffer, EightWritersOneReaderLoseNothing)
     const int kWriters = 8;
     const int kRecords = 2000;
     Ring ring(1024);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // A lost record would keep the reader waiting: the bound ends it, long
+    // enough for nine spinning threads under a sanitizer on a loaded machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     std::vector<std::thread> writers;
     for (int w = 0; w < kWriters; ++w)
         writers.emplace_back([&, w] {

@@ -46,7 +46,8 @@ TEST(PlatformSemaphore, SignalsGivenBeforeTheWaitsAreCounted)
             taken.fetch_add(1);
         }
     });
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    // A bound, not a wait: the loop ends as soon as both signals are taken.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (taken.load() < 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     // The third wait has nothing to take.

@@ -14,11 +14,12 @@
 
 namespace
 {
-// Polls until the condition holds or two seconds passed.
+// Polls until the condition holds; the bound (a minute) only ends a wait that
+// would never end, as a loaded machine may take seconds to run a new thread.
 template<class Condition>
 bool WaitUntil(Condition condition)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!condition())
     {
         if (std::chrono::steady_clock::now() > deadline)

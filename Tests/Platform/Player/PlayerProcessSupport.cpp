@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -42,6 +44,67 @@ std::string ReadPlayerFile(const std::string& path)
     text << file.rdbuf();
     return text.str();
 }
+
+namespace
+{
+// waitpid through interruptions: true once the child has ended.
+bool WaitForChild(pid_t pid, int& status, bool block)
+{
+    pid_t result;
+    do
+        result = waitpid(pid, &status, block ? 0 : WNOHANG);
+    while (result < 0 && errno == EINTR);
+    return result == pid;
+}
+
+// posix_spawn, tried again while the exec meets ETXTBSY: the writer closes the
+// file soon, so the bound only guards against one that never does.
+int SpawnWhenNotBusy(pid_t& pid, const std::string& path, const posix_spawn_file_actions_t* actions, const posix_spawnattr_t* attributes,
+                     char* const* argv)
+{
+    const double deadline = Now() + 60.0;
+    for (;;)
+    {
+        const int result = posix_spawn(&pid, path.c_str(), actions, attributes, argv, environ);
+        if (result != ETXTBSY || Now() > deadline)
+            return result;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+}
+
+int RunBuildTool(const std::vector<std::string>& arguments, const std::string& errorsPath)
+{
+    if (arguments.empty())
+        return -1;
+    std::vector<std::string> storage(arguments);
+    std::vector<char*> argv;
+    for (std::string& argument : storage)
+        argv.push_back(&argument[0]);
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (!errorsPath.empty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    const int spawned = SpawnWhenNotBusy(pid, storage[0], &actions, nullptr, argv.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+    {
+        ADD_FAILURE() << "cannot run " << storage[0] << ": " << strerror(spawned);
+        return -1;
+    }
+    int status = 0;
+    return WaitForChild(pid, status, true) && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+#ifdef VEZOD_BUILD_DEMO
+int RunDemoBuilder(const std::string& description, const std::string& dataFolder, const std::string& errorsPath)
+{
+    return RunBuildTool({VEZOD_BUILD_DEMO, description, dataFolder}, errorsPath);
+}
+#endif
 
 PlayerBundle::PlayerBundle(const std::string& name)
 {
@@ -133,7 +196,7 @@ PlayerProcess::PlayerProcess(const PlayerBundle& bundle, const std::vector<std::
         sigaction(ignoredSignals[i], &ignore, &previous[i]);
     }
     pid_t pid = -1;
-    if (posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ) == 0)
+    if (SpawnWhenNotBusy(pid, executable, &actions, &attributes, argv.data()) == 0)
         m_Pid = pid;
     for (size_t i = 0; i < ignoredSignals.size(); ++i)
         sigaction(ignoredSignals[i], &previous[i], nullptr);
@@ -153,11 +216,7 @@ PlayerProcess::~PlayerProcess()
 bool PlayerProcess::Reap(bool block)
 {
     int status = 0;
-    pid_t result;
-    do
-        result = waitpid(m_Pid, &status, block ? 0 : WNOHANG);
-    while (result < 0 && errno == EINTR);
-    if (result != m_Pid)
+    if (!WaitForChild(m_Pid, status, block))
         return false;
     m_Pid = -1;
     if (WIFEXITED(status))

@@ -9,6 +9,9 @@
 
 // Printed by the test binaries' stand-in demo scripts in their first frame.
 constexpr char kPlayerFrameRan[] = "Demo: a frame has run";
+// A bound on a whole batch-mode run of a game that quits by itself: a sanitizer
+// build's player on a loaded machine takes minutes where it takes seconds alone.
+constexpr double kPlayerRunTimeout = 300.0;
 
 class PlayerBundle
 {
@@ -72,3 +75,14 @@ private:
 };
 
 std::string ReadPlayerFile(const std::string& path);
+
+// Runs a tool of the build (the arguments as given, no shell), its standard
+// output discarded and its standard error in the file when one is named, and returns its exit status (-1 when it
+// could not start or died of a signal). An exec refused with "Text file busy"
+// (the file is still open for writing somewhere: a link that is just ending, or
+// a process forked while it was open) is tried again until the writer lets go.
+int RunBuildTool(const std::vector<std::string>& arguments, const std::string& errorsPath = std::string());
+#ifdef VEZOD_BUILD_DEMO
+// The demo builder, writing the data folder from the description.
+int RunDemoBuilder(const std::string& description, const std::string& dataFolder, const std::string& errorsPath = std::string());
+#endif

@@ -30,8 +30,11 @@
 
 namespace
 {
-constexpr double kStartTimeout = 60.0;
-constexpr double kExitTimeout = 60.0;
+// Bounds, not waits: each wait ends as soon as the player answers. The demo's
+// frames (a lit scene, probes, cloth and a movie in software GL) take seconds
+// each under AddressSanitizer on a loaded machine.
+constexpr double kStartTimeout = 300.0;
+constexpr double kExitTimeout = 300.0;
 const char kStarted[] = "Initialize engine version: ";
 
 // Boots the player, waits for its frames, quits it with the signal and checks
@@ -105,12 +108,15 @@ TEST(PlayerProcess, QuitSignalsEndAPlayerStuckInAScript)
         int signal;
         bool twice;
         const char* line;
-        double soonest, latest;  // seconds from the first signal to the exit
+        // Seconds from the first signal to the exit. The line tells which
+        // way the player ended; a loaded machine can delay either way by
+        // seconds, so the latest is only a bound against a hang.
+        double soonest, latest;
     };
     const Case cases[] = {
-        {"SIGTERM once", SIGTERM, false, "The frame did not end within 5 seconds of the quit signal (signal 15): quitting at once\n", 4.5, 30.0},
-        {"SIGINT twice", SIGINT, true, "A second quit signal came (signal 2): quitting at once\n", 0.0, 4.0},
-        {"SIGTERM twice", SIGTERM, true, "A second quit signal came (signal 15): quitting at once\n", 0.0, 4.0},
+        {"SIGTERM once", SIGTERM, false, "The frame did not end within 5 seconds of the quit signal (signal 15): quitting at once\n", 4.5, 60.0},
+        {"SIGINT twice", SIGINT, true, "A second quit signal came (signal 2): quitting at once\n", 0.0, 60.0},
+        {"SIGTERM twice", SIGTERM, true, "A second quit signal came (signal 15): quitting at once\n", 0.0, 60.0},
     };
     for (const Case& c : cases)
     {
@@ -177,6 +183,19 @@ TEST(PlayerProcess, ScriptAssemblyProblemsAreNamed)
     const std::string engine = ReadPlayerFile(std::string(VEZOD_DEMO_DATA_DIR) + "/Managed/VezodEngine.dll");
     const std::string lifecycleMissing =
         "The class 'Demo.Lifecycle' of the script 'Lifecycle' was not found in the script assembly 'Assembly-CSharp.dll'.";
+    // Where the player runs on, two objects hold the game assembly's script and
+    // one the frame reporter of an assembly of its own: the quit signal goes
+    // once a frame has run, as a signal during the start-up would meet the
+    // quit watchdog on a slow machine.
+    const std::string runningGame = "product Assemblies\n"
+                                    "assembly Assembly-CSharp.dll\n"
+                                    "assembly FrameReporter.dll\n"
+                                    "object Planet\n"
+                                    "object Moon\n"
+                                    "object Watcher\n"
+                                    "script Planet Assembly-CSharp.dll:Demo:Lifecycle\n"
+                                    "script Moon Assembly-CSharp.dll:Demo:Lifecycle\n"
+                                    "script Watcher FrameReporter.dll:Fixture:FrameReporter\n";
     struct Case
     {
         const char* name;
@@ -203,6 +222,13 @@ TEST(PlayerProcess, ScriptAssemblyProblemsAreNamed)
         const std::string data = bundle.Path() + "/Contents/Resources/Data";
         bundle.AddDemoData(data, true);
         const std::string managed = data + "/Managed/";
+        if (c.exitCode == 0)
+        {
+            const std::string description = bundle.Root() + "/game.txt";
+            bundle.WriteFile(description, runningGame);
+            ASSERT_EQ(system(("cp '" + std::string(VEZOD_FRAME_REPORTER_SCRIPTS) + "' '" + managed + "'").c_str()), 0);
+            ASSERT_EQ(RunDemoBuilder(description, data), 0);
+        }
         if (c.engineBytes != nullptr)
         {
             unlink((managed + "VezodEngine.dll").c_str());
@@ -220,7 +246,7 @@ TEST(PlayerProcess, ScriptAssemblyProblemsAreNamed)
         ASSERT_TRUE(player.Started());
         if (c.exitCode == 0)
         {
-            ASSERT_TRUE(player.WaitForOutput(lifecycleMissing, kStartTimeout)) << player.Output();
+            ASSERT_TRUE(player.WaitForOutput(kPlayerFrameRan, kStartTimeout)) << player.Output();
             player.Signal(SIGTERM);
         }
         ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
@@ -380,13 +406,17 @@ TEST(PlayerProcess, PreloadedPluginOfTheGame)
 {
     PlayerBundle bundle("Plugins");
     std::string description = bundle.Root() + "/game.txt";
-    bundle.WriteFile(description, "product Plug-in Test\nplugin Recorder\nobject Root\n");
+    // Its one script says when a frame has run, so the quit signal goes after
+    // the start-up.
+    bundle.WriteFile(description, "product Plug-in Test\nplugin Recorder\nobject Root\n"
+                                  "assembly FrameReporter.dll\nscript Root FrameReporter.dll:Fixture:FrameReporter\n");
     std::string data = bundle.Path() + "/Contents/Resources/Data";
     bundle.MakeFolder(data);
-    ASSERT_EQ(system(("'" + std::string(VEZOD_BUILD_DEMO) + "' '" + description + "' '" + data + "'").c_str()), 0);
-    // A game without scripts of its own still ships the engine assembly.
+    ASSERT_EQ(RunDemoBuilder(description, data), 0);
+    // The game ships the engine assembly beside its script's.
     bundle.MakeFolder(data + "/Managed");
     ASSERT_EQ(system(("cp '" + std::string(VEZOD_DEMO_DATA_DIR) + "/Managed/VezodEngine.dll' '" + data + "/Managed/'").c_str()), 0);
+    ASSERT_EQ(system(("cp '" + std::string(VEZOD_FRAME_REPORTER_SCRIPTS) + "' '" + data + "/Managed/'").c_str()), 0);
     bundle.MakeFolder(bundle.Path() + "/Contents/Plugins");
     ASSERT_EQ(system(("cp '" + std::string(VEZOD_RECORDING_PLUGIN) + "' '" + bundle.Path() + "/Contents/Plugins/libRecorder.so'").c_str()), 0);
 
@@ -421,6 +451,7 @@ TEST(PlayerProcess, PreloadedPluginOfTheGame)
                 unsetenv(c.variable);
         }
         ASSERT_TRUE(player.WaitForOutput(kStarted, kStartTimeout)) << player.Output();
+        ASSERT_TRUE(player.WaitForOutput(kPlayerFrameRan, kStartTimeout)) << player.Output();
         player.Signal(SIGTERM);
         ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
         EXPECT_EQ(player.ExitCode(), 0) << player.Output();
@@ -523,7 +554,7 @@ std::string RunFixtureScene(const char* name, const std::string& description)
     bundle.UseScriptAssembly(data, VEZOD_LIFECYCLE_SCRIPTS);
     std::string path = bundle.Root() + "/scene.txt";
     bundle.WriteFile(path, description);
-    EXPECT_EQ(system(("'" + std::string(VEZOD_BUILD_DEMO) + "' '" + path + "' '" + data + "'").c_str()), 0);
+    EXPECT_EQ(RunDemoBuilder(path, data), 0);
     return RunUntilItQuits(bundle);
 }
 }  // namespace
@@ -700,8 +731,8 @@ TEST(PlayerProcess, TheDemoBuilderRefusesBadStatements)
         std::string folder = bundle.Root() + "/out";
         bundle.WriteFile(description, std::string("object Holder\n") + c.statement + "\n");
         std::string errors = bundle.Root() + "/errors.txt";
-        std::string command = "mkdir -p '" + folder + "' && '" + std::string(VEZOD_BUILD_DEMO) + "' '" + description + "' '" + folder + "' 2>'" + errors + "'";
-        EXPECT_NE(system(command.c_str()), 0) << c.statement;
+        bundle.MakeFolder(folder);
+        EXPECT_NE(RunDemoBuilder(description, folder, errors), 0) << c.statement;
         std::ifstream file(errors);
         std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         EXPECT_NE(text.find(c.reason), std::string::npos) << c.statement << "\n" << text;
@@ -831,8 +862,7 @@ void RebuildDemo(const PlayerBundle& bundle, const std::string& data, const std:
     description.replace(at, from.size(), to);
     bundle.WriteFile(copy + "/DemoGame.txt", description);
     const std::string errors = bundle.Root() + "/build-errors.txt";
-    const std::string command = "'" + std::string(VEZOD_BUILD_DEMO) + "' '" + copy + "/DemoGame.txt' '" + data + "' >/dev/null 2>'" + errors + "'";
-    ASSERT_EQ(system(command.c_str()), 0) << ReadPlayerFile(errors);
+    ASSERT_EQ(RunDemoBuilder(copy + "/DemoGame.txt", data, errors), 0) << ReadPlayerFile(errors);
 }
 }  // namespace
 
@@ -1480,8 +1510,7 @@ TEST(PlayerProcess, ADemoBuiltForGLCoreRunsOnTheGLCoreDevice)
         description << "\ngraphics-apis 17\n";
     }
     const std::string errors = bundle.Root() + "/build-errors.txt";
-    const std::string command = "'" + std::string(VEZOD_BUILD_DEMO) + "' '" + copy + "/DemoGame.txt' '" + data + "' >/dev/null 2>'" + errors + "'";
-    ASSERT_EQ(system(command.c_str()), 0) << ReadPlayerFile(errors);
+    ASSERT_EQ(RunDemoBuilder(copy + "/DemoGame.txt", data, errors), 0) << ReadPlayerFile(errors);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("VEZOD_DEMO_SCREENSHOT", "shot.png", 1);
     PlayerProcess player(bundle, {});

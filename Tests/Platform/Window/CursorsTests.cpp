@@ -144,13 +144,18 @@ protected:
         XFree(image);
         return shown;
     }
-    // SDL's requests reach the server on their own connection: waits (at most
-    // 5 s) until the server shows a cursor of that size.
-    ShownCursor WaitForShownCursor(int width, int height)
+    // SDL's requests reach the server on their own connection: waits until the
+    // server shows a cursor of that size (and that hot spot, when one is given:
+    // the cursor before may have the same size). The bound only keeps a broken
+    // cursor from hanging the test; a loaded machine takes a while.
+    ShownCursor WaitForShownCursor(int width, int height, int hotX = -1, int hotY = -1)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        auto matches = [&](const ShownCursor& shown) {
+            return shown.width == width && shown.height == height && (hotX < 0 || shown.hotX == hotX) && (hotY < 0 || shown.hotY == hotY);
+        };
         ShownCursor shown = ReadShownCursor();
-        while ((shown.width != width || shown.height != height) && std::chrono::steady_clock::now() < end)
+        while (!matches(shown) && std::chrono::steady_clock::now() < end)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             shown = ReadShownCursor();
@@ -239,7 +244,9 @@ TEST_F(CursorTest, TheCacheMakesOneCursorPerTextureHotSpotAndMode)
     EXPECT_EQ(texture.m_Extractions, 2);
     EXPECT_EQ(Cursors::GetCursorManager().cache.size(), 1u);
     EXPECT_EQ(SDL_GetCursor(), Cursors::GetHardwareCursor());
-    EXPECT_EQ(WaitForShownCursor(16, 16).hotX, 5);
+    const ShownCursor moved = WaitForShownCursor(16, 16, 5, 6);
+    EXPECT_EQ(moved.hotX, 5);
+    EXPECT_EQ(moved.hotY, 6);
 
     // Software: the engine draws the texture, the server shows a clear placeholder.
     Cursors::SetCursor(&texture, Vector2f(5.0f, 6.0f), kCursorModeForceSoftware);
@@ -258,7 +265,7 @@ TEST_F(CursorTest, TheCacheMakesOneCursorPerTextureHotSpotAndMode)
     Cursors::SetCursor(&texture, Vector2f(5.0f, 6.0f), kCursorModeAuto);
     EXPECT_EQ(Cursors::GetSoftwareCursor(), nullptr);
     EXPECT_EQ(texture.m_Extractions, 3);
-    EXPECT_EQ(WaitForShownCursor(16, 16).width, 16);
+    EXPECT_EQ(WaitForShownCursor(16, 16, 5, 6).width, 16);
 }
 
 TEST_F(CursorTest, ANullTextureRestoresTheDefaultCursor)

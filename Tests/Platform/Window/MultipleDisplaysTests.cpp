@@ -31,7 +31,8 @@
 
 namespace
 {
-constexpr double kMultipleDisplaysTimeout = 60.0;
+// A bound against a hang, shared with the other player tests.
+constexpr double kMultipleDisplaysTimeout = kPlayerRunTimeout;
 
 // Monitors of 1024x768, 800x600 and 640x480, left to right.
 const char* const kThreeMonitorsConfiguration = R"(Section "Device"

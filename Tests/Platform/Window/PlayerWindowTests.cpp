@@ -50,7 +50,10 @@
 
 namespace
 {
-constexpr double kPlayerWindowTimeout = 60.0;
+// A bound on each wait, not a wait: the checks pass as soon as the window or
+// the player answers. The players' shared bound: a loaded machine takes
+// minutes where a quiet one takes seconds.
+constexpr double kPlayerWindowTimeout = kPlayerRunTimeout;
 
 // A virtual X server (through Xinerama) for the suite; the tests fail where
 // none can be started (Xvfb comes with the install script).
@@ -302,7 +305,7 @@ TEST_F(PlayerWindowTest, KeysTextAndClicksOfTheXServerReachTheInputManager)
             DidSendEvent(event);
     };
     Window window = 0;
-    ASSERT_TRUE(PlayerWindowPoll(10.0, [&] {
+    ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] {
         pump();
         return (window = FindWindow("Input Probe")) != 0;
     }));
@@ -311,18 +314,18 @@ TEST_F(PlayerWindowTest, KeysTextAndClicksOfTheXServerReachTheInputManager)
     pump();
 
     ASSERT_EQ(system("xdotool type --delay 30 'hi'"), 0);
-    EXPECT_TRUE(PlayerWindowPoll(10.0, [&] {
+    EXPECT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] {
         pump();
         return input->GetInputString() == "hi";
     })) << input->GetInputString();
 
     ASSERT_EQ(system("xdotool keydown shift"), 0);
-    EXPECT_TRUE(PlayerWindowPoll(10.0, [&] {
+    EXPECT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] {
         pump();
         return input->GetKey(StringToKey("left shift"));
     }));
     ASSERT_EQ(system("xdotool keyup shift"), 0);
-    EXPECT_TRUE(PlayerWindowPoll(10.0, [&] {
+    EXPECT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] {
         pump();
         return !input->GetKey(StringToKey("left shift"));
     }));
@@ -331,12 +334,12 @@ TEST_F(PlayerWindowTest, KeysTextAndClicksOfTheXServerReachTheInputManager)
     InputReadMouseState();
     ASSERT_EQ(system("xdotool mousemove --sync 100 60 mousemove --sync 140 80"), 0);
     ASSERT_EQ(system("xdotool mousedown 1"), 0);
-    EXPECT_TRUE(PlayerWindowPoll(10.0, [&] {
+    EXPECT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] {
         pump();
         return input->GetKey(StringToKey("mouse 0"));
     }));
     ASSERT_EQ(system("xdotool mouseup 1"), 0);
-    EXPECT_TRUE(PlayerWindowPoll(10.0, [&] {
+    EXPECT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] {
         pump();
         return !input->GetKey(StringToKey("mouse 0"));
     }));
@@ -417,20 +420,20 @@ TEST_F(PlayerWindowTest, AKeyDownOnlyInTheKeyMapMakesTheKeyMapTheSource)
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     };
     Window window = 0;
-    ASSERT_TRUE(PlayerWindowPoll(10.0, [&] {
+    ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] {
         pump();
         return (window = FindWindow("Key Map Probe")) != 0;
     }));
     XSetInputFocus(s_Display, window, RevertToParent, CurrentTime);
     XSync(s_Display, False);
-    ASSERT_TRUE(PlayerWindowPoll(10.0, [&] {
+    ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] {
         pump();
         return SDL_GetKeyboardFocus() == probe;
     }));
 
     // A modifier down only in the key map does not switch the source.
     ASSERT_EQ(system("xdotool keydown shift"), 0);
-    ASSERT_TRUE(PlayerWindowPoll(10.0, [&] {
+    ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] {
         pump();
         return SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_LSHIFT] != 0;
     }));
@@ -440,7 +443,7 @@ TEST_F(PlayerWindowTest, AKeyDownOnlyInTheKeyMapMakesTheKeyMapTheSource)
     ASSERT_EQ(system("xdotool keyup shift"), 0);
 
     ASSERT_EQ(system("xdotool keydown a"), 0);
-    ASSERT_TRUE(PlayerWindowPoll(10.0, [&] {
+    ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] {
         pump();
         return SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_A] != 0;
     }));
@@ -449,7 +452,7 @@ TEST_F(PlayerWindowTest, AKeyDownOnlyInTheKeyMapMakesTheKeyMapTheSource)
     EXPECT_TRUE(input->GetKey('a'));
     // From then on the key map gives every key, releases too.
     ASSERT_EQ(system("xdotool keyup a"), 0);
-    ASSERT_TRUE(PlayerWindowPoll(10.0, [&] {
+    ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] {
         pump();
         return SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_A] == 0;
     }));
@@ -475,10 +478,10 @@ TEST_F(PlayerWindowTest, TheCopyBufferIsTheClipboardsText)
     // Another program's text, through the X server.
     PlayerWindowEnv xclipDisplay("DISPLAY", DisplayName());
     ASSERT_EQ(system("printf 'from another program' | xclip -selection clipboard -loops 1 &"), 0);
-    EXPECT_TRUE(PlayerWindowPoll(10.0, [&] { return GetCopyBuffer() == "from another program"; })) << GetCopyBuffer();
+    EXPECT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return GetCopyBuffer() == "from another program"; })) << GetCopyBuffer();
     // A clipboard holding only a picture gives no text.
     ASSERT_EQ(system("printf '\\211PNG' | xclip -selection clipboard -t image/png -loops 3 &"), 0);
-    EXPECT_TRUE(PlayerWindowPoll(10.0, [&] { return system("xclip -selection clipboard -o -t TARGETS 2>/dev/null | grep -q image/png") == 0; }));
+    EXPECT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return system("xclip -selection clipboard -o -t TARGETS 2>/dev/null | grep -q image/png") == 0; }));
     EXPECT_EQ(GetCopyBuffer(), "");
     // Taking the clipboard back ends the other program.
     SetCopyBuffer("");

@@ -160,14 +160,14 @@ inline void RequestWindowClose(Display* display, Window window)
     XFlush(display);
 }
 
-// A connection to the server once it accepts one (waiting at most 20 s); null
+// A connection to the server once it accepts one (waiting at most 60 s); null
 // when it did not start or refused. A suite keeps one open throughout: a
 // server whose last client leaves resets and refuses connections meanwhile.
 inline Display* ConnectToXServer(const VirtualXServer& server)
 {
     Display* display = nullptr;
     const std::string name = server.DisplayName();
-    if (server.Started() && !PlayerWindowPoll(20.0, [&] { return (display = XOpenDisplay(name.c_str())) != nullptr; }))
+    if (server.Started() && !PlayerWindowPoll(60.0, [&] { return (display = XOpenDisplay(name.c_str())) != nullptr; }))
         display = nullptr;
     return display;
 }

@@ -16,6 +16,7 @@ vezod_add_managed_assembly(PlayerBundlesTestScripts
   REFERENCES ${VEZOD_ENGINE_ASSEMBLY}
   DEPENDS VezodEngineManaged)
 
+# Sanitizers: address (bundles are read from stored data); not thread (the whole engine).
 vezod_add_test_binary(PlayerBundlesTests LABEL PlayerBundles SANITIZE address SOURCES ${CMAKE_CURRENT_LIST_DIR}/BundleTypeTests.cpp)
 target_link_libraries(PlayerBundlesTests PRIVATE VezodDataFolderBuilder VezodScriptingTestSupport)
 vezod_build_path(player_bundles_test_data ${player_bundles_data})

@@ -350,13 +350,23 @@ TEST(TimeManagerPacing, FramesSitOnAFixedGrid)
     SetIsBatchmode(true);
     ContextManager<TimeManager> time(ManagerContext::kTimeManager);
     const double frameTime = 1.0 / 60.0 - 0.0001;
-    time->Sync(60.0f);
-    double first = time->GetLastSyncEnd();
-    time->Sync(60.0f);
-    double second = time->GetLastSyncEnd();
-    EXPECT_EQ(second, first + frameTime);
-    // The call returned only once the frame was due.
-    EXPECT_GE(GetTimeSinceStartup(), first + frameTime);
+    // A loaded machine can hold this thread between the two calls past the
+    // frame's time: that frame is late and rightly restarts the grid. So the
+    // pair is tried again until one second frame came in time, which a clock
+    // that never keeps the grid cannot give.
+    bool onGrid = false;
+    for (int attempt = 0; attempt < 50 && !onGrid; ++attempt)
+    {
+        time->Sync(60.0f);
+        const double first = time->GetLastSyncEnd();
+        time->Sync(60.0f);
+        const double second = time->GetLastSyncEnd();
+        // The call returned only once the frame was due, on the grid or later.
+        EXPECT_GE(GetTimeSinceStartup(), first + frameTime);
+        EXPECT_GE(second, first + frameTime);
+        onGrid = second == first + frameTime;
+    }
+    EXPECT_TRUE(onGrid) << "no frame was scheduled exactly one frame time after the last";
     SetIsBatchmode(false);
 }
 

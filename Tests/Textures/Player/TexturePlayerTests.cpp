@@ -47,7 +47,7 @@ std::string RunGame(const char* name, const char* scripts)
     bundle.AddDemoData(data);
     bundle.UseScriptAssembly(data, scripts);
     PlayerProcess player(bundle, {"-batchmode"});
-    if (!player.Started() || !player.WaitForExit(60.0))
+    if (!player.Started() || !player.WaitForExit(kPlayerRunTimeout))
     {
         ADD_FAILURE() << "the player did not run to its end\n" << player.Output();
         return std::string();
