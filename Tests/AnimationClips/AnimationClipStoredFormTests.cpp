@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "Runtime/AnimationClips/AnimationClip.h"
+#include "Runtime/AnimationClips/AnimationClipStoredForm.h"
 #include "Runtime/AnimationClips/GenericBinding.h"
 #include "Runtime/AnimationRuntime/Clips/ClipMuscleConstant.h"
 #include "Runtime/Meshes/Compression/CompressedAnimationCurve.h"
 #include "Runtime/Objects/ClassIDs.h"
+#include "Runtime/Serialization/ProxyTransfer.h"
+#include "Runtime/Serialization/TypeTree.h"
 #include "Tests/AnimationClips/AnimationTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -139,9 +142,9 @@ TEST_F(ClipStoredFormTest, PackingACurveWithNegativeTimesWarnsOncePerWrite)
     EXPECT_TRUE(log.Contains("Animation Clip Early"));
 }
 
-std::vector<uint8_t> MuscleClipFixture()
+std::vector<uint8_t> MuscleClipFixture(const char* name = "muscle-clip-le.bin")
 {
-    std::ifstream file(std::string(VEZOD_ANIMATION_RUNTIME_FIXTURE_DIR) + "/muscle-clip-le.bin", std::ios::binary);
+    std::ifstream file(std::string(VEZOD_ANIMATION_RUNTIME_FIXTURE_DIR) + "/" + name, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
@@ -149,18 +152,23 @@ std::vector<uint8_t> MuscleClipFixture()
 // writer stores them.
 constexpr size_t kDefaultMuscleClipBytes = 4 + 1872;
 
-// A clip's stored bytes with its default muscle clip replaced by the fixture's
-// (7 curves); bindings are those the clip holds.
-std::vector<uint8_t> WithFixtureMuscleClip(AnimationClip& clip)
+// A clip's stored bytes (native order, as the streamed writer stores them)
+// with its default muscle clip replaced by a fixture's (7 curves); bindings
+// are those the clip holds, and the clip has no events.
+std::vector<uint8_t> SpliceMuscleClip(std::vector<uint8_t> bytes, AnimationClip& clip, const char* fixtureName)
 {
-    std::vector<uint8_t> bytes = WriteStored<false>(clip);
     const size_t bindings = clip.GetBindingConstant().genericBindings.size();
     const size_t tail = 4 + 24 * bindings + 4 + 4;
     const size_t start = bytes.size() - tail - kDefaultMuscleClipBytes;
-    const std::vector<uint8_t> fixture = MuscleClipFixture();
+    const std::vector<uint8_t> fixture = MuscleClipFixture(fixtureName);
     bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.begin() + static_cast<std::ptrdiff_t>(start + kDefaultMuscleClipBytes));
     bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(start), fixture.begin(), fixture.end());
     return bytes;
+}
+
+std::vector<uint8_t> WithFixtureMuscleClip(AnimationClip& clip)
+{
+    return SpliceMuscleClip(WriteStored<false>(clip), clip, "muscle-clip-le.bin");
 }
 
 TEST_F(ClipStoredFormTest, AMuscleClipIsKeptWhenItsBindingsNameItsCurvesAndDroppedOtherwise)
@@ -211,6 +219,106 @@ TEST_F(ClipStoredFormTest, AMuscleClipIsKeptWhenItsBindingsNameItsCurvesAndDropp
             // The error names the clip (its stored name).
             EXPECT_NE(log.Errors()[0].find("AnimationClip 'Muscled'"), std::string::npos) << log.Errors()[0];
         }
+    }
+}
+
+// Data that stored no bindings gets them from the muscle clip's value list
+// when read tolerantly (the old data's reader): three floats of the Animator
+// by their IDs, then a rotation of the Transform at the rotation value's path
+// (the fixture's value list from the independent writer). Stored bindings are
+// kept as they are, and the streamed reader makes none.
+TEST_F(ClipStoredFormTest, BindingsAreMadeFromTheValueListOnlyWhenNoneWereStored)
+{
+    struct Case
+    {
+        const char* name;
+        bool tolerant;
+        int storedBindings;
+        bool kept;
+    };
+    const Case cases[] = {{"tolerant, none stored", true, 0, true},
+                          {"tolerant, seven stored", true, 7, true},
+                          {"streamed, none stored", false, 0, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AnimationClip& clip = scene.MakeClip("Valued", 0, false);
+        for (int i = 0; i < c.storedBindings; ++i)
+        {
+            GenericBinding binding;
+            binding.attribute = 300u + static_cast<uint32_t>(i);
+            binding.classID = kAnimatorClassID;
+            clip.GetBindingConstant().genericBindings.push_back(binding);
+        }
+        StoredObject stored = StoreObject(clip);
+        stored.bytes = SpliceMuscleClip(stored.bytes, clip, "muscle-clip-values-le.bin");
+        AnimationClip& read = scene.MakeClip("Read", 0, false);
+        LogCapture log;
+        if (c.tolerant)
+            ASSERT_TRUE(ReadTolerantly(read, stored));
+        else
+            ASSERT_TRUE(ReadStored<false>(stored.bytes, read));
+        EXPECT_EQ(read.GetRuntimeAsset() != nullptr, c.kept);
+        const auto& bindings = read.GetBindingConstant().genericBindings;
+        if (!c.kept)
+        {
+            EXPECT_TRUE(bindings.empty());
+            ASSERT_EQ(log.Errors().size(), 1u);
+            EXPECT_NE(log.Errors()[0].find("its bindings name 0 of its 7 curves"), std::string::npos) << log.Errors()[0];
+            continue;
+        }
+        EXPECT_TRUE(log.Errors().empty()) << log.Errors()[0];
+        if (c.storedBindings != 0)
+        {
+            ASSERT_EQ(bindings.size(), 7u);
+            for (size_t i = 0; i < bindings.size(); ++i)
+                EXPECT_EQ(bindings[i].attribute, 300u + i);
+            continue;
+        }
+        ASSERT_EQ(bindings.size(), 4u);
+        const uint32_t floats[] = {0x0A0A0A0Au, 0x0C0C0C0Cu, 0x0D0D0D0Du};
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(bindings[i].path, 0u);
+            EXPECT_EQ(bindings[i].attribute, floats[i]);
+            EXPECT_EQ(bindings[i].classID, kAnimatorClassID);
+        }
+        EXPECT_EQ(bindings[3].path, 0x5EED5EEDu);
+        EXPECT_EQ(bindings[3].attribute, 2u);  // rotation
+        EXPECT_EQ(bindings[3].classID, kTransformClassID);
+    }
+}
+
+// The unused-asset collection walks a clip's references with its own
+// instruction bit; a packed clip then leaves out its packed rotation curves
+// (they hold no references, and packing them is the walk's cost), while the
+// plain list stays in every walk.
+TEST_F(ClipStoredFormTest, TheUnusedAssetWalkLeavesOutThePackedCurves)
+{
+    struct Case
+    {
+        bool compressed;
+        TransferInstructionFlags flags;
+        bool packedVisited;
+    };
+    const Case cases[] = {{true, AnimationClipStoredForm::kSkipCompressedRotationCurves, false},
+                          {true, kNoTransferInstructionFlags, true},
+                          {false, AnimationClipStoredForm::kSkipCompressedRotationCurves, true}};
+    for (const Case& c : cases)
+    {
+        AnimationClip& clip = scene.MakeClip("Walked", 0, false);
+        AddRotationCurve(clip, "Arm", {FlatKey(0.0f, Turn(0)), FlatKey(1.0f, Turn(90))});
+        clip.SetCompressed(c.compressed);
+        TypeTree tree(kMemTempAlloc);
+        GenerateTypeTree(clip, tree, c.flags);
+        bool packed = false, plain = false;
+        for (TypeTreeIterator field = tree.Root().Children(); !field.IsNull(); field = field.Next())
+        {
+            packed = packed || std::strcmp(field.Name(), "m_CompressedRotationCurves") == 0;
+            plain = plain || std::strcmp(field.Name(), "m_RotationCurves") == 0;
+        }
+        EXPECT_EQ(packed, c.packedVisited) << c.compressed << " " << int(c.flags);
+        EXPECT_TRUE(plain);
     }
 }
 
@@ -319,7 +427,9 @@ TEST_F(ClipStoredFormTest, SpoiledBytesNeverLeaveADamagedMuscleClip)
         ReadStored<false>(spoiled, read);
         std::string problem;
         if (read.GetRuntimeAsset() != nullptr)
+        {
             ASSERT_TRUE(kinetra::animation::ValidateClipMuscleConstant(*read.GetRuntimeAsset(), problem)) << position << ": " << problem;
+        }
         read.ClipWasModified();
         read.GetRange();
         scene.Destroy(read);
@@ -330,7 +440,9 @@ TEST_F(ClipStoredFormTest, SpoiledBytesNeverLeaveADamagedMuscleClip)
             AnimationClip& again = scene.MakeClip("Again", 0, false);
             ReadTolerantly(again, tolerant);
             if (again.GetRuntimeAsset() != nullptr)
+            {
                 ASSERT_TRUE(kinetra::animation::ValidateClipMuscleConstant(*again.GetRuntimeAsset(), problem)) << position;
+            }
             scene.Destroy(again);
         }
     }

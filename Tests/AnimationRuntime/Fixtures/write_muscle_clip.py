@@ -9,14 +9,32 @@ stored layout's field tables alone (it shares no code with the player):
       words), a dense part of 2 curves and 3 frames, 4 constant curves, two
       value descriptors, 7 value deltas, two muscle indices and three flags.
 
+  muscle-clip-values-le.bin
+      the same constant, little-endian, whose value list names all 7 curves:
+      three floats (one per curve of the streamed and the dense part), then a
+      rotation (four values, the constant part) whose type is the CRC-32 of
+      "QuaternionX", as data that stored no bindings would need them.
+
 Run it from this folder to rewrite them; the tests read them as they are."""
 import struct
+import zlib
 
 LOWEST = -3.4028234663852886e38
 INF = float("inf")
 
 
-def stream(order):
+# The value list of the main fixtures: two descriptors that name nothing the
+# clip binds by itself.
+TWO_VALUES = [(0x11111111, 0x22222222, 1, 0), (0x33333333, 0x44444444, 7, 2)]
+# m_ID, m_TypeID, m_Type, m_Index of every value: floats name their
+# attribute by ID; the rotation's ID is its path, and it spans four values.
+ROTATION = zlib.crc32(b"QuaternionX")
+SEVEN_VALUES = [(0x0A0A0A0A, 0x0B0B0B0B, 1, 0), (0x0C0C0C0C, 0x0B0B0B0B, 1, 1), (0x0D0D0D0D, 0x0B0B0B0B, 1, 2),
+                (0x5EED5EED, ROTATION, 4, 3), (0x5EED5EED, ROTATION, 4, 4), (0x5EED5EED, ROTATION, 4, 5),
+                (0x5EED5EED, ROTATION, 4, 6)]
+
+
+def stream(order, values=TWO_VALUES):
     out = bytearray()
 
     def f(*values):
@@ -88,9 +106,9 @@ def stream(order):
     f(0, 10, 1, 11, 2, 12)                     # frame-major samples
     u(4)
     f(7, 8, 9, 10)                             # constant values
-    u(2)                                       # m_Binding's m_ValueArray
-    u(0x11111111, 0x22222222, 1, 0)
-    u(0x33333333, 0x44444444, 7, 2)
+    u(len(values))                             # m_Binding's m_ValueArray
+    for value in values:
+        u(*value)
     f(0.0, 2.0, 0.0, 0.0, 0.0, 0.25)           # start .. angular speed
     u(155)
     i(*[0 if m == 0 else 5 if m == 50 else -1 for m in range(155)])
@@ -111,3 +129,5 @@ if __name__ == "__main__":
     for name, order in (("le", "<"), ("be", ">")):
         with open("muscle-clip-%s.bin" % name, "wb") as handle:
             handle.write(stream(order))
+    with open("muscle-clip-values-le.bin", "wb") as handle:
+        handle.write(stream("<", SEVEN_VALUES))
