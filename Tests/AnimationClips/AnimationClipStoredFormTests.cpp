@@ -520,4 +520,119 @@ TEST_F(ClipStoredFormTest, OlderVersionsRenameRootMotionCurvesAndTakeTheAnimatio
         EXPECT_EQ(read.GetName(), std::string("Old"));
     }
 }
+
+std::vector<uint8_t> ClipFixture(const char* name)
+{
+    std::ifstream file(std::string(VEZOD_ANIMATION_CLIP_FIXTURE_DIR) + "/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Clips of versions 4 and 5 as the independent writer lays them out
+// (Fixtures/write_old_clips.py), read tolerantly over their stored tree: the
+// Animator's motion curves are renamed up to version 4 only (another class's
+// curve of the same name stays), the animation type decides the legacy flag,
+// and the keys come through whole.
+TEST_F(ClipStoredFormTest, OlderLayoutsFromTheIndependentWriterReadWithTheirConversions)
+{
+    struct Case
+    {
+        int version;
+        const char* fixture;
+        int animationType;
+        bool legacy;
+        const char* names[3];
+    };
+    const Case cases[] = {{4, "clip-v4-le.bin", 1, true, {"RootT.y", "RootQ.w", "MotionT.x"}},
+                          {5, "clip-v5-le.bin", 2, false, {"MotionT.y", "MotionQ.w", "MotionT.x"}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fixture);
+        // The stored tree of that version's layout (the bytes are the fixture's).
+        OldClipLayout layout;
+        layout.version = c.version;
+        layout.animationType = c.animationType;
+        const struct
+        {
+            const char* attribute;
+            const char* path;
+            int classID;
+            std::vector<KeyframeTpl<float> > keys;
+        } curves[] = {{"MotionT.y", "", kAnimatorClassID, {MakeKey(0.0f, 1.0f, 2.0f, 2.0f), MakeKey(1.0f, 3.0f, 2.0f, 2.0f)}},
+                      {"MotionQ.w", "Hips", kAnimatorClassID, {FlatKey(0.0f, 1.0f)}},
+                      {"MotionT.x", "Body", kMeshRendererClassID, {FlatKey(0.5f, -4.0f)}}};
+        for (const auto& entry : curves)
+        {
+            OldFloatCurve curve;
+            curve.attribute = entry.attribute;
+            curve.path = entry.path;
+            curve.classID = entry.classID;
+            curve.curve.Assign(entry.keys.data(), static_cast<int>(entry.keys.size()));
+            curve.curve.SetPreInfinity(kWrapModeClampForever);
+            curve.curve.SetPostInfinity(kWrapModeClampForever);
+            layout.floatCurves.push_back(curve);
+        }
+        StoredObject stored = StoreLayout(layout, "AnimationClip");
+        const std::vector<uint8_t> fixture = ClipFixture(c.fixture);
+        ASSERT_FALSE(fixture.empty());
+        // The two writers agree on the layout byte for byte.
+        EXPECT_EQ(fixture, stored.bytes);
+        stored.bytes = fixture;
+
+        AnimationClip& read = scene.MakeClip("Read", 0, true);
+        LogCapture log;
+        ASSERT_TRUE(ReadTolerantly(read, stored));
+        EXPECT_TRUE(log.Errors().empty());
+        EXPECT_EQ(read.GetName(), std::string("Old"));
+        EXPECT_EQ(read.IsLegacy(), c.legacy);
+        ASSERT_EQ(read.GetFloatCurves().size(), 3u);
+        for (int i = 0; i < 3; ++i)
+        {
+            const AnimationClip::FloatCurve& curve = read.GetFloatCurves()[i];
+            EXPECT_EQ(curve.attribute, c.names[i]) << i;
+            EXPECT_EQ(curve.path, curves[i].path) << i;
+            EXPECT_EQ(curve.classID, curves[i].classID) << i;
+            ASSERT_EQ(curve.curve.GetKeyCount(), static_cast<int>(curves[i].keys.size())) << i;
+            for (int k = 0; k < curve.curve.GetKeyCount(); ++k)
+            {
+                EXPECT_EQ(curve.curve.GetKey(k).time, curves[i].keys[k].time);
+                EXPECT_EQ(curve.curve.GetKey(k).value, curves[i].keys[k].value);
+                EXPECT_EQ(curve.curve.GetKey(k).outSlope, curves[i].keys[k].outSlope);
+            }
+        }
+        EXPECT_EQ(read.GetFloatCurves()[0].curve.Evaluate(0.5f), 2.0f);
+    }
+}
+
+// An empty legacy clip as the independent writer lays out the current form
+// (Fixtures/write_clips.py): the writer stores the same bytes, every reader
+// reads it without a message, and the clip read writes the bytes back.
+TEST_F(ClipStoredFormTest, AnEmptyClipFromTheIndependentWriterReadsInEveryReader)
+{
+    const std::vector<uint8_t> fixture = ClipFixture("clip-empty-le.bin");
+    ASSERT_FALSE(fixture.empty());
+    AnimationClip& empty = scene.MakeClip("Empty", 0, true);
+    EXPECT_EQ(WriteStored<false>(empty), fixture);
+    StoredObject stored = StoreObject(empty);
+    stored.bytes = fixture;
+    for (bool tolerant : {false, true})
+    {
+        SCOPED_TRACE(tolerant ? "tolerant" : "streamed");
+        AnimationClip& read = scene.MakeClip("Read", 2, false);
+        read.SetRuntimeEvents({Event(0.5f, "Stale", "", 0.0f, 0)});
+        LogCapture log;
+        ASSERT_TRUE(tolerant ? ReadTolerantly(read, stored) : ReadStored<false>(fixture, read));
+        EXPECT_TRUE(log.Errors().empty());
+        EXPECT_EQ(read.GetName(), std::string("Empty"));
+        EXPECT_TRUE(read.IsLegacy());
+        EXPECT_EQ(read.GetWrapMode(), 0);
+        EXPECT_EQ(read.GetSampleRate(), 60.0f);
+        EXPECT_TRUE(read.GetRotationCurves().empty() && read.GetPositionCurves().empty() && read.GetScaleCurves().empty() &&
+                    read.GetFloatCurves().empty() && read.GetPPtrCurves().empty());
+        // The stored empty list replaces what the clip held.
+        EXPECT_TRUE(read.GetEvents().empty());
+        EXPECT_TRUE(read.GetBindingConstant().genericBindings.empty());
+        EXPECT_TRUE(std::isfinite(read.GetLength()));
+        EXPECT_EQ(WriteStored<false>(read), fixture);
+    }
+}
 }  // namespace
