@@ -11,9 +11,10 @@
 // tolerantly, as the file asks) and prints its fields, curves and their keys,
 // events, muscle clip (the key stream group by group) and bindings.
 //
-// vezod-animtool write <out> <kind> <path ID> <animation-clip statement>:
-// writes the clip a data-folder statement describes into a serialized file of
-// that kind: native or swapped without type trees, trees (the current stored
+// vezod-animtool write <out> <kind> <path ID> [muscle-clip <blob file>]
+// <animation-clip statement>: writes the clip a data-folder statement
+// describes (with the stored muscle clip of a blob file, when given) into a
+// serialized file of that kind: native or swapped without type trees, trees (the current stored
 // layout), tolerant or tolerant-swapped (a stored layout with a field the
 // reader does not know, so it reads tolerantly).
 #include <cmath>
@@ -313,7 +314,7 @@ int Usage()
     std::fprintf(stderr,
                  "usage: vezod-animtool play [SCENE...]\n"
                  "       vezod-animtool dump <file> <path ID>\n"
-                 "       vezod-animtool write <out> <kind> <path ID> <animation-clip statement>\n"
+                 "       vezod-animtool write <out> <kind> <path ID> [muscle-clip <blob file>] <animation-clip statement>\n"
                  "kinds: %s\nscenes:",
                  ClipFileKinds());
     for (const Scene& scene : kScenes)

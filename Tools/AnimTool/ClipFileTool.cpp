@@ -17,7 +17,11 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/AnimationRuntime/Blob/TransferBlobSerialize.h"
+#include "Runtime/AnimationRuntime/Memory/ChainedAllocator.h"
+#include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/ProxyTransfer.h"
+#include "Runtime/Serialization/StreamedBinaryRead.h"
 #include "Tools/DataFolderBuilder/AnimationWriter.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
 
@@ -156,6 +160,92 @@ void AppendUnknownField(TypeTree& tree)
     node.m_MetaFlag = 0;
     node.m_IsArray = 0;
 }
+// A stored blob ("m_MuscleClipSize" then the muscle constant, in native
+// order) on its own, in its own allocator.
+struct StoredBlob
+{
+    kinetra::memory::ChainedAllocator allocator;
+    kinetra::animation::ClipMuscleConstant* root = nullptr;
+    uint32_t size = 0;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        void* userData = transfer.GetUserData();
+        transfer.SetUserData(static_cast<kinetra::memory::Allocator*>(&allocator));
+        TransferBlobSerialize(root, "m_MuscleClip", size, "m_MuscleClipSize", transfer);
+        transfer.SetUserData(userData);
+    }
+};
+
+// Gives the clip the stored blob of a file, with one Animator float binding
+// per curve of the blob. The blob goes in the way a read puts it there: the
+// clip's stored bytes with its empty blob replaced by the file's, read back.
+bool InstallMuscleClip(AnimationClip& clip, const std::string& path, std::string& error)
+{
+    std::vector<uint8_t> blob;
+    if (FILE* file = std::fopen(path.c_str(), "rb"))
+    {
+        uint8_t buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) != 0;)
+            blob.insert(blob.end(), buffer, buffer + n);
+        std::fclose(file);
+    }
+    StoredBlob stored;
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.assign(blob.begin(), blob.end());
+        MemoryCacheReader cacher(bytes);
+        StreamedBinaryRead<false> transfer;
+        transfer.Init(kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
+        stored.Transfer(transfer);
+        const size_t end = transfer.GetCachedReader().End();
+        std::string problem;
+        if (blob.empty() || end != blob.size() || stored.root == nullptr ||
+            !kinetra::animation::ValidateClipMuscleConstant(*stored.root, problem))
+        {
+            error = path + " holds no muscle clip " + problem;
+            return false;
+        }
+    }
+    auto& bindings = clip.GetBindingConstant().genericBindings;
+    bindings.clear();
+    for (uint64_t curve = 0; curve < kinetra::animation::GetClipCurveCount(*stored.root); ++curve)
+    {
+        VezodEngine::Animation::GenericBinding binding;
+        binding.attribute = static_cast<uint32_t>(curve);
+        binding.classID = kAnimatorClassID;
+        bindings.push_back(binding);
+    }
+    // The stored form ends with the blob, the bindings, the object mapping
+    // and the events; the events are set aside so that the tail is known.
+    AnimationClip::Events events;
+    events.swap(clip.GetEvents());
+    std::vector<uint8_t> bytes;
+    WriteObjectData(clip, false, kNoTransferInstructionFlags, bytes);
+    StoredBlob none;
+    std::vector<uint8_t> emptyBlob;
+    WriteStreamed<false>(kNoTransferInstructionFlags, emptyBlob, [&](StreamedBinaryWrite<false>& transfer) { none.Transfer(transfer); });
+    const size_t tail = 4 + 24 * bindings.size() + 4 + 4;
+    const size_t start = bytes.size() - tail - emptyBlob.size();
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.begin() + static_cast<std::ptrdiff_t>(start + emptyBlob.size()));
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(start), blob.begin(), blob.end());
+    dynamic_array<uint8_t> array(kMemTempAlloc);
+    array.assign(bytes.begin(), bytes.end());
+    MemoryCacheReader cacher(array);
+    StreamedBinaryRead<false> transfer;
+    transfer.Init(kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, array.size());
+    clip.VirtualRedirectTransfer(transfer);
+    const bool whole = transfer.GetCachedReader().End() == array.size();
+    clip.GetEvents().swap(events);
+    if (!whole || clip.GetRuntimeAsset() == nullptr)
+    {
+        error = "the clip did not take the muscle clip of " + path;
+        return false;
+    }
+    return true;
+}
+
 // The engine's file layer takes absolute paths only.
 std::string Absolute(const std::string& path)
 {
@@ -223,9 +313,16 @@ int WriteClipFile(const std::string& out, const std::string& kind, long long pat
         std::fprintf(stderr, "vezod-animtool: unknown kind \"%s\" (kinds: %s)\n", kind.c_str(), ClipFileKinds());
         return 2;
     }
+    std::string musclePath;
+    size_t first = 0;
+    if (words.size() >= 2 && words[0] == "muscle-clip")
+    {
+        musclePath = words[1];
+        first = 2;
+    }
     std::string text;
-    for (const std::string& word : words)
-        text += word + " ";
+    for (size_t i = first; i < words.size(); ++i)
+        text += words[i] + " ";
     std::istringstream statement(text);
     AnimationClipSpec spec;
     std::string error;
@@ -238,6 +335,13 @@ int WriteClipFile(const std::string& out, const std::string& kind, long long pat
     if (clip == nullptr)
     {
         std::fprintf(stderr, "vezod-animtool: the clip cannot be made\n");
+        return 1;
+    }
+    std::string muscleError;
+    if (!musclePath.empty() && !InstallMuscleClip(*static_cast<AnimationClip*>(clip), musclePath, muscleError))
+    {
+        std::fprintf(stderr, "vezod-animtool: %s\n", muscleError.c_str());
+        DestroySingleObject(clip);
         return 1;
     }
     SerializedFileWriter writer(options);

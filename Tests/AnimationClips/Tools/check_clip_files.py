@@ -5,12 +5,22 @@ computed here from the statement alone: Euler angles in degrees turned into
 quaternions (y, then x, then z), each rotation key on the side of the one
 before, straight-line slopes between keys, events in time order.
 
-usage: check_clip_files.py <vezod-animtool> <scratch folder>
+A clip given the muscle-clip fixture of the independent blob writer
+(Tests/AnimationRuntime/Fixtures) must print that fixture's key stream group by
+group, its dense and constant parts and one binding per curve.
+
+usage: check_clip_files.py <vezod-animtool> <scratch folder> <muscle-clip fixture>
 """
 import math
 import os
+import struct
 import subprocess
 import sys
+
+def f32(value):
+    """The float a printed or written number stands for."""
+    return struct.unpack("<f", struct.pack("<f", value))[0]
+
 
 KINDS = ["native", "swapped", "trees", "tolerant", "tolerant-swapped"]
 READERS = {"native": ("little-endian", "without", "streamed"),
@@ -20,15 +30,27 @@ READERS = {"native": ("little-endian", "without", "streamed"),
            "tolerant-swapped": ("big-endian", "with", "tolerantly")}
 WRAP = {"default": 0, "once": 1, "loop": 2, "pingpong": 4, "clamp-forever": 8}
 
-# (name, statement, path ID, packed): the packed clip keeps about 9 bits per
-# rotation component and hundredths of its key times.
+# (name, statement, path ID, packed, muscle clip): the packed clip keeps about
+# 9 bits per rotation component and hundredths of its key times.
 CASES = [
     ("plain", "Animations/Turn pingpong position 0 0 0 0 position 1 2 4 0 position 3 2 4 -6 "
               "rotation 0 0 0 0 rotation 2 30 300 10 rotation 2.5 -45 10 95 "
-              "event 0.5 OnStep string hello event 1.25 OnLoud float 2.5", 7, False),
-    ("packed", "Clips/Spin loop compressed rotation 0 0 0 0 rotation 0.5 0 90 0 rotation 1 0 180 0 rotation 1.5 20 270 0", -3, True),
-    ("events only", "Quiet once position 0 1 1 1 event 0 Begin event 0 Again float -1", 1 << 40, False),
+              "event 0.5 OnStep string hello event 1.25 OnLoud float 2.5", 7, False, False),
+    ("packed", "Clips/Spin loop compressed rotation 0 0 0 0 rotation 0.5 0 90 0 rotation 1 0 180 0 rotation 1.5 20 270 0", -3, True,
+     False),
+    ("events only", "Quiet once position 0 1 1 1 event 0 Begin event 0 Again float -1", 1 << 40, False, False),
+    ("muscled", "Hips loop position 0 1 2 3 event 0.5 Step", 3, False, True),
 ]
+
+# What the blob writer stored (write_muscle_clip.py): start and stop time,
+# 7 values, loop time, angular speed; one streamed curve whose four groups
+# (time, then each key's curve and coefficients) end at infinity; 2 dense
+# curves of 3 frames at 30 per second; 4 constant curves.
+MUSCLE_HEAD = "muscle clip: start 0 stop 2 values 7 loop-time 1 angular-speed 0.25"
+MUSCLE_GROUPS = [(f32(-3.4028234663852886e38), [(0, [0, 0, 0, 1.5])]), (0.0, [(0, [0, 0, 2.0, 1.5])]),
+                 (1.0, [(0, [0, 0, 0, 3.5])]), (float("inf"), [])]
+MUSCLE_PARTS = ["streamed: 23 words, 1 curves", "dense: 3 frames, 2 curves, rate 30, begin 0, 6 samples", "constant: 4 values"]
+MUSCLE_CURVES = 7
 
 
 def quaternion(euler_degrees):
@@ -103,7 +125,8 @@ def expected_clip(statement):
 
 def parse_dump(text):
     lines = text.splitlines()
-    clip = {"header": lines[0], "rotation": None, "position": None, "events": [], "other": []}
+    clip = {"header": lines[0], "rotation": None, "position": None, "events": [], "other": [], "groups": [], "parts": [],
+            "binding_lines": []}
     current = None
     for line in lines[1:]:
         words = line.split()
@@ -127,8 +150,16 @@ def parse_dump(text):
                                    "float": float(words[words.index("float") + 1])})
         elif line.startswith("muscle clip:"):
             clip["muscle"] = line
+        elif words[0] in ("streamed:", "dense:", "constant:"):
+            clip["parts"].append(line)
+        elif words[0] == "group":
+            clip["groups"].append((f32(float(words[1])), []))
+        elif words[0] == "curve" and clip["groups"]:
+            clip["groups"][-1][1].append((int(words[1]), [f32(float(w)) for w in words[2:]]))
         elif words[0] == "bindings":
             clip["bindings"] = int(words[1])
+        elif words[0] == "path":
+            clip["binding_lines"].append(line.strip())
     return clip
 
 
@@ -160,15 +191,16 @@ def compare_curve(name, got, want, packed, failures):
 
 
 def main():
-    tool, scratch = sys.argv[1], sys.argv[2]
+    tool, scratch, muscle_fixture = sys.argv[1], sys.argv[2], sys.argv[3]
     os.makedirs(scratch, exist_ok=True)
     failures = []
-    for name, statement, path_id, packed in CASES:
+    for name, statement, path_id, packed, muscled in CASES:
         want = expected_clip(statement)
         bodies = {}
         for kind in KINDS:
             out = os.path.join(scratch, "%s-%s.assets" % (name.replace(" ", "-"), kind))
-            subprocess.run([tool, "write", out, kind, str(path_id)] + statement.split(), check=True)
+            extra = ["muscle-clip", muscle_fixture] if muscled else []
+            subprocess.run([tool, "write", out, kind, str(path_id)] + extra + statement.split(), check=True)
             dump = subprocess.run([tool, "dump", out, str(path_id)], check=True, stdout=subprocess.PIPE,
                                   universal_newlines=True).stdout
             label = "%s, %s" % (name, kind)
@@ -190,8 +222,16 @@ def main():
             for g, w in zip(got["events"], want["events"]):
                 if g["function"] != w["function"] or g["string"] != w["string"] or g["time"] != w["time"] or g["float"] != w["float"]:
                     failures.append("%s: event %r, expected %r" % (label, g, w))
-            if got.get("muscle") != "muscle clip: none" or got.get("bindings") != 0:
+            if not muscled and (got.get("muscle") != "muscle clip: none" or got.get("bindings") != 0):
                 failures.append("%s: a legacy clip with a muscle clip or bindings" % label)
+            if muscled:
+                if got.get("muscle") != MUSCLE_HEAD or got["parts"] != MUSCLE_PARTS:
+                    failures.append("%s: muscle clip %r %r" % (label, got.get("muscle"), got["parts"]))
+                if got["groups"] != MUSCLE_GROUPS:
+                    failures.append("%s: key stream %r, expected %r" % (label, got["groups"], MUSCLE_GROUPS))
+                want_bindings = ["path 0 attribute %d class 95 custom 0 object-curve 0" % i for i in range(MUSCLE_CURVES)]
+                if got.get("bindings") != MUSCLE_CURVES or got["binding_lines"] != want_bindings:
+                    failures.append("%s: bindings %r" % (label, got["binding_lines"]))
         # Every kind reads back the same clip, to the last bit.
         for kind in KINDS[1:]:
             if bodies[kind] != bodies[KINDS[0]]:
