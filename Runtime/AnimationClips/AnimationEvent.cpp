@@ -104,6 +104,20 @@ ArgumentKind ChooseArgument(ScriptingMethodMono method, const CommonScriptingCla
     return kRefused;
 }
 
+// The event's object as the argument of a parameter of an Object class: an
+// object of another class would reach the script typed as what it is not (a
+// GameObject as a Transform), so it is passed as null, like a missing one.
+MonoObject* ObjectOfParameterClass(ScriptingMethodMono method, MonoObject* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    MonoType* type = scripting_method_get_nth_argumenttype(method, 0);
+    MonoClass* parameter = type != nullptr ? scripting_class_from_type(type) : nullptr;
+    MonoClass* actual = scripting_object_get_class(object);
+    const bool fits = parameter != nullptr && actual != nullptr && (actual == parameter || scripting_class_is_subclass_of(actual, parameter));
+    return fits ? object : nullptr;
+}
+
 void ClearFiring(AnimationEvent& event)
 {
     event.firingState = nullptr;
@@ -256,7 +270,7 @@ bool FireEvent(AnimationEvent& event, Vezod::Component& source, AnimationState* 
             case kIntArgument: invocation.arguments.AddInt(event.intParameter); break;
             case kStringArgument: invocation.arguments.AddString(event.data); break;
             case kEventArgument: invocation.arguments.AddObject(NewMonoAnimationEvent(record)); break;
-            case kObjectArgument: invocation.arguments.AddObject(record.objectReferenceParameter); break;
+            case kObjectArgument: invocation.arguments.AddObject(ObjectOfParameterClass(method, record.objectReferenceParameter)); break;
             case kRefused: refused = true; break;
         }
         if (refused)

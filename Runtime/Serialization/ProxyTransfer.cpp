@@ -1,12 +1,7 @@
 #include "Runtime/Serialization/ProxyTransfer.h"
 
-#include "Runtime/Objects/ClassIDs.h"
-#include "Runtime/Objects/Object.h"
-
 namespace
 {
-ScriptingInstanceForTypeTree s_ScriptingInstanceLookup = nullptr;
-
 constexpr uint32_t kChildAligns = kMetaChildAligns;
 constexpr uint32_t kManagedOffsetBit = 0x80000000u;
 }
@@ -156,27 +151,4 @@ void ProxyTransfer::RecordByteOffset(TypeTreeIterator node, const char* fieldAdd
     uintptr_t managed = reinterpret_cast<uintptr_t>(m_ScriptingObjectBase);
     if (m_ScriptingObjectBase != nullptr && field >= managed && field - managed < m_ScriptingObjectSize)
         m_Tree.AssignByteOffset(node, static_cast<uint32_t>(field - managed) | kManagedOffsetBit);
-}
-
-void SetScriptingInstanceForTypeTree(ScriptingInstanceForTypeTree lookup)
-{
-    s_ScriptingInstanceLookup = lookup;
-}
-
-void GenerateTypeTree(Object& object, TypeTree& tree, TransferInstructionFlags flags)
-{
-    tree = TypeTree(tree.GetMemoryLabel());
-    const int classID = object.GetClassIDVirtualInternal();
-    const Object::RTTI* rtti = Object::ClassIDToRTTI(classID);
-    size_t instanceSize = rtti != nullptr && rtti->size > 0 ? static_cast<size_t>(rtti->size) : 0;
-    ProxyTransfer proxy(tree, flags, &object, instanceSize);
-    if (classID == kMonoBehaviourClassID)
-    {
-        void* instance = nullptr;
-        size_t size = 0;
-        if (s_ScriptingInstanceLookup != nullptr)
-            s_ScriptingInstanceLookup(object, instance, size);
-        proxy.SetScriptingObject(instance, size);
-    }
-    object.VirtualRedirectTransfer(proxy);
 }

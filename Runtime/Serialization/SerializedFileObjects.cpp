@@ -3,6 +3,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/CacheReaderBase.h"
 #include "Runtime/Serialization/ProxyTransfer.h"
@@ -12,14 +13,13 @@
 
 namespace
 {
-const int kMonoBehaviourID = 114;
 const int kAllHideFlags = 63;
 }
 
 // The object keeps what was read; the mismatch is only reported.
 void SerializedFile::ReportSizeMismatch(int classID, uint64_t expectedSize, uint64_t readSize)
 {
-    if (classID == kMonoBehaviourID)
+    if (classID == kMonoBehaviourClassID)
         ErrorString(Format("A script behaviour has a different serialization layout when loading. (Read %d bytes but expected %d bytes)\n"
                            "Did you #ifdef VEZOD_EDITOR a section of your serialized properties in any of your scripts?",
                            (int)readSize, (int)expectedSize).c_str());

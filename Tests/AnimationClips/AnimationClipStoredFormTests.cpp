@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "Runtime/AnimationClips/AnimationClip.h"
+#include "Runtime/AnimationClips/AnimationClipStoredForm.h"
 #include "Runtime/AnimationClips/GenericBinding.h"
 #include "Runtime/AnimationRuntime/Clips/ClipMuscleConstant.h"
 #include "Runtime/Meshes/Compression/CompressedAnimationCurve.h"
 #include "Runtime/Objects/ClassIDs.h"
+#include "Runtime/Serialization/ProxyTransfer.h"
+#include "Runtime/Serialization/TypeTree.h"
 #include "Tests/AnimationClips/AnimationTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -139,9 +142,9 @@ TEST_F(ClipStoredFormTest, PackingACurveWithNegativeTimesWarnsOncePerWrite)
     EXPECT_TRUE(log.Contains("Animation Clip Early"));
 }
 
-std::vector<uint8_t> MuscleClipFixture()
+std::vector<uint8_t> MuscleClipFixture(const char* name = "muscle-clip-le.bin")
 {
-    std::ifstream file(std::string(VEZOD_ANIMATION_RUNTIME_FIXTURE_DIR) + "/muscle-clip-le.bin", std::ios::binary);
+    std::ifstream file(std::string(VEZOD_ANIMATION_RUNTIME_FIXTURE_DIR) + "/" + name, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
@@ -149,18 +152,23 @@ std::vector<uint8_t> MuscleClipFixture()
 // writer stores them.
 constexpr size_t kDefaultMuscleClipBytes = 4 + 1872;
 
-// A clip's stored bytes with its default muscle clip replaced by the fixture's
-// (7 curves); bindings are those the clip holds.
-std::vector<uint8_t> WithFixtureMuscleClip(AnimationClip& clip)
+// A clip's stored bytes (native order, as the streamed writer stores them)
+// with its default muscle clip replaced by a fixture's (7 curves); bindings
+// are those the clip holds, and the clip has no events.
+std::vector<uint8_t> SpliceMuscleClip(std::vector<uint8_t> bytes, AnimationClip& clip, const char* fixtureName)
 {
-    std::vector<uint8_t> bytes = WriteStored<false>(clip);
     const size_t bindings = clip.GetBindingConstant().genericBindings.size();
     const size_t tail = 4 + 24 * bindings + 4 + 4;
     const size_t start = bytes.size() - tail - kDefaultMuscleClipBytes;
-    const std::vector<uint8_t> fixture = MuscleClipFixture();
+    const std::vector<uint8_t> fixture = MuscleClipFixture(fixtureName);
     bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.begin() + static_cast<std::ptrdiff_t>(start + kDefaultMuscleClipBytes));
     bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(start), fixture.begin(), fixture.end());
     return bytes;
+}
+
+std::vector<uint8_t> WithFixtureMuscleClip(AnimationClip& clip)
+{
+    return SpliceMuscleClip(WriteStored<false>(clip), clip, "muscle-clip-le.bin");
 }
 
 TEST_F(ClipStoredFormTest, AMuscleClipIsKeptWhenItsBindingsNameItsCurvesAndDroppedOtherwise)
@@ -211,6 +219,106 @@ TEST_F(ClipStoredFormTest, AMuscleClipIsKeptWhenItsBindingsNameItsCurvesAndDropp
             // The error names the clip (its stored name).
             EXPECT_NE(log.Errors()[0].find("AnimationClip 'Muscled'"), std::string::npos) << log.Errors()[0];
         }
+    }
+}
+
+// Data that stored no bindings gets them from the muscle clip's value list
+// when read tolerantly (the old data's reader): three floats of the Animator
+// by their IDs, then a rotation of the Transform at the rotation value's path
+// (the fixture's value list from the independent writer). Stored bindings are
+// kept as they are, and the streamed reader makes none.
+TEST_F(ClipStoredFormTest, BindingsAreMadeFromTheValueListOnlyWhenNoneWereStored)
+{
+    struct Case
+    {
+        const char* name;
+        bool tolerant;
+        int storedBindings;
+        bool kept;
+    };
+    const Case cases[] = {{"tolerant, none stored", true, 0, true},
+                          {"tolerant, seven stored", true, 7, true},
+                          {"streamed, none stored", false, 0, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AnimationClip& clip = scene.MakeClip("Valued", 0, false);
+        for (int i = 0; i < c.storedBindings; ++i)
+        {
+            GenericBinding binding;
+            binding.attribute = 300u + static_cast<uint32_t>(i);
+            binding.classID = kAnimatorClassID;
+            clip.GetBindingConstant().genericBindings.push_back(binding);
+        }
+        StoredObject stored = StoreObject(clip);
+        stored.bytes = SpliceMuscleClip(stored.bytes, clip, "muscle-clip-values-le.bin");
+        AnimationClip& read = scene.MakeClip("Read", 0, false);
+        LogCapture log;
+        if (c.tolerant)
+            ASSERT_TRUE(ReadTolerantly(read, stored));
+        else
+            ASSERT_TRUE(ReadStored<false>(stored.bytes, read));
+        EXPECT_EQ(read.GetRuntimeAsset() != nullptr, c.kept);
+        const auto& bindings = read.GetBindingConstant().genericBindings;
+        if (!c.kept)
+        {
+            EXPECT_TRUE(bindings.empty());
+            ASSERT_EQ(log.Errors().size(), 1u);
+            EXPECT_NE(log.Errors()[0].find("its bindings name 0 of its 7 curves"), std::string::npos) << log.Errors()[0];
+            continue;
+        }
+        EXPECT_TRUE(log.Errors().empty()) << log.Errors()[0];
+        if (c.storedBindings != 0)
+        {
+            ASSERT_EQ(bindings.size(), 7u);
+            for (size_t i = 0; i < bindings.size(); ++i)
+                EXPECT_EQ(bindings[i].attribute, 300u + i);
+            continue;
+        }
+        ASSERT_EQ(bindings.size(), 4u);
+        const uint32_t floats[] = {0x0A0A0A0Au, 0x0C0C0C0Cu, 0x0D0D0D0Du};
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(bindings[i].path, 0u);
+            EXPECT_EQ(bindings[i].attribute, floats[i]);
+            EXPECT_EQ(bindings[i].classID, kAnimatorClassID);
+        }
+        EXPECT_EQ(bindings[3].path, 0x5EED5EEDu);
+        EXPECT_EQ(bindings[3].attribute, 2u);  // rotation
+        EXPECT_EQ(bindings[3].classID, kTransformClassID);
+    }
+}
+
+// The unused-asset collection walks a clip's references with its own
+// instruction bit; a packed clip then leaves out its packed rotation curves
+// (they hold no references, and packing them is the walk's cost), while the
+// plain list stays in every walk.
+TEST_F(ClipStoredFormTest, TheUnusedAssetWalkLeavesOutThePackedCurves)
+{
+    struct Case
+    {
+        bool compressed;
+        TransferInstructionFlags flags;
+        bool packedVisited;
+    };
+    const Case cases[] = {{true, AnimationClipStoredForm::kSkipCompressedRotationCurves, false},
+                          {true, kNoTransferInstructionFlags, true},
+                          {false, AnimationClipStoredForm::kSkipCompressedRotationCurves, true}};
+    for (const Case& c : cases)
+    {
+        AnimationClip& clip = scene.MakeClip("Walked", 0, false);
+        AddRotationCurve(clip, "Arm", {FlatKey(0.0f, Turn(0)), FlatKey(1.0f, Turn(90))});
+        clip.SetCompressed(c.compressed);
+        TypeTree tree(kMemTempAlloc);
+        GenerateTypeTree(clip, tree, c.flags);
+        bool packed = false, plain = false;
+        for (TypeTreeIterator field = tree.Root().Children(); !field.IsNull(); field = field.Next())
+        {
+            packed = packed || std::strcmp(field.Name(), "m_CompressedRotationCurves") == 0;
+            plain = plain || std::strcmp(field.Name(), "m_RotationCurves") == 0;
+        }
+        EXPECT_EQ(packed, c.packedVisited) << c.compressed << " " << int(c.flags);
+        EXPECT_TRUE(plain);
     }
 }
 
@@ -319,7 +427,9 @@ TEST_F(ClipStoredFormTest, SpoiledBytesNeverLeaveADamagedMuscleClip)
         ReadStored<false>(spoiled, read);
         std::string problem;
         if (read.GetRuntimeAsset() != nullptr)
+        {
             ASSERT_TRUE(kinetra::animation::ValidateClipMuscleConstant(*read.GetRuntimeAsset(), problem)) << position << ": " << problem;
+        }
         read.ClipWasModified();
         read.GetRange();
         scene.Destroy(read);
@@ -330,7 +440,9 @@ TEST_F(ClipStoredFormTest, SpoiledBytesNeverLeaveADamagedMuscleClip)
             AnimationClip& again = scene.MakeClip("Again", 0, false);
             ReadTolerantly(again, tolerant);
             if (again.GetRuntimeAsset() != nullptr)
+            {
                 ASSERT_TRUE(kinetra::animation::ValidateClipMuscleConstant(*again.GetRuntimeAsset(), problem)) << position;
+            }
             scene.Destroy(again);
         }
     }
@@ -406,6 +518,121 @@ TEST_F(ClipStoredFormTest, OlderVersionsRenameRootMotionCurvesAndTakeTheAnimatio
         EXPECT_EQ(read.GetFloatCurves()[0].attribute, c.attribute) << c.version << "/" << c.animationType;
         EXPECT_EQ(read.IsLegacy(), c.legacy) << c.version << "/" << c.animationType;
         EXPECT_EQ(read.GetName(), std::string("Old"));
+    }
+}
+
+std::vector<uint8_t> ClipFixture(const char* name)
+{
+    std::ifstream file(std::string(VEZOD_ANIMATION_CLIP_FIXTURE_DIR) + "/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Clips of versions 4 and 5 as the independent writer lays them out
+// (Fixtures/write_old_clips.py), read tolerantly over their stored tree: the
+// Animator's motion curves are renamed up to version 4 only (another class's
+// curve of the same name stays), the animation type decides the legacy flag,
+// and the keys come through whole.
+TEST_F(ClipStoredFormTest, OlderLayoutsFromTheIndependentWriterReadWithTheirConversions)
+{
+    struct Case
+    {
+        int version;
+        const char* fixture;
+        int animationType;
+        bool legacy;
+        const char* names[3];
+    };
+    const Case cases[] = {{4, "clip-v4-le.bin", 1, true, {"RootT.y", "RootQ.w", "MotionT.x"}},
+                          {5, "clip-v5-le.bin", 2, false, {"MotionT.y", "MotionQ.w", "MotionT.x"}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fixture);
+        // The stored tree of that version's layout (the bytes are the fixture's).
+        OldClipLayout layout;
+        layout.version = c.version;
+        layout.animationType = c.animationType;
+        const struct
+        {
+            const char* attribute;
+            const char* path;
+            int classID;
+            std::vector<KeyframeTpl<float> > keys;
+        } curves[] = {{"MotionT.y", "", kAnimatorClassID, {MakeKey(0.0f, 1.0f, 2.0f, 2.0f), MakeKey(1.0f, 3.0f, 2.0f, 2.0f)}},
+                      {"MotionQ.w", "Hips", kAnimatorClassID, {FlatKey(0.0f, 1.0f)}},
+                      {"MotionT.x", "Body", kMeshRendererClassID, {FlatKey(0.5f, -4.0f)}}};
+        for (const auto& entry : curves)
+        {
+            OldFloatCurve curve;
+            curve.attribute = entry.attribute;
+            curve.path = entry.path;
+            curve.classID = entry.classID;
+            curve.curve.Assign(entry.keys.data(), static_cast<int>(entry.keys.size()));
+            curve.curve.SetPreInfinity(kWrapModeClampForever);
+            curve.curve.SetPostInfinity(kWrapModeClampForever);
+            layout.floatCurves.push_back(curve);
+        }
+        StoredObject stored = StoreLayout(layout, "AnimationClip");
+        const std::vector<uint8_t> fixture = ClipFixture(c.fixture);
+        ASSERT_FALSE(fixture.empty());
+        // The two writers agree on the layout byte for byte.
+        EXPECT_EQ(fixture, stored.bytes);
+        stored.bytes = fixture;
+
+        AnimationClip& read = scene.MakeClip("Read", 0, true);
+        LogCapture log;
+        ASSERT_TRUE(ReadTolerantly(read, stored));
+        EXPECT_TRUE(log.Errors().empty());
+        EXPECT_EQ(read.GetName(), std::string("Old"));
+        EXPECT_EQ(read.IsLegacy(), c.legacy);
+        ASSERT_EQ(read.GetFloatCurves().size(), 3u);
+        for (int i = 0; i < 3; ++i)
+        {
+            const AnimationClip::FloatCurve& curve = read.GetFloatCurves()[i];
+            EXPECT_EQ(curve.attribute, c.names[i]) << i;
+            EXPECT_EQ(curve.path, curves[i].path) << i;
+            EXPECT_EQ(curve.classID, curves[i].classID) << i;
+            ASSERT_EQ(curve.curve.GetKeyCount(), static_cast<int>(curves[i].keys.size())) << i;
+            for (int k = 0; k < curve.curve.GetKeyCount(); ++k)
+            {
+                EXPECT_EQ(curve.curve.GetKey(k).time, curves[i].keys[k].time);
+                EXPECT_EQ(curve.curve.GetKey(k).value, curves[i].keys[k].value);
+                EXPECT_EQ(curve.curve.GetKey(k).outSlope, curves[i].keys[k].outSlope);
+            }
+        }
+        EXPECT_EQ(read.GetFloatCurves()[0].curve.Evaluate(0.5f), 2.0f);
+    }
+}
+
+// An empty legacy clip as the independent writer lays out the current form
+// (Fixtures/write_clips.py): the writer stores the same bytes, every reader
+// reads it without a message, and the clip read writes the bytes back.
+TEST_F(ClipStoredFormTest, AnEmptyClipFromTheIndependentWriterReadsInEveryReader)
+{
+    const std::vector<uint8_t> fixture = ClipFixture("clip-empty-le.bin");
+    ASSERT_FALSE(fixture.empty());
+    AnimationClip& empty = scene.MakeClip("Empty", 0, true);
+    EXPECT_EQ(WriteStored<false>(empty), fixture);
+    StoredObject stored = StoreObject(empty);
+    stored.bytes = fixture;
+    for (bool tolerant : {false, true})
+    {
+        SCOPED_TRACE(tolerant ? "tolerant" : "streamed");
+        AnimationClip& read = scene.MakeClip("Read", 2, false);
+        read.SetRuntimeEvents({Event(0.5f, "Stale", "", 0.0f, 0)});
+        LogCapture log;
+        ASSERT_TRUE(tolerant ? ReadTolerantly(read, stored) : ReadStored<false>(fixture, read));
+        EXPECT_TRUE(log.Errors().empty());
+        EXPECT_EQ(read.GetName(), std::string("Empty"));
+        EXPECT_TRUE(read.IsLegacy());
+        EXPECT_EQ(read.GetWrapMode(), 0);
+        EXPECT_EQ(read.GetSampleRate(), 60.0f);
+        EXPECT_TRUE(read.GetRotationCurves().empty() && read.GetPositionCurves().empty() && read.GetScaleCurves().empty() &&
+                    read.GetFloatCurves().empty() && read.GetPPtrCurves().empty());
+        // The stored empty list replaces what the clip held.
+        EXPECT_TRUE(read.GetEvents().empty());
+        EXPECT_TRUE(read.GetBindingConstant().genericBindings.empty());
+        EXPECT_TRUE(std::isfinite(read.GetLength()));
+        EXPECT_EQ(WriteStored<false>(read), fixture);
     }
 }
 }  // namespace

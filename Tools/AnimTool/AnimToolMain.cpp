@@ -5,8 +5,21 @@
 // modes, fixed steps, and culling by a MeshRenderer that a camera sees and
 // then loses. Each scene checks what it shows; the run ends with
 // "vezod-animtool: ok", or names the checks that failed.
+//
+// vezod-animtool dump <file> <path ID>: reads the AnimationClip at that path
+// ID of a serialized file as the player reads it (streamed, swapped or
+// tolerantly, as the file asks) and prints its fields, curves and their keys,
+// events, muscle clip (the key stream group by group) and bindings.
+//
+// vezod-animtool write <out> <kind> <path ID> [muscle-clip <blob file>]
+// <animation-clip statement>: writes the clip a data-folder statement
+// describes (with the stored muscle clip of a blob file, when given) into a
+// serialized file of that kind: native or swapped without type trees, trees (the current stored
+// layout), tolerant or tolerant-swapped (a stored layout with a field the
+// reader does not know, so it reads tolerantly).
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -18,11 +31,14 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Tools/AnimTool/AnimationScene.h"
+#include "Tools/AnimTool/ClipFileTool.h"
 
 using animscene::Format;
 
@@ -295,16 +311,50 @@ const Scene kScenes[] = {{"crossfade", &SceneCrossFade}, {"queue", &SceneQueue},
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: vezod-animtool play [SCENE...]\nscenes:");
+    std::fprintf(stderr,
+                 "usage: vezod-animtool play [SCENE...]\n"
+                 "       vezod-animtool dump <file> <path ID>\n"
+                 "       vezod-animtool write <out> <kind> <path ID> [muscle-clip <blob file>] <animation-clip statement>\n"
+                 "kinds: %s\nscenes:",
+                 ClipFileKinds());
     for (const Scene& scene : kScenes)
         std::fprintf(stderr, " %s", scene.name);
     std::fprintf(stderr, "\n");
     return 2;
 }
+
+// A whole path ID or nothing.
+bool ReadPathID(const char* text, long long& pathID)
+{
+    char* end = nullptr;
+    pathID = std::strtoll(text, &end, 10);
+    return end != text && *end == '\0';
+}
+
+int RunFileCommand(int argc, char** argv)
+{
+    long long pathID = 0;
+    const bool dump = std::strcmp(argv[1], "dump") == 0;
+    if (dump ? (argc != 4 || !ReadPathID(argv[3], pathID)) : (argc < 6 || !ReadPathID(argv[4], pathID)))
+        return Usage();
+    CurrentThread::SetMainThread();
+    GetMemoryManager().StaticInitialize();
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    FileSystem::Start();
+    InitializeAsyncReadManager();
+    EnsureAnimationEngine();
+    const int result = dump ? DumpClipFile(argv[2], pathID)
+                            : WriteClipFile(argv[2], argv[3], pathID, std::vector<std::string>(argv + 5, argv + argc));
+    CleanupAsyncReadManager();
+    RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
+    return result;
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && (std::strcmp(argv[1], "dump") == 0 || std::strcmp(argv[1], "write") == 0))
+        return RunFileCommand(argc, argv);
     if (argc < 2 || std::strcmp(argv[1], "play") != 0)
         return Usage();
     std::vector<const Scene*> chosen;
