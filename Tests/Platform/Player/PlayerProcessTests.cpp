@@ -1666,6 +1666,80 @@ TEST(PlayerProcess, TheDemoGamesLogMatchesItsGoldenLog)
 // OnEnable and Start once enabled; one on an inactive object gets nothing until
 // the object becomes active, then Awake, OnEnable and Start; one disabled
 // before its first frame loses its pending Start, and gets it when enabled again.
+// A software cursor drawn by the GUI's cursor host over the frame: off screen,
+// with the scene's camera clearing to black, the screenshot shows the 8 x 8
+// cursor texture one texel a pixel with its hot spot (3 in, 2 down) at the
+// mouse position the script logged: the texture's top left corner at the
+// mouse less the hot spot's x, plus its y (the mouse's y counts upwards),
+// both truncated. Texels off the screen are skipped; at least the column of
+// the hot spot shows, and every other pixel stays black.
+TEST(PlayerProcess, ASoftwareCursorIsDrawnAtItsHotSpot)
+{
+    PlayerBundle bundle("SoftwareCursor");
+    const std::string data = bundle.Path() + "/Contents/Resources/Data";
+    bundle.AddDemoData(data);
+    bundle.UseScriptAssembly(data, VEZOD_LIFECYCLE_SCRIPTS);
+    const std::string path = bundle.Root() + "/scene.txt";
+    bundle.WriteFile(path, "product SoftwareCursor\n"
+                           "assembly Assembly-CSharp.dll\n"
+                           "object Eye\n"
+                           "camera Eye clear=2:background=0,0,0,1\n"
+                           "script Eye Assembly-CSharp.dll:Fixture:SoftwareCursorShot\n");
+    ASSERT_EQ(RunDemoBuilder(path, data), 0);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    PlayerProcess player(bundle, {});
+    unsetenv("SDL_VIDEODRIVER");
+    ASSERT_TRUE(player.Started());
+    ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
+    const std::string output = player.Output();
+    ASSERT_EQ(player.ExitCode(), 0) << output;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(output, match, std::regex("\nCursor: the mouse at (-?[0-9.]+) (-?[0-9.]+) of ([0-9]+) x ([0-9]+)\n"))) << output;
+    const double mouseX = std::stod(match[1]), mouseY = std::stod(match[2]);
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, (data + "/cursor.png").c_str())) << output;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    const int width = static_cast<int>(image.width), height = static_cast<int>(image.height);
+    ASSERT_EQ(width, std::stoi(match[3]));
+    ASSERT_EQ(height, std::stoi(match[4]));
+
+    // The texture's top left corner, in pixels from the shot's top left.
+    const int left = static_cast<int>(mouseX - 3.0);
+    const int top = height - static_cast<int>(mouseY + 2.0);
+    int shown = 0, failed = 0, hotColumn = 0;
+    std::ostringstream failures;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const int column = x - left, row = y - top;
+            int expected[3] = {0, 0, 0};
+            if (column >= 0 && column < 8 && row >= 0 && row < 8)
+            {
+                // Rows of the texture count from its bottom.
+                expected[0] = 30 * column;
+                expected[1] = 30 * (7 - row);
+                expected[2] = 200;
+                ++shown;
+                hotColumn += column == 3 ? 1 : 0;
+            }
+            const size_t at = (size_t(y) * width + x) * 3;
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(pixels[at + c] - expected[c]) > 1)
+                {
+                    if (++failed <= 20)
+                        failures << " (" << x << "," << y << ") " << int(pixels[at]) << "," << int(pixels[at + 1]) << "," << int(pixels[at + 2])
+                                 << " for " << expected[0] << "," << expected[1] << "," << expected[2] << "\n";
+                    break;
+                }
+        }
+    EXPECT_GT(hotColumn, 0) << "the hot spot's column shows, the mouse at " << mouseX << "," << mouseY;
+    EXPECT_GT(shown, 0);
+    EXPECT_EQ(failed, 0) << "the mouse at " << mouseX << "," << mouseY << " (the first 20):\n" << failures.str();
+}
+
 TEST(PlayerProcess, BehavioursDisabledOrInactiveAtLoadHearTheirEventsWhenTheyChange)
 {
     std::string output = RunFixtureScene("Phases", "product Phases\n"
