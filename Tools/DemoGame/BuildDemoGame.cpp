@@ -1936,12 +1936,14 @@ bool AddBuiltinSkin(SerializedFileWriter& writer, const std::string& path, std::
         target.m_Name = name;
         for (int state = 0; state < GUIStyle::kStateCount; ++state)
             target.m_States[state].textColor = state == GUIStyle::kNormal || state == GUIStyle::kOnNormal ? kText : kHotText;
+        // The states in the style's order, at most eight.
         int state = 0;
         for (int64_t local : states)
-            if (local != 0 && state < GUIStyle::kStateCount)
-                target.m_States[state++].background.SetInstanceID(instanceID(local));
-            else
-                ++state;
+        {
+            if (local != 0)
+                target.m_States[state].background.SetInstanceID(instanceID(local));
+            ++state;
+        }
         target.m_Offsets[GUIStyle::kBorder] = border;
         target.m_Offsets[GUIStyle::kMargin] = margin;
         target.m_Offsets[GUIStyle::kPadding] = padding;
