@@ -15,6 +15,7 @@
 #include "Runtime/IMGUI/GUIControls.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Mono/Assets/MonoScript.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
@@ -248,6 +249,10 @@ MonoBehaviour* GetBuiltinSkin(int skinIndex)
     if (s_BuiltinSkins[0] == 0 || PPtr<MonoBehaviour>(s_BuiltinSkins[0]).IsNull())
     {
         BuiltinResourceManager* resources = GetBuiltinResourceManager();
+        // The skin's script first: a behaviour read before its script is
+        // loaded loses its stored fields, and the skin is nothing but them.
+        if (resources != nullptr)
+            resources->GetResource<MonoScript>("GUISkin");
         MonoBehaviour* skin = resources != nullptr ? resources->GetResource<MonoBehaviour>("GameSkin/GameSkin.guiskin") : nullptr;
         s_BuiltinSkins[0] = skin != nullptr ? skin->GetInstanceID() : 0;
     }

@@ -40,15 +40,17 @@ void TransferField(TransferFunction& transfer, ScriptFieldValue& field)
     }
 }
 
-template<bool kSwap>
-void WriteComponent(MonoBehaviour& behaviour, std::vector<ScriptFieldValue>& fields, TransferInstructionFlags flags, std::vector<uint8_t>& bytes)
+// The given fields in their order, as one stored form.
+struct FieldList
 {
-    WriteStreamed<kSwap>(flags, bytes, [&](StreamedBinaryWrite<kSwap>& transfer) {
-        behaviour.VirtualRedirectTransfer(transfer);
+    std::vector<ScriptFieldValue>& fields;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
         for (ScriptFieldValue& field : fields)
             TransferField(transfer, field);
-    });
-}
+    }
+};
 }  // namespace
 
 bool ParseScriptFieldValue(const std::string& name, const std::string& kind, const std::string& value, ScriptFieldValue& field,
@@ -109,26 +111,19 @@ bool ParseScriptFieldValue(const std::string& name, const std::string& kind, con
     return true;
 }
 
-bool AddScriptComponentWithFields(SerializedFileWriter& writer, MonoBehaviour& behaviour, int64_t localIdentifier,
-                                  const std::vector<ScriptFieldValue>& fields, int32_t scriptFileIndex, int64_t scriptLocal,
-                                  TransferInstructionFlags flags)
+bool ScriptComponentWriterDetail::CanStoreFields(const SerializedFileWriter& writer)
 {
     const SerializedFileWriterOptions& options = writer.GetOptions();
-    if (!options.typeTrees || options.version < 13)
-        return false;
-    std::vector<ScriptFieldValue> values = fields;
+    return options.typeTrees && options.version >= 13;
+}
 
+void ScriptComponentWriterDetail::StoreComponent(SerializedFileWriter& writer, MonoBehaviour& behaviour, int64_t localIdentifier,
+                                                 const TypeTree& described, const std::vector<uint8_t>& bytes, int32_t scriptFileIndex,
+                                                 int64_t scriptLocal, TransferInstructionFlags flags)
+{
     // The component's own tree: the engine part, then the fields below its root.
     TypeTree tree(kMemTypeTree);
     GenerateTypeTree(behaviour, tree, flags);
-    TypeTree described(kMemTypeTree);
-    {
-        ProxyTransfer proxy(described, flags, nullptr, 0);
-        proxy.BeginTransfer("Base", "MonoBehaviour", nullptr, kNoTransferFlags);
-        for (ScriptFieldValue& field : values)
-            TransferField(proxy, field);
-        proxy.EndTransfer();
-    }
     if (described.Root())
         tree.AppendChildren(described.Root());
 
@@ -138,12 +133,14 @@ bool AddScriptComponentWithFields(SerializedFileWriter& writer, MonoBehaviour& b
         --typeID;
     writer.AddType(typeID, &tree);
     int16_t scriptType = writer.AddScriptType(scriptFileIndex, scriptLocal);
-
-    std::vector<uint8_t> bytes;
-    if (options.bigEndian)
-        WriteComponent<true>(behaviour, values, flags, bytes);
-    else
-        WriteComponent<false>(behaviour, values, flags, bytes);
     writer.AddObjectBytes(localIdentifier, behaviour.GetClassID(), typeID, bytes.data(), bytes.size(), scriptType);
-    return true;
+}
+
+bool AddScriptComponentWithFields(SerializedFileWriter& writer, MonoBehaviour& behaviour, int64_t localIdentifier,
+                                  const std::vector<ScriptFieldValue>& fields, int32_t scriptFileIndex, int64_t scriptLocal,
+                                  TransferInstructionFlags flags)
+{
+    std::vector<ScriptFieldValue> values = fields;
+    FieldList list{values};
+    return AddScriptComponentWithData(writer, behaviour, localIdentifier, list, scriptFileIndex, scriptLocal, flags);
 }

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Mono/Scripts/MonoBehaviour.h"
+#include "Runtime/Serialization/ProxyTransfer.h"
 #include "Runtime/Serialization/TransferInstructionFlags.h"
-
-class MonoBehaviour;
-class SerializedFileWriter;
+#include "Tools/DataFolderBuilder/SerializedFileWriter.h"
 
 struct ScriptFieldValue
 {
@@ -49,3 +49,42 @@ bool ParseScriptFieldValue(const std::string& name, const std::string& kind, con
 bool AddScriptComponentWithFields(SerializedFileWriter& writer, MonoBehaviour& behaviour, int64_t localIdentifier,
                                   const std::vector<ScriptFieldValue>& fields, int32_t scriptFileIndex, int64_t scriptLocal,
                                   TransferInstructionFlags flags);
+
+namespace ScriptComponentWriterDetail
+{
+bool CanStoreFields(const SerializedFileWriter& writer);
+// Stores the component's bytes under a script type of its own whose tree is
+// the engine part followed by the children of the described root.
+void StoreComponent(SerializedFileWriter& writer, MonoBehaviour& behaviour, int64_t localIdentifier, const TypeTree& described,
+                    const std::vector<uint8_t>& bytes, int32_t scriptFileIndex, int64_t scriptLocal, TransferInstructionFlags flags);
+}  // namespace ScriptComponentWriterDetail
+
+// As above with fields of any stored form: data.Transfer(transfer) transfers
+// them by name, after the engine part, as the script serialization stores
+// them (so nested classes such as styles keep their own trees). References in
+// the data are written through the active writing name space.
+template<class Data>
+bool AddScriptComponentWithData(SerializedFileWriter& writer, MonoBehaviour& behaviour, int64_t localIdentifier, Data& data,
+                                int32_t scriptFileIndex, int64_t scriptLocal, TransferInstructionFlags flags)
+{
+    if (!ScriptComponentWriterDetail::CanStoreFields(writer))
+        return false;
+    TypeTree described(kMemTypeTree);
+    {
+        ProxyTransfer proxy(described, flags, nullptr, 0);
+        proxy.BeginTransfer("Base", "MonoBehaviour", nullptr, kNoTransferFlags);
+        data.Transfer(proxy);
+        proxy.EndTransfer();
+    }
+    std::vector<uint8_t> bytes;
+    auto write = [&](auto& transfer) {
+        behaviour.VirtualRedirectTransfer(transfer);
+        data.Transfer(transfer);
+    };
+    if (writer.GetOptions().bigEndian)
+        WriteStreamed<true>(flags, bytes, [&](StreamedBinaryWrite<true>& transfer) { write(transfer); });
+    else
+        WriteStreamed<false>(flags, bytes, [&](StreamedBinaryWrite<false>& transfer) { write(transfer); });
+    ScriptComponentWriterDetail::StoreComponent(writer, behaviour, localIdentifier, described, bytes, scriptFileIndex, scriptLocal, flags);
+    return true;
+}

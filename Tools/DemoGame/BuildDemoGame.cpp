@@ -43,6 +43,7 @@
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Mono/Assets/TextAsset.h"
 #include "Runtime/Mono/Assets/MonoScript.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameManager.h"
@@ -1795,6 +1796,210 @@ bool AddBuiltinFont(SerializedFileWriter& writer, const std::string& path, std::
     return made;
 }
 
+// The built-in GUI skin "GameSkin/GameSkin.guiskin": a skin object of the
+// engine's GUISkin script, the script asset, and its 26 backgrounds. Each
+// background is a flat fill inside an edge of another colour, so a style's
+// nine-slice border keeps the edge and stretches only the fill.
+struct SkinBackground
+{
+    int64_t local;
+    const char* name;
+    uint8_t fill[3];
+    uint8_t edge[3];
+};
+const int kSkinTextureSize = 16;
+const int kSkinEdgeWidth = 2;
+const SkinBackground kSkinBackgrounds[] = {
+    {11001, "box", {52, 56, 66}, {115, 122, 140}},
+    {11002, "button active", {56, 66, 88}, {150, 160, 185}},
+    {11003, "button hover", {92, 105, 133}, {170, 180, 205}},
+    {11004, "button on hover", {77, 133, 102}, {165, 205, 180}},
+    {11005, "button on", {64, 115, 89}, {140, 190, 160}},
+    {11006, "button", {77, 87, 107}, {140, 150, 175}},
+    {11007, "horizontal scrollbar thumb", {140, 148, 168}, {90, 96, 112}},
+    {11008, "horizontal scrollbar", {31, 33, 41}, {70, 74, 86}},
+    {11009, "horizontalslider", {31, 33, 41}, {70, 74, 86}},
+    {11010, "slider thumb active", {190, 198, 218}, {90, 96, 112}},
+    {11011, "slider thumb", {140, 148, 168}, {90, 96, 112}},
+    {11012, "slidert humb hover", {165, 173, 193}, {90, 96, 112}},
+    {11013, "toggle active", {56, 66, 88}, {150, 160, 185}},
+    {11014, "toggle hover", {92, 105, 133}, {170, 180, 205}},
+    {11015, "toggle on hover", {77, 133, 102}, {165, 205, 180}},
+    {11016, "toggle on", {64, 115, 89}, {140, 190, 160}},
+    {11017, "toggle on active", {50, 95, 72}, {140, 190, 160}},
+    {11018, "toggle", {66, 74, 92}, {140, 150, 175}},
+    {11019, "vertical scrollbar thumb", {140, 148, 168}, {90, 96, 112}},
+    {11020, "vertical scrollbar", {31, 33, 41}, {70, 74, 86}},
+    {11021, "verticalslider", {31, 33, 41}, {70, 74, 86}},
+    {11022, "window on", {46, 54, 69}, {150, 158, 178}},
+    {11023, "window", {41, 46, 56}, {140, 148, 168}},
+    {11024, "textfield", {26, 26, 31}, {95, 100, 115}},
+    {11025, "textfield on", {31, 33, 41}, {150, 160, 185}},
+    {11026, "textfield hover", {36, 38, 46}, {120, 128, 148}},
+};
+
+// The stored fields of the skin, in the script's order; the settings keep
+// the script's defaults.
+struct StoredSkin
+{
+    GUIStyleFontPtr font;
+    GUIStyle styles[20];
+    std::vector<GUIStyle> customStyles;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kNames[20] = {"m_box",
+                                               "m_button",
+                                               "m_toggle",
+                                               "m_label",
+                                               "m_textField",
+                                               "m_textArea",
+                                               "m_window",
+                                               "m_horizontalSlider",
+                                               "m_horizontalSliderThumb",
+                                               "m_verticalSlider",
+                                               "m_verticalSliderThumb",
+                                               "m_horizontalScrollbar",
+                                               "m_horizontalScrollbarThumb",
+                                               "m_horizontalScrollbarLeftButton",
+                                               "m_horizontalScrollbarRightButton",
+                                               "m_verticalScrollbar",
+                                               "m_verticalScrollbarThumb",
+                                               "m_verticalScrollbarUpButton",
+                                               "m_verticalScrollbarDownButton",
+                                               "m_ScrollView"};
+        transfer.Transfer(font, "m_Font");
+        for (int i = 0; i < 20; ++i)
+            transfer.Transfer(styles[i], kNames[i]);
+        transfer.Transfer(customStyles, "m_CustomStyles");
+    }
+};
+
+bool AddBuiltinSkin(SerializedFileWriter& writer, const std::string& path, std::string& error)
+{
+    enum : int64_t
+    {
+        kSkinLocal = 11000,
+        kSkinScriptLocal = 12001,
+        kFontLocal = 10102,
+    };
+    PersistentManager& manager = GetPersistentManager();
+    SerializedFileWriter placeholder;
+    if (!placeholder.WriteToFile(path) || manager.GetSerializedFileInternal(path) == nullptr)
+    {
+        error = "cannot write " + path;
+        return false;
+    }
+    const int fileIndex = manager.InsertPathNameInternal(path, false);
+    auto instanceID = [&](int64_t local) { return manager.GetInstanceIDFromPathAndFileID(path, local); };
+
+    std::vector<Object*> made;
+    for (const SkinBackground& background : kSkinBackgrounds)
+    {
+        Texture2D* texture = Produce<Texture2D>(0);
+        texture->Reset();
+        texture->SetName(background.name);
+        texture->InitTexture(kSkinTextureSize, kSkinTextureSize, kTexFormatRGBA32, 0);
+        uint8_t* pixels = texture->GetRawImageData();
+        for (int y = 0; y < kSkinTextureSize; ++y)
+            for (int x = 0; x < kSkinTextureSize; ++x)
+            {
+                const bool edge = x < kSkinEdgeWidth || y < kSkinEdgeWidth || x >= kSkinTextureSize - kSkinEdgeWidth ||
+                                  y >= kSkinTextureSize - kSkinEdgeWidth;
+                uint8_t* pixel = pixels + 4 * (y * kSkinTextureSize + x);
+                for (int channel = 0; channel < 3; ++channel)
+                    pixel[channel] = edge ? background.edge[channel] : background.fill[channel];
+                pixel[3] = 255;
+            }
+        made.push_back(texture);
+    }
+    MonoScript* script = Produce<MonoScript>(0);
+    script->Reset();
+    script->SetName("GUISkin");
+    script->SetNames("GUISkin", "VezodEngine", "VezodEngine.dll");
+    made.push_back(script);
+    MonoBehaviour* skin = Produce<MonoBehaviour>(0);
+    skin->Reset();
+    skin->SetName("GameSkin");
+    skin->SetScriptReferenceInternal(PPtr<MonoScript>(instanceID(kSkinScriptLocal)));
+    made.push_back(skin);
+
+    StoredSkin stored;
+    stored.font.SetInstanceID(instanceID(kFontLocal));
+    const ColorRGBAf kText(0.9f, 0.9f, 0.9f, 1.0f);
+    const ColorRGBAf kHotText(1.0f, 1.0f, 1.0f, 1.0f);
+    // A style's name, its backgrounds by state (0 for none) and its offsets.
+    auto style = [&](int index, const char* name, std::initializer_list<int64_t> states, RectOffset border, RectOffset margin,
+                     RectOffset padding, int alignment) -> GUIStyle& {
+        GUIStyle& target = stored.styles[index];
+        target.m_Name = name;
+        for (int state = 0; state < GUIStyle::kStateCount; ++state)
+            target.m_States[state].textColor = state == GUIStyle::kNormal || state == GUIStyle::kOnNormal ? kText : kHotText;
+        // The states in the style's order, at most eight.
+        int state = 0;
+        for (int64_t local : states)
+        {
+            if (local != 0)
+                target.m_States[state].background.SetInstanceID(instanceID(local));
+            ++state;
+        }
+        target.m_Offsets[GUIStyle::kBorder] = border;
+        target.m_Offsets[GUIStyle::kMargin] = margin;
+        target.m_Offsets[GUIStyle::kPadding] = padding;
+        target.m_Alignment = alignment;
+        return target;
+    };
+    enum
+    {
+        kUpperLeft = 0,
+        kUpperCenter = 1,
+        kMiddleLeft = 3,
+        kMiddleCenter = 4
+    };
+    const RectOffset kNone;
+    const RectOffset kEdge{4, 4, 4, 4};
+    const RectOffset kSpace{4, 4, 4, 4};
+    style(0, "box", {11001}, kEdge, kSpace, {4, 4, 4, 4}, kUpperCenter);
+    style(1, "button", {11006, 11003, 11002, 0, 11005, 11004, 11002}, kEdge, kSpace, {6, 6, 3, 3}, kMiddleCenter);
+    style(2, "toggle", {11018, 11014, 11013, 0, 11016, 11015, 11017}, kEdge, kSpace, {8, 6, 3, 3}, kMiddleLeft);
+    style(3, "label", {}, kNone, kSpace, {2, 2, 3, 3}, kUpperLeft).m_WordWrap = true;
+    style(4, "textfield", {11024, 11026, 0, 11025, 11025}, kEdge, kSpace, {4, 4, 3, 3}, kUpperLeft).m_TextClipping = 1;
+    GUIStyle& area = style(5, "textarea", {11024, 11026, 0, 11025, 11025}, kEdge, kSpace, {4, 4, 3, 3}, kUpperLeft);
+    area.m_WordWrap = true;
+    area.m_TextClipping = 1;
+    style(6, "window", {11023, 0, 0, 0, 11022}, kEdge, kNone, {8, 8, 4, 8}, kUpperCenter);
+    style(7, "horizontalslider", {11009}, {3, 3, 3, 3}, kSpace, {-1, -1, 0, 0}, kUpperLeft).m_FixedHeight = 12;
+    style(8, "horizontalsliderthumb", {11011, 11012, 11010}, {4, 4, 4, 4}, kNone, {7, 7, 0, 0}, kUpperLeft).m_FixedHeight = 12;
+    style(9, "verticalslider", {11021}, {3, 3, 3, 3}, kSpace, {0, 0, -1, -1}, kUpperLeft).m_FixedWidth = 12;
+    style(10, "verticalsliderthumb", {11011, 11012, 11010}, {4, 4, 4, 4}, kNone, {0, 0, 7, 7}, kUpperLeft).m_FixedWidth = 12;
+    style(11, "horizontalscrollbar", {11008}, {3, 3, 3, 3}, {4, 4, 1, 4}, {0, 0, 0, 0}, kUpperLeft).m_FixedHeight = 15;
+    style(12, "horizontalscrollbarthumb", {11007}, {4, 4, 4, 4}, kNone, {6, 6, 0, 0}, kUpperLeft).m_FixedHeight = 13;
+    style(13, "horizontalscrollbarleftbutton", {}, kNone, kNone, kNone, kUpperLeft);
+    style(14, "horizontalscrollbarrightbutton", {}, kNone, kNone, kNone, kUpperLeft);
+    style(15, "verticalscrollbar", {11020}, {3, 3, 3, 3}, {1, 4, 4, 4}, {0, 0, 0, 0}, kUpperLeft).m_FixedWidth = 15;
+    style(16, "verticalscrollbarthumb", {11019}, {4, 4, 4, 4}, kNone, {0, 0, 6, 6}, kUpperLeft).m_FixedWidth = 13;
+    style(17, "verticalscrollbarupbutton", {}, kNone, kNone, kNone, kUpperLeft);
+    style(18, "verticalscrollbardownbutton", {}, kNone, kNone, kNone, kUpperLeft);
+    style(19, "scrollview", {}, kNone, kNone, kNone, kUpperLeft);
+    // Thumbs and scrollbar buttons keep their own width.
+    for (int index : {8, 10, 12, 13, 14, 16, 17, 18})
+        stored.styles[index].m_StretchWidth = false;
+
+    manager.SetActiveNameSpace(fileIndex, PersistentManager::kWritingNameSpace);
+    for (size_t index = 0; index < std::size(kSkinBackgrounds); ++index)
+        writer.AddObject(*made[index], kSkinBackgrounds[index].local, kTransferFileReferences);
+    writer.AddObject(*script, kSkinScriptLocal, kTransferFileReferences);
+    const bool storedSkin = AddScriptComponentWithData(writer, *skin, kSkinLocal, stored, 0, kSkinScriptLocal, kTransferFileReferences);
+    manager.ClearActiveNameSpace(PersistentManager::kWritingNameSpace);
+    manager.UnloadStream(path);
+    for (Object* object : made)
+        DestroySingleObject(object);
+    if (!storedSkin)
+        error = "the skin's fields cannot be stored";
+    return storedSkin;
+}
+
 // The built-in resources file the player finds beside its data folder: the
 // textures and shaders the engine looks up by name, under the local
 // identifiers the built-in resource table gives them.
@@ -1862,6 +2067,8 @@ bool WriteBuiltinResources(const std::string& path)
         return Fail("the built-in shaders: " + error);
     if (!AddBuiltinFont(writer, path, error))
         return Fail("the built-in font: " + error);
+    if (!AddBuiltinSkin(writer, path, error))
+        return Fail("the built-in GUI skin: " + error);
     if (!writer.WriteToFile(path))
         return Fail("cannot write " + path);
     return true;

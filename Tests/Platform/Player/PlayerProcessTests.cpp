@@ -970,6 +970,13 @@ double DemoFog(double value, int channel, double depth)
     return fogColor[channel] + (value - fogColor[channel]) * f;
 }
 
+// The GUI panel's window (36, 2, 120 x 66 pixels from the top left, drawn
+// over the sky) and a margin: no sample of the scene.
+bool InTheGUIPanel(int x, int y)
+{
+    return x >= 34 && x < 158 && y < 70;
+}
+
 void ExpectTheSunlitReference(const DemoShot& shot, const char* renderingPath)
 {
     const int width = shot.width, height = shot.height;
@@ -1179,6 +1186,8 @@ void ExpectTheSunlitReference(const DemoShot& shot, const char* renderingPath)
         // The title camera's viewport (0.475, 0.025, 0.5, 0.125) and a margin.
         if (px > width * 0.46 && py > height * 0.83)
             return false;
+        if (InTheGUIPanel(px, py))
+            return false;
         if (px >= haloLeft && py >= haloTop && py <= haloBottom)
             return false;
         hit = surfaceHit(px, py);
@@ -1274,11 +1283,14 @@ void ExpectTheSunlitReference(const DemoShot& shot, const char* renderingPath)
             }
             compare(px, py, expected, hit.surface == kTopFace ? "top face" : hit.shadowed ? "shadowed" : "sunlit", hit.point);
         }
-    // The sky in the top left (no object draws there).
+    // The sky in the top left (no object draws there; the GUI panel's
+    // window reaches into it).
     int skySamples = 0;
     for (int py = 2; py < height / 4; py += 4)
         for (int px = 2; px < width / 2; px += 4)
         {
+            if (InTheGUIPanel(px, py))
+                continue;
             const V3 d = eye.Ray(px, py);
             const size_t at = (size_t(py) * width + px) * 3;
             for (int c = 0; c < 3; ++c)
@@ -1454,6 +1466,81 @@ void ExpectTheAnimatedCube(const DemoShot& shot, const char* renderingPath)
     }
 }
 
+// The demo's GUI panel (Tools/DemoGame/Scripts/Assets/Scripts/Panel.cs), drawn
+// with the built-in skin after the cameras: a window at (36, 2), 120 x 66
+// pixels from the screen's top left, holding a label at (8, 20), 44 x 20, a
+// toggle (on) at (56, 20), 56 x 20, and a button at (8, 42), 104 x 20, of the
+// window. Every skin background is 16 x 16 texels, a flat fill inside a
+// 2-texel edge, and its style's border is 4 pixels: the border columns and
+// rows show the texels one to one and the middle stretches only fill, so a
+// background shows its edge colour in its outer two pixels and its fill
+// everywhere else (the label has none: the window's fill shows). Where text
+// can be (the title and the button's text, centred; the label's and the
+// toggle's from their left padding), pixels are skipped and must hold ink.
+void ExpectTheGUIPanel(const DemoShot& shot)
+{
+    const int width = shot.width;
+    ASSERT_GT(width, 0);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(shot.output, match, std::regex("\nDemo: the panel's first GUI event, (Layout|Repaint), draws with the skin GameSkin: button "
+                                                                 "border 4 4 4 4 over button, window over window, label without a "
+                                                                 "background True\n")))
+        << shot.output;
+    struct Background
+    {
+        int left, top, right, bottom;
+        int fill[3], edge[3];
+    };
+    // Window, toggle on and button, as the builder fills their textures.
+    const Background backgrounds[] = {{36, 2, 156, 68, {41, 46, 56}, {140, 148, 168}},
+                                      {92, 22, 148, 42, {64, 115, 89}, {140, 190, 160}},
+                                      {44, 44, 148, 64, {77, 87, 107}, {140, 150, 175}}};
+    // Boxes text may cover (left, top, right, bottom), generous about the
+    // glyphs of the 16-pixel default font: the title "Panel", the label
+    // "Label", the toggle's "On" and the button's "Button".
+    const int textBoxes[][4] = {{68, 3, 124, 22}, {45, 23, 86, 42}, {98, 23, 126, 42}, {68, 45, 124, 64}};
+    const auto inBox = [](int x, int y, const int (&box)[4]) { return x >= box[0] && x < box[2] && y >= box[1] && y < box[3]; };
+    int checked = 0, failed = 0;
+    int inked[4] = {0, 0, 0, 0};
+    std::ostringstream failures;
+    for (int y = 2; y < 68; ++y)
+        for (int x = 36; x < 156; ++x)
+        {
+            // The innermost background holding the pixel gives its colour.
+            const Background* under = nullptr;
+            for (const Background& background : backgrounds)
+                if (x >= background.left && x < background.right && y >= background.top && y < background.bottom)
+                    under = &background;
+            const bool edge = x < under->left + 2 || x >= under->right - 2 || y < under->top + 2 || y >= under->bottom - 2;
+            const int* expected = edge ? under->edge : under->fill;
+            const size_t at = (size_t(y) * width + x) * 3;
+            int box = -1;
+            for (int index = 0; index < 4; ++index)
+                if (inBox(x, y, textBoxes[index]))
+                    box = index;
+            if (box >= 0)
+            {
+                // The skin's text is a light grey (230) over dark fills.
+                if (shot.pixels[at] + shot.pixels[at + 1] + shot.pixels[at + 2] > expected[0] + expected[1] + expected[2] + 150)
+                    ++inked[box];
+                continue;
+            }
+            ++checked;
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(shot.pixels[at + c] - expected[c]) > 1)
+                {
+                    if (++failed <= 40)
+                        failures << " (" << x << "," << y << ") " << int(shot.pixels[at]) << "," << int(shot.pixels[at + 1]) << ","
+                                 << int(shot.pixels[at + 2]) << " for " << expected[0] << "," << expected[1] << "," << expected[2] << "\n";
+                    break;
+                }
+        }
+    EXPECT_GT(checked, 4000);
+    EXPECT_EQ(failed, 0) << "panel pixels off the skin's backgrounds (the first 40):\n" << failures.str();
+    for (int index = 0; index < 4; ++index)
+        EXPECT_GT(inked[index], 10) << "text " << index << " of the panel (title, label, toggle, button) is drawn";
+}
+
 // The demo's screenshot, with its camera "Eye" on the rendering path of the
 // given camera line (the shipped one when empty), against the reference.
 void ExpectTheDemoShotMatchesTheReference(const char* bundleName, const char* eyeLine, const char* pathName)
@@ -1474,6 +1561,7 @@ void ExpectTheDemoShotMatchesTheReference(const char* bundleName, const char* ey
     ExpectTheSunlitReference(shot, pathName);
     ExpectTheTitleMatchesFreeType(shot);
     ExpectTheAnimatedCube(shot, pathName);
+    ExpectTheGUIPanel(shot);
 }
 }  // namespace
 
@@ -1578,6 +1666,80 @@ TEST(PlayerProcess, TheDemoGamesLogMatchesItsGoldenLog)
 // OnEnable and Start once enabled; one on an inactive object gets nothing until
 // the object becomes active, then Awake, OnEnable and Start; one disabled
 // before its first frame loses its pending Start, and gets it when enabled again.
+// A software cursor drawn by the GUI's cursor host over the frame: off screen,
+// with the scene's camera clearing to black, the screenshot shows the 8 x 8
+// cursor texture one texel a pixel with its hot spot (3 in, 2 down) at the
+// mouse position the script logged: the texture's top left corner at the
+// mouse less the hot spot's x, plus its y (the mouse's y counts upwards),
+// both truncated. Texels off the screen are skipped; at least the column of
+// the hot spot shows, and every other pixel stays black.
+TEST(PlayerProcess, ASoftwareCursorIsDrawnAtItsHotSpot)
+{
+    PlayerBundle bundle("SoftwareCursor");
+    const std::string data = bundle.Path() + "/Contents/Resources/Data";
+    bundle.AddDemoData(data);
+    bundle.UseScriptAssembly(data, VEZOD_LIFECYCLE_SCRIPTS);
+    const std::string path = bundle.Root() + "/scene.txt";
+    bundle.WriteFile(path, "product SoftwareCursor\n"
+                           "assembly Assembly-CSharp.dll\n"
+                           "object Eye\n"
+                           "camera Eye clear=2:background=0,0,0,1\n"
+                           "script Eye Assembly-CSharp.dll:Fixture:SoftwareCursorShot\n");
+    ASSERT_EQ(RunDemoBuilder(path, data), 0);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    PlayerProcess player(bundle, {});
+    unsetenv("SDL_VIDEODRIVER");
+    ASSERT_TRUE(player.Started());
+    ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
+    const std::string output = player.Output();
+    ASSERT_EQ(player.ExitCode(), 0) << output;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(output, match, std::regex("\nCursor: the mouse at (-?[0-9.]+) (-?[0-9.]+) of ([0-9]+) x ([0-9]+)\n"))) << output;
+    const double mouseX = std::stod(match[1]), mouseY = std::stod(match[2]);
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, (data + "/cursor.png").c_str())) << output;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    const int width = static_cast<int>(image.width), height = static_cast<int>(image.height);
+    ASSERT_EQ(width, std::stoi(match[3]));
+    ASSERT_EQ(height, std::stoi(match[4]));
+
+    // The texture's top left corner, in pixels from the shot's top left.
+    const int left = static_cast<int>(mouseX - 3.0);
+    const int top = height - static_cast<int>(mouseY + 2.0);
+    int shown = 0, failed = 0, hotColumn = 0;
+    std::ostringstream failures;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const int column = x - left, row = y - top;
+            int expected[3] = {0, 0, 0};
+            if (column >= 0 && column < 8 && row >= 0 && row < 8)
+            {
+                // Rows of the texture count from its bottom.
+                expected[0] = 30 * column;
+                expected[1] = 30 * (7 - row);
+                expected[2] = 200;
+                ++shown;
+                hotColumn += column == 3 ? 1 : 0;
+            }
+            const size_t at = (size_t(y) * width + x) * 3;
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(pixels[at + c] - expected[c]) > 1)
+                {
+                    if (++failed <= 20)
+                        failures << " (" << x << "," << y << ") " << int(pixels[at]) << "," << int(pixels[at + 1]) << "," << int(pixels[at + 2])
+                                 << " for " << expected[0] << "," << expected[1] << "," << expected[2] << "\n";
+                    break;
+                }
+        }
+    EXPECT_GT(hotColumn, 0) << "the hot spot's column shows, the mouse at " << mouseX << "," << mouseY;
+    EXPECT_GT(shown, 0);
+    EXPECT_EQ(failed, 0) << "the mouse at " << mouseX << "," << mouseY << " (the first 20):\n" << failures.str();
+}
+
 TEST(PlayerProcess, BehavioursDisabledOrInactiveAtLoadHearTheirEventsWhenTheyChange)
 {
     std::string output = RunFixtureScene("Phases", "product Phases\n"

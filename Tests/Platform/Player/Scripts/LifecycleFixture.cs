@@ -275,3 +275,41 @@ namespace Fixture
         }
     }
 }
+
+namespace Fixture
+{
+    // A software cursor of 8 x 8 distinct texels (red 30 x column, green 30 x
+    // row from the bottom, blue 200) with its hot spot 3 in and 2 down from
+    // its top left corner: in frame 3 it logs where the mouse is and takes a
+    // screenshot, and quits two frames later.
+    public class SoftwareCursorShot : MonoBehaviour
+    {
+        int m_Frame;
+
+        void Start()
+        {
+            Texture2D texture = new Texture2D(8, 8, TextureFormat.RGBA32, false);
+            texture.filterMode = FilterMode.Point;
+            Color32[] texels = new Color32[64];
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                    texels[y * 8 + x] = new Color32((byte)(30 * x), (byte)(30 * y), 200, 255);
+            texture.SetPixels32(texels);
+            texture.Apply();
+            Cursor.SetCursor(texture, new Vector2(3, 2), CursorMode.ForceSoftware);
+        }
+
+        void Update()
+        {
+            ++m_Frame;
+            if (m_Frame == 3)
+            {
+                Vector3 mouse = Input.mousePosition;
+                Console.WriteLine("Cursor: the mouse at " + mouse.x + " " + mouse.y + " of " + Screen.width + " x " + Screen.height);
+                Application.CaptureScreenshot("cursor.png", 0);
+            }
+            if (m_Frame == 5)
+                Application.Quit();
+        }
+    }
+}

@@ -1,0 +1,46 @@
+using System;
+using VezodEngine;
+
+namespace Demo
+{
+    // The demo's immediate-mode panel, drawn with the built-in skin's styles:
+    // a window with a label, a button and a toggle, dragged by its title
+    // strip. Its first GUI event logs what the default skin gave it; a batch
+    // run (no repaint, no input) sends it none, so Start logs the window.
+    public class Panel : MonoBehaviour
+    {
+        Rect m_Window = new Rect(36, 2, 120, 66);
+        bool m_Toggle = true;
+        bool m_Logged;
+
+        void Start()
+        {
+            Console.WriteLine("Demo: the panel opens its window at (" + m_Window.x + ", " + m_Window.y + "), " + m_Window.width + " x " +
+                              m_Window.height + ", its toggle " + (m_Toggle ? "on" : "off"));
+        }
+
+        void OnGUI()
+        {
+            if (!m_Logged)
+            {
+                m_Logged = true;
+                GUISkin skin = GUI.skin;
+                RectOffset border = skin.button.border;
+                Console.WriteLine("Demo: the panel's first GUI event, " + Event.current.type + ", draws with the skin " + skin.name +
+                                  ": button border " + border.left + " " + border.right + " " + border.top + " " + border.bottom +
+                                  " over " + skin.button.normal.background.name + ", window over " + skin.window.normal.background.name +
+                                  ", label without a background " + (skin.label.normal.background == null));
+            }
+            m_Window = GUI.Window(1, m_Window, DrawWindow, "Panel");
+        }
+
+        void DrawWindow(int id)
+        {
+            GUI.Label(new Rect(8, 20, 44, 20), "Label");
+            m_Toggle = GUI.Toggle(new Rect(56, 20, 56, 20), m_Toggle, "On");
+            if (GUI.Button(new Rect(8, 42, 104, 20), "Button"))
+                Console.WriteLine("Demo: the panel's button was clicked");
+            GUI.DragWindow(new Rect(0, 0, 120, 20));
+        }
+    }
+}
