@@ -1014,8 +1014,8 @@ void ExpectTheSunlitReference(const DemoShot& shot, const char* renderingPath)
     // Every box that draws or may cast: the two lit cubes, the movie screen,
     // the glass pane (side 1.5 cubes; a 3 m pane), the painted cube (side 3,
     // hanging 4 m over the stage) and the room the flag may have swung
-    // through. The flag is a flat 2 m square at (-4, 3, -6) let go at rest,
-    // fixed on its +z edge (x -5 to -3 at y 3, z -5); one fixed step of 0.02 s
+    // through. The flag is a flat 2 m square at (-2, 3, -6) let go at rest,
+    // fixed on its +z edge (x -3 to -1 at y 3, z -5); one fixed step of 0.02 s
     // runs per frame, so by the shot's frame no part of it has dropped
     // further than twice a free fall, g t², below that edge (nor further than
     // its length), nor come further than that drop past the edge. The lit
@@ -1031,7 +1031,7 @@ void ExpectTheSunlitReference(const DemoShot& shot, const char* renderingPath)
                          {{-0.75, -2.75, 3.25}, {0.75, -1.25, 4.75}},
                          {{-1.0, -5.0, 0.95}, {2.0, -2.0, 1.05}},
                          {{-7.5, -1.48, -5.5}, {-4.5, 1.52, -2.5}},
-                         {{-5.1, 3.0 - flagDrop - 0.1, -7.1}, {-2.9, 3.1, -5.0 + flagDrop + 0.1}},
+                         {{-3.1, 3.0 - flagDrop - 0.1, -7.1}, {-0.9, 3.1, -5.0 + flagDrop + 0.1}},
                          // The animated cube (side 1.2, turning about y) anywhere on its square.
                          {{0.95, -1.3, 13.15}, {5.05, 2.3, 14.85}}};
     const Box* const casters[] = {&boxes[0], &boxes[1], &boxes[4]};
@@ -1308,11 +1308,11 @@ void ExpectTheSunlitReference(const DemoShot& shot, const char* renderingPath)
             ++skySamples;
         }
     EXPECT_GT(skySamples, 100);
-    // The flag draws: just below the middle of its fixed edge (x -5 to -3 at
+    // The flag draws: just below the middle of its fixed edge (x -3 to -1 at
     // y 3, z -5), where the cloth lies in every phase of its swing, the
     // picture is the flag's red (0.8, 0.15, 0.1) lit, not the sky's blue.
     {
-        const V3 edge = eye.ToView({-4.0, 3.0, -5.0});
+        const V3 edge = eye.ToView({-2.0, 3.0, -5.0});
         const int flagX = static_cast<int>(eye.PixelX(edge)), flagY = static_cast<int>(eye.PixelY(edge)) + 3;
         ASSERT_TRUE(flagX >= 0 && flagX < width && flagY >= 0 && flagY < height) << flagX << "," << flagY;
         const size_t at = (size_t(flagY) * width + flagX) * 3;
