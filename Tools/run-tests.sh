@@ -52,12 +52,15 @@ phase_table() {
 clock() { local s=${1%.*}; printf '%d:%02d' $((s / 60)) $((s % 60)); }
 
 configure() { timed "configure-$1" cmake -G Ninja -S . -B "$1" "${@:2}" >"$LOGS/configure-$1.log" 2>&1 || { show_failure "configure-$1"; return 1; }; }
-# Runs ctest quietly; prints everything when something fails, else its summary.
+# Runs ctest quietly; prints everything when something fails, then why each
+# test failed in a few lines (Tools/failure-digest.py) and the summary, else
+# only its summary.
 run_ctest() {
   local name="$1" log; shift
   log=$(mktemp)
   if ! timed "$name" ctest "$@" --output-on-failure >"$log" 2>&1; then
-    cat "$log"; rm -f "$log"; return 1
+    cat "$log"; python3 Tools/failure-digest.py "$log"
+    grep -E "tests passed|tests failed" "$log"; rm -f "$log"; return 1
   fi
   grep -E "tests passed|tests failed" "$log"; rm -f "$log"
 }
@@ -123,6 +126,7 @@ trap - EXIT
 status=0
 timed normal-tests ctest --test-dir build -j"$JOBS" --output-on-failure --timeout 600 2>&1 | tee "$LOGS/normal-tests.log" || status=$?
 phase_table
+[ "$status" = 0 ] || python3 Tools/failure-digest.py "$LOGS/normal-tests.log"
 # ctest's summary of the full suite stays the last line.
 grep -E "tests passed|tests failed" "$LOGS/normal-tests.log" | tail -n 1
 exit "$status"
