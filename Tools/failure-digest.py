@@ -19,6 +19,7 @@ REASONS = [
     (re.compile(r"ERROR: (Address|Leak|Thread|Memory)Sanitizer|WARNING: ThreadSanitizer"), 0),
     (re.compile(r"(Direct|Indirect) leak of \d+ byte"), 0),
     (re.compile(r"runtime error: "), 0),
+    (re.compile(r"Sanitizer has encountered a fatal error|Tracer caught signal|Sanitizer CHECK failed"), 0),
     (re.compile(r"SUMMARY: \w+Sanitizer"), 0),
     (re.compile(r": Failure$"), 4),
     (re.compile(r"Segmentation fault|Aborted|terminate called|Assertion .* failed"), 0),
