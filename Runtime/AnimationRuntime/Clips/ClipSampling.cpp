@@ -219,7 +219,9 @@ void SeekClip(const StreamedClip& clip, StreamedClipMemory& memory, float time)
     const uint8_t* stream = reinterpret_cast<const uint8_t*>(clip.data.Get());
     if (stream != nullptr)
     {
-        // The +infinity group at the end stops every seek.
+        // The +infinity group at the end stops every seek, a seek to
+        // +infinity too: passing it would read past the stream.
+        const float end = std::numeric_limits<float>::infinity();
         for (;;)
         {
             const uint8_t* frame = stream + memory.readByteOffset;
@@ -227,7 +229,7 @@ void SeekClip(const StreamedClip& clip, StreamedClipMemory& memory, float time)
             uint32_t keyCount;
             std::memcpy(&frameTime, frame, sizeof(float));
             std::memcpy(&keyCount, frame + 4, sizeof(uint32_t));
-            if (!(time >= frameTime))
+            if (!(time >= frameTime) || frameTime == end)
                 break;
             const uint8_t* key = frame + 8;
             for (uint32_t k = 0; k < keyCount; ++k, key += 4 * kKeyStreamKeyWords)
