@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Runtime/AnimationRuntime/Clips/KeyStream.h"
+#include "Runtime/AnimationRuntime/Memory/RecordAllocation.h"
 
 namespace kinetra
 {
@@ -13,19 +14,8 @@ namespace animation
 {
 namespace
 {
-template<typename T>
-T* NewRecord(memory::Allocator& alloc)
-{
-    void* memory = alloc.Allocate(sizeof(T), alignof(T));
-    return memory ? new (memory) T() : nullptr;
-}
-
-template<typename T>
-void DeleteRecord(T* record, memory::Allocator& alloc)
-{
-    record->~T();
-    alloc.Deallocate(record);
-}
+using memory::DeleteRecord;
+using memory::NewRecord;
 
 inline float Cubic(const StreamedCurveCache& cache, float time)
 {
