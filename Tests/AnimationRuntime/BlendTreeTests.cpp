@@ -380,6 +380,13 @@ TEST_P(FreeformGrid, NeighbourListsGiveTheBruteForceWeightsOnAGrid)
     BlendTreeNodeConstant* node = CreateBlendTreeNodeConstant(1, 2, c.type, n, children.data(), c.positions.data(), alloc);
     ASSERT_NE(node, nullptr);
     const Blend2dDataConstant& data = *node->m_Blend2dData;
+    // Coincident children have no inverse distance: the pair data stays
+    // finite (it is stored with the tree) and such pairs bound nothing.
+    for (uint32_t k = 0; k < n * n; ++k)
+    {
+        EXPECT_TRUE(std::isfinite(data.m_ChildPairAvgMagInvArray[k])) << "pair " << k;
+        EXPECT_TRUE(std::isfinite(data.m_ChildPairVectorArray[k].y)) << "pair " << k;
+    }
     for (uint32_t i = 0; i < n; ++i)
     {
         const MotionNeighborList& list = data.m_ChildNeighborListArray[i];
