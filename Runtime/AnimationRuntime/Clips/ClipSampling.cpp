@@ -40,8 +40,9 @@ DensePosition Locate(const DenseClip& clip, float time)
         u = -2.0f;
     else if (u > high)
         u = high;
-    const float whole = std::trunc(u);
-    const int32_t n = int32_t(whole);
+    // Clamped, u converts exactly; the conversion truncates towards zero.
+    const int32_t n = int32_t(u);
+    const float whole = float(n);
     const int32_t last = clip.m_FrameCount - 1;
     DensePosition position;
     position.a = n < 0 ? 0 : (n > last ? last : n);
