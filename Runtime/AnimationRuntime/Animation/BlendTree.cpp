@@ -116,6 +116,63 @@ float CartesianInfluence(const Blend2dDataConstant& data, const Vector2f* blendV
     return 1.0f - Dot(data.m_ChildPairVectorArray[pair], blendVectors[i]) * data.m_ChildPairAvgMagInvArray[pair];
 }
 
+// The precomputation's step at one point: for each child, the other child
+// whose influence bounds it most, or -1 when none does or one excludes it.
+template<typename Start, typename Influence>
+void FindBoundingNeighbours(uint32_t n, int32_t* neighborIndices, Start start, Influence influence)
+{
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        int32_t index = -1;
+        float least = start(i);
+        for (uint32_t j = 0; j < n; ++j)
+        {
+            if (j == i)
+                continue;
+            const float h = influence(i, j);
+            if (h <= 0.0f)
+            {
+                index = -1;
+                break;
+            }
+            if (h < least)
+                index = int32_t(j);
+            least = std::min(least, h);
+        }
+        neighborIndices[i] = index;
+    }
+}
+
+// Gradient bands over the neighbour lists: each child's weight is the least
+// influence its neighbours leave it (none at all once one excludes it, below
+// 0, or at 0 too when zeroExcludes), normalised over the children.
+template<typename Start, typename Influence>
+void GradientBandWeights(const Blend2dDataConstant& data, float* weights, bool zeroExcludes, Start start, Influence influence)
+{
+    const uint32_t n = data.m_ChildPositionCount;
+    const MotionNeighborList* lists = data.m_ChildNeighborListArray.Get();
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        float w = start(i);
+        const MotionNeighborList* list = lists != nullptr && i < data.m_ChildNeighborListCount ? lists + i : nullptr;
+        for (uint32_t k = 0; list != nullptr && k < list->m_Count; ++k)
+        {
+            const uint32_t j = list->m_NeighborArray[k];
+            if (j == i || j >= n)
+                continue;
+            const float h = influence(i, j);
+            if (h < 0.0f || (zeroExcludes && h == 0.0f))
+            {
+                w = 0.0f;
+                break;
+            }
+            w = std::min(w, h);
+        }
+        weights[i] = w;
+    }
+    NormaliseOrSpread(weights, n);
+}
+
 uint32_t MaxBlendCountAt(const BlendTreeConstant& tree, uint32_t index)
 {
     const BlendTreeNodeConstant& node = *tree.Node(index);
@@ -503,51 +560,12 @@ void GetWeightsFreeformCartesian(const Blend2dDataConstant& data, float* weights
         return;
     for (uint32_t i = 0; i < n; ++i)
         blendVectors[i] = Vector2f(x - p[i].x, y - p[i].y);
+    auto start = [](uint32_t) { return 1.0f; };
+    auto influence = [&](uint32_t i, uint32_t j) { return CartesianInfluence(data, blendVectors, i, j); };
     if (precompute)
-    {
-        for (uint32_t i = 0; i < n; ++i)
-        {
-            int32_t index = -1;
-            float least = 1.0f;
-            for (uint32_t j = 0; j < n; ++j)
-            {
-                if (j == i)
-                    continue;
-                const float h = CartesianInfluence(data, blendVectors, i, j);
-                if (h <= 0.0f)
-                {
-                    index = -1;
-                    break;
-                }
-                if (h < least)
-                    index = int32_t(j);
-                least = std::min(least, h);
-            }
-            neighborIndices[i] = index;
-        }
-        return;
-    }
-    const MotionNeighborList* lists = data.m_ChildNeighborListArray.Get();
-    for (uint32_t i = 0; i < n; ++i)
-    {
-        float w = 1.0f;
-        const MotionNeighborList* list = lists != nullptr && i < data.m_ChildNeighborListCount ? lists + i : nullptr;
-        for (uint32_t k = 0; list != nullptr && k < list->m_Count; ++k)
-        {
-            const uint32_t j = list->m_NeighborArray[k];
-            if (j == i || j >= n)
-                continue;
-            const float h = CartesianInfluence(data, blendVectors, i, j);
-            if (h < 0.0f)
-            {
-                w = 0.0f;
-                break;
-            }
-            w = std::min(w, h);
-        }
-        weights[i] = w;
-    }
-    NormaliseOrSpread(weights, n);
+        FindBoundingNeighbours(n, neighborIndices, start, influence);
+    else
+        GradientBandWeights(data, weights, false, start, influence);
 }
 
 float GetWeightFreeformDirectional(const Blend2dDataConstant& data, const Vector2f* blendVectors, uint32_t i, uint32_t j, float x,
@@ -598,51 +616,12 @@ void GetWeightsFreeformDirectional(const Blend2dDataConstant& data, float* weigh
     const float r = Length(point);
     for (uint32_t i = 0; i < n; ++i)
         blendVectors[i] = Vector2f(IsZero(point) || IsZero(p[i]) ? 0.0f : SignedAngle(p[i], point), r - m[i]);
+    auto start = [&](uint32_t i) { return DirectionalStart(blendVectors[i]); };
+    auto influence = [&](uint32_t i, uint32_t j) { return GetWeightFreeformDirectional(data, blendVectors, i, j, x, y); };
     if (precompute)
-    {
-        for (uint32_t i = 0; i < n; ++i)
-        {
-            int32_t index = -1;
-            float least = DirectionalStart(blendVectors[i]);
-            for (uint32_t j = 0; j < n; ++j)
-            {
-                if (j == i)
-                    continue;
-                const float h = GetWeightFreeformDirectional(data, blendVectors, i, j, x, y);
-                if (h <= 0.0f)
-                {
-                    index = -1;
-                    break;
-                }
-                if (h < least)
-                    index = int32_t(j);
-                least = std::min(least, h);
-            }
-            neighborIndices[i] = index;
-        }
-        return;
-    }
-    const MotionNeighborList* lists = data.m_ChildNeighborListArray.Get();
-    for (uint32_t i = 0; i < n; ++i)
-    {
-        float w = DirectionalStart(blendVectors[i]);
-        const MotionNeighborList* list = lists != nullptr && i < data.m_ChildNeighborListCount ? lists + i : nullptr;
-        for (uint32_t k = 0; list != nullptr && k < list->m_Count; ++k)
-        {
-            const uint32_t j = list->m_NeighborArray[k];
-            if (j == i || j >= n)
-                continue;
-            const float h = GetWeightFreeformDirectional(data, blendVectors, i, j, x, y);
-            if (h <= 0.0f)
-            {
-                w = 0.0f;
-                break;
-            }
-            w = std::min(w, h);
-        }
-        weights[i] = w;
-    }
-    NormaliseOrSpread(weights, n);
+        FindBoundingNeighbours(n, neighborIndices, start, influence);
+    else
+        GradientBandWeights(data, weights, true, start, influence);
 }
 
 bool PrecomputeFreeform(BlendTreeType type, Blend2dDataConstant& data, memory::Allocator& alloc)

@@ -72,43 +72,25 @@ Clip* CreateClipSimple(uint32_t, memory::Allocator& alloc)
 
 void CreateConstantClip(ConstantClip& clip, uint32_t count, memory::Allocator& alloc)
 {
-    clip.dataSize = 0;
-    clip.data.Set(nullptr);
-    if (count == 0)
-        return;
-    float* values = static_cast<float*>(alloc.Allocate(sizeof(float) * count, alignof(float)));
-    if (values == nullptr)
-        return;
-    std::memset(values, 0, sizeof(float) * count);
-    clip.dataSize = count;
-    clip.data.Set(values);
+    memory::NewDefaultArray(count, clip.dataSize, clip.data, alloc);
 }
 
 void DestroyStreamedClip(StreamedClip& clip, memory::Allocator& alloc)
 {
-    if (!clip.data.IsNull())
-        alloc.Deallocate(clip.data.Get());
-    clip.data.Set(nullptr);
-    clip.dataSize = 0;
+    memory::FreeArray(clip.dataSize, clip.data, alloc);
     clip.curveCount = 0;
 }
 
 void DestroyDenseClip(DenseClip& clip, memory::Allocator& alloc)
 {
-    if (!clip.m_SampleArray.IsNull())
-        alloc.Deallocate(clip.m_SampleArray.Get());
-    clip.m_SampleArray.Set(nullptr);
-    clip.m_SampleArraySize = 0;
+    memory::FreeArray(clip.m_SampleArraySize, clip.m_SampleArray, alloc);
     clip.m_CurveCount = 0;
     clip.m_FrameCount = 0;
 }
 
 void DestroyConstantClip(ConstantClip& clip, memory::Allocator& alloc)
 {
-    if (!clip.data.IsNull())
-        alloc.Deallocate(clip.data.Get());
-    clip.data.Set(nullptr);
-    clip.dataSize = 0;
+    memory::FreeArray(clip.dataSize, clip.data, alloc);
 }
 
 void DestroyClip(Clip* clip, memory::Allocator& alloc)
