@@ -6,6 +6,7 @@
 #include "Runtime/AnimationRuntime/StateMachine/StateMachine.h"
 #include "Tests/AnimationRuntime/Support/StateMachineBuilder.h"
 #include "Tests/AnimationRuntime/Support/TestAllocator.h"
+#include "Runtime/Serialization/AllowNameConversions.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace statemachinetests
@@ -97,6 +98,14 @@ TEST(StateMachineConstants, InterruptionSourcesNameTheirLists)
     for (uint32_t source = 0; source < 6; ++source)
         for (uint32_t position = 0; position < 3; ++position)
             EXPECT_EQ(GetTransitionSource(source, position), lists[source][position]) << source << "/" << position;
+}
+
+TEST(StateMachineConstants, OlderStatesReadTheirStoredIdAsThePathId)
+{
+    StateConstantInitializeClass();
+    const AllowNameConversions::OldNames* old = GetAllowNameConversions(GetGlobalAllowNameConversions(), "StateConstant", "m_PathID");
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(old->count("m_ID"), 1u);
 }
 
 // --- Conditions and exit times ----------------------------------------------
@@ -646,6 +655,22 @@ TEST(StatePlayback, OverridesReplaceClipsByInstanceAndBadTimesNeverReachAClip)
     EXPECT_EQ(m.runner->Clip(0, 0, 0)->GetClipTime(), 0.0f) << "a NaN time is refused";
     m.runner->Step(std::numeric_limits<float>::infinity());
     EXPECT_TRUE(std::isfinite(m.runner->Clip(0, 0, 0)->GetClipTime()));
+}
+
+TEST(StateMachineFrame, AMemoryNamingAStateThatDoesNotExistRestartsInStateZero)
+{
+    MachineSpec spec;
+    spec.states = {State("Idle", 0), State("Run", 1)};
+    Machine m(spec);
+    m.runner->Step(0.1f);
+    m.Memory().m_CurrentStateIndex = 7;
+    LogCapture log;
+    m.runner->Step(0.1f);
+    EXPECT_EQ(log.Errors().size(), 1u);
+    EXPECT_EQ(m.Memory().m_CurrentStateIndex, 0u);
+    EXPECT_NEAR(m.Memory().m_CurrentStatePreviousTime, 0.1f, 1e-6);
+    m.runner->Step(0.1f);
+    EXPECT_EQ(log.Errors().size(), 1u);
 }
 
 TEST(StateMachineFrame, AMachineWithoutStatesOnlyClearsItsWeights)
