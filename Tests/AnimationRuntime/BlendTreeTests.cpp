@@ -223,16 +223,19 @@ TEST(BlendTreeEvaluation, SmallTreesAndBadInputGiveClearResults)
     }
     {
         SCOPED_TRACE("a missing parameter blends as 0, whatever an earlier node left");
-        TreeRun run({{"x", kFloatType}}, {1, 1, 1, 1, 1});
+        // Node 1 leaves child weights (1, 0) behind; node 2 must not blend
+        // with them (they would pick its first child, not the middle one).
+        TreeRun run({{"x", kFloatType}, {"y", kFloatType}}, {1, 1, 1, 1, 1});
         TreeNodes nodes(run.alloc);
-        nodes.Direct({1, 2}, {"x", "x"}, false).OneD("x", {3, 4}, {0, 1}).OneD("missing", {5, 6, 7}, {-1, 0, 1});
+        nodes.Direct({1, 2}, {"x", "x"}, false).OneD("y", {3, 4}, {0, 1}).OneD("missing", {5, 6, 7}, {-1, 0, 1});
         nodes.Leaf(0).Leaf(1).Leaf(2).Leaf(3).Leaf(4);
         run.Build(nodes);
         run.parameters.SetFloat("x", 1.0f);
+        run.parameters.SetFloat("y", 0.0f);
         run.Evaluate();
         std::vector<BlendEntry> entries = run.Entries();
         ASSERT_EQ(entries.size(), 2u);
-        EXPECT_EQ(entries[0].m_ClipIndex, 1u);
+        EXPECT_EQ(entries[0].m_ClipIndex, 0u);
         EXPECT_EQ(entries[1].m_ClipIndex, 3u) << "the middle child, threshold 0";
         EXPECT_FLOAT_EQ(entries[1].m_Weight, 1.0f);
     }
