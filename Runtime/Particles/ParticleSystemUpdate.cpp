@@ -285,13 +285,22 @@ void ParticleSystem::UpdateModulesPostSimulationIncremental(const ParticleSystem
 void ParticleSystem::SimulateParticles(const ParticleSystemReadOnlyState& roState, ParticleSystemState& state,
                                        ParticleSystemParticles& particles, size_t fromIndex, float dt)
 {
+    // The count and the two arrays stay in locals: the kill is an opaque call,
+    // and a count or pointer whose address it saw would be reloaded every turn.
     size_t count = particles.array_size();
+    float* age = particles.agePercent.data();
+    const float* inverseLifetime = particles.invStartLifetime.data();
+    const float ageStep = 100.0f * dt;
     for (size_t i = fromIndex; i < count;)
     {
-        particles.agePercent[i] += 100.0f * dt * particles.invStartLifetime[i];
+        age[i] += ageStep * inverseLifetime[i];
         // The negated test kills NaN ages too: such a particle could never die.
-        if (!(particles.agePercent[i] <= 100.0f))
-            KillParticle(roState, state, particles, i, count);
+        if (!(age[i] <= 100.0f))
+        {
+            size_t remaining = count;
+            KillParticle(roState, state, particles, i, remaining);
+            count = remaining;
+        }
         else
             ++i;
     }
