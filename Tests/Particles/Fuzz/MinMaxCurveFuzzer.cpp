@@ -25,6 +25,14 @@
 // What the fuzzer build has no object model for.
 void RegisterBuiltinAllowNameConversions() {}
 void printf_console(const char*, ...) {}
+void* operator new(size_t size, MemLabelId label, bool, int align, const char* file, int line)
+{
+    return malloc_internal(size, align, label, 0, file, line);
+}
+void operator delete(void* ptr, MemLabelId label, bool, int, const char*, int)
+{
+    free_alloc_internal(ptr, label);
+}
 #define INSTANTIATE_FUZZ_TRANSFER(Kind)                      \
     template void KeyframeTpl<float>::Transfer(Kind&);       \
     template void AnimationCurveTpl<float>::Transfer(Kind&); \
