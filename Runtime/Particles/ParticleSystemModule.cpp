@@ -2,6 +2,8 @@
 // module's internal calls, publishes IParticleSystem and fills the two frame
 // hooks (begin after the legacy network update, end after skinned cloth), and
 // runs one complete update of all listed systems after every scene load.
+#include "Runtime/Particles/ParticleSystemModule.h"
+
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
@@ -49,8 +51,12 @@ void RegisterModuleICalls_ParticleSystem()
     ExportParticleSystemBindings();
 }
 
+}  // namespace
+
 void InitializeModule_ParticleSystem()
 {
+    if (s_ParticlesModule != nullptr)
+        return;
     s_ParticlesModule = VEZOD_NEW(ParticlesModule, kMemParticles)();
     SetIParticleSystem(s_ParticlesModule);
     gPlayerLoopCallbacks.ParticleSystemBeginUpdateAll = &ParticleSystemBeginUpdateAll;
@@ -61,10 +67,15 @@ void InitializeModule_ParticleSystem()
 // The frame hooks stay set: they do nothing without listed systems.
 void CleanupModule_ParticleSystem()
 {
+    if (s_ParticlesModule == nullptr)
+        return;
+    GlobalCallbacks::Get().cleanupAfterLoad.Unregister(&cleanupAfterLoad);
     SetIParticleSystem(nullptr);
     VEZOD_DELETE(s_ParticlesModule, kMemParticles);
 }
 
+namespace
+{
 void RegisterModule_ParticleSystem()
 {
     ModuleManager::Get().AddModule(&RegisterModuleClasses_ParticleSystem, &RegisterModuleICalls_ParticleSystem,

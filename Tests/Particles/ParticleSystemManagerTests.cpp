@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Tests/Particles/ParticleTestSupport.h"
 
 namespace
@@ -32,6 +35,11 @@ protected:
 
 TEST_F(ParticleManagerTest, EmptyListStillSetsAndClearsTheSyncFlag)
 {
+    // The module's start-up filled the hooks the player loop calls and the
+    // interface rendering and loading sync through.
+    ASSERT_NE(nullptr, gPlayerLoopCallbacks.ParticleSystemBeginUpdateAll);
+    ASSERT_NE(nullptr, gPlayerLoopCallbacks.ParticleSystemEndUpdateAll);
+    ASSERT_NE(nullptr, GetIParticleSystem());
     ASSERT_EQ(0u, List().size());
     scene.BeginFrame(0.02f);
     EXPECT_TRUE(gParticleSystemManager->needSync);
@@ -116,7 +124,7 @@ TEST_F(ParticleManagerTest, SyncJobsFinishesOnceAFrame)
     ParticleScene::PutParticles(system, 5, 10.0f);
     system.Play();
     scene.BeginFrame(0.1f);
-    ParticleSystem::SyncJobs();
+    GetIParticleSystem()->SyncJobs();
     EXPECT_FALSE(gParticleSystemManager->needSync);
     EXPECT_NEAR(0.1f, system.GetSecPosition(), 1e-5) << "a script call between the hooks sees the finished step";
     // A staging particle arriving now is merged by the next finishing only.
@@ -190,7 +198,7 @@ TEST_F(ParticleManagerTest, CleanupAfterLoadRunsACompleteUpdate)
     scene.BeginFrame(0.05f);
     scene.EndFrame();
     const float after = system.GetSecPosition();
-    ParticleSystemCleanupAfterLoad();
+    GlobalCallbacks::Get().cleanupAfterLoad.Invoke();  // what the loader calls after a scene
     EXPECT_FALSE(gParticleSystemManager->needSync);
     EXPECT_NEAR(after + 0.05f, system.GetSecPosition(), 1e-5);
 }

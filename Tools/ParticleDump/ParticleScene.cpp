@@ -11,6 +11,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemModule.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
@@ -39,6 +40,7 @@ void EnsureParticleEngine()
     ManagerContextInitializeClasses();
     Object::CallInitializeClass();
     Vezod::GameObject::InitializeMessageHandlers();
+    InitializeModule_ParticleSystem();
 }
 
 ParticleScene::ParticleScene(float fixedDeltaTime) : m_Quality(nullptr)
@@ -134,18 +136,12 @@ void ParticleScene::BeginFrame(float dt)
 {
     m_Time->Update();
     m_Time->SetDeltaTimeHack(dt);
-    if (gPlayerLoopCallbacks.ParticleSystemBeginUpdateAll != nullptr)
-        gPlayerLoopCallbacks.ParticleSystemBeginUpdateAll();
-    else
-        ParticleSystem::BeginUpdateAll();
+    gPlayerLoopCallbacks.ParticleSystemBeginUpdateAll();
 }
 
 void ParticleScene::EndFrame()
 {
-    if (gPlayerLoopCallbacks.ParticleSystemEndUpdateAll != nullptr)
-        gPlayerLoopCallbacks.ParticleSystemEndUpdateAll();
-    else
-        ParticleSystem::EndUpdateAll();
+    gPlayerLoopCallbacks.ParticleSystemEndUpdateAll();
 }
 
 void ParticleScene::Destroy(Vezod::GameObject& object)
