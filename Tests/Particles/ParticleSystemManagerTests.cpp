@@ -9,6 +9,8 @@
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageData.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Tests/Particles/ParticleTestSupport.h"
@@ -154,6 +156,15 @@ TEST_F(ParticleManagerTest, DestroyingOrMovingASystemBetweenTheHooksIsSafe)
     scene.EndFrame();
     EXPECT_EQ(1u, List().size());
     EXPECT_EQ(&moved, List()[0]);
+    // The next frame the script swaps the emitter's mesh: the mesh's messages
+    // reach the system while its job runs.
+    scene.BeginFrame(0.1f);
+    MessageData none;
+    ParticleScene::GameObjectOf(moved).SendMessageAny(kDidModifyMesh, none);
+    EXPECT_FALSE(gParticleSystemManager->needSync) << "the mesh change synced the jobs first";
+    ParticleScene::GameObjectOf(moved).SendMessageAny(kDidDeleteMesh, none);
+    scene.EndFrame();
+    EXPECT_NEAR(0.2f, moved.GetSecPosition(), 1e-5);
 }
 
 TEST_F(ParticleManagerTest, AnyNumberOfWorkersGivesTheSameResult)
