@@ -190,6 +190,22 @@ TEST_F(ParticleStepTest, AgeOverAHundredPercentIsRemovedBeforeIntegration)
     EXPECT_EQ(Vector3f(0, 0, 0), system.GetState().bounds.m_Max);
 }
 
+TEST_F(ParticleStepTest, ParticlesWhoseAgeTurnsNaNAreKilled)
+{
+    // A lifetime that is NaN in storage (from a file or a script, past the
+    // entry checks) makes the age NaN: it counts as dead, where a plain
+    // "over 100" test would keep it for ever.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    ParticleSystem& system = MakeIdleSystem("nan");
+    ParticleScene::PutParticles(system, 3, 10.0f);
+    system.GetParticles().invStartLifetime[1] = nan;
+    system.Play();
+    ParticleSystem::Update1(system, system.GetParticles(), 0.02f, false, false, 0);
+    ASSERT_EQ(2, system.GetParticleCount());
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_FALSE(std::isnan(system.GetParticles().agePercent[i]));
+}
+
 TEST_F(ParticleStepTest, HostileTimesAndSpeedsStayBounded)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
