@@ -186,18 +186,25 @@ std::vector<float> Times()
     return times;
 }
 
-void BM_CurveOptimized(benchmark::State& state)
+// Sums one evaluation per time, every iteration.
+template<class Evaluate>
+void SumOverTimes(benchmark::State& state, Evaluate&& evaluate)
 {
-    const MinMaxCurve curve = ThreeKeyCurve();
     const std::vector<float> times = Times();
     for (auto _ : state)
     {
         float sum = 0.0f;
         for (float t : times)
-            sum += EvaluateInMode<kEMOptimized>(curve, t, 0.0f);
+            sum += evaluate(t);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kEvaluations);
+}
+
+void BM_CurveOptimized(benchmark::State& state)
+{
+    const MinMaxCurve curve = ThreeKeyCurve();
+    SumOverTimes(state, [&](float t) { return EvaluateInMode<kEMOptimized>(curve, t, 0.0f); });
 }
 BENCHMARK(BM_CurveOptimized)->Unit(benchmark::kMicrosecond);
 
@@ -208,19 +215,11 @@ void BM_CurveAnchorHorner(benchmark::State& state)
     const float* a = curve.polyCurves.max.segments[0].coeff;
     const float* b = curve.polyCurves.max.segments[1].coeff;
     const float split = curve.polyCurves.max.timeValue;
-    const std::vector<float> times = Times();
-    for (auto _ : state)
-    {
-        float sum = 0.0f;
-        for (float t : times)
-        {
-            const float* c = t > split ? b : a;
-            const float x = t > split ? t - split : t;
-            sum += ((c[0] * x + c[1]) * x + c[2]) * x + c[3];
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kEvaluations);
+    SumOverTimes(state, [&](float t) {
+        const float* c = t > split ? b : a;
+        const float x = t > split ? t - split : t;
+        return ((c[0] * x + c[1]) * x + c[2]) * x + c[3];
+    });
 }
 BENCHMARK(BM_CurveAnchorHorner)->Unit(benchmark::kMicrosecond);
 
@@ -228,15 +227,7 @@ BENCHMARK(BM_CurveAnchorHorner)->Unit(benchmark::kMicrosecond);
 void BM_CurveAnchorKeyFrames(benchmark::State& state)
 {
     const MinMaxCurve curve = ThreeKeyCurve();
-    const std::vector<float> times = Times();
-    for (auto _ : state)
-    {
-        float sum = 0.0f;
-        for (float t : times)
-            sum += curve.GetMaxCurve().Evaluate(t);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kEvaluations);
+    SumOverTimes(state, [&](float t) { return curve.GetMaxCurve().Evaluate(t); });
 }
 BENCHMARK(BM_CurveAnchorKeyFrames)->Unit(benchmark::kMicrosecond);
 }  // namespace
