@@ -36,6 +36,7 @@ set(VEZOD_BINDING_EXPORTERS
   ExportLightProbeBindings
   ExportMathBindings
   ExportNetworkingBindings
+  ExportParticleSystemBindings
   ExportPlayableBindings
   ExportPlayerPrefsBindings
   ExportRectTransformBindings

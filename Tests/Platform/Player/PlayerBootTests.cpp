@@ -9,6 +9,7 @@
 
 #include "Platform/Linux/Player/PlayerMain.h"
 #include "Runtime/Core/Misc/CommandLine.h"
+#include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Lighting/LightManager.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Objects/SceneManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
@@ -31,6 +33,22 @@
 
 namespace
 {
+// The particle module's frame hooks, counted around the module's own.
+PlayerLoopHook s_ParticlesBegin;
+PlayerLoopHook s_ParticlesEnd;
+int s_ParticleBegins;
+int s_ParticleEnds;
+void CountParticlesBegin()
+{
+    ++s_ParticleBegins;
+    s_ParticlesBegin();
+}
+void CountParticlesEnd()
+{
+    ++s_ParticleEnds;
+    s_ParticlesEnd();
+}
+
 // Game objects by name, with the name of their transform's parent ("" at the root).
 std::map<std::string, std::string> SceneHierarchy()
 {
@@ -120,9 +138,23 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     ASSERT_GE(GetSceneManager().GetSceneCount(), 1);
     EXPECT_TRUE(GetSceneManager().GetSceneAt(0)->IsLoaded());
 
+    // The demo has no particle system: the module's hooks still run every
+    // frame on the empty list and leave no sync owed.
+    s_ParticlesBegin = gPlayerLoopCallbacks.ParticleSystemBeginUpdateAll;
+    s_ParticlesEnd = gPlayerLoopCallbacks.ParticleSystemEndUpdateAll;
+    ASSERT_NE(s_ParticlesBegin, nullptr);
+    ASSERT_NE(s_ParticlesEnd, nullptr);
+    gPlayerLoopCallbacks.ParticleSystemBeginUpdateAll = &CountParticlesBegin;
+    gPlayerLoopCallbacks.ParticleSystemEndUpdateAll = &CountParticlesEnd;
     for (int frame = 0; frame < 5; ++frame)
         PlayerLoop(true, true, nullptr);
+    gPlayerLoopCallbacks.ParticleSystemBeginUpdateAll = s_ParticlesBegin;
+    gPlayerLoopCallbacks.ParticleSystemEndUpdateAll = s_ParticlesEnd;
     EXPECT_EQ(GetTimeManagerPtr()->GetFrameCount(), 5);
+    EXPECT_EQ(s_ParticleBegins, 5);
+    EXPECT_EQ(s_ParticleEnds, 5);
+    EXPECT_EQ(gParticleSystemManager->activeSystems.size(), 0u);
+    EXPECT_FALSE(gParticleSystemManager->needSync);
     // The floor, the two cubes, the glass pane, the movie's screen (a cube),
     // the lit stage the sun's shadows fall on, the painted cube hanging over
     // it and the refracting pane draw their meshes: each mesh renderer holds

@@ -1,0 +1,153 @@
+// The live particles of one particle system as a structure of arrays, the
+// 84-byte record scripts exchange particles in, and the per-draw scratch arrays
+// the render-time modules fill.
+//
+// Every array in use holds exactly array_size() elements. Modules run tight
+// loops over index ranges of one or two arrays; removal is swap-remove, so the
+// order of particles is not stable. A storage is used by one thread at a time:
+// its system's job between the frame hooks, the main thread otherwise.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/Vector3.h"
+
+// One collision recorded for scripts, in world space.
+struct ParticleCollisionEvent
+{
+    Vector3f intersection;
+    Vector3f normal;
+    Vector3f velocity;
+    int32_t colliderInstanceID;
+    int32_t componentInstanceID;
+};
+
+// The events of one system: the array the collision step writes and the one
+// scripts read; the end hook swaps them. Not per particle.
+struct CollisionEvents
+{
+    CollisionEvents() : collisionEvents{dynamic_array<ParticleCollisionEvent, 4>(kMemParticles), dynamic_array<ParticleCollisionEvent, 4>(kMemParticles)} {}
+
+    // Frees both arrays.
+    void Clear()
+    {
+        collisionEvents[0].clear_dealloc();
+        collisionEvents[1].clear_dealloc();
+    }
+    dynamic_array<ParticleCollisionEvent, 4>& GetWriteArray() { return collisionEvents[currentCollisionEventThreadArray]; }
+    dynamic_array<ParticleCollisionEvent, 4>& GetScriptArray() { return collisionEvents[currentCollisionEventThreadArray ^ 1]; }
+    const dynamic_array<ParticleCollisionEvent, 4>& GetScriptArray() const { return collisionEvents[currentCollisionEventThreadArray ^ 1]; }
+    // The written array becomes the script array; the new write array starts empty.
+    void SwapCollisionEventArrays()
+    {
+        currentCollisionEventThreadArray ^= 1;
+        GetWriteArray().clear();
+    }
+
+    dynamic_array<ParticleCollisionEvent, 4> collisionEvents[2];
+    int currentCollisionEventThreadArray = 0;
+};
+
+// The script record, exchanged byte for byte with managed code.
+struct ParticleSystemParticle
+{
+    Vector3f position;
+    Vector3f velocity;
+    Vector3f animatedVelocity;
+    Vector3f axisOfRotation;
+    float rotation;
+    float rotationalSpeed;
+    float size;
+    ColorRGBA32 color;
+    uint32_t randomSeed;
+    float lifetime;       // remaining, seconds
+    float startLifetime;  // seconds
+    float emitAccumulator0;
+    float emitAccumulator1;
+};
+static_assert(sizeof(ParticleSystemParticle) == 84, "the script record is 84 bytes without padding");
+static_assert(offsetof(ParticleSystemParticle, color) == 60 && offsetof(ParticleSystemParticle, lifetime) == 68,
+              "the script record's layout is fixed");
+
+class ParticleSystemParticles
+{
+public:
+    template<class T>
+    using Array = dynamic_array<T, 4>;
+
+    static constexpr int kMaxNumEmitAccumulators = 2;
+
+    ParticleSystemParticles();
+    ~ParticleSystemParticles();
+    ParticleSystemParticles(const ParticleSystemParticles&) = delete;
+    ParticleSystemParticles& operator=(const ParticleSystemParticles&) = delete;
+
+    size_t array_size() const { return position.size(); }
+    size_t array_capacity() const { return position.capacity(); }
+    // Exact growth of every array in use; never shrinks; the count is unchanged.
+    void array_reserve(size_t count);
+    // Every array in use gets count elements (new ones uninitialised).
+    void array_resize(size_t count);
+    void element_swap(size_t i, size_t j);
+    void element_assign(size_t dst, size_t src);
+    // Copies the arrays this storage uses from other (flags are not copied).
+    void array_assign(const ParticleSystemParticles& other);
+    // Lays every array in use over consecutive regions of buffer (count × 84
+    // bytes always suffice); the storage neither frees the buffer nor writes
+    // past it: growing copies the arrays into owned memory first.
+    void array_assign_external(void* buffer, size_t count);
+    // Copies other's particles to at, at + 1, ...; the caller has resized.
+    void array_merge_preallocated(const ParticleSystemParticles& other, size_t at, bool withAxisOfRotation, bool withEmitAccumulators);
+    static void array_lerp(ParticleSystemParticles& out, const ParticleSystemParticles& a, const ParticleSystemParticles& b, float t);
+
+    void AddParticle(const ParticleSystemParticle& record);
+    void CopyFromArrayAOS(const ParticleSystemParticle* records, size_t count);
+    void CopyToArrayAOS(ParticleSystemParticle* records, size_t count) const;
+
+    void SetUsesAxisOfRotation();
+    void SetUsesRotationalSpeed();
+    void SetUsesEmitAccumulator(int count);
+    void SetUsesCollisionEvents(bool on);
+    bool GetUsesCollisionEvents() const { return usesCollisionEvents; }
+    static constexpr size_t GetParticleSize() { return sizeof(ParticleSystemParticle); }
+
+    Array<Vector3f> position;
+    Array<Vector3f> velocity;
+    Array<Vector3f> animatedVelocity;
+    Array<Vector3f> axisOfRotation;
+    Array<float> rotation;
+    Array<float> rotationalSpeed;
+    Array<float> size;
+    Array<ColorRGBA32> color;
+    Array<uint32_t> randomSeed;
+    Array<float> agePercent;
+    Array<float> invStartLifetime;
+    Array<float> emitAccumulator[kMaxNumEmitAccumulators];
+    CollisionEvents collisionEvents;
+    bool usesAxisOfRotation;
+    bool usesRotationalSpeed;
+    bool usesCollisionEvents;
+    int32_t numEmitAccumulators;
+
+private:
+    template<class Visitor>
+    void ForEachArrayInUse(Visitor&& visit);
+};
+
+// Sets the array's size to count (growing to exactly count) and zeroes it.
+void InitializeEmitAccumulator(ParticleSystemParticles::Array<float>& array, size_t count);
+
+// Per-draw scratch arrays: start colours and sizes scaled by the render-time
+// modules, and texture-sheet frames when that module is on.
+struct ParticleSystemParticlesTempData
+{
+    ColorRGBA32* color = nullptr;
+    float* size = nullptr;
+    float* sheetIndex = nullptr;
+    int32_t particleCount = 0;
+
+    void element_swap(size_t i, size_t j);
+};

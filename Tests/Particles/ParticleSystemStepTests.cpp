@@ -1,0 +1,231 @@
+// The time stepping of one system against a brute-force integrator in double
+// precision: sub-step lengths, kills, the start delay, cycles and catch-up of
+// large jumps; and the step's guards against hostile times and speeds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "Tests/Particles/ParticleTestSupport.h"
+
+namespace
+{
+// One particle integrated alone: it moves along y at speed v for as long as
+// its age stays at or below 100 percent, in sub-steps of exactly dt / n.
+struct BruteParticle
+{
+    double x, y, v, lifetime, age;
+    bool alive;
+};
+
+void BruteFrame(std::vector<BruteParticle>& particles, double dt)
+{
+    const int n = dt <= 0.03 ? 1 : static_cast<int>(std::ceil(dt / 0.03));
+    const double s = dt / n;
+    for (int k = 0; k < n; ++k)
+        for (BruteParticle& p : particles)
+        {
+            if (!p.alive)
+                continue;
+            p.age += 100.0 * s / p.lifetime;
+            if (p.age > 100.0)
+                p.alive = false;
+            else
+                p.y += p.v * s;
+        }
+}
+
+class ParticleStepTest : public ParticleTest
+{
+protected:
+    // count particles with lifetimes 0.31 + 0.07 i s (none on a step boundary).
+    ParticleSystem& MakeMovingSystem(int count, std::vector<BruteParticle>& brute)
+    {
+        ParticleSystem& system = MakeIdleSystem("moving");
+        ParticleScene::PutParticles(system, count, 0.31f, 0.07f);
+        for (int i = 0; i < count; ++i)
+            brute.push_back({static_cast<double>(i), 0.0, 1.0 + i % 3, 0.31 + 0.07 * i, 0.0, true});
+        system.Play();
+        return system;
+    }
+};
+}  // namespace
+
+TEST_F(ParticleStepTest, FramesMatchTheBruteForceIntegrator)
+{
+    std::vector<BruteParticle> brute;
+    ParticleSystem& system = MakeMovingSystem(12, brute);
+    const float frames[] = {0.1f, 0.03f, 0.1f, 0.017f, 0.1f, 0.25f, 0.1f, 0.1f, 0.1f};
+    for (float dt : frames)
+    {
+        scene.RunFrame(dt);
+        BruteFrame(brute, dt);
+        int alive = 0;
+        for (const BruteParticle& p : brute)
+            alive += p.alive ? 1 : 0;
+        ASSERT_EQ(alive, system.GetParticleCount()) << "after a frame of " << dt;
+        // Particles are swap-removed: match them by their starting x.
+        const ParticleSystemParticles& particles = system.GetParticles();
+        for (int i = 0; i < system.GetParticleCount(); ++i)
+        {
+            const BruteParticle& p = brute[static_cast<int>(particles.position[i].x + 0.5f)];
+            EXPECT_TRUE(p.alive);
+            EXPECT_NEAR(p.y, particles.position[i].y, 1e-4) << "particle " << p.x;
+        }
+    }
+}
+
+TEST_F(ParticleStepTest, SubStepLengths)
+{
+    struct Case
+    {
+        float dt;
+        int steps;
+        float step;
+    };
+    const Case cases[] = {{0.1f, 4, 0.025f}, {0.03f, 1, 0.03f}, {0.02f, 1, 0.02f}, {0.5f, 17, 0.5f / 17.0f}};
+    ParticleSystem& system = MakeIdleSystem("steps");
+    ParticleScene::PutParticles(system, 1, 1000.0f);
+    system.Play();
+    for (const Case& c : cases)
+    {
+        system.GetState().accumulatedDt = 0.0f;
+        ParticleSystem::Update1(system, system.GetParticles(), c.dt, false, false, 0);
+        EXPECT_EQ(c.steps, system.GetLastSubStepCount()) << c.dt;
+        EXPECT_FLOAT_EQ(c.step, system.GetLastLargestSubStep()) << c.dt;
+    }
+}
+
+TEST_F(ParticleStepTest, ZeroSpeedNeitherSimulatesNorUpdatesTheBounds)
+{
+    ParticleSystem& system = MakeIdleSystem("still");
+    ParticleScene::PutParticles(system, 3, 10.0f);
+    system.Play();
+    system.SetPlaybackSpeed(0.0f);
+    system.GetState().bounds = MinMaxAABB(Vector3f(7, 7, 7), Vector3f(8, 8, 8));
+    const float before = system.GetParticles().position[0].y;
+    ParticleSystem::Update1(system, system.GetParticles(), 0.1f, false, false, 0);
+    EXPECT_EQ(before, system.GetParticles().position[0].y);
+    EXPECT_EQ(Vector3f(7, 7, 7), system.GetState().bounds.m_Min) << "no bounds update in that call";
+}
+
+TEST_F(ParticleStepTest, StartDelayIsConsumedBeforeSimulating)
+{
+    ParticleSystem& system = MakeIdleSystem("delayed");
+    system.SetStartDelay(1.0f);
+    ParticleScene::PutParticles(system, 1, 100.0f);
+    system.Play();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        scene.RunFrame(0.4f);
+        EXPECT_EQ(0.0f, system.GetParticles().position[0].y) << "frame " << frame;
+        EXPECT_EQ(0.0f, system.GetSecPosition());
+    }
+    scene.RunFrame(0.4f);
+    // The third frame owes the 0.2 s the delay left: what it simulated plus the
+    // remainder below one sub-step that it carries to the next frame.
+    const float simulated = system.GetSecPosition();
+    EXPECT_NEAR(0.2f, simulated + system.GetState().accumulatedDt, 1e-4);
+    EXPECT_GT(simulated, 0.15f);
+    EXPECT_NEAR(simulated, system.GetParticles().position[0].y, 1e-5);
+}
+
+TEST_F(ParticleStepTest, CyclesWrapAndNonLoopingSystemsStopEmittingAtTheirDuration)
+{
+    ParticleSystem& looping = MakeIdleSystem("looping", 5.0f);
+    ParticleScene::PutParticles(looping, 1, 100.0f);
+    looping.Play();
+    looping.SetSecPosition(4.99f);
+    ParticleSystem::Update1(looping, looping.GetParticles(), 0.03f, false, false, 0);
+    EXPECT_NEAR(0.02f, looping.GetSecPosition(), 1e-5);
+    EXPECT_EQ(1, looping.GetState().numLoops);
+
+    ParticleSystem& once = MakeIdleSystem("once", 0.25f);
+    once.SetLoop(false);
+    ParticleScene::PutParticles(once, 1, 100.0f);
+    once.Play();
+    scene.RunFrame(0.2f);
+    EXPECT_FALSE(once.GetState().stopEmitting);
+    scene.RunFrame(0.2f);
+    EXPECT_TRUE(once.GetState().stopEmitting);
+    EXPECT_TRUE(once.GetState().restartPending);
+    EXPECT_EQ(0.25f, once.GetSecPosition()) << "clamped to the duration";
+    EXPECT_NEAR(0.4f, once.GetParticles().position[0].y, 1e-4) << "its particles keep simulating";
+}
+
+TEST_F(ParticleStepTest, LongJumpsCatchUpInLargerSteps)
+{
+    ParticleSystem& system = MakeIdleSystem("catch-up", 0.5f);
+    ParticleScene::PutParticles(system, 1, 10000.0f);
+    system.Play();
+    system.GetState().accumulatedDt = 250.0f;
+    ParticleSystem::Update1(system, system.GetParticles(), 0.02f, true, false, 0);
+    // 250.02 s owed: steps of 0.5 while more than 100 remain (301 of them),
+    // then fixed steps of 0.02 for the 99.52 left.
+    EXPECT_EQ(0.5f, system.GetLastLargestSubStep());
+    EXPECT_NEAR(301 + 4976, system.GetLastSubStepCount(), 2);
+    EXPECT_LT(system.GetState().accumulatedDt, 0.02f);
+    const double simulated = 250.02 - system.GetState().accumulatedDt;
+    // 5,000 float additions to a position near 250 drift by up to a few hundredths.
+    EXPECT_NEAR(simulated, system.GetParticles().position[0].y, 0.1);
+
+    system.GetState().accumulatedDt = 1500.0f;
+    system.GetReadOnlyState().lengthInSec = 50.0f;
+    ParticleSystem::Update1(system, system.GetParticles(), 0.02f, true, false, 0);
+    EXPECT_EQ(10.0f, system.GetLastLargestSubStep()) << "above 1000 s owed the steps are min(duration, 10)";
+}
+
+TEST_F(ParticleStepTest, AgeOverAHundredPercentIsRemovedBeforeIntegration)
+{
+    ParticleSystem& system = MakeIdleSystem("old");
+    ParticleSystemParticle p = ParticleScene::MakeParticle(Vector3f(0, 0, 0), Vector3f(0, 1, 0), 0.001f, 1.0f);
+    system.SetParticlesExternal(&p, 1);
+    ASSERT_EQ(1, system.GetParticleCount());
+    ASSERT_NEAR(99.9f, system.GetParticles().agePercent[0], 1e-3);
+    system.Play();
+    ParticleSystem::Update1(system, system.GetParticles(), 0.02f, false, false, 0);
+    EXPECT_EQ(0, system.GetParticleCount());
+    EXPECT_EQ(Vector3f(0, 0, 0), system.GetState().bounds.m_Min) << "no particles: a zero box at the origin";
+    EXPECT_EQ(Vector3f(0, 0, 0), system.GetState().bounds.m_Max);
+}
+
+TEST_F(ParticleStepTest, ParticlesWhoseAgeTurnsNaNAreKilled)
+{
+    // A lifetime that is NaN in storage (from a file or a script, past the
+    // entry checks) makes the age NaN: it counts as dead, where a plain
+    // "over 100" test would keep it for ever.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    ParticleSystem& system = MakeIdleSystem("nan");
+    ParticleScene::PutParticles(system, 3, 10.0f);
+    system.GetParticles().invStartLifetime[1] = nan;
+    system.Play();
+    ParticleSystem::Update1(system, system.GetParticles(), 0.02f, false, false, 0);
+    ASSERT_EQ(2, system.GetParticleCount());
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_FALSE(std::isnan(system.GetParticles().agePercent[i]));
+}
+
+TEST_F(ParticleStepTest, HostileTimesAndSpeedsStayBounded)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float speed;
+        float dt;
+    };
+    const Case cases[] = {{nan, 0.1f}, {1.0f, nan}, {1e6f, 0.02f}, {1e30f, 0.02f}, {inf, 0.02f}, {-5.0f, 0.1f}};
+    for (const Case& c : cases)
+    {
+        ParticleSystem& system = MakeIdleSystem("hostile", 0.1f);
+        ParticleScene::PutParticles(system, 4, 1e9f);
+        system.Play();
+        system.SetPlaybackSpeed(c.speed);
+        ParticleSystem::Update1(system, system.GetParticles(), c.dt, false, false, 0);
+        EXPECT_LE(system.GetLastSubStepCount(), ParticleSystem::kMaxSubStepsPerUpdate) << c.speed << " " << c.dt;
+        EXPECT_EQ(4, system.GetParticleCount());
+        EXPECT_FALSE(std::isnan(system.GetSecPosition())) << c.speed << " " << c.dt;
+        scene.Destroy(ParticleScene::GameObjectOf(system));
+    }
+}
