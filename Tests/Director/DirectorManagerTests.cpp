@@ -14,7 +14,7 @@
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Director/PlayableController.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
-#include "Tests/Director/DirectorTestSupport.h"
+#include "Tools/DirectorGraph/DirectorScene.h"
 #include "Tests/Support/LogCapture.h"
 #include "Runtime/Player/Time/TimeManager.h"
 

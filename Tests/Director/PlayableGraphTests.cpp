@@ -11,7 +11,7 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Director/Playable.h"
-#include "Tests/Director/DirectorTestSupport.h"
+#include "Tools/DirectorGraph/DirectorScene.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace

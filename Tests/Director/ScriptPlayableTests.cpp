@@ -18,7 +18,7 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
-#include "Tests/Director/DirectorTestSupport.h"
+#include "Tools/DirectorGraph/DirectorScene.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace

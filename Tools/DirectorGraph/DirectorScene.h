@@ -1,4 +1,5 @@
-// A concrete player for tests, tools and benchmarks (a class ID of the test
+// The director scene shared by the tests, the benchmarks and
+// vezod-director-graph: a concrete player (a class ID of the test
 // range), native nodes that record their visits, and a reference walker over
 // an adjacency list that the graph's own walk is held against.
 #pragma once

@@ -1,4 +1,4 @@
-#include "Tests/Director/DirectorTestSupport.h"
+#include "Tools/DirectorGraph/DirectorScene.h"
 
 #include <random>
 
