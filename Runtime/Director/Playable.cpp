@@ -17,8 +17,6 @@ namespace
 {
 std::atomic<uint32_t> s_NextSerial{0};
 
-constexpr uint64_t kTopologyHashMultiplier = 0x106689D45497FDB5ull;
-
 // Managed code may run only on the main thread: a job worker that reached a
 // script node (a graph rewired after its controller chose job preparation)
 // skips the call instead of entering the runtime from a foreign thread.
@@ -75,13 +73,6 @@ ScriptingFrameData MakeScriptingFrameData(const FrameData& frame)
     data.lastTime = frame.m_LastTime;
     data.timeScale = frame.m_TimeScale;
     return data;
-}
-
-uint64_t TopologyHashTerm(uint32_t serial, int oneBasedPort)
-{
-    const uint64_t h = static_cast<uint64_t>(serial) * kTopologyHashMultiplier;
-    const unsigned r = static_cast<unsigned>(oneBasedPort) & 63u;
-    return r == 0 ? h : (h << r) | (h >> (64u - r));
 }
 
 // ---------------------------------------------------------------------------
@@ -376,11 +367,26 @@ void RecursivePlayableTraverser::Traverse(const FrameData& frame, Playable* node
         m_IsMultithreadable = true;
         m_DepthReported = false;
     }
-    Visit(frame, node, parent, player, outputIndex, userData, weight, 0);
+    m_Frame = &frame;
+    m_Player = player;
+    m_OutputIndex = outputIndex;
+    m_UserData = userData;
+    Visit(node, parent, weight, 0);
 }
 
-void RecursivePlayableTraverser::Visit(const FrameData& frame, Playable* node, Playable* parent, DirectorPlayer* player,
-                                       int outputIndex, void* userData, float weight, int depth)
+// The two visitors of the engine's own passes are called directly, which
+// spares an indirect call per node.
+void RecursivePlayableTraverser::CallVisitor(Playable* node, Playable* parent)
+{
+    if (m_Visitor == &Playable::PrepareFrameVisitor)
+        node->PrepareFrame(*m_Frame, parent);
+    else if (m_Visitor == &Playable::ProcessVisitor)
+        node->Process(m_OutputIndex, *m_Frame, m_Player, m_UserData);
+    else
+        m_Visitor(*m_Frame, node, parent, m_Player, m_OutputIndex, m_UserData);
+}
+
+void RecursivePlayableTraverser::Visit(Playable* node, Playable* parent, float weight, int depth)
 {
     if (!IsPlayableNode(node))
         return;
@@ -402,7 +408,7 @@ void RecursivePlayableTraverser::Visit(const FrameData& frame, Playable* node, P
         nodeIsMultithreadable = node->IsMultithreadable();
     }
     if (weight > 0.0f && (nodeIsMultithreadable || !m_SkipMainThreadNodes))
-        m_Visitor(frame, node, parent, player, outputIndex, userData);
+        CallVisitor(node, parent);
     // The count and the list are read again at every port: a script's
     // "PrepareFrame" may rewire the node it runs for.
     for (int k = 0; k < node->GetInputCount(); ++k)
@@ -412,6 +418,6 @@ void RecursivePlayableTraverser::Visit(const FrameData& frame, Playable* node, P
         m_TopologyHash ^= TopologyHashTerm(isNode ? input.m_Playable->GetSerial() : 0u, k + 1);
         const bool enterPlaying = isNode && m_VisitPlayingInputs && input.m_Playable->GetPlayState() == kPlayStatePlaying;
         if (enterPlaying || input.m_Weight > 0.0f)
-            Visit(frame, input.m_Playable, node, player, outputIndex, userData, weight * input.m_Weight, depth + 1);
+            Visit(input.m_Playable, node, weight * input.m_Weight, depth + 1);
     }
 }

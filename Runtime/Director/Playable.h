@@ -82,13 +82,25 @@ struct RecursivePlayableTraverser
     bool m_SkipMainThreadNodes = false;
 
 private:
-    void Visit(const FrameData& frame, Playable* node, Playable* parent, DirectorPlayer* player, int outputIndex,
-               void* userData, float weight, int depth);
+    // What stays the same over one walk is kept here, so each step of the
+    // recursion passes only what changes.
+    void Visit(Playable* node, Playable* parent, float weight, int depth);
+    void CallVisitor(Playable* node, Playable* parent);
+    const FrameData* m_Frame = nullptr;
+    DirectorPlayer* m_Player = nullptr;
+    int m_OutputIndex = 0;
+    void* m_UserData = nullptr;
     bool m_DepthReported = false;
 };
 
-// One input slot's share of the topology hash.
-uint64_t TopologyHashTerm(uint32_t serial, int oneBasedPort);
+// One input slot's share of the topology hash: the serial times a 64-bit odd
+// constant, rotated left by the port.
+inline uint64_t TopologyHashTerm(uint32_t serial, int oneBasedPort)
+{
+    const uint64_t h = static_cast<uint64_t>(serial) * 0x106689D45497FDB5ull;
+    const unsigned r = static_cast<unsigned>(oneBasedPort) & 63u;
+    return r == 0 ? h : (h << r) | (h >> (64u - r));
+}
 
 class Playable
 {

@@ -81,6 +81,17 @@ namespace DirectorProbes
     {
     }
 
+    // Counts its frames and does nothing else: the cost of a call alone.
+    public class Counter : Playable
+    {
+        public int prepared;
+
+        public override void PrepareFrame(FrameData info)
+        {
+            ++prepared;
+        }
+    }
+
     public class Thrower : Playable
     {
         public override void PrepareFrame(FrameData info)
@@ -118,6 +129,11 @@ namespace DirectorProbes
             Tagged<int> tagged = new Tagged<int>();
             tagged.label = label;
             return tagged;
+        }
+
+        public static Playable NewCounter()
+        {
+            return new Counter();
         }
 
         public static Playable NewThrower()
