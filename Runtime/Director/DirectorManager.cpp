@@ -243,9 +243,12 @@ void DirectorManager::RemoveFromManager(PlayableController* controller)
     if (!inFrame && !inFixed)
         return;
     auto ofController = [controller](const DirectorJob& job) { return job.m_PlayableController == controller; };
-    const DirectorStage stage = controller->GetPrepareStage();
-    SwapRemoveIf(m_PrepareJobs[stage], ofController);
-    SwapRemoveIf(m_MainThreadPrepareJobs[stage], ofController);
+    // Every stage's preparation: a stopped controller may change its prepare
+    // stage before the removal queue drains, and its jobs sit in the old one.
+    for (dynamic_array<DirectorJob>& jobs : m_PrepareJobs)
+        SwapRemoveIf(jobs, ofController);
+    for (dynamic_array<DirectorJob>& jobs : m_MainThreadPrepareJobs)
+        SwapRemoveIf(jobs, ofController);
     for (std::vector<ProcessFrameJobGroup>& groups : m_ProcessGroups)
         for (ProcessFrameJobGroup& group : groups)
             SwapRemoveIf(group.m_Jobs, ofController);

@@ -267,13 +267,21 @@ TEST_F(DirectorStages, BindingNullIsReportedAndThePlayerStillAdvances)
 TEST_F(DirectorStages, ThePrepareStageChangesOnlyWhileStopped)
 {
     TestDirectorPlayer* player = Player();
-    player->Play(Node("root"), nullptr);
+    RecordingNode* root = Node("root");
+    player->Play(root, nullptr);
     PlayableController* controller = player->GetPlayableController();
     controller->SetPrepareStage(kDirectorStageFixedUpdate);
     EXPECT_EQ(kDirectorStageUpdate, controller->GetPrepareStage());
     controller->Stop();
     controller->SetPrepareStage(kDirectorStageFixedUpdate);
     EXPECT_EQ(kDirectorStageFixedUpdate, controller->GetPrepareStage());
+    // The drain finds its jobs in the stage they were made for: the stopped
+    // controller is prepared in neither (binding prepared it once).
+    const int prepares = root->m_Prepares;
+    Frame(1);
+    EXPECT_TRUE(Manager().GetPrepareJobs(kDirectorStageUpdate).empty());
+    EXPECT_TRUE(Manager().GetPrepareJobs(kDirectorStageFixedUpdate).empty());
+    EXPECT_EQ(prepares, root->m_Prepares);
 }
 
 TEST_F(DirectorStages, StoppingAndPlayingBeforeTheDrainKeepsTheControllerRegistered)
