@@ -469,33 +469,35 @@ void DirectorManager::OnFixedAdvanceTime()
 // ---------------------------------------------------------------------------
 // Stages
 
-void DirectorManager::PrepareOnMainThread(DirectorJob& job)
+namespace
 {
-    PlayableController* controller = job.m_PlayableController;
-    const uint64_t hash = controller->PrepareFrame(job.m_Playable);
+// After a job's preparation: a changed topology hash flags the frame and tells
+// the player.
+void NoteTopology(DirectorJob& job, uint64_t hash)
+{
     if (hash == job.m_TopologyHash)
         return;
-    FrameData& frame = controller->GetFrameData();
+    FrameData& frame = job.m_PlayableController->GetFrameData();
     frame.m_FrameFlags |= FrameData::kTopologyChanged;
     job.m_Player->PostProcessTopologyChangeMultithreaded(frame, job.m_Playable, job.m_OutputIndex);
     job.m_TopologyHash = hash;
+}
+}  // namespace
+
+void DirectorManager::PrepareOnMainThread(DirectorJob& job)
+{
+    NoteTopology(job, job.m_PlayableController->PrepareFrame(job.m_Playable));
 }
 
 void DirectorManager::PrepareFrameFunc(void* userData, unsigned index)
 {
     StageJobs& stage = *static_cast<StageJobs*>(userData);
     DirectorJob& job = (*stage.jobs)[index];
-    PlayableController* controller = job.m_PlayableController;
     bool multithreadable = true;
-    const uint64_t hash = controller->PrepareFrame(job.m_Playable, &multithreadable, true);
+    const uint64_t hash = job.m_PlayableController->PrepareFrame(job.m_Playable, &multithreadable, true);
     if (!multithreadable)
         (*stage.needsMainThread)[index] = 1;
-    if (hash == job.m_TopologyHash)
-        return;
-    FrameData& frame = controller->GetFrameData();
-    frame.m_FrameFlags |= FrameData::kTopologyChanged;
-    job.m_Player->PostProcessTopologyChangeMultithreaded(frame, job.m_Playable, job.m_OutputIndex);
-    job.m_TopologyHash = hash;
+    NoteTopology(job, hash);
 }
 
 void DirectorManager::MoveToMainThreadPreparation(DirectorStage stage)
