@@ -50,6 +50,9 @@ TEST_F(CommonScriptingClassesTest, TheEngineAssemblyHasEveryRequiredEntry)
         {classes.enumClass, "System.Enum"},
         {classes.collision, "VezodEngine.Collision"},
         {classes.eventSecondEntry, "VezodEngine.Event"},
+        {classes.playable, "VezodEngine.Experimental.Director.Playable"},
+        {classes.frameData, "VezodEngine.Experimental.Director.FrameData"},
+        {classes.stateMachineBehaviour, "VezodEngine.StateMachineBehaviour"},
         {classes.proceduralPropertyDescription, nullptr},
     };
     for (const Case& c : cases)

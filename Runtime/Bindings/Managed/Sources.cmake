@@ -167,6 +167,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Audio/AudioMixerGroup.cs
   ${CMAKE_CURRENT_LIST_DIR}/Audio/AudioMixerSnapshot.cs
   ${CMAKE_CURRENT_LIST_DIR}/Director/DirectorPlayer.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Director/Playable.cs
   ${CMAKE_CURRENT_LIST_DIR}/Director/Animator.cs
   # Legacy animation: the event a clip fires and who fires it
   ${CMAKE_CURRENT_LIST_DIR}/Animation/AnimationEvent.cs

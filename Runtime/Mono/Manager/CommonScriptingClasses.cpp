@@ -221,9 +221,9 @@ const Entry kEntries[] = {
     M("Camera", "FireOnPreRender", &C::cameraFireOnPreRender),
     M("Camera", "FireOnPostRender", &C::cameraFireOnPostRender),
     M("CullingGroup", "SendEvents", &C::cullingGroupSendEvents),
-    O("Playable", &C::playable, kDirector),
+    T(kEngine, kDirector, "Playable", &C::playable),
     O("AnimatorControllerPlayable", &C::animatorControllerPlayable, kDirector),
-    O("FrameData", &C::frameData, kDirector),
+    T(kEngine, kDirector, "FrameData", &C::frameData),
     T(kEngine, kRendering, "ReflectionProbeBlendInfo", &C::reflectionProbeBlendInfo),
     O("NavMeshTriangulation", &C::navMeshTriangulation),
 };

@@ -1,0 +1,423 @@
+#include "Runtime/Director/Playable.h"
+
+#include <atomic>
+#include <cassert>
+#include <vector>
+
+#include "Runtime/Bindings/Native/BindingTypes.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/Director/DirectorManager.h"
+#include "Runtime/Mono/Backend/ScriptingObjects.h"
+#include "Runtime/Mono/Invocation/ScriptingInvocation.h"
+#include "Runtime/Objects/ScriptingWrapperInterface.h"
+
+namespace
+{
+std::atomic<uint32_t> s_NextSerial{0};
+
+// Managed code may run only on the main thread: a job worker that reached a
+// script node (a graph rewired after its controller chose job preparation)
+// skips the call instead of entering the runtime from a foreign thread.
+bool MayCallScript()
+{
+    if (CurrentThread::IsMainThread())
+        return true;
+    assert(!"a script playable's method was reached off the main thread");
+    ErrorString("A script playable's method was reached off the main thread; the call is skipped.");
+    return false;
+}
+
+const PlayableScriptMethods* ScriptMethodsOf(int16_t index)
+{
+    if (index <= 0)
+        return nullptr;
+    DirectorManager* manager = GetDirectorManagerPtr();
+    return manager != nullptr ? manager->GetScriptMethods(index) : nullptr;
+}
+
+// Whether the destination is reachable from the source through inputs (or is
+// the source itself): connecting the source into the destination would then
+// close a cycle that every walk would follow without end.
+bool ReachesThroughInputs(const Playable* source, const Playable* destination)
+{
+    std::vector<const Playable*> pending{source};
+    std::vector<const Playable*> seen;
+    while (!pending.empty())
+    {
+        const Playable* node = pending.back();
+        pending.pop_back();
+        if (node == destination)
+            return true;
+        bool visited = false;
+        for (const Playable* done : seen)
+            visited = visited || done == node;
+        if (visited)
+            continue;
+        seen.push_back(node);
+        const ConnectionList& list = node->GetConnections();
+        for (const PortConnection& input : list.m_Inputs)
+            if (IsPlayableNode(input.m_Playable))
+                pending.push_back(input.m_Playable);
+    }
+    return false;
+}
+}  // namespace
+
+ScriptingFrameData MakeScriptingFrameData(const FrameData& frame)
+{
+    ScriptingFrameData data;
+    data.frameID = frame.m_FrameID;
+    data.time = frame.m_Time;
+    data.lastTime = frame.m_LastTime;
+    data.timeScale = frame.m_TimeScale;
+    return data;
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+void Playable::SetUpPorts()
+{
+    m_Connections = DirectorManager::m_ConnectionPool.Allocate(0);
+    m_Connections->m_Outputs.push_back({0.0f, nullptr});
+}
+
+Playable::Playable(MonoObject* instance)
+    : m_ScriptInstance(instance), m_Connections(nullptr), m_PlayState(kPlayStatePlaying), m_ScriptMethodsIndex(-1),
+      m_GCHandle(0), m_Serial(++s_NextSerial)
+{
+    SetUpPorts();
+    if (instance == nullptr)
+        return;
+    m_GCHandle = scripting_gchandle_new(instance);
+    DirectorManager& manager = GetDirectorManager();
+    m_ScriptMethodsIndex = manager.CacheScriptingMethodsForClass(scripting_object_get_class(instance));
+    manager.ScheduleForInsertion(this);
+}
+
+Playable::Playable(MonoClass* klass)
+    : m_ScriptInstance(nullptr), m_Connections(nullptr), m_PlayState(kPlayStatePlaying), m_ScriptMethodsIndex(-1),
+      m_GCHandle(0), m_Serial(++s_NextSerial)
+{
+    SetUpPorts();
+    if (klass == nullptr)
+        return;
+    m_ScriptInstance = scripting_object_new(klass);
+    if (m_ScriptInstance == nullptr)
+        return;
+    m_GCHandle = scripting_gchandle_new(m_ScriptInstance);
+    DirectorManager& manager = GetDirectorManager();
+    manager.ScheduleForInsertion(this);
+    m_ScriptMethodsIndex = manager.CacheScriptingMethodsForClass(klass);
+}
+
+Playable::~Playable()
+{
+    DirectorManager::m_ConnectionPool.Free(m_Connections);
+    m_Connections = nullptr;
+}
+
+void Playable::ScheduleForDestruction()
+{
+    GetDirectorManager().ScheduleForDestruction(this);
+}
+
+void Playable::DeallocateResources()
+{
+    if (m_GCHandle != 0)
+        scripting_gchandle_free(m_GCHandle);
+    m_GCHandle = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Ports
+
+bool Playable::SetInputConnection(Playable* source, int port)
+{
+    dynamic_array<PortConnection>& inputs = m_Connections->m_Inputs;
+    if (port == -1)
+    {
+        if (inputs.size() + 1 >= m_Connections->m_Inputs.capacity())
+            m_Connections = DirectorManager::m_ConnectionPool.SwitchBucket(m_Connections);
+        m_Connections->m_Inputs.push_back({1.0f, source});
+        return true;
+    }
+    if (port < 0 || port >= static_cast<int>(inputs.size()))
+        return false;
+    if (inputs[port].m_Playable == kPlayerSentinel)
+        return false;
+    inputs[port].m_Playable = source;
+    return true;
+}
+
+bool Playable::SetOutputConnection(Playable* destination, int port)
+{
+    if (port == -1)
+        port = 0;
+    dynamic_array<PortConnection>& outputs = m_Connections->m_Outputs;
+    if (port < 0 || port >= static_cast<int>(outputs.size()))
+    {
+        ErrorString("attempting to explicitely set an output connection to a non-existing port");
+        return false;
+    }
+    if (IsPlayableNode(outputs[port].m_Playable))
+    {
+        ErrorString(Format("Cannot connect output %d, it is already connected, the tree topology will be invalid. Disconnect it first", port).c_str());
+        return false;
+    }
+    outputs[port].m_Playable = destination;
+    return true;
+}
+
+bool Playable::Connect(Playable* source, Playable* destination, int sourceOutputPort, int destinationInputPort)
+{
+    if (IsPlayableNode(destination))
+    {
+        if (IsPlayableNode(source) && ReachesThroughInputs(source, destination))
+        {
+            ErrorString("Cannot connect a playable into its own inputs: the graph would hold a cycle");
+            return false;
+        }
+        if (!destination->SetInputConnection(source, destinationInputPort))
+            return false;
+    }
+    if (source != nullptr && !source->SetOutputConnection(destination, sourceOutputPort))
+        return false;
+    return true;
+}
+
+void Playable::Disconnect(Playable* node, int inputPort)
+{
+    if (node == nullptr)
+        return;
+    dynamic_array<PortConnection>& inputs = node->m_Connections->m_Inputs;
+    if (inputPort < 0 || inputPort >= static_cast<int>(inputs.size()))
+    {
+        ErrorString(Format("Attempt to disconnect invalid input (%d)", inputPort).c_str());
+        return;
+    }
+    Playable* source = inputs[inputPort].m_Playable;
+    if (IsPlayableNode(source) && source->GetOutputCount() > 0)
+        source->m_Connections->m_Outputs[0].m_Playable = nullptr;
+    inputs[inputPort].m_Playable = nullptr;
+}
+
+void Playable::ClearInputs()
+{
+    for (int port = 0; port < GetInputCount(); ++port)
+        Disconnect(this, port);
+    DirectorManager::m_ConnectionPool.Free(m_Connections);
+    m_Connections = DirectorManager::m_ConnectionPool.Allocate(0);
+}
+
+void Playable::DisconnectFromNeighbours()
+{
+    for (PortConnection& input : m_Connections->m_Inputs)
+    {
+        Playable* source = input.m_Playable;
+        if (IsPlayableNode(source) && source != this)
+            for (PortConnection& output : source->m_Connections->m_Outputs)
+                if (output.m_Playable == this)
+                    output.m_Playable = nullptr;
+        input.m_Playable = nullptr;
+    }
+    for (PortConnection& output : m_Connections->m_Outputs)
+    {
+        Playable* destination = output.m_Playable;
+        if (IsPlayableNode(destination) && destination != this)
+            for (PortConnection& input : destination->m_Connections->m_Inputs)
+                if (input.m_Playable == this)
+                    input.m_Playable = nullptr;
+        if (destination != kPlayerSentinel)
+            output.m_Playable = nullptr;
+    }
+}
+
+void Playable::SetInputWeight(int port, float weight)
+{
+    // The negated test also refuses NaN.
+    if (port < 0 || port >= GetInputCount() || !(weight >= 0.0f))
+        return;
+    m_Connections->m_Inputs[port].m_Weight = weight;
+}
+
+float Playable::GetInputWeight(int port) const
+{
+    if (port < 0 || port >= GetInputCount())
+        return -1.0f;
+    return m_Connections->m_Inputs[port].m_Weight;
+}
+
+MonoObject* Playable::GetScriptInstance(const Playable* node)
+{
+    return IsPlayableNode(node) ? node->m_ScriptInstance : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The base behaviour of the virtual operations
+
+bool Playable::IsMultithreadable()
+{
+    return m_ScriptMethodsIndex == -1;
+}
+
+void Playable::PrepareFrame(const FrameData& frame, Playable* /*parent*/)
+{
+    const PlayableScriptMethods* methods = ScriptMethodsOf(m_ScriptMethodsIndex);
+    if (methods == nullptr || methods->prepareFrame.IsNull() || !MayCallScript())
+        return;
+    ScriptingFrameData data = MakeScriptingFrameData(frame);
+    ScriptingInvocation invocation(methods->prepareFrame);
+    invocation.object = m_ScriptInstance;
+    invocation.arguments.AddStruct(&data);
+    invocation.Invoke();
+}
+
+void Playable::SetTime(double time)
+{
+    if (const PlayableScriptMethods* methods = ScriptMethodsOf(m_ScriptMethodsIndex))
+    {
+        if (methods->onSetTime.IsNull())
+            return;
+        if (MayCallScript())
+        {
+            ScriptingInvocation invocation(methods->onSetTime);
+            invocation.object = m_ScriptInstance;
+            invocation.arguments.AddFloat(static_cast<float>(time));
+            invocation.Invoke();
+        }
+    }
+    for (int port = 0; port < GetInputCount(); ++port)
+        if (Playable* input = GetInput(port); IsPlayableNode(input))
+            input->SetTime(time);
+}
+
+double Playable::GetTime() const
+{
+    return 0.0;
+}
+
+void Playable::SetPlayState(PlayState state)
+{
+    m_PlayState = state;
+    if (const PlayableScriptMethods* methods = ScriptMethodsOf(m_ScriptMethodsIndex))
+    {
+        if (methods->onSetPlayState.IsNull())
+            return;
+        if (MayCallScript())
+        {
+            ScriptingInvocation invocation(methods->onSetPlayState);
+            invocation.object = m_ScriptInstance;
+            invocation.arguments.AddEnum(static_cast<int>(state));
+            invocation.Invoke();
+        }
+    }
+    for (int port = 0; port < GetInputCount(); ++port)
+        if (Playable* input = GetInput(port); IsPlayableNode(input))
+            input->SetPlayState(state);
+}
+
+PlayState Playable::GetPlayState() const
+{
+    return m_PlayState;
+}
+
+void Playable::SetData(uint64_t key, void* data)
+{
+    for (int port = 0; port < GetInputCount(); ++port)
+        if (Playable* input = GetInput(port); IsPlayableNode(input))
+            input->SetData(key, data);
+}
+
+void Playable::Process(int /*outputIndex*/, const FrameData& frame, DirectorPlayer* /*player*/, void* /*userData*/)
+{
+    const PlayableScriptMethods* methods = ScriptMethodsOf(m_ScriptMethodsIndex);
+    if (methods == nullptr || methods->processFrame.IsNull() || !MayCallScript())
+        return;
+    ScriptingFrameData data = MakeScriptingFrameData(frame);
+    ScriptingInvocation invocation(methods->processFrame);
+    invocation.object = m_ScriptInstance;
+    invocation.arguments.AddStruct(&data);
+    invocation.arguments.AddObject(frame.m_UserData);
+    invocation.Invoke();
+}
+
+void Playable::PrepareFrameVisitor(const FrameData& frame, Playable* node, Playable* parent, DirectorPlayer*, int, void*)
+{
+    node->PrepareFrame(frame, parent);
+}
+
+void Playable::ProcessVisitor(const FrameData& frame, Playable* node, Playable*, DirectorPlayer* player, int outputIndex,
+                              void* userData)
+{
+    node->Process(outputIndex, frame, player, userData);
+}
+
+// ---------------------------------------------------------------------------
+// Traversal
+
+void RecursivePlayableTraverser::Traverse(const FrameData& frame, Playable* node, Playable* parent, DirectorPlayer* player,
+                                          int outputIndex, void* userData, float weight)
+{
+    if (parent == nullptr)
+    {
+        m_TopologyHash = 0;
+        m_IsMultithreadable = true;
+        m_DepthReported = false;
+    }
+    m_Frame = &frame;
+    m_Player = player;
+    m_OutputIndex = outputIndex;
+    m_UserData = userData;
+    Visit(node, parent, weight, 0);
+}
+
+// The two visitors of the engine's own passes are called directly, which
+// spares an indirect call per node.
+void RecursivePlayableTraverser::CallVisitor(Playable* node, Playable* parent)
+{
+    if (m_Visitor == &Playable::PrepareFrameVisitor)
+        node->PrepareFrame(*m_Frame, parent);
+    else if (m_Visitor == &Playable::ProcessVisitor)
+        node->Process(m_OutputIndex, *m_Frame, m_Player, m_UserData);
+    else
+        m_Visitor(*m_Frame, node, parent, m_Player, m_OutputIndex, m_UserData);
+}
+
+void RecursivePlayableTraverser::Visit(Playable* node, Playable* parent, float weight, int depth)
+{
+    if (!IsPlayableNode(node))
+        return;
+    if (depth >= kMaxDepth)
+    {
+        if (!m_DepthReported)
+            ErrorString(Format("A playable graph is deeper than %d nodes; the nodes below are skipped", kMaxDepth).c_str());
+        m_DepthReported = true;
+        return;
+    }
+    bool nodeIsMultithreadable = true;
+    if (parent == nullptr || m_IsMultithreadable)
+    {
+        nodeIsMultithreadable = node->IsMultithreadable();
+        m_IsMultithreadable = m_IsMultithreadable && nodeIsMultithreadable;
+    }
+    else if (m_SkipMainThreadNodes)
+    {
+        nodeIsMultithreadable = node->IsMultithreadable();
+    }
+    if (weight > 0.0f && (nodeIsMultithreadable || !m_SkipMainThreadNodes))
+        CallVisitor(node, parent);
+    // The count and the list are read again at every port: a script's
+    // "PrepareFrame" may rewire the node it runs for.
+    for (int k = 0; k < node->GetInputCount(); ++k)
+    {
+        const PortConnection input = node->GetConnections().m_Inputs[k];
+        const bool isNode = IsPlayableNode(input.m_Playable);
+        m_TopologyHash ^= TopologyHashTerm(isNode ? input.m_Playable->GetSerial() : 0u, k + 1);
+        const bool enterPlaying = isNode && m_VisitPlayingInputs && input.m_Playable->GetPlayState() == kPlayStatePlaying;
+        if (enterPlaying || input.m_Weight > 0.0f)
+            Visit(input.m_Playable, node, weight * input.m_Weight, depth + 1);
+    }
+}
