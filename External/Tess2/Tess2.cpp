@@ -9,7 +9,7 @@
 struct TESStesselator
 {
     std::vector<double> coords;              // x, y, z of every input vertex, in input order
-    std::vector<std::vector<int>> contours;  // vertex indices per contour
+    std::vector<int> contourSizes;           // vertex count per contour; contours follow each other in coords
     std::vector<TESSreal> vertices;
     std::vector<TESSindex> elements;
     std::vector<int> corners;                // corner indices of the current polygon call
@@ -77,8 +77,9 @@ void tessAddContour(TESStesselator* tess, int size, const void* pointer, int str
     if (tess == nullptr || pointer == nullptr || count <= 0 || size < 2 || size > 3)
         return;
     const uint8_t* bytes = static_cast<const uint8_t*>(pointer);
-    std::vector<int> contour;
-    contour.reserve(size_t(count));
+    const size_t first = tess->coords.size();
+    tess->coords.resize(first + size_t(count) * 3);
+    double* out = tess->coords.data() + first;
     for (int i = 0; i < count; ++i)
     {
         float xy[2];
@@ -86,13 +87,16 @@ void tessAddContour(TESStesselator* tess, int size, const void* pointer, int str
         // GLU stops with an error on coordinates past its range; a contour
         // with a non-finite point is dropped whole.
         if (!std::isfinite(xy[0]) || !std::isfinite(xy[1]) || std::fabs(xy[0]) > 1e30f || std::fabs(xy[1]) > 1e30f)
+        {
+            tess->coords.resize(first);
             return;
-        contour.push_back(static_cast<int>(tess->coords.size() / 3));
-        tess->coords.push_back(xy[0]);
-        tess->coords.push_back(xy[1]);
-        tess->coords.push_back(0.0);
+        }
+        out[0] = xy[0];
+        out[1] = xy[1];
+        out[2] = 0.0;
+        out += 3;
     }
-    tess->contours.push_back(std::move(contour));
+    tess->contourSizes.push_back(count);
 }
 
 int tessTesselate(TESStesselator* tess, int windingRule, int elementType, int polySize, int vertexSize, const TESSreal* normal)
@@ -125,24 +129,26 @@ int tessTesselate(TESStesselator* tess, int windingRule, int elementType, int po
     gluTessCallback(glu, GLU_TESS_COMBINE_DATA, reinterpret_cast<Callback>(&OnCombine));
     gluTessCallback(glu, GLU_TESS_ERROR_DATA, reinterpret_cast<Callback>(&OnError));
     gluTessBeginPolygon(glu, tess);
-    for (const std::vector<int>& contour : tess->contours)
+    tess->corners.reserve(tess->coords.size());
+    intptr_t index = 0;
+    for (int size : tess->contourSizes)
     {
         gluTessBeginContour(glu);
-        for (int index : contour)
-            gluTessVertex(glu, &tess->coords[size_t(index) * 3], reinterpret_cast<void*>(static_cast<intptr_t>(index)));
+        for (int i = 0; i < size; ++i, ++index)
+            gluTessVertex(glu, &tess->coords[size_t(index) * 3], reinterpret_cast<void*>(index));
         gluTessEndContour(glu);
     }
     gluTessEndPolygon(glu);
     gluDeleteTess(glu);
     tess->coords.clear();
-    tess->contours.clear();
+    tess->contourSizes.clear();
     if (tess->failed || tess->corners.size() % 3 != 0)
     {
         tess->vertices.clear();
         tess->corners.clear();
         return 0;
     }
-    tess->elements.assign(tess->corners.begin(), tess->corners.end());
+    tess->elements.swap(tess->corners);
     tess->corners.clear();
     return 1;
 }

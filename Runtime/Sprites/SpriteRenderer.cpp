@@ -319,13 +319,16 @@ void SpriteRenderer::RenderBatch(const BatchInstanceData* instances, uint32_t co
     for (uint32_t i = 0; i < count; ++i)
     {
         SpriteRenderer& renderer = RendererOf(instances[i]);
-        uint32_t indexCount, vertexCount;
-        if (!renderer.GetGeometrySize(indexCount, vertexCount))
-            continue;
+        // One look-up of the sprite a renderer (the run's sizes came from the same).
         Sprite* sprite = LoadedSprite(renderer.m_Sprite);
-        sprite->SetRenderThreadFence(fence);
+        if (sprite == nullptr)
+            continue;
         const SpriteRenderData& data = sprite->GetRenderData();
-        device.DynamicBatchSprite(&instances[i].world, data.vertices.data(), vertexCount, data.indices.data(), indexCount, GetDeviceColor(renderer.m_Color));
+        if (data.vertices.empty() || data.indices.empty())
+            continue;
+        sprite->SetRenderThreadFence(fence);
+        device.DynamicBatchSprite(&instances[i].world, data.vertices.data(), static_cast<uint32_t>(data.vertices.size()), data.indices.data(),
+                                  static_cast<uint32_t>(data.indices.size()), GetDeviceColor(renderer.m_Color));
     }
     device.EndDynamicBatching(kNoScaleTransform);
     device.InsertCPUFence();
