@@ -161,10 +161,16 @@ TEST(SpriteMeshGenerator, DecimationKeepsEveryOpaquePixelInsideAndSnapsToInteger
         }
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
+            {
                 if (pixels[size_t(y) * w + x].a != 0)
+                {
                     EXPECT_TRUE(InsidePolygon(p.vertices, x + 0.5, y + 0.5)) << "detail " << detail << " pixel " << x << "," << y;
+                }
+            }
         if (detail == 0.0f)
+        {
             EXPECT_GT(p.vertices.size(), 12u);
+        }
     }
 }
 

@@ -195,8 +195,12 @@ TEST_F(SpriteRendererTest, RunsAreCutIntoBatchesOfAtMost2048Indices)
         RenderRun(renderers);
         EXPECT_EQ(c.batches, DrawnIndexCounts()) << c.name;
         for (Sprite* sprite : sprites)
+        {
             if (sprite != nullptr)
+            {
                 EXPECT_TRUE(sprite->IsUsedByRenderThread()) << c.name;
+            }
+        }
     }
 }
 
