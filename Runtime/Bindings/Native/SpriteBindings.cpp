@@ -143,32 +143,33 @@ ScriptingBool Sprite_Get_Custom_PropPacked(ReadOnlyScriptingObjectOfType<Sprite>
     return Bindings::ToScripting(sprite != nullptr && SpriteSettings::Packed(sprite->GetRenderData().settingsRaw) != 0);
 }
 
-int Sprite_Get_Custom_PropPackingMode(ReadOnlyScriptingObjectOfType<Sprite> self)
+namespace
+{
+// The settings of a packed sprite; false (with an exception pending when the
+// sprite is there but not packed) otherwise.
+bool PackedSettings(ReadOnlyScriptingObjectOfType<Sprite> self, uint32_t& raw)
 {
     Sprite* sprite = Bindings::Resolve(self);
     if (sprite == nullptr)
-        return 0;
-    const uint32_t raw = sprite->GetRenderData().settingsRaw;
-    if (!SpriteSettings::Packed(raw))
-    {
-        Scripting::SetPendingMonoException("Sprite is not packed.");
-        return 0;
-    }
-    return static_cast<int>(SpriteSettings::PackingMode(raw));
+        return false;
+    raw = sprite->GetRenderData().settingsRaw;
+    if (SpriteSettings::Packed(raw))
+        return true;
+    Scripting::SetPendingMonoException("Sprite is not packed.");
+    return false;
+}
+}  // namespace
+
+int Sprite_Get_Custom_PropPackingMode(ReadOnlyScriptingObjectOfType<Sprite> self)
+{
+    uint32_t raw = 0;
+    return PackedSettings(self, raw) ? static_cast<int>(SpriteSettings::PackingMode(raw)) : 0;
 }
 
 int Sprite_Get_Custom_PropPackingRotation(ReadOnlyScriptingObjectOfType<Sprite> self)
 {
-    Sprite* sprite = Bindings::Resolve(self);
-    if (sprite == nullptr)
-        return 0;
-    const uint32_t raw = sprite->GetRenderData().settingsRaw;
-    if (!SpriteSettings::Packed(raw))
-    {
-        Scripting::SetPendingMonoException("Sprite is not packed.");
-        return 0;
-    }
-    return static_cast<int>(SpriteSettings::PackingRotation(raw));
+    uint32_t raw = 0;
+    return PackedSettings(self, raw) ? static_cast<int>(SpriteSettings::PackingRotation(raw)) : 0;
 }
 
 void Sprite_CUSTOM_Internal_GetTextureRectOffset(ReadOnlyScriptingObjectOfType<Sprite> self, Vector2fIcall& output)
