@@ -49,6 +49,8 @@ bool AddBuiltinShaders(SerializedFileWriter& writer, const std::string& folder, 
                                 {"Font.shader", 10101},
                                 // The canvas elements' shader.
                                 {"UI/UI-Default.shader", 10760},
+                                // The default sprite material's shader.
+                                {"Sprites-Default.shader", 10753},
                                 // The GUI's: style backgrounds, style text, GUI textures, the scripts' blit.
                                 {"Internal-GUITextureClip.shader", 9000}, {"Internal-GUITextureClipText.shader", 9001},
                                 {"Internal-GUITexture.shader", 9002}, {"Internal-GUITextureBlit.shader", 9003}};

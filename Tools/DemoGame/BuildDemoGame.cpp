@@ -1796,6 +1796,45 @@ bool AddBuiltinFont(SerializedFileWriter& writer, const std::string& path, std::
     return made;
 }
 
+// The default sprite material "Sprites-Default.mat", drawing with the sprite
+// shader stored by AddBuiltinShaders under its identifier in this file; the
+// sprite renderers put their sprite's texture into their own property blocks.
+bool AddBuiltinSpriteMaterial(SerializedFileWriter& writer, const std::string& path, std::string& error)
+{
+    enum : int64_t
+    {
+        kSpriteShaderLocal = 10753,
+        kSpriteMaterialLocal = 10754,
+    };
+    PersistentManager& manager = GetPersistentManager();
+    SerializedFileWriter placeholder;
+    if (!placeholder.WriteToFile(path) || manager.GetSerializedFileInternal(path) == nullptr)
+    {
+        error = "cannot write " + path;
+        return false;
+    }
+    const int fileIndex = manager.InsertPathNameInternal(path, false);
+    MaterialSpec spec;
+    spec.name = "Sprites-Default";
+    spec.shader = manager.GetInstanceIDFromPathAndFileID(path, kSpriteShaderLocal);
+    std::string shaderText;
+    if (!ReadShaderFile(std::string(VEZOD_BUILTIN_SHADERS_DIR) + "/Sprites-Default.shader", shaderText, error))
+        return false;
+    Shader* shader = MakeShaderAsset(shaderText, "Sprites-Default.shader", spec.shader);
+    Object* material = MakeMaterialAsset(spec, error);
+    if (material != nullptr)
+    {
+        manager.SetActiveNameSpace(fileIndex, PersistentManager::kWritingNameSpace);
+        writer.AddObject(*material, kSpriteMaterialLocal, kTransferFileReferences);
+        manager.ClearActiveNameSpace(PersistentManager::kWritingNameSpace);
+        DestroySingleObject(material);
+    }
+    manager.UnloadStream(path);
+    if (shader != nullptr)
+        DestroySingleObject(shader);
+    return material != nullptr;
+}
+
 // The built-in GUI skin "GameSkin/GameSkin.guiskin": a skin object of the
 // engine's GUISkin script, the script asset, and its 26 backgrounds. Each
 // background is a flat fill inside an edge of another colour, so a style's
@@ -2069,6 +2108,8 @@ bool WriteBuiltinResources(const std::string& path)
         return Fail("the built-in font: " + error);
     if (!AddBuiltinSkin(writer, path, error))
         return Fail("the built-in GUI skin: " + error);
+    if (!AddBuiltinSpriteMaterial(writer, path, error))
+        return Fail("the built-in sprite material: " + error);
     if (!writer.WriteToFile(path))
         return Fail("cannot write " + path);
     return true;

@@ -42,6 +42,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Scripting/CullingGroup.cs
   ${CMAKE_CURRENT_LIST_DIR}/Scripting/TrackedReference.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/LOD.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/Sprites.cs
   # Attributes
   ${CMAKE_CURRENT_LIST_DIR}/Attributes/SerializeField.cs
   ${CMAKE_CURRENT_LIST_DIR}/Attributes/ImageEffectAttributes.cs

@@ -14,6 +14,7 @@
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
 #include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
 #include "Runtime/GraphicsDevice/Vertex/VertexLayout.h"
+#include "Runtime/Sprites/SpriteRenderData.h"
 
 uint32_t CalculateSpriteChannelMask(const ChannelAssigns& channels)
 {
@@ -166,17 +167,19 @@ ColorRGBA32 DrawUtil::PackSpriteColor(const ColorRGBAf& color)
 
 void DrawUtil::DrawSpriteRaw(const ChannelAssigns& channels, const SpriteRenderData& sprite, const ColorRGBAf& color)
 {
-    if (sprite.indexCount < 1 || !sprite.indices)
+    const uint32_t vertexCount = static_cast<uint32_t>(sprite.vertices.size());
+    const uint32_t indexCount = static_cast<uint32_t>(sprite.indices.size());
+    if (indexCount < 1)
         return;
     GfxDevice& device = *GetGfxDevice();
     const uint32_t mask = CalculateSpriteChannelMask(channels);
     DynamicVBO& vbo = device.GetDynamicVBO();
     DynamicVBOChunkHandle chunk;
-    if (!vbo.GetChunk(GetSpriteVertexStride(mask), sprite.vertexCount, sprite.indexCount, kPrimitiveTriangles, &chunk))
+    if (!vbo.GetChunk(GetSpriteVertexStride(mask), vertexCount, indexCount, kPrimitiveTriangles, &chunk))
         return;
-    TransformSprite(static_cast<uint8_t*>(chunk.vbPtr), chunk.ibPtr, mask, nullptr, sprite.vertexCount ? sprite.vertices : nullptr, sprite.vertexCount,
-                    sprite.indices, sprite.indexCount, PackSpriteColor(color), 0);
-    vbo.ReleaseChunk(chunk, sprite.vertexCount, sprite.indexCount);
+    TransformSprite(static_cast<uint8_t*>(chunk.vbPtr), chunk.ibPtr, mask, nullptr, vertexCount ? sprite.vertices.data() : nullptr, vertexCount,
+                    sprite.indices.data(), indexCount, PackSpriteColor(color), 0);
+    vbo.ReleaseChunk(chunk, vertexCount, indexCount);
     VertexDeclaration* declaration = GetMeshVertexFormatManager().GetDefault(mask)->GetVertexDeclaration(channels.GetSourceMap());
     vbo.DrawChunk(chunk, channels, declaration);
 }

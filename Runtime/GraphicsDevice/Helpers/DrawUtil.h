@@ -12,17 +12,8 @@
 
 class ChannelAssigns;
 class RenderableMesh;
+class SpriteRenderData;
 struct MeshBuffers;
-struct SpriteVertex;
-
-// A sprite's mesh as the sprite hands it over for drawing.
-struct SpriteRenderData
-{
-    const SpriteVertex* vertices = nullptr;   // position and texture coordinate each
-    uint32_t vertexCount = 0;
-    const uint16_t* indices = nullptr;
-    uint32_t indexCount = 0;
-};
 
 // The channels a sprite draw writes for a shader: position, colour and texture
 // coordinate 0, and the normal and tangent when the shader uses them.
@@ -46,7 +37,7 @@ namespace DrawUtil
     // Geometry the vertex program makes without vertex buffers.
     void DrawProcedural(GfxPrimitiveType topology, int vertexCount, int instanceCount);
     void DrawProceduralIndirect(GfxPrimitiveType topology, ComputeBufferID bufferWithArgs, uint32_t argsOffset);
-    // A sprite's mesh in one colour.
+    // A sprite's mesh (its render data's vertices and indices) in one colour.
     void DrawSpriteRaw(const ChannelAssigns& channels, const SpriteRenderData& sprite, const ColorRGBAf& color);
 
     // The sprite colour as packed into vertices: each channel clamped to 0..1 and

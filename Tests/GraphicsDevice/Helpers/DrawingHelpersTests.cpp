@@ -12,6 +12,7 @@
 #include "Runtime/GraphicsDevice/Helpers/DrawUtil.h"
 #include "Runtime/GraphicsDevice/Helpers/GraphicsHelper.h"
 #include "Runtime/GraphicsDevice/Immediate/DrawImmediate.h"
+#include "Runtime/Sprites/SpriteRenderData.h"
 #include "Tests/GraphicsDevice/Support/GfxDeviceTestFixture.h"
 #include "Tests/GraphicsDevice/Support/TestMeshes.h"
 #include "Tests/Support/LogCapture.h"
@@ -282,10 +283,8 @@ TEST_F(DrawingHelpersTest, SpritesArePackedInOneColourAndDrawnFromAChunk)
                                       {Vector3f(1, 0, 0), Vector2f(1, 0)}};
     const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
     SpriteRenderData sprite;
-    sprite.vertices = vertices;
-    sprite.vertexCount = 4;
-    sprite.indices = indices;
-    sprite.indexCount = 6;
+    sprite.vertices.assign(vertices, vertices + 4);
+    sprite.indices.assign(indices, indices + 6);
     channels.Bind(kShaderChannelVertex, kVertexCompVertex);
     channels.Bind(kShaderChannelTexCoord0, kVertexCompTexCoord0);
     DrawUtil::DrawSpriteRaw(channels, sprite, color);
@@ -301,7 +300,7 @@ TEST_F(DrawingHelpersTest, SpritesArePackedInOneColourAndDrawnFromAChunk)
         EXPECT_EQ(source.uv.y, draw.VertexAttribute<float>(e, 20));
     }
     // Fewer than one index: nothing.
-    sprite.indexCount = 0;
+    sprite.indices.clear();
     DrawUtil::DrawSpriteRaw(channels, sprite, color);
     EXPECT_EQ(1u, device->draws.size());
 }

@@ -1,0 +1,359 @@
+#include "Runtime/Sprites/SpriteRenderer.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/GraphicsDevice/Batching/BatchingTransforms.h"
+#include "Runtime/GraphicsDevice/Batching/RenderMultipleMeshes.h"
+#include "Runtime/GraphicsDevice/Buffers/DynamicVBO.h"
+#include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Device/GfxDevice.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Helpers/DrawUtil.h"
+#include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
+#include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ObjectClassImplementation.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Serialization/BuiltinResourceManager.h"
+#include "Runtime/Serialization/MathSerialization.h"
+#include "Runtime/Shading/FastPropertyName.h"
+#include "Runtime/Shading/MaterialPropertyBlock.h"
+#include "Runtime/Sprites/Sprite.h"
+#include "Runtime/Sprites/SpriteRendererAnimationBinding.h"
+#include "Runtime/Textures/Texture2D/Texture2D.h"
+
+VEZOD_IMPLEMENT_OBJECT_CLASS(SpriteRenderer, kObjectClassSealed)
+
+void RegisterClass_SpriteRenderer()
+{
+    RegisterInitializeClassCallback(kSpriteRendererClassID, &SpriteRenderer::RegisterClass, &SpriteRenderer::InitializeClass, nullptr,
+                                    &SpriteRenderer::CleanupClass);
+}
+static CoreClassRegistration s_SpriteRendererRegistration(kSpriteRendererClassID, RegisterClass_SpriteRenderer);
+
+namespace
+{
+MaterialReference g_SpriteDefaultMaterial;
+
+struct SpritePropertyNames
+{
+    Rizuzev::FastPropertyName mainTex{Rizuzev::GetFastPropertyIndexByName("_MainTex")};
+    Rizuzev::FastPropertyName alphaTex{Rizuzev::GetFastPropertyIndexByName("_AlphaTex")};
+    Rizuzev::FastPropertyName alphaSplitEnabled{Rizuzev::GetFastPropertyIndexByName("_AlphaSplitEnabled")};
+    Rizuzev::FastPropertyName mainTexTexelSize{Rizuzev::GetFastPropertyIndexByName("_MainTex_TexelSize")};
+};
+
+const SpritePropertyNames& Names()
+{
+    static const SpritePropertyNames s_Names;
+    return s_Names;
+}
+
+float ToLinear(float x)
+{
+    if (x <= 0.04045f)
+        return x / 12.92f;
+    if (x < 1.0f)
+        return std::pow((x + 0.055f) / 1.055f, 2.4f);
+    return std::pow(x, 2.2f);
+}
+
+uint8_t ToByte(float x)
+{
+    // NaN counts as 0 as a negative value does.
+    const float clamped = x > 0.0f ? (x > 1.0f ? 1.0f : x) : 0.0f;
+    return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
+}
+
+Sprite* LoadedSprite(PPtr<Sprite> sprite)
+{
+    return sprite;
+}
+
+SpriteRenderer& RendererOf(const BatchInstanceData& instance)
+{
+    return *static_cast<SpriteRenderer*>(static_cast<BaseRenderer*>(instance.renderer));
+}
+
+VertexDeclaration* SpriteDeclaration(uint32_t mask, const ChannelAssigns& channels)
+{
+    return GetMeshVertexFormatManager().GetDefault(mask)->GetVertexDeclaration(channels.GetSourceMap());
+}
+}  // namespace
+
+ColorRGBA32 GetDeviceColor(const ColorRGBAf& color)
+{
+    float r = color.r, g = color.g, b = color.b;
+    if (GetActiveColorSpace() == 1)
+    {
+        r = ToLinear(r);
+        g = ToLinear(g);
+        b = ToLinear(b);
+    }
+    const uint8_t R = ToByte(r), G = ToByte(g), B = ToByte(b), A = ToByte(color.a);
+    return gGraphicsCaps.needsToSwizzleVertexColors ? ColorRGBA32(B, G, R, A) : ColorRGBA32(R, G, B, A);
+}
+
+SpriteRenderer::SpriteRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(kRendererSprite, label, mode), m_Color(1, 1, 1, 1)
+{
+    SetCastShadows(0);
+    SetReceiveShadows(false);
+    SetReflectionProbeUsage(0);
+    SetLightProbeUsage(0);
+}
+
+SpriteRenderer::~SpriteRenderer()
+{
+    ThreadedCleanup();
+}
+
+template<class TransferFunction>
+void SpriteRenderer::Transfer(TransferFunction& transfer)
+{
+    Renderer::Transfer(transfer);
+    transfer.Transfer(m_Sprite, "m_Sprite");
+    transfer.Transfer(m_Color, "m_Color");
+    transfer.Align();
+}
+VEZOD_IMPLEMENT_OBJECT_SERIALIZE(SpriteRenderer)
+
+void SpriteRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Renderer::AwakeFromLoad(mode);
+    BoundsChanged();
+    SetupMaterialProperties();
+}
+
+void SpriteRenderer::SmartReset()
+{
+    Renderer::SmartReset();
+    SetMaterialCount(1);
+    SetMaterial(g_SpriteDefaultMaterial, 0);
+}
+
+void SpriteRenderer::SetSprite(PPtr<Sprite> sprite)
+{
+    if (sprite == m_Sprite)
+        return;
+    m_Sprite = sprite;
+    BoundsChanged();
+    SetupMaterialProperties();
+}
+
+void SpriteRenderer::SetupMaterialProperties()
+{
+    Sprite* sprite = LoadedSprite(m_Sprite);
+    if (sprite == nullptr)
+        return;
+    MaterialPropertyBlock& block = GetPropertyBlockRememberToUpdateHash();
+    SetupMaterialPropertyBlock(block, sprite->GetRenderData());
+    block.ComputeHash();
+}
+
+void SpriteRenderer::SetupMaterialPropertyBlock(MaterialPropertyBlock& block, const SpriteRenderData& renderData)
+{
+    const SpritePropertyNames& names = Names();
+    if (Texture2D* texture = renderData.texture)
+    {
+        block.ReplacePropertyTexture(names.mainTex, kTexDim2D, texture->GetUnscaledTextureID());
+        block.ReplacePropertyVector(names.mainTexTexelSize, Vector4f(texture->GetTexelSizeX(), texture->GetTexelSizeY(),
+                                                                     static_cast<float>(texture->GetDataWidth()), static_cast<float>(texture->GetDataHeight())));
+    }
+    else
+    {
+        block.ReplacePropertyTexture(names.mainTex, kTexDim2D, TextureID());
+        block.ReplacePropertyVector(names.mainTexTexelSize, Vector4f(0, 0, 0, 0));
+    }
+    if (Texture2D* alpha = renderData.alphaTexture)
+    {
+        block.ReplacePropertyTexture(names.alphaTex, kTexDim2D, alpha->GetUnscaledTextureID());
+        block.ReplacePropertyFloat(names.alphaSplitEnabled, 1.0f);
+    }
+    else
+        block.ReplacePropertyFloat(names.alphaSplitEnabled, 0.0f);
+}
+
+const SpriteRenderData& SpriteRenderer::GetSpriteRenderDataInContext(PPtr<Sprite> sprite)
+{
+    Sprite* loaded = sprite;
+    assert(loaded != nullptr);
+    return loaded->GetRenderDataForPlayMode();
+}
+
+bool SpriteRenderer::GetGeometrySize(uint32_t& indexCount, uint32_t& vertexCount) const
+{
+    indexCount = vertexCount = 0;
+    Sprite* sprite = LoadedSprite(m_Sprite);
+    if (sprite == nullptr)
+        return false;
+    const SpriteRenderData& data = sprite->GetRenderData();
+    if (data.vertices.empty() || data.indices.empty())
+        return false;
+    indexCount = static_cast<uint32_t>(data.indices.size());
+    vertexCount = static_cast<uint32_t>(data.vertices.size());
+    return true;
+}
+
+void SpriteRenderer::GetGeometry(const SpriteVertex*& vertices, const uint16_t*& indices) const
+{
+    vertices = nullptr;
+    indices = nullptr;
+    Sprite* sprite = LoadedSprite(m_Sprite);
+    if (sprite == nullptr)
+        return;
+    const SpriteRenderData& data = sprite->GetRenderData();
+    if (data.vertices.empty() || data.indices.empty())
+        return;
+    vertices = data.vertices.data();
+    indices = data.indices.data();
+}
+
+void SpriteRenderer::UpdateLocalAABB()
+{
+    Sprite* sprite = LoadedSprite(m_Sprite);
+    m_TransformInfo.localAABB = sprite != nullptr ? sprite->GetBounds(Vector2f(0, 0)) : AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+}
+
+void SpriteRenderer::UpdateTransformInfo()
+{
+    if (m_TransformDirty)
+    {
+        // A sprite is never treated as unscaled, uniformly scaled or mirrored.
+        const int type = static_cast<int>(GetTransform().CalculateTransformMatrix(m_TransformInfo.worldMatrix));
+        m_TransformInfo.transformType = static_cast<TransformType>((type & ~7) | kNonUniformScaleTransform);
+    }
+    if (m_BoundsDirty)
+        UpdateLocalAABB();
+    TransformAABBSlow(m_TransformInfo.localAABB, m_TransformInfo.worldMatrix, m_TransformInfo.worldAABB);
+}
+
+void SpriteRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
+{
+    if (LoadedSprite(m_Sprite) == nullptr)
+        return;
+    if (subsetIndex > 0)
+    {
+        const std::string name = IsAttached() ? GetGameObject().GetName() : std::string();
+        WarningString(Format("%s has more than 1 material attached to its SpriteRenderer. Use Debug Inspector to reset the SpriteRenderer's material list.",
+                             name.c_str())
+                          .c_str());
+        return;
+    }
+    uint32_t indexCount, vertexCount;
+    if (!GetGeometrySize(indexCount, vertexCount))
+        return;
+    const SpriteVertex* vertices;
+    const uint16_t* indices;
+    GetGeometry(vertices, indices);
+    const uint32_t mask = CalculateSpriteChannelMask(channels);
+    GfxDevice& device = *GetGfxDevice();
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    DynamicVBOChunkHandle chunk;
+    if (!vbo.GetChunk(GetSpriteVertexStride(mask), vertexCount, indexCount, kPrimitiveTriangles, &chunk))
+        return;
+    TransformSprite(static_cast<uint8_t*>(chunk.vbPtr), chunk.ibPtr, mask, nullptr, vertices, vertexCount, indices, indexCount, GetDeviceColor(m_Color), 0);
+    vbo.ReleaseChunk(chunk, vertexCount, indexCount);
+    if (m_CustomProperties != nullptr)
+        device.SetMaterialProperties(*m_CustomProperties);
+    vbo.DrawChunk(chunk, channels, SpriteDeclaration(mask, channels));
+}
+
+void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const ChannelAssigns& channels)
+{
+    uint32_t indexTotal = 0, vertexTotal = 0, batchStart = 0;
+    uint32_t i = 0;
+    while (i < data.count)
+    {
+        SpriteRenderer& renderer = RendererOf(data.instances[i]);
+        uint32_t indexCount, vertexCount;
+        // A renderer without a drawable sprite stays inside the batch range
+        // and adds nothing.
+        if (!renderer.GetGeometrySize(indexCount, vertexCount))
+        {
+            ++i;
+            continue;
+        }
+        if (indexTotal + indexCount <= kMaxBatchIndices)
+        {
+            indexTotal += indexCount;
+            vertexTotal += vertexCount;
+            ++i;
+            continue;
+        }
+        if (indexTotal != 0)
+        {
+            RenderBatch(data.instances + batchStart, i - batchStart, indexTotal, vertexTotal, channels);
+            indexTotal = vertexTotal = 0;
+            batchStart = i;
+            continue;
+        }
+        // This sprite alone is past the limit: a batch of its own.
+        RenderBatch(data.instances + i, 1, indexCount, vertexCount, channels);
+        ++i;
+        batchStart = i;
+    }
+    if (batchStart < data.count && indexTotal != 0)
+        RenderBatch(data.instances + batchStart, data.count - batchStart, indexTotal, vertexTotal, channels);
+}
+
+void SpriteRenderer::RenderBatch(const BatchInstanceData* instances, uint32_t count, uint32_t indexTotal, uint32_t vertexTotal, const ChannelAssigns& channels)
+{
+    if (vertexTotal == 0 || indexTotal == 0)
+        return;
+    GfxDevice& device = *GetGfxDevice();
+    if (count != 0)
+        if (const MaterialPropertyBlock* block = RendererOf(instances[0]).GetCustomProperties())
+            device.SetMaterialProperties(*block);
+    const uint32_t mask = CalculateSpriteChannelMask(channels);
+    const uint32_t fence = device.GetNextCPUFence();
+    device.BeginDynamicBatching(channels, mask, GetSpriteVertexStride(mask), SpriteDeclaration(mask, channels), vertexTotal, indexTotal,
+                                kPrimitiveTriangles);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        SpriteRenderer& renderer = RendererOf(instances[i]);
+        // One look-up of the sprite a renderer (the run's sizes came from the same).
+        Sprite* sprite = LoadedSprite(renderer.m_Sprite);
+        if (sprite == nullptr)
+            continue;
+        const SpriteRenderData& data = sprite->GetRenderData();
+        if (data.vertices.empty() || data.indices.empty())
+            continue;
+        sprite->SetRenderThreadFence(fence);
+        device.DynamicBatchSprite(&instances[i].world, data.vertices.data(), static_cast<uint32_t>(data.vertices.size()), data.indices.data(),
+                                  static_cast<uint32_t>(data.indices.size()), GetDeviceColor(renderer.m_Color));
+    }
+    device.EndDynamicBatching(kNoScaleTransform);
+    device.InsertCPUFence();
+}
+
+MaterialReference SpriteRenderer::GetDefaultSpriteMaterial()
+{
+    return g_SpriteDefaultMaterial;
+}
+
+void SpriteRenderer::LoadDefaultSpriteMaterial()
+{
+    BuiltinResourceManager* resources = GetBuiltinResourceManager();
+    Object* material = resources != nullptr ? resources->GetResource(kMaterialClassID, "Sprites-Default.mat") : nullptr;
+    g_SpriteDefaultMaterial = MaterialReference(material != nullptr ? material->GetInstanceID() : 0);
+}
+
+void SpriteRenderer::InitializeClass()
+{
+    GlobalCallbacks::Get().initializedEngineGraphics.Register(&SpriteRenderer::LoadDefaultSpriteMaterial);
+    InitializeSpriteRendererAnimationBindingInterface();
+}
+
+void SpriteRenderer::CleanupClass()
+{
+    CleanupSpriteRendererAnimationBindingInterface();
+    g_SpriteDefaultMaterial = MaterialReference();
+}

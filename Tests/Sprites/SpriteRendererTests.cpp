@@ -1,0 +1,333 @@
+// The sprite renderer on the recording device: the device colour in both
+// colour spaces, a single sprite written into the dynamic buffer, the
+// material-count warning, runs cut into batches of at most 2048 indices with
+// the fence recorded in every sprite read, the property block of the sprite's
+// textures, bounds, and the animation binding.
+#include <cmath>
+#include <vector>
+
+#include "Runtime/GraphicsDevice/Batching/RenderMultipleMeshes.h"
+#include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
+#include "Runtime/Shading/FastPropertyName.h"
+#include "Runtime/Shading/MaterialPropertyBlock.h"
+#include "Runtime/Sprites/SpriteRenderer.h"
+#include "Runtime/Sprites/SpriteRendererAnimationBinding.h"
+#include "Tests/Sprites/SpriteTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+using namespace VezodEngine::Animation;
+
+namespace
+{
+struct FixedColorSpace : ColorSpaceSource
+{
+    explicit FixedColorSpace(int space) : space(space) {}
+    int GetDesiredColorSpace() const override { return space; }
+    bool DeviceHasSRGBReadWrite() const override { return true; }
+    int space;
+};
+
+std::vector<int> Bytes(const ColorRGBA32& c)
+{
+    return {c.r, c.g, c.b, c.a};
+}
+
+TEST(SpriteDeviceColor, GammaAndLinearBytes)
+{
+    struct Case
+    {
+        int space;
+        ColorRGBAf color;
+        std::vector<int> bytes;
+    };
+    const Case cases[] = {
+        {0, ColorRGBAf(1, 1, 1, 1), {255, 255, 255, 255}},
+        {0, ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f), {128, 128, 128, 128}},
+        {1, ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f), {55, 55, 55, 128}},
+        {0, ColorRGBAf(1.5f, -0.2f, 0.0f, 1.0f), {255, 0, 0, 255}},
+        // 0.02 is on the straight part of the curve: 0.02 / 12.92 * 255 + 0.5.
+        {1, ColorRGBAf(0.02f, 2.0f, 0.0f, 0.25f), {0, 255, 0, 64}},
+        {1, ColorRGBAf(0.04f, 0.0f, 1.0f, 1.0f), {1, 0, 255, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        FixedColorSpace space(c.space);
+        SetColorSpaceSource(&space);
+        EXPECT_EQ(c.bytes, Bytes(GetDeviceColor(c.color))) << c.space << " " << c.color.r;
+        ClearColorSpaceSource(&space);
+    }
+    const GraphicsCaps saved = gGraphicsCaps;
+    gGraphicsCaps.needsToSwizzleVertexColors = true;
+    EXPECT_EQ((std::vector<int>{0, 128, 255, 255}), Bytes(GetDeviceColor(ColorRGBAf(1, 0.5f, 0, 1))));
+    gGraphicsCaps = saved;
+}
+
+class SpriteRendererTest : public SpriteTest
+{
+protected:
+    void SetUp() override
+    {
+        SpriteTest::SetUp();
+        m_Channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+        m_Channels.Bind(kShaderChannelColor, kVertexCompColor);
+        m_Channels.Bind(kShaderChannelTexCoord0, kVertexCompTexCoord0);
+    }
+
+    SpriteRenderer& MakeRenderer(Sprite* sprite)
+    {
+        Vezod::GameObject& gameObject = MakeGameObject("Transform", "SpriteRenderer", nullptr);
+        SpriteRenderer* renderer = static_cast<SpriteRenderer*>(gameObject.QueryComponentExactTypeImplementation(kSpriteRendererClassID));
+        EXPECT_NE(nullptr, renderer);
+        renderer->SetSprite(sprite);
+        return *renderer;
+    }
+
+    // A sprite whose mesh has the given index count (indices run over four
+    // vertices), set in memory as a loaded one would be.
+    Sprite& SpriteWithIndices(size_t count)
+    {
+        Sprite& sprite = MakeSprite(m_Texture, Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 16.0f, kSpriteMeshTypeFullRect);
+        SpriteRenderData& rd = sprite.GetRenderData();
+        rd.indices.resize_uninitialized(count);
+        for (size_t i = 0; i < count; ++i)
+            rd.indices[i] = static_cast<uint16_t>(i % 4);
+        return sprite;
+    }
+
+    void RenderRun(const std::vector<SpriteRenderer*>& renderers)
+    {
+        std::vector<BatchInstanceData> instances(renderers.size());
+        for (size_t i = 0; i < renderers.size(); ++i)
+        {
+            instances[i].world.SetTranslate(Vector3f(float(i), 0, 0));
+            instances[i].renderer = renderers[i];
+            instances[i].subMeshIndex = 0;
+            instances[i].transformType = kNonUniformScaleTransform;
+        }
+        RenderMultipleMeshData data;
+        data.instances = instances.data();
+        data.count = static_cast<uint32_t>(instances.size());
+        data.allowDynamicBatching = true;
+        renderers[0]->RenderMultiple(data, m_Channels);
+    }
+
+    std::vector<size_t> DrawnIndexCounts() const
+    {
+        std::vector<size_t> counts;
+        for (const RecordedDraw& draw : m_Device->draws)
+            counts.push_back(draw.indices.size());
+        return counts;
+    }
+
+    Texture2D* m_Texture = nullptr;
+    ChannelAssigns m_Channels;
+};
+
+TEST_F(SpriteRendererTest, ASingleSpriteIsWrittenIntoTheDynamicBufferInItsColour)
+{
+    m_Texture = &MakeTexture(16, 16, std::vector<ColorRGBA32>(256, ColorRGBA32(255, 255, 255, 255)));
+    Sprite& sprite = MakeSprite(m_Texture, Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 16.0f, kSpriteMeshTypeFullRect);
+    SpriteRenderer& renderer = MakeRenderer(&sprite);
+    renderer.SetColor(ColorRGBAf(1, 0.5f, 0, 1));
+    renderer.Render(0, m_Channels);
+    ASSERT_EQ(1u, m_Device->draws.size());
+    const RecordedDraw& draw = m_Device->draws[0];
+    EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 2, 1, 3}), draw.indices);
+    EXPECT_EQ(24u, draw.streams[0].stride);
+    for (size_t e = 0; e < 6; ++e)
+    {
+        const SpriteVertex& source = sprite.GetRenderData().vertices[draw.indices[e]];
+        EXPECT_EQ(source.position.x, draw.VertexAttribute<float>(e, 0));
+        EXPECT_EQ(0xFF0080FFu, draw.VertexAttribute<uint32_t>(e, 12));
+        EXPECT_EQ(source.uv.x, draw.VertexAttribute<float>(e, 16));
+    }
+    // The single path copies the geometry: no fence is needed.
+    EXPECT_FALSE(sprite.IsUsedByRenderThread());
+
+    // A second material slot warns and draws nothing for it.
+    renderer.SetMaterialCount(2);
+    LogCapture log;
+    renderer.Render(1, m_Channels);
+    EXPECT_EQ(1u, m_Device->draws.size());
+    EXPECT_TRUE(log.Contains("Test has more than 1 material attached to its SpriteRenderer. Use Debug Inspector to reset the SpriteRenderer's material list."));
+    renderer.Render(0, m_Channels);
+    EXPECT_EQ(2u, m_Device->draws.size());
+    // Without a sprite, or with an empty mesh, nothing is drawn.
+    renderer.SetSprite(nullptr);
+    renderer.Render(0, m_Channels);
+    Sprite& empty = MakeEmptySprite();
+    renderer.SetSprite(&empty);
+    renderer.Render(0, m_Channels);
+    EXPECT_EQ(2u, m_Device->draws.size());
+}
+
+TEST_F(SpriteRendererTest, RunsAreCutIntoBatchesOfAtMost2048Indices)
+{
+    m_Texture = &MakeTexture(16, 16, std::vector<ColorRGBA32>(256, ColorRGBA32(255, 255, 255, 255)));
+    struct Case
+    {
+        const char* name;
+        std::vector<int> indexCounts;   // -1: a renderer without a sprite
+        std::vector<size_t> batches;
+    };
+    const Case cases[] = {
+        {"three of 6", {6, 6, 6}, {18}},
+        {"2000 and 100", {2000, 100}, {2000, 100}},
+        {"2048 fits", {2000, 48}, {2048}},
+        {"3000 alone between batches", {6, 3000, 6, 6}, {6, 3000, 12}},
+        {"a large one first", {3000, 6}, {3000, 6}},
+        {"no sprite in the middle", {6, -1, 6}, {12}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<SpriteRenderer*> renderers;
+        std::vector<Sprite*> sprites;
+        for (int count : c.indexCounts)
+        {
+            Sprite* sprite = count < 0 ? nullptr : &SpriteWithIndices(size_t(count));
+            sprites.push_back(sprite);
+            renderers.push_back(&MakeRenderer(sprite));
+        }
+        m_Device->draws.clear();
+        RenderRun(renderers);
+        EXPECT_EQ(c.batches, DrawnIndexCounts()) << c.name;
+        for (Sprite* sprite : sprites)
+        {
+            if (sprite != nullptr)
+            {
+                EXPECT_TRUE(sprite->IsUsedByRenderThread()) << c.name;
+            }
+        }
+    }
+}
+
+TEST_F(SpriteRendererTest, ABatchCarriesEachSpriteWithItsMatrixAndColour)
+{
+    m_Texture = &MakeTexture(16, 16, std::vector<ColorRGBA32>(256, ColorRGBA32(255, 255, 255, 255)));
+    Sprite& sprite = MakeSprite(m_Texture, Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 16.0f, kSpriteMeshTypeFullRect);
+    SpriteRenderer& first = MakeRenderer(&sprite);
+    SpriteRenderer& second = MakeRenderer(&sprite);
+    second.SetColor(ColorRGBAf(0, 0, 1, 1));
+    m_Device->calls.clear();
+    RenderRun({&first, &second});
+    ASSERT_EQ(1u, m_Device->draws.size());
+    const RecordedDraw& draw = m_Device->draws[0];
+    ASSERT_EQ(12u, draw.indices.size());
+    // The second quad is moved one unit right and its indices rebased.
+    EXPECT_EQ(4u, draw.indices[6]);
+    EXPECT_FLOAT_EQ(sprite.GetRenderData().vertices[0].position.x, draw.VertexAttribute<float>(0, 0));
+    EXPECT_FLOAT_EQ(sprite.GetRenderData().vertices[0].position.x + 1.0f, draw.VertexAttribute<float>(6, 0));
+    EXPECT_EQ(0xFFFFFFFFu, draw.VertexAttribute<uint32_t>(0, 12));
+    EXPECT_EQ(0xFFFF0000u, draw.VertexAttribute<uint32_t>(6, 12));
+    // The whole batch is drawn with the first renderer's block, set once.
+    size_t blocks = 0;
+    for (const std::string& call : m_Device->calls)
+        blocks += call.rfind("SetMaterialProperties", 0) == 0;
+    EXPECT_EQ(1u, blocks);
+}
+
+TEST_F(SpriteRendererTest, ThePropertyBlockCarriesTheSpriteTextures)
+{
+    Texture2D& main = MakeTexture(32, 16, std::vector<ColorRGBA32>(512, ColorRGBA32(255, 255, 255, 255)));
+    Texture2D& alpha = MakeTexture(32, 16, std::vector<ColorRGBA32>(512, ColorRGBA32(255, 255, 255, 255)));
+    Sprite& split = MakeSprite(&main, Rectf(0, 0, 32, 16), Vector2f(0.5f, 0.5f), 16.0f, kSpriteMeshTypeFullRect);
+    split.GetRenderData().alphaTexture = &alpha;
+    Sprite& plain = MakeSprite(&main, Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 16.0f, kSpriteMeshTypeFullRect);
+    Sprite& bare = MakeSprite(nullptr, Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 16.0f, kSpriteMeshTypeFullRect);
+    const Rizuzev::FastPropertyName mainTex(Rizuzev::GetFastPropertyIndexByName("_MainTex"));
+    const Rizuzev::FastPropertyName alphaTex(Rizuzev::GetFastPropertyIndexByName("_AlphaTex"));
+    const Rizuzev::FastPropertyName split01(Rizuzev::GetFastPropertyIndexByName("_AlphaSplitEnabled"));
+    const Rizuzev::FastPropertyName texel(Rizuzev::GetFastPropertyIndexByName("_MainTex_TexelSize"));
+
+    SpriteRenderer& renderer = MakeRenderer(&split);
+    MaterialPropertyBlock block;
+    renderer.GetPropertyBlock(block);
+    EXPECT_EQ(main.GetUnscaledTextureID(), block.FindTexture(mainTex));
+    EXPECT_EQ(alpha.GetUnscaledTextureID(), block.FindTexture(alphaTex));
+    ASSERT_NE(nullptr, block.FindFloat(split01));
+    EXPECT_EQ(1.0f, *block.FindFloat(split01));
+    const float* size = block.FindVector(texel);
+    ASSERT_NE(nullptr, size);
+    EXPECT_EQ((std::vector<float>{1.0f / 32, 1.0f / 16, 32, 16}), std::vector<float>(size, size + 4));
+    // A sprite without an alpha texture turns the split off, so the old alpha
+    // texture no longer masks.
+    renderer.SetSprite(&plain);
+    renderer.GetPropertyBlock(block);
+    EXPECT_EQ(0.0f, *block.FindFloat(split01));
+    // No texture: ID 0 and a zero texel size.
+    renderer.SetSprite(&bare);
+    renderer.GetPropertyBlock(block);
+    EXPECT_EQ(TextureID(), block.FindTexture(mainTex));
+    size = block.FindVector(texel);
+    EXPECT_EQ((std::vector<float>{0, 0, 0, 0}), std::vector<float>(size, size + 4));
+}
+
+TEST_F(SpriteRendererTest, BoundsFollowTheSpriteAndTheSameSpriteChangesNothing)
+{
+    m_Texture = &MakeTexture(16, 16, std::vector<ColorRGBA32>(256, ColorRGBA32(255, 255, 255, 255)));
+    Sprite& sprite = MakeSprite(m_Texture, Rectf(0, 0, 16, 8), Vector2f(0.0f, 0.0f), 8.0f, kSpriteMeshTypeFullRect);
+    SpriteRenderer& renderer = MakeRenderer(&sprite);
+    const TransformInfo& info = renderer.GetTransformInfo();
+    EXPECT_FLOAT_EQ(1.0f, info.localAABB.GetCenter().x);
+    EXPECT_FLOAT_EQ(0.5f, info.localAABB.GetCenter().y);
+    EXPECT_FLOAT_EQ(0.1f, info.localAABB.GetExtent().z);
+    EXPECT_EQ(kNonUniformScaleTransform, info.transformType & 7);
+    EXPECT_FALSE(renderer.IsBoundsDirty());
+    renderer.SetSprite(&sprite);
+    EXPECT_FALSE(renderer.IsBoundsDirty());
+    renderer.SetSprite(nullptr);
+    EXPECT_TRUE(renderer.IsBoundsDirty());
+    EXPECT_EQ(Vector3f(0, 0, 0), renderer.GetTransformInfo().localAABB.GetExtent());
+}
+
+struct RecordingAnimation : IAnimation
+{
+    void RegisterIAnimationBinding(int classID, int customType, IAnimationBinding* binding) override
+    {
+        this->classID = classID;
+        this->customType = customType;
+        this->binding = binding;
+    }
+    int classID = 0, customType = 0;
+    IAnimationBinding* binding = nullptr;
+};
+
+TEST_F(SpriteRendererTest, TheAnimationBindingSwapsSpritesOnObjectReferenceCurvesOnly)
+{
+    CleanupSpriteRendererAnimationBindingInterface();
+    SetIAnimation(nullptr);
+    InitializeSpriteRendererAnimationBindingInterface();
+    EXPECT_EQ(nullptr, GetSpriteRendererAnimationBinding());
+    RecordingAnimation animation;
+    SetIAnimation(&animation);
+    InitializeSpriteRendererAnimationBindingInterface();
+    ASSERT_NE(nullptr, animation.binding);
+    EXPECT_EQ(212, animation.classID);
+    EXPECT_EQ(23, animation.customType);
+    IAnimationBinding& binding = *animation.binding;
+    GenericBinding generic;
+    generic.attribute = 77;
+    EXPECT_FALSE(binding.GenerateBinding("m_Sprite", false, generic));
+    EXPECT_FALSE(binding.GenerateBinding("m_SpriteX", true, generic));
+    EXPECT_FALSE(binding.GenerateBinding("m_Sprit", true, generic));
+    EXPECT_TRUE(binding.GenerateBinding("m_Sprite", true, generic));
+    EXPECT_EQ(0u, generic.attribute);
+
+    m_Texture = &MakeTexture(16, 16, std::vector<ColorRGBA32>(256, ColorRGBA32(255, 255, 255, 255)));
+    Sprite& a = MakeSprite(m_Texture, Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 16.0f, kSpriteMeshTypeFullRect);
+    Sprite& b = MakeSprite(m_Texture, Rectf(0, 0, 8, 8), Vector2f(0.5f, 0.5f), 16.0f, kSpriteMeshTypeFullRect);
+    SpriteRenderer& renderer = MakeRenderer(&a);
+    BoundCurve bound;
+    bound.targetObject = &renderer;
+    EXPECT_EQ(kSpriteClassID, binding.BindValue(renderer, generic, bound));
+    EXPECT_EQ(a.GetInstanceID(), binding.GetPPtrValue(bound));
+    binding.SetPPtrValue(bound, b.GetInstanceID());
+    EXPECT_EQ(PPtr<Sprite>(&b), renderer.GetSprite());
+    EXPECT_EQ(0.0f, binding.GetFloatValue(bound));
+    CleanupSpriteRendererAnimationBindingInterface();
+    SetIAnimation(nullptr);
+}
+}  // namespace
