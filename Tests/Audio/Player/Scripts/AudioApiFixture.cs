@@ -131,12 +131,12 @@ namespace Fixture
                     Log("a block of -3 x -3: " + m_Cam.GetPixels(0, 0, -3, -3).Length);
                     m_Cam.Stop();
                     Log("stopped, playing " + m_Cam.isPlaying);
-                    UnityQuit();
+                    QuitPlayer();
                 }
                 else if (Time.realtimeSinceStartup > m_Until)
                 {
                     Log("the webcam delivered no frames");
-                    UnityQuit();
+                    QuitPlayer();
                 }
             }
         }
@@ -187,7 +187,7 @@ namespace Fixture
             return true;
         }
 
-        void UnityQuit()
+        void QuitPlayer()
         {
             m_Step = 3;
             Log("done");
