@@ -52,6 +52,8 @@ PACKAGES=(
   imagemagick
   # checker of the PNG files the texture code writes
   pngcheck
+  # the loopback HTTP server of the download and web request tests
+  libmicrohttpd-dev
   # fuzz targets (libFuzzer)
   clang libclang-rt-14-dev
   # profiling the benchmarks (perf record -e cpu-clock)
