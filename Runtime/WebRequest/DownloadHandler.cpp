@@ -43,6 +43,7 @@ void DownloadHandlerBuffer::OnReceiveContentLength(size_t length)
     try
     {
         m_Data.reserve(reserve);
+        m_Reserved = reserve;
     }
     catch (const std::bad_alloc&)
     {
@@ -53,9 +54,9 @@ float DownloadHandlerBuffer::GetProgress() const
 {
     if (IsDone())
         return 1.0f;
-    if (m_Data.capacity() == 0)
+    if (m_Reserved == 0)
         return 0.5f;
-    return float(double(m_Data.size()) / double(m_Data.capacity()));
+    return float(double(m_Data.size()) / double(GetMemorySize()));
 }
 
 DownloadHandlerTexture::~DownloadHandlerTexture()

@@ -66,12 +66,15 @@ public:
     void OnReceiveContentLength(size_t length) override;
     void OnCompleteContent() override { SetDone(); }
     const uint8_t* GetBytes() const override { return reinterpret_cast<const uint8_t*>(m_Data.data()); }
-    size_t GetMemorySize() const override { return m_Data.capacity(); }
+    size_t GetMemorySize() const override { return m_Reserved > m_Data.size() ? m_Reserved : m_Data.size(); }
     size_t GetLength() const override { return m_Data.size(); }
     float GetProgress() const override;
 
 protected:
     std::string m_Data;
+    // What an announced length reserved (0: nothing was announced), kept apart from
+    // the string's own capacity, which also grows with the data.
+    size_t m_Reserved = 0;
 };
 
 // The body decoded into a texture (PNG or JPEG by content) when it is complete.
