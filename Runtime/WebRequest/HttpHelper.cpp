@@ -1,6 +1,9 @@
 #include "Runtime/WebRequest/HttpHelper.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace HttpHelper
 {
@@ -82,5 +85,41 @@ bool IsSystemHeaderName(const std::string& name)
         if (EqualsIgnoreCase(name, refused))
             return true;
     return false;
+}
+bool StatusLineError(const char* line, size_t length, std::string& errorText)
+{
+    const char* end = static_cast<const char*>(memchr(line, '\n', length));
+    const size_t lineLength = end != nullptr ? size_t(end - line) : length;
+    const char* space = static_cast<const char*>(memchr(line, ' ', lineLength));
+    if (space == nullptr)
+        return false;
+    const std::string rest(space + 1, lineLength - size_t(space + 1 - line));
+    char* parsedEnd = nullptr;
+    const long status = strtol(rest.c_str(), &parsedEnd, 10);
+    if (parsedEnd == rest.c_str() || status < kFirstErrorCode)
+        return false;
+    errorText = rest;
+    return true;
+}
+
+bool ParseContentLength(const char* line, size_t length, size_t& value)
+{
+    static const char kName[] = "Content-Length:";
+    const size_t nameLength = sizeof(kName) - 1;
+    if (length < nameLength || !EqualsIgnoreCase(std::string(line, nameLength), kName))
+        return false;
+    const std::string number(line + nameLength, length - nameLength);
+    const char* digits = number.c_str();
+    while (*digits == ' ' || *digits == '\t')
+        ++digits;
+    if (*digits < '0' || *digits > '9')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long declared = strtoull(digits, &end, 10);
+    if (errno != 0 || declared > std::numeric_limits<size_t>::max())
+        return false;
+    value = size_t(declared);
+    return true;
 }
 }  // namespace HttpHelper

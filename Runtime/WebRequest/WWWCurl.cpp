@@ -15,6 +15,7 @@
 #include "Runtime/Files/WebStreams/VezodWebStream.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/WebRequest/CurlSetup.h"
+#include "Runtime/WebRequest/HttpHelper.h"
 #include "Runtime/WebRequest/VezodWebRequestManager.h"
 
 namespace
@@ -26,12 +27,6 @@ const char kWWWErrCancelled[] = "WWW request was cancelled";
 bool HasLineBreak(const std::string& text)
 {
     return text.find_first_of("\r\n") != std::string::npos || text.find('\0') != std::string::npos;
-}
-
-bool StartsWithIgnoreCase(const char* text, size_t length, const char* prefix)
-{
-    const size_t n = strlen(prefix);
-    return length >= n && strncasecmp(text, prefix, n) == 0;
 }
 
 WWW* MakeCurlDownload(const char* url, const char* postData, int postLength, const WWW::HeaderMap& headers, bool cached,
@@ -258,28 +253,19 @@ size_t WWWCurl::WriteCallback(char* data, size_t size, size_t count, void* user)
 
 void WWWCurl::OnStatusLine(const char* line, size_t length)
 {
-    // "HTTP/1.1 404 Not Found\r\n": the rest behind the first space, up to the line
-    // feed, is the error text of a status of 400 or more. Each response's status line
-    // replaces the last one's, so a redirect to a missing page reports the failure.
-    const char* end = static_cast<const char*>(memchr(line, '\n', length));
-    const size_t lineLength = end != nullptr ? size_t(end - line) : length;
-    const char* space = static_cast<const char*>(memchr(line, ' ', lineLength));
+    // Each response's status line replaces the last one's, so a redirect that ends
+    // at a missing page reports the failure.
+    std::string errorText;
+    const bool failed = HttpHelper::StatusLineError(line, length, errorText);
     AutoLock lock(m_Lock);
     if (m_ErrorFromStatus)
     {
         m_Error.clear();
         m_ErrorFromStatus = false;
     }
-    if (space == nullptr)
-        return;
-    const std::string rest(space + 1, lineLength - size_t(space + 1 - line));
-    char* parsedEnd = nullptr;
-    const long status = strtol(rest.c_str(), &parsedEnd, 10);
-    if (parsedEnd == rest.c_str() || status < 400)
-        return;
-    if (m_Error.empty())
+    if (failed && m_Error.empty())
     {
-        m_Error = rest;
+        m_Error = errorText;
         m_ErrorFromStatus = true;
     }
 }
@@ -290,18 +276,13 @@ size_t WWWCurl::HeaderCallback(char* data, size_t size, size_t count, void* user
     const size_t length = size * count;
     if (self.m_Abort.load())
         return 0;
-    if (StartsWithIgnoreCase(data, length, "Content-Length:"))
+    size_t declared = 0;
+    if (HttpHelper::ParseContentLength(data, length, declared))
     {
-        const std::string number(data + 15, length - 15);
-        char* end = nullptr;
-        errno = 0;
-        const unsigned long long declared = strtoull(number.c_str(), &end, 10);
-        if (end != number.c_str() && errno == 0 && declared <= std::numeric_limits<size_t>::max())
-        {
-            self.m_ExpectedSize.store(size_t(declared));
-            if (declared > self.m_Capacity)
-                self.Reserve(declared < kMaxPreallocation ? size_t(declared) : kMaxPreallocation);
-        }
+        self.m_ExpectedSize.store(declared);
+        // A claim reserves memory only up to the preallocation limit.
+        if (declared > self.m_Capacity)
+            self.Reserve(declared < kMaxPreallocation ? declared : kMaxPreallocation);
     }
     {
         AutoLock lock(self.m_Lock);

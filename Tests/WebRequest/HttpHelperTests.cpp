@@ -4,6 +4,8 @@
 #include <curl/curl.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "Runtime/WebRequest/CurlSetup.h"
@@ -109,6 +111,55 @@ TEST(HeaderHelperTest, TenThousandHeaderLinesAreAllKept)
     headers.SetAllHeaders(text.data(), text.size());
     ASSERT_EQ(10000u, headers.Count());
     EXPECT_EQ("9999", *headers.Get("x-h9999"));
+}
+
+TEST(HttpHelperTest, AStatusOfFourHundredOrMoreGivesTheRestOfItsLine)
+{
+    const struct
+    {
+        const char* line;
+        bool failed;
+        const char* text;
+    } cases[] = {
+        {"HTTP/1.1 404 Not Found\r\n", true, "404 Not Found\r"},
+        {"HTTP/1.1 500 Internal Server Error\r\nX: y\r\n", true, "500 Internal Server Error\r"},
+        {"HTTP/1.1 399 Odd\r\n", false, ""},
+        {"HTTP/1.1 200 OK\r\n", false, ""},
+        {"HTTP/1.1\r\n", false, ""},
+        {"HTTP/1.1 abc\r\n", false, ""},
+        {"HTTP/1.1 404", true, "404"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string text;
+        EXPECT_EQ(c.failed, HttpHelper::StatusLineError(c.line, strlen(c.line), text)) << c.line;
+        EXPECT_EQ(c.text, text) << c.line;
+    }
+}
+
+TEST(HttpHelperTest, DeclaredLengthsAreReadInAnyLetterCaseAndRefusedWhenTheyDoNotFit)
+{
+    const struct
+    {
+        const char* line;
+        bool read;
+        size_t value;
+    } cases[] = {
+        {"Content-Length: 1234\r\n", true, 1234},
+        {"content-length:7\r\n", true, 7},
+        {"Content-Length: 18446744073709551615\r\n", true, SIZE_MAX},
+        {"Content-Length: 18446744073709551616\r\n", false, 0},
+        {"Content-Length: -5\r\n", false, 0},
+        {"Content-Length: \r\n", false, 0},
+        {"Content-Type: 5\r\n", false, 0},
+        {"Content-Len", false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        size_t value = 0;
+        EXPECT_EQ(c.read, HttpHelper::ParseContentLength(c.line, strlen(c.line), value)) << c.line;
+        EXPECT_EQ(c.value, value) << c.line;
+    }
 }
 
 TEST(WebErrorTest, TheTableCoversTwoToThirtySixOnly)
