@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/AsyncOperation.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -313,7 +314,9 @@ void VezodWebRequest::Finalize()
         else
             m_Download->OnCompleteContent();
     }
-    if (m_AsyncOperation != nullptr && !VezodWebRequestManager::IsStopping())
+    // Without the engine's job queue nothing would run the resumption on the main
+    // thread: it would run here, on a worker, which managed code must not.
+    if (m_AsyncOperation != nullptr && !VezodWebRequestManager::IsStopping() && GetJobQueue() != nullptr)
     {
         // The waiting coroutine resumes on the main thread while this job waits.
         // The job holds a reference, so the request outlives a wait cut short.
