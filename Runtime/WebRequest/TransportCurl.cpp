@@ -28,6 +28,16 @@ TransportCurl::~TransportCurl()
     }
 }
 
+void TransportCurl::Finalize()
+{
+    CleanupHeaders();
+    if (m_Curl == nullptr)
+        return;
+    curl_easy_cleanup(m_Curl);
+    m_Curl = nullptr;
+    VezodWebRequestManager::CurlRelease();
+}
+
 int TransportCurl::Prepare() const
 {
     return m_Abort.load() ? kWebErrorAborted : kWebErrorOK;

@@ -37,7 +37,9 @@ public:
     bool IsAborted() const { return m_Abort.load(); }
     int Prepare() const;
     void Cleanup() {}
-    void Finalize() {}
+    // After the request's last transfer: the handle and its connection go, so a
+    // finished request a script keeps holds no socket.
+    void Finalize();
     void CleanupHeaders();
     int PostRequest();
 

@@ -205,6 +205,7 @@ void VezodWebRequest::Job_ExecuteVezodWebRequest(void* data)
         result = request.PostRequest();
     }
     request.m_Result.store(result, std::memory_order_release);
+    request.m_Transport.Finalize();
     request.Finalize();
     request.Release();
 }

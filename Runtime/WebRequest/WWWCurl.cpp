@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 #include <strings.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -96,7 +98,8 @@ WWWCurl::~WWWCurl()
     m_Thread.WaitForExit(false);
     if (VezodWebStream* stream = GetVezodWebStream())
         stream->AbortThreadDecompression();
-    free(m_Buffer);
+    if (m_Buffer != nullptr)
+        munmap(m_Buffer, m_Mapped);
     free(m_PostData);
     if (m_HeaderList != nullptr)
         curl_slist_free_all(m_HeaderList);
@@ -134,6 +137,8 @@ int WWWCurl::Perform()
     SetupCurlProtocols(curl);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "identity");
+    // Larger reads than libcurl's 16 KB: fewer calls per byte on fast links.
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     if (m_PostData != nullptr)
     {
         m_PostOffset = 0;
@@ -186,14 +191,28 @@ bool WWWCurl::Reserve(size_t capacity)
     AutoLock lock(m_Lock);
     if (capacity <= m_Capacity)
         return true;
-    uint8_t* grown = static_cast<uint8_t*>(realloc(m_Buffer, capacity));
-    if (grown == nullptr)
+    // The body lives in pages of its own: growing remaps them instead of copying,
+    // and large bodies ask for huge pages, since faulting in a large body 4 KB at
+    // a time costs more than receiving it.
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    if (capacity > std::numeric_limits<size_t>::max() - page)
     {
         ErrorString("WWW: out of memory");
         return false;
     }
-    m_Buffer = grown;
-    m_Capacity = capacity;
+    const size_t mapped = (capacity + page - 1) / page * page;
+    void* grown = m_Buffer == nullptr ? mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                      : mremap(m_Buffer, m_Mapped, mapped, MREMAP_MAYMOVE);
+    if (grown == MAP_FAILED)
+    {
+        ErrorString("WWW: out of memory");
+        return false;
+    }
+    if (mapped >= kHugePageBytes)
+        madvise(grown, mapped, MADV_HUGEPAGE);
+    m_Buffer = static_cast<uint8_t*>(grown);
+    m_Mapped = mapped;
+    m_Capacity = mapped;
     return true;
 }
 

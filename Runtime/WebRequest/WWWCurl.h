@@ -66,8 +66,11 @@ private:
     void OnStatusLine(const char* line, size_t length);
 
     Mutex m_Lock;
+    static constexpr size_t kHugePageBytes = size_t(2) << 20;
+    static constexpr long kReceiveBufferBytes = 256 * 1024;
     uint8_t* m_Buffer = nullptr;
     size_t m_Capacity = 0;
+    size_t m_Mapped = 0;
     std::atomic<size_t> m_Size{0};
     curl_slist* m_HeaderList = nullptr;
     std::atomic<bool> m_Abort{false};

@@ -388,6 +388,12 @@ TEST_F(VezodWebRequestTest, ManyRequestsAtOnceAllFinish)
         EXPECT_EQ(std::to_string(i), Text(*requests[i].second));
     }
     EXPECT_EQ(48u, m_Server.RequestCount());
+    // Finished requests gave their handles (and connections) back: only the
+    // registry's holds and the manager's remain.
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (VezodWebRequestManager::GetCurlRefCount() != 49 && std::chrono::steady_clock::now() < settled)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(49, VezodWebRequestManager::GetCurlRefCount());
 }
 
 TEST_F(VezodWebRequestTest, TheAsynchronousOperationReportsProgressWithoutAHandler)

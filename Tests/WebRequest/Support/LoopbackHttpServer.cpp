@@ -92,7 +92,11 @@ MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, con
     server.Record(state->request);
     HttpAnswer answer = server.Dispatch(state->request);
     MHD_Response* response = nullptr;
-    if (answer.chunkSize == 0 && answer.chunkDelayMs == 0 && !answer.stall)
+    if (answer.sharedBody != nullptr)
+        // The route keeps the body alive as long as the server.
+        response = MHD_create_response_from_buffer(answer.sharedBody->size(), const_cast<char*>(answer.sharedBody->data()),
+                                                   MHD_RESPMEM_PERSISTENT);
+    else if (answer.chunkSize == 0 && answer.chunkDelayMs == 0 && !answer.stall)
         response = MHD_create_response_from_buffer(answer.body.size(), const_cast<char*>(answer.body.data()), MHD_RESPMEM_MUST_COPY);
     else
     {
@@ -120,7 +124,8 @@ LoopbackHttpServer::LoopbackHttpServer(const std::string& certificatePem, const 
     address.sin_family = AF_INET;
     address.sin_port = 0;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION;
+    // poll, not select: many connections may be open at once.
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL;
     if (m_Tls)
     {
         flags |= MHD_USE_TLS;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,6 +31,8 @@ struct HttpAnswer
     int chunkDelayMs = 0;
     // Headers go out, then the body never comes until the server stops.
     bool stall = false;
+    // Served in place of body without a copy per request (large bodies).
+    std::shared_ptr<const std::string> sharedBody;
 };
 
 struct RecordedRequest
