@@ -53,11 +53,11 @@ int HeaderHelper::Set(const std::string& name, const std::string& value)
 
 int HeaderHelper::SetUnvalidated(const std::string& name, const std::string& value)
 {
-    HeaderMap::iterator it = m_Headers.find(name);
-    if (it != m_Headers.end())
+    HeaderMap::iterator it = m_Headers.lower_bound(name);
+    if (it != m_Headers.end() && !m_Headers.key_comp()(name, it->first))
         it->second = value;
     else
-        m_Headers.emplace(name, value);
+        m_Headers.emplace_hint(it, name, value);
     return kWebErrorOK;
 }
 

@@ -1,6 +1,7 @@
 #include "Runtime/WebRequest/HttpHelper.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -23,6 +24,28 @@ inline unsigned char Lower(unsigned char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
+
+// Byte classes, looked up once per byte instead of tested against lists.
+enum : uint8_t
+{
+    kTokenByte = 1,       // allowed in a name
+    kPlainValueByte = 2,  // allowed in a value with no further thought
+};
+
+struct ByteClasses
+{
+    uint8_t bits[256] = {};
+    ByteClasses()
+    {
+        for (int c = 0x21; c <= 0x7E; ++c)
+            if (strchr(kSeparatorChars, c) == nullptr)
+                bits[c] |= kTokenByte;
+        for (int c = 0x20; c <= 0x7E; ++c)
+            if (c != '"' && c != '\\' && c != '(' && c != ')')
+                bits[c] |= kPlainValueByte;
+    }
+};
+const ByteClasses kByteClasses;
 }  // namespace
 
 bool EqualsIgnoreCase(const std::string& a, const std::string& b)
@@ -38,12 +61,8 @@ bool EqualsIgnoreCase(const std::string& a, const std::string& b)
 bool IsHeaderNameValid(const std::string& name)
 {
     for (unsigned char c : name)
-    {
-        if (c < 0x21 || c > 0x7E)
+        if ((kByteClasses.bits[c] & kTokenByte) == 0)
             return false;
-        if (std::memchr(kSeparatorChars, c, sizeof(kSeparatorChars) - 1) != nullptr)
-            return false;
-    }
     return true;
 }
 
@@ -53,6 +72,8 @@ bool IsHeaderValueValid(const std::string& value, bool commentsAllowed)
     for (size_t i = 0; i < value.size(); ++i)
     {
         const unsigned char c = static_cast<unsigned char>(value[i]);
+        if ((kByteClasses.bits[c] & kPlainValueByte) != 0)
+            continue;
         if (c == '\r' || c == '\n')
             return false;
         if (c == '"')
@@ -81,6 +102,9 @@ bool IsHeaderValueValid(const std::string& value, bool commentsAllowed)
 
 bool IsSystemHeaderName(const std::string& name)
 {
+    // The refused names are 2 to 30 bytes long.
+    if (name.size() < 2 || name.size() > 30)
+        return false;
     for (const char* refused : kInvalidHeaderNames)
         if (EqualsIgnoreCase(name, refused))
             return true;
