@@ -305,7 +305,6 @@ int VezodWebRequest::PostRequest()
 void VezodWebRequest::Finalize()
 {
     const int result = m_Result.load();
-    m_State.store(result <= kWebErrorOKCached ? kStateDone : kStateError, std::memory_order_release);
     if (m_Download != nullptr)
     {
         while (m_Download->HasPendingData() && !VezodWebRequestManager::IsStopping())
@@ -315,6 +314,9 @@ void VezodWebRequest::Finalize()
         else
             m_Download->OnCompleteContent();
     }
+    // Done only once the handler has its result: a script that sees isDone can
+    // read the decoded texture at once.
+    m_State.store(result <= kWebErrorOKCached ? kStateDone : kStateError, std::memory_order_release);
     // Without the engine's job queue nothing would run the resumption on the main
     // thread: it would run here, on a worker, which managed code must not.
     if (m_AsyncOperation != nullptr && !VezodWebRequestManager::IsStopping() && GetJobQueue() != nullptr)

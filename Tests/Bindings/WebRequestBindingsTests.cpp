@@ -3,6 +3,7 @@
 // loopback server whose results, headers and handler data the script reads, with
 // a script handler's blocks cut to its buffer on the main thread.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <chrono>
 #include <string>
@@ -27,6 +28,33 @@ MonoObject* WebText(const std::string& text)
 MonoObject* WebBoxed(int value)
 {
     return mono_value_box(mono_domain_get(), mono_get_int32_class(), &value);
+}
+
+void AppendPng(png_structp png, png_bytep data, png_size_t length)
+{
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+// An 8-bit RGBA PNG with no gamma chunk, so the decoder passes the bytes through.
+std::string WritePng(const uint8_t* rows, uint32_t width, uint32_t height)
+{
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_write_struct(&png, &info);
+        return std::string();
+    }
+    png_set_write_fn(png, &out, &AppendPng, nullptr);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (uint32_t y = 0; y < height; ++y)
+        png_write_row(png, rows + size_t(y) * width * 4);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
 }
 
 class WebRequestBindings : public ::testing::Test
@@ -180,5 +208,25 @@ TEST_F(WebRequestBindings, ADestroyedHandlerStaysWithItsRequestButItsGetterRaise
     m_Server.Answer("/kept", answer);
     RunUntilDone(m_Server.Url("/kept"), 0);
     EXPECT_EQ("NullReferenceException:DownloadHandler has already been destroyed,True", CallProbe("WebDropHandler"));
+    CallProbe("WebFinish");
+}
+
+TEST_F(WebRequestBindings, ATextureHandlerDecodesTheDownloadedPicture)
+{
+    // A 3 x 2 RGBA picture written with libpng's own API; rows top first.
+    const uint8_t pixels[2][3][4] = {{{10, 20, 30, 255}, {40, 50, 60, 255}, {70, 80, 90, 128}},
+                                     {{200, 0, 0, 255}, {0, 200, 0, 255}, {0, 0, 200, 64}}};
+    const std::string png = WritePng(&pixels[0][0][0], 3, 2);
+    ASSERT_FALSE(png.empty());
+    HttpAnswer answer;
+    answer.body = png;
+    answer.headers = {{"Content-Type", "image/png"}};
+    m_Server.Answer("/picture.png", answer);
+    RunUntilDone(m_Server.Url("/picture.png"), 3);
+    // Texture rows go bottom first: (0, 0) is the file's bottom-left pixel and
+    // the last one its top-right.
+    EXPECT_EQ("True,False,null,200,1," + std::to_string(png.size()) + ",null|3|3x2," + std::to_string(png.size()) +
+                  ",200 0 0 255,70 80 90 128",
+              CallProbe("WebResult"));
     CallProbe("WebFinish");
 }

@@ -130,7 +130,17 @@ namespace BindingProbes
                 result += "|" + buffer.text + "," + buffer.data.Length + "," + buffer.isDone;
             DownloadHandlerTexture texture = s_WebHandler as DownloadHandlerTexture;
             if (texture != null)
-                result += "|" + (texture.texture == null ? "null" : texture.texture.width + "x" + texture.texture.height) + "," + texture.data.Length;
+            {
+                Texture2D made = texture.texture;
+                result += "|" + (made == null ? "null" : made.width + "x" + made.height) + "," + texture.data.Length;
+                if (made != null)
+                {
+                    Color32[] pixels = made.GetPixels32();
+                    Color32 corner = pixels[0];
+                    Color32 last = pixels[pixels.Length - 1];
+                    result += "," + corner.r + " " + corner.g + " " + corner.b + " " + corner.a + "," + last.r + " " + last.g + " " + last.b + " " + last.a;
+                }
+            }
             return result;
         }
 
