@@ -37,6 +37,7 @@ namespace BindingProbes
     {
         static VezodWebRequest s_WebRequest;
         static DownloadHandler s_WebHandler;
+        static UploadHandlerRaw s_WebUpload;
 
         static string WebJoin(params object[] parts)
         {
@@ -73,7 +74,7 @@ namespace BindingProbes
             UploadHandlerRaw some = new UploadHandlerRaw(new byte[] { 1, 2, 3 });
             some.contentType = "text/x-test";
             string result = WebJoin(none.data.Length, Num(none.progress), some.data.Length, some.contentType, Num(some.progress),
-                Attempt(() => new UploadHandlerRaw(new byte[0]).ToString()));
+                Attempt(() => { using (UploadHandlerRaw empty = new UploadHandlerRaw(new byte[0])) return empty.ToString(); }));
             none.Dispose();
             some.Dispose();
             return result + "|" + Attempt(() => some.contentType);
@@ -92,7 +93,8 @@ namespace BindingProbes
             case 5:
                 s_WebHandler = new DownloadHandlerBuffer();
                 s_WebRequest.method = "POST";
-                s_WebRequest.uploadHandler = new UploadHandlerRaw(new byte[] { 65, 66, 67 });
+                s_WebUpload = new UploadHandlerRaw(new byte[] { 65, 66, 67 });
+                s_WebRequest.uploadHandler = s_WebUpload;
                 break;
             default: s_WebHandler = null; break;
             }
@@ -163,6 +165,9 @@ namespace BindingProbes
         {
             if (s_WebHandler != null)
                 s_WebHandler.Dispose();
+            if (s_WebUpload != null)
+                s_WebUpload.Dispose();
+            s_WebUpload = null;
             s_WebRequest.Dispose();
             s_WebRequest = null;
             s_WebHandler = null;
