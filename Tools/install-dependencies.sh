@@ -52,6 +52,9 @@ PACKAGES=(
   imagemagick
   # checker of the PNG files the texture code writes
   pngcheck
+  # the loopback HTTP server of the download and web request tests, and the
+  # command-line transfer the download benchmark is measured against
+  libmicrohttpd-dev curl
   # fuzz targets (libFuzzer)
   clang libclang-rt-14-dev
   # profiling the benchmarks (perf record -e cpu-clock)

@@ -79,6 +79,10 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Assets/Gradient.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/AsyncOperation.cs
   ${CMAKE_CURRENT_LIST_DIR}/Networking/WWW.cs
+  # Script web requests and their handlers
+  ${CMAKE_CURRENT_LIST_DIR}/Networking/WebRequest/VezodWebRequest.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Networking/WebRequest/UploadHandler.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Networking/WebRequest/DownloadHandler.cs
   ${CMAKE_CURRENT_LIST_DIR}/Misc/Hash128.cs
   ${CMAKE_CURRENT_LIST_DIR}/Misc/ColorUtility.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/AssetBundleCreateRequest.cs

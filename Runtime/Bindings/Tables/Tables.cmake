@@ -58,6 +58,10 @@ set(VEZOD_BINDING_EXPORTERS
   ExportUICanvasBindings
   ExportRectTransformUtilBindings
   ExportUtilsBindings
+  # The web request module's three exporters.
+  ExportUploadHandlerBindings
+  ExportDownloadHandlerBindings
+  ExportWebRequestBindings
   ExportVezodAdsInternalBindings
   ExportVezodEngineApplicationBindings
   ExportVezodEngineAsyncOperationBindings
