@@ -11,6 +11,7 @@
 #include "Runtime/Serialization/StreamedBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Runtime/Serialization/TypeTree.h"
+#include "Tests/AI/NavTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace
@@ -28,6 +29,7 @@ struct StoredAreas
 
 NavMeshAreas& NewAreas()
 {
+    NavTest::EnsureClassesRegistered();
     NavMeshAreas& areas = *static_cast<NavMeshAreas*>(Object::Produce(kNavMeshAreasClassID, 0, kMemBaseObject, kCreateObjectDefault));
     areas.Reset();
     return areas;
@@ -129,6 +131,17 @@ TEST(NavMeshAreas, StoredDefaultIsRenamedAndShortListsKeepTheRest)
     reader.GetCachedReader().End();
     EXPECT_EQ(31.0f, areas.GetAreaCost(31));
     DestroySingleObject(&areas);
+}
+
+TEST(NavMeshAreas, TheModuleRegistersBothClassesAndTheAreasFillSlotFifteen)
+{
+    NavTest::EnsureClassesRegistered();
+    EXPECT_TRUE(Object::IsClassIDProducible(kNavMeshAreasClassID));
+    EXPECT_TRUE(Object::IsClassIDProducible(kNavMeshDataClassID));
+    EXPECT_EQ(kNavMeshDataClassID, Object::StringToClassID("NavMeshData"));
+    ManagerContext context;
+    context.InitializeClasses();
+    EXPECT_EQ(kNavMeshAreasClassID, context.m_ManagerClassIDs[ManagerContext::kNavMeshAreas]);
 }
 
 TEST(NavMeshAreas, BakeParametersCompareWithoutTheCellSize)

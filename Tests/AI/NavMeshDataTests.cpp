@@ -177,6 +177,7 @@ TEST(NavMeshData, BlobThatIsNoTileLogsBothSwapStepsAndKeepsItsBytes)
 
 TEST(NavMeshData, ObjectRoundTripAndStoredTree)
 {
+    NavTest::EnsureClassesRegistered();
     NavMeshData& data = *static_cast<NavMeshData*>(Object::Produce(kNavMeshDataClassID, 0, kMemBaseObject, kCreateObjectDefault));
     EXPECT_TRUE(data.GetNavMeshTiles().empty());
     EXPECT_EQ(0.0f, data.GetNavMeshParams().tileSize);

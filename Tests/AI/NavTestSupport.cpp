@@ -4,6 +4,8 @@
 
 #include "Runtime/AI/Detour/DetourAlloc.h"
 #include "Runtime/AI/NavMeshMemory.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/Object.h"
 
 namespace NavTest
 {
@@ -35,6 +37,16 @@ void PlainFree(void* memory)
     std::free(memory);
 }
 }  // namespace
+
+void EnsureClassesRegistered()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+}
 
 void NavFixture::SetUp()
 {

@@ -22,6 +22,10 @@ protected:
     void TearDown() override;
 };
 
+// Registers every class of the player once per process (the navigation
+// module's among them).
+void EnsureClassesRegistered();
+
 // Long-lived allocations fail once `remaining` reaches 0 (-1: never).
 void InstallFailingHooks(int remaining);
 
