@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/AI/NavMeshDataStoredForm.h"
 #include "Runtime/Objects/GameManager.h"
-
-struct NavMeshParams;
 
 class NavMeshAreas : public GlobalGameManager
 {
@@ -55,27 +54,6 @@ private:
 };
 
 NavMeshAreas* GetNavMeshAreas();
-
-// The five bake parameters of navigation mesh data, in their stored order.
-struct NavMeshParams
-{
-    float tileSize = 0.0f;
-    float walkableHeight = 0.0f;
-    float walkableRadius = 0.0f;
-    float walkableClimb = 0.0f;
-    float cellSize = 0.0f;
-
-    static const char* GetTypeString() { return "NavMeshParams"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(tileSize, "tileSize");
-        transfer.Transfer(walkableHeight, "walkableHeight");
-        transfer.Transfer(walkableRadius, "walkableRadius");
-        transfer.Transfer(walkableClimb, "walkableClimb");
-        transfer.Transfer(cellSize, "cellSize");
-    }
-};
 
 // Whether data baked with `b` can be loaded beside data baked with `a`: the
 // first four parameters equal within 0.00001 (the cell size is not compared).

@@ -15,6 +15,27 @@
 #include "Runtime/Serialization/MathSerialization.h"
 #include "Runtime/Serialization/SerializeTraits.h"
 
+// The five bake parameters of navigation mesh data, in their stored order.
+struct NavMeshParams
+{
+    float tileSize = 0.0f;
+    float walkableHeight = 0.0f;
+    float walkableRadius = 0.0f;
+    float walkableClimb = 0.0f;
+    float cellSize = 0.0f;
+
+    static const char* GetTypeString() { return "NavMeshParams"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(tileSize, "tileSize");
+        transfer.Transfer(walkableHeight, "walkableHeight");
+        transfer.Transfer(walkableRadius, "walkableRadius");
+        transfer.Transfer(walkableClimb, "walkableClimb");
+        transfer.Transfer(cellSize, "cellSize");
+    }
+};
+
 // One tile blob ("DNAV" version 16), or nothing for an empty entry.
 struct NavMeshTileData
 {
