@@ -165,11 +165,15 @@ int HeightMeshQuery::ClipPoly(const Vector3f* in, int count, Vector3f* out, cons
 {
     if (count <= 0)
         return 0;
-    float d[7];
+    if (count > kMaxClipVertices)
+        count = kMaxClipVertices;
+    float d[kMaxClipVertices];
     for (int i = 0; i < count; ++i)
         d[i] = normal.x * in[i].x + normal.y * in[i].y + normal.z * in[i].z + distance;
+    // A convex polygon gains at most one vertex per cut; rounding can make a
+    // clipped one slightly concave, so the output stops at its capacity.
     int n = 0;
-    for (int i = 0, j = count - 1; i < count; j = i++)
+    for (int i = 0, j = count - 1; i < count && n < kMaxClipVertices; j = i++)
     {
         const bool inJ = d[j] >= 0.0f;
         const bool inI = d[i] >= 0.0f;
@@ -178,7 +182,7 @@ int HeightMeshQuery::ClipPoly(const Vector3f* in, int count, Vector3f* out, cons
             const float s = d[j] / (d[j] - d[i]);
             out[n++] = Vector3f(in[j].x + (in[i].x - in[j].x) * s, in[j].y + (in[i].y - in[j].y) * s, in[j].z + (in[i].z - in[j].z) * s);
         }
-        if (inI)
+        if (inI && n < kMaxClipVertices)
             out[n++] = in[i];
     }
     return n;
@@ -187,8 +191,8 @@ int HeightMeshQuery::ClipPoly(const Vector3f* in, int count, Vector3f* out, cons
 bool HeightMeshQuery::ClosestHeightPointTriangle(const Vector3f& p, float r, const Vector3f& a, const Vector3f& b, const Vector3f& c,
                                                  float& height)
 {
-    Vector3f first[7] = {a, b, c};
-    Vector3f second[7];
+    Vector3f first[kMaxClipVertices] = {a, b, c};
+    Vector3f second[kMaxClipVertices];
     int n = 3;
     n = ClipPoly(first, n, second, Vector3f(1, 0, 0), -(p.x - r));
     if (n < 3)

@@ -41,6 +41,8 @@ public:
 
     static bool ClosestHeightPointTriangle(const Vector3f& p, float extent, const Vector3f& a, const Vector3f& b, const Vector3f& c,
                                            float& height);
+    // The most vertices a clipped polygon keeps (a triangle cut four times).
+    static constexpr int kMaxClipVertices = 7;
     static int ClipPoly(const Vector3f* in, int count, Vector3f* out, const Vector3f& normal, float distance);
     static bool BuildBVTree(const dynamic_array<Vector3f>& vertices, dynamic_array<int32_t>& indices,
                             dynamic_array<HeightMeshBVNode>& nodes, int trianglesPerLeaf);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "Runtime/AI/HeightMeshQuery.h"
 #include "Tests/Support/LogCapture.h"
@@ -102,6 +103,21 @@ TEST(HeightMeshQuery, TrianglesOutsideTheSquareGiveNothingAndTouchingCounts)
         Query(query, c.x - 2.0f, 0, 1, &found);
         EXPECT_EQ(c.found, found) << c.x;
     }
+}
+
+// A clipped triangle turned slightly concave by rounding can cross a cut
+// plane more than twice; the clip keeps to the buffer its callers give it.
+TEST(HeightMeshQuery, ClipStopsAtItsCapacity)
+{
+    // Seven points zigzagging across x = 0.
+    std::vector<Vector3f> zigzag;
+    for (int i = 0; i < HeightMeshQuery::kMaxClipVertices; ++i)
+        zigzag.push_back(Vector3f(i % 2 == 0 ? 1.0f : -1.0f, 0, static_cast<float>(i)));
+    std::vector<Vector3f> out(HeightMeshQuery::kMaxClipVertices);
+    const int n = HeightMeshQuery::ClipPoly(zigzag.data(), static_cast<int>(zigzag.size()), out.data(), Vector3f(1, 0, 0), 0);
+    EXPECT_EQ(HeightMeshQuery::kMaxClipVertices, n);
+    for (int i = 0; i < n; ++i)
+        EXPECT_GE(out[i].x, 0.0f) << i;
 }
 
 TEST(HeightMeshQuery, InitKeepsAMinimumExtent)

@@ -36,12 +36,19 @@ bool GrowCapacity(int capacity, size_t elementSize, int& newCapacity)
     return static_cast<int64_t>(newCapacity) * static_cast<int64_t>(elementSize) <= INT_MAX;
 }
 
-void NeighbourCell(int x, int y, int side, int& nx, int& ny)
+// The cell beside (x, y) on a side; a tile on the edge of the coordinate range
+// has no cell beyond it.
+bool NeighbourCell(int x, int y, int side, int& nx, int& ny)
 {
     static const int kDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
     static const int kDy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
-    nx = x + kDx[side & 7];
-    ny = y + kDy[side & 7];
+    const int64_t wx = static_cast<int64_t>(x) + kDx[side & 7];
+    const int64_t wy = static_cast<int64_t>(y) + kDy[side & 7];
+    if (wx < INT_MIN || wx > INT_MAX || wy < INT_MIN || wy > INT_MAX)
+        return false;
+    nx = static_cast<int>(wx);
+    ny = static_cast<int>(wy);
+    return true;
 }
 }  // namespace
 
@@ -220,7 +227,8 @@ int dtNavMesh::getTilesAt(int x, int y, const dtMeshTile** tiles, int maxTiles) 
 int dtNavMesh::getNeighbourTilesAt(int x, int y, int side, const dtMeshTile** tiles, int maxTiles) const
 {
     int nx, ny;
-    NeighbourCell(x, y, side, nx, ny);
+    if (!NeighbourCell(x, y, side, nx, ny))
+        return 0;
     return getTilesAt(nx, ny, tiles, maxTiles);
 }
 
@@ -790,12 +798,28 @@ dtStatus dtNavMesh::queryPolygons(const float* center, const float* extents, dtQ
     miny = dtMax(miny, m_minTileY);
     maxx = dtMin(maxx, m_maxTileX);
     maxy = dtMin(maxy, m_maxTileY);
-    for (int y = miny; y <= maxy; ++y)
+    if (minx > maxx || miny > maxy)
+        return DT_SUCCESS;
+    // A box over more cells than there are tiles visits the tiles instead, so
+    // tiles far apart on the grid do not make the walk over cells unbounded.
+    const int64_t cells = (static_cast<int64_t>(maxx) - minx + 1) * (static_cast<int64_t>(maxy) - miny + 1);
+    if (cells > static_cast<int64_t>(m_tileCapacity))
     {
-        for (int x = minx; x <= maxx; ++x)
+        for (int i = 0; i < m_tileCapacity; ++i)
+        {
+            const dtMeshTile* tile = &m_tiles[i];
+            if (tile->header != nullptr && tile->header->x >= minx && tile->header->x <= maxx &&
+                tile->header->y >= miny && tile->header->y <= maxy)
+                QueryTile(*this, tile, qmin, qmax, callback);
+        }
+        return DT_SUCCESS;
+    }
+    for (int64_t y = miny; y <= maxy; ++y)
+    {
+        for (int64_t x = minx; x <= maxx; ++x)
         {
             const dtMeshTile* tiles[DT_MAX_TILES_PER_CELL];
-            const int count = getTilesAt(x, y, tiles, DT_MAX_TILES_PER_CELL);
+            const int count = getTilesAt(static_cast<int>(x), static_cast<int>(y), tiles, DT_MAX_TILES_PER_CELL);
             for (int k = 0; k < count; ++k)
                 QueryTile(*this, tiles[k], qmin, qmax, callback);
         }

@@ -441,6 +441,11 @@ dtStatus dtNavMeshQuery::getPath(dtPolyRef* path, int* pathCount, int maxPath)
 
 namespace
 {
+bool SamePoint(const float* a, const float* b)
+{
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
 struct Corners
 {
     float* verts;
@@ -552,7 +557,11 @@ dtStatus dtNavMeshQuery::findStraightPath(const float* startPos, const float* en
 
             if (dtTriArea2D(apex, portalRight, right) <= 0.0f)
             {
-                if (dtVequal(apex, portalRight) || dtTriArea2D(apex, portalLeft, right) > 0.0f)
+                // A left side untouched since the apex moved (the portals cannot
+                // be ordered, as when they are not finite) gives no new apex:
+                // moving there would start the same walk again.
+                if (dtVequal(apex, portalRight) || dtTriArea2D(apex, portalLeft, right) > 0.0f ||
+                    (leftIndex == apexIndex && SamePoint(apex, portalLeft)))
                 {
                     dtVcopy(portalRight, right);
                     rightRef = i + 1 < pathSize ? path[i + 1] : 0;
@@ -576,7 +585,8 @@ dtStatus dtNavMeshQuery::findStraightPath(const float* startPos, const float* en
             }
             if (dtTriArea2D(apex, portalLeft, left) >= 0.0f)
             {
-                if (dtVequal(apex, portalLeft) || dtTriArea2D(apex, portalRight, left) < 0.0f)
+                if (dtVequal(apex, portalLeft) || dtTriArea2D(apex, portalRight, left) < 0.0f ||
+                    (rightIndex == apexIndex && SamePoint(apex, portalRight)))
                 {
                     dtVcopy(portalLeft, left);
                     leftRef = i + 1 < pathSize ? path[i + 1] : 0;

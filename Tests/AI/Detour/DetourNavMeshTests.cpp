@@ -3,6 +3,7 @@
 // links cannot all be allocated.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <set>
 
 #include "Runtime/AI/Detour/DetourCommon.h"
@@ -128,6 +129,27 @@ TEST_F(TiledMesh, BoxSearchNarrowsToTheMeshAndBatchesByThirtyTwo)
         // The second query meets both surfaces of tile column 1.
         EXPECT_EQ(treeHits.refs_.size() * 2, plainHits.refs_.size()) << x;
     }
+}
+
+// Tiles whose grid cells lie at the ends of the coordinate range: linking them
+// looks past the range, and a box over the whole grid must visit the two tiles
+// rather than every cell between them.
+TEST_F(TiledMesh, TilesAtTheEndsOfTheGridLinkAndAreFoundByAWideBox)
+{
+    Mesh mesh;
+    // The box reaches cells up to 2^24 from the origin, so the last tile is
+    // linked but not found.
+    for (int x : {1 << 24, -(1 << 24), INT_MAX})
+    {
+        NavBuild::TileSource tile = FlatTile(0, 0, 2);
+        tile.x = x;
+        tile.y = x;
+        ASSERT_EQ(DT_SUCCESS, mesh.Add(tile));
+    }
+    Collector all;
+    const float centre[3] = {4, 0, 4}, ext[3] = {1e30f, 1, 1e30f};
+    mesh.nav->queryPolygons(centre, ext, &all);
+    EXPECT_EQ(8u, all.refs_.size());
 }
 
 TEST_F(TiledMesh, InternalLinksAreOrderedByEdgeAndMirrored)

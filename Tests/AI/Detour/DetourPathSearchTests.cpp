@@ -403,6 +403,34 @@ TEST_F(PathSearch, StraightPathCornersAndFlags)
     EXPECT_FLOAT_EQ(2.0f, corners[3]);
 }
 
+// A corridor whose portals are not finite cannot be ordered by the funnel;
+// the walk must still end rather than start again at the same apex.
+TEST_F(PathSearch, StraightPathOverNonFinitePortalsEnds)
+{
+    const NavBuild::TileSource clean = FlatTile(0, 0, 4);
+    for (float bad : {std::nanf(""), INFINITY})
+    {
+        for (size_t v = 0; v < clean.verts.size() / 3; ++v)
+        {
+            NavBuild::TileSource tile = clean;
+            tile.verts[v * 3] = bad;
+            tile.verts[v * 3 + 2] = -bad;
+            Mesh mesh;
+            if (mesh.Add(tile) != DT_SUCCESS)
+                continue;
+            QueryPtr query(dtAllocNavMeshQuery(mesh.nav, 64));
+            const dtPolyRef base = mesh.nav->getPolyRefBase(mesh.nav->getTileAt(1, 0, 0));
+            // The first row of cells, then up the last column.
+            const dtPolyRef path[7] = {base | 0, base | 1, base | 2, base | 3, base | 7, base | 11, base | 15};
+            const float start[3] = {1, 0, 1}, end[3] = {7, 0, 7};
+            float corners[16 * 3];
+            int n = 0;
+            query->findStraightPath(start, end, path, 7, corners, nullptr, nullptr, &n, 16);
+            EXPECT_LE(n, 16) << v;
+        }
+    }
+}
+
 TEST_F(PathSearch, OffMeshConnectionsInPathsAndStraightPaths)
 {
     Mesh mesh;
