@@ -266,6 +266,11 @@ dtStatus dtNavMeshQuery::raycast(dtPolyRef startRef, const float* startPos, cons
     float costSum = 0.0f;
     int n = 0;
     float verts[DT_VERTS_PER_POLYGON * 3];
+    // Steps that did not move along the ray: a few where it passes a vertex
+    // many polygons share, without end where malformed polygons hand the ray
+    // back and forth; past the bound the ray stops there as at a wall.
+    const int kMaxStepsInPlace = 256;
+    int stepsInPlace = 0;
     while (curRef != 0)
     {
         const dtMeshTile* tile;
@@ -276,6 +281,13 @@ dtStatus dtNavMeshQuery::raycast(dtPolyRef startRef, const float* startPos, cons
         float tmin, tmax;
         int segMin, segMax;
         const bool inside = dtIntersectSegmentPoly2D(startPos, endPos, verts, nv, tmin, tmax, segMin, segMax);
+        if (curRef != startRef && !(tmax > t) && ++stepsInPlace > kMaxStepsInPlace)
+        {
+            hit->t = t;
+            hit->lastRef = curRef;
+            hit->nextRef = 0;
+            break;
+        }
         if (!inside && segMax != -1)
         {
             hit->t = t;
@@ -287,6 +299,7 @@ dtStatus dtNavMeshQuery::raycast(dtPolyRef startRef, const float* startPos, cons
         {
             costSum += (tmax - t) * filter->getCost(poly->area);
             t = tmax;
+            stepsInPlace = 0;
         }
         if (n < maxPath && path != nullptr)
             path[n++] = curRef;
