@@ -22,6 +22,8 @@ struct SystemTileMesh::State
     dtQueryFilter filter;
     bool ok = false;
     int tiles = 0;
+    // The search's output, sized once so a search allocates nothing.
+    std::vector<dtPolyRef> found = std::vector<dtPolyRef>(kMaxPath);
 };
 
 SystemTileMesh::SystemTileMesh(const BakeResult& bake, const BakeSettings& s) : m_State(new State)
@@ -102,11 +104,10 @@ unsigned int SystemTileMesh::FindNearest(const float centre[3], const float exte
 bool SystemTileMesh::FindPath(unsigned int startRef, unsigned int endRef, const float start[3], const float end[3],
                               std::vector<unsigned int>& path) const
 {
-    path.resize(kMaxPath);
     int count = 0;
-    const dtStatus status =
-        m_State->query->findPath(startRef, endRef, start, end, &m_State->filter, path.data(), &count, kMaxPath);
-    path.resize(static_cast<size_t>(count));
+    const dtStatus status = m_State->query->findPath(startRef, endRef, start, end, &m_State->filter, m_State->found.data(),
+                                                     &count, kMaxPath);
+    path.assign(m_State->found.begin(), m_State->found.begin() + count);
     return !dtStatusFailed(status) && count > 0;
 }
 

@@ -85,6 +85,7 @@ dtNode* dtNodePool::getNode(dtPolyRef id)
     node.pidxAndFlags = 0;
     node.cost = 0.0f;
     node.total = 0.0f;
+    node.heuristic = 0.0f;
     node.id = id;
     m_next[i] = m_first[bucket];
     m_first[bucket] = i;

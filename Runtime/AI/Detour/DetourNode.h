@@ -22,6 +22,9 @@ struct dtNode
     float cost;
     float total;
     uint32_t pidxAndFlags;
+    // The search's estimate from the polygon to the goal, worked out when the
+    // node is first reached (it depends only on the polygon and the goal).
+    float heuristic;
     dtPolyRef id;
 
     uint32_t parentIndex() const { return pidxAndFlags & DT_NODE_PARENT_MASK; }

@@ -211,6 +211,7 @@ dtStatus dtNavMeshQuery::initSlicedFindPath(dtPolyRef startRef, dtPolyRef endRef
     start->pidxAndFlags = DT_NODE_OPEN;
     start->cost = 0.0f;
     start->total = dtVdist(endPos, closest) * kHeuristicScale;
+    start->heuristic = start->total;
     start->id = startRef;
     m_openList->push(start);
     m_query.lastBestNode = start;
@@ -246,21 +247,20 @@ void dtNavMeshQuery::updateNeighbourLink(const dtLink& link, dtNode* bestNode, d
         {
             dtVcopy(node->pos, left);
         }
+        if (neighbourRef != m_query.endRef)
+        {
+            float closest[3];
+            if (dtStatusFailed(closestPointOnPolyBoundary(neighbourRef, m_query.endPos, closest)))
+                return;
+            node->heuristic = dtVdist(m_query.endPos, closest) * kHeuristicScale;
+        }
     }
     float cost = bestNode->cost + dtVdist(bestNode->pos, node->pos) * costFactor(bestNode->id, filter);
-    float heuristic;
+    float heuristic = 0.0f;
     if (neighbourRef == m_query.endRef)
-    {
         cost += dtVdist(node->pos, m_query.endPos) * costFactor(neighbourRef, filter);
-        heuristic = 0.0f;
-    }
     else
-    {
-        float closest[3];
-        if (dtStatusFailed(closestPointOnPolyBoundary(neighbourRef, m_query.endPos, closest)))
-            return;
-        heuristic = dtVdist(m_query.endPos, closest) * kHeuristicScale;
-    }
+        heuristic = node->heuristic;
     if (heuristic < m_query.lastBestNodeCost)
     {
         m_query.lastBestNodeCost = heuristic;
