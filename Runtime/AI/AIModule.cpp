@@ -1,0 +1,27 @@
+// The navigation module "AI": registers the navigation areas and the
+// navigation mesh asset. The navigation components join it with their own
+// classes.
+#include "Runtime/Core/Startup/ModuleManager.h"
+
+void RegisterClass_NavMeshAreas();
+void RegisterClass_NavMeshData();
+
+namespace
+{
+void RegisterModuleClasses_AI(ClassRegistrationContext&)
+{
+    RegisterClass_NavMeshAreas();
+    RegisterClass_NavMeshData();
+}
+
+void RegisterModuleICalls_AI() {}
+void InitializeModule_AI() {}
+void CleanupModule_AI() {}
+
+void RegisterModule_AI()
+{
+    ModuleManager::Get().AddModule(&RegisterModuleClasses_AI, &RegisterModuleICalls_AI, &InitializeModule_AI, &CleanupModule_AI);
+}
+
+StaticModuleRegistration s_AIModuleRegistration(kModuleAI, &RegisterModule_AI);
+}  // namespace

@@ -1,0 +1,94 @@
+// Search nodes: a fixed pool found again by polygon reference through a small
+// hash, and the open list as a binary min-heap on the nodes' total cost. Both
+// are allocated once per query; a search allocates nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/AI/Detour/DetourNavMesh.h"
+
+namespace Nav
+{
+const uint32_t DT_NODE_PARENT_MASK = 0x3fffffffu;
+const uint32_t DT_NODE_OPEN = 1u << 30;
+const uint32_t DT_NODE_CLOSED = 1u << 31;
+const uint16_t DT_NULL_IDX = 0xffff;
+// Node indices are 16 bits with 0xFFFF as the end mark.
+const int DT_MAX_NODES = 65534;
+
+struct dtNode
+{
+    float pos[3];
+    float cost;
+    float total;
+    uint32_t pidxAndFlags;
+    // The search's estimate from the polygon to the goal, worked out when the
+    // node is first reached (it depends only on the polygon and the goal).
+    float heuristic;
+    dtPolyRef id;
+
+    uint32_t parentIndex() const { return pidxAndFlags & DT_NODE_PARENT_MASK; }
+    void setParentIndex(uint32_t index) { pidxAndFlags = (pidxAndFlags & ~DT_NODE_PARENT_MASK) | (index & DT_NODE_PARENT_MASK); }
+    bool isOpen() const { return (pidxAndFlags & DT_NODE_OPEN) != 0; }
+    bool isClosed() const { return (pidxAndFlags & DT_NODE_CLOSED) != 0; }
+};
+
+class dtNodePool
+{
+public:
+    // A pool of 65535 nodes or more, or one whose memory cannot be had, is
+    // unusable: isValid() answers false and every getNode null.
+    dtNodePool(int maxNodes, int hashSize);
+    ~dtNodePool();
+    dtNodePool(const dtNodePool&) = delete;
+    dtNodePool& operator=(const dtNodePool&) = delete;
+
+    bool isValid() const { return m_nodes != nullptr; }
+    void clear();
+    dtNode* getNode(dtPolyRef id);
+    dtNode* findNode(dtPolyRef id);
+    uint32_t getNodeIdx(const dtNode* node) const { return node != nullptr ? static_cast<uint32_t>(node - m_nodes) + 1 : 0; }
+    dtNode* getNodeAtIdx(uint32_t idx) { return idx != 0 ? &m_nodes[idx - 1] : nullptr; }
+    const dtNode* getNodeAtIdx(uint32_t idx) const { return idx != 0 ? &m_nodes[idx - 1] : nullptr; }
+    int getMaxNodes() const { return m_maxNodes; }
+    int getNodeCount() const { return m_nodeCount; }
+    int getHashSize() const { return m_hashSize; }
+
+private:
+    dtNode* m_nodes;
+    uint16_t* m_first;
+    uint16_t* m_next;
+    int m_maxNodes;
+    int m_hashSize;
+    int m_nodeCount;
+};
+
+class dtNodeQueue
+{
+public:
+    explicit dtNodeQueue(int capacity);
+    ~dtNodeQueue();
+    dtNodeQueue(const dtNodeQueue&) = delete;
+    dtNodeQueue& operator=(const dtNodeQueue&) = delete;
+
+    bool isValid() const { return m_heap != nullptr; }
+    void clear() { m_size = 0; }
+    bool empty() const { return m_size == 0; }
+    int size() const { return m_size; }
+    dtNode* top() { return m_heap[0]; }
+    dtNode* pop();
+    void push(dtNode* node);
+    // After a node's total decreased.
+    void modify(dtNode* node);
+
+private:
+    void bubbleUp(int i, dtNode* node);
+    void trickleDown(int i, dtNode* node);
+
+    dtNode** m_heap;
+    int m_capacity;
+    int m_size;
+};
+
+uint32_t dtHashRef(dtPolyRef ref);
+}  // namespace Nav

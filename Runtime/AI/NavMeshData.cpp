@@ -1,0 +1,25 @@
+#include "Runtime/AI/NavMeshData.h"
+
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/ObjectClassImplementation.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
+
+VEZOD_IMPLEMENT_OBJECT_CLASS(NavMeshData, kObjectClassFlagsNone)
+
+void RegisterClass_NavMeshData()
+{
+    RegisterInitializeClassCallback(kNavMeshDataClassID, &NavMeshData::RegisterClass, nullptr, nullptr, nullptr);
+}
+
+NavMeshData::NavMeshData(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+
+NavMeshData::~NavMeshData() = default;
+
+template<class TransferFunction>
+void NavMeshData::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    m_Fields.Transfer(transfer);
+}
+
+VEZOD_IMPLEMENT_OBJECT_SERIALIZE(NavMeshData)
