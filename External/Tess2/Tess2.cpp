@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 struct TESStesselator
@@ -33,7 +32,6 @@ namespace
 struct Context
 {
     TESStesselator* tess;
-    std::vector<std::vector<double>*> ownedCombined;
 };
 
 void* IndexToData(int index)
@@ -85,10 +83,18 @@ double Cross(const std::vector<double>& c, int o, int a, int b)
     return (c[a * 3] - c[o * 3]) * (c[b * 3 + 1] - c[o * 3 + 1]) - (c[a * 3 + 1] - c[o * 3 + 1]) * (c[b * 3] - c[o * 3]);
 }
 
-bool IsConvex(const std::vector<double>& c, const std::vector<int>& polygon)
+// A convex piece: at most 8 corners here (the element size asked for is
+// capped at kMaxCorners), counter-clockwise.
+constexpr int kMaxCorners = 16;
+struct Piece
 {
-    const size_t n = polygon.size();
-    for (size_t i = 0; i < n; ++i)
+    int corners[kMaxCorners];
+    int count;
+};
+
+bool IsConvex(const std::vector<double>& c, const int* polygon, int n)
+{
+    for (int i = 0; i < n; ++i)
     {
         if (Cross(c, polygon[i], polygon[(i + 1) % n], polygon[(i + 2) % n]) < 0.0)
             return false;
@@ -101,81 +107,111 @@ uint64_t EdgeKey(int a, int b)
     return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
 }
 
-// Greedy merge of counter-clockwise triangles across shared edges into convex
-// polygons of at most maxSize vertices.
-std::vector<std::vector<int>> MergeTriangles(const std::vector<double>& c, const std::vector<int>& corners, int maxSize)
+struct HalfEdge
 {
-    std::vector<std::vector<int>> polygons;
-    polygons.reserve(corners.size() / 3);
+    uint64_t key;
+    int triangle;
+    bool operator<(const HalfEdge& other) const { return key < other.key; }
+};
+
+int Find(std::vector<int>& owner, int t)
+{
+    while (owner[static_cast<size_t>(t)] != t)
+    {
+        owner[static_cast<size_t>(t)] = owner[static_cast<size_t>(owner[static_cast<size_t>(t)])];
+        t = owner[static_cast<size_t>(t)];
+    }
+    return t;
+}
+
+// Greedy merge of counter-clockwise triangles across shared edges into convex
+// polygons of at most maxSize corners. Each triangle starts as a piece; a
+// piece absorbs the piece across one of its edges when the union stays convex
+// and small enough. The piece across an edge is found through the triangle on
+// the edge's other side and the union-find of which piece holds it.
+std::vector<Piece> MergeTriangles(const std::vector<double>& c, const std::vector<int>& corners, int maxSize)
+{
+    std::vector<Piece> pieces;
+    pieces.reserve(corners.size() / 3);
     for (size_t i = 0; i + 2 < corners.size(); i += 3)
     {
-        std::vector<int> triangle = {corners[i], corners[i + 1], corners[i + 2]};
-        const double area = Cross(c, triangle[0], triangle[1], triangle[2]);
+        Piece triangle;
+        triangle.corners[0] = corners[i];
+        triangle.corners[1] = corners[i + 1];
+        triangle.corners[2] = corners[i + 2];
+        triangle.count = 3;
+        const double area = Cross(c, triangle.corners[0], triangle.corners[1], triangle.corners[2]);
         if (area == 0.0)
             continue;
         if (area < 0.0)
-            std::swap(triangle[1], triangle[2]);
-        polygons.push_back(std::move(triangle));
+            std::swap(triangle.corners[1], triangle.corners[2]);
+        pieces.push_back(triangle);
     }
+    maxSize = std::min(maxSize, kMaxCorners);
     if (maxSize <= 3)
-        return polygons;
-    std::unordered_map<uint64_t, size_t> edgeOwner;
-    for (size_t p = 0; p < polygons.size(); ++p)
+        return pieces;
+    std::vector<HalfEdge> edges;
+    edges.reserve(pieces.size() * 3);
+    for (size_t p = 0; p < pieces.size(); ++p)
     {
-        for (size_t i = 0; i < 3; ++i)
-            edgeOwner[EdgeKey(polygons[p][i], polygons[p][(i + 1) % 3])] = p;
+        for (int i = 0; i < 3; ++i)
+            edges.push_back(HalfEdge{EdgeKey(pieces[p].corners[i], pieces[p].corners[(i + 1) % 3]), static_cast<int>(p)});
     }
-    std::vector<bool> alive(polygons.size(), true);
-    bool merged = true;
-    while (merged)
+    std::sort(edges.begin(), edges.end());
+    auto across = [&edges](int from, int to) -> int {
+        const HalfEdge probe{EdgeKey(to, from), 0};
+        auto found = std::lower_bound(edges.begin(), edges.end(), probe);
+        return found != edges.end() && found->key == probe.key ? found->triangle : -1;
+    };
+    std::vector<int> owner(pieces.size());
+    for (size_t p = 0; p < owner.size(); ++p)
+        owner[p] = static_cast<int>(p);
+    std::vector<bool> alive(pieces.size(), true);
+    for (size_t p = 0; p < pieces.size(); ++p)
     {
-        merged = false;
-        for (size_t p = 0; p < polygons.size(); ++p)
+        if (!alive[p])
+            continue;
+        for (int i = 0; i < pieces[p].count; ++i)
         {
-            if (!alive[p])
+            Piece& a = pieces[p];
+            const int from = a.corners[i], to = a.corners[(i + 1) % a.count];
+            const int triangle = across(from, to);
+            if (triangle < 0)
                 continue;
-            for (size_t i = 0; i < polygons[p].size(); ++i)
-            {
-                const std::vector<int>& a = polygons[p];
-                const int from = a[i], to = a[(i + 1) % a.size()];
-                auto found = edgeOwner.find(EdgeKey(to, from));
-                if (found == edgeOwner.end() || found->second == p || !alive[found->second])
-                    continue;
-                const size_t q = found->second;
-                const std::vector<int>& b = polygons[q];
-                if (a.size() + b.size() - 2 > static_cast<size_t>(maxSize))
-                    continue;
-                // a runs ... from, to ...; b runs ... to, from ...: splice b's
-                // other vertices between from and to.
-                const size_t j = static_cast<size_t>(std::find(b.begin(), b.end(), to) - b.begin());
-                std::vector<int> candidate;
-                candidate.reserve(a.size() + b.size() - 2);
-                for (size_t k = 0; k <= i; ++k)
-                    candidate.push_back(a[k]);
-                for (size_t k = 2; k < b.size(); ++k)
-                    candidate.push_back(b[(j + k) % b.size()]);
-                for (size_t k = i + 1; k < a.size(); ++k)
-                    candidate.push_back(a[k]);
-                if (!IsConvex(c, candidate))
-                    continue;
-                for (size_t k = 0; k < b.size(); ++k)
-                    edgeOwner.erase(EdgeKey(b[k], b[(k + 1) % b.size()]));
-                for (size_t k = 0; k < a.size(); ++k)
-                    edgeOwner.erase(EdgeKey(a[k], a[(k + 1) % a.size()]));
-                alive[q] = false;
-                polygons[p] = std::move(candidate);
-                for (size_t k = 0; k < polygons[p].size(); ++k)
-                    edgeOwner[EdgeKey(polygons[p][k], polygons[p][(k + 1) % polygons[p].size()])] = p;
-                merged = true;
-                i = static_cast<size_t>(-1);
-            }
+            const int q = Find(owner, triangle);
+            if (q == static_cast<int>(p) || !alive[static_cast<size_t>(q)])
+                continue;
+            const Piece& b = pieces[static_cast<size_t>(q)];
+            if (a.count + b.count - 2 > maxSize)
+                continue;
+            // a runs ... from, to ...; b runs ... to, from ...: splice b's
+            // other corners between from and to.
+            int j = 0;
+            while (j < b.count && b.corners[j] != to)
+                ++j;
+            if (j == b.count)
+                continue;
+            Piece candidate;
+            candidate.count = 0;
+            for (int k = 0; k <= i; ++k)
+                candidate.corners[candidate.count++] = a.corners[k];
+            for (int k = 2; k < b.count; ++k)
+                candidate.corners[candidate.count++] = b.corners[(j + k) % b.count];
+            for (int k = i + 1; k < a.count; ++k)
+                candidate.corners[candidate.count++] = a.corners[k];
+            if (!IsConvex(c, candidate.corners, candidate.count))
+                continue;
+            a = candidate;
+            alive[static_cast<size_t>(q)] = false;
+            owner[static_cast<size_t>(q)] = static_cast<int>(p);
+            i = -1;
         }
     }
-    std::vector<std::vector<int>> result;
-    for (size_t p = 0; p < polygons.size(); ++p)
+    std::vector<Piece> result;
+    for (size_t p = 0; p < pieces.size(); ++p)
     {
         if (alive[p])
-            result.push_back(std::move(polygons[p]));
+            result.push_back(pieces[p]);
     }
     return result;
 }
@@ -225,7 +261,7 @@ int tessTesselate(TESStesselator* tess, int windingRule, int elementType, int po
     GLUtesselator* glu = gluNewTess();
     if (glu == nullptr)
         return 0;
-    Context context{tess, {}};
+    Context context{tess};
     gluTessProperty(glu, GLU_TESS_WINDING_RULE, rule);
     gluTessNormal(glu, 0.0, 0.0, 1.0);
     gluTessCallback(glu, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(&OnBegin));
@@ -257,22 +293,23 @@ int tessTesselate(TESStesselator* tess, int windingRule, int elementType, int po
         return 0;
     }
 
-    const std::vector<std::vector<int>> pieces = MergeTriangles(tess->coordinates, tess->triangleCorners, polySize);
+    const std::vector<Piece> pieces = MergeTriangles(tess->coordinates, tess->triangleCorners, polySize);
     // Output vertices: only those the pieces use, renumbered.
-    std::unordered_map<int, int> renumber;
-    for (const std::vector<int>& piece : pieces)
+    std::vector<int> renumber(tess->coordinates.size() / 3, -1);
+    for (const Piece& piece : pieces)
     {
-        for (int corner : piece)
+        for (int k = 0; k < piece.count; ++k)
         {
-            auto inserted = renumber.emplace(corner, static_cast<int>(renumber.size()));
-            if (inserted.second)
+            const size_t corner = static_cast<size_t>(piece.corners[k]);
+            if (renumber[corner] < 0)
             {
-                tess->outVertices.push_back(static_cast<TESSreal>(tess->coordinates[static_cast<size_t>(corner) * 3]));
-                tess->outVertices.push_back(static_cast<TESSreal>(tess->coordinates[static_cast<size_t>(corner) * 3 + 1]));
+                renumber[corner] = static_cast<int>(tess->outVertices.size() / 2);
+                tess->outVertices.push_back(static_cast<TESSreal>(tess->coordinates[corner * 3]));
+                tess->outVertices.push_back(static_cast<TESSreal>(tess->coordinates[corner * 3 + 1]));
             }
         }
         for (int k = 0; k < polySize; ++k)
-            tess->outElements.push_back(k < static_cast<int>(piece.size()) ? renumber[piece[static_cast<size_t>(k)]] : TESS_UNDEF);
+            tess->outElements.push_back(k < piece.count ? renumber[static_cast<size_t>(piece.corners[k])] : TESS_UNDEF);
     }
     tess->elementCount = static_cast<int>(pieces.size());
     return 1;

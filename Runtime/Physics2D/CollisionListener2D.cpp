@@ -261,8 +261,8 @@ void CollisionListener2D::ReportCollisions()
             recipients[r]->SendMessageAny(message, data);
         }
     }
+    // Emptied, its storage kept for the next step's copies.
     m_Reports.clear();
-    m_Reports.shrink_to_fit();
 }
 
 void CollisionListener2D::SetColliderCollisions(Collider2D* collider, Collision2D::ContactMode mode)

@@ -24,6 +24,7 @@ void InitializeModule_Physics2D();
 namespace
 {
 bool s_Started = false;
+bool s_Recording = true;
 std::vector<std::string> s_Messages;
 Physics2DMessageHook s_Hook = nullptr;
 
@@ -54,6 +55,8 @@ std::string ObjectName(const Object* component)
 
 void RecordTrigger(void* receiver, int messageID, MessageData& data)
 {
+    if (!s_Recording)
+        return;
     Vezod::GameObject& object = ReceiverOf(receiver);
     const char* name = NameOf(messageID);
     s_Messages.push_back(std::string(name) + " to " + object.GetName() + ": other " + ObjectName(data.GetPointer<Collider2D>()));
@@ -63,6 +66,8 @@ void RecordTrigger(void* receiver, int messageID, MessageData& data)
 
 void RecordCollision(void* receiver, int messageID, MessageData& data)
 {
+    if (!s_Recording)
+        return;
     Vezod::GameObject& object = ReceiverOf(receiver);
     const char* name = NameOf(messageID);
     const Collision2D& collision = *data.GetPointer<Collision2D>();
@@ -85,6 +90,11 @@ void RecordCollision(void* receiver, int messageID, MessageData& data)
 void SetPhysics2DMessageHook(Physics2DMessageHook hook)
 {
     s_Hook = hook;
+}
+
+void SetPhysics2DMessageRecording(bool record)
+{
+    s_Recording = record;
 }
 
 void EnsurePhysics2DEngine()

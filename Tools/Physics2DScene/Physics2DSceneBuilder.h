@@ -33,6 +33,9 @@ void EnsurePhysics2DEngine();
 // (tests use it to act from inside a callback, as a script would).
 typedef void (*Physics2DMessageHook)(Vezod::GameObject& receiver, const char* message);
 void SetPhysics2DMessageHook(Physics2DMessageHook hook);
+// Whether the messages are recorded as text (on by default; the benchmarks
+// turn it off, so that they measure the delivery, not the log).
+void SetPhysics2DMessageRecording(bool record);
 
 class Physics2DScene
 {
