@@ -3,6 +3,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -21,6 +22,9 @@ struct TESStesselator
     std::vector<int> triangleCorners;
     std::vector<int> pendingPolygon;
     bool failed = false;
+    // A contour held a coordinate that is not finite: GLU's sweep cannot
+    // order such a vertex and reads out of its own structures.
+    bool nonFiniteInput = false;
     int polySize = 3;
 };
 
@@ -238,6 +242,8 @@ void tessAddContour(TESStesselator* tess, int size, const void* pointer, int str
     {
         TESSreal xy[2];
         std::memcpy(xy, bytes + static_cast<size_t>(i) * static_cast<size_t>(stride), sizeof(xy));
+        if (!std::isfinite(xy[0]) || !std::isfinite(xy[1]))
+            tess->nonFiniteInput = true;
         tess->coordinates.insert(tess->coordinates.end(), {static_cast<double>(xy[0]), static_cast<double>(xy[1]), 0.0});
     }
 }
@@ -251,7 +257,7 @@ int tessTesselate(TESStesselator* tess, int windingRule, int elementType, int po
     tess->elementCount = 0;
     tess->triangleCorners.clear();
     tess->failed = false;
-    if (elementType != TESS_POLYGONS || vertexSize != 2 || polySize < 3)
+    if (elementType != TESS_POLYGONS || vertexSize != 2 || polySize < 3 || tess->nonFiniteInput)
         return 0;
     tess->polySize = polySize;
 

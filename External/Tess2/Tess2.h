@@ -4,7 +4,8 @@
 // most a given number of vertices, the elements with -1 for unused slots, the
 // vertices, deletion). Inside, GLU's tessellator triangulates the contours and
 // adjacent triangles are merged greedily into convex pieces. Not thread-safe
-// per tessellator; separate tessellators may run on separate threads.
+// per tessellator; separate tessellators may run on separate threads. A
+// contour with a coordinate that is not finite makes the tessellation fail.
 #pragma once
 
 typedef float TESSreal;

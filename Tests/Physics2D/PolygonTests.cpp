@@ -269,4 +269,11 @@ TEST(Physics2DPolygon, HugeAndDegenerateOutlinesAreHandled)
     EXPECT_EQ(0, tessGetElementCount(tess));
     EXPECT_EQ(0, tessTesselate(tess, TESS_WINDING_ODD, TESS_POLYGONS, 2, 2, nullptr));
     tessDeleteTess(tess);
+    // A NaN corner (GLU's sweep crashed on one) fails the tessellation.
+    tess = tessNewTess(nullptr);
+    const float square[] = {0, 0, 1, 0, NAN, 1, 0, 1};
+    tessAddContour(tess, 2, square, 8, 4);
+    EXPECT_EQ(0, tessTesselate(tess, TESS_WINDING_ODD, TESS_POLYGONS, 8, 2, nullptr));
+    EXPECT_EQ(0, tessGetElementCount(tess));
+    tessDeleteTess(tess);
 }
