@@ -191,6 +191,16 @@ b2Vec2 Collider2D::MapPoint(const Matrix4x4f& matrix, float x, float y)
     return b2Vec2(matrix.Get(0, 0) * x + matrix.Get(0, 1) * y + matrix.Get(0, 3), matrix.Get(1, 0) * x + matrix.Get(1, 1) * y + matrix.Get(1, 3));
 }
 
+bool Collider2D::BeginCreate(b2Body** body, Matrix4x4f& matrix, Rigidbody2D* ignore)
+{
+    if (!IsGameObjectActiveAndPresent())
+        return false;
+    if (CalculateColliderTransformation(body, matrix, ignore))
+        return true;
+    SetErrorState(kErrorNoShape);
+    return false;
+}
+
 bool Collider2D::CalculateColliderTransformation(b2Body** body, Matrix4x4f& matrix, Rigidbody2D* ignore) const
 {
     Transform& transform = GetTransform();

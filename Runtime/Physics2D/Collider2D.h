@@ -60,6 +60,9 @@ public:
     // The owning body and the collider-to-body matrix; false when the
     // collider's matrix is not finite (the shape cannot be built).
     bool CalculateColliderTransformation(b2Body** body, Matrix4x4f& matrix, Rigidbody2D* ignore) const;
+    // The start of every CreateInternal: false when the collider builds
+    // nothing, inactive or (error state 1) with a matrix that is not finite.
+    bool BeginCreate(b2Body** body, Matrix4x4f& matrix, Rigidbody2D* ignore);
     void FinalizeCreate(const Matrix4x4f& matrix, b2FixtureDef& definition, b2Body* body, const std::vector<b2Shape*>* shapes);
 
     void GetColliderMaterialState(float& friction, float& bounciness) const;

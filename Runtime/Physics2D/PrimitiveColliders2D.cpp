@@ -130,15 +130,10 @@ void BoxCollider2D::SetSize(const Vector2f& size)
 
 void BoxCollider2D::CreateInternal(Rigidbody2D* ignore)
 {
-    if (!IsGameObjectActiveAndPresent())
-        return;
     b2Body* body = nullptr;
     Matrix4x4f matrix;
-    if (!CalculateColliderTransformation(&body, matrix, ignore))
-    {
-        SetErrorState(kErrorNoShape);
+    if (!BeginCreate(&body, matrix, ignore))
         return;
-    }
     const Vector2f offset = GetOffset();
     const float hw = m_Size.x * 0.5f, hh = m_Size.y * 0.5f;
     const b2Vec2 corners[4] = {MapPoint(matrix, offset.x - hw, offset.y - hh), MapPoint(matrix, offset.x + hw, offset.y - hh),
@@ -211,15 +206,10 @@ void CircleCollider2D::SetRadius(float radius)
 
 void CircleCollider2D::CreateInternal(Rigidbody2D* ignore)
 {
-    if (!IsGameObjectActiveAndPresent())
-        return;
     b2Body* body = nullptr;
     Matrix4x4f matrix;
-    if (!CalculateColliderTransformation(&body, matrix, ignore))
-    {
-        SetErrorState(kErrorNoShape);
+    if (!BeginCreate(&body, matrix, ignore))
         return;
-    }
     const Vector2f offset = GetOffset();
     const Vector3f scale = GetTransform().GetWorldScaleLossy();
     float radius = m_Radius * std::max(std::fabs(scale.x), std::fabs(scale.y));
@@ -465,16 +455,11 @@ void PolygonCollider2D::FreeConvexShapes(b2PolygonShape* block)
 
 void PolygonCollider2D::CreateInternal(Rigidbody2D* ignore)
 {
-    if (!IsGameObjectActiveAndPresent())
-        return;
-    if (m_Polygon.GetPathCount() == 0 || m_Polygon.GetPath(0).size() <= 2)
-    {
-        SetErrorState(kErrorNoShape);
-        return;
-    }
     b2Body* body = nullptr;
     Matrix4x4f matrix;
-    if (!CalculateColliderTransformation(&body, matrix, ignore))
+    if (!BeginCreate(&body, matrix, ignore))
+        return;
+    if (m_Polygon.GetPathCount() == 0 || m_Polygon.GetPath(0).size() <= 2)
     {
         SetErrorState(kErrorNoShape);
         return;
