@@ -2,63 +2,222 @@
 
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 struct TESStesselator
 {
-    std::vector<double> coords;              // x, y, z of every input vertex, in input order
-    std::vector<int> contourSizes;           // vertex count per contour; contours follow each other in coords
-    std::vector<TESSreal> vertices;
-    std::vector<TESSindex> elements;
-    std::vector<int> corners;                // corner indices of the current polygon call
+    // Every vertex: the contours' first, then those GLU's combine step made.
+    std::vector<double> coordinates;  // x, y, z per vertex
+    std::vector<int> contourStarts;
+    std::vector<int> contourCounts;
+    // Output.
+    std::vector<TESSreal> outVertices;
+    std::vector<TESSindex> outElements;
+    int elementCount = 0;
+    // While GLU runs.
+    std::vector<int> triangleCorners;
+    std::vector<int> pendingPolygon;
     bool failed = false;
+    // A contour held a coordinate that is not finite: GLU's sweep cannot
+    // order such a vertex and reads out of its own structures.
+    bool nonFiniteInput = false;
+    int polySize = 3;
 };
 
 namespace
 {
-void GLAPIENTRY OnBegin(GLenum, void*) {}
-
-void GLAPIENTRY OnEdgeFlag(GLboolean, void*)
+// GLU hands the vertex data pointers back; they carry vertex indices, and
+// combined vertices get new indices. Indices are stored in pointer-sized slots
+// so that a growing vertex array never moves what GLU holds.
+struct Context
 {
-    // Present only so that GLU emits separate triangles, never fans or strips.
+    TESStesselator* tess;
+};
+
+void* IndexToData(int index)
+{
+    return reinterpret_cast<void*>(static_cast<intptr_t>(index) + 1);
 }
 
-void GLAPIENTRY OnVertex(void* vertexData, void* polygonData)
+int DataToIndex(void* data)
 {
-    TESStesselator* tess = static_cast<TESStesselator*>(polygonData);
-    tess->corners.push_back(static_cast<int>(reinterpret_cast<intptr_t>(vertexData)));
+    return static_cast<int>(reinterpret_cast<intptr_t>(data) - 1);
+}
+
+void GLAPIENTRY OnBegin(GLenum, void* user)
+{
+    static_cast<Context*>(user)->tess->pendingPolygon.clear();
+}
+
+void GLAPIENTRY OnVertex(void* vertex, void* user)
+{
+    TESStesselator* tess = static_cast<Context*>(user)->tess;
+    tess->pendingPolygon.push_back(DataToIndex(vertex));
+    if (tess->pendingPolygon.size() == 3)
+    {
+        tess->triangleCorners.insert(tess->triangleCorners.end(), tess->pendingPolygon.begin(), tess->pendingPolygon.end());
+        tess->pendingPolygon.clear();
+    }
 }
 
 void GLAPIENTRY OnEnd(void*) {}
 
-void GLAPIENTRY OnCombine(GLdouble coords[3], void* vertexData[4], GLfloat weight[4], void** outData, void* polygonData)
+// With an edge-flag callback GLU emits separate triangles only.
+void GLAPIENTRY OnEdgeFlag(GLboolean, void*) {}
+
+void GLAPIENTRY OnCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* user)
 {
-    (void)vertexData;
-    (void)weight;
-    TESStesselator* tess = static_cast<TESStesselator*>(polygonData);
-    const int index = static_cast<int>(tess->vertices.size() / 2);
-    tess->vertices.push_back(static_cast<TESSreal>(coords[0]));
-    tess->vertices.push_back(static_cast<TESSreal>(coords[1]));
-    *outData = reinterpret_cast<void*>(static_cast<intptr_t>(index));
+    TESStesselator* tess = static_cast<Context*>(user)->tess;
+    const int index = static_cast<int>(tess->coordinates.size() / 3);
+    tess->coordinates.insert(tess->coordinates.end(), {coords[0], coords[1], coords[2]});
+    *out = IndexToData(index);
 }
 
-void GLAPIENTRY OnError(GLenum, void* polygonData)
+void GLAPIENTRY OnError(GLenum, void* user)
 {
-    static_cast<TESStesselator*>(polygonData)->failed = true;
+    static_cast<Context*>(user)->tess->failed = true;
 }
 
-GLenum GluWinding(int rule)
+double Cross(const std::vector<double>& c, int o, int a, int b)
 {
-    switch (rule)
+    return (c[a * 3] - c[o * 3]) * (c[b * 3 + 1] - c[o * 3 + 1]) - (c[a * 3 + 1] - c[o * 3 + 1]) * (c[b * 3] - c[o * 3]);
+}
+
+// A convex piece: at most 8 corners here (the element size asked for is
+// capped at kMaxCorners), counter-clockwise.
+constexpr int kMaxCorners = 16;
+struct Piece
+{
+    int corners[kMaxCorners];
+    int count;
+};
+
+bool IsConvex(const std::vector<double>& c, const int* polygon, int n)
+{
+    for (int i = 0; i < n; ++i)
     {
-        case TESS_WINDING_ODD: return GLU_TESS_WINDING_ODD;
-        case TESS_WINDING_NONZERO: return GLU_TESS_WINDING_NONZERO;
-        case TESS_WINDING_POSITIVE: return GLU_TESS_WINDING_POSITIVE;
-        case TESS_WINDING_NEGATIVE: return GLU_TESS_WINDING_NEGATIVE;
-        default: return GLU_TESS_WINDING_ABS_GEQ_TWO;
+        if (Cross(c, polygon[i], polygon[(i + 1) % n], polygon[(i + 2) % n]) < 0.0)
+            return false;
     }
+    return true;
+}
+
+uint64_t EdgeKey(int a, int b)
+{
+    return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
+}
+
+struct HalfEdge
+{
+    uint64_t key;
+    int triangle;
+    bool operator<(const HalfEdge& other) const { return key < other.key; }
+};
+
+int Find(std::vector<int>& owner, int t)
+{
+    while (owner[static_cast<size_t>(t)] != t)
+    {
+        owner[static_cast<size_t>(t)] = owner[static_cast<size_t>(owner[static_cast<size_t>(t)])];
+        t = owner[static_cast<size_t>(t)];
+    }
+    return t;
+}
+
+// Greedy merge of counter-clockwise triangles across shared edges into convex
+// polygons of at most maxSize corners. Each triangle starts as a piece; a
+// piece absorbs the piece across one of its edges when the union stays convex
+// and small enough. The piece across an edge is found through the triangle on
+// the edge's other side and the union-find of which piece holds it.
+std::vector<Piece> MergeTriangles(const std::vector<double>& c, const std::vector<int>& corners, int maxSize)
+{
+    std::vector<Piece> pieces;
+    pieces.reserve(corners.size() / 3);
+    for (size_t i = 0; i + 2 < corners.size(); i += 3)
+    {
+        Piece triangle;
+        triangle.corners[0] = corners[i];
+        triangle.corners[1] = corners[i + 1];
+        triangle.corners[2] = corners[i + 2];
+        triangle.count = 3;
+        const double area = Cross(c, triangle.corners[0], triangle.corners[1], triangle.corners[2]);
+        if (area == 0.0)
+            continue;
+        if (area < 0.0)
+            std::swap(triangle.corners[1], triangle.corners[2]);
+        pieces.push_back(triangle);
+    }
+    maxSize = std::min(maxSize, kMaxCorners);
+    if (maxSize <= 3)
+        return pieces;
+    std::vector<HalfEdge> edges;
+    edges.reserve(pieces.size() * 3);
+    for (size_t p = 0; p < pieces.size(); ++p)
+    {
+        for (int i = 0; i < 3; ++i)
+            edges.push_back(HalfEdge{EdgeKey(pieces[p].corners[i], pieces[p].corners[(i + 1) % 3]), static_cast<int>(p)});
+    }
+    std::sort(edges.begin(), edges.end());
+    auto across = [&edges](int from, int to) -> int {
+        const HalfEdge probe{EdgeKey(to, from), 0};
+        auto found = std::lower_bound(edges.begin(), edges.end(), probe);
+        return found != edges.end() && found->key == probe.key ? found->triangle : -1;
+    };
+    std::vector<int> owner(pieces.size());
+    for (size_t p = 0; p < owner.size(); ++p)
+        owner[p] = static_cast<int>(p);
+    std::vector<bool> alive(pieces.size(), true);
+    for (size_t p = 0; p < pieces.size(); ++p)
+    {
+        if (!alive[p])
+            continue;
+        for (int i = 0; i < pieces[p].count; ++i)
+        {
+            Piece& a = pieces[p];
+            const int from = a.corners[i], to = a.corners[(i + 1) % a.count];
+            const int triangle = across(from, to);
+            if (triangle < 0)
+                continue;
+            const int q = Find(owner, triangle);
+            if (q == static_cast<int>(p) || !alive[static_cast<size_t>(q)])
+                continue;
+            const Piece& b = pieces[static_cast<size_t>(q)];
+            if (a.count + b.count - 2 > maxSize)
+                continue;
+            // a runs ... from, to ...; b runs ... to, from ...: splice b's
+            // other corners between from and to.
+            int j = 0;
+            while (j < b.count && b.corners[j] != to)
+                ++j;
+            if (j == b.count)
+                continue;
+            Piece candidate;
+            candidate.count = 0;
+            for (int k = 0; k <= i; ++k)
+                candidate.corners[candidate.count++] = a.corners[k];
+            for (int k = 2; k < b.count; ++k)
+                candidate.corners[candidate.count++] = b.corners[(j + k) % b.count];
+            for (int k = i + 1; k < a.count; ++k)
+                candidate.corners[candidate.count++] = a.corners[k];
+            if (!IsConvex(c, candidate.corners, candidate.count))
+                continue;
+            a = candidate;
+            alive[static_cast<size_t>(q)] = false;
+            owner[static_cast<size_t>(q)] = static_cast<int>(p);
+            i = -1;
+        }
+    }
+    std::vector<Piece> result;
+    for (size_t p = 0; p < pieces.size(); ++p)
+    {
+        if (alive[p])
+            result.push_back(pieces[p]);
+    }
+    return result;
 }
 }  // namespace
 
@@ -74,101 +233,110 @@ void tessDeleteTess(TESStesselator* tess)
 
 void tessAddContour(TESStesselator* tess, int size, const void* pointer, int stride, int count)
 {
-    if (tess == nullptr || pointer == nullptr || count <= 0 || size < 2 || size > 3)
+    if (tess == nullptr || count < 0 || (count > 0 && pointer == nullptr) || size < 2 || stride < static_cast<int>(size * sizeof(TESSreal)))
         return;
-    const uint8_t* bytes = static_cast<const uint8_t*>(pointer);
-    const size_t first = tess->coords.size();
-    tess->coords.resize(first + size_t(count) * 3);
-    double* out = tess->coords.data() + first;
+    tess->contourStarts.push_back(static_cast<int>(tess->coordinates.size() / 3));
+    tess->contourCounts.push_back(count);
+    const unsigned char* bytes = static_cast<const unsigned char*>(pointer);
     for (int i = 0; i < count; ++i)
     {
-        float xy[2];
-        std::memcpy(xy, bytes + size_t(i) * size_t(stride), sizeof(xy));
-        // GLU stops with an error on coordinates past its range; a contour
-        // with a non-finite point is dropped whole.
-        if (!std::isfinite(xy[0]) || !std::isfinite(xy[1]) || std::fabs(xy[0]) > 1e30f || std::fabs(xy[1]) > 1e30f)
-        {
-            tess->coords.resize(first);
-            return;
-        }
-        out[0] = xy[0];
-        out[1] = xy[1];
-        out[2] = 0.0;
-        out += 3;
+        TESSreal xy[2];
+        std::memcpy(xy, bytes + static_cast<size_t>(i) * static_cast<size_t>(stride), sizeof(xy));
+        if (!std::isfinite(xy[0]) || !std::isfinite(xy[1]))
+            tess->nonFiniteInput = true;
+        tess->coordinates.insert(tess->coordinates.end(), {static_cast<double>(xy[0]), static_cast<double>(xy[1]), 0.0});
     }
-    tess->contourSizes.push_back(count);
 }
 
-int tessTesselate(TESStesselator* tess, int windingRule, int elementType, int polySize, int vertexSize, const TESSreal* normal)
+int tessTesselate(TESStesselator* tess, int windingRule, int elementType, int polySize, int vertexSize, const TESSreal*)
 {
-    (void)normal;
     if (tess == nullptr)
         return 0;
-    tess->vertices.clear();
-    tess->elements.clear();
-    tess->corners.clear();
+    tess->outVertices.clear();
+    tess->outElements.clear();
+    tess->elementCount = 0;
+    tess->triangleCorners.clear();
     tess->failed = false;
-    if (elementType != TESS_POLYGONS || polySize != 3 || vertexSize != 2)
+    if (elementType != TESS_POLYGONS || vertexSize != 2 || polySize < 3 || tess->nonFiniteInput)
         return 0;
-    tess->vertices.reserve(tess->coords.size() / 3 * 2);
-    for (size_t i = 0; i < tess->coords.size(); i += 3)
-    {
-        tess->vertices.push_back(static_cast<TESSreal>(tess->coords[i]));
-        tess->vertices.push_back(static_cast<TESSreal>(tess->coords[i + 1]));
-    }
+    tess->polySize = polySize;
+
+    static const GLdouble kRules[] = {GLU_TESS_WINDING_ODD, GLU_TESS_WINDING_NONZERO, GLU_TESS_WINDING_POSITIVE, GLU_TESS_WINDING_NEGATIVE,
+                                      GLU_TESS_WINDING_ABS_GEQ_TWO};
+    const GLdouble rule = windingRule >= 0 && windingRule <= 4 ? kRules[windingRule] : GLU_TESS_WINDING_ODD;
     GLUtesselator* glu = gluNewTess();
     if (glu == nullptr)
         return 0;
-    gluTessProperty(glu, GLU_TESS_WINDING_RULE, GluWinding(windingRule));
-    gluTessNormal(glu, 0, 0, 1);
-    typedef void(GLAPIENTRY * Callback)();
-    gluTessCallback(glu, GLU_TESS_BEGIN_DATA, reinterpret_cast<Callback>(&OnBegin));
-    gluTessCallback(glu, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<Callback>(&OnEdgeFlag));
-    gluTessCallback(glu, GLU_TESS_VERTEX_DATA, reinterpret_cast<Callback>(&OnVertex));
-    gluTessCallback(glu, GLU_TESS_END_DATA, reinterpret_cast<Callback>(&OnEnd));
-    gluTessCallback(glu, GLU_TESS_COMBINE_DATA, reinterpret_cast<Callback>(&OnCombine));
-    gluTessCallback(glu, GLU_TESS_ERROR_DATA, reinterpret_cast<Callback>(&OnError));
-    gluTessBeginPolygon(glu, tess);
-    tess->corners.reserve(tess->coords.size());
-    intptr_t index = 0;
-    for (int size : tess->contourSizes)
+    Context context{tess};
+    gluTessProperty(glu, GLU_TESS_WINDING_RULE, rule);
+    gluTessNormal(glu, 0.0, 0.0, 1.0);
+    gluTessCallback(glu, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(&OnBegin));
+    gluTessCallback(glu, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(&OnVertex));
+    gluTessCallback(glu, GLU_TESS_END_DATA, reinterpret_cast<_GLUfuncptr>(&OnEnd));
+    gluTessCallback(glu, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(&OnEdgeFlag));
+    gluTessCallback(glu, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(&OnCombine));
+    gluTessCallback(glu, GLU_TESS_ERROR_DATA, reinterpret_cast<_GLUfuncptr>(&OnError));
+    // GLU keeps pointers to the coordinates it is given: the contours' copy
+    // must not move while it runs, and combine appends only after it.
+    const std::vector<double> input = tess->coordinates;
+    gluTessBeginPolygon(glu, &context);
+    for (size_t contour = 0; contour < tess->contourStarts.size(); ++contour)
     {
         gluTessBeginContour(glu);
-        for (int i = 0; i < size; ++i, ++index)
-            gluTessVertex(glu, &tess->coords[size_t(index) * 3], reinterpret_cast<void*>(index));
+        const int start = tess->contourStarts[contour];
+        for (int i = 0; i < tess->contourCounts[contour]; ++i)
+        {
+            const int index = start + i;
+            gluTessVertex(glu, const_cast<GLdouble*>(&input[static_cast<size_t>(index) * 3]), IndexToData(index));
+        }
         gluTessEndContour(glu);
     }
     gluTessEndPolygon(glu);
     gluDeleteTess(glu);
-    tess->coords.clear();
-    tess->contourSizes.clear();
-    if (tess->failed || tess->corners.size() % 3 != 0)
+    if (tess->failed)
     {
-        tess->vertices.clear();
-        tess->corners.clear();
+        tess->triangleCorners.clear();
         return 0;
     }
-    tess->elements.swap(tess->corners);
-    tess->corners.clear();
+
+    const std::vector<Piece> pieces = MergeTriangles(tess->coordinates, tess->triangleCorners, polySize);
+    // Output vertices: only those the pieces use, renumbered.
+    std::vector<int> renumber(tess->coordinates.size() / 3, -1);
+    for (const Piece& piece : pieces)
+    {
+        for (int k = 0; k < piece.count; ++k)
+        {
+            const size_t corner = static_cast<size_t>(piece.corners[k]);
+            if (renumber[corner] < 0)
+            {
+                renumber[corner] = static_cast<int>(tess->outVertices.size() / 2);
+                tess->outVertices.push_back(static_cast<TESSreal>(tess->coordinates[corner * 3]));
+                tess->outVertices.push_back(static_cast<TESSreal>(tess->coordinates[corner * 3 + 1]));
+            }
+        }
+        for (int k = 0; k < polySize; ++k)
+            tess->outElements.push_back(k < piece.count ? renumber[static_cast<size_t>(piece.corners[k])] : TESS_UNDEF);
+    }
+    tess->elementCount = static_cast<int>(pieces.size());
     return 1;
 }
 
 int tessGetVertexCount(TESStesselator* tess)
 {
-    return tess != nullptr ? static_cast<int>(tess->vertices.size() / 2) : 0;
+    return tess != nullptr ? static_cast<int>(tess->outVertices.size() / 2) : 0;
 }
 
 const TESSreal* tessGetVertices(TESStesselator* tess)
 {
-    return tess != nullptr && !tess->vertices.empty() ? tess->vertices.data() : nullptr;
+    return tess != nullptr && !tess->outVertices.empty() ? tess->outVertices.data() : nullptr;
 }
 
 int tessGetElementCount(TESStesselator* tess)
 {
-    return tess != nullptr ? static_cast<int>(tess->elements.size() / 3) : 0;
+    return tess != nullptr ? tess->elementCount : 0;
 }
 
 const TESSindex* tessGetElements(TESStesselator* tess)
 {
-    return tess != nullptr && !tess->elements.empty() ? tess->elements.data() : nullptr;
+    return tess != nullptr && !tess->outElements.empty() ? tess->outElements.data() : nullptr;
 }

@@ -1,18 +1,17 @@
-// Polygon tessellation with the call shapes of a common C tessellation kit:
-// contours are added one by one, then cut into triangles under a winding
-// rule. Underneath, the system's GLU tessellator does the work; this layer
-// collects its output into flat vertex and element arrays.
-//
-// Only what the sprite and 2D-collider code asks for is offered: 2D input,
-// triangles (polygons of size 3), no normal (the plane z = 0 is assumed).
+// Our tessellator layer: the calls the polygon collider makes of a tessellator
+// (a tessellator with the default allocator, contours of 2-coordinate
+// vertices, tessellation with the odd winding rule into convex polygons of at
+// most a given number of vertices, the elements with -1 for unused slots, the
+// vertices, deletion). Inside, GLU's tessellator triangulates the contours and
+// adjacent triangles are merged greedily into convex pieces. Not thread-safe
+// per tessellator; separate tessellators may run on separate threads. A
+// contour with a coordinate that is not finite makes the tessellation fail.
 #pragma once
-
-#include <cstdint>
 
 typedef float TESSreal;
 typedef int TESSindex;
 struct TESStesselator;
-struct TESSalloc;   // accepted for the shape of the calls; the default allocator is always used
+struct TESSalloc;
 
 enum TessWindingRule
 {
@@ -28,17 +27,18 @@ enum TessElementType
     TESS_POLYGONS = 0
 };
 
+constexpr TESSindex TESS_UNDEF = -1;
+
+// alloc null: the default allocator (the only one offered).
 TESStesselator* tessNewTess(TESSalloc* alloc);
 void tessDeleteTess(TESStesselator* tess);
-// size coordinates a vertex (2 or 3; z is ignored), stride bytes between vertices.
+// size 2 (x, y); stride in bytes between vertices; count vertices.
 void tessAddContour(TESStesselator* tess, int size, const void* pointer, int stride, int count);
-// 1 on success; 0 on any tessellator error or an unsupported request (no
-// output then). The contours are consumed.
+// 1 on success, 0 when the tessellator failed (then there are no elements).
 int tessTesselate(TESStesselator* tess, int windingRule, int elementType, int polySize, int vertexSize, const TESSreal* normal);
 int tessGetVertexCount(TESStesselator* tess);
-// vertexSize coordinates a vertex: the input vertices first, then the points
-// made where edges cross.
+// vertexSize coordinates per vertex.
 const TESSreal* tessGetVertices(TESStesselator* tess);
 int tessGetElementCount(TESStesselator* tess);
-// polySize indices an element.
+// polySize indices per element, TESS_UNDEF for unused slots.
 const TESSindex* tessGetElements(TESStesselator* tess);

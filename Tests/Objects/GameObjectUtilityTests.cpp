@@ -298,11 +298,11 @@ TEST_F(AddComponentTests, AnEntryThatCannotBeProducedDoesNotUndoTheOthers)
     std::string error;
     LogCapture capture;
     EXPECT_EQ(AddComponent(go, kHingeJoint2DClassID, nullptr, &error), nullptr);
-    EXPECT_EQ(error,
-              "Can't add component because the component 'Rigidbody2D' can't be produced."
-              "Can't add component because the component 'HingeJoint2D' can't be produced.");
-    ASSERT_EQ(go.GetComponentCount(), 1);
+    // The joint's required body is produced and stays; the joint is not.
+    EXPECT_EQ(error, "Can't add component because the component 'HingeJoint2D' can't be produced.");
+    ASSERT_EQ(go.GetComponentCount(), 2);
     EXPECT_EQ(go.GetComponentClassIDAtIndex(0), kTransformClassID);
+    EXPECT_EQ(go.GetComponentClassIDAtIndex(1), kRigidbody2DClassID);
 }
 
 TEST_F(AddComponentTests, AddingByNameDropsTheEnginePrefixAndNamesWhatIsMissing)

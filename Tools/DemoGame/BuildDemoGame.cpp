@@ -54,6 +54,8 @@
 #include "Runtime/Physics3D/CharacterController.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
+#include "Runtime/Physics2D/PrimitiveColliders2D.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Physics3D/Cloth.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
@@ -166,6 +168,25 @@ struct DemoTextMesh
     ColorRGBA32 color = ColorRGBA32(255, 255, 255, 255);
 };
 
+// The stored fields of a Rigidbody2D.
+struct DemoBody2D
+{
+    float mass = 1.0f;
+    float gravityScale = 1.0f;
+    bool isKinematic = false;
+};
+
+// A 2D collider: class, offset, trigger flag and its own shape.
+struct DemoCollider2D
+{
+    int classID = 0;
+    Vector2f offset = Vector2f(0.0f, 0.0f);
+    bool trigger = false;
+    Vector2f size = Vector2f(1.0f, 1.0f);
+    float radius = 0.5f;
+    std::vector<Vector2f> points;
+};
+
 struct DemoObject
 {
     std::string name;
@@ -191,6 +212,10 @@ struct DemoObject
     DemoBody body;
     // Colliders, in the order described.
     std::vector<DemoCollider> colliders;
+    // A Rigidbody2D and the 2D colliders, in the order described.
+    bool hasBody2D = false;
+    DemoBody2D body2D;
+    std::vector<DemoCollider2D> colliders2D;
     // Joints, in the order described.
     std::vector<DemoJoint> joints;
     // A CharacterController, when described (after the colliders).
@@ -631,6 +656,78 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                     read = false;
                 if (!read)
                     return Fail(where + "cloth: bad or unknown setting '" + word + "'");
+            }
+        }
+        else if (statement == "rigidbody2d")
+        {
+            std::string object;
+            if (!(words >> object) || !names.count(object))
+                return Fail(where + "rigidbody2d names an object not described before it");
+            DemoObject* owner = nullptr;
+            for (DemoObject& demo : description.objects)
+            {
+                if (demo.name == object)
+                    owner = &demo;
+            }
+            if (owner->hasBody2D)
+                return Fail(where + "the object has a Rigidbody2D already");
+            owner->hasBody2D = true;
+            std::string word;
+            while (words >> word)
+            {
+                bool read = true;
+                if (word == "mass")
+                    read = static_cast<bool>(words >> owner->body2D.mass);
+                else if (word == "gravity-scale")
+                    read = static_cast<bool>(words >> owner->body2D.gravityScale);
+                else if (word == "kinematic")
+                    owner->body2D.isKinematic = true;
+                else
+                    read = false;
+                if (!read)
+                    return Fail(where + "rigidbody2d: bad or unknown setting '" + word + "'");
+            }
+        }
+        else if (statement == "box-collider2d" || statement == "circle-collider2d" || statement == "polygon-collider2d")
+        {
+            std::string object;
+            if (!(words >> object) || !names.count(object))
+                return Fail(where + statement + " names an object not described before it");
+            DemoCollider2D collider;
+            collider.classID = statement == "box-collider2d" ? kBoxCollider2DClassID
+                                                             : (statement == "circle-collider2d" ? kCircleCollider2DClassID : kPolygonCollider2DClassID);
+            std::string word;
+            while (words >> word)
+            {
+                bool read = true;
+                if (word == "offset")
+                    read = static_cast<bool>(words >> collider.offset.x >> collider.offset.y);
+                else if (word == "size" && collider.classID == kBoxCollider2DClassID)
+                    read = static_cast<bool>(words >> collider.size.x >> collider.size.y);
+                else if (word == "radius" && collider.classID == kCircleCollider2DClassID)
+                    read = static_cast<bool>(words >> collider.radius);
+                else if (word == "points" && collider.classID == kPolygonCollider2DClassID)
+                {
+                    int count = 0;
+                    read = static_cast<bool>(words >> count) && count >= 3 && count <= 1000;
+                    for (int i = 0; read && i < count; ++i)
+                    {
+                        Vector2f point;
+                        read = static_cast<bool>(words >> point.x >> point.y);
+                        collider.points.push_back(point);
+                    }
+                }
+                else if (word == "trigger")
+                    collider.trigger = true;
+                else
+                    read = false;
+                if (!read)
+                    return Fail(where + statement + ": bad or unknown setting '" + word + "'");
+            }
+            for (DemoObject& demo : description.objects)
+            {
+                if (demo.name == object)
+                    demo.colliders2D.push_back(collider);
             }
         }
         else if (statement == "rigidbody")
@@ -1469,6 +1566,49 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             collider->SetIsTrigger(spec.trigger);
             if (!spec.material.empty())
                 collider->SetMaterial(PPtr<Object>(instanceID(kFirstPhysicMaterialLocal + FindDescribed(description.physicMaterials, spec.material))));
+            Vezod::GameObject::AddComponentInternal(*gameObject, *collider);
+            objects.push_back({collider, local});
+            ++local;
+        }
+        if (demo.hasBody2D)
+        {
+            // Stored before the body exists: the setters keep the values.
+            Rigidbody2D* body = Produce<Rigidbody2D>(instanceID(local));
+            body->Reset();
+            body->SetMass(demo.body2D.mass);
+            body->SetGravityScale(demo.body2D.gravityScale);
+            body->SetIsKinematic(demo.body2D.isKinematic);
+            Vezod::GameObject::AddComponentInternal(*gameObject, *body);
+            objects.push_back({body, local});
+            ++local;
+        }
+        for (const DemoCollider2D& spec : demo.colliders2D)
+        {
+            // Stored before any fixture exists: the setters keep the values.
+            Collider2D* collider = nullptr;
+            if (spec.classID == kBoxCollider2DClassID)
+            {
+                BoxCollider2D* box = Produce<BoxCollider2D>(instanceID(local));
+                box->Reset();
+                box->SetSize(spec.size);
+                collider = box;
+            }
+            else if (spec.classID == kCircleCollider2DClassID)
+            {
+                CircleCollider2D* circle = Produce<CircleCollider2D>(instanceID(local));
+                circle->Reset();
+                circle->SetRadius(spec.radius);
+                collider = circle;
+            }
+            else
+            {
+                PolygonCollider2D* polygon = Produce<PolygonCollider2D>(instanceID(local));
+                polygon->Reset();
+                polygon->GetPoly().SetPoints(spec.points.data(), spec.points.size());
+                collider = polygon;
+            }
+            collider->SetOffsetWithoutRebuild(spec.offset);
+            collider->SetIsTrigger(spec.trigger);
             Vezod::GameObject::AddComponentInternal(*gameObject, *collider);
             objects.push_back({collider, local});
             ++local;

@@ -130,6 +130,9 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Physics/JointRecords.cs
   ${CMAKE_CURRENT_LIST_DIR}/Physics/WheelCollider.cs
   ${CMAKE_CURRENT_LIST_DIR}/Physics/Cloth.cs
+  # 2D physics: the components and the collision records of its messages
+  ${CMAKE_CURRENT_LIST_DIR}/Physics2D/Physics2DComponents.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Physics2D/Collision2D.cs
   # Rendering, social platform, audio and director namespaces
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/SphericalHarmonicsL2.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/ReflectionProbeEnums.cs

@@ -48,6 +48,14 @@ public:
     // when closed is set (the first found on ties); false when no edge was examined.
     bool GetNearestEdge(const Vector2f& point, int& pathIndex, int& startIndex, int& endIndex, float& distance, bool closed) const;
 
+    // Stored as "m_Paths": a vector of paths, each a vector of points.
+    static const char* GetTypeString() { return "Polygon2D"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Paths, "m_Paths");
+    }
+
 private:
     TPaths m_Paths;
 };

@@ -510,9 +510,8 @@ void MonoBehaviour::HandleNotifications(void* receiver, int messageID, MessageDa
             invocation.arguments.AddObject(object);
             break;
         }
-        // Each handler gets a collision of its own, converted by the 3D physics
-        // module from the record's receiving side. The 2D module is not in the
-        // player yet: its handlers get no collision object.
+        // Each handler gets a collision of its own, converted by the physics
+        // module from the record's receiving side.
         case kMessageParameterCollision:
         {
             IPhysics* physics = GetIPhysics();
@@ -521,8 +520,12 @@ void MonoBehaviour::HandleNotifications(void* receiver, int messageID, MessageDa
             break;
         }
         case kMessageParameterCollision2D:
-            invocation.arguments.AddObject(nullptr);
+        {
+            IPhysics2D* physics = GetIPhysics2D();
+            const Collision2D* collision = data.GetPointer<Collision2D>();
+            invocation.arguments.AddObject(physics != nullptr && collision != nullptr ? physics->ConvertCollision2DToScripting(collision) : nullptr);
             break;
+        }
         default:
             invocation.arguments.AddObject(Scripting::ScriptingWrapperFor(data.GetPointer<Object>()));
             break;

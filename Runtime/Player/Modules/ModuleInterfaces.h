@@ -33,6 +33,8 @@
 
 class AudioCustomFilter;
 class CapsuleCollider;
+class Collision2D;
+struct RaycastHit2D;
 class Collider;
 class Mesh;
 class MeshCollider;
@@ -44,6 +46,7 @@ typedef struct _MonoObject MonoObject;
 namespace Vezod
 {
 class Cloth;
+class GameObject;
 }
 class Object;
 class Rand;
@@ -120,8 +123,13 @@ public:
     virtual ~IPhysics2D() {}
     virtual void FixedUpdate() = 0;
     virtual void DynamicUpdate() = 0;
-    // ConvertCollision2DToScripting, Raycast, GetGameObjectForRaycastHit: declared by
-    // the 2D physics module.
+    // The managed collision for a 2D collision record (a Collision2D), from the
+    // side the record is being reported to.
+    virtual MonoObject* ConvertCollision2DToScripting(const Collision2D* collision) = 0;
+    // A 3D ray against the 2D colliders at their depths: true and the nearest hit.
+    virtual bool Raycast(const Ray& ray, float distance, int layerMask, RaycastHit2D& hit) = 0;
+    // The game object of the hit collider's rigid body, else of the collider; null without a collider.
+    virtual Vezod::GameObject* GetGameObjectForRaycastHit(const RaycastHit2D& hit) = 0;
 };
 
 // A raycast of a batch: the caller's own identifier (not read by the batch),

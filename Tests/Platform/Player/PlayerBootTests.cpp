@@ -123,6 +123,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({{"Title", ""}, {"TitleEye", ""}, {"AnimatedCube", ""}, {"RefractingPane", ""}});
     expected.insert({"Panel", ""});
     expected.insert({"PlayableGraph", ""});
+    expected.insert({{"Ground2D", ""}, {"Coin", ""}});
     EXPECT_EQ(SceneHierarchy(), expected);
     // Its lights joined the light registry as the scene awoke, and its render
     // settings are the active ones: the shadowed daylight is the sun.

@@ -1,0 +1,219 @@
+// The single 2D world: its process-wide state (world, ground body, contact
+// listener and filter), and the manager that steps it once per fixed step,
+// writes the moved bodies back to their transforms in hierarchy order and
+// interpolates them between steps. Main thread only.
+#pragma once
+
+#include <box2d/box2d.h>
+
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/Vector2.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
+
+class Collider2D;
+class Rigidbody2D;
+class Effector2D;
+struct RigidbodyMovementState2D;
+
+// The key of a pair of colliders, ordered by instance ID.
+typedef std::pair<Collider2D*, Collider2D*> ColliderPairKey;
+ColliderPairKey MakeColliderPairKey(Collider2D* a, Collider2D* b);
+
+struct ColliderPairHashFunctor
+{
+    size_t operator()(const ColliderPairKey& key) const;
+};
+// The hash of two instance IDs (32-bit wrapping arithmetic).
+uint32_t HashColliderPairIDs(uint32_t a, uint32_t b);
+
+// The result of a 2D ray, line or cast query.
+struct RaycastHit2D
+{
+    Vector2f centroid = Vector2f(0.0f, 0.0f);
+    Vector2f point = Vector2f(0.0f, 0.0f);
+    Vector2f normal = Vector2f(0.0f, 0.0f);
+    float distance = 0.0f;
+    float fraction = 0.0f;
+    Collider2D* collider = nullptr;
+};
+
+// One pair of touching colliders as reported to scripts.
+class Collision2D
+{
+public:
+    enum ContactMode
+    {
+        None = 0,
+        Enter = 1,
+        Exit = 2,
+        Stay = 3,
+        Recreating = 4
+    };
+
+    Rigidbody2D* m_Rigidbody = nullptr;
+    Rigidbody2D* m_OtherRigidbody = nullptr;
+    Collider2D* m_Collider = nullptr;
+    Collider2D* m_OtherCollider = nullptr;
+    int32_t m_ContactCount = 0;
+    int32_t m_TouchingContacts = 0;
+    b2WorldManifold m_ContactManifold = {};
+    Vector2f m_RelativeVelocity = Vector2f(0.0f, 0.0f);
+    int32_t m_ContactMode = None;
+    bool m_Flipped = false;
+    bool m_Trigger = false;
+    bool m_Reported = false;
+    bool m_Enabled = false;
+};
+
+// The contact listener of the world. Box2D's own events for non-sensor
+// contacts arrive through the b2ContactListener slots; sensor pairs are decided
+// by our own pass after every step (UpdateSensorContacts), which also covers
+// the static and kinematic pairs the library never pairs up.
+class CollisionListener2D : public b2ContactListener
+{
+public:
+    typedef std::unordered_map<ColliderPairKey, Collision2D, ColliderPairHashFunctor> RecordMap;
+
+    CollisionListener2D();
+    ~CollisionListener2D() override;
+
+    void BeginContact(b2Contact* contact) override;
+    void EndContact(b2Contact* contact) override;
+    void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override;
+
+    // The record-keeping core, shared by Box2D's callbacks and the sensor pass.
+    void BeginPair(b2Fixture* fixtureA, b2Fixture* fixtureB, bool enabled);
+    void EndPair(b2Fixture* fixtureA, b2Fixture* fixtureB);
+
+    void ReportCollisions();
+    void SetColliderCollisions(Collider2D* collider, Collision2D::ContactMode mode);
+    void DestroyColliderCollisions(Collider2D* collider);
+    void DestroyRigidbodyCollisions(Rigidbody2D* body);
+    bool IsTouching(Collider2D* a, Collider2D* b) const;
+    bool IsTouchingLayers(Collider2D* collider, int layerMask) const;
+
+    // Sensor pairs, evaluated with the poses after the solve.
+    void UpdateSensorContacts(b2World& world);
+    // Ends the sensor pairs of a fixture about to be destroyed.
+    void ForgetFixture(b2Fixture* fixture);
+
+    // The keep-disabled side table (a contact the platform effector turned off).
+    void SetKeepDisabled(b2Contact* contact);
+    bool IsKeepDisabled(b2Contact* contact) const;
+
+    const RecordMap& GetRecords() const { return m_Records; }
+
+private:
+    struct SensorPairKey
+    {
+        b2Fixture* fixtureA;
+        int32_t childA;
+        b2Fixture* fixtureB;
+        int32_t childB;
+        bool operator==(const SensorPairKey& other) const
+        {
+            return fixtureA == other.fixtureA && childA == other.childA && fixtureB == other.fixtureB && childB == other.childB;
+        }
+    };
+    struct SensorPairHash
+    {
+        size_t operator()(const SensorPairKey& key) const;
+    };
+    typedef std::unordered_map<SensorPairKey, uint32_t, SensorPairHash> SensorPairMap;
+    static SensorPairKey MakeSensorKey(b2Fixture* a, int32_t childA, b2Fixture* b, int32_t childB);
+    void VisitSensorPair(b2Fixture* a, int32_t childA, b2Fixture* b, int32_t childB);
+
+    RecordMap m_Records;
+    std::vector<Collision2D> m_Reports;
+    std::vector<b2Contact*> m_KeepDisabled;
+    // Touching sensor pairs and the pass that last saw them overlap.
+    SensorPairMap m_SensorPairs;
+    uint32_t m_SensorPass = 0;
+    friend class SensorQuery;
+};
+
+class ContactFilter2D : public b2ContactFilter
+{
+public:
+    bool ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) override;
+};
+
+struct Physics2DState
+{
+    IPhysics2D* manager = nullptr;
+    b2World* world = nullptr;
+    b2Body* groundBody = nullptr;
+    CollisionListener2D collisionListener;
+    ContactFilter2D contactFilter;
+};
+
+extern Physics2DState* g_Physics2DState;
+
+class Physics2DManager : public IPhysics2D
+{
+public:
+    static constexpr int kDepthListCount = 64;
+
+    Physics2DManager();
+    ~Physics2DManager() override;
+
+    void FixedUpdate() override;
+    void DynamicUpdate() override;
+    MonoObject* ConvertCollision2DToScripting(const Collision2D* collision) override;
+    bool Raycast(const Ray& ray, float distance, int layerMask, RaycastHit2D& hit) override;
+    Vezod::GameObject* GetGameObjectForRaycastHit(const RaycastHit2D& hit) override;
+
+    void AddRigidbodyUpdates(Rigidbody2D* body);
+    void RemoveRigidbodyUpdates(Rigidbody2D* body);
+    void AddEffectorUpdates(Effector2D* effector);
+    void RemoveEffectorUpdates(Effector2D* effector);
+    void SetTransformMessageEnabled(bool enabled);
+    bool IsTransformMessageEnabled() const { return m_TransformMessageEnabled; }
+
+    bool IsTouching(Collider2D* a, Collider2D* b) const;
+    bool IsTouchingLayers(Collider2D* collider, int layerMask) const;
+    void SetColliderCollisions(Collider2D* collider, Collision2D::ContactMode mode);
+    void DestroyColliderCollisions(Collider2D* collider);
+    void DestroyRigidbodyCollisions(Rigidbody2D* body);
+
+    void IgnoreCollision(Collider2D* a, Collider2D* b, bool ignore);
+    bool GetIgnoreCollision(Collider2D* a, Collider2D* b) const;
+    void DestroyColliderIgnoreCollisions(Collider2D* collider);
+
+    const std::vector<Rigidbody2D*>& GetDepthList(int depth) const { return m_DepthLists[depth]; }
+    const std::vector<RigidbodyMovementState2D*>& GetInterpolationList() const { return m_InterpolationList; }
+
+private:
+    void SetColliderClassesMessage(bool enabled);
+    void WriteBack(Rigidbody2D& body);
+
+    std::unordered_map<ColliderPairKey, uint32_t, ColliderPairHashFunctor> m_IgnoredPairs;
+    // Depth ascending, insertion order within a depth; list 63 takes every deeper body.
+    std::vector<Rigidbody2D*> m_DepthLists[kDepthListCount];
+    std::vector<RigidbodyMovementState2D*> m_InterpolationList;
+    std::vector<Effector2D*> m_EffectorList;
+    dynamic_array<int> m_ColliderClasses;
+    bool m_TransformMessageEnabled = true;
+    bool m_DepthListsChanged = true;
+};
+
+void InitializePhysicsManager2D();
+void CleanupPhysicsManager2D();
+void RecreatePhysicsWorld2D();
+b2World* GetPhysicsWorld2D();
+b2Body* GetPhysicsGroundBody2D();
+Physics2DManager* GetPhysicsManager2D();
+
+// Float helpers shared by the 2D classes.
+inline bool IsFinite2D(float value)
+{
+    return std::isfinite(value);
+}
+constexpr float kDegreesToRadians2D = 0.017453292f;
+constexpr float kRadiansToDegrees2D = 57.29578f;

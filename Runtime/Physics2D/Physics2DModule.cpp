@@ -1,0 +1,67 @@
+// The 2D physics module: its four callbacks in the module manager's lists and
+// the manager behind IPhysics2D. The classes register in the module's fixed
+// order; classes whose code is not in this player yet (the edge collider, the
+// joints, the update behaviours and the effectors) are left to the registry,
+// which enters them as known but not producible.
+#include <new>
+
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Startup/ModuleManager.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
+
+void RegisterClass_Physics2DSettings();
+void RegisterClass_Rigidbody2D();
+void RegisterClass_PhysicsMaterial2D();
+void RegisterClass_Collider2D();
+void RegisterClass_CircleCollider2D();
+void RegisterClass_PolygonCollider2D();
+void RegisterClass_BoxCollider2D();
+
+void RegisterModuleClasses_Physics2D(ClassRegistrationContext&)
+{
+    RegisterClass_Physics2DSettings();
+    RegisterClass_Rigidbody2D();
+    RegisterClass_PhysicsMaterial2D();
+    RegisterClass_Collider2D();
+    RegisterClass_CircleCollider2D();
+    RegisterClass_PolygonCollider2D();
+    RegisterClass_BoxCollider2D();
+}
+
+// The module's internal calls join with the scripting API's table.
+void RegisterModuleICalls_Physics2D()
+{
+}
+
+void InitializeModule_Physics2D()
+{
+    void* memory = VEZOD_MALLOC_ALIGNED(kMemPhysics2D, sizeof(Physics2DManager), 16);
+    SetIPhysics2D(new (memory) Physics2DManager());
+    if (g_Physics2DState != nullptr)
+        g_Physics2DState->manager = GetIPhysics2D();
+}
+
+void CleanupModule_Physics2D()
+{
+    if (IPhysics2D* physics = GetIPhysics2D())
+    {
+        physics->~IPhysics2D();
+        VEZOD_FREE(kMemPhysics2D, physics);
+    }
+    SetIPhysics2D(nullptr);
+    if (g_Physics2DState != nullptr)
+        g_Physics2DState->manager = nullptr;
+}
+
+void RegisterModule_Physics2D()
+{
+    ModuleManager::Get().AddModule(&RegisterModuleClasses_Physics2D, &RegisterModuleICalls_Physics2D, &InitializeModule_Physics2D,
+                                   &CleanupModule_Physics2D);
+}
+
+namespace
+{
+StaticModuleRegistration s_Physics2DModuleRegistration(kModulePhysics2D, &RegisterModule_Physics2D);
+}  // namespace
