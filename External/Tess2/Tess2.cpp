@@ -248,7 +248,9 @@ void tessAddContour(TESStesselator* tess, int size, const void* pointer, int str
     }
 }
 
-int tessTesselate(TESStesselator* tess, int windingRule, int elementType, int polySize, int vertexSize, const TESSreal*)
+namespace
+{
+int TesselateContours(TESStesselator* tess, int windingRule, int elementType, int polySize, int vertexSize)
 {
     if (tess == nullptr)
         return 0;
@@ -319,6 +321,22 @@ int tessTesselate(TESStesselator* tess, int windingRule, int elementType, int po
     }
     tess->elementCount = static_cast<int>(pieces.size());
     return 1;
+}
+}  // namespace
+
+// The contours are consumed, as the calls' usual contract has it: the next
+// tessellation starts from the contours added after this one.
+int tessTesselate(TESStesselator* tess, int windingRule, int elementType, int polySize, int vertexSize, const TESSreal*)
+{
+    const int result = TesselateContours(tess, windingRule, elementType, polySize, vertexSize);
+    if (tess != nullptr)
+    {
+        tess->coordinates.clear();
+        tess->contourStarts.clear();
+        tess->contourCounts.clear();
+        tess->nonFiniteInput = false;
+    }
+    return result;
 }
 
 int tessGetVertexCount(TESStesselator* tess)

@@ -35,6 +35,7 @@ void tessDeleteTess(TESStesselator* tess);
 // size 2 (x, y); stride in bytes between vertices; count vertices.
 void tessAddContour(TESStesselator* tess, int size, const void* pointer, int stride, int count);
 // 1 on success, 0 when the tessellator failed (then there are no elements).
+// Either way the contours are consumed.
 int tessTesselate(TESStesselator* tess, int windingRule, int elementType, int polySize, int vertexSize, const TESSreal* normal);
 int tessGetVertexCount(TESStesselator* tess);
 // vertexSize coordinates per vertex.

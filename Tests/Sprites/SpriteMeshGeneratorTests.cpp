@@ -271,12 +271,15 @@ TEST(Tess2Layer, SquareWithAHoleGivesItsAreaInTriangles)
     tessAddContour(tess, 2, bowtie, 2 * sizeof(float), 4);
     ASSERT_EQ(1, tessTesselate(tess, TESS_WINDING_NONZERO, TESS_POLYGONS, 3, 2, nullptr));
     EXPECT_EQ(5, tessGetVertexCount(tess));
-    // A non-finite point drops its contour; nothing to tessellate is no triangles.
+    // A non-finite point fails the tessellation (the system tessellator's
+    // sweep cannot take one): no triangles.
     const float bad[] = {0, 0, std::numeric_limits<float>::quiet_NaN(), 0, 1, 1};
     tessAddContour(tess, 2, bad, 2 * sizeof(float), 3);
-    EXPECT_EQ(1, tessTesselate(tess, TESS_WINDING_NONZERO, TESS_POLYGONS, 3, 2, nullptr));
+    EXPECT_EQ(0, tessTesselate(tess, TESS_WINDING_NONZERO, TESS_POLYGONS, 3, 2, nullptr));
     EXPECT_EQ(0, tessGetElementCount(tess));
-    EXPECT_EQ(0, tessTesselate(tess, TESS_WINDING_NONZERO, TESS_POLYGONS, 4, 2, nullptr));
+    // Polygons of fewer than three corners are refused.
+    tessAddContour(tess, 2, outer, 2 * sizeof(float), 4);
+    EXPECT_EQ(0, tessTesselate(tess, TESS_WINDING_NONZERO, TESS_POLYGONS, 2, 2, nullptr));
     tessDeleteTess(tess);
 }
 
