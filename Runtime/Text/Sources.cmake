@@ -8,6 +8,8 @@ list(APPEND TEXT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GUIText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NativeTextGenerator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OSFonts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptingTextGenerator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptBindings/TextRenderingBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextFormatting.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextMesh.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextMeshGenerator.cpp

@@ -1,0 +1,220 @@
+// The natives of the text module's scripting classes. A TextGenerator owns its
+// native generator through its pointer field: Init makes it, Dispose_cpp frees
+// it, and every other call raises "GetRef" when either is missing.
+#include <cstring>
+
+#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Mono/Backend/ScriptingArrays.h"
+#include "Runtime/Mono/Backend/ScriptingClasses.h"
+#include "Runtime/Mono/Exceptions/ScriptingExceptions.h"
+#include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
+#include "Runtime/Mono/ICalls/InternalCallRegistration.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/ScriptingTextGenerator.h"
+
+using TextRenderingPrivate::Font;
+using TextRenderingPrivate::ScriptingTextGenerator;
+using TextRenderingPrivate::UICharInfo;
+using TextRenderingPrivate::UILineInfo;
+
+namespace
+{
+Font* FontOf(MonoObject* wrapper)
+{
+    Object* object = wrapper != nullptr ? Scripting::GetCachedPtrFromScriptingWrapper(wrapper) : nullptr;
+    return object != nullptr && object->Is<Font>() ? static_cast<Font*>(object) : nullptr;
+}
+
+int GetIntField(MonoObject* object, MonoClassField* field)
+{
+    int value = 0;
+    std::memcpy(&value, reinterpret_cast<const char*>(object) + mono_field_get_offset(field), sizeof(value));
+    return value;
+}
+
+void SetIntField(MonoObject* object, MonoClassField* field, int value)
+{
+    std::memcpy(reinterpret_cast<char*>(object) + mono_field_get_offset(field), &value, sizeof(value));
+}
+
+// Copies count plain records into a List<T> of a struct T of the same layout:
+// the item array is replaced when it is shorter than the count, the size set and
+// the version moved on, so enumerators of the old contents notice.
+void FillValueList(MonoObject* list, const void* data, size_t count, size_t elementSize)
+{
+    if (list == nullptr)
+    {
+        Scripting::SetPendingArgumentException("The results list cannot be null");
+        return;
+    }
+    MonoClass* listClass = mono_object_get_class(list);
+    MonoClassField* itemsField = Scripting::BackingArrayFieldForListOfT(listClass);
+    MonoClassField* sizeField = mono_class_get_field_from_name(listClass, "_size");
+    MonoClassField* versionField = mono_class_get_field_from_name(listClass, "_version");
+    MonoClass* elementClass = nullptr;
+    if (itemsField != nullptr)
+    {
+        MonoClass* arrayClass = mono_class_from_mono_type(mono_field_get_type(itemsField));
+        elementClass = arrayClass != nullptr ? mono_class_get_element_class(arrayClass) : nullptr;
+    }
+    if (sizeField == nullptr || versionField == nullptr || elementClass == nullptr ||
+        static_cast<size_t>(mono_class_value_size(elementClass, nullptr)) != elementSize)
+    {
+        Scripting::SetPendingArgumentException("The results list holds the wrong element type");
+        return;
+    }
+    MonoArray* items = nullptr;
+    mono_field_get_value(list, itemsField, &items);
+    if (items == nullptr || scripting_array_length(items) < count)
+    {
+        items = scripting_array_new(elementClass, static_cast<int>(elementSize), count);
+        if (items == nullptr)
+            return;
+        mono_field_set_value(list, itemsField, items);
+    }
+    if (count != 0)
+        std::memcpy(scripting_array_element_ptr(items, 0, static_cast<int>(elementSize)), data, count * elementSize);
+    SetIntField(list, sizeField, static_cast<int>(count));
+    SetIntField(list, versionField, GetIntField(list, versionField) + 1);
+}
+
+MonoArray* NewValueArray(const char* className, const void* data, size_t count, size_t elementSize)
+{
+    MonoClass* elementClass = GetBuiltinScriptingClass(className, "VezodEngine", false);
+    if (elementClass == nullptr)
+        return nullptr;
+    MonoArray* array = scripting_array_new(elementClass, static_cast<int>(elementSize), count);
+    if (array != nullptr && count != 0)
+        std::memcpy(scripting_array_element_ptr(array, 0, static_cast<int>(elementSize)), data, count * elementSize);
+    return array;
+}
+
+// Init and Dispose_cpp stay private to the managed class, so the module
+// registers them itself.
+void TextGenerator_CUSTOM_Init(ScriptingObjectWithIntPtrField<ScriptingTextGenerator> self)
+{
+    if (self.GetScriptingObject() == nullptr)
+    {
+        Bindings::SetPendingGetRefException();
+        return;
+    }
+    delete self.GetPtr();
+    self.SetPtr(new ScriptingTextGenerator());
+}
+
+void TextGenerator_CUSTOM_Dispose_cpp(ScriptingObjectWithIntPtrField<ScriptingTextGenerator> self)
+{
+    if (self.GetScriptingObject() == nullptr)
+        return;
+    ScriptingTextGenerator* generator = self.GetPtr();
+    self.SetPtr(nullptr);
+    delete generator;
+}
+}  // namespace
+
+void RegisterTextRenderingNativeStorageCalls()
+{
+    RegisterInternalCall("VezodEngine.TextGenerator::Init", reinterpret_cast<const void*>(&TextGenerator_CUSTOM_Init));
+    RegisterInternalCall("VezodEngine.TextGenerator::Dispose_cpp", reinterpret_cast<const void*>(&TextGenerator_CUSTOM_Dispose_cpp));
+}
+
+// ---------------------------------------------------------------------------
+// TextGenerator
+
+ScriptingBool TextGenerator_CUSTOM_INTERNAL_CALL_Populate_Internal_cpp(
+    ScriptingObjectWithIntPtrField<ScriptingTextGenerator> self, ICallString str, MonoObject* font, ColorRGBAf& color, int fontSize,
+    float scaleFactor, float lineSpacing, int style, ScriptingBool richText, ScriptingBool resizeTextForBestFit, int resizeTextMinSize,
+    int resizeTextMaxSize, int verticalOverFlow, int horizontalOverflow, ScriptingBool updateBounds, int anchor, Vector2fIcall& extents,
+    Vector2fIcall& pivot, ScriptingBool generateOutOfBounds)
+{
+    ScriptingTextGenerator* generator = Bindings::Resolve(self);
+    if (generator == nullptr)
+        return 0;
+    ScriptingTextGenerator::GetStringRenderInfo(
+        *generator, str.AsUTF8(), FontOf(font), ColorRGBA32(color), fontSize, scaleFactor, lineSpacing, style, richText != 0,
+        resizeTextForBestFit != 0, resizeTextMinSize, resizeTextMaxSize,
+        verticalOverFlow == 1 ? ScriptingTextGenerator::kVerticalOverflow : ScriptingTextGenerator::kVerticalWrap,
+        horizontalOverflow == 1 ? ScriptingTextGenerator::kHorizontalOverflow : ScriptingTextGenerator::kHorizontalWrap, updateBounds != 0,
+        anchor, Vector2f(extents.x, extents.y), Vector2f(pivot.x, pivot.y), false, generateOutOfBounds != 0);
+    return Bindings::ToScripting(generator->IsValid());
+}
+
+void TextGenerator_CUSTOM_INTERNAL_get_rectExtents(ScriptingObjectWithIntPtrField<ScriptingTextGenerator> self, Rectf& value)
+{
+    if (const ScriptingTextGenerator* generator = Bindings::Resolve(self))
+        value = Rectf(0, 0, generator->GetExtents().x, generator->GetExtents().y);
+}
+
+int TextGenerator_Get_Custom_PropVertexCount(ScriptingObjectWithIntPtrField<ScriptingTextGenerator> self)
+{
+    const ScriptingTextGenerator* generator = Bindings::Resolve(self);
+    return generator != nullptr ? generator->GetVertexCount() : 0;
+}
+
+int TextGenerator_Get_Custom_PropCharacterCount(ScriptingObjectWithIntPtrField<ScriptingTextGenerator> self)
+{
+    const ScriptingTextGenerator* generator = Bindings::Resolve(self);
+    return generator != nullptr ? generator->GetCharacterCount() : 0;
+}
+
+int TextGenerator_Get_Custom_PropLineCount(ScriptingObjectWithIntPtrField<ScriptingTextGenerator> self)
+{
+    const ScriptingTextGenerator* generator = Bindings::Resolve(self);
+    return generator != nullptr ? generator->GetLineCount() : 0;
+}
+
+int TextGenerator_Get_Custom_PropFontSizeUsedForBestFit(ScriptingObjectWithIntPtrField<ScriptingTextGenerator> self)
+{
+    const ScriptingTextGenerator* generator = Bindings::Resolve(self);
+    return generator != nullptr ? generator->GetFontSizeUsedForBestFit() : 0;
+}
+
+void TextGenerator_CUSTOM_GetVerticesInternal(ScriptingObjectWithIntPtrField<ScriptingTextGenerator> self, MonoObject* vertices)
+{
+    if (const ScriptingTextGenerator* generator = Bindings::Resolve(self))
+        FillValueList(vertices, generator->GetVertices().data(), generator->GetVertices().size(), sizeof(UI::UIVertex));
+}
+
+void TextGenerator_CUSTOM_GetCharactersInternal(ScriptingObjectWithIntPtrField<ScriptingTextGenerator> self, MonoObject* characters)
+{
+    if (const ScriptingTextGenerator* generator = Bindings::Resolve(self))
+        FillValueList(characters, generator->GetCharacters().data(), generator->GetCharacters().size(), sizeof(UICharInfo));
+}
+
+void TextGenerator_CUSTOM_GetLinesInternal(ScriptingObjectWithIntPtrField<ScriptingTextGenerator> self, MonoObject* lines)
+{
+    if (const ScriptingTextGenerator* generator = Bindings::Resolve(self))
+        FillValueList(lines, generator->GetLines().data(), generator->GetLines().size(), sizeof(UILineInfo));
+}
+
+// As many elements as the count properties report (none after a failed
+// population), taken from the front of the generator's arrays.
+MonoArray* TextGenerator_CUSTOM_GetVerticesArray(ScriptingObjectWithIntPtrField<ScriptingTextGenerator> self)
+{
+    const ScriptingTextGenerator* generator = Bindings::Resolve(self);
+    if (generator == nullptr)
+        return nullptr;
+    return NewValueArray("UIVertex", generator->GetVertices().data(), static_cast<size_t>(generator->GetVertexCount()), sizeof(UI::UIVertex));
+}
+
+MonoArray* TextGenerator_CUSTOM_GetCharactersArray(ScriptingObjectWithIntPtrField<ScriptingTextGenerator> self)
+{
+    const ScriptingTextGenerator* generator = Bindings::Resolve(self);
+    if (generator == nullptr)
+        return nullptr;
+    return NewValueArray("UICharInfo", generator->GetCharacters().data(), static_cast<size_t>(generator->GetCharacterCount()),
+                         sizeof(UICharInfo));
+}
+
+MonoArray* TextGenerator_CUSTOM_GetLinesArray(ScriptingObjectWithIntPtrField<ScriptingTextGenerator> self)
+{
+    const ScriptingTextGenerator* generator = Bindings::Resolve(self);
+    if (generator == nullptr)
+        return nullptr;
+    return NewValueArray("UILineInfo", generator->GetLines().data(), static_cast<size_t>(generator->GetLineCount()), sizeof(UILineInfo));
+}
