@@ -1,0 +1,98 @@
+using System;
+using System.Collections.Generic;
+using System.Globalization;
+using System.Text;
+using VezodEngine;
+
+namespace BindingProbes
+{
+    // The text classes as scripts reach them: TextGenerator populations and
+    // their lists.
+    public static partial class Calls
+    {
+        static TextGenerationSettings HudSettings(Font font)
+        {
+            TextGenerationSettings settings = new TextGenerationSettings();
+            settings.font = font;
+            settings.color = new Color(1, 0.5f, 0, 1);
+            settings.fontSize = 16;
+            settings.scaleFactor = 1;
+            settings.lineSpacing = 1;
+            settings.richText = true;
+            settings.textAnchor = TextAnchor.UpperLeft;
+            settings.generationExtents = new Vector2(300, 100);
+            settings.pivot = new Vector2(0, 1);
+            settings.horizontalOverflow = HorizontalWrapMode.Overflow;
+            return settings;
+        }
+
+        // One population: validity, the three counts, the list sizes, the
+        // second line's start, the extents, a vertex and its colour.
+        public static string TextGeneratorPopulate(object font, object text)
+        {
+            TextGenerator generator = new TextGenerator();
+            bool valid = generator.Populate((string)text, HudSettings((Font)font));
+            IList<UIVertex> verts = generator.verts;
+            StringBuilder b = new StringBuilder();
+            b.Append(valid).Append(' ').Append(generator.vertexCount).Append(' ').Append(generator.characterCount).Append(' ')
+                .Append(generator.lineCount).Append(' ').Append(verts.Count).Append(' ').Append(generator.characters.Count).Append(' ')
+                .Append(generator.lines.Count > 1 ? generator.lines[1].startCharIdx : -1).Append(' ')
+                .Append(F(generator.rectExtents.width)).Append('x').Append(F(generator.rectExtents.height)).Append(' ')
+                .Append(F(verts[4].position.x)).Append(',').Append(F(verts[4].position.y)).Append(' ')
+                .Append(verts[4].color.r).Append(',').Append(verts[4].color.g).Append(',').Append(verts[4].color.b).Append(' ')
+                .Append(generator.GetVerticesArray().Length).Append(' ').Append(generator.fontSizeUsedForBestFit);
+            generator.Dispose();
+            return b.ToString();
+        }
+
+        // After a population without a font: the counts and arrays are empty,
+        // the lists still get the previous vertices.
+        public static string TextGeneratorWithoutFont(object font, object unused)
+        {
+            TextGenerator generator = new TextGenerator();
+            generator.Populate("abc", HudSettings((Font)font));
+            int before = generator.vertexCount;
+            TextGenerationSettings none = HudSettings(null);
+            bool valid = generator.Populate("abc", none);
+            List<UIVertex> list = new List<UIVertex>();
+            generator.GetVertices(list);
+            return valid + " " + before + " " + generator.vertexCount + " " + generator.GetVerticesArray().Length + " " + list.Count;
+        }
+
+        // The errors: a null result list, a generator used after Dispose.
+        public static string TextGeneratorErrors(object font, object unused)
+        {
+            TextGenerator generator = new TextGenerator();
+            StringBuilder b = new StringBuilder();
+            try
+            {
+                generator.GetVertices(null);
+                b.Append("none");
+            }
+            catch (ArgumentException e)
+            {
+                b.Append(e.Message);
+            }
+            generator.Dispose();
+            b.Append('|');
+            try
+            {
+                b.Append(generator.vertexCount);
+            }
+            catch (NullReferenceException e)
+            {
+                b.Append(e.Message);
+            }
+            b.Append('|');
+            try
+            {
+                generator.Populate("x", HudSettings((Font)font));
+            }
+            catch (NullReferenceException e)
+            {
+                b.Append(e.Message);
+            }
+            return b.ToString();
+        }
+    }
+}

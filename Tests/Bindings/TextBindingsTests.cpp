@@ -1,0 +1,89 @@
+// The text classes through scripts compiled by mcs: TextGenerator populations
+// checked against the native generator run with the same settings, its lists,
+// and the errors scripts get.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <string>
+#include <vector>
+
+#include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Text/ScriptingTextGenerator.h"
+#include "Tests/Bindings/BindingsTestSupport.h"
+#include "Tools/TextDump/TextKit.h"
+
+using namespace TextRenderingPrivate;
+
+namespace
+{
+class TextBindings : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        StartBindingsRuntime();
+        std::string bytes;
+        ASSERT_TRUE(ReadWholeFile(kDejaVuSansPath, bytes));
+        m_Font = MakeDynamicFontObject(bytes, 16, 0, m_Objects);
+        ASSERT_NE(nullptr, m_Font);
+    }
+
+    void TearDown() override
+    {
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            if (Object* object = Object::IDToPointer(*it))
+                DestroySingleObject(object);
+    }
+
+    MonoObject* FontWrapper() { return Scripting::ScriptingWrapperFor(m_Font); }
+
+    Font* m_Font = nullptr;
+    std::vector<int> m_Objects;
+};
+
+MonoObject* ManagedString(const char* text)
+{
+    return reinterpret_cast<MonoObject*>(mono_string_new(mono_domain_get(), text));
+}
+
+std::string Float(float value)
+{
+    // The shortest form that reads back, as the scripts' "R" format prints.
+    char text[64];
+    std::to_chars_result end = std::to_chars(text, text + sizeof(text), value);
+    return std::string(text, end.ptr);
+}
+}  // namespace
+
+// What a script reads after a population is what the native generator makes
+// with the same settings: counts, extents, vertex 4 (the second character's
+// first corner) and the colour converted to bytes (1, 0.5, 0 -> 255, 128, 0).
+TEST_F(TextBindings, PopulateMatchesTheNativeGenerator)
+{
+    ScriptingTextGenerator native;
+    ScriptingTextGenerator::GetStringRenderInfo(native, "Hi\nthere", m_Font, ColorRGBA32(255, 128, 0, 255), 16, 1, 1, 0, true, false, 0, 0,
+                                                ScriptingTextGenerator::kVerticalWrap, ScriptingTextGenerator::kHorizontalOverflow, false,
+                                                0, Vector2f(300, 100), Vector2f(0, 1), false, false);
+    ASSERT_TRUE(native.IsValid());
+    const Vector3f corner = native.GetVertices()[4].position;
+    std::string expected = "True " + std::to_string(native.GetVertexCount()) + " " + std::to_string(native.GetCharacterCount()) + " " +
+                           std::to_string(native.GetLineCount()) + " " + std::to_string(native.GetVertexCount()) + " " +
+                           std::to_string(native.GetCharacterCount()) + " 3 " + Float(native.GetExtents().x) + "x" +
+                           Float(native.GetExtents().y) + " " + Float(corner.x) + "," + Float(corner.y) + " 255,128,0 " +
+                           std::to_string(native.GetVertexCount()) + " 16";
+    EXPECT_EQ(expected, CallProbe("TextGeneratorPopulate", FontWrapper(), ManagedString("Hi\nthere")));
+    EXPECT_EQ(4 * 8 + 4, native.GetVertexCount());
+}
+
+// A population without a font is invalid: counts and arrays read 0 while the
+// list still receives the previous population's vertices.
+TEST_F(TextBindings, PopulateWithoutFontKeepsTheLists)
+{
+    EXPECT_EQ("False 16 0 0 16", CallProbe("TextGeneratorWithoutFont", FontWrapper()));
+}
+
+TEST_F(TextBindings, GeneratorErrors)
+{
+    EXPECT_EQ("The results list cannot be null|GetRef|GetRef", CallProbe("TextGeneratorErrors", FontWrapper()));
+}
