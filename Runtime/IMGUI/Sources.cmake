@@ -9,6 +9,7 @@ list(APPEND IMGUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GUISoftwareCursor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GUIState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GUIStyle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GUITextSelection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IMGUIModule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GUIWindows/GUIWindows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScriptBindings/EventBindings.cpp

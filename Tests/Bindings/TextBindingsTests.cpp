@@ -9,7 +9,9 @@
 
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Text/ScriptingTextGenerator.h"
+#include "Runtime/Text/TextRenderingModule.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 #include "Tools/TextDump/TextKit.h"
 
@@ -23,6 +25,9 @@ protected:
     void SetUp() override
     {
         StartBindingsRuntime();
+        // As the player's module start installs it (the text mesh cache).
+        if (TextRendering::GetITextRendering() == nullptr)
+            InitializeTextRenderingModule();
         std::string bytes;
         ASSERT_TRUE(ReadWholeFile(kDejaVuSansPath, bytes));
         m_Font = MakeDynamicFontObject(bytes, 16, 0, m_Objects);
@@ -86,4 +91,31 @@ TEST_F(TextBindings, PopulateWithoutFontKeepsTheLists)
 TEST_F(TextBindings, GeneratorErrors)
 {
     EXPECT_EQ("The results list cannot be null|GetRef|GetRef", CallProbe("TextGeneratorErrors", FontWrapper()));
+}
+
+// ---------------------------------------------------------------------------
+// Styles
+
+// RectOffset (1, 2, 3, 4) added to (10, 10, 100, 50) and removed from it.
+TEST(StyleBindings, RectOffsetAddAndRemove)
+{
+    EXPECT_EQ("9,7,103,57 11,13,97,43 3 7", CallProbe("StyleRectOffset"));
+}
+
+// Word wrap off, rich text on, stretch width on, stretch height off, image
+// left, overflow; a copy takes the states; the system caret blinks every half
+// second, a flash speed of 2.
+TEST(StyleBindings, FreshStyleCopyAndFlashSpeed)
+{
+    EXPECT_EQ("False True True False 0 0 0.5 2", CallProbe("StyleDefaults"));
+}
+
+TEST(StyleBindings, AStyleWithoutItsEngineObjectRaisesGetRef)
+{
+    EXPECT_EQ("GetRef|GetRef|GetRef", CallProbe("StyleWithoutNative"));
+}
+
+TEST_F(TextBindings, CursorPositionsAndIndicesAgree)
+{
+    EXPECT_EQ("0 1 2 3 True", CallProbe("StyleCursorRoundTrip", FontWrapper()));
 }

@@ -68,6 +68,7 @@ VALUE_STRUCTS = {
     "Internal_DrawMeshTRArguments": "ScriptingDrawMeshTRArguments",
     "Internal_DrawMeshMatrixArguments": "ScriptingDrawMeshMatrixArguments",
     "Internal_DrawArguments": "MonoInternal_DrawArguments",
+    "Internal_DrawWithTextSelectionArguments": "MonoInternal_DrawWithTextSelectionArguments",
     "Internal_DrawTextureArguments": "ScriptingDrawTextureArguments",
 }
 PLAIN = {
