@@ -9,6 +9,7 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture2D/Texture2D.h"
 
 namespace IMGUI
 {

@@ -41,3 +41,26 @@ namespace VezodEngine
         }
     }
 }
+
+namespace VezodEngine
+{
+    public partial class GUIElement
+    {
+        public bool HitTest(Vector3 screenPosition)
+        {
+            return HitTest(screenPosition, null);
+        }
+
+        public Rect GetScreenRect()
+        {
+            return GetScreenRect(null);
+        }
+
+        public Rect GetScreenRect(Camera camera)
+        {
+            Rect rect;
+            GetScreenRect(camera, out rect);
+            return rect;
+        }
+    }
+}
