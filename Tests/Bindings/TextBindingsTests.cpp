@@ -119,3 +119,16 @@ TEST_F(TextBindings, CursorPositionsAndIndicesAgree)
 {
     EXPECT_EQ("0 1 2 3 True", CallProbe("StyleCursorRoundTrip", FontWrapper()));
 }
+
+// 0.5 becomes 128, which reads back as 128 / 255.
+TEST_F(TextBindings, TextMeshPropertiesAndTheColourClamp)
+{
+    const float half = 128.0f / 255.0f;
+    std::string expected = "Score 12 4 2 0.5 False True 1,0," + Float(half) + ",1";
+    EXPECT_EQ(expected, CallProbe("TextMeshProperties", FontWrapper()));
+}
+
+TEST_F(TextBindings, FontProperties)
+{
+    EXPECT_EQ("True 16 True First,Second True True", CallProbe("FontProperties", FontWrapper()));
+}

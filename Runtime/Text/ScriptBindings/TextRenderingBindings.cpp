@@ -1,10 +1,18 @@
 // The natives of the text module's scripting classes. A TextGenerator owns its
 // native generator through its pointer field: Init makes it, Dispose_cpp frees
 // it, and every other call raises "GetRef" when either is missing.
+#include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"
+#include "Runtime/Core/Strings/UTF16String.h"
+#include "Runtime/Mono/Backend/ScriptingStrings.h"
+#include "Runtime/Shading/Material.h"
+#include "Runtime/Text/TextMesh.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
@@ -217,4 +225,204 @@ MonoArray* TextGenerator_CUSTOM_GetLinesArray(ScriptingObjectWithIntPtrField<Scr
     if (generator == nullptr)
         return nullptr;
     return NewValueArray("UILineInfo", generator->GetLines().data(), static_cast<size_t>(generator->GetLineCount()), sizeof(UILineInfo));
+}
+
+// ---------------------------------------------------------------------------
+// Colours cross as four floats: bytes / 255 out; in, each channel clamped at
+// 0, above 1 taken as 255, else value x 255 + 0.5 truncated (NaN as 0).
+
+namespace
+{
+uint8_t ChannelToByte(float value)
+{
+    if (!(value > 0))
+        return 0;
+    if (value > 1)
+        return 255;
+    return static_cast<uint8_t>(value * 255.0f + 0.5f);
+}
+
+ColorRGBA32 ScriptColorToBytes(const ColorRGBAf& color)
+{
+    return ColorRGBA32(ChannelToByte(color.r), ChannelToByte(color.g), ChannelToByte(color.b), ChannelToByte(color.a));
+}
+
+MonoObject* WrapperOrNull(Object* object)
+{
+    return object != nullptr ? Scripting::ScriptingWrapperFor(object) : nullptr;
+}
+
+// A Font receiver: the wrapper's native object when it is a font, else the
+// null-object exception.
+Font* FontReceiver(const ReadOnlyScriptingObjectOfType<Object>& self)
+{
+    Object* object = self.GetPtr();
+    if (object == nullptr || !object->Is<Font>())
+    {
+        Bindings::SetPendingNullExceptionObject();
+        return nullptr;
+    }
+    return static_cast<Font*>(object);
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TextMesh
+
+using TextRenderingPrivate::TextMesh;
+
+MonoString* TextMesh_Get_Custom_PropText(ReadOnlyScriptingObjectOfType<TextMesh> self)
+{
+    const TextMesh* mesh = Bindings::Resolve(self);
+    return mesh != nullptr ? MonoStringNewLength(mesh->GetText().data(), static_cast<int>(mesh->GetText().size())) : nullptr;
+}
+
+void TextMesh_Set_Custom_PropText(ReadOnlyScriptingObjectOfType<TextMesh> self, ICallString value)
+{
+    if (TextMesh* mesh = Bindings::Resolve(self))
+        mesh->SetText(value.AsUTF8());
+}
+
+MonoObject* TextMesh_Get_Custom_PropFont(ReadOnlyScriptingObjectOfType<TextMesh> self)
+{
+    const TextMesh* mesh = Bindings::Resolve(self);
+    return mesh != nullptr ? WrapperOrNull(mesh->GetFont()) : nullptr;
+}
+
+void TextMesh_Set_Custom_PropFont(ReadOnlyScriptingObjectOfType<TextMesh> self, MonoObject* value)
+{
+    if (TextMesh* mesh = Bindings::Resolve(self))
+    {
+        Font* font = FontOf(value);
+        mesh->SetFont(PPtr<Font>(font != nullptr ? font->GetInstanceID() : 0));
+    }
+}
+
+#define TEXT_MESH_PROPERTY(Name, Type, Getter, Setter, Native)                                   \
+    Type TextMesh_Get_Custom_Prop##Name(ReadOnlyScriptingObjectOfType<TextMesh> self)           \
+    {                                                                                           \
+        const TextMesh* mesh = Bindings::Resolve(self);                                         \
+        return mesh != nullptr ? static_cast<Type>(mesh->Getter()) : Type();                    \
+    }                                                                                           \
+    void TextMesh_Set_Custom_Prop##Name(ReadOnlyScriptingObjectOfType<TextMesh> self, Type value) \
+    {                                                                                           \
+        if (TextMesh* mesh = Bindings::Resolve(self))                                           \
+            mesh->Setter(static_cast<Native>(value));                                           \
+    }
+TEXT_MESH_PROPERTY(FontSize, int, GetFontSize, SetFontSize, int)
+TEXT_MESH_PROPERTY(FontStyle, int, GetFontStyle, SetFontStyle, int)
+TEXT_MESH_PROPERTY(OffsetZ, float, GetOffsetZ, SetOffsetZ, float)
+TEXT_MESH_PROPERTY(Alignment, int, GetAlignment, SetAlignment, short)
+TEXT_MESH_PROPERTY(Anchor, int, GetAnchor, SetAnchor, short)
+TEXT_MESH_PROPERTY(CharacterSize, float, GetCharacterSize, SetCharacterSize, float)
+TEXT_MESH_PROPERTY(LineSpacing, float, GetLineSpacing, SetLineSpacing, float)
+TEXT_MESH_PROPERTY(TabSize, float, GetTabSize, SetTabSize, float)
+#undef TEXT_MESH_PROPERTY
+
+ScriptingBool TextMesh_Get_Custom_PropRichText(ReadOnlyScriptingObjectOfType<TextMesh> self)
+{
+    const TextMesh* mesh = Bindings::Resolve(self);
+    return Bindings::ToScripting(mesh != nullptr && mesh->GetRichText());
+}
+
+void TextMesh_Set_Custom_PropRichText(ReadOnlyScriptingObjectOfType<TextMesh> self, ScriptingBool value)
+{
+    if (TextMesh* mesh = Bindings::Resolve(self))
+        mesh->SetRichText(value != 0);
+}
+
+void TextMesh_CUSTOM_INTERNAL_get_color(ReadOnlyScriptingObjectOfType<TextMesh> self, ColorRGBAf& value)
+{
+    if (const TextMesh* mesh = Bindings::Resolve(self))
+        value = static_cast<ColorRGBAf>(mesh->GetColor());
+}
+
+void TextMesh_CUSTOM_INTERNAL_set_color(ReadOnlyScriptingObjectOfType<TextMesh> self, ColorRGBAf& value)
+{
+    if (TextMesh* mesh = Bindings::Resolve(self))
+        mesh->SetColor(ScriptColorToBytes(value));
+}
+
+// ---------------------------------------------------------------------------
+// Font
+
+MonoArray* Font_CUSTOM_GetOSInstalledFontNames()
+{
+    std::vector<std::string> names;
+    Font::GetOSFontNames(names);
+    return Bindings::StringVectorToScripting(names);
+}
+
+MonoObject* Font_Get_Custom_PropMaterial(ReadOnlyScriptingObjectOfType<Object> self)
+{
+    Font* font = FontReceiver(self);
+    if (font == nullptr)
+        return nullptr;
+    Vezod::Material* material = font->GetMaterial();
+    return WrapperOrNull(material);
+}
+
+void Font_Set_Custom_PropMaterial(ReadOnlyScriptingObjectOfType<Object> self, ReadOnlyScriptingObjectOfType<Vezod::Material> value)
+{
+    if (Font* font = FontReceiver(self))
+    {
+        Vezod::Material* material = value.GetPtr();
+        font->SetMaterial(PPtr<Vezod::Material>(material != nullptr ? material->GetInstanceID() : 0));
+    }
+}
+
+ScriptingBool Font_CUSTOM_HasCharacter(ReadOnlyScriptingObjectOfType<Object> self, unsigned short c)
+{
+    Font* font = FontReceiver(self);
+    return Bindings::ToScripting(font != nullptr && font->HasCharacter(c, 0, 0));
+}
+
+MonoArray* Font_Get_Custom_PropFontNames(ReadOnlyScriptingObjectOfType<Object> self)
+{
+    Font* font = FontReceiver(self);
+    return font != nullptr ? Bindings::StringVectorToScripting(font->GetFontNames()) : nullptr;
+}
+
+void Font_Set_Custom_PropFontNames(ReadOnlyScriptingObjectOfType<Object> self, MonoArray* value)
+{
+    Font* font = FontReceiver(self);
+    if (font == nullptr)
+        return;
+    std::vector<std::string> names;
+    if (value != nullptr)
+        Bindings::StringScriptingToVector(value, names);
+    font->SetFontNames(names);
+}
+
+void Font_CUSTOM_RequestCharactersInTexture(ReadOnlyScriptingObjectOfType<Object> self, ICallString characters, int size, int style)
+{
+    Font* font = FontReceiver(self);
+    if (font == nullptr)
+        return;
+    UTF16String text(characters.AsUTF8().c_str());
+    font->CacheFontForText(text.text, text.length, size, static_cast<unsigned int>(style), std::vector<TextRenderingPrivate::TextFormatChange>());
+}
+
+ScriptingBool Font_Get_Custom_PropDynamic(ReadOnlyScriptingObjectOfType<Object> self)
+{
+    Font* font = FontReceiver(self);
+    return Bindings::ToScripting(font != nullptr && font->IsDynamic());
+}
+
+int Font_Get_Custom_PropAscent(ReadOnlyScriptingObjectOfType<Object> self)
+{
+    Font* font = FontReceiver(self);
+    return font != nullptr && std::isfinite(font->GetAscent()) ? static_cast<int>(font->GetAscent()) : 0;
+}
+
+int Font_Get_Custom_PropLineHeight(ReadOnlyScriptingObjectOfType<Object> self)
+{
+    Font* font = FontReceiver(self);
+    return font != nullptr && std::isfinite(font->GetLineSpacing()) ? static_cast<int>(font->GetLineSpacing()) : 0;
+}
+
+int Font_Get_Custom_PropFontSize(ReadOnlyScriptingObjectOfType<Object> self)
+{
+    Font* font = FontReceiver(self);
+    return font != nullptr ? font->GetFontSize() : 0;
 }

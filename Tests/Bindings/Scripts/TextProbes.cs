@@ -96,3 +96,39 @@ namespace BindingProbes
         }
     }
 }
+
+namespace BindingProbes
+{
+    public static partial class Calls
+    {
+        // A TextMesh's properties through their setters, and the colour clamp:
+        // (2, -1, 0.5, 1) is stored as (255, 0, 128, 255).
+        public static string TextMeshProperties(object font, object unused)
+        {
+            GameObject go = new GameObject("text mesh");
+            TextMesh mesh = go.AddComponent<TextMesh>();
+            mesh.font = (Font)font;
+            mesh.text = "Score";
+            mesh.fontSize = 12;
+            mesh.anchor = TextAnchor.MiddleCenter;
+            mesh.alignment = TextAlignment.Right;
+            mesh.characterSize = 0.5f;
+            mesh.richText = false;
+            mesh.color = new Color(2, -1, 0.5f, 1);
+            Color c = mesh.color;
+            string result = mesh.text + " " + mesh.fontSize + " " + (int)mesh.anchor + " " + (int)mesh.alignment + " " +
+                F(mesh.characterSize) + " " + mesh.richText + " " + (mesh.font == (Font)font) + " " + F(c.r) + "," + F(c.g) + "," +
+                F(c.b) + "," + F(c.a);
+            VezodEngine.Object.DestroyImmediate(go);
+            return result;
+        }
+
+        public static string FontProperties(object font, object unused)
+        {
+            Font f = (Font)font;
+            f.fontNames = new string[] { "First", "Second" };
+            return f.dynamic + " " + f.fontSize + " " + f.HasCharacter('A') + " " + string.Join(",", f.fontNames) + " " +
+                (f.lineHeight > 0) + " " + (Font.GetOSInstalledFontNames() != null);
+        }
+    }
+}

@@ -76,3 +76,13 @@ namespace VezodEngine
         public bool generateOutOfBounds;
     }
 }
+
+namespace VezodEngine
+{
+    public enum TextAlignment
+    {
+        Left = 0,
+        Center = 1,
+        Right = 2
+    }
+}
