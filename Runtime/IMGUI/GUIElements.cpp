@@ -32,19 +32,8 @@
 #include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Textures/Base/Texture.h"
 
-VEZOD_IMPLEMENT_OBJECT_CLASS(GUIElement, kObjectClassAbstract)
 VEZOD_IMPLEMENT_OBJECT_CLASS(GUILayer, kObjectClassFlagsNone)
 VEZOD_IMPLEMENT_OBJECT_CLASS(GUITexture, kObjectClassFlagsNone)
-
-void RegisterClass_GUIElement()
-{
-    // The texture element registers its base first; the base's own turn then does nothing.
-    static bool s_Registered = false;
-    if (s_Registered)
-        return;
-    s_Registered = true;
-    RegisterInitializeClassCallback(kGUIElementClassID, &GUIElement::RegisterClass, nullptr, nullptr, nullptr);
-}
 
 void RegisterClass_GUILayer()
 {
@@ -59,21 +48,11 @@ void RegisterClass_GUITexture()
                                     &GUITexture::CleanupClass);
 }
 
-static CoreClassRegistration s_GUIElementRegistration(kGUIElementClassID, RegisterClass_GUIElement);
 static CoreClassRegistration s_GUILayerRegistration(kGUILayerClassID, RegisterClass_GUILayer);
 static CoreClassRegistration s_GUITextureRegistration(kGUITextureClassID, RegisterClass_GUITexture);
 
 namespace
 {
-// The registered elements by instance ID, and the adds and removes recorded
-// since the last render, in order.
-struct GUIElementRegistry
-{
-    std::set<int> elements;
-    std::vector<std::pair<bool, int>> pending;
-};
-GUIElementRegistry* ms_GUIElements = nullptr;
-
 const TransferMetaFlags kGUITextureFieldFlags = static_cast<TransferMetaFlags>(2048);
 const int kNeverHitLayer = 2;
 
@@ -114,31 +93,6 @@ void RenderGUILayerHook(Vezod::Component& layer)
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// GUIElement
-
-GUIElement::GUIElement(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode)
-{
-}
-
-GUIElement::~GUIElement() = default;
-
-void GUIElement::AddToManager()
-{
-    GUILayer::RecordElement(*this, true);
-}
-
-void GUIElement::RemoveFromManager()
-{
-    GUILayer::RecordElement(*this, false);
-}
-
-bool GUIElement::HitTest(const Vector2f& point, const Rectf& cameraRect)
-{
-    const Rectf r = GetScreenRect(cameraRect);
-    return r.x <= point.x && point.x < r.x + r.width && r.y <= point.y && point.y < r.y + r.height;
-}
-
-// ---------------------------------------------------------------------------
 // GUILayer
 
 GUILayer::GUILayer(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode)
@@ -149,45 +103,25 @@ GUILayer::~GUILayer() = default;
 
 void GUILayer::InitializeClass()
 {
-    ms_GUIElements = new GUIElementRegistry();
+    CreateElementRegistry();
     GetCameraEnvironmentHooks().renderGUILayer = &RenderGUILayerHook;
 }
 
 void GUILayer::CleanupClass()
 {
     GetCameraEnvironmentHooks().renderGUILayer = nullptr;
-    delete ms_GUIElements;
-    ms_GUIElements = nullptr;
-}
-
-void GUILayer::RecordElement(GUIElement& element, bool add)
-{
-    if (ms_GUIElements != nullptr)
-        ms_GUIElements->pending.emplace_back(add, element.GetInstanceID());
-}
-
-void GUILayer::ApplyDelayedChanges()
-{
-    if (ms_GUIElements == nullptr)
-        return;
-    for (const std::pair<bool, int>& change : ms_GUIElements->pending)
-    {
-        if (change.first)
-            ms_GUIElements->elements.insert(change.second);
-        else
-            ms_GUIElements->elements.erase(change.second);
-    }
-    ms_GUIElements->pending.clear();
+    DestroyElementRegistry();
 }
 
 void GUILayer::RenderGUILayer()
 {
     ApplyDelayedChanges();
-    if (ms_GUIElements == nullptr || ms_GUIElements->elements.empty())
+    const std::set<int>* registered = RegisteredElements();
+    if (registered == nullptr || registered->empty())
         return;
     std::vector<GUIElement*> elements;
-    elements.reserve(ms_GUIElements->elements.size());
-    for (int id : ms_GUIElements->elements)
+    elements.reserve(registered->size());
+    for (int id : *registered)
         if (GUIElement* element = ResolveElement(id))
             elements.push_back(element);
     std::sort(elements.begin(), elements.end(), [](GUIElement* a, GUIElement* b) { return DepthOf(*a) < DepthOf(*b); });
@@ -209,7 +143,8 @@ void GUILayer::RenderGUILayer()
 GUIElement* GUILayer::HitTest(const Vector2f& screenPosition)
 {
     Camera* camera = CameraOf(*this);
-    if (camera == nullptr || ms_GUIElements == nullptr)
+    const std::set<int>* registered = RegisteredElements();
+    if (camera == nullptr || registered == nullptr)
         return nullptr;
     const Vector3f v = camera->ScreenToViewportPoint(Vector3f(screenPosition.x, screenPosition.y, camera->GetNear()));
     if (!(v.x >= 0 && v.x < 1 && v.y >= 0 && v.y < 1))
@@ -224,7 +159,7 @@ GUIElement* GUILayer::HitTest(const Vector2f& screenPosition)
     const uint32_t mask = camera->GetCullingMask() & ~(1u << kNeverHitLayer);
     GUIElement* best = nullptr;
     float bestZ = -std::numeric_limits<float>::infinity();
-    for (int id : ms_GUIElements->elements)
+    for (int id : *registered)
     {
         GUIElement* element = ResolveElement(id);
         if (element == nullptr || element->GetGameObjectPtr() == nullptr || !LayerSeen(*element, mask) || !element->HitTest(point, cameraRect))

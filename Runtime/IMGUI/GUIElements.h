@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Rect.h"
@@ -65,6 +66,10 @@ public:
     // Elements recorded since the last render join or leave the set then.
     static void RecordElement(GUIElement& element, bool add);
     static void ApplyDelayedChanges();
+    // The registered elements by instance ID; null outside the class's life.
+    static const std::set<int>* RegisteredElements();
+    static void CreateElementRegistry();
+    static void DestroyElementRegistry();
 };
 
 // The textured element (class 131): a nine-slice image with a tint.

@@ -12,7 +12,9 @@
 #include "Runtime/Core/Strings/UTF16String.h"
 #include "Runtime/Mono/Backend/ScriptingStrings.h"
 #include "Runtime/Shading/Material.h"
+#include "Runtime/Text/GUIText.h"
 #include "Runtime/Text/TextMesh.h"
+#include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
@@ -265,6 +267,119 @@ Font* FontReceiver(const ReadOnlyScriptingObjectOfType<Object>& self)
     return static_cast<Font*>(object);
 }
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// GUIText
+
+using TextRenderingPrivate::GUIText;
+
+MonoString* GUIText_Get_Custom_PropText(ReadOnlyScriptingObjectOfType<GUIText> self)
+{
+    const GUIText* text = Bindings::Resolve(self);
+    return text != nullptr ? MonoStringNewLength(text->GetText().data(), static_cast<int>(text->GetText().size())) : nullptr;
+}
+
+void GUIText_Set_Custom_PropText(ReadOnlyScriptingObjectOfType<GUIText> self, ICallString value)
+{
+    if (GUIText* text = Bindings::Resolve(self))
+        text->SetText(value.AsUTF8());
+}
+
+MonoObject* GUIText_Get_Custom_PropMaterial(ReadOnlyScriptingObjectOfType<GUIText> self)
+{
+    GUIText* text = Bindings::Resolve(self);
+    if (text == nullptr)
+        return nullptr;
+    Vezod::Material* material = text->GetMaterial();
+    if (material == nullptr)
+    {
+        BuiltinResourceManager* resources = GetBuiltinResourceManager();
+        material = resources != nullptr ? resources->GetResource<Vezod::Material>("Font.mat") : nullptr;
+    }
+    if (material == nullptr)
+        return nullptr;
+    // The element's own copy, made on the first read and kept as its material.
+    Vezod::Material* instance = Vezod::Material::GetInstantiatedMaterial(material, *text, false);
+    if (instance != nullptr && instance != material)
+        text->SetMaterial(instance);
+    return WrapperOrNull(instance);
+}
+
+void GUIText_Set_Custom_PropMaterial(ReadOnlyScriptingObjectOfType<GUIText> self, ReadOnlyScriptingObjectOfType<Vezod::Material> value)
+{
+    if (GUIText* text = Bindings::Resolve(self))
+        text->SetMaterial(value.GetPtr());
+}
+
+void GUIText_CUSTOM_Internal_GetPixelOffset(ReadOnlyScriptingObjectOfType<GUIText> self, Vector2fIcall& value)
+{
+    if (const GUIText* text = Bindings::Resolve(self))
+        value = Vector2fIcall{text->GetPixelOffset().x, text->GetPixelOffset().y};
+}
+
+void GUIText_CUSTOM_INTERNAL_CALL_Internal_SetPixelOffset(ReadOnlyScriptingObjectOfType<GUIText> self, Vector2fIcall& p)
+{
+    if (GUIText* text = Bindings::Resolve(self))
+        text->SetPixelOffset(Vector2f(p.x, p.y));
+}
+
+MonoObject* GUIText_Get_Custom_PropFont(ReadOnlyScriptingObjectOfType<GUIText> self)
+{
+    const GUIText* text = Bindings::Resolve(self);
+    return text != nullptr ? WrapperOrNull(text->GetFont()) : nullptr;
+}
+
+void GUIText_Set_Custom_PropFont(ReadOnlyScriptingObjectOfType<GUIText> self, MonoObject* value)
+{
+    if (GUIText* text = Bindings::Resolve(self))
+    {
+        Font* font = FontOf(value);
+        text->SetFont(PPtr<Font>(font != nullptr ? font->GetInstanceID() : 0));
+    }
+}
+
+#define GUI_TEXT_PROPERTY(Name, Type, Getter, Setter, Native)                                   \
+    Type GUIText_Get_Custom_Prop##Name(ReadOnlyScriptingObjectOfType<GUIText> self)           \
+    {                                                                                         \
+        const GUIText* text = Bindings::Resolve(self);                                        \
+        return text != nullptr ? static_cast<Type>(text->Getter()) : Type();                  \
+    }                                                                                         \
+    void GUIText_Set_Custom_Prop##Name(ReadOnlyScriptingObjectOfType<GUIText> self, Type value) \
+    {                                                                                         \
+        if (GUIText* text = Bindings::Resolve(self))                                          \
+            text->Setter(static_cast<Native>(value));                                         \
+    }
+GUI_TEXT_PROPERTY(Alignment, int, GetAlignment, SetAlignment, short)
+GUI_TEXT_PROPERTY(Anchor, int, GetAnchor, SetAnchor, short)
+GUI_TEXT_PROPERTY(LineSpacing, float, GetLineSpacing, SetLineSpacing, float)
+GUI_TEXT_PROPERTY(TabSize, float, GetTabSize, SetTabSize, float)
+GUI_TEXT_PROPERTY(FontSize, int, GetFontSize, SetFontSize, int)
+GUI_TEXT_PROPERTY(FontStyle, int, GetFontStyle, SetFontStyle, int)
+#undef GUI_TEXT_PROPERTY
+
+ScriptingBool GUIText_Get_Custom_PropRichText(ReadOnlyScriptingObjectOfType<GUIText> self)
+{
+    const GUIText* text = Bindings::Resolve(self);
+    return Bindings::ToScripting(text != nullptr && text->GetRichText());
+}
+
+void GUIText_Set_Custom_PropRichText(ReadOnlyScriptingObjectOfType<GUIText> self, ScriptingBool value)
+{
+    if (GUIText* text = Bindings::Resolve(self))
+        text->SetRichText(value != 0);
+}
+
+void GUIText_CUSTOM_INTERNAL_get_color(ReadOnlyScriptingObjectOfType<GUIText> self, ColorRGBAf& value)
+{
+    if (const GUIText* text = Bindings::Resolve(self))
+        value = static_cast<ColorRGBAf>(text->GetColor());
+}
+
+void GUIText_CUSTOM_INTERNAL_set_color(ReadOnlyScriptingObjectOfType<GUIText> self, ColorRGBAf& value)
+{
+    if (GUIText* text = Bindings::Resolve(self))
+        text->SetColor(ScriptColorToBytes(value));
+}
 
 // ---------------------------------------------------------------------------
 // TextMesh

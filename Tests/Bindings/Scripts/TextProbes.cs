@@ -130,5 +130,48 @@ namespace BindingProbes
             return f.dynamic + " " + f.fontSize + " " + f.HasCharacter('A') + " " + string.Join(",", f.fontNames) + " " +
                 (f.lineHeight > 0) + " " + (Font.GetOSInstalledFontNames() != null);
         }
+
+        // A GUIText's fields through its properties, the colour's clamp to
+        // bytes, its material read twice (one instance of the font's material,
+        // made by the first read) and a destroyed element.
+        public static string GUITextProperties(object font, object unused)
+        {
+            Material fontMaterial = new Material(kProbeShader);
+            ((Font)font).material = fontMaterial;
+            GameObject go = new GameObject("gui text");
+            GUIText text = go.AddComponent<GUIText>();
+            text.font = (Font)font;
+            text.text = "Lives 3";
+            text.anchor = TextAnchor.LowerRight;
+            text.alignment = TextAlignment.Center;
+            text.lineSpacing = 1.5f;
+            text.tabSize = 2;
+            text.fontSize = 20;
+            text.fontStyle = FontStyle.Bold;
+            text.richText = false;
+            text.pixelOffset = new Vector2(3, -4);
+            text.color = new Color(2, -1, 0.5f, 1);
+            Color c = text.color;
+            Material first = text.material;
+            Material second = text.material;
+            string result = text.text + " " + (int)text.anchor + " " + (int)text.alignment + " " + F(text.lineSpacing) + " " +
+                F(text.tabSize) + " " + text.fontSize + " " + (int)text.fontStyle + " " + text.richText + " " +
+                F(text.pixelOffset.x) + "," + F(text.pixelOffset.y) + " " + F(c.r) + "," + F(c.g) + "," + F(c.b) + "," + F(c.a) + " " +
+                (first != null && first == second) + " " + (first != fontMaterial) + " " + (text.font == (Font)font);
+            VezodEngine.Object.DestroyImmediate(go);
+            VezodEngine.Object.DestroyImmediate(first);
+            ((Font)font).material = null;
+            VezodEngine.Object.DestroyImmediate(fontMaterial);
+            try
+            {
+                text.text = "gone";
+                result += " no exception";
+            }
+            catch (NullReferenceException)
+            {
+                result += " NullReferenceException";
+            }
+            return result;
+        }
     }
 }

@@ -4,18 +4,17 @@ namespace VezodEngine
     // element of the legacy GUI under the mouse (the topmost of the cameras'
     // GUI layers, the last camera drawn winning) gets OnMouseEnter, OnMouseOver
     // and OnMouseExit as the mouse comes, stays and goes, and the left button's
-    // OnMouseDown, OnMouseDrag, OnMouseUp and OnMouseUpAsButton. The GUI reports
-    // every mouse move so that the next dispatch knows to look again.
+    // OnMouseDown, OnMouseDrag, OnMouseUp and OnMouseUpAsButton. Every dispatch
+    // looks again, since elements move under a still mouse too, so the moves
+    // the GUI reports need no record.
     static partial class SendMouseEvents
     {
-        static bool s_MouseMoved;
         static GameObject s_LastHit;
         static GameObject s_MouseDownHit;
         static Camera[] s_Cameras;
 
         static void SetMouseMoved()
         {
-            s_MouseMoved = true;
         }
 
         static GameObject HitUnderMouse(Vector3 mouse, int skipRTCameras)
@@ -51,7 +50,6 @@ namespace VezodEngine
 
         static void DoSendMouseEvents(int skipRTCameras)
         {
-            s_MouseMoved = false;
             Vector3 mouse = Input.mousePosition;
             GameObject hit = HitUnderMouse(mouse, skipRTCameras);
 
