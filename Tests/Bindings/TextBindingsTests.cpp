@@ -128,6 +128,12 @@ TEST_F(TextBindings, TextMeshPropertiesAndTheColourClamp)
     EXPECT_EQ(expected, CallProbe("TextMeshProperties", FontWrapper()));
 }
 
+// A glyph's record exists once it is requested at that size and style.
+TEST_F(TextBindings, CharacterInfoAfterRequest)
+{
+    EXPECT_EQ("False True 81 31 1 True True True True False True 90", CallProbe("CharacterInfoAfterRequest", FontWrapper()));
+}
+
 TEST_F(TextBindings, FontProperties)
 {
     EXPECT_EQ("True 16 True First,Second True True", CallProbe("FontProperties", FontWrapper()));

@@ -70,6 +70,7 @@ VALUE_STRUCTS = {
     "Internal_DrawArguments": "MonoInternal_DrawArguments",
     "Internal_DrawWithTextSelectionArguments": "MonoInternal_DrawWithTextSelectionArguments",
     "Internal_DrawTextureArguments": "ScriptingDrawTextureArguments",
+    "CharacterInfo": "ScriptingCharacterInfo",
 }
 PLAIN = {
     "void": "void",

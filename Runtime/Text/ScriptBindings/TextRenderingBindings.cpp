@@ -524,6 +524,42 @@ ScriptingBool Font_Get_Custom_PropDynamic(ReadOnlyScriptingObjectOfType<Object> 
     return Bindings::ToScripting(font != nullptr && font->IsDynamic());
 }
 
+// A managed CharacterInfo: code, texture and vertex rectangles, advance, size,
+// style, the turned flag (three bytes of padding follow) and the ascent.
+struct ScriptingCharacterInfo
+{
+    int index;
+    Rectf uv;
+    Rectf vert;
+    float width;
+    int size;
+    int style;
+    unsigned char flipped;
+    unsigned char padding[3];
+    int ascent;
+};
+static_assert(sizeof(ScriptingCharacterInfo) == 56, "the managed CharacterInfo is 56 bytes");
+
+ScriptingBool Font_CUSTOM_GetCharacterInfo(ReadOnlyScriptingObjectOfType<Object> self, unsigned short ch, ScriptingCharacterInfo& info, int size,
+                                           int style)
+{
+    Font* font = FontReceiver(self);
+    if (font == nullptr || !font->HasCharacterInTexture(ch, size, static_cast<unsigned int>(style)))
+        return Bindings::ToScripting(false);
+    Rectf vert, uv;
+    bool flipped = false;
+    font->GetCharacterRenderInfo(ch, size, static_cast<unsigned int>(style), vert, uv, flipped);
+    info.index = ch;
+    info.size = size;
+    info.style = style;
+    info.uv = uv;
+    info.vert = vert;
+    info.flipped = flipped ? 1 : 0;
+    info.width = font->GetCharacterWidth(ch, size, static_cast<unsigned int>(style));
+    info.ascent = std::isfinite(font->GetAscent()) ? static_cast<int>(font->GetAscent()) : 0;
+    return Bindings::ToScripting(true);
+}
+
 int Font_Get_Custom_PropAscent(ReadOnlyScriptingObjectOfType<Object> self)
 {
     Font* font = FontReceiver(self);

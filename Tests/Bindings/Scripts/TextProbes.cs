@@ -131,6 +131,24 @@ namespace BindingProbes
                 (f.lineHeight > 0) + " " + (Font.GetOSInstalledFontNames() != null);
         }
 
+        // 'Q' at size 31 bold is in no texture until requested; then its record
+        // carries the code, size, style, a positive advance, a glyph box and the
+        // font's ascent, as the default-size overload does after its own request.
+        public static string CharacterInfoAfterRequest(object font, object unused)
+        {
+            Font f = (Font)font;
+            CharacterInfo info;
+            bool before = f.GetCharacterInfo('Q', out info, 31, FontStyle.Bold);
+            f.RequestCharactersInTexture("Q", 31, FontStyle.Bold);
+            bool after = f.GetCharacterInfo('Q', out info, 31, FontStyle.Bold);
+            string result = before + " " + after + " " + info.index + " " + info.size + " " + (int)info.style + " " + (info.width > 0) + " " +
+                (info.vert.width > 0) + " " + (info.uv.width != 0) + " " + (info.ascent == f.ascent);
+            CharacterInfo plain;
+            bool plainBefore = f.GetCharacterInfo('Z', out plain);
+            f.RequestCharactersInTexture("Z");
+            return result + " " + plainBefore + " " + f.GetCharacterInfo('Z', out plain) + " " + plain.index;
+        }
+
         // A GUIText's fields through its properties, the colour's clamp to
         // bytes, its material read twice (one instance of the font's material,
         // made by the first read) and a destroyed element.

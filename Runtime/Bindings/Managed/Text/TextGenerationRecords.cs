@@ -39,6 +39,22 @@ namespace VezodEngine
     }
 
     // A cursor position of a laid-out text (y up) and the advance of its character.
+    // One glyph of a font's texture: its code, texture and vertex rectangles,
+    // advance, size and style, whether it is stored turned, and the font's
+    // ascent (filled by the engine, ignored when written back).
+    [StructLayout(LayoutKind.Sequential)]
+    public struct CharacterInfo
+    {
+        public int index;
+        public Rect uv;
+        public Rect vert;
+        public float width;
+        public int size;
+        public FontStyle style;
+        public bool flipped;
+        public int ascent;
+    }
+
     [StructLayout(LayoutKind.Sequential)]
     public struct UICharInfo
     {
