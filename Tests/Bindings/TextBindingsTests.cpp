@@ -134,6 +134,11 @@ TEST_F(TextBindings, CharacterInfoAfterRequest)
     EXPECT_EQ("False True 81 31 1 True True True True False True 90", CallProbe("CharacterInfoAfterRequest", FontWrapper()));
 }
 
+TEST_F(TextBindings, FontsMadeByScripts)
+{
+    EXPECT_EQ("Mine False True True 14 DejaVu Sans", CallProbe("FontsMadeByScripts"));
+}
+
 TEST_F(TextBindings, FontProperties)
 {
     EXPECT_EQ("True 16 True First,Second True True", CallProbe("FontProperties", FontWrapper()));

@@ -23,6 +23,8 @@
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ICalls/InternalCallRegistration.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/Services/ScriptingObjectServices.h"
+#include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/ScriptingTextGenerator.h"
@@ -496,6 +498,23 @@ MonoArray* Font_Get_Custom_PropFontNames(ReadOnlyScriptingObjectOfType<Object> s
 {
     Font* font = FontReceiver(self);
     return font != nullptr ? Bindings::StringVectorToScripting(font->GetFontNames()) : nullptr;
+}
+
+void Font_CUSTOM_Internal_CreateFont(MonoObject* _font, ICallString name)
+{
+    Font* font = static_cast<Font*>(Object::Produce(kFontClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    SmartResetObject(*font);
+    font->SetName(name.IsNull() ? "" : name.AsUTF8().c_str());
+    Scripting::ConnectScriptingWrapperToObject(_font, font);
+}
+
+void Font_CUSTOM_Internal_CreateDynamicFont(MonoObject* _font, MonoArray* _names, int size)
+{
+    std::vector<std::string> names;
+    if (_names != nullptr)
+        Bindings::StringScriptingToVector(_names, names);
+    if (Font* font = Font::CreateDynamicFont(names, size))
+        Scripting::ConnectScriptingWrapperToObject(_font, font);
 }
 
 void Font_Set_Custom_PropFontNames(ReadOnlyScriptingObjectOfType<Object> self, MonoArray* value)

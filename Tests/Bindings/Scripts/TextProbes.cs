@@ -149,6 +149,19 @@ namespace BindingProbes
             return result + " " + plainBefore + " " + f.GetCharacterInfo('Z', out plain) + " " + plain.index;
         }
 
+        // A named empty font, and a dynamic one over an installed font at a size.
+        public static string FontsMadeByScripts(object unused, object unused2)
+        {
+            Font empty = new Font("Mine");
+            Font dynamic = Font.CreateDynamicFontFromOSFont("DejaVu Sans", 14);
+            string result = empty.name + " " + empty.dynamic + " " + (dynamic != null) + " " + (dynamic != null && dynamic.dynamic) + " " +
+                (dynamic != null ? dynamic.fontSize : -1) + " " + (dynamic != null ? string.Join(",", dynamic.fontNames) : "");
+            VezodEngine.Object.DestroyImmediate(empty);
+            if (dynamic != null)
+                VezodEngine.Object.DestroyImmediate(dynamic);
+            return result;
+        }
+
         // A GUIText's fields through its properties, the colour's clamp to
         // bytes, its material read twice (one instance of the font's material,
         // made by the first read) and a destroyed element.

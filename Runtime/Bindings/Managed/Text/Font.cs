@@ -1,8 +1,35 @@
 namespace VezodEngine
 {
-    // The glyph queries at the font's own size (0) and the normal style.
+    // An empty font of a name, or a dynamic font over installed fonts (the
+    // first of the names found); the glyph queries at the font's own size (0)
+    // and the normal style.
     public partial class Font
     {
+        public Font()
+        {
+            Internal_CreateFont(this, null);
+        }
+
+        public Font(string name)
+        {
+            Internal_CreateFont(this, name);
+        }
+
+        Font(string[] names, int size)
+        {
+            Internal_CreateDynamicFont(this, names, size);
+        }
+
+        public static Font CreateDynamicFontFromOSFont(string fontname, int size)
+        {
+            return new Font(new string[] { fontname }, size);
+        }
+
+        public static Font CreateDynamicFontFromOSFont(string[] fontnames, int size)
+        {
+            return new Font(fontnames, size);
+        }
+
         public void RequestCharactersInTexture(string characters)
         {
             RequestCharactersInTexture(characters, 0, FontStyle.Normal);
