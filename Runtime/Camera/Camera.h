@@ -39,7 +39,7 @@ struct ImageFilter;
 class Shader;
 class Texture;
 namespace Rizuzev { class ShaderPassContext; }
-namespace Vezod { class Material; }
+namespace Vezod { class Material; class Component; }
 
 // Per-render view: the VR device hands one per eye.
 struct CameraRenderingParams
@@ -448,6 +448,8 @@ struct CameraEnvironmentHooks
     // The lens flares seen by the render manager's current camera, drawn when
     // its game object has an enabled flare layer. Null: no flares.
     void (*renderFlares)() = nullptr;
+    // The elements of the camera's enabled GUI layer component. Null: no legacy GUI.
+    void (*renderGUILayer)(Vezod::Component& layer) = nullptr;
 };
 CameraEnvironmentHooks& GetCameraEnvironmentHooks();
 // Script behaviours with "OnRenderImage" become image filters of the camera on

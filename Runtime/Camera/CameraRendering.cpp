@@ -280,7 +280,13 @@ void Camera::RenderFlareLayer()
 
 void Camera::DoRenderGUILayer()
 {
-    // The GUI layer comes with the immediate-mode GUI.
+    void (*renderGUILayer)(Vezod::Component&) = GetCameraEnvironmentHooks().renderGUILayer;
+    Vezod::GameObject* owner = GetGameObjectPtr();
+    if (renderGUILayer == nullptr || owner == nullptr)
+        return;
+    Vezod::Component* layer = owner->QueryComponentExactTypeImplementation(kGUILayerClassID);
+    if (layer != nullptr && static_cast<Behaviour*>(layer)->GetEnabled())
+        renderGUILayer(*layer);
 }
 
 void HandleSecondaryDisplay(const Camera& camera)

@@ -74,6 +74,12 @@ Vezod::Material* GetGUI2DMaterial()
     return material;
 }
 
+void UseGUI2DMaterial(Vezod::Material& material)
+{
+    gGUI2DMaterial = &material;
+    gGUI2DShader = material.GetShader();
+}
+
 void ForgetGUI2DMaterial()
 {
     gGUI2DMaterial = PPtr<Vezod::Material>();

@@ -58,3 +58,6 @@ void HandleGUITextureProps(Rizuzev::PropertySheet& sheet, Texture* texture);
 Vezod::Material* GetGUI2DMaterial();
 // Forgets the GUI material and shader without destroying them.
 void ForgetGUI2DMaterial();
+// Uses the material (of a shader built from source) where no resource file
+// holds the built-in GUI shader, as tools and tests without one do.
+void UseGUI2DMaterial(Vezod::Material& material);

@@ -26,6 +26,10 @@
 #include "Runtime/Serialization/TransferMetaFlags.h"
 
 class GUIState;
+namespace IMGUI
+{
+struct TextLineSpan;
+}
 class UTF16String;
 class Object;
 class Texture2D;
@@ -207,6 +211,17 @@ public:
     void Draw(GUIState& state, const Rectf& position, GUIContent& content, bool isHover, bool isActive, bool on, bool hasKeyboardFocus) const;
     // Never null: normal is the fallback of every case.
     const GUIStyleState* GetGUIStyleState(GUIState& state, bool isHover, bool isActive, bool on, bool hasKeyboardFocus) const;
+    // ---- Text fields: selection, cursor, composition underline ----
+    void DrawWithTextSelection(GUIState& state, const Rectf& position, GUIContent& content, bool isHover, bool isActive, bool on,
+                               bool hasKeyboardFocus, bool drawSelectionAsComposition, int first, int last, const ColorRGBAf& cursorColor,
+                               const ColorRGBAf& selectionColor) const;
+    void DrawTextSelection(GUIState& state, const Rectf& rect, GUIContent& content, int first, int last, const ColorRGBAf& cursorColor,
+                           const ColorRGBAf& selectionColor) const;
+    void DrawTextUnderline(GUIState& state, const Rectf& rect, GUIContent& content, int from, int to, const GUIStyleState* styleState) const;
+    void DrawCursor(GUIState& state, const Rectf& position, GUIContent& content, int index, const ColorRGBAf& cursorColor) const;
+    Vector2f GetCursorPixelPosition(const Rectf& position, GUIContent& content, int index) const;
+    int GetCursorStringIndex(const Rectf& position, GUIContent& content, const Vector2f& pixel) const;
+    IMGUI::TextLineSpan ApplyTextLineClip(GUIState& state, const Rectf& rect) const;
     void DrawBackground(GUIState& state, const Rectf& position, const GUIStyleState* styleState) const;
     void DrawContent(GUIState& state, const Rectf& position, GUIContent& content, const GUIStyleState* styleState) const;
     void RenderText(const Rectf& textRect, TextRenderingPrivate::TextMeshGenerator& generator, const ColorRGBAf& color) const;

@@ -67,6 +67,8 @@ public:
     const std::vector<float>& GetLineHeights() const { return m_LineHeights; }
     float GetMaxLineWidth() const { return m_MaxLineWidth; }
     float GetTotalHeight() const { return m_Cursor.y; }
+    // The height of the line the layout ended on.
+    float GetCurrentLineHeight() const { return m_LineHeight; }
     // The vertices written: four per laid-out unit and four for the end.
     int GetVertexCount() const { return static_cast<int>(m_VertexWrite - m_VertexBegin); }
     const std::vector<TextFormatChange>& GetFormatChanges() const { return m_FormatChanges; }

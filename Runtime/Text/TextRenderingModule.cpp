@@ -75,9 +75,12 @@ void RegisterModuleClasses_TextRendering(ClassRegistrationContext&)
     TextRenderingPrivate::RegisterClass_TextMesh();
 }
 
+void RegisterTextRenderingNativeStorageCalls();
+
 void RegisterModuleICalls_TextRendering()
 {
     ExportTextRenderingBindings();
+    RegisterTextRenderingNativeStorageCalls();
 }
 
 void InitializeTextRenderingModule()

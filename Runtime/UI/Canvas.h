@@ -148,8 +148,10 @@ public:
     Batches& GetBatches() { return m_Batches; }
     void SetDirtyFlags(uint8_t flags) { m_CanvasData.flags |= flags; }
 
-private:
+    // The rect transform on the canvas's own game object, or null.
     RectTransform* GetRectTransform() const;
+
+private:
     Transform* GetTransformPtr() const;
     void BroadcastHierarchyChanged();
     void BroadcastDimensionsChanged();

@@ -13,4 +13,6 @@ list(APPEND UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Canvas.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CanvasBatchUpdate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CanvasDrawing.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/UIModule.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/UIModule.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UIUtility.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptBindings/UIBindings.cpp)

@@ -33,6 +33,12 @@ const std::map<std::string, std::string> kDestroyedReceiverAnswers = {
     // collider arrays are checked before it.
     {"VezodEngine.Cloth::get_selfCollision", ""},
     {"VezodEngine.Cloth::set_selfCollision", ""},
+    // Canvas renderers are never masks, and the mask accessors never look at
+    // the receiver.
+    {"VezodEngine.CanvasRenderer::get_isMask", ""},
+    {"VezodEngine.CanvasRenderer::set_isMask", ""},
+    // The border is checked before the receiver: a null one raises "GetRef".
+    {"VezodEngine.GUITexture::set_border", "NullReferenceException:GetRef"},
     {"VezodEngine.Cloth::set_capsuleColliders", "NullReferenceException:capsuleColliders array is null"},
     {"VezodEngine.Cloth::set_sphereColliders", "NullReferenceException:sphereColliders array is null"},
     // The tag is converted before the receiver is checked.

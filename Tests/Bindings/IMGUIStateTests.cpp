@@ -13,6 +13,7 @@
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/GUITextSelection.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
@@ -413,4 +414,53 @@ TEST_F(IMGUIState, StyleStatesFallBackToNormal)
         const GUIStyleState* chosen = style.GetGUIStyleState(state, c.hover, c.active, c.on, c.focus);
         EXPECT_EQ(&style.m_States[c.expected], chosen) << c.what;
     }
+}
+
+// A text field's highlight: one rectangle on one line (x 10 to 40 covers 31
+// pixels); over three lines the rest of the first, the block between (from
+// the first line's bottom to the last line's top) and the start of the last;
+// only two when the last position is at the line's left edge.
+TEST(GUITextSelection, SelectionRectangles)
+{
+    const IMGUI::TextLineSpan line{5, 100};
+    struct Case
+    {
+        const char* name;
+        Vector2f first, last;
+        std::vector<Rectf> expected;
+    } cases[] = {
+        {"one line", Vector2f(10, 0), Vector2f(40, 0), {Rectf(10, 0, 31, 16)}},
+        {"three lines", Vector2f(20, 0), Vector2f(30, 32), {Rectf(20, 0, 85, 16), Rectf(5, 16, 100, 16), Rectf(5, 32, 26, 16)}},
+        {"ends at a line start", Vector2f(20, 0), Vector2f(5, 32), {Rectf(20, 0, 85, 16), Rectf(5, 16, 100, 16)}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<Rectf> rects = IMGUI::CalcSelectionRects(c.first, c.last, 16, line);
+        ASSERT_EQ(c.expected.size(), rects.size()) << c.name;
+        for (size_t i = 0; i < rects.size(); ++i)
+            ExpectRect(c.expected[i], rects[i], c.name);
+    }
+}
+
+// The composition underline: a segment per line, T = max(0.03 L, 1) thick at
+// 0.95 L - T below the line's top; over two lines one to the right edge (plus
+// a pixel) and one from the left edge. A line height of 0 still ends (a
+// pixel per step) instead of walking forever.
+TEST(GUITextSelection, UnderlineSegments)
+{
+    const IMGUI::TextLineSpan line{5, 100};
+    std::vector<Rectf> rects = IMGUI::CalcUnderlineRects(Vector2f(10, 0), Vector2f(30, 0), 20, line);
+    ASSERT_EQ(1u, rects.size());
+    ExpectRect(Rectf(10, 18, 21, 1), rects[0], "one line");
+
+    rects = IMGUI::CalcUnderlineRects(Vector2f(20, 0), Vector2f(30, 40), 40, line);
+    ASSERT_EQ(2u, rects.size());
+    const float t = 0.03f * 40;
+    ExpectRect(Rectf(20, 38 - t, 86, t), rects[0], "first of two lines");
+    ExpectRect(Rectf(5, 78 - t, 26, t), rects[1], "second of two lines");
+
+    rects = IMGUI::CalcUnderlineRects(Vector2f(20, 0), Vector2f(30, 12), 0, line);
+    EXPECT_EQ(13u, rects.size()) << "line height 0: one step per pixel down to the last line";
+    rects = IMGUI::CalcUnderlineRects(Vector2f(20, 0), Vector2f(30, 3.0e38f), 0, line);
+    EXPECT_EQ(65537u, rects.size()) << "a hostile distance stops at the line cap";
 }

@@ -44,6 +44,28 @@ bool ReadWholeFile(const std::string& path, std::string& bytes)
     return true;
 }
 
+Font* MakeDynamicFontObject(const std::string& bytes, int size, int renderingMode, std::vector<int>& objects)
+{
+    Font* font = static_cast<Font*>(Object::Produce(kFontClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    texture->Reset();
+    texture->AwakeFromLoad(kDefaultAwakeFromLoad);
+    objects.push_back(texture->GetInstanceID());
+    objects.push_back(font->GetInstanceID());
+    font->Reset();
+    font->SetName("TestFont");
+    font->SetConvertCase(Font::kDynamicFont);
+    font->SetFontSize(size);
+    font->SetFontRenderingMode(renderingMode);
+    // A stored dynamic font always names itself; a name no installed font has
+    // keeps the lookups on the font's own data.
+    font->SetFontNames({"TestFont"});
+    font->SetTexture(PPtr<Texture>(texture));
+    font->SetFontData(bytes.data(), bytes.size());
+    font->AwakeFromLoad(kDefaultAwakeFromLoad);
+    return font;
+}
+
 TextScene::TextScene()
 {
     EnsureTextEngine();
@@ -80,24 +102,7 @@ Font* TextScene::MakeDynamicFont(const std::string& path, int size, int renderin
 
 Font* TextScene::MakeDynamicFontFromBytes(const std::string& bytes, int size, int renderingMode)
 {
-    Font* font = static_cast<Font*>(Object::Produce(kFontClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    texture->Reset();
-    texture->AwakeFromLoad(kDefaultAwakeFromLoad);
-    m_Objects.push_back(texture->GetInstanceID());
-    m_Objects.push_back(font->GetInstanceID());
-    font->Reset();
-    font->SetName("TestFont");
-    font->SetConvertCase(Font::kDynamicFont);
-    font->SetFontSize(size);
-    font->SetFontRenderingMode(renderingMode);
-    // A stored dynamic font always names itself; a name no installed font has
-    // keeps the lookups on the font's own data.
-    font->SetFontNames({"TestFont"});
-    font->SetTexture(PPtr<Texture>(texture));
-    font->SetFontData(bytes.data(), bytes.size());
-    font->AwakeFromLoad(kDefaultAwakeFromLoad);
-    return font;
+    return MakeDynamicFontObject(bytes, size, renderingMode, m_Objects);
 }
 
 Font* TextScene::MakeTextureFont()

@@ -27,6 +27,10 @@ const char* const kLiberationSansPath = "/usr/share/fonts/truetype/liberation2/L
 void EnsureTextEngine();
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
+// A dynamic font and its texture over the bytes, awoken as a loaded font is;
+// both instance IDs go into objects for the caller to destroy.
+TextRenderingPrivate::Font* MakeDynamicFontObject(const std::string& bytes, int size, int renderingMode, std::vector<int>& objects);
+
 class TextScene
 {
 public:

@@ -68,7 +68,9 @@ VALUE_STRUCTS = {
     "Internal_DrawMeshTRArguments": "ScriptingDrawMeshTRArguments",
     "Internal_DrawMeshMatrixArguments": "ScriptingDrawMeshMatrixArguments",
     "Internal_DrawArguments": "MonoInternal_DrawArguments",
+    "Internal_DrawWithTextSelectionArguments": "MonoInternal_DrawWithTextSelectionArguments",
     "Internal_DrawTextureArguments": "ScriptingDrawTextureArguments",
+    "CharacterInfo": "ScriptingCharacterInfo",
 }
 PLAIN = {
     "void": "void",

@@ -104,6 +104,11 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Assets/MeshTopology.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/Camera.cs
   # Immediate-mode GUI values held by script fields
+  ${CMAKE_CURRENT_LIST_DIR}/UI/UIClasses.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Text/TextGenerationRecords.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Text/Font.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Text/GUIText.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Text/TextGenerator.cs
   ${CMAKE_CURRENT_LIST_DIR}/GUI/RectOffset.cs
   ${CMAKE_CURRENT_LIST_DIR}/GUI/GUIStyle.cs
   # The immediate-mode GUI

@@ -34,6 +34,9 @@ template<class T> class RectT;
 typedef RectT<float> Rectf;
 // The managed arguments of GUIStyle.Internal_Draw (declared with the GUI styles).
 struct MonoInternal_DrawArguments;
+struct MonoInternal_DrawWithTextSelectionArguments;
+// A managed CharacterInfo (declared with the text bindings).
+struct ScriptingCharacterInfo;
 
 // A managed RaycastHit: point, normal, face index, distance, barycentric
 // coordinate, then the collider's managed object.

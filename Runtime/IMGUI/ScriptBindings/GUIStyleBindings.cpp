@@ -102,10 +102,25 @@ MonoObject* GUIStyle_CUSTOM_GetFontInternal(ScriptingObjectWithIntPtrField<GUISt
     return ReferenceObject(style->m_Font.GetInstanceID(), EngineObjectClass(), "m_Font");
 }
 
+// A native style address from managed code: a null one (a disposed style's
+// pointer) raises "GetRef" instead of being followed.
 GUIStyle* StyleAt(void* target)
 {
+    if (target == nullptr)
+        Bindings::SetPendingGetRefException();
     return static_cast<GUIStyle*>(target);
 }
+
+// The content of prefix labels, kept apart from the shared temporary content.
+GUIContent& TempPrefixLabelContent()
+{
+    static GUIContent s_TempPrefixLabelGUIContent;
+    return s_TempPrefixLabelGUIContent;
+}
+
+// The caret blink interval in sixtieths of a second. This platform has no
+// system setting for it: half a second, a flash speed of 2.
+constexpr float kCaretTimeSixtieths = 30.0f;
 }  // namespace
 
 void RegisterIMGUINativeStorageCalls()
@@ -291,7 +306,8 @@ void GUIStyle_CUSTOM_INTERNAL_set_Internal_clipOffset(ScriptingObjectWithIntPtrF
 
 float GUIStyle_CUSTOM_Internal_GetLineHeight(void* target)
 {
-    return target != nullptr ? StyleAt(target)->GetLineHeight() : 0.0f;
+    const GUIStyle* style = StyleAt(target);
+    return style != nullptr ? style->GetLineHeight() : 0.0f;
 }
 
 void GUIStyle_CUSTOM_SetFontInternal(ScriptingObjectWithIntPtrField<GUIStyle> self, MonoObject* value)
@@ -302,7 +318,7 @@ void GUIStyle_CUSTOM_SetFontInternal(ScriptingObjectWithIntPtrField<GUIStyle> se
 
 void GUIStyle_CUSTOM_Internal_Draw(MonoObject* content, MonoInternal_DrawArguments& arguments)
 {
-    if (arguments.target == nullptr)
+    if (StyleAt(arguments.target) == nullptr)
         return;
     arguments.target->Draw(GetGUIState(), arguments.position, MonoGUIContentToTempNative(content), arguments.isHover != 0, arguments.isActive != 0,
                            arguments.on != 0, arguments.hasKeyboardFocus != 0);
@@ -310,8 +326,60 @@ void GUIStyle_CUSTOM_Internal_Draw(MonoObject* content, MonoInternal_DrawArgumen
 
 void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_Draw2(void* style, Rectf& position, MonoObject* content, int controlID, ScriptingBool on)
 {
-    if (style != nullptr)
-        StyleAt(style)->Draw(GetGUIState(), position, MonoGUIContentToTempNative(content), controlID, on != 0);
+    if (const GUIStyle* target = StyleAt(style))
+        target->Draw(GetGUIState(), position, MonoGUIContentToTempNative(content), controlID, on != 0);
+}
+
+void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_DrawPrefixLabel(void* style, Rectf& position, MonoObject* content, int controlID,
+                                                            ScriptingBool on)
+{
+    const GUIStyle* target = StyleAt(style);
+    if (target == nullptr)
+        return;
+    GUIContent& label = TempPrefixLabelContent();
+    MonoGUIContentToNative(content, label);
+    target->Draw(GetGUIState(), position, label, controlID, on != 0);
+}
+
+void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_DrawCursor(void* style, Rectf& position, MonoObject* content, int pos, ColorRGBAf& cursorColor)
+{
+    if (const GUIStyle* target = StyleAt(style))
+        target->DrawCursor(GetGUIState(), position, MonoGUIContentToTempNative(content), pos, cursorColor);
+}
+
+void GUIStyle_CUSTOM_Internal_DrawWithTextSelection(MonoObject* screenContent, MonoInternal_DrawWithTextSelectionArguments& arguments)
+{
+    const GUIStyle* target = StyleAt(arguments.target);
+    if (target == nullptr)
+        return;
+    target->DrawWithTextSelection(GetGUIState(), arguments.position, MonoGUIContentToTempNative(screenContent), arguments.isHover != 0,
+                                  arguments.isActive != 0, arguments.on != 0, arguments.hasKeyboardFocus != 0,
+                                  arguments.drawSelectionAsComposition != 0, arguments.firstPos, arguments.lastPos, arguments.cursorColor,
+                                  arguments.selectionColor);
+}
+
+void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_GetCursorPixelPosition(void* style, Rectf& position, MonoObject* content, int cursorStringIndex,
+                                                                   Vector2fIcall& ret)
+{
+    const GUIStyle* target = StyleAt(style);
+    if (target == nullptr)
+        return;
+    const Vector2f pixel = target->GetCursorPixelPosition(position, MonoGUIContentToTempNative(content), cursorStringIndex);
+    ret = Vector2fIcall{pixel.x, pixel.y};
+}
+
+int GUIStyle_CUSTOM_INTERNAL_CALL_Internal_GetCursorStringIndex(void* style, Rectf& position, MonoObject* content,
+                                                               Vector2fIcall& cursorPixelPosition)
+{
+    const GUIStyle* target = StyleAt(style);
+    if (target == nullptr)
+        return 0;
+    return target->GetCursorStringIndex(position, MonoGUIContentToTempNative(content), Vector2f(cursorPixelPosition.x, cursorPixelPosition.y));
+}
+
+float GUISettings_CUSTOM_Internal_GetCursorFlashSpeed()
+{
+    return 60.0f / kCaretTimeSixtieths;
 }
 
 float GUIStyle_CUSTOM_Internal_GetCursorFlashOffset()
@@ -328,7 +396,7 @@ void GUIStyle_CUSTOM_SetDefaultFont(MonoObject* font)
 
 int GUIStyle_CUSTOM_Internal_GetNumCharactersThatFitWithinWidth(void* target, ICallString text, float width)
 {
-    if (target == nullptr)
+    if (StyleAt(target) == nullptr)
         return 0;
     UTF16String units;
     UTF8ToUTF16String(text.AsUTF8().c_str(), units);
@@ -337,7 +405,7 @@ int GUIStyle_CUSTOM_Internal_GetNumCharactersThatFitWithinWidth(void* target, IC
 
 void GUIStyle_CUSTOM_Internal_CalcSize(void* target, MonoObject* content, Vector2fIcall& value)
 {
-    if (target == nullptr)
+    if (StyleAt(target) == nullptr)
         return;
     const Vector2f size = StyleAt(target)->CalcSize(MonoGUIContentToTempNative(content));
     value = Vector2fIcall{size.x, size.y};
@@ -345,11 +413,13 @@ void GUIStyle_CUSTOM_Internal_CalcSize(void* target, MonoObject* content, Vector
 
 float GUIStyle_CUSTOM_Internal_CalcHeight(void* target, MonoObject* content, float width)
 {
-    return target != nullptr ? StyleAt(target)->CalcHeight(MonoGUIContentToTempNative(content), width) : 0.0f;
+    const GUIStyle* style = StyleAt(target);
+    return style != nullptr ? style->CalcHeight(MonoGUIContentToTempNative(content), width) : 0.0f;
 }
 
 void GUIStyle_CUSTOM_Internal_CalcMinMaxWidth(void* target, MonoObject* content, float* minWidth, float* maxWidth)
 {
-    if (target != nullptr && minWidth != nullptr && maxWidth != nullptr)
-        StyleAt(target)->CalcMinMaxWidth(MonoGUIContentToTempNative(content), minWidth, maxWidth);
+    const GUIStyle* style = StyleAt(target);
+    if (style != nullptr && minWidth != nullptr && maxWidth != nullptr)
+        style->CalcMinMaxWidth(MonoGUIContentToTempNative(content), minWidth, maxWidth);
 }

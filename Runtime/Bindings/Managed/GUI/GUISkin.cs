@@ -3,8 +3,8 @@ using System.Collections.Generic;
 
 namespace VezodEngine
 {
-    // Settings of a skin's text editing; the player stores them and nothing
-    // else reads them yet.
+    // Settings of a skin's text editing. A negative flash speed is the
+    // system's caret blink.
     [Serializable]
     public sealed partial class GUISettings
     {
@@ -22,7 +22,11 @@ namespace VezodEngine
         public bool doubleClickSelectsWord { get { return m_DoubleClickSelectsWord; } set { m_DoubleClickSelectsWord = value; } }
         public bool tripleClickSelectsLine { get { return m_TripleClickSelectsLine; } set { m_TripleClickSelectsLine = value; } }
         public Color cursorColor { get { return m_CursorColor; } set { m_CursorColor = value; } }
-        public float cursorFlashSpeed { get { return m_CursorFlashSpeed; } set { m_CursorFlashSpeed = value; } }
+        public float cursorFlashSpeed
+        {
+            get { return m_CursorFlashSpeed >= 0 ? m_CursorFlashSpeed : Internal_GetCursorFlashSpeed(); }
+            set { m_CursorFlashSpeed = value; }
+        }
         public Color selectionColor { get { return m_SelectionColor; } set { m_SelectionColor = value; } }
     }
 

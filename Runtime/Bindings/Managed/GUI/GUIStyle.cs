@@ -16,6 +16,24 @@ namespace VezodEngine
         public int hasKeyboardFocus;
     }
 
+    // The arguments of GUIStyle.Internal_DrawWithTextSelection, in the order the
+    // engine reads them.
+    [StructLayout(LayoutKind.Sequential)]
+    internal struct Internal_DrawWithTextSelectionArguments
+    {
+        public IntPtr target;
+        public Rect position;
+        public int firstPos;
+        public int lastPos;
+        public Color cursorColor;
+        public Color selectionColor;
+        public int isHover;
+        public int isActive;
+        public int on;
+        public int hasKeyboardFocus;
+        public int drawSelectionAsComposition;
+    }
+
     // How a control looks: backgrounds and text colours per state, offsets,
     // font and text placement. m_Ptr is the engine's style, made by the
     // constructor and freed by the finalizer; the state and offset objects
@@ -195,6 +213,69 @@ namespace VezodEngine
                 return;
             }
             Internal_Draw2(m_Ptr, position, content, controlID, on);
+        }
+
+        // The cursor colour while the blink shows it (the skin's flash speed,
+        // counted from the last restart of the blink), else transparent.
+        static Color BlinkingCursorColor()
+        {
+            GUISettings settings = GUI.skin != null ? GUI.skin.settings : new GUISettings();
+            float speed = settings.cursorFlashSpeed;
+            float elapsed = (Time.realtimeSinceStartup - Internal_GetCursorFlashOffset()) * speed;
+            if (speed == 0 || ((int)elapsed) % 2 == 0)
+                return settings.cursorColor;
+            return new Color(0, 0, 0, 0);
+        }
+
+        public void DrawCursor(Rect position, GUIContent content, int controlID, int character)
+        {
+            if (Event.current.type != EventType.Repaint)
+                return;
+            Internal_DrawCursor(m_Ptr, position, content, character, BlinkingCursorColor());
+        }
+
+        public void DrawWithTextSelection(Rect position, GUIContent content, int controlID, int firstSelectedCharacter, int lastSelectedCharacter)
+        {
+            DrawWithTextSelection(position, content, controlID, firstSelectedCharacter, lastSelectedCharacter, false);
+        }
+
+        internal void DrawWithTextSelection(Rect position, GUIContent content, int controlID, int firstSelectedCharacter,
+            int lastSelectedCharacter, bool drawSelectionAsComposition)
+        {
+            if (Event.current.type != EventType.Repaint)
+            {
+                Debug.LogError("Style.Draw may not be called if it is not a repaint event");
+                return;
+            }
+            GUISettings settings = GUI.skin != null ? GUI.skin.settings : new GUISettings();
+            Internal_DrawWithTextSelectionArguments arguments = new Internal_DrawWithTextSelectionArguments();
+            arguments.target = m_Ptr;
+            arguments.position = position;
+            arguments.firstPos = firstSelectedCharacter;
+            arguments.lastPos = lastSelectedCharacter;
+            arguments.cursorColor = BlinkingCursorColor();
+            arguments.selectionColor = settings.selectionColor;
+            Vector2 mouse = Event.current.mousePosition;
+            bool inside = mouse.x >= position.x && mouse.x < position.x + position.width && mouse.y >= position.y &&
+                mouse.y < position.y + position.height;
+            arguments.isHover = inside ? 1 : 0;
+            arguments.isActive = controlID == GUIUtility.hotControl ? 1 : 0;
+            arguments.on = 0;
+            arguments.hasKeyboardFocus = controlID == GUIUtility.keyboardControl ? 1 : 0;
+            arguments.drawSelectionAsComposition = drawSelectionAsComposition ? 1 : 0;
+            Internal_DrawWithTextSelection(content, ref arguments);
+        }
+
+        public Vector2 GetCursorPixelPosition(Rect position, GUIContent content, int cursorStringIndex)
+        {
+            Vector2 pixel;
+            Internal_GetCursorPixelPosition(m_Ptr, position, content, cursorStringIndex, out pixel);
+            return pixel;
+        }
+
+        public int GetCursorStringIndex(Rect position, GUIContent content, Vector2 cursorPixelPosition)
+        {
+            return Internal_GetCursorStringIndex(m_Ptr, position, content, cursorPixelPosition);
         }
 
         public Vector2 CalcSize(GUIContent content)
