@@ -12,23 +12,11 @@
 #include "Runtime/Serialization/MathSerialization.h"
 #include "Runtime/Serialization/SerializeTraits.h"
 #include "Runtime/Sprites/SpriteOutline.h"
+#include "Runtime/Sprites/SpriteStoredForm.h"
 #include "Runtime/Textures/Texture2D/SharedTextureStorage.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 
-// Only the position is stored; version 1 data also carried the UV.
-template<>
-struct SerializeTraits<SpriteVertex> : SerializeTraitsBase<SpriteVertex>
-{
-    static const char* GetTypeString(const void* = nullptr) { return "SpriteVertex"; }
-    template<class TransferFunction>
-    static void Transfer(SpriteVertex& data, TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(data.position, "pos");
-        if (transfer.IsOldVersion(1))
-            transfer.Transfer(data.uv, "uv");
-    }
-};
+static_assert(Sprite::kMaxVertices == SpriteStoredForm::kMaxVertices, "one vertex limit for made and loaded sprites");
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(Sprite, kObjectClassFlagsNone)
 
@@ -52,15 +40,7 @@ void LogSpriteError(const std::string& message, const Object* object)
 template<class TransferFunction>
 void SpriteRenderData::Transfer(TransferFunction& transfer)
 {
-    transfer.Transfer(texture, "texture");
-    transfer.Transfer(alphaTexture, "alphaTexture");
-    transfer.Transfer(vertices, "vertices");
-    transfer.Transfer(indices, "indices");
-    transfer.Align();
-    transfer.Transfer(textureRect, "textureRect");
-    transfer.Transfer(textureRectOffset, "textureRectOffset");
-    transfer.Transfer(settingsRaw, "settingsRaw");
-    transfer.Transfer(uvTransform, "uvTransform");
+    SpriteStoredForm::TransferRenderData(*this, transfer);
 }
 
 void SpriteRenderData::SetVertices(const Vector2f* points, size_t count, const Sprite& sprite)
@@ -150,13 +130,7 @@ template<class TransferFunction>
 void Sprite::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_Rect, "m_Rect");
-    transfer.Transfer(m_Offset, "m_Offset");
-    transfer.Transfer(m_Border, "m_Border");
-    transfer.Transfer(m_PixelsToUnits, "m_PixelsToUnits");
-    transfer.Transfer(m_Extrude, "m_Extrude");
-    transfer.Transfer(m_RD, "m_RD");
-    transfer.Align();
+    SpriteStoredForm::TransferSpriteFields(transfer, m_Rect, m_Offset, m_Border, m_PixelsToUnits, m_Extrude, m_RD);
     if (transfer.IsReading())
     {
         m_RD.isDirty = true;
@@ -167,23 +141,8 @@ VEZOD_IMPLEMENT_OBJECT_SERIALIZE(Sprite)
 
 void Sprite::RefuseBadStoredGeometry()
 {
-    const char* reason = nullptr;
-    const size_t vertexCount = m_RD.vertices.size();
-    if (vertexCount > static_cast<size_t>(kMaxVertices))
-        reason = "more than 65535 vertices";
-    else if (m_RD.indices.size() % 3 != 0)
-        reason = "an index count that is not a multiple of 3";
-    else if (!(m_PixelsToUnits > 0.0f) || !std::isfinite(m_PixelsToUnits))
-        reason = "pixels per unit not above 0";
-    else if (!(m_Rect.width > 0.0f && m_Rect.height > 0.0f) || !(m_RD.textureRect.width > 0.0f && m_RD.textureRect.height > 0.0f))
-        reason = "an empty rectangle";
-    else
-        for (uint16_t index : m_RD.indices)
-            if (index >= vertexCount)
-            {
-                reason = "indices past its vertices";
-                break;
-            }
+    const char* reason = SpriteStoredForm::FindBadGeometry(m_Rect, m_PixelsToUnits, m_RD.textureRect, m_RD.vertices.size(), m_RD.indices.data(),
+                                                           m_RD.indices.size());
     if (reason == nullptr)
         return;
     LogSpriteError(Format("Sprite '%s' is not drawn: its stored mesh has %s.", GetName(), reason), this);

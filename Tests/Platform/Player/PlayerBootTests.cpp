@@ -122,6 +122,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({{"ShadowStage", ""}, {"ShadowSpot", ""}, {"ShadowPoint", ""}, {"PaintedCube", ""}});
     expected.insert({{"Title", ""}, {"TitleEye", ""}, {"AnimatedCube", ""}, {"RefractingPane", ""}});
     expected.insert({"Panel", ""});
+    expected.insert({{"BadgeEye", ""}, {"Badge", ""}});
     expected.insert({"PlayableGraph", ""});
     expected.insert({{"Ground2D", ""}, {"Coin", ""}});
     EXPECT_EQ(SceneHierarchy(), expected);
@@ -180,8 +181,9 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expectedDrawn.insert({"RefractingPane", "RefractingPane"});
     expectedDrawn.insert({"Title", ""});
     EXPECT_EQ(drawn, expectedDrawn);
-    // Those and the flag cloth's skinned mesh renderer.
-    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), static_cast<int>(expectedDrawn.size()) + 1);
+    // Those, the flag cloth's skinned mesh renderer and the sprite renderer
+    // the badge's script adds.
+    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), static_cast<int>(expectedDrawn.size()) + 2);
 
     SetPlayerQuitRequested(true);
     ASSERT_TRUE(GetPlayerQuitRequested());

@@ -1541,6 +1541,67 @@ void ExpectTheGUIPanel(const DemoShot& shot)
         EXPECT_GT(inked[index], 10) << "text " << index << " of the panel (title, label, toggle, button) is drawn";
 }
 
+// The demo's sprite badge, from the demo's description: the builder's 64 x
+// 64 warning picture (a yellow triangle, point up, with a black exclamation
+// mark; clear elsewhere) as a quad sprite of 100 pixels per unit, under its
+// own orthographic camera (an 80 x 75 pixel viewport 220 in from the left and
+// 165 up from the bottom, 0.375 units half high: 0.01 units a pixel) with the
+// badge half a pixel below the camera's centre. Its texels land one a pixel
+// on columns 228 to 291 and rows 6 to 69 from the top (texel row 0, the
+// picture's bottom, on row 69); every other pixel of the viewport shows the
+// camera's clear colour, and so do the texels the picture leaves clear.
+void ExpectTheSpriteBadge(const DemoShot& shot)
+{
+    const int width = shot.width;
+    ASSERT_EQ(width, 320);
+    ASSERT_EQ(shot.height, 240);
+    ASSERT_NE(shot.output.find("\nDemo: sprite 64 x 64 at 100 pixels per unit, 4 vertices, 6 indices\n"), std::string::npos) << shot.output;
+    // The picture as the builder draws it, in its single-precision arithmetic
+    // (the triangle's edges fall where that rounding puts them).
+    const auto texel = [](int x, int y, int (&rgb)[3]) {
+        const float u = (x + 0.5f) / 64, v = (y + 0.5f) / 64;
+        if (!(v >= 0.08f && v <= 0.92f && std::fabs(u - 0.5f) <= (0.92f - v) * 0.55f))
+            return false;
+        const bool stroke = std::fabs(u - 0.5f) <= 0.05f && v >= 0.35f && v <= 0.72f;
+        const bool dot = std::fabs(u - 0.5f) <= 0.05f && v >= 0.18f && v <= 0.27f;
+        const int yellow[3] = {255, 204, 0};
+        for (int c = 0; c < 3; ++c)
+            rgb[c] = stroke || dot ? 0 : yellow[c];
+        return true;
+    };
+    const double background[3] = {0.2, 0.22, 0.32};
+    const int viewLeft = 220, viewRight = 300, viewTop = 0, viewBottom = 75, spriteLeft = 228, spriteBottomRow = 69;
+    int yellow = 0, black = 0, clear = 0, failed = 0;
+    std::ostringstream failures;
+    for (int y = viewTop; y < viewBottom; ++y)
+        for (int x = viewLeft; x < viewRight; ++x)
+        {
+            const int tx = x - spriteLeft, ty = spriteBottomRow - y;
+            int expected[3];
+            if (tx >= 0 && tx < 64 && ty >= 0 && ty < 64 && texel(tx, ty, expected))
+                ++(expected[1] > 0 ? yellow : black);
+            else
+            {
+                ++clear;
+                for (int c = 0; c < 3; ++c)
+                    expected[c] = static_cast<int>(std::lround(background[c] * 255.0));
+            }
+            const size_t at = (size_t(y) * width + x) * 3;
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(shot.pixels[at + c] - expected[c]) > 2)
+                {
+                    if (++failed <= 40)
+                        failures << " (" << x << "," << y << ") " << int(shot.pixels[at]) << "," << int(shot.pixels[at + 1]) << ","
+                                 << int(shot.pixels[at + 2]) << " for " << expected[0] << "," << expected[1] << "," << expected[2] << "\n";
+                    break;
+                }
+        }
+    EXPECT_GT(yellow, 1000);
+    EXPECT_GT(black, 40);
+    EXPECT_GT(clear, 2000);
+    EXPECT_EQ(failed, 0) << "sprite badge pixels off the reference (the first 40):\n" << failures.str();
+}
+
 // The demo's screenshot, with its camera "Eye" on the rendering path of the
 // given camera line (the shipped one when empty), against the reference.
 void ExpectTheDemoShotMatchesTheReference(const char* bundleName, const char* eyeLine, const char* pathName)
@@ -1562,6 +1623,7 @@ void ExpectTheDemoShotMatchesTheReference(const char* bundleName, const char* ey
     ExpectTheTitleMatchesFreeType(shot);
     ExpectTheAnimatedCube(shot, pathName);
     ExpectTheGUIPanel(shot);
+    ExpectTheSpriteBadge(shot);
 }
 }  // namespace
 
