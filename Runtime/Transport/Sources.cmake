@@ -1,0 +1,7 @@
+# The VNET transport core: configuration, packet formats, clocks, timers and
+# the bandwidth regulator.
+list(APPEND TRANSPORT_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/TransportConfig.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PacketFormats.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TransportTime.cpp
+)
