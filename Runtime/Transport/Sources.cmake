@@ -1,7 +1,8 @@
 # The VNET transport core: configuration, packet formats, clocks, timers and
-# the bandwidth regulator.
+# the bandwidth regulator; the queues and buses between its two threads.
 list(APPEND TRANSPORT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TransportConfig.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PacketFormats.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TransportTime.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MessageQueue.cpp
 )
