@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Transport/PacketFormats.h"
+#include "Runtime/Transport/ReceiveWindows.h"
 
 namespace
 {
@@ -62,6 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
         kinds[i] = uint8_t((shape * 7 + i * 5) % 11);
     const size_t lengthBytes = (shape & 0x80) ? 2 : 1;
 
+    // The IDs the packet carries go through the windows a connection keeps.
+    VNET::ReplayProtector replay;
+    replay.InitPacketId(uint16_t(shape * 257));
+    replay.Check(header.packetId);
+    VNET::ReliableReceiveWindow reliable(ackKind == 2 ? 64 : 32);
+    VNET::ReorderRing ring;
+    ring.Init();
+    uint8_t owed = 0;
+    int ringHeld = 0;
+
     VNET::MessageReader reader(data + headerSize, length - headerSize, kinds, channelCount);
     VNET::MessageView view;
     for (int guard = 0; guard < 70000; ++guard)
@@ -73,6 +84,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
             abort();
         Inside(data, end, view.message, view.length);
         Inside(data, end, view.payload, view.payloadSize);
+        replay.Check(view.fields.reliableId);
+        reliable.Receive(view.fields.reliableId, owed);
+        if (ring.Insert(view.fields.sequence, const_cast<uint8_t*>(view.message)))
+            ++ringHeld;
+        while (void* ready = ring.PopReady())
+        {
+            Inside(data, end, static_cast<const uint8_t*>(ready), 1);
+            --ringHeld;
+        }
+        if (ringHeld < 0 || ringHeld > int(VNET::ReorderRing::kSize))
+            abort();
         if (view.combined)
         {
             VNET::CombinedReader parts(view.payload, view.payloadSize, lengthBytes);
