@@ -1,0 +1,138 @@
+// The lock-free hand-over between the transport's two threads: a queue with
+// one producer and one consumer, the pooled and reference-counted datagram
+// buffers and message events, and the buses that pair an item pool with a
+// forward queue (to the other side) and a return queue (items coming back).
+#pragma once
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "Runtime/Core/Utilities/MemoryPool.h"
+#include "Runtime/Transport/TransportTime.h"
+
+namespace VNET
+{
+// Unbounded; nodes are reused once the consumer has passed them and are
+// freed only with the queue. The two ends keep their fields on separate cache
+// lines so the threads do not contend.
+class MessageQueue
+{
+public:
+    explicit MessageQueue(size_t preallocatedNodes);
+    ~MessageQueue();
+    MessageQueue(const MessageQueue&) = delete;
+    MessageQueue& operator=(const MessageQueue&) = delete;
+
+    // Producer thread. False only when no node could be had.
+    bool ProducerPushBack(void* item);
+    // Consumer thread. Null when empty.
+    void* ConsumerPop();
+    uint32_t Count() const { return m_Count.load(std::memory_order_acquire); }
+    uint32_t AllocatedNodes() const { return m_Allocated; }
+
+private:
+    struct Node
+    {
+        std::atomic<Node*> next{nullptr};
+        void* item = nullptr;
+    };
+    Node* TakeNode();
+
+    // Producer's side.
+    Node* m_Last;
+    Node* m_FirstSpare;    // oldest node the producer may reuse, up to the cached consumer position
+    Node* m_CachedConsumer;
+    Node* m_Preallocated = nullptr;  // chain through item, never yet used
+    std::atomic<uint32_t> m_Count{0};
+    uint32_t m_Allocated = 0;
+    // Consumer's side.
+    alignas(64) std::atomic<Node*> m_Dummy;
+};
+
+// A received or assembled datagram. The datagram area follows the fields and
+// holds MaxPacketSize bytes.
+struct VnetMemoryBuffer
+{
+    TimerLink links;
+    sockaddr_storage address;
+    uint32_t addressLength;
+    std::atomic<uint32_t> refCount;
+    uint32_t capacity;  // bytes of the datagram area
+    uint16_t length;
+    uint8_t* Data() { return reinterpret_cast<uint8_t*>(this + 1); }
+    const uint8_t* Data() const { return reinterpret_cast<const uint8_t*>(this + 1); }
+};
+
+struct UserMessageEvent
+{
+    TimerLink links;
+    VnetMemoryBuffer* buffer;  // null for a control event
+    const uint8_t* data;
+    uint32_t sessionTag;
+    uint16_t length;
+    uint8_t fragmentedId;
+    uint8_t fragmentCount;
+    uint8_t fragmentIndex;
+    uint8_t combined;
+    uint32_t hostId;
+    uint16_t connectionId;
+    uint8_t channel;  // 255 for a connection or broadcast event
+};
+
+// Items of itemSize bytes created by one side (the pool is that side's alone)
+// and handed to the other; capacity bounds how many may be away at once.
+class InterThreadCommunicationBus
+{
+public:
+    InterThreadCommunicationBus(size_t itemSize, uint32_t capacity, const char* name, int sizeHint = 0);
+    ~InterThreadCommunicationBus();
+    InterThreadCommunicationBus(const InterThreadCommunicationBus&) = delete;
+    InterThreadCommunicationBus& operator=(const InterThreadCommunicationBus&) = delete;
+
+    // Creating side: an item from the return queue or the pool, or null when
+    // more than the capacity are in use. The bytes are not cleared.
+    void* TakeItem();
+    // Creating side: gives an item back to the pool.
+    void FreeItem(void* item);
+    // Creating side: hands an item to the other side.
+    bool HandOver(void* item);
+    // Other side: the next handed-over item, or null; it counts as no longer in use.
+    void* Receive();
+    // Other side: sends a finished item back.
+    bool ReturnItem(void* item) { return m_Return.ProducerPushBack(item); }
+
+    uint32_t InUse() const { return m_InUse.load(std::memory_order_acquire); }
+    uint32_t Capacity() const { return m_Capacity; }
+    size_t ItemSize() const { return m_ItemSize; }
+
+private:
+    std::unique_ptr<MemoryPool> m_Pool;
+    size_t m_ItemSize;
+    MessageQueue m_Forward;
+    MessageQueue m_Return;
+    uint32_t m_Capacity;
+    std::atomic<uint32_t> m_InUse{0};
+};
+
+// A bus of datagram buffers of maxPacketSize data bytes each.
+class BufferBus : public InterThreadCommunicationBus
+{
+public:
+    BufferBus(uint16_t maxPacketSize, uint32_t capacity, const char* name);
+    // A buffer with one reference and length 0, or null.
+    VnetMemoryBuffer* TakeBuffer();
+    static void AddReference(VnetMemoryBuffer& buffer) { buffer.refCount.fetch_add(1, std::memory_order_acq_rel); }
+    // Consuming side: the last reference sends the buffer back.
+    void ConsumerRelease(VnetMemoryBuffer* buffer);
+    // Creating side: the last reference returns the buffer to the pool.
+    void ProducerRelease(VnetMemoryBuffer* buffer);
+    uint16_t MaxPacketSize() const { return m_MaxPacketSize; }
+
+private:
+    uint16_t m_MaxPacketSize;
+};
+}  // namespace VNET

@@ -1,0 +1,218 @@
+#include "Tools/NetServers/VnetRelayServer.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Transport/PacketFormats.h"
+
+namespace
+{
+bool SameAddress(const sockaddr_in& a, const sockaddr_in& b)
+{
+    return a.sin_port == b.sin_port && a.sin_addr.s_addr == b.sin_addr.s_addr;
+}
+
+// Answer error codes of this relay.
+enum : uint8_t
+{
+    kRelayOk = 0,
+    kRelayNetworkTaken = 1,
+    kRelayNoSuchNetwork = 2,
+    kRelayFull = 3,
+};
+}  // namespace
+
+VnetRelayServer::VnetRelayServer(uint16_t port, std::chrono::milliseconds idleTimeout) : m_IdleTimeout(idleTimeout)
+{
+    m_Socket = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    if (m_Socket < 0)
+        return;
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (bind(m_Socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        getsockname(m_Socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    {
+        close(m_Socket);
+        m_Socket = -1;
+        return;
+    }
+    m_Port = ntohs(address.sin_port);
+}
+
+VnetRelayServer::~VnetRelayServer()
+{
+    if (m_Socket >= 0)
+        close(m_Socket);
+}
+
+int VnetRelayServer::Poll(int timeoutMs)
+{
+    int handled = 0;
+    pollfd wait = {m_Socket, POLLIN, 0};
+    if (m_Socket >= 0 && poll(&wait, 1, timeoutMs) > 0)
+    {
+        uint8_t buffer[2048];
+        for (int budget = 0; budget < 1024; ++budget)
+        {
+            sockaddr_in from = {};
+            socklen_t length = sizeof(from);
+            const ssize_t got = recvfrom(m_Socket, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from), &length);
+            if (got < 0)
+                break;
+            if (from.sin_family == AF_INET)
+                Handle(buffer, size_t(got), from);
+            ++handled;
+        }
+    }
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<uint16_t> idle;
+    for (const auto& entry : m_Nodes)
+        if (now - entry.second.lastSeen > m_IdleTimeout)
+            idle.push_back(entry.first);
+    for (uint16_t relayId : idle)
+        Drop(relayId, true);
+    return handled;
+}
+
+void VnetRelayServer::Send(const sockaddr_in& to, const uint8_t* data, size_t size)
+{
+    sendto(m_Socket, data, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+}
+
+void VnetRelayServer::Answer(const sockaddr_in& to, uint8_t error, uint16_t connectionId, uint16_t first, uint16_t second)
+{
+    uint8_t answer[VNET::kRelayAnswerSize];
+    Send(to, answer, VNET::WriteRelayAnswer(answer, sizeof(answer), {error, connectionId, first, second}));
+}
+
+VnetRelayServer::Node* VnetRelayServer::Owned(uint16_t relayId, const sockaddr_in& from)
+{
+    auto found = m_Nodes.find(relayId);
+    if (found == m_Nodes.end() || !SameAddress(found->second.address, from))
+        return nullptr;
+    return &found->second;
+}
+
+uint16_t VnetRelayServer::NewRelayId()
+{
+    for (int tries = 0; tries < 65535; ++tries)
+    {
+        const uint16_t id = m_NextId++;
+        if (m_NextId == 0)
+            m_NextId = 1;
+        if (id != 0 && m_Nodes.find(id) == m_Nodes.end())
+            return id;
+    }
+    return 0;
+}
+
+void VnetRelayServer::Drop(uint16_t relayId, bool tellHost)
+{
+    auto found = m_Nodes.find(relayId);
+    if (found == m_Nodes.end())
+        return;
+    const Node node = found->second;
+    m_Nodes.erase(found);
+    if (node.connectionId != 0)
+        return;
+    m_Hosts.erase(node.networkId);
+    if (tellHost)
+    {
+        uint8_t drop[VNET::kRelayDropSize];
+        Send(node.address, drop, VNET::WriteRelayDrop(drop, sizeof(drop), node.networkId));
+    }
+    // The network's peers have nobody left to talk to.
+    std::vector<uint16_t> peers;
+    for (const auto& entry : m_Nodes)
+        if (entry.second.networkId == node.networkId)
+            peers.push_back(entry.first);
+    for (uint16_t peer : peers)
+        m_Nodes.erase(peer);
+}
+
+void VnetRelayServer::HandleRegister(const uint8_t* data, size_t size, const sockaddr_in& from)
+{
+    VNET::RelayRegisterPacket request;
+    if (!VNET::ReadRelayRegister(data, size, request))
+    {
+        ++m_Refused;
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    // A repeated request from the same address is answered with what it got before.
+    for (auto& entry : m_Nodes)
+        if (SameAddress(entry.second.address, from) && entry.second.networkId == request.networkId &&
+            entry.second.connectionId == request.connectionId)
+        {
+            entry.second.lastSeen = now;
+            const uint16_t host = m_Hosts[request.networkId];
+            Answer(from, kRelayOk, request.connectionId, request.connectionId == 0 ? entry.first : host, entry.first);
+            return;
+        }
+
+    const auto host = m_Hosts.find(request.networkId);
+    if (request.connectionId == 0 && host != m_Hosts.end())
+        return Answer(from, kRelayNetworkTaken, 0, 0, 0);
+    if (request.connectionId != 0 && host == m_Hosts.end())
+        return Answer(from, kRelayNoSuchNetwork, request.connectionId, 0, 0);
+    const uint16_t relayId = NewRelayId();
+    if (relayId == 0)
+        return Answer(from, kRelayFull, request.connectionId, 0, 0);
+    m_Nodes[relayId] = Node{from, request.networkId, request.connectionId, now};
+    if (request.connectionId == 0)
+    {
+        m_Hosts[request.networkId] = relayId;
+        Answer(from, kRelayOk, 0, relayId, relayId);
+    }
+    else
+        Answer(from, kRelayOk, request.connectionId, host->second, relayId);
+}
+
+void VnetRelayServer::Handle(const uint8_t* data, size_t size, const sockaddr_in& from)
+{
+    if (size < VNET::kRelayPrefixSize + 1)
+    {
+        ++m_Refused;
+        return;
+    }
+    const uint16_t first = VNET::ReadU16(data);
+    if (first == 0)
+    {
+        uint8_t type = 0;
+        uint16_t relayId = 0;
+        if (data[2] == VNET::kRelayConnect)
+            return HandleRegister(data, size, from);
+        Node* node = VNET::ReadRelayIdPacket(data, size, type, relayId) ? Owned(relayId, from) : nullptr;
+        if (node == nullptr)
+        {
+            ++m_Refused;
+            return;
+        }
+        if (type == VNET::kRelayKeepAlive)
+            node->lastSeen = std::chrono::steady_clock::now();
+        else
+            Drop(relayId, false);
+        return;
+    }
+
+    // Forwarding: the sender must own its relay ID and the receiver be in its network.
+    Node* sender = Owned(first, from);
+    const auto receiver = m_Nodes.find(VNET::ReadU16(data + 2));
+    if (sender == nullptr || receiver == m_Nodes.end() || receiver->second.networkId != sender->networkId ||
+        receiver->first == first)
+    {
+        ++m_Refused;
+        return;
+    }
+    sender->lastSeen = std::chrono::steady_clock::now();
+    Send(receiver->second.address, data + VNET::kRelayPrefixSize, size - VNET::kRelayPrefixSize);
+    ++m_Forwarded;
+}
