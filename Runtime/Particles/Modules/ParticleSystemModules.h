@@ -3,10 +3,10 @@
 // Each module has an enabled flag; the step calls a module only when it is
 // set (the initial module always runs). The modules' own settings and
 // arithmetic arrive module by module: until a module's code lands it is a
-// disabled default that the step skips, and the initial module, which always
-// runs, does only its per-step part of clearing the step's animated velocity
-// and rotational speed. The settings other code reads already (start values,
-// the emission rate and bursts, the collision kind) live here.
+// disabled default that the step skips. The emission module (counts over
+// time, over distance and in bursts) and the initial module (start values,
+// gravity) are complete; the settings other code reads already (the
+// collision kind) live here.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,10 @@
 #include "Runtime/Particles/MinMaxCurve.h"
 
 class ParticleSystemParticles;
+struct ParticleSystemReadOnlyState;
+struct ParticleSystemState;
+struct ParticleSystemEmitReplay;
+class Matrix4x4f;
 
 class ParticleSystemModule
 {
@@ -62,15 +66,19 @@ class EmissionModule : public ParticleSystemModule
 public:
     EmissionModule() : ParticleSystemModule(true) {}
 
-    // The particle amount of the interval [fromTime, toTime] of a cycle of the
+    // The particle amount of the interval [fromTime, toTime) of a cycle of the
     // given length and the continuous part of it; updates the emission state.
-    // The emission rule arrives with the emission module: until then nothing
-    // is emitted over time or distance.
+    // Bursts count only over time; a window that wraps (fromTime > toTime)
+    // covers the cycle's end and its start.
     static uint32_t Emit(ParticleSystemEmissionState& state, uint32_t& numContinuous, const ParticleSystemEmissionData& data,
                          const Vector3f& velocity, float fromTime, float toTime, float dt, float length);
 
     const ParticleSystemEmissionData& GetEmissionDataRef() const { return m_EmissionData; }
     ParticleSystemEmissionData& GetEmissionDataRef() { return m_EmissionData; }
+
+    // After every read or script change: no negative rate scalar or burst
+    // time, and no more bursts than the arrays hold.
+    void CheckConsistency();
 
     ParticleSystemEmissionData m_EmissionData;
 };
@@ -80,19 +88,25 @@ class InitialModule : public ParticleSystemModule
 public:
     InitialModule();
 
-    // Clears the step's animated velocity and rotational speed of [from, to).
-    void Update(ParticleSystemParticles& particles, size_t from, size_t to, float dt) const;
-    // Gives the particles of [from, end) defined start values. The start rules
-    // (lifetime, speed, size, rotation, colour from their curves) arrive with
-    // the initial module; until then a new particle is born at the origin at
-    // rest, white, of size 1 and with a one-second life.
-    void Start(ParticleSystemParticles& particles, size_t from);
-    // Procedural regeneration of an emission record: appends nothing until the
-    // start rules land, so the step drops every record.
-    void GenerateProcedural(ParticleSystemParticles& particles, uint32_t count) const { (void)particles; (void)count; }
-    // Gravity times gravityModifier; zero until the start rules land.
-    Vector3f GetGravity() const { return Vector3f(0.0f, 0.0f, 0.0f); }
+    // Gravity into the velocities of [from, to), then clears the step's
+    // animated velocity and rotational speed there.
+    void Update(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                size_t from, size_t to, float dt) const;
+    // Gives the particles of [from, end), just appended, their start values at
+    // the cycle time t: five draws of random per particle, in a fixed order,
+    // so equal seeds give equal effects.
+    void Start(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state, ParticleSystemParticles& particles,
+               const Matrix4x4f& emissionMatrix, size_t from, float t);
+    // Appends the particles of one emission record that are still alive;
+    // a dead one costs four draws, a living one five.
+    void GenerateProcedural(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                            const ParticleSystemEmitReplay& replay);
+    // The gravity acceleration times gravityModifier, in simulation space.
+    Vector3f GetGravity(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state) const;
     void ResetSeed(uint32_t seed) { random.SetSeed(seed); }
+    Rand& GetRandom() { return random; }
+    // Lifetime in [0.05, 100000], no negative size or particle limit.
+    void CheckConsistency();
 
     MinMaxCurve startLifetime;
     MinMaxCurve startSpeed;
