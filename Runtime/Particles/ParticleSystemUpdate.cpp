@@ -312,7 +312,8 @@ void ParticleSystem::StartModules(ParticleSystem& system, const ParticleSystemRe
                                   size_t numContinuous, float frameOffset)
 {
     system.m_InitialModule.Start(roState, state, particles, emissionMatrix, fromIndex, t);
-    // The shape module places and aims new particles here once it lands.
+    if (system.m_ShapeModule.GetEnabled())
+        system.m_ShapeModule.Start(roState, state, particles, emissionMatrix, fromIndex);
     size_t count = particles.array_size();
     const MinMaxCurve& startSpeed = system.m_InitialModule.startSpeed;
     const float inherit = system.m_InitialModule.inheritVelocity;
@@ -421,8 +422,9 @@ void ParticleSystem::UpdateProcedural(ParticleSystem& system, const ParticleSyst
         const ParticleSystemEmitReplay replay = state.emitReplay[r];
         const size_t first = particles.array_size();
         system.m_InitialModule.GenerateProcedural(roState, state, particles, replay);
-        // The shape module places the regenerated particles here once it lands.
         const size_t count = particles.array_size();
+        if (system.m_ShapeModule.GetEnabled())
+            system.m_ShapeModule.Start(roState, state, particles, EmissionMatrix(roState, state), first);
         if (count == first)
         {
             state.emitReplay[r] = state.emitReplay.back();
@@ -483,7 +485,8 @@ void ParticleSystem::UpdateBounds(const ParticleSystem& system, const ParticleSy
         bounds = MinMaxAABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
         bounds.Encapsulate(Vector3f(0.0f, 0.0f, speed.x * lifetime));
         bounds.Encapsulate(Vector3f(0.0f, 0.0f, speed.y * lifetime));
-        // The shape module's procedural bounds join here.
+        if (system.m_ShapeModule.GetEnabled())
+            system.m_ShapeModule.CalculateProceduralBounds(bounds, state.emitterScale, Vector2f(speed.x * lifetime, speed.y * lifetime));
         const Vector3f g = initial.GetGravity(*system.m_ReadOnlyState, state) * (0.5f * lifetime * lifetime);
         bounds.m_Max += Vector3f(std::max(0.0f, g.x), std::max(0.0f, g.y), std::max(0.0f, g.z));
         bounds.m_Min += Vector3f(std::min(0.0f, g.x), std::min(0.0f, g.y), std::min(0.0f, g.z));

@@ -11,7 +11,9 @@
 
 #include <cstdint>
 
+#include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Rand.h"
+#include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Particles/MinMaxCurve.h"
 
@@ -122,9 +124,59 @@ public:
 class ShapeModule : public ParticleSystemModule
 {
 public:
+    enum
+    {
+        kEmitSphere = 0,
+        kEmitSphereSurface = 1,
+        kEmitHemisphere = 2,
+        kEmitHemisphereSurface = 3,
+        kEmitConeBase = 4,
+        kEmitBox = 5,
+        kEmitMesh = 6,
+        kEmitConeBaseRim = 7,
+        kEmitConeVolume = 8,
+        kEmitConeVolumeRim = 9,
+        kEmitCircle = 10,
+        kEmitCircleRim = 11,
+        kEmitLine = 12,
+        kEmitCount = 13
+    };
+
+    ShapeModule();
+
+    // Places and aims the particles of [from, end) that the initial module
+    // has just started: a fixed number of draws per particle and kind, so a
+    // seeded system repeats its shapes. The mesh kind emits only once its
+    // mesh copy is built; until then it leaves the batch as it was started.
+    void Start(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state, ParticleSystemParticles& particles,
+               const Matrix4x4f& emissionMatrix, size_t from);
+    // Overwrites bounds with the region particles can reach from the shape,
+    // distances being (smallest, largest) start speed times the lifetime.
+    void CalculateProceduralBounds(MinMaxAABB& bounds, const Vector3f& emitterScale, const Vector2f& distances) const;
+    // Kind, placement, angle and arc into range; no radius below 0.01 and
+    // no negative length or box size.
+    void CheckConsistency();
     void ResetSeed(uint32_t seed) { random.SetSeed(seed); }
+    Rand& GetRandom() { return random; }
+
+    int32_t type;
+    float radius;
+    float angle;
+    float length;
+    float boxX;
+    float boxY;
+    float boxZ;
+    float arc;
+    int32_t placementMode;
+    bool randomDirection;
     Rand random;
 };
+
+// The shape's common last step for particle i: an optional random
+// direction, the emitter's scale and the emission matrix's rotation applied
+// to the offset, the start speed kept along the new direction.
+void EmitterStoreData(const Matrix4x4f& emissionMatrix, const Vector3f& emitterScale, ParticleSystemParticles& particles, size_t i,
+                      Vector3f& position, Vector3f& direction, Rand& random, bool randomDirection);
 
 class SizeModule : public ParticleSystemModule {};
 class RotationModule : public ParticleSystemModule {};
