@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Tests/Particles/ParticleTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -358,4 +359,46 @@ TEST_F(InitialModuleTest, ReplayOfDeadParticlesAppendsNothing)
     const float expectedAges[] = {30.0f, 40.0f, 25.0f};
     for (size_t i = 0; i < 3; ++i)
         EXPECT_NEAR(expectedAges[i], p.agePercent[i], 1e-4) << i;
+}
+
+TEST_F(InitialModuleTest, PlayingSystemsEmitByRateBurstAndDistance)
+{
+    // A cone fountain: rate 10 and a burst of 30 at 0, frames of 0.1 s.
+    ParticleSystem& fountain = MakeIdleSystem("fountain");
+    fountain.GetEmissionModule().GetEmissionDataRef().rate.SetScalar(10.0f);
+    fountain.GetEmissionModule().GetEmissionDataRef().m_BurstCount = 1;
+    fountain.GetInitialModule().startLifetime.SetScalar(3.0f);
+    fountain.Play();
+    scene.RunFrame(0.1f);
+    const int first = fountain.GetParticleCount();
+    EXPECT_GE(first, 30);
+    EXPECT_LE(first, 31);
+    for (int frame = 1; frame < 10; ++frame)
+        scene.RunFrame(0.1f);
+    EXPECT_GE(fountain.GetParticleCount(), 39) << "ten a second besides the burst";
+    EXPECT_LE(fountain.GetParticleCount(), 40);
+    const ParticleSystemParticles& p = fountain.GetParticles();
+    for (size_t i = 0; i < p.array_size(); ++i)
+    {
+        // Started on the unit disc and moving up the cone at the start speed 1:
+        // traced back over its age, each particle meets the disc.
+        const float age = p.agePercent[i] * 0.01f / p.invStartLifetime[i];
+        const Vector3f born = p.position[i] - p.velocity[i] * age;
+        EXPECT_NEAR(0.0f, born.z, 1e-3f);
+        EXPECT_LE(std::hypot(born.x, born.y), 1.0f + 1e-3f);
+        EXPECT_NEAR(1.0f, Magnitude(p.velocity[i]), 1e-4f);
+        EXPECT_GE(p.velocity[i].z, std::cos(25.0f / 180.0f * 3.14159265f) - 1e-4f);
+    }
+
+    // Over distance: 2 per unit, the emitter moving 3 units in one frame.
+    ParticleSystem& trail = MakeIdleSystem("trail");
+    trail.SetSimulationSpace(1);
+    trail.GetEmissionModule().GetEmissionDataRef().m_Type = 1;
+    trail.GetEmissionModule().GetEmissionDataRef().rate.SetScalar(2.0f);
+    trail.Play();
+    scene.RunFrame(0.02f);
+    EXPECT_EQ(0, trail.GetParticleCount()) << "an emitter at rest emits nothing";
+    QueryTransform(ParticleScene::GameObjectOf(trail))->SetPosition(Vector3f(3, 0, 0));
+    scene.RunFrame(0.02f);
+    EXPECT_EQ(6, trail.GetParticleCount());
 }
