@@ -74,6 +74,27 @@ StartDraws DrawStart(Rand& random, const MinMaxGradient& startColor, float tau)
     return d;
 }
 
+// One new particle's start values; the random seed is its fifth draw.
+void WriteStart(ParticleSystemParticles& particles, size_t i, const Vector3f& position, const Vector3f& direction, const StartDraws& d,
+                float agePercent, float invLifetime, float size0, float rotation0, uint32_t seed)
+{
+    particles.position[i] = position;
+    particles.velocity[i] = direction;
+    particles.animatedVelocity[i] = Vector3f(0.0f, 0.0f, 0.0f);
+    particles.agePercent[i] = agePercent;
+    particles.invStartLifetime[i] = invLifetime;
+    particles.size[i] = std::max(size0, 0.0f);
+    particles.rotation[i] = rotation0;
+    if (particles.usesRotationalSpeed)
+        particles.rotationalSpeed[i] = 0.0f;
+    particles.color[i] = d.color;
+    particles.randomSeed[i] = seed;
+    if (particles.usesAxisOfRotation)
+        particles.axisOfRotation[i] = Vector3f(0.0f, 0.0f, 1.0f);
+    for (int k = 0; k < particles.numEmitAccumulators; ++k)
+        particles.emitAccumulator[k][i] = 0.0f;
+}
+
 void ClampScalar(MinMaxCurve& curve, float low, float high)
 {
     curve.SetScalar(std::min(high, std::max(low, curve.GetScalar())));
@@ -194,21 +215,7 @@ void InitialModule::Start(const ParticleSystemReadOnlyState& roState, const Part
         const float size0 = Evaluate(startSize, tau, d.r2);
         const float lifetime0 = Evaluate(startLifetime, tau, d.r3);
         const float rotation0 = Evaluate(startRotation, tau, d.r4);
-        particles.position[i] = position;
-        particles.velocity[i] = direction;
-        particles.animatedVelocity[i] = Vector3f(0.0f, 0.0f, 0.0f);
-        particles.agePercent[i] = 0.0f;
-        particles.invStartLifetime[i] = 1.0f / std::max(lifetime0, 0.00001f);
-        particles.size[i] = std::max(size0, 0.0f);
-        particles.rotation[i] = rotation0;
-        if (particles.usesRotationalSpeed)
-            particles.rotationalSpeed[i] = 0.0f;
-        particles.color[i] = d.color;
-        particles.randomSeed[i] = random.Get();
-        if (particles.usesAxisOfRotation)
-            particles.axisOfRotation[i] = Vector3f(0.0f, 0.0f, 1.0f);
-        for (int k = 0; k < particles.numEmitAccumulators; ++k)
-            particles.emitAccumulator[k][i] = 0.0f;
+        WriteStart(particles, i, position, direction, d, 0.0f, 1.0f / std::max(lifetime0, 0.00001f), size0, rotation0, random.Get());
     }
 }
 
@@ -234,21 +241,8 @@ void InitialModule::GenerateProcedural(const ParticleSystemReadOnlyState& roStat
         if (i >= particles.array_capacity())
             particles.array_reserve((i + 64) / 64 * 64);
         particles.array_resize(i + 1);
-        particles.position[i] = position;
-        particles.velocity[i] = direction;
-        particles.animatedVelocity[i] = Vector3f(0.0f, 0.0f, 0.0f);
-        particles.agePercent[i] = (1.0f - remaining * (1.0f / lifetime)) * 100.0f;
-        particles.invStartLifetime[i] = 1.0f / lifetime;
-        particles.size[i] = std::max(size0, 0.0f);
-        particles.rotation[i] = rotation0;
-        if (particles.usesRotationalSpeed)
-            particles.rotationalSpeed[i] = 0.0f;
-        particles.color[i] = d.color;
-        particles.randomSeed[i] = random.Get();
-        if (particles.usesAxisOfRotation)
-            particles.axisOfRotation[i] = Vector3f(0.0f, 0.0f, 1.0f);
-        for (int a = 0; a < particles.numEmitAccumulators; ++a)
-            particles.emitAccumulator[a][i] = 0.0f;
+        WriteStart(particles, i, position, direction, d, (1.0f - remaining * (1.0f / lifetime)) * 100.0f, 1.0f / lifetime, size0, rotation0,
+                   random.Get());
     }
 }
 
