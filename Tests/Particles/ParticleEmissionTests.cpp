@@ -402,3 +402,15 @@ TEST_F(InitialModuleTest, PlayingSystemsEmitByRateBurstAndDistance)
     scene.RunFrame(0.02f);
     EXPECT_EQ(6, trail.GetParticleCount());
 }
+
+TEST_F(InitialModuleTest, TheSystemsCheckReachesItsModules)
+{
+    ParticleSystem& system = MakeIdleSystem("checked");
+    system.GetInitialModule().maxNumParticles = -5;
+    system.GetShapeModule().radius = 0.0f;
+    system.GetEmissionModule().GetEmissionDataRef().m_BurstCount = 9;
+    system.CheckConsistency();
+    EXPECT_EQ(0, system.GetInitialModule().maxNumParticles);
+    EXPECT_EQ(0.01f, system.GetShapeModule().radius);
+    EXPECT_EQ(4, system.GetEmissionModule().GetEmissionDataRef().m_BurstCount);
+}
