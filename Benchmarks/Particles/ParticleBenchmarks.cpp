@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
@@ -231,3 +232,81 @@ void BM_CurveAnchorKeyFrames(benchmark::State& state)
 }
 BENCHMARK(BM_CurveAnchorKeyFrames)->Unit(benchmark::kMicrosecond);
 }  // namespace
+
+namespace
+{
+constexpr int kConeParticles = 100000;
+
+void FillStarted(ParticleSystemParticles& p)
+{
+    p.array_reserve(kConeParticles);
+    p.array_resize(kConeParticles);
+    for (int i = 0; i < kConeParticles; ++i)
+    {
+        p.position[i] = Vector3f(0.0f, 0.0f, 0.0f);
+        p.velocity[i] = Vector3f(0.0f, 0.0f, 1.0f);
+    }
+}
+}  // namespace
+
+// The cone-base shape placing 100,000 freshly started particles, under a
+// turned emission matrix.
+void BM_ConeEmission(benchmark::State& state)
+{
+    ParticleSystemParticles p;
+    FillStarted(p);
+    ShapeModule shape;
+    shape.ResetSeed(7);
+    ParticleSystemReadOnlyState ro;
+    ParticleSystemState st;
+    st.emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+    Matrix4x4f m = Matrix4x4f::identity;
+    m[0] = 0.0f;
+    m[1] = 1.0f;
+    m[4] = -1.0f;
+    m[5] = 0.0f;
+    for (auto _ : state)
+    {
+        shape.Start(ro, st, p, m, 0);
+        benchmark::DoNotOptimize(p.position.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kConeParticles);
+}
+BENCHMARK(BM_ConeEmission)->Unit(benchmark::kMicrosecond);
+
+// The anchor: the same disc point, cone direction, normalisation, matrix and
+// speed written out in one plain loop over the same arrays.
+void BM_ConeEmissionAnchorPlainLoop(benchmark::State& state)
+{
+    ParticleSystemParticles p;
+    FillStarted(p);
+    Rand random(7);
+    const float a = 25.0f / 360.0f * 6.2831855f;
+    const float sA = std::sin(a);
+    const float cA = std::cos(a);
+    Matrix4x4f m = Matrix4x4f::identity;
+    m[0] = 0.0f;
+    m[1] = 1.0f;
+    m[4] = -1.0f;
+    m[5] = 0.0f;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kConeParticles; ++i)
+        {
+            const float t = (1.0f - random.GetFloat()) * 6.2831855f;
+            const float q = std::sqrt(1.0f - random.GetFloat());
+            const float dx = q * std::cos(t);
+            const float dy = std::sin(t) * q;
+            Vector3f dir(dx * sA, dy * sA, cA);
+            const float len = Magnitude(dir);
+            dir = len > 0.00001f ? dir / len : Vector3f(0.0f, 0.0f, 0.0f);
+            p.position[i] += m.MultiplyVector3(Vector3f(dx, dy, 0.0f));
+            p.velocity[i] = m.MultiplyVector3(dir * Magnitude(p.velocity[i]));
+        }
+        benchmark::DoNotOptimize(p.position.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kConeParticles);
+}
+BENCHMARK(BM_ConeEmissionAnchorPlainLoop)->Unit(benchmark::kMicrosecond);

@@ -280,6 +280,9 @@ void ParticleSystem::CheckConsistency()
 {
     Super::CheckConsistency();
     m_ReadOnlyState->CheckConsistency();
+    m_InitialModule.CheckConsistency();
+    m_ShapeModule.CheckConsistency();
+    m_EmissionModule.CheckConsistency();
 }
 
 void ParticleSystem::WillDestroyComponent()

@@ -264,9 +264,7 @@ void ParticleSystem::UpdateModulesPreSimulationIncremental(const ParticleSystem&
                                                            ParticleSystemState& state, ParticleSystemParticles& particles,
                                                            size_t fromIndex, size_t toIndex, float dt)
 {
-    (void)roState;
-    (void)state;
-    system.m_InitialModule.Update(particles, fromIndex, toIndex, dt);
+    system.m_InitialModule.Update(roState, state, particles, fromIndex, toIndex, dt);
 }
 
 void ParticleSystem::UpdateModulesPostSimulationIncremental(const ParticleSystem& system, const ParticleSystemReadOnlyState& roState,
@@ -313,9 +311,9 @@ void ParticleSystem::StartModules(ParticleSystem& system, const ParticleSystemRe
                                   const Matrix4x4f& emissionMatrix, ParticleSystemParticles& particles, size_t fromIndex, float dt, float t,
                                   size_t numContinuous, float frameOffset)
 {
-    (void)emissionMatrix;
-    system.m_InitialModule.Start(particles, fromIndex);
-    // The shape module places and aims new particles here once it lands.
+    system.m_InitialModule.Start(roState, state, particles, emissionMatrix, fromIndex, t);
+    if (system.m_ShapeModule.GetEnabled())
+        system.m_ShapeModule.Start(roState, state, particles, emissionMatrix, fromIndex);
     size_t count = particles.array_size();
     const MinMaxCurve& startSpeed = system.m_InitialModule.startSpeed;
     const float inherit = system.m_InitialModule.inheritVelocity;
@@ -417,15 +415,16 @@ void ParticleSystem::UpdateProcedural(ParticleSystem& system, const ParticleSyst
                                       ParticleSystemParticles& particles)
 {
     particles.array_resize(0);
-    const Vector3f gravity = system.m_InitialModule.GetGravity();
+    const Vector3f gravity = system.m_InitialModule.GetGravity(roState, state);
     const MinMaxCurve& startSpeed = system.m_InitialModule.startSpeed;
     for (size_t r = 0; r < state.emitReplay.size();)
     {
         const ParticleSystemEmitReplay replay = state.emitReplay[r];
         const size_t first = particles.array_size();
-        system.m_InitialModule.GenerateProcedural(particles, replay.count);
-        // The shape module places the regenerated particles here once it lands.
+        system.m_InitialModule.GenerateProcedural(roState, state, particles, replay);
         const size_t count = particles.array_size();
+        if (system.m_ShapeModule.GetEnabled())
+            system.m_ShapeModule.Start(roState, state, particles, EmissionMatrix(roState, state), first);
         if (count == first)
         {
             state.emitReplay[r] = state.emitReplay.back();
@@ -486,8 +485,9 @@ void ParticleSystem::UpdateBounds(const ParticleSystem& system, const ParticleSy
         bounds = MinMaxAABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
         bounds.Encapsulate(Vector3f(0.0f, 0.0f, speed.x * lifetime));
         bounds.Encapsulate(Vector3f(0.0f, 0.0f, speed.y * lifetime));
-        // The shape module's procedural bounds join here.
-        const Vector3f g = initial.GetGravity() * (0.5f * lifetime * lifetime);
+        if (system.m_ShapeModule.GetEnabled())
+            system.m_ShapeModule.CalculateProceduralBounds(bounds, state.emitterScale, Vector2f(speed.x * lifetime, speed.y * lifetime));
+        const Vector3f g = initial.GetGravity(*system.m_ReadOnlyState, state) * (0.5f * lifetime * lifetime);
         bounds.m_Max += Vector3f(std::max(0.0f, g.x), std::max(0.0f, g.y), std::max(0.0f, g.z));
         bounds.m_Min += Vector3f(std::min(0.0f, g.x), std::min(0.0f, g.y), std::min(0.0f, g.z));
         // And the velocity and force modules' ranges.

@@ -3,19 +3,25 @@
 // Each module has an enabled flag; the step calls a module only when it is
 // set (the initial module always runs). The modules' own settings and
 // arithmetic arrive module by module: until a module's code lands it is a
-// disabled default that the step skips, and the initial module, which always
-// runs, does only its per-step part of clearing the step's animated velocity
-// and rotational speed. The settings other code reads already (start values,
-// the emission rate and bursts, the collision kind) live here.
+// disabled default that the step skips. The emission module (counts over
+// time, over distance and in bursts) and the initial module (start values,
+// gravity) are complete; the settings other code reads already (the
+// collision kind) live here.
 #pragma once
 
 #include <cstdint>
 
+#include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Rand.h"
+#include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Particles/MinMaxCurve.h"
 
 class ParticleSystemParticles;
+struct ParticleSystemReadOnlyState;
+struct ParticleSystemState;
+struct ParticleSystemEmitReplay;
+class Matrix4x4f;
 
 class ParticleSystemModule
 {
@@ -62,15 +68,19 @@ class EmissionModule : public ParticleSystemModule
 public:
     EmissionModule() : ParticleSystemModule(true) {}
 
-    // The particle amount of the interval [fromTime, toTime] of a cycle of the
+    // The particle amount of the interval [fromTime, toTime) of a cycle of the
     // given length and the continuous part of it; updates the emission state.
-    // The emission rule arrives with the emission module: until then nothing
-    // is emitted over time or distance.
+    // Bursts count only over time; a window that wraps (fromTime > toTime)
+    // covers the cycle's end and its start.
     static uint32_t Emit(ParticleSystemEmissionState& state, uint32_t& numContinuous, const ParticleSystemEmissionData& data,
                          const Vector3f& velocity, float fromTime, float toTime, float dt, float length);
 
     const ParticleSystemEmissionData& GetEmissionDataRef() const { return m_EmissionData; }
     ParticleSystemEmissionData& GetEmissionDataRef() { return m_EmissionData; }
+
+    // After every read or script change: no negative rate scalar or burst
+    // time, and no more bursts than the arrays hold.
+    void CheckConsistency();
 
     ParticleSystemEmissionData m_EmissionData;
 };
@@ -80,19 +90,25 @@ class InitialModule : public ParticleSystemModule
 public:
     InitialModule();
 
-    // Clears the step's animated velocity and rotational speed of [from, to).
-    void Update(ParticleSystemParticles& particles, size_t from, size_t to, float dt) const;
-    // Gives the particles of [from, end) defined start values. The start rules
-    // (lifetime, speed, size, rotation, colour from their curves) arrive with
-    // the initial module; until then a new particle is born at the origin at
-    // rest, white, of size 1 and with a one-second life.
-    void Start(ParticleSystemParticles& particles, size_t from);
-    // Procedural regeneration of an emission record: appends nothing until the
-    // start rules land, so the step drops every record.
-    void GenerateProcedural(ParticleSystemParticles& particles, uint32_t count) const { (void)particles; (void)count; }
-    // Gravity times gravityModifier; zero until the start rules land.
-    Vector3f GetGravity() const { return Vector3f(0.0f, 0.0f, 0.0f); }
+    // Gravity into the velocities of [from, to), then clears the step's
+    // animated velocity and rotational speed there.
+    void Update(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                size_t from, size_t to, float dt) const;
+    // Gives the particles of [from, end), just appended, their start values at
+    // the cycle time t: five draws of random per particle, in a fixed order,
+    // so equal seeds give equal effects.
+    void Start(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state, ParticleSystemParticles& particles,
+               const Matrix4x4f& emissionMatrix, size_t from, float t);
+    // Appends the particles of one emission record that are still alive;
+    // a dead one costs four draws, a living one five.
+    void GenerateProcedural(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                            const ParticleSystemEmitReplay& replay);
+    // The gravity acceleration times gravityModifier, in simulation space.
+    Vector3f GetGravity(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state) const;
     void ResetSeed(uint32_t seed) { random.SetSeed(seed); }
+    Rand& GetRandom() { return random; }
+    // Lifetime in [0.05, 100000], no negative size or particle limit.
+    void CheckConsistency();
 
     MinMaxCurve startLifetime;
     MinMaxCurve startSpeed;
@@ -108,9 +124,59 @@ public:
 class ShapeModule : public ParticleSystemModule
 {
 public:
+    enum
+    {
+        kEmitSphere = 0,
+        kEmitSphereSurface = 1,
+        kEmitHemisphere = 2,
+        kEmitHemisphereSurface = 3,
+        kEmitConeBase = 4,
+        kEmitBox = 5,
+        kEmitMesh = 6,
+        kEmitConeBaseRim = 7,
+        kEmitConeVolume = 8,
+        kEmitConeVolumeRim = 9,
+        kEmitCircle = 10,
+        kEmitCircleRim = 11,
+        kEmitLine = 12,
+        kEmitCount = 13
+    };
+
+    ShapeModule();
+
+    // Places and aims the particles of [from, end) that the initial module
+    // has just started: a fixed number of draws per particle and kind, so a
+    // seeded system repeats its shapes. The mesh kind emits only once its
+    // mesh copy is built; until then it leaves the batch as it was started.
+    void Start(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state, ParticleSystemParticles& particles,
+               const Matrix4x4f& emissionMatrix, size_t from);
+    // Overwrites bounds with the region particles can reach from the shape,
+    // distances being (smallest, largest) start speed times the lifetime.
+    void CalculateProceduralBounds(MinMaxAABB& bounds, const Vector3f& emitterScale, const Vector2f& distances) const;
+    // Kind, placement, angle and arc into range; no radius below 0.01 and
+    // no negative length or box size.
+    void CheckConsistency();
     void ResetSeed(uint32_t seed) { random.SetSeed(seed); }
+    Rand& GetRandom() { return random; }
+
+    int32_t type;
+    float radius;
+    float angle;
+    float length;
+    float boxX;
+    float boxY;
+    float boxZ;
+    float arc;
+    int32_t placementMode;
+    bool randomDirection;
     Rand random;
 };
+
+// The shape's common last step for particle i: an optional random
+// direction, the emitter's scale and the emission matrix's rotation applied
+// to the offset, the start speed kept along the new direction.
+void EmitterStoreData(const Matrix4x4f& emissionMatrix, const Vector3f& emitterScale, ParticleSystemParticles& particles, size_t i,
+                      Vector3f& position, Vector3f& direction, Rand& random, bool randomDirection);
 
 class SizeModule : public ParticleSystemModule {};
 class RotationModule : public ParticleSystemModule {};
