@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "External/PxBullet/PxBullet.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Terrain/TerrainData.h"
 
@@ -31,6 +32,15 @@ int TotalPatches(int levels)
     return total;
 }
 
+// Unit length, or straight up for a zero or non-finite vector.
+Vector3f NormalizeOrUp(const Vector3f& v)
+{
+    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (!(length > 0.0f) || !std::isfinite(length))
+        return Vector3f(0.0f, 1.0f, 0.0f);
+    return Vector3f(v.x / length, v.y / length, v.z / length);
+}
+
 // Half heights of a flat patch never reach zero, so its box still culls.
 const float kMinHalfHeight = 0.0001f;
 }
@@ -52,12 +62,6 @@ int Heightmap::Sample(int x, int y) const
 float Heightmap::GetHeight(int x, int y) const
 {
     return WorldHeight(x, y);
-}
-
-void Heightmap::Notify(int flags)
-{
-    if (m_Owner != nullptr)
-        m_Owner->NotifyUsers(static_cast<TerrainData::ChangedFlags>(flags));
 }
 
 int Heightmap::GetTotalPatchCount() const
@@ -127,6 +131,9 @@ void Heightmap::SetResolution(int resolution)
     std::vector<int16_t>(size_t(m_Width) * size_t(m_Height), 0).swap(m_Heights);
     std::vector<float>(size_t(patches), 0.0f).swap(m_PrecomputedError);
     std::vector<float>(size_t(patches) * 2, 0.0f).swap(m_MinMaxPatchHeights);
+    if (m_HeightField != nullptr)
+        RebuildHeightField();
+    RecreateColliders();
     Notify(TerrainData::kChangedHeights);
 }
 
@@ -147,6 +154,9 @@ void Heightmap::SetSize(const Vector3f& size)
     m_Scale.y = size.y;
     m_Scale.z = size.z / float(m_Height - 1);
     PrecomputeError(0, 0, m_Width, m_Height, false);
+    if (m_HeightField != nullptr)
+        RebuildHeightField();
+    RecreateColliders();
     Notify(TerrainData::kChangedHeights);
 }
 
@@ -155,6 +165,9 @@ void Heightmap::SetThickness(float thickness)
     if (thickness == m_Thickness)
         return;
     m_Thickness = thickness;
+    if (m_HeightField != nullptr)
+        RebuildHeightField();
+    RecreateColliders();
     Notify(TerrainData::kChangedHeights);
 }
 
@@ -203,6 +216,35 @@ void Heightmap::SetHeights(int xBase, int yBase, int width, int height, const fl
             long long index = std::min(((long long)xBase + i) * m_Height + yBase + k, last);
             m_Heights[size_t(index)] = int16_t(sample);
         }
+    }
+    if (m_HeightField != nullptr)
+    {
+        // A block inside the grid goes to the field as it is. One that runs
+        // past the grid's end has wrapped into the next columns through the
+        // clamped storage index, which no rectangle of the field describes:
+        // the field is rebuilt from the samples instead.
+        if ((long long)xBase + width <= m_Width && (long long)yBase + height <= m_Height)
+        {
+            std::vector<uint32_t> block(size_t(width) * size_t(height));
+            for (int i = 0; i < width; ++i)
+                for (int k = 0; k < height; ++k)
+                    block[size_t(i) * size_t(height) + size_t(k)] = Heightmap::PhysicsSample(m_Heights[size_t(xBase + i) * size_t(m_Height) + size_t(yBase + k)]);
+            physx::PxHeightFieldDesc subfield;
+            subfield.nbRows = physx::PxU32(width);
+            subfield.nbColumns = physx::PxU32(height);
+            subfield.format = physx::PxHeightFieldFormat::eS16_TM;
+            subfield.samples.data = block.data();
+            subfield.samples.stride = 4;
+            subfield.thickness = -m_Thickness;
+            subfield.convexEdgeThreshold = 4.0f;
+            subfield.flags = 0;
+            m_HeightField->modifySamples(yBase, xBase, subfield, false);
+        }
+        else
+        {
+            RebuildHeightField();
+        }
+        RecreateColliders();
     }
     PrecomputeError(xBase, yBase, width, height, delayLod);
     Notify(delayLod ? TerrainData::kChangedHeightsLodPending : TerrainData::kChangedHeights);
@@ -381,13 +423,16 @@ float Heightmap::GetInterpolatedHeight(float u, float v) const
 
 Vector3f Heightmap::CalculateNormalSobel(int x, int y) const
 {
+    // A zero sample step (a stored scale of 0) would divide into NaN normals.
+    if (!(std::fabs(m_Scale.x) > 0.0f) || !(std::fabs(m_Scale.z) > 0.0f))
+        return Vector3f(0.0f, 1.0f, 0.0f);
     const float dX = (WorldHeight(x + 1, y - 1) + 2.0f * WorldHeight(x + 1, y) + WorldHeight(x + 1, y + 1) - WorldHeight(x - 1, y - 1) -
                       2.0f * WorldHeight(x - 1, y) - WorldHeight(x - 1, y + 1)) /
                      m_Scale.x;
     const float dZ = (WorldHeight(x - 1, y + 1) + 2.0f * WorldHeight(x, y + 1) + WorldHeight(x + 1, y + 1) - WorldHeight(x - 1, y - 1) -
                       2.0f * WorldHeight(x, y - 1) - WorldHeight(x + 1, y - 1)) /
                      m_Scale.z;
-    return NormalizeSafe(Vector3f(-dX, 8.0f, -dZ), Vector3f(0.0f, 1.0f, 0.0f));
+    return NormalizeOrUp(Vector3f(-dX, 8.0f, -dZ));
 }
 
 Vector3f Heightmap::GetInterpolatedNormal(float u, float v) const
@@ -406,7 +451,7 @@ Vector3f Heightmap::GetInterpolatedNormal(float u, float v) const
     const Vector3f n11 = CalculateNormalSobel(ix + 1, iy + 1);
     const Vector3f bottom = n00 * (1.0f - tx) + n10 * tx;
     const Vector3f top = n01 * (1.0f - tx) + n11 * tx;
-    return NormalizeSafe(bottom * (1.0f - ty) + top * ty, Vector3f(0.0f, 1.0f, 0.0f));
+    return NormalizeOrUp(bottom * (1.0f - ty) + top * ty);
 }
 
 float Heightmap::GetSteepness(float u, float v) const

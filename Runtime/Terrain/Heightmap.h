@@ -18,6 +18,11 @@
 
 class TerrainCollider;
 class TerrainData;
+namespace physx
+{
+class PxHeightField;
+class PxHeightFieldDesc;
+}
 
 // Axis-aligned box as centre and half extents, relative to the terrain origin.
 struct HeightmapBounds
@@ -38,6 +43,8 @@ public:
     };
 
     explicit Heightmap(TerrainData* owner = nullptr) : m_Owner(owner) {}
+    // Releases the height field and unlinks the colliders (they stay alive).
+    ~Heightmap();
     Heightmap(const Heightmap&) = delete;
     Heightmap& operator=(const Heightmap&) = delete;
     void SetOwner(TerrainData* owner) { m_Owner = owner; }
@@ -90,6 +97,13 @@ public:
     void RecalculateMinMaxHeight(int px, int py, int level);
     float ComputeMaximumHeightError(int px, int py, int level) const;
 
+    // The shared physics height field, built on first request when the physics
+    // module is present; null without it or when building failed.
+    physx::PxHeightField* GetPxHeightField();
+    // After loading: rebuilds the height field when physics is present, then
+    // re-creates every listed collider.
+    void AwakeFromLoad();
+
     // After loading: a grid whose sizes, levels and array lengths disagree is
     // emptied with an error, so no later read indexes past its arrays.
     void CheckConsistencyAfterLoad();
@@ -113,7 +127,15 @@ private:
     int Sample(int x, int y) const;
     float WorldHeight(int x, int y) const { return Sample(x, y) * m_Scale.y / float(kMaxHeight); }
     void Empty();
+    // The rest is in HeightmapPhysics.cpp.
+    static uint32_t PhysicsSample(int16_t height);
     void Notify(int flags);
+    // Fills desc with this grid's samples in buffer; false (with the error
+    // logged) when the buffer cannot be had or there is no grid.
+    bool BuildDesc(physx::PxHeightFieldDesc& desc, std::vector<uint32_t>& buffer);
+    void ReleaseHeightField();
+    void RebuildHeightField();
+    void RecreateColliders();
 
     TerrainData* m_Owner;
     std::vector<int16_t> m_Heights;
@@ -125,4 +147,5 @@ private:
     int m_Levels = 0;
     float m_Thickness = 1.0f;
     Vector3f m_Scale = Vector3f(1.0f, 1.0f, 1.0f);
+    physx::PxHeightField* m_HeightField = nullptr;
 };

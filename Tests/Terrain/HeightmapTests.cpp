@@ -7,22 +7,12 @@
 #include <vector>
 
 #include "Runtime/Terrain/Heightmap.h"
+#include "Tests/Terrain/HeightmapTestSupport.h"
 #include "Tests/Serialization/StreamedTransferSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace
 {
-// A heightmap at a resolution with pseudo-random heights written in one block.
-void FillRandom(Heightmap& map, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    std::vector<float> heights(size_t(map.GetWidth()) * map.GetHeight());
-    for (float& h : heights)
-        h = unit(random);
-    map.SetHeights(0, 0, map.GetWidth(), map.GetHeight(), heights.data(), false);
-}
-
 // World height of a sample with clamped coordinates, straight from the stored samples.
 double Sample(const Heightmap& map, int x, int y)
 {
@@ -148,7 +138,7 @@ TEST(HeightmapTest, PatchErrorsAndBoundsMatchIndependentLoops)
     Heightmap map;
     map.SetResolution(65);
     map.SetScale(Vector3f(2.0f, 30.0f, 0.5f));
-    FillRandom(map, 7);
+    FillRandomHeights(map, 7);
     for (int level = 0; level <= map.GetMipLevels(); ++level)
     {
         const int along = 1 << (map.GetMipLevels() - level);
@@ -231,7 +221,7 @@ TEST(HeightmapTest, InterpolatedHeightFollowsTheCellTriangles)
     Heightmap map;
     map.SetResolution(33);
     map.SetScale(Vector3f(1.0f, 10.0f, 1.0f));
-    FillRandom(map, 3);
+    FillRandomHeights(map, 3);
     EXPECT_FLOAT_EQ(float(Sample(map, 16, 16)), map.GetInterpolatedHeight(0.5f, 0.5f));
     EXPECT_FLOAT_EQ(float(Sample(map, 0, 32)), map.GetInterpolatedHeight(-1.0f, 2.0f));
     EXPECT_FLOAT_EQ(float(Sample(map, 32, 0)), map.GetInterpolatedHeight(2.0f, -1.0f));
@@ -275,6 +265,11 @@ TEST(HeightmapTest, NormalsAndSteepnessOfASlope)
     // At the border the missing neighbour repeats the border sample: half the slope.
     const Vector3f border = map.CalculateNormalSobel(0, 10);
     EXPECT_NEAR(-0.25f / std::sqrt(1.0f + 0.0625f), border.x, 1e-4);
+    // A zero sample step, as a stored scale may carry, gives up, not NaN.
+    map.SetScale(Vector3f(0.0f, 32.766f, 2.0f));
+    const Vector3f flat = map.GetInterpolatedNormal(0.4f, 0.6f);
+    EXPECT_EQ(Vector3f(0.0f, 1.0f, 0.0f), flat);
+    EXPECT_FLOAT_EQ(0.0f, map.GetSteepness(0.4f, 0.6f));
 }
 
 TEST(HeightmapTest, StoredFormRoundTripsAndInconsistentLoadsAreEmptied)
@@ -282,7 +277,7 @@ TEST(HeightmapTest, StoredFormRoundTripsAndInconsistentLoadsAreEmptied)
     Heightmap map;
     map.SetResolution(33);
     map.SetScale(Vector3f(3.0f, 40.0f, 5.0f));
-    FillRandom(map, 5);
+    FillRandomHeights(map, 5);
     std::vector<uint8_t> bytes = WriteToBytes<false>(map);
     Heightmap loaded;
     ReadFromBytes<false>(bytes, loaded);
