@@ -73,6 +73,9 @@ int Heightmap::GetTotalPatchCount() const
 
 int Heightmap::GetPatchIndex(int px, int py, int level) const
 {
+    // Levels outside the tree have no patches (and would shift by a negative count).
+    if (level < 0 || level > m_Levels || m_Levels > kMaxLevels)
+        return -1;
     int index = px + py * (1 << (m_Levels - level));
     for (int i = 0; i < level; ++i)
         index += 1 << (2 * (m_Levels - i));
@@ -278,7 +281,7 @@ void Heightmap::PrecomputeError(int minX, int minY, int width, int height, bool 
 
 float Heightmap::ComputeMaximumHeightError(int px, int py, int level) const
 {
-    if (level == 0)
+    if (level <= 0 || level > kMaxLevels)
         return 0.0f;
     const int step = 1 << level;
     float coarse[17][17];

@@ -317,6 +317,8 @@ TEST(HeightmapTest, StoredFormRoundTripsAndInconsistentLoadsAreEmptied)
         // Reads of the emptied grid are safe and give 0.
         EXPECT_EQ(0.0f, bad.GetInterpolatedHeight(0.5f, 0.5f));
         EXPECT_EQ(0.0f, bad.GetMaximumHeightError(0, 0, 0));
+        EXPECT_EQ(0.0f, bad.GetMaximumHeightError(0, 0, 4));
+        EXPECT_FLOAT_EQ(0.0001f, bad.GetBounds(0, 0, 3).extent.y);
         float out = -1.0f;
         bad.GetHeights(0, 0, 1, 1, &out);
         EXPECT_EQ(0.0f, out);
