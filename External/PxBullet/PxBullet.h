@@ -1220,6 +1220,12 @@ public:
     virtual PxI16 getSampleHeight(PxU32 row, PxU32 column) const = 0;
     // The material index (low 7 bits) of a triangle, numbered as above.
     virtual PxU16 getTriangleMaterialIndex(PxU32 triangle) const = 0;
+    // Overwrites a block of samples: sample (r, c) of the sub-field goes to
+    // (startRow + r, startColumn + c); the part outside the field is dropped.
+    // The height range grows to hold the new samples and shrinks only when
+    // asked. False when the description is unusable (no data, a stride too
+    // small for a sample, another format) or the block misses the field.
+    virtual bool modifySamples(PxI32 startColumn, PxI32 startRow, const PxHeightFieldDesc& subfield, bool shrinkBounds = false) = 0;
 
 protected:
     virtual ~PxHeightField() {}

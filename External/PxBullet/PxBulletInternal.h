@@ -152,6 +152,7 @@ public:
     PxReal getHeight(PxReal row, PxReal column) const override;
     PxI16 getSampleHeight(PxU32 row, PxU32 column) const override { return m_Heights[size_t(row) * m_Columns + column]; }
     PxU16 getTriangleMaterialIndex(PxU32 triangle) const override;
+    bool modifySamples(PxI32 startColumn, PxI32 startRow, const PxHeightFieldDesc& subfield, bool shrinkBounds) override;
     const short* Transposed() const { return m_Transposed.data(); }
     PxI16 MinHeight() const { return m_Min; }
     PxI16 MaxHeight() const { return m_Max; }

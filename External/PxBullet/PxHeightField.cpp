@@ -56,6 +56,51 @@ HeightField::HeightField(PxU32 rows, PxU32 columns, const std::vector<PxHeightFi
     m_Max = *range.second;
 }
 
+bool HeightField::modifySamples(PxI32 startColumn, PxI32 startRow, const PxHeightFieldDesc& subfield, bool shrinkBounds)
+{
+    if (subfield.format != PxHeightFieldFormat::eS16_TM || subfield.samples.data == nullptr || subfield.samples.stride < sizeof(PxHeightFieldSample))
+        return false;
+    // The block clipped to the field, in 64 bits so hostile starts cannot wrap.
+    const int64_t rowBegin = std::max<int64_t>(0, startRow), rowEnd = std::min<int64_t>(m_Rows, int64_t(startRow) + subfield.nbRows);
+    const int64_t columnBegin = std::max<int64_t>(0, startColumn), columnEnd = std::min<int64_t>(m_Columns, int64_t(startColumn) + subfield.nbColumns);
+    if (rowBegin >= rowEnd || columnBegin >= columnEnd)
+        return false;
+    const uint8_t* bytes = static_cast<const uint8_t*>(subfield.samples.data);
+    for (int64_t r = rowBegin; r < rowEnd; ++r)
+    {
+        for (int64_t c = columnBegin; c < columnEnd; ++c)
+        {
+            const size_t from = size_t(r - startRow) * subfield.nbColumns + size_t(c - startColumn);
+            PxHeightFieldSample sample;
+            std::memcpy(&sample, bytes + from * subfield.samples.stride, sizeof(sample));
+            const size_t to = size_t(r) * m_Columns + size_t(c);
+            m_Heights[to] = sample.height;
+            m_Material0[to] = sample.materialIndex0;
+            m_Material1[to] = sample.materialIndex1;
+            m_Transposed[size_t(c) * m_Rows + size_t(r)] = sample.height;
+        }
+    }
+    if (shrinkBounds)
+    {
+        const auto range = std::minmax_element(m_Heights.begin(), m_Heights.end());
+        m_Min = *range.first;
+        m_Max = *range.second;
+    }
+    else
+    {
+        for (int64_t r = rowBegin; r < rowEnd; ++r)
+        {
+            for (int64_t c = columnBegin; c < columnEnd; ++c)
+            {
+                const PxI16 h = m_Heights[size_t(r) * m_Columns + size_t(c)];
+                m_Min = std::min(m_Min, h);
+                m_Max = std::max(m_Max, h);
+            }
+        }
+    }
+    return true;
+}
+
 PxU16 HeightField::getTriangleMaterialIndex(PxU32 triangle) const
 {
     const size_t sample = triangle >> 1;

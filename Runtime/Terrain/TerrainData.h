@@ -1,8 +1,6 @@
-// The terrain asset as its neighbours read it: the heightmap's sample spacing and
-// size with the terrain colliders that use it, and the tree database. The
-// terrain system owns, fills and produces these objects; this player has no
-// terrain system yet, so the class has no factory here, and its height fields
-// come through the terrain manager interface (ITerrainManager).
+// The terrain asset: its heightmap, its tree database, and the game objects that
+// use it, which hear of every change. The class has no factory here yet; its
+// height fields come through the terrain manager interface (ITerrainManager).
 #pragma once
 
 #include <vector>
@@ -11,36 +9,12 @@
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Terrain/Heightmap.h"
 
-class TerrainCollider;
 namespace Vezod
 {
 class GameObject;
 }
-
-class Heightmap
-{
-public:
-    // x and z the sample spacing, y the height scale.
-    const Vector3f& GetScale() const { return m_Scale; }
-    void SetScale(const Vector3f& scale) { m_Scale = scale; }
-    int GetWidth() const { return m_Width; }
-    int GetHeight() const { return m_Height; }
-    void SetResolution(int width, int height)
-    {
-        m_Width = width;
-        m_Height = height;
-    }
-    // The terrain colliders built from this heightmap; after rebuilding its
-    // height field the terrain system calls Create(null) on each of them.
-    List<ListNode<TerrainCollider>>& GetTerrainColliders() { return m_TerrainColliders; }
-
-private:
-    Vector3f m_Scale = Vector3f(1.0f, 1.0f, 1.0f);
-    int m_Width = 0;
-    int m_Height = 0;
-    List<ListNode<TerrainCollider>> m_TerrainColliders;
-};
 
 struct TreePrototype
 {
@@ -76,11 +50,33 @@ class TerrainData : public NamedObject
     VEZOD_DECLARE_OBJECT_CLASS(TerrainData, NamedObject)
 
 public:
-    TerrainData(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    // What changed, as bits; users receive them directly and as the message
+    // "OnTerrainChanged".
+    enum ChangedFlags
+    {
+        kChangedHeights = 1,
+        kChangedTrees = 2,
+        kChangedHeightsLodPending = 4,
+        kChangedRebuildAll = 8,
+        kChangedDirtyDetailsNow = 16,
+        kChangedDestroying = 256
+    };
+
+    TerrainData(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode), m_Heightmap(this) {}
     Heightmap& GetHeightmap() { return m_Heightmap; }
     TreeDatabase& GetTreeDatabase() { return m_TreeDatabase; }
 
+    // Users by ascending instance ID, each at most once; entries that no longer
+    // resolve are skipped when notifying, never pruned.
+    void AddUser(Vezod::GameObject* user);
+    void RemoveUser(Vezod::GameObject* user);
+    bool HasUser(Vezod::GameObject* user) const;
+    const std::vector<int>& GetUserInstanceIDs() const { return m_Users; }
+    void NotifyUsers(ChangedFlags flags);
+    void NotifyUsersOnTreeUpdated(int treeIndex);
+
 private:
+    std::vector<int> m_Users;
     Heightmap m_Heightmap;
     TreeDatabase m_TreeDatabase;
 };
