@@ -10,9 +10,7 @@ namespace hand
 {
 namespace
 {
-const char* const kFingerNames[kLastFinger] = {"Thumb", "Index", "Middle", "Ring", "Little"};
 const char* const kPhalangeNames[kLastPhalange] = {"Proximal", "Intermediate", "Distal"};
-const char* const kFingerDoFNames[kLastFingerDoF] = {"1 Stretched", "Spread", "2 Stretched", "3 Stretched"};
 
 // Indexed by phalange and (2 - degree of freedom): the muscle k, or -1.
 const int32_t kPhalange2DoF[kLastPhalange][3] = {{0, 1, -1}, {2, -1, -1}, {3, -1, -1}};
@@ -36,20 +34,10 @@ inline int32_t Node(const Hand* hand, uint32_t finger, uint32_t phalange)
 }
 }  // namespace
 
-const char* FingerName(uint32_t finger)
-{
-    assert(finger < kLastFinger);
-    return kFingerNames[finger];
-}
 const char* PhalangeName(uint32_t phalange)
 {
     assert(phalange < kLastPhalange);
     return kPhalangeNames[phalange];
-}
-const char* FingerDoFName(uint32_t k)
-{
-    assert(k < kLastFingerDoF);
-    return kFingerDoFNames[k];
 }
 const skeleton::SetupAxesInfo& GetAxeInfo(uint32_t bone)
 {

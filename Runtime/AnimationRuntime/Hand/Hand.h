@@ -27,9 +27,11 @@ struct Hand
     int32_t m_HandBoneIndex[kLastBone];
 };
 
-const char* FingerName(uint32_t finger);
+// The finger and finger-muscle names live with the muscle-clip tables, which
+// build the clip curve names from them.
+const char* FingerName(int finger);
+const char* FingerDoFName(int dof);
 const char* PhalangeName(uint32_t phalange);
-const char* FingerDoFName(uint32_t k);
 const skeleton::SetupAxesInfo& GetAxeInfo(uint32_t bone);
 // The muscle of a bone's degree of freedom (0 x, 1 y, 2 z), or -1.
 int32_t MuscleFromBone(int32_t bone, int32_t dof);
