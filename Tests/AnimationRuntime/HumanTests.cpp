@@ -6,7 +6,7 @@
 #include <cmath>
 #include <random>
 
-#include "Runtime/AnimationRuntime/Human/Human.h"
+#include "Runtime/AnimationRuntime/Human/HumanSetup.h"
 #include "Tests/AnimationRuntime/Support/ReferenceHumanoid.h"
 #include "Tests/AnimationRuntime/Support/TestAllocator.h"
 
@@ -100,23 +100,28 @@ TEST(Human, ZeroMusclesGiveTheSetUpPoseAndMusclesRoundTrip)
     // The hips node gets a rotation no muscle reaches.
     local->m_X[1 + kHips].q = kinetratest::AxisAngle(0, 1, 0, 30.0f);
 
+    // Zero muscles put every bone at the zero point of its axes: the set-up
+    // rotation itself where the bone's row has no pre-rotation.
     HumanPose zero;
-    for (int i = 0; i < hand::kLastDoF; ++i)
-        zero.m_LeftHandPose.m_DoFArray[i] = zero.m_RightHandPose.m_DoFArray[i] = 0.0f;
     Human2SkeletonPose(ref.human, &zero, local);
-    for (int32_t b = 1; b < kLastBone; ++b)
-    {
-        const math::float4 a = local->m_X[1 + b].q, e = ref.setup->m_X[1 + b].q;
-        EXPECT_NEAR(std::fabs(math::dot4(a, e)), 1.0f, 1e-6) << BoneName(uint32_t(b));
-    }
-    EXPECT_NEAR(local->m_X[1 + kHips].q.y, kinetratest::AxisAngle(0, 1, 0, 30.0f).y, 1e-7);
-
     HumanPose read;
     for (float& v : read.m_DoFArray)
         v = 9.0f;
-    Skeleton2HumanPose(ref.human, ref.setup, &read);
+    Skeleton2HumanPose(ref.human, local, &read);
     for (int m = 0; m < kLastDoF; ++m)
         EXPECT_NEAR(read.m_DoFArray[m], 0.0f, 1e-5) << MuscleName(m);
+    int plain = 0;
+    for (int32_t b = 1; b < kLastBone; ++b)
+    {
+        const float* pre = HumanGetAxesInfo(b).m_PreQ;
+        if (pre[0] != 0.0f || pre[1] != 0.0f || pre[2] != 0.0f)
+            continue;
+        ++plain;
+        const math::float4 a = local->m_X[1 + b].q, e = ref.setup->m_X[1 + b].q;
+        EXPECT_NEAR(std::fabs(math::dot4(a, e)), 1.0f, 1e-6) << BoneName(uint32_t(b));
+    }
+    EXPECT_EQ(plain, 14);
+    EXPECT_NEAR(local->m_X[1 + kHips].q.y, kinetratest::AxisAngle(0, 1, 0, 30.0f).y, 1e-7);
 
     std::mt19937 rng(21);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);

@@ -1,13 +1,12 @@
 // A reference humanoid for tests: a root node, the 24 body bones in a T-pose
-// (1.8 units tall, facing +Z, left to +X) and both hands of 15 finger bones,
-// with a human bound to them and the axes of every bone built from the
-// T-pose with SetupAxes, so the T-pose reads zero in every body muscle (the
-// finger rows carry pre-rotations that shift their zero).
+// (1.8 units tall, facing +Z with its right side to +X) and both hands of 15 finger bones,
+// with a human bound to them and set up from the T-pose with the human's
+// own calls (masses, axes, colliders, then both hands).
 #pragma once
 
 #include <cstdint>
 
-#include "Runtime/AnimationRuntime/Human/Human.h"
+#include "Runtime/AnimationRuntime/Human/HumanSetup.h"
 #include "Tests/AnimationRuntime/Support/TestAllocator.h"
 
 namespace kinetratest
@@ -32,35 +31,33 @@ struct ReferenceHumanoid
         struct BoneSpec
         {
             int32_t bone, parentBone;
-            float x, y, z;  // global position
-            int32_t axisBone;  // the bone its axes aim at, -1 for none
-            float main[3];
+            float x, y, z;  // global position, x mirrored (left bones at -x)
         };
         const BoneSpec body[kLastBone] = {
-            {kHips, -1, 0.0f, 1.0f, 0.0f, -1, {0, 0, 1}},
-            {kLeftUpperLeg, kHips, 0.1f, 0.95f, 0.0f, kLeftLowerLeg, {0, 0, 1}},
-            {kRightUpperLeg, kHips, -0.1f, 0.95f, 0.0f, kRightLowerLeg, {0, 0, 1}},
-            {kLeftLowerLeg, kLeftUpperLeg, 0.1f, 0.5f, 0.0f, kLeftFoot, {0, 0, 1}},
-            {kRightLowerLeg, kRightUpperLeg, -0.1f, 0.5f, 0.0f, kRightFoot, {0, 0, 1}},
-            {kLeftFoot, kLeftLowerLeg, 0.1f, 0.08f, 0.0f, kLeftToes, {1, 0, 0}},
-            {kRightFoot, kRightLowerLeg, -0.1f, 0.08f, 0.0f, kRightToes, {1, 0, 0}},
-            {kSpine, kHips, 0.0f, 1.1f, 0.0f, kChest, {0, 0, 1}},
-            {kChest, kSpine, 0.0f, 1.3f, 0.0f, kNeck, {0, 0, 1}},
-            {kNeck, kChest, 0.0f, 1.55f, 0.0f, kHead, {0, 0, 1}},
-            {kHead, kNeck, 0.0f, 1.65f, 0.0f, -1, {0, 0, 1}},
-            {kLeftShoulder, kChest, 0.05f, 1.5f, 0.0f, kLeftUpperArm, {0, 0, 1}},
-            {kRightShoulder, kChest, -0.05f, 1.5f, 0.0f, kRightUpperArm, {0, 0, 1}},
-            {kLeftUpperArm, kLeftShoulder, 0.2f, 1.5f, 0.0f, kLeftLowerArm, {0, 0, 1}},
-            {kRightUpperArm, kRightShoulder, -0.2f, 1.5f, 0.0f, kRightLowerArm, {0, 0, 1}},
-            {kLeftLowerArm, kLeftUpperArm, 0.48f, 1.5f, 0.0f, kLeftHand, {0, 0, 1}},
-            {kRightLowerArm, kRightUpperArm, -0.48f, 1.5f, 0.0f, kRightHand, {0, 0, 1}},
-            {kLeftHand, kLeftLowerArm, 0.73f, 1.5f, 0.0f, -1, {0, 0, 1}},
-            {kRightHand, kRightLowerArm, -0.73f, 1.5f, 0.0f, -1, {0, 0, 1}},
-            {kLeftToes, kLeftFoot, 0.1f, 0.02f, 0.12f, -1, {1, 0, 0}},
-            {kRightToes, kRightFoot, -0.1f, 0.02f, 0.12f, -1, {1, 0, 0}},
-            {kLeftEye, kHead, 0.03f, 1.72f, 0.08f, -1, {0, 0, 1}},
-            {kRightEye, kHead, -0.03f, 1.72f, 0.08f, -1, {0, 0, 1}},
-            {kJaw, kHead, 0.0f, 1.62f, 0.05f, -1, {0, 0, 1}},
+            {kHips, -1, 0.0f, 1.0f, 0.0f},
+            {kLeftUpperLeg, kHips, 0.1f, 0.95f, 0.0f},
+            {kRightUpperLeg, kHips, -0.1f, 0.95f, 0.0f},
+            {kLeftLowerLeg, kLeftUpperLeg, 0.1f, 0.5f, 0.0f},
+            {kRightLowerLeg, kRightUpperLeg, -0.1f, 0.5f, 0.0f},
+            {kLeftFoot, kLeftLowerLeg, 0.1f, 0.08f, 0.0f},
+            {kRightFoot, kRightLowerLeg, -0.1f, 0.08f, 0.0f},
+            {kSpine, kHips, 0.0f, 1.1f, 0.0f},
+            {kChest, kSpine, 0.0f, 1.3f, 0.0f},
+            {kNeck, kChest, 0.0f, 1.55f, 0.0f},
+            {kHead, kNeck, 0.0f, 1.65f, 0.0f},
+            {kLeftShoulder, kChest, 0.05f, 1.5f, 0.0f},
+            {kRightShoulder, kChest, -0.05f, 1.5f, 0.0f},
+            {kLeftUpperArm, kLeftShoulder, 0.2f, 1.5f, 0.0f},
+            {kRightUpperArm, kRightShoulder, -0.2f, 1.5f, 0.0f},
+            {kLeftLowerArm, kLeftUpperArm, 0.48f, 1.5f, 0.0f},
+            {kRightLowerArm, kRightUpperArm, -0.48f, 1.5f, 0.0f},
+            {kLeftHand, kLeftLowerArm, 0.73f, 1.5f, 0.0f},
+            {kRightHand, kRightLowerArm, -0.73f, 1.5f, 0.0f},
+            {kLeftToes, kLeftFoot, 0.1f, 0.02f, 0.12f},
+            {kRightToes, kRightFoot, -0.1f, 0.02f, 0.12f},
+            {kLeftEye, kHead, 0.03f, 1.72f, 0.08f},
+            {kRightEye, kHead, -0.03f, 1.72f, 0.08f},
+            {kJaw, kHead, 0.0f, 1.62f, 0.05f},
         };
         skeleton = skeleton::CreateSkeleton(kNodes, kNodes, alloc);
         setup = skeleton::CreateSkeletonPose(skeleton, alloc);
@@ -71,13 +68,13 @@ struct ReferenceHumanoid
             const int32_t node = 1 + b.bone;
             skeleton->m_Node[node].m_ParentId = b.parentBone == -1 ? 0 : 1 + b.parentBone;
             skeleton->m_ID[node] = 1000u + uint32_t(node);
-            global->m_X[node].t = math::float4Make(b.x, b.y, b.z, 0.0f);
+            global->m_X[node].t = math::float4Make(-b.x, b.y, b.z, 0.0f);
         }
         leftHand = hand::CreateHand(alloc);
         rightHand = hand::CreateHand(alloc);
         for (int side = 0; side < 2; ++side)
         {
-            const float s = side == 0 ? 1.0f : -1.0f;
+            const float s = side == 0 ? -1.0f : 1.0f;
             hand::Hand* h = side == 0 ? leftHand : rightHand;
             const int32_t wrist = 1 + (side == 0 ? kLeftHand : kRightHand);
             for (int32_t fb = 0; fb < hand::kLastBone; ++fb)
@@ -102,15 +99,9 @@ struct ReferenceHumanoid
         human->m_RightHand.Set(rightHand);
         human->m_HasLeftHand = human->m_HasRightHand = true;
 
-        for (const BoneSpec& b : body)
-        {
-            if (b.bone == kHips)
-                continue;
-            const bool left = BoneName(uint32_t(b.bone))[0] != 'R';
-            const skeleton::SetupAxesInfo info = {{0, 0, 0, 1}, {b.main[0], b.main[1], b.main[2], 0}, {-40, -50, -60, 0},
-                                                  {40, 50, 60, 0}, {1, 1, 1, 0}, 1, 0};
-            skeleton::SetupAxes(skeleton, global, info, 1 + b.bone, b.axisBone == -1 ? -1 : 1 + b.axisBone, left, 1.0f);
-        }
+        HumanAdjustMass(human);
+        HumanSetupAxes(human, global);
+        HumanSetupCollider(human, global);
         hand::HandSetupAxes(leftHand, global, skeleton, true);
         hand::HandSetupAxes(rightHand, global, skeleton, false);
     }
