@@ -127,12 +127,12 @@ inline float safeDivide(float a, float b, float whenZero)
 inline xform xformInvMul(const xform& p, const xform& g)
 {
     xform r;
-    const float4 d = quatMulVec(quatConj(p.q), g.t - p.t);
-    r.t = float4Make(safeDivide(d.x, p.s.x, 0.0f), safeDivide(d.y, p.s.y, 0.0f), safeDivide(d.z, p.s.z, 0.0f),
-                     safeDivide(d.w, p.s.w, 0.0f));
+    const float4 inv = float4Make(safeDivide(1.0f, p.s.x, 0.0f), safeDivide(1.0f, p.s.y, 0.0f), safeDivide(1.0f, p.s.z, 0.0f),
+                                  safeDivide(1.0f, p.s.w, 0.0f));
+    r.t = quatMulVec(quatConj(p.q), g.t - p.t) * inv;
     r.q = quatNormalize(quatMul(quatConj(p.q), g.q));
-    r.s = float4Make(safeDivide(g.s.x, p.s.x, g.s.x), safeDivide(g.s.y, p.s.y, g.s.y), safeDivide(g.s.z, p.s.z, g.s.z),
-                     safeDivide(g.s.w, p.s.w, g.s.w));
+    r.s = float4Make(p.s.x != 0.0f ? g.s.x * inv.x : g.s.x, p.s.y != 0.0f ? g.s.y * inv.y : g.s.y,
+                     p.s.z != 0.0f ? g.s.z * inv.z : g.s.z, p.s.w != 0.0f ? g.s.w * inv.w : g.s.w);
     return r;
 }
 

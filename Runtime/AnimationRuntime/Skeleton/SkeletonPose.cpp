@@ -124,9 +124,13 @@ void SkeletonPoseComputeGlobal(const Skeleton* skeleton, const SkeletonPose* loc
 {
     if (skeleton->m_Count == 0)
         return;
-    global->m_X[0] = local->m_X[0];
+    // Raw pointers once: the offset pointers would be resolved per access.
+    const Node* nodes = skeleton->m_Node.Get();
+    const xform* l = local->m_X.Get();
+    xform* g = global->m_X.Get();
+    g[0] = l[0];
     for (uint32_t i = 1; i < skeleton->m_Count; ++i)
-        global->m_X[i] = xformMul(global->m_X[skeleton->m_Node[i].m_ParentId], local->m_X[i]);
+        g[i] = xformMul(g[nodes[i].m_ParentId], l[i]);
 }
 
 void SkeletonPoseComputeGlobal(const Skeleton* skeleton, const SkeletonPose* local, SkeletonPose* global, int32_t index, int32_t stop)
@@ -169,9 +173,12 @@ void SkeletonPoseComputeLocal(const Skeleton* skeleton, const SkeletonPose* glob
     if (skeleton->m_Count == 0)
         return;
     // Children before parents, so the conversion may run in place.
+    const Node* nodes = skeleton->m_Node.Get();
+    const xform* g = global->m_X.Get();
+    xform* l = local->m_X.Get();
     for (uint32_t i = skeleton->m_Count - 1; i > 0; --i)
-        local->m_X[i] = xformInvMul(global->m_X[skeleton->m_Node[i].m_ParentId], global->m_X[i]);
-    local->m_X[0] = global->m_X[0];
+        l[i] = xformInvMul(g[nodes[i].m_ParentId], g[i]);
+    l[0] = g[0];
 }
 
 void SkeletonPoseComputeLocal(const Skeleton* skeleton, const SkeletonPose* global, SkeletonPose* local, int32_t index, int32_t stop)

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "Runtime/AnimationRuntime/Skeleton/Skeleton.h"
-#include "Tests/AnimationRuntime/Support/TestAllocator.h"
+#include "Runtime/Serialization/KinetraAllocator.h"
 
 namespace kinetratest
 {
@@ -25,7 +25,7 @@ struct GenericRig
 {
     enum { kRoot = 0, kA = 1, kB = 2, kC = 3, kTip = 4, kNodes = 5 };
 
-    TestAllocator& alloc;
+    kinetra::memory::Allocator& alloc;
     kinetra::skeleton::Skeleton* skeleton = nullptr;
     kinetra::skeleton::SkeletonPose* local = nullptr;
     kinetra::skeleton::SkeletonPose* global = nullptr;
@@ -33,7 +33,7 @@ struct GenericRig
     // Bone lengths of a, b and c (c's ends at the tip).
     static constexpr float kLengthA = 1.0f, kLengthB = 1.0f, kLengthC = 0.5f;
 
-    GenericRig(TestAllocator& allocator, float bendB, float bendC, uint32_t type = 1) : alloc(allocator)
+    GenericRig(kinetra::memory::Allocator& allocator, float bendB, float bendC, uint32_t type = 1) : alloc(allocator)
     {
         using namespace kinetra::skeleton;
         skeleton = CreateSkeleton(kNodes, 3, alloc);
