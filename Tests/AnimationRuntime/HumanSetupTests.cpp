@@ -33,6 +33,11 @@ TEST(HumanSetup, MassesOfMissingBonesFoldIntoTheirNeighbours)
     EXPECT_NEAR(sum, 1.0f, 1e-6);
     // Without neck and chest the head aims at the spine with factor -0.25.
     EXPECT_NEAR(GetAxes(ref.human, kHead).m_Length, 0.25f * (1.65f - 1.1f), 1e-6);
+
+    // Without the neck alone it aims at the chest with factor -0.5.
+    TestAllocator alloc2;
+    ReferenceHumanoid noNeck(alloc2, 1u << kNeck);
+    EXPECT_NEAR(GetAxes(noNeck.human, kHead).m_Length, 0.5f * (1.65f - 1.3f), 1e-6);
 }
 
 TEST(HumanSetup, RootTransformFollowsTheBodyAndAxesLengthsFollowTheTable)
