@@ -23,31 +23,6 @@ inline float Dot(const float4& a, const float4& b)
 }
 }  // namespace
 
-float4 QuatMul(const float4& a, const float4& b)
-{
-    return Make(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
-                a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
-}
-
-float4 QuatConj(const float4& q)
-{
-    return Make(-q.x, -q.y, -q.z, q.w);
-}
-
-float4 QuatNormalize(const float4& q)
-{
-    const float n = Dot(q, q);
-    // A blend slot that only received zero weights has nothing to normalise:
-    // the identity is the one rotation that does no harm downstream.
-    if (!(n > 0.0f) || !std::isfinite(n))
-        return Make(0.0f, 0.0f, 0.0f, 1.0f);
-    float r = 1.0f / std::sqrt(n) * 0.9999998f;
-    if (r > FLT_MAX)
-        r = FLT_MAX;
-    r = 0.5f * r * (3.0000002f - n * r * r);
-    return Make(q.x * r, q.y * r, q.z * r, q.w * r);
-}
-
 float4 QuatWeight(const float4& q, float t)
 {
     return QuatNormalize(Make(t * q.x, t * q.y, t * q.z, q.w));

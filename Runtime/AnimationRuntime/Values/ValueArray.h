@@ -9,6 +9,8 @@
 // separately, from the allocator given (the same one must free them).
 #pragma once
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 
 #include "Runtime/AnimationRuntime/Math/Xform.h"
@@ -107,11 +109,31 @@ namespace valuemath
 {
 // The rotation arithmetic the value operations share, exposed for the
 // runtime's other records and for tests.
-math::float4 QuatMul(const math::float4& a, const math::float4& b);
-math::float4 QuatConj(const math::float4& q);
+// Inline: every transform product of the skeleton maths goes through them.
+inline math::float4 QuatMul(const math::float4& a, const math::float4& b)
+{
+    return math::float4Make(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
+                            a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
+}
+inline math::float4 QuatConj(const math::float4& q)
+{
+    return math::float4Make(-q.x, -q.y, -q.z, q.w);
+}
 // q scaled to unit length with the fast reciprocal square root and one Newton
 // step; the zero (or non-finite-length) quaternion gives the identity.
-math::float4 QuatNormalize(const math::float4& q);
+inline math::float4 QuatNormalize(const math::float4& q)
+{
+    const float n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    // A blend slot that only received zero weights has nothing to normalise:
+    // the identity is the one rotation that does no harm downstream.
+    if (!(n > 0.0f) || !std::isfinite(n))
+        return math::float4Make(0.0f, 0.0f, 0.0f, 1.0f);
+    float r = 1.0f / std::sqrt(n) * 0.9999998f;
+    if (r > FLT_MAX)
+        r = FLT_MAX;
+    r = 0.5f * r * (3.0000002f - n * r * r);
+    return math::float4Make(q.x * r, q.y * r, q.z * r, q.w * r);
+}
 // The rotation q scaled by t about the identity.
 math::float4 QuatWeight(const math::float4& q, float t);
 }  // namespace valuemath

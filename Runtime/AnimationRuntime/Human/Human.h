@@ -1,0 +1,114 @@
+// The humanoid model: 24 body bones bound to nodes of a human skeleton, with
+// their masses, colliders, handles, hands and tuning factors, and the
+// conversion between a human pose's 52 body muscles and that skeleton's local
+// pose (each muscle is one degree of freedom of one bone's axes).
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/AnimationRuntime/Clips/MuscleClipTables.h"
+#include "Runtime/AnimationRuntime/Hand/Hand.h"
+#include "Runtime/AnimationRuntime/Human/HumanPose.h"
+#include "Runtime/AnimationRuntime/Skeleton/Skeleton.h"
+
+namespace math
+{
+struct alignas(16) Collider
+{
+    xform m_X;
+    uint32_t m_Type = 1;
+    uint32_t m_XMotionType = 0;
+    uint32_t m_YMotionType = 0;
+    uint32_t m_ZMotionType = 0;
+    float m_MinLimitX = 0.0f;
+    float m_MaxLimitX = 0.0f;
+    float m_MaxLimitY = 0.0f;
+    float m_MaxLimitZ = 0.0f;
+};
+}  // namespace math
+
+namespace kinetra
+{
+namespace human
+{
+enum Bones
+{
+    kHips = 0, kLeftUpperLeg, kRightUpperLeg, kLeftLowerLeg, kRightLowerLeg, kLeftFoot, kRightFoot, kSpine, kChest, kNeck, kHead,
+    kLeftShoulder, kRightShoulder, kLeftUpperArm, kRightUpperArm, kLeftLowerArm, kRightLowerArm, kLeftHand, kRightHand, kLeftToes,
+    kRightToes, kLeftEye, kRightEye, kJaw, kLastBone
+};
+
+enum
+{
+    kMaskRootIndex = 0,
+    kMaskDoFStartIndex = 1,
+    kMaskGoalStartIndex = kMaskDoFStartIndex + kLastDoF,
+    kMaskLeftHand = kMaskGoalStartIndex + kLastGoal,
+    kMaskRightHand = kMaskLeftHand + 1,
+    kMaskTDoFStartIndex = kMaskRightHand + 1,
+    kMaskLastIndex = kMaskTDoFStartIndex + kLastTDoF
+};
+static_assert(kMaskLastIndex == 66, "the human pose mask has 66 bits");
+
+struct Handle
+{
+    math::xform m_X;
+    uint32_t m_ParentHumanIndex = 0xFFFFFFFFu;
+    uint32_t m_ID = 0xFFFFFFFFu;
+};
+
+struct alignas(16) Human
+{
+    Human();
+
+    math::xform m_RootX;
+    OffsetPtr<skeleton::Skeleton> m_Skeleton;
+    OffsetPtr<skeleton::SkeletonPose> m_SkeletonPose;
+    OffsetPtr<hand::Hand> m_LeftHand;
+    OffsetPtr<hand::Hand> m_RightHand;
+    uint32_t m_HandlesCount = 0;
+    OffsetPtr<Handle> m_Handles;
+    uint32_t m_ColliderCount = 0;
+    OffsetPtr<math::Collider> m_ColliderArray;
+    int32_t m_HumanBoneIndex[kLastBone];
+    float m_HumanBoneMass[kLastBone];
+    int32_t m_ColliderIndex[kLastBone];
+    float m_Scale = 1.0f;
+    float m_ArmTwist = 0.5f;
+    float m_ForeArmTwist = 0.5f;
+    float m_UpperLegTwist = 0.5f;
+    float m_LegTwist = 0.5f;
+    float m_ArmStretch = 0.05f;
+    float m_LegStretch = 0.05f;
+    float m_FeetSpacing = 0.0f;
+    bool m_HasLeftHand = false;
+    bool m_HasRightHand = false;
+    bool m_HasTDoF = false;
+};
+
+const char* BoneName(uint32_t bone);
+bool RequiredBone(uint32_t bone);
+bool MaskHasLeftFootGoal(const HumanPoseMask& mask);
+bool MaskHasRightFootGoal(const HumanPoseMask& mask);
+HumanPoseMask FullBodyMask();
+// The muscle of a bone's degree of freedom (0 x, 1 y, 2 z), -1 for none.
+int32_t MuscleFromBone(int32_t bone, int32_t dof);
+int32_t BoneFromMuscle(int32_t muscle);
+int32_t BoneFromTDoF(int32_t index);
+int32_t BoneParentFromTDoF(int32_t index);
+// The bone's parent among the human bones, -1 for the hips.
+int32_t BoneParent(uint32_t bone);
+float BoneDefaultMass(uint32_t bone);
+
+// Skeleton and pose are stored, not copied, and not freed by DestroyHuman.
+Human* CreateHuman(skeleton::Skeleton* skeleton, skeleton::SkeletonPose* pose, uint32_t handleCount, uint32_t colliderCount,
+                   memory::Allocator& alloc);
+void DestroyHuman(Human* human, memory::Allocator& alloc);
+
+void Human2SkeletonPose(const Human* human, const HumanPose* pose, skeleton::SkeletonPose* local);
+void Human2SkeletonPose(const Human* human, const HumanPose* pose, skeleton::SkeletonPose* local, int32_t bone);
+void Skeleton2HumanPose(const Human* human, const skeleton::SkeletonPose* local, HumanPose* pose);
+void Skeleton2HumanPose(const Human* human, const skeleton::SkeletonPose* local, HumanPose* pose, int32_t bone);
+void HumanPoseAdjustForMissingBones(const Human* human, HumanPose* pose);
+}  // namespace human
+}  // namespace kinetra

@@ -1,0 +1,160 @@
+// The transform arithmetic every skeleton, hand and human operation shares:
+// four-float vector helpers, rotating a vector by a quaternion, the
+// parent-times-child product and its inverse, and the bone axes record that
+// turns a rotation into three degrees of freedom.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "Runtime/AnimationRuntime/Math/Xform.h"
+#include "Runtime/AnimationRuntime/Values/ValueArray.h"
+
+namespace math
+{
+inline float4 operator+(const float4& a, const float4& b)
+{
+    return float4Make(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w);
+}
+inline float4 operator-(const float4& a, const float4& b)
+{
+    return float4Make(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w);
+}
+inline float4 operator*(const float4& a, const float4& b)
+{
+    return float4Make(a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w);
+}
+inline float4 operator*(const float4& a, float s)
+{
+    return float4Make(a.x * s, a.y * s, a.z * s, a.w * s);
+}
+inline float dot4(const float4& a, const float4& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+inline float dot3(const float4& a, const float4& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline float4 cross3(const float4& a, const float4& b)
+{
+    return float4Make(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);
+}
+// Lengths over all four components: positions keep w at 0.
+inline float length4(const float4& a)
+{
+    return std::sqrt(dot4(a, a));
+}
+// A zero vector stays zero rather than turning into NaN; callers that need a
+// direction pick their own fallback.
+inline float4 normalize3(const float4& a)
+{
+    const float n = dot3(a, a);
+    if (!(n > 0.0f))
+        return float4Make(0.0f, 0.0f, 0.0f, 0.0f);
+    const float r = 1.0f / std::sqrt(n);
+    return float4Make(a.x * r, a.y * r, a.z * r, 0.0f);
+}
+
+inline float4 quatMul(const float4& a, const float4& b)
+{
+    return kinetra::valuemath::QuatMul(a, b);
+}
+inline float4 quatConj(const float4& q)
+{
+    return kinetra::valuemath::QuatConj(q);
+}
+inline float4 quatNormalize(const float4& q)
+{
+    return kinetra::valuemath::QuatNormalize(q);
+}
+inline float4 quatIdentity()
+{
+    return float4Make(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+// v + 2w(u × v) + 2u × (u × v), u the vector part of q.
+inline float4 quatMulVec(const float4& q, const float4& v)
+{
+    const float4 u = float4Make(q.x, q.y, q.z, 0.0f);
+    const float4 uv = cross3(u, v);
+    const float4 uuv = cross3(u, uv);
+    return float4Make(v.x + 2.0f * (q.w * uv.x + uuv.x), v.y + 2.0f * (q.w * uv.y + uuv.y),
+                      v.z + 2.0f * (q.w * uv.z + uuv.z), v.w);
+}
+// The frame's axes: q applied to the unit X, Y and Z directions.
+inline float4 quatXcos(const float4& q)
+{
+    return float4Make(1.0f - 2.0f * (q.y * q.y + q.z * q.z), 2.0f * (q.x * q.y + q.w * q.z), 2.0f * (q.x * q.z - q.w * q.y), 0.0f);
+}
+inline float4 quatZcos(const float4& q)
+{
+    return float4Make(2.0f * (q.x * q.z + q.w * q.y), 2.0f * (q.y * q.z - q.w * q.x), 1.0f - 2.0f * (q.x * q.x + q.y * q.y), 0.0f);
+}
+// The rotation taking direction u onto direction v; opposite directions have
+// no unique arc and give the identity.
+inline float4 quatArcRotate(const float4& u, const float4& v)
+{
+    const float4 c = cross3(u, v);
+    return quatNormalize(float4Make(c.x, c.y, c.z, std::sqrt(dot3(u, u) * dot3(v, v)) + dot3(u, v)));
+}
+// Shortest-path blend from q0 (t = 0) to q1 (t = 1).
+inline float4 quatLerp(const float4& q0, const float4& q1, float t)
+{
+    const float4 q1s = dot4(q0, q1) < 0.0f ? q1 * -1.0f : q1;
+    return quatNormalize(q0 + (q1s - q0) * t);
+}
+
+// Parent × child: the child's transform taken out of the parent's space.
+inline xform xformMul(const xform& p, const xform& c)
+{
+    xform r;
+    r.t = p.t + quatMulVec(p.q, p.s * c.t);
+    r.q = quatNormalize(quatMul(p.q, c.q));
+    r.s = p.s * c.s;
+    return r;
+}
+
+// A parent axis of scale 0 has no inverse: the child's offset along it is
+// taken as 0 and its scale stays the global one, so the pose stays finite.
+inline float safeDivide(float a, float b, float whenZero)
+{
+    return b != 0.0f ? a / b : whenZero;
+}
+
+// The child in the parent's space, from the child's and the parent's global
+// transforms.
+inline xform xformInvMul(const xform& p, const xform& g)
+{
+    xform r;
+    const float4 inv = float4Make(safeDivide(1.0f, p.s.x, 0.0f), safeDivide(1.0f, p.s.y, 0.0f), safeDivide(1.0f, p.s.z, 0.0f),
+                                  safeDivide(1.0f, p.s.w, 0.0f));
+    r.t = quatMulVec(quatConj(p.q), g.t - p.t) * inv;
+    r.q = quatNormalize(quatMul(quatConj(p.q), g.q));
+    r.s = float4Make(p.s.x != 0.0f ? g.s.x * inv.x : g.s.x, p.s.y != 0.0f ? g.s.y * inv.y : g.s.y,
+                     p.s.z != 0.0f ? g.s.z * inv.z : g.s.z, p.s.w != 0.0f ? g.s.w * inv.w : g.s.w);
+    return r;
+}
+
+struct alignas(16) Limit
+{
+    float4 m_Min = float4Make(1.0f, 1.0f, 1.0f, 1.0f);
+    float4 m_Max = float4Make(-1.0f, -1.0f, -1.0f, -1.0f);
+};
+
+// A bone's reference frame and limits. m_PreQ is the frame in the parent's
+// space, m_PostQ the same frame in the bone's own space; only the sign bits
+// of m_Sgn's x, y and z are read. m_Type selects the decomposition: 1 twist
+// then swing, 2 swing then twist, 3 Euler angles, anything else the plain
+// half-angle tangents.
+struct alignas(16) Axes
+{
+    float4 m_PreQ = float4Make(0.0f, 0.0f, 0.0f, 1.0f);
+    float4 m_PostQ = float4Make(0.0f, 0.0f, 0.0f, 1.0f);
+    float4 m_Sgn = float4Make(1.0f, 1.0f, 1.0f, 1.0f);
+    Limit m_Limit;
+    float m_Length = 1.0f;
+    uint32_t m_Type = 3;
+};
+static_assert(sizeof(Axes) == 96 && alignof(Axes) == 16, "an axes record is rounded up to whole 16-byte vectors");
+}  // namespace math
