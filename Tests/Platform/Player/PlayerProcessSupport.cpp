@@ -45,6 +45,23 @@ std::string ReadPlayerFile(const std::string& path)
     return text.str();
 }
 
+std::string EndOfOutputFirst(const std::string& output, int lines)
+{
+    size_t start = output.size();
+    // A final newline does not start a line of its own.
+    if (start > 0 && output[start - 1] == '\n')
+        --start;
+    for (int seen = 0; start > 0 && seen < lines;)
+    {
+        --start;
+        if (output[start] == '\n')
+            ++seen;
+    }
+    if (start > 0)
+        ++start;
+    return "--- the player's last lines ---\n" + output.substr(start) + "\n--- the player's whole output ---\n" + output;
+}
+
 namespace
 {
 // waitpid through interruptions: true once the child has ended.

@@ -76,6 +76,11 @@ private:
 
 std::string ReadPlayerFile(const std::string& path);
 
+// A player's output for a failure message: its last lines first (where a
+// sanitizer's report or the last thing the player did stands, which a reader
+// of a long log's excerpt would otherwise miss), then the whole of it.
+std::string EndOfOutputFirst(const std::string& output, int lines = 25);
+
 // Runs a tool of the build (the arguments as given, no shell), its standard
 // output discarded and its standard error in the file when one is named, and returns its exit status (-1 when it
 // could not start or died of a signal). An exec refused with "Text file busy"

@@ -48,7 +48,7 @@ void ExpectBootAndQuit(const PlayerBundle& bundle, int signal = SIGTERM)
     player.Signal(signal);
     ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
     EXPECT_EQ(player.TermSignal(), 0) << player.Output();
-    EXPECT_EQ(player.ExitCode(), 0) << player.Output();
+    EXPECT_EQ(player.ExitCode(), 0) << EndOfOutputFirst(player.Output());
     std::smatch match;
     std::string output = player.Output();
     ASSERT_TRUE(std::regex_search(output, match, std::regex("Received signal ([0-9]+) after ([0-9]+) frames: quitting\n")))
@@ -168,7 +168,7 @@ TEST(PlayerProcess, SIGQUITPrintsTheThreadDumpAndThePlayerGoesOn)
         player.Signal(SIGTERM);
         ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
         EXPECT_EQ(player.TermSignal(), 0) << player.Output();
-        EXPECT_EQ(player.ExitCode(), 0) << player.Output();
+        EXPECT_EQ(player.ExitCode(), 0) << EndOfOutputFirst(player.Output());
         EXPECT_NE(player.Output().find("Received signal 15 after"), std::string::npos) << player.Output();
     }
 }
@@ -454,7 +454,7 @@ TEST(PlayerProcess, PreloadedPluginOfTheGame)
         ASSERT_TRUE(player.WaitForOutput(kPlayerFrameRan, kStartTimeout)) << player.Output();
         player.Signal(SIGTERM);
         ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
-        EXPECT_EQ(player.ExitCode(), 0) << player.Output();
+        EXPECT_EQ(player.ExitCode(), 0) << EndOfOutputFirst(player.Output());
         std::string output = player.Output();
         const std::string expected = "RecordingPlugin: loaded\nRecordingPlugin: device 4 event 0\n";
         size_t loaded = output.find(expected);
@@ -501,7 +501,7 @@ TEST(PlayerProcess, GraphicsDeviceChoiceFollowsTheOptions)
         ASSERT_TRUE(player.WaitForOutput(kPlayerFrameRan, kStartTimeout)) << player.Output();
         player.Signal(SIGTERM);
         ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
-        EXPECT_EQ(player.ExitCode(), 0) << player.Output();
+        EXPECT_EQ(player.ExitCode(), 0) << EndOfOutputFirst(player.Output());
         const std::string output = player.Output();
         size_t at = 0;
         for (const std::string& line : c.lines)
@@ -524,7 +524,7 @@ std::string RunUntilItQuits(const PlayerBundle& bundle)
     EXPECT_TRUE(player.Started());
     EXPECT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
     EXPECT_EQ(player.TermSignal(), 0) << player.Output();
-    EXPECT_EQ(player.ExitCode(), 0) << player.Output();
+    EXPECT_EQ(player.ExitCode(), 0) << EndOfOutputFirst(player.Output());
     std::string output = player.Output();
     EXPECT_EQ(output.find("Received signal"), std::string::npos) << output;
     return output;
@@ -602,7 +602,7 @@ TEST(PlayerProcess, ScriptImageEffectsRunInOrderAndAFrameIsSaved)
     else
         unsetenv("SDL_VIDEODRIVER");
     ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
-    EXPECT_EQ(player.ExitCode(), 0) << player.Output();
+    EXPECT_EQ(player.ExitCode(), 0) << EndOfOutputFirst(player.Output());
     const std::string output = player.Output();
     const std::vector<std::string> lines = LinesStartingWith(output, "ImageEffects: ");
     const std::vector<std::string> expected = {"ImageEffects: filters added", "ImageEffects: opaque copy ran first in its stage, True False",
@@ -833,7 +833,7 @@ void TakeDemoShot(const PlayerBundle& bundle, const std::string& data, DemoShot&
     ASSERT_TRUE(player.Started());
     ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
     shot.output = player.Output();
-    ASSERT_EQ(player.ExitCode(), 0) << shot.output;
+    ASSERT_EQ(player.ExitCode(), 0) << EndOfOutputFirst(shot.output);
     std::smatch match;
     ASSERT_TRUE(std::regex_search(shot.output, match, std::regex("\nCamera: screenshot once the movie shows, frame ([0-9]+), into shot\\.png\n")))
         << shot.output;
@@ -1669,7 +1669,7 @@ TEST(PlayerProcess, ADemoBuiltForGLCoreRunsOnTheGLCoreDevice)
     ASSERT_TRUE(player.Started());
     ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
     const std::string output = player.Output();
-    EXPECT_EQ(player.ExitCode(), 0) << output;
+    EXPECT_EQ(player.ExitCode(), 0) << EndOfOutputFirst(output);
     EXPECT_EQ(output.find("NULL exception"), std::string::npos) << output;
     EXPECT_NE(output.find("(Core Profile)"), std::string::npos) << output;
     EXPECT_EQ(LinesStartingWith(output, "Camera: screenshot once the movie shows").size(), 1u) << output;
@@ -1754,7 +1754,7 @@ TEST(PlayerProcess, ASoftwareCursorIsDrawnAtItsHotSpot)
     ASSERT_TRUE(player.Started());
     ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
     const std::string output = player.Output();
-    ASSERT_EQ(player.ExitCode(), 0) << output;
+    ASSERT_EQ(player.ExitCode(), 0) << EndOfOutputFirst(output);
     std::smatch match;
     ASSERT_TRUE(std::regex_search(output, match, std::regex("\nCursor: the mouse at (-?[0-9.]+) (-?[0-9.]+) of ([0-9]+) x ([0-9]+)\n"))) << output;
     const double mouseX = std::stod(match[1]), mouseY = std::stod(match[2]);
