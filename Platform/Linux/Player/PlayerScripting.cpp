@@ -10,6 +10,7 @@
 #include "Runtime/Mono/Manager/MonoManager.h"
 #include "Runtime/Mono/Manager/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/Manager/ScriptingManager.h"
+#include "Runtime/Mono/Scripts/Coroutine.h"
 #include "Runtime/Player/Plugins/NativePlugins.h"
 #include "Runtime/Player/Services/ScriptingRuntimeServices.h"
 
@@ -56,11 +57,19 @@ bool EngineAssemblyFailed()
     return manager != nullptr && manager->GetLastReloadResult() == MonoManager::kFailedLoadingEngineOrEditorAssemblies;
 }
 
+// The managed runtime goes first; the coroutines its script objects still
+// held are then freed, as nothing can release them any more.
+void CleanupScripting()
+{
+    CleanupMono();
+    Coroutine::ReleaseManagedOwnedCoroutines();
+}
+
 void RegisterScriptingHost(void*)
 {
     ScriptingRuntimeServices services = {};
     services.initialize = &StartManagedRuntime;
-    services.cleanup = &CleanupMono;
+    services.cleanup = &CleanupScripting;
     services.executeInitializeOnLoad = &ExecuteInitializeOnLoad;
     services.sendMouseEvents = &SendMouseEvents;
     services.networkStaticUpdate = &NetworkStaticUpdate;

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -31,6 +32,16 @@ std::atomic<int> s_LiveCoroutines(0);
 // running state: the engine's lock, whose wait lets a collection go on.
 Mutex s_QueuedReleasesMutex;
 std::vector<Coroutine*> s_QueuedReleases;
+
+// Coroutines a script object points at (main thread only). A managed object is
+// out of the leak checker's sight, so without this record the engine's own
+// coroutines would look lost while their script objects still hold them. Made
+// once and never destroyed: it stays valid while the process ends.
+std::unordered_set<Coroutine*>& ManagedOwnedCoroutines()
+{
+    static std::unordered_set<Coroutine*>* s_Owned = new std::unordered_set<Coroutine*>();
+    return *s_Owned;
+}
 
 // Delayed-call modes of the continuations.
 constexpr int kResumeNextFrame = DelayedCallManager::kDelayedCallFrame | DelayedCallManager::kDelayedCallNextFrame;
@@ -95,6 +106,7 @@ Coroutine::Coroutine()
 Coroutine::~Coroutine()
 {
     --s_LiveCoroutines;
+    ManagedOwnedCoroutines().erase(this);
 }
 
 int Coroutine::GetLiveCount()
@@ -308,6 +320,22 @@ int Coroutine::ReleaseQueuedCoroutines()
     return static_cast<int>(released.size());
 }
 
+int Coroutine::ReleaseManagedOwnedCoroutines()
+{
+    ReleaseQueuedCoroutines();
+    // Only finished coroutines: one still counted is still scheduled or
+    // awaited, and its owner lets it go.
+    std::vector<Coroutine*> finished;
+    for (Coroutine* coroutine : ManagedOwnedCoroutines())
+    {
+        if (coroutine->m_RefCount == 0)
+            finished.push_back(coroutine);
+    }
+    for (Coroutine* coroutine : finished)
+        delete coroutine;
+    return static_cast<int>(finished.size());
+}
+
 bool Coroutine::CompareCoroutineMethodName(void* callUserData, void* cancelUserData)
 {
     Coroutine* coroutine = static_cast<Coroutine*>(callUserData);
@@ -343,6 +371,7 @@ MonoObject* CreateManagedCoroutine(Coroutine* coroutine)
     // A plain word, no reference: no write barrier.
     memcpy(reinterpret_cast<char*>(object) + scripting_field_get_offset(field), &coroutine, sizeof(coroutine));
     coroutine->m_IsReferencedByMono = true;
+    ManagedOwnedCoroutines().insert(coroutine);
     return object;
 }
 

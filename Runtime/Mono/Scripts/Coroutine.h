@@ -59,6 +59,9 @@ public:
     static void QueueCleanupCoroutineGC(Coroutine* coroutine);
     // Main thread: performs the queued releases; answers how many.
     static int ReleaseQueuedCoroutines();
+    // Once the managed runtime has shut down, no script object can release
+    // the coroutines it still held: they are freed here.
+    static int ReleaseManagedOwnedCoroutines();
 
     // Records not yet freed (tests and leak reports).
     static int GetLiveCount();
