@@ -274,7 +274,9 @@ void dtNavMesh::connectIntLinks(dtMeshTile* tile, bool& failed)
         for (int j = poly.vertCount - 1; j >= 0; --j)
         {
             const uint16_t nei = poly.edgeNeighbours[j];
-            if (nei == 0 || (nei & DT_EXT_LINK) != 0)
+            // A polygon named as its own neighbour (only a damaged tile does
+            // that) would hand walks and rays back to where they stand.
+            if (nei == 0 || (nei & DT_EXT_LINK) != 0 || nei - 1 == i)
                 continue;
             const int index = allocLink();
             if (index == -1)
@@ -395,7 +397,12 @@ void dtNavMesh::unlinkTileLinks(dtMeshTile* tile)
         while (index != -1)
         {
             const int next = m_links[index].next;
-            removeLinkBetween(m_links[index].ref, base | static_cast<dtPolyRef>(i));
+            // Links between this tile's own polygons are all freed by this
+            // loop; removing their mirror here as well would free a link of a
+            // list being walked a second time.
+            const dtPolyRef target = m_links[index].ref;
+            if (isOffMeshRef(target) || decodePolyIdTile(target) != static_cast<unsigned int>(tile - m_tiles))
+                removeLinkBetween(target, base | static_cast<dtPolyRef>(i));
             freeLink(index);
             index = next;
         }

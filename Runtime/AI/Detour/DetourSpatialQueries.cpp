@@ -281,7 +281,7 @@ dtStatus dtNavMeshQuery::raycast(dtPolyRef startRef, const float* startPos, cons
         float tmin, tmax;
         int segMin, segMax;
         const bool inside = dtIntersectSegmentPoly2D(startPos, endPos, verts, nv, tmin, tmax, segMin, segMax);
-        if (curRef != startRef && !(tmax > t) && ++stepsInPlace > kMaxStepsInPlace)
+        if (!(tmax > t) && ++stepsInPlace > kMaxStepsInPlace)
         {
             hit->t = t;
             hit->lastRef = curRef;

@@ -13,6 +13,7 @@
 using namespace Nav;
 using NavTest::FlatTile;
 using NavTest::Mesh;
+using NavTest::QueryPtr;
 
 namespace
 {
@@ -332,6 +333,44 @@ TEST_F(TiledMesh, TileWhoseLinksCannotBeAllocatedIsRolledBack)
         {
             EXPECT_EQ(2, mesh.nav->getTileCount());
         }
+    }
+}
+
+TEST_F(TiledMesh, APolygonNamedAsItsOwnNeighbourIsNotLinkedToItself)
+{
+    // A damaged tile names the centre polygon as its own west neighbour. It
+    // must get no link to itself: a ray starting there was handed back to it
+    // without end, and removing the tile freed that link twice, after which
+    // the free list gave one link to two polygons.
+    NavBuild::TileSource damaged = FlatTile(0, 0, 3);
+    damaged.polys[4].neighbours[0] = 5;
+    Mesh mesh;
+    dtTileRef ref = 0;
+    ASSERT_EQ(DT_SUCCESS, mesh.Add(damaged, 1, &ref));
+    const dtPolyRef centre = mesh.nav->getTileRefAt(1, 0, 0) | 4;
+    for (const dtLink* l = mesh.nav->getFirstLink(centre); l != nullptr; l = mesh.nav->getNextLink(l))
+        EXPECT_NE(centre, l->ref);
+    EXPECT_EQ(3, LinkCount(*mesh.nav, centre));
+
+    QueryPtr query(dtAllocNavMeshQuery(mesh.nav, 64));
+    dtQueryFilter filter;
+    dtRaycastResult hit;
+    dtPolyRef visited[8];
+    int count = 0;
+    const float from[3] = {4, 0, 4}, to[3] = {-4, 0, 4};
+    ASSERT_TRUE(dtStatusSucceed(query->raycast(centre, from, to, &filter, &hit, visited, &count, 8)));
+    EXPECT_EQ(0u, hit.nextRef) << "the unlinked edge is a wall";
+    EXPECT_EQ(centre, hit.lastRef);
+
+    ASSERT_EQ(DT_SUCCESS, mesh.nav->removeTile(ref, nullptr, nullptr));
+    ASSERT_EQ(DT_SUCCESS, mesh.Add(FlatTile(0, 0, 3)));
+    ASSERT_EQ(DT_SUCCESS, mesh.Add(FlatTile(1, 0, 3)));
+    ExpectLinksInPairs(*mesh.nav);
+    std::set<const dtLink*> seen;
+    for (dtPolyRef poly : NavTest::AllPolys(*mesh.nav))
+    {
+        for (const dtLink* l = mesh.nav->getFirstLink(poly); l != nullptr; l = mesh.nav->getNextLink(l))
+            ASSERT_TRUE(seen.insert(l).second) << "one link in two lists";
     }
 }
 
