@@ -13,60 +13,100 @@ using kinetra::animation::DestroyAnimationNodeState;
 // ---------------------------------------------------------------------------
 // Mixer
 
+AnimationMixerPlayable::~AnimationMixerPlayable()
+{
+    DestroyScratch();
+}
+
+void AnimationMixerPlayable::DestroyScratch()
+{
+    DestroyAnimationNodeState(m_Scratch, m_Allocator);
+    kinetra::DestroyValueArrayWeight(m_Weights, m_Allocator);
+    m_Scratch = nullptr;
+    m_Weights = nullptr;
+}
+
+void AnimationMixerPlayable::AnimationPlayableAllocate(const AnimationPlayableEvaluationConstant& constant)
+{
+    if (!m_Allocated && constant.valuesConstant != nullptr)
+    {
+        m_Scratch = CreateAnimationNodeState(*constant.valuesConstant, m_Allocator);
+        m_Weights = kinetra::CreateValueArrayWeight(constant.valuesConstant, m_Allocator);
+        if (m_Scratch == nullptr || m_Weights == nullptr)
+            DestroyScratch();
+    }
+    m_Allocated = true;
+}
+
+void AnimationMixerPlayable::DeallocateResources()
+{
+    DestroyScratch();
+    AnimationPlayable::DeallocateResources();
+}
+
 void AnimationMixerPlayable::ProcessAnimation(const AnimationPlayableEvaluationConstant& constant,
                                               const AnimationPlayableEvaluationInput& input,
                                               const AnimationPlayableEvaluationOutput& output)
 {
-    kinetra::memory::KinetraAllocator temp(kMemTempAlloc);
-    dynamic_array<AnimationPlayable*> children(kMemTempAlloc);
-    dynamic_array<float> weights(kMemTempAlloc);
-    const int count = GetInputCount();
-    children.reserve(count);
-    weights.reserve(count);
-    for (int port = 0; port < count; ++port)
-        if (AnimationPlayable* child = GetAnimationInput(port))
-        {
-            children.push_back(child);
-            weights.push_back(GetInputWeight(port));
-        }
-
     AnimationNodeState& out = *output.nodeState;
-    if (children.empty())
+    int present = 0;
+    int only = -1;
+    const int count = GetInputCount();
+    for (int port = 0; port < count; ++port)
+        if (GetAnimationInput(port) != nullptr)
+        {
+            ++present;
+            only = port;
+        }
+    if (present == 0)
     {
         kinetra::SetValueMask(*out.m_ValuesMask, false);
         return;
     }
-    if (children.size() == 1 && weights[0] == 1.0f)
+    if (present == 1 && GetInputWeight(only) == 1.0f)
     {
-        children[0]->ProcessAnimation(constant, input, output);
+        GetAnimationInput(only)->ProcessAnimation(constant, input, output);
         return;
     }
-
-    kinetra::ValueArrayBlendBegin(*out.m_ValuesMask);
-    kinetra::ValueArrayWeight* blendWeights = kinetra::CreateValueArrayWeight(constant.valuesConstant, temp);
-    AnimationNodeState* scratch = constant.valuesConstant != nullptr ? CreateAnimationNodeState(*constant.valuesConstant, temp) : nullptr;
-    if (blendWeights == nullptr || scratch == nullptr)
+    if (m_Scratch != nullptr && m_Weights != nullptr)
     {
+        Blend(constant, input, out, *m_Scratch, *m_Weights);
+        return;
+    }
+    // Not allocated (a graph evaluated before its owner allocated it): the
+    // scratch of this one blend comes from the temporary allocator.
+    kinetra::memory::KinetraAllocator temp(kMemTempAlloc);
+    kinetra::ValueArrayWeight* weights = kinetra::CreateValueArrayWeight(constant.valuesConstant, temp);
+    AnimationNodeState* scratch = constant.valuesConstant != nullptr ? CreateAnimationNodeState(*constant.valuesConstant, temp) : nullptr;
+    if (weights != nullptr && scratch != nullptr)
+        Blend(constant, input, out, *scratch, *weights);
+    else
         // No scratch memory: write nothing rather than half a blend.
         kinetra::SetValueMask(*out.m_ValuesMask, false);
-        kinetra::DestroyValueArrayWeight(blendWeights, temp);
-        DestroyAnimationNodeState(scratch, temp);
-        return;
-    }
+    DestroyAnimationNodeState(scratch, temp);
+    kinetra::DestroyValueArrayWeight(weights, temp);
+}
+
+void AnimationMixerPlayable::Blend(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
+                                   AnimationNodeState& out, AnimationNodeState& scratch, kinetra::ValueArrayWeight& weights)
+{
+    kinetra::ValueArrayBlendBegin(*out.m_ValuesMask);
     AnimationPlayableEvaluationOutput scratchOutput;
-    scratchOutput.nodeState = scratch;
-    for (size_t i = 0; i < children.size(); ++i)
+    scratchOutput.nodeState = &scratch;
+    const int count = GetInputCount();
+    for (int port = 0; port < count; ++port)
     {
+        AnimationPlayable* child = GetAnimationInput(port);
+        if (child == nullptr)
+            continue;
         // A child that writes no mask of its own (a plain node) must not
         // inherit the previous child's.
-        kinetra::SetValueMask(*scratch->m_ValuesMask, false);
-        children[i]->ProcessAnimation(constant, input, scratchOutput);
-        kinetra::ValueArrayBlendNode(*out.m_Values, *blendWeights, *out.m_ValuesMask, *scratch->m_Values, *scratch->m_ValuesMask,
-                                     weights[i]);
+        kinetra::SetValueMask(*scratch.m_ValuesMask, false);
+        child->ProcessAnimation(constant, input, scratchOutput);
+        kinetra::ValueArrayBlendNode(*out.m_Values, weights, *out.m_ValuesMask, *scratch.m_Values, *scratch.m_ValuesMask,
+                                     GetInputWeight(port));
     }
-    kinetra::ValueArrayBlendEnd(*out.m_Values, *out.m_ValuesMask, *blendWeights, constant.defaultValues);
-    DestroyAnimationNodeState(scratch, temp);
-    kinetra::DestroyValueArrayWeight(blendWeights, temp);
+    kinetra::ValueArrayBlendEnd(*out.m_Values, *out.m_ValuesMask, weights, constant.defaultValues);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,12 +10,28 @@ class AnimationMixerPlayable : public AnimationPlayable
 public:
     AnimationMixerPlayable() = default;
     explicit AnimationMixerPlayable(MonoObject* instance) : AnimationPlayable(instance) {}
+    ~AnimationMixerPlayable() override;
 
+    // The blend's scratch (a node state and the weights) is made here once:
+    // made per frame from the temporary allocator it cost the graph most of
+    // its time over the plain value-array steps. A graph is evaluated by one
+    // job at a time, so one scratch per node is never shared.
+    void AnimationPlayableAllocate(const AnimationPlayableEvaluationConstant& constant) override;
+    void DeallocateResources() override;
     // Weights are taken as they are (neither clamped nor normalised); an input
     // of weight 0 is still evaluated. One input of weight exactly 1 is
     // evaluated straight into the output.
     void ProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
                           const AnimationPlayableEvaluationOutput& output) override;
+
+private:
+    void Blend(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
+               kinetra::animation::AnimationNodeState& out, kinetra::animation::AnimationNodeState& scratch,
+               kinetra::ValueArrayWeight& weights);
+    void DestroyScratch();
+
+    kinetra::animation::AnimationNodeState* m_Scratch = nullptr;
+    kinetra::ValueArrayWeight* m_Weights = nullptr;
 };
 
 class AnimationLayerMixerPlayable : public AnimationPlayable

@@ -318,6 +318,26 @@ TEST_F(AnimationPlayables, MixerBlendsOnlyWhatItsInputsWrite)
     EXPECT_TRUE(Defaulted(2)) << "no input wrote it";
 }
 
+TEST_F(AnimationPlayables, AMixerBlendsTheSameBeforeItsOwnerAllocatedIt)
+{
+    AnimationMixerPlayable* mixer = Make<AnimationMixerPlayable>();
+    Connect(Source(2.0f, 4.0f, 6.0f), mixer, 0.25f);
+    Connect(Source(-2.0f, 0.0f, 1.0f), mixer, 0.5f);
+    AnimationPlayableEvaluationInput input;
+    AnimationPlayableEvaluateBegin(m_Frame, input, m_Output);
+    mixer->ProcessAnimation(m_Frame, input, m_Output);
+    AnimationPlayableEvaluateEnd(m_Frame, input, m_Output);
+    ASSERT_FALSE(mixer->IsAllocated());
+    float unallocated[kFloats];
+    for (int i = 0; i < kFloats; ++i)
+        unallocated[i] = Value(i);
+    Evaluate(mixer);
+    ASSERT_TRUE(mixer->IsAllocated());
+    for (int i = 0; i < kFloats; ++i)
+        EXPECT_EQ(Value(i), unallocated[i]) << i;
+    EXPECT_NEAR(Value(0), 0.25 * 2.0 - 0.5 * 2.0 + 0.25 * 10.0, 1e-6);
+}
+
 // --- Layer mixer ------------------------------------------------------------
 
 TEST_F(AnimationPlayables, LayerMixerStacksLayersBottomUp)
