@@ -11,6 +11,8 @@
 
 #include "Runtime/Animator/AnimationMixerPlayables.h"
 #include "Runtime/Animator/AnimationPlayable.h"
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace
@@ -444,5 +446,87 @@ TEST_F(AnimationPlayables, PoseNodeReplaysThePoseItCapturedOnce)
     EXPECT_EQ(Value(1), 20.0f) << "unwritten in the capture: the default";
     EXPECT_EQ(Value(2), 2.5f);
     kinetra::animation::DestroyAnimationNodeState(captured, m_Alloc);
+}
+
+// --- Evaluation on job workers --------------------------------------------
+
+// Graphs of different Animators evaluated at once, one job each, as the
+// Animators' evaluation runs them: every worker count gives the same bits as
+// evaluating them one after the other on this thread.
+TEST_F(AnimationPlayables, GraphsGiveTheSamePoseBitsWithAnyNumberOfWorkers)
+{
+    constexpr int kGraphs = 24;
+    struct Graph
+    {
+        AnimationLayerMixerPlayable* root;
+        AnimationNodeState* output;
+    };
+    struct Work
+    {
+        const AnimationPlayableEvaluationConstant* frame;
+        std::vector<Graph>* graphs;
+    };
+    std::vector<Graph> graphs;
+    for (int g = 0; g < kGraphs; ++g)
+    {
+        AnimationLayerMixerPlayable* root = Make<AnimationLayerMixerPlayable>();
+        for (int l = 0; l < 3; ++l)
+        {
+            AnimationMixerPlayable* mixer = Make<AnimationMixerPlayable>();
+            Connect(mixer, root, 1.0f);
+            root->GetParameters(l)->weight = l == 0 ? 1.0f : 0.3f * l;
+            root->GetParameters(l)->additive = l == 2;
+            for (int p = 0; p < 2; ++p)
+            {
+                SourcePlayable* source = Source(0.1f * g + l, 1.7f * p - g, 0.03f * g * l);
+                source->rotation = kinetra::valuemath::QuatNormalize(math::float4Make(0.1f * g, 0.2f * l, 0.3f * p, 1.0f));
+                Connect(source, mixer, 0.35f + 0.3f * p);
+            }
+        }
+        root->AnimationPlayableAllocateRecursive(m_Frame);
+        graphs.push_back({root, kinetra::animation::CreateAnimationNodeState(*m_Constant, m_Alloc)});
+    }
+    const auto evaluate = [](void* data, unsigned index) {
+        Work& work = *static_cast<Work*>(data);
+        Graph& graph = (*work.graphs)[index];
+        AnimationPlayableEvaluationInput input;
+        AnimationPlayableEvaluationOutput output;
+        output.nodeState = graph.output;
+        graph.root->PreProcessAnimation(*work.frame, nullptr);
+        AnimationPlayableEvaluateBegin(*work.frame, input, output);
+        graph.root->ProcessAnimation(*work.frame, input, output);
+        AnimationPlayableEvaluateEnd(*work.frame, input, output);
+    };
+    const auto bits = [&graphs]() {
+        std::vector<uint32_t> words;
+        for (const Graph& graph : graphs)
+        {
+            const kinetra::ValueArray& v = *graph.output->m_Values;
+            for (uint32_t i = 0; i < v.m_FloatCount; ++i)
+                words.push_back(reinterpret_cast<const uint32_t&>(v.m_FloatValues[i]));
+            const math::float4 q = v.m_QuaternionValues[0];
+            for (float c : {q.x, q.y, q.z, q.w})
+                words.push_back(reinterpret_cast<const uint32_t&>(c));
+        }
+        return words;
+    };
+    Work work{&m_Frame, &graphs};
+    ASSERT_EQ(GetJobQueue(), nullptr) << "this test owns the job system";
+    for (int g = 0; g < kGraphs; ++g)
+        evaluate(&work, g);
+    const std::vector<uint32_t> serial = bits();
+    for (int workers : {0, 1, 4})
+    {
+        for (Graph& graph : graphs)
+            kinetra::SetValueMask(*graph.output->m_ValuesMask, true);
+        CreateJobQueue(workers);
+        JobFence fence;
+        ScheduleJobForEachInternal(fence, evaluate, &work, kGraphs, nullptr);
+        CompleteFenceInternal(fence);
+        DestroyJobQueue();
+        EXPECT_EQ(bits(), serial) << workers << " workers";
+    }
+    for (Graph& graph : graphs)
+        kinetra::animation::DestroyAnimationNodeState(graph.output, m_Alloc);
 }
 }  // namespace
