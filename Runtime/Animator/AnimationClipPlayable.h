@@ -3,9 +3,9 @@
 // frame. The state machine writes its times and settings every frame; a
 // director graph advances it in PrepareFrame instead.
 //
-// Partial: sampling the clip's curves into the Animator's values waits for the
-// clip bindings of the Animator's animation set. Until then a bound clip is
-// evaluated as an unbound one (defaults, or the layer's kept values).
+// A bound clip samples its generic values (floats, positions, rotations,
+// scales), relative to its start for additive layers and with its loop blended;
+// root motion, muscles and integer values are not evaluated yet.
 #pragma once
 
 #include "Runtime/Animator/AnimationPlayable.h"
@@ -65,6 +65,13 @@ public:
     bool m_WriteDefaultValues = true;
     const kinetra::statemachine::StateMachineMemory* m_StateMachineMemory = nullptr;
     AnimatorStateInfo m_StateInfo;
+
+    // The sampled part of an evaluation, on the clip's run-time data and one
+    // clip-table entry; the clip memory keeps the streamed curves' cursor.
+    static void SampleGenericValues(const kinetra::animation::ClipMuscleConstant& blob, const AnimationPlayableClipBinding& bindings,
+                                    kinetra::animation::ClipMemory& memory, float normalizedTime,
+                                    float cycleOffset, float speed, bool writeDefaults, const kinetra::ValueArray& unanimated,
+                                    bool additive, const kinetra::ValueArrayConstant& layout, kinetra::animation::AnimationNodeState& out);
 
 private:
     void SetInitialValues();

@@ -31,12 +31,18 @@ namespace Vezod
 class Object;
 }
 
-// One entry of the Animator's clip table: the clip and the number of curves
-// its bindings cover.
+// One entry of the Animator's clip table: the clip, the number of curves its
+// bindings cover, and per value of each kind of the Animator's layout the
+// clip's first curve for it (-1 none; a null table binds nothing of the kind).
+// Integer values are not bound yet.
 struct AnimationPlayableClipBinding
 {
     AnimationClip* m_Clip = nullptr;
     uint32_t m_CurveCount = 0;
+    const int16_t* m_FloatIndex = nullptr;
+    const int16_t* m_PositionIndex = nullptr;
+    const int16_t* m_QuaternionIndex = nullptr;
+    const int16_t* m_ScaleIndex = nullptr;
 };
 
 // Built once per Animator whenever its bindings change, passed down unchanged.

@@ -8,10 +8,12 @@
 #include <limits>
 
 #include "Runtime/AnimationClips/AnimationClip.h"
+#include "Runtime/AnimationRuntime/Clips/ClipMuscleConstant.h"
 #include "Runtime/AnimationRuntime/StateMachine/StateMachine.h"
 #include "Runtime/Animator/AnimationClipPlayable.h"
 #include "Runtime/Animator/AnimationMixerPlayables.h"
 #include "Tests/AnimationClips/AnimationTestSupport.h"
+#include "Tests/AnimationRuntime/Support/ClipBuilder.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace
@@ -187,5 +189,142 @@ TEST_F(ClipPlayable, ABackwardClipReportsItsWindowFromTheEnd)
     EXPECT_FLOAT_EQ(events[0].time, 2.0f * (1.0f - 0.25f));
     EXPECT_FLOAT_EQ(events[0].lastTime, 2.0f * (1.0f - 0.125f));
     EXPECT_LT(events[0].speed, 0.0f);
+}
+
+// A clip's run-time data built in memory: dense curves at frames 0, 1 and 2
+// seconds (curve 0 a float, curves 1 to 3 a position), the start and stop
+// values of each curve, laid onto an Animator layout of two floats and a
+// position whose entry binds float 0 and the position.
+class ClipSampling : public ::testing::Test
+{
+protected:
+    static constexpr float kSamples[3][4] = {{0.0f, 1.0f, 2.0f, 3.0f}, {1.0f, 2.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 2.0f, 3.0f}};
+
+    void SetUp() override
+    {
+        kinetratest::ClipDescription d;
+        d.denseFrames = 3;
+        d.denseCurves = 4;
+        d.sampleRate = 1.0f;
+        for (const auto& frame : kSamples)
+            d.samples.insert(d.samples.end(), frame, frame + 4);
+        m_Clip = kinetratest::BuildClip(d, m_Alloc);
+        m_Blob.m_Clip.Set(m_Clip);
+        m_Blob.m_StartTime = 0.0f;
+        m_Blob.m_StopTime = 2.0f;
+        for (int c = 0; c < 4; ++c)
+        {
+            m_Deltas[c].m_Start = kSamples[0][c];
+            m_Deltas[c].m_Stop = kSamples[2][c];
+        }
+        m_Blob.m_ValueArrayCount = 4;
+        m_Blob.m_ValueArrayDelta.Set(m_Deltas);
+        const uint32_t types[] = {kinetra::kFloatType, kinetra::kFloatType, kinetra::kPositionType};
+        m_Layout = kinetra::CreateValueArrayConstant(types, 3, m_Alloc);
+        m_Unanimated = kinetra::CreateValueArray(m_Layout, m_Alloc);
+        m_Unanimated->m_FloatValues[1] = 42.0f;
+        m_State = kinetra::animation::CreateAnimationNodeState(*m_Layout, m_Alloc);
+        m_Memory = kinetra::animation::CreateClipMemory(*m_Clip, 4, m_Alloc);
+        m_Bindings.m_FloatIndex = m_FloatIndex;
+        m_Bindings.m_PositionIndex = m_PositionIndex;
+    }
+    void TearDown() override
+    {
+        kinetra::animation::DestroyClipMemory(m_Memory, m_Alloc);
+        kinetra::animation::DestroyAnimationNodeState(m_State, m_Alloc);
+        kinetra::DestroyValueArray(m_Unanimated, m_Alloc);
+        kinetra::DestroyValueArrayConstant(m_Layout, m_Alloc);
+        kinetra::animation::DestroyClip(m_Clip, m_Alloc);
+    }
+    // Curve c at t seconds, interpolated here in double.
+    static double Curve(int c, double t)
+    {
+        const int a = t >= 1.0 ? 1 : 0;
+        return kSamples[a][c] + (kSamples[a + 1][c] - kSamples[a][c]) * (t - a);
+    }
+
+    kinetra::memory::KinetraAllocator m_Alloc{kMemAnimation};
+    kinetra::animation::Clip* m_Clip = nullptr;
+    kinetra::animation::ClipMuscleConstant m_Blob;
+    kinetra::animation::ValueDelta m_Deltas[4];
+    kinetra::ValueArrayConstant* m_Layout = nullptr;
+    kinetra::ValueArray* m_Unanimated = nullptr;
+    kinetra::animation::AnimationNodeState* m_State = nullptr;
+    kinetra::animation::ClipMemory* m_Memory = nullptr;
+    int16_t m_FloatIndex[2] = {0, -1};
+    int16_t m_PositionIndex[1] = {1};
+    AnimationPlayableClipBinding m_Bindings;
+};
+constexpr float ClipSampling::kSamples[3][4];
+
+TEST_F(ClipSampling, ABoundClipWritesItsCurvesAtTheStatesClipTime)
+{
+    struct Case
+    {
+        const char* name;
+        float normalized;
+        float speed;
+        bool loop, loopBlend, additive, writeDefaults;
+        double clipTime;  // seconds the curves are read at
+    };
+    const Case cases[] = {
+        {"forward", 0.25f, 1.0f, false, false, false, true, 0.5},
+        {"past the end, not looping", 1.7f, 1.0f, false, false, false, true, 2.0},
+        {"past the end, looping", 1.25f, 1.0f, true, false, false, true, 0.5},
+        {"before the start, looping", -0.25f, 1.0f, true, false, false, true, 1.5},
+        {"backward", 0.75f, -1.0f, false, false, false, true, 0.5},
+        {"additive", 0.75f, 1.0f, false, false, true, true, 1.5},
+        {"loop blend", 0.75f, 1.0f, true, true, false, false, 1.5},
+    };
+    for (const Case& c : cases)
+    {
+        m_Blob.m_LoopTime = c.loop;
+        m_Blob.m_LoopBlend = c.loopBlend;
+        AnimationClipPlayable::SampleGenericValues(m_Blob, m_Bindings, *m_Memory, c.normalized, 0.0f, c.speed, c.writeDefaults,
+                                                   *m_Unanimated, c.additive, *m_Layout, *m_State);
+        const kinetra::ValueArray& v = *m_State->m_Values;
+        const kinetra::ValueArrayMask& m = *m_State->m_ValuesMask;
+        double expected = Curve(0, c.clipTime);
+        double x = Curve(1, c.clipTime);
+        if (c.additive)
+        {
+            expected -= Curve(0, 0.0);
+            x -= Curve(1, 0.0);
+        }
+        if (c.loopBlend)
+        {
+            // The start-to-stop difference spread over the cycle.
+            const double u = c.clipTime / 2.0;
+            expected += (Curve(0, 0.0) - Curve(0, 2.0)) * u;
+            x += (Curve(1, 0.0) - Curve(1, 2.0)) * u;
+        }
+        EXPECT_NEAR(v.m_FloatValues[0], expected, 1e-5) << c.name;
+        EXPECT_NEAR(v.m_PositionValues[0].x, x, 1e-5) << c.name;
+        EXPECT_NEAR(v.m_PositionValues[0].y, c.additive ? 0.0 : 2.0, 1e-5) << c.name;
+        EXPECT_EQ(v.m_PositionValues[0].w, 0.0f) << c.name;
+        EXPECT_TRUE(m.m_FloatValues[0]) << c.name;
+        EXPECT_TRUE(m.m_PositionValues[0]) << c.name;
+        // The unbound float: the unanimated source, written only without defaults.
+        EXPECT_EQ(m.m_FloatValues[1], !c.writeDefaults) << c.name;
+        if (!c.additive && !c.loopBlend)
+        {
+            EXPECT_EQ(v.m_FloatValues[1], 42.0f) << c.name;
+        }
+    }
+}
+
+TEST_F(ClipSampling, BindingsPastTheSampledCurvesCountAsUnbound)
+{
+    m_FloatIndex[0] = 3;  // the last curve: still inside
+    m_PositionIndex[0] = 2;  // x, y, z would need curves 2 to 4
+    AnimationClipPlayable::SampleGenericValues(m_Blob, m_Bindings, *m_Memory, 0.5f, 0.0f, 1.0f, true, *m_Unanimated, true, *m_Layout,
+                                               *m_State);
+    EXPECT_TRUE(m_State->m_ValuesMask->m_FloatValues[0]);
+    EXPECT_NEAR(m_State->m_Values->m_FloatValues[0], 0.0, 1e-6) << "curve 3 is flat, less its start";
+    EXPECT_FALSE(m_State->m_ValuesMask->m_PositionValues[0]);
+    m_FloatIndex[0] = 32767;
+    AnimationClipPlayable::SampleGenericValues(m_Blob, m_Bindings, *m_Memory, 0.5f, 0.0f, 1.0f, false, *m_Unanimated, false, *m_Layout,
+                                               *m_State);
+    EXPECT_EQ(m_State->m_Values->m_FloatValues[0], m_Unanimated->m_FloatValues[0]);
 }
 }  // namespace
