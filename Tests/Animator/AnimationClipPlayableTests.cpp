@@ -8,10 +8,12 @@
 #include <limits>
 
 #include "Runtime/AnimationClips/AnimationClip.h"
+#include "Runtime/AnimationClips/GenericBinding.h"
 #include "Runtime/AnimationRuntime/Clips/ClipMuscleConstant.h"
 #include "Runtime/AnimationRuntime/StateMachine/StateMachine.h"
 #include "Runtime/Animator/AnimationClipPlayable.h"
 #include "Runtime/Animator/AnimationMixerPlayables.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Tests/AnimationClips/AnimationTestSupport.h"
 #include "Tests/AnimationRuntime/Support/ClipBuilder.h"
 #include "Tests/Support/LogCapture.h"
@@ -129,6 +131,61 @@ TEST_F(ClipPlayable, ItBindsOnlyToItsOwnEntryOfTheClipTableAndUnboundKeepsOrDefa
     playable.DeallocateResources();
     kinetra::animation::DestroyAnimationNodeState(state, alloc);
     kinetra::DestroyValueArray(kept, alloc);
+    kinetra::DestroyValueArrayConstant(layout, alloc);
+}
+
+TEST_F(ClipPlayable, AClipReadWithItsRunTimeDataBindsAndSamplesThroughItsEntry)
+{
+    // The runtime fixture's clip: 7 curves, the fourth a constant 7.
+    AnimationClip& clip = scene.MakeClip("Muscled", 0, false);
+    AddPositionCurve(clip, "Hip", {FlatKey(0.0f, Vector3f(1, 2, 3))});
+    for (uint32_t i = 0; i < 7; ++i)
+    {
+        VezodEngine::Animation::GenericBinding binding;
+        binding.path = 0;
+        binding.attribute = 100u + i;
+        binding.classID = kAnimatorClassID;
+        clip.GetBindingConstant().genericBindings.push_back(binding);
+    }
+    AnimationClip& read = scene.MakeClip("Read", 0, false);
+    ASSERT_TRUE(ReadStored<false>(WithFixtureMuscleClip(clip), read));
+    ASSERT_NE(read.GetRuntimeAsset(), nullptr);
+
+    kinetra::memory::KinetraAllocator alloc(kMemAnimation);
+    const uint32_t types[] = {kinetra::kFloatType, kinetra::kFloatType};
+    kinetra::ValueArrayConstant* layout = kinetra::CreateValueArrayConstant(types, 2, alloc);
+    kinetra::ValueArray* defaults = kinetra::CreateValueArray(layout, alloc);
+    defaults->m_FloatValues[1] = -5.0f;
+    kinetra::animation::AnimationNodeState* state = kinetra::animation::CreateAnimationNodeState(*layout, alloc);
+    const int16_t floatIndex[2] = {3, -1};
+    AnimationPlayableClipBinding entry;
+    entry.m_Clip = &read;
+    entry.m_CurveCount = 7;
+    entry.m_FloatIndex = floatIndex;
+    AnimationPlayableEvaluationConstant constant;
+    constant.valuesConstant = layout;
+    constant.defaultValues = defaults;
+    constant.clipBindings = &entry;
+    constant.clipCount = 1;
+    constant.useBoundCurveCount = true;
+
+    AnimationClipPlayable playable;
+    playable.SetClip(&read);
+    playable.AnimationPlayableAllocate(constant);
+    ASSERT_TRUE(playable.IsBound());
+    ASSERT_TRUE(playable.SetClipTimes(0.5f, 0.25f));
+    AnimationPlayableEvaluationOutput output;
+    output.nodeState = state;
+    playable.ProcessAnimation(constant, AnimationPlayableEvaluationInput(), output);
+    EXPECT_EQ(state->m_Values->m_FloatValues[0], 7.0f);
+    EXPECT_TRUE(state->m_ValuesMask->m_FloatValues[0]);
+    EXPECT_FALSE(state->m_ValuesMask->m_FloatValues[1]) << "unbound and writing defaults: left to the frame end";
+
+    playable.ClearBindings();
+    EXPECT_FALSE(playable.IsBound());
+    playable.DeallocateResources();
+    kinetra::animation::DestroyAnimationNodeState(state, alloc);
+    kinetra::DestroyValueArray(defaults, alloc);
     kinetra::DestroyValueArrayConstant(layout, alloc);
 }
 
