@@ -4,6 +4,8 @@
 // mixer of two pose nodes at 0.4 and 0.6, over 64 floats, 32 positions and
 // 32 rotations; against the same steps (copies, blend, layer add, frame
 // edges) called directly on the same node states with scratch made once.
+// And the per-frame allocation walk over those already allocated graphs,
+// against a plain depth-first walk of the same nodes through their ports.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -201,4 +203,36 @@ void BM_DirectEvaluation(benchmark::State& state)
                 kinetra::animation::DestroyAnimationNodeState(const_cast<AnimationNodeState*>(pose), animators.alloc);
 }
 BENCHMARK(BM_DirectEvaluation);
+
+void BM_AllocateAllocatedGraphs(benchmark::State& state)
+{
+    Animators animators;
+    for (auto _ : state)
+        for (AnimationLayerMixerPlayable* root : animators.roots)
+            root->AnimationPlayableAllocateRecursive(animators.constant);
+}
+BENCHMARK(BM_AllocateAllocatedGraphs);
+
+// The anchor: visiting every node once through the same ports, asking each
+// for its allocated state.
+void PlainWalk(const AnimationPlayable* node, int& allocated)
+{
+    allocated += node->IsAllocated() ? 1 : 0;
+    for (int port = 0; port < node->GetInputCount(); ++port)
+        if (const AnimationPlayable* child = node->GetAnimationInput(port))
+            PlainWalk(child, allocated);
+}
+
+void BM_PlainNodeWalk(benchmark::State& state)
+{
+    Animators animators;
+    for (auto _ : state)
+    {
+        int allocated = 0;
+        for (const AnimationLayerMixerPlayable* root : animators.roots)
+            PlainWalk(root, allocated);
+        benchmark::DoNotOptimize(allocated);
+    }
+}
+BENCHMARK(BM_PlainNodeWalk);
 }  // namespace
