@@ -347,7 +347,7 @@ void AnimationClipPlayable::GetAnimationClips(dynamic_array<AnimationClip*>& cli
     AnimationPlayable::GetAnimationClips(clips);
 }
 
-void* AnimationClipPlayable::GetAsset()
+Object* AnimationClipPlayable::GetAsset()
 {
     return m_Clip;
 }

@@ -43,7 +43,7 @@ public:
     void GetAnimationClips(dynamic_array<AnimationClip*>& clips) override;
     void PrepareAnimationEvents(float weight, dynamic_array<AnimationClipEventInfo>& events) override;
     void ClearBindings() override;
-    void* GetAsset() override;
+    Object* GetAsset() override;
     void SetStateMachineMessage(int message) override { m_StateMachineMessage = message; }
 
     void SetClip(AnimationClip* clip) { m_Clip = clip; }

@@ -85,7 +85,7 @@ void AnimationPlayable::CollectAnimatorControllerPlayables(dynamic_array<Animato
     child->CollectAnimatorControllerPlayables(playables);
 }
 
-void AnimationPlayable::SetupStateMachineBehaviours(Vezod::Object* owner)
+void AnimationPlayable::SetupStateMachineBehaviours(Object* owner)
 {
     FOR_EACH_ANIMATION_INPUT(child)
     child->SetupStateMachineBehaviours(owner);
@@ -161,7 +161,7 @@ int AnimationPlayable::SetTrigger(int id)
 
 #undef FORWARD_PARAMETER
 
-void* AnimationPlayable::GetAsset()
+Object* AnimationPlayable::GetAsset()
 {
     return nullptr;
 }

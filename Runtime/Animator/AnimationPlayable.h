@@ -25,11 +25,8 @@
 
 class AnimationClip;
 class AnimatorControllerPlayable;
-class UserList;
-namespace Vezod
-{
 class Object;
-}
+class UserList;
 
 // One entry of the Animator's clip table: the clip, the number of curves its
 // bindings cover, and per value of each kind of the Animator's layout the
@@ -104,7 +101,7 @@ public:
     virtual void PreProcessAnimation(const AnimationPlayableEvaluationConstant& constant, kinetra::animation::AnimationNodeState* state);
     virtual void PrepareAnimationEvents(float weight, dynamic_array<AnimationClipEventInfo>& events);
     virtual void CollectAnimatorControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& playables);
-    virtual void SetupStateMachineBehaviours(Vezod::Object* owner);
+    virtual void SetupStateMachineBehaviours(Object* owner);
     virtual void CleanupStateMachineBehaviours();
     virtual bool ComputeNeedsBindingRebuilded();
     virtual void ClearBindings();
@@ -117,7 +114,8 @@ public:
     virtual int GetBool(int id, bool& value);
     virtual int ResetTrigger(int id);
     virtual int SetTrigger(int id);
-    virtual void* GetAsset();
+    // The asset the node plays (a clip, a controller); null for the others.
+    virtual Object* GetAsset();
     virtual void SetStateMachineMessage(int message);
     virtual void DestroyRecursive(kinetra::memory::Allocator& alloc);
     virtual void Destroy(kinetra::memory::Allocator& alloc);
