@@ -11,9 +11,9 @@
 
 namespace
 {
-constexpr int kNoMessage = 128;
-constexpr int kOnStateEnter = 1;
-constexpr int kOnStateExit = 2;
+using kinetra::statemachine::kNoMessage;
+using kinetra::statemachine::kOnStateEnter;
+using kinetra::statemachine::kOnStateExit;
 
 bool RefuseNonFinite(const char* what, double value)
 {
