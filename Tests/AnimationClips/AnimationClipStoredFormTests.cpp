@@ -142,35 +142,6 @@ TEST_F(ClipStoredFormTest, PackingACurveWithNegativeTimesWarnsOncePerWrite)
     EXPECT_TRUE(log.Contains("Animation Clip Early"));
 }
 
-std::vector<uint8_t> MuscleClipFixture(const char* name = "muscle-clip-le.bin")
-{
-    std::ifstream file(std::string(VEZOD_ANIMATION_RUNTIME_FIXTURE_DIR) + "/" + name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// The stored size word and a default root of a clip without blob, as its
-// writer stores them.
-constexpr size_t kDefaultMuscleClipBytes = 4 + 1872;
-
-// A clip's stored bytes (native order, as the streamed writer stores them)
-// with its default muscle clip replaced by a fixture's (7 curves); bindings
-// are those the clip holds, and the clip has no events.
-std::vector<uint8_t> SpliceMuscleClip(std::vector<uint8_t> bytes, AnimationClip& clip, const char* fixtureName)
-{
-    const size_t bindings = clip.GetBindingConstant().genericBindings.size();
-    const size_t tail = 4 + 24 * bindings + 4 + 4;
-    const size_t start = bytes.size() - tail - kDefaultMuscleClipBytes;
-    const std::vector<uint8_t> fixture = MuscleClipFixture(fixtureName);
-    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.begin() + static_cast<std::ptrdiff_t>(start + kDefaultMuscleClipBytes));
-    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(start), fixture.begin(), fixture.end());
-    return bytes;
-}
-
-std::vector<uint8_t> WithFixtureMuscleClip(AnimationClip& clip)
-{
-    return SpliceMuscleClip(WriteStored<false>(clip), clip, "muscle-clip-le.bin");
-}
-
 TEST_F(ClipStoredFormTest, AMuscleClipIsKeptWhenItsBindingsNameItsCurvesAndDroppedOtherwise)
 {
     struct Case

@@ -1,5 +1,11 @@
 #include "Tests/AnimationClips/AnimationTestSupport.h"
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "Runtime/AnimationClips/AnimationClip.h"
+
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
@@ -25,4 +31,30 @@ void EnsureAnimationTestEngine(bool withCameras)
         RegisterInitializeClassCallback(kFieldProbeClassID, &FieldProbe::RegisterClass, nullptr, nullptr, nullptr);
     }
     EnsureAnimationEngine(withCameras);
+}
+
+std::vector<uint8_t> MuscleClipFixture(const char* name)
+{
+    std::ifstream file(std::string(VEZOD_ANIMATION_RUNTIME_FIXTURE_DIR) + "/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The stored size word and a default root of a clip without blob, as its
+// writer stores them.
+static constexpr size_t kDefaultMuscleClipBytes = 4 + 1872;
+
+std::vector<uint8_t> SpliceMuscleClip(std::vector<uint8_t> bytes, AnimationClip& clip, const char* fixtureName)
+{
+    const size_t bindings = clip.GetBindingConstant().genericBindings.size();
+    const size_t tail = 4 + 24 * bindings + 4 + 4;
+    const size_t start = bytes.size() - tail - kDefaultMuscleClipBytes;
+    const std::vector<uint8_t> fixture = MuscleClipFixture(fixtureName);
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.begin() + static_cast<std::ptrdiff_t>(start + kDefaultMuscleClipBytes));
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(start), fixture.begin(), fixture.end());
+    return bytes;
+}
+
+std::vector<uint8_t> WithFixtureMuscleClip(AnimationClip& clip)
+{
+    return SpliceMuscleClip(WriteStored<false>(clip), clip, "muscle-clip-le.bin");
 }

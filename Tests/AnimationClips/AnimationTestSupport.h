@@ -78,3 +78,13 @@ bool ReadStored(const std::vector<uint8_t>& bytes, Object& object)
     const auto read = [&](StreamedBinaryRead<kSwap>& transfer) { object.VirtualRedirectTransfer(transfer); };
     return !ReadExactBytes<kSwap>(bytes, kNoTransferInstructionFlags, kMemTempAlloc, read).outOfBounds;
 }
+
+class AnimationClip;
+
+// A muscle-clip fixture of the animation runtime's tests, by file name.
+std::vector<uint8_t> MuscleClipFixture(const char* name = "muscle-clip-le.bin");
+// A clip's stored bytes (native order, as the streamed writer stores them)
+// with its default muscle clip replaced by a fixture's (7 curves); bindings
+// are those the clip holds, and the clip has no events.
+std::vector<uint8_t> SpliceMuscleClip(std::vector<uint8_t> bytes, AnimationClip& clip, const char* fixtureName);
+std::vector<uint8_t> WithFixtureMuscleClip(AnimationClip& clip);

@@ -1,0 +1,406 @@
+#include "Runtime/Animator/AnimationClipPlayable.h"
+
+#include <cmath>
+
+#include "Runtime/AnimationClips/AnimationClip.h"
+#include "Runtime/AnimationRuntime/Clips/ClipMuscleConstant.h"
+#include "Runtime/AnimationRuntime/Clips/ClipSampling.h"
+#include "Runtime/AnimationRuntime/StateMachine/StateMachine.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/Format.h"
+
+namespace
+{
+using kinetra::statemachine::kNoMessage;
+using kinetra::statemachine::kOnStateEnter;
+using kinetra::statemachine::kOnStateExit;
+
+bool RefuseNonFinite(const char* what, double value)
+{
+    if (std::isfinite(value))
+        return false;
+    WarningString(Format("AnimationClipPlayable: a %s that is not a finite number is ignored", what).c_str());
+    return true;
+}
+
+struct ClipRange
+{
+    float start = 0.0f;
+    float stop = 0.0f;
+    float cycleOffset = 0.0f;
+    bool loop = false;
+};
+
+// The clip's time range and loop settings: its run-time data when it has
+// some, else its keys from time 0 to its length, not looping.
+ClipRange RangeOf(AnimationClip& clip)
+{
+    ClipRange range;
+    if (const kinetra::animation::ClipMuscleConstant* blob = clip.GetRuntimeAsset())
+    {
+        range.start = blob->m_StartTime;
+        range.stop = blob->m_StopTime;
+        range.cycleOffset = blob->m_CycleOffset;
+        range.loop = blob->m_LoopTime;
+        return range;
+    }
+    range.stop = clip.GetLength();
+    return range;
+}
+
+// A normalized time to seconds within the clip: looping clips wrap (a
+// negative time wraps backward), others clamp; a negative speed (-0 too)
+// plays the clip from its end.
+float NormalizedToClipTime(float normalized, const ClipRange& range, float cycleOffset, float speed, bool negativeTime,
+                           float* position = nullptr)
+{
+    float u;
+    if (range.loop)
+    {
+        const float shifted = normalized + cycleOffset;
+        u = shifted - std::trunc(shifted);
+        if (negativeTime)
+            u += 1.0f;
+    }
+    else
+        u = normalized < 0.0f ? 0.0f : (normalized > 1.0f ? 1.0f : normalized);
+    if (std::signbit(speed))
+        u = 1.0f - u;
+    if (position != nullptr)
+        *position = u;
+    return range.start + (range.stop - range.start) * u;
+}
+}  // namespace
+
+AnimationClipPlayable::AnimationClipPlayable()
+{
+    SetInitialValues();
+}
+
+AnimationClipPlayable::AnimationClipPlayable(MonoObject* instance) : AnimationPlayable(instance)
+{
+    SetInitialValues();
+}
+
+AnimationClipPlayable::~AnimationClipPlayable()
+{
+    // Normally taken by DeallocateResources already.
+    kinetra::animation::DestroyClipMemory(m_ClipMemory, m_Allocator);
+}
+
+void AnimationClipPlayable::SetInitialValues()
+{
+    m_Time = 0.0f;
+    m_PreviousTime = 0.0f;
+    m_ClipSpeed = 1.0f;
+    m_StateMachineMessage = kNoMessage;
+    m_Clip = nullptr;
+    m_PlayableSpeed = 1.0f;
+    m_LastFrameID = -1;
+}
+
+void AnimationClipPlayable::PrepareFrame(const FrameData& frame, Playable*)
+{
+    if (GetPlayState() == kPlayStatePaused || static_cast<int32_t>(frame.m_FrameID) == m_LastFrameID)
+        return;
+    const float advanced = m_Time + static_cast<float>(frame.m_Time - frame.m_LastTime) * m_PlayableSpeed;
+    m_LastFrameID = static_cast<int32_t>(frame.m_FrameID);
+    if (RefuseNonFinite("time", advanced))
+        return;
+    m_PreviousTime = m_Time;
+    m_Time = advanced;
+}
+
+void AnimationClipPlayable::SetTime(double time)
+{
+    if (RefuseNonFinite("time", time))
+        return;
+    m_PreviousTime = m_Time;
+    m_Time = static_cast<float>(time);
+}
+
+double AnimationClipPlayable::GetTime() const
+{
+    return m_Time;
+}
+
+bool AnimationClipPlayable::SetClipTimes(float time, float previousTime)
+{
+    if (RefuseNonFinite("time", time) || RefuseNonFinite("time", previousTime))
+        return false;
+    m_Time = time;
+    m_PreviousTime = previousTime;
+    return true;
+}
+
+bool AnimationClipPlayable::SetClipSpeed(float speed)
+{
+    if (RefuseNonFinite("speed", speed))
+        return false;
+    m_ClipSpeed = speed;
+    return true;
+}
+
+bool AnimationClipPlayable::SetPlayableSpeed(float speed)
+{
+    if (RefuseNonFinite("speed", speed))
+        return false;
+    m_PlayableSpeed = speed;
+    return true;
+}
+
+void AnimationClipPlayable::AnimationPlayableAllocate(const AnimationPlayableEvaluationConstant& constant)
+{
+    if (m_Allocated)
+        return;
+    for (uint32_t i = 0; m_Clip != nullptr && i < constant.clipCount; ++i)
+    {
+        const AnimationPlayableClipBinding& entry = constant.clipBindings[i];
+        const kinetra::animation::ClipMuscleConstant* blob = entry.m_Clip == m_Clip ? m_Clip->GetRuntimeAsset() : nullptr;
+        if (blob == nullptr || blob->m_Clip.IsNull())
+            continue;
+        const uint64_t curves = constant.useBoundCurveCount ? entry.m_CurveCount : kinetra::animation::GetClipCurveCount(*blob);
+        m_ClipMemory = kinetra::animation::CreateClipMemory(*blob->m_Clip.Get(), static_cast<uint32_t>(curves), m_Allocator);
+        if (m_ClipMemory == nullptr)
+            break;
+        m_ClipBindings = &entry;
+        m_ClipConstant = blob;
+        break;
+    }
+    // Allocated even unbound: a clip missing from the table stays unbound
+    // until its bindings are cleared.
+    m_Allocated = true;
+}
+
+void AnimationClipPlayable::ClearBindings()
+{
+    if (!m_Allocated)
+        return;
+    kinetra::animation::DestroyClipMemory(m_ClipMemory, m_Allocator);
+    m_ClipMemory = nullptr;
+    m_ClipConstant = nullptr;
+    m_ClipBindings = nullptr;
+    m_Allocated = false;
+}
+
+void AnimationClipPlayable::DeallocateResources()
+{
+    if (m_Allocated)
+    {
+        kinetra::animation::DestroyClipMemory(m_ClipMemory, m_Allocator);
+        m_ClipMemory = nullptr;
+        m_ClipConstant = nullptr;
+        m_ClipBindings = nullptr;
+    }
+    AnimationPlayable::DeallocateResources();
+}
+
+namespace
+{
+// The sampled curves into the values the entry binds; every other value takes
+// the unanimated source and is marked written only when unboundWritten. A
+// binding past the sampled curves (damaged data) counts as unbound.
+void SampledToValues(const kinetra::ValueArray& unanimated, const kinetra::animation::ClipOutput& sampled,
+                     const AnimationPlayableClipBinding& bindings, kinetra::ValueArray& out, kinetra::ValueArrayMask& mask,
+                     bool unboundWritten)
+{
+    const float* f = sampled.m_Values;
+    const auto bound = [&sampled](const int16_t* table, uint32_t i, uint32_t width) {
+        const int k = table != nullptr ? table[i] : -1;
+        return k >= 0 && static_cast<uint32_t>(k) + width <= sampled.m_Count ? k : -1;
+    };
+    for (uint32_t i = 0; i < out.m_FloatCount; ++i)
+    {
+        const int k = bound(bindings.m_FloatIndex, i, 1);
+        out.m_FloatValues[i] = k >= 0 ? f[k] : unanimated.m_FloatValues[i];
+        mask.m_FloatValues[i] = k >= 0 || unboundWritten;
+    }
+    const auto vectors = [&](uint32_t count, OffsetPtr<math::float4>& values, const OffsetPtr<math::float4>& defaults, OffsetPtr<bool>& flags,
+                             const int16_t* table, uint32_t width, float w) {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const int k = bound(table, i, width);
+            values[i] = k >= 0 ? math::float4Make(f[k], f[k + 1], f[k + 2], width == 4 ? f[k + 3] : w) : defaults[i];
+            flags[i] = k >= 0 || unboundWritten;
+        }
+    };
+    vectors(out.m_PositionCount, out.m_PositionValues, unanimated.m_PositionValues, mask.m_PositionValues, bindings.m_PositionIndex, 3, 0.0f);
+    vectors(out.m_QuaternionCount, out.m_QuaternionValues, unanimated.m_QuaternionValues, mask.m_QuaternionValues,
+            bindings.m_QuaternionIndex, 4, 0.0f);
+    vectors(out.m_ScaleCount, out.m_ScaleValues, unanimated.m_ScaleValues, mask.m_ScaleValues, bindings.m_ScaleIndex, 3, 1.0f);
+}
+
+// The bound curves' values at the clip's start and stop, for the values the
+// mask marks.
+void StartAndStopValues(const kinetra::animation::ClipMuscleConstant& blob, const AnimationPlayableClipBinding& bindings,
+                        const kinetra::ValueArrayMask& mask, kinetra::ValueArray& start, kinetra::ValueArray& stop)
+{
+    const kinetra::animation::ValueDelta* deltas = blob.m_ValueArrayDelta.Get();
+    const uint32_t count = deltas != nullptr ? blob.m_ValueArrayCount : 0;
+    const auto bound = [count](const int16_t* table, uint32_t i, uint32_t width) {
+        const int k = table != nullptr ? table[i] : -1;
+        return k >= 0 && static_cast<uint32_t>(k) + width <= count ? k : -1;
+    };
+    for (uint32_t i = 0; i < start.m_FloatCount; ++i)
+    {
+        const int k = bound(bindings.m_FloatIndex, i, 1);
+        if (mask.m_FloatValues[i] && k >= 0)
+        {
+            start.m_FloatValues[i] = deltas[k].m_Start;
+            stop.m_FloatValues[i] = deltas[k].m_Stop;
+        }
+    }
+    const auto vectors = [&](uint32_t n, OffsetPtr<math::float4>& a, OffsetPtr<math::float4>& b, const OffsetPtr<bool>& flags,
+                             const int16_t* table, uint32_t width, float w) {
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            const int k = bound(table, i, width);
+            if (!flags[i] || k < 0)
+                continue;
+            a[i] = math::float4Make(deltas[k].m_Start, deltas[k + 1].m_Start, deltas[k + 2].m_Start, width == 4 ? deltas[k + 3].m_Start : w);
+            b[i] = math::float4Make(deltas[k].m_Stop, deltas[k + 1].m_Stop, deltas[k + 2].m_Stop, width == 4 ? deltas[k + 3].m_Stop : w);
+        }
+    };
+    vectors(start.m_PositionCount, start.m_PositionValues, stop.m_PositionValues, mask.m_PositionValues, bindings.m_PositionIndex, 3, 0.0f);
+    vectors(start.m_QuaternionCount, start.m_QuaternionValues, stop.m_QuaternionValues, mask.m_QuaternionValues, bindings.m_QuaternionIndex,
+            4, 0.0f);
+    vectors(start.m_ScaleCount, start.m_ScaleValues, stop.m_ScaleValues, mask.m_ScaleValues, bindings.m_ScaleIndex, 3, 1.0f);
+}
+}  // namespace
+
+void AnimationClipPlayable::SampleGenericValues(const kinetra::animation::ClipMuscleConstant& blob, const AnimationPlayableClipBinding& bindings,
+                                                kinetra::animation::ClipMemory& memory, float normalizedTime,
+                                                float cycleOffset, float speed, bool writeDefaults, const kinetra::ValueArray& unanimated,
+                                                bool additive, const kinetra::ValueArrayConstant& layout,
+                                                kinetra::animation::AnimationNodeState& out)
+{
+    ClipRange range;
+    range.start = blob.m_StartTime;
+    range.stop = blob.m_StopTime;
+    range.loop = blob.m_LoopTime;
+    float position = 0.0f;
+    const float clipTime = NormalizedToClipTime(normalizedTime, range, cycleOffset, speed, normalizedTime < 0.0f, &position);
+
+    kinetra::memory::KinetraAllocator temp(kMemTempAlloc);
+    const kinetra::animation::Clip& clip = *blob.m_Clip.Get();
+    kinetra::animation::ClipOutput* sampled = kinetra::animation::CreateClipOutput(clip, temp);
+    if (sampled == nullptr)
+    {
+        kinetra::SetValueMask(*out.m_ValuesMask, false);
+        return;
+    }
+    kinetra::animation::ClipInput input;
+    input.m_Time = clipTime;
+    kinetra::animation::EvaluateClip(clip, input, memory, *sampled);
+    SampledToValues(unanimated, *sampled, bindings, *out.m_Values, *out.m_ValuesMask, !writeDefaults);
+
+    const bool loopBlend = blob.m_LoopTime && blob.m_LoopBlend;
+    if (additive || loopBlend)
+    {
+        kinetra::ValueArray* start = kinetra::CreateValueArray(&layout, temp);
+        kinetra::ValueArray* stop = kinetra::CreateValueArray(&layout, temp);
+        if (start != nullptr && stop != nullptr)
+        {
+            StartAndStopValues(blob, bindings, *out.m_ValuesMask, *start, *stop);
+            if (additive)
+                kinetra::ValueArraySub(*start, *out.m_Values, *out.m_ValuesMask);
+            if (loopBlend)
+                kinetra::ValueArrayLoop(*start, *stop, *out.m_Values, position, *out.m_ValuesMask);
+        }
+        kinetra::DestroyValueArray(start, temp);
+        kinetra::DestroyValueArray(stop, temp);
+    }
+    kinetra::animation::DestroyClipOutput(sampled, temp);
+}
+
+void AnimationClipPlayable::ProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
+                                             const AnimationPlayableEvaluationOutput& output)
+{
+    kinetra::animation::AnimationNodeState& out = *output.nodeState;
+    if (m_ClipConstant != nullptr && m_ClipMemory != nullptr && m_ClipBindings != nullptr && constant.defaultValues != nullptr &&
+        constant.valuesConstant != nullptr)
+    {
+        const float length = m_Clip->GetLength();
+        const float normalized = length == 0.0f ? 0.0f : m_Time / length;
+        const kinetra::ValueArray& unanimated =
+            m_WriteDefaultValues || input.keepValues == nullptr ? *constant.defaultValues : *input.keepValues;
+        SampleGenericValues(*m_ClipConstant, *m_ClipBindings, *m_ClipMemory, normalized, m_ClipConstant->m_CycleOffset + m_CycleOffset,
+                            m_ClipSpeed, m_WriteDefaultValues, unanimated, input.additive, *constant.valuesConstant, out);
+        return;
+    }
+    if (m_WriteDefaultValues)
+    {
+        // Nothing written: the frame end fills the defaults.
+        kinetra::SetValueMask(*out.m_ValuesMask, false);
+        return;
+    }
+    // A state that writes no defaults keeps the layer's last values.
+    kinetra::SetValueMask(*out.m_ValuesMask, true);
+    if (input.keepValues != nullptr)
+        kinetra::ValueArrayCopy(*input.keepValues, *out.m_Values);
+}
+
+void AnimationClipPlayable::GetAnimationClips(dynamic_array<AnimationClip*>& clips)
+{
+    if (m_Clip != nullptr)
+        clips.push_back(m_Clip);
+    AnimationPlayable::GetAnimationClips(clips);
+}
+
+Object* AnimationClipPlayable::GetAsset()
+{
+    return m_Clip;
+}
+
+float AnimationClipPlayable::ClipTimeAt(float time, float length, bool negativeTime) const
+{
+    const ClipRange range = RangeOf(*m_Clip);
+    return NormalizedToClipTime(time / length, range, range.cycleOffset + m_CycleOffset, m_ClipSpeed, negativeTime);
+}
+
+void AnimationClipPlayable::PrepareAnimationEvents(float weight, dynamic_array<AnimationClipEventInfo>& events)
+{
+    if (m_Clip != nullptr && !m_Clip->GetEvents().empty())
+    {
+        AnimationClipEventInfo info;
+        info.clip = m_Clip;
+        info.stateInfo = m_StateInfo;
+        info.clipInfo.clipInstanceID = m_Clip->GetInstanceID();
+        info.clipInfo.weight = weight;
+        info.speed = m_ClipSpeed * m_StateInfo.speedMultiplier;
+        const float clipLength = m_Clip->GetLength();
+        const float length = clipLength == 0.0f ? 1.0f : clipLength;
+        const bool negativeTime = m_Time < 0.0f;
+        info.lastTime = ClipTimeAt(m_PreviousTime, length, negativeTime);
+        info.time = ClipTimeAt(m_Time, length, negativeTime);
+
+        bool adjusted = false;
+        if ((m_StateMachineMessage & kOnStateEnter) != 0)
+        {
+            // An entered state's window opens just before its first time, so
+            // an event exactly there fires in the entering frame.
+            if (info.time == 0.0f || info.lastTime == 0.0f)
+            {
+                info.lastTime = -1e-6f;
+                adjusted = true;
+            }
+            else if (info.time == 1.0f || info.lastTime == 1.0f)
+            {
+                info.lastTime = 1.0000010f;
+                adjusted = true;
+            }
+        }
+        const ClipRange range = RangeOf(*m_Clip);
+        if (!adjusted && (m_StateMachineMessage & kOnStateExit) != 0 && range.loop && m_StateMachineMemory != nullptr)
+        {
+            // An exiting looping state's events stop at the transition's end.
+            const float start = m_StateMachineMemory->m_TransitionStartTime;
+            const float end = NormalizedToClipTime(start, range, range.cycleOffset + m_CycleOffset, m_ClipSpeed, start < 0.0f) +
+                              m_StateMachineMemory->m_TransitionDuration;
+            if (range.stop >= end)
+                info.time = end;
+        }
+        events.push_back(info);
+    }
+    AnimationPlayable::PrepareAnimationEvents(weight, events);
+}
