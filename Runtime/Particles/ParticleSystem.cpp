@@ -117,6 +117,8 @@ ParticleSystemState::ParticleSystemState()
       subEmitterCommandCount(0),
       subEmitterCommandCapacity(0),
       droppedSubEmitterCommands(0),
+      windZones(nullptr),
+      windZoneCount(0),
       emitReplay(kMemParticles)
 {
 }
@@ -283,6 +285,11 @@ void ParticleSystem::CheckConsistency()
     m_InitialModule.CheckConsistency();
     m_ShapeModule.CheckConsistency();
     m_EmissionModule.CheckConsistency();
+    m_UVModule->CheckConsistency();
+    m_ClampVelocityModule->CheckConsistency();
+    m_SizeBySpeedModule->CheckConsistency();
+    m_RotationBySpeedModule->CheckConsistency();
+    m_ColorBySpeedModule->CheckConsistency();
 }
 
 void ParticleSystem::WillDestroyComponent()
@@ -717,9 +724,7 @@ size_t ParticleSystem::LimitParticleCount(size_t count) const
 
 void ParticleSystem::GetNumTiles(int& x, int& y) const
 {
-    // The texture-sheet module's tiles join here with that module.
-    x = 1;
-    y = 1;
+    m_UVModule->GetNumTiles(x, y);
 }
 
 void ParticleSystem::SetUsesAxisOfRotation()

@@ -126,6 +126,10 @@ struct ParticleSystemState
     int subEmitterCommandCapacity;
     // Commands that found the buffer full (the frame's emissions are lost).
     int droppedSubEmitterCommands;
+    // The frame's wind zones for the external forces module (main thread
+    // builds and frees them around the job).
+    ParticleSystemWindZoneRecord* windZones;
+    int windZoneCount;
     dynamic_array<ParticleSystemEmitReplay, 4> emitReplay;
     ParticleSystemEmissionState emissionState;
 
@@ -314,6 +318,17 @@ public:
     CollisionModule& GetCollisionModule() { return *m_CollisionModule; }
     const CollisionModule& GetCollisionModule() const { return *m_CollisionModule; }
     SubModule& GetSubModule() { return *m_SubModule; }
+    SizeModule& GetSizeModule() { return *m_SizeModule; }
+    RotationModule& GetRotationModule() { return *m_RotationModule; }
+    ColorModule& GetColorModule() { return *m_ColorModule; }
+    UVModule& GetUVModule() { return *m_UVModule; }
+    VelocityModule& GetVelocityModule() { return *m_VelocityModule; }
+    ForceModule& GetForceModule() { return *m_ForceModule; }
+    ExternalForcesModule& GetExternalForcesModule() { return *m_ExternalForcesModule; }
+    ClampVelocityModule& GetClampVelocityModule() { return *m_ClampVelocityModule; }
+    SizeBySpeedModule& GetSizeBySpeedModule() { return *m_SizeBySpeedModule; }
+    RotationBySpeedModule& GetRotationBySpeedModule() { return *m_RotationBySpeedModule; }
+    ColorBySpeedModule& GetColorBySpeedModule() { return *m_ColorBySpeedModule; }
 
     // Sub-steps the last Update1 ran and the largest step length it took.
     int GetLastSubStepCount() const { return m_LastSubStepCount; }

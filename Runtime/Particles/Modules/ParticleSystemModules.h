@@ -3,15 +3,17 @@
 // Each module has an enabled flag; the step calls a module only when it is
 // set (the initial module always runs). The modules' own settings and
 // arithmetic arrive module by module: until a module's code lands it is a
-// disabled default that the step skips. The emission module (counts over
-// time, over distance and in bursts) and the initial module (start values,
-// gravity) are complete; the settings other code reads already (the
-// collision kind) live here.
+// disabled default that the step skips. The collision and sub-emitter
+// modules hold only the settings other code reads already.
 #pragma once
 
 #include <cstdint>
 
+#include <cstddef>
+
 #include "Runtime/Core/Math/AABB.h"
+#include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Core/Math/Rand.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
@@ -178,17 +180,199 @@ public:
 void EmitterStoreData(const Matrix4x4f& emissionMatrix, const Vector3f& emitterScale, ParticleSystemParticles& particles, size_t i,
                       Vector3f& position, Vector3f& direction, Rand& random, bool randomDirection);
 
-class SizeModule : public ParticleSystemModule {};
-class RotationModule : public ParticleSystemModule {};
-class ColorModule : public ParticleSystemModule {};
-class UVModule : public ParticleSystemModule {};
-class VelocityModule : public ParticleSystemModule {};
-class ForceModule : public ParticleSystemModule {};
-class ExternalForcesModule : public ParticleSystemModule {};
-class ClampVelocityModule : public ParticleSystemModule {};
-class SizeBySpeedModule : public ParticleSystemModule {};
-class RotationBySpeedModule : public ParticleSystemModule {};
-class ColorBySpeedModule : public ParticleSystemModule {};
+// The velocity over lifetime: a curve per axis added to the step's animated
+// velocity, so it moves particles without accumulating in their velocity.
+class VelocityModule : public ParticleSystemModule
+{
+public:
+    VelocityModule() : inWorldSpace(false) {}
+
+    void Update(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                size_t from, size_t to) const;
+    // The closed-form displacement since birth and the current velocity.
+    void UpdateProcedural(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state,
+                          ParticleSystemParticles& particles) const;
+    void CalculateProceduralBounds(MinMaxAABB& bounds, const Matrix4x4f& localToWorld, float maxLifetime) const;
+
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve z;
+    bool inWorldSpace;
+};
+
+// An acceleration curve per axis into the persistent velocity.
+class ForceModule : public ParticleSystemModule
+{
+public:
+    ForceModule() : inWorldSpace(false), randomizePerFrame(false), random(0) {}
+
+    // Advances the per-frame stream while randomizePerFrame is set: the stream
+    // belongs to this system's job alone.
+    void Update(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                size_t from, size_t to, float dt) const;
+    void UpdateProcedural(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state,
+                          ParticleSystemParticles& particles) const;
+    void CalculateProceduralBounds(MinMaxAABB& bounds, const Matrix4x4f& localToWorld, float maxLifetime) const;
+
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve z;
+    bool inWorldSpace;
+    bool randomizePerFrame;
+    mutable Rand random;
+};
+
+// (1 - r) times the min member's double integral at t plus r times the max's.
+float EvaluateDoubleIntegrated(const MinMaxPolyCurves& curves, float t, float r);
+
+// One enabled wind zone as the job reads it: the scene objects themselves are
+// read only on the main thread, before the jobs start.
+struct ParticleSystemWindZoneRecord
+{
+    Vector3f position;
+    Vector3f direction;  // the zone's forward axis, scale included
+    int32_t mode;        // 0 directional, 1 spherical
+    float radius;
+    float strength;  // main strength with its pulse at the current time
+};
+
+class ExternalForcesModule : public ParticleSystemModule
+{
+public:
+    ExternalForcesModule() : multiplier(1.0f) {}
+
+    // Main thread, once per frame, before the system's job.
+    static void AllocateAndCache(const ParticleSystemReadOnlyState& roState, ParticleSystemState& state);
+    static void FreeCache(ParticleSystemState& state);
+    void Update(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                size_t from, size_t to, float dt) const;
+
+    float multiplier;
+};
+
+void ApplyRadialForce(ParticleSystemParticles& particles, size_t from, size_t to, const Vector3f& centre, float radius, float strength,
+                      float dt);
+void ApplyDirectionalForce(ParticleSystemParticles& particles, size_t from, size_t to, const Vector3f& centre, const Vector3f& direction,
+                           float radius, float strength, float dt);
+
+// The velocity limit: the excess over a speed limit is removed at a rate that
+// does not depend on the step length.
+class ClampVelocityModule : public ParticleSystemModule
+{
+public:
+    ClampVelocityModule() : inWorldSpace(false), separateAxis(false), dampen(1.0f) {}
+
+    void Update(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                size_t from, size_t to, float dt) const;
+    // Dampen into [0, 1], no negative limit.
+    void CheckConsistency();
+
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve z;
+    MinMaxCurve magnitude;
+    bool inWorldSpace;
+    bool separateAxis;
+    float dampen;
+};
+
+class RotationModule : public ParticleSystemModule
+{
+public:
+    void Update(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                size_t from, size_t to) const;
+    void UpdateProcedural(const ParticleSystemState& state, ParticleSystemParticles& particles) const;
+
+    MinMaxCurve curve;
+};
+
+class RotationBySpeedModule : public ParticleSystemModule
+{
+public:
+    RotationBySpeedModule() : range(0.0f, 1.0f) {}
+
+    void Update(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                size_t from, size_t to) const;
+    // The upper speed at least 0.001 above the lower.
+    void CheckConsistency();
+
+    MinMaxCurve curve;
+    Vector2f range;
+};
+
+// The render-time modules scale the per-draw copies of the start values; the
+// particles' own arrays never change.
+class SizeModule : public ParticleSystemModule
+{
+public:
+    void Update(const ParticleSystemParticles& particles, float* sizes, size_t from, size_t to) const;
+
+    MinMaxCurve curve;
+};
+
+class SizeBySpeedModule : public ParticleSystemModule
+{
+public:
+    SizeBySpeedModule() : range(0.0f, 1.0f) {}
+
+    void Update(const ParticleSystemParticles& particles, float* sizes, size_t from, size_t to) const;
+    // The lower speed at least 0.001 below the upper.
+    void CheckConsistency();
+
+    MinMaxCurve curve;
+    Vector2f range;
+};
+
+class ColorModule : public ParticleSystemModule
+{
+public:
+    void Update(const ParticleSystemParticles& particles, ColorRGBA32* colors, size_t from, size_t to) const;
+
+    MinMaxGradient gradient;
+};
+
+class ColorBySpeedModule : public ParticleSystemModule
+{
+public:
+    ColorBySpeedModule() : range(0.0f, 1.0f) {}
+
+    void Update(const ParticleSystemParticles& particles, ColorRGBA32* colors, size_t from, size_t to) const;
+    // The lower speed at least 0.001 below the upper.
+    void CheckConsistency();
+
+    MinMaxGradient gradient;
+    Vector2f range;
+};
+
+// The baked gradient's colour at normalized time t; opaque white when it has
+// fewer than two keys.
+ColorRGBA32 EvaluateBakedGradient(const OptimizedGradient& gradient, float t);
+// The baked min gradient's colour at t blended towards the max's by b / 256.
+ColorRGBA32 EvaluateRandomGradient(const OptimizedMinMaxGradient& gradient, float t, uint32_t b);
+
+// The texture sheet: each drawn particle's position in the sheet as a
+// fraction of the whole sheet, in [0, 1).
+class UVModule : public ParticleSystemModule
+{
+public:
+    UVModule() : tilesX(1), tilesY(1), animationType(0), rowIndex(0), cycles(1.0f), randomRow(true) {}
+
+    void Update(const ParticleSystemParticles& particles, float* sheetIndex, size_t from, size_t to) const;
+    void CheckConsistency();
+    void GetNumTiles(int& outTilesX, int& outTilesY) const
+    {
+        outTilesX = tilesX;
+        outTilesY = tilesY;
+    }
+
+    MinMaxCurve frameOverTime;
+    int32_t tilesX;
+    int32_t tilesY;
+    int32_t animationType;  // 0 whole sheet, 1 single row
+    int32_t rowIndex;
+    float cycles;
+    bool randomRow;
+};
 
 class CollisionModule : public ParticleSystemModule
 {
