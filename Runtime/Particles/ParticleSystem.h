@@ -141,6 +141,7 @@ struct ParticleSystemState
 class ParticleSystem : public Vezod::Component
 {
     VEZOD_DECLARE_OBJECT_CLASS(ParticleSystem, Vezod::Component)
+    VEZOD_DECLARE_OBJECT_SERIALIZE()
 
 public:
     // Most jobs the begin hook can schedule without a heap list: records of up
@@ -313,6 +314,7 @@ public:
     InitialModule& GetInitialModule() { return m_InitialModule; }
     const InitialModule& GetInitialModule() const { return m_InitialModule; }
     ShapeModule& GetShapeModule() { return m_ShapeModule; }
+    const ShapeModule& GetShapeModule() const { return m_ShapeModule; }
     EmissionModule& GetEmissionModule() { return m_EmissionModule; }
     const EmissionModule& GetEmissionModule() const { return m_EmissionModule; }
     CollisionModule& GetCollisionModule() { return *m_CollisionModule; }

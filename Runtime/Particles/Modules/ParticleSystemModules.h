@@ -17,13 +17,29 @@
 #include "Runtime/Core/Math/Rand.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Particles/MinMaxCurve.h"
+#include "Runtime/Particles/ParticleSystemStoredForm.h"
+#include "Runtime/ScriptSerialization/BitField.h"
 
 class ParticleSystemParticles;
 struct ParticleSystemReadOnlyState;
 struct ParticleSystemState;
 struct ParticleSystemEmitReplay;
 class Matrix4x4f;
+class Mesh;
+class ParticleSystem;
+class Transform;
+
+// A module's stored form: its class name as the nested block's type, and its
+// fields through the shared stored-form templates.
+#define VEZOD_PARTICLE_MODULE_STORED_FORM(ClassName, Function)                 \
+    static const char* GetTypeString() { return #ClassName; }                  \
+    template<class TransferFunction>                                            \
+    void Transfer(TransferFunction& transfer)                                   \
+    {                                                                           \
+        ParticleSystemStoredForm::Function(*this, transfer);                    \
+    }
 
 class ParticleSystemModule
 {
@@ -68,6 +84,8 @@ struct ParticleSystemEmissionData
 class EmissionModule : public ParticleSystemModule
 {
 public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(EmissionModule, TransferEmission)
+
     EmissionModule() : ParticleSystemModule(true) {}
 
     // The particle amount of the interval [fromTime, toTime) of a cycle of the
@@ -90,6 +108,8 @@ public:
 class InitialModule : public ParticleSystemModule
 {
 public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(InitialModule, TransferInitial)
+
     InitialModule();
 
     // Gravity into the velocities of [from, to), then clears the step's
@@ -126,6 +146,8 @@ public:
 class ShapeModule : public ParticleSystemModule
 {
 public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(ShapeModule, TransferShape)
+
     enum
     {
         kEmitSphere = 0,
@@ -170,6 +192,7 @@ public:
     float boxZ;
     float arc;
     int32_t placementMode;
+    PPtr<Mesh> m_Mesh;  // stored; the mesh kind emits once its mesh copy is built
     bool randomDirection;
     Rand random;
 };
@@ -185,6 +208,8 @@ void EmitterStoreData(const Matrix4x4f& emissionMatrix, const Vector3f& emitterS
 class VelocityModule : public ParticleSystemModule
 {
 public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(VelocityModule, TransferVelocity)
+
     VelocityModule() : inWorldSpace(false) {}
 
     void Update(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state, ParticleSystemParticles& particles,
@@ -204,6 +229,8 @@ public:
 class ForceModule : public ParticleSystemModule
 {
 public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(ForceModule, TransferForce)
+
     ForceModule() : inWorldSpace(false), randomizePerFrame(false), random(0) {}
 
     // Advances the per-frame stream while randomizePerFrame is set: the stream
@@ -239,6 +266,8 @@ struct ParticleSystemWindZoneRecord
 class ExternalForcesModule : public ParticleSystemModule
 {
 public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(ExternalForcesModule, TransferExternalForces)
+
     ExternalForcesModule() : multiplier(1.0f) {}
 
     // Main thread, once per frame, before the system's job.
@@ -260,6 +289,8 @@ void ApplyDirectionalForce(ParticleSystemParticles& particles, size_t from, size
 class ClampVelocityModule : public ParticleSystemModule
 {
 public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(ClampVelocityModule, TransferClampVelocity)
+
     ClampVelocityModule() : inWorldSpace(false), separateAxis(false), dampen(1.0f) {}
 
     void Update(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state, ParticleSystemParticles& particles,
@@ -279,6 +310,8 @@ public:
 class RotationModule : public ParticleSystemModule
 {
 public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(RotationModule, TransferCurveModule)
+
     void Update(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state, ParticleSystemParticles& particles,
                 size_t from, size_t to) const;
     void UpdateProcedural(const ParticleSystemState& state, ParticleSystemParticles& particles) const;
@@ -289,6 +322,8 @@ public:
 class RotationBySpeedModule : public ParticleSystemModule
 {
 public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(RotationBySpeedModule, TransferCurveBySpeed)
+
     RotationBySpeedModule() : range(0.0f, 1.0f) {}
 
     void Update(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state, ParticleSystemParticles& particles,
@@ -305,6 +340,8 @@ public:
 class SizeModule : public ParticleSystemModule
 {
 public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(SizeModule, TransferCurveModule)
+
     void Update(const ParticleSystemParticles& particles, float* sizes, size_t from, size_t to) const;
 
     MinMaxCurve curve;
@@ -313,6 +350,8 @@ public:
 class SizeBySpeedModule : public ParticleSystemModule
 {
 public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(SizeBySpeedModule, TransferCurveBySpeed)
+
     SizeBySpeedModule() : range(0.0f, 1.0f) {}
 
     void Update(const ParticleSystemParticles& particles, float* sizes, size_t from, size_t to) const;
@@ -326,6 +365,8 @@ public:
 class ColorModule : public ParticleSystemModule
 {
 public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(ColorModule, TransferColor)
+
     void Update(const ParticleSystemParticles& particles, ColorRGBA32* colors, size_t from, size_t to) const;
 
     MinMaxGradient gradient;
@@ -334,6 +375,8 @@ public:
 class ColorBySpeedModule : public ParticleSystemModule
 {
 public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(ColorBySpeedModule, TransferColorBySpeed)
+
     ColorBySpeedModule() : range(0.0f, 1.0f) {}
 
     void Update(const ParticleSystemParticles& particles, ColorRGBA32* colors, size_t from, size_t to) const;
@@ -355,6 +398,8 @@ ColorRGBA32 EvaluateRandomGradient(const OptimizedMinMaxGradient& gradient, floa
 class UVModule : public ParticleSystemModule
 {
 public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(UVModule, TransferUV)
+
     UVModule() : tilesX(1), tilesY(1), animationType(0), rowIndex(0), cycles(1.0f), randomRow(true) {}
 
     void Update(const ParticleSystemParticles& particles, float* sheetIndex, size_t from, size_t to) const;
@@ -377,23 +422,49 @@ public:
 class CollisionModule : public ParticleSystemModule
 {
 public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(CollisionModule, TransferCollision)
+
     enum
     {
         kPlaneCollision = 0,
         kWorldCollision = 1
     };
-    int32_t type = kPlaneCollision;
-    int32_t quality = 0;  // world collision quality, 0 to 2
-    bool collisionMessages = false;
+    static constexpr int kMaxNumPlanes = 6;
+
+    CollisionModule();
+    // Dampen and energy loss into [0, 1], bounce into [0, 2], a radius of at
+    // least 0.01.
+    void CheckConsistency();
+
+    int32_t type;
+    PPtr<Transform> planes[kMaxNumPlanes];
+    float dampen;
+    float bounce;
+    float energyLossOnCollision;
+    float minKillSpeed;
+    float particleRadius;
+    BitField collidesWith;
+    int32_t quality;  // world collision quality, 0 to 2
+    float voxelSize;
+    bool collisionMessages;
 };
 
 class SubModule : public ParticleSystemModule
 {
 public:
-    // Birth sub-emitters in use (0 to 2); filled with the sub-emitter module.
+    VEZOD_PARTICLE_MODULE_STORED_FORM(SubModule, TransferSub)
+
+    // Birth sub-emitters in use (0 to 2); filled with the sub-emitter playback.
     int GetSubEmitterCount(int type) const
     {
         (void)type;
         return 0;
     }
+
+    PPtr<ParticleSystem> subEmitterBirth;
+    PPtr<ParticleSystem> subEmitterBirth1;
+    PPtr<ParticleSystem> subEmitterCollision;
+    PPtr<ParticleSystem> subEmitterCollision1;
+    PPtr<ParticleSystem> subEmitterDeath;
+    PPtr<ParticleSystem> subEmitterDeath1;
 };
