@@ -122,6 +122,8 @@ ParticleSystemState::ParticleSystemState()
       droppedSubEmitterCommands(0),
       windZones(nullptr),
       windZoneCount(0),
+      collisionPlanes(nullptr),
+      numCollisionPlanes(0),
       emitReplay(kMemParticles)
 {
 }

@@ -21,6 +21,7 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Objects/Component.h"
+#include "Runtime/Core/Math/Plane.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
 
@@ -130,6 +131,9 @@ struct ParticleSystemState
     // builds and frees them around the job).
     ParticleSystemWindZoneRecord* windZones;
     int windZoneCount;
+    // The frame's user collision planes (main thread builds and frees them).
+    Plane* collisionPlanes;
+    int numCollisionPlanes;
     dynamic_array<ParticleSystemEmitReplay, 4> emitReplay;
     ParticleSystemEmissionState emissionState;
 

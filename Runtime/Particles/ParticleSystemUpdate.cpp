@@ -11,8 +11,8 @@
 // rotation, 3 velocity, 4 force, 5 external forces, 6 velocity limit, 7
 // rotation by speed, 8 SimulateParticles (always), 9 sub-emitters, 10
 // collision. The velocity limit runs after every module that adds to either
-// velocity, so the limit holds for the step's total. Modules 9 and 10 join at
-// their places as they land.
+// velocity, so the limit holds for the step's total. The sub-emitter module
+// joins at its place when it lands.
 #include <algorithm>
 #include <cmath>
 
@@ -134,9 +134,10 @@ void ParticleSystem::Update0(ParticleSystem& system, const ParticleSystemReadOnl
                                                       kMemTempAlloc, sizeof(SubEmitterEmitCommand) * capacity, 16))
                                                 : nullptr;
     }
+    if (system.m_CollisionModule->enabled)
+        system.m_CollisionModule->AllocateAndCache(roState, state);
     if (system.m_ExternalForcesModule->enabled)
         ExternalForcesModule::AllocateAndCache(roState, state);
-    // The collision cache is built here when that module lands.
 }
 
 void ParticleSystem::Update1(ParticleSystem& system, ParticleSystemParticles& particles, float dt, bool fixedTimeStep, bool procedural,
@@ -286,13 +287,9 @@ void ParticleSystem::UpdateModulesPostSimulationIncremental(const ParticleSystem
                                                             ParticleSystemState& state, ParticleSystemParticles& particles,
                                                             size_t fromIndex, float dt)
 {
-    // Sub-emitters, then collision, with their modules.
-    (void)system;
-    (void)roState;
-    (void)state;
-    (void)particles;
-    (void)fromIndex;
-    (void)dt;
+    // The sub-emitter module joins here, before the collision.
+    if (system.m_CollisionModule->enabled)
+        system.m_CollisionModule->Update(roState, state, particles, fromIndex, dt);
 }
 
 void ParticleSystem::SimulateParticles(const ParticleSystemReadOnlyState& roState, ParticleSystemState& state,
@@ -581,6 +578,7 @@ void ParticleSystem::Update2(ParticleSystem& system, const ParticleSystemReadOnl
     (void)roState;
     // Recorded sub-emitter commands play here with the sub-emitter playback.
     state.ClearSubEmitterCommandBuffer();
+    CollisionModule::FreeCache(state);
     ExternalForcesModule::FreeCache(state);
     system.MergeStagingParticles();
     // The renderer's bounds are handed over here with the particle renderer.

@@ -71,13 +71,6 @@ struct Storage
     ParticleSystemParticles particles;
 };
 
-void ExpectVector(const Vector3f& expected, const Vector3f& actual, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(expected.x, actual.x, tolerance);
-    EXPECT_NEAR(expected.y, actual.y, tolerance);
-    EXPECT_NEAR(expected.z, actual.z, tolerance);
-}
-
 Matrix4x4f RotationAboutY(float degrees)
 {
     Matrix4x4f m;

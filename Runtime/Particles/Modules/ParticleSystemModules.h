@@ -30,6 +30,7 @@ class Matrix4x4f;
 class Mesh;
 class ParticleSystem;
 class Transform;
+class PlaneColliderCache_dense_hashmap;
 
 // A module's stored form: its class name as the nested block's type, and its
 // fields through the shared stored-form templates.
@@ -432,9 +433,20 @@ public:
     static constexpr int kMaxNumPlanes = 6;
 
     CollisionModule();
+    ~CollisionModule() override;
+    CollisionModule(const CollisionModule&) = delete;
+    CollisionModule& operator=(const CollisionModule&) = delete;
+
     // Dampen and energy loss into [0, 1], bounce into [0, 2], a radius of at
     // least 0.01.
     void CheckConsistency();
+    // Main thread, before the system's job: the user planes in simulation space.
+    void AllocateAndCache(const ParticleSystemReadOnlyState& roState, ParticleSystemState& state) const;
+    static void FreeCache(ParticleSystemState& state);
+    // Collides the particles from fromIndex to the end; may kill some.
+    void Update(const ParticleSystemReadOnlyState& roState, ParticleSystemState& state, ParticleSystemParticles& particles,
+                size_t fromIndex, float dt);
+    PlaneColliderCache_dense_hashmap& GetPlaneCache() { return *m_PlaneCache; }
 
     int32_t type;
     PPtr<Transform> planes[kMaxNumPlanes];
@@ -447,6 +459,9 @@ public:
     int32_t quality;  // world collision quality, 0 to 2
     float voxelSize;
     bool collisionMessages;
+
+private:
+    PlaneColliderCache_dense_hashmap* m_PlaneCache;
 };
 
 class SubModule : public ParticleSystemModule
