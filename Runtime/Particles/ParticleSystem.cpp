@@ -149,6 +149,9 @@ void ParticleSystemState::ClearSubEmitterCommandBuffer()
 {
     for (int type = 0; type < 3; ++type)
     {
+        // The records hold curves with key storage of their own.
+        for (int k = 0; k < subEmitterCount[type]; ++k)
+            subEmitterData[type][k].~ParticleSystemSubEmitterData();
         if (subEmitterData[type] != nullptr)
             VEZOD_FREE(kMemTempAlloc, subEmitterData[type]);
         subEmitterData[type] = nullptr;

@@ -310,6 +310,16 @@ public:
     // Moves the staging particles into the main storage.
     void MergeStagingParticles();
 
+    // Sub-emitters (ParticleSystemSubEmitters.cpp).
+    static int SetupSubEmitters(ParticleSystem& system, ParticleSystemState& state);
+    static int CalculateMaximumSubEmitterEmitCount(ParticleSystem& system, ParticleSystemState& state, float dt, bool fixedTimeStep);
+    // The longest life of a particle of this system's sub-emitter tree from
+    // its parent's birth; systems met again on the path end it there.
+    float CalculateSubEmitterMaximumLifeTime(float lifetime, int unused) const;
+    static void PlaybackSubEmitterCommandBuffer(ParticleSystem& system, ParticleSystemState& state);
+    // mode 0: into the child's main particles; otherwise its staging particles.
+    static void Emit(ParticleSystem& child, SubEmitterEmitCommand& command, int mode);
+
     const ParticleSystemReadOnlyState& GetReadOnlyState() const { return *m_ReadOnlyState; }
     ParticleSystemReadOnlyState& GetReadOnlyState() { return *m_ReadOnlyState; }
     const ParticleSystemState& GetState() const { return *m_State; }

@@ -11,8 +11,7 @@
 // rotation, 3 velocity, 4 force, 5 external forces, 6 velocity limit, 7
 // rotation by speed, 8 SimulateParticles (always), 9 sub-emitters, 10
 // collision. The velocity limit runs after every module that adds to either
-// velocity, so the limit holds for the step's total. The sub-emitter module
-// joins at its place when it lands.
+// velocity, so the limit holds for the step's total.
 #include <algorithm>
 #include <cmath>
 
@@ -84,7 +83,6 @@ void ParticleSystem::Update(ParticleSystem& system, float dt, bool fixedTimeStep
 void ParticleSystem::Update0(ParticleSystem& system, const ParticleSystemReadOnlyState& roState, ParticleSystemState& state, float dt,
                              bool fixedTimeStep)
 {
-    (void)fixedTimeStep;
     const Transform* transform = TransformOf(system);
     if (transform != nullptr)
         state.emitterScale = transform->GetWorldScaleLossy();
@@ -120,14 +118,12 @@ void ParticleSystem::Update0(ParticleSystem& system, const ParticleSystemReadOnl
         if (births > 0)
             system.SetUsesEmitAccumulator(births);
     }
-    // The sub-emitter tables of the frame and the largest emission per command
-    // come with the sub-emitter playback; with no sub-emitters k is 0 and no
-    // command buffer is needed.
-    const int subEmitters = 0;
-    const int maxEmitPerCommand = 0;
+    // k children of the frame, at most m emissions each per frame.
+    const int subEmitters = SetupSubEmitters(system, state);
+    const int maxEmitPerCommand = subEmitters > 0 ? CalculateMaximumSubEmitterEmitCount(system, state, dt, fixedTimeStep) : 0;
     if (state.recordSubEmitterCommands)
     {
-        const int capacity = std::min(subEmitters * maxEmitPerCommand, kMaxSubEmitterCommands);
+        const int capacity = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(subEmitters) * maxEmitPerCommand, kMaxSubEmitterCommands));
         state.subEmitterCommandCount = 0;
         state.subEmitterCommandCapacity = capacity;
         state.subEmitterCommands = capacity > 0 ? static_cast<SubEmitterEmitCommand*>(VEZOD_MALLOC_ALIGNED(
@@ -287,7 +283,8 @@ void ParticleSystem::UpdateModulesPostSimulationIncremental(const ParticleSystem
                                                             ParticleSystemState& state, ParticleSystemParticles& particles,
                                                             size_t fromIndex, float dt)
 {
-    // The sub-emitter module joins here, before the collision.
+    if (system.m_SubModule->enabled)
+        system.m_SubModule->Update(roState, state, particles, fromIndex, particles.array_size(), dt);
     if (system.m_CollisionModule->enabled)
         system.m_CollisionModule->Update(roState, state, particles, fromIndex, dt);
 }
@@ -353,7 +350,8 @@ void ParticleSystem::StartModules(ParticleSystem& system, const ParticleSystemRe
         particles.position[i] += (particles.velocity[i] + particles.animatedVelocity[i]) * partial;
         if (particles.usesRotationalSpeed)
             particles.rotation[i] += particles.rotationalSpeed[i] * partial;
-        // Birth sub-emitters of the new particle join here with the sub-emitter module.
+        if (system.m_SubModule->enabled)
+            system.m_SubModule->Update(roState, state, particles, i, i + 1, partial);
         ++i;
     }
     particles.array_resize(count);
@@ -576,7 +574,8 @@ void ParticleSystem::UpdateModulesNonIncremental(const ParticleSystem& system, c
 void ParticleSystem::Update2(ParticleSystem& system, const ParticleSystemReadOnlyState& roState, ParticleSystemState& state)
 {
     (void)roState;
-    // Recorded sub-emitter commands play here with the sub-emitter playback.
+    if (state.subEmitterCommandCount > 0)
+        PlaybackSubEmitterCommandBuffer(system, state);
     state.ClearSubEmitterCommandBuffer();
     CollisionModule::FreeCache(state);
     ExternalForcesModule::FreeCache(state);

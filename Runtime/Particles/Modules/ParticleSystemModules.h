@@ -469,12 +469,23 @@ class SubModule : public ParticleSystemModule
 public:
     VEZOD_PARTICLE_MODULE_STORED_FORM(SubModule, TransferSub)
 
-    // Birth sub-emitters in use (0 to 2); filled with the sub-emitter playback.
-    int GetSubEmitterCount(int type) const
-    {
-        (void)type;
-        return 0;
-    }
+    // The resolvable sub-emitters of all six slots (birth, birth 1, collision,
+    // collision 1, death, death 1), packed from the start of out, the rest
+    // null; returns their number. Main thread: references may load.
+    int GetSubEmitterPtrs(ParticleSystem* out[6]) const;
+    int GetSubEmitterPtrsBirth(ParticleSystem* out[2]) const;
+    int GetSubEmitterPtrsCollision(ParticleSystem* out[2]) const;
+    int GetSubEmitterPtrsDeath(ParticleSystem* out[2]) const;
+    // How many of the two references of the type resolve (0 for other types).
+    int GetSubEmitterTypeCount(int type) const;
+    int GetSubEmitterCount(int type) const { return GetSubEmitterTypeCount(type); }
+    // Clears every entry that occurs again later in the array.
+    static void RemoveDuplicatePtrs(ParticleSystem* systems[6]);
+    static bool IsUsingSubEmitter(const ParticleSystem* system) { return system != nullptr; }
+    // Birth emission of particles [from, to), each carrying its fractional
+    // count in its own emit accumulator.
+    void Update(const ParticleSystemReadOnlyState& roState, ParticleSystemState& state, ParticleSystemParticles& particles, size_t from,
+                size_t to, float dt) const;
 
     PPtr<ParticleSystem> subEmitterBirth;
     PPtr<ParticleSystem> subEmitterBirth1;
