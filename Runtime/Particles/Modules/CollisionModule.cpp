@@ -29,6 +29,24 @@ float ClampSetting(float value, float low, float high)
 constexpr float kNoCandidate = std::numeric_limits<float>::max();
 constexpr uint64_t kCacheSeed = (static_cast<uint64_t>(0xdeadbeefu) << 32) | 409413374u;
 
+
+struct CollisionParameters
+{
+    float oneMinusBounce;
+    float energyLoss;
+    float minKillSpeedSqr;
+    float particleRadius;
+    float oneMinusDampen;
+    PlaneColliderCache_dense_hashmap* cache;
+    IRaycast* raycaster;
+    int rayBudget;
+    size_t firstTraced;
+    float voxelSize;
+};
+
+}  // namespace
+
+// One particle's collision plane of the step.
 struct CollisionCandidate
 {
     Plane plane;
@@ -46,27 +64,33 @@ struct CollisionCandidate
     }
 };
 
-struct CollisionParameters
+// The per-step arrays, kept by the module between steps: at tens of
+// thousands of particles each step would otherwise map and fault in fresh
+// pages for them, which costs more than the ray casts. Only the system's own
+// job uses them.
+struct CollisionScratch
 {
-    float oneMinusBounce;
-    float energyLoss;
-    float minKillSpeedSqr;
-    float particleRadius;
-    float oneMinusDampen;
-    PlaneColliderCache_dense_hashmap* cache;
-    IRaycast* raycaster;
-    int rayBudget;
-    size_t firstTraced;
-    float voxelSize;
+    dynamic_array<CollisionCandidate> candidates{kMemParticles};
+    dynamic_array<BatchedRaycast> rays{kMemParticles};
+    dynamic_array<BatchedRaycastResult> results{kMemParticles};
 };
 
+namespace
+{
 struct CollisionInfo
 {
-    explicit CollisionInfo(size_t count) : candidates(kMemTempAlloc) { candidates.resize_uninitialized(count); }
+    CollisionInfo(CollisionScratch& scratch, size_t count) : candidates(scratch.candidates), rays(scratch.rays), results(scratch.results)
+    {
+        candidates.resize_uninitialized(count);
+        rays.clear();
+        results.clear();
+    }
     size_t raycastCount = 0;
     size_t cachedCount = 0;
     size_t planeCount = 0;
-    dynamic_array<CollisionCandidate> candidates;
+    dynamic_array<CollisionCandidate>& candidates;
+    dynamic_array<BatchedRaycast>& rays;
+    dynamic_array<BatchedRaycastResult>& results;
 };
 
 bool Finite(const Vector3f& v)
@@ -150,7 +174,7 @@ void WorldCollision(CollisionInfo& info, const ParticleSystemReadOnlyState& roSt
     info.raycastCount = windowEnd - windowStart;
     info.cachedCount = (windowStart - fromIndex) + (count - windowEnd);
 
-    dynamic_array<BatchedRaycast> rays(kMemTempAlloc);
+    dynamic_array<BatchedRaycast>& rays = info.rays;
     rays.reserve(windowEnd - windowStart);
     const float cacheRayLength = std::max(4.0f * parameters.voxelSize, parameters.voxelSize);
     for (size_t i = windowStart; i < windowEnd; ++i)
@@ -173,7 +197,7 @@ void WorldCollision(CollisionInfo& info, const ParticleSystemReadOnlyState& roSt
         if (Finite(ray.from) && Finite(ray.to))
             rays.push_back(ray);
     }
-    dynamic_array<BatchedRaycastResult> results(kMemTempAlloc);
+    dynamic_array<BatchedRaycastResult>& results = info.results;
     results.resize_uninitialized(rays.size());
     const uint32_t hits = rays.empty() ? 0 : parameters.raycaster->BatchIntersect(rays, results, layerMask, cached, 0);
     for (uint32_t h = 0; h < hits && h < results.size(); ++h)
@@ -370,7 +394,8 @@ CollisionModule::CollisionModule()
       quality(0),
       voxelSize(0.5f),
       collisionMessages(false),
-      m_PlaneCache(VEZOD_NEW(PlaneColliderCache_dense_hashmap, kMemParticles)())
+      m_PlaneCache(VEZOD_NEW(PlaneColliderCache_dense_hashmap, kMemParticles)()),
+      m_Scratch(VEZOD_NEW(CollisionScratch, kMemParticles)())
 {
     collidesWith.m_Bits = 0xFFFFFFFFu;
 }
@@ -378,6 +403,7 @@ CollisionModule::CollisionModule()
 CollisionModule::~CollisionModule()
 {
     VEZOD_DELETE(m_PlaneCache, kMemParticles);
+    VEZOD_DELETE(m_Scratch, kMemParticles);
 }
 
 void CollisionModule::CheckConsistency()
@@ -445,7 +471,7 @@ void CollisionModule::Update(const ParticleSystemReadOnlyState& roState, Particl
     parameters.firstTraced = first;
     parameters.voxelSize = voxelSize;
 
-    CollisionInfo info(count);
+    CollisionInfo info(*m_Scratch, count);
     const bool world = type == kWorldCollision;
     if (!world)
         PlaneCollision(info, state, particles, fromIndex, parameters);
@@ -460,5 +486,12 @@ void CollisionModule::Update(const ParticleSystemReadOnlyState& roState, Particl
         PerformPlaneCollisions(world, roState, state, particles, parameters, info, fromIndex, dt);
         if (particles.usesCollisionEvents)
             particles.collisionEvents.SortCollisionEventThreadArray();
+    }
+    // A system that shrank gives its scratch back.
+    if (info.candidates.capacity() > 4 * std::max<size_t>(count, 1024))
+    {
+        info.candidates.clear_dealloc();
+        info.rays.clear_dealloc();
+        info.results.clear_dealloc();
     }
 }

@@ -462,6 +462,7 @@ public:
 
 private:
     PlaneColliderCache_dense_hashmap* m_PlaneCache;
+    struct CollisionScratch* m_Scratch;
 };
 
 class SubModule : public ParticleSystemModule
