@@ -123,3 +123,39 @@ TEST_F(ParticleTest, ParentParticlesDieIntoTheirChildWithinAFrame)
         EXPECT_NEAR(std::round(particles.position[i].x), particles.position[i].x, 0.2f);
     EXPECT_EQ(0, parent.GetState().droppedSubEmitterCommands);
 }
+
+TEST_F(ParticleTest, SystemsThatEmitIntoThemselvesOrEachOtherStop)
+{
+    // Birth sub-emitters with a burst at time 0: every new particle emits at
+    // once, and its emission emits again. Room for many particles, so only
+    // the chain's own bound stops it.
+    ParticleSystem& self = MakeIdleSystem("self");
+    ParticleSystem& a = MakeIdleSystem("a");
+    ParticleSystem& b = MakeIdleSystem("b");
+    for (ParticleSystem* system : {&self, &a, &b})
+    {
+        MakeBurstChild(*system);
+        system->GetSubModule().enabled = true;
+        system->SetMaxNumParticles(1000000);
+    }
+    self.GetSubModule().subEmitterBirth = PPtr<ParticleSystem>(&self);
+    a.GetSubModule().subEmitterBirth = PPtr<ParticleSystem>(&b);
+    b.GetSubModule().subEmitterBirth = PPtr<ParticleSystem>(&a);
+    a.GetSubModule().subEmitterDeath = PPtr<ParticleSystem>(&b);
+    b.GetSubModule().subEmitterDeath = PPtr<ParticleSystem>(&a);
+    // Main-thread updates emit directly into the children's staging
+    // particles; frames record and play back within the bounded buffer.
+    for (ParticleSystem* system : {&self, &a})
+    {
+        ParticleScene::PutParticles(*system, 4, 0.5f);
+        system->Play(false);
+        ParticleSystem::Update(*system, 0.02f, false, false, 0);
+    }
+    const int before = self.GetParticleCount();
+    for (int frame = 0; frame < 3; ++frame)
+        scene.RunFrame(0.02f);
+    EXPECT_GT(self.GetParticleCount(), before) << "the system feeds itself";
+    EXPECT_GT(a.GetParticleCount() + b.GetParticleCount(), 4);
+    // At most the buffer's 1024 commands of 3 particles per frame.
+    EXPECT_LE(self.GetParticleCount(), before + 3 * 1024 * 3);
+}
