@@ -157,8 +157,9 @@ TEST(PlaneColliderCache, HostileCellsStayOutAndTheTableIsBounded)
         EXPECT_FALSE(cache.Replace(from, Vector3f(0.0f, -1.0f, 0.0f), floor, 1, 1, 0.5f));
     EXPECT_FALSE(cache.Replace(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, -1.0f, 0.0f), Plane(Vector3f(nan, 1.0f, 0.0f), 0.0f), 1, 1, 0.5f));
     EXPECT_EQ(0u, cache.size());
-    // A million distinct cells never hold more than the bound.
-    for (int i = 0; i < 1000000; ++i)
+    // Three times the bound of distinct cells never hold more than the bound.
+    const int cells = 3 * static_cast<int>(PlaneColliderCache_dense_hashmap::kMaxEntries);
+    for (int i = 0; i < cells; ++i)
         cache.Replace(Vector3f(static_cast<float>(i % 1000), 0.0f, static_cast<float>(i / 1000)), Vector3f(0.0f, -1.0f, 0.0f), floor, 1, 1,
                       1.0f);
     EXPECT_LE(cache.size(), PlaneColliderCache_dense_hashmap::kMaxEntries);
