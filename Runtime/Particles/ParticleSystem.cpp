@@ -12,7 +12,10 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transform.h"
+// Only for the stored mesh reference's type name.
+#include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Particles/ParticleSystemUtils.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
@@ -117,6 +120,10 @@ ParticleSystemState::ParticleSystemState()
       subEmitterCommandCount(0),
       subEmitterCommandCapacity(0),
       droppedSubEmitterCommands(0),
+      windZones(nullptr),
+      windZoneCount(0),
+      collisionPlanes(nullptr),
+      numCollisionPlanes(0),
       emitReplay(kMemParticles)
 {
 }
@@ -142,6 +149,9 @@ void ParticleSystemState::ClearSubEmitterCommandBuffer()
 {
     for (int type = 0; type < 3; ++type)
     {
+        // The records hold curves with key storage of their own.
+        for (int k = 0; k < subEmitterCount[type]; ++k)
+            subEmitterData[type][k].~ParticleSystemSubEmitterData();
         if (subEmitterData[type] != nullptr)
             VEZOD_FREE(kMemTempAlloc, subEmitterData[type]);
         subEmitterData[type] = nullptr;
@@ -276,6 +286,54 @@ void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
         AddToManager();
 }
 
+namespace
+{
+// The system as the stored form walks it.
+struct StoredSystem
+{
+    ParticleSystem& system;
+
+    ParticleSystemReadOnlyState& ReadOnlyState() { return system.GetReadOnlyState(); }
+    void CheckReadOnlyState() { system.GetReadOnlyState().CheckConsistency(); }
+    InitialModule& Initial() { return system.GetInitialModule(); }
+    ShapeModule& Shape() { return system.GetShapeModule(); }
+    EmissionModule& Emission() { return system.GetEmissionModule(); }
+    SizeModule& Size() { return system.GetSizeModule(); }
+    RotationModule& Rotation() { return system.GetRotationModule(); }
+    ColorModule& Color() { return system.GetColorModule(); }
+    UVModule& UV() { return system.GetUVModule(); }
+    VelocityModule& Velocity() { return system.GetVelocityModule(); }
+    ForceModule& Force() { return system.GetForceModule(); }
+    ExternalForcesModule& ExternalForces() { return system.GetExternalForcesModule(); }
+    ClampVelocityModule& ClampVelocity() { return system.GetClampVelocityModule(); }
+    SizeBySpeedModule& SizeBySpeed() { return system.GetSizeBySpeedModule(); }
+    RotationBySpeedModule& RotationBySpeed() { return system.GetRotationBySpeedModule(); }
+    ColorBySpeedModule& ColorBySpeed() { return system.GetColorBySpeedModule(); }
+    CollisionModule& Collision() { return system.GetCollisionModule(); }
+    SubModule& Sub() { return system.GetSubModule(); }
+    template<class Module>
+    void Check(Module& module)
+    {
+        module.CheckConsistency();
+    }
+};
+}  // namespace
+
+template<class TransferFunction>
+void ParticleSystem::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    StoredSystem stored{*this};
+    ParticleSystemStoredForm::TransferSystem(stored, transfer);
+    if (transfer.IsReading())
+    {
+        m_State->supportsProcedural = DetermineSupportsProcedural(*this);
+        m_State->proceduralInvalidated = true;
+    }
+}
+
+VEZOD_IMPLEMENT_OBJECT_SERIALIZE(ParticleSystem)
+
 void ParticleSystem::CheckConsistency()
 {
     Super::CheckConsistency();
@@ -283,6 +341,12 @@ void ParticleSystem::CheckConsistency()
     m_InitialModule.CheckConsistency();
     m_ShapeModule.CheckConsistency();
     m_EmissionModule.CheckConsistency();
+    m_UVModule->CheckConsistency();
+    m_ClampVelocityModule->CheckConsistency();
+    m_SizeBySpeedModule->CheckConsistency();
+    m_RotationBySpeedModule->CheckConsistency();
+    m_ColorBySpeedModule->CheckConsistency();
+    m_CollisionModule->CheckConsistency();
 }
 
 void ParticleSystem::WillDestroyComponent()
@@ -717,9 +781,7 @@ size_t ParticleSystem::LimitParticleCount(size_t count) const
 
 void ParticleSystem::GetNumTiles(int& x, int& y) const
 {
-    // The texture-sheet module's tiles join here with that module.
-    x = 1;
-    y = 1;
+    m_UVModule->GetNumTiles(x, y);
 }
 
 void ParticleSystem::SetUsesAxisOfRotation()

@@ -21,6 +21,7 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Objects/Component.h"
+#include "Runtime/Core/Math/Plane.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
 
@@ -126,6 +127,13 @@ struct ParticleSystemState
     int subEmitterCommandCapacity;
     // Commands that found the buffer full (the frame's emissions are lost).
     int droppedSubEmitterCommands;
+    // The frame's wind zones for the external forces module (main thread
+    // builds and frees them around the job).
+    ParticleSystemWindZoneRecord* windZones;
+    int windZoneCount;
+    // The frame's user collision planes (main thread builds and frees them).
+    Plane* collisionPlanes;
+    int numCollisionPlanes;
     dynamic_array<ParticleSystemEmitReplay, 4> emitReplay;
     ParticleSystemEmissionState emissionState;
 
@@ -137,6 +145,7 @@ struct ParticleSystemState
 class ParticleSystem : public Vezod::Component
 {
     VEZOD_DECLARE_OBJECT_CLASS(ParticleSystem, Vezod::Component)
+    VEZOD_DECLARE_OBJECT_SERIALIZE()
 
 public:
     // Most jobs the begin hook can schedule without a heap list: records of up
@@ -301,6 +310,16 @@ public:
     // Moves the staging particles into the main storage.
     void MergeStagingParticles();
 
+    // Sub-emitters (ParticleSystemSubEmitters.cpp).
+    static int SetupSubEmitters(ParticleSystem& system, ParticleSystemState& state);
+    static int CalculateMaximumSubEmitterEmitCount(ParticleSystem& system, ParticleSystemState& state, float dt, bool fixedTimeStep);
+    // The longest life of a particle of this system's sub-emitter tree from
+    // its parent's birth; systems met again on the path end it there.
+    float CalculateSubEmitterMaximumLifeTime(float lifetime, int unused) const;
+    static void PlaybackSubEmitterCommandBuffer(ParticleSystem& system, ParticleSystemState& state);
+    // mode 0: into the child's main particles; otherwise its staging particles.
+    static void Emit(ParticleSystem& child, SubEmitterEmitCommand& command, int mode);
+
     const ParticleSystemReadOnlyState& GetReadOnlyState() const { return *m_ReadOnlyState; }
     ParticleSystemReadOnlyState& GetReadOnlyState() { return *m_ReadOnlyState; }
     const ParticleSystemState& GetState() const { return *m_State; }
@@ -309,11 +328,23 @@ public:
     InitialModule& GetInitialModule() { return m_InitialModule; }
     const InitialModule& GetInitialModule() const { return m_InitialModule; }
     ShapeModule& GetShapeModule() { return m_ShapeModule; }
+    const ShapeModule& GetShapeModule() const { return m_ShapeModule; }
     EmissionModule& GetEmissionModule() { return m_EmissionModule; }
     const EmissionModule& GetEmissionModule() const { return m_EmissionModule; }
     CollisionModule& GetCollisionModule() { return *m_CollisionModule; }
     const CollisionModule& GetCollisionModule() const { return *m_CollisionModule; }
     SubModule& GetSubModule() { return *m_SubModule; }
+    SizeModule& GetSizeModule() { return *m_SizeModule; }
+    RotationModule& GetRotationModule() { return *m_RotationModule; }
+    ColorModule& GetColorModule() { return *m_ColorModule; }
+    UVModule& GetUVModule() { return *m_UVModule; }
+    VelocityModule& GetVelocityModule() { return *m_VelocityModule; }
+    ForceModule& GetForceModule() { return *m_ForceModule; }
+    ExternalForcesModule& GetExternalForcesModule() { return *m_ExternalForcesModule; }
+    ClampVelocityModule& GetClampVelocityModule() { return *m_ClampVelocityModule; }
+    SizeBySpeedModule& GetSizeBySpeedModule() { return *m_SizeBySpeedModule; }
+    RotationBySpeedModule& GetRotationBySpeedModule() { return *m_RotationBySpeedModule; }
+    ColorBySpeedModule& GetColorBySpeedModule() { return *m_ColorBySpeedModule; }
 
     // Sub-steps the last Update1 ran and the largest step length it took.
     int GetLastSubStepCount() const { return m_LastSubStepCount; }

@@ -194,11 +194,21 @@ void ParticleSystem::EndUpdateAll()
         return;
     SyncJobs();
     dynamic_array<ParticleSystem*>& list = manager->activeSystems;
+    // A collision handler may destroy systems (its own or others): the walk
+    // goes over instance IDs taken before the first message, and a system
+    // that is gone by its turn is skipped.
+    dynamic_array<int> ids(kMemTempAlloc);
     for (ParticleSystem* system : list)
+        if (system->m_CollisionModule->enabled && system->m_CollisionModule->collisionMessages)
+            ids.push_back(system->GetInstanceID());
+    for (int id : ids)
     {
-        // Collision messages go to scripts here with the collision events.
-        if (IsActiveSystem(*system) && system->m_CollisionModule->enabled && system->m_CollisionModule->collisionMessages)
-            system->m_Particles.collisionEvents.SwapCollisionEventArrays();
+        ParticleSystem* system = dynamic_cast<ParticleSystem*>(Object::IDToPointer(id));
+        if (system == nullptr || !IsActiveSystem(*system) || !system->m_CollisionModule->enabled ||
+            !system->m_CollisionModule->collisionMessages)
+            continue;
+        system->m_Particles.collisionEvents.SwapCollisionEventArrays();
+        system->m_Particles.collisionEvents.SendCollisionEvents(*system);
     }
     for (size_t i = 0; i < list.size();)
     {

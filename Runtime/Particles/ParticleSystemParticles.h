@@ -25,6 +25,21 @@ struct ParticleCollisionEvent
     int32_t componentInstanceID;
 };
 
+// The record scripts read: the event without its body's instance ID.
+struct MonoParticleCollisionEvent
+{
+    Vector3f intersection;
+    Vector3f normal;
+    Vector3f velocity;
+    int32_t colliderInstanceID;
+};
+static_assert(sizeof(MonoParticleCollisionEvent) == 40, "the script record is 40 bytes");
+
+namespace Vezod
+{
+class Component;
+}
+
 // The events of one system: the array the collision step writes and the one
 // scripts read; the end hook swaps them. Not per particle.
 struct CollisionEvents
@@ -44,8 +59,23 @@ struct CollisionEvents
     void SwapCollisionEventArrays()
     {
         currentCollisionEventThreadArray ^= 1;
-        GetWriteArray().clear();
+        GetWriteArray().clear_dealloc();
     }
+    bool AddEvent(const ParticleCollisionEvent& event)
+    {
+        GetWriteArray().push_back(event);
+        return true;
+    }
+    int GetCollisionEventCount() const { return static_cast<int>(GetScriptArray().size()); }
+    // By the hit body's instance ID, so each body's events lie together.
+    void SortCollisionEventThreadArray();
+    // "OnParticleCollision" once per hit body of the script array: to the
+    // system's game object with the body's, then to the body's with the
+    // system's. Bodies no longer in memory are skipped.
+    void SendCollisionEvents(Vezod::Component& system) const;
+    // The first run of the script array's events whose body belongs to the
+    // game object, as 40-byte script records; at most capacity of them.
+    int GetCollisionEvents(int gameObjectInstanceID, MonoParticleCollisionEvent* out, int capacity) const;
 
     dynamic_array<ParticleCollisionEvent, 4> collisionEvents[2];
     int currentCollisionEventThreadArray = 0;

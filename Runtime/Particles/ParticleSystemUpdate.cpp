@@ -10,8 +10,8 @@
 // Module calls of one sub-step, in order: 1 initial Update (always), 2
 // rotation, 3 velocity, 4 force, 5 external forces, 6 velocity limit, 7
 // rotation by speed, 8 SimulateParticles (always), 9 sub-emitters, 10
-// collision. Modules 2-7, 9 and 10 join at their places as they land; until
-// then they are disabled defaults and the step runs 1 and 8.
+// collision. The velocity limit runs after every module that adds to either
+// velocity, so the limit holds for the step's total.
 #include <algorithm>
 #include <cmath>
 
@@ -83,7 +83,6 @@ void ParticleSystem::Update(ParticleSystem& system, float dt, bool fixedTimeStep
 void ParticleSystem::Update0(ParticleSystem& system, const ParticleSystemReadOnlyState& roState, ParticleSystemState& state, float dt,
                              bool fixedTimeStep)
 {
-    (void)fixedTimeStep;
     const Transform* transform = TransformOf(system);
     if (transform != nullptr)
         state.emitterScale = transform->GetWorldScaleLossy();
@@ -119,21 +118,22 @@ void ParticleSystem::Update0(ParticleSystem& system, const ParticleSystemReadOnl
         if (births > 0)
             system.SetUsesEmitAccumulator(births);
     }
-    // The sub-emitter tables of the frame and the largest emission per command
-    // come with the sub-emitter playback; with no sub-emitters k is 0 and no
-    // command buffer is needed.
-    const int subEmitters = 0;
-    const int maxEmitPerCommand = 0;
+    // k children of the frame, at most m emissions each per frame.
+    const int subEmitters = SetupSubEmitters(system, state);
+    const int maxEmitPerCommand = subEmitters > 0 ? CalculateMaximumSubEmitterEmitCount(system, state, dt, fixedTimeStep) : 0;
     if (state.recordSubEmitterCommands)
     {
-        const int capacity = std::min(subEmitters * maxEmitPerCommand, kMaxSubEmitterCommands);
+        const int capacity = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(subEmitters) * maxEmitPerCommand, kMaxSubEmitterCommands));
         state.subEmitterCommandCount = 0;
         state.subEmitterCommandCapacity = capacity;
         state.subEmitterCommands = capacity > 0 ? static_cast<SubEmitterEmitCommand*>(VEZOD_MALLOC_ALIGNED(
                                                       kMemTempAlloc, sizeof(SubEmitterEmitCommand) * capacity, 16))
                                                 : nullptr;
     }
-    // The collision and external-forces caches are built here when those modules land.
+    if (system.m_CollisionModule->enabled)
+        system.m_CollisionModule->AllocateAndCache(roState, state);
+    if (system.m_ExternalForcesModule->enabled)
+        ExternalForcesModule::AllocateAndCache(roState, state);
 }
 
 void ParticleSystem::Update1(ParticleSystem& system, ParticleSystemParticles& particles, float dt, bool fixedTimeStep, bool procedural,
@@ -265,19 +265,28 @@ void ParticleSystem::UpdateModulesPreSimulationIncremental(const ParticleSystem&
                                                            size_t fromIndex, size_t toIndex, float dt)
 {
     system.m_InitialModule.Update(roState, state, particles, fromIndex, toIndex, dt);
+    if (system.m_RotationModule->enabled)
+        system.m_RotationModule->Update(roState, state, particles, fromIndex, toIndex);
+    if (system.m_VelocityModule->enabled)
+        system.m_VelocityModule->Update(roState, state, particles, fromIndex, toIndex);
+    if (system.m_ForceModule->enabled)
+        system.m_ForceModule->Update(roState, state, particles, fromIndex, toIndex, dt);
+    if (system.m_ExternalForcesModule->enabled)
+        system.m_ExternalForcesModule->Update(roState, state, particles, fromIndex, toIndex, dt);
+    if (system.m_ClampVelocityModule->enabled)
+        system.m_ClampVelocityModule->Update(roState, state, particles, fromIndex, toIndex, dt);
+    if (system.m_RotationBySpeedModule->enabled)
+        system.m_RotationBySpeedModule->Update(roState, state, particles, fromIndex, toIndex);
 }
 
 void ParticleSystem::UpdateModulesPostSimulationIncremental(const ParticleSystem& system, const ParticleSystemReadOnlyState& roState,
                                                             ParticleSystemState& state, ParticleSystemParticles& particles,
                                                             size_t fromIndex, float dt)
 {
-    // Sub-emitters, then collision, with their modules.
-    (void)system;
-    (void)roState;
-    (void)state;
-    (void)particles;
-    (void)fromIndex;
-    (void)dt;
+    if (system.m_SubModule->enabled)
+        system.m_SubModule->Update(roState, state, particles, fromIndex, particles.array_size(), dt);
+    if (system.m_CollisionModule->enabled)
+        system.m_CollisionModule->Update(roState, state, particles, fromIndex, dt);
 }
 
 void ParticleSystem::SimulateParticles(const ParticleSystemReadOnlyState& roState, ParticleSystemState& state,
@@ -341,7 +350,8 @@ void ParticleSystem::StartModules(ParticleSystem& system, const ParticleSystemRe
         particles.position[i] += (particles.velocity[i] + particles.animatedVelocity[i]) * partial;
         if (particles.usesRotationalSpeed)
             particles.rotation[i] += particles.rotationalSpeed[i] * partial;
-        // Birth sub-emitters of the new particle join here with the sub-emitter module.
+        if (system.m_SubModule->enabled)
+            system.m_SubModule->Update(roState, state, particles, i, i + 1, partial);
         ++i;
     }
     particles.array_resize(count);
@@ -441,7 +451,12 @@ void ParticleSystem::UpdateProcedural(ParticleSystem& system, const ParticleSyst
         }
         ++r;
     }
-    // The rotation, velocity and force modules' procedural updates join here.
+    if (system.m_RotationModule->enabled)
+        system.m_RotationModule->UpdateProcedural(state, particles);
+    if (system.m_VelocityModule->enabled)
+        system.m_VelocityModule->UpdateProcedural(roState, state, particles);
+    if (system.m_ForceModule->enabled)
+        system.m_ForceModule->UpdateProcedural(roState, state, particles);
 }
 
 bool ParticleSystem::DetermineSupportsProcedural(const ParticleSystem& system)
@@ -457,8 +472,19 @@ bool ParticleSystem::DetermineSupportsProcedural(const ParticleSystem& system)
     if (system.m_ExternalForcesModule->enabled || system.m_ClampVelocityModule->enabled || system.m_RotationBySpeedModule->enabled ||
         system.m_CollisionModule->enabled || system.m_SubModule->enabled)
         return false;
-    // The rotation, velocity and force modules add the tests of their curves
-    // (and the force module its per-frame randomness) as they land.
+    const RotationModule& rotation = *system.m_RotationModule;
+    if (rotation.enabled && !CurvesSupportProcedural(rotation.curve.editCurves, rotation.curve.minMaxState))
+        return false;
+    const VelocityModule& velocity = *system.m_VelocityModule;
+    if (velocity.enabled && !(CurvesSupportProcedural(velocity.x.editCurves, velocity.x.minMaxState) &&
+                              CurvesSupportProcedural(velocity.y.editCurves, velocity.y.minMaxState) &&
+                              CurvesSupportProcedural(velocity.z.editCurves, velocity.z.minMaxState)))
+        return false;
+    const ForceModule& force = *system.m_ForceModule;
+    if (force.enabled && (force.randomizePerFrame || !(CurvesSupportProcedural(force.x.editCurves, force.x.minMaxState) &&
+                                                       CurvesSupportProcedural(force.y.editCurves, force.y.minMaxState) &&
+                                                       CurvesSupportProcedural(force.z.editCurves, force.z.minMaxState))))
+        return false;
     return true;
 }
 
@@ -490,10 +516,26 @@ void ParticleSystem::UpdateBounds(const ParticleSystem& system, const ParticleSy
         const Vector3f g = initial.GetGravity(*system.m_ReadOnlyState, state) * (0.5f * lifetime * lifetime);
         bounds.m_Max += Vector3f(std::max(0.0f, g.x), std::max(0.0f, g.y), std::max(0.0f, g.z));
         bounds.m_Min += Vector3f(std::min(0.0f, g.x), std::min(0.0f, g.y), std::min(0.0f, g.z));
-        // And the velocity and force modules' ranges.
+        if (system.m_VelocityModule->enabled)
+        {
+            MinMaxAABB box(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+            system.m_VelocityModule->CalculateProceduralBounds(box, state.localToWorld, lifetime);
+            bounds.m_Min += box.m_Min;
+            bounds.m_Max += box.m_Max;
+        }
+        if (system.m_ForceModule->enabled)
+        {
+            MinMaxAABB box(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+            system.m_ForceModule->CalculateProceduralBounds(box, state.localToWorld, lifetime);
+            bounds.m_Min += box.m_Min;
+            bounds.m_Max += box.m_Max;
+        }
     }
-    // The size modules' curve maxima scale the margin when they land.
     float margin = Sorted(initial.startSize.FindMinMax()).y * 0.71f;
+    if (system.m_SizeModule->enabled)
+        margin *= Sorted(system.m_SizeModule->curve.FindMinMax()).y;
+    if (system.m_SizeBySpeedModule->enabled)
+        margin *= Sorted(system.m_SizeBySpeedModule->curve.FindMinMax()).y;
     margin = std::max(margin, state.maxSize);
     bounds.Expand(margin);
     state.bounds = bounds;
@@ -502,23 +544,41 @@ void ParticleSystem::UpdateBounds(const ParticleSystem& system, const ParticleSy
 void ParticleSystem::UpdateModulesNonIncremental(const ParticleSystem& system, const ParticleSystemParticles& particles,
                                                  ParticleSystemParticlesTempData& tempData, size_t fromIndex, size_t toIndex)
 {
-    (void)system;
     for (size_t i = fromIndex; i < toIndex; ++i)
     {
         tempData.color[i] = particles.color[i];
         tempData.size[i] = particles.size[i];
     }
-    // Colour, colour by speed, size and size by speed scale the copies here, in
-    // that order, as they land; then the texture-sheet frames.
+    if (system.m_ColorModule->enabled)
+        system.m_ColorModule->Update(particles, tempData.color, fromIndex, toIndex);
+    if (system.m_ColorBySpeedModule->enabled)
+        system.m_ColorBySpeedModule->Update(particles, tempData.color, fromIndex, toIndex);
+    if (system.m_SizeModule->enabled)
+        system.m_SizeModule->Update(particles, tempData.size, fromIndex, toIndex);
+    if (system.m_SizeBySpeedModule->enabled)
+        system.m_SizeBySpeedModule->Update(particles, tempData.size, fromIndex, toIndex);
+    // The red-blue exchange of the vertex colours joins with the particle
+    // renderer, which also allocates the sheet array on first use.
     if (tempData.sheetIndex != nullptr)
-        std::fill(tempData.sheetIndex + fromIndex, tempData.sheetIndex + toIndex, 0.0f);
+    {
+        if (system.m_UVModule->enabled)
+        {
+            std::fill(tempData.sheetIndex, tempData.sheetIndex + fromIndex, 0.0f);
+            system.m_UVModule->Update(particles, tempData.sheetIndex, fromIndex, toIndex);
+        }
+        else
+            std::fill(tempData.sheetIndex + fromIndex, tempData.sheetIndex + toIndex, 0.0f);
+    }
 }
 
 void ParticleSystem::Update2(ParticleSystem& system, const ParticleSystemReadOnlyState& roState, ParticleSystemState& state)
 {
     (void)roState;
-    // Recorded sub-emitter commands play here with the sub-emitter playback.
+    if (state.subEmitterCommandCount > 0)
+        PlaybackSubEmitterCommandBuffer(system, state);
     state.ClearSubEmitterCommandBuffer();
+    CollisionModule::FreeCache(state);
+    ExternalForcesModule::FreeCache(state);
     system.MergeStagingParticles();
     // The renderer's bounds are handed over here with the particle renderer.
 }

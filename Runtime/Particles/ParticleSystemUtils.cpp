@@ -79,9 +79,10 @@ void RecordEmit(ParticleSystemEmissionState& emissionState, const ParticleSystem
             ++state.droppedSubEmitterCommands;
         return;
     }
-    // Direct emission into the child's staging storage arrives with the
-    // sub-emitter playback; until then no system has sub-emitters to reach here.
-    ++state.droppedSubEmitterCommands;
+    // Updates on the main thread emit at once, into the child's staging
+    // storage, which reaches its main storage at the child's next merge.
+    if (data.emitter != nullptr)
+        ParticleSystem::Emit(*data.emitter, command, 1);
 }
 
 bool GetTransformationMatrix(Matrix4x4f& output, bool systemInWorldSpace, bool moduleInWorldSpace, const Matrix4x4f& localToWorld)

@@ -8,6 +8,14 @@
 #include "Runtime/Particles/ParticleSystemUtils.h"
 #include "Tools/ParticleDump/ParticleScene.h"
 
+// Component by component, within tolerance.
+inline void ExpectVector(const Vector3f& expected, const Vector3f& actual, float tolerance = 1e-5f)
+{
+    EXPECT_NEAR(expected.x, actual.x, tolerance);
+    EXPECT_NEAR(expected.y, actual.y, tolerance);
+    EXPECT_NEAR(expected.z, actual.z, tolerance);
+}
+
 class ParticleTest : public ::testing::Test
 {
 protected:

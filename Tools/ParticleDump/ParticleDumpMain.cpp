@@ -65,7 +65,8 @@ int main(int argc, char** argv)
         ParticleScene::PutParticles(world, 500, 3.0f);
         world.Play();
         ParticleSystem& slow = scene.MakeSystem("world-quality2");
-        slow.GetCollisionModule() = world.GetCollisionModule();
+        slow.GetCollisionModule().enabled = true;
+        slow.GetCollisionModule().type = CollisionModule::kWorldCollision;
         slow.GetCollisionModule().quality = 2;
         ParticleScene::PutParticles(slow, 20, 3.0f);
         slow.Play();

@@ -3,25 +3,44 @@
 // Each module has an enabled flag; the step calls a module only when it is
 // set (the initial module always runs). The modules' own settings and
 // arithmetic arrive module by module: until a module's code lands it is a
-// disabled default that the step skips. The emission module (counts over
-// time, over distance and in bursts) and the initial module (start values,
-// gravity) are complete; the settings other code reads already (the
-// collision kind) live here.
+// disabled default that the step skips. The collision and sub-emitter
+// modules hold only the settings other code reads already.
 #pragma once
 
 #include <cstdint>
 
+#include <cstddef>
+
 #include "Runtime/Core/Math/AABB.h"
+#include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Core/Math/Rand.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Particles/MinMaxCurve.h"
+#include "Runtime/Particles/ParticleSystemStoredForm.h"
+#include "Runtime/ScriptSerialization/BitField.h"
 
 class ParticleSystemParticles;
 struct ParticleSystemReadOnlyState;
 struct ParticleSystemState;
 struct ParticleSystemEmitReplay;
 class Matrix4x4f;
+class Mesh;
+class ParticleSystem;
+class Transform;
+class PlaneColliderCache_dense_hashmap;
+
+// A module's stored form: its class name as the nested block's type, and its
+// fields through the shared stored-form templates.
+#define VEZOD_PARTICLE_MODULE_STORED_FORM(ClassName, Function)                 \
+    static const char* GetTypeString() { return #ClassName; }                  \
+    template<class TransferFunction>                                            \
+    void Transfer(TransferFunction& transfer)                                   \
+    {                                                                           \
+        ParticleSystemStoredForm::Function(*this, transfer);                    \
+    }
 
 class ParticleSystemModule
 {
@@ -66,6 +85,8 @@ struct ParticleSystemEmissionData
 class EmissionModule : public ParticleSystemModule
 {
 public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(EmissionModule, TransferEmission)
+
     EmissionModule() : ParticleSystemModule(true) {}
 
     // The particle amount of the interval [fromTime, toTime) of a cycle of the
@@ -88,6 +109,8 @@ public:
 class InitialModule : public ParticleSystemModule
 {
 public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(InitialModule, TransferInitial)
+
     InitialModule();
 
     // Gravity into the velocities of [from, to), then clears the step's
@@ -124,6 +147,8 @@ public:
 class ShapeModule : public ParticleSystemModule
 {
 public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(ShapeModule, TransferShape)
+
     enum
     {
         kEmitSphere = 0,
@@ -168,6 +193,7 @@ public:
     float boxZ;
     float arc;
     int32_t placementMode;
+    PPtr<Mesh> m_Mesh;  // stored; the mesh kind emits once its mesh copy is built
     bool randomDirection;
     Rand random;
 };
@@ -178,38 +204,294 @@ public:
 void EmitterStoreData(const Matrix4x4f& emissionMatrix, const Vector3f& emitterScale, ParticleSystemParticles& particles, size_t i,
                       Vector3f& position, Vector3f& direction, Rand& random, bool randomDirection);
 
-class SizeModule : public ParticleSystemModule {};
-class RotationModule : public ParticleSystemModule {};
-class ColorModule : public ParticleSystemModule {};
-class UVModule : public ParticleSystemModule {};
-class VelocityModule : public ParticleSystemModule {};
-class ForceModule : public ParticleSystemModule {};
-class ExternalForcesModule : public ParticleSystemModule {};
-class ClampVelocityModule : public ParticleSystemModule {};
-class SizeBySpeedModule : public ParticleSystemModule {};
-class RotationBySpeedModule : public ParticleSystemModule {};
-class ColorBySpeedModule : public ParticleSystemModule {};
+// The velocity over lifetime: a curve per axis added to the step's animated
+// velocity, so it moves particles without accumulating in their velocity.
+class VelocityModule : public ParticleSystemModule
+{
+public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(VelocityModule, TransferVelocity)
+
+    VelocityModule() : inWorldSpace(false) {}
+
+    void Update(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                size_t from, size_t to) const;
+    // The closed-form displacement since birth and the current velocity.
+    void UpdateProcedural(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state,
+                          ParticleSystemParticles& particles) const;
+    void CalculateProceduralBounds(MinMaxAABB& bounds, const Matrix4x4f& localToWorld, float maxLifetime) const;
+
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve z;
+    bool inWorldSpace;
+};
+
+// An acceleration curve per axis into the persistent velocity.
+class ForceModule : public ParticleSystemModule
+{
+public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(ForceModule, TransferForce)
+
+    ForceModule() : inWorldSpace(false), randomizePerFrame(false), random(0) {}
+
+    // Advances the per-frame stream while randomizePerFrame is set: the stream
+    // belongs to this system's job alone.
+    void Update(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                size_t from, size_t to, float dt) const;
+    void UpdateProcedural(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state,
+                          ParticleSystemParticles& particles) const;
+    void CalculateProceduralBounds(MinMaxAABB& bounds, const Matrix4x4f& localToWorld, float maxLifetime) const;
+
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve z;
+    bool inWorldSpace;
+    bool randomizePerFrame;
+    mutable Rand random;
+};
+
+// (1 - r) times the min member's double integral at t plus r times the max's.
+float EvaluateDoubleIntegrated(const MinMaxPolyCurves& curves, float t, float r);
+
+// One enabled wind zone as the job reads it: the scene objects themselves are
+// read only on the main thread, before the jobs start.
+struct ParticleSystemWindZoneRecord
+{
+    Vector3f position;
+    Vector3f direction;  // the zone's forward axis, scale included
+    int32_t mode;        // 0 directional, 1 spherical
+    float radius;
+    float strength;  // main strength with its pulse at the current time
+};
+
+class ExternalForcesModule : public ParticleSystemModule
+{
+public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(ExternalForcesModule, TransferExternalForces)
+
+    ExternalForcesModule() : multiplier(1.0f) {}
+
+    // Main thread, once per frame, before the system's job.
+    static void AllocateAndCache(const ParticleSystemReadOnlyState& roState, ParticleSystemState& state);
+    static void FreeCache(ParticleSystemState& state);
+    void Update(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                size_t from, size_t to, float dt) const;
+
+    float multiplier;
+};
+
+void ApplyRadialForce(ParticleSystemParticles& particles, size_t from, size_t to, const Vector3f& centre, float radius, float strength,
+                      float dt);
+void ApplyDirectionalForce(ParticleSystemParticles& particles, size_t from, size_t to, const Vector3f& centre, const Vector3f& direction,
+                           float radius, float strength, float dt);
+
+// The velocity limit: the excess over a speed limit is removed at a rate that
+// does not depend on the step length.
+class ClampVelocityModule : public ParticleSystemModule
+{
+public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(ClampVelocityModule, TransferClampVelocity)
+
+    ClampVelocityModule() : inWorldSpace(false), separateAxis(false), dampen(1.0f) {}
+
+    void Update(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                size_t from, size_t to, float dt) const;
+    // Dampen into [0, 1], no negative limit.
+    void CheckConsistency();
+
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve z;
+    MinMaxCurve magnitude;
+    bool inWorldSpace;
+    bool separateAxis;
+    float dampen;
+};
+
+class RotationModule : public ParticleSystemModule
+{
+public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(RotationModule, TransferCurveModule)
+
+    void Update(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                size_t from, size_t to) const;
+    void UpdateProcedural(const ParticleSystemState& state, ParticleSystemParticles& particles) const;
+
+    MinMaxCurve curve;
+};
+
+class RotationBySpeedModule : public ParticleSystemModule
+{
+public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(RotationBySpeedModule, TransferCurveBySpeed)
+
+    RotationBySpeedModule() : range(0.0f, 1.0f) {}
+
+    void Update(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                size_t from, size_t to) const;
+    // The upper speed at least 0.001 above the lower.
+    void CheckConsistency();
+
+    MinMaxCurve curve;
+    Vector2f range;
+};
+
+// The render-time modules scale the per-draw copies of the start values; the
+// particles' own arrays never change.
+class SizeModule : public ParticleSystemModule
+{
+public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(SizeModule, TransferCurveModule)
+
+    void Update(const ParticleSystemParticles& particles, float* sizes, size_t from, size_t to) const;
+
+    MinMaxCurve curve;
+};
+
+class SizeBySpeedModule : public ParticleSystemModule
+{
+public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(SizeBySpeedModule, TransferCurveBySpeed)
+
+    SizeBySpeedModule() : range(0.0f, 1.0f) {}
+
+    void Update(const ParticleSystemParticles& particles, float* sizes, size_t from, size_t to) const;
+    // The lower speed at least 0.001 below the upper.
+    void CheckConsistency();
+
+    MinMaxCurve curve;
+    Vector2f range;
+};
+
+class ColorModule : public ParticleSystemModule
+{
+public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(ColorModule, TransferColor)
+
+    void Update(const ParticleSystemParticles& particles, ColorRGBA32* colors, size_t from, size_t to) const;
+
+    MinMaxGradient gradient;
+};
+
+class ColorBySpeedModule : public ParticleSystemModule
+{
+public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(ColorBySpeedModule, TransferColorBySpeed)
+
+    ColorBySpeedModule() : range(0.0f, 1.0f) {}
+
+    void Update(const ParticleSystemParticles& particles, ColorRGBA32* colors, size_t from, size_t to) const;
+    // The lower speed at least 0.001 below the upper.
+    void CheckConsistency();
+
+    MinMaxGradient gradient;
+    Vector2f range;
+};
+
+// The baked gradient's colour at normalized time t; opaque white when it has
+// fewer than two keys.
+ColorRGBA32 EvaluateBakedGradient(const OptimizedGradient& gradient, float t);
+// The baked min gradient's colour at t blended towards the max's by b / 256.
+ColorRGBA32 EvaluateRandomGradient(const OptimizedMinMaxGradient& gradient, float t, uint32_t b);
+
+// The texture sheet: each drawn particle's position in the sheet as a
+// fraction of the whole sheet, in [0, 1).
+class UVModule : public ParticleSystemModule
+{
+public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(UVModule, TransferUV)
+
+    UVModule() : tilesX(1), tilesY(1), animationType(0), rowIndex(0), cycles(1.0f), randomRow(true) {}
+
+    void Update(const ParticleSystemParticles& particles, float* sheetIndex, size_t from, size_t to) const;
+    void CheckConsistency();
+    void GetNumTiles(int& outTilesX, int& outTilesY) const
+    {
+        outTilesX = tilesX;
+        outTilesY = tilesY;
+    }
+
+    MinMaxCurve frameOverTime;
+    int32_t tilesX;
+    int32_t tilesY;
+    int32_t animationType;  // 0 whole sheet, 1 single row
+    int32_t rowIndex;
+    float cycles;
+    bool randomRow;
+};
 
 class CollisionModule : public ParticleSystemModule
 {
 public:
+    VEZOD_PARTICLE_MODULE_STORED_FORM(CollisionModule, TransferCollision)
+
     enum
     {
         kPlaneCollision = 0,
         kWorldCollision = 1
     };
-    int32_t type = kPlaneCollision;
-    int32_t quality = 0;  // world collision quality, 0 to 2
-    bool collisionMessages = false;
+    static constexpr int kMaxNumPlanes = 6;
+
+    CollisionModule();
+    ~CollisionModule() override;
+    CollisionModule(const CollisionModule&) = delete;
+    CollisionModule& operator=(const CollisionModule&) = delete;
+
+    // Dampen and energy loss into [0, 1], bounce into [0, 2], a radius of at
+    // least 0.01.
+    void CheckConsistency();
+    // Main thread, before the system's job: the user planes in simulation space.
+    void AllocateAndCache(const ParticleSystemReadOnlyState& roState, ParticleSystemState& state) const;
+    static void FreeCache(ParticleSystemState& state);
+    // Collides the particles from fromIndex to the end; may kill some.
+    void Update(const ParticleSystemReadOnlyState& roState, ParticleSystemState& state, ParticleSystemParticles& particles,
+                size_t fromIndex, float dt);
+    PlaneColliderCache_dense_hashmap& GetPlaneCache() { return *m_PlaneCache; }
+
+    int32_t type;
+    PPtr<Transform> planes[kMaxNumPlanes];
+    float dampen;
+    float bounce;
+    float energyLossOnCollision;
+    float minKillSpeed;
+    float particleRadius;
+    BitField collidesWith;
+    int32_t quality;  // world collision quality, 0 to 2
+    float voxelSize;
+    bool collisionMessages;
+
+private:
+    PlaneColliderCache_dense_hashmap* m_PlaneCache;
+    struct CollisionScratch* m_Scratch;
 };
 
 class SubModule : public ParticleSystemModule
 {
 public:
-    // Birth sub-emitters in use (0 to 2); filled with the sub-emitter module.
-    int GetSubEmitterCount(int type) const
-    {
-        (void)type;
-        return 0;
-    }
+    VEZOD_PARTICLE_MODULE_STORED_FORM(SubModule, TransferSub)
+
+    // The resolvable sub-emitters of all six slots (birth, birth 1, collision,
+    // collision 1, death, death 1), packed from the start of out, the rest
+    // null; returns their number. Main thread: references may load.
+    int GetSubEmitterPtrs(ParticleSystem* out[6]) const;
+    int GetSubEmitterPtrsBirth(ParticleSystem* out[2]) const;
+    int GetSubEmitterPtrsCollision(ParticleSystem* out[2]) const;
+    int GetSubEmitterPtrsDeath(ParticleSystem* out[2]) const;
+    // How many of the two references of the type resolve (0 for other types).
+    int GetSubEmitterTypeCount(int type) const;
+    int GetSubEmitterCount(int type) const { return GetSubEmitterTypeCount(type); }
+    // Clears every entry that occurs again later in the array.
+    static void RemoveDuplicatePtrs(ParticleSystem* systems[6]);
+    static bool IsUsingSubEmitter(const ParticleSystem* system) { return system != nullptr; }
+    // Birth emission of particles [from, to), each carrying its fractional
+    // count in its own emit accumulator.
+    void Update(const ParticleSystemReadOnlyState& roState, ParticleSystemState& state, ParticleSystemParticles& particles, size_t from,
+                size_t to, float dt) const;
+
+    PPtr<ParticleSystem> subEmitterBirth;
+    PPtr<ParticleSystem> subEmitterBirth1;
+    PPtr<ParticleSystem> subEmitterCollision;
+    PPtr<ParticleSystem> subEmitterCollision1;
+    PPtr<ParticleSystem> subEmitterDeath;
+    PPtr<ParticleSystem> subEmitterDeath1;
 };

@@ -1,0 +1,149 @@
+// World collision through the physics module's ray caster: the module's
+// responses and events held against the ray caster called directly with the
+// same rays, the windowed qualities served from the plane cache, and
+// particles with non-finite positions kept out of the batch.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "Runtime/Physics3D/PrimitiveColliders.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Modules/PlaneColliderCache.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
+#include "Tests/Particles/ParticleTestSupport.h"
+#include "Tools/PhysicsScene/PhysicsSceneBuilder.h"
+
+namespace
+{
+constexpr float kDt = 0.02f;
+
+class WorldCollisionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Vezod::GameObject& floor = physics.MakeObject("floor", Vector3f(0.0f, -0.5f, 0.0f));
+        floorCollider = &physics.AddBoxCollider(floor, Vector3f(40.0f, 1.0f, 40.0f));
+        raycast = GetRaycastInterface();
+        roState.moveWithTransform = false;
+        module.enabled = true;
+        module.type = CollisionModule::kWorldCollision;
+        module.collisionMessages = true;
+    }
+
+    // count particles falling through the floor at x = 0, 1, 2, ...: 0.05
+    // below it, having come from 0.15 above it in the last step.
+    void Fall(size_t count)
+    {
+        particles.array_resize(0);
+        for (size_t i = 0; i < count; ++i)
+            particles.AddParticle(ParticleScene::MakeParticle(Vector3f(static_cast<float>(i), -0.05f, 0.0f), Vector3f(0.0f, -10.0f, 0.0f),
+                                                              0.9f, 1.0f));
+    }
+
+    PhysicsScene physics;
+    Collider* floorCollider = nullptr;
+    IRaycast* raycast = nullptr;
+    ParticleSystemReadOnlyState roState;
+    ParticleSystemState state;
+    ParticleSystemParticles particles;
+    CollisionModule module;
+};
+}  // namespace
+
+TEST_F(WorldCollisionTest, QualityZeroMatchesTheRayCasterCalledDirectly)
+{
+    ASSERT_NE(nullptr, raycast);
+    Fall(10);
+    dynamic_array<BatchedRaycast> rays(kMemTempAlloc);
+    for (size_t i = 0; i < 10; ++i)
+    {
+        BatchedRaycast ray;
+        ray.tag = static_cast<uint32_t>(i);
+        ray.to = particles.position[i];
+        ray.from = ray.to - particles.velocity[i] * kDt;
+        rays.push_back(ray);
+    }
+    dynamic_array<BatchedRaycastResult> direct(kMemTempAlloc);
+    direct.resize_uninitialized(rays.size());
+    ASSERT_EQ(10u, raycast->BatchIntersect(rays, direct, 0xFFFFFFFFu, false, 0));
+
+    state.rayBudget = 10000;
+    module.Update(roState, state, particles, 0, kDt);
+    ASSERT_EQ(10u, particles.array_size());
+    EXPECT_EQ(10000 - 10, state.rayBudget);
+    particles.collisionEvents.SwapCollisionEventArrays();
+    const auto& events = particles.collisionEvents.GetScriptArray();
+    ASSERT_EQ(10u, events.size());
+    for (size_t i = 0; i < 10; ++i)
+    {
+        const BatchedRaycastResult& hit = direct[i];
+        ExpectVector(Vector3f(0.0f, 10.0f, 0.0f), particles.velocity[i]);
+        // Mirrored about the floor through the hit: 0.05 above it.
+        ExpectVector(Vector3f(static_cast<float>(i), 0.05f, 0.0f), particles.position[i], 1e-4f);
+        ExpectVector(hit.normal, events[i].normal);
+        EXPECT_EQ(hit.colliderID, events[i].colliderInstanceID);
+        EXPECT_EQ(floorCollider->GetInstanceID(), events[i].colliderInstanceID);
+        EXPECT_EQ(hit.bodyID, events[i].componentInstanceID);
+    }
+    // The events are sorted by body, not by particle: look each up by its point.
+    for (size_t i = 0; i < 10; ++i)
+    {
+        bool found = false;
+        for (const ParticleCollisionEvent& event : events)
+            found = found || (std::fabs(event.intersection.x - direct[i].point.x) < 1e-4f &&
+                              std::fabs(event.intersection.y - direct[i].point.y) < 1e-4f);
+        EXPECT_TRUE(found) << i;
+        EXPECT_EQ(Vector3f(0.0f, -10.0f, 0.0f), events[i].velocity);
+    }
+}
+
+TEST_F(WorldCollisionTest, WindowedQualityServesTheRestFromTheCache)
+{
+    module.quality = 1;
+    Fall(8);
+    // No budget and an empty cache: nothing is cast and nothing collides.
+    state.rayBudget = 0;
+    state.raycastCursor = 0;
+    module.Update(roState, state, particles, 0, kDt);
+    for (size_t i = 0; i < 8; ++i)
+        ExpectVector(Vector3f(0.0f, -10.0f, 0.0f), particles.velocity[i]);
+    EXPECT_EQ(0u, module.GetPlaneCache().size());
+
+    // A budget of 4 casts particles 0-3 and fills their voxels (one metre
+    // apart, so each has its own).
+    state.rayBudget = 4;
+    module.voxelSize = 0.5f;
+    module.Update(roState, state, particles, 0, kDt);
+    EXPECT_EQ(4u, module.GetPlaneCache().size());
+    EXPECT_EQ(4, state.raycastCursor);
+    EXPECT_EQ(0, state.rayBudget);
+    for (size_t i = 0; i < 4; ++i)
+        ExpectVector(Vector3f(0.0f, 10.0f, 0.0f), particles.velocity[i]);
+
+    // With no budget left the same voxels answer from the cache.
+    Fall(8);
+    state.rayBudget = 0;
+    state.raycastCursor = 4;
+    module.Update(roState, state, particles, 0, kDt);
+    for (size_t i = 0; i < 8; ++i)
+        ExpectVector(Vector3f(0.0f, i < 4 ? 10.0f : -10.0f, 0.0f), particles.velocity[i]);
+}
+
+TEST_F(WorldCollisionTest, NonFiniteParticlesStayOutOfTheBatch)
+{
+    for (int quality : {0, 1})
+    {
+        module.quality = quality;
+        Fall(3);
+        particles.position[1] = Vector3f(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f);
+        state.rayBudget = 100;
+        state.raycastCursor = 0;
+        module.Update(roState, state, particles, 0, kDt);
+        ExpectVector(Vector3f(0.0f, 10.0f, 0.0f), particles.velocity[0]);
+        ExpectVector(Vector3f(0.0f, 10.0f, 0.0f), particles.velocity[2]);
+        EXPECT_EQ(Vector3f(0.0f, -10.0f, 0.0f), particles.velocity[1]) << quality;
+    }
+}
