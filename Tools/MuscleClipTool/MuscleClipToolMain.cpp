@@ -1,0 +1,159 @@
+// vezod-muscle-clip: plays the analytic turning walk in muscle space at 30
+// steps per cycle, over several loops:
+//   forwards   the loop played for 2.5 cycles; the trajectory integrated from
+//              the step deltas must match the analytic motion carried over
+//              the cycles (computed in double);
+//   backwards  two cycles at speed -1: the trajectory must undo two forward
+//              cycles;
+//   mirrored   the state's mirror: the trajectory must be the forward one
+//              mirrored left to right;
+//   baked      root curves only, rotation and height baked into the pose: the
+//              character must travel without turning or rising.
+// Every tenth step prints the state time, the pose's root and left foot, one
+// muscle, the velocities and the feet speeds. Ends with
+// "vezod-muscle-clip: ok", or a FAILED line for each check that does not hold.
+#include <cmath>
+#include <cstdio>
+
+#include "Runtime/AnimationRuntime/Clips/ClipMuscle.h"
+#include "Runtime/AnimationRuntime/Clips/MuscleClipTables.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
+#include "Tests/AnimationRuntime/Support/HumanoidClips.h"
+
+namespace
+{
+using namespace kinetra::animation;
+using kinetratest::DXform;
+using kinetratest::DQuat;
+using kinetratest::MuscleClip;
+
+int g_Failures = 0;
+
+void Check(bool ok, const char* what, double error)
+{
+    std::printf("  check %-48s error %.2e %s\n", what, error, ok ? "ok" : "FAILED");
+    if (!ok)
+        ++g_Failures;
+}
+
+// The analytic motion over continuous state time: within cycle c at fraction
+// f the clip's motion, carried c times by one cycle's travel.
+DXform Continuous(const kinetratest::AnalyticClip& a, double stateTime)
+{
+    const double c = std::floor(stateTime);
+    const DXform cycle = Mul(a.Motion(1.0), Inv(a.Motion(0.0)));
+    DXform x;
+    for (int i = 0; i < int(c); ++i)
+        x = Mul(x, cycle);
+    return Mul(x, a.Motion(stateTime - c));
+}
+
+DXform ToD(const math::xform& x)
+{
+    return {{x.t.x, x.t.y, x.t.z}, {x.q.x, x.q.y, x.q.z, x.q.w}};
+}
+
+double Distance(const DXform& a, const DXform& b)
+{
+    const double s = a.q.x * b.q.x + a.q.y * b.q.y + a.q.z * b.q.z + a.q.w * b.q.w < 0 ? -1 : 1;
+    double e = std::fabs(a.t.x - b.t.x) + std::fabs(a.t.y - b.t.y) + std::fabs(a.t.z - b.t.z);
+    e += std::fabs(a.q.x - s * b.q.x) + std::fabs(a.q.y - s * b.q.y) + std::fabs(a.q.z - s * b.q.z) + std::fabs(a.q.w - s * b.q.w);
+    return e;
+}
+
+// Plays from state time `from` by `step` for `steps` steps; returns the
+// trajectory integrated from the deltas of the motion output.
+DXform Play(const char* name, MuscleClip& clip, float from, float step, int steps, float speed, bool mirror)
+{
+    std::printf("%s\n", name);
+    DXform trajectory;
+    MotionOutput out;
+    kinetra::human::HumanPose pose;
+    for (int i = 1; i <= steps; ++i)
+    {
+        ClipMuscleInput in;
+        in.m_PreviousTime = from + step * float(i - 1);
+        in.m_Time = from + step * float(i);
+        in.m_Speed = speed;
+        in.m_Mirror = mirror;
+        clip.Evaluate(in, out, pose);
+        // The character moves by its velocities over the real time that
+        // passed, which is positive also when the clip plays backwards.
+        MotionOutput moved = out;
+        moved.m_DeltaTime = std::fabs(out.m_DeltaTime);
+        trajectory = Mul(trajectory, ToD(MotionOutputGetDeltaTransform(moved)));
+        if (i % 10 == 0)
+            std::printf("  t %+.4f root (%+.4f %+.4f %+.4f) lfoot (%+.4f %+.4f %+.4f) spine %+.4f v (%+.4f %+.4f %+.4f) w %+.4f "
+                        "feet %.4f %.4f pos (%+.4f %+.4f %+.4f) yaw %+.4f\n",
+                        in.m_Time, pose.m_RootX.t.x, pose.m_RootX.t.y, pose.m_RootX.t.z, pose.m_GoalArray[0].m_X.t.x,
+                        pose.m_GoalArray[0].m_X.t.y, pose.m_GoalArray[0].m_X.t.z, pose.m_DoFArray[0], out.m_Velocity.x, out.m_Velocity.y,
+                        out.m_Velocity.z, out.m_AngularVelocity.y, out.m_LeftFootSpeedT, out.m_RightFootSpeedT, trajectory.t.x,
+                        trajectory.t.y, trajectory.t.z, 2.0 * std::atan2(trajectory.q.y, trajectory.q.w));
+    }
+    return trajectory;
+}
+
+int Run()
+{
+    kinetra::memory::KinetraAllocator alloc(kMemAnimation);
+    const auto loop = [](ClipMuscleConstant& c) { c.m_LoopTime = true; };
+    MuscleClip walk(alloc, kinetratest::TurningWalk(), loop);
+    std::printf("walk: average speed (%+.4f %+.4f %+.4f) turn %+.4f rad/s\n", walk.constant->m_AverageSpeed.x,
+                walk.constant->m_AverageSpeed.y, walk.constant->m_AverageSpeed.z, walk.constant->m_AverageAngularSpeed);
+
+    const float step = 1.0f / 30.0f;
+    const DXform forwards = Play("forwards", walk, 0.0f, step, 75, 1.0f, false);
+    // The analytic motion over 2.5 cycles: two whole cycles of travel, then
+    // half of the clip, all relative to the clip's start.
+    const kinetratest::AnalyticClip& a = walk.analytic;
+    const DXform cycle = Mul(Inv(a.Motion(0.0)), a.Motion(1.0));
+    const DXform expected = Mul(Mul(cycle, cycle), Mul(Inv(a.Motion(0.0)), a.Motion(0.5)));
+    Check(Distance(forwards, expected) < 2e-3, "forwards trajectory against the analytic motion", Distance(forwards, expected));
+
+    // Backwards, each step moves by the velocities of the forward step it
+    // undoes, over the same real time: the translation negated and the turn
+    // reversed.
+    const DXform backwards = Play("backwards", walk, 0.0f, -step, 60, -1.0f, false);
+    DXform undone;
+    for (int i = 1; i <= 60; ++i)
+    {
+        const DXform d = Mul(Inv(Continuous(a, (i - 1) / 30.0)), Continuous(a, i / 30.0));
+        undone = Mul(undone, DXform{{-d.t.x, -d.t.y, -d.t.z}, Conj(d.q)});
+    }
+    Check(Distance(backwards, undone) < 2e-3, "backwards retraces the forward steps", Distance(backwards, undone));
+    const DXform twoCycles = Mul(cycle, cycle);
+    std::printf("  two forward cycles then two backwards: (%+.4f %+.4f %+.4f)\n", Mul(twoCycles, backwards).t.x,
+                Mul(twoCycles, backwards).t.y, Mul(twoCycles, backwards).t.z);
+
+    const DXform mirrored = Play("mirrored", walk, 0.0f, step, 75, 1.0f, true);
+    DXform mirror = forwards;
+    mirror.t.x = -mirror.t.x;
+    mirror.q.y = -mirror.q.y;
+    mirror.q.z = -mirror.q.z;
+    Check(Distance(mirrored, mirror) < 2e-3, "mirrored trajectory is the forward one mirrored", Distance(mirrored, mirror));
+
+    MuscleClip baked(alloc, kinetratest::TurningWalk(false, true), [](ClipMuscleConstant& c) {
+        c.m_LoopTime = true;
+        c.m_LoopBlendOrientation = true;
+        c.m_LoopBlendPositionY = true;
+    });
+    const DXform ground = Play("baked", baked, 0.0f, step, 60, 1.0f, false);
+    const double lift = std::fabs(ground.t.y) + std::fabs(ground.q.x) + std::fabs(ground.q.y) + std::fabs(ground.q.z);
+    Check(lift < 1e-5 && ground.t.z > 2.0, "baked travels without turning or rising", lift);
+
+    if (g_Failures == 0)
+        std::printf("vezod-muscle-clip: ok\n");
+    return g_Failures == 0 ? 0 : 1;
+}
+}  // namespace
+
+int main()
+{
+    CurrentThread::SetMainThread();
+    GetMemoryManager().StaticInitialize();
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    InitializeMuscleClipTables();
+    return Run();
+}
