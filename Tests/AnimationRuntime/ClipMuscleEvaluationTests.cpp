@@ -620,6 +620,25 @@ TEST_F(ClipMuscleEvaluation, StillStepsAndHostileInputGiveZeroSpeedsAndNoNaN)
         }
     }
 
+    // A stored range or cycle offset that is not a number plays at the start
+    // instead of reaching the clip memory.
+    for (int field = 0; field < 3; ++field)
+    {
+        MuscleClip stored(alloc, TurningWalk(), [field](ClipMuscleConstant& c) {
+            c.m_LoopTime = true;
+            (field == 0 ? c.m_CycleOffset : field == 1 ? c.m_StopTime : c.m_StartTime) =
+                field == 1 ? std::numeric_limits<float>::infinity() : kNaN;
+        });
+        MotionOutput out;
+        HumanPose pose;
+        stored.Evaluate(Step(0.2f, 0.3f), out, pose);
+        EXPECT_TRUE(Finite(pose.m_RootX) && Finite(out.m_Velocity) && Finite(out.m_TargetX)) << field;
+        float u, whole;
+        const float t = ComputeClipTime(0.3f, stored.constant->m_StartTime, stored.constant->m_StopTime, stored.constant->m_CycleOffset, true,
+                                        1.0f, u, whole, false);
+        EXPECT_TRUE(std::isfinite(t) && std::isfinite(u)) << field;
+    }
+
     // A slot naming a curve past the clip's curves reads as absent.
     MuscleClip broken(alloc, TurningWalk());
     broken.constant->m_IndexArray[42] = 1000;

@@ -417,7 +417,15 @@ float ComputeClipTime(float time, float startTime, float stopTime, float cycleOf
     if (std::signbit(speed))
         u = 1.0f - u;
     normalizedTime = u;
-    return startTime + (stopTime - startTime) * u;
+    const float clipTime = startTime + (stopTime - startTime) * u;
+    // A stored range or offset that is not a number must not reach the clip
+    // memory, whose curves a NaN time would freeze.
+    if (!std::isfinite(clipTime))
+    {
+        normalizedTime = 0.0f;
+        return std::isfinite(startTime) ? startTime : 0.0f;
+    }
+    return clipTime;
 }
 
 namespace

@@ -66,7 +66,9 @@ void ComputeClipMuscleDeltaPose(const ClipMuscleConstant& constant, float startT
                                 memory::Allocator& alloc);
 
 // The clip time, in seconds, of a normalized time; normalizedTime gets the
-// position within the cycle (0 to 1), wholeCycles the cycle count.
+// position within the cycle (0 to 1), wholeCycles the cycle count. A result
+// that is not finite (a stored range or offset that is not a number) gives
+// the start time, or 0.
 float ComputeClipTime(float time, float startTime, float stopTime, float cycleOffset, bool loop, float speed, float& normalizedTime,
                       float& wholeCycles, bool negativeTime);
 
