@@ -59,21 +59,6 @@ xform OutputDelta(const MotionOutput& out)
     return MotionOutputGetDeltaTransform(out);
 }
 
-// The motion over continuous state time: within cycle c at fraction f the
-// clip's motion M(f), carried c times by one cycle's travel stop * inverse(start).
-DXform Continuous(const AnalyticClip& a, double stateTime)
-{
-    const double c = std::floor(stateTime);
-    const double f = stateTime - c;
-    const DXform cycle = Mul(a.Motion(1.0), Inv(a.Motion(0.0)));
-    DXform x;
-    for (int i = 0; i < int(c); ++i)
-        x = Mul(x, cycle);
-    for (int i = 0; i > int(c); --i)
-        x = Mul(x, Inv(cycle));
-    return Mul(x, a.Motion(f));
-}
-
 ClipMuscleInput Step(float previous, float current, float speed = 1.0f)
 {
     ClipMuscleInput in;
@@ -303,7 +288,7 @@ TEST_F(ClipMuscleEvaluation, RootMotionDeltasCrossLoopBoundariesBothWays)
         EvaluateClipRootMotionDeltaX(*(c.loop ? m.constant : once.constant), Step(c.previous, c.current, c.speed), out,
                                      *(c.loop ? m.memory : once.memory));
         EXPECT_NEAR(out.m_DeltaTime, c.deltaTime, 1e-5) << c.previous << " -> " << c.current;
-        const DXform expected = c.loop ? Mul(Inv(Continuous(walk, c.previous)), Continuous(walk, c.current))
+        const DXform expected = c.loop ? Mul(Inv(walk.Continuous(c.previous)), walk.Continuous(c.current))
                                        : Mul(Inv(walk.Motion(c.previous)), walk.Motion(c.current));
         ExpectNear(OutputDelta(out), expected, 2e-4, "delta");
         ExpectNear(out.m_MotionX, walk.Motion(c.current - std::floor(c.current)), 1e-5, "motion");

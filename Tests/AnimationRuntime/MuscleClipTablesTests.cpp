@@ -83,6 +83,7 @@ TEST_F(MuscleClipTables, SlotValuesComeFromThePoseAndTheMotion)
 }
 }  // namespace
 
+#ifndef NDEBUG
 namespace
 {
 // Before the tables exist every id is 0: a lookup would bind the empty name's
@@ -90,9 +91,6 @@ namespace
 // runs this test alone, in a fresh process whose tables are unbuilt.
 TEST(MuscleClipTablesDeathTest, LookupBeforeTheTablesAreBuiltIsAsserted)
 {
-#ifdef NDEBUG
-    GTEST_SKIP() << "assertions are compiled out";
-#else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
@@ -102,6 +100,6 @@ TEST(MuscleClipTablesDeathTest, LookupBeforeTheTablesAreBuiltIsAsserted)
                 std::abort();  // not the fresh process the test needs: fail loudly through the same path
         },
         "before InitializeMuscleClipTables");
-#endif
 }
 }  // namespace
+#endif

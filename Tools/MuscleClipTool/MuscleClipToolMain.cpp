@@ -38,18 +38,6 @@ void Check(bool ok, const char* what, double error)
         ++g_Failures;
 }
 
-// The analytic motion over continuous state time: within cycle c at fraction
-// f the clip's motion, carried c times by one cycle's travel.
-DXform Continuous(const kinetratest::AnalyticClip& a, double stateTime)
-{
-    const double c = std::floor(stateTime);
-    const DXform cycle = Mul(a.Motion(1.0), Inv(a.Motion(0.0)));
-    DXform x;
-    for (int i = 0; i < int(c); ++i)
-        x = Mul(x, cycle);
-    return Mul(x, a.Motion(stateTime - c));
-}
-
 DXform ToD(const math::xform& x)
 {
     return {{x.t.x, x.t.y, x.t.z}, {x.q.x, x.q.y, x.q.z, x.q.w}};
@@ -119,7 +107,7 @@ int Run()
     DXform undone;
     for (int i = 1; i <= 60; ++i)
     {
-        const DXform d = Mul(Inv(Continuous(a, (i - 1) / 30.0)), Continuous(a, i / 30.0));
+        const DXform d = Mul(Inv(a.Continuous((i - 1) / 30.0)), a.Continuous(i / 30.0));
         undone = Mul(undone, DXform{{-d.t.x, -d.t.y, -d.t.z}, Conj(d.q)});
     }
     Check(Distance(backwards, undone) < 2e-3, "backwards retraces the forward steps", Distance(backwards, undone));

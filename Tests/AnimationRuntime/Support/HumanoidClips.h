@@ -111,6 +111,20 @@ struct AnalyticClip
     DXform Motion(double t) const { return Group(0, t); }
     DXform Root(double t) const { return Group(7, t); }
     DXform Goal(int g, double t) const { return Group(14 + 7 * g, t); }
+    // The motion over continuous state time: within cycle c at fraction f the
+    // clip's motion at f, carried c times by one cycle's travel
+    // stop * inverse(start).
+    DXform Continuous(double stateTime) const
+    {
+        const double c = std::floor(stateTime);
+        const DXform cycle = Mul(Motion(1.0), Inv(Motion(0.0)));
+        DXform x;
+        for (int i = 0; i < int(c); ++i)
+            x = Mul(x, cycle);
+        for (int i = 0; i > int(c); --i)
+            x = Mul(x, Inv(cycle));
+        return Mul(x, Motion(stateTime - c));
+    }
 };
 
 // A clip and its muscle constant, built and precomputed; freed together.
