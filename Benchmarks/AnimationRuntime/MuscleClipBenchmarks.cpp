@@ -7,7 +7,11 @@
 //   form: the two motion samples, the stop and start values and the products
 //   of the delta;
 // - the motion output blend of four inputs (begin, nodes, end), against a
-//   plain loop over the same fields.
+//   plain loop over the same fields;
+// - FullBodySolve of the reference humanoid with a look-at (body, head, eyes)
+//   and all four goals, against its closed-form parts: the same four two-bone
+//   solves and eight look-at rotation steps applied directly, each with the
+//   pose refresh it needs.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,7 +19,10 @@
 #include "Runtime/AnimationRuntime/Clips/ClipMuscle.h"
 #include "Runtime/AnimationRuntime/Clips/MuscleClipTables.h"
 #include "Runtime/AnimationRuntime/Human/Human.h"
+#include "Runtime/AnimationRuntime/Human/HumanIK.h"
+#include "Runtime/AnimationRuntime/Skeleton/Skeleton.h"
 #include "Tests/AnimationRuntime/Support/HumanoidClips.h"
+#include "Tests/AnimationRuntime/Support/ReferenceHumanoid.h"
 
 namespace
 {
@@ -274,4 +281,89 @@ void BM_MotionOutputBlendPlainLoop(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MotionOutputBlendPlainLoop);
+}  // namespace
+
+namespace
+{
+struct IKScene
+{
+    kinetratest::ReferenceHumanoid rig{Alloc()};
+    skeleton::SkeletonPose* local = skeleton::CreateSkeletonPose(rig.skeleton, Alloc());
+    skeleton::SkeletonPose* global = skeleton::CreateSkeletonPose(rig.skeleton, Alloc());
+    skeleton::SkeletonPose* work = skeleton::CreateSkeletonPose(rig.skeleton, Alloc());
+    human::HumanPose pose;
+
+    IKScene()
+    {
+        Reset();
+        pose.m_LookAtPosition = float4Make(0.6f, 1.9f, 2.0f, 0);
+        pose.m_LookAtWeight = float4Make(0.0f, 1.0f, 1.0f, 1.0f);
+        const float4 offsets[4] = {float4Make(0, 0.25f, 0.2f, 0), float4Make(0, 0.15f, -0.2f, 0), float4Make(0.2f, -0.2f, 0.2f, 0),
+                                   float4Make(-0.2f, 0.2f, 0.2f, 0)};
+        const int32_t ends[4] = {human::kLeftFoot, human::kRightFoot, human::kLeftHand, human::kRightHand};
+        for (int g = 0; g < 4; ++g)
+        {
+            pose.m_GoalArray[g].m_X.t = global->m_X[rig.human->m_HumanBoneIndex[ends[g]]].t + offsets[g];
+            pose.m_GoalArray[g].m_WeightT = 1.0f;
+        }
+    }
+    ~IKScene()
+    {
+        skeleton::DestroySkeletonPose(work, Alloc());
+        skeleton::DestroySkeletonPose(global, Alloc());
+        skeleton::DestroySkeletonPose(local, Alloc());
+    }
+    void Reset()
+    {
+        skeleton::SkeletonPoseCopy(rig.setup, local);
+        skeleton::SkeletonPoseComputeGlobal(rig.skeleton, local, global);
+    }
+    int32_t Node(int32_t bone) const { return rig.human->m_HumanBoneIndex[bone]; }
+};
+
+void BM_FullBodySolve(benchmark::State& state)
+{
+    IKScene scene;
+    for (auto _ : state)
+    {
+        scene.Reset();
+        human::FullBodySolve(scene.rig.human, &scene.pose, scene.local, scene.global, scene.work);
+        benchmark::DoNotOptimize(scene.local->m_X[1]);
+    }
+}
+BENCHMARK(BM_FullBodySolve);
+
+void BM_FullBodySolveClosedForm(benchmark::State& state)
+{
+    IKScene scene;
+    const skeleton::Skeleton* skel = scene.rig.skeleton;
+    const int32_t chains[4][3] = {{human::kLeftUpperLeg, human::kLeftLowerLeg, human::kLeftFoot},
+                                  {human::kRightUpperLeg, human::kRightLowerLeg, human::kRightFoot},
+                                  {human::kLeftUpperArm, human::kLeftLowerArm, human::kLeftHand},
+                                  {human::kRightUpperArm, human::kRightLowerArm, human::kRightHand}};
+    const int32_t head = scene.Node(human::kHead), spine = scene.Node(human::kSpine), hips = scene.Node(human::kHips);
+    const int32_t turned[] = {scene.Node(human::kSpine), scene.Node(human::kChest), scene.Node(human::kNeck), head, head, head,
+                              scene.Node(human::kLeftEye), scene.Node(human::kRightEye)};
+    const float4 up = float4Make(0, 1, 0, 0);
+    for (auto _ : state)
+    {
+        scene.Reset();
+        for (int32_t node : turned)
+        {
+            skeleton::SkeletonPoseComputeGlobal(skel, scene.local, scene.global, head, spine);
+            const float4 d = human::GetLookAtDeltaQ(scene.global->m_X[node].t, scene.global->m_X[head].t, scene.global->m_X[head].q, up,
+                                                    scene.pose.m_LookAtPosition, 0.5f);
+            scene.global->m_X[node].q = quatNormalize(quatMul(d, scene.global->m_X[node].q));
+            skeleton::SkeletonPoseComputeLocalQ(skel, scene.global, scene.local, node, node);
+        }
+        for (int g = 0; g < 4; ++g)
+        {
+            const int32_t a = scene.Node(chains[g][0]), b = scene.Node(chains[g][1]), c = scene.Node(chains[g][2]);
+            skeleton::SkeletonPoseComputeGlobal(skel, scene.local, scene.global, c, hips);
+            skeleton::Skeleton2BoneIK(skel, a, b, c, scene.pose.m_GoalArray[g].m_X.t, 1.0f, scene.local, scene.global);
+        }
+        benchmark::DoNotOptimize(scene.local->m_X[1]);
+    }
+}
+BENCHMARK(BM_FullBodySolveClosedForm);
 }  // namespace
