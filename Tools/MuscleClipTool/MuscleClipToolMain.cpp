@@ -8,7 +8,11 @@
 //   mirrored   the state's mirror: the trajectory must be the forward one
 //              mirrored left to right;
 //   baked      root curves only, rotation and height baked into the pose: the
-//              character must travel without turning or rising.
+//              character must travel without turning or rising;
+//   ik         the reference humanoid looks at a target (body, head, eyes)
+//              while its hands and feet reach four goals through
+//              FullBodySolve: each reached point must lie on its goal and the
+//              head must turn toward the target.
 // Every tenth step prints the state time, the pose's root and left foot, one
 // muscle, the velocities and the feet speeds. Ends with
 // "vezod-muscle-clip: ok", or a FAILED line for each check that does not hold.
@@ -17,16 +21,21 @@
 
 #include "Runtime/AnimationRuntime/Clips/ClipMuscle.h"
 #include "Runtime/AnimationRuntime/Clips/MuscleClipTables.h"
+#include "Runtime/AnimationRuntime/Human/HumanIK.h"
+#include "Runtime/AnimationRuntime/Skeleton/Skeleton.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Tests/AnimationRuntime/Support/HumanoidClips.h"
+#include "Tests/AnimationRuntime/Support/ReferenceHumanoid.h"
 
 namespace
 {
 using namespace kinetra::animation;
 using kinetratest::DXform;
-using kinetratest::DQuat;
+using math::operator+;
+using math::operator-;
+using math::operator*;
 using kinetratest::MuscleClip;
 
 int g_Failures = 0;
@@ -83,6 +92,70 @@ DXform Play(const char* name, MuscleClip& clip, float from, float step, int step
     return trajectory;
 }
 
+// The angle between the head's look (the negative y of its axes frame) and
+// the direction from the head to the target.
+double HeadAngle(const kinetratest::ReferenceHumanoid& rig, const kinetra::skeleton::SkeletonPose* global, const math::float4& target)
+{
+    const int32_t head = rig.human->m_HumanBoneIndex[kinetra::human::kHead];
+    const math::float4 frame =
+        math::quatNormalize(math::quatMul(global->m_X[head].q, rig.skeleton->m_AxesArray[rig.skeleton->m_Node[head].m_AxesId].m_PostQ));
+    const math::float4 look = math::quatMulVec(frame, math::float4Make(0, -1, 0, 0));
+    const math::float4 to = math::normalize3(target - global->m_X[head].t);
+    return std::acos(std::fmax(-1.0, std::fmin(1.0, double(math::dot3(math::normalize3(look), to)))));
+}
+
+void IKScene(kinetra::memory::Allocator& alloc)
+{
+    using namespace kinetra;
+    std::printf("ik\n");
+    kinetratest::ReferenceHumanoid rig(alloc);
+    skeleton::SkeletonPose* local = skeleton::CreateSkeletonPose(rig.skeleton, alloc);
+    skeleton::SkeletonPose* global = skeleton::CreateSkeletonPose(rig.skeleton, alloc);
+    skeleton::SkeletonPose* work = skeleton::CreateSkeletonPose(rig.skeleton, alloc);
+    skeleton::SkeletonPoseCopy(rig.setup, local);
+    skeleton::SkeletonPoseComputeGlobal(rig.skeleton, local, global);
+
+    human::HumanPose pose;
+    const int32_t ends[4] = {human::kLeftFoot, human::kRightFoot, human::kLeftHand, human::kRightHand};
+    const char* names[4] = {"left foot", "right foot", "left hand", "right hand"};
+    const math::float4 offsets[4] = {math::float4Make(0, 0.25f, 0.2f, 0), math::float4Make(-0.05f, 0.15f, -0.2f, 0),
+                                     math::float4Make(0.2f, -0.2f, 0.2f, 0), math::float4Make(-0.2f, 0.2f, 0.2f, 0)};
+    for (int g = 0; g < 4; ++g)
+    {
+        pose.m_GoalArray[g].m_X.t = global->m_X[rig.human->m_HumanBoneIndex[ends[g]]].t + offsets[g];
+        pose.m_GoalArray[g].m_WeightT = 1.0f;
+    }
+    // A target ahead of the head's look, up and to one side.
+    const int32_t head = rig.human->m_HumanBoneIndex[human::kHead];
+    const math::float4 frame =
+        math::quatNormalize(math::quatMul(global->m_X[head].q, rig.skeleton->m_AxesArray[rig.skeleton->m_Node[head].m_AxesId].m_PostQ));
+    const math::float4 look = math::quatMulVec(frame, math::float4Make(0, -2, 0, 0));
+    pose.m_LookAtPosition = global->m_X[head].t + look + math::float4Make(0.6f, 0.4f, 0.3f, 0);
+    pose.m_LookAtPosition.w = 0;
+    pose.m_LookAtWeight = math::float4Make(0.0f, 1.0f, 1.0f, 1.0f);
+    const double before = HeadAngle(rig, global, pose.m_LookAtPosition);
+    human::FullBodySolve(rig.human, &pose, local, global, work);
+    skeleton::SkeletonPoseComputeGlobal(rig.skeleton, local, global);
+    const double after = HeadAngle(rig, global, pose.m_LookAtPosition);
+    double worst = 0.0;
+    for (int g = 0; g < 4; ++g)
+    {
+        const math::float4 at = global->m_X[rig.human->m_HumanBoneIndex[ends[g]]].t;
+        const math::float4 goal = pose.m_GoalArray[g].m_X.t;
+        const math::float4 d = at - goal;
+        const double miss = std::sqrt(double(math::dot3(d, d)));
+        worst = std::fmax(worst, miss);
+        std::printf("  %-10s goal (%+.4f %+.4f %+.4f) reached (%+.4f %+.4f %+.4f) miss %.2e\n", names[g], goal.x, goal.y, goal.z, at.x,
+                    at.y, at.z, miss);
+    }
+    std::printf("  head off the target by %.4f rad before, %.4f rad after\n", before, after);
+    Check(worst < 2e-3, "every goal reached", worst);
+    Check(after < 0.2 * before, "the head turned toward the target", after);
+    skeleton::DestroySkeletonPose(work, alloc);
+    skeleton::DestroySkeletonPose(global, alloc);
+    skeleton::DestroySkeletonPose(local, alloc);
+}
+
 int Run()
 {
     kinetra::memory::KinetraAllocator alloc(kMemAnimation);
@@ -130,6 +203,8 @@ int Run()
     const DXform ground = Play("baked", baked, 0.0f, step, 60, 1.0f, false);
     const double lift = std::fabs(ground.t.y) + std::fabs(ground.q.x) + std::fabs(ground.q.y) + std::fabs(ground.q.z);
     Check(lift < 1e-5 && ground.t.z > 2.0, "baked travels without turning or rising", lift);
+
+    IKScene(alloc);
 
     if (g_Failures == 0)
         std::printf("vezod-muscle-clip: ok\n");
