@@ -266,12 +266,6 @@ void SetStepVelocities(const ClipMuscleConstant& c, const ClipMuscleInput& in, c
     out.m_Velocity = DivideByDeltaTime(dx.t, out.m_DeltaTime);
     out.m_AngularVelocity = DivideByDeltaTime(QuatToRotationVector(dx.q), out.m_DeltaTime);
 }
-
-template<class T>
-bool TempCreated(T* record)
-{
-    return record != nullptr;
-}
 }  // namespace
 
 uint64_t GetClipMuscleIndexFaultCount()
@@ -466,7 +460,7 @@ void InitClipMuscleDeltaValues(ClipMuscleConstant& constant)
     ClipOutput* atStart = CreateClipOutput(*clip, alloc);
     ClipOutput* atStop = CreateClipOutput(*clip, alloc);
     ClipMemory* mem = CreateClipMemory(*clip, alloc);
-    if (TempCreated(atStart) && TempCreated(atStop) && TempCreated(mem))
+    if (atStart != nullptr && atStop != nullptr && mem != nullptr)
     {
         ClipInput input;
         input.m_Time = constant.m_StartTime;
@@ -494,7 +488,7 @@ void ComputeClipMuscleDeltaPose(const ClipMuscleConstant& constant, float startT
     {
         ClipOutput* values = CreateClipOutput(*clip, alloc);
         ClipMemory* mem = CreateClipMemory(*clip, alloc);
-        if (TempCreated(values) && TempCreated(mem))
+        if (values != nullptr && mem != nullptr)
         {
             ClipInput input;
             input.m_Time = startTime;
