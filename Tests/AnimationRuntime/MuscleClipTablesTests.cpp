@@ -82,3 +82,24 @@ TEST_F(MuscleClipTables, SlotValuesComeFromThePoseAndTheMotion)
         EXPECT_EQ(GetMuscleCurveValue(pose, motion, c.slot), c.value) << c.slot;
 }
 }  // namespace
+
+#ifndef NDEBUG
+namespace
+{
+// Before the tables exist every id is 0: a lookup would bind the empty name's
+// curve to the root motion's x, so it is a programmer's mistake. The child
+// runs this test alone, in a fresh process whose tables are unbuilt.
+TEST(MuscleClipTablesDeathTest, LookupBeforeTheTablesAreBuiltIsAsserted)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            if (!kinetra::animation::MuscleClipTablesBuilt())
+                kinetra::animation::FindMuscleIndex(0);
+            else
+                std::abort();  // not the fresh process the test needs: fail loudly through the same path
+        },
+        "before InitializeMuscleClipTables");
+}
+}  // namespace
+#endif

@@ -7,6 +7,7 @@
 #include "Platform/Linux/Window/DisplayManager.h"
 #include "Runtime/AnimationClips/Animation.h"
 #include "Runtime/AnimationClips/AnimationClip.h"
+#include "Runtime/AnimationRuntime/Clips/MuscleClipTables.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
@@ -43,6 +44,9 @@ void EnsureAnimationEngine(bool withCameras)
     if (!s_Registered)
     {
         s_Registered = true;
+        // As the player's animation module does before any clip is read:
+        // humanoid curves are recognised by their muscle-clip names.
+        kinetra::animation::InitializeMuscleClipTables();
         RegisterAllClasses();
         Object::InitializeAllClasses();
         Vezod::GameObject::InitializeMessageIdentifiers();

@@ -1,6 +1,8 @@
 #include "Runtime/AnimationRuntime/Clips/MuscleClipTables.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cassert>
 #include <cstring>
 
 #include "Runtime/AnimationRuntime/Identifiers/KeywordTable.h"
@@ -32,6 +34,9 @@ const char* const kMotionAndRootNames[14] = {"MotionT.x", "MotionT.y", "MotionT.
 // Cleared at program load; filled by InitializeMuscleClipTables.
 char s_ClipMuscleNameArray[animation::kClipMuscleCount][animation::kMuscleClipNameCapacity];
 animation::MuscleIndexId s_ClipMuscleIndexIDArray[animation::kClipMuscleCount];
+// Before the tables are built every id is 0, so a lookup would send the curve
+// of the empty name to slot 0, the root motion's x.
+std::atomic<bool> s_ClipMuscleTablesBuilt{false};
 
 // Bounded copies: a name is cut at the buffer's last byte, which stays 0.
 void AppendName(char* buffer, const char* text)
@@ -92,6 +97,12 @@ void InitializeMuscleClipTables()
         s_ClipMuscleIndexIDArray[i].id = processCRC32(s_ClipMuscleNameArray[i]);
     }
     std::sort(s_ClipMuscleIndexIDArray, s_ClipMuscleIndexIDArray + kClipMuscleCount, MuscleIndexIdSortFunction);
+    s_ClipMuscleTablesBuilt.store(true, std::memory_order_release);
+}
+
+bool MuscleClipTablesBuilt()
+{
+    return s_ClipMuscleTablesBuilt.load(std::memory_order_acquire);
 }
 
 const char* GetMuscleCurveName(int slot)
@@ -106,6 +117,7 @@ bool MuscleIndexIdSortFunction(const MuscleIndexId& a, const MuscleIndexId& b)
 
 int FindMuscleIndex(uint32_t id)
 {
+    assert(MuscleClipTablesBuilt() && "muscle-clip lookup before InitializeMuscleClipTables");
     // Only curve binding looks names up, so a plain scan serves.
     for (const MuscleIndexId& entry : s_ClipMuscleIndexIDArray)
         if (entry.id == id)

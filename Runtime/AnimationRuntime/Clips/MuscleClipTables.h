@@ -45,6 +45,7 @@ struct MuscleIndexId
 };
 
 void InitializeMuscleClipTables();
+bool MuscleClipTablesBuilt();
 // The slot's name (empty before the tables are built); slot 0 to 154.
 const char* GetMuscleCurveName(int slot);
 // The slot whose name has this CRC-32 id, or -1.

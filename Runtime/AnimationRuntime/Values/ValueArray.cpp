@@ -17,10 +17,6 @@ inline float4 Make(float x, float y, float z, float w)
 {
     return math::float4Make(x, y, z, w);
 }
-inline float Dot(const float4& a, const float4& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
-}
 }  // namespace
 
 float4 QuatWeight(const float4& q, float t)

@@ -9,7 +9,9 @@
 // Whatever the bytes, the reads must stay inside them (the address sanitizer
 // watches an allocation of exactly their size), the chain must stay near the
 // size of the bytes (a stored size or count never sizes a block by itself),
-// and a constant that passes the check must be safe to walk.
+// and a constant that passes the check must be safe to walk and to play:
+// sampled, evaluated in muscle space and for root motion over steps that
+// cross loops both ways, jump a billion cycles and carry NaN times.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include <string>
 
 #include "Runtime/AnimationRuntime/Blob/TransferBlobSerialize.h"
+#include "Runtime/AnimationRuntime/Clips/ClipMuscle.h"
 #include "Runtime/AnimationRuntime/Clips/ClipMuscleConstant.h"
 #include "Runtime/AnimationRuntime/Clips/KeyStream.h"
 #include "Runtime/AnimationRuntime/Memory/ChainedAllocator.h"
@@ -106,6 +109,52 @@ void Walk(const ClipMuscleConstant& constant, const char* what)
     }
 }
 
+// Plays the constant as the clip playable will: the previous transforms,
+// the sampled values, the muscle evaluation and the root motion.
+void Play(const ClipMuscleConstant& constant)
+{
+    using namespace kinetra::animation;
+    const Clip* clip = constant.m_Clip.Get();
+    if (clip == nullptr)
+        return;
+    kinetra::memory::KinetraAllocator alloc(kMemTempAlloc);
+    ClipMemory* memory = CreateClipMemory(*clip, alloc);
+    ClipOutput* values = CreateClipOutput(*clip, alloc);
+    if (memory != nullptr && values != nullptr)
+    {
+        struct Step
+        {
+            float previous, current, speed, target;
+            int32_t targetIndex;
+        };
+        const Step steps[] = {{0.2f, 0.3f, 1.0f, 0.9f, 0}, {0.9f, 2.2f, 1.0f, 3.5f, 2}, {0.1f, -0.2f, -1.0f, 1.0f, 5},
+                              {0.0f, 1e9f, 1.0f, 2e9f, 1}, {__builtin_nanf(""), 0.5f, -0.0f, __builtin_nanf(""), 3}};
+        for (const Step& step : steps)
+        {
+            ClipMuscleInput input;
+            input.m_PreviousTime = step.previous;
+            input.m_Time = step.current;
+            input.m_Speed = step.speed;
+            input.m_TargetTime = step.target;
+            input.m_TargetIndex = step.targetIndex;
+            input.m_Mirror = step.targetIndex % 2 != 0;
+            MotionOutput output;
+            kinetra::human::HumanPose pose;
+            EvaluateClipMusclePrevTime(constant, input, output, *memory);
+            float u, whole;
+            ClipInput at;
+            at.m_Time = ComputeClipTime(step.current == step.current ? step.current : 0.0f, constant.m_StartTime, constant.m_StopTime,
+                                        constant.m_CycleOffset, constant.m_LoopTime, step.speed, u, whole, step.current < 0.0f);
+            EvaluateClip(*clip, at, *memory, *values);
+            EvaluateClipMuscle(constant, input, *values, output, pose, *memory);
+            EvaluateClipRootMotionDeltaX(constant, input, output, *memory);
+            s_Sink = pose.m_RootX.t.x + output.m_Velocity.z + output.m_TargetX.q.w;
+        }
+    }
+    DestroyClipOutput(values, alloc);
+    DestroyClipMemory(memory, alloc);
+}
+
 void Check(Blob& blob, size_t size, const char* what)
 {
     size_t chain = 0;
@@ -119,7 +168,10 @@ void Check(Blob& blob, size_t size, const char* what)
         return;
     std::string problem;
     if (ValidateClipMuscleConstant(*blob.root, problem))
+    {
         Walk(*blob.root, what);
+        Play(*blob.root);
+    }
 }
 
 template<bool kSwap>

@@ -15,7 +15,7 @@ struct ReferenceHumanoid
 {
     enum { kBodyNodes = 1 + kinetra::human::kLastBone, kNodes = kBodyNodes + 2 * kinetra::hand::kLastBone };
 
-    TestAllocator& alloc;
+    kinetra::memory::Allocator& alloc;
     kinetra::skeleton::Skeleton* skeleton = nullptr;
     kinetra::skeleton::SkeletonPose* setup = nullptr;  // local T-pose
     kinetra::skeleton::SkeletonPose* global = nullptr;
@@ -24,7 +24,7 @@ struct ReferenceHumanoid
     kinetra::human::Human* human = nullptr;
 
     // Skips the listed optional bones (their nodes stay, unbound).
-    explicit ReferenceHumanoid(TestAllocator& allocator, uint32_t missingBones = 0) : alloc(allocator)
+    explicit ReferenceHumanoid(kinetra::memory::Allocator& allocator, uint32_t missingBones = 0) : alloc(allocator)
     {
         using namespace kinetra;
         using namespace kinetra::human;
