@@ -1507,6 +1507,13 @@ void ExpectTheGUIPanel(const DemoShot& shot)
                                                                  "border 4 4 4 4 over button, window over window, label without a "
                                                                  "background True\n")))
         << shot.output;
+    // The skin's stored settings and custom styles, and the backgrounds of the
+    // scrollbar buttons and the scroll view, as the script reads them.
+    EXPECT_NE(shot.output.find("\nDemo: the skin's scroll view draws over box, its scrollbar buttons over button (15 x 15), custom styles 2 "
+                               "(UpperCenter caption, box panel); selection 0.30 0.45 0.75 1.00, caret 0.90 0.90 0.90 1.00, word and line "
+                               "clicks True True\n"),
+              std::string::npos)
+        << shot.output;
     struct Background
     {
         int left, top, right, bottom;
