@@ -130,6 +130,9 @@ bool RunOnGUIMethod(ObjectGUIState& objectGUIState, int layoutType, int skinMode
     {
         state.EndOnGUI();
         state.m_ClipState.EndOnGUI(state.GetCurrentEvent());
+        // The end pops one clip; what an unbalanced script pushed beyond that
+        // (reported above) goes too, so code after OnGUI is not clipped by it.
+        state.m_ClipState.EndThroughException();
         return state.GetCurrentEvent().type == InputEvent::kUsed;
     }
     const bool handled = HandleGUIException(exception, instanceID);

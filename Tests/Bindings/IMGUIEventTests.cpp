@@ -37,6 +37,7 @@ struct ProbeSettings
     bool secondModal = false;
     bool hostile = false;
     int manyWindows = 0;
+    bool leavesGroup = false;
 };
 
 void SetField(MonoObject* instance, const char* name, void* value)
@@ -110,6 +111,7 @@ protected:
         SetBool(instance, "nestedWindow", settings.nestedWindow);
         SetBool(instance, "secondModal", settings.secondModal);
         SetBool(instance, "hostile", settings.hostile);
+        SetBool(instance, "leavesGroup", settings.leavesGroup);
         int manyWindows = settings.manyWindows;
         SetField(instance, "manyWindows", &manyWindows);
         return instance;
@@ -484,6 +486,36 @@ TEST_F(IMGUIEvents, RandomEventQueuesLeaveTheStateBalanced)
     {
         EXPECT_EQ(std::string::npos, error.find("GUIClips")) << error;
         EXPECT_EQ(std::string::npos, error.find("Null")) << error;
+    }
+}
+
+// A group left open by OnGUI or by a window's function is reported and closed:
+// nothing but the root clip stays after the frame, and a later window is not
+// drawn inside the one whose function left it.
+TEST_F(IMGUIEvents, GroupsLeftOpenAreReportedAndClosed)
+{
+    const char* const kMessage = "GUI Error: You are pushing more GUIClips than you are popping. Make sure they are balanced)";
+    for (const bool inWindow : {false, true})
+    {
+        SCOPED_TRACE(inWindow ? "window function" : "OnGUI");
+        ProbeSettings settings;
+        settings.leavesGroup = true;
+        settings.window = inWindow;
+        AddScript(settings);
+        LogCapture log;
+        Frame({Key('a')});
+        EXPECT_LE(GetGUIState().m_ClipState.GetClipCount(), 1u);
+        EXPECT_TRUE(log.Contains(kMessage));
+        if (inWindow)
+        {
+            const std::vector<std::string> origins = Words(Trace(), "origin8=");
+            EXPECT_FALSE(origins.empty());
+            for (const std::string& origin : origins)
+                EXPECT_EQ("origin8=200,200", origin);
+        }
+        else
+            EXPECT_EQ(0u, GetGUIState().m_ClipState.GetClipCount()) << "OnGUI left no clip behind";
+        DestroyScripts();
     }
 }
 

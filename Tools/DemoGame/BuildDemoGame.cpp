@@ -2017,13 +2017,37 @@ const SkinBackground kSkinBackgrounds[] = {
     {11026, "textfield hover", {36, 38, 46}, {120, 128, 148}},
 };
 
-// The stored fields of the skin, in the script's order; the settings keep
-// the script's defaults.
+// The skin's text-editing settings, in the script's order; every bool field
+// of a script is aligned on its own.
+struct StoredSkinSettings
+{
+    bool doubleClickSelectsWord = true;
+    bool tripleClickSelectsLine = true;
+    ColorRGBAf cursorColor = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    float cursorFlashSpeed = -1.0f;
+    ColorRGBAf selectionColor = ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f);
+
+    static const char* GetTypeString() { return "GUISettings"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(doubleClickSelectsWord, "m_DoubleClickSelectsWord");
+        transfer.Align();
+        transfer.Transfer(tripleClickSelectsLine, "m_TripleClickSelectsLine");
+        transfer.Align();
+        transfer.Transfer(cursorColor, "m_CursorColor");
+        transfer.Transfer(cursorFlashSpeed, "m_CursorFlashSpeed");
+        transfer.Transfer(selectionColor, "m_SelectionColor");
+    }
+};
+
+// The stored fields of the skin, in the script's order.
 struct StoredSkin
 {
     GUIStyleFontPtr font;
     GUIStyle styles[20];
     std::vector<GUIStyle> customStyles;
+    StoredSkinSettings settings;
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -2052,6 +2076,7 @@ struct StoredSkin
         for (int i = 0; i < 20; ++i)
             transfer.Transfer(styles[i], kNames[i]);
         transfer.Transfer(customStyles, "m_CustomStyles");
+        transfer.Transfer(settings, "m_Settings");
     }
 };
 
@@ -2154,16 +2179,39 @@ bool AddBuiltinSkin(SerializedFileWriter& writer, const std::string& path, std::
     style(10, "verticalsliderthumb", {11011, 11012, 11010}, {4, 4, 4, 4}, kNone, {0, 0, 7, 7}, kUpperLeft).m_FixedWidth = 12;
     style(11, "horizontalscrollbar", {11008}, {3, 3, 3, 3}, {4, 4, 1, 4}, {0, 0, 0, 0}, kUpperLeft).m_FixedHeight = 15;
     style(12, "horizontalscrollbarthumb", {11007}, {4, 4, 4, 4}, kNone, {6, 6, 0, 0}, kUpperLeft).m_FixedHeight = 13;
-    style(13, "horizontalscrollbarleftbutton", {}, kNone, kNone, kNone, kUpperLeft);
-    style(14, "horizontalscrollbarrightbutton", {}, kNone, kNone, kNone, kUpperLeft);
+    // Scrollbar buttons draw as small buttons, 15 pixels square.
+    const std::initializer_list<int64_t> kButtonStates = {11006, 11003, 11002};
+    for (int index : {13, 14, 17, 18})
+    {
+        static const char* const kNames[] = {"horizontalscrollbarleftbutton", "horizontalscrollbarrightbutton", "verticalscrollbarupbutton",
+                                             "verticalscrollbardownbutton"};
+        GUIStyle& button = style(index, kNames[index < 17 ? index - 13 : index - 15], kButtonStates, kEdge, kNone, kNone, kMiddleCenter);
+        button.m_FixedWidth = 15;
+        button.m_FixedHeight = 15;
+    }
     style(15, "verticalscrollbar", {11020}, {3, 3, 3, 3}, {1, 4, 4, 4}, {0, 0, 0, 0}, kUpperLeft).m_FixedWidth = 15;
     style(16, "verticalscrollbarthumb", {11019}, {4, 4, 4, 4}, kNone, {0, 0, 6, 6}, kUpperLeft).m_FixedWidth = 13;
-    style(17, "verticalscrollbarupbutton", {}, kNone, kNone, kNone, kUpperLeft);
-    style(18, "verticalscrollbardownbutton", {}, kNone, kNone, kNone, kUpperLeft);
-    style(19, "scrollview", {}, kNone, kNone, kNone, kUpperLeft);
+    // The scroll view frames its contents with the box's background.
+    style(19, "scrollview", {11001}, kEdge, kNone, {1, 1, 1, 1}, kUpperLeft);
     // Thumbs and scrollbar buttons keep their own width.
     for (int index : {8, 10, 12, 13, 14, 16, 17, 18})
         stored.styles[index].m_StretchWidth = false;
+    // Custom styles, found by name: a centred caption and a framed panel.
+    stored.customStyles.resize(2);
+    {
+        GUIStyle& caption = stored.customStyles[0];
+        caption = stored.styles[3];
+        caption.m_Name = "caption";
+        caption.m_Alignment = kUpperCenter;
+        caption.m_WordWrap = false;
+        GUIStyle& panel = stored.customStyles[1];
+        panel = stored.styles[0];
+        panel.m_Name = "panel";
+        panel.m_Alignment = kUpperLeft;
+    }
+    // The caret in the text grey, the selection in the skin's blue.
+    stored.settings.cursorColor = kText;
+    stored.settings.selectionColor = ColorRGBAf(0.3f, 0.45f, 0.75f, 1.0f);
 
     manager.SetActiveNameSpace(fileIndex, PersistentManager::kWritingNameSpace);
     for (size_t index = 0; index < std::size(kSkinBackgrounds); ++index)

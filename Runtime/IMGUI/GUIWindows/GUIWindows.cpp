@@ -105,12 +105,14 @@ void GUIWindow::OnGUI(GUIState& state)
             style->Draw(state, m_Position, m_Title, inside, false, focused, false);
     }
 
+    const size_t clipsBefore = state.m_ClipState.GetClipCount();
     state.m_ClipState.Push(event, m_Position, Vector2f(0, 0), Vector2f(0, 0), false);
     IDList* savedObjectState = state.m_ObjectGUIState;
     state.BeginOnGUI(m_ObjectGUIState);
     const int savedShowKeyboardControl = settings.m_ShowKeyboardControl;
     settings.m_ShowKeyboardControl = focused ? 1 : 0;
 
+    bool threw = false;
     ScriptingManager* manager = GetScriptingManagerPtr();
     if (manager != nullptr && !manager->GetCommonClasses().callGUIWindowDelegate.IsNull())
     {
@@ -127,8 +129,20 @@ void GUIWindow::OnGUI(GUIState& state)
         invocation.Invoke(&exception);
         if (exception != nullptr)
             HandleGUIException(exception, 0);
+        threw = exception != nullptr;
     }
 
+    // Groups a window function left open would hold every later window
+    // inside this one's clip: they are closed here, with the message the
+    // end of an OnGUI call gives (unless the function threw).
+    if (state.m_ClipState.GetClipCount() > clipsBefore + 1)
+    {
+        const int type = state.GetCurrentEvent().type;
+        if (!threw && type != InputEvent::kIgnore && type != InputEvent::kUsed)
+            ErrorString("GUI Error: You are pushing more GUIClips than you are popping. Make sure they are balanced)");
+        while (state.m_ClipState.GetClipCount() > clipsBefore + 1)
+            state.m_ClipState.Pop(state.GetCurrentEvent());
+    }
     state.EndOnGUI();
     state.m_ObjectGUIState = savedObjectState;
     state.m_ClipState.Pop(state.GetCurrentEvent());

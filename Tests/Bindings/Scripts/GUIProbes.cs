@@ -42,6 +42,9 @@ namespace BindingProbes
         public bool secondModal;
         public bool hostile;
         public int manyWindows;
+        // OnGUI leaves a clip pushed (or window 7's function a group open); window 8 then
+        // logs where its origin lands on screen.
+        public bool leavesGroup;
         public Rect windowRect = new Rect(300, 300, 100, 100);
 
         void OnGUI()
@@ -56,6 +59,17 @@ namespace BindingProbes
                     windowRect = GUI.Window(7, windowRect, WindowFunction, "w", GUIStyle.none);
                 if (secondModal)
                     GUI.ModalWindow(9, new Rect(0, 0, 50, 50), WindowFunction, "second", GUIStyle.none);
+            }
+            if (leavesGroup)
+            {
+                if (window)
+                    GUI.Window(8, new Rect(200, 200, 30, 30), WindowFunction, "", GUIStyle.none);
+                else
+                {
+                    // Without layout nothing else begins a clip after it.
+                    useGUILayout = false;
+                    GUIClip.Push(new Rect(5, 5, 50, 50));
+                }
             }
             // Silent windows, 3 pixels apart on a diagonal.
             for (int i = 0; i < manyWindows; ++i)
@@ -91,7 +105,15 @@ namespace BindingProbes
                     GUITrace.Add("pressed" + id);
                 return;
             }
+            if (id == 8)
+            {
+                Vector2 origin = GUIClip.Unclip(new Vector2(0, 0));
+                GUITrace.Add("origin8=" + origin.x + "," + origin.y);
+                return;
+            }
             GUITrace.Add("win" + id + ":" + Event.current.rawType);
+            if (leavesGroup)
+                GUI.BeginGroup(new Rect(5, 5, 50, 50));
             if (nestedWindow)
             {
                 Rect nested = GUI.Window(8, new Rect(1, 2, 3, 4), WindowFunction, "inner", GUIStyle.none);

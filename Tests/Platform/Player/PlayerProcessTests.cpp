@@ -1335,49 +1335,66 @@ void ExpectTheSunlitReference(const DemoShot& shot, const char* renderingPath)
               << " sunlit and " << shadowed << " in the sun's shadow, " << topFace << " of the painted cube's top and " << refracted
               << " through the refracting pane\n";
 }
-// The demo's title against FreeType rendering the same face, size and flags:
-// the built-in default font's bytes (Liberation Sans) at 16 pixels without
-// hinting, each glyph's coverage placed by hand from FreeType's metrics (the
-// pen moves by each rounded advance; a glyph's top row is the ascent, from
-// design units, minus its bitmap top, rounded), in white blended over the
-// title camera's clear colour. The title camera's viewport is 160 x 30 pixels,
-// 152 in from the left and 6 up from the bottom, one text pixel a pixel; the
-// text starts 4 pixels in from its top left corner.
+// FreeType's coverage of a line of text in the built-in default font's bytes
+// (Liberation Sans) at 16 pixels without hinting, each glyph placed by hand
+// from FreeType's metrics (the pen moves by each rounded advance; a glyph's
+// top row is the ascent, from design units, minus its bitmap top, rounded),
+// into a box of the given size with the text's top left corner at (left,
+// top) of the box.
+std::vector<int> FreeTypeCoverage(const char* text, int boxWidth, int boxHeight, int left, int top)
+{
+    std::vector<int> coverage(size_t(boxWidth) * boxHeight, 0);
+    FT_Library library = nullptr;
+    EXPECT_EQ(FT_Init_FreeType(&library), 0);
+    if (library == nullptr)
+        return coverage;
+    FT_Face face = nullptr;
+    EXPECT_EQ(FT_New_Face(library, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 0, &face), 0);
+    if (face == nullptr)
+    {
+        FT_Done_FreeType(library);
+        return coverage;
+    }
+    EXPECT_EQ(FT_Set_Pixel_Sizes(face, 16, 0), 0);
+    const float ascent = face->ascender * static_cast<float>(face->size->metrics.y_ppem) / face->units_per_EM;
+    float pen = 0;
+    for (const char* c = text; *c != '\0'; ++c)
+    {
+        FT_Set_Char_Size(face, 0, 16 * 64, 72, 72);
+        EXPECT_EQ(FT_Load_Glyph(face, FT_Get_Char_Index(face, static_cast<FT_ULong>(*c)), FT_LOAD_NO_HINTING), 0);
+        EXPECT_EQ(FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL), 0);
+        const FT_GlyphSlot slot = face->glyph;
+        const int glyphLeft = static_cast<int>(pen) + slot->bitmap_left;
+        const int glyphTop = -static_cast<int>(std::floor(slot->bitmap_top - ascent + 0.5f));
+        for (unsigned int y = 0; y < slot->bitmap.rows; ++y)
+            for (unsigned int x = 0; x < slot->bitmap.width; ++x)
+            {
+                const int cx = left + glyphLeft + static_cast<int>(x), cy = top + glyphTop + static_cast<int>(y);
+                EXPECT_TRUE(cx >= 0 && cx < boxWidth && cy >= 0 && cy < boxHeight) << *c;
+                if (cx >= 0 && cx < boxWidth && cy >= 0 && cy < boxHeight)
+                    coverage[size_t(cy) * boxWidth + cx] = slot->bitmap.buffer[y * slot->bitmap.pitch + x];
+            }
+        pen += std::floor(slot->metrics.horiAdvance / 64.0f + 0.5f);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return coverage;
+}
+
+// The demo's title against FreeType rendering the same face, size and flags
+// (FreeTypeCoverage), in white blended over the title camera's clear colour.
+// The title camera's viewport is 160 x 30 pixels, 152 in from the left and 6
+// up from the bottom, one text pixel a pixel; the text starts 4 pixels in
+// from its top left corner.
 void ExpectTheTitleMatchesFreeType(const DemoShot& shot)
 {
     const int width = shot.width, height = shot.height;
     ASSERT_EQ(width, 320);
     ASSERT_EQ(height, 240);
     const int viewLeft = 152, viewTop = height - 6 - 30;
-    FT_Library library = nullptr;
-    ASSERT_EQ(FT_Init_FreeType(&library), 0);
-    FT_Face face = nullptr;
-    ASSERT_EQ(FT_New_Face(library, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 0, &face), 0);
-    ASSERT_EQ(FT_Set_Pixel_Sizes(face, 16, 0), 0);
-    const float ascent = face->ascender * static_cast<float>(face->size->metrics.y_ppem) / face->units_per_EM;
     // Coverage of the title's rows, from the viewport's clear colour read
     // well right of the text.
-    std::vector<int> coverage(size_t(160) * 30, 0);
-    float pen = 0;
-    for (const char* c = "Vezod Demo"; *c != '\0'; ++c)
-    {
-        FT_Set_Char_Size(face, 0, 16 * 64, 72, 72);
-        ASSERT_EQ(FT_Load_Glyph(face, FT_Get_Char_Index(face, static_cast<FT_ULong>(*c)), FT_LOAD_NO_HINTING), 0);
-        ASSERT_EQ(FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL), 0);
-        const FT_GlyphSlot slot = face->glyph;
-        const int left = static_cast<int>(pen) + slot->bitmap_left;
-        const int top = -static_cast<int>(std::floor(slot->bitmap_top - ascent + 0.5f));
-        for (unsigned int y = 0; y < slot->bitmap.rows; ++y)
-            for (unsigned int x = 0; x < slot->bitmap.width; ++x)
-            {
-                const int cx = 4 + left + static_cast<int>(x), cy = 4 + top + static_cast<int>(y);
-                ASSERT_TRUE(cx >= 0 && cx < 160 && cy >= 0 && cy < 30) << *c;
-                coverage[size_t(cy) * 160 + cx] = slot->bitmap.buffer[y * slot->bitmap.pitch + x];
-            }
-        pen += std::floor(slot->metrics.horiAdvance / 64.0f + 0.5f);
-    }
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
+    const std::vector<int> coverage = FreeTypeCoverage("Vezod Demo", 160, 30, 4, 4);
 
     const auto pixel = [&](int x, int y, int channel) { return int(shot.pixels[(size_t(y) * width + x) * 3 + channel]); };
     const int clearX = viewLeft + 150, clearY = viewTop + 15;
@@ -1474,9 +1491,13 @@ void ExpectTheAnimatedCube(const DemoShot& shot, const char* renderingPath)
 // 2-texel edge, and its style's border is 4 pixels: the border columns and
 // rows show the texels one to one and the middle stretches only fill, so a
 // background shows its edge colour in its outer two pixels and its fill
-// everywhere else (the label has none: the window's fill shows). Where text
-// can be (the title and the button's text, centred; the label's and the
-// toggle's from their left padding), pixels are skipped and must hold ink.
+// everywhere else (the label has none: the window's fill shows). The label's
+// text is held to FreeType's rendering (FreeTypeCoverage) in the skin's text
+// grey (0.9: 230) over the window's fill, from the label style's padded
+// rectangle: padding 2 left and 3 top, upper left, so the text's corner is at
+// (46, 25) of the screen. Where the other texts can be (the title and the
+// button's text, centred; the toggle's from its left padding), pixels are
+// skipped and must hold ink.
 void ExpectTheGUIPanel(const DemoShot& shot)
 {
     const int width = shot.width;
@@ -1485,6 +1506,13 @@ void ExpectTheGUIPanel(const DemoShot& shot)
     ASSERT_TRUE(std::regex_search(shot.output, match, std::regex("\nDemo: the panel's first GUI event, (Layout|Repaint), draws with the skin GameSkin: button "
                                                                  "border 4 4 4 4 over button, window over window, label without a "
                                                                  "background True\n")))
+        << shot.output;
+    // The skin's stored settings and custom styles, and the backgrounds of the
+    // scrollbar buttons and the scroll view, as the script reads them.
+    EXPECT_NE(shot.output.find("\nDemo: the skin's scroll view draws over box, its scrollbar buttons over button (15 x 15), custom styles 2 "
+                               "(UpperCenter caption, box panel); selection 0.30 0.45 0.75 1.00, caret 0.90 0.90 0.90 1.00, word and line "
+                               "clicks True True\n"),
+              std::string::npos)
         << shot.output;
     struct Background
     {
@@ -1498,10 +1526,17 @@ void ExpectTheGUIPanel(const DemoShot& shot)
     // Boxes text may cover (left, top, right, bottom), generous about the
     // glyphs of the 16-pixel default font: the title "Panel", the label
     // "Label", the toggle's "On" and the button's "Button".
-    const int textBoxes[][4] = {{68, 3, 124, 22}, {45, 23, 86, 42}, {98, 23, 126, 42}, {68, 45, 124, 64}};
+    const int textBoxes[][4] = {{68, 3, 124, 22}, {98, 23, 126, 42}, {68, 45, 124, 64}};
+    const char* const kTextNames[] = {"title", "toggle", "button"};
+    // The label's rectangle on screen, and FreeType's coverage of its text.
+    const int labelLeft = 36 + 8, labelTop = 2 + 20, labelWidth = 44, labelHeight = 20;
+    const std::vector<int> labelCoverage = FreeTypeCoverage("Label", labelWidth, labelHeight, 2, 3);
+    const int kLabelText = 230;
+    int labelInked = 0, labelFailed = 0;
+    std::ostringstream labelFailures;
     const auto inBox = [](int x, int y, const int (&box)[4]) { return x >= box[0] && x < box[2] && y >= box[1] && y < box[3]; };
     int checked = 0, failed = 0;
-    int inked[4] = {0, 0, 0, 0};
+    int inked[3] = {0, 0, 0};
     std::ostringstream failures;
     for (int y = 2; y < 68; ++y)
         for (int x = 36; x < 156; ++x)
@@ -1514,8 +1549,25 @@ void ExpectTheGUIPanel(const DemoShot& shot)
             const bool edge = x < under->left + 2 || x >= under->right - 2 || y < under->top + 2 || y >= under->bottom - 2;
             const int* expected = edge ? under->edge : under->fill;
             const size_t at = (size_t(y) * width + x) * 3;
+            if (x >= labelLeft && x < labelLeft + labelWidth && y >= labelTop && y < labelTop + labelHeight)
+            {
+                const int a = labelCoverage[size_t(y - labelTop) * labelWidth + (x - labelLeft)];
+                labelInked += a > 128 ? 1 : 0;
+                for (int c = 0; c < 3; ++c)
+                {
+                    const int want = static_cast<int>(std::lround(expected[c] + (kLabelText - expected[c]) * a / 255.0));
+                    if (std::abs(shot.pixels[at + c] - want) > 1)
+                    {
+                        if (++labelFailed <= 40)
+                            labelFailures << " (" << x << "," << y << ") channel " << c << ": " << int(shot.pixels[at + c]) << " for " << want
+                                          << " (coverage " << a << ")\n";
+                        break;
+                    }
+                }
+                continue;
+            }
             int box = -1;
-            for (int index = 0; index < 4; ++index)
+            for (int index = 0; index < 3; ++index)
                 if (inBox(x, y, textBoxes[index]))
                     box = index;
             if (box >= 0)
@@ -1537,8 +1589,10 @@ void ExpectTheGUIPanel(const DemoShot& shot)
         }
     EXPECT_GT(checked, 4000);
     EXPECT_EQ(failed, 0) << "panel pixels off the skin's backgrounds (the first 40):\n" << failures.str();
-    for (int index = 0; index < 4; ++index)
-        EXPECT_GT(inked[index], 10) << "text " << index << " of the panel (title, label, toggle, button) is drawn";
+    for (int index = 0; index < 3; ++index)
+        EXPECT_GT(inked[index], 10) << "the panel's " << kTextNames[index] << " is drawn";
+    EXPECT_GT(labelInked, 40) << "the label's glyphs cover pixels";
+    EXPECT_EQ(labelFailed, 0) << "label pixels far from FreeType's rendering (the first 40):\n" << labelFailures.str();
 }
 
 // The demo's sprite badge, from the demo's description: the builder's 64 x

@@ -30,8 +30,23 @@ namespace Demo
                                   ": button border " + border.left + " " + border.right + " " + border.top + " " + border.bottom +
                                   " over " + skin.button.normal.background.name + ", window over " + skin.window.normal.background.name +
                                   ", label without a background " + (skin.label.normal.background == null));
+                GUISettings settings = skin.settings;
+                Console.WriteLine("Demo: the skin's scroll view draws over " + skin.scrollView.normal.background.name +
+                                  ", its scrollbar buttons over " + skin.verticalScrollbarUpButton.normal.background.name + " (" +
+                                  skin.horizontalScrollbarLeftButton.fixedWidth + " x " + skin.horizontalScrollbarLeftButton.fixedHeight +
+                                  "), custom styles " + skin.customStyles.Length + " (" + skin.FindStyle("caption").alignment + " caption, " +
+                                  skin.FindStyle("panel").normal.background.name + " panel); selection " + Rgba(settings.selectionColor) +
+                                  ", caret " + Rgba(settings.cursorColor) + ", word and line clicks " + settings.doubleClickSelectsWord + " " +
+                                  settings.tripleClickSelectsLine);
             }
             m_Window = GUI.Window(1, m_Window, DrawWindow, "Panel");
+        }
+
+        static string Rgba(Color c)
+        {
+            System.Globalization.CultureInfo invariant = System.Globalization.CultureInfo.InvariantCulture;
+            return c.r.ToString("0.00", invariant) + " " + c.g.ToString("0.00", invariant) + " " + c.b.ToString("0.00", invariant) + " " +
+                   c.a.ToString("0.00", invariant);
         }
 
         void DrawWindow(int id)
