@@ -86,30 +86,30 @@ function(_vezod_make_fuzzer name)
   add_dependencies(${name} sources-of-${name})
 endfunction()
 
-# vezod_add_engine_fuzzer(NAME SOURCES <files> PART <part> [SYSTEM_INCLUDES <folders>] [DEPENDS <targets>])
+# vezod_add_engine_fuzzer(NAME SOURCES <files> LIBRARY <library> [SYSTEM_INCLUDES <folders>] [DEPENDS <targets>])
 # A libFuzzer target over the running engine, for code that only works inside
 # it (scripts in the managed runtime calling back into the engine). The given
-# sources and those of the part <part> (its own list, without its generated
+# sources and those of the engine library <library> (its own list, without its generated
 # tables) are compiled by clang with coverage and the sanitizers; the rest of
 # the engine is linked as the project's compiler built it, so the fuzzer's
-# feedback comes from the part under test. The link runs through clang
+# feedback comes from the library under test. The link runs through clang
 # (vezod-fuzz-link.sh stands in front of the project's link command). Not in
 # the sanitizer builds, whose engine objects carry the other compiler's
 # sanitizer calls. The binary lands in the fuzzers' bin folder; DEPENDS names
 # what it needs beside it at run time.
 function(vezod_add_engine_fuzzer name)
-  cmake_parse_arguments(FUZZ "" "PART" "SOURCES;SYSTEM_INCLUDES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(FUZZ "" "LIBRARY" "SOURCES;SYSTEM_INCLUDES;DEPENDS" ${ARGN})
   if(NOT VEZOD_CLANGXX OR VEZOD_SANITIZE)
     return()
   endif()
-  foreach(key SOURCES PART SYSTEM_INCLUDES DEPENDS)
+  foreach(key SOURCES LIBRARY SYSTEM_INCLUDES DEPENDS)
     set_property(GLOBAL PROPERTY VEZOD_ENGINE_FUZZER_${name}_${key} "${FUZZ_${key}}")
   endforeach()
   cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _vezod_make_engine_fuzzer [[${name}]])")
 endfunction()
 
 function(_vezod_make_engine_fuzzer name)
-  foreach(key SOURCES PART SYSTEM_INCLUDES DEPENDS)
+  foreach(key SOURCES LIBRARY SYSTEM_INCLUDES DEPENDS)
     get_property(FUZZ_${key} GLOBAL PROPERTY VEZOD_ENGINE_FUZZER_${name}_${key})
   endforeach()
   set(fuzz_bin ${CMAKE_BINARY_DIR}/Tests/Serialization/Fuzz/bin)
@@ -129,13 +129,13 @@ function(_vezod_make_engine_fuzzer name)
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${fuzz_bin}
     RULE_LAUNCH_LINK "${PROJECT_SOURCE_DIR}/cmake/vezod-fuzz-link.sh ${VEZOD_CLANGXX} ${sanitizers} --")
-  # The part's generated tables stay the project compiler's objects.
-  target_sources(${name} PRIVATE "$<FILTER:$<TARGET_OBJECTS:${FUZZ_PART}>,INCLUDE,/Generated/>")
-  get_target_property(parts VezodEngine INTERFACE_LINK_LIBRARIES)
-  list(REMOVE_ITEM parts ${FUZZ_PART})
-  foreach(part IN LISTS parts)
-    target_sources(${name} PRIVATE $<TARGET_OBJECTS:${part}>)
-    target_link_libraries(${name} PRIVATE ${part})
+  # The library's generated tables stay the project compiler's objects.
+  target_sources(${name} PRIVATE "$<FILTER:$<TARGET_OBJECTS:${FUZZ_LIBRARY}>,INCLUDE,/Generated/>")
+  get_target_property(libraries VezodEngine INTERFACE_LINK_LIBRARIES)
+  list(REMOVE_ITEM libraries ${FUZZ_LIBRARY})
+  foreach(library IN LISTS libraries)
+    target_sources(${name} PRIVATE $<TARGET_OBJECTS:${library}>)
+    target_link_libraries(${name} PRIVATE ${library})
   endforeach()
   add_dependencies(${name} BindingsGenerated ${FUZZ_DEPENDS})
 endfunction()
