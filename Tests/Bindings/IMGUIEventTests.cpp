@@ -423,7 +423,9 @@ TEST_F(IMGUIEvents, WindowsInWindowsAndSecondModalWindowsAreRefused)
         const std::string trace = Trace();
         EXPECT_NE(std::string::npos, trace.find("s:Repaint")) << trace;
         if (c.nested)
+        {
             EXPECT_NE(std::string::npos, trace.find("nested=0,0,0,0")) << trace;
+        }
         DestroyScripts();
     }
 }
