@@ -26,6 +26,8 @@ struct Node
 
     static const char* GetTypeString() { return "Node"; }
     static constexpr bool kStoredTypeNotCompared = true;
+    // Two ints in memory as in the streams: node arrays read in one block.
+    static constexpr bool AllowTransferOptimization() { return true; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
