@@ -16,90 +16,14 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Tests/AnimationClips/AnimationTestSupport.h"
-#include "Tests/AnimationRuntime/Support/TestAllocator.h"
+#include "Tools/AnimTool/PathAnimator.h"
 
 namespace
 {
-uint32_t Hash(const std::string& text)
-{
-    return CRCDone(CRCFeed(CRCBegin(), text.data(), text.size()));
-}
+using animtool::Hash;
+using animtool::PathAnimator;
 
-std::string LastName(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A test Animator over an avatar built from paths below the object: node
-// ids the path hashes, name ids the last names, default pose the local
-// poses found there now, and the path table.
-class TestAnimator : public AnimatorAccess
-{
-public:
-    TestAnimator(Vezod::GameObject& object, const std::vector<std::string>& paths) : m_Object(object)
-    {
-        using namespace kinetra;
-        const uint32_t n = uint32_t(paths.size());
-        m_Skeleton = skeleton::CreateSkeleton(n, 0, m_Alloc);
-        m_Pose = skeleton::CreateSkeletonPose(m_Skeleton, m_Alloc);
-        m_Names.resize(n);
-        Transform& root = *QueryTransform(object);
-        for (uint32_t i = 0; i < n; ++i)
-        {
-            m_Skeleton->m_ID[i] = Hash(paths[i]);
-            m_Names[i] = Hash(LastName(paths[i]));
-            m_TOS[Hash(paths[i])] = paths[i];
-            const std::string parent = paths[i].find('/') == std::string::npos ? "" : paths[i].substr(0, paths[i].rfind('/'));
-            for (uint32_t p = 0; p < i && i > 0; ++p)
-                if (paths[p] == parent)
-                    m_Skeleton->m_Node[i].m_ParentId = int32_t(p);
-            if (Transform* t = FindRelativeTransformWithPath(root, paths[i].c_str()))
-            {
-                const Vector3f position = t->GetLocalPosition();
-                const Quaternionf rotation = t->GetLocalRotation();
-                const Vector3f scale = t->GetLocalScale();
-                m_Pose->m_X[i].t = math::float4Make(position.x, position.y, position.z, 0.0f);
-                m_Pose->m_X[i].q = math::float4Make(rotation.x, rotation.y, rotation.z, rotation.w);
-                m_Pose->m_X[i].s = math::float4Make(scale.x, scale.y, scale.z, 1.0f);
-            }
-        }
-        m_Avatar = animation::CreateAvatarConstant(m_Skeleton, m_Pose, m_Pose, nullptr, nullptr, -1, math::xform(), m_Alloc);
-        m_Avatar->m_SkeletonNameIDArray.Set(m_Names.data());
-        m_Avatar->m_SkeletonNameIDCount = n;
-    }
-    ~TestAnimator() override
-    {
-        kinetra::animation::DestroyAvatarConstant(m_Avatar, m_Alloc);
-        kinetra::skeleton::DestroySkeletonPose(m_Pose, m_Alloc);
-        kinetra::skeleton::DestroySkeleton(m_Skeleton, m_Alloc);
-    }
-
-    bool Sample(AnimationClip&, float) override { return false; }
-    bool HasTransformHierarchy() const override { return m_HasTransformHierarchy; }
-    void SetHasTransformHierarchy(bool value) override { m_HasTransformHierarchy = value; }
-    bool IsOptimizable() const override { return true; }
-    const kinetra::animation::AvatarConstant* GetAvatarConstant() const override { return m_Avatar; }
-    Transform* GetAvatarRoot() override
-    {
-        Transform* found = FindAvatarRoot(m_Skeleton, m_Names.data(), *QueryTransform(m_Object), m_HasTransformHierarchy);
-        return found != nullptr ? found : QueryTransform(m_Object);
-    }
-    const AvatarTOS* GetTOS() const override { return &m_TOS; }
-
-    bool m_HasTransformHierarchy = true;
-
-private:
-    Vezod::GameObject& m_Object;
-    kinetratest::TestAllocator m_Alloc;
-    kinetra::skeleton::Skeleton* m_Skeleton = nullptr;
-    kinetra::skeleton::SkeletonPose* m_Pose = nullptr;
-    std::vector<uint32_t> m_Names;
-    kinetra::animation::AvatarConstant* m_Avatar = nullptr;
-    AvatarTOS m_TOS;
-};
-
-TestAnimator* s_Animator = nullptr;
+PathAnimator* s_Animator = nullptr;
 Vezod::GameObject* s_Owner = nullptr;
 AnimatorAccess* Lookup(Vezod::GameObject& object)
 {
@@ -115,7 +39,7 @@ protected:
         s_Animator = nullptr;
         s_Owner = nullptr;
     }
-    void Install(Vezod::GameObject& object, TestAnimator& animator)
+    void Install(Vezod::GameObject& object, PathAnimator& animator)
     {
         s_Owner = &object;
         s_Animator = &animator;
@@ -155,7 +79,7 @@ TEST_F(HierarchyOptimization, OptimisingFlattensKeepsWhatIsNeededAndDeoptimising
     renderer->SetBones(bones);
     renderer->SetRootBone(PPtr<Transform>(QueryTransform(hips)));
 
-    TestAnimator animator(root, {"", "Hips", "Hips/Spine", "Hips/Spine/Hand", "Hips/Leg"});
+    PathAnimator animator(root, {"", "Hips", "Hips/Spine", "Hips/Spine/Hand", "Hips/Leg"});
     Install(root, animator);
     const Vector3f handWorld = QueryTransform(hand)->GetPosition();
     const Vector3f swordWorld = QueryTransform(sword)->GetPosition();
@@ -223,7 +147,7 @@ TEST_F(HierarchyOptimization, DeoptimisingRepeatedNamesReusesTheFirstMatch)
     Vezod::GameObject& b = scene.MakeObject("B", &root);
     Vezod::GameObject& hand = scene.MakeObject("Hand", &a);
     scene.MakeObject("Hand", &b);
-    TestAnimator animator(root, {"", "A", "A/Hand", "B", "B/Hand"});
+    PathAnimator animator(root, {"", "A", "A/Hand", "B", "B/Hand"});
     Install(root, animator);
     animator.m_HasTransformHierarchy = false;
     DeoptimizeTransformHierarchy(root);
