@@ -198,18 +198,10 @@ void HumanDescriptionToMono(const HumanDescription& description, void* managed)
     if (l == nullptr || managed == nullptr)
         return;
     MonoArray* skeleton = scripting_array_new(l->skeletonBoneClass, l->skeletonBoneSize, description.skeleton.size());
+    // The new arrays are held on this stack, which the collector scans
+    // conservatively: they stay put while their elements' strings are made.
     for (size_t i = 0; i < description.skeleton.size(); ++i)
-    {
-        // Each element's address is taken after the allocations before it.
-        MonoString* name = scripting_string_new(description.skeleton[i].name.data(), unsigned(description.skeleton[i].name.size()));
-        void* element = scripting_array_element_ptr(skeleton, intptr_t(i), l->skeletonBoneSize);
-        SkeletonBone rest = description.skeleton[i];
-        PutReference(element, l->boneName, name);
-        Put(element, l->bonePosition, rest.position);
-        Put(element, l->boneRotation, rest.rotation);
-        Put(element, l->boneScale, rest.scale);
-        Put<int32_t>(element, l->boneModified, rest.transformModified ? 1 : 0);
-    }
+        SkeletonBoneToMono(description.skeleton[i], scripting_array_element_ptr(skeleton, intptr_t(i), l->skeletonBoneSize));
     PutReference(managed, l->descSkeleton, skeleton);
     MonoArray* human = scripting_array_new(l->humanBoneClass, l->humanBoneSize, description.human.size());
     for (size_t i = 0; i < description.human.size(); ++i)
