@@ -1,7 +1,9 @@
 // The animation module: registers the legacy animation classes with the class
 // registry. The Animator's classes are not built yet: the registry's
 // placeholders stand for them, and no IAnimation is published.
+#include "Runtime/AnimationRuntime/Avatar/AvatarConstant.h"
 #include "Runtime/AnimationRuntime/Clips/MuscleClipTables.h"
+#include "Runtime/AnimationRuntime/Controller/Controller.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 
 void RegisterClass_Animation();
@@ -20,10 +22,15 @@ void RegisterModuleClasses_Animation(ClassRegistrationContext&)
 // The scripting calls of Animation and AnimationState come with their bindings.
 void RegisterModuleICalls_Animation() {}
 
-// The muscle-clip names must exist before any clip is read or bound.
+// The muscle-clip names must exist before any clip is read or bound, and the
+// renames of older avatar and controller fields before any avatar or
+// controller is read (the Animator's classes, which would otherwise register
+// them, do not exist yet).
 void InitializeModule_Animation()
 {
     kinetra::animation::InitializeMuscleClipTables();
+    kinetra::animation::AvatarConstant::InitializeClass();
+    kinetra::animation::ControllerConstant::InitializeClass();
 }
 
 void CleanupModule_Animation() {}

@@ -194,6 +194,8 @@ class Transform : public Vezod::Component
     // Only scripts clear it.
     void SetChangedFlag(bool changed) { m_HasChanged = changed; }
     int GetPendingChangeMask() const { return m_PendingChangeMask; }
+    // Marks changes made without notification, for the next change message.
+    void AddPendingChangeMask(int mask) { m_PendingChangeMask = uint8_t(m_PendingChangeMask | mask); }
     bool GetSupportsTransformChanged() const { return m_SupportsTransformChanged; }
 
     // -----------------------------------------------------------------------

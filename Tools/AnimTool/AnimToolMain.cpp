@@ -6,6 +6,9 @@
 // then loses. Each scene checks what it shows; the run ends with
 // "vezod-animtool: ok", or names the checks that failed.
 //
+// vezod-animtool avatar: avatars and their blobs, the avatar root, hierarchy
+// optimisation and one-shot sampling (AvatarTool.h).
+//
 // vezod-animtool dump <file> <path ID>: reads the AnimationClip at that path
 // ID of a serialized file as the player reads it (streamed, swapped or
 // tolerantly, as the file asks) and prints its fields, curves and their keys,
@@ -38,6 +41,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Tools/AnimTool/AnimationScene.h"
+#include "Tools/AnimTool/AvatarTool.h"
 #include "Tools/AnimTool/ClipFileTool.h"
 
 using animscene::Format;
@@ -313,6 +317,7 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: vezod-animtool play [SCENE...]\n"
+                 "       vezod-animtool avatar\n"
                  "       vezod-animtool dump <file> <path ID>\n"
                  "       vezod-animtool write <out> <kind> <path ID> [muscle-clip <blob file>] <animation-clip statement>\n"
                  "kinds: %s\nscenes:",
@@ -355,6 +360,16 @@ int main(int argc, char** argv)
 {
     if (argc >= 2 && (std::strcmp(argv[1], "dump") == 0 || std::strcmp(argv[1], "write") == 0))
         return RunFileCommand(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "avatar") == 0)
+    {
+        CurrentThread::SetMainThread();
+        GetMemoryManager().StaticInitialize();
+        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+        EnsureAnimationEngine();
+        const int result = RunAvatarTool();
+        RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
+        return result;
+    }
     if (argc < 2 || std::strcmp(argv[1], "play") != 0)
         return Usage();
     std::vector<const Scene*> chosen;

@@ -25,6 +25,19 @@ struct Hand
 {
     // The skeleton node of each hand bone, -1 when missing.
     int32_t m_HandBoneIndex[kLastBone];
+
+    Hand()
+    {
+        for (int32_t& index : m_HandBoneIndex)
+            index = -1;
+    }
+    static const char* GetTypeString() { return "Hand"; }
+    static constexpr bool kStoredTypeNotCompared = true;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferBlobFixedArray(m_HandBoneIndex, "m_HandBoneIndex", transfer);
+    }
 };
 
 // The finger and finger-muscle names live with the muscle-clip tables, which

@@ -24,6 +24,22 @@ struct alignas(16) Collider
     float m_MaxLimitX = 0.0f;
     float m_MaxLimitY = 0.0f;
     float m_MaxLimitZ = 0.0f;
+
+    static const char* GetTypeString() { return "Collider"; }
+    static constexpr bool kStoredTypeNotCompared = true;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_X, "m_X");
+        transfer.Transfer(m_Type, "m_Type");
+        transfer.Transfer(m_XMotionType, "m_XMotionType");
+        transfer.Transfer(m_YMotionType, "m_YMotionType");
+        transfer.Transfer(m_ZMotionType, "m_ZMotionType");
+        transfer.Transfer(m_MinLimitX, "m_MinLimitX");
+        transfer.Transfer(m_MaxLimitX, "m_MaxLimitX");
+        transfer.Transfer(m_MaxLimitY, "m_MaxLimitY");
+        transfer.Transfer(m_MaxLimitZ, "m_MaxLimitZ");
+    }
 };
 }  // namespace math
 
@@ -55,6 +71,16 @@ struct Handle
     math::xform m_X;
     uint32_t m_ParentHumanIndex = 0xFFFFFFFFu;
     uint32_t m_ID = 0xFFFFFFFFu;
+
+    static const char* GetTypeString() { return "Handle"; }
+    static constexpr bool kStoredTypeNotCompared = true;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_X, "m_X");
+        transfer.Transfer(m_ParentHumanIndex, "m_ParentHumanIndex");
+        transfer.Transfer(m_ID, "m_ID");
+    }
 };
 
 struct alignas(16) Human
@@ -84,6 +110,35 @@ struct alignas(16) Human
     bool m_HasLeftHand = false;
     bool m_HasRightHand = false;
     bool m_HasTDoF = false;
+
+    static const char* GetTypeString() { return "Human"; }
+    static constexpr bool kStoredTypeNotCompared = true;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_RootX, "m_RootX");
+        transfer.Transfer(m_Skeleton, "m_Skeleton");
+        transfer.Transfer(m_SkeletonPose, "m_SkeletonPose");
+        transfer.Transfer(m_LeftHand, "m_LeftHand");
+        transfer.Transfer(m_RightHand, "m_RightHand");
+        TransferBlobCountedArray(m_Handles, m_HandlesCount, "m_HandlesCount", "m_Handles", transfer);
+        TransferBlobCountedArray(m_ColliderArray, m_ColliderCount, "m_ColliderCount", "m_ColliderArray", transfer);
+        TransferBlobFixedArray(m_HumanBoneIndex, "m_HumanBoneIndex", transfer);
+        TransferBlobFixedArray(m_HumanBoneMass, "m_HumanBoneMass", transfer);
+        TransferBlobFixedArray(m_ColliderIndex, "m_ColliderIndex", transfer);
+        transfer.Transfer(m_Scale, "m_Scale");
+        transfer.Transfer(m_ArmTwist, "m_ArmTwist");
+        transfer.Transfer(m_ForeArmTwist, "m_ForeArmTwist");
+        transfer.Transfer(m_UpperLegTwist, "m_UpperLegTwist");
+        transfer.Transfer(m_LegTwist, "m_LegTwist");
+        transfer.Transfer(m_ArmStretch, "m_ArmStretch");
+        transfer.Transfer(m_LegStretch, "m_LegStretch");
+        transfer.Transfer(m_FeetSpacing, "m_FeetSpacing");
+        transfer.Transfer(m_HasLeftHand, "m_HasLeftHand");
+        transfer.Transfer(m_HasRightHand, "m_HasRightHand");
+        transfer.Transfer(m_HasTDoF, "m_HasTDoF");
+        transfer.Align();
+    }
 };
 
 const char* BoneName(uint32_t bone);

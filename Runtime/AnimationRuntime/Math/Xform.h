@@ -37,6 +37,9 @@ struct alignas(16) xform
 
     static const char* GetTypeString() { return "xform"; }
     static constexpr bool kStoredTypeNotCompared = true;
+    // Twelve floats in memory as in the streams: arrays of transforms (the
+    // skeleton poses) read in one block.
+    static constexpr bool AllowTransferOptimization() { return true; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {

@@ -140,6 +140,15 @@ struct alignas(16) Limit
 {
     float4 m_Min = float4Make(1.0f, 1.0f, 1.0f, 1.0f);
     float4 m_Max = float4Make(-1.0f, -1.0f, -1.0f, -1.0f);
+
+    static const char* GetTypeString() { return "Limit"; }
+    static constexpr bool kStoredTypeNotCompared = true;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Min, "m_Min");
+        transfer.Transfer(m_Max, "m_Max");
+    }
 };
 
 // A bone's reference frame and limits. m_PreQ is the frame in the parent's
@@ -155,6 +164,19 @@ struct alignas(16) Axes
     Limit m_Limit;
     float m_Length = 1.0f;
     uint32_t m_Type = 3;
+
+    static const char* GetTypeString() { return "Axes"; }
+    static constexpr bool kStoredTypeNotCompared = true;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_PreQ, "m_PreQ");
+        transfer.Transfer(m_PostQ, "m_PostQ");
+        transfer.Transfer(m_Sgn, "m_Sgn");
+        transfer.Transfer(m_Limit, "m_Limit");
+        transfer.Transfer(m_Length, "m_Length");
+        transfer.Transfer(m_Type, "m_Type");
+    }
 };
 static_assert(sizeof(Axes) == 96 && alignof(Axes) == 16, "an axes record is rounded up to whole 16-byte vectors");
 }  // namespace math

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "Runtime/AnimationRuntime/Blob/BlobArrays.h"
 #include "Runtime/AnimationRuntime/Math/XformMath.h"
 #include "Runtime/Serialization/KinetraAllocator.h"
 #include "Runtime/Serialization/OffsetPtr.h"
@@ -22,6 +23,17 @@ struct Node
 {
     int32_t m_ParentId = -1;
     int32_t m_AxesId = -1;
+
+    static const char* GetTypeString() { return "Node"; }
+    static constexpr bool kStoredTypeNotCompared = true;
+    // Two ints in memory as in the streams: node arrays read in one block.
+    static constexpr bool AllowTransferOptimization() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_ParentId, "m_ParentId");
+        transfer.Transfer(m_AxesId, "m_AxesId");
+    }
 };
 
 struct Skeleton
@@ -31,12 +43,45 @@ struct Skeleton
     OffsetPtr<uint32_t> m_ID;
     uint32_t m_AxesCount = 0;
     OffsetPtr<math::Axes> m_AxesArray;
+
+    static const char* GetTypeString() { return "Skeleton"; }
+    static constexpr bool kStoredTypeNotCompared = true;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>())
+        {
+            TransferBlobCountedArray(m_Node, m_Count, "m_Count", "m_Node", transfer);
+            transfer.TransferBlobArray(m_ID, m_Count, "m_ID");
+        }
+        else
+        {
+            // Nodes and ids share one count, but each is stored with its own
+            // length: data whose two lengths differ keeps the shorter, so no
+            // reader of the skeleton walks past either array.
+            uint32_t nodeCount = m_Count;
+            uint32_t idCount = m_Count;
+            TransferBlobCountedArray(m_Node, nodeCount, "m_Count", "m_Node", transfer);
+            TransferBlobCountedArray(m_ID, idCount, "m_Count", "m_ID", transfer);
+            if (transfer.IsReading())
+                m_Count = nodeCount < idCount ? nodeCount : idCount;
+        }
+        TransferBlobCountedArray(m_AxesArray, m_AxesCount, "m_AxesCount", "m_AxesArray", transfer);
+    }
 };
 
 struct SkeletonPose
 {
     uint32_t m_Count = 0;
     OffsetPtr<math::xform> m_X;
+
+    static const char* GetTypeString() { return "SkeletonPose"; }
+    static constexpr bool kStoredTypeNotCompared = true;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferBlobCountedArray(m_X, m_Count, "m_Count", "m_X", transfer);
+    }
 };
 
 struct SkeletonMaskElement

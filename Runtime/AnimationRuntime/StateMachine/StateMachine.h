@@ -145,7 +145,7 @@ enum TransitionType
 struct StateMachineMemory
 {
     uint32_t m_MotionSetCount = 0;
-    float* m_MotionSetAutoWeightArray = nullptr;
+    OffsetPtr<float> m_MotionSetAutoWeightArray;
     uint32_t m_CurrentStateIndex = 0;
     uint32_t m_NextStateIndex = 0;
     uint32_t m_ExitStateIndex = 0;
@@ -170,9 +170,44 @@ struct StateMachineMemory
     bool m_ActiveGotoState = false;
     bool m_FixedTransition = false;
     // Not stored: set when a transition completes, so that the next
-    // evaluation moves the next state's mixers into the current slot.
+    // evaluation moves the next state's mixers into the current slot. It
+    // sits in the padding of the blob record.
     bool m_EndOfTransition = false;
+
+    static const char* GetTypeString() { return "StateMachineMemory"; }
+    static constexpr bool kStoredTypeNotCompared = true;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferBlobCountedArray(m_MotionSetAutoWeightArray, m_MotionSetCount, "m_MotionSetCount", "m_MotionSetAutoWeightArray",
+                                 transfer);
+        transfer.Transfer(m_CurrentStateIndex, "m_CurrentStateIndex");
+        transfer.Transfer(m_NextStateIndex, "m_NextStateIndex");
+        transfer.Transfer(m_ExitStateIndex, "m_ExitStateIndex");
+        transfer.Transfer(m_TransitionIndex, "m_TransitionIndex");
+        transfer.Transfer(m_TransitionSourceStateIndex, "m_TransitionSourceStateIndex");
+        transfer.Transfer(m_TransitionType, "m_TransitionType");
+        transfer.Transfer(m_CurrentStatePreviousTime, "m_CurrentStatePreviousTime");
+        transfer.Transfer(m_NextStatePreviousTime, "m_NextStatePreviousTime");
+        transfer.Transfer(m_CurrentStateDuration, "m_CurrentStateDuration");
+        transfer.Transfer(m_NextStateDuration, "m_NextStateDuration");
+        transfer.Transfer(m_ExitStateDuration, "m_ExitStateDuration");
+        transfer.Transfer(m_CurrentStateSpeedModifier, "m_CurrentStateSpeedModifier");
+        transfer.Transfer(m_NextStateSpeedModifier, "m_NextStateSpeedModifier");
+        transfer.Transfer(m_ExitStateSpeedModifier, "m_ExitStateSpeedModifier");
+        transfer.Transfer(m_TransitionStartTime, "m_TransitionStartTime");
+        transfer.Transfer(m_TransitionTime, "m_TransitionTime");
+        transfer.Transfer(m_TransitionDuration, "m_TransitionDuration");
+        transfer.Transfer(m_TransitionOffset, "m_TransitionOffset");
+        transfer.Transfer(m_InInterruptedTransition, "m_InInterruptedTransition");
+        transfer.Transfer(m_InTransition, "m_InTransition");
+        transfer.Transfer(m_InDynamicTransition, "m_InDynamicTransition");
+        transfer.Transfer(m_ActiveGotoState, "m_ActiveGotoState");
+        transfer.Transfer(m_FixedTransition, "m_FixedTransition");
+        transfer.Align();
+    }
 };
+static_assert(sizeof(StateMachineMemory) == 92, "the state machine memory has the size of the player's blob layout");
 
 // One layer's request to play or cross-fade to a state; a target id of 0 is
 // the start request of a fired transition.

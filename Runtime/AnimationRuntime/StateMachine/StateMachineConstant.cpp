@@ -219,10 +219,11 @@ StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant& constan
         return nullptr;
     if (constant.m_MotionSetCount != 0)
     {
-        memory->m_MotionSetAutoWeightArray = static_cast<float*>(alloc.Allocate(sizeof(float) * constant.m_MotionSetCount, 4));
-        if (memory->m_MotionSetAutoWeightArray == nullptr)
+        float* weights = static_cast<float*>(alloc.Allocate(sizeof(float) * constant.m_MotionSetCount, 4));
+        if (weights == nullptr)
             return Fail(memory, alloc, DestroyStateMachineMemory);
-        std::fill(memory->m_MotionSetAutoWeightArray, memory->m_MotionSetAutoWeightArray + constant.m_MotionSetCount, 0.0f);
+        std::fill(weights, weights + constant.m_MotionSetCount, 0.0f);
+        memory->m_MotionSetAutoWeightArray.Set(weights);
     }
     memory->m_MotionSetCount = constant.m_MotionSetCount;
     memory->m_CurrentStateIndex = constant.m_DefaultState;
@@ -233,7 +234,7 @@ void DestroyStateMachineMemory(StateMachineMemory* memory, memory::Allocator& al
 {
     if (memory == nullptr)
         return;
-    alloc.Deallocate(memory->m_MotionSetAutoWeightArray);
+    alloc.Deallocate(memory->m_MotionSetAutoWeightArray.Get());
     DeleteRecord(memory, alloc);
 }
 

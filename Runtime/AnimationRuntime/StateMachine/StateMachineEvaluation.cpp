@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "Runtime/AnimationRuntime/StateMachine/StateMachine.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -339,13 +340,18 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     output.m_Interrupted = false;
     if (constant.m_StateConstantCount == 0)
     {
-        std::fill(memory.m_MotionSetAutoWeightArray, memory.m_MotionSetAutoWeightArray + memory.m_MotionSetCount, 0.0f);
+        std::fill(memory.m_MotionSetAutoWeightArray.Get(), memory.m_MotionSetAutoWeightArray.Get() + memory.m_MotionSetCount, 0.0f);
         return;
     }
     if (memory.m_CurrentStateIndex >= constant.m_StateConstantCount || memory.m_NextStateIndex >= constant.m_StateConstantCount)
     {
         ErrorString("State machine memory names a state that does not exist; it restarts in state 0");
-        memory = StateMachineMemory{memory.m_MotionSetCount, memory.m_MotionSetAutoWeightArray};
+        // Everything but the motion-set weights goes back to the defaults.
+        const uint32_t motionSetCount = memory.m_MotionSetCount;
+        float* weights = memory.m_MotionSetAutoWeightArray.Get();
+        new (&memory) StateMachineMemory();
+        memory.m_MotionSetCount = motionSetCount;
+        memory.m_MotionSetAutoWeightArray.Set(weights);
     }
     const float dts = input.m_DeltaTime * input.m_SpeedMultiplier;
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Runtime/AnimationRuntime/Blob/BlobArrays.h"
 #include "Runtime/AnimationRuntime/Math/Xform.h"
 #include "Runtime/AnimationRuntime/Values/ValueArrayConstant.h"
 #include "Runtime/Serialization/KinetraAllocator.h"
@@ -39,6 +40,20 @@ struct ValueArrayParts
 
 struct ValueArray : ValueArrayParts<bool, int32_t, float, math::float4>
 {
+    static const char* GetTypeString() { return "ValueArray"; }
+    static constexpr bool kStoredTypeNotCompared = true;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferBlobCountedArray(m_BoolValues, m_BoolCount, "m_BoolCount", "m_BoolValues", transfer);
+        // The streams pad the bytes of the bools to a multiple of 4.
+        transfer.Align();
+        TransferBlobCountedArray(m_IntValues, m_IntCount, "m_IntCount", "m_IntValues", transfer);
+        TransferBlobCountedArray(m_FloatValues, m_FloatCount, "m_FloatCount", "m_FloatValues", transfer);
+        TransferBlobCountedArray(m_PositionValues, m_PositionCount, "m_PositionCount", "m_PositionValues", transfer);
+        TransferBlobCountedArray(m_QuaternionValues, m_QuaternionCount, "m_QuaternionCount", "m_QuaternionValues", transfer);
+        TransferBlobCountedArray(m_ScaleValues, m_ScaleCount, "m_ScaleCount", "m_ScaleValues", transfer);
+    }
 };
 // The bool part of a mask or a weight is always empty.
 struct ValueArrayMask : ValueArrayParts<bool, bool, bool, bool>

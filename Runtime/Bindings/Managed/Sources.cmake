@@ -186,4 +186,5 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Animation/AnimationEvent.cs
   ${CMAKE_CURRENT_LIST_DIR}/Animation/AnimationState.cs
   ${CMAKE_CURRENT_LIST_DIR}/Animation/AnimatorInfo.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Animation/HumanDescription.cs
 )
