@@ -3,6 +3,7 @@
 // after every scene load.
 #include "Runtime/Particles/Legacy/ParticlesLegacyModule.h"
 
+#include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
@@ -41,6 +42,7 @@ void RegisterModuleClasses_ParticlesLegacy(ClassRegistrationContext&)
 
 void RegisterModuleICalls_ParticlesLegacy()
 {
+    ExportParticlesLegacyBindings();
 }
 
 void CleanupModule_ParticlesLegacy()
