@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "Runtime/Camera/Camera.h"
@@ -61,11 +62,6 @@ struct SizeLimit
     }
 };
 
-struct SortEntry
-{
-    float key;
-    uint32_t index;
-};
 }  // namespace
 
 ParticleRenderer::ParticleRenderer(MemLabelId label, ObjectCreationMode mode)
@@ -269,17 +265,35 @@ void ParticleRenderer::SortParticlesByKey(ParticleArray& particles, float* keys)
     const size_t count = particles.size();
     if (count < 2)
         return;
-    std::vector<SortEntry> entries(count);
-    for (size_t i = 0; i < count; ++i)
-        entries[i] = SortEntry{std::isnan(keys[i]) ? std::numeric_limits<float>::infinity() : keys[i], static_cast<uint32_t>(i)};
-    std::stable_sort(entries.begin(), entries.end(), [](const SortEntry& a, const SortEntry& b) { return a.key < b.key; });
-    std::vector<Particle> sorted(count);
+    // Each key becomes an unsigned word in the same order (NaN as +infinity,
+    // -0 as +0, so equal keys stay equal), with the particle's index below
+    // it: the index breaks ties, so an unstable sort of the words gives the
+    // stable order, and sorts one 64-bit word per particle.
+    static std::vector<uint64_t> s_Order;
+    static ParticleArray s_Sorted(kMemParticles);
+    s_Order.resize(count);
     for (size_t i = 0; i < count; ++i)
     {
-        sorted[i] = particles[entries[i].index];
-        keys[i] = entries[i].key;
+        float key = std::isnan(keys[i]) ? std::numeric_limits<float>::infinity() : keys[i] + 0.0f;
+        uint32_t bits;
+        memcpy(&bits, &key, sizeof(bits));
+        bits = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+        s_Order[i] = (uint64_t(bits) << 32) | uint64_t(i);
     }
-    memcpy(particles.data(), sorted.data(), sizeof(Particle) * count);
+    std::sort(s_Order.begin(), s_Order.end());
+    // Gathered into a second store of the same capacity that then takes the
+    // first one's place, so the particles are copied once.
+    s_Sorted.reserve(particles.capacity());
+    s_Sorted.resize_uninitialized(count);
+    for (size_t i = 0; i < count; ++i)
+        s_Sorted[i] = particles[static_cast<uint32_t>(s_Order[i])];
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint32_t bits = static_cast<uint32_t>(s_Order[i] >> 32);
+        bits = (bits & 0x80000000u) != 0 ? bits & 0x7FFFFFFFu : ~bits;
+        memcpy(&keys[i], &bits, sizeof(bits));
+    }
+    particles.swap(s_Sorted);
 }
 
 bool ParticleRenderer::BuildQuads(const ParticleEmitter& emitter, const Matrix4x4f& M, const Vector3f& C, const Vector3f& cameraForward,
