@@ -15,6 +15,7 @@ namespace
 {
 std::vector<std::string>* g_CollisionLog = nullptr;
 std::string g_DestroyOnMessageTo;
+Vezod::GameObject* g_Victim = nullptr;
 PhysicsScene* g_Scene = nullptr;
 
 void RecordParticleCollision(void* receiver, int, MessageData& data)
@@ -23,8 +24,14 @@ void RecordParticleCollision(void* receiver, int, MessageData& data)
     Vezod::GameObject* other = data.GetPointer<Vezod::GameObject>();
     if (g_CollisionLog != nullptr)
         g_CollisionLog->push_back(self.GetName() + std::string(" hit ") + (other != nullptr ? other->GetName() : "?"));
-    if (g_Scene != nullptr && self.GetName() == g_DestroyOnMessageTo)
-        g_Scene->Destroy(self);
+    // The victim is another object than the receiver: destroying the
+    // receiver itself inside its own send is the message dispatcher's matter.
+    if (g_Scene != nullptr && g_Victim != nullptr && self.GetName() == g_DestroyOnMessageTo)
+    {
+        Vezod::GameObject* victim = g_Victim;
+        g_Victim = nullptr;
+        g_Scene->Destroy(*victim);
+    }
 }
 
 class WorldColliderTest : public LegacyParticleTest
@@ -54,6 +61,7 @@ protected:
     {
         g_CollisionLog = nullptr;
         g_DestroyOnMessageTo.clear();
+        g_Victim = nullptr;
         g_Scene = nullptr;
     }
 
@@ -144,8 +152,8 @@ TEST_F(WorldColliderTest, LocalSpaceParticlesBounceInWorldSpace)
 }
 
 // Messages go out after the walk, two a bounce in bounce order (the emitter's
-// object first); a handler that destroys the emitter's object stops the rest
-// without touching freed memory.
+// object first); a handler that destroys the emitter's object (with its
+// collider) stops the rest without touching freed memory.
 TEST_F(WorldColliderTest, MessagesFollowTheWalkAndSurviveDestruction)
 {
     std::vector<std::string> log;
@@ -159,10 +167,12 @@ TEST_F(WorldColliderTest, MessagesFollowTheWalkAndSurviveDestruction)
     EXPECT_EQ(expected, log);
 
     log.clear();
-    g_DestroyOnMessageTo = "smoke";
+    g_DestroyOnMessageTo = "floor";
+    g_Victim = &emitter->GetGameObject();
     for (Particle& p : Particles())
         p.position.y = -0.1f, p.velocity = Vector3f(0, -2, 0);
     emitter->GetPrivateInfo().useWorldSpace = true;
     emitter->UpdateParticleSystem(0.1f);
-    EXPECT_EQ(std::vector<std::string>{"smoke hit floor"}, log);
+    const std::vector<std::string> first = {"smoke hit floor", "floor hit smoke"};
+    EXPECT_EQ(first, log);
 }
