@@ -71,6 +71,7 @@ VALUE_STRUCTS = {
     "Internal_DrawWithTextSelectionArguments": "MonoInternal_DrawWithTextSelectionArguments",
     "Internal_DrawTextureArguments": "ScriptingDrawTextureArguments",
     "CharacterInfo": "ScriptingCharacterInfo",
+    "InternalEmitParticleArguments": "MonoInternalEmitParticleArguments",
 }
 PLAIN = {
     "void": "void",

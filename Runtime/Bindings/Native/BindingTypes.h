@@ -108,6 +108,20 @@ struct ScriptingDrawMeshTRArguments
 };
 static_assert(sizeof(ScriptingDrawMeshTRArguments) == 48, "the managed DrawMesh arguments");
 
+// The arguments of the legacy ParticleEmitter.Emit of one particle; rotations
+// in degrees.
+struct MonoInternalEmitParticleArguments
+{
+    float position[3];
+    float velocity[3];
+    float size;
+    float energy;
+    float color[4];
+    float rotation;
+    float angularVelocity;
+};
+static_assert(sizeof(MonoInternalEmitParticleArguments) == 56, "the managed legacy emit arguments");
+
 // The arguments of Graphics.DrawTexture as the engine assembly's sequential
 // structure lays them out on this 64-bit platform: the two references are
 // pointer-sized and pointer-aligned, so padding follows the colour.

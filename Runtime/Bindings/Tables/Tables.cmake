@@ -37,6 +37,7 @@ set(VEZOD_BINDING_EXPORTERS
   ExportMathBindings
   ExportNetworkingBindings
   ExportParticleSystemBindings
+  ExportParticlesLegacyBindings
   ExportPlayableBindings
   ExportPlayerPrefsBindings
   ExportRectTransformBindings

@@ -2,7 +2,8 @@ using System.Runtime.InteropServices;
 
 namespace VezodEngine
 {
-    // One particle of the legacy particle system.
+    // One particle of the legacy particle system, laid out as the native
+    // 60-byte record: rotations in degrees.
     [StructLayout(LayoutKind.Sequential)]
     public struct Particle
     {
@@ -16,6 +17,12 @@ namespace VezodEngine
         Color m_Color;
 
         public Vector3 position { get { return m_Position; } set { m_Position = value; } }
+        public Vector3 velocity { get { return m_Velocity; } set { m_Velocity = value; } }
         public float energy { get { return m_Energy; } set { m_Energy = value; } }
+        public float startEnergy { get { return m_StartEnergy; } set { m_StartEnergy = value; } }
+        public float size { get { return m_Size; } set { m_Size = value; } }
+        public float rotation { get { return m_Rotation; } set { m_Rotation = value; } }
+        public float angularVelocity { get { return m_AngularVelocity; } set { m_AngularVelocity = value; } }
+        public Color color { get { return m_Color; } set { m_Color = value; } }
     }
 }

@@ -1,0 +1,115 @@
+// Hostile stored data for the six legacy components: the fields each class
+// stores are overwritten with random bytes and special values (NaN, infinities,
+// negative and huge numbers), read back through the streamed reader over an
+// allocation of exactly the stored bytes, and the effect then runs frames,
+// draws quads and sorts. Whatever was read, nothing may read outside the data
+// or the sheet, the store never holds more than 16,250 particles, and the
+// renderer's frame list matches its tile counts.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Tests/Particles/Legacy/LegacyParticleTestSupport.h"
+
+namespace
+{
+class LegacyStoredFormTest : public LegacyParticleTest
+{
+};
+
+// Overwrites [begin, end) of the bytes: random words, half of them replaced by
+// a special float or integer.
+void Scramble(std::vector<uint8_t>& bytes, size_t begin, size_t end, Rand& rand)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const uint32_t specials[] = {0u, 0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu};
+    const float floats[] = {nan, inf, -inf, -1.0f, 1e30f, -1e30f, 1e-38f, 16251.0f, 65536.0f};
+    for (size_t i = begin; i + 4 <= end; i += 4)
+    {
+        uint32_t word = rand.Get();
+        const uint32_t pick = rand.Get() % 4;
+        if (pick == 0)
+            memcpy(&word, &floats[rand.Get() % 9], 4);
+        else if (pick == 1)
+            word = specials[rand.Get() % 4];
+        memcpy(bytes.data() + i, &word, 4);
+    }
+}
+}  // namespace
+
+TEST_F(LegacyStoredFormTest, HostileFieldsReadAndRunSafely)
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kMeshClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    const Vector3f vertices[] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+    const uint16_t indices[] = {0, 1, 2};
+    mesh->SetVertices(vertices, 3);
+    ASSERT_TRUE(mesh->SetIndices(indices, 3, 0, kPrimitiveTriangleStrip));
+    Vezod::GameObject& floor = scene.MakeObject("floor", Vector3f(0, -0.5f, 0));
+    scene.AddBoxCollider(floor, Vector3f(20, 1, 20));
+
+    EllipsoidParticleEmitter& ellipsoid = MakeEmitter<EllipsoidParticleEmitter>("ellipsoid", Vector3f(0, 2, 0));
+    MeshParticleEmitter& meshEmitter = MakeEmitter<MeshParticleEmitter>("mesh", Vector3f(0, 2, 0));
+    meshEmitter.m_Mesh = mesh;
+    ParticleAnimator& animator = AddPartner<ParticleAnimator>(ellipsoid);
+    WorldParticleCollider& collider = AddPartner<WorldParticleCollider>(ellipsoid);
+    ParticleRenderer& renderer = AddPartner<ParticleRenderer>(ellipsoid);
+    AddPartner<ParticleAnimator>(meshEmitter);
+
+    // The component base's stored size, from the collider's 20 bytes of fields.
+    const size_t base = WriteStreamed(collider).size() - 20;
+    const size_t emitterFields = 92;
+    const std::vector<uint8_t> ellipsoidBytes = WriteStreamed(ellipsoid);
+    const std::vector<uint8_t> meshBytes = WriteStreamed(meshEmitter);
+    const std::vector<uint8_t> animatorBytes = WriteStreamed(animator);
+    const std::vector<uint8_t> colliderBytes = WriteStreamed(collider);
+    const std::vector<uint8_t> rendererBytes = WriteStreamed(renderer);
+    ASSERT_EQ(base + emitterFields + 16, ellipsoidBytes.size());
+    ASSERT_EQ(base + 84, animatorBytes.size());
+    const size_t rendererFields = 32;
+
+    Rand rand(99);
+    for (int round = 0; round < 30; ++round)
+    {
+        std::vector<uint8_t> e = ellipsoidBytes, m = meshBytes, a = animatorBytes, c = colliderBytes, r = rendererBytes;
+        Scramble(e, base, e.size(), rand);
+        // The mesh reference stays: its fields before it are scrambled.
+        Scramble(m, base, base + emitterFields + 12, rand);
+        Scramble(a, base, a.size(), rand);
+        Scramble(c, base, c.size(), rand);
+        Scramble(r, r.size() - rendererFields, r.size(), rand);
+        ASSERT_FALSE(ReadStreamed(ellipsoid, e).outOfBounds);
+        ASSERT_FALSE(ReadStreamed(meshEmitter, m).outOfBounds);
+        ASSERT_FALSE(ReadStreamed(animator, a).outOfBounds);
+        ASSERT_FALSE(ReadStreamed(collider, c).outOfBounds);
+        ASSERT_FALSE(ReadStreamed(renderer, r).outOfBounds);
+        renderer.CheckConsistency();
+        renderer.GenerateUVFrames();
+        const UVAnimation& sheet = renderer.GetUVAnimation();
+        ASSERT_GE(sheet.xTile, 1);
+        ASSERT_GE(sheet.yTile, 1);
+        if (int64_t(sheet.xTile) * sheet.yTile <= (1 << 24) && int64_t(sheet.xTile) * sheet.yTile > 1)
+        {
+            ASSERT_EQ(int64_t(sheet.xTile) * sheet.yTile, renderer.GetNumUVFrames());
+        }
+        ASSERT_GE(animator.m_Damping, 0.0f);
+        ASSERT_LE(animator.m_Damping, 1.0f);
+        for (float dt : {0.02f, 0.5f})
+        {
+            ellipsoid.UpdateParticleSystem(dt);
+            meshEmitter.UpdateParticleSystem(dt);
+            ASSERT_LE(ellipsoid.GetParticleCount(), kMaxLegacyParticles);
+            ASSERT_LE(meshEmitter.GetParticleCount(), kMaxLegacyParticles);
+            std::vector<LegacyParticleVertex> quads(ellipsoid.GetParticleCount() * 4 + 4);
+            renderer.BuildQuads(ellipsoid, Matrix4x4f::identity, Vector3f(1, 0, 0), Vector3f(0, 0, 1), 0.0f, -0.1f, quads.data());
+            std::vector<float> keys(ellipsoid.GetParticleCount());
+            for (size_t i = 0; i < keys.size(); ++i)
+                keys[i] = ellipsoid.GetParticles()[i].position.z;
+            ParticleRenderer::SortParticlesByKey(ellipsoid.GetParticles(), keys.data());
+        }
+    }
+    scene.Destroy(ellipsoid.GetGameObject());
+    scene.Destroy(meshEmitter.GetGameObject());
+    DestroySingleObject(mesh);
+}
