@@ -9,6 +9,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/RootMotionData.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
@@ -25,6 +26,11 @@ constexpr float kMaxGravityScale = 1000000.0f;
 void OnTransformChangedMessage(void* receiver, int, MessageData& data)
 {
     static_cast<Rigidbody2D*>(static_cast<Object*>(receiver))->TransformChanged(data.GetInt());
+}
+
+void OnAnimatorMoveMessage(void* receiver, int, MessageData& data)
+{
+    static_cast<Rigidbody2D*>(static_cast<Object*>(receiver))->ApplyRootMotionBuiltin(data.GetPointer<RootMotionData>());
 }
 
 float ClampFinite(float value, float low, float high, float fallback)
@@ -68,6 +74,7 @@ void RegisterClass_Rigidbody2D()
 void Rigidbody2D::InitializeClass()
 {
     Vezod::GameObject::RegisterMessageHandler(kRigidbody2DClassID, kTransformChanged, &OnTransformChangedMessage, kMessageParameterInt);
+    Vezod::GameObject::RegisterMessageHandler(kRigidbody2DClassID, kAnimatorMoveBuiltin, &OnAnimatorMoveMessage, kMessageParameterRootMotion);
 }
 
 Rigidbody2D::Rigidbody2D(MemLabelId label, ObjectCreationMode mode) : Vezod::Component(label, mode)
@@ -681,28 +688,4 @@ float Rigidbody2D::GetAngularVelocityRadians() const
     if (m_MovementState.m_AngularMoveActive)
         return m_MovementState.m_SavedAngularVelocity;
     return m_Body != nullptr ? m_Body->GetAngularVelocity() : 0.0f;
-}
-
-void RigidbodyMovementState2D::ResetLinearMoveState()
-{
-    if (!m_LinearMoveActive)
-        return;
-    m_LinearMoveActive = false;
-    if (m_Owner != nullptr && m_Owner->GetBody() != nullptr)
-    {
-        m_Owner->GetBody()->SetLinearVelocity(b2Vec2(m_SavedLinearVelocity.x, m_SavedLinearVelocity.y));
-        m_Owner->GetBody()->SetLinearDamping(m_SavedLinearDamping);
-    }
-}
-
-void RigidbodyMovementState2D::ResetAngularMoveState()
-{
-    if (!m_AngularMoveActive)
-        return;
-    m_AngularMoveActive = false;
-    if (m_Owner != nullptr && m_Owner->GetBody() != nullptr)
-    {
-        m_Owner->GetBody()->SetAngularVelocity(m_SavedAngularVelocity);
-        m_Owner->GetBody()->SetAngularDamping(m_SavedAngularDamping);
-    }
 }
