@@ -354,12 +354,6 @@ void Physics2DManager::DynamicUpdate()
     m_TransformMessageEnabled = true;
 }
 
-bool Physics2DManager::Raycast(const Ray&, float, int, RaycastHit2D&)
-{
-    // The 2D queries come with their own work; until then a ray hits nothing.
-    return false;
-}
-
 Vezod::GameObject* Physics2DManager::GetGameObjectForRaycastHit(const RaycastHit2D& hit)
 {
     if (hit.collider == nullptr)
