@@ -1,6 +1,6 @@
 // The 2D physics module: its four callbacks in the module manager's lists and
 // the manager behind IPhysics2D. The classes register in the module's fixed
-// order; classes whose code is not in this player yet (the edge collider, the
+// order; classes whose code is not in this player yet (the
 // joints, the update behaviours and the effectors) are left to the registry,
 // which enters them as known but not producible.
 #include <new>
@@ -18,6 +18,7 @@ void RegisterClass_Collider2D();
 void RegisterClass_CircleCollider2D();
 void RegisterClass_PolygonCollider2D();
 void RegisterClass_BoxCollider2D();
+void RegisterClass_EdgeCollider2D();
 
 void RegisterModuleClasses_Physics2D(ClassRegistrationContext&)
 {
@@ -28,6 +29,7 @@ void RegisterModuleClasses_Physics2D(ClassRegistrationContext&)
     RegisterClass_CircleCollider2D();
     RegisterClass_PolygonCollider2D();
     RegisterClass_BoxCollider2D();
+    RegisterClass_EdgeCollider2D();
 }
 
 // The module's internal calls join with the scripting API's table.

@@ -14,6 +14,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/EdgeCollider2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PrimitiveColliders2D.h"
@@ -270,11 +271,41 @@ public:
         }
         dynamic_array<RaycastHit2D>* results = m_Results;
         m_Results = &found;
-        GetPhysicsWorld2D()->RayCast(this, b2Vec2(m_Start.x, m_Start.y), b2Vec2(m_End.x, m_End.y));
+        b2RayCastInput input;
+        input.p1.Set(m_Start.x, m_Start.y);
+        input.p2.Set(m_End.x, m_End.y);
+        input.maxFraction = 1.0f;
+        m_BroadPhase = &GetPhysicsWorld2D()->GetContactManager().m_broadPhase;
+        m_BroadPhase->RayCast(this, input);
         m_Results = results;
         std::sort(found.begin(), found.end(), RaycastHitsByFractionComparitor());
         AppendHits(found);
         return static_cast<int>(m_Results->size() - before);
+    }
+
+    // The world's ray cast, but with chain edges met from both sides.
+    float RayCastCallback(const b2RayCastInput& input, int32 proxyId)
+    {
+        const b2FixtureProxy* proxy = static_cast<const b2FixtureProxy*>(m_BroadPhase->GetUserData(proxyId));
+        b2Fixture* fixture = proxy->fixture;
+        const b2Shape* shape = fixture->GetShape();
+        b2RayCastOutput output;
+        bool hit;
+        if (shape->GetType() == b2Shape::e_chain)
+        {
+            b2EdgeShape edge;
+            GetTwoSidedChainEdge(*static_cast<const b2ChainShape*>(shape), proxy->childIndex, edge);
+            hit = edge.RayCast(&output, input, fixture->GetBody()->GetTransform(), 0);
+        }
+        else
+        {
+            hit = fixture->RayCast(&output, input, proxy->childIndex);
+        }
+        if (!hit)
+            return input.maxFraction;
+        const float fraction = output.fraction;
+        const b2Vec2 point = (1.0f - fraction) * input.p1 + fraction * input.p2;
+        return ReportFixture(fixture, point, output.normal, fraction);
     }
 
 private:
@@ -290,6 +321,7 @@ private:
     Vector2f m_Start;
     Vector2f m_End;
     dynamic_array<RaycastHit2D>* m_Results;
+    const b2BroadPhase* m_BroadPhase = nullptr;
 };
 
 // The end of a ray: infinite distances are 100000 units long.
@@ -449,7 +481,7 @@ private:
         b2EdgeShape edge;
         if (target->GetType() == b2Shape::e_chain)
         {
-            static_cast<const b2ChainShape*>(target)->GetChildEdge(&edge, candidate.childIndex);
+            GetTwoSidedChainEdge(*static_cast<const b2ChainShape*>(target), candidate.childIndex, edge);
             target = &edge;
         }
         const b2Transform& castXf = candidate.castTransform;

@@ -13,6 +13,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/EdgeCollider2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PrimitiveColliders2D.h"
@@ -197,6 +198,14 @@ CircleCollider2D& Physics2DScene::AddCircle(Vezod::GameObject& object, float rad
     circle.SetOffset(offset);
     circle.SetIsTrigger(trigger);
     return circle;
+}
+
+EdgeCollider2D& Physics2DScene::AddEdge(Vezod::GameObject& object, const std::vector<Vector2f>& points)
+{
+    std::string error;
+    EdgeCollider2D& edge = *static_cast<EdgeCollider2D*>(AddComponent(object, "EdgeCollider2D", &error));
+    edge.SetPoints(points.data(), points.size());
+    return edge;
 }
 
 PolygonCollider2D& Physics2DScene::AddPolygon(Vezod::GameObject& object, const std::vector<std::vector<Vector2f>>& paths, bool trigger)
