@@ -1,7 +1,7 @@
 // The 2D physics module: its four callbacks in the module manager's lists and
 // the manager behind IPhysics2D. The classes register in the module's fixed
-// order; classes whose code is not in this player yet (the
-// joints, the update behaviours and the effectors) are left to the registry,
+// order; classes whose code is not in this player yet (the joints and the
+// effectors) are left to the registry,
 // which enters them as known but not producible.
 #include <new>
 
@@ -19,6 +19,8 @@ void RegisterClass_CircleCollider2D();
 void RegisterClass_PolygonCollider2D();
 void RegisterClass_BoxCollider2D();
 void RegisterClass_EdgeCollider2D();
+void RegisterClass_PhysicsUpdateBehaviour2D();
+void RegisterClass_ConstantForce2D();
 
 void RegisterModuleClasses_Physics2D(ClassRegistrationContext&)
 {
@@ -30,6 +32,8 @@ void RegisterModuleClasses_Physics2D(ClassRegistrationContext&)
     RegisterClass_PolygonCollider2D();
     RegisterClass_BoxCollider2D();
     RegisterClass_EdgeCollider2D();
+    RegisterClass_PhysicsUpdateBehaviour2D();
+    RegisterClass_ConstantForce2D();
 }
 
 // The module's internal calls join with the scripting API's table.

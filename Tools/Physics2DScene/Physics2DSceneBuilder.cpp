@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
@@ -109,6 +110,9 @@ void EnsurePhysics2DEngine()
     // The player's order: the module first, then the class initialisation
     // (the settings' makes the world).
     InitializeModule_Physics2D();
+    // The fixed-step behaviours (the constant force) run before each 2D step.
+    if (s_instanceFixedBehaviourManager == nullptr)
+        CreateInstanceFixedBehaviourManager();
     Physics2DSettings::InitializeClass();
     Rigidbody2D::InitializeClass();
     Collider2D::InitializeClass();
@@ -227,6 +231,7 @@ PolygonCollider2D& Physics2DScene::AddPolygon(Vezod::GameObject& object, const s
 
 void Physics2DScene::Step()
 {
+    GetFixedBehaviourManager().Update();
     GetIPhysics2D()->FixedUpdate();
 }
 
@@ -236,6 +241,7 @@ int Physics2DScene::RunFrame()
     int steps = 0;
     while (m_Time->StepFixedTime())
     {
+        GetFixedBehaviourManager().Update();
         GetIPhysics2D()->FixedUpdate();
         ++steps;
     }

@@ -59,7 +59,8 @@ public:
     // Paths replace the collider's default outline.
     PolygonCollider2D& AddPolygon(Vezod::GameObject& object, const std::vector<std::vector<Vector2f>>& paths, bool trigger = false);
 
-    // Exactly one fixed step (the 2D hook), no frame clock.
+    // Exactly one fixed step (the fixed-step behaviours, then the 2D hook),
+    // no frame clock.
     void Step();
     // One frame of the player loop: the clock, the fixed steps, the per-frame
     // update. Answers the fixed steps run.
