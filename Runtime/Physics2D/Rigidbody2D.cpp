@@ -12,6 +12,7 @@
 #include "Runtime/Objects/RootMotionData.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Serialization/SafeBinaryRead.h"
 
@@ -256,9 +257,16 @@ void Rigidbody2D::Cleanup(int operation)
     Physics2DManager* manager = GetPhysicsManager2D();
     manager->DestroyRigidbodyCollisions(this);
     UpdateConstraints(true);
-    // Joint components come with the joints; none exist yet, so only the
-    // library's own joints (none but the freeze joints, gone above) remain.
-    (void)operation;
+    // The joint components lose their Box2D joints before the library frees
+    // them with the body; they stay without one until they are rebuilt.
+    std::vector<Joint2D*> joints;
+    for (b2JointEdge* edge = m_Body->GetJointList(); edge != nullptr; edge = edge->next)
+    {
+        if (Joint2D* joint = reinterpret_cast<Joint2D*>(edge->joint->GetUserData().pointer))
+            joints.push_back(joint);
+    }
+    for (Joint2D* joint : joints)
+        joint->Cleanup(operation == 1 || operation == 2);
     b2Body* body = m_Body;
     m_Body = nullptr;
     // Any fixture still on the body (a collider that could not move) has its
@@ -396,6 +404,14 @@ void Rigidbody2D::ResetMassData()
     ApplyMassData();
     if (m_Body != nullptr && m_Body->GetType() == b2_dynamicBody)
         UpdateConstraints(false);
+    if (m_Body == nullptr)
+        return;
+    // Springs take their stiffness from the bodies' masses.
+    for (b2JointEdge* edge = m_Body->GetJointList(); edge != nullptr; edge = edge->next)
+    {
+        if (Joint2D* joint = reinterpret_cast<Joint2D*>(edge->joint->GetUserData().pointer))
+            joint->BodyMassChanged();
+    }
 }
 
 b2Joint* Rigidbody2D::MakeFreezeJoint(const b2Vec2& axis)
@@ -492,6 +508,7 @@ void Rigidbody2D::TransformChanged(int mask)
             m_Body->SetAwake(true);
             UpdateConstraints(false);
         }
+        RecreateJoints();
         if (messagesEnabled)
         {
             if (positionMoved)
@@ -502,7 +519,23 @@ void Rigidbody2D::TransformChanged(int mask)
                 m_MovementState.ResetAngularMoveState();
         }
     }
-    // Joint components, which a move would rebuild, come with the joints.
+    if ((mask & 3) == 0 && (mask & 0x08) != 0)
+        RecreateJoints();
+}
+
+void Rigidbody2D::RecreateJoints()
+{
+    if (m_Body == nullptr)
+        return;
+    // Rebuilding takes the joint off this list: the next edge is taken first.
+    // In the player the world plays, so the rebuild keeps reference angles.
+    for (b2JointEdge* edge = m_Body->GetJointList(); edge != nullptr;)
+    {
+        b2JointEdge* next = edge->next;
+        if (Joint2D* joint = reinterpret_cast<Joint2D*>(edge->joint->GetUserData().pointer))
+            joint->ReCreate(false);
+        edge = next;
+    }
 }
 
 void Rigidbody2D::SetMass(float mass)

@@ -65,6 +65,8 @@ public:
     b2Body* GetBody() const { return m_Body; }
 
     void TransformChanged(int mask);
+    // Every joint component on the body builds its joint again.
+    void RecreateJoints();
     void UpdateConstraints(bool removeOnly);
     // The mass rule: the body's mass is m_Mass; non-trigger fixtures place the
     // centre of mass and shape the inertia. Runs after every library call that

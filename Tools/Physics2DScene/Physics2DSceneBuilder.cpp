@@ -15,6 +15,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/EdgeCollider2D.h"
+#include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PrimitiveColliders2D.h"
@@ -116,6 +117,7 @@ void EnsurePhysics2DEngine()
     Physics2DSettings::InitializeClass();
     Rigidbody2D::InitializeClass();
     Collider2D::InitializeClass();
+    Joint2D::InitializeClass();
     // Every game object has a transform: it hears the messages for the log.
     for (const MessageIdentifier* message : {&kTriggerEnter2D, &kTriggerStay2D, &kTriggerExit2D})
         Vezod::GameObject::RegisterMessageHandler(kTransformClassID, *message, &RecordTrigger, kCollider2DClassID);
