@@ -67,9 +67,9 @@ float DepthOf(const Collider2D& collider)
 }
 
 // The collider of a fixture when a query may report it; else null.
-Collider2D* QualifyingCollider(b2Fixture* fixture, int layerMask, float minimum, float maximum)
+Collider2D* QualifyingCollider(b2Fixture* fixture, int layerMask, float minimum, float maximum, bool hitTriggers)
 {
-    if (fixture->IsSensor() && !HitTriggers())
+    if (fixture->IsSensor() && !hitTriggers)
         return nullptr;
     Collider2D* collider = reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer);
     if (collider == nullptr)
@@ -113,10 +113,11 @@ struct ColliderHitsByDepthComparitor
 
 // Keeps one hit a collider, the one nearest the start; linear, as a collider
 // rarely has many hits in one query.
-void AddOrReplaceHit(dynamic_array<RaycastHit2D>& results, const RaycastHit2D& hit)
+void AddOrReplaceHit(dynamic_array<RaycastHit2D>& results, size_t first, size_t last, const RaycastHit2D& hit)
 {
-    for (RaycastHit2D& existing : results)
+    for (size_t i = first; i < last; ++i)
     {
+        RaycastHit2D& existing = results[i];
         if (existing.collider == hit.collider)
         {
             if (hit.fraction < existing.fraction)
@@ -145,7 +146,7 @@ public:
 
     bool ReportFixture(b2Fixture* fixture) override
     {
-        Collider2D* collider = QualifyingCollider(fixture, m_LayerMask, m_MinDepth, m_MaxDepth);
+        Collider2D* collider = QualifyingCollider(fixture, m_LayerMask, m_MinDepth, m_MaxDepth, m_HitTriggers);
         if (collider != nullptr && !ListedCollider(*m_Results, collider) && fixture->TestPoint(m_Point))
             m_Results->push_back(collider);
         return true;
@@ -170,6 +171,7 @@ private:
     int m_LayerMask;
     float m_MinDepth;
     float m_MaxDepth;
+    bool m_HitTriggers = HitTriggers();
     dynamic_array<Collider2D*>* m_Results;
 };
 
@@ -185,7 +187,7 @@ public:
 
     bool ReportFixture(b2Fixture* fixture) override
     {
-        Collider2D* collider = QualifyingCollider(fixture, m_LayerMask, m_MinDepth, m_MaxDepth);
+        Collider2D* collider = QualifyingCollider(fixture, m_LayerMask, m_MinDepth, m_MaxDepth, m_HitTriggers);
         if (collider != nullptr && !ListedCollider(*m_Results, collider) &&
             TestShapeOverlap(&m_Shape, fixture->GetShape(), m_Identity, fixture->GetBody()->GetTransform()))
             m_Results->push_back(collider);
@@ -209,6 +211,7 @@ private:
     int m_LayerMask;
     float m_MinDepth;
     float m_MaxDepth;
+    bool m_HitTriggers = HitTriggers();
     dynamic_array<Collider2D*>* m_Results;
 };
 
@@ -225,7 +228,7 @@ public:
 
     float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override
     {
-        Collider2D* collider = QualifyingCollider(fixture, m_LayerMask, m_MinDepth, m_MaxDepth);
+        Collider2D* collider = QualifyingCollider(fixture, m_LayerMask, m_MinDepth, m_MaxDepth, m_HitTriggers);
         if (collider == nullptr)
             return -1.0f;
         RaycastHit2D hit;
@@ -235,7 +238,11 @@ public:
         const float dx = point.x - m_Start.x, dy = point.y - m_Start.y;
         hit.distance = fraction > 0.0f ? std::sqrt(dx * dx + dy * dy) : 0.0f;
         hit.collider = collider;
-        AddOrReplaceHit(*m_Results, hit);
+        // A collider with one proxy crosses the ray at most once, so only the
+        // start-inside hits can hold it already; one of several fixtures or a
+        // chain's edges may be met again.
+        const bool singleProxy = collider->GetShapeCount() == 1 && fixture->GetShape()->GetChildCount() == 1;
+        AddOrReplaceHit(*m_Results, m_First, singleProxy ? m_First + m_InsideCount : m_Results->size(), hit);
         // Not clipped: every collider on the whole segment is reported.
         return 1.0f;
     }
@@ -243,13 +250,12 @@ public:
     // Appends to the results; answers the hits this query added.
     int RunQuery(bool forceStartInside)
     {
-        const size_t before = m_Results->size();
+        m_First = m_Results->size();
         if (!FiniteVector(m_Start) || !FiniteVector(m_End))
             return 0;
         OrderDepths(m_MinDepth, m_MaxDepth);
         const Vector2f segment(m_End.x - m_Start.x, m_End.y - m_Start.y);
         const bool zeroLength = segment.x * segment.x + segment.y * segment.y <= kZeroSegmentSquared;
-        dynamic_array<RaycastHit2D> found(kMemTempAlloc);
         if (forceStartInside || StartInColliders())
         {
             dynamic_array<Collider2D*> inside(kMemTempAlloc);
@@ -261,26 +267,20 @@ public:
                 hit.centroid = hit.point = m_Start;
                 hit.normal = back;
                 hit.collider = collider;
-                found.push_back(hit);
+                m_Results->push_back(hit);
             }
         }
+        m_InsideCount = m_Results->size() - m_First;
         if (zeroLength)
-        {
-            AppendHits(found);
-            return static_cast<int>(m_Results->size() - before);
-        }
-        dynamic_array<RaycastHit2D>* results = m_Results;
-        m_Results = &found;
+            return static_cast<int>(m_Results->size() - m_First);
         b2RayCastInput input;
         input.p1.Set(m_Start.x, m_Start.y);
         input.p2.Set(m_End.x, m_End.y);
         input.maxFraction = 1.0f;
         m_BroadPhase = &GetPhysicsWorld2D()->GetContactManager().m_broadPhase;
         m_BroadPhase->RayCast(this, input);
-        m_Results = results;
-        std::sort(found.begin(), found.end(), RaycastHitsByFractionComparitor());
-        AppendHits(found);
-        return static_cast<int>(m_Results->size() - before);
+        std::sort(m_Results->begin() + m_First, m_Results->end(), RaycastHitsByFractionComparitor());
+        return static_cast<int>(m_Results->size() - m_First);
     }
 
     // The world's ray cast, but with chain edges met from both sides.
@@ -309,18 +309,16 @@ public:
     }
 
 private:
-    void AppendHits(const dynamic_array<RaycastHit2D>& hits)
-    {
-        for (const RaycastHit2D& hit : hits)
-            m_Results->push_back(hit);
-    }
-
     int m_LayerMask;
     float m_MinDepth;
     float m_MaxDepth;
+    bool m_HitTriggers = HitTriggers();
     Vector2f m_Start;
     Vector2f m_End;
     dynamic_array<RaycastHit2D>* m_Results;
+    // Where this query's hits start in the results (the All forms append).
+    size_t m_First = 0;
+    size_t m_InsideCount = 0;
     const b2BroadPhase* m_BroadPhase = nullptr;
 };
 
@@ -368,7 +366,7 @@ public:
 
     bool ReportFixture(b2Fixture* fixture) override
     {
-        if (QualifyingCollider(fixture, m_LayerMask, m_MinDepth, m_MaxDepth) == nullptr)
+        if (QualifyingCollider(fixture, m_LayerMask, m_MinDepth, m_MaxDepth, m_HitTriggers) == nullptr)
             return true;
         FixtureContact candidate = {};
         candidate.fixture = fixture;
@@ -545,6 +543,7 @@ private:
     int m_LayerMask;
     float m_MinDepth;
     float m_MaxDepth;
+    bool m_HitTriggers = HitTriggers();
     const b2Shape* m_CastShape = nullptr;
     b2DistanceProxy m_CastProxy;
     b2AABB m_QueryBox;
