@@ -391,6 +391,37 @@ void AnchoredJoint2D::SetConnectedAnchor(const Vector2f& anchor)
         ReCreate(false);
 }
 
+bool AnchoredJoint2D::ReferenceAngle(bool kept, float keptAngle, float& angle) const
+{
+    if (kept)
+    {
+        angle = keptAngle;
+        return true;
+    }
+    // Body B first, then body A: each makes sure its rigid body has a body.
+    b2Body* bodyB = FetchBodyB();
+    b2Body* bodyA = FetchBodyA();
+    if (bodyA == nullptr || bodyB == nullptr)
+        return false;
+    angle = bodyB->GetAngle() - bodyA->GetAngle();
+    return true;
+}
+
+void AnchoredJoint2D::KeepReferenceAngle(bool destroying, float liveAngle, bool& kept, float& keptAngle) const
+{
+    // A rebuild keeps the angle of the live joint; a joint torn down for good
+    // lets the next one measure the bodies as they are then.
+    if (destroying)
+    {
+        kept = false;
+    }
+    else if (m_Joint != nullptr)
+    {
+        keptAngle = liveAngle;
+        kept = true;
+    }
+}
+
 b2Vec2 AnchoredJoint2D::LocalAnchorA() const
 {
     const Vector3f scale = static_cast<Transform*>(GetGameObject().QueryComponentTransform())->GetWorldScaleLossy();
@@ -656,15 +687,9 @@ void HingeJoint2D::Create()
     Rigidbody2D* connected = nullptr;
     if (!CanCreate() || !CheckConnectedBody(connected))
         return;
-    float referenceAngle = m_ReferenceAngle;
-    if (!m_HasReferenceAngle)
-    {
-        b2Body* bodyB = FetchBodyB();
-        b2Body* bodyA = FetchBodyA();
-        if (bodyA == nullptr || bodyB == nullptr)
-            return;
-        referenceAngle = bodyB->GetAngle() - bodyA->GetAngle();
-    }
+    float referenceAngle = 0.0f;
+    if (!ReferenceAngle(m_HasReferenceAngle, m_ReferenceAngle, referenceAngle))
+        return;
     const JointMotor2D motor = ClampMotor(m_Motor);
     const float lower = m_AngleLimits.m_LowerAngle * kDegreesToRadians2D, upper = m_AngleLimits.m_UpperAngle * kDegreesToRadians2D;
     b2RevoluteJointDef definition;
@@ -682,15 +707,7 @@ void HingeJoint2D::Create()
 
 void HingeJoint2D::Cleanup(bool destroying)
 {
-    if (destroying)
-    {
-        m_HasReferenceAngle = false;
-    }
-    else if (m_Joint != nullptr)
-    {
-        m_ReferenceAngle = Revolute()->GetReferenceAngle();
-        m_HasReferenceAngle = true;
-    }
+    KeepReferenceAngle(destroying, m_Joint != nullptr ? Revolute()->GetReferenceAngle() : 0.0f, m_HasReferenceAngle, m_ReferenceAngle);
     Super::Cleanup(destroying);
 }
 
@@ -816,15 +833,9 @@ void SliderJoint2D::Create()
     Rigidbody2D* connected = nullptr;
     if (!CanCreate() || !CheckConnectedBody(connected))
         return;
-    float referenceAngle = m_ReferenceAngle;
-    if (!m_HasReferenceAngle)
-    {
-        b2Body* bodyB = FetchBodyB();
-        b2Body* bodyA = FetchBodyA();
-        if (bodyA == nullptr || bodyB == nullptr)
-            return;
-        referenceAngle = bodyB->GetAngle() - bodyA->GetAngle();
-    }
+    float referenceAngle = 0.0f;
+    if (!ReferenceAngle(m_HasReferenceAngle, m_ReferenceAngle, referenceAngle))
+        return;
     const JointMotor2D motor = ClampMotor(m_Motor);
     const float a = ClampJoint(m_Angle, -kMaxJointValue, kMaxJointValue) * kDegreesToRadians2D;
     const float lower = m_TranslationLimits.m_LowerTranslation, upper = m_TranslationLimits.m_UpperTranslation;
@@ -844,15 +855,7 @@ void SliderJoint2D::Create()
 
 void SliderJoint2D::Cleanup(bool destroying)
 {
-    if (destroying)
-    {
-        m_HasReferenceAngle = false;
-    }
-    else if (m_Joint != nullptr)
-    {
-        m_ReferenceAngle = Prismatic()->GetReferenceAngle();
-        m_HasReferenceAngle = true;
-    }
+    KeepReferenceAngle(destroying, m_Joint != nullptr ? Prismatic()->GetReferenceAngle() : 0.0f, m_HasReferenceAngle, m_ReferenceAngle);
     Super::Cleanup(destroying);
 }
 

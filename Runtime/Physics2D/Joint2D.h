@@ -153,6 +153,10 @@ protected:
     // The anchors scaled by the lossy world scales (not rotated).
     b2Vec2 LocalAnchorA() const;
     b2Vec2 LocalAnchorB(const Rigidbody2D* connected) const;
+    // The hinge's and slider's reference angle: the kept one, else body B's
+    // angle less body A's; false without a body A.
+    bool ReferenceAngle(bool kept, float keptAngle, float& angle) const;
+    void KeepReferenceAngle(bool destroying, float liveAngle, bool& kept, float& keptAngle) const;
 
 private:
     Vector2f m_Anchor;
