@@ -313,8 +313,7 @@ TEST_F(AddComponentTests, AnEntryThatCannotBeProducedDoesNotUndoTheOthers)
         if (producibleOthers)
             chosen = &entry;
     }
-    if (chosen == nullptr)
-        GTEST_SKIP() << "every known class with requirements can be produced";
+    ASSERT_NE(chosen, nullptr) << "no known class with requirements is left unproducible: the case needs another stand-in";
     GameObject& go = MakeGameObject("Host");
     std::string error;
     LogCapture capture;
