@@ -12,6 +12,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/EdgeCollider2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -89,6 +90,7 @@ void InitializePhysicsManager2D()
     void* memory = VEZOD_MALLOC_ALIGNED(kMemPhysics, sizeof(Physics2DState), 16);
     g_Physics2DState = new (memory) Physics2DState();
     g_Physics2DState->manager = GetIPhysics2D();
+    RegisterTwoSidedChainContacts();
     MakeWorld(b2Vec2(0.0f, -9.81f));
     gPlayerLoopCallbacks.Physics2DFixedUpdate = &Physics2DFixedUpdate;
     gPlayerLoopCallbacks.Physics2DUpdate = &Physics2DUpdate;
@@ -352,12 +354,6 @@ void Physics2DManager::DynamicUpdate()
     SetMessageBit(kRigidbody2DClassID, true);
     SetColliderClassesMessage(true);
     m_TransformMessageEnabled = true;
-}
-
-bool Physics2DManager::Raycast(const Ray&, float, int, RaycastHit2D&)
-{
-    // The 2D queries come with their own work; until then a ray hits nothing.
-    return false;
 }
 
 Vezod::GameObject* Physics2DManager::GetGameObjectForRaycastHit(const RaycastHit2D& hit)

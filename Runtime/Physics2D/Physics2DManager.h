@@ -14,6 +14,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Vector2.h"
+#include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
 
 class Collider2D;
@@ -31,17 +32,6 @@ struct ColliderPairHashFunctor
 };
 // The hash of two instance IDs (32-bit wrapping arithmetic).
 uint32_t HashColliderPairIDs(uint32_t a, uint32_t b);
-
-// The result of a 2D ray, line or cast query.
-struct RaycastHit2D
-{
-    Vector2f centroid = Vector2f(0.0f, 0.0f);
-    Vector2f point = Vector2f(0.0f, 0.0f);
-    Vector2f normal = Vector2f(0.0f, 0.0f);
-    float distance = 0.0f;
-    float fraction = 0.0f;
-    Collider2D* collider = nullptr;
-};
 
 // One pair of touching colliders as reported to scripts.
 class Collision2D
@@ -169,6 +159,35 @@ public:
     bool Raycast(const Ray& ray, float distance, int layerMask, RaycastHit2D& hit) override;
     Vezod::GameObject* GetGameObjectForRaycastHit(const RaycastHit2D& hit) override;
 
+    // Queries. Depths bound the z of the colliders' transforms; buffers get
+    // at most their capacity, nearest first; the All forms of rays and lines
+    // append, every other array is emptied first.
+    int Linecast(const Vector2f& start, const Vector2f& end, int layerMask, float minDepth, float maxDepth, bool forceStartInside, RaycastHit2D* buffer,
+                 int capacity);
+    int LinecastAll(const Vector2f& start, const Vector2f& end, int layerMask, float minDepth, float maxDepth, bool forceStartInside,
+                    dynamic_array<RaycastHit2D>& results);
+    int Raycast(const Vector2f& origin, const Vector2f& direction, float distance, int layerMask, float minDepth, float maxDepth, bool forceStartInside,
+                RaycastHit2D* buffer, int capacity);
+    int RaycastAll(const Vector2f& origin, const Vector2f& direction, float distance, int layerMask, float minDepth, float maxDepth, bool forceStartInside,
+                   dynamic_array<RaycastHit2D>& results);
+    int CircleCast(const Vector2f& origin, float radius, const Vector2f& direction, float distance, int layerMask, float minDepth, float maxDepth,
+                   RaycastHit2D* buffer, int capacity);
+    int CircleCastAll(const Vector2f& origin, float radius, const Vector2f& direction, float distance, int layerMask, float minDepth, float maxDepth,
+                      dynamic_array<RaycastHit2D>& results);
+    // angle: degrees.
+    int BoxCast(const Vector2f& origin, const Vector2f& size, float angle, const Vector2f& direction, float distance, int layerMask, float minDepth,
+                float maxDepth, RaycastHit2D* buffer, int capacity);
+    int BoxCastAll(const Vector2f& origin, const Vector2f& size, float angle, const Vector2f& direction, float distance, int layerMask, float minDepth,
+                   float maxDepth, dynamic_array<RaycastHit2D>& results);
+    int GetRayIntersection(const Vector3f& origin, const Vector3f& direction, float distance, int layerMask, RaycastHit2D* buffer, int capacity);
+    int GetRayIntersectionAll(const Vector3f& origin, const Vector3f& direction, float distance, int layerMask, dynamic_array<RaycastHit2D>& results);
+    Collider2D* OverlapPoint(const Vector2f& point, int layerMask, float minDepth, float maxDepth);
+    int OverlapPointAll(const Vector2f& point, int layerMask, float minDepth, float maxDepth, dynamic_array<Collider2D*>& results);
+    Collider2D* OverlapCircle(const Vector2f& center, float radius, int layerMask, float minDepth, float maxDepth);
+    int OverlapCircleAll(const Vector2f& center, float radius, int layerMask, float minDepth, float maxDepth, dynamic_array<Collider2D*>& results);
+    Collider2D* OverlapArea(const Vector2f& pointA, const Vector2f& pointB, int layerMask, float minDepth, float maxDepth);
+    int OverlapAreaAll(const Vector2f& pointA, const Vector2f& pointB, int layerMask, float minDepth, float maxDepth, dynamic_array<Collider2D*>& results);
+
     void AddRigidbodyUpdates(Rigidbody2D* body);
     void RemoveRigidbodyUpdates(Rigidbody2D* body);
     void AddEffectorUpdates(Effector2D* effector);
@@ -202,6 +221,10 @@ private:
     bool m_TransformMessageEnabled = true;
     bool m_DepthListsChanged = true;
 };
+
+// Whether two shapes overlap (a chain edge by edge), closer than a few
+// single-precision steps.
+bool TestShapeOverlap(const b2Shape* a, const b2Shape* b, const b2Transform& transformA, const b2Transform& transformB);
 
 void InitializePhysicsManager2D();
 void CleanupPhysicsManager2D();

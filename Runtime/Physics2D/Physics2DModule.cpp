@@ -1,7 +1,7 @@
 // The 2D physics module: its four callbacks in the module manager's lists and
 // the manager behind IPhysics2D. The classes register in the module's fixed
-// order; classes whose code is not in this player yet (the edge collider, the
-// joints, the update behaviours and the effectors) are left to the registry,
+// order; classes whose code is not in this player yet (the effectors) are
+// left to the registry,
 // which enters them as known but not producible.
 #include <new>
 
@@ -18,6 +18,16 @@ void RegisterClass_Collider2D();
 void RegisterClass_CircleCollider2D();
 void RegisterClass_PolygonCollider2D();
 void RegisterClass_BoxCollider2D();
+void RegisterClass_EdgeCollider2D();
+void RegisterClass_PhysicsUpdateBehaviour2D();
+void RegisterClass_ConstantForce2D();
+void RegisterClass_Joint2D();
+void RegisterClass_AnchoredJoint2D();
+void RegisterClass_SpringJoint2D();
+void RegisterClass_DistanceJoint2D();
+void RegisterClass_HingeJoint2D();
+void RegisterClass_SliderJoint2D();
+void RegisterClass_WheelJoint2D();
 
 void RegisterModuleClasses_Physics2D(ClassRegistrationContext&)
 {
@@ -28,6 +38,16 @@ void RegisterModuleClasses_Physics2D(ClassRegistrationContext&)
     RegisterClass_CircleCollider2D();
     RegisterClass_PolygonCollider2D();
     RegisterClass_BoxCollider2D();
+    RegisterClass_EdgeCollider2D();
+    RegisterClass_PhysicsUpdateBehaviour2D();
+    RegisterClass_ConstantForce2D();
+    RegisterClass_Joint2D();
+    RegisterClass_AnchoredJoint2D();
+    RegisterClass_SpringJoint2D();
+    RegisterClass_DistanceJoint2D();
+    RegisterClass_HingeJoint2D();
+    RegisterClass_SliderJoint2D();
+    RegisterClass_WheelJoint2D();
 }
 
 // The module's internal calls join with the scripting API's table.

@@ -9,8 +9,10 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/RootMotionData.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Serialization/SafeBinaryRead.h"
 
@@ -25,6 +27,11 @@ constexpr float kMaxGravityScale = 1000000.0f;
 void OnTransformChangedMessage(void* receiver, int, MessageData& data)
 {
     static_cast<Rigidbody2D*>(static_cast<Object*>(receiver))->TransformChanged(data.GetInt());
+}
+
+void OnAnimatorMoveMessage(void* receiver, int, MessageData& data)
+{
+    static_cast<Rigidbody2D*>(static_cast<Object*>(receiver))->ApplyRootMotionBuiltin(data.GetPointer<RootMotionData>());
 }
 
 float ClampFinite(float value, float low, float high, float fallback)
@@ -68,6 +75,7 @@ void RegisterClass_Rigidbody2D()
 void Rigidbody2D::InitializeClass()
 {
     Vezod::GameObject::RegisterMessageHandler(kRigidbody2DClassID, kTransformChanged, &OnTransformChangedMessage, kMessageParameterInt);
+    Vezod::GameObject::RegisterMessageHandler(kRigidbody2DClassID, kAnimatorMoveBuiltin, &OnAnimatorMoveMessage, kMessageParameterRootMotion);
 }
 
 Rigidbody2D::Rigidbody2D(MemLabelId label, ObjectCreationMode mode) : Vezod::Component(label, mode)
@@ -249,9 +257,16 @@ void Rigidbody2D::Cleanup(int operation)
     Physics2DManager* manager = GetPhysicsManager2D();
     manager->DestroyRigidbodyCollisions(this);
     UpdateConstraints(true);
-    // Joint components come with the joints; none exist yet, so only the
-    // library's own joints (none but the freeze joints, gone above) remain.
-    (void)operation;
+    // The joint components lose their Box2D joints before the library frees
+    // them with the body; they stay without one until they are rebuilt.
+    std::vector<Joint2D*> joints;
+    for (b2JointEdge* edge = m_Body->GetJointList(); edge != nullptr; edge = edge->next)
+    {
+        if (Joint2D* joint = reinterpret_cast<Joint2D*>(edge->joint->GetUserData().pointer))
+            joints.push_back(joint);
+    }
+    for (Joint2D* joint : joints)
+        joint->Cleanup(operation == 1 || operation == 2);
     b2Body* body = m_Body;
     m_Body = nullptr;
     // Any fixture still on the body (a collider that could not move) has its
@@ -389,6 +404,14 @@ void Rigidbody2D::ResetMassData()
     ApplyMassData();
     if (m_Body != nullptr && m_Body->GetType() == b2_dynamicBody)
         UpdateConstraints(false);
+    if (m_Body == nullptr)
+        return;
+    // Springs take their stiffness from the bodies' masses.
+    for (b2JointEdge* edge = m_Body->GetJointList(); edge != nullptr; edge = edge->next)
+    {
+        if (Joint2D* joint = reinterpret_cast<Joint2D*>(edge->joint->GetUserData().pointer))
+            joint->BodyMassChanged();
+    }
 }
 
 b2Joint* Rigidbody2D::MakeFreezeJoint(const b2Vec2& axis)
@@ -485,6 +508,7 @@ void Rigidbody2D::TransformChanged(int mask)
             m_Body->SetAwake(true);
             UpdateConstraints(false);
         }
+        RecreateJoints();
         if (messagesEnabled)
         {
             if (positionMoved)
@@ -495,7 +519,23 @@ void Rigidbody2D::TransformChanged(int mask)
                 m_MovementState.ResetAngularMoveState();
         }
     }
-    // Joint components, which a move would rebuild, come with the joints.
+    if ((mask & 3) == 0 && (mask & 0x08) != 0)
+        RecreateJoints();
+}
+
+void Rigidbody2D::RecreateJoints()
+{
+    if (m_Body == nullptr)
+        return;
+    // Rebuilding takes the joint off this list: the next edge is taken first.
+    // In the player the world plays, so the rebuild keeps reference angles.
+    for (b2JointEdge* edge = m_Body->GetJointList(); edge != nullptr;)
+    {
+        b2JointEdge* next = edge->next;
+        if (Joint2D* joint = reinterpret_cast<Joint2D*>(edge->joint->GetUserData().pointer))
+            joint->ReCreate(false);
+        edge = next;
+    }
 }
 
 void Rigidbody2D::SetMass(float mass)
@@ -681,28 +721,4 @@ float Rigidbody2D::GetAngularVelocityRadians() const
     if (m_MovementState.m_AngularMoveActive)
         return m_MovementState.m_SavedAngularVelocity;
     return m_Body != nullptr ? m_Body->GetAngularVelocity() : 0.0f;
-}
-
-void RigidbodyMovementState2D::ResetLinearMoveState()
-{
-    if (!m_LinearMoveActive)
-        return;
-    m_LinearMoveActive = false;
-    if (m_Owner != nullptr && m_Owner->GetBody() != nullptr)
-    {
-        m_Owner->GetBody()->SetLinearVelocity(b2Vec2(m_SavedLinearVelocity.x, m_SavedLinearVelocity.y));
-        m_Owner->GetBody()->SetLinearDamping(m_SavedLinearDamping);
-    }
-}
-
-void RigidbodyMovementState2D::ResetAngularMoveState()
-{
-    if (!m_AngularMoveActive)
-        return;
-    m_AngularMoveActive = false;
-    if (m_Owner != nullptr && m_Owner->GetBody() != nullptr)
-    {
-        m_Owner->GetBody()->SetAngularVelocity(m_SavedAngularVelocity);
-        m_Owner->GetBody()->SetAngularDamping(m_SavedAngularDamping);
-    }
 }

@@ -15,6 +15,7 @@
 
 class Collider2D;
 class Transform;
+struct RootMotionData;
 
 enum RigidbodyInterpolation2D
 {
@@ -64,6 +65,8 @@ public:
     b2Body* GetBody() const { return m_Body; }
 
     void TransformChanged(int mask);
+    // Every joint component on the body builds its joint again.
+    void RecreateJoints();
     void UpdateConstraints(bool removeOnly);
     // The mass rule: the body's mass is m_Mass; non-trigger fixtures place the
     // centre of mass and shape the inertia. Runs after every library call that
@@ -111,6 +114,32 @@ public:
     // move answers the velocity it saved.
     Vector2f GetVelocity() const;
     float GetAngularVelocityRadians() const;
+
+    // The motion interface (angles in degrees, angular velocities in degrees
+    // per second). Non-finite targets, forces and torques change nothing: the
+    // library would otherwise carry them into the pose.
+    void SetVelocity(const Vector2f& velocity);
+    float GetAngularVelocity() const;
+    void SetAngularVelocity(float degreesPerSecond);
+    Vector2f GetPosition() const;
+    void SetPosition(const Vector2f& position);
+    float GetRotation() const;
+    void SetRotation(float degrees);
+    void MovePosition(const Vector2f& target);
+    void MoveRotation(float degrees);
+    // mode: 0 a force accumulated until the step, anything else an impulse.
+    void AddForce(const Vector2f& force, int mode);
+    void AddRelativeForce(const Vector2f& force, int mode);
+    void AddForceAtPosition(const Vector2f& force, const Vector2f& position, int mode);
+    void AddTorque(float torque, int mode);
+    void SetSleeping(bool sleeping);
+    Vector2f GetPoint(const Vector2f& worldPoint) const;
+    Vector2f GetRelativePoint(const Vector2f& bodyPoint) const;
+    Vector2f GetVector(const Vector2f& worldVector) const;
+    Vector2f GetRelativeVector(const Vector2f& bodyVector) const;
+    Vector2f GetPointVelocity(const Vector2f& worldPoint) const;
+    Vector2f GetRelativePointVelocity(const Vector2f& bodyPoint) const;
+    void ApplyRootMotionBuiltin(RootMotionData* data);
 
     RigidbodyMovementState2D& GetMovementState() { return m_MovementState; }
     const RigidbodyMovementState2D& GetMovementState() const { return m_MovementState; }

@@ -1,6 +1,6 @@
 // Each 2D rigid body's record of the poses the step and the interpolation
 // need, and of a pending one-step move. The fixed step and the rigid body read
-// and write its fields; the moves themselves come with the motion interface.
+// and write its fields.
 #pragma once
 
 #include "Runtime/Core/Math/Quaternion.h"
@@ -21,8 +21,6 @@ struct RigidbodyMovementState2D
     // Velocities saved by a pending move (angular in radians per second).
     Vector2f m_SavedLinearVelocity = Vector2f(0.0f, 0.0f);
     float m_SavedAngularVelocity = 0.0f;
-    float m_SavedLinearDamping = 0.0f;
-    float m_SavedAngularDamping = 0.0f;
     bool m_WritingTransform = false;
     bool m_InterpolationValid = false;
     bool m_LinearMoveActive = false;
@@ -50,8 +48,11 @@ struct RigidbodyMovementState2D
         m_TransformPosition = position;
         m_TransformRotation = rotation;
     }
-    // Ending a one-step move puts back what it saved (the motion interface
-    // starts moves; without it none is ever active).
+    // A one-step move: the body takes the velocity that carries it to the
+    // target in the next fixed step, without damping; the end of that step
+    // gives back the saved velocity and the stored drag.
+    void SetLinearMoveState(const Vector2f& target);
+    void SetAngularMoveState(float targetRadians);
     void ResetLinearMoveState();
     void ResetAngularMoveState();
 };

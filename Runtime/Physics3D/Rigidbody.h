@@ -11,18 +11,11 @@
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/RootMotionData.h"
 #include "Runtime/Physics3D/PhysicsLists.h"
 
 struct BodyInterpolationNode;
 
-// The animator's root motion of one frame, handed to "OnAnimatorMoveBuiltin".
-struct RootMotionData
-{
-    Vector3f deltaPosition;
-    Quaternionf targetRotation;
-    float gravityWeight;
-    bool didApply;
-};
 
 // Force modes as scripts pass them: 0 force, 1 impulse, 2 velocity change,
 // 5 acceleration; any other value acts as a force.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Objects/ClassTable.h"
+#include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/ComponentScriptingInterface.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Tests/Objects/HierarchyTestSupport.h"
@@ -294,15 +296,35 @@ TEST_F(AddComponentTests, AddingATransformPutsItFirstAndASecondOneIsRefused)
 
 TEST_F(AddComponentTests, AnEntryThatCannotBeProducedDoesNotUndoTheOthers)
 {
-    GameObject& go = MakeGameObject("Joint");
+    // A class known to the table whose code this player does not have yet,
+    // with requirements of its own: which one changes as the
+    // modules land, so the table is asked.
+    const ClassTableEntry* table = GetClassTable();
+    const ClassTableEntry* chosen = nullptr;
+    for (int i = 0; i < kClassTableSize && chosen == nullptr; ++i)
+    {
+        const ClassTableEntry& entry = table[i];
+        if ((entry.flags & kObjectClassAbstract) != 0 || Object::IsClassIDProducible(entry.classID))
+            continue;
+        const ClassIDSet& required = FindRequiredComponentsForComponent(entry.classID);
+        bool producibleOthers = !required.empty();
+        for (int classID : required)
+            producibleOthers = producibleOthers && Object::IsClassIDProducible(classID);
+        if (producibleOthers)
+            chosen = &entry;
+    }
+    ASSERT_NE(chosen, nullptr) << "no known class with requirements is left unproducible: the case needs another stand-in";
+    GameObject& go = MakeGameObject("Host");
     std::string error;
     LogCapture capture;
-    EXPECT_EQ(AddComponent(go, kHingeJoint2DClassID, nullptr, &error), nullptr);
-    // The joint's required body is produced and stays; the joint is not.
-    EXPECT_EQ(error, "Can't add component because the component 'HingeJoint2D' can't be produced.");
-    ASSERT_EQ(go.GetComponentCount(), 2);
+    EXPECT_EQ(AddComponent(go, chosen->classID, nullptr, &error), nullptr);
+    // The required components are produced and stay; the class itself is not.
+    EXPECT_EQ(error, std::string("Can't add component because the component '") + chosen->name + "' can't be produced.");
+    const ClassIDSet& required = FindRequiredComponentsForComponent(chosen->classID);
+    ASSERT_EQ(go.GetComponentCount(), static_cast<int>(required.size()));
     EXPECT_EQ(go.GetComponentClassIDAtIndex(0), kTransformClassID);
-    EXPECT_EQ(go.GetComponentClassIDAtIndex(1), kRigidbody2DClassID);
+    for (int i = 0; i < go.GetComponentCount(); ++i)
+        EXPECT_TRUE(required.contains(go.GetComponentClassIDAtIndex(i))) << go.GetComponentClassIDAtIndex(i);
 }
 
 TEST_F(AddComponentTests, AddingByNameDropsTheEnginePrefixAndNamesWhatIsMissing)

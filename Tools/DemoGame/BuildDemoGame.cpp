@@ -54,6 +54,9 @@
 #include "Runtime/Physics3D/CharacterController.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
+#include "Runtime/Physics2D/ConstantForce2D.h"
+#include "Runtime/Physics2D/EdgeCollider2D.h"
+#include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/PrimitiveColliders2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
@@ -187,6 +190,29 @@ struct DemoCollider2D
     std::vector<Vector2f> points;
 };
 
+// A 2D joint: hinge or wheel, its anchors, the connected object (empty for
+// the world) and its motor and limits.
+struct DemoJoint2D
+{
+    int classID = 0;
+    Vector2f anchor = Vector2f(0.0f, 0.0f);
+    Vector2f connectedAnchor = Vector2f(0.0f, 0.0f);
+    std::string connected;
+    bool useMotor = false;
+    float motorSpeed = 0.0f;
+    float motorForce = 10000.0f;
+    bool useLimits = false;
+    Vector2f limits = Vector2f(0.0f, 359.0f);
+};
+
+// The stored fields of a ConstantForce2D.
+struct DemoConstantForce2D
+{
+    Vector2f force = Vector2f(0.0f, 0.0f);
+    Vector2f relativeForce = Vector2f(0.0f, 0.0f);
+    float torque = 0.0f;
+};
+
 struct DemoObject
 {
     std::string name;
@@ -216,6 +242,10 @@ struct DemoObject
     bool hasBody2D = false;
     DemoBody2D body2D;
     std::vector<DemoCollider2D> colliders2D;
+    // A ConstantForce2D, when described, and the 2D joints in their order.
+    bool hasConstantForce2D = false;
+    DemoConstantForce2D constantForce2D;
+    std::vector<DemoJoint2D> joints2D;
     // Joints, in the order described.
     std::vector<DemoJoint> joints;
     // A CharacterController, when described (after the colliders).
@@ -688,7 +718,7 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                     return Fail(where + "rigidbody2d: bad or unknown setting '" + word + "'");
             }
         }
-        else if (statement == "box-collider2d" || statement == "circle-collider2d" || statement == "polygon-collider2d")
+        else if (statement == "box-collider2d" || statement == "circle-collider2d" || statement == "polygon-collider2d" || statement == "edge-collider2d")
         {
             std::string object;
             if (!(words >> object) || !names.count(object))
@@ -696,6 +726,8 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             DemoCollider2D collider;
             collider.classID = statement == "box-collider2d" ? kBoxCollider2DClassID
                                                              : (statement == "circle-collider2d" ? kCircleCollider2DClassID : kPolygonCollider2DClassID);
+            if (statement == "edge-collider2d")
+                collider.classID = kEdgeCollider2DClassID;
             std::string word;
             while (words >> word)
             {
@@ -706,10 +738,10 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                     read = static_cast<bool>(words >> collider.size.x >> collider.size.y);
                 else if (word == "radius" && collider.classID == kCircleCollider2DClassID)
                     read = static_cast<bool>(words >> collider.radius);
-                else if (word == "points" && collider.classID == kPolygonCollider2DClassID)
+                else if (word == "points" && (collider.classID == kPolygonCollider2DClassID || collider.classID == kEdgeCollider2DClassID))
                 {
                     int count = 0;
-                    read = static_cast<bool>(words >> count) && count >= 3 && count <= 1000;
+                    read = static_cast<bool>(words >> count) && count >= (collider.classID == kEdgeCollider2DClassID ? 2 : 3) && count <= 1000;
                     for (int i = 0; read && i < count; ++i)
                     {
                         Vector2f point;
@@ -728,6 +760,77 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             {
                 if (demo.name == object)
                     demo.colliders2D.push_back(collider);
+            }
+        }
+        else if (statement == "hinge-joint2d" || statement == "wheel-joint2d" || statement == "constant-force2d")
+        {
+            std::string object;
+            if (!(words >> object) || !names.count(object))
+                return Fail(where + statement + " names an object not described before it");
+            DemoObject* owner = nullptr;
+            for (DemoObject& demo : description.objects)
+            {
+                if (demo.name == object)
+                    owner = &demo;
+            }
+            if (statement == "constant-force2d")
+            {
+                if (owner->hasConstantForce2D)
+                    return Fail(where + "the object has a ConstantForce2D already");
+                owner->hasConstantForce2D = true;
+                for (std::string word; words >> word;)
+                {
+                    bool read = true;
+                    DemoConstantForce2D& force = owner->constantForce2D;
+                    if (word == "force")
+                        read = static_cast<bool>(words >> force.force.x >> force.force.y);
+                    else if (word == "relative-force")
+                        read = static_cast<bool>(words >> force.relativeForce.x >> force.relativeForce.y);
+                    else if (word == "torque")
+                        read = static_cast<bool>(words >> force.torque);
+                    else
+                        read = false;
+                    if (!read)
+                        return Fail(where + "constant-force2d: bad or unknown setting '" + word + "'");
+                }
+            }
+            else
+            {
+                DemoJoint2D joint;
+                joint.classID = statement == "hinge-joint2d" ? kHingeJoint2DClassID : kWheelJoint2DClassID;
+                for (std::string word; words >> word;)
+                {
+                    bool read = true;
+                    if (word == "anchor")
+                        read = static_cast<bool>(words >> joint.anchor.x >> joint.anchor.y);
+                    else if (word == "connected-anchor")
+                        read = static_cast<bool>(words >> joint.connectedAnchor.x >> joint.connectedAnchor.y);
+                    else if (word == "connected")
+                    {
+                        // The connected body is made before the joint that names it.
+                        read = static_cast<bool>(words >> joint.connected);
+                        bool before = false;
+                        for (const DemoObject& demo : description.objects)
+                        {
+                            if (&demo == owner)
+                                break;
+                            before = before || (demo.name == joint.connected && demo.hasBody2D);
+                        }
+                        if (read && !before)
+                            return Fail(where + statement + ": the connected object needs a rigidbody2d and must be described before");
+                    }
+                    else if (word == "motor")
+                        read = static_cast<bool>(words >> joint.motorSpeed >> joint.motorForce) && (joint.useMotor = true);
+                    else if (word == "limits" && joint.classID == kHingeJoint2DClassID)
+                        read = static_cast<bool>(words >> joint.limits.x >> joint.limits.y) && (joint.useLimits = true);
+                    else
+                        read = false;
+                    if (!read)
+                        return Fail(where + statement + ": bad or unknown setting '" + word + "'");
+                }
+                if (joint.classID == kWheelJoint2DClassID && joint.connected.empty())
+                    return Fail(where + "wheel-joint2d: a wheel needs a connected object");
+                owner->joints2D.push_back(joint);
             }
         }
         else if (statement == "rigidbody")
@@ -1490,6 +1593,8 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     std::vector<FieldComponent> fieldComponents;
     int64_t scriptLocal = kFirstScriptLocal;
     int64_t jointLocal = kFirstJointLocal;
+    // The 2D rigid bodies made so far, by object: the 2D joints name them.
+    std::map<std::string, int64_t> body2DLocals;
     int64_t local = kFirstSceneLocal;
     for (const DemoObject& demo : description.objects)
     {
@@ -1574,6 +1679,7 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         {
             // Stored before the body exists: the setters keep the values.
             Rigidbody2D* body = Produce<Rigidbody2D>(instanceID(local));
+            body2DLocals[demo.name] = local;
             body->Reset();
             body->SetMass(demo.body2D.mass);
             body->SetGravityScale(demo.body2D.gravityScale);
@@ -1600,6 +1706,13 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
                 circle->SetRadius(spec.radius);
                 collider = circle;
             }
+            else if (spec.classID == kEdgeCollider2DClassID)
+            {
+                EdgeCollider2D* edge = Produce<EdgeCollider2D>(instanceID(local));
+                edge->Reset();
+                edge->SetPoints(spec.points.data(), spec.points.size());
+                collider = edge;
+            }
             else
             {
                 PolygonCollider2D* polygon = Produce<PolygonCollider2D>(instanceID(local));
@@ -1611,6 +1724,62 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             collider->SetIsTrigger(spec.trigger);
             Vezod::GameObject::AddComponentInternal(*gameObject, *collider);
             objects.push_back({collider, local});
+            ++local;
+        }
+        if (demo.hasConstantForce2D)
+        {
+            ConstantForce2D* force = Produce<ConstantForce2D>(instanceID(local));
+            force->Reset();
+            force->SetForce(demo.constantForce2D.force);
+            force->SetRelativeForce(demo.constantForce2D.relativeForce);
+            force->SetTorque(demo.constantForce2D.torque);
+            Vezod::GameObject::AddComponentInternal(*gameObject, *force);
+            objects.push_back({force, local});
+            ++local;
+        }
+        for (const DemoJoint2D& spec : demo.joints2D)
+        {
+            // Stored before any Box2D joint exists: the setters keep the values.
+            AnchoredJoint2D* joint = nullptr;
+            if (spec.classID == kHingeJoint2DClassID)
+            {
+                HingeJoint2D* hinge = Produce<HingeJoint2D>(instanceID(local));
+                hinge->Reset();
+                if (spec.useMotor)
+                {
+                    JointMotor2D motor;
+                    motor.m_MotorSpeed = spec.motorSpeed;
+                    motor.m_MaximumMotorForce = spec.motorForce;
+                    hinge->SetMotor(motor);
+                }
+                if (spec.useLimits)
+                {
+                    JointAngleLimits2D limits;
+                    limits.m_LowerAngle = spec.limits.x;
+                    limits.m_UpperAngle = spec.limits.y;
+                    hinge->SetLimits(limits);
+                }
+                joint = hinge;
+            }
+            else
+            {
+                WheelJoint2D* wheel = Produce<WheelJoint2D>(instanceID(local));
+                wheel->Reset();
+                if (spec.useMotor)
+                {
+                    JointMotor2D motor;
+                    motor.m_MotorSpeed = spec.motorSpeed;
+                    motor.m_MaximumMotorForce = spec.motorForce;
+                    wheel->SetMotor(motor);
+                }
+                joint = wheel;
+            }
+            joint->SetAnchor(spec.anchor);
+            joint->SetConnectedAnchor(spec.connectedAnchor);
+            if (!spec.connected.empty())
+                joint->SetConnectedBody(PPtr<Rigidbody2D>(static_cast<Rigidbody2D*>(Object::IDToPointer(instanceID(body2DLocals[spec.connected])))));
+            Vezod::GameObject::AddComponentInternal(*gameObject, *joint);
+            objects.push_back({joint, local});
             ++local;
         }
         for (const DemoJoint& spec : demo.joints)

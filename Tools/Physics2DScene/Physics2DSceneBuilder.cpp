@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
@@ -13,6 +14,8 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/EdgeCollider2D.h"
+#include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PrimitiveColliders2D.h"
@@ -108,9 +111,13 @@ void EnsurePhysics2DEngine()
     // The player's order: the module first, then the class initialisation
     // (the settings' makes the world).
     InitializeModule_Physics2D();
+    // The fixed-step behaviours (the constant force) run before each 2D step.
+    if (s_instanceFixedBehaviourManager == nullptr)
+        CreateInstanceFixedBehaviourManager();
     Physics2DSettings::InitializeClass();
     Rigidbody2D::InitializeClass();
     Collider2D::InitializeClass();
+    Joint2D::InitializeClass();
     // Every game object has a transform: it hears the messages for the log.
     for (const MessageIdentifier* message : {&kTriggerEnter2D, &kTriggerStay2D, &kTriggerExit2D})
         Vezod::GameObject::RegisterMessageHandler(kTransformClassID, *message, &RecordTrigger, kCollider2DClassID);
@@ -199,6 +206,14 @@ CircleCollider2D& Physics2DScene::AddCircle(Vezod::GameObject& object, float rad
     return circle;
 }
 
+EdgeCollider2D& Physics2DScene::AddEdge(Vezod::GameObject& object, const std::vector<Vector2f>& points)
+{
+    std::string error;
+    EdgeCollider2D& edge = *static_cast<EdgeCollider2D*>(AddComponent(object, "EdgeCollider2D", &error));
+    edge.SetPoints(points.data(), points.size());
+    return edge;
+}
+
 PolygonCollider2D& Physics2DScene::AddPolygon(Vezod::GameObject& object, const std::vector<std::vector<Vector2f>>& paths, bool trigger)
 {
     std::string error;
@@ -218,6 +233,7 @@ PolygonCollider2D& Physics2DScene::AddPolygon(Vezod::GameObject& object, const s
 
 void Physics2DScene::Step()
 {
+    GetFixedBehaviourManager().Update();
     GetIPhysics2D()->FixedUpdate();
 }
 
@@ -227,6 +243,7 @@ int Physics2DScene::RunFrame()
     int steps = 0;
     while (m_Time->StepFixedTime())
     {
+        GetFixedBehaviourManager().Update();
         GetIPhysics2D()->FixedUpdate();
         ++steps;
     }

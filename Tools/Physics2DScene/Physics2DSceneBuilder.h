@@ -13,6 +13,7 @@
 
 class BoxCollider2D;
 class CircleCollider2D;
+class EdgeCollider2D;
 class Collider2D;
 class Physics2DManager;
 class Physics2DSettings;
@@ -54,10 +55,12 @@ public:
     Rigidbody2D& AddBody(Vezod::GameObject& object);
     BoxCollider2D& AddBox(Vezod::GameObject& object, const Vector2f& size, const Vector2f& offset = Vector2f(0.0f, 0.0f), bool trigger = false);
     CircleCollider2D& AddCircle(Vezod::GameObject& object, float radius, const Vector2f& offset = Vector2f(0.0f, 0.0f), bool trigger = false);
+    EdgeCollider2D& AddEdge(Vezod::GameObject& object, const std::vector<Vector2f>& points);
     // Paths replace the collider's default outline.
     PolygonCollider2D& AddPolygon(Vezod::GameObject& object, const std::vector<std::vector<Vector2f>>& paths, bool trigger = false);
 
-    // Exactly one fixed step (the 2D hook), no frame clock.
+    // Exactly one fixed step (the fixed-step behaviours, then the 2D hook),
+    // no frame clock.
     void Step();
     // One frame of the player loop: the clock, the fixed steps, the per-frame
     // update. Answers the fixed steps run.

@@ -11,8 +11,17 @@
 //   box W H [offset X Y] [trigger]
 //   circle R [offset X Y] [trigger]
 //   polygon X1 Y1 X2 Y2 X3 Y3 ... [trigger]   (one path)
+//   edge X1 Y1 X2 Y2 ...                     (an open strip)
+//   velocity VX VY                           (the body's, at the start)
+//   move X Y                                 (a MovePosition before the first step)
+//   constant-force FX FY [torque T]
+//   hinge [anchor X Y] [connected NAME] [connected-anchor X Y] [motor SPEED FORCE] [limits LOW HIGH]
+//   wheel connected NAME [anchor X Y] [motor SPEED TORQUE]
 //   gravity X Y
 //   steps N
+//   ray X Y DX DY DISTANCE                   (after the last step: every hit)
+//   circle-cast X Y RADIUS DX DY DISTANCE    (after the last step: every hit)
+// Each step also prints every hinge's angle and every wheel's speed.
 // Exits 2 on a statement it cannot read, naming its line.
 #include <cmath>
 #include <cstdio>
@@ -28,6 +37,11 @@
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/ConstantForce2D.h"
+#include "Runtime/Physics2D/Joint2D.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Tools/Physics2DScene/Physics2DSceneBuilder.h"
@@ -41,6 +55,15 @@ struct SceneReader
     Physics2DScene& scene;
     std::map<std::string, Vezod::GameObject*> objects;
     std::vector<std::pair<std::string, Vezod::GameObject*>> bodies;
+    std::vector<std::pair<std::string, Joint2D*>> joints;
+    std::vector<std::pair<Rigidbody2D*, Vector2f>> moves;
+    struct Query
+    {
+        bool cast;
+        Vector2f origin, direction;
+        float radius, distance;
+    };
+    std::vector<Query> queries;
     Vezod::GameObject* current = nullptr;
     std::string currentName;
     int steps = 50;
@@ -103,6 +126,18 @@ struct SceneReader
         }
         if (keyword == "steps")
             return static_cast<bool>(words >> steps) && steps >= 0 && steps <= 100000;
+        if (keyword == "ray" || keyword == "circle-cast")
+        {
+            Query query{keyword == "circle-cast", Vector2f(0, 0), Vector2f(0, 0), 0.0f, 0.0f};
+            if (!(words >> query.origin.x >> query.origin.y))
+                return false;
+            if (query.cast && !(words >> query.radius))
+                return false;
+            if (!(words >> query.direction.x >> query.direction.y >> query.distance))
+                return false;
+            queries.push_back(query);
+            return true;
+        }
         if (current == nullptr)
             return false;
         if (keyword == "body")
@@ -121,6 +156,83 @@ struct SceneReader
                 else
                     return false;
             }
+            return true;
+        }
+        Rigidbody2D* own = static_cast<Rigidbody2D*>(current->QueryComponentExactTypeImplementation(kRigidbody2DClassID));
+        if (keyword == "velocity" || keyword == "move")
+        {
+            Vector2f value;
+            if (own == nullptr || !(words >> value.x >> value.y))
+                return false;
+            if (keyword == "velocity")
+                own->SetVelocity(value);
+            else
+                moves.emplace_back(own, value);
+            return true;
+        }
+        if (keyword == "edge")
+        {
+            std::vector<Vector2f> points;
+            for (Vector2f point; words >> point.x >> point.y;)
+                points.push_back(point);
+            if (points.size() < 2)
+                return false;
+            scene.AddEdge(*current, points);
+            return true;
+        }
+        if (keyword == "constant-force")
+        {
+            std::string error;
+            ConstantForce2D& force = *static_cast<ConstantForce2D*>(AddComponent(*current, "ConstantForce2D", &error));
+            Vector2f value;
+            if (!(words >> value.x >> value.y))
+                return false;
+            force.SetForce(value);
+            std::string word;
+            float torque = 0.0f;
+            if (words >> word && !(word == "torque" && (words >> torque)))
+                return false;
+            force.SetTorque(torque);
+            return true;
+        }
+        if (keyword == "hinge" || keyword == "wheel")
+        {
+            if (own == nullptr)
+                return false;
+            std::string error;
+            AnchoredJoint2D& joint = *static_cast<AnchoredJoint2D*>(AddComponent(*current, keyword == "hinge" ? "HingeJoint2D" : "WheelJoint2D", &error));
+            for (std::string word; words >> word;)
+            {
+                Vector2f value;
+                std::string name;
+                if (word == "anchor" && (words >> value.x >> value.y))
+                    joint.SetAnchor(value);
+                else if (word == "connected-anchor" && (words >> value.x >> value.y))
+                    joint.SetConnectedAnchor(value);
+                else if (word == "connected" && (words >> name) && objects.count(name) != 0 &&
+                         objects[name]->QueryComponentExactTypeImplementation(kRigidbody2DClassID) != nullptr)
+                    joint.SetConnectedBody(static_cast<Rigidbody2D*>(objects[name]->QueryComponentExactTypeImplementation(kRigidbody2DClassID)));
+                else if (word == "motor" && (words >> value.x >> value.y))
+                {
+                    JointMotor2D motor;
+                    motor.m_MotorSpeed = value.x;
+                    motor.m_MaximumMotorForce = value.y;
+                    if (keyword == "hinge")
+                        static_cast<HingeJoint2D&>(joint).SetMotor(motor);
+                    else
+                        static_cast<WheelJoint2D&>(joint).SetMotor(motor);
+                }
+                else if (word == "limits" && keyword == "hinge" && (words >> value.x >> value.y))
+                {
+                    JointAngleLimits2D limits;
+                    limits.m_LowerAngle = value.x;
+                    limits.m_UpperAngle = value.y;
+                    static_cast<HingeJoint2D&>(joint).SetLimits(limits);
+                }
+                else
+                    return false;
+            }
+            joints.emplace_back(currentName, &joint);
             return true;
         }
         Vector2f offset(0.0f, 0.0f);
@@ -196,6 +308,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    for (const auto& [body, target] : reader.moves)
+        body->MovePosition(target);
     for (int step = 1; step <= reader.steps; ++step)
     {
         scene.Step();
@@ -210,6 +324,25 @@ int main(int argc, char** argv)
             const float degrees = 2.0f * std::atan2(rotation.z, rotation.w) * 57.29578f;
             std::printf("  %s at %s, %.2f degrees\n", name.c_str(), FormatVector2(Vector2f(position.x, position.y)).c_str(), degrees);
         }
+        for (const auto& [name, joint] : reader.joints)
+        {
+            if (HingeJoint2D* hinge = dynamic_cast<HingeJoint2D*>(joint))
+                std::printf("  %s hinge at %.2f degrees\n", name.c_str(), hinge->GetJointAngle());
+            else if (WheelJoint2D* wheel = dynamic_cast<WheelJoint2D*>(joint))
+                std::printf("  %s wheel turning %.1f degrees/s\n", name.c_str(), wheel->GetJointSpeed());
+        }
+    }
+    for (const SceneReader::Query& query : reader.queries)
+    {
+        dynamic_array<RaycastHit2D> hits;
+        if (query.cast)
+            scene.Manager().CircleCastAll(query.origin, query.radius, query.direction, query.distance, -1, -INFINITY, INFINITY, hits);
+        else
+            scene.Manager().RaycastAll(query.origin, query.direction, query.distance, -1, -INFINITY, INFINITY, false, hits);
+        std::printf("%s from %s: %d hits\n", query.cast ? "circle-cast" : "ray", FormatVector2(query.origin).c_str(), static_cast<int>(hits.size()));
+        for (const RaycastHit2D& hit : hits)
+            std::printf("  %s at %s, normal %s, distance %.2f\n", hit.collider->GetGameObject().GetName(), FormatVector2(hit.point).c_str(),
+                        FormatVector2(hit.normal).c_str(), hit.distance);
     }
     return 0;
 }

@@ -565,13 +565,16 @@ MonoObject* Camera_CUSTOM_INTERNAL_CALL_RaycastTry(CAMERA_SELF, Ray& ray, float 
     return WrapperOf(raycast->GetGameObjectForRaycastHit(hit));
 }
 
-// The 2D physics module of this player has no ray test to offer, so the 2D
-// mouse ray hits nothing.
 MonoObject* Camera_CUSTOM_INTERNAL_CALL_RaycastTry2D(CAMERA_SELF, Ray& ray, float distance, int layerMask)
 {
-    (void)self;
-    (void)ray;
-    (void)distance;
-    (void)layerMask;
-    return nullptr;
+    (void)layerMask;   // the camera's masks decide
+    IPhysics2D* physics = GetIPhysics2D();
+    Ray unit;
+    int mask = 0;
+    if (physics == nullptr || !PrepareMouseRay(self, ray, distance, unit, mask))
+        return nullptr;
+    RaycastHit2D hit;
+    if (!physics->Raycast(unit, distance, mask, hit))
+        return nullptr;
+    return WrapperOf(physics->GetGameObjectForRaycastHit(hit));
 }

@@ -34,7 +34,19 @@
 class AudioCustomFilter;
 class CapsuleCollider;
 class Collision2D;
-struct RaycastHit2D;
+class Collider2D;
+// The result of a 2D ray, line or cast query (the 2D interface hands it over
+// whole): centroid, contact point, normal out of the hit collider, distance
+// and fraction along the query, and the collider.
+struct RaycastHit2D
+{
+    Vector2f centroid = Vector2f(0.0f, 0.0f);
+    Vector2f point = Vector2f(0.0f, 0.0f);
+    Vector2f normal = Vector2f(0.0f, 0.0f);
+    float distance = 0.0f;
+    float fraction = 0.0f;
+    Collider2D* collider = nullptr;
+};
 class Collider;
 class Mesh;
 class MeshCollider;

@@ -24,4 +24,44 @@ namespace VezodEngine
     public sealed partial class PhysicsMaterial2D : Object
     {
     }
+
+    public sealed partial class EdgeCollider2D : Collider2D
+    {
+    }
+
+    public partial class PhysicsUpdateBehaviour2D : Behaviour
+    {
+    }
+
+    public sealed partial class ConstantForce2D : PhysicsUpdateBehaviour2D
+    {
+    }
+
+    public partial class Joint2D : Behaviour
+    {
+    }
+
+    public partial class AnchoredJoint2D : Joint2D
+    {
+    }
+
+    public sealed partial class SpringJoint2D : AnchoredJoint2D
+    {
+    }
+
+    public sealed partial class DistanceJoint2D : AnchoredJoint2D
+    {
+    }
+
+    public sealed partial class HingeJoint2D : AnchoredJoint2D
+    {
+    }
+
+    public sealed partial class SliderJoint2D : AnchoredJoint2D
+    {
+    }
+
+    public sealed partial class WheelJoint2D : AnchoredJoint2D
+    {
+    }
 }

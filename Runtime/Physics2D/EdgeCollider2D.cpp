@@ -1,0 +1,218 @@
+#include "Runtime/Physics2D/EdgeCollider2D.h"
+
+#include <box2d/b2_contact.h>
+
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "Runtime/Core/Math/AABB.h"
+#include "Runtime/Core/Math/GameObjectBounds.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ObjectClassImplementation.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Serialization/MathSerialization.h"
+
+VEZOD_IMPLEMENT_OBJECT_CLASS(EdgeCollider2D, kObjectClassSealed)
+
+namespace
+{
+constexpr TransferMetaFlags kMetaFlagPoints = static_cast<TransferMetaFlags>(0x10);
+// One float step below the float nearest 5.025e-5; stricter than the
+// library's own spacing check (the linear slop squared), which aborts.
+constexpr float kEdgeWeldSquared = 5.0249997e-5f;
+// 1999 bytes of stack: 8 a point and 23 of alignment slack.
+constexpr int kStackPoints = 247;
+
+// The library's chain contacts, with the child edge made two-sided.
+template<class Other>
+class TwoSidedChainContact : public b2Contact
+{
+public:
+    static b2Contact* Create(b2Fixture* fixtureA, int32 indexA, b2Fixture* fixtureB, int32 indexB, b2BlockAllocator* allocator)
+    {
+        void* memory = allocator->Allocate(sizeof(TwoSidedChainContact));
+        return new (memory) TwoSidedChainContact(fixtureA, indexA, fixtureB, indexB);
+    }
+    static void Destroy(b2Contact* contact, b2BlockAllocator* allocator)
+    {
+        static_cast<TwoSidedChainContact*>(contact)->~TwoSidedChainContact();
+        allocator->Free(contact, sizeof(TwoSidedChainContact));
+    }
+    static void Register(b2Shape::Type otherType)
+    {
+        // The library fills its table on its first contact unless told it is
+        // filled; ours goes in over its own entries.
+        if (!s_initialized)
+        {
+            InitializeRegisters();
+            s_initialized = true;
+        }
+        AddType(&Create, &Destroy, b2Shape::e_chain, otherType);
+    }
+
+    void Evaluate(b2Manifold* manifold, const b2Transform& xfA, const b2Transform& xfB) override;
+
+private:
+    TwoSidedChainContact(b2Fixture* fixtureA, int32 indexA, b2Fixture* fixtureB, int32 indexB) : b2Contact(fixtureA, indexA, fixtureB, indexB) {}
+};
+
+template<>
+void TwoSidedChainContact<b2CircleShape>::Evaluate(b2Manifold* manifold, const b2Transform& xfA, const b2Transform& xfB)
+{
+    b2EdgeShape edge;
+    GetTwoSidedChainEdge(*static_cast<b2ChainShape*>(m_fixtureA->GetShape()), m_indexA, edge);
+    b2CollideEdgeAndCircle(manifold, &edge, xfA, static_cast<b2CircleShape*>(m_fixtureB->GetShape()), xfB);
+}
+
+template<>
+void TwoSidedChainContact<b2PolygonShape>::Evaluate(b2Manifold* manifold, const b2Transform& xfA, const b2Transform& xfB)
+{
+    b2EdgeShape edge;
+    GetTwoSidedChainEdge(*static_cast<b2ChainShape*>(m_fixtureA->GetShape()), m_indexA, edge);
+    b2CollideEdgeAndPolygon(manifold, &edge, xfA, static_cast<b2PolygonShape*>(m_fixtureB->GetShape()), xfB);
+}
+
+bool FinitePoint(const b2Vec2& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+}  // namespace
+
+void RegisterTwoSidedChainContacts()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    TwoSidedChainContact<b2CircleShape>::Register(b2Shape::e_circle);
+    TwoSidedChainContact<b2PolygonShape>::Register(b2Shape::e_polygon);
+}
+
+void GetTwoSidedChainEdge(const b2ChainShape& chain, int32 child, b2EdgeShape& edge)
+{
+    chain.GetChildEdge(&edge, child);
+    edge.m_oneSided = false;
+}
+
+void RegisterClass_EdgeCollider2D()
+{
+    RegisterInitializeClassCallback(kEdgeCollider2DClassID, &EdgeCollider2D::RegisterClass, nullptr, nullptr, nullptr);
+}
+
+EdgeCollider2D::EdgeCollider2D(MemLabelId label, ObjectCreationMode mode) : Collider2D(label, mode), m_Points(kMemPhysics2D)
+{
+}
+
+EdgeCollider2D::~EdgeCollider2D() = default;
+
+template<class TransferFunction>
+void EdgeCollider2D::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(1);
+    transfer.Transfer(m_Points, "m_Points", kMetaFlagPoints);
+}
+
+VEZOD_IMPLEMENT_OBJECT_SERIALIZE(EdgeCollider2D)
+
+void EdgeCollider2D::Reset()
+{
+    Super::Reset();
+    m_Points.clear();
+    m_Points.push_back(Vector2f(-0.5f, 0.0f));
+    m_Points.push_back(Vector2f(0.5f, 0.0f));
+}
+
+void EdgeCollider2D::SmartReset()
+{
+    Super::SmartReset();
+    AABB bounds;
+    if (GetGameObjectPtr() == nullptr || !CalculateLocalAABB(GetGameObject(), bounds))
+        return;
+    const Vector3f center = bounds.GetCenter(), extent = bounds.GetExtent();
+    m_Points.clear();
+    if (extent.x < kEdgeWeldSquared)
+    {
+        m_Points.push_back(Vector2f(-0.5f, 0.0f));
+        m_Points.push_back(Vector2f(0.5f, 0.0f));
+        return;
+    }
+    const float y = ((center.y - extent.y) + (center.y + extent.y)) / 2.0f;
+    m_Points.push_back(Vector2f(center.x - extent.x, y));
+    m_Points.push_back(Vector2f(center.x + extent.x, y));
+    RecreateCollider(true, nullptr);
+}
+
+bool EdgeCollider2D::SetPoints(const Vector2f* points, size_t count)
+{
+    if (points == nullptr || count < 2)
+        return false;
+    m_Points.clear();
+    for (size_t i = 0; i < count; ++i)
+        m_Points.push_back(points[i]);
+    RecreateCollider(true, nullptr);
+    return true;
+}
+
+int EdgeCollider2D::TransformPoints(const Matrix4x4f& matrix, b2Vec2* out) const
+{
+    const Vector2f offset = GetOffset();
+    int kept = 0;
+    for (const Vector2f& point : m_Points)
+    {
+        const b2Vec2 q = MapPoint(matrix, point.x + offset.x, point.y + offset.y);
+        // A stored point that is not finite cannot be part of a chain (the
+        // library's spacing check would abort on it).
+        if (!FinitePoint(q))
+            continue;
+        if (kept == 0 || b2DistanceSquared(q, out[kept - 1]) > kEdgeWeldSquared)
+            out[kept++] = q;
+    }
+    return kept;
+}
+
+void EdgeCollider2D::CreateInternal(Rigidbody2D* ignore)
+{
+    b2Body* body = nullptr;
+    Matrix4x4f matrix;
+    if (!BeginCreate(&body, matrix, ignore))
+        return;
+    if (m_Points.size() < 2)
+    {
+        SetErrorState(kErrorNoShape);
+        return;
+    }
+    b2Vec2 stackPoints[kStackPoints];
+    std::vector<b2Vec2> heapPoints;
+    b2Vec2* points = stackPoints;
+    if (m_Points.size() > static_cast<size_t>(kStackPoints))
+    {
+        heapPoints.resize(m_Points.size());
+        points = heapPoints.data();
+    }
+    const int count = TransformPoints(matrix, points);
+    if (count < 2)
+    {
+        SetErrorState(kErrorNoShape);
+        return;
+    }
+    // An open chain: the ghost vertices continue the end edges straight on,
+    // so the ends behave as plain segment ends.
+    const b2Vec2 previous = 2.0f * points[0] - points[1];
+    const b2Vec2 next = 2.0f * points[count - 1] - points[count - 2];
+    if (!FinitePoint(previous) || !FinitePoint(next))
+    {
+        SetErrorState(kErrorNoShape);
+        return;
+    }
+    b2ChainShape chain;
+    chain.CreateChain(points, count, previous, next);
+    chain.m_radius = GetPhysics2DPolygonRadius();
+    std::vector<b2Shape*> shapes(1, &chain);
+    b2FixtureDef definition;
+    FinalizeCreate(matrix, definition, body, &shapes);
+}

@@ -1,0 +1,201 @@
+// The edge collider's, the constant force's and the joints' stored forms under
+// hostile bytes: the written form of a set-up object, mutated by a seeded
+// generator (flipped bits, hostile words such as NaN, infinities and huge
+// counts, truncation), read in both byte orders with the streamed reader and
+// repaired by the consistency check; the repaired values then drive live
+// components through a few fixed steps. Nothing may read out of bounds (the
+// binary runs under AddressSanitizer too) or reach a library assertion.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Physics2D/ConstantForce2D.h"
+#include "Runtime/Physics2D/EdgeCollider2D.h"
+#include "Runtime/Physics2D/Joint2D.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/PrimitiveColliders2D.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Tests/Player/Support/PlayerTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tools/Physics2DScene/Physics2DSceneBuilder.h"
+
+namespace
+{
+std::vector<uint8_t> Mutate(std::vector<uint8_t> bytes, std::mt19937& random)
+{
+    static const uint32_t kHostileWords[] = {0x7FC00000u, 0xFF800000u, 0x7F800000u, 0x7F7FFFFFu, 0x7FFFFFFFu,
+                                             0x80000000u, 0xFFFFFFFFu, 0x00000000u, 0x000003E8u, 0x0000012Cu};
+    const int edits = 1 + static_cast<int>(random() % 4);
+    for (int e = 0; e < edits && !bytes.empty(); ++e)
+    {
+        switch (random() % 3)
+        {
+        case 0: bytes[random() % bytes.size()] ^= static_cast<uint8_t>(1u << (random() % 8)); break;
+        case 1:
+            if (bytes.size() >= 4)
+            {
+                const size_t at = (random() % (bytes.size() / 4)) * 4;
+                const uint32_t word = kHostileWords[random() % (sizeof(kHostileWords) / sizeof(kHostileWords[0]))];
+                std::memcpy(&bytes[at], &word, 4);
+            }
+            break;
+        default: bytes.resize(random() % bytes.size()); break;
+        }
+    }
+    return bytes;
+}
+
+template<class T>
+T& Made(int classID)
+{
+    T& object = *static_cast<T*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
+    object.Reset();
+    return object;
+}
+
+template<class T>
+T& Attach(Vezod::GameObject& object, const char* className)
+{
+    std::string error;
+    return *static_cast<T*>(AddComponent(object, className, &error));
+}
+
+bool Finite(const Vector2f& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+}  // namespace
+
+TEST(Physics2DStoredFormFuzz, HostileEdgesForcesAndJointsReadInBoundsAndDriveLiveComponents)
+{
+    // The truncated reads log that the data is corrupt, as they should.
+    LogCapture log;
+    Physics2DScene scene;
+    Vezod::GameObject& chassis = scene.MakeObject("chassis", Vector3f(0.0f, 2.0f, 0.0f));
+    scene.AddBody(chassis);
+    scene.AddBox(chassis, Vector2f(1.0f, 0.5f));
+    Vezod::GameObject& wheelObject = scene.MakeObject("wheel", Vector3f(0.5f, 1.5f, 0.0f));
+    Rigidbody2D& wheelBody = scene.AddBody(wheelObject);
+    scene.AddCircle(wheelObject, 0.25f);
+    Vezod::GameObject& ground = scene.MakeObject("ground", Vector3f(0.0f, 0.0f, 0.0f));
+    EdgeCollider2D& liveEdge = scene.AddEdge(ground, {Vector2f(-5, 0), Vector2f(5, 0)});
+    ConstantForce2D& liveForce = Attach<ConstantForce2D>(chassis, "ConstantForce2D");
+    HingeJoint2D& liveHinge = Attach<HingeJoint2D>(chassis, "HingeJoint2D");
+    SliderJoint2D& liveSlider = Attach<SliderJoint2D>(chassis, "SliderJoint2D");
+    DistanceJoint2D& liveDistance = Attach<DistanceJoint2D>(chassis, "DistanceJoint2D");
+    SpringJoint2D& liveSpring = Attach<SpringJoint2D>(chassis, "SpringJoint2D");
+    WheelJoint2D& liveWheel = Attach<WheelJoint2D>(chassis, "WheelJoint2D");
+    liveWheel.SetConnectedBody(&wheelBody);
+
+    // The written forms: a few points, set joints and forces.
+    EdgeCollider2D& edge = Made<EdgeCollider2D>(kEdgeCollider2DClassID);
+    const Vector2f points[] = {Vector2f(-3, 0), Vector2f(0, -1), Vector2f(3, 0), Vector2f(4, 2)};
+    edge.SetPoints(points, 4);
+    ConstantForce2D& force = Made<ConstantForce2D>(kConstantForce2DClassID);
+    force.SetForce(Vector2f(1.0f, 2.0f));
+    force.SetTorque(30.0f);
+    HingeJoint2D& hinge = Made<HingeJoint2D>(kHingeJoint2DClassID);
+    SliderJoint2D& slider = Made<SliderJoint2D>(kSliderJoint2DClassID);
+    DistanceJoint2D& distance = Made<DistanceJoint2D>(kDistanceJoint2DClassID);
+    SpringJoint2D& spring = Made<SpringJoint2D>(kSpringJoint2DClassID);
+    WheelJoint2D& wheel = Made<WheelJoint2D>(kWheelJoint2DClassID);
+    Object* written[] = {&edge, &force, &hinge, &slider, &distance, &spring, &wheel};
+
+    std::mt19937 random(2112u);
+    int failures = 0;
+    for (Object* object : written)
+    {
+        for (const bool bigEndian : {false, true})
+        {
+            const std::vector<uint8_t> bytes = WriteStored(*object, bigEndian);
+            for (int round = 0; round < 150 && failures < 3; ++round)
+            {
+                Object& read = Made<Object>(object->GetClassID());
+                const std::vector<uint8_t> hostile = Mutate(bytes, random);
+                ReadStored(read, hostile, bigEndian);
+                read.CheckConsistency();
+                std::string bad;
+                if (EdgeCollider2D* e = dynamic_cast<EdgeCollider2D*>(&read))
+                {
+                    // The stored points reach the weld and the chain as they are.
+                    const EdgeCollider2D::Points& p = e->GetPoints();
+                    if (p.size() <= 2000)
+                        liveEdge.SetPoints(p.data(), p.size());
+                }
+                else if (ConstantForce2D* f = dynamic_cast<ConstantForce2D*>(&read))
+                {
+                    if (!Finite(f->GetForce()) || !Finite(f->GetRelativeForce()) || !std::isfinite(f->GetTorque()))
+                        bad += "force ";
+                    liveForce.SetForce(f->GetForce());
+                    liveForce.SetRelativeForce(f->GetRelativeForce());
+                    liveForce.SetTorque(f->GetTorque());
+                }
+                else if (AnchoredJoint2D* j = dynamic_cast<AnchoredJoint2D*>(&read))
+                {
+                    if (!Finite(j->GetAnchor()) || !Finite(j->GetConnectedAnchor()))
+                        bad += "anchor ";
+                    AnchoredJoint2D* live = j->GetClassID() == kHingeJoint2DClassID    ? static_cast<AnchoredJoint2D*>(&liveHinge)
+                                            : j->GetClassID() == kSliderJoint2DClassID ? static_cast<AnchoredJoint2D*>(&liveSlider)
+                                            : j->GetClassID() == kDistanceJoint2DClassID ? static_cast<AnchoredJoint2D*>(&liveDistance)
+                                            : j->GetClassID() == kSpringJoint2DClassID   ? static_cast<AnchoredJoint2D*>(&liveSpring)
+                                                                                          : static_cast<AnchoredJoint2D*>(&liveWheel);
+                    live->SetAnchor(j->GetAnchor());
+                    live->SetConnectedAnchor(j->GetConnectedAnchor());
+                    if (HingeJoint2D* h = dynamic_cast<HingeJoint2D*>(j))
+                    {
+                        liveHinge.SetMotor(h->GetMotor());
+                        liveHinge.SetLimits(h->GetLimits());
+                    }
+                    else if (SliderJoint2D* s = dynamic_cast<SliderJoint2D*>(j))
+                    {
+                        liveSlider.SetAngle(s->GetAngle());
+                        liveSlider.SetMotor(s->GetMotor());
+                        liveSlider.SetLimits(s->GetLimits());
+                    }
+                    else if (DistanceJoint2D* d = dynamic_cast<DistanceJoint2D*>(j))
+                    {
+                        if (!(d->GetDistance() >= 0.005f && d->GetDistance() <= 1000000.0f))
+                            bad += "distance ";
+                        liveDistance.SetMaxDistanceOnly(d->GetMaxDistanceOnly());
+                        liveDistance.SetDistance(d->GetDistance());
+                    }
+                    else if (SpringJoint2D* sp = dynamic_cast<SpringJoint2D*>(j))
+                    {
+                        liveSpring.SetDistance(sp->GetDistance());
+                        liveSpring.SetFrequency(sp->GetFrequency());
+                        liveSpring.SetDampingRatio(sp->GetDampingRatio());
+                    }
+                    else if (WheelJoint2D* w = dynamic_cast<WheelJoint2D*>(j))
+                    {
+                        const JointSuspension2D& suspension = w->GetSuspension();
+                        if (!(suspension.m_DampingRatio >= 0.0f && suspension.m_DampingRatio <= 1.0f) || !std::isfinite(suspension.m_Angle))
+                            bad += "suspension ";
+                        liveWheel.SetSuspension(suspension);
+                        liveWheel.SetMotor(w->GetMotor());
+                    }
+                }
+                scene.Step();
+                if (!bad.empty())
+                {
+                    ++failures;
+                    ADD_FAILURE() << "class " << object->GetClassID() << " round " << round << ": " << bad;
+                }
+                DestroySingleObject(&read);
+            }
+        }
+    }
+    for (Object* object : written)
+        DestroySingleObject(object);
+    // Whatever the data, the world still steps with finite poses.
+    for (int step = 0; step < 5; ++step)
+        scene.Step();
+    const Vector3f position = TransformOf2D(chassis).GetPosition();
+    EXPECT_TRUE(std::isfinite(position.x) && std::isfinite(position.y));
+}
