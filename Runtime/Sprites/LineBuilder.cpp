@@ -4,11 +4,6 @@
 
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 
-LineParameters::LineParameters()
-{
-    cameraMatrix.SetIdentity();
-}
-
 namespace
 {
 uint8_t BlendChannel(uint8_t start, uint8_t end, float t)

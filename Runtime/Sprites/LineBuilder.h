@@ -48,7 +48,7 @@ struct LineParameters
     float startWidth = 1.0f;
     float endWidth = 1.0f;
 
-    LineParameters();
+    LineParameters() { cameraMatrix.SetIdentity(); }
 
     static const char* GetTypeString() { return "LineParameters"; }
     static constexpr bool AllowTransferOptimization() { return false; }
