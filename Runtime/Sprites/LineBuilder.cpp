@@ -6,7 +6,7 @@
 
 namespace
 {
-uint8_t BlendChannel(uint8_t start, uint8_t end, float t)
+inline uint8_t BlendChannel(uint8_t start, uint8_t end, float t)
 {
     const float v = (start / 255.0f) * (1.0f - t) + (end / 255.0f) * t;
     if (!(v > 0.0f))
@@ -17,17 +17,21 @@ uint8_t BlendChannel(uint8_t start, uint8_t end, float t)
 }
 
 // floor(difference * f / 256) for a difference in [-255, 255].
-int FloorStep(int difference, int f)
+inline int FloorStep(int difference, int f)
 {
     const int product = difference * f;
     return product >= 0 ? product / 256 : -((-product + 255) / 256);
+}
+inline ColorRGBA32 Blend(ColorRGBA32 start, ColorRGBA32 end, float t)
+{
+    return ColorRGBA32(BlendChannel(start.r, end.r, t), BlendChannel(start.g, end.g, t), BlendChannel(start.b, end.b, t),
+                       BlendChannel(start.a, end.a, t));
 }
 }  // namespace
 
 ColorRGBA32 LineColorAt(ColorRGBA32 start, ColorRGBA32 end, float t)
 {
-    return ColorRGBA32(BlendChannel(start.r, end.r, t), BlendChannel(start.g, end.g, t), BlendChannel(start.b, end.b, t),
-                       BlendChannel(start.a, end.a, t));
+    return Blend(start, end, t);
 }
 
 ColorRGBA32 LineGradientColorAt(const ColorRGBA32* keys, float t)
@@ -47,10 +51,15 @@ void Build3DLine(LineParameters* parameters, const Vector3f* points, int n)
 {
     if (n < 2)
         return;
-    const Matrix4x4f& m = parameters->cameraMatrix;
+    // Everything the loop reads is copied first: the vertex stores could
+    // otherwise alias the parameters and the box and force reloads.
+    const Matrix4x4f m = parameters->cameraMatrix;
     LineVertex* out = parameters->outVertices;
-    MinMaxAABB& box = *parameters->outAABB;
+    const ColorRGBA32* gradient = parameters->gradientColors;
+    const ColorRGBA32 startColor = parameters->m_StartColor, endColor = parameters->m_EndColor;
+    const float startWidth = parameters->startWidth, endWidth = parameters->endWidth;
     const bool swizzle = gGraphicsCaps.needsToSwizzleVertexColors;
+    MinMaxAABB box = *parameters->outAABB;
     const float last = static_cast<float>(n - 1);
     Vector3f next = m.MultiplyPoint3(points[0]);
     Vector3f direction(0, 0, 0);
@@ -65,7 +74,7 @@ void Build3DLine(LineParameters* parameters, const Vector3f* points, int n)
         float sx = p.y * direction.z - p.z * direction.y;
         float sy = p.z * direction.x - p.x * direction.z;
         const float t = static_cast<float>(i) / last;
-        const float half = ((1.0f - t) * parameters->startWidth + t * parameters->endWidth) * 0.5f;
+        const float half = ((1.0f - t) * startWidth + t * endWidth) * 0.5f;
         const float lengthSquared = sx * sx + sy * sy;
         if (lengthSquared != 0.0f)
         {
@@ -75,12 +84,12 @@ void Build3DLine(LineParameters* parameters, const Vector3f* points, int n)
         }
         else
             sx = sy = 0.0f;
-        ColorRGBA32 color = parameters->gradientColors != nullptr ? LineGradientColorAt(parameters->gradientColors, t)
-                                                                  : LineColorAt(parameters->m_StartColor, parameters->m_EndColor, t);
+        ColorRGBA32 color = gradient != nullptr ? LineGradientColorAt(gradient, t) : Blend(startColor, endColor, t);
         if (swizzle)
             color = ColorRGBA32(color.b, color.g, color.r, color.a);
         out[2 * i] = LineVertex{Vector3f(p.x - sx, p.y - sy, p.z), color, Vector2f(t, 1.0f)};
         out[2 * i + 1] = LineVertex{Vector3f(p.x + sx, p.y + sy, p.z), color, Vector2f(t, 0.0f)};
         box.Encapsulate(points[i]);
     }
+    *parameters->outAABB = box;
 }
