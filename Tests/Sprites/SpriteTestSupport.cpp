@@ -5,6 +5,7 @@
 #include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Sprites/SpriteRenderer.h"
+#include "Runtime/Sprites/BillboardRenderer.h"
 #include "Runtime/Sprites/TrailRenderer.h"
 
 void SpriteTest::SetUpTestSuite()
@@ -15,7 +16,10 @@ void SpriteTest::SetUpTestSuite()
     if (!s_HandlersSet)
     {
         s_HandlersSet = true;
-        SetRendererTestHandlerRegistration([] { TrailRenderer::InitializeClass(); });
+        SetRendererTestHandlerRegistration([] {
+            TrailRenderer::InitializeClass();
+            BillboardRenderer::InitializeClass();
+        });
     }
     RendererTest::SetUpTestSuite();
     static bool s_Initialized = false;
