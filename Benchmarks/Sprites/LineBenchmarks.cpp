@@ -1,4 +1,6 @@
-// Lines and trails beside their anchors in the same run:
+// Billboards, lines and trails beside their anchors in the same run:
+// - TransformBillboards of 10,000 instances against a plain loop writing the
+//   same vertices and indices;
 // - Build3DLine over 10,000 points against a plain loop doing the same
 //   arithmetic over GLM matrices into the same vertices;
 // - 1,000 trail renderers updated for one frame (expiry, recording, bounds)
@@ -9,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Objects/ClassRegistration.h"
@@ -17,6 +20,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Sprites/BillboardBatchManager.h"
 #include "Runtime/Sprites/LineBuilder.h"
 #include "Runtime/Sprites/TrailRenderer.h"
 
@@ -237,4 +241,81 @@ void BM_Trails1000UpdateAnchorRing(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kTrails);
 }
 BENCHMARK(BM_Trails1000UpdateAnchorRing)->Unit(benchmark::kMicrosecond);
+// 10,000 instances of four assets of four vertices and six indices, spread
+// over the four slots.
+struct BillboardRun
+{
+    Vector2f cut[4] = {Vector2f(-0.5f, 0), Vector2f(0.5f, 0), Vector2f(0.5f, 1), Vector2f(-0.5f, 1)};
+    uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+    BillboardDescriptor descriptors[4];
+    std::vector<float> instances;
+    std::vector<BillboardVertex> vertices = std::vector<BillboardVertex>(kPoints * 4);
+    std::vector<uint16_t> indices = std::vector<uint16_t>(kPoints * 6);
+
+    BillboardRun()
+    {
+        for (BillboardDescriptor& d : descriptors)
+        {
+            d = BillboardDescriptor{};
+            d.vertices = cut;
+            d.vertexCount = 4;
+            d.indices = quad;
+            d.indexCount = 6;
+        }
+        for (int i = 0; i < kPoints; ++i)
+        {
+            const uint32_t packed = uint32_t(i % 4) << 24;
+            float word;
+            memcpy(&word, &packed, 4);
+            const float values[8] = {float(i % 100), 0, float(i / 100), word, 1, 1.5f, float(i) * 0.01f, 0};
+            instances.insert(instances.end(), values, values + 8);
+        }
+    }
+};
+
+void BM_TransformBillboards10000(benchmark::State& state)
+{
+    BillboardRun run;
+    for (auto _ : state)
+    {
+        // 40,000 vertices: the rebased indices wrap past 65,535 as the
+        // anchor's do; only the arithmetic is measured.
+        const int written = TransformBillboards(reinterpret_cast<uint8_t*>(run.vertices.data()), run.indices.data(), 0, run.descriptors, 4,
+                                                run.instances.data(), int(run.instances.size()));
+        benchmark::DoNotOptimize(written);
+        benchmark::DoNotOptimize(run.vertices.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kPoints);
+}
+BENCHMARK(BM_TransformBillboards10000)->Unit(benchmark::kMicrosecond);
+
+// The anchor: the same vertices and rebased indices written by a plain loop
+// that knows every instance is a valid four-vertex quad.
+void BM_TransformBillboards10000AnchorLoop(benchmark::State& state)
+{
+    BillboardRun run;
+    for (auto _ : state)
+    {
+        uint32_t base = 0;
+        BillboardVertex* v = run.vertices.data();
+        uint16_t* ix = run.indices.data();
+        for (int k = 0; k < kPoints; ++k)
+        {
+            const float* in = run.instances.data() + 8 * k;
+            uint32_t packed;
+            memcpy(&packed, in + 3, 4);
+            const BillboardDescriptor& d = run.descriptors[packed >> 24];
+            for (uint32_t i = 0; i < d.indexCount; ++i)
+                *ix++ = uint16_t(d.indices[i] + base);
+            base += d.vertexCount;
+            const uint32_t swapped = (packed & 0xFF00FF00u) | ((packed & 0xFFu) << 16) | ((packed >> 16) & 0xFFu);
+            for (uint32_t i = 0; i < d.vertexCount; ++i)
+                *v++ = BillboardVertex{Vector3f(in[0], in[1], in[2]), swapped, d.vertices[i], Vector4f(in[4], in[5], in[6], in[7])};
+        }
+        benchmark::DoNotOptimize(run.vertices.data());
+        benchmark::DoNotOptimize(run.indices.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kPoints);
+}
+BENCHMARK(BM_TransformBillboards10000AnchorLoop)->Unit(benchmark::kMicrosecond);
 }  // namespace
