@@ -98,6 +98,17 @@ T* CopyArray(const T* source, uint32_t count)
     return copy;
 }
 
+// The batch materials are objects of their own: by the runtime's clean-up
+// they may have gone with every other object, so they are looked up by
+// their instance IDs before they are destroyed.
+void DestroyBatchMaterial(Vezod::Material*& material, int& instanceID)
+{
+    if (material != nullptr && Object::IDToPointer(instanceID) == material)
+        DestroySingleObject(material);
+    material = nullptr;
+    instanceID = 0;
+}
+
 void FreeArray(const void* pointer)
 {
     if (pointer != nullptr)
@@ -154,8 +165,8 @@ BillboardBatchManager::~BillboardBatchManager()
     }
     for (BillboardBatch& batch : m_Batches)
     {
-        DestroySingleObject(batch.material);
-        DestroySingleObject(batch.intermediateMaterial);
+        DestroyBatchMaterial(batch.material, batch.materialID);
+        DestroyBatchMaterial(batch.intermediateMaterial, batch.intermediateMaterialID);
     }
 }
 
@@ -345,8 +356,8 @@ void BillboardBatchManager::Unbatch(BillboardAssetData& entry)
     }
     if (empty)
     {
-        DestroySingleObject(batch.material);
-        DestroySingleObject(batch.intermediateMaterial);
+        DestroyBatchMaterial(batch.material, batch.materialID);
+        DestroyBatchMaterial(batch.intermediateMaterial, batch.intermediateMaterialID);
         batch = BillboardBatch();
         m_BatchIDGenerator.DestroyPureIndex(static_cast<uint32_t>(entry.batchIndex + 1));
     }
@@ -445,7 +456,7 @@ Vezod::Material* BillboardBatchManager::GetMaterial(int assetIndex)
     if (assetIndex < 0 || static_cast<size_t>(assetIndex) >= m_Assets.size() || m_Assets[static_cast<size_t>(assetIndex)].batchIndex < 0)
         return nullptr;
     BillboardBatch& batch = m_Batches[static_cast<size_t>(m_Assets[static_cast<size_t>(assetIndex)].batchIndex)];
-    if (batch.materialDirty)
+    if (batch.materialDirty || (batch.material != nullptr && Object::IDToPointer(batch.materialID) != batch.material))
     {
         UpdateBatchMaterial(batch, false);
         batch.materialDirty = false;
@@ -458,7 +469,8 @@ Vezod::Material* BillboardBatchManager::GetMaterialIntermediate(int assetIndex)
     if (assetIndex < 0 || static_cast<size_t>(assetIndex) >= m_Assets.size() || m_Assets[static_cast<size_t>(assetIndex)].batchIndex < 0)
         return nullptr;
     BillboardBatch& batch = m_Batches[static_cast<size_t>(m_Assets[static_cast<size_t>(assetIndex)].batchIndex)];
-    if (batch.intermediateMaterialDirty)
+    if (batch.intermediateMaterialDirty ||
+        (batch.intermediateMaterial != nullptr && Object::IDToPointer(batch.intermediateMaterialID) != batch.intermediateMaterial))
     {
         UpdateBatchMaterial(batch, true);
         batch.intermediateMaterialDirty = false;
@@ -469,6 +481,9 @@ Vezod::Material* BillboardBatchManager::GetMaterialIntermediate(int assetIndex)
 void BillboardBatchManager::UpdateBatchMaterial(BillboardBatch& batch, bool intermediate)
 {
     Vezod::Material*& material = intermediate ? batch.intermediateMaterial : batch.material;
+    int& materialID = intermediate ? batch.intermediateMaterialID : batch.materialID;
+    if (material != nullptr && Object::IDToPointer(materialID) != material)
+        material = nullptr;
     if (material == nullptr)
     {
         material = static_cast<Vezod::Material*>(Object::Produce(kMaterialClassID, 0, kMemBaseObject, kCreateObjectDefault));
@@ -478,6 +493,7 @@ void BillboardBatchManager::UpdateBatchMaterial(BillboardBatch& batch, bool inte
         material->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
         material->SetHideFlags(61);
         material->SetName("BillboardBatchManager Material");
+        materialID = material->GetInstanceID();
     }
     Vezod::Material* source = nullptr;
     for (int slot : batch.slots)

@@ -68,6 +68,8 @@ public:
         bool materialDirty = true;
         Vezod::Material* intermediateMaterial = nullptr;
         bool intermediateMaterialDirty = true;
+        int materialID = 0;               // the two materials' instance IDs
+        int intermediateMaterialID = 0;
         int slots[kBillboardBatchSlots] = {-1, -1, -1, -1};
     };
 
