@@ -1,6 +1,7 @@
-// Lines and trails as scripts see them: every member reaches the component,
+// Lines, trails and billboards as scripts see them: every member reaches the component,
 // colours are stored as bytes clamped to 0 to 1, the line setters keep their
-// errors, and a destroyed receiver raises the null-object exception.
+// errors, and a destroyed receiver raises the null-object exception; a
+// billboard asset's size, counts and material, and a renderer's asset.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -10,6 +11,9 @@
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Shading/Material.h"
+#include "Runtime/Sprites/BillboardAsset.h"
+#include "Runtime/Sprites/BillboardRenderer.h"
 #include "Runtime/Sprites/LineRenderer.h"
 #include "Runtime/Sprites/TrailRenderer.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
@@ -56,5 +60,32 @@ TEST(LineTrailBindings, ScriptsSetLinesAndTrails)
     EXPECT_TRUE(trail->GetAutodestruct());
     DestroyObjectHighLevel(&gameObject);
     DestroyObjectHighLevel(&trailObject);
+}
+TEST(LineTrailBindings, ScriptsReadAndSetBillboards)
+{
+    StartBindingsRuntime();
+    Vezod::GameObject& gameObject = NewGameObject("Billboard holder");
+    std::string error;
+    BillboardRenderer* renderer = static_cast<BillboardRenderer*>(AddComponent(gameObject, kBillboardRendererClassID, nullptr, &error));
+    ASSERT_NE(nullptr, renderer) << error;
+    BillboardAsset* asset = static_cast<BillboardAsset*>(Object::Produce(kBillboardAssetClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    asset->Reset();
+    asset->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    dynamic_array<Vector4f> uv(kMemTempAlloc);
+    dynamic_array<uint8_t> rotated(kMemTempAlloc);
+    uv.push_back(Vector4f(0, 0, 1, 1));
+    rotated.push_back(0);
+    asset->SetImages(uv, rotated);
+    Vezod::Material* material = static_cast<Vezod::Material*>(Object::Produce(kMaterialClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    material->Reset();
+    material->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    asset->SetMaterial(MaterialReference(material->GetInstanceID()));
+    const std::string text = CallProbe("BillboardCalls", Scripting::ScriptingWrapperFor(renderer), Scripting::ScriptingWrapperFor(asset));
+    EXPECT_EQ("2,3,-0.5,1,0,0|True|True|True|True", text);
+    EXPECT_EQ(0, asset->GetMaterial().GetInstanceID());
+    EXPECT_EQ(0, renderer->GetBillboard().GetInstanceID());
+    DestroyObjectHighLevel(&gameObject);
+    DestroySingleObject(asset);
+    DestroySingleObject(material);
 }
 }  // namespace

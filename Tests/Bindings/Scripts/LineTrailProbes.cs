@@ -44,5 +44,25 @@ namespace BindingProbes
             r.Add(LineAttempt(() => gone.SetVertexCount(2)));
             return string.Join("|", r.ToArray());
         }
+
+        // A billboard asset's size, counts and material, and a renderer's asset.
+        public static string BillboardCalls(object rendererObject, object assetObject)
+        {
+            BillboardRenderer renderer = (BillboardRenderer)rendererObject;
+            BillboardAsset asset = (BillboardAsset)assetObject;
+            var r = new List<string>();
+            asset.width = 2.0f;
+            asset.height = 3.0f;
+            asset.bottom = -0.5f;
+            r.Add(asset.width + "," + asset.height + "," + asset.bottom + "," + asset.imageCount + "," + asset.vertexCount + "," + asset.indexCount);
+            r.Add((asset.material != null).ToString());
+            asset.material = null;
+            r.Add((asset.material == null).ToString());
+            renderer.billboard = asset;
+            r.Add((renderer.billboard == asset).ToString());
+            renderer.billboard = null;
+            r.Add((renderer.billboard == null).ToString());
+            return string.Join("|", r.ToArray());
+        }
     }
 }
