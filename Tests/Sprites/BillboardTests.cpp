@@ -276,6 +276,41 @@ TEST_F(BillboardTest, TransformBillboardsWritesEachInstanceAndSkipsBadSlots)
     EXPECT_EQ((1u << 24) | 0x0C0B0Au, vertices[3].packed) << "bytes 0 and 2 exchanged";
 }
 
+TEST(BillboardCameraProperties, TangentNormalAndAngleFollowTheCamera)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3f x, y, z;   // the camera's axes in the world
+        Vector3f tangent, normal;
+        float angle;
+    };
+    const Case cases[] = {
+        // Looking along +z: t = z x Y = (-1, 0, 0), n = Y x t = (0, 0, 1),
+        // atan2(1, 0) = pi / 2.
+        {"level", Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1), Vector3f(-1, 0, 0), Vector3f(0, 0, 1), 1.5707964f},
+        // Straight down: no tangent from z, so the x axis; atan2(-1, 0) + 2 pi.
+        {"down", Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, -1, 0), Vector3f(1, 0, 0), Vector3f(0, 0, -1), 4.712389f},
+    };
+    for (const Case& c : cases)
+    {
+        Matrix4x4f cameraToWorld;
+        cameraToWorld.SetIdentity();
+        cameraToWorld.SetBasis(c.x, c.y, c.z);
+        MaterialPropertyBlock block;
+        FillCameraProperties(block, cameraToWorld);
+        const float* t = block.FindVector(Rizuzev::FastPropertyName(Rizuzev::GetFastPropertyIndexByName("_BillboardTangent")));
+        const float* n = block.FindVector(Rizuzev::FastPropertyName(Rizuzev::GetFastPropertyIndexByName("_BillboardNormal")));
+        const float* a = block.FindFloat(Rizuzev::FastPropertyName(Rizuzev::GetFastPropertyIndexByName("_CameraXZAngle")));
+        ASSERT_TRUE(t != nullptr && n != nullptr && a != nullptr) << c.name;
+        EXPECT_NEAR(c.tangent.x, t[0], 1e-5f) << c.name;
+        EXPECT_NEAR(c.tangent.z, t[2], 1e-5f) << c.name;
+        EXPECT_NEAR(c.normal.y, n[1], 1e-5f) << c.name;
+        EXPECT_NEAR(c.normal.z, n[2], 1e-5f) << c.name;
+        EXPECT_NEAR(c.angle, *a, 1e-5f) << c.name;
+    }
+}
+
 TEST_F(BillboardTest, ASingleBillboardDrawsEveryIndexOfAnOddList)
 {
     Vezod::Material& material = MakeMaterial();
