@@ -136,8 +136,6 @@ TEST_F(BindingsConformance, AnUnbuiltCallRaisesNotImplementedNamingIt)
     };
     const Case cases[] = {
         {"NetworkPlayer", "Internal_GetLocalIP", 0, "NotImplementedException:VezodEngine.NetworkPlayer::Internal_GetLocalIP is not implemented in this player"},
-        {"LineRenderer", "INTERNAL_CALL_SetWidth", 0,
-         "NotImplementedException:VezodEngine.LineRenderer::INTERNAL_CALL_SetWidth is not implemented in this player"},
         {"NetworkPlayer", "Internal_GetPort", 0, "NotImplementedException:VezodEngine.NetworkPlayer::Internal_GetPort is not implemented in this player"},
     };
     for (const Case& c : cases)

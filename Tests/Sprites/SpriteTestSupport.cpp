@@ -5,9 +5,22 @@
 #include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Sprites/SpriteRenderer.h"
+#include "Runtime/Sprites/BillboardRenderer.h"
+#include "Runtime/Sprites/TrailRenderer.h"
 
 void SpriteTest::SetUpTestSuite()
 {
+    // The trail's transform handler counts only when registered before the
+    // environment builds the handler tables.
+    static bool s_HandlersSet = false;
+    if (!s_HandlersSet)
+    {
+        s_HandlersSet = true;
+        SetRendererTestHandlerRegistration([] {
+            TrailRenderer::InitializeClass();
+            BillboardRenderer::InitializeClass();
+        });
+    }
     RendererTest::SetUpTestSuite();
     static bool s_Initialized = false;
     if (s_Initialized)

@@ -1,0 +1,204 @@
+// The natives of VezodEngine.TrailRenderer, VezodEngine.LineRenderer,
+// VezodEngine.BillboardAsset and VezodEngine.BillboardRenderer: the trail's
+// time, widths and self-destruction flag, the line's widths, colours,
+// positions and space, the billboard asset's size, counts and material, and
+// the billboard renderer's asset.
+#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
+#include "Runtime/Shading/Material.h"
+#include "Runtime/Sprites/BillboardAsset.h"
+#include "Runtime/Sprites/BillboardRenderer.h"
+#include "Runtime/Sprites/LineRenderer.h"
+#include "Runtime/Sprites/TrailRenderer.h"
+
+namespace
+{
+uint8_t ToColorByte(float value)
+{
+    // NaN counts as 0 as a negative value does.
+    const float clamped = value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
+    return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
+}
+
+ColorRGBA32 ToColor32(const ColorRGBAf& c)
+{
+    return ColorRGBA32(ToColorByte(c.r), ToColorByte(c.g), ToColorByte(c.b), ToColorByte(c.a));
+}
+
+// The argument's instance ID, also of a destroyed object; 0 for null.
+template<class T>
+int ArgumentInstanceID(const ReadOnlyScriptingObjectOfType<T>& value)
+{
+    MonoObject* wrapper = value.GetScriptingObject();
+    return wrapper != nullptr ? Scripting::GetInstanceIDFromScriptingWrapper(wrapper) : 0;
+}
+}  // namespace
+
+float TrailRenderer_Get_Custom_PropTime(ReadOnlyScriptingObjectOfType<TrailRenderer> self)
+{
+    TrailRenderer* trail = Bindings::Resolve(self);
+    return trail != nullptr ? trail->GetTime() : 0.0f;
+}
+
+void TrailRenderer_Set_Custom_PropTime(ReadOnlyScriptingObjectOfType<TrailRenderer> self, float value)
+{
+    if (TrailRenderer* trail = Bindings::Resolve(self))
+        trail->SetTime(value);
+}
+
+float TrailRenderer_Get_Custom_PropStartWidth(ReadOnlyScriptingObjectOfType<TrailRenderer> self)
+{
+    TrailRenderer* trail = Bindings::Resolve(self);
+    return trail != nullptr ? trail->GetStartWidth() : 0.0f;
+}
+
+void TrailRenderer_Set_Custom_PropStartWidth(ReadOnlyScriptingObjectOfType<TrailRenderer> self, float value)
+{
+    if (TrailRenderer* trail = Bindings::Resolve(self))
+        trail->SetStartWidth(value);
+}
+
+float TrailRenderer_Get_Custom_PropEndWidth(ReadOnlyScriptingObjectOfType<TrailRenderer> self)
+{
+    TrailRenderer* trail = Bindings::Resolve(self);
+    return trail != nullptr ? trail->GetEndWidth() : 0.0f;
+}
+
+void TrailRenderer_Set_Custom_PropEndWidth(ReadOnlyScriptingObjectOfType<TrailRenderer> self, float value)
+{
+    if (TrailRenderer* trail = Bindings::Resolve(self))
+        trail->SetEndWidth(value);
+}
+
+ScriptingBool TrailRenderer_Get_Custom_PropAutodestruct(ReadOnlyScriptingObjectOfType<TrailRenderer> self)
+{
+    TrailRenderer* trail = Bindings::Resolve(self);
+    return trail != nullptr && trail->GetAutodestruct();
+}
+
+void TrailRenderer_Set_Custom_PropAutodestruct(ReadOnlyScriptingObjectOfType<TrailRenderer> self, ScriptingBool value)
+{
+    if (TrailRenderer* trail = Bindings::Resolve(self))
+        trail->SetAutodestruct(value != 0);
+}
+
+void LineRenderer_CUSTOM_INTERNAL_CALL_SetColors(ReadOnlyScriptingObjectOfType<LineRenderer> self, ColorRGBAf& start, ColorRGBAf& end)
+{
+    if (LineRenderer* line = Bindings::Resolve(self))
+        line->SetColors(ToColor32(start), ToColor32(end));
+}
+
+void LineRenderer_CUSTOM_INTERNAL_CALL_SetWidth(ReadOnlyScriptingObjectOfType<LineRenderer> self, float start, float end)
+{
+    if (LineRenderer* line = Bindings::Resolve(self))
+        line->SetWidth(start, end);
+}
+
+void LineRenderer_CUSTOM_INTERNAL_CALL_SetVertexCount(ReadOnlyScriptingObjectOfType<LineRenderer> self, int count)
+{
+    if (LineRenderer* line = Bindings::Resolve(self))
+        line->SetVertexCount(count);
+}
+
+void LineRenderer_CUSTOM_INTERNAL_CALL_SetPosition(ReadOnlyScriptingObjectOfType<LineRenderer> self, int index, Vector3f& position)
+{
+    if (LineRenderer* line = Bindings::Resolve(self))
+        line->SetPosition(index, position);
+}
+
+ScriptingBool LineRenderer_Get_Custom_PropUseWorldSpace(ReadOnlyScriptingObjectOfType<LineRenderer> self)
+{
+    LineRenderer* line = Bindings::Resolve(self);
+    return line != nullptr && line->GetUseWorldSpace();
+}
+
+void LineRenderer_Set_Custom_PropUseWorldSpace(ReadOnlyScriptingObjectOfType<LineRenderer> self, ScriptingBool value)
+{
+    if (LineRenderer* line = Bindings::Resolve(self))
+        line->SetUseWorldSpace(value != 0);
+}
+
+float BillboardAsset_Get_Custom_PropWidth(ReadOnlyScriptingObjectOfType<BillboardAsset> self)
+{
+    BillboardAsset* asset = Bindings::Resolve(self);
+    return asset != nullptr ? asset->GetWidth() : 0.0f;
+}
+
+void BillboardAsset_Set_Custom_PropWidth(ReadOnlyScriptingObjectOfType<BillboardAsset> self, float value)
+{
+    if (BillboardAsset* asset = Bindings::Resolve(self))
+        asset->SetWidth(value);
+}
+
+float BillboardAsset_Get_Custom_PropHeight(ReadOnlyScriptingObjectOfType<BillboardAsset> self)
+{
+    BillboardAsset* asset = Bindings::Resolve(self);
+    return asset != nullptr ? asset->GetHeight() : 0.0f;
+}
+
+void BillboardAsset_Set_Custom_PropHeight(ReadOnlyScriptingObjectOfType<BillboardAsset> self, float value)
+{
+    if (BillboardAsset* asset = Bindings::Resolve(self))
+        asset->SetHeight(value);
+}
+
+float BillboardAsset_Get_Custom_PropBottom(ReadOnlyScriptingObjectOfType<BillboardAsset> self)
+{
+    BillboardAsset* asset = Bindings::Resolve(self);
+    return asset != nullptr ? asset->GetBottom() : 0.0f;
+}
+
+void BillboardAsset_Set_Custom_PropBottom(ReadOnlyScriptingObjectOfType<BillboardAsset> self, float value)
+{
+    if (BillboardAsset* asset = Bindings::Resolve(self))
+        asset->SetBottom(value);
+}
+
+int BillboardAsset_Get_Custom_PropImageCount(ReadOnlyScriptingObjectOfType<BillboardAsset> self)
+{
+    BillboardAsset* asset = Bindings::Resolve(self);
+    return asset != nullptr ? static_cast<int>(asset->GetImageTexCoords().size()) : 0;
+}
+
+int BillboardAsset_Get_Custom_PropVertexCount(ReadOnlyScriptingObjectOfType<BillboardAsset> self)
+{
+    BillboardAsset* asset = Bindings::Resolve(self);
+    return asset != nullptr ? static_cast<int>(asset->GetVertices().size()) : 0;
+}
+
+int BillboardAsset_Get_Custom_PropIndexCount(ReadOnlyScriptingObjectOfType<BillboardAsset> self)
+{
+    BillboardAsset* asset = Bindings::Resolve(self);
+    return asset != nullptr ? static_cast<int>(asset->GetIndices().size()) : 0;
+}
+
+MonoObject* BillboardAsset_Get_Custom_PropMaterial(ReadOnlyScriptingObjectOfType<BillboardAsset> self)
+{
+    BillboardAsset* asset = Bindings::Resolve(self);
+    if (asset == nullptr)
+        return nullptr;
+    Object* material = asset->GetMaterial().Resolve();
+    return material != nullptr ? Scripting::ScriptingWrapperFor(material) : nullptr;
+}
+
+void BillboardAsset_Set_Custom_PropMaterial(ReadOnlyScriptingObjectOfType<BillboardAsset> self, ReadOnlyScriptingObjectOfType<Vezod::Material> value)
+{
+    if (BillboardAsset* asset = Bindings::Resolve(self))
+        asset->SetMaterial(MaterialReference(ArgumentInstanceID(value)));
+}
+
+MonoObject* BillboardRenderer_Get_Custom_PropBillboard(ReadOnlyScriptingObjectOfType<BillboardRenderer> self)
+{
+    BillboardRenderer* renderer = Bindings::Resolve(self);
+    if (renderer == nullptr)
+        return nullptr;
+    BillboardAsset* asset = renderer->GetBillboard();
+    return asset != nullptr ? Scripting::ScriptingWrapperFor(asset) : nullptr;
+}
+
+void BillboardRenderer_Set_Custom_PropBillboard(ReadOnlyScriptingObjectOfType<BillboardRenderer> self, ReadOnlyScriptingObjectOfType<BillboardAsset> value)
+{
+    if (BillboardRenderer* renderer = Bindings::Resolve(self))
+        renderer->SetBillboard(PPtr<BillboardAsset>(ArgumentInstanceID(value)));
+}

@@ -1,0 +1,172 @@
+#include "Runtime/Sprites/TrailRenderer.h"
+
+#include <algorithm>
+
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/ObjectClassImplementation.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Sprites/LineRenderer.h"
+
+VEZOD_IMPLEMENT_OBJECT_CLASS(TrailRenderer, kObjectClassFlagsNone)
+
+void RegisterClass_TrailRenderer()
+{
+    RegisterInitializeClassCallback(kTrailRendererClassID, &TrailRenderer::RegisterClass, &TrailRenderer::InitializeClass, nullptr, nullptr);
+}
+static CoreClassRegistration s_TrailRendererRegistration(kTrailRendererClassID, RegisterClass_TrailRenderer);
+
+namespace
+{
+// Point times are rebased once they lie this far past their epoch, which
+// keeps them within a float's millisecond range however long the game runs.
+constexpr double kEpochSpan = 1024.0;
+
+void OnTrailTransformChanged(void* receiver, int, MessageData& data)
+{
+    static_cast<TrailRenderer*>(static_cast<Object*>(receiver))->TransformChanged(data.GetInt());
+}
+}  // namespace
+
+TrailRenderer::TrailRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(kRendererTrail, label, mode)
+{
+    for (ColorRGBA32& key : m_Colors.keys)
+        key = ColorRGBA32(255, 255, 255, 255);
+    m_Colors.keys[4].a = 0;
+}
+
+TrailRenderer::~TrailRenderer()
+{
+    ThreadedCleanup();
+}
+
+template<class TransferFunction>
+void TrailRenderer::Transfer(TransferFunction& transfer)
+{
+    Renderer::Transfer(transfer);
+    LineStoredForm::TransferTrailFields(transfer, m_Time, m_LineParameters.startWidth, m_LineParameters.endWidth, m_Colors, m_MinVertexDistance,
+                                        m_Autodestruct);
+    if (transfer.IsReading() && !m_Autodestruct)
+        m_HadTrail = false;
+}
+VEZOD_IMPLEMENT_OBJECT_SERIALIZE(TrailRenderer)
+
+void TrailRenderer::Reset()
+{
+    Renderer::Reset();
+    m_PositionDirty = true;
+    m_Points.clear();
+    for (ColorRGBA32& key : m_Colors.keys)
+        key = ColorRGBA32(255, 255, 255, 255);
+    m_Colors.keys[4].a = 0;
+    m_Time = 5.0f;
+    m_MinVertexDistance = 0.1f;
+}
+
+void TrailRenderer::TransformChanged(int)
+{
+    Renderer::TransformChanged();
+    m_PositionDirty = true;
+}
+
+float TrailRenderer::GetHalfMaxLineWidth() const
+{
+    return std::max(m_LineParameters.startWidth, m_LineParameters.endWidth) * 0.5f;
+}
+
+float TrailRenderer::RelativeTime(double now)
+{
+    if (m_Points.empty())
+        m_TimeEpoch = now;
+    else if (now - m_TimeEpoch > kEpochSpan || now < m_TimeEpoch)
+    {
+        const float shift = static_cast<float>(now - m_TimeEpoch);
+        for (Point& point : m_Points)
+            point.time -= shift;
+        m_TimeEpoch = now;
+    }
+    return static_cast<float>(now - m_TimeEpoch);
+}
+
+void TrailRenderer::UpdateRenderer()
+{
+    Renderer::UpdateRenderer();
+    TimeManager* time = GetTimeManagerPtr();
+    const float now = RelativeTime(time != nullptr ? time->GetCurTime() : 0.0);
+    while (!m_Points.empty() && now > m_Points.back().time + m_Time)
+        m_Points.pop_back();
+    if (m_PositionDirty)
+    {
+        const Vector3f position = GetTransform().GetPosition();
+        if (m_Points.empty() || SqrMagnitude(m_Points.front().position - position) > m_MinVertexDistance * m_MinVertexDistance)
+        {
+            m_Points.push_front(Point{position, now});
+            // Beyond what one strip chunk holds the oldest points go first.
+            while (m_Points.size() > kMaxLinePoints)
+                m_Points.pop_back();
+        }
+        const Vector3f& newest = m_Points.front().position;
+        const float h = GetHalfMaxLineWidth();
+        const Vector3f half(h, h, h);
+        m_TrailBounds.m_Min = Min(m_TrailBounds.m_Min, newest - half);
+        m_TrailBounds.m_Max = Max(m_TrailBounds.m_Max, newest + half);
+        BoundsChanged();
+    }
+    if (m_Points.size() >= 2)
+        m_HadTrail = true;
+    else if (m_Autodestruct && m_HadTrail && IsWorldPlaying() && IsAttached())
+        DestroyObjectDelayed(&GetGameObject(), -100.0f);
+    UpdateManagerState(true);
+    m_PositionDirty = false;
+}
+
+void TrailRenderer::Render(int, const ChannelAssigns& channels)
+{
+    const uint32_t count = static_cast<uint32_t>(m_Points.size());
+    if (count < 2)
+        return;
+    std::vector<Vector3f> heap;
+    Vector3f stack[kMaxStackLinePoints];
+    Vector3f* points = stack;
+    if (count > kMaxStackLinePoints)
+    {
+        heap.resize(count);
+        points = heap.data();
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        points[i] = m_Points[i].position;
+    // The strip always starts at the object, even when it moved less than the
+    // minimum distance since the newest point.
+    points[0] = GetTransform().GetPosition();
+    m_LineParameters.gradientColors = m_Colors.keys;
+    MinMaxAABB box;
+    const bool drawn = DrawLineStrip(m_LineParameters, points, count, box, m_CustomProperties, channels);
+    m_LineParameters.gradientColors = nullptr;
+    if (!drawn)
+        return;
+    box.Expand(GetHalfMaxLineWidth());
+    if (box.m_Min != m_TrailBounds.m_Min || box.m_Max != m_TrailBounds.m_Max)
+    {
+        m_TrailBounds = box;
+        BoundsChanged();
+    }
+}
+
+void TrailRenderer::UpdateTransformInfo()
+{
+    Transform& transform = GetTransform();
+    m_TransformInfo.transformType = transform.CalculateTransformMatrix(m_TransformInfo.worldMatrix);
+    m_TransformInfo.worldAABB = AABB(m_TrailBounds.GetCenter(), m_TrailBounds.GetExtent());
+    InverseTransformAABB(m_TransformInfo.worldAABB, transform.GetPosition(), transform.GetRotation(), m_TransformInfo.localAABB);
+}
+
+void TrailRenderer::InitializeClass()
+{
+    Vezod::GameObject::RegisterMessageHandler(kTrailRendererClassID, kTransformChanged, OnTrailTransformChanged, kTransformChanged.parameterClassId);
+}
