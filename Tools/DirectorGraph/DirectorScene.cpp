@@ -1,6 +1,8 @@
 #include "Tools/DirectorGraph/DirectorScene.h"
 
+#include <mutex>
 #include <random>
+#include <utility>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Director/PlayableController.h"
@@ -13,6 +15,13 @@ std::vector<DirectorEvent>& DirectorEvents()
 {
     static std::vector<DirectorEvent> s_Events;
     return s_Events;
+}
+
+void RecordDirectorEvent(DirectorEvent event)
+{
+    static std::mutex s_Lock;
+    std::lock_guard<std::mutex> hold(s_Lock);
+    DirectorEvents().push_back(std::move(event));
 }
 
 TestDirectorPlayer::TestDirectorPlayer(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
@@ -32,7 +41,7 @@ void TestDirectorPlayer::GetStages(dynamic_array<StageDesc>& stages)
 void TestDirectorPlayer::PostProcessTopologyChangeMultithreaded(const FrameData&, Playable* root, int)
 {
     ++m_TopologyHooks;
-    DirectorEvents().push_back({"topology", root, 0.0f, 0});
+    RecordDirectorEvent({"topology", root, 0.0f, 0});
 }
 
 void TestDirectorPlayer::SetPrepareStage()
@@ -43,12 +52,12 @@ void TestDirectorPlayer::SetPrepareStage()
 
 void TestDirectorPlayer::StageA(const dynamic_array<DirectorJob>& jobs)
 {
-    DirectorEvents().push_back({"StageA", nullptr, 0.0f, static_cast<int>(jobs.size())});
+    RecordDirectorEvent({"StageA", nullptr, 0.0f, static_cast<int>(jobs.size())});
 }
 
 void TestDirectorPlayer::StageB(const dynamic_array<DirectorJob>& jobs)
 {
-    DirectorEvents().push_back({"StageB", nullptr, 0.0f, static_cast<int>(jobs.size())});
+    RecordDirectorEvent({"StageB", nullptr, 0.0f, static_cast<int>(jobs.size())});
 }
 
 void RegisterTestDirectorPlayer()
@@ -79,14 +88,14 @@ void RecordingNode::PrepareFrame(const FrameData& frame, Playable* parent)
     Playable::PrepareFrame(frame, parent);
     ++m_Prepares;
     m_LastFrameID = frame.m_FrameID;
-    DirectorEvents().push_back({"prepare " + m_Name, this, 0.0f, 0});
+    RecordDirectorEvent({"prepare " + m_Name, this, 0.0f, 0});
 }
 
 void RecordingNode::Process(int outputIndex, const FrameData& frame, DirectorPlayer* player, void* userData)
 {
     Playable::Process(outputIndex, frame, player, userData);
     ++m_Processes;
-    DirectorEvents().push_back({"process " + m_Name, this, 0.0f, 0});
+    RecordDirectorEvent({"process " + m_Name, this, 0.0f, 0});
 }
 
 namespace

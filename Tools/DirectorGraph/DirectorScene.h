@@ -22,6 +22,9 @@ struct DirectorEvent
     int jobs;
 };
 std::vector<DirectorEvent>& DirectorEvents();
+// Appends an event; safe from job threads (nodes are prepared in jobs).
+// Readers look at DirectorEvents() only once the jobs have completed.
+void RecordDirectorEvent(DirectorEvent event);
 
 class TestDirectorPlayer : public DirectorPlayer
 {
