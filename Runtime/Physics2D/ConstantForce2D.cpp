@@ -6,6 +6,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Physics2D/Physics2DStoredForm.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Serialization/MathSerialization.h"
 
@@ -62,9 +63,7 @@ template<class TransferFunction>
 void ConstantForce2D::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_Force, "m_Force");
-    transfer.Transfer(m_RelativeForce, "m_RelativeForce");
-    transfer.Transfer(m_Torque, "m_Torque");
+    Physics2DStoredForm::TransferConstantForceFields(transfer, m_Force, m_RelativeForce, m_Torque);
 }
 
 VEZOD_IMPLEMENT_OBJECT_SERIALIZE(ConstantForce2D)
@@ -80,12 +79,7 @@ void ConstantForce2D::Reset()
 void ConstantForce2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    if (!FiniteForce(m_Force))
-        m_Force = Vector2f(0.0f, 0.0f);
-    if (!FiniteForce(m_RelativeForce))
-        m_RelativeForce = Vector2f(0.0f, 0.0f);
-    if (!std::isfinite(m_Torque))
-        m_Torque = 0.0f;
+    Physics2DStoredForm::RepairConstantForce(m_Force, m_RelativeForce, m_Torque);
 }
 
 void ConstantForce2D::SetForce(const Vector2f& force)

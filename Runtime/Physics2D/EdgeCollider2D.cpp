@@ -14,16 +14,14 @@
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/Physics2DStoredForm.h"
 #include "Runtime/Serialization/MathSerialization.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(EdgeCollider2D, kObjectClassSealed)
 
 namespace
 {
-constexpr TransferMetaFlags kMetaFlagPoints = static_cast<TransferMetaFlags>(0x10);
-// One float step below the float nearest 5.025e-5; stricter than the
-// library's own spacing check (the linear slop squared), which aborts.
-constexpr float kEdgeWeldSquared = 5.0249997e-5f;
+using Physics2DStoredForm::kEdgeWeldSquared;
 // 1999 bytes of stack: 8 a point and 23 of alignment slack.
 constexpr int kStackPoints = 247;
 
@@ -75,11 +73,6 @@ void TwoSidedChainContact<b2PolygonShape>::Evaluate(b2Manifold* manifold, const 
     GetTwoSidedChainEdge(*static_cast<b2ChainShape*>(m_fixtureA->GetShape()), m_indexA, edge);
     b2CollideEdgeAndPolygon(manifold, &edge, xfA, static_cast<b2PolygonShape*>(m_fixtureB->GetShape()), xfB);
 }
-
-bool FinitePoint(const b2Vec2& p)
-{
-    return std::isfinite(p.x) && std::isfinite(p.y);
-}
 }  // namespace
 
 void RegisterTwoSidedChainContacts()
@@ -113,8 +106,7 @@ template<class TransferFunction>
 void EdgeCollider2D::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.SetVersion(1);
-    transfer.Transfer(m_Points, "m_Points", kMetaFlagPoints);
+    Physics2DStoredForm::TransferEdgeFields(transfer, m_Points);
 }
 
 VEZOD_IMPLEMENT_OBJECT_SERIALIZE(EdgeCollider2D)
@@ -165,12 +157,7 @@ int EdgeCollider2D::TransformPoints(const Matrix4x4f& matrix, b2Vec2* out) const
     for (const Vector2f& point : m_Points)
     {
         const b2Vec2 q = MapPoint(matrix, point.x + offset.x, point.y + offset.y);
-        // A stored point that is not finite cannot be part of a chain (the
-        // library's spacing check would abort on it).
-        if (!FinitePoint(q))
-            continue;
-        if (kept == 0 || b2DistanceSquared(q, out[kept - 1]) > kEdgeWeldSquared)
-            out[kept++] = q;
+        kept = Physics2DStoredForm::WeldEdgePoint(q, out, kept);
     }
     return kept;
 }
@@ -200,11 +187,8 @@ void EdgeCollider2D::CreateInternal(Rigidbody2D* ignore)
         SetErrorState(kErrorNoShape);
         return;
     }
-    // An open chain: the ghost vertices continue the end edges straight on,
-    // so the ends behave as plain segment ends.
-    const b2Vec2 previous = 2.0f * points[0] - points[1];
-    const b2Vec2 next = 2.0f * points[count - 1] - points[count - 2];
-    if (!FinitePoint(previous) || !FinitePoint(next))
+    b2Vec2 previous, next;
+    if (!Physics2DStoredForm::EdgeGhostPoints(points, count, previous, next))
     {
         SetErrorState(kErrorNoShape);
         return;

@@ -27,38 +27,25 @@ VEZOD_IMPLEMENT_OBJECT_CLASS(WheelJoint2D, kObjectClassSealed)
 
 namespace
 {
-constexpr float kMinDistance = 0.005f;
-constexpr float kMaxJointValue = 1000000.0f;
+using Physics2DStoredForm::ClampJoint;
+using Physics2DStoredForm::ClampMotor;
+constexpr float kMinDistance = Physics2DStoredForm::kMinJointDistance;
+constexpr float kMaxJointValue = Physics2DStoredForm::kMaxJointValue;
 
 float JointRangeClamp(float value, float low, float high)
 {
     return std::min(high, std::max(low, value));
 }
 
-// NaN takes the low bound (every range here has one the library accepts).
-float ClampJoint(float value, float low, float high)
-{
-    return std::isnan(value) ? low : JointRangeClamp(value, low, high);
-}
-
 bool FiniteJointAnchor(const Vector2f& v)
 {
-    return std::isfinite(v.x) && std::isfinite(v.y);
+    return Physics2DStoredForm::FiniteVector(v);
 }
 
 void WakeJointBody(b2Body* body)
 {
     if (body != nullptr && !body->IsAwake())
         body->SetAwake(true);
-}
-
-// The motor as the library may take it.
-JointMotor2D ClampMotor(const JointMotor2D& motor)
-{
-    JointMotor2D clamped;
-    clamped.m_MotorSpeed = ClampJoint(motor.m_MotorSpeed, -kMaxJointValue, kMaxJointValue);
-    clamped.m_MaximumMotorForce = ClampJoint(motor.m_MaximumMotorForce, 0.0f, kMaxJointValue);
-    return clamped;
 }
 
 bool FiniteMotor(const JointMotor2D& motor)
@@ -71,38 +58,6 @@ bool FiniteMotor(const JointMotor2D& motor)
 void SpringStiffness(float frequency, float ratio, const b2Body* a, const b2Body* b, float& stiffness, float& damping)
 {
     b2LinearStiffness(stiffness, damping, frequency, ratio, a, b);
-}
-
-template<class TransferFunction>
-void ReadLocalAxis(TransferFunction&, JointSuspension2D&)
-{
-}
-
-void ReadLocalAxis(SafeBinaryRead& transfer, JointSuspension2D& suspension)
-{
-    if (!transfer.IsVersionSmallerOrEqual(1))
-        return;
-    Vector2f axis(0.0f, 0.0f);
-    transfer.Transfer(axis, "m_LocalAxis");
-    if (transfer.DidReadLastProperty() && std::isfinite(axis.x) && std::isfinite(axis.y))
-        suspension.m_Angle = std::atan2(axis.y, axis.x) * 0.5f / 3.1415927f * 360.0f;
-    else
-        suspension.m_Angle = 90.0f;
-}
-
-template<class TransferFunction>
-void ConvertOldSlider(TransferFunction&, float&, JointMotor2D&)
-{
-}
-
-void ConvertOldSlider(SafeBinaryRead& transfer, float& angle, JointMotor2D& motor)
-{
-    // Version 1 measured the axis from y; versions up to 2 stored the motor
-    // speed in radians.
-    if (transfer.IsVersionSmallerOrEqual(1))
-        angle -= 90.0f;
-    if (transfer.IsVersionSmallerOrEqual(2))
-        motor.m_MotorSpeed *= kRadiansToDegrees2D;
 }
 
 // The limit state as reported by the 2.3 library, which kept it per step.
@@ -120,14 +75,26 @@ int JointLimitState(bool enabled, float lower, float upper, float value, float s
 }
 }  // namespace
 
-template<class TransferFunction>
-void JointSuspension2D::Transfer(TransferFunction& transfer)
+void Physics2DStoredForm::ReadOldSuspensionAxis(SafeBinaryRead& transfer, JointSuspension2D& suspension)
 {
-    transfer.SetVersion(2);
-    transfer.Transfer(m_DampingRatio, "m_DampingRatio");
-    transfer.Transfer(m_Frequency, "m_Frequency");
-    transfer.Transfer(m_Angle, "m_Angle");
-    ReadLocalAxis(transfer, *this);
+    if (!transfer.IsVersionSmallerOrEqual(1))
+        return;
+    Vector2f axis(0.0f, 0.0f);
+    transfer.Transfer(axis, "m_LocalAxis");
+    if (transfer.DidReadLastProperty() && std::isfinite(axis.x) && std::isfinite(axis.y))
+        suspension.m_Angle = std::atan2(axis.y, axis.x) * 0.5f / 3.1415927f * 360.0f;
+    else
+        suspension.m_Angle = 90.0f;
+}
+
+void Physics2DStoredForm::ConvertOldSlider(SafeBinaryRead& transfer, float& angle, JointMotor2D& motor)
+{
+    // Version 1 measured the axis from y; versions up to 2 stored the motor
+    // speed in radians.
+    if (transfer.IsVersionSmallerOrEqual(1))
+        angle -= 90.0f;
+    if (transfer.IsVersionSmallerOrEqual(2))
+        motor.m_MotorSpeed *= kRadiansToDegrees2D;
 }
 
 void RegisterClass_Joint2D()
@@ -184,10 +151,7 @@ template<class TransferFunction>
 void Joint2D::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.SetVersion(3);
-    transfer.Transfer(m_EnableCollision, "m_EnableCollision");
-    transfer.Align();
-    transfer.Transfer(m_ConnectedRigidBody, "m_ConnectedRigidBody");
+    Physics2DStoredForm::TransferJointFields(transfer, m_EnableCollision, m_ConnectedRigidBody);
 }
 
 VEZOD_IMPLEMENT_OBJECT_SERIALIZE(Joint2D)
@@ -350,8 +314,7 @@ template<class TransferFunction>
 void AnchoredJoint2D::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_Anchor, "m_Anchor");
-    transfer.Transfer(m_ConnectedAnchor, "m_ConnectedAnchor");
+    Physics2DStoredForm::TransferAnchoredFields(transfer, m_Anchor, m_ConnectedAnchor);
 }
 
 VEZOD_IMPLEMENT_OBJECT_SERIALIZE(AnchoredJoint2D)
@@ -366,10 +329,7 @@ void AnchoredJoint2D::Reset()
 void AnchoredJoint2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    if (!FiniteJointAnchor(m_Anchor))
-        m_Anchor = Vector2f(0.0f, 0.0f);
-    if (!FiniteJointAnchor(m_ConnectedAnchor))
-        m_ConnectedAnchor = Vector2f(0.0f, 0.0f);
+    Physics2DStoredForm::RepairAnchors(m_Anchor, m_ConnectedAnchor);
 }
 
 void AnchoredJoint2D::SetAnchor(const Vector2f& anchor)
@@ -449,9 +409,7 @@ template<class TransferFunction>
 void DistanceJoint2D::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_Distance, "m_Distance");
-    transfer.Transfer(m_MaxDistanceOnly, "m_MaxDistanceOnly");
-    transfer.Align();
+    Physics2DStoredForm::TransferDistanceFields(transfer, m_Distance, m_MaxDistanceOnly);
 }
 
 VEZOD_IMPLEMENT_OBJECT_SERIALIZE(DistanceJoint2D)
@@ -466,7 +424,7 @@ void DistanceJoint2D::Reset()
 void DistanceJoint2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_Distance = ClampJoint(m_Distance, kMinDistance, kMaxJointValue);
+    Physics2DStoredForm::RepairDistance(m_Distance);
 }
 
 void DistanceJoint2D::Create()
@@ -551,9 +509,7 @@ template<class TransferFunction>
 void SpringJoint2D::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_Distance, "m_Distance");
-    transfer.Transfer(m_DampingRatio, "m_DampingRatio");
-    transfer.Transfer(m_Frequency, "m_Frequency");
+    Physics2DStoredForm::TransferSpringFields(transfer, m_Distance, m_DampingRatio, m_Frequency);
 }
 
 VEZOD_IMPLEMENT_OBJECT_SERIALIZE(SpringJoint2D)
@@ -569,9 +525,7 @@ void SpringJoint2D::Reset()
 void SpringJoint2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_Distance = ClampJoint(m_Distance, kMinDistance, kMaxJointValue);
-    m_DampingRatio = ClampJoint(m_DampingRatio, 0.0f, 1.0f);
-    m_Frequency = ClampJoint(m_Frequency, 0.0f, kMaxJointValue);
+    Physics2DStoredForm::RepairSpring(m_Distance, m_DampingRatio, m_Frequency);
 }
 
 void SpringJoint2D::Create()
@@ -655,12 +609,7 @@ template<class TransferFunction>
 void HingeJoint2D::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_UseMotor, "m_UseMotor");
-    transfer.Align();
-    transfer.Transfer(m_Motor, "m_Motor");
-    transfer.Transfer(m_UseLimits, "m_UseLimits");
-    transfer.Align();
-    transfer.Transfer(m_AngleLimits, "m_AngleLimits");
+    Physics2DStoredForm::TransferHingeFields(transfer, m_UseMotor, m_Motor, m_UseLimits, m_AngleLimits);
 }
 
 VEZOD_IMPLEMENT_OBJECT_SERIALIZE(HingeJoint2D)
@@ -677,9 +626,7 @@ void HingeJoint2D::Reset()
 void HingeJoint2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_Motor = ClampMotor(m_Motor);
-    m_AngleLimits.m_LowerAngle = ClampJoint(m_AngleLimits.m_LowerAngle, -kMaxJointValue, kMaxJointValue);
-    m_AngleLimits.m_UpperAngle = ClampJoint(m_AngleLimits.m_UpperAngle, -kMaxJointValue, kMaxJointValue);
+    Physics2DStoredForm::RepairHinge(m_Motor, m_AngleLimits);
 }
 
 void HingeJoint2D::Create()
@@ -796,14 +743,7 @@ template<class TransferFunction>
 void SliderJoint2D::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_Angle, "m_Angle");
-    transfer.Transfer(m_UseMotor, "m_UseMotor");
-    transfer.Align();
-    transfer.Transfer(m_Motor, "m_Motor");
-    transfer.Transfer(m_UseLimits, "m_UseLimits");
-    transfer.Align();
-    transfer.Transfer(m_TranslationLimits, "m_TranslationLimits");
-    ConvertOldSlider(transfer, m_Angle, m_Motor);
+    Physics2DStoredForm::TransferSliderFields(transfer, m_Angle, m_UseMotor, m_Motor, m_UseLimits, m_TranslationLimits);
 }
 
 VEZOD_IMPLEMENT_OBJECT_SERIALIZE(SliderJoint2D)
@@ -821,11 +761,7 @@ void SliderJoint2D::Reset()
 void SliderJoint2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_Motor = ClampMotor(m_Motor);
-    m_TranslationLimits.m_LowerTranslation = ClampJoint(m_TranslationLimits.m_LowerTranslation, -kMaxJointValue, kMaxJointValue);
-    m_TranslationLimits.m_UpperTranslation =
-        std::max(m_TranslationLimits.m_LowerTranslation, ClampJoint(m_TranslationLimits.m_UpperTranslation, -kMaxJointValue, kMaxJointValue));
-    m_Angle = ClampJoint(m_Angle, -kMaxJointValue, kMaxJointValue);
+    Physics2DStoredForm::RepairSlider(m_Angle, m_Motor, m_TranslationLimits);
 }
 
 void SliderJoint2D::Create()
@@ -952,10 +888,7 @@ template<class TransferFunction>
 void WheelJoint2D::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_Suspension, "m_Suspension");
-    transfer.Transfer(m_UseMotor, "m_UseMotor");
-    transfer.Align();
-    transfer.Transfer(m_Motor, "m_Motor");
+    Physics2DStoredForm::TransferWheelFields(transfer, m_Suspension, m_UseMotor, m_Motor);
 }
 
 VEZOD_IMPLEMENT_OBJECT_SERIALIZE(WheelJoint2D)
@@ -971,10 +904,7 @@ void WheelJoint2D::Reset()
 void WheelJoint2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_Motor = ClampMotor(m_Motor);
-    m_Suspension.m_DampingRatio = ClampJoint(m_Suspension.m_DampingRatio, 0.0f, 1.0f);
-    m_Suspension.m_Frequency = ClampJoint(m_Suspension.m_Frequency, 0.0f, kMaxJointValue);
-    m_Suspension.m_Angle = ClampJoint(m_Suspension.m_Angle, -kMaxJointValue, kMaxJointValue);
+    Physics2DStoredForm::RepairWheel(m_Suspension, m_Motor);
 }
 
 void WheelJoint2D::Create()

@@ -10,61 +10,9 @@
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Physics2D/Physics2DStoredForm.h"
 
 class Rigidbody2D;
-
-struct JointMotor2D
-{
-    float m_MotorSpeed = 0.0f;
-    float m_MaximumMotorForce = 10000.0f;
-
-    static const char* GetTypeString() { return "JointMotor2D"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_MotorSpeed, "m_MotorSpeed");
-        transfer.Transfer(m_MaximumMotorForce, "m_MaximumMotorForce");
-    }
-};
-
-struct JointAngleLimits2D
-{
-    float m_LowerAngle = 0.0f;
-    float m_UpperAngle = 359.0f;
-
-    static const char* GetTypeString() { return "JointAngleLimits2D"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_LowerAngle, "m_LowerAngle");
-        transfer.Transfer(m_UpperAngle, "m_UpperAngle");
-    }
-};
-
-struct JointTranslationLimits2D
-{
-    float m_LowerTranslation = 0.0f;
-    float m_UpperTranslation = 0.0f;
-
-    static const char* GetTypeString() { return "JointTranslationLimits2D"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_LowerTranslation, "m_LowerTranslation");
-        transfer.Transfer(m_UpperTranslation, "m_UpperTranslation");
-    }
-};
-
-struct JointSuspension2D
-{
-    float m_DampingRatio = 0.7f;
-    float m_Frequency = 2.0f;
-    float m_Angle = 90.0f;
-
-    static const char* GetTypeString() { return "JointSuspension2D"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
-};
 
 // The limit state of a hinge or slider.
 enum JointLimitState2D
