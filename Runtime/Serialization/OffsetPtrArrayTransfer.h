@@ -135,7 +135,11 @@ struct SerializeTraits<OffsetPtr<T>> : SerializeTraitsBase<OffsetPtr<T>>
         }
         else
         {
-            if (data.IsNull())
+            // Only readers link new records: a writer given a null pointer
+            // writes a default record and leaves the blob as it was (linking
+            // one into memory the writer's caller owns left it pointing into
+            // an allocator freed with the transfer).
+            if (data.IsNull() && transfer.IsReading())
                 LinkNew(data, BlobAllocator(transfer));
             if (data.IsNull())
             {
