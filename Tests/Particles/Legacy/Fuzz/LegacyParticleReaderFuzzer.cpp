@@ -38,7 +38,7 @@
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/Legacy/WorldParticleCollider.h"
 #include "Runtime/Player/Time/TimeManager.h"
-#include "Tests/Serialization/StreamedTransferSupport.h"
+#include "Tests/Particles/Legacy/LegacyStreamedObject.h"
 
 namespace
 {
@@ -52,25 +52,6 @@ void Check(bool condition, const char* what)
 {
     if (!condition)
         Fail(what);
-}
-
-template<bool kSwap>
-std::vector<uint8_t> Write(Object& object)
-{
-    dynamic_array<uint8_t> array(kMemTempAlloc);
-    MemoryCacheWriter cacher(array);
-    StreamedBinaryWrite<kSwap> transfer;
-    transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
-    object.VirtualRedirectTransfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return std::vector<uint8_t>(array.begin(), array.end());
-}
-
-template<bool kSwap>
-ReadResult Read(Object& object, const std::vector<uint8_t>& bytes)
-{
-    return ReadExactBytes<kSwap>(bytes, kNoTransferInstructionFlags, kMemTempAlloc,
-                                 [&](StreamedBinaryRead<kSwap>& transfer) { object.VirtualRedirectTransfer(transfer); });
 }
 
 struct Effect
@@ -144,8 +125,8 @@ void StartRuntime()
     e.meshEmitter->m_Mesh = e.mesh;
     for (int which = 0; which < 5; ++which)
     {
-        e.defaults[which][0] = Write<false>(Component(which));
-        e.defaults[which][1] = Write<true>(Component(which));
+        e.defaults[which][0] = WriteStreamed<false>(Component(which));
+        e.defaults[which][1] = WriteStreamed<true>(Component(which));
     }
     // The collider stores 20 bytes of its own after the component base.
     e.base = e.defaults[3][0].size() - 20;
@@ -216,17 +197,17 @@ void ReadOne(int which, const uint8_t* data, size_t size, bool cut)
 {
     Object& component = Component(which);
     const std::vector<uint8_t> record = Record(s_Effect.defaults[which][kSwap ? 1 : 0], data, size, cut);
-    const ReadResult read = Read<kSwap>(component, record);
+    const ReadResult read = ReadStreamed<kSwap>(component, record);
     if (!read.outOfBounds)
     {
-        const std::vector<uint8_t> written = Write<kSwap>(component);
-        const ReadResult again = Read<kSwap>(component, written);
+        const std::vector<uint8_t> written = WriteStreamed<kSwap>(component);
+        const ReadResult again = ReadStreamed<kSwap>(component, written);
         Check(!again.outOfBounds && again.endPosition == written.size(), "a written component does not read back whole");
-        Check(Write<kSwap>(component) == written, "a component read back writes other bytes");
+        Check(WriteStreamed<kSwap>(component) == written, "a component read back writes other bytes");
     }
     RunEffect();
     // The next input starts from the component as made.
-    Check(!Read<kSwap>(component, s_Effect.defaults[which][kSwap ? 1 : 0]).outOfBounds, "a component's own record reads out of bounds");
+    Check(!ReadStreamed<kSwap>(component, s_Effect.defaults[which][kSwap ? 1 : 0]).outOfBounds, "a component's own record reads out of bounds");
 }
 void WriteSeeds(const char* folder)
 {
