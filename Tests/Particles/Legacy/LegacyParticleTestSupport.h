@@ -18,29 +18,8 @@
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/Legacy/WorldParticleCollider.h"
 #include "Runtime/Player/Time/TimeManager.h"
-#include "Tests/Serialization/StreamedTransferSupport.h"
+#include "Tests/Particles/Legacy/LegacyStreamedObject.h"
 #include "Tools/PhysicsScene/PhysicsSceneBuilder.h"
-
-// An object's stored fields through the streamed writer and reader, as a
-// file's object data holds them.
-template<class T>
-std::vector<uint8_t> WriteStreamed(T& object)
-{
-    dynamic_array<uint8_t> array(kMemTempAlloc);
-    MemoryCacheWriter cacher(array);
-    StreamedBinaryWrite<false> transfer;
-    transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
-    object.VirtualRedirectTransfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return std::vector<uint8_t>(array.begin(), array.end());
-}
-
-template<class T>
-ReadResult ReadStreamed(T& object, const std::vector<uint8_t>& bytes)
-{
-    return ReadExactBytes<false>(bytes, kNoTransferInstructionFlags, kMemTempAlloc,
-                                 [&](StreamedBinaryRead<false>& transfer) { object.VirtualRedirectTransfer(transfer); });
-}
 
 class LegacyParticleTest : public ::testing::Test
 {
