@@ -1,0 +1,6 @@
+# The socket layer and its address helpers; the network utilities and the ping.
+list(APPEND NETWORKING_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Sockets/Sockets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NetworkUtility.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PingReply.cpp
+)
