@@ -1,6 +1,8 @@
-# The socket layer and its address helpers; the network utilities and the ping.
+# The socket layer, its address helpers and byte streams; the network utilities and the ping.
 list(APPEND NETWORKING_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Sockets/Sockets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Sockets/GrowingRingbuffer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Sockets/SocketStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NetworkUtility.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PingReply.cpp
 )
