@@ -83,9 +83,9 @@ void WritePlain(int handle, const std::vector<char>& bytes)
 }
 }  // namespace
 
-TEST(GrowingRingbufferTests, MatchesAQueueAndFreesPassedBlocks)
+TEST(StreamRingbufferTests, MatchesAQueueAndFreesPassedBlocks)
 {
-    GrowingRingbuffer buffer(8192);
+    StreamRingbuffer buffer(8192);
     size_t contiguous = 0;
     char* at = buffer.WritePointer(&contiguous);
     ASSERT_EQ(contiguous, 1024u);
@@ -105,7 +105,7 @@ TEST(GrowingRingbufferTests, MatchesAQueueAndFreesPassedBlocks)
     EXPECT_TRUE(buffer.IsEmpty());
 
     // Random piece sizes on both sides against a plain queue.
-    GrowingRingbuffer ring(3000);
+    StreamRingbuffer ring(3000);
     std::deque<char> model;
     std::mt19937 random(7);
     char next = 0;

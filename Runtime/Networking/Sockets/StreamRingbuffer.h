@@ -1,4 +1,5 @@
-// A byte ring buffer for one producer and one consumer that grows by whole blocks up
+// The growing ring buffer of the socket streams, with notifications: a byte ring
+// buffer for one producer and one consumer that grows by whole blocks up
 // to a maximum, and frees the blocks the consumer has passed, so its memory follows the
 // backlog. Both sides may wait on a semaphore: the consumer for data, the producer for
 // space.
@@ -10,15 +11,15 @@
 
 #include "Runtime/Core/Threads/PlatformSemaphore.h"
 
-class GrowingRingbuffer
+class StreamRingbuffer
 {
 public:
     enum { kFirstBlockSize = 1024 };
 
-    explicit GrowingRingbuffer(size_t maxSize);
-    ~GrowingRingbuffer();
-    GrowingRingbuffer(const GrowingRingbuffer&) = delete;
-    GrowingRingbuffer& operator=(const GrowingRingbuffer&) = delete;
+    explicit StreamRingbuffer(size_t maxSize);
+    ~StreamRingbuffer();
+    StreamRingbuffer(const StreamRingbuffer&) = delete;
+    StreamRingbuffer& operator=(const StreamRingbuffer&) = delete;
 
     size_t GetMaxSize() const { return m_MaxSize; }
     size_t GetHeld() const { return m_Held.load(); }

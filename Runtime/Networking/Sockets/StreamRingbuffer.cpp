@@ -1,10 +1,10 @@
-#include "Runtime/Networking/Sockets/GrowingRingbuffer.h"
+#include "Runtime/Networking/Sockets/StreamRingbuffer.h"
 
 #include <algorithm>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 
-GrowingRingbuffer::GrowingRingbuffer(size_t maxSize)
+StreamRingbuffer::StreamRingbuffer(size_t maxSize)
     : m_MaxSize(maxSize)
     , m_Capacity(kFirstBlockSize)
 {
@@ -13,7 +13,7 @@ GrowingRingbuffer::GrowingRingbuffer(size_t maxSize)
     m_DataRead.semaphore.Create();
 }
 
-GrowingRingbuffer::~GrowingRingbuffer()
+StreamRingbuffer::~StreamRingbuffer()
 {
     for (Block* block = m_Head; block != nullptr;)
     {
@@ -23,7 +23,7 @@ GrowingRingbuffer::~GrowingRingbuffer()
     }
 }
 
-GrowingRingbuffer::Block* GrowingRingbuffer::NewBlock(size_t size)
+StreamRingbuffer::Block* StreamRingbuffer::NewBlock(size_t size)
 {
     Block* block = VEZOD_NEW(Block, kMemNetwork);
     block->data = static_cast<char*>(VEZOD_MALLOC_ALIGNED(kMemNetwork, size, 16));
@@ -31,13 +31,13 @@ GrowingRingbuffer::Block* GrowingRingbuffer::NewBlock(size_t size)
     return block;
 }
 
-void GrowingRingbuffer::DeleteBlock(Block* block)
+void StreamRingbuffer::DeleteBlock(Block* block)
 {
     VEZOD_FREE(kMemNetwork, block->data);
     VEZOD_DELETE(block, kMemNetwork);
 }
 
-char* GrowingRingbuffer::WritePointer(size_t* contiguous)
+char* StreamRingbuffer::WritePointer(size_t* contiguous)
 {
     Block* tail = m_Tail;
     const size_t write = tail->write.load();
@@ -49,7 +49,7 @@ char* GrowingRingbuffer::WritePointer(size_t* contiguous)
     return tail->data + (write & (tail->size - 1));
 }
 
-void GrowingRingbuffer::WritePtrUpdate(size_t count)
+void StreamRingbuffer::WritePtrUpdate(size_t count)
 {
     Block* tail = m_Tail;
     tail->write.fetch_add(count);
@@ -68,7 +68,7 @@ void GrowingRingbuffer::WritePtrUpdate(size_t count)
     Notify(m_DataWritten);
 }
 
-void GrowingRingbuffer::ReleaseExhaustedHead()
+void StreamRingbuffer::ReleaseExhaustedHead()
 {
     Block* head = m_Head;
     Block* next = head->next.load();
@@ -80,7 +80,7 @@ void GrowingRingbuffer::ReleaseExhaustedHead()
     }
 }
 
-const char* GrowingRingbuffer::ReadPointer(size_t* contiguous)
+const char* StreamRingbuffer::ReadPointer(size_t* contiguous)
 {
     // A block the producer finished after our last read may still be the head.
     ReleaseExhaustedHead();
@@ -92,7 +92,7 @@ const char* GrowingRingbuffer::ReadPointer(size_t* contiguous)
     return head->data + (read & (head->size - 1));
 }
 
-void GrowingRingbuffer::ReadPtrUpdate(size_t count)
+void StreamRingbuffer::ReadPtrUpdate(size_t count)
 {
     m_Head->read.fetch_add(count);
     m_Held.fetch_sub(count);
@@ -100,14 +100,14 @@ void GrowingRingbuffer::ReadPtrUpdate(size_t count)
     Notify(m_DataRead);
 }
 
-void GrowingRingbuffer::Notify(Waiter& waiter)
+void StreamRingbuffer::Notify(Waiter& waiter)
 {
     if (!waiter.noWaiter.load())
         waiter.semaphore.Signal();
 }
 
 template<class Condition>
-void GrowingRingbuffer::Wait(Waiter& waiter, Condition stillWaiting)
+void StreamRingbuffer::Wait(Waiter& waiter, Condition stillWaiting)
 {
     waiter.semaphore.Reset();
     waiter.noWaiter.store(false);
@@ -117,17 +117,17 @@ void GrowingRingbuffer::Wait(Waiter& waiter, Condition stillWaiting)
     waiter.semaphore.Signal();
 }
 
-void GrowingRingbuffer::WaitForData()
+void StreamRingbuffer::WaitForData()
 {
     Wait(m_DataWritten, [this] { return IsEmpty(); });
 }
 
-void GrowingRingbuffer::WaitForSpace()
+void StreamRingbuffer::WaitForSpace()
 {
     Wait(m_DataRead, [this] { return IsFull(); });
 }
 
-void GrowingRingbuffer::Release()
+void StreamRingbuffer::Release()
 {
     m_Released.store(true);
     for (Waiter* waiter : {&m_DataWritten, &m_DataRead})
