@@ -488,21 +488,29 @@ int ServerSocket::Accept(sockaddr* address, socklen_t* length)
 // ---------------------------------------------------------------------------------------
 // Address helpers
 
+// The datagram addresses of host and port text, or null (printed when report is set).
+static addrinfo* LookUpDatagramAddress(const char* host, const char* portText, int flags, int family, bool report)
+{
+    addrinfo hints {};
+    hints.ai_flags = flags;
+    hints.ai_family = family;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* results = nullptr;
+    const int lookup = getaddrinfo(host, portText, &hints, &results);
+    if (lookup == 0)
+        return results;
+    if (report)
+        printf_console("getaddrinfo: %s\n", gai_strerror(lookup));
+    return nullptr;
+}
+
 int CreateUdpSocket(const char* host, uint16_t port, int* familyOut)
 {
     char portText[8];
     snprintf(portText, sizeof(portText), "%hu", port);
-    addrinfo hints {};
-    hints.ai_flags = AI_PASSIVE;
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* results = nullptr;
-    const int lookup = getaddrinfo(host, portText, &hints, &results);
-    if (lookup != 0)
-    {
-        printf_console("getaddrinfo: %s\n", gai_strerror(lookup));
+    addrinfo* results = LookUpDatagramAddress(host, portText, AI_PASSIVE, AF_UNSPEC, true);
+    if (results == nullptr)
         return -1;
-    }
     for (addrinfo* entry = results; entry != nullptr; entry = entry->ai_next)
     {
         int handle = socket(entry->ai_family, entry->ai_socktype, entry->ai_protocol);
@@ -536,18 +544,9 @@ int CreateUdpSocket(const char* host, uint16_t port, int* familyOut)
 
 static int NumericLookup(const char* host, const char* portText, int family, sockaddr* out, size_t outSize, bool report)
 {
-    addrinfo hints {};
-    hints.ai_flags = AI_NUMERICHOST;
-    hints.ai_family = family;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* results = nullptr;
-    const int lookup = getaddrinfo(host, portText, &hints, &results);
-    if (lookup != 0)
-    {
-        if (report)
-            printf_console("getaddrinfo: %s\n", gai_strerror(lookup));
+    addrinfo* results = LookUpDatagramAddress(host, portText, AI_NUMERICHOST, family, report);
+    if (results == nullptr)
         return -1;
-    }
     const size_t length = results->ai_addrlen;
     if (length > outSize)
     {
