@@ -255,17 +255,25 @@ bool CanOpenIcmpSocket()
 }
 }  // namespace
 
-TEST(PingTests, LoopbackIsAnsweredByTheKernel)
+TEST(PingTests, LoopbackIsAnsweredByTheKernelWhenAllowed)
 {
-    if (!CanOpenIcmpSocket())
-        GTEST_SKIP() << "neither an ICMP datagram nor a raw socket is allowed here";
+    const bool allowed = CanOpenIcmpSocket();
     Ping* ping = new Ping("127.0.0.1");
     ping->Retain();  // the worker's reference
     std::thread worker(PingImpl, ping);
     worker.join();
-    EXPECT_TRUE(ping->GetIsDone());
-    EXPECT_GE(ping->GetTime(), 0);
-    EXPECT_LT(ping->GetTime(), kPingTimeoutMs);
+    if (allowed)
+    {
+        EXPECT_TRUE(ping->GetIsDone());
+        EXPECT_GE(ping->GetTime(), 0);
+        EXPECT_LT(ping->GetTime(), kPingTimeoutMs);
+    }
+    else
+    {
+        // Without either socket kind the ping never starts: -1, not done.
+        EXPECT_FALSE(ping->GetIsDone());
+        EXPECT_EQ(ping->GetTime(), -1);
+    }
     EXPECT_EQ(ping->GetReferenceCount(), 1);
     ping->Release();
 }
