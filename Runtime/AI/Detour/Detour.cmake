@@ -1,7 +1,7 @@
 # The navigation kit: memory hooks and geometry, the tile format, the tiled mesh
 # with its border links and off-mesh connections, the node pool, the path search
 # and the spatial queries; the path corridor, the path queue and path records;
-# the local boundary and the proximity grid.
+# the local boundary and the proximity grid; local avoidance.
 list(APPEND AI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DetourAlloc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DetourCommon.cpp
@@ -9,6 +9,7 @@ list(APPEND AI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DetourNavMesh.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DetourNavMeshLinks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DetourNode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DetourObstacleAvoidance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DetourOffMesh.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DetourPathCorridor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DetourPathSearch.cpp

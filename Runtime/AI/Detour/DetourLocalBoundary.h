@@ -18,7 +18,7 @@ namespace Nav
 class dtLocalBoundary
 {
 public:
-    static const int kMaxSegments = 8;
+    static constexpr int kMaxSegments = 8;
 
     dtLocalBoundary();
     ~dtLocalBoundary() {}
