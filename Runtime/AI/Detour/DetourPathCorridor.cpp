@@ -20,6 +20,19 @@ const int kTopologyIterations = 8;
 const int kTopologyMaxPath = 8;
 const int kMaxKeepAlive = 2;
 
+// A fresh polygon array for `count` entries rounded up to a multiple of the
+// growth step; null when the size overflows or memory runs out.
+dtPolyRef* AllocGrown(int count, int step, int& capacity)
+{
+    const long long rounded = (static_cast<long long>(count) + step - 1) / step * step;
+    if (rounded > 0x7fffffff / static_cast<long long>(sizeof(dtPolyRef)))
+        return nullptr;
+    dtPolyRef* grown = static_cast<dtPolyRef*>(dtAlloc(static_cast<int>(rounded * sizeof(dtPolyRef))));
+    if (grown != nullptr)
+        capacity = static_cast<int>(rounded);
+    return grown;
+}
+
 // The last path entry that also occurs in the visited walk, with the earliest
 // visited entry for it.
 bool FindLastSharedPoly(const dtPolyRef* path, int npath, const dtPolyRef* visited, int nvisited, int& pathIndex, int& visitedIndex)
@@ -147,18 +160,15 @@ bool dtPathCorridor::grow(int count)
 {
     if (count <= m_maxPath)
         return true;
-    const int step = m_growth > 0 ? m_growth : 1;
-    const long long rounded = (static_cast<long long>(count) + step - 1) / step * step;
-    if (rounded > 0x7fffffff / static_cast<long long>(sizeof(dtPolyRef)))
-        return false;
-    dtPolyRef* grown = static_cast<dtPolyRef*>(dtAlloc(static_cast<int>(rounded * sizeof(dtPolyRef))));
+    int capacity = 0;
+    dtPolyRef* grown = AllocGrown(count, m_growth > 0 ? m_growth : 1, capacity);
     if (grown == nullptr)
         return false;
     if (m_npath > 0)
         memcpy(grown, m_path, sizeof(dtPolyRef) * m_npath);
     dtFree(m_path);
     m_path = grown;
-    m_maxPath = static_cast<int>(rounded);
+    m_maxPath = capacity;
     return true;
 }
 
@@ -629,15 +639,13 @@ void dtPathQueue::update(int maxIters, int* itersUsed)
                 {
                     if (count > q.maxPath && m_pathGrowth > 0)
                     {
-                        const long long rounded = (static_cast<long long>(count) + m_pathGrowth - 1) / m_pathGrowth * m_pathGrowth;
-                        dtPolyRef* grown = rounded <= 0x7fffffff / static_cast<long long>(sizeof(dtPolyRef))
-                                               ? static_cast<dtPolyRef*>(dtAlloc(static_cast<int>(rounded * sizeof(dtPolyRef))))
-                                               : nullptr;
+                        int capacity = 0;
+                        dtPolyRef* grown = AllocGrown(count, m_pathGrowth, capacity);
                         if (grown != nullptr)
                         {
                             dtFree(q.path);
                             q.path = grown;
-                            q.maxPath = static_cast<int>(rounded);
+                            q.maxPath = capacity;
                         }
                     }
                     final = m_navquery->getPath(q.path, &q.npath, q.maxPath);

@@ -150,6 +150,14 @@ TEST_F(PathCorridor, ResetInvalidateAndStaleness)
     corridor.invalidate();
     EXPECT_EQ(Refs({0}), CorridorPath(corridor));
     EXPECT_EQ(0, corridor.getStateFlags());
+    // Corners of an invalid path: the failed corner search is reported, not
+    // passed off as an empty success.
+    float verts[4 * 3];
+    unsigned char flags[4];
+    dtPolyRef polys[4];
+    int n = -1;
+    EXPECT_TRUE(dtStatusFailed(corridor.findCorners(verts, flags, polys, &n, 4, query.get())));
+    EXPECT_EQ(0, n);
 }
 
 TEST_F(PathCorridor, CornersAroundAHoleAndMovesAlongTheSurface)
