@@ -1,13 +1,17 @@
 # The navigation kit: memory hooks and geometry, the tile format, the tiled mesh
 # with its border links and off-mesh connections, the node pool, the path search
-# and the spatial queries.
+# and the spatial queries; the path corridor, the path queue and path records;
+# the local boundary and the proximity grid; local avoidance.
 list(APPEND AI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DetourAlloc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DetourCommon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DetourLocalBoundary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DetourNavMesh.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DetourNavMeshLinks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DetourNode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DetourObstacleAvoidance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DetourOffMesh.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DetourPathCorridor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DetourPathSearch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DetourSpatialQueries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DetourTileFormat.cpp

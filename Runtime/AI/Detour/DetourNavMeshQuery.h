@@ -75,6 +75,8 @@ public:
                               unsigned char* straightPathFlags, dtPolyRef* straightPathRefs, int* straightPathCount,
                               int maxStraightPath) const;
     bool isInClosedList(dtPolyRef ref) const;
+    // The search's node pool, read by path records after a search.
+    const dtNodePool* getNodePool() const { return m_nodePool; }
 
     // Spatial queries.
     dtStatus findNearestPoly(const float* center, const float* extents, const dtQueryFilter* filter, dtPolyRef* nearestRef,

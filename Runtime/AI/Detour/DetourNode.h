@@ -53,6 +53,10 @@ public:
     int getMaxNodes() const { return m_maxNodes; }
     int getNodeCount() const { return m_nodeCount; }
     int getHashSize() const { return m_hashSize; }
+    // Chain walk for snapshots: the first node index of a bucket and the next
+    // index along a chain (0-based, 0xFFFF ends a chain).
+    uint16_t getFirst(int bucket) const { return m_first[bucket]; }
+    uint16_t getNext(int index) const { return m_next[index]; }
 
 private:
     dtNode* m_nodes;
