@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/AnimationRuntime/Controller/ControllerValidation.h"
 #include "Runtime/Animator/Assets/ControllerBlobTransfer.h"
 #include "Runtime/Serialization/ProxyTransfer.h"
 #include "Runtime/Serialization/SafeBinaryRead.h"
@@ -11,6 +12,7 @@
 #include "Tests/AnimationRuntime/ControllerBlob.h"
 #include "Tests/AnimationRuntime/Support/StateMachineBuilder.h"
 #include "Tests/Serialization/StreamedTransferSupport.h"
+#include "Tests/Support/LogCapture.h"
 
 namespace
 {
@@ -507,6 +509,74 @@ TEST(ControllerBlob, HostileCountsStayInsideTheBytes)
         for (auto* block = blob.allocator.GetFirstBlock(); block != nullptr; block = block->next)
             chain += block->capacity;
         EXPECT_LT(chain, 64u * 1024u) << offset;
+    }
+}
+
+// Each index a file can hold, out of range in a blob read back: one error
+// naming the asset and the fault, and no blob kept. The sample itself passes.
+TEST(ControllerBlob, ALoadedBlobIsValidatedOnceAndDroppedOnAnyFault)
+{
+    using Mutation = void (*)(ControllerConstant&);
+    struct Case
+    {
+        const char* problem;
+        Mutation mutate;
+    };
+    static StateMachineConstant& (*machine)(ControllerConstant&) = [](ControllerConstant& c) -> StateMachineConstant& {
+        return *c.m_StateMachineArray.Get()[0].Get();
+    };
+    static StateConstant& (*idle)(ControllerConstant&) = [](ControllerConstant& c) -> StateConstant& {
+        return *machine(c).m_StateConstantArray.Get()[0].Get();
+    };
+    static BlendTreeNodeConstant& (*node)(ControllerConstant&, uint32_t) = [](ControllerConstant& c, uint32_t i) -> BlendTreeNodeConstant& {
+        return *idle(c).m_BlendTreeConstantArray.Get()[0].Get()->m_NodeArray.Get()[i].Get();
+    };
+    const Case cases[] = {
+        {"layer 0 plays state machine 5", [](ControllerConstant& c) { c.m_LayerArray.Get()[0].Get()->m_StateMachineIndex = 5; }},
+        {"layer 0 plays motion set 1", [](ControllerConstant& c) { c.m_LayerArray.Get()[0].Get()->m_StateMachineMotionSetIndex = 1; }},
+        {"default state is 2", [](ControllerConstant& c) { machine(c).m_DefaultState = 2; }},
+        {"state 0 transition 0 leads to 7", [](ControllerConstant& c) { idle(c).m_TransitionConstantArray.Get()[0].Get()->m_DestinationState = 7; }},
+        {"leads to 30001", [](ControllerConstant& c) { idle(c).m_TransitionConstantArray.Get()[0].Get()->m_DestinationState = 30001; }},
+        {"any-state transition 0 leads to 2",
+         [](ControllerConstant& c) { machine(c).m_AnyStateTransitionConstantArray.Get()[0].Get()->m_DestinationState = 2; }},
+        {"selector 0 transition 0 leads to 9", [](ControllerConstant& c) {
+             machine(c).m_SelectorStateConstantArray.Get()[0].Get()->m_TransitionConstantArray.Get()[0].Get()->m_Destination = 9;
+         }},
+        {"condition mode 0", [](ControllerConstant& c) {
+             idle(c).m_TransitionConstantArray.Get()[0].Get()->m_ConditionConstantArray.Get()[0].Get()->m_ConditionMode = 0;
+         }},
+        {"names tree 3", [](ControllerConstant& c) { idle(c).m_BlendTreeConstantIndexArray.Get()[0] = 3; }},
+        {"2 motion sets", [](ControllerConstant& c) { machine(c).m_MotionSetCount = 2; }},
+        {"node 0 has child 0", [](ControllerConstant& c) { node(c, 0).m_ChildIndices.Get()[0] = 0; }},
+        {"node 0 has child 9", [](ControllerConstant& c) { node(c, 0).m_ChildIndices.Get()[1] = 9; }},
+        {"plays clip 3 (limit 3)", [](ControllerConstant& c) { node(c, 1).m_ClipID = 3; }},
+        {"1 thresholds for 2 children", [](ControllerConstant& c) { node(c, 0).m_Blend1dData.Get()->m_ChildCount = 1; }},
+        {"blend type 9", [](ControllerConstant& c) { node(c, 0).m_BlendType = 9; }},
+        {"0 positions for 2 children", [](ControllerConstant& c) { node(c, 0).m_BlendType = kinetra::animation::kBlendTreeFreeformCartesian2D; }},
+        {"parameter 1 uses slot 5", [](ControllerConstant& c) { c.m_Values.Get()->m_ValueArray.Get()[1].m_Index = 5; }},
+        {"parameter 0 has type 2", [](ControllerConstant& c) { c.m_Values.Get()->m_ValueArray.Get()[0].m_Type = 2; }},
+    };
+    SampleController sample;
+    const std::vector<uint8_t> bytes = Write(sample.blob);
+    {
+        ControllerBlob blob;
+        ASSERT_FALSE(Read<false>(bytes, blob).outOfBounds);
+        std::string problem;
+        EXPECT_TRUE(kinetra::animation::ValidateControllerConstant(*blob.root, 3, problem)) << problem;
+    }
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.problem);
+        ControllerBlob blob;
+        ASSERT_FALSE(Read<false>(bytes, blob).outOfBounds);
+        c.mutate(*blob.root);
+        LogCapture log;
+        EXPECT_FALSE(kinetra::animation::CheckControllerConstant(blob.root, 3, "Locomotion"));
+        EXPECT_EQ(blob.root, nullptr);
+        const std::vector<std::string> errors = log.Errors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("AnimatorController 'Locomotion' is invalid and is not used: "), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(c.problem), std::string::npos) << errors[0];
     }
 }
 }  // namespace
