@@ -546,7 +546,8 @@ TEST(ControllerBlob, ALoadedBlobIsValidatedOnceAndDroppedOnAnyFault)
              idle(c).m_TransitionConstantArray.Get()[0].Get()->m_ConditionConstantArray.Get()[0].Get()->m_ConditionMode = 0;
          }},
         {"names tree 3", [](ControllerConstant& c) { idle(c).m_BlendTreeConstantIndexArray.Get()[0] = 3; }},
-        {"2 motion sets", [](ControllerConstant& c) { machine(c).m_MotionSetCount = 2; }},
+        {"has 2 motion sets for 1 layers", [](ControllerConstant& c) { machine(c).m_MotionSetCount = 2; }},
+        {"has 70000 motion sets for 1 layers", [](ControllerConstant& c) { machine(c).m_MotionSetCount = 70000; }},
         {"node 0 has child 0", [](ControllerConstant& c) { node(c, 0).m_ChildIndices.Get()[0] = 0; }},
         {"node 0 has child 9", [](ControllerConstant& c) { node(c, 0).m_ChildIndices.Get()[1] = 9; }},
         {"plays clip 3 (limit 3)", [](ControllerConstant& c) { node(c, 1).m_ClipID = 3; }},

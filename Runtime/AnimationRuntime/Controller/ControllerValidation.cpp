@@ -269,9 +269,19 @@ bool ValidateControllerConstant(const ControllerConstant& constant, uint32_t cli
     if (!References(constant.m_LayerArray, constant.m_LayerCount, "the layers", problem) ||
         !References(constant.m_StateMachineArray, constant.m_StateMachineCount, "the state machines", problem))
         return false;
+    // Each motion set of a machine is played by a layer (the machine's own and
+    // its synchronised ones): more sets than layers is no controller, and the
+    // count sizes per-animator arrays.
+    const uint32_t motionSetLimit = constant.m_LayerCount > 1 ? constant.m_LayerCount : 1;
     for (uint32_t m = 0; m < constant.m_StateMachineCount; ++m)
-        if (!ValidateMachine(*constant.m_StateMachineArray.Get()[m].Get(), clipCount, "state machine " + Str(m), problem))
+    {
+        const statemachine::StateMachineConstant& machine = *constant.m_StateMachineArray.Get()[m].Get();
+        if (machine.m_MotionSetCount > motionSetLimit)
+            return Fail(problem, "state machine " + Str(m) + " has " + Str(machine.m_MotionSetCount) + " motion sets for " +
+                                     Str(constant.m_LayerCount) + " layers");
+        if (!ValidateMachine(machine, clipCount, "state machine " + Str(m), problem))
             return false;
+    }
     for (uint32_t l = 0; l < constant.m_LayerCount; ++l)
     {
         const LayerConstant& layer = *constant.m_LayerArray.Get()[l].Get();
