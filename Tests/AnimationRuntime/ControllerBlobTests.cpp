@@ -6,6 +6,7 @@
 
 #include "Runtime/AnimationRuntime/Controller/ControllerValidation.h"
 #include "Runtime/Animator/Assets/ControllerBlobTransfer.h"
+#include "Runtime/Animator/Assets/StateMachineBehaviourVectorDescription.h"
 #include "Runtime/Serialization/ProxyTransfer.h"
 #include "Runtime/Serialization/SafeBinaryRead.h"
 #include "Runtime/Serialization/TypeTree.h"
@@ -579,5 +580,40 @@ TEST(ControllerBlob, ALoadedBlobIsValidatedOnceAndDroppedOnAnyFault)
         EXPECT_NE(errors[0].find("AnimatorController 'Locomotion' is invalid and is not used: "), std::string::npos) << errors[0];
         EXPECT_NE(errors[0].find(c.problem), std::string::npos) << errors[0];
     }
+}
+
+// Behaviour ranges: four words per entry, then the index list; ranges a file
+// holds out of order are sorted after reading (by state, then layer as a
+// signed number), and ranges or indices past their lists are faults.
+TEST(StateMachineBehaviourVectorDescription, RangesStoreFourWordsReadBackSortedAndAreChecked)
+{
+    StateMachineBehaviourVectorDescription written;
+    written.m_StateMachineBehaviourRanges.push_back({StateKey{9, 0}, StateRange{1, 2}});
+    written.m_StateMachineBehaviourRanges.push_back({StateKey{3, 1}, StateRange{0, 1}});
+    written.m_StateMachineBehaviourRanges.push_back({StateKey{3, -1}, StateRange{2, 1}});
+    written.m_StateMachineBehaviourIndices = {4, 0, 2};
+    const std::vector<uint8_t> bytes = Write(written);
+    std::vector<uint8_t> expected = Words({3, 9, 0, 1, 2, 3, 1, 0, 1, 3, 0xFFFFFFFFu, 2, 1, 3, 4, 0, 2});
+    EXPECT_EQ(bytes, expected);
+
+    StateMachineBehaviourVectorDescription read;
+    ReadExactBytes<false>(bytes, kNoTransferInstructionFlags, kMemTempAlloc,
+                          [&](StreamedBinaryRead<false>& transfer) { read.Transfer(transfer); });
+    ASSERT_EQ(read.m_StateMachineBehaviourRanges.size(), 3u);
+    EXPECT_EQ(read.m_StateMachineBehaviourRanges[0].first, (StateKey{3, -1}));
+    EXPECT_EQ(read.m_StateMachineBehaviourRanges[1].first, (StateKey{3, 1}));
+    EXPECT_EQ(read.m_StateMachineBehaviourRanges[2].first, (StateKey{9, 0}));
+    ASSERT_NE(read.Find(9, 0), nullptr);
+    EXPECT_EQ(read.Find(9, 0)->m_StartIndex, 1u);
+    EXPECT_EQ(read.Find(9, 1), nullptr);
+    EXPECT_EQ(StateKey().m_LayerIndex, -1);
+
+    std::string problem;
+    EXPECT_TRUE(read.Validate(5, problem)) << problem;
+    EXPECT_FALSE(read.Validate(4, problem));
+    EXPECT_EQ(problem, "behaviour index 0 is 4 (limit 4)");
+    read.m_StateMachineBehaviourRanges[2].second.m_Count = 0xFFFFFFFFu;
+    EXPECT_FALSE(read.Validate(5, problem));
+    EXPECT_EQ(problem, "behaviour range 2 ends past the 3 behaviour indices");
 }
 }  // namespace
