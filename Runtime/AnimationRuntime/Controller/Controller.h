@@ -27,7 +27,8 @@ struct LayerConstant
     OffsetPtr<skeleton::SkeletonMask> m_SkeletonMask;
     uint32_t m_Binding = 0;
     int32_t m_LayerBlendingMode = 0;
-    float m_DefaultWeight = 1.0f;
+    // Constructed values are those a file lacking the field reads as.
+    float m_DefaultWeight = 0.0f;
     bool m_IKPass = true;
     bool m_SyncedLayerAffectsTiming = false;
 };

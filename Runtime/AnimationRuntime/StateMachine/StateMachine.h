@@ -89,7 +89,7 @@ struct SelectorStateConstant
     uint32_t m_TransitionConstantCount = 0;
     OffsetPtr<OffsetPtr<SelectorTransitionConstant>> m_TransitionConstantArray;
     uint32_t m_FullPathID = 0;
-    bool m_IsEntry = true;
+    bool m_IsEntry = false;
 
     const SelectorTransitionConstant& Transition(uint32_t i) const { return *m_TransitionConstantArray.Get()[i].Get(); }
 };
@@ -111,7 +111,7 @@ struct StateConstant
     uint32_t m_CycleOffsetParamID = 0;
     float m_Speed = 1.0f;
     float m_CycleOffset = 0.0f;
-    bool m_IKOnFeet = false;
+    bool m_IKOnFeet = true;
     bool m_WriteDefaultValues = true;
     bool m_Loop = false;
     bool m_Mirror = false;
