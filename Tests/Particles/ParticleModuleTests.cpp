@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
-#include "Runtime/Particles/Modules/WindManager.h"
+#include "Runtime/Terrain/Wind/WindZone.h"
 #include "Tests/Particles/ParticleTestSupport.h"
 
 namespace
@@ -238,6 +240,16 @@ TEST_F(ParticleModuleTest, ForceProceduralIsTheClosedFormOfConstantAcceleration)
 
 // Wind.
 
+// A wind zone component on the system's game object, as the player adds one:
+// enabled on an active object, so it is listed at once.
+WindZone& AddWindZone(ParticleSystem& system)
+{
+    std::string error;
+    WindZone* zone = static_cast<WindZone*>(AddComponent(ParticleScene::GameObjectOf(system), kWindZoneClassID, nullptr, &error));
+    EXPECT_NE(nullptr, zone) << error;
+    return *zone;
+}
+
 TEST_F(ParticleModuleTest, WindZonesPushParticlesThroughTheFrameCache)
 {
     ParticleSystem& target = MakeIdleSystem("target");
@@ -245,25 +257,21 @@ TEST_F(ParticleModuleTest, WindZonesPushParticlesThroughTheFrameCache)
     ParticleSystem& arrowObject = MakeIdleSystem("directional zone");
     QueryTransform(ParticleScene::GameObjectOf(sphereObject))->SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
     QueryTransform(ParticleScene::GameObjectOf(arrowObject))->SetLocalScale(Vector3f(1.0f, 1.0f, 2.0f));
-    WindZone sphere;
-    sphere.gameObject = &ParticleScene::GameObjectOf(sphereObject);
-    sphere.m_Mode = 1;
-    sphere.m_Radius = 10.0f;
-    sphere.m_WindMain = 2.0f;
-    sphere.m_WindPulseMagnitude = 0.0f;
-    WindZone arrow;
-    arrow.gameObject = &ParticleScene::GameObjectOf(arrowObject);
-    arrow.m_Mode = 0;
-    arrow.m_WindMain = 1.0f;
-    arrow.m_WindPulseMagnitude = 0.0f;
+    WindZone& sphere = AddWindZone(sphereObject);
+    sphere.SetMode(WindZone::Spherical);
+    sphere.SetRadius(10.0f);
+    sphere.SetWindMain(2.0f);
+    sphere.SetWindPulseMagnitude(0.0f);
+    WindZone& arrow = AddWindZone(arrowObject);
+    arrow.SetWindPulseMagnitude(0.0f);
+    arrow.SetEnabled(false);
 
     ParticleSystemReadOnlyState ro = target.GetReadOnlyState();
     ro.moveWithTransform = false;
     ParticleSystemState& st = target.GetState();
     st.bounds = MinMaxAABB(Vector3f(-20.0f, -1.0f, -1.0f), Vector3f(1.0f, 1.0f, 1.0f));
-    WindManager::GetInstance().AddZoneForTests(sphere);
     ExternalForcesModule::AllocateAndCache(ro, st);
-    ASSERT_EQ(1, st.windZoneCount);
+    ASSERT_EQ(1, st.windZoneCount) << "a disabled zone is not listed";
     EXPECT_FLOAT_EQ(2.0f, st.windZones[0].strength) << "no pulse: the main strength";
     // At 5 from the centre of a radius-10 zone: 2 × (1 − 0.25) towards it; at 10 and 15 nothing.
     ParticleSystemParticles particles;
@@ -275,34 +283,37 @@ TEST_F(ParticleModuleTest, WindZonesPushParticlesThroughTheFrameCache)
     ExpectVector(Vector3f(0.0f, 0.0f, 0.0f), particles.velocity[1]);
     ExpectVector(Vector3f(0.0f, 0.0f, 0.0f), particles.velocity[2]);
     ExternalForcesModule::FreeCache(st);
-    WindManager::GetInstance().RemoveZoneForTests(sphere);
+    sphere.SetEnabled(false);
 
     // A directional zone scaled by 2 along its forward axis blows twice as hard.
-    WindManager::GetInstance().AddZoneForTests(arrow);
+    arrow.SetEnabled(true);
     ExternalForcesModule::AllocateAndCache(ro, st);
+    ASSERT_EQ(1, st.windZoneCount);
     module.multiplier = 3.0f;
     module.Update(ro, st, particles, 0, 1, 0.5f);
     ExpectVector(Vector3f(0.15f, 0.0f, 3.0f), particles.velocity[0]);
     ExternalForcesModule::FreeCache(st);
-    WindManager::GetInstance().RemoveZoneForTests(arrow);
+    arrow.SetEnabled(false);
     EXPECT_EQ(nullptr, st.windZones);
 }
 
 TEST_F(ParticleModuleTest, WindPulseAtTimeZeroNearlyDoublesTheStrength)
 {
     ParticleSystem& target = MakeIdleSystem("target");
-    WindZone zone;
-    zone.gameObject = &ParticleScene::GameObjectOf(target);
-    zone.m_WindMain = 3.0f;
-    zone.m_WindPulseMagnitude = 1.0f;
-    WindManager::GetInstance().AddZoneForTests(zone);
+    ParticleSystem& holder = MakeIdleSystem("zone");
+    WindZone& zone = AddWindZone(holder);
+    zone.SetWindMain(3.0f);
+    zone.SetWindPulseMagnitude(1.0f);
     ParticleSystemState st;
     ExternalForcesModule::AllocateAndCache(target.GetReadOnlyState(), st);
     ASSERT_EQ(1, st.windZoneCount);
     // The scene clock has not moved, so the pulse is at its start.
     EXPECT_NEAR(1.999f * 3.0f, st.windZones[0].strength, 1e-5f);
     ExternalForcesModule::FreeCache(st);
-    WindManager::GetInstance().RemoveZoneForTests(zone);
+    // Destroying the zone's object takes it off the list.
+    scene.Destroy(ParticleScene::GameObjectOf(holder));
+    ExternalForcesModule::AllocateAndCache(target.GetReadOnlyState(), st);
+    EXPECT_EQ(0, st.windZoneCount);
 }
 
 // Velocity limit.

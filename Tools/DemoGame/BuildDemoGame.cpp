@@ -55,6 +55,7 @@
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics2D/ConstantForce2D.h"
+#include "Runtime/Terrain/Wind/WindZone.h"
 #include "Runtime/Physics2D/EdgeCollider2D.h"
 #include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/PrimitiveColliders2D.h"
@@ -213,6 +214,17 @@ struct DemoConstantForce2D
     float torque = 0.0f;
 };
 
+// The stored settings of a WindZone.
+struct DemoWindZone
+{
+    int mode = 0;
+    float radius = 20.0f;
+    float main = 1.0f;
+    float turbulence = 1.0f;
+    float pulseMagnitude = 0.5f;
+    float pulseFrequency = 0.01f;
+};
+
 struct DemoObject
 {
     std::string name;
@@ -246,6 +258,9 @@ struct DemoObject
     bool hasConstantForce2D = false;
     DemoConstantForce2D constantForce2D;
     std::vector<DemoJoint2D> joints2D;
+    // A WindZone, when described (after the 2D joints).
+    bool hasWindZone = false;
+    DemoWindZone windZone;
     // Joints, in the order described.
     std::vector<DemoJoint> joints;
     // A CharacterController, when described (after the colliders).
@@ -1241,6 +1256,44 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             if (!ParseAudioStatement(statement, words, DeleteLastPathNameComponent(path), known, description.audio, error))
                 return Fail(where + error);
         }
+        else if (statement == "wind-zone")
+        {
+            std::string object;
+            if (!(words >> object) || !names.count(object))
+                return Fail(where + "wind-zone names an object not described before it");
+            for (DemoObject& demo : description.objects)
+            {
+                if (demo.name != object)
+                    continue;
+                if (demo.hasWindZone)
+                    return Fail(where + "the object has a WindZone already");
+                demo.hasWindZone = true;
+            }
+            DemoWindZone zone;
+            for (std::string word; words >> word;)
+            {
+                bool read = true;
+                if (word == "spherical")
+                    zone.mode = WindZone::Spherical;
+                else if (word == "radius")
+                    read = static_cast<bool>(words >> zone.radius);
+                else if (word == "main")
+                    read = static_cast<bool>(words >> zone.main);
+                else if (word == "turbulence")
+                    read = static_cast<bool>(words >> zone.turbulence);
+                else if (word == "pulse")
+                    read = static_cast<bool>(words >> zone.pulseMagnitude >> zone.pulseFrequency);
+                else
+                    read = false;
+                if (!read)
+                    return Fail(where + "wind-zone: bad or unknown setting '" + word + "'");
+            }
+            for (DemoObject& demo : description.objects)
+            {
+                if (demo.name == object)
+                    demo.windZone = zone;
+            }
+        }
         else
             return Fail(where + "unknown statement \"" + statement + "\"");
     }
@@ -1780,6 +1833,20 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
                 joint->SetConnectedBody(PPtr<Rigidbody2D>(static_cast<Rigidbody2D*>(Object::IDToPointer(instanceID(body2DLocals[spec.connected])))));
             Vezod::GameObject::AddComponentInternal(*gameObject, *joint);
             objects.push_back({joint, local});
+            ++local;
+        }
+        if (demo.hasWindZone)
+        {
+            WindZone* zone = Produce<WindZone>(instanceID(local));
+            zone->Reset();
+            zone->SetMode(demo.windZone.mode);
+            zone->SetRadius(demo.windZone.radius);
+            zone->SetWindMain(demo.windZone.main);
+            zone->SetWindTurbulence(demo.windZone.turbulence);
+            zone->SetWindPulseMagnitude(demo.windZone.pulseMagnitude);
+            zone->SetWindPulseFrequency(demo.windZone.pulseFrequency);
+            Vezod::GameObject::AddComponentInternal(*gameObject, *zone);
+            objects.push_back({zone, local});
             ++local;
         }
         for (const DemoJoint& spec : demo.joints)

@@ -13,11 +13,11 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/Modules/ModuleCurveEvaluation.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
-#include "Runtime/Particles/Modules/WindManager.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
 #include "Runtime/Particles/ParticleSystemUtils.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Terrain/Wind/WindZone.h"
 
 namespace
 {
@@ -277,23 +277,26 @@ void ExternalForcesModule::AllocateAndCache(const ParticleSystemReadOnlyState& r
     const WindManager::WindZoneList& zones = WindManager::GetInstance().GetList();
     if (zones.empty())
         return;
+    const size_t listed = zones.size_slow();
     ParticleSystemWindZoneRecord* records = static_cast<ParticleSystemWindZoneRecord*>(
-        VEZOD_MALLOC_ALIGNED(kMemTempAlloc, sizeof(ParticleSystemWindZoneRecord) * zones.size(), 16));
+        VEZOD_MALLOC_ALIGNED(kMemTempAlloc, sizeof(ParticleSystemWindZoneRecord) * listed, 16));
     int count = 0;
-    for (const WindZone* zone : zones)
+    for (const WindZone::WindZoneNode* node = zones.front(); node != zones.end(); node = node->GetNext())
     {
-        const Transform* transform = zone->GetTransform();
+        const WindZone* zone = node->GetData();
+        const Vezod::GameObject* object = zone->GetGameObjectPtr();
+        const Transform* transform = object != nullptr ? QueryTransform(*object) : nullptr;
         if (transform == nullptr)
             continue;
         ParticleSystemWindZoneRecord& record = records[count++];
         record.position = transform->GetPosition();
         const Matrix4x4f matrix = transform->GetLocalToWorldMatrix();
         record.direction = Vector3f(matrix.m_Data[8], matrix.m_Data[9], matrix.m_Data[10]);
-        record.mode = zone->m_Mode;
-        record.radius = zone->m_Radius;
-        const float a = tau * zone->m_WindPulseFrequency;
-        record.strength = (1.0f + (std::cos(a) + std::cos(0.375f * a) + std::cos(0.05f * a)) * 0.333f * zone->m_WindPulseMagnitude) *
-                          zone->m_WindMain;
+        record.mode = zone->GetMode();
+        record.radius = zone->GetRadius();
+        const float a = tau * zone->GetWindPulseFrequency();
+        record.strength = (1.0f + (std::cos(a) + std::cos(0.375f * a) + std::cos(0.05f * a)) * 0.333f * zone->GetWindPulseMagnitude()) *
+                          zone->GetWindMain();
     }
     state.windZones = records;
     state.windZoneCount = count;

@@ -1,0 +1,141 @@
+// The summed wind force of 8 zones (4 directional, 4 spherical) over 10,000
+// boxes, against a plain loop of the same formulas over the zones' settings
+// copied out once.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Terrain/Wind/WindZone.h"
+
+namespace
+{
+constexpr int kBoxes = 10000;
+constexpr int kZones = 8;
+
+struct WindScene
+{
+    std::vector<AABB> boxes;
+    std::vector<WindZone*> zones;
+
+    WindScene()
+    {
+        RegisterAllClasses();
+        Object::InitializeAllClasses();
+        Vezod::GameObject::InitializeMessageIdentifiers();
+        ManagerContextInitializeClasses();
+        Object::CallInitializeClass();
+        Vezod::GameObject::InitializeMessageHandlers();
+        SetIsWorldPlaying(true);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> place(-60.0f, 60.0f), size(0.5f, 4.0f), angle(-3.0f, 3.0f);
+        for (int i = 0; i < kZones; ++i)
+        {
+            Vezod::GameObject* object = CreateGameObject("zone", "Transform", nullptr);
+            Transform& transform = *QueryTransform(*object);
+            transform.SetPosition(Vector3f(place(random), place(random) * 0.1f, place(random)));
+            transform.SetRotation(EulerToQuaternion(Vector3f(angle(random), angle(random), 0.0f)));
+            std::string error;
+            WindZone* zone = static_cast<WindZone*>(AddComponent(*object, kWindZoneClassID, nullptr, &error));
+            zone->SetMode(i % 2);
+            zone->SetRadius(40.0f);
+            zones.push_back(zone);
+        }
+        for (int i = 0; i < kBoxes; ++i)
+            boxes.emplace_back(Vector3f(place(random), place(random) * 0.1f, place(random)), Vector3f(size(random), size(random), size(random)));
+    }
+};
+
+WindScene& Scene()
+{
+    static WindScene scene;
+    return scene;
+}
+
+void BM_WindManagerForce(benchmark::State& state)
+{
+    WindScene& scene = Scene();
+    const WindManager& manager = WindManager::GetInstance();
+    float t = 0.0f;
+    for (auto _ : state)
+    {
+        Vector4f total(0, 0, 0, 0);
+        for (const AABB& box : scene.boxes)
+            total += manager.ComputeWindForce(box, t);
+        benchmark::DoNotOptimize(total);
+        t += 0.02f;
+    }
+    state.SetItemsProcessed(state.iterations() * kBoxes);
+}
+BENCHMARK(BM_WindManagerForce);
+
+// The anchor: the zones' positions, axes and settings read once, then the
+// phase, pulse, fade and direction of every zone for every box.
+void BM_PlainWindLoop(benchmark::State& state)
+{
+    WindScene& scene = Scene();
+    struct Plain
+    {
+        int mode;
+        Vector3f position, forward;
+        float radius, main, turbulence, magnitude, frequency;
+    };
+    std::vector<Plain> zones;
+    for (const WindZone* zone : scene.zones)
+    {
+        const Transform& transform = *QueryTransform(zone->GetGameObject());
+        const Vector3f f = RotateVectorByQuat(transform.GetRotation(), Vector3f(0, 0, 1));
+        const float l = std::sqrt(f.x * f.x + f.y * f.y + f.z * f.z);
+        zones.push_back({zone->GetMode(), transform.GetPosition(), Vector3f(f.x / l, f.y / l, f.z / l), zone->GetRadius(), zone->GetWindMain(),
+                         zone->GetWindTurbulence(), zone->GetWindPulseMagnitude(), zone->GetWindPulseFrequency()});
+    }
+    float t = 0.0f;
+    for (auto _ : state)
+    {
+        Vector4f total(0, 0, 0, 0);
+        for (const AABB& box : scene.boxes)
+        {
+            const Vector3f& c = box.m_Center;
+            const Vector3f& e = box.m_Extent;
+            for (const Plain& z : zones)
+            {
+                const float phase = 0.1f * c.x + t * 3.1415927f * z.frequency + 0.1f * c.z;
+                const float pulse = (std::cos(phase) + std::cos(0.375f * phase) + std::cos(0.05f * phase)) * 0.333f * z.magnitude + 1.0f;
+                if (z.mode == 0)
+                {
+                    total += Vector4f(z.forward * (z.main * pulse), z.turbulence * pulse);
+                    continue;
+                }
+                float d2 = 0.0f;
+                for (int k = 0; k < 3; ++k)
+                {
+                    const float gap = std::max(std::max((c[k] - e[k]) - z.position[k], z.position[k] - (c[k] + e[k])), 0.0f);
+                    d2 += gap * gap;
+                }
+                const float fade = 1.0f - d2 / (z.radius * z.radius);
+                if (!(fade > 0.0f))
+                    continue;
+                const Vector3f v = Vector3f(c.x, c.y + 0.5f * e.y, c.z) - z.position;
+                const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+                if (!(l > 0.0f))
+                    continue;
+                const float s = pulse * fade;
+                total += Vector4f(v * (z.main * s / l), z.turbulence * s);
+            }
+        }
+        benchmark::DoNotOptimize(total);
+        t += 0.02f;
+    }
+    state.SetItemsProcessed(state.iterations() * kBoxes);
+}
+BENCHMARK(BM_PlainWindLoop);
+}  // namespace
