@@ -94,6 +94,9 @@ const std::map<std::string, std::string> kDestroyedReceiverAnswers = {
     {"VezodEngine.Renderer::set_materials", "NullReferenceException:material array is null"},
     {"VezodEngine.Renderer::set_sharedMaterials", "NullReferenceException:material array is null"},
     {"VezodEngine.Renderer::GetPropertyBlock", "NullReferenceException:dest property block is null"},
+    // A billboard's material properties never look at the asset; the block
+    // is checked first.
+    {"VezodEngine.BillboardAsset::MakeMaterialProperties", "NullReferenceException:GetRef"},
 };
 
 bool IsEngineObjectType(const std::string& type)

@@ -1,13 +1,16 @@
 // Lines, trails and billboards as scripts see them: every member reaches the component,
 // colours are stored as bytes clamped to 0 to 1, the line setters keep their
 // errors, and a destroyed receiver raises the null-object exception; a
-// billboard asset's size, counts and material, and a renderer's asset.
+// billboard asset's size, counts and material, its meshes and material
+// properties, and a renderer's asset.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -87,5 +90,115 @@ TEST(LineTrailBindings, ScriptsReadAndSetBillboards)
     DestroyObjectHighLevel(&gameObject);
     DestroySingleObject(asset);
     DestroySingleObject(material);
+}
+// Width 2, height 4, bottom -1; two images, the second stored rotated; a unit
+// square cut out as two triangles.
+BillboardAsset& MakeSquareBillboard()
+{
+    BillboardAsset* asset = static_cast<BillboardAsset*>(Object::Produce(kBillboardAssetClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    asset->Reset();
+    asset->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    asset->SetWidth(2);
+    asset->SetHeight(4);
+    asset->SetBottom(-1);
+    dynamic_array<Vector4f> uv(kMemTempAlloc);
+    dynamic_array<uint8_t> rotated(kMemTempAlloc);
+    uv.push_back(Vector4f(0, 0, 0.5f, 1));
+    rotated.push_back(0);
+    uv.push_back(Vector4f(0.5f, 0, 0.5f, 1));
+    rotated.push_back(1);
+    asset->SetImages(uv, rotated);
+    dynamic_array<Vector2f> vertices(kMemTempAlloc);
+    for (const Vector2f& v : {Vector2f(0, 0), Vector2f(1, 0), Vector2f(1, 1), Vector2f(0, 1)})
+        vertices.push_back(v);
+    asset->SetVertices(vertices);
+    dynamic_array<uint16_t> indices(kMemTempAlloc);
+    for (uint16_t i : {0, 1, 2, 0, 2, 3})
+        indices.push_back(i);
+    asset->SetIndices(indices);
+    return *asset;
+}
+
+std::vector<uint32_t> Triangles(const Mesh& mesh)
+{
+    MeshIndexList triangles;
+    mesh.GetTriangles(triangles, 0);
+    return std::vector<uint32_t>(triangles.begin(), triangles.end());
+}
+
+TEST(LineTrailBindings, BillboardMeshesCarryTheCutOutAndTheInstanceValues)
+{
+    StartBindingsRuntime();
+    BillboardAsset& asset = MakeSquareBillboard();
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kMeshClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    EXPECT_EQ("ok|NullReferenceException:|NullReferenceException:|NullReferenceException:|NullReferenceException:|NullReferenceException:|"
+              "NullReferenceException:",
+              CallProbe("BillboardMeshCalls", Scripting::ScriptingWrapperFor(&asset), Scripting::ScriptingWrapperFor(mesh)));
+
+    // The render mesh: positions and colours zero, the cut-out in the first
+    // texture channel and (2, 3, 0.5, 0) in the second.
+    ASSERT_EQ(4u, mesh->GetVertexCount());
+    std::vector<Vector3f> positions(4);
+    mesh->ExtractVertexArray(positions.data());
+    std::vector<ColorRGBA32> colors(4);
+    mesh->ExtractColorArray(colors.data());
+    std::vector<float> uv0(8), uv1(16);
+    mesh->ExtractUvArray(0, uv0.data(), 2);
+    mesh->ExtractUvArray(1, uv1.data(), 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(Vector3f(0, 0, 0), positions[i]);
+        EXPECT_TRUE(colors[i] == ColorRGBA32(0, 0, 0, 0)) << i;
+        EXPECT_EQ(std::vector<float>({2, 3, 0.5f, 0}), std::vector<float>(uv1.begin() + 4 * i, uv1.begin() + 4 * i + 4));
+    }
+    EXPECT_EQ(std::vector<float>({0, 0, 1, 0, 1, 1, 0, 1}), uv0);
+    EXPECT_EQ(std::vector<uint32_t>({0, 1, 2, 0, 2, 3}), Triangles(*mesh));
+
+    // The preview: ((x - 0.5) w, y h + b, 0) twice, the back copies facing
+    // away with their triangles wound the other way.
+    EXPECT_EQ("ok", CallProbe("BillboardPreviewCall", Scripting::ScriptingWrapperFor(&asset), Scripting::ScriptingWrapperFor(mesh)));
+    ASSERT_EQ(8u, mesh->GetVertexCount());
+    positions.resize(8);
+    std::vector<Vector3f> normals(8);
+    mesh->ExtractVertexArray(positions.data());
+    mesh->ExtractNormalArray(normals.data());
+    const Vector3f corners[4] = {{-1, -1, 0}, {1, -1, 0}, {1, 3, 0}, {-1, 3, 0}};
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ(corners[i % 4], positions[i]) << i;
+        EXPECT_EQ(Vector3f(0, 0, i < 4 ? 1.0f : -1.0f), normals[i]) << i;
+    }
+    EXPECT_EQ(std::vector<uint32_t>({0, 1, 2, 0, 2, 3, 6, 5, 4, 7, 6, 4}), Triangles(*mesh));
+    DestroySingleObject(mesh);
+    DestroySingleObject(&asset);
+}
+
+TEST(LineTrailBindings, BillboardPropertiesForACamera)
+{
+    StartBindingsRuntime();
+    BillboardAsset& asset = MakeSquareBillboard();
+    // A camera at rest looks along +z, so the billboards face it along -z:
+    // tangent z x Y = (1, 0, 0), normal Y x t = (0, 0, -1), and the angle
+    // atan2(-1, 0) + 2 pi = 3 pi / 2.
+    Vezod::GameObject& viewer = NewGameObject("Billboard viewer");
+    std::string error;
+    Camera* camera = static_cast<Camera*>(AddComponent(viewer, kCameraClassID, nullptr, &error));
+    ASSERT_NE(nullptr, camera) << error;
+    const std::vector<std::string> parts =
+        SplitProbe(CallProbe("BillboardPropertyCalls", Scripting::ScriptingWrapperFor(&asset), Scripting::ScriptingWrapperFor(camera)));
+    const std::vector<std::string> expected = {
+        "2 0.3183099 0 0",       // two images, 2 / (2 pi) of them per radian, from image 0
+        "2 4 -1 0",              // width, height, bottom
+        "0.5 0 -0.5 -1",         // the rotated image with z and w negated
+        "1 0 0 0",
+        "4.712389",
+        "NullReferenceException:GetRef",
+        "NullReferenceException:",
+        "ok",                    // a destroyed asset is not checked ...
+        "0 0 0 0/0 0 -1 0",      // ... and leaves the camera's properties alone
+    };
+    EXPECT_EQ(expected, parts);
+    DestroyObjectHighLevel(&viewer);
+    DestroySingleObject(&asset);
 }
 }  // namespace

@@ -1,13 +1,18 @@
 // The natives of VezodEngine.TrailRenderer, VezodEngine.LineRenderer,
 // VezodEngine.BillboardAsset and VezodEngine.BillboardRenderer: the trail's
 // time, widths and self-destruction flag, the line's widths, colours,
-// positions and space, the billboard asset's size, counts and material, and
+// positions and space, the billboard asset's size, counts and material, its
+// render and preview meshes and its material properties for a camera, and
 // the billboard renderer's asset.
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
+#include "Runtime/Shading/MaterialPropertyBlock.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Sprites/BillboardAsset.h"
+#include "Runtime/Sprites/BillboardBatchManager.h"
 #include "Runtime/Sprites/BillboardRenderer.h"
 #include "Runtime/Sprites/LineRenderer.h"
 #include "Runtime/Sprites/TrailRenderer.h"
@@ -201,4 +206,89 @@ void BillboardRenderer_Set_Custom_PropBillboard(ReadOnlyScriptingObjectOfType<Bi
 {
     if (BillboardRenderer* renderer = Bindings::Resolve(self))
         renderer->SetBillboard(PPtr<BillboardAsset>(ArgumentInstanceID(value)));
+}
+
+void BillboardAsset_CUSTOM_MakeRenderMesh(ReadOnlyScriptingObjectOfType<BillboardAsset> self, ReadOnlyScriptingObjectOfType<Mesh> mesh,
+                                          float widthScale, float heightScale, float rotation)
+{
+    BillboardAsset* asset = Bindings::Resolve(self);
+    if (asset == nullptr)
+        return;
+    Mesh* target = Bindings::Resolve(mesh);
+    if (target == nullptr)
+        return;
+    const BillboardDescriptor d = asset->GetDescriptor();
+    const uint32_t n = d.vertexCount;
+    // The vertex shader places the billboard: every position is the origin,
+    // the cut-out vertex and the instance values ride in the texture channels.
+    dynamic_array<Vector3f> positions(n, Vector3f(0, 0, 0), kMemTempAlloc);
+    dynamic_array<ColorRGBA32> colors(n, ColorRGBA32(0, 0, 0, 0), kMemTempAlloc);
+    dynamic_array<Vector4f> instance(n, Vector4f(widthScale, heightScale, rotation, 0), kMemTempAlloc);
+    target->SetVertices(positions.data(), n);
+    target->SetColors(colors.data(), n);
+    target->SetUv(0, d.vertices, n);
+    target->SetUv(1, reinterpret_cast<const float*>(instance.data()), 4, n);
+    target->SetIndices(d.indices, d.indexCount, 0, kPrimitiveTriangles);
+}
+
+void BillboardAsset_CUSTOM_MakeMaterialProperties(ReadOnlyScriptingObjectOfType<BillboardAsset> self,
+                                                  ScriptingObjectWithIntPtrField<SharedMaterialPropertyBlock> properties,
+                                                  ReadOnlyScriptingObjectOfType<Camera> camera)
+{
+    BillboardBatchManager& manager = GetBillboardBatchManager();
+    SharedMaterialPropertyBlock* block = Bindings::Resolve(properties);
+    if (block == nullptr)
+        return;
+    Camera* view = Bindings::Resolve(camera);
+    if (view == nullptr)
+        return;
+    // The asset itself is not checked: a null one gives the camera properties
+    // alone.
+    manager.MakeTempProperties(*block, view->GetCameraToWorldMatrix(), ArgumentInstanceID(self));
+}
+
+void BillboardAsset_CUSTOM_MakePreviewMesh(ReadOnlyScriptingObjectOfType<BillboardAsset> self, ReadOnlyScriptingObjectOfType<Mesh> mesh)
+{
+    BillboardAsset* asset = Bindings::Resolve(self);
+    if (asset == nullptr)
+        return;
+    const BillboardDescriptor d = asset->GetDescriptor();
+    const uint32_t n = d.vertexCount;
+    const uint32_t m = d.indexCount;
+    dynamic_array<Vector3f> positions(kMemTempAlloc);
+    dynamic_array<Vector3f> normals(kMemTempAlloc);
+    positions.resize_uninitialized(2 * n);
+    normals.resize_uninitialized(2 * n);
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const Vector2f& v = d.vertices[i];
+        positions[i] = positions[n + i] = Vector3f((v.x - 0.5f) * d.width, v.y * d.height + d.bottom, 0);
+        normals[i] = Vector3f(0, 0, 1);
+        normals[n + i] = Vector3f(0, 0, -1);
+    }
+    // 32-bit indices: the back copies start at n, which can pass 16 bits.
+    dynamic_array<uint32_t> indices(kMemTempAlloc);
+    indices.resize_uninitialized(2 * m);
+    for (uint32_t i = 0; i < m; ++i)
+        indices[i] = d.indices[i];
+    const uint32_t whole = m - m % 3;
+    for (uint32_t t = 0; t < whole; t += 3)
+    {
+        indices[m + t] = d.indices[t + 2] + n;
+        indices[m + t + 1] = d.indices[t + 1] + n;
+        indices[m + t + 2] = d.indices[t] + n;
+    }
+    // A trailing partial triangle has no winding to reverse.
+    for (uint32_t i = whole; i < m; ++i)
+        indices[m + i] = d.indices[i] + n;
+    Mesh* target = Bindings::Resolve(mesh);
+    if (target == nullptr)
+        return;
+    target->SetVertices(positions.data(), 2 * n);
+    if ((target = Bindings::Resolve(mesh)) == nullptr)
+        return;
+    target->SetNormals(normals.data(), 2 * n);
+    if ((target = Bindings::Resolve(mesh)) == nullptr)
+        return;
+    target->SetIndices(indices.data(), 2 * m, 0, kPrimitiveTriangles);
 }

@@ -64,5 +64,61 @@ namespace BindingProbes
             r.Add((renderer.billboard == null).ToString());
             return string.Join("|", r.ToArray());
         }
+
+        // A billboard asset's render mesh, then a null or destroyed mesh and
+        // a destroyed asset.
+        public static string BillboardMeshCalls(object assetObject, object meshObject)
+        {
+            BillboardAsset asset = (BillboardAsset)assetObject;
+            Mesh mesh = (Mesh)meshObject;
+            var r = new List<string>();
+            r.Add(LineAttempt(() => asset.MakeRenderMesh(mesh, 2.0f, 3.0f, 0.5f)));
+            r.Add(LineAttempt(() => asset.MakeRenderMesh(null, 2.0f, 3.0f, 0.5f)));
+            r.Add(LineAttempt(() => asset.MakePreviewMesh(null)));
+            Mesh goneMesh = new Mesh();
+            VezodEngine.Object.DestroyImmediate(goneMesh);
+            r.Add(LineAttempt(() => asset.MakeRenderMesh(goneMesh, 1.0f, 1.0f, 0.0f)));
+            r.Add(LineAttempt(() => asset.MakePreviewMesh(goneMesh)));
+            BillboardAsset gone = (BillboardAsset)VezodEngine.Object.Instantiate(asset);
+            VezodEngine.Object.DestroyImmediate(gone);
+            r.Add(LineAttempt(() => gone.MakeRenderMesh(mesh, 1.0f, 1.0f, 0.0f)));
+            r.Add(LineAttempt(() => gone.MakePreviewMesh(mesh)));
+            return string.Join("|", r.ToArray());
+        }
+
+        public static string BillboardPreviewCall(object assetObject, object meshObject)
+        {
+            ((BillboardAsset)assetObject).MakePreviewMesh((Mesh)meshObject);
+            return "ok";
+        }
+
+        static string BillboardVector(MaterialPropertyBlock block, string name)
+        {
+            Vector4 v = block.GetVector(Shader.PropertyToID(name));
+            return v.x + " " + v.y + " " + v.z + " " + v.w;
+        }
+
+        // The properties of one asset seen from a camera; a null block, a
+        // null camera, and a destroyed asset, which gives the camera's alone.
+        public static string BillboardPropertyCalls(object assetObject, object cameraObject)
+        {
+            BillboardAsset asset = (BillboardAsset)assetObject;
+            Camera camera = (Camera)cameraObject;
+            var r = new List<string>();
+            var block = new MaterialPropertyBlock();
+            asset.MakeMaterialProperties(block, camera);
+            r.Add(BillboardVector(block, "_TreeInfo0"));
+            r.Add(BillboardVector(block, "_TreeSize0"));
+            r.Add(BillboardVector(block, "_ImageTexCoords1"));
+            r.Add(BillboardVector(block, "_BillboardTangent"));
+            r.Add(block.GetFloat(Shader.PropertyToID("_CameraXZAngle")).ToString());
+            r.Add(LineAttempt(() => asset.MakeMaterialProperties(null, camera)));
+            r.Add(LineAttempt(() => asset.MakeMaterialProperties(block, null)));
+            BillboardAsset gone = (BillboardAsset)VezodEngine.Object.Instantiate(asset);
+            VezodEngine.Object.DestroyImmediate(gone);
+            r.Add(LineAttempt(() => gone.MakeMaterialProperties(block, camera)));
+            r.Add(BillboardVector(block, "_TreeSize0") + "/" + BillboardVector(block, "_BillboardNormal"));
+            return string.Join("|", r.ToArray());
+        }
     }
 }
