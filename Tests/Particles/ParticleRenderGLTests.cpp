@@ -183,5 +183,56 @@ TEST_P(ParticleRenderGLTest, UnknownRenderModesDrawNothing)
     }
 }
 
+TEST_P(ParticleRenderGLTest, ChunksOf5333AndTheStoredSettingsChecked)
+{
+    ParticleSystemRenderer& renderer = MakeSystem();
+    ParticleSystem& system = *static_cast<ParticleSystem*>(renderer.GetGameObject().QueryComponentImplementation(kParticleSystemClassID));
+    struct Case
+    {
+        int count;
+        int drawCalls;
+    };
+    const Case cases[] = {{5333, 1}, {5334, 2}, {12000, 3}};
+    for (const Case& c : cases)
+    {
+        // One small square a particle over the middle of the view.
+        std::vector<ParticleSystemParticle> records(size_t(c.count));
+        for (int i = 0; i < c.count; ++i)
+        {
+            ParticleSystemParticle& r = records[size_t(i)];
+            std::memset(&r, 0, sizeof(r));
+            r.position = Vector3f(float(i % 40) - 20.0f, float(i / 40 % 40) - 20.0f, 0.0f);
+            r.size = 0.5f;
+            r.color = ColorRGBA32(255, 255, 255, 255);
+            r.lifetime = r.startLifetime = 100.0f;
+        }
+        system.SetParticlesExternal(records.data(), c.count);
+        ASSERT_EQ(c.count, system.GetParticleCount());
+        Render(*m_Camera, *m_Target);
+        EXPECT_EQ(c.drawCalls, renderer.GetLastDrawCalls()) << c.count << " particles";
+    }
+
+    struct Setting
+    {
+        float maxSize, normal, expectedMaxSize, expectedNormal;
+    };
+    const Setting settings[] = {{-1.0f, 1.7f, 0.0f, 1.0f}, {std::nanf(""), -0.2f, 0.0f, 0.0f}, {0.3f, 0.5f, 0.3f, 0.5f}};
+    for (const Setting& s : settings)
+    {
+        renderer.SetMaxParticleSize(s.maxSize);
+        renderer.SetNormalDirection(s.normal);
+        renderer.CheckConsistency();
+        EXPECT_EQ(s.expectedMaxSize, renderer.GetData().m_MaxParticleSize);
+        EXPECT_EQ(s.expectedNormal, renderer.GetData().m_NormalDirection);
+    }
+    renderer.Reset();
+    EXPECT_EQ(0.5f, renderer.GetData().m_MaxParticleSize);
+    EXPECT_EQ(2.0f, renderer.GetData().m_LengthScale);
+    EXPECT_EQ(1.0f, renderer.GetData().m_NormalDirection);
+    EXPECT_TRUE(renderer.AllowsBatching());
+    renderer.SetRenderMode(kRenderMesh);
+    EXPECT_FALSE(renderer.AllowsBatching());
+}
+
 INSTANTIATE_TEST_SUITE_P(BothDevices, ParticleRenderGLTest, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), GLRendererName);
 }  // namespace
