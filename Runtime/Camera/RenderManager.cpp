@@ -49,6 +49,10 @@ bool CurrentCameraQueryHook(CurrentCameraInfo& info)
     info.pixelRect = camera->GetCameraRect();
     info.renderRect = camera->GetRenderRectangle();
     info.usingHDR = camera->GetUsingHDR();
+    info.orthographic = camera->GetOrthographic();
+    info.farClip = camera->GetFar();
+    info.farPlaneWorldWidth = camera->CalculateFarPlaneWorldSpaceLength();
+    info.velocity = camera->GetVelocity();
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "Runtime/Objects/Transform.h"
 // Only for the stored mesh reference's type name.
 #include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/ParticleSystemUtils.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
@@ -852,4 +853,11 @@ void ParticleSystem::SetStartColor(const ColorRGBAf& color)
 {
     m_InitialModule.startColor.maxColor =
         ColorRGBA32(ColorChannelToByte(color.r), ColorChannelToByte(color.g), ColorChannelToByte(color.b), ColorChannelToByte(color.a));
+}
+
+ParticleSystemRenderer* ParticleSystem::GetRenderer() const
+{
+    if (!IsAttached())
+        return nullptr;
+    return static_cast<ParticleSystemRenderer*>(GetGameObject().QueryComponentImplementation(kParticleSystemRendererClassID));
 }

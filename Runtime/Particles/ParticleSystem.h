@@ -60,6 +60,7 @@ enum ParticleSystemSubType
     kParticleSystemSubTypeDeath = 2
 };
 
+class ParticleSystemRenderer;
 class ParticleSystem;
 
 // One sub-emitter of the running frame (built per frame by the sub-emitter
@@ -204,6 +205,8 @@ public:
     void GetParticlesExternal(ParticleSystemParticle* particles, int count);
     int GetParticleCount() const { return static_cast<int>(m_Particles.array_size()); }
     ParticleSystemParticles& GetParticles() { return m_Particles; }
+    // The renderer on the same game object, if any.
+    ParticleSystemRenderer* GetRenderer() const;
     const ParticleSystemParticles& GetParticles() const { return m_Particles; }
     ParticleSystemParticles& GetStagingParticles() { return m_StagingParticles; }
     int GetSafeCollisionEventSize() const;

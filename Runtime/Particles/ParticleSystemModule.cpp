@@ -13,6 +13,7 @@
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
 
 void RegisterClass_ParticleSystem();
+void RegisterClass_ParticleSystemRenderer();
 
 namespace
 {
@@ -40,10 +41,11 @@ void cleanupAfterLoad()
     ParticleSystemCleanupAfterLoad();
 }
 
-// The particle renderer (class 199) registers here after the system once it lands.
+// The renderer registers after the system it draws.
 void RegisterModuleClasses_ParticleSystem(ClassRegistrationContext&)
 {
     RegisterClass_ParticleSystem();
+    RegisterClass_ParticleSystemRenderer();
 }
 
 void RegisterModuleICalls_ParticleSystem()

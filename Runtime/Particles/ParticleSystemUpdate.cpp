@@ -16,10 +16,12 @@
 #include <cmath>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/ParticleSystemUtils.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
@@ -557,8 +559,11 @@ void ParticleSystem::UpdateModulesNonIncremental(const ParticleSystem& system, c
         system.m_SizeModule->Update(particles, tempData.size, fromIndex, toIndex);
     if (system.m_SizeBySpeedModule->enabled)
         system.m_SizeBySpeedModule->Update(particles, tempData.size, fromIndex, toIndex);
-    // The red-blue exchange of the vertex colours joins with the particle
-    // renderer, which also allocates the sheet array on first use.
+    // Devices that read vertex colours as b, g, r, a get them in that order.
+    if (gGraphicsCaps.needsToSwizzleVertexColors)
+        for (size_t i = fromIndex; i < toIndex; ++i)
+            std::swap(tempData.color[i].r, tempData.color[i].b);
+    // The renderer allocates the sheet array when the sheet module is on.
     if (tempData.sheetIndex != nullptr)
     {
         if (system.m_UVModule->enabled)
@@ -573,14 +578,28 @@ void ParticleSystem::UpdateModulesNonIncremental(const ParticleSystem& system, c
 
 void ParticleSystem::Update2(ParticleSystem& system, const ParticleSystemReadOnlyState& roState, ParticleSystemState& state)
 {
-    (void)roState;
     if (state.subEmitterCommandCount > 0)
         PlaybackSubEmitterCommandBuffer(system, state);
     state.ClearSubEmitterCommandBuffer();
     CollisionModule::FreeCache(state);
     ExternalForcesModule::FreeCache(state);
     system.MergeStagingParticles();
-    // The renderer's bounds are handed over here with the particle renderer.
+    if (ParticleSystemRenderer* renderer = system.GetRenderer())
+    {
+        // Bounds of the system's own particles, in the renderer's space: a
+        // world-space system's box is brought back by the inverse transform.
+        const MinMaxAABB& bounds = state.bounds;
+        AABB box(bounds);
+        if (!roState.moveWithTransform)
+        {
+            Vector3f position;
+            Quaternionf rotation;
+            static_cast<Transform*>(system.GetGameObject().QueryComponentTransform())->GetPositionAndRotation(position, rotation);
+            AABB world = box;
+            InverseTransformAABB(world, position, rotation, box);
+        }
+        renderer->Update(box);
+    }
 }
 
 void ParticleSystem::MergeStagingParticles()

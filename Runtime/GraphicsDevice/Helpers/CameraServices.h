@@ -23,6 +23,11 @@ struct CurrentCameraInfo
     Rectf pixelRect;            // the viewport in its target, in pixels
     Rectf renderRect;           // what the camera renders into now, in pixels
     bool usingHDR = false;      // the camera renders in HDR this frame
+    // What particle size limits and velocity stretching read.
+    bool orthographic = false;
+    float farClip = 1000.0f;
+    float farPlaneWorldWidth = 0.0f;  // world width of the viewport at the far plane
+    Vector3f velocity;                // world space, per second
 };
 
 // Fills the info and answers true when there is a current camera that could be
