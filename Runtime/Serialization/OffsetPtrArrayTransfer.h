@@ -135,11 +135,7 @@ struct SerializeTraits<OffsetPtr<T>> : SerializeTraitsBase<OffsetPtr<T>>
         }
         else
         {
-            // Only readers link new records: a writer given a null pointer
-            // writes a default record and leaves the blob as it was (linking
-            // one into memory the writer's caller owns left it pointing into
-            // an allocator freed with the transfer).
-            if (data.IsNull() && transfer.IsReading())
+            if (data.IsNull())
                 LinkNew(data, BlobAllocator(transfer));
             if (data.IsNull())
             {

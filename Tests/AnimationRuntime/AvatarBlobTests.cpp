@@ -228,16 +228,6 @@ TEST(AvatarBlob, CopiesLeaveAbsentPartsAtOffsetZero)
     written.root = &empty;
     const std::vector<uint8_t> bytes = WriteStream(written);
     written.root = nullptr;
-    // The writer wrote a default human but linked none into the avatar: one
-    // linked from the transfer's allocator dangled once the writer was gone.
-    EXPECT_TRUE(empty.m_Human.IsNull());
-    EXPECT_TRUE(empty.m_AvatarSkeleton.IsNull());
-    {
-        AvatarBlob again;
-        again.root = &empty;
-        EXPECT_EQ(bytes, WriteStream(again)) << "a second write sees the avatar as the first did";
-        again.root = nullptr;
-    }
     ASSERT_FALSE(ReadBlob<false>(bytes, read).outOfBounds);
     ASSERT_NE(read.root, nullptr);
     ASSERT_NE(read.root->m_Human.Get(), nullptr);

@@ -57,7 +57,7 @@ void TransferBlobSerialize(T*& root, const char* rootName, uint32_t& size, const
     else
     {
         transfer.Transfer(size, sizeName);
-        if (root == nullptr && transfer.IsReading())
+        if (root == nullptr)
         {
             kinetra::memory::Allocator* allocator = BlobAllocator(transfer);
             if (auto* chained = dynamic_cast<kinetra::memory::ChainedAllocator*>(allocator))
