@@ -46,6 +46,10 @@ void Check(bool condition, const std::string& what)
 struct StoredAvatar
 {
     memory::ChainedAllocator allocator{4096};
+    // When set, what the transfer links into the blob comes from here
+    // instead (a writer links default records for absent parts, such as a
+    // generic avatar's human, into the avatar it writes).
+    memory::Allocator* links = nullptr;
     AvatarConstant* root = nullptr;
     uint32_t size = 0;
 
@@ -54,16 +58,19 @@ struct StoredAvatar
     void Transfer(TransferFunction& transfer)
     {
         void* userData = transfer.GetUserData();
-        transfer.SetUserData(static_cast<memory::Allocator*>(&allocator));
+        transfer.SetUserData(links != nullptr ? links : static_cast<memory::Allocator*>(&allocator));
         TransferBlobSerialize(root, "m_Avatar", size, "m_AvatarSize", transfer);
         transfer.SetUserData(userData);
     }
 };
 
+// `links` must outlive the avatar: the records the writer links into it
+// come from there.
 template<bool kSwap>
-dynamic_array<uint8_t> Write(AvatarConstant& avatar)
+dynamic_array<uint8_t> Write(AvatarConstant& avatar, memory::Allocator& links)
 {
     StoredAvatar stored;
+    stored.links = &links;
     stored.root = &avatar;
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     MemoryCacheWriter cacher(bytes);
@@ -163,6 +170,7 @@ void StepBlobs()
 {
     std::printf("== avatar blobs\n");
     Rig rig;
+    memory::ChainedAllocator writerLinks{4096};
     AvatarConstant* generic = animation::CreateAvatarConstant(rig.model, rig.pose, rig.pose, nullptr, rig.model, 0, math::xform(), rig.alloc);
     AvatarConstant* humanoid =
         animation::CreateAvatarConstant(rig.model, rig.pose, rig.pose, rig.human, nullptr, -1, math::xform(), rig.alloc);
@@ -180,8 +188,8 @@ void StepBlobs()
         AvatarConstant& avatar = *entry.avatar;
         std::printf("  %s: %s\n", entry.name, Describe(avatar).c_str());
         Check(animation::CheckAvatarConstant(avatar, entry.name), std::string(entry.name) + " validates as built");
-        dynamic_array<uint8_t> native = Write<false>(avatar);
-        dynamic_array<uint8_t> swapped = Write<true>(avatar);
+        dynamic_array<uint8_t> native = Write<false>(avatar, writerLinks);
+        dynamic_array<uint8_t> swapped = Write<true>(avatar, writerLinks);
         StoredAvatar fromNative, fromSwapped, tolerant;
         Check(Read<false>(native, fromNative) && Read<true>(swapped, fromSwapped), std::string(entry.name) + ": both streamed readers read " +
                                                                                       std::to_string(native.size()) + " bytes");
