@@ -296,15 +296,14 @@ TEST_F(AddComponentTests, AddingATransformPutsItFirstAndASecondOneIsRefused)
 
 TEST_F(AddComponentTests, AnEntryThatCannotBeProducedDoesNotUndoTheOthers)
 {
-    // A class known to the table whose code this player does not have yet,
-    // with requirements of its own: which one changes as the
-    // modules land, so the table is asked.
+    // A class of the table with requirements of its own whose producer is
+    // withheld for the test, as for a class whose code the player lacks.
     const ClassTableEntry* table = GetClassTable();
     const ClassTableEntry* chosen = nullptr;
     for (int i = 0; i < kClassTableSize && chosen == nullptr; ++i)
     {
         const ClassTableEntry& entry = table[i];
-        if ((entry.flags & kObjectClassAbstract) != 0 || Object::IsClassIDProducible(entry.classID))
+        if ((entry.flags & kObjectClassAbstract) != 0 || !Object::IsClassIDProducible(entry.classID))
             continue;
         const ClassIDSet& required = FindRequiredComponentsForComponent(entry.classID);
         bool producibleOthers = !required.empty();
@@ -313,10 +312,17 @@ TEST_F(AddComponentTests, AnEntryThatCannotBeProducedDoesNotUndoTheOthers)
         if (producibleOthers)
             chosen = &entry;
     }
-    // The particle renderer was the last such class: once every class with
-    // requirements is producible the case has nothing left to exercise.
-    if (chosen == nullptr)
-        GTEST_SKIP() << "no known class with requirements is left unproducible";
+    ASSERT_NE(chosen, nullptr) << "no class with producible requirements";
+    Object::RTTI* rtti = Object::ClassIDToRTTI(chosen->classID);
+    ASSERT_NE(rtti, nullptr);
+    struct Withheld
+    {
+        Object::RTTI* rtti;
+        decltype(Object::RTTI::factory) factory;
+        ~Withheld() { rtti->factory = factory; }
+    } withheld{rtti, rtti->factory};
+    rtti->factory = nullptr;
+    ASSERT_FALSE(Object::IsClassIDProducible(chosen->classID));
     GameObject& go = MakeGameObject("Host");
     std::string error;
     LogCapture capture;
