@@ -18,7 +18,14 @@ if [ "${#TARGETS[@]}" -eq 0 ]; then
   echo "run-fuzz: no fuzzer target in $BUILD (clang++ not found at configure time); skipped"
   exit 0
 fi
-ninja -C "$BUILD" -j"$JOBS" "${TARGETS[@]}" >/dev/null
+# The build's output is kept quiet unless it fails, when its tail says why.
+BUILD_LOG="$(mktemp)"
+trap 'rm -f "$BUILD_LOG"' EXIT
+if ! ninja -C "$BUILD" -j"$JOBS" "${TARGETS[@]}" >"$BUILD_LOG" 2>&1; then
+  tail -n 80 "$BUILD_LOG"
+  echo "run-fuzz: the fuzzers did not build"
+  exit 1
+fi
 [ "$SECONDS_TO_RUN" = "--build-only" ] && exit 0
 
 BASE="$BUILD/Tests/Serialization/Fuzz"
