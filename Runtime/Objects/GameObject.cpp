@@ -402,6 +402,9 @@ void GameObject::CopyProperties(GameObject& target) const
 void GameObject::WillDestroyGameObject()
 {
     m_IsDestroying = true;
+    for (SendCursor* cursor = m_ActiveSends; cursor != nullptr; cursor = cursor->previous)
+        cursor->ended = true;
+    m_ActiveSends = nullptr;
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         if (m_Component[i].component != nullptr)
@@ -424,7 +427,7 @@ void GameObject::SendMessageAny(const MessageIdentifier& identifier, MessageData
     if (s_MessageHandler == nullptr || messageID < 0)
         return;
     const MessageHandler& handler = *s_MessageHandler;
-    SendCursor cursor = {0, m_ActiveSends};
+    SendCursor cursor = {0, m_ActiveSends, false};
     m_ActiveSends = &cursor;
     // The count is re-read after every call: components added by a handler are
     // appended and receive the message too.
@@ -437,7 +440,11 @@ void GameObject::SendMessageAny(const MessageIdentifier& identifier, MessageData
             continue;
         int classID = component->GetClassID();
         if (handler.HasMessageCallback(messageID, classID))
+        {
             handler.HandleMessage(static_cast<Object*>(component), classID, messageID, data);
+            if (cursor.ended)
+                return;
+        }
     }
     m_ActiveSends = cursor.previous;
 }

@@ -187,10 +187,14 @@ private:
     // A send in progress walks the list by index; removals made from inside a
     // handler move its index back, so every component still present is called
     // exactly once. One cursor per nested send, linked through the stack.
+    // A handler that destroys the game object ends every send in progress on it:
+    // the components are on their way out and the game object's memory may be
+    // freed before the handler returns, so the send touches nothing after it.
     struct SendCursor
     {
         ptrdiff_t index;
         SendCursor* previous;
+        bool ended;
     };
     void EraseComponentEntry(int index);
     template<class TransferFunction>

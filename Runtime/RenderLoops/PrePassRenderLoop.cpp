@@ -149,7 +149,7 @@ RenderTexture* PrePassRenderLoop::RenderBasePass(RenderTexture* cameraTarget, co
     const bool keepDepth = camera.GetClearFlags() == kClearNothing;
     RenderSurfaceHandle color = normalsSpec->GetColorSurfaceHandle();
     RenderTexture::SetActive(1, &color, cameraTarget->GetDepthSurfaceHandle(), &normalsSpec, 0, kCubeFaceUnknown,
-                             kRTActiveDontLoadColor | (keepDepth ? 0 : kRTActiveDontLoadDepth));
+                             kRTActiveDontLoadColor | (keepDepth ? 0u : static_cast<uint32_t>(kRTActiveDontLoadDepth)));
     AddRenderLoopTempBuffer(*m_Context.m_RenderLoop, kBuiltinRTNormalsSpec, normalsSpec);
     GraphicsHelper::Clear(keepDepth ? kGfxClearColor : kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0, passContext);
     device.SetViewMatrix(m_Context.m_WorldToCamera);

@@ -293,7 +293,7 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader* header, Rizuzev::ShaderPassC
     if (manager == nullptr)
         return nullptr;
     RenderTexture* map = manager->GetTempBuffer(h.shadowMapWidth, h.shadowMapHeight, kDepthFormat16, h.shadowMapFormat,
-                                                h.isCubeMap ? kRBCubemap : 0, kRTReadWriteLinear);
+                                                h.isCubeMap ? static_cast<uint32_t>(kRBCubemap) : 0u, kRTReadWriteLinear);
     if (map == nullptr)
         return nullptr;
     map->SetName("Shadowmap");

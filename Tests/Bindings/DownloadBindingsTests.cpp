@@ -223,7 +223,9 @@ TEST_F(DownloadBindings, CachingAnswersAndItsExpirationLimit)
     EXPECT_EQ("False,-1,False,True", CallProbe("CachingState"));
     EXPECT_TRUE(log.Contains("Cache expiration may not be higher then 12960000"));
     if (Caching_Get_Custom_PropReady())
+    {
         EXPECT_EQ(12960000, Caching_Get_Custom_PropExpirationDelay());
+    }
 }
 
 // The index lists every cache folder below the cache root that has not
@@ -265,6 +267,6 @@ TEST_F(DownloadBindings, TheCacheIndexListsTheLiveCachesWithTheirBytesAndExpiry)
     EXPECT_EQ(prefix + "a:1234:2000000000;" + prefix + "b:0:2147483647", CallProbe("CachingIndex", DownloadText(prefix.c_str())));
     struct stat info;
     EXPECT_NE(0, stat(folder("old").c_str(), &info));
-    for (const std::string& name : {"a", "b"})
+    for (const char* name : {"a", "b"})
         DeleteFileOrDirectory(folder(name));
 }

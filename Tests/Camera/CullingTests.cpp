@@ -359,7 +359,9 @@ TEST_F(CameraTest, HostileCameraValuesNeverCrashTheCull)
         EXPECT_EQ(c.expect != kNotCulled, results.isValid) << c.layerDistance << " spherical " << c.spherical;
         EXPECT_LE(results.visibleNodes.size(), 1u);
         if (c.expect == kCulled)
+        {
             EXPECT_TRUE(results.visibleNodes.empty()) << c.layerDistance << " spherical " << c.spherical;
+        }
     }
 }
 
@@ -552,7 +554,9 @@ TEST_F(CameraTest, LODGroupsDrawOnlyTheSelectedLevel)
             EXPECT_NEAR(fades[0] + fades[1], 1.0f, 1e-3f);
         }
         else if (c.visible.size() == 1)
+        {
             EXPECT_EQ(fades[c.visible[0]], 0.0f);
+        }
         Destroy(camera.GetGameObject());
     }
 }

@@ -120,7 +120,9 @@ TEST_F(HaloManagerTest, FadeCullingAndLinearColours)
         const int written = local.WriteVertices(kIdentityView, ~(1u << 4), false, false, vertices);
         ASSERT_EQ(c.vertices, written) << c.z;
         if (written > 0)
+        {
             EXPECT_EQ(c.red, vertices[0].color[0]) << c.z;
+        }
     }
     // A linear target takes the linearised colour, alpha requantised.
     HaloManager linear;

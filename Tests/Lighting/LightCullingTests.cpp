@@ -331,14 +331,18 @@ TEST_F(LightCullingTest, LocalLightsMatchABruteForceSphereTestForEveryWorkerCoun
             {
                 ++offscreen;
                 if (e.d > e.r && !nearBoundary)
+                {
                     EXPECT_NEAR(1.0 - (e.d - e.r) / e.r, a.fade, 1e-4) << index;
+                }
             }
             else
             {
                 ++onscreen;
                 EXPECT_EQ(1.0f, a.fade);
                 if (!nearBoundary)
+                {
                     EXPECT_LT(e.d, e.r) << index << " is on screen";
+                }
             }
         }
         int dropped = 0;

@@ -1,6 +1,8 @@
 #include "Runtime/Objects/DestroyObject.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "Runtime/Objects/BatchDelete.h"
 #include "Tests/Objects/DestructionTestSupport.h"
@@ -354,5 +356,47 @@ TEST_F(DestroyObjectTest, DestroyingADetachedComponentDestroysIt)
     int id = loose->GetInstanceID();
     DestroyObjectHighLevel(loose);
     EXPECT_FALSE(IsAlive(id));
+}
+
+GameObject* s_DestroyFromHandler = nullptr;
+
+// A handler that destroys its own game object ends the send: the components
+// after it are on their way out and must not be called, and nothing of the
+// game object is touched after the handler returns (the address-sanitizer run
+// sees any read of it once the batch thread has freed it).
+TEST_F(DestroyObjectTest, AGameObjectDestroyedByAHandlerOfItsOwnMessageEndsTheSend)
+{
+    EnsureGameObjectTestEnvironment();
+    GameObject& go = MakeNode("Go");
+    std::vector<Object*> handlers;
+    std::vector<int> ids = {go.GetInstanceID()};
+    for (int i = 0; i < 3; ++i)
+    {
+        TestHandlerComponent* handler = ProduceObject<TestHandlerComponent>();
+        Attach(go, handler);
+        handlers.push_back(handler);
+        ids.push_back(handler->GetInstanceID());
+    }
+    s_DestroyFromHandler = &go;
+    static_cast<TestHandlerComponent*>(handlers[1])->onMessage = [](TestHandlerComponent&) {
+        GameObject* target = s_DestroyFromHandler;
+        s_DestroyFromHandler = nullptr;
+        if (target != nullptr)
+            DestroyObjectHighLevel(target);
+    };
+    g_ReceivedMessages.clear();
+
+    go.SetLayer(3);
+    WaitForBatchDeleteToFinish();
+
+    std::vector<Object*> receivers;
+    for (const ReceivedMessage& received : g_ReceivedMessages)
+    {
+        if (received.message == std::string("OnLayersChanged"))
+            receivers.push_back(received.receiver);
+    }
+    EXPECT_EQ(receivers, (std::vector<Object*>{handlers[0], handlers[1]}));
+    for (int id : ids)
+        EXPECT_FALSE(IsAlive(id));
 }
 }  // namespace

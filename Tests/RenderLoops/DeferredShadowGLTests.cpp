@@ -483,7 +483,9 @@ TEST_P(DeferredShadowGLTest, LightsWithoutAShadowMapAreDrawnUnshadowed)
                 said += c.said != nullptr && entry.message.find(c.said) != std::string::npos ? 1 : 0;
             // Said once for the light over every frame and path.
             if (c.said != nullptr)
+            {
                 EXPECT_EQ(path == kRenderPathDeferred ? 1 : 0, said) << what;
+            }
             EXPECT_EQ(0, PoolTaken()) << what;
         }
         Destroy(light.GetGameObject());

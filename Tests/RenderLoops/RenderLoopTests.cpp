@@ -124,7 +124,9 @@ TEST_F(RenderQueueTest, ShadowOnlyRenderersAreLeftOutAndEmptySlotsUseTheDefaultM
             ASSERT_NE(nullptr, data.material);
             slots.push_back(data.sourceMaterialIndex);
             if (data.sourceMaterialIndex == 1)
+            {
                 EXPECT_EQ(Vezod::Material::GetDefault(), data.material);
+            }
         }
     std::sort(slots.begin(), slots.end());
     EXPECT_EQ((std::vector<int>{0, 1, 2}), slots);

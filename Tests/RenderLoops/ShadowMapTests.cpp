@@ -117,8 +117,10 @@ TEST(ShadowMapSize, MemoryFitHalvesUntilTheMapFitsAndKnowsNoCapWithoutAFigure)
             EXPECT_LT(estimate, budget) << c.memoryMB << " MB";
             // Not halved more than needed.
             if (w < c.side)
+            {
                 EXPECT_GE(EstimateRenderTextureSize(w * 2, h * 2, 1, shadowMap, kDepthFormat16, c.cube ? kTexDimCUBE : kTexDim2D, false) / 1024,
                           budget);
+            }
         }
         else
             // The window alone takes more than the card has: the map ends too small and is dropped.

@@ -129,7 +129,9 @@ TEST_F(AnimationBindingTest, MaterialSlotPathsBindAndSlotsOutsideTheListAreIgnor
         GenericBinding binding;
         EXPECT_EQ(c.binds, Slots().GenerateBinding(c.path, c.objectReference, binding)) << c.path;
         if (c.binds)
+        {
             EXPECT_EQ(c.slot, binding.attribute) << c.path;
+        }
     }
 
     TestBoxRenderer& renderer = MakeBoxRenderer();

@@ -811,10 +811,16 @@ TEST_F(SkinnedRendererTest, TheStoredFormRoundTripsInFileOrder)
         const std::string name = field.Name();
         seenMesh = seenMesh || name == "m_AdditionalVertexStreams";
         if (name == "m_Quality" || name == "m_UpdateWhenOffscreen")
+        {
             EXPECT_EQ(0x800u, field.GetNode()->m_MetaFlag & 0x800u) << name;
+        }
         if (name == "m_AABB")
+        {
             for (TypeTreeIterator part = field.Children(); !part.IsNull(); part = part.Next())
+            {
                 EXPECT_EQ(0x200000u, part.GetNode()->m_MetaFlag & 0x200000u) << part.Name();
+            }
+        }
         fields.push_back(name + ":" + field.Type());
     }
     EXPECT_FALSE(seenMesh);

@@ -203,7 +203,9 @@ TEST_F(TolerantRead, TreesWithInconsistentSizesStopAtTheStoredBytes)
         std::string dump = Dump(target.Get());
         EXPECT_EQ(c.maskLoads, dump.find("mask={m_Mask=3}") != std::string::npos) << c.node << " " << dump;
         if (c.keepBytes != SIZE_MAX)
+        {
             EXPECT_NE(std::string::npos, dump.find("after=5}")) << c.node << " " << dump;
+        }
     }
 }
 

@@ -82,7 +82,9 @@ TEST(MixerConstantStoredForm, HandMadeBytesReadInBothByteOrdersAndWriteBackUncha
         ASSERT_TRUE(read);
         ExpectMinimalConstant(*c);
         if (!big)
+        {
             EXPECT_EQ(WriteBlob(*c, allocator), bytes);
+        }
         DestroyAudioMixerConstant(c, allocator);
         EXPECT_EQ(allocator.outstanding, 0);
     }
