@@ -2,15 +2,14 @@
 //
 // - Hash128: sixteen "UInt8" fields "bytes[0]" to "bytes[15]" in memory order
 //   (16 bytes, no padding), so a hash reads the same in either byte order.
-// - Vector2f, Vector3f: float fields "x", "y" (and "z").
 //
-// A class transfers such a member directly (transfer.Transfer(m_Hash, "hash"));
-// the flags a math value's node carries in type trees are the caller's to pass.
+// A class transfers such a member directly (transfer.Transfer(m_Hash, "hash")).
+// The vectors' stored forms are the math types' own, from MathSerialization.h:
+// one definition for every file that transfers them.
 #pragma once
 
-#include "Runtime/Core/Math/Vector2.h"
-#include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Misc/Hash128.h"
+#include "Runtime/Serialization/MathSerialization.h"
 #include "Runtime/Serialization/SerializeTraits.h"
 
 template<>
@@ -31,33 +30,3 @@ struct SerializeTraits<Hash128> : SerializeTraitsBase<Hash128>
     }
 };
 
-template<>
-struct SerializeTraits<Vector2f> : SerializeTraitsBase<Vector2f>
-{
-    static constexpr bool kIsPlainMemory = true;
-    static constexpr size_t kMinimumStreamedSize = 8;
-    static const char* GetTypeString(const void* = nullptr) { return "Vector2f"; }
-
-    template<class TransferFunction>
-    static void Transfer(Vector2f& data, TransferFunction& transfer)
-    {
-        transfer.Transfer(data.x, "x");
-        transfer.Transfer(data.y, "y");
-    }
-};
-
-template<>
-struct SerializeTraits<Vector3f> : SerializeTraitsBase<Vector3f>
-{
-    static constexpr bool kIsPlainMemory = true;
-    static constexpr size_t kMinimumStreamedSize = 12;
-    static const char* GetTypeString(const void* = nullptr) { return "Vector3f"; }
-
-    template<class TransferFunction>
-    static void Transfer(Vector3f& data, TransferFunction& transfer)
-    {
-        transfer.Transfer(data.x, "x");
-        transfer.Transfer(data.y, "y");
-        transfer.Transfer(data.z, "z");
-    }
-};
