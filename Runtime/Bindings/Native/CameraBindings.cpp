@@ -54,11 +54,6 @@ constexpr uint32_t kIgnoreRaycastLayerBit = 1u << 2;
 constexpr float kMinimumRaycastDistance = 1.1920929e-7f;
 constexpr float kMinimumDirectionLength = 0.00001f;
 
-MonoObject* WrapperOf(Object* object)
-{
-    return object != nullptr ? Scripting::ScriptingWrapperFor(object) : nullptr;
-}
-
 size_t CameraCount()
 {
     const RenderManager& manager = GetRenderManager();
@@ -268,7 +263,7 @@ void Camera_CUSTOM_INTERNAL_get_velocity(CAMERA_SELF, Vector3f& value)
 MonoObject* Camera_Get_Custom_PropTargetTexture(CAMERA_SELF)
 {
     CAMERA_OR_RETURN(nullptr)
-    return WrapperOf(camera->GetTargetTexture());
+    return Scripting::ScriptingWrapperFor(camera->GetTargetTexture());
 }
 
 void Camera_Set_Custom_PropTargetTexture(CAMERA_SELF, ReadOnlyScriptingObjectOfType<RenderTexture> value)
@@ -388,12 +383,12 @@ void Camera_CUSTOM_INTERNAL_CALL_ScreenPointToRay(CAMERA_SELF, Vector3f& positio
 MonoObject* Camera_Get_Custom_PropMain()
 {
     Vezod::GameObject* gameObject = FindMainCamera();
-    return gameObject != nullptr ? WrapperOf(gameObject->QueryComponentImplementation(kCameraClassID)) : nullptr;
+    return gameObject != nullptr ? Scripting::ScriptingWrapperFor(gameObject->QueryComponentImplementation(kCameraClassID)) : nullptr;
 }
 
 MonoObject* Camera_Get_Custom_PropCurrent()
 {
-    return WrapperOf(GetRenderManager().GetCurrentCamera());
+    return Scripting::ScriptingWrapperFor(GetRenderManager().GetCurrentCamera());
 }
 
 int Camera_Get_Custom_PropAllCamerasCount()
@@ -562,7 +557,7 @@ MonoObject* Camera_CUSTOM_INTERNAL_CALL_RaycastTry(CAMERA_SELF, Ray& ray, float 
     RaycastHit hit;
     if (!raycast->Raycast(unit, distance, mask, queryTriggerInteraction, hit))
         return nullptr;
-    return WrapperOf(raycast->GetGameObjectForRaycastHit(hit));
+    return Scripting::ScriptingWrapperFor(raycast->GetGameObjectForRaycastHit(hit));
 }
 
 MonoObject* Camera_CUSTOM_INTERNAL_CALL_RaycastTry2D(CAMERA_SELF, Ray& ray, float distance, int layerMask)
@@ -576,5 +571,5 @@ MonoObject* Camera_CUSTOM_INTERNAL_CALL_RaycastTry2D(CAMERA_SELF, Ray& ray, floa
     RaycastHit2D hit;
     if (!physics->Raycast(unit, distance, mask, hit))
         return nullptr;
-    return WrapperOf(physics->GetGameObjectForRaycastHit(hit));
+    return Scripting::ScriptingWrapperFor(physics->GetGameObjectForRaycastHit(hit));
 }

@@ -13,15 +13,6 @@
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
 #include "Runtime/Shading/Material.h"
 
-namespace legacyEffectBindings
-{
-MonoObject* WrapperOf(Object* object)
-{
-    return object != nullptr ? Scripting::ScriptingWrapperFor(object) : nullptr;
-}
-}  // namespace legacyEffectBindings
-
-using namespace legacyEffectBindings;
 
 // ---- LensFlare ----
 
@@ -33,7 +24,7 @@ using namespace legacyEffectBindings;
 MonoObject* LensFlare_Get_Custom_PropFlare(ReadOnlyScriptingObjectOfType<LensFlare> self)
 {
     LENS_FLARE_OR_RETURN(nullptr)
-    return WrapperOf(lensFlare->GetFlare());
+    return Scripting::ScriptingWrapperFor(lensFlare->GetFlare());
 }
 
 void LensFlare_Set_Custom_PropFlare(ReadOnlyScriptingObjectOfType<LensFlare> self, MonoObject* value)
@@ -112,7 +103,7 @@ PROJECTOR_FIELD(IgnoreLayers, int, GetIgnoreLayers, SetIgnoreLayers, static_cast
 MonoObject* Projector_Get_Custom_PropMaterial(ReadOnlyScriptingObjectOfType<Projector> self)
 {
     PROJECTOR_OR_RETURN(nullptr)
-    return WrapperOf(projector->GetMaterial());
+    return Scripting::ScriptingWrapperFor(projector->GetMaterial());
 }
 
 void Projector_Set_Custom_PropMaterial(ReadOnlyScriptingObjectOfType<Projector> self, ReadOnlyScriptingObjectOfType<Vezod::Material> value)
@@ -127,7 +118,7 @@ void Projector_Set_Custom_PropMaterial(ReadOnlyScriptingObjectOfType<Projector> 
 MonoObject* Skybox_Get_Custom_PropMaterial(ReadOnlyScriptingObjectOfType<Skybox> self)
 {
     Skybox* skybox = Bindings::Resolve(self);
-    return skybox != nullptr ? WrapperOf(skybox->GetMaterial()) : nullptr;
+    return skybox != nullptr ? Scripting::ScriptingWrapperFor(skybox->GetMaterial()) : nullptr;
 }
 
 void Skybox_Set_Custom_PropMaterial(ReadOnlyScriptingObjectOfType<Skybox> self, ReadOnlyScriptingObjectOfType<Vezod::Material> value)

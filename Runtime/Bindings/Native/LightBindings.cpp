@@ -19,6 +19,7 @@
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Mono/Exceptions/ScriptingExceptions.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
+#include "Runtime/Mono/Services/ScriptingObjectServices.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -26,18 +27,6 @@
 
 namespace lightBindings
 {
-// The object behind a stored reference, loaded from its file when it is not in
-// memory, as its wrapper; null for none or when it cannot be loaded.
-MonoObject* WrapperOfReference(int instanceID)
-{
-    if (instanceID == 0)
-        return nullptr;
-    PPtr<Object> reference;
-    reference.SetInstanceID(instanceID);
-    Object* object = reference;
-    return object != nullptr ? Scripting::ScriptingWrapperFor(object) : nullptr;
-}
-
 // Range, spot angle and cookie size: the light's consistency rules, then the
 // derived values.
 void ApplyConsistencyAndRecompute(Light& light)
@@ -193,7 +182,7 @@ void Light_Set_Custom_PropCookieSize(ReadOnlyScriptingObjectOfType<Light> self, 
 MonoObject* Light_Get_Custom_PropCookie(ReadOnlyScriptingObjectOfType<Light> self)
 {
     LIGHT_OR_RETURN(nullptr)
-    return WrapperOfReference(light->GetCookieInstanceID());
+    return Scripting::GetScriptingWrapperForInstanceID(light->GetCookieInstanceID());
 }
 
 void Light_Set_Custom_PropCookie(ReadOnlyScriptingObjectOfType<Light> self, ReadOnlyScriptingObjectOfType<Texture> value)
@@ -205,7 +194,7 @@ void Light_Set_Custom_PropCookie(ReadOnlyScriptingObjectOfType<Light> self, Read
 MonoObject* Light_Get_Custom_PropFlare(ReadOnlyScriptingObjectOfType<Light> self)
 {
     LIGHT_OR_RETURN(nullptr)
-    return WrapperOfReference(light->GetFlareInstanceID());
+    return Scripting::GetScriptingWrapperForInstanceID(light->GetFlareInstanceID());
 }
 
 void Light_Set_Custom_PropFlare(ReadOnlyScriptingObjectOfType<Light> self, ReadOnlyScriptingObjectOfType<Object> value)
