@@ -97,7 +97,9 @@ TEST_F(MovieClipTest, DownloadTypesFromTheURLOrTheCaller)
         AudioClip* clip = static_cast<AudioClip*>(GetIAudio()->CreateAudioClipFromWWW(*download, c.stream, false, c.type));
         EXPECT_EQ(c.accepted, clip != nullptr) << c.url;
         if (c.message)
+        {
             EXPECT_TRUE(log.Contains(c.message)) << c.url;
+        }
         if (clip)
         {
             m_Objects.push_back(clip->GetInstanceID());

@@ -134,7 +134,9 @@ TEST(MovieFuzz, DownloadCallbacksStayWithinWhatArrived)
             case 1: download->SetProgress(float(random() % 101) / 100.0f); break;
             case 2:
                 if (!state && AudioClip::WWWOpen(name, 0, &size, &handle, &state) == FMOD_OK)
+                {
                     EXPECT_GE(size, unsigned(std::min<size_t>(fed, 1)));
+                }
                 break;
             case 3:
                 if (state)

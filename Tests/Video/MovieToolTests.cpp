@@ -3,6 +3,7 @@
 // check it prints holds, and the disk file it leaves holds the movie's tone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -44,19 +45,31 @@ MovieToolRun RunMovieTool(const TemporaryFolder& folder, const std::string& movi
     return run;
 }
 
-// Upward zero crossings of the left channel per second of sound, over the
-// half second after the sound begins.
+// The left channel's pitch over the second after the sound begins, from the
+// median spacing of its upward zero crossings. A machine too busy to feed the
+// sound card in time leaves stretches of silence in the file; they lengthen a
+// few spacings and leave the median, and so the pitch, as it was.
 double ToneOfLeftChannel(const std::vector<float>& heard, int rate)
 {
     size_t onset = 0;
     while (onset < heard.size() && std::fabs(heard[onset]) < 1e-3f)
         ++onset;
     onset -= onset % 2;
-    int crossings = 0;
-    const size_t end = std::min(heard.size(), onset + size_t(rate));
+    const size_t end = std::min(heard.size(), onset + size_t(2 * rate));
+    std::vector<size_t> spacings;
+    size_t last = 0;
     for (size_t i = onset + 2; i + 1 < end; i += 2)
-        crossings += heard[i - 2] < 0.0f && heard[i] >= 0.0f ? 1 : 0;
-    return double(crossings) * double(rate) / double((end - onset) / 2);
+    {
+        if (!(heard[i - 2] < 0.0f && heard[i] >= 0.0f))
+            continue;
+        if (last != 0)
+            spacings.push_back((i - last) / 2);
+        last = i;
+    }
+    if (spacings.empty())
+        return 0.0;
+    std::nth_element(spacings.begin(), spacings.begin() + spacings.size() / 2, spacings.end());
+    return double(rate) / double(spacings[spacings.size() / 2]);
 }
 }  // namespace
 
