@@ -337,7 +337,11 @@ bool DeferredRenderLoop::RenderGBuffer(RenderTexture* cameraTarget, const Lighti
         camera.ClearNoSkybox(true);
     }
     const bool keepDepth = camera.GetClearFlags() == kClearNothing;
-    uint32_t flags = kRTActiveDontLoadColor | (hdr ? kRTActiveKeepViewport : 0) | (keepDepth ? 0 : kRTActiveDontLoadDepth);
+    uint32_t flags = kRTActiveDontLoadColor;
+    if (hdr)
+        flags |= kRTActiveKeepViewport;
+    if (!keepDepth)
+        flags |= kRTActiveDontLoadDepth;
     RenderSurfaceHandle colors[4];
     for (int i = 0; i < 4; ++i)
         colors[i] = gbuffer[i]->GetColorSurfaceHandle();

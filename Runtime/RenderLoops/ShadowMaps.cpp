@@ -145,7 +145,9 @@ ShadowMapJobHeader::ShadowMapJobHeader()
     : shadowMapFormat(kFormatShadowMap), casters(kMemShadow), casterParts(kMemShadow), lightPos(0.0f, 0.0f, 0.0f), lightDir(0.0f, 0.0f, 1.0f),
       lightRotation(0.0f, 0.0f, 0.0f, 1.0f), m_RefCount(1)
 {
-    std::memset(&cullData, 0, sizeof(cullData));
+    // Every field zero, as the job header has always started: the math members
+    // have constructors that leave them unset.
+    std::memset(static_cast<void*>(&cullData), 0, sizeof(cullData));
     for (Matrix4x4f& m : worldToShadow)
         std::memset(&m, 0, sizeof(m));
     std::memset(cascades, 0, sizeof(cascades));

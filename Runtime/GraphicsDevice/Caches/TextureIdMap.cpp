@@ -9,7 +9,9 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/LabelAllocator.h"
 
-namespace
+// Named, not anonymous: the map's class derives from a table keyed on it and
+// has external linkage.
+namespace textureIdMap
 {
     // Robert Jenkins' 32-bit integer mix, the same as the instance-ID map's.
     struct TextureIDHashFunctor
@@ -18,7 +20,9 @@ namespace
     };
 
     constexpr size_t kInitialBucketCount = 32;
-}
+}  // namespace textureIdMap
+using textureIdMap::kInitialBucketCount;
+using textureIdMap::TextureIDHashFunctor;
 
 class TextureIdMap::Map
     : public google::dense_hash_map<uint32_t, intptr_t, TextureIDHashFunctor, std::equal_to<uint32_t>,

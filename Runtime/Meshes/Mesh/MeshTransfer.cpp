@@ -240,12 +240,19 @@ void Mesh::TransferLegacyVertexArrays(TransferFunction& transfer)
     if (!transfer.IsReading())
         return;
     const uint32_t count = static_cast<uint32_t>(positions.size());
-    uint32_t mask = count != 0 ? kShaderChannelMaskVertex : 0;
-    mask |= normals.empty() ? 0 : kShaderChannelMaskNormal;
-    mask |= colors.empty() ? 0 : kShaderChannelMaskColor;
-    mask |= uv0.empty() ? 0 : kShaderChannelMaskTexCoord0;
-    mask |= uv1.empty() ? 0 : kShaderChannelMaskTexCoord1;
-    mask |= tangents.empty() ? 0 : kShaderChannelMaskTangent;
+    uint32_t mask = 0;
+    if (count != 0)
+        mask |= kShaderChannelMaskVertex;
+    if (!normals.empty())
+        mask |= kShaderChannelMaskNormal;
+    if (!colors.empty())
+        mask |= kShaderChannelMaskColor;
+    if (!uv0.empty())
+        mask |= kShaderChannelMaskTexCoord0;
+    if (!uv1.empty())
+        mask |= kShaderChannelMaskTexCoord1;
+    if (!tangents.empty())
+        mask |= kShaderChannelMaskTangent;
     VertexData& data = m_SharedData->m_VertexData;
     if (count != data.GetVertexCount() || mask != data.GetChannelMask())
     {

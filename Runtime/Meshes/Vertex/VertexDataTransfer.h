@@ -74,7 +74,8 @@ void VertexData::Transfer(TransferFunction& transfer)
     if (stored.empty())
     {
         mask = ConvertLegacyShaderChannelMask(mask);
-        memset(channels, 0, sizeof(channels));
+        for (ChannelInfo& channel : channels)
+            channel = ChannelInfo();
     }
     else if (stored.size() == 6)
     {
