@@ -47,6 +47,9 @@ public:
     void SetCameraVelocityScale(float value) { m_Data.m_CameraVelocityScale = value; }
     void SetNormalDirection(float value) { m_Data.m_NormalDirection = value; }
     void SetSortingFudge(float value) { m_Data.m_SortingFudge = value; }
+    // The mesh of mesh particles (the first of the four stored).
+    PPtr<Mesh> GetMesh() const { return m_Mesh[0]; }
+    void SetMesh(PPtr<Mesh> mesh) { m_Mesh[0] = mesh; }
 
     // Draw calls and chunks of the last Render, for tools and tests.
     int GetLastDrawCalls() const { return m_LastDrawCalls; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Text/ScriptingTextGenerator.h"

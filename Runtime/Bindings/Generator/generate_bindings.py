@@ -72,6 +72,7 @@ VALUE_STRUCTS = {
     "Internal_DrawTextureArguments": "ScriptingDrawTextureArguments",
     "CharacterInfo": "ScriptingCharacterInfo",
     "InternalEmitParticleArguments": "MonoInternalEmitParticleArguments",
+    "ParticleSystem.Particle": "ParticleSystemParticle",
 }
 PLAIN = {
     "void": "void",

@@ -44,6 +44,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/LOD.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/Sprites.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/LegacyParticles.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/ParticleSystem.cs
   # Attributes
   ${CMAKE_CURRENT_LIST_DIR}/Attributes/SerializeField.cs
   ${CMAKE_CURRENT_LIST_DIR}/Attributes/ImageEffectAttributes.cs

@@ -52,6 +52,7 @@ struct ScriptingRaycastHit
 
 struct JointSpring;
 struct WheelFrictionCurve;
+struct ParticleSystemParticle;
 
 // A managed WheelHit: the contact point, normal, forward and sideways
 // directions, the suspension force, the two slips, then the collider's
