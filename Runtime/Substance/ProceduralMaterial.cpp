@@ -7,6 +7,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
@@ -26,10 +27,12 @@ bool SameBits(float a, float b)
 }
 
 // The largest size exponent the device can take: stored exponents past it
-// would ask for sides of 2^30.
+// would ask for sides of 2^30. Without a device (tools, loading before the
+// device is up) the largest side any texture can have stands in, so that
+// sound data is never cut to the caps' placeholder values.
 int MaxSizeExponent()
 {
-    const int side = gGraphicsCaps.maxTextureSize > 0 ? gGraphicsCaps.maxTextureSize : 16384;
+    const int side = GetGfxDevice() != nullptr && gGraphicsCaps.maxTextureSize > 0 ? gGraphicsCaps.maxTextureSize : Texture2D::kMaxTextureSide;
     int exponent = 0;
     while ((2 << exponent) <= side && exponent < 30)
         ++exponent;

@@ -13,6 +13,7 @@
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Substance/ProceduralMaterial.h"
 #include "Runtime/Textures/Base/TextureErrors.h"
@@ -64,10 +65,12 @@ void ProceduralTexture::UploadToGfxDevice()
 {
     if (m_BakedParameters.width == 0)
         return;
-    // The bytes went away with the first upload; without a file to read them
-    // from again, the pixels stay as they are.
     if (!m_BakedData.empty())
         UploadBakedTexture();
+    // The bytes went away with the first upload: read them from the file again
+    // (the awake after the read uploads them).
+    else if (PersistentManager* manager = GetPersistentManagerPtr())
+        manager->ReloadFromDisk(*this);
 }
 
 void ProceduralTexture::MainThreadCleanup()

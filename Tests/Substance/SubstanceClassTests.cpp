@@ -686,3 +686,31 @@ TEST_F(SubstanceClassTest, CopyingARecordOntoItselfKeepsItsReferences)
     record.Clean();
     copy.Clean();
 }
+
+TEST_F(SubstanceClassTest, ReloadingEveryTextureUnloadsUploadedOnesAndReuploadsBakedMaterials)
+{
+    // A baked-only material whose texture still holds its bytes, and a
+    // generating one whose texture never got pixels.
+    std::vector<uint8_t> pixels;
+    ProceduralTexture* baked = MakeBakedTexture(&pixels);
+    ProceduralMaterial* bakedMaterial = MakeMaterial({baked}, MakeArchive(), kLoadBakedOnly);
+    bakedMaterial->AwakeFromLoad(kDidLoadFromDisk);
+    baked->AwakeFromLoad(kDidLoadFromDisk);
+    ASSERT_EQ(kProceduralUploadBaked, baked->GetUploadState());
+    // The bytes as reading the texture's file again gives them back.
+    baked->SetBakedData(pixels, baked->GetBakedParameters());
+    ProceduralTexture* waiting = Make<ProceduralTexture>("waiting");
+    ProceduralMaterial* generating = MakeMaterial({waiting}, MakeArchive(), kLoadGenerate);
+    generating->AwakeFromLoad(kDidLoadFromDisk);
+    waiting->AwakeFromLoad(kDidLoadFromDisk);
+    ASSERT_EQ(kProceduralUploadPlaceholder, waiting->GetUploadState());
+    ClearCalls();
+    Texture::ReloadAll(true, true);
+    // The baked texture was unloaded and uploaded from its bytes again; the
+    // waiting one kept its placeholder and nothing was asked of it.
+    EXPECT_EQ(1u, Calls("DeleteTexture " + std::to_string(baked->GetTextureID().m_ID)).size());
+    EXPECT_EQ(kProceduralUploadBaked, baked->GetUploadState());
+    EXPECT_EQ(kProceduralUploadPlaceholder, waiting->GetUploadState());
+    EXPECT_TRUE(Calls("DeleteTexture " + std::to_string(waiting->GetTextureID().m_ID)).empty());
+    EXPECT_FALSE(generating->IsProcessing());
+}
