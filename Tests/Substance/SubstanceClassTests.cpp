@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -713,4 +714,44 @@ TEST_F(SubstanceClassTest, ReloadingEveryTextureUnloadsUploadedOnesAndReuploadsB
     EXPECT_EQ(kProceduralUploadPlaceholder, waiting->GetUploadState());
     EXPECT_TRUE(Calls("DeleteTexture " + std::to_string(waiting->GetTextureID().m_ID)).empty());
     EXPECT_FALSE(generating->IsProcessing());
+}
+
+TEST_F(SubstanceClassTest, StoredFormsWithBytesChangedAtRandomReadInsideTheirBytes)
+{
+    // Each class's bytes with a few bytes changed, through both streamed
+    // readers: the reads stay inside the bytes (the address sanitizer watches)
+    // and what is kept writes back.
+    ProceduralTexture* texture = MakeBakedTexture();
+    ProceduralMaterial* material = MakeMaterial({texture}, MakeArchive(), kLoadBakedOnly);
+    SubstanceInput input = Input("pattern", kInputEnum, 4, 0, 10, true);
+    input.enumValues = {{2, "two"}, {5, "five"}};
+    input.componentLabels = {"x"};
+    input.alteredTexturesUID = {1, 2};
+    material->GetInputs() = {input};
+    std::vector<Object*> sources = {texture, material, MakeArchive()};
+    std::mt19937 random(131);
+    LogCapture log;
+    for (Object* source : sources)
+    {
+        const std::vector<uint8_t> bytes = texturestore::Write(*source, false);
+        for (int round = 0; round < 150; ++round)
+        {
+            std::vector<uint8_t> changed = bytes;
+            for (int flips = 0; flips < 3; ++flips)
+                changed[random() % changed.size()] = static_cast<uint8_t>(random());
+            Object* read = Object::Produce(source->GetClassID(), 0, kMemBaseObject, kCreateObjectDefault);
+            read->Reset();
+            m_Made.push_back(read->GetInstanceID());
+            const bool swapped = (round & 1) != 0;
+            if (texturestore::ReadStreamed(*read, changed, swapped))
+            {
+                Object* again = Object::Produce(source->GetClassID(), 0, kMemBaseObject, kCreateObjectDefault);
+                again->Reset();
+                EXPECT_TRUE(texturestore::ReadStreamed(*again, texturestore::Write(*read, swapped), swapped)) << round;
+                DestroySingleObject(again);
+            }
+            DestroySingleObject(read);
+            m_Made.pop_back();
+        }
+    }
 }
