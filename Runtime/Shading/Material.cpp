@@ -49,6 +49,7 @@ namespace
 
 namespace Vezod
 {
+    Material* (*Material::s_CloneSubclassForRenderer)(Material& source) = nullptr;
     Material* Material::s_DefaultMaterial = nullptr;
     Material* Material::s_DefaultDiffuseMaterial = nullptr;
     MaterialListNode* Material::s_AllCachedMaterials = nullptr;
@@ -778,7 +779,9 @@ namespace Vezod
                               "You most likely want to use renderer.sharedMaterial instead.",
                               0, __FILE__, __LINE__, kError, owner.GetInstanceID());
         material->GetBuiltPropertySheet();
-        Material* copy = NewMaterial(0);
+        Material* copy = material->GetClassID() == kProceduralMaterialClassID && s_CloneSubclassForRenderer != nullptr
+                             ? s_CloneSubclassForRenderer(*material)
+                             : NewMaterial(0);
         if (copy == nullptr)
             return nullptr;
         copy->SetName((std::string(material->GetName()) + " (Instance)").c_str());

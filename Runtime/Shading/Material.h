@@ -192,6 +192,9 @@ namespace Vezod
         static Material* GetDefaultDiffuseMaterial();
         // The owner's own copy of the material (made when the material is not one).
         static Material* GetInstantiatedMaterial(Material* material, const Object& owner, bool allowInEditMode);
+        // How a renderer's copy of a procedural material is made (its own
+        // run-time clone rather than a plain material); installed by that class.
+        static Material* (*s_CloneSubclassForRenderer)(Material& source);
 
         // The unused-asset collection's marking: the shader and every saved
         // texture are reachable through the material.

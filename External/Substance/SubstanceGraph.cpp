@@ -1,0 +1,566 @@
+#include "External/Substance/SubstanceGraph.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <squish.h>
+
+namespace substance
+{
+namespace
+{
+const char kMagic[4] = {'V', 'S', 'B', 'P'};
+
+// Reads fields off the package, every read checked against the end; the first
+// failure sticks and names what was being read.
+class Reader
+{
+public:
+    Reader(const uint8_t* data, size_t size) : m_Data(data), m_Size(size) {}
+
+    bool U32(uint32_t& value, const char* what)
+    {
+        if (!Need(4, what))
+            return false;
+        std::memcpy(&value, m_Data + m_Offset, 4);
+        m_Offset += 4;
+        return true;
+    }
+    bool I32(int32_t& value, const char* what)
+    {
+        uint32_t raw = 0;
+        if (!U32(raw, what))
+            return false;
+        std::memcpy(&value, &raw, 4);
+        return true;
+    }
+    bool F32(float& value, const char* what)
+    {
+        uint32_t raw = 0;
+        if (!U32(raw, what))
+            return false;
+        std::memcpy(&value, &raw, 4);
+        return true;
+    }
+    bool String(std::string& value, const char* what)
+    {
+        uint32_t length = 0;
+        if (!U32(length, what))
+            return false;
+        if (length > kMaxNameLength)
+            return Fail(std::string(what) + ": name longer than the limit");
+        if (!Need(length, what))
+            return false;
+        value.assign(reinterpret_cast<const char*>(m_Data + m_Offset), length);
+        m_Offset += length;
+        return true;
+    }
+    // A count that must not exceed the limit, nor promise more records of at
+    // least `minimumRecord` bytes than the bytes left can hold.
+    bool Count(uint32_t& count, uint32_t limit, size_t minimumRecord, const char* what)
+    {
+        if (!U32(count, what))
+            return false;
+        if (count > limit)
+            return Fail(std::string(what) + " above the limit");
+        if (static_cast<uint64_t>(count) * minimumRecord > m_Size - m_Offset)
+            return Fail(std::string(what) + " larger than the package");
+        return true;
+    }
+    bool Fail(const std::string& message)
+    {
+        if (m_Error.empty())
+            m_Error = message;
+        return false;
+    }
+    size_t Offset() const { return m_Offset; }
+    const std::string& Error() const { return m_Error; }
+
+private:
+    bool Need(size_t bytes, const char* what)
+    {
+        if (bytes > m_Size - m_Offset)
+            return Fail(std::string("package cut short in ") + what);
+        return true;
+    }
+
+    const uint8_t* m_Data;
+    size_t m_Size;
+    size_t m_Offset = 0;
+    std::string m_Error;
+};
+
+class Writer
+{
+public:
+    void U32(uint32_t value)
+    {
+        uint8_t bytes[4];
+        std::memcpy(bytes, &value, 4);
+        m_Bytes.insert(m_Bytes.end(), bytes, bytes + 4);
+    }
+    void I32(int32_t value)
+    {
+        uint32_t raw;
+        std::memcpy(&raw, &value, 4);
+        U32(raw);
+    }
+    void F32(float value)
+    {
+        uint32_t raw;
+        std::memcpy(&raw, &value, 4);
+        U32(raw);
+    }
+    void String(const std::string& value)
+    {
+        U32(static_cast<uint32_t>(value.size()));
+        m_Bytes.insert(m_Bytes.end(), value.begin(), value.end());
+    }
+    std::vector<uint8_t>& Bytes() { return m_Bytes; }
+
+private:
+    std::vector<uint8_t> m_Bytes;
+};
+
+bool IsKnownInternalType(uint32_t type)
+{
+    return type <= 5 || (type >= 8 && type <= 10);
+}
+
+bool ReadGraph(Reader& reader, Graph& graph)
+{
+    if (!reader.String(graph.name, "graph name"))
+        return false;
+    uint32_t inputCount = 0;
+    if (!reader.Count(inputCount, kMaxInputs, 36, "input count"))
+        return false;
+    graph.inputs.resize(inputCount);
+    for (Input& input : graph.inputs)
+    {
+        if (!reader.String(input.name, "input name") || !reader.U32(input.internalType, "input type") || !reader.U32(input.uid, "input UID"))
+            return false;
+        for (float& value : input.defaultValue)
+            if (!reader.F32(value, "input default"))
+                return false;
+        if (!reader.F32(input.minimum, "input minimum") || !reader.F32(input.maximum, "input maximum"))
+            return false;
+        if (!IsKnownInternalType(input.internalType))
+            return reader.Fail("input '" + input.name + "' has an unknown type");
+    }
+    uint32_t nodeCount = 0;
+    if (!reader.Count(nodeCount, kMaxNodes, 4 + 4 * kNodeParams + 4 * kNodeSources + 4, "node count"))
+        return false;
+    graph.nodes.resize(nodeCount);
+    for (uint32_t index = 0; index < nodeCount; ++index)
+    {
+        Node& node = graph.nodes[index];
+        if (!reader.U32(node.kind, "node kind"))
+            return false;
+        for (float& param : node.params)
+            if (!reader.F32(param, "node parameter"))
+                return false;
+        for (int32_t& source : node.sources)
+        {
+            if (!reader.I32(source, "node source"))
+                return false;
+            // Sources point backwards only: no graph can loop or reach outside.
+            if (source < -1 || source >= static_cast<int32_t>(index))
+                return reader.Fail("node source out of order");
+        }
+        if (node.kind >= kNodeKindCount)
+            return reader.Fail("unknown node kind");
+        uint32_t bindingCount = 0;
+        if (!reader.Count(bindingCount, kMaxBindings, 12, "binding count"))
+            return false;
+        node.bindings.resize(bindingCount);
+        for (Binding& binding : node.bindings)
+        {
+            if (!reader.U32(binding.param, "binding parameter") || !reader.U32(binding.input, "binding input") ||
+                !reader.U32(binding.component, "binding component"))
+                return false;
+            if (binding.param >= static_cast<uint32_t>(kNodeParams) || binding.input >= inputCount || binding.component >= 4)
+                return reader.Fail("binding out of range");
+        }
+    }
+    uint32_t outputCount = 0;
+    if (!reader.Count(outputCount, kMaxOutputs, 20, "output count"))
+        return false;
+    graph.outputs.resize(outputCount);
+    for (Output& output : graph.outputs)
+    {
+        if (!reader.U32(output.uid, "output UID") || !reader.U32(output.node, "output node") || !reader.U32(output.usage, "output usage") ||
+            !reader.U32(output.format, "output format") || !reader.U32(output.mipmaps, "output mipmaps"))
+            return false;
+        if (output.node >= nodeCount || output.format > kOutputDXT5 || output.mipmaps > 1)
+            return reader.Fail("output out of range");
+    }
+    return true;
+}
+
+// A parameter as a whole number in lo..hi; NaN gives lo (a float outside the
+// int range must never reach a conversion).
+int ParamToInt(float value, int lo, int hi)
+{
+    if (!(value >= static_cast<float>(lo)))
+        return lo;
+    if (value >= static_cast<float>(hi))
+        return hi;
+    return static_cast<int>(value);
+}
+
+float Clamp01(float value)
+{
+    return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+}
+
+int WrapIndex(int value, int period)
+{
+    const int wrapped = value % period;
+    return wrapped < 0 ? wrapped + period : wrapped;
+}
+
+// Source values of a node, opaque black when the node has none.
+struct Image
+{
+    int width = 0;
+    int height = 0;
+    std::vector<float> texels;
+    const float* At(int x, int y) const { return &texels[(static_cast<size_t>(y) * width + x) * 4]; }
+};
+const float kOpaqueBlack[4] = {0, 0, 0, 1};
+
+const float* Source(const std::vector<Image>& images, const Node& node, int which, int x, int y)
+{
+    const int index = node.sources[which];
+    return index < 0 ? kOpaqueBlack : images[static_cast<size_t>(index)].At(x, y);
+}
+
+void EvaluateNode(const Graph& graph, const InputValues& values, const std::vector<Image>& images, size_t nodeIndex, Image& out)
+{
+    Node node = graph.nodes[nodeIndex];
+    for (const Binding& binding : node.bindings)
+        node.params[binding.param] = values.scalars[binding.input * 4 + binding.component];
+    const int width = out.width, height = out.height;
+    for (int y = 0; y < height; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            float* texel = &out.texels[(static_cast<size_t>(y) * width + x) * 4];
+            switch (node.kind)
+            {
+                case kNodeColor:
+                    for (int c = 0; c < 4; ++c)
+                        texel[c] = node.params[c];
+                    break;
+                case kNodeGradient:
+                {
+                    const float t = node.params[0] >= 0.5f ? (y + 0.5f) / height : (x + 0.5f) / width;
+                    const float* a = Source(images, node, 0, x, y);
+                    const float* b = Source(images, node, 1, x, y);
+                    for (int c = 0; c < 4; ++c)
+                        texel[c] = a[c] + (b[c] - a[c]) * t;
+                    break;
+                }
+                case kNodeNoise:
+                {
+                    const int cells = ParamToInt(node.params[1], 1, 256);
+                    const float seedValue = node.params[0];
+                    const uint32_t seed = std::isfinite(seedValue) && seedValue > -2147483648.0f && seedValue < 2147483648.0f
+                                              ? static_cast<uint32_t>(static_cast<int32_t>(seedValue))
+                                              : 0u;
+                    const float n = ValueNoise((x + 0.5f) / width * cells, (y + 0.5f) / height * cells, cells, seed);
+                    texel[0] = texel[1] = texel[2] = n;
+                    texel[3] = 1.0f;
+                    break;
+                }
+                case kNodeBlend:
+                {
+                    const float* a = Source(images, node, 0, x, y);
+                    const float* b = Source(images, node, 1, x, y);
+                    const float m = Source(images, node, 2, x, y)[0];
+                    const int mode = ParamToInt(node.params[0], 0, 2);
+                    for (int c = 0; c < 4; ++c)
+                        texel[c] = mode == 1 ? a[c] * b[c] : (mode == 2 ? a[c] + b[c] : a[c] + (b[c] - a[c]) * m);
+                    break;
+                }
+                case kNodeLevels:
+                {
+                    const float* a = Source(images, node, 0, x, y);
+                    const float low = node.params[0], high = node.params[1];
+                    for (int c = 0; c < 3; ++c)
+                        texel[c] = high == low ? (a[c] >= low ? 1.0f : 0.0f) : Clamp01((a[c] - low) / (high - low));
+                    texel[3] = a[3];
+                    break;
+                }
+                case kNodeNormalFromHeight:
+                {
+                    const float k = node.params[0];
+                    auto heightAt = [&](int sx, int sy) { return Source(images, node, 0, WrapIndex(sx, width), WrapIndex(sy, height))[0]; };
+                    const float nx = -(heightAt(x + 1, y) - heightAt(x - 1, y)) * k;
+                    const float ny = -(heightAt(x, y + 1) - heightAt(x, y - 1)) * k;
+                    const float length = std::sqrt(nx * nx + ny * ny + 1.0f);
+                    texel[0] = nx / length * 0.5f + 0.5f;
+                    texel[1] = ny / length * 0.5f + 0.5f;
+                    texel[2] = 1.0f / length * 0.5f + 0.5f;
+                    texel[3] = 1.0f;
+                    break;
+                }
+                case kNodeImageInput:
+                {
+                    const float which = node.params[0];
+                    const size_t index = which >= 0.0f && which < 1024.0f ? static_cast<size_t>(which) : values.images.size();
+                    if (index >= values.images.size() || values.images[index].rgba == nullptr || values.images[index].width <= 0 ||
+                        values.images[index].height <= 0)
+                    {
+                        texel[0] = texel[1] = texel[2] = texel[3] = 0.0f;
+                        break;
+                    }
+                    const ImageInputPixels& image = values.images[index];
+                    const int sx = static_cast<int>(static_cast<int64_t>(x) * image.width / width);
+                    const int sy = static_cast<int>(static_cast<int64_t>(y) * image.height / height);
+                    const uint8_t* source = image.rgba + (static_cast<size_t>(sy) * image.width + sx) * 4;
+                    for (int c = 0; c < 4; ++c)
+                        texel[c] = source[c] / 255.0f;
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+    }
+}
+}  // namespace
+
+int Graph::FindInput(const std::string& inputName) const
+{
+    for (size_t i = 0; i < inputs.size(); ++i)
+        if (inputs[i].name == inputName)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool ParsePackage(const uint8_t* data, size_t size, Package& package, std::string& error)
+{
+    package.graphs.clear();
+    Reader reader(data, size);
+    if (data == nullptr || size < 16 || std::memcmp(data, kMagic, 4) != 0)
+    {
+        error = "not a substance package";
+        return false;
+    }
+    uint32_t magic = 0, version = 0, length = 0, graphCount = 0;
+    reader.U32(magic, "header");
+    if (!reader.U32(version, "header") || !reader.U32(length, "header"))
+        return false;
+    if (version != kPackageVersion)
+    {
+        error = "unsupported package version " + std::to_string(version);
+        return false;
+    }
+    if (length != size)
+    {
+        error = "package length does not match its bytes";
+        return false;
+    }
+    Package parsed;
+    bool ok = reader.Count(graphCount, kMaxGraphs, 16, "graph count");
+    if (ok)
+    {
+        parsed.graphs.resize(graphCount);
+        for (Graph& graph : parsed.graphs)
+            if (!(ok = ReadGraph(reader, graph)))
+                break;
+    }
+    if (ok && reader.Offset() != size)
+        ok = reader.Fail("bytes after the last graph");
+    if (!ok)
+    {
+        error = reader.Error();
+        return false;
+    }
+    package = std::move(parsed);
+    return true;
+}
+
+std::vector<uint8_t> WritePackage(const Package& package)
+{
+    Writer writer;
+    for (char c : kMagic)
+        writer.Bytes().push_back(static_cast<uint8_t>(c));
+    writer.U32(kPackageVersion);
+    writer.U32(0);  // the length, patched below
+    writer.U32(static_cast<uint32_t>(package.graphs.size()));
+    for (const Graph& graph : package.graphs)
+    {
+        writer.String(graph.name);
+        writer.U32(static_cast<uint32_t>(graph.inputs.size()));
+        for (const Input& input : graph.inputs)
+        {
+            writer.String(input.name);
+            writer.U32(input.internalType);
+            writer.U32(input.uid);
+            for (float value : input.defaultValue)
+                writer.F32(value);
+            writer.F32(input.minimum);
+            writer.F32(input.maximum);
+        }
+        writer.U32(static_cast<uint32_t>(graph.nodes.size()));
+        for (const Node& node : graph.nodes)
+        {
+            writer.U32(node.kind);
+            for (float param : node.params)
+                writer.F32(param);
+            for (int32_t source : node.sources)
+                writer.I32(source);
+            writer.U32(static_cast<uint32_t>(node.bindings.size()));
+            for (const Binding& binding : node.bindings)
+            {
+                writer.U32(binding.param);
+                writer.U32(binding.input);
+                writer.U32(binding.component);
+            }
+        }
+        writer.U32(static_cast<uint32_t>(graph.outputs.size()));
+        for (const Output& output : graph.outputs)
+        {
+            writer.U32(output.uid);
+            writer.U32(output.node);
+            writer.U32(output.usage);
+            writer.U32(output.format);
+            writer.U32(output.mipmaps);
+        }
+    }
+    std::vector<uint8_t>& bytes = writer.Bytes();
+    const uint32_t length = static_cast<uint32_t>(bytes.size());
+    std::memcpy(bytes.data() + 8, &length, 4);
+    return bytes;
+}
+
+InputValues InputValues::Defaults(const Graph& graph)
+{
+    InputValues values;
+    values.scalars.resize(graph.inputs.size() * 4);
+    for (size_t i = 0; i < graph.inputs.size(); ++i)
+        std::copy(graph.inputs[i].defaultValue, graph.inputs[i].defaultValue + 4, values.scalars.begin() + i * 4);
+    return values;
+}
+
+void OutputSize(const Graph& graph, const InputValues& values, int& width, int& height)
+{
+    width = height = 256;
+    const int index = graph.FindInput("$outputsize");
+    if (index < 0 || values.scalars.size() < static_cast<size_t>(index) * 4 + 2)
+        return;
+    auto side = [](float exponent) {
+        const int e = std::isfinite(exponent) ? static_cast<int>(std::max(0.0f, std::min(exponent, static_cast<float>(kMaxSizeExponent)))) : 8;
+        return 1 << e;
+    };
+    width = side(values.scalars[index * 4]);
+    height = side(values.scalars[index * 4 + 1]);
+}
+
+uint32_t LatticeHash(int x, int y, uint32_t seed)
+{
+    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    h ^= h >> 16;
+    return h;
+}
+
+float ValueNoise(float u, float v, int cells, uint32_t seed)
+{
+    const int ix = static_cast<int>(std::floor(u)), iy = static_cast<int>(std::floor(v));
+    const float fx = u - ix, fy = v - iy;
+    const float sx = fx * fx * (3.0f - 2.0f * fx), sy = fy * fy * (3.0f - 2.0f * fy);
+    auto corner = [&](int cx, int cy) { return (LatticeHash(WrapIndex(cx, cells), WrapIndex(cy, cells), seed) & 0xFFFFFFu) / 16777216.0f; };
+    const float top = corner(ix, iy) + (corner(ix + 1, iy) - corner(ix, iy)) * sx;
+    const float bottom = corner(ix, iy + 1) + (corner(ix + 1, iy + 1) - corner(ix, iy + 1)) * sx;
+    return top + (bottom - top) * sy;
+}
+
+bool EvaluateOutput(const Graph& graph, const InputValues& values, uint32_t outputIndex, int width, int height, std::vector<float>& rgba)
+{
+    if (outputIndex >= graph.outputs.size() || graph.outputs[outputIndex].node >= graph.nodes.size() || width < 1 || height < 1 ||
+        values.scalars.size() < graph.inputs.size() * 4)
+        return false;
+    const size_t last = graph.outputs[outputIndex].node;
+    std::vector<Image> images(last + 1);
+    for (size_t i = 0; i <= last; ++i)
+    {
+        images[i].width = width;
+        images[i].height = height;
+        images[i].texels.assign(static_cast<size_t>(width) * height * 4, 0.0f);
+        EvaluateNode(graph, values, images, i, images[i]);
+    }
+    rgba = std::move(images[last].texels);
+    return true;
+}
+
+uint8_t ToByte(float value)
+{
+    if (!(value > 0.0f))
+        return 0;
+    if (value >= 1.0f)
+        return 255;
+    return static_cast<uint8_t>(value * 255.0f + 0.5f);
+}
+
+std::vector<uint8_t> DownsampleRGBA8(const std::vector<uint8_t>& level, int width, int height)
+{
+    const int nextWidth = std::max(1, width / 2), nextHeight = std::max(1, height / 2);
+    std::vector<uint8_t> next(static_cast<size_t>(nextWidth) * nextHeight * 4);
+    for (int y = 0; y < nextHeight; ++y)
+        for (int x = 0; x < nextWidth; ++x)
+            for (int c = 0; c < 4; ++c)
+            {
+                const int x0 = std::min(x * 2, width - 1), x1 = std::min(x * 2 + 1, width - 1);
+                const int y0 = std::min(y * 2, height - 1), y1 = std::min(y * 2 + 1, height - 1);
+                auto at = [&](int sx, int sy) { return level[(static_cast<size_t>(sy) * width + sx) * 4 + c]; };
+                next[(static_cast<size_t>(y) * nextWidth + x) * 4 + c] = static_cast<uint8_t>((at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) / 4);
+            }
+    return next;
+}
+
+bool RenderOutput(const Graph& graph, const InputValues& values, uint32_t outputIndex, RenderedTexture& texture)
+{
+    int width = 0, height = 0;
+    OutputSize(graph, values, width, height);
+    std::vector<float> rgba;
+    if (!EvaluateOutput(graph, values, outputIndex, width, height, rgba))
+        return false;
+    const Output& output = graph.outputs[outputIndex];
+    std::vector<uint8_t> level(rgba.size());
+    for (size_t i = 0; i < rgba.size(); ++i)
+        level[i] = ToByte(rgba[i]);
+    int mipCount = 1;
+    if (output.mipmaps == 0)
+        for (int side = std::max(width, height); side > 1; side /= 2)
+            ++mipCount;
+    texture.width = width;
+    texture.height = height;
+    texture.mipCount = mipCount;
+    texture.format = output.format;
+    texture.bytes.clear();
+    int levelWidth = width, levelHeight = height;
+    for (int mip = 0; mip < mipCount; ++mip)
+    {
+        if (output.format == kOutputRGBA8)
+            texture.bytes.insert(texture.bytes.end(), level.begin(), level.end());
+        else
+        {
+            const int flags = output.format == kOutputDXT1 ? squish::kDxt1 : squish::kDxt5;
+            std::vector<uint8_t> blocks(static_cast<size_t>(squish::GetStorageRequirements(levelWidth, levelHeight, flags)));
+            squish::CompressImage(level.data(), levelWidth, levelHeight, blocks.data(), flags);
+            texture.bytes.insert(texture.bytes.end(), blocks.begin(), blocks.end());
+        }
+        if (mip + 1 < mipCount)
+        {
+            level = DownsampleRGBA8(level, levelWidth, levelHeight);
+            levelWidth = std::max(1, levelWidth / 2);
+            levelHeight = std::max(1, levelHeight / 2);
+        }
+    }
+    return true;
+}
+}  // namespace substance
