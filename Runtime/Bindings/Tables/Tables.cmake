@@ -81,4 +81,6 @@ set(VEZOD_BINDING_EXPORTERS
   ExportVezodEngineTimeBindings
   ExportVezodEngineTransformBindings
   ExportWindZoneBindings
+  # The VR module's exporter.
+  ExportVRBindings
 )
