@@ -83,4 +83,7 @@ set(VEZOD_BINDING_EXPORTERS
   ExportWindZoneBindings
   # The VR module's exporter.
   ExportVRBindings
+  # The ads and analytics settings' exporters.
+  ExportVezodAdsBindings
+  ExportVezodAnalyticsManagerBindings
 )
