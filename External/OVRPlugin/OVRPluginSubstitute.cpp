@@ -9,9 +9,12 @@
 //                    "0.5.0" and are handed one texture per eye)
 //   OVRSUB_OMIT_TWO  leaves out ovrp_GetNativePointer and ovrp_RecenterPose
 //   OVRSUB_NO_SET_EYE_TEXTURE  leaves out ovrp_SetEyeTexture
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -75,6 +78,7 @@ struct Headset
     std::map<std::pair<int, int>, void*> eyeTextures;
     std::map<int, void*> legacyTextures;
     ovrpLogCallback log = nullptr;
+    int renderApi = 0;
     int marker = 0;
 
     Headset() { ResetScript(); }
@@ -105,6 +109,34 @@ Headset& State()
 
 #define LOCKED Headset& h = State(); std::lock_guard<std::mutex> guard(h.lock)
 
+// Gives a GL texture name the storage of an eye buffer, as a headset's swap
+// chain backs the textures handed to it. The GL entry points are the
+// process's own (the player links the GL library); without them the texture
+// is refused and the player gives it ordinary storage.
+bool AllocateGLStorage(void* nativeTexture, int width, int height, bool sRGB)
+{
+    typedef void (*GetIntegerv)(unsigned, int*);
+    typedef void (*BindTexture)(unsigned, unsigned);
+    typedef void (*TexImage2D)(unsigned, int, int, int, int, int, unsigned, unsigned, const void*);
+    typedef void (*TexParameteri)(unsigned, unsigned, int);
+    const auto getIntegerv = reinterpret_cast<GetIntegerv>(dlsym(RTLD_DEFAULT, "glGetIntegerv"));
+    const auto bindTexture = reinterpret_cast<BindTexture>(dlsym(RTLD_DEFAULT, "glBindTexture"));
+    const auto texImage2D = reinterpret_cast<TexImage2D>(dlsym(RTLD_DEFAULT, "glTexImage2D"));
+    const auto texParameteri = reinterpret_cast<TexParameteri>(dlsym(RTLD_DEFAULT, "glTexParameteri"));
+    if (getIntegerv == nullptr || bindTexture == nullptr || texImage2D == nullptr || texParameteri == nullptr)
+        return false;
+    const unsigned kTexture2D = 0x0DE1, kTextureBinding2D = 0x8069, kRGBA8 = 0x8058, kSRGB8Alpha8 = 0x8C43, kRGBA = 0x1908,
+                   kUnsignedByte = 0x1401, kMinFilter = 0x2801, kMagFilter = 0x2800, kLinear = 0x2601;
+    int previous = 0;
+    getIntegerv(kTextureBinding2D, &previous);
+    bindTexture(kTexture2D, static_cast<unsigned>(reinterpret_cast<uintptr_t>(nativeTexture)));
+    texImage2D(kTexture2D, 0, static_cast<int>(sRGB ? kSRGB8Alpha8 : kRGBA8), width, height, 0, kRGBA, kUnsignedByte, nullptr);
+    texParameteri(kTexture2D, kMinFilter, static_cast<int>(kLinear));
+    texParameteri(kTexture2D, kMagFilter, static_cast<int>(kLinear));
+    bindTexture(kTexture2D, static_cast<unsigned>(previous));
+    return true;
+}
+
 ovrpPosef ScriptedPose(Headset& h, int eye)
 {
     const size_t pairs = h.script.size() / 2;
@@ -125,6 +157,7 @@ OVRSUB_EXPORT ovrpBool ovrp_Initialize(int renderApi, ovrpLogCallback log)
     LOCKED;
     h.Record("ovrp_Initialize(%d)", renderApi);
     h.log = log;
+    h.renderApi = renderApi;
     if (h.failInitialize)
         return 0;
     h.status |= ovrpStatus_Initialized;
@@ -174,8 +207,15 @@ OVRSUB_EXPORT ovrpBool ovrp_RecreateEyeTexture(int eye, int buffer, void* native
 {
     LOCKED;
     h.Record("ovrp_RecreateEyeTexture(%d,%d,%dx%d,%d,%d)", eye, buffer, width, height, samples, sRGB);
-    if (!h.Initialized() || eye < 0 || eye > 1 || buffer < 0 || buffer >= h.Buffers() || nativeTexture == nullptr)
+    if (!h.Initialized() || eye < 0 || eye > 1 || buffer < 0 || buffer >= h.Buffers() || nativeTexture == nullptr || width <= 0 ||
+        height <= 0)
         return 0;
+    // GL renderers hand over texture names; the buffers are single-sampled.
+    if (h.renderApi == 1 || h.renderApi == 2)
+    {
+        if (samples > 1 || !AllocateGLStorage(nativeTexture, width, height, sRGB != 0))
+            return 0;
+    }
     h.eyeTextures[std::make_pair(eye, buffer)] = nativeTexture;
     return 1;
 }
@@ -206,8 +246,9 @@ OVRSUB_EXPORT ovrpSizei ovrp_GetEyeTextureSize(int eye)
     LOCKED;
     h.Record("ovrp_GetEyeTextureSize(%d)", eye);
     // The recommended size follows the eye-texture scale, as a headset's does.
-    return {static_cast<int>(std::lround(h.textureSize.w * h.eyeTextureScale)),
-            static_cast<int>(std::lround(h.textureSize.h * h.eyeTextureScale))};
+    // Kept within int: an absurd scale asks for an absurd (refusable) size, never a wrapped one.
+    const auto scaled = [&h](int size) { return static_cast<int>(std::min(2147483647.0, std::max(0.0, std::round(double(size) * h.eyeTextureScale)))); };
+    return {scaled(h.textureSize.w), scaled(h.textureSize.h)};
 }
 
 #ifndef OVRSUB_OMIT_TWO

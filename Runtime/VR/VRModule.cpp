@@ -144,9 +144,10 @@ void CleanupVRModule()
         GfxDevice* device = GetUncheckedGfxDevice();
         device->WaitOnCPUFence(device->InsertCPUFence());
     }
-    VRDevice* device = s_Device;
+    // Still registered while it goes: its eye textures' surfaces reach it
+    // through the graphics device's services as they are destroyed.
+    DestroyDevice(s_Device);
     RegisterDevice(nullptr);
-    DestroyDevice(device);
 }
 
 void CreateVRModule(VRDeviceType type)
