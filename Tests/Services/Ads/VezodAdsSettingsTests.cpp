@@ -135,3 +135,23 @@ TEST_F(VezodAdsSettingsTest, ScriptCallsUseTheSettingsInTheirSlot)
     EXPECT_FALSE(VezodAdsManager_CUSTOM_IsPlatformEnabled(40));
     EXPECT_TRUE(VezodAdsManager_CUSTOM_IsPlatformEnabled(41));
 }
+
+TEST_F(VezodAdsSettingsTest, TruncatedAndHostileStreamsAreReadWithoutOverrun)
+{
+    const uint8_t hostile[] = {1, 1, 1, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 'x', 'y'};
+    for (size_t size : {size_t(2), size_t(9), sizeof(hostile)})
+    {
+        SCOPED_TRACE(size);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.assign(hostile, hostile + size);
+        MemoryCacheReader cacher(bytes);
+        StreamedBinaryRead<false> reader;
+        reader.Init(kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
+        LogCapture log;
+        m_Settings->VirtualRedirectTransfer(reader);
+        EXPECT_TRUE(reader.GetCachedReader().IsOutOfBounds());
+        reader.GetCachedReader().End();
+        // No id longer than the stream's bytes.
+        EXPECT_LE(m_Settings->GetGameId(8).size(), size);
+    }
+}
