@@ -630,6 +630,9 @@ void Camera::RenderStereo(int flags)
     vr->SetStereoRenderTarget(kStereoscopicEyeLeft);
     SetNormalizedViewportRect(savedRect);
     SetTargetTexture(savedTarget);
+    // The eye textures belong to the device, which may destroy them while the
+    // camera lives: the camera keeps no pointer to one.
+    m_CurrentTargetTexture = savedTarget;
     m_IsRenderingStereo = false;
     vr->PostRender();
 }
