@@ -38,6 +38,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -582,9 +583,58 @@ void Camera::DoRender(CullResults& results, CustomRenderLoopFunc customRenderLoo
     GetPlayerGraphicsServices().HandleShadersWithErrors();
 }
 
-void Camera::RenderStereo(int)
+void Camera::RenderStereo(int flags)
 {
-    // Stereo needs a VR device, which this player does not have.
+    IVRDevice* vr = GetIVRDevice();
+    if (vr == nullptr)
+    {
+        CullResults results;
+        Cull(results);
+        Render(results, *Rizuzev::g_SharedPassContext, flags);
+        return;
+    }
+    const Rectf savedRect = m_NormalizedViewPortRect;
+    RenderTexture* savedTarget = GetTargetTexture();
+    m_IsRenderingStereo = true;
+    vr->SetActiveCameraPreRender(this);
+
+    // One cull for both eyes, from the device's culling eye that sees them both.
+    Matrix4x4f view, projection;
+    float separation = 0.0f;
+    view = GetWorldToCameraMatrix();
+    projection = GetProjectionMatrix();
+    vr->GetCullingParameters(view, projection, separation);
+    const bool implicitView = m_ImplicitWorldToCamera, implicitProjection = m_ImplicitProjection;
+    const Matrix4x4f savedView = GetWorldToCameraMatrix(), savedProjection = GetProjectionMatrix();
+    SetWorldToCameraMatrix(view);
+    SetProjectionMatrix(projection);
+    CullResults results;
+    Cull(results);
+    if (implicitView)
+        ResetWorldToCameraMatrix();
+    else
+        SetWorldToCameraMatrix(savedView);
+    if (implicitProjection)
+        ResetProjectionMatrix();
+    else
+        SetProjectionMatrix(savedProjection);
+
+    for (int eye = GetStereoEyeBegin(); eye < GetStereoEyeEnd(); ++eye)
+    {
+        const StereoscopicEye stereoEye = static_cast<StereoscopicEye>(eye);
+        vr->SetStereoRenderTarget(stereoEye);
+        const CameraRenderingParams params = vr->GetRenderingParameters(stereoEye);
+        Render(results, *Rizuzev::g_SharedPassContext, params, flags);
+        vr->EndEye(eye);
+    }
+    vr->SetStereoRenderTarget(kStereoscopicEyeLeft);
+    SetNormalizedViewportRect(savedRect);
+    SetTargetTexture(savedTarget);
+    // The eye textures belong to the device, which may destroy them while the
+    // camera lives: the camera keeps no pointer to one.
+    m_CurrentTargetTexture = savedTarget;
+    m_IsRenderingStereo = false;
+    vr->PostRender();
 }
 
 bool Camera::GetStereoEnabled() const
@@ -592,7 +642,10 @@ bool Camera::GetStereoEnabled() const
     if (GetTargetTexture() != nullptr && !m_IsRenderingStereo)
         return false;
     ScreenManager* screen = GetScreenManagerPtr();
-    return screen != nullptr && screen->IsStereoscopic();
+    if (screen != nullptr && screen->IsStereoscopic())
+        return true;
+    const IVRDevice* vr = GetIVRDevice();
+    return vr != nullptr && vr->GetActive();
 }
 
 int Camera::GetStereoEyeBegin() const

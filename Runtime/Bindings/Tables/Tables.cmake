@@ -81,4 +81,9 @@ set(VEZOD_BINDING_EXPORTERS
   ExportVezodEngineTimeBindings
   ExportVezodEngineTransformBindings
   ExportWindZoneBindings
+  # The VR module's exporter.
+  ExportVRBindings
+  # The ads and analytics settings' exporters.
+  ExportVezodAdsBindings
+  ExportVezodAnalyticsManagerBindings
 )

@@ -1,5 +1,7 @@
 #include "Runtime/OpenGL/Core/GfxDeviceGLES.h"
 
+#include "Runtime/GraphicsDevice/Device/GfxDeviceServices.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -470,6 +472,12 @@ void GfxDeviceGLES::DestroyRenderSurface(RenderSurfaceHandle& surface)
 {
     if (!surface.IsValid())
         return;
+    if (surface.object->flags & kSurfaceVREye)
+    {
+        const GfxDeviceServices& services = GetGfxDeviceServices();
+        if (services.vrReleaseEyeTexture)
+            services.vrReleaseEyeTexture(surface.object);
+    }
     GetFramebuffer().ReleaseFramebuffer(surface.object, true);
     surface.Reset();
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GraphicsDevice/Caches/TextureIdMap.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceServices.h"
 #include "Runtime/OpenGL/Core/ApiGLES.h"
 #include "Runtime/OpenGL/Core/DeviceStateGLES.h"
 #include "Runtime/OpenGL/Core/FormatUtilsGLES.h"
@@ -286,9 +287,14 @@ namespace gles
         BindOnUnit0(api, texture, surface->dim == kTexDimNone ? kTexDim2D : surface->dim);
         if (texture != 0)
         {
-            // No VR device on this platform: eye textures get ordinary storage.
-            InitRenderTextureStorage(surface->dim, surface->format, surface->width, surface->height, surface->depth, (surface->flags & kSurfaceMipMaps) != 0,
-                                     surface->samples);
+            // The VR device may back an eye texture itself (its plug-in's
+            // buffers); otherwise it gets ordinary storage.
+            const GfxDeviceServices& services = GetGfxDeviceServices();
+            const bool backedByVR = (surface->flags & kSurfaceVREye) != 0 && services.vrCreateEyeTexture != nullptr &&
+                                    services.vrCreateEyeTexture(texture, surface);
+            if (!backedByVR)
+                InitRenderTextureStorage(surface->dim, surface->format, surface->width, surface->height, surface->depth,
+                                         (surface->flags & kSurfaceMipMaps) != 0, surface->samples);
             if (surface->dim == kTexDim2D && !(surface->samples > 1 && gGraphicsCaps.gles.hasMultisampleTextures))
                 api.TextureSampler(texture, kTexDim2D, kTexFilterBilinear, kTexWrapClamp, 0, 0.0f, false);
             return;

@@ -409,15 +409,82 @@ protected:
     ~IIMGUI() {}
 };
 
+struct CameraRenderingParams;
+struct RenderSurfaceBase;
+enum StereoscopicEye : int32_t;
+
+// The kinds of VR device a player can be asked for ("vrmode", the player
+// settings); only the plug-in headset (3) is a real device.
+enum VRDeviceType : int32_t
+{
+    kVRDeviceNone = 0,
+    kVRDeviceStereo = 1,
+    kVRDeviceSplit = 2,
+    kVRDeviceOculus = 3,
+    kVRDeviceMorpheus = 4
+};
+
+// The tracked nodes; any higher value names no node.
+enum VRNode : int32_t
+{
+    kVRNodeLeftEye = 0,
+    kVRNodeRightEye = 1,
+    kVRNodeCenterEye = 2,
+    kVRNodeHead = 3
+};
+
+// The registered VR device (the VR module keeps one alive from just before the
+// graphics device exists until shutdown, at least the null device). The
+// graphics-thread operations (the three *GfxThread ones and the eye-texture
+// surface hooks) run on the thread that owns the real graphics device; all
+// others on the main thread.
 class IVRDevice
 {
 public:
     virtual ~IVRDevice() {}
-    // BeginFrame through InitializeGfxResources and the rest of the device's 45
-    // operations are declared by the VR module; the player itself calls these three.
+    virtual void BeginFrame() = 0;
+    virtual void Update() = 0;
+    virtual void EndEye(int eye) = 0;
+    virtual void EndFrame() = 0;
+    virtual void InitializeGfxResources() = 0;
+    virtual void CleanupGfxResources() = 0;
     virtual void RequestRecreate() = 0;
+    virtual void BeginFrameGfxThread(unsigned int value) = 0;
+    virtual void EndEyeGfxThread(int eye) = 0;
+    virtual void EndFrameGfxThread(unsigned int frameIndex) = 0;
+    virtual void SetActiveCameraPreRender(Camera* camera) = 0;
+    virtual void EnterPlayMode() = 0;
+    virtual void ExitPlayMode() = 0;
     virtual void SetPause(bool pause) = 0;
-    virtual bool GetDisableVSync() = 0;
+    virtual void InitializePoses() = 0;
+    virtual void SetStereoRenderTarget(StereoscopicEye eye) = 0;
+    virtual void PostRender() = 0;
+    // The GL devices pass the texture name as the native texture and null for the last two.
+    virtual bool CreateEyeTexture(void* nativeTexture, RenderSurfaceBase* surface, void* unused, void* extra) = 0;
+    virtual bool ReleaseEyeTexture(void* nativeTexture, RenderSurfaceBase* surface) = 0;
+    virtual CameraRenderingParams GetRenderingParameters(StereoscopicEye eye) const = 0;
+    virtual void GetCullingParameters(Matrix4x4f& view, Matrix4x4f& projection, float& separation) const = 0;
+    virtual bool GetDisableVSync() const = 0;
+    virtual bool GetDisableBackBufferMSAA() const = 0;
+    virtual bool GetActive() const = 0;
+    virtual bool GetEnabled() const = 0;
+    virtual VRDeviceType GetDeviceType() const = 0;
+    virtual std::string GetDeviceModel() const = 0;
+    virtual bool Initialize() = 0;
+    virtual void OnPreRenderCameraUpdated() = 0;
+    virtual void OnPostRender() = 0;
+    virtual void OnEnabledUpdated() = 0;
+    virtual void OnShowDeviceViewUpdated() = 0;
+    virtual void OnRenderScaleUpdated() = 0;
+    virtual void OnEnterPlayMode() = 0;
+    virtual void OnExitPlayMode() = 0;
+    virtual void OnPause(bool pause) = 0;
+    virtual void OnInitializePoses() = 0;
+    virtual bool GetDevicePresent() const = 0;
+    virtual void* GetNativePtr() const = 0;
+    virtual Vector3f GetLocalPosition(VRNode node) const = 0;
+    virtual Quaternionf GetLocalRotation(VRNode node) const = 0;
+    virtual void Recenter() = 0;
 };
 
 // Not called through the registry in the player: readers only test for null.

@@ -1,19 +1,24 @@
-// The ads module: its internal calls register from the module's callback, after
+// The ads module: the ads settings class, and its internal calls (the ads
+// runtime's, then the settings'), registered from the module's callback after
 // the core registration table, never from the table itself.
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Services/Ads/VezodAdsModule.h"
+#include "Runtime/Services/Ads/VezodAdsSettings.h"
 
 void RegisterModuleICalls_VezodAds()
 {
     ExportVezodAdsInternalBindings();
+    ExportVezodAdsBindings();
 }
 
 namespace
 {
-// The module's lists call every entry: it has no classes of its own in this
-// player and nothing to start or stop.
-void RegisterClasses_VezodAds(ClassRegistrationContext&) {}
+void RegisterClasses_VezodAds(ClassRegistrationContext&)
+{
+    RegisterClass_VezodAdsSettings();
+}
+// The module's lists call every entry: it has nothing to start or stop.
 void InitializeModule_VezodAds() {}
 void CleanupModule_VezodAds() {}
 

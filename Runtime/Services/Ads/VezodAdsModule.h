@@ -1,5 +1,5 @@
-// The ads module's internal-call callback: the ads runtime calls, then (once
-// the ads settings exist) the settings' own calls.
+// The ads module's internal-call callback: the ads runtime calls, then the
+// settings' own calls.
 #pragma once
 
 void RegisterModuleICalls_VezodAds();

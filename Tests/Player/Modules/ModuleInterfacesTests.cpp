@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "Runtime/Core/Math/Rand.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
 
 namespace
@@ -36,10 +37,50 @@ void ExpectSlotRoundTrip(Interface* (*get)(), void (*set)(Interface*))
 class TestVR : public IVRDevice
 {
 public:
+    void BeginFrame() override {}
+    void Update() override {}
+    void EndEye(int) override {}
+    void EndFrame() override {}
+    void InitializeGfxResources() override {}
+    void CleanupGfxResources() override {}
     void RequestRecreate() override {}
+    void BeginFrameGfxThread(unsigned int) override {}
+    void EndEyeGfxThread(int) override {}
+    void EndFrameGfxThread(unsigned int) override {}
+    void SetActiveCameraPreRender(Camera*) override {}
+    void EnterPlayMode() override {}
+    void ExitPlayMode() override {}
     void SetPause(bool) override {}
-    bool GetDisableVSync() override { return false; }
+    void InitializePoses() override {}
+    void SetStereoRenderTarget(StereoscopicEye) override {}
+    void PostRender() override {}
+    bool CreateEyeTexture(void*, RenderSurfaceBase*, void*, void*) override { return false; }
+    bool ReleaseEyeTexture(void*, RenderSurfaceBase*) override { return false; }
+    CameraRenderingParams GetRenderingParameters(StereoscopicEye) const override { return CameraRenderingParams(); }
+    void GetCullingParameters(Matrix4x4f&, Matrix4x4f&, float&) const override {}
+    bool GetDisableVSync() const override { return false; }
+    bool GetDisableBackBufferMSAA() const override { return false; }
+    bool GetActive() const override { return false; }
+    bool GetEnabled() const override { return false; }
+    VRDeviceType GetDeviceType() const override { return kVRDeviceNone; }
+    std::string GetDeviceModel() const override { return std::string(); }
+    bool Initialize() override { return true; }
+    void OnPreRenderCameraUpdated() override {}
+    void OnPostRender() override {}
+    void OnEnabledUpdated() override {}
+    void OnShowDeviceViewUpdated() override {}
+    void OnRenderScaleUpdated() override {}
+    void OnEnterPlayMode() override {}
+    void OnExitPlayMode() override {}
+    void OnPause(bool) override {}
+    void OnInitializePoses() override {}
+    bool GetDevicePresent() const override { return false; }
+    void* GetNativePtr() const override { return nullptr; }
+    Vector3f GetLocalPosition(VRNode) const override { return Vector3f(0.0f, 0.0f, 0.0f); }
+    Quaternionf GetLocalRotation(VRNode) const override { return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f); }
+    void Recenter() override {}
 };
+
 class TestParticles : public IParticleSystem
 {
 public:

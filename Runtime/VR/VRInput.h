@@ -1,0 +1,70 @@
+// The tracked poses of the four VR nodes, relative to the tracking origin, and
+// per camera Transform that VR drives the local pose it had when VR first
+// drove it (its reference). From both come camera-relative poses, per-eye
+// world-to-camera matrices and the distance between the eyes. Main thread only.
+#pragma once
+
+#include <map>
+
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
+
+class Transform;
+struct OVRPlugin;
+
+class VRInput
+{
+public:
+    struct ReferenceTransform
+    {
+        Vector3f localPosition;
+        Quaternionf localRotation;
+        Matrix4x4f inverseLocalMatrix;
+    };
+
+    static constexpr int kNodeCount = 4;
+
+    VRInput();
+    virtual ~VRInput() = default;
+    virtual void Update(unsigned int frameIndex) = 0;
+
+    // Puts every driven camera back at its reference, drops the references and
+    // zeroes the node poses.
+    void ResetAllReferenceTransforms();
+    // Captures the Transform's current local pose when it has no reference yet.
+    void InsertReferenceTransformIfNecessary(PPtr<Transform> transform);
+    // The Transform's reference, or the identity one.
+    const ReferenceTransform& GetReferenceTransform(PPtr<Transform> transform) const;
+
+    // The node's pose placed on the Transform's reference; the raw pose for a
+    // null or unresolvable Transform; zero and identity for a node above 3.
+    Vector3f GetLocalPosition(VRNode node, PPtr<Transform> transform) const;
+    Quaternionf GetLocalRotation(VRNode node, PPtr<Transform> transform) const;
+    Matrix4x4f GetWorldToCameraMatrix(VRNode node, PPtr<Transform> transform) const;
+    float GetEyeSeparation() const;
+
+    // For tests and devices: the raw node poses.
+    void SetNodePose(VRNode node, const Vector3f& position, const Quaternionf& rotation);
+    size_t GetReferenceCount() const { return m_ReferenceTransforms.size(); }
+
+protected:
+    std::map<PPtr<Transform>, ReferenceTransform> m_ReferenceTransforms;
+    Vector3f m_Positions[kNodeCount];
+    Quaternionf m_Rotations[kNodeCount];
+};
+
+// Poses read from the plug-in: eyes 0 and 1 from ovrp_GetEyePose, the centre
+// eye and the head their midpoint with the short-way blend of the rotations.
+class VRInputOculus final : public VRInput
+{
+public:
+    VRInputOculus() = default;
+    void SetOculusPlugin(OVRPlugin* plugin) { m_Plugin = plugin; }
+    void Update(unsigned int frameIndex) override;
+
+private:
+    OVRPlugin* m_Plugin = nullptr;
+};
