@@ -390,7 +390,7 @@ struct RakPeerInterface::Impl
             {
                 // Acknowledge the notice before forgetting the connection, so the
                 // other side stops resending it.
-                FlushLayer(remote, now);
+                FlushLayer(remote, now, true);
                 const RakNetGUID sender = remote.guid;
                 const bool wasConnected = remote.state == Remote::Connected;
                 remotes.erase(found);
@@ -418,10 +418,10 @@ struct RakPeerInterface::Impl
         }
     }
 
-    void FlushLayer(Remote& remote, uint64_t now)
+    void FlushLayer(Remote& remote, uint64_t now, bool forceAcks = false)
     {
         std::vector<std::vector<uint8_t>> datagrams;
-        remote.layer->Update(now, datagrams);
+        remote.layer->Update(now, datagrams, forceAcks);
         for (const std::vector<uint8_t>& datagram : datagrams)
             SendRaw(remote.address, datagram.data(), datagram.size());
     }
@@ -499,6 +499,14 @@ struct RakPeerInterface::Impl
                 wakePending.store(false);
             }
             std::lock_guard<std::mutex> lock(mutex);
+            Pass(buffer);
+        }
+    }
+
+    // Reads what waits at the socket and runs the timers; the mutex is held.
+    void Pass(std::vector<uint8_t>& buffer)
+    {
+        {
             const uint64_t now = GetTime();
             for (int i = 0; i < kDatagramsPerPass && QueueLength() < kReceiveQueueLimit; ++i)
             {
@@ -696,7 +704,18 @@ bool RakPeerInterface::Send(const char* data, int length, PacketPriority priorit
         auto found = impl.remotes.find(target);
         if (found == impl.remotes.end() || found->second.state != Remote::Connected)
             return false;
-        sent = found->second.layer->Send(bytes, size_t(length), priority, reliability, uint8_t(orderingChannel));
+        Remote& remote = found->second;
+        const bool idle = remote.layer->InFlight() == 0 && !remote.layer->HasQueued();
+        sent = remote.layer->Send(bytes, size_t(length), priority, reliability, uint8_t(orderingChannel));
+        // A connection with nothing in flight sends at once from the caller's
+        // thread (a request and its answer then skip the network thread's wake-up);
+        // a busy one leaves it to the network thread, which packs many messages
+        // into each datagram.
+        if (sent && idle)
+        {
+            impl.FlushLayer(remote, GetTime());
+            return true;
+        }
     }
     if (sent)
         impl.Wake();

@@ -16,6 +16,8 @@ constexpr size_t kSplitPart = kMaximumDatagramSize - kDatagramHeader - kLargestM
 // the oldest unacknowledged one (half the receiver's window).
 constexpr size_t kSendWindow = 8192;
 constexpr uint32_t kNumberLead = kReceiveWindow / 2;
+constexpr uint64_t kAckDelay = 2;
+constexpr size_t kAckBatch = 64;
 // A claimed count beyond what the largest message needs would size the part list
 // from the wire.
 constexpr uint32_t kMaximumSplitCount = uint32_t((kMaximumMessageSize + kSplitPart - 1) / kSplitPart);
@@ -195,7 +197,7 @@ void ReliabilityLayer::Encode(const Outgoing& message, std::vector<uint8_t>& out
     out.insert(out.end(), payload, payload + message.length);
 }
 
-void ReliabilityLayer::Update(uint64_t now, std::vector<std::vector<uint8_t>>& datagrams)
+void ReliabilityLayer::Update(uint64_t now, std::vector<std::vector<uint8_t>>& datagrams, bool forceAcks)
 {
     std::vector<const Outgoing*> toSend;
     std::vector<Outgoing> unreliable;
@@ -237,6 +239,10 @@ void ReliabilityLayer::Update(uint64_t now, std::vector<std::vector<uint8_t>>& d
     for (const Outgoing& message : unreliable)
         toSend.push_back(&message);
 
+    // Acknowledgements alone wait a little for a message to ride on: an answer
+    // that follows at once then carries them, one datagram instead of two.
+    if (!forceAcks && toSend.empty() && !m_PendingAcks.empty() && now < m_OldestPendingAck + kAckDelay && m_PendingAcks.size() < kAckBatch)
+        return;
     size_t nextAck = 0;
     size_t nextMessage = 0;
     while (nextAck < m_PendingAcks.size() || nextMessage < toSend.size())
@@ -325,6 +331,8 @@ bool ReliabilityLayer::ReceiveDatagram(const uint8_t* data, size_t size, uint64_
             if (message.split && m_Splits.size() >= kMaximumOpenSplits && m_Splits.count(message.splitId) == 0 && Distance(message.number, m_ReceivedBase) >= 0 &&
                 m_ReceivedAbove.count(message.number) == 0)
                 continue;
+            if (m_PendingAcks.empty())
+                m_OldestPendingAck = now;
             m_PendingAcks.push_back(message.number);
             if (!FirstTimeReliable(message.number))
             {

@@ -92,10 +92,12 @@ public:
     // Takes one received datagram; false (nothing changed) when it is malformed.
     // Messages that are due come out in delivered, in the order to deliver them.
     bool ReceiveDatagram(const uint8_t* data, size_t size, uint64_t now, std::vector<Delivered>& delivered);
-    // Datagrams to send now: resends that are due, queued messages within the
-    // window, and acknowledgements.
-    void Update(uint64_t now, std::vector<std::vector<uint8_t>>& datagrams);
+    // Datagrams to send now: resends that are due,
+    // acknowledgements and resends, and queued messages within the window.
+    // Acknowledgements with nothing to ride on wait up to 2 ms unless forced.
+    void Update(uint64_t now, std::vector<std::vector<uint8_t>>& datagrams, bool forceAcks = false);
 
+    size_t InFlight() const { return m_InFlight.size(); }
     bool HasUnacknowledged() const { return !m_InFlight.empty() || HasQueued(); }
     bool HasQueued() const;
     uint64_t RoundTripEstimate() const { return m_SmoothedRtt; }
@@ -151,6 +153,7 @@ private:
     uint32_t m_NextSequenced[kOrderingChannels] = {};
     uint32_t m_NextSplitId = 0;
     std::vector<uint32_t> m_PendingAcks;
+    uint64_t m_OldestPendingAck = 0;
     uint64_t m_SmoothedRtt = 0;
     uint64_t m_RttVariance = 0;
     bool m_HaveRtt = false;
