@@ -34,8 +34,8 @@ size_t PayloadSize(uint8_t kind)
     switch (kind)
     {
     case kConnectRequest: return 8 + kNonceSize;
-    case kChallenge: return 8 + 2 * kNonceSize;
-    case kConnectProof: return 8 + 2 * kNonceSize + kProofSize;
+    case kChallenge: return 8 + 2 * kNonceSize + 1 + 32;
+    case kConnectProof: return 8 + 2 * kNonceSize + kProofSize + 32;
     case kConnectAccepted: return 8 + 4 + 2;
     case kConnectRefused: return 1 + 8;
     case kUnconnectedPing: return 8 + 1;
@@ -67,12 +67,17 @@ bool ParseOfflineMessage(const uint8_t* data, size_t size, OfflineMessage& out)
         message.guid = GetU64(at);
         std::memcpy(message.clientNonce, at + 8, kNonceSize);
         std::memcpy(message.serverNonce, at + 8 + kNonceSize, kNonceSize);
+        if (at[8 + 2 * kNonceSize] > 1)
+            return false;
+        message.secure = at[8 + 2 * kNonceSize] == 1;
+        std::memcpy(message.serverKey, at + 9 + 2 * kNonceSize, 32);
         break;
     case kConnectProof:
         message.guid = GetU64(at);
         std::memcpy(message.clientNonce, at + 8, kNonceSize);
         std::memcpy(message.serverNonce, at + 8 + kNonceSize, kNonceSize);
         std::memcpy(message.proof, at + 8 + 2 * kNonceSize, kProofSize);
+        std::memcpy(message.clientKey, at + 8 + 2 * kNonceSize + kProofSize, 32);
         break;
     case kConnectAccepted:
         message.guid = GetU64(at);
@@ -114,12 +119,15 @@ std::vector<uint8_t> EncodeOfflineMessage(const OfflineMessage& message)
         PutU64(out, message.guid);
         out.insert(out.end(), message.clientNonce, message.clientNonce + kNonceSize);
         out.insert(out.end(), message.serverNonce, message.serverNonce + kNonceSize);
+        out.push_back(message.secure ? 1 : 0);
+        out.insert(out.end(), message.serverKey, message.serverKey + 32);
         break;
     case kConnectProof:
         PutU64(out, message.guid);
         out.insert(out.end(), message.clientNonce, message.clientNonce + kNonceSize);
         out.insert(out.end(), message.serverNonce, message.serverNonce + kNonceSize);
         out.insert(out.end(), message.proof, message.proof + kProofSize);
+        out.insert(out.end(), message.clientKey, message.clientKey + 32);
         break;
     case kConnectAccepted:
     {
@@ -168,13 +176,16 @@ void MakeServerNonce(const uint8_t secret[32], uint32_t address, uint16_t port, 
     std::memcpy(out, digest, kNonceSize);
 }
 
-void MakeProof(const std::string& password, const uint8_t serverNonce[kNonceSize], const uint8_t clientNonce[kNonceSize], uint64_t clientGuid, uint64_t serverGuid, uint8_t out[kProofSize])
+void MakeProof(const std::string& password, const uint8_t serverNonce[kNonceSize], const uint8_t clientNonce[kNonceSize], uint64_t clientGuid, uint64_t serverGuid,
+               const uint8_t serverKey[32], const uint8_t clientKey[32], uint8_t out[kProofSize])
 {
     std::vector<uint8_t> input(kProofLabel, kProofLabel + sizeof(kProofLabel) - 1);
     input.insert(input.end(), serverNonce, serverNonce + kNonceSize);
     input.insert(input.end(), clientNonce, clientNonce + kNonceSize);
     PutU64(input, clientGuid);
     PutU64(input, serverGuid);
+    input.insert(input.end(), serverKey, serverKey + 32);
+    input.insert(input.end(), clientKey, clientKey + 32);
     // HMAC takes an empty key as any other; a peer without password proves the empty one.
     static const uint8_t kEmpty = 0;
     const void* key = password.empty() ? static_cast<const void*>(&kEmpty) : password.data();

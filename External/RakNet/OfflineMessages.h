@@ -4,8 +4,8 @@
 //
 // The password never travels: the server answers a request with a nonce made from
 // its own secret and the request (so it keeps no state for strangers), and the
-// client proves the password with an HMAC-SHA256 over both nonces and both
-// identities, which the server checks by recomputing it.
+// client proves the password with an HMAC-SHA256 over both nonces, both
+// identities and both keys, which the server checks by recomputing it.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +36,11 @@ struct OfflineMessage
     uint8_t clientNonce[kNonceSize] = {};
     uint8_t serverNonce[kNonceSize] = {};
     uint8_t proof[kProofSize] = {};
+    // The challenge's security flag and server key, the proof's client key (all
+    // zero without security).
+    bool secure = false;
+    uint8_t serverKey[32] = {};
+    uint8_t clientKey[32] = {};
     uint8_t reason = 0;
     uint64_t time = 0;
     bool onlyIfAccepting = false;
@@ -50,7 +55,10 @@ std::vector<uint8_t> EncodeOfflineMessage(const OfflineMessage& message);
 
 void RandomBytes(uint8_t* out, size_t size);
 void MakeServerNonce(const uint8_t secret[32], uint32_t address, uint16_t port, const uint8_t clientNonce[kNonceSize], uint64_t clientGuid, uint8_t out[kNonceSize]);
-void MakeProof(const std::string& password, const uint8_t serverNonce[kNonceSize], const uint8_t clientNonce[kNonceSize], uint64_t clientGuid, uint64_t serverGuid, uint8_t out[kProofSize]);
+// The proof also covers both public keys, so a key swapped on the way breaks it
+// unless the one who swaps knows the password.
+void MakeProof(const std::string& password, const uint8_t serverNonce[kNonceSize], const uint8_t clientNonce[kNonceSize], uint64_t clientGuid, uint64_t serverGuid,
+               const uint8_t serverKey[32], const uint8_t clientKey[32], uint8_t out[kProofSize]);
 // Constant-time comparison, so the answer's timing tells nothing of the proof.
 bool SameProof(const uint8_t* a, const uint8_t* b, size_t size);
 }  // namespace RakNet

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "External/RakNet/OfflineMessages.h"
+#include "External/RakNet/SecureChannel.h"
 
 namespace RakNet
 {
@@ -107,6 +108,12 @@ struct Remote
     int lowestPing = -1;
     int averagePing = -1;
     SystemAddress external;
+    // Security, when the server runs it.
+    bool secure = false;
+    KeyPair ownKeys;
+    uint8_t serverKey[32] = {};
+    std::unique_ptr<SecureChannel> channel;
+    uint64_t lastModifiedReport = 0;
 };
 }  // namespace
 
@@ -133,6 +140,8 @@ struct RakPeerInterface::Impl
     uint8_t secret[32] = {};
     RakNetGUID guid;
     bool occasionalPing = true;
+    bool security = false;
+    KeyPair serverKeys;
     SystemAddress bound;
     std::mt19937 random;
     double loss = 0;
@@ -256,6 +265,9 @@ struct RakPeerInterface::Impl
             {
                 answer.kind = kChallenge;
                 std::memcpy(answer.clientNonce, message.clientNonce, kNonceSize);
+                answer.secure = security;
+                if (security)
+                    std::memcpy(answer.serverKey, serverKeys.publicKey, kPublicKeySize);
                 MakeServerNonce(secret, from.binaryAddress, from.port, message.clientNonce, message.guid, answer.serverNonce);
             }
             return SendOffline(from, answer);
@@ -276,7 +288,8 @@ struct RakPeerInterface::Impl
             if (!SameProof(expected, message.serverNonce, kNonceSize))
                 return NoteRefused(from, size, now);
             uint8_t proof[kProofSize];
-            MakeProof(password, message.serverNonce, message.clientNonce, message.guid, guid.g, proof);
+            static const uint8_t kNoKey[kPublicKeySize] = {};
+            MakeProof(password, message.serverNonce, message.clientNonce, message.guid, guid.g, security ? serverKeys.publicKey : kNoKey, message.clientKey, proof);
             if (!HasFreeIncoming())
             {
                 answer.kind = kConnectRefused;
@@ -290,11 +303,20 @@ struct RakPeerInterface::Impl
                 answer.reason = ID_INVALID_PASSWORD;
                 return SendOffline(from, answer);
             }
+            std::unique_ptr<SecureChannel> channel;
+            if (security)
+            {
+                channel = std::make_unique<SecureChannel>();
+                if (!channel->Initialize(serverKeys, message.clientKey, message.serverNonce, message.clientNonce, true))
+                    return NoteRefused(from, size, now);
+            }
             Remote& added = remotes[from];
             added.address = from;
             added.guid = RakNetGUID(message.guid);
             added.incoming = true;
             MakeConnected(added, now);
+            added.secure = security;
+            added.channel = std::move(channel);
             answer.kind = kConnectAccepted;
             answer.address = from.binaryAddress;
             answer.port = from.port;
@@ -309,6 +331,12 @@ struct RakPeerInterface::Impl
                 return NoteRefused(from, size, now);
             remote->guid = RakNetGUID(message.guid);
             std::memcpy(remote->serverNonce, message.serverNonce, kNonceSize);
+            remote->secure = message.secure;
+            if (message.secure)
+            {
+                std::memcpy(remote->serverKey, message.serverKey, kPublicKeySize);
+                remote->ownKeys = GenerateKeyPair();
+            }
             remote->state = Remote::Proving;
             SendProof(*remote);
             remote->nextAttempt = now + remote->interval;
@@ -317,6 +345,16 @@ struct RakPeerInterface::Impl
         {
             if (remote == nullptr || remote->incoming || remote->state != Remote::Proving || remote->guid.g != message.guid)
                 return;
+            if (remote->secure)
+            {
+                remote->channel = std::make_unique<SecureChannel>();
+                if (!remote->channel->Initialize(remote->ownKeys, remote->serverKey, remote->serverNonce, remote->clientNonce, false))
+                {
+                    remotes.erase(found);
+                    Post(ID_CONNECTION_ATTEMPT_FAILED, from, UNASSIGNED_RAKNET_GUID);
+                    return;
+                }
+            }
             MakeConnected(*remote, now);
             remote->external = SystemAddress(message.address, message.port);
             std::vector<uint8_t> tail;
@@ -361,7 +399,12 @@ struct RakPeerInterface::Impl
         proof.guid = guid.g;
         std::memcpy(proof.clientNonce, remote.clientNonce, kNonceSize);
         std::memcpy(proof.serverNonce, remote.serverNonce, kNonceSize);
-        MakeProof(remote.password, remote.serverNonce, remote.clientNonce, guid.g, remote.guid.g, proof.proof);
+        if (remote.secure)
+        {
+            std::memcpy(proof.clientKey, remote.ownKeys.publicKey, kPublicKeySize);
+            std::memcpy(proof.serverKey, remote.serverKey, kPublicKeySize);
+        }
+        MakeProof(remote.password, remote.serverNonce, remote.clientNonce, guid.g, remote.guid.g, proof.serverKey, proof.clientKey, proof.proof);
         SendOffline(remote.address, proof);
     }
 
@@ -373,6 +416,22 @@ struct RakPeerInterface::Impl
         if (found == remotes.end() || !found->second.layer)
             return NoteRefused(from, size, now);
         Remote& remote = found->second;
+        std::vector<uint8_t> opened;
+        if (remote.channel)
+        {
+            if (!remote.channel->Open(data, size, opened))
+            {
+                // Reported to the application at most once a second per connection.
+                if (remote.lastModifiedReport == 0 || now >= remote.lastModifiedReport + 1000)
+                {
+                    remote.lastModifiedReport = now;
+                    Post(ID_MODIFIED_PACKET, from, remote.guid);
+                }
+                return NoteRefused(from, size, now);
+            }
+            data = opened.data();
+            size = opened.size();
+        }
         std::vector<ReliabilityLayer::Delivered> delivered;
         if (!remote.layer->ReceiveDatagram(data, size, now, delivered))
             return NoteRefused(from, size, now);
@@ -423,7 +482,15 @@ struct RakPeerInterface::Impl
         std::vector<std::vector<uint8_t>> datagrams;
         remote.layer->Update(now, datagrams, forceAcks);
         for (const std::vector<uint8_t>& datagram : datagrams)
-            SendRaw(remote.address, datagram.data(), datagram.size());
+        {
+            if (remote.channel)
+            {
+                const std::vector<uint8_t> sealed = remote.channel->Seal(datagram.data(), datagram.size());
+                SendRaw(remote.address, sealed.data(), sealed.size());
+            }
+            else
+                SendRaw(remote.address, datagram.data(), datagram.size());
+        }
     }
 
     void Tick(uint64_t now)
@@ -634,6 +701,30 @@ void RakPeerInterface::Shutdown(unsigned blockDuration, unsigned char orderingCh
     for (Packet* packet : impl.queue)
         DeallocatePacket(packet);
     impl.queue.clear();
+}
+
+bool RakPeerInterface::InitializeSecurity()
+{
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    KeyPair keys = GenerateKeyPair();
+    if (!keys.valid)
+        return false;
+    m_Impl->serverKeys = keys;
+    m_Impl->security = true;
+    return true;
+}
+
+void RakPeerInterface::DisableSecurity()
+{
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->security = false;
+}
+
+bool RakPeerInterface::IsSecure(const SystemAddress& address) const
+{
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    auto found = m_Impl->remotes.find(address);
+    return found != m_Impl->remotes.end() && found->second.channel != nullptr;
 }
 
 bool RakPeerInterface::IsActive() const { return m_Impl->running.load(); }

@@ -45,6 +45,14 @@ public:
     void Shutdown(unsigned blockDuration, unsigned char orderingChannel = 0, PacketPriority disconnectionPriority = LOW_PRIORITY);
     bool IsActive() const;
 
+    // Connections accepted from now on agree keys and encrypt every datagram
+    // (SecureChannel.h); a fresh server key is made on each call, and no key is
+    // checked against anything known beforehand. A client follows the server's
+    // choice and needs no call. Connections already made keep what they had.
+    bool InitializeSecurity();
+    void DisableSecurity();
+    bool IsSecure(const SystemAddress& address) const;
+
     // False when the peer is not started, the host is no IPv4 address, the
     // target is already connected or being connected, or no connection is free.
     bool Connect(const char* host, uint16_t remotePort, const char* password, int passwordLength, unsigned socketIndex = 0, unsigned sendConnectionAttemptCount = 12,

@@ -5,4 +5,5 @@ list(APPEND NETWORKING_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Sockets/SocketStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NetworkUtility.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PingReply.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NetworkMessages.cpp
 )

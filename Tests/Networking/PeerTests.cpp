@@ -71,6 +71,79 @@ struct Peer
     }
 };
 
+// A datagram forwarder between one client and a server that records every byte
+// it carries, and can change one bit of the next data datagram from the client.
+class Forwarder
+{
+public:
+    explicit Forwarder(uint16_t serverPort)
+    {
+        m_Socket = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_Socket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        socklen_t length = sizeof(address);
+        getsockname(m_Socket, reinterpret_cast<sockaddr*>(&address), &length);
+        m_Port = ntohs(address.sin_port);
+        m_Server.sin_family = AF_INET;
+        m_Server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_Server.sin_port = htons(serverPort);
+        m_Thread = std::thread([this] { Run(); });
+    }
+    ~Forwarder() { Stop(); }
+    uint16_t Port() const { return m_Port; }
+    void FlipNextByteOfDataFromClient() { m_Flip.store(true); }
+    std::string Stop()
+    {
+        if (m_Thread.joinable())
+        {
+            m_Stop.store(true);
+            m_Thread.join();
+            close(m_Socket);
+        }
+        return m_Wire;
+    }
+
+private:
+    void Run()
+    {
+        sockaddr_in client {};
+        bool haveClient = false;
+        char buffer[2048];
+        while (!m_Stop.load())
+        {
+            pollfd watched {m_Socket, POLLIN, 0};
+            if (poll(&watched, 1, 20) <= 0)
+                continue;
+            sockaddr_in from {};
+            socklen_t fromLength = sizeof(from);
+            const ssize_t got = recvfrom(m_Socket, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+            if (got <= 0)
+                continue;
+            m_Wire.append(buffer, size_t(got));
+            const bool fromServer = from.sin_port == m_Server.sin_port;
+            if (!fromServer)
+                client = from, haveClient = true;
+            if (fromServer && !haveClient)
+                continue;
+            // Data datagrams are the ones that are no connect exchange (kinds 0xA1-0xA7).
+            if (!fromServer && got > 40 && (uint8_t(buffer[0]) < 0xA1 || uint8_t(buffer[0]) > 0xA7) && m_Flip.exchange(false))
+                buffer[20] ^= 0x01;
+            const sockaddr_in& to = fromServer ? client : m_Server;
+            sendto(m_Socket, buffer, size_t(got), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+        }
+    }
+
+    int m_Socket = -1;
+    uint16_t m_Port = 0;
+    sockaddr_in m_Server {};
+    std::thread m_Thread;
+    std::atomic<bool> m_Stop {false};
+    std::atomic<bool> m_Flip {false};
+    std::string m_Wire;
+};
+
 void Connect(Peer& client, Peer& server, const char* password = nullptr)
 {
     ASSERT_TRUE(client.peer.Connect("127.0.0.1", server.Port(), password, password ? int(std::strlen(password)) : 0, 0, 12, 100));
@@ -107,68 +180,29 @@ TEST(PeerTests, ClientsConnectAndTheServerSeesEachOnce)
 
 TEST(PeerTests, PasswordsAreCheckedWithoutTravelling)
 {
-    // A forwarder between client and server records every byte on the wire.
-    const int relay = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in relayAddress {};
-    relayAddress.sin_family = AF_INET;
-    relayAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(relay, reinterpret_cast<sockaddr*>(&relayAddress), sizeof(relayAddress)), 0);
-    socklen_t length = sizeof(relayAddress);
-    getsockname(relay, reinterpret_cast<sockaddr*>(&relayAddress), &length);
-
     Peer server(4, 4);
     const std::string secret = "open sesame 42";
     server.peer.SetIncomingPassword(secret.data(), int(secret.size()));
-    std::atomic<bool> stop {false};
-    std::string wire;
-    std::thread forwarder([&] {
-        sockaddr_in client {};
-        bool haveClient = false;
-        sockaddr_in serverAddress {};
-        serverAddress.sin_family = AF_INET;
-        serverAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        serverAddress.sin_port = htons(server.Port());
-        char buffer[2048];
-        while (!stop.load())
-        {
-            pollfd watched {relay, POLLIN, 0};
-            if (poll(&watched, 1, 20) <= 0)
-                continue;
-            sockaddr_in from {};
-            socklen_t fromLength = sizeof(from);
-            const ssize_t got = recvfrom(relay, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
-            if (got <= 0)
-                continue;
-            wire.append(buffer, size_t(got));
-            const bool fromServer = from.sin_port == serverAddress.sin_port;
-            if (!fromServer)
-                client = from, haveClient = true;
-            if (fromServer && !haveClient)
-                continue;
-            const sockaddr_in& to = fromServer ? client : serverAddress;
-            sendto(relay, buffer, size_t(got), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
-        }
-    });
-
-    g_Log.clear();
+    Forwarder forwarder(server.Port());
+    {
+        std::lock_guard<std::mutex> lock(g_LogMutex);
+        g_Log.clear();
+    }
     SetLogCallback(Remember);
     {
         Peer wrong;
-        ASSERT_TRUE(wrong.peer.Connect("127.0.0.1", ntohs(relayAddress.sin_port), "open sesame 41", 14, 0, 12, 100));
+        ASSERT_TRUE(wrong.peer.Connect("127.0.0.1", forwarder.Port(), "open sesame 41", 14, 0, 12, 100));
         EXPECT_EQ(wrong.NextId(), ID_INVALID_PASSWORD);
         EXPECT_EQ(server.peer.NumberOfConnections(), 0u);
         wrong.peer.Shutdown(0);
     }
     Peer right;
-    ASSERT_TRUE(right.peer.Connect("127.0.0.1", ntohs(relayAddress.sin_port), secret.data(), int(secret.size()), 0, 12, 100));
+    ASSERT_TRUE(right.peer.Connect("127.0.0.1", forwarder.Port(), secret.data(), int(secret.size()), 0, 12, 100));
     EXPECT_EQ(right.NextId(), ID_CONNECTION_REQUEST_ACCEPTED);
     EXPECT_EQ(server.NextId(), ID_NEW_INCOMING_CONNECTION);
-    stop.store(true);
-    forwarder.join();
-    close(relay);
+    const std::string wire = forwarder.Stop();
     SetLogCallback(nullptr);
 
-    EXPECT_EQ(wire.find(secret), std::string::npos);
     EXPECT_EQ(wire.find("open sesame"), std::string::npos);
     std::lock_guard<std::mutex> lock(g_LogMutex);
     bool refusalLogged = false;
@@ -178,6 +212,49 @@ TEST(PeerTests, PasswordsAreCheckedWithoutTravelling)
         refusalLogged = refusalLogged || line.find("password proof does not match") != std::string::npos;
     }
     EXPECT_TRUE(refusalLogged);
+}
+
+TEST(PeerTests, SecurityHidesMessagesAndRefusesChangedDatagrams)
+{
+    Peer server(4, 4);
+    ASSERT_TRUE(server.peer.InitializeSecurity());
+    Forwarder forwarder(server.Port());
+    Peer client;
+    ASSERT_TRUE(client.peer.Connect("127.0.0.1", forwarder.Port(), nullptr, 0, 0, 12, 100));
+    ASSERT_EQ(client.NextId(), ID_CONNECTION_REQUEST_ACCEPTED);
+    Packet incoming;
+    ASSERT_EQ(server.NextId(&incoming), ID_NEW_INCOMING_CONNECTION);
+    const SystemAddress toServer(htonl(INADDR_LOOPBACK), forwarder.Port());
+    EXPECT_TRUE(client.peer.IsSecure(toServer));
+    EXPECT_TRUE(server.peer.IsSecure(incoming.systemAddress));
+
+    const std::string text = "a message nobody on the way may read";
+    std::vector<char> message(1, char(ID_USER_PACKET_ENUM));
+    message.insert(message.end(), text.begin(), text.end());
+    ASSERT_TRUE(client.peer.Send(message.data(), int(message.size()), HIGH_PRIORITY, RELIABLE_ORDERED, 0, toServer, false));
+    EXPECT_EQ(server.Next(), std::vector<uint8_t>(message.begin(), message.end()));
+
+    // One bit changed on the way: refused and reported, and the message still
+    // arrives through its resend.
+    forwarder.FlipNextByteOfDataFromClient();
+    ASSERT_TRUE(client.peer.Send(message.data(), int(message.size()), HIGH_PRIORITY, RELIABLE_ORDERED, 0, toServer, false));
+    EXPECT_EQ(server.NextId(), ID_MODIFIED_PACKET);
+    EXPECT_EQ(server.Next(), std::vector<uint8_t>(message.begin(), message.end()));
+    const std::string wire = forwarder.Stop();
+    EXPECT_EQ(wire.find("nobody on the way"), std::string::npos);
+
+    // Without security the same text is visible on the wire: the check above can fail.
+    Peer plainServer(4, 4);
+    Forwarder plainForwarder(plainServer.Port());
+    Peer plainClient;
+    ASSERT_TRUE(plainClient.peer.Connect("127.0.0.1", plainForwarder.Port(), nullptr, 0, 0, 12, 100));
+    ASSERT_EQ(plainClient.NextId(), ID_CONNECTION_REQUEST_ACCEPTED);
+    ASSERT_EQ(plainServer.NextId(), ID_NEW_INCOMING_CONNECTION);
+    const SystemAddress toPlain(htonl(INADDR_LOOPBACK), plainForwarder.Port());
+    EXPECT_FALSE(plainClient.peer.IsSecure(toPlain));
+    ASSERT_TRUE(plainClient.peer.Send(message.data(), int(message.size()), HIGH_PRIORITY, RELIABLE_ORDERED, 0, toPlain, false));
+    EXPECT_EQ(plainServer.Next(), std::vector<uint8_t>(message.begin(), message.end()));
+    EXPECT_NE(plainForwarder.Stop().find("nobody on the way"), std::string::npos);
 }
 
 TEST(PeerTests, ConnectFailuresArriveAsTheirMessages)
