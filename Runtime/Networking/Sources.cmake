@@ -1,4 +1,5 @@
-# The socket layer, its address helpers and byte streams; the network utilities and the ping.
+# The socket layer, its address helpers and byte streams; the network utilities and the ping;
+# the engine's messages.
 list(APPEND NETWORKING_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Sockets/Sockets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Sockets/StreamRingbuffer.cpp
