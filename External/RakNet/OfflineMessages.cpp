@@ -14,20 +14,6 @@ namespace
 const uint8_t kMagic[8] = {'V', 'Z', 'P', 'E', 'E', 'R', 0x00, 0x01};
 const char kProofLabel[] = "vezod-peer-proof";
 
-void PutU64(std::vector<uint8_t>& out, uint64_t value)
-{
-    for (int shift = 56; shift >= 0; shift -= 8)
-        out.push_back(uint8_t(value >> shift));
-}
-
-uint64_t GetU64(const uint8_t* at)
-{
-    uint64_t value = 0;
-    for (int i = 0; i < 8; ++i)
-        value = (value << 8) | at[i];
-    return value;
-}
-
 // Payload size after kind and magic, per kind.
 size_t PayloadSize(uint8_t kind)
 {
@@ -44,6 +30,20 @@ size_t PayloadSize(uint8_t kind)
     }
 }
 }  // namespace
+
+void PutU64(std::vector<uint8_t>& out, uint64_t value)
+{
+    for (int shift = 56; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(value >> shift));
+}
+
+uint64_t GetU64(const uint8_t* at)
+{
+    uint64_t value = 0;
+    for (int i = 0; i < 8; ++i)
+        value = (value << 8) | at[i];
+    return value;
+}
 
 bool IsOfflineDatagram(const uint8_t* data, size_t size)
 {

@@ -53,6 +53,10 @@ bool IsOfflineDatagram(const uint8_t* data, size_t size);
 bool ParseOfflineMessage(const uint8_t* data, size_t size, OfflineMessage& out);
 std::vector<uint8_t> EncodeOfflineMessage(const OfflineMessage& message);
 
+// Big-endian 64-bit numbers, as every form here and the connected pings carry them.
+void PutU64(std::vector<uint8_t>& out, uint64_t value);
+uint64_t GetU64(const uint8_t* at);
+
 void RandomBytes(uint8_t* out, size_t size);
 void MakeServerNonce(const uint8_t secret[32], uint32_t address, uint16_t port, const uint8_t clientNonce[kNonceSize], uint64_t clientGuid, uint8_t out[kNonceSize]);
 // The proof also covers both public keys, so a key swapped on the way breaks it

@@ -54,20 +54,6 @@ constexpr uint64_t kDisconnectLinger = 1000;
 constexpr size_t kReceiveQueueLimit = 1u << 17;
 constexpr int kDatagramsPerPass = 512;
 
-void PutU64(std::vector<uint8_t>& out, uint64_t value)
-{
-    for (int shift = 56; shift >= 0; shift -= 8)
-        out.push_back(uint8_t(value >> shift));
-}
-
-uint64_t GetU64(const uint8_t* at)
-{
-    uint64_t value = 0;
-    for (int i = 0; i < 8; ++i)
-        value = (value << 8) | at[i];
-    return value;
-}
-
 // An address as the legacy messages write it: the IPv4 bits inverted, then the port.
 void PutAddress(std::vector<uint8_t>& out, const SystemAddress& address)
 {

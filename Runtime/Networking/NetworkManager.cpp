@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdarg>
 
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -366,8 +367,7 @@ bool NetworkManager::SendToAddress(BitStream& stream, const SystemAddress& addre
 
 void NetworkManager::NetworkUpdate()
 {
-    if (!m_Peer->IsActive())
-        return;
+    m_CurrentPacket = nullptr;
     while (m_MessageQueueRunning)
     {
         Packet* packet = m_Peer->Receive();
@@ -378,11 +378,14 @@ void NetworkManager::NetworkUpdate()
         // either way.
         m_Peer->DeallocatePacket(packet);
     }
-    if (m_PingConnectPending && WallClock() >= m_PingConnectStart + kPingConnectTimeout)
+    // Whole seconds, as the wall clock's second count.
+    if (m_PingConnectPending && std::floor(WallClock()) - std::floor(m_PingConnectStart) >= kPingConnectTimeout)
     {
         m_PingConnectPending = false;
+        NetworkError("Unable to connect internally to NAT target(s), no response.");
         SendToAllNetworkViews(kConnectionAttemptFailed, -5);
     }
+    m_CurrentPacket = nullptr;
 }
 
 void NetworkManager::ProcessPacket(Packet& packet)

@@ -21,6 +21,7 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Tests/Objects/GameObjectTestSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tools/NetServers/RelayProxy.h"
 
 namespace
 {
@@ -60,6 +61,8 @@ protected:
                 return false;
             for (NetworkManager* manager : m_Managers)
                 manager->NetworkUpdate();
+            for (RelayProxy* proxy : m_Proxies)
+                proxy->Poll();
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         return true;
@@ -81,6 +84,7 @@ protected:
         return false;
     }
     std::vector<NetworkManager*> m_Managers;
+    std::vector<RelayProxy*> m_Proxies;
 };
 
 // A client made of the bare peer layer, for reading the server's answers byte by byte.
@@ -245,12 +249,16 @@ TEST_F(NetworkManagerTests, AnAddressListNobodyAnswersTimesOutAfterSixSeconds)
     // Two loopback ports with nobody listening.
     ASSERT_EQ(client.Connect(std::vector<std::string> {"127.0.0.1", "", "127.0.0.1"}, 9, 0, ""), 0);
     client.NetworkUpdate();
-    now += 5.9;
+    // Whole seconds count, and the time-out runs while the queue is paused too.
+    client.SetMessageQueueRunning(false);
+    now = 1005.99;
     client.NetworkUpdate();
     EXPECT_FALSE(Saw({"OnFailedToConnect", -5}));
-    now += 0.1;
+    now = 1006;
+    LogCapture capture;
     client.NetworkUpdate();
     EXPECT_EQ(Events(), (std::vector<Event> {{"OnFailedToConnect", -5}}));
+    EXPECT_TRUE(capture.Contains("Unable to connect internally to NAT target(s), no response."));
     client.NetworkUpdate();
     EXPECT_EQ(Events().size(), 1u);
 
@@ -302,4 +310,60 @@ TEST_F(NetworkManagerTests, PacketsNoSoundPeerSendsChangeNothing)
     ASSERT_EQ(client.Connect("127.0.0.1", server.GetPort(), 0, ""), 0);
     ASSERT_TRUE(PumpUntil([&] { return client.IsClient(); }));
     EXPECT_EQ(client.GetPlayerID(), 1);
+}
+
+TEST_F(NetworkManagerTests, TheRelayProxyCarriesTheJoinAndTheWelcome)
+{
+    RelayProxy proxy(0, "proxy word", 41000);
+    ASSERT_TRUE(proxy.Valid());
+    m_Proxies.push_back(&proxy);
+    RakNet::SystemAddress proxyAddress;
+    proxyAddress.SetFromString("127.0.0.1", proxy.Port());
+    const auto useProxy = [&](NetworkManager& manager, const char* password) {
+        manager.SetUseProxy(true);
+        manager.SetProxyAddress(proxyAddress);
+        manager.SetProxyPassword(password);
+    };
+    NetworkManager& server = Manager();
+    useProxy(server, "proxy word");
+    ASSERT_EQ(server.InitializeServer(4, 0, false), 0);
+    // Only the proxy's reply starts the server's session for scripts.
+    EXPECT_TRUE(Events().empty());
+    ASSERT_TRUE(PumpUntil([&] { return Saw({"OnServerInitialized", -2}); }));
+    EXPECT_EQ(server.GetPort(-2), 41000);
+    EXPECT_EQ(server.GetIPAddress(-2), "127.0.0.1");
+
+    NetworkManager& client = Manager();
+    useProxy(client, "proxy word");
+    ASSERT_EQ(client.Connect("127.0.0.1", server.GetPort(), 0, ""), 0);
+    ASSERT_TRUE(PumpUntil([&] { return client.IsClient() && Saw({"OnPlayerConnected", 1}); }));
+    EXPECT_EQ(client.GetPlayerID(), 1);
+    ASSERT_EQ(server.GetConnectionCount(), 1);
+    EXPECT_TRUE(server.GetPlayerAddresses()[0].relayed);
+    EXPECT_EQ(server.GetPlayerAddresses()[0].playerAddress.port, client.GetPort());
+    // The client only ever spoke to the proxy.
+    EXPECT_EQ(client.GetPlayerAddresses()[0].playerAddress, proxyAddress);
+
+    // The client leaves; the proxy tells the server.
+    client.Disconnect(200);
+    ASSERT_TRUE(PumpUntil([&] { return Saw({"OnPlayerDisconnected", 1}); }));
+    EXPECT_EQ(server.GetConnectionCount(), 0);
+
+    // The proxy's password is checked like a server's, and named as the proxy's.
+    NetworkManager& stranger = Manager();
+    useProxy(stranger, "guess");
+    LogCapture capture;
+    ASSERT_EQ(stranger.Connect("127.0.0.1", server.GetPort(), 0, ""), 0);
+    ASSERT_TRUE(PumpUntil([&] { return Saw({"OnFailedToConnect", RakNet::ID_INVALID_PASSWORD}); }));
+    EXPECT_TRUE(capture.Contains("The proxy server is using a password"));
+
+    // A proxy without relay ports to give.
+    RelayProxy full(0, "", 0);
+    m_Proxies.push_back(&full);
+    NetworkManager& unlucky = Manager();
+    proxyAddress.port = full.Port();
+    useProxy(unlucky, "");
+    ASSERT_EQ(unlucky.InitializeServer(2, 0, false), 0);
+    ASSERT_TRUE(PumpUntil([&] { return Saw({"OnServerInitialized", -1}); }));
+    m_Proxies.clear();
 }
