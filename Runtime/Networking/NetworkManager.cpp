@@ -597,6 +597,14 @@ void NetworkManager::MsgNewConnection(const SystemAddress& relayedClient, BitStr
 
 void NetworkManager::MsgClientInit()
 {
+    // Only a joining client takes a welcome: on a server it would turn the server
+    // into a client of whoever sent it, and a second one on a client would add a
+    // second server entry.
+    if (m_PeerType != kDisconnected)
+    {
+        NetworkError("Refused a welcome from %s: this peer is a %s already.", AddressText(m_CurrentPacket->systemAddress).c_str(), IsServer() ? "server" : "client");
+        return;
+    }
     BitStream stream(m_CurrentPacket->data, m_CurrentPacket->length);
     stream.IgnoreBits(8);
     PlayerWelcome welcome;

@@ -18,7 +18,7 @@
 #include "External/RakNet/RakPeerInterface.h"
 #include "Runtime/Objects/GameManager.h"
 
-struct MessageIdentifier;
+class MessageIdentifier;
 
 struct PlayerTable
 {
@@ -98,7 +98,7 @@ public:
     int GetLastPing(int playerID) const;
     int GetAveragePing(int playerID) const;
     std::string GetStats(int position) const;
-    bool ShouldIgnoreInGarbageDependencyTracking() { return true; }
+    bool ShouldIgnoreInGarbageDependencyTracking() override { return true; }
 
     PlayerTable* GetPlayerEntry(int playerID);
     PlayerTable* GetPlayerEntry(const RakNet::SystemAddress& address);

@@ -295,6 +295,17 @@ TEST_F(NetworkManagerTests, PacketsNoSoundPeerSendsChangeNothing)
     EXPECT_EQ(client.GetPlayerID(), -1);
     EXPECT_EQ(client.GetConnectionCount(), 0);
     EXPECT_TRUE(capture.Contains("Refused a welcome"));
+    // A sound welcome sent to a server.
+    RakNet::BitStream welcome;
+    PlayerWelcome content;
+    content.newPlayerID = 9;
+    content.batches = {4, 5};
+    WritePlayerWelcome(welcome, content);
+    feed(server, std::vector<unsigned char>(welcome.GetData(), welcome.GetData() + welcome.GetNumberOfBytesUsed()));
+    EXPECT_TRUE(server.IsServer());
+    EXPECT_EQ(server.GetPlayerID(), 0);
+    EXPECT_EQ(server.GetConnectionCount(), 0);
+    EXPECT_TRUE(capture.Contains("Refused a welcome from 127.0.0.1|4000: this peer is a server already."));
     // ID_RELAYED and a relay reply from a stranger (no relay proxy is in use).
     feed(server, {135, 0x80, 0xFF, 0xFF, 0xFE, 0x10, 0x00, 131, 0, 0, 0, 1, 0, 0, 0, 1});
     feed(server, {136, 0, 0, 0, 1, 0x27, 0x10});
