@@ -1,0 +1,793 @@
+#include "Runtime/Networking/NetworkManager.h"
+
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Networking/NetworkMessages.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/GameObjectFind.h"
+#include "Runtime/Objects/MessageData.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/ObjectClassImplementation.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Player/Input/InputManager.h"
+
+VEZOD_IMPLEMENT_OBJECT_CLASS(NetworkManager, kObjectClassFlagsNone)
+
+void RegisterClass_NetworkManager()
+{
+    RegisterInitializeClassCallback(kNetworkManagerClassID, &NetworkManager::RegisterClass, nullptr, nullptr, nullptr);
+}
+
+static CoreClassRegistration s_NetworkManagerRegistration(kNetworkManagerClassID, RegisterClass_NetworkManager);
+
+namespace
+{
+using namespace RakNet;
+
+constexpr uint16_t kFacilitatorPort = 50005;
+constexpr uint16_t kProxyPort = 10746;
+constexpr unsigned kConnectAttempts = 12;
+constexpr unsigned kConnectInterval = 500;
+constexpr double kPingConnectTimeout = 6;
+// The data type code scripts receive a legacy networking event's int under.
+constexpr int kNetworkEventDataType = 100000;
+
+void Print(int minimumLevel, int level, int mode, const char* format, va_list arguments)
+{
+    if (level < minimumLevel)
+        return;
+    const std::string text = VFormat(format, arguments);
+    DebugStringToFile(text.c_str(), 0, __FILE__, __LINE__, mode);
+}
+
+std::string AddressText(const SystemAddress& address) { return address.ToString(true); }
+
+// The peer layer's own diagnostics join the engine's log.
+void PeerLog(const char* line) { DebugStringToFile(line, 0, __FILE__, __LINE__, kLog); }
+}  // namespace
+
+void SendToAllNetworkViews(const MessageIdentifier& message, int value)
+{
+    MessageData data;
+    data.type = kNetworkEventDataType;
+    data.data = value;
+    SendMessageToEveryone(message, data);
+}
+
+void SendToAllNetworkViews(const MessageIdentifier& message)
+{
+    MessageData data;
+    SendMessageToEveryone(message, data);
+}
+
+void NetworkManager::NetworkError(const char* format, ...) const
+{
+    va_list arguments;
+    va_start(arguments, format);
+    Print(0, m_DebugLevel, kError, format, arguments);
+    va_end(arguments);
+}
+
+void NetworkManager::NetworkWarning(const char* format, ...) const
+{
+    va_list arguments;
+    va_start(arguments, format);
+    Print(0, m_DebugLevel, kError, format, arguments);
+    va_end(arguments);
+}
+
+void NetworkManager::NetworkInfo(const char* format, ...) const
+{
+    va_list arguments;
+    va_start(arguments, format);
+    Print(1, m_DebugLevel, kLog, format, arguments);
+    va_end(arguments);
+}
+
+void NetworkManager::NetworkLog(const char* format, ...) const
+{
+    va_list arguments;
+    va_start(arguments, format);
+    Print(2, m_DebugLevel, kLog, format, arguments);
+    va_end(arguments);
+}
+
+NetworkManager::NetworkManager(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
+{
+    RakNet::SetLogCallback(&PeerLog);
+    m_Peer = RakNetworkFactory::GetRakPeerInterface();
+    m_Peer->SetOccasionalPing(true);
+    Disconnect(0, true);
+    m_FacilitatorAddress = SystemAddress(0, kFacilitatorPort);
+    m_ProxyAddress = SystemAddress(0, kProxyPort);
+}
+
+NetworkManager::~NetworkManager()
+{
+    // Normally gone in MainThreadCleanup; an object destroyed without it must
+    // still stop the peer's thread.
+    RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
+}
+
+void NetworkManager::MainThreadCleanup()
+{
+    RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
+    m_Peer = nullptr;
+    Super::MainThreadCleanup();
+}
+
+void NetworkManager::Reset()
+{
+    Super::Reset();
+    m_DebugLevel = 0;
+    m_Sendrate = 15;
+}
+
+template<class TransferFunction>
+void NetworkManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_DebugLevel, "m_DebugLevel");
+    transfer.Transfer(m_Sendrate, "m_Sendrate");
+}
+
+VEZOD_IMPLEMENT_OBJECT_SERIALIZE(NetworkManager)
+
+double NetworkManager::WallClock() const
+{
+    if (m_WallClock)
+        return m_WallClock();
+    using namespace std::chrono;
+    return duration_cast<duration<double>>(system_clock::now().time_since_epoch()).count();
+}
+
+int NetworkManager::InitializeServer(int connections, int listenPort, bool useNat)
+{
+    Disconnect(200, false);
+    m_MaxConnections = connections;
+    m_UseNat = useNat;
+    // Room for the facilitator and the relay proxy besides the clients.
+    const SocketDescriptor socket(uint16_t(listenPort), nullptr);
+    const unsigned peers = connections < 0 ? 2u : unsigned(connections) + 2;
+    if (m_Peer->Startup(peers, 1, &socket, 1, -99999) != RAKNET_STARTED)
+    {
+        ErrorString("Failed to initialize network interface. Is the listen port already in use?");
+        return -2;
+    }
+    m_Peer->SetMaximumIncomingConnections(connections < 0 ? 0u : unsigned(connections));
+    m_PlayerID = 0;
+    m_LastPlayerID = 0;
+    m_SendingGroupMask = 0xFFFFFFFFu;
+    m_NextBatch = 0;
+    m_OwnBatches.assign(1, m_NextBatch++);
+    m_PeerType = kServer;
+    NetworkInfo("Running as server. Player ID is 0.");
+    if (!m_UseProxy)
+    {
+        SendToAllNetworkViews(kServerInitialized, m_PlayerID);
+        return 0;
+    }
+    if (!m_Peer->Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword.data(), int(m_ProxyPassword.size()), 0, kConnectAttempts,
+                         kConnectInterval))
+        ErrorString(Format("Failed to connect to proxy server at %s.", AddressText(m_ProxyAddress).c_str()).c_str());
+    return 0;
+}
+
+bool NetworkManager::StartClientPeer(int listenPort)
+{
+    const SocketDescriptor socket(uint16_t(listenPort), nullptr);
+    if (m_Peer->Startup(2, 1, &socket, 1, -99999) != RAKNET_STARTED)
+    {
+        ErrorString("Failed to initialize network connection before connecting.");
+        return false;
+    }
+    return true;
+}
+
+int NetworkManager::Connect(const std::vector<std::string>& hosts, int remotePort, int listenPort, const std::string& password)
+{
+    if (hosts.empty())
+    {
+        ErrorString("Empty host IP list given in Connect\n");
+        return -4;
+    }
+    if (hosts.size() == 1)
+        return Connect(hosts[0], remotePort, listenPort, password);
+    if (!password.empty())
+        m_ServerPassword = password;
+    for (const std::string& host : hosts)
+    {
+        if (host.empty())
+            continue;
+        if (!m_Peer->IsActive() && !StartClientPeer(listenPort))
+            return -2;
+        m_Peer->Ping(host.c_str(), uint16_t(remotePort), false, 0);
+        m_PingConnectPending = true;
+        m_PingConnectStart = WallClock();
+    }
+    return 0;
+}
+
+int NetworkManager::Connect(const std::string& host, int remotePort, int listenPort, const std::string& password)
+{
+    Disconnect(200, true);
+    if (!StartClientPeer(listenPort))
+        return -2;
+    return ConnectInternal(host, remotePort, password);
+}
+
+int NetworkManager::ConnectInternal(const std::string& host, int remotePort, const std::string& password)
+{
+    m_UseNat = false;
+    if (m_UseProxy)
+    {
+        if (!m_Peer->Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword.data(), int(m_ProxyPassword.size()), 0, kConnectAttempts,
+                             kConnectInterval))
+        {
+            ErrorString(Format("Failed to connect to proxy server at %s\n", AddressText(m_ProxyAddress).c_str()).c_str());
+            return -2;
+        }
+        NetworkInfo("Sent connect request to proxy at %s\n", AddressText(m_ProxyAddress).c_str());
+        m_ServerAddress.SetFromString(host.c_str(), uint16_t(remotePort));
+        m_ServerAddress.port = uint16_t(remotePort);
+        if (!password.empty())
+            m_ServerPassword = password;
+    }
+    else if (!m_Peer->Connect(host.c_str(), uint16_t(remotePort), password.data(), int(password.size()), 0, kConnectAttempts, kConnectInterval))
+    {
+        ErrorString("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
+        return -3;
+    }
+    NetworkInfo("Running as client. No player ID set yet.");
+    return 0;
+}
+
+void NetworkManager::Disconnect(int timeoutMS, bool resetSecurity)
+{
+    m_Peer->Shutdown(timeoutMS < 0 ? 0u : unsigned(timeoutMS), 0, LOW_PRIORITY);
+    if (m_PeerType == kServer || m_PeerType == kClient)
+        SendToAllNetworkViews(kDisconnectedFromServer, ID_DISCONNECTION_NOTIFICATION);
+    if (resetSecurity)
+    {
+        m_Peer->DisableSecurity();
+        m_Peer->SetIncomingPassword(nullptr, 0);
+    }
+    m_Players.clear();
+    m_PeerType = kDisconnected;
+    m_MessageQueueRunning = true;
+    m_SendingGroupMask = 0;
+    m_LevelPrefix = 0;
+    m_ServerAddress = UNASSIGNED_SYSTEM_ADDRESS;
+    m_ServerPassword.clear();
+    m_LastPlayerID = 0;
+    m_PlayerID = -1;
+    m_LastStateSendTime = -1;
+    m_PingConnectPending = false;
+    m_UsedInitIndices.clear();
+    m_OwnBatches.clear();
+}
+
+void NetworkManager::CloseConnection(int playerID, bool sendNotice)
+{
+    const SystemAddress address = GetSystemAddressFromIndex(playerID);
+    if (address == UNASSIGNED_SYSTEM_ADDRESS)
+    {
+        ErrorString("Couldn't close connection because the player is not connected.");
+        return;
+    }
+    m_Peer->CloseConnection(address, sendNotice, 0, LOW_PRIORITY);
+}
+
+void NetworkManager::InitializeSecurity()
+{
+    if (m_Peer->IsActive())
+    {
+        ErrorString("You may not be connected when initializing security layer.");
+        return;
+    }
+    m_Peer->InitializeSecurity();
+}
+
+void NetworkManager::SetIncomingPassword(const std::string& password)
+{
+    m_Peer->SetIncomingPassword(password.empty() ? nullptr : password.data(), int(password.size()));
+}
+
+void NetworkManager::NetworkOnApplicationQuit()
+{
+    InputManager* input = GetInputManagerPtr();
+    if (input == nullptr || !input->GetShouldQuit())
+        return;
+    Disconnect(100, true);
+    m_MinimumAllocatableViewIDs = 100;
+    m_UseNat = false;
+    m_FacilitatorAddress = SystemAddress(0, kFacilitatorPort);
+    m_MaxConnections = 0;
+    m_ProxyAddress = SystemAddress(0, kProxyPort);
+    m_UseProxy = false;
+    m_ProxyPassword.clear();
+}
+
+PlayerTable* NetworkManager::GetPlayerEntry(int playerID)
+{
+    for (PlayerTable& entry : m_Players)
+        if (entry.playerIndex == playerID)
+            return &entry;
+    return nullptr;
+}
+
+PlayerTable* NetworkManager::GetPlayerEntry(const SystemAddress& address)
+{
+    for (PlayerTable& entry : m_Players)
+        if (entry.playerAddress == address)
+            return &entry;
+    return nullptr;
+}
+
+SystemAddress NetworkManager::GetSystemAddressFromIndex(int playerID) const
+{
+    for (const PlayerTable& entry : m_Players)
+        if (entry.playerIndex == playerID)
+            return entry.playerAddress;
+    return UNASSIGNED_SYSTEM_ADDRESS;
+}
+
+int NetworkManager::GetIndexFromSystemAddress(const SystemAddress& address) const
+{
+    for (const PlayerTable& entry : m_Players)
+        if (entry.playerAddress == address)
+            return entry.playerIndex;
+    return -1;
+}
+
+int NetworkManager::GetValidInitIndex()
+{
+    // Network views, which size their per-player state by this set, come later;
+    // until then only the set itself is kept.
+    for (size_t i = 0; i < m_UsedInitIndices.size(); ++i)
+        if (!m_UsedInitIndices[i])
+        {
+            m_UsedInitIndices[i] = true;
+            return int(i);
+        }
+    m_UsedInitIndices.push_back(true);
+    return int(m_UsedInitIndices.size() - 1);
+}
+
+bool NetworkManager::SendToAddress(BitStream& stream, const SystemAddress& address)
+{
+    return m_Peer->Send(&stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, address, false);
+}
+
+void NetworkManager::NetworkUpdate()
+{
+    m_CurrentPacket = nullptr;
+    while (m_MessageQueueRunning)
+    {
+        Packet* packet = m_Peer->Receive();
+        if (packet == nullptr)
+            break;
+        ProcessPacket(*packet);
+        // A handler may have shut the peer down; the packet is the peer's to free
+        // either way.
+        m_Peer->DeallocatePacket(packet);
+    }
+    // Whole seconds, as the wall clock's second count.
+    if (m_PingConnectPending && std::floor(WallClock()) - std::floor(m_PingConnectStart) >= kPingConnectTimeout)
+    {
+        m_PingConnectPending = false;
+        NetworkError("Unable to connect internally to NAT target(s), no response.");
+        SendToAllNetworkViews(kConnectionAttemptFailed, -5);
+    }
+    m_CurrentPacket = nullptr;
+}
+
+void NetworkManager::ProcessPacket(Packet& packet)
+{
+    m_CurrentPacket = &packet;
+    const int id = GetDispatchID(packet.data, packet.length);
+    const std::string sender = AddressText(packet.systemAddress);
+    switch (id)
+    {
+    case ID_PING: break;
+    case ID_CONNECTION_REQUEST_ACCEPTED:
+    {
+        if (packet.systemAddress == m_ProxyAddress && m_UseProxy && IsServer())
+        {
+            m_BitStream.Reset();
+            WriteRelayServerInitRequest(m_BitStream);
+            if (!SendToAddress(m_BitStream, m_ProxyAddress))
+                ErrorString("Failed to send server init to proxy server.");
+            else
+                NetworkInfo("Sending init req. to proxy server at %s", AddressText(m_ProxyAddress).c_str());
+            break;
+        }
+        if (packet.systemAddress == m_ProxyAddress && !m_UseProxy && IsServer())
+        {
+            ErrorString("Connected to proxy server but proxy support not enabled.");
+            break;
+        }
+        m_BitStream.Reset();
+        bool sent = false;
+        if (m_UseProxy)
+        {
+            RelayJoinRequest request;
+            request.server = m_ServerAddress;
+            request.password = m_ServerPassword;
+            request.useNat = m_UseNat;
+            WriteRelayJoinRequest(m_BitStream, request);
+            sent = SendToAddress(m_BitStream, packet.systemAddress);
+            NetworkInfo("Sending init req. to %s, relayed through proxy", AddressText(m_ServerAddress).c_str());
+        }
+        else
+        {
+            m_ServerAddress = packet.systemAddress;
+            WriteJoinRequest(m_BitStream);
+            sent = SendToAddress(m_BitStream, m_ServerAddress);
+        }
+        if (!sent)
+            ErrorString("Failed to send client init to server.");
+        NetworkInfo("Connected to %s\n", sender.c_str());
+        break;
+    }
+    case ID_CONNECTION_ATTEMPT_FAILED:
+    case ID_ALREADY_CONNECTED:
+    case ID_NO_FREE_INCOMING_CONNECTIONS:
+    case ID_RSA_PUBLIC_KEY_MISMATCH:
+    case ID_CONNECTION_BANNED:
+    case ID_INVALID_PASSWORD:
+    case ID_NAT_TARGET_NOT_CONNECTED:
+    case ID_NAT_CONNECTION_TO_TARGET_LOST: ConnectionFailure(id); break;
+    case ID_NEW_INCOMING_CONNECTION:
+        if (IsServer())
+            NetworkInfo("New connection established (%s)", sender.c_str());
+        else
+        {
+            m_Peer->CloseConnection(packet.systemAddress, true, 0, LOW_PRIORITY);
+            NetworkError("New incoming connection but not a server.");
+        }
+        break;
+    case ID_DISCONNECTION_NOTIFICATION:
+    case ID_CONNECTION_LOST: Disconnections(id); break;
+    case ID_MODIFIED_PACKET: ErrorString("A packet has been tampered with in transit."); break;
+    case ID_PONG:
+        LogString(Format("Received pong from %s", sender.c_str()).c_str());
+        if (m_PingConnectPending)
+        {
+            m_PingConnectPending = false;
+            ConnectInternal(packet.systemAddress.ToString(false), packet.systemAddress.port, m_ServerPassword);
+        }
+        break;
+    case ID_PLAYER_WELCOME: MsgClientInit(); break;
+    case ID_JOIN_REQUEST:
+    {
+        BitStream request(packet.data, packet.length);
+        request.IgnoreBits(8);
+        MsgNewConnection(UNASSIGNED_SYSTEM_ADDRESS, request);
+        break;
+    }
+    case ID_RELAYED: Relayed(); break;
+    case ID_RELAY_SERVER_INIT: RelayServerInitReply(); break;
+    default: NetworkError("Unhandled message %d from %s", packet.length > 0 ? int(packet.data[0]) : -1, sender.c_str()); break;
+    }
+    m_CurrentPacket = nullptr;
+}
+
+void NetworkManager::ConnectionFailure(int id)
+{
+    const std::string sender = AddressText(m_CurrentPacket->systemAddress);
+    switch (id)
+    {
+    case ID_CONNECTION_ATTEMPT_FAILED:
+        ErrorString(Format("The connection request to %s failed. Are you sure the server can be connected to?", sender.c_str()).c_str());
+        break;
+    case ID_ALREADY_CONNECTED:
+        NetworkError("Failed to connect to %s because this system is already connected. This can occur when the network connection is disconnected too quickly for "
+                     "the remote system to receive the disconnect notification, for example when using Network.Disconnect(0).",
+                     sender.c_str());
+        break;
+    case ID_NO_FREE_INCOMING_CONNECTIONS: ErrorString("The system we attempted to connect to is not accepting new connections."); break;
+    case ID_RSA_PUBLIC_KEY_MISMATCH: ErrorString("We preset an RSA public key which does not match what the system we connected to is using."); break;
+    case ID_CONNECTION_BANNED: ErrorString("We are banned from the system we attempted to connect to."); break;
+    case ID_INVALID_PASSWORD:
+        if (m_CurrentPacket->systemAddress == m_ProxyAddress)
+            ErrorString("The proxy server is using a password and has refused our connection because we did not set it correctly.");
+        else
+            ErrorString("The remote system is using a password and has refused our connection because we did not set the correct password.");
+        break;
+    default:
+    {
+        // NAT punch-through failures carry the target's 64-bit GUID.
+        BitStream stream(m_CurrentPacket->data, m_CurrentPacket->length);
+        stream.IgnoreBits(8);
+        uint64_t target = 0;
+        stream.Read(target);
+        if (id == ID_NAT_TARGET_NOT_CONNECTED)
+            ErrorString(Format("NAT target %s not connected to NAT facilitator %s\n", RakNetGUID(target).ToString().c_str(), sender.c_str()).c_str());
+        else
+            ErrorString(Format("Connection to target %s lost\n", RakNetGUID(target).ToString().c_str()).c_str());
+        break;
+    }
+    }
+    SendToAllNetworkViews(kConnectionAttemptFailed, id);
+}
+
+void NetworkManager::Disconnections(int id)
+{
+    const SystemAddress& from = m_CurrentPacket->systemAddress;
+    if (m_UseProxy && from == m_ProxyAddress)
+    {
+        NetworkLog("Lost connection to proxy server at %s", AddressText(from).c_str());
+        if (!IsServer())
+            SendToAllNetworkViews(kDisconnectedFromServer, id);
+        return;
+    }
+    if (IsServer())
+    {
+        NetworkInfo("A client has disconnected from this server. Player ID %d, IP %s", GetIndexFromSystemAddress(from), AddressText(from).c_str());
+        MsgClientDidDisconnect(from);
+        return;
+    }
+    LogString("The server has disconnected from the client. Most likely the server has shut down.");
+    ClientConnectionDisconnected(id);
+}
+
+void NetworkManager::ClientConnectionDisconnected(int reason)
+{
+    SendToAllNetworkViews(kDisconnectedFromServer, reason);
+    m_PeerType = kDisconnected;
+    m_Players.clear();
+}
+
+void NetworkManager::MsgNewConnection(const SystemAddress& relayedClient, BitStream& request)
+{
+    if (!IsServer())
+    {
+        NetworkError("Unhandled message %d from %s", int(m_CurrentPacket->data[0]), AddressText(m_CurrentPacket->systemAddress).c_str());
+        return;
+    }
+    const bool relayed = relayedClient != UNASSIGNED_SYSTEM_ADDRESS;
+    const SystemAddress playerAddress = relayed ? relayedClient : m_CurrentPacket->systemAddress;
+    // A peer joins once: a second entry for one address would make every
+    // broadcast reach it twice.
+    if (GetPlayerEntry(playerAddress) != nullptr)
+    {
+        ErrorString(Format("Refused a second join request from %s, which has joined already.", AddressText(playerAddress).c_str()).c_str());
+        return;
+    }
+    int32_t version = 0;
+    ReadJoinRequest(request, version);
+    NetworkLog("Network protocol version %d connected", version);
+    const int playerID = ++m_LastPlayerID;
+    PlayerTable entry;
+    entry.playerIndex = playerID;
+    entry.initIndex = GetValidInitIndex();
+    entry.guid = m_CurrentPacket->guid.ToString();
+    entry.playerAddress = playerAddress;
+    entry.relayed = relayed;
+    m_BitStream.Reset();
+    if (relayed)
+    {
+        NetworkInfo("Registering new proxied client %s", AddressText(playerAddress).c_str());
+        m_BitStream.Write(uint8_t(ID_RELAY_TO_CLIENT));
+        WriteSystemAddress(m_BitStream, playerAddress);
+    }
+    m_Players.push_back(entry);
+    PlayerWelcome welcome;
+    welcome.serverPlayerID = m_PlayerID;
+    welcome.newPlayerID = playerID;
+    welcome.batchSize = kViewIDBatchSize;
+    const uint32_t count = WelcomeBatchCount(m_MinimumAllocatableViewIDs, kViewIDBatchSize);
+    for (uint32_t i = 0; i < count; ++i)
+        welcome.batches.push_back(m_NextBatch++);
+    WritePlayerWelcome(m_BitStream, welcome);
+    NetworkLog("Allocated %d batches of size %d for player %d", int(count), int(kViewIDBatchSize), playerID);
+    if (SendToAddress(m_BitStream, m_CurrentPacket->systemAddress))
+        NetworkInfo("Sent initalization to player %d", playerID);
+    else
+        ErrorString("Failed to send initialization message to new client");
+    SendToAllNetworkViews(kPlayerConnected, playerID);
+}
+
+void NetworkManager::MsgClientInit()
+{
+    // Only a joining client takes a welcome: on a server it would turn the server
+    // into a client of whoever sent it, and a second one on a client would add a
+    // second server entry.
+    if (m_PeerType != kDisconnected)
+    {
+        NetworkError("Refused a welcome from %s: this peer is a %s already.", AddressText(m_CurrentPacket->systemAddress).c_str(), IsServer() ? "server" : "client");
+        return;
+    }
+    BitStream stream(m_CurrentPacket->data, m_CurrentPacket->length);
+    stream.IgnoreBits(8);
+    PlayerWelcome welcome;
+    if (!ReadPlayerWelcome(stream, welcome))
+    {
+        NetworkError("Refused a welcome from %s that no server sends (batch size 0, or more batches than it holds).",
+                     AddressText(m_CurrentPacket->systemAddress).c_str());
+        return;
+    }
+    m_PlayerID = welcome.newPlayerID;
+    m_OwnBatches = welcome.batches;
+    PlayerTable server;
+    server.playerIndex = welcome.serverPlayerID;
+    server.initIndex = 0;
+    server.playerAddress = m_CurrentPacket->systemAddress;
+    m_Players.push_back(server);
+    m_PeerType = kClient;
+    m_SendingGroupMask = 0xFFFFFFFFu;
+    if (m_UseProxy)
+        m_ServerAddress = m_ProxyAddress;
+    SendToAllNetworkViews(kConnectedToServer);
+    NetworkInfo("Set player ID to %d\n", m_PlayerID);
+}
+
+void NetworkManager::MsgClientDidDisconnect(const SystemAddress& address)
+{
+    const int playerID = GetIndexFromSystemAddress(address);
+    if (playerID == -1)
+    {
+        ErrorString("A client which was not in the connected player list disconnected. ???");
+        return;
+    }
+    GetPlayerEntry(address)->isDisconnected = true;
+    SendToAllNetworkViews(kPlayerDisconnected, playerID);
+    for (auto it = m_Players.begin(); it != m_Players.end(); ++it)
+    {
+        if (it->playerAddress != address)
+            continue;
+        if (it->initIndex >= 0 && size_t(it->initIndex) < m_UsedInitIndices.size())
+            m_UsedInitIndices[size_t(it->initIndex)] = false;
+        m_Players.erase(it);
+        break;
+    }
+}
+
+void NetworkManager::Relayed()
+{
+    // Only the configured relay proxy relays: from anyone else the message would
+    // let a stranger speak for any address.
+    if (!m_UseProxy || m_CurrentPacket->systemAddress != m_ProxyAddress)
+    {
+        NetworkError("Refused a relayed message from %s, which is not the relay proxy.", AddressText(m_CurrentPacket->systemAddress).c_str());
+        return;
+    }
+    int inner = 0;
+    BitStream stream(m_CurrentPacket->data, m_CurrentPacket->length);
+    stream.IgnoreBits(8);
+    SystemAddress relayedSender;
+    if (!GetRelayedInnerID(m_CurrentPacket->data, m_CurrentPacket->length, inner) || !ReadSystemAddress(stream, relayedSender))
+    {
+        NetworkError("Refused a relayed message from %s too short to hold a message.", AddressText(m_CurrentPacket->systemAddress).c_str());
+        return;
+    }
+    switch (inner)
+    {
+    case ID_JOIN_REQUEST:
+    {
+        stream.IgnoreBits(8);
+        int32_t proxyVersion = 0;
+        stream.Read(proxyVersion);
+        NetworkLog("Proxy version %d", proxyVersion);
+        MsgNewConnection(relayedSender, stream);
+        break;
+    }
+    case ID_DISCONNECTION_NOTIFICATION:
+        NetworkInfo("A proxied client has disconnected from this server. Player ID %d, IP %s", GetIndexFromSystemAddress(relayedSender),
+                    AddressText(relayedSender).c_str());
+        MsgClientDidDisconnect(relayedSender);
+        break;
+    default: NetworkError("Unhandled relayed message %d from %s", inner, AddressText(relayedSender).c_str()); break;
+    }
+}
+
+void NetworkManager::RelayServerInitReply()
+{
+    if (!m_UseProxy || m_CurrentPacket->systemAddress != m_ProxyAddress)
+    {
+        NetworkError("Refused a relay reply from %s, which is not the relay proxy.", AddressText(m_CurrentPacket->systemAddress).c_str());
+        return;
+    }
+    BitStream stream(m_CurrentPacket->data, m_CurrentPacket->length);
+    stream.IgnoreBits(8);
+    struct RelayServerInitReply reply;
+    ReadRelayServerInitReply(stream, reply);
+    NetworkLog("Proxy version %d", reply.version);
+    if (reply.port == 0)
+    {
+        NetworkLog("Failed to initialize relay service from proxy server. No available ports reported.");
+        SendToAllNetworkViews(kServerInitialized, -1);
+        return;
+    }
+    m_RelayPort = reply.port;
+    NetworkLog("Successfully initialized relay service from proxy server. Using port %u.", unsigned(reply.port));
+    SendToAllNetworkViews(kServerInitialized, -2);
+}
+
+void NetworkManager::SetMaxConnections(int count)
+{
+    if (count == -1)
+        count = int(m_Players.size());
+    m_Peer->SetMaximumIncomingConnections(unsigned(count) & 0xFFFF);
+    m_MaxConnections = count;
+}
+
+std::string NetworkManager::GetIncomingPassword() const { return m_Peer->GetIncomingPassword(); }
+
+std::string NetworkManager::GetIPAddress() const { return m_Peer->IsActive() ? m_Peer->GetInternalID().ToString(false) : std::string(); }
+
+int NetworkManager::GetPort() const { return m_Peer->IsActive() ? m_Peer->GetInternalID().port : 0; }
+
+std::string NetworkManager::GetExternalIP() const { return m_Peer->GetExternalID(m_ServerAddress).ToString(false); }
+
+int NetworkManager::GetExternalPort() const { return m_Peer->GetExternalID(m_ServerAddress).port; }
+
+std::string NetworkManager::GetGUID() const { return m_Peer->GetMyGUID().ToString(); }
+
+std::string NetworkManager::GetIPAddress(int playerID) const
+{
+    if (playerID == -2 && IsServer() && m_UseProxy)
+        return m_ProxyAddress.ToString(false);
+    for (const PlayerTable& entry : m_Players)
+        if (entry.playerIndex == playerID)
+            return entry.playerAddress.ToString(false);
+    return std::string();
+}
+
+int NetworkManager::GetPort(int playerID) const
+{
+    if (playerID == -2 && IsServer() && m_UseProxy)
+        return m_RelayPort;
+    for (const PlayerTable& entry : m_Players)
+        if (entry.playerIndex == playerID)
+            return entry.playerAddress.port;
+    return 0;
+}
+
+std::string NetworkManager::GetGUID(int playerID) const
+{
+    if (playerID == -2 && IsServer() && m_UseProxy)
+        return m_Peer->GetGuidFromSystemAddress(m_ProxyAddress).ToString();
+    for (const PlayerTable& entry : m_Players)
+        if (entry.playerIndex == playerID)
+            return entry.guid;
+    return "0";
+}
+
+void NetworkManager::GetConnections(int* playerIDs) const
+{
+    for (size_t i = 0; i < m_Players.size(); ++i)
+        playerIDs[i] = m_Players[i].playerIndex;
+}
+
+int NetworkManager::GetLastPing(int playerID) const { return m_Peer->GetLastPing(GetSystemAddressFromIndex(playerID)); }
+
+int NetworkManager::GetAveragePing(int playerID) const { return m_Peer->GetLastPing(GetSystemAddressFromIndex(playerID)); }
+
+std::string NetworkManager::GetStats(int position) const
+{
+    ConnectionStatistics statistics;
+    char text[8000];
+    if (IsClient())
+    {
+        if (!m_Peer->GetStatistics(m_ServerAddress, statistics))
+            return std::string();
+        StatisticsToString(statistics, text, sizeof(text), 1);
+        return text;
+    }
+    if (!IsServer() || position < 0 || size_t(position) >= m_Players.size() || !m_Peer->GetStatistics(m_Players[size_t(position)].playerAddress, statistics))
+        return std::string();
+    StatisticsToString(statistics, text, sizeof(text), 1);
+    return Format("Player %d\n", position) + text;
+}
+
+NetworkManager* GetNetworkManagerPtr() { return GetManagerOfClassFromContext<NetworkManager>(ManagerContext::kNetworkManager); }
+
+NetworkManager& GetNetworkManager() { return *GetNetworkManagerPtr(); }
