@@ -35,7 +35,10 @@ SystemTileMesh::SystemTileMesh(const BakeResult& bake, const BakeSettings& s) : 
         return;
     dtNavMeshParams params;
     std::memset(&params, 0, sizeof(params));
-    std::memcpy(params.orig, bake.origin, sizeof(params.orig));
+    // Tiles carry world grid positions (tile x starts at x times the tile size).
+    params.orig[0] = 0.0f;
+    params.orig[1] = bake.origin[1];
+    params.orig[2] = 0.0f;
     params.tileWidth = bake.tileSize;
     params.tileHeight = bake.tileSize;
     params.maxTiles = 256;
