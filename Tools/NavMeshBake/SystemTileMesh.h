@@ -31,6 +31,9 @@ public:
 
     bool Ok() const;
     int TileCount() const;
+    // Takes every tile out, and adds the same blobs again (the tile count).
+    void RemoveTiles();
+    int AddTiles();
     // 0 when nothing is within the box.
     unsigned int FindNearest(const float centre[3], const float extents[3], float nearest[3]) const;
     // The corridor between two polygons with the default filter; false when the
