@@ -170,7 +170,8 @@ private:
     dynamic_array<NavMeshAgent*> m_Agents;
     dynamic_array<ObstacleEntry> m_Obstacles;
     dynamic_array<OffMeshLink*> m_OffMeshLinks;
-    Nav::dtCrowd* m_CrowdSystem;
+    // Stays null until the crowd lands with its own class.
+    [[maybe_unused]] Nav::dtCrowd* m_CrowdSystem;
     NavMeshCarving* m_CarvingSystem;
     Nav::dtNavMesh* m_NavMesh;
     Nav::dtNavMeshQuery* m_NavMeshQuery;
