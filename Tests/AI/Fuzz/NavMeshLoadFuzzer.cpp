@@ -30,7 +30,7 @@
 #include "Runtime/Serialization/ProxyTransfer.h"
 #include "Runtime/Serialization/SafeBinaryRead.h"
 #include "Runtime/Serialization/TypeTree.h"
-#include "Tests/Serialization/StreamedTransferSupport.h"
+#include "Tests/Particles/Legacy/LegacyStreamedObject.h"
 #include "Tools/NavMeshBake/NavMeshTileBuilder.h"
 
 namespace
@@ -85,18 +85,6 @@ void Fill(NavMeshData& data, std::initializer_list<int> tiles)
     fields.m_OffMeshLinks.push_back(link);
 }
 
-template<bool kSwap>
-std::vector<uint8_t> WriteObject(Object& object)
-{
-    dynamic_array<uint8_t> array(kMemTempAlloc);
-    MemoryCacheWriter cacher(array);
-    StreamedBinaryWrite<kSwap> transfer;
-    transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
-    object.VirtualRedirectTransfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return std::vector<uint8_t>(array.begin(), array.end());
-}
-
 void StartRuntime()
 {
     CurrentThread::SetMainThread();
@@ -115,10 +103,10 @@ void StartRuntime()
     Fill(*s.other, {0});
     Fill(*s.data, {0, 1, 2});
     s.settings->SetNavMeshData(s.data);
-    s.seeds[0][0] = WriteObject<false>(*s.data);
-    s.seeds[0][1] = WriteObject<true>(*s.data);
-    s.seeds[1][0] = WriteObject<false>(*s.settings);
-    s.seeds[1][1] = WriteObject<true>(*s.settings);
+    s.seeds[0][0] = WriteStreamed<false>(*s.data);
+    s.seeds[0][1] = WriteStreamed<true>(*s.data);
+    s.seeds[1][0] = WriteStreamed<false>(*s.settings);
+    s.seeds[1][1] = WriteStreamed<true>(*s.settings);
     s.otherLayer = GetNavMeshManager().LoadData(s.other);
     Check(s.otherLayer != 0, "the resident layer did not load");
 }
@@ -156,19 +144,12 @@ void ReadTolerant(Object& object, const std::vector<uint8_t>& bytes)
     reader.GetCachedReader().End();
 }
 
-template<bool kSwap>
-void ReadStreamedObject(Object& object, const std::vector<uint8_t>& bytes)
-{
-    ReadExactBytes<kSwap>(bytes, kNoTransferInstructionFlags, kMemTempAlloc,
-                          [&](StreamedBinaryRead<kSwap>& transfer) { object.VirtualRedirectTransfer(transfer); });
-}
-
 void Read(int reader, Object& object, const std::vector<uint8_t>& bytes)
 {
     if (reader == 0)
-        ReadStreamedObject<false>(object, bytes);
+        ReadStreamed<false>(object, bytes);
     else if (reader == 1)
-        ReadStreamedObject<true>(object, bytes);
+        ReadStreamed<true>(object, bytes);
     else
         ReadTolerant(object, bytes);
 }
