@@ -15,6 +15,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
@@ -853,7 +854,14 @@ void NavMeshManager::UpdateCrowdSystem()
     if (dt == 0.0f || n == 0)
         return;
     // The crowd steps here (with its own jobs) once it lands.
+    WriteBackAgentPoses(dt);
+}
 
+void NavMeshManager::WriteBackAgentPoses(float dt)
+{
+    const int n = static_cast<int>(m_Agents.size());
+    if (n == 0)
+        return;
     dynamic_array<Transform*> transforms(kMemTempAlloc);
     dynamic_array<int> masks(kMemTempAlloc);
     transforms.resize_initialized(static_cast<size_t>(n), nullptr);
@@ -874,13 +882,26 @@ void NavMeshManager::UpdateCrowdSystem()
     ScheduleJobForEachInternal(fence, &UpdateTransformsGetMessagesJob, s_infos, jobs, nullptr);
     CompleteFenceInternal(fence);
 
+    // A send can destroy objects whose transforms come later, so they are
+    // kept by instance ID and looked up again before each send.
+    dynamic_array<int> transformIDs(kMemTempAlloc);
+    transformIDs.resize_initialized(static_cast<size_t>(n), 0);
+    for (int i = 0; i < n; ++i)
+        if (masks[i] != 0 && transforms[i] != nullptr)
+            transformIDs[i] = transforms[i]->GetInstanceID();
+
     // Agents wrote their own poses: they must not hear of them again.
     const bool handler = Vezod::GameObject::HasMessageHandler();
     if (handler)
         Vezod::GameObject::GetMessageHandler().SetMessageCallbackEnabled(kTransformChanged.messageID, kNavMeshAgentClassID, false);
     for (int i = 0; i < n; ++i)
-        if (masks[i] != 0 && transforms[i] != nullptr)
-            transforms[i]->SendTransformChanged(masks[i]);
+    {
+        if (transformIDs[i] == 0)
+            continue;
+        Transform* transform = PPtr<Transform>(transformIDs[i]).GetIfLoaded();
+        if (transform != nullptr)
+            transform->SendTransformChanged(masks[i]);
+    }
     if (handler)
         Vezod::GameObject::GetMessageHandler().SetMessageCallbackEnabled(kTransformChanged.messageID, kNavMeshAgentClassID, true);
 }

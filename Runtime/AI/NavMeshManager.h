@@ -135,6 +135,9 @@ public:
     void Update();
     void UpdatePostScript();
     void UpdateCrowdSystem();
+    // The agents write their poses on jobs (SplitTransformJobs), then the
+    // transforms, found again by instance ID, send their changes.
+    void WriteBackAgentPoses(float deltaTime);
     void UpdateNavMeshObstacles();
     void UpdateOffMeshLinks();
     void UpdateCarving();
