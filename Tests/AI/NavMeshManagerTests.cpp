@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 
 #include "Runtime/AI/Detour/DetourAlloc.h"
 #include "Runtime/AI/Detour/DetourCommon.h"
@@ -506,6 +507,93 @@ TEST_F(NavMeshManagerTest, QueriesMatchTheSystemMeshOnABake)
             for (int k = 0; k < 3; ++k)
                 EXPECT_NEAR(sysCorners[3 * i + k], corners[i][k], 1e-4f) << "corner " << i;
     }
+}
+
+// Rays and edge distances from fixed random points of the same bake, beside
+// the system's raycast and findDistanceToWall. Both start from the point the
+// system's nearest lookup puts on the surface (for a point above a ramp the
+// system prefers the polygon under it, ours the nearest in space). The
+// system's fraction is FLT_MAX for a ray that reaches its end, ours 1; its wall
+// normal is the unit vector from the wall in space, ours in the plane, and
+// zero for a point on the wall, where the system's is NaN.
+TEST_F(NavMeshManagerTest, RaycastAndEdgeDistanceMatchTheSystemMeshOnABake)
+{
+    NavBuild::BakeSettings settings;
+    const NavBuild::BakeResult bake = NavBuild::BakeTiles(NavBuild::RampsAndBoxesScene(), settings);
+    ASSERT_TRUE(bake.error.empty()) << bake.error;
+    const NavBuild::SystemTileMesh system(bake, settings);
+    ASSERT_TRUE(system.Ok());
+    std::vector<std::vector<uint8_t>> blobs;
+    for (const NavBuild::BakedTile& tile : bake.tiles)
+        blobs.push_back(NavBuild::WriteTileBlob(tile.tile));
+    const NavMeshParams params = {bake.tileSize, settings.agentHeight, settings.agentRadius, settings.agentClimb, settings.cellSize};
+    ASSERT_NE(0, manager->LoadData(&Asset(blobs, params)));
+
+    const Vector3f& extents = manager->GetQueryExtents();
+    std::mt19937 random(116);
+    std::uniform_real_distribution<float> coord(0.5f, 47.5f);
+    int rays = 0, hits = 0, walls = 0;
+    while (rays < 200)
+    {
+        const Vector3f around(coord(random), 0.0f, coord(random));
+        const Vector3f target(coord(random), 0.0f, coord(random));
+        float start[3];
+        const unsigned int ref = system.FindNearest(around.GetPtr(), extents.GetPtr(), start);
+        if (ref == 0)
+            continue;
+        ++rays;
+        const Vector3f source(start);
+        SCOPED_TRACE(testing::Message() << source.x << "," << source.y << "," << source.z << " -> " << target.x << "," << target.z);
+
+        float t = 0.0f;
+        float normal[3];
+        ASSERT_TRUE(system.Raycast(ref, start, target.GetPtr(), t, normal));
+        NavMeshHit hit;
+        const bool ours = manager->Raycast(&hit, source, target, dtQueryFilter());
+        const bool theirs = t <= 1.0f;
+        ASSERT_EQ(theirs, ours);
+        if (theirs)
+        {
+            ++hits;
+            // Where the ray stops, in the plane (the height comes from the
+            // polygon or the height mesh), and the wall's normal.
+            EXPECT_NEAR(start[0] + t * (target.x - start[0]), hit.position.x, 1e-4f);
+            EXPECT_NEAR(start[2] + t * (target.z - start[2]), hit.position.z, 1e-4f);
+            EXPECT_NEAR(normal[0], hit.normal.x, 1e-4f);
+            EXPECT_NEAR(normal[2], hit.normal.z, 1e-4f);
+        }
+        else
+        {
+            EXPECT_NEAR(target.x, hit.position.x, 1e-4f);
+            EXPECT_NEAR(target.z, hit.position.z, 1e-4f);
+        }
+
+        float distance = 0.0f, point[3];
+        ASSERT_TRUE(system.DistanceToWall(ref, start, 1000.0f, distance, point, normal));
+        NavMeshHit edge;
+        ASSERT_TRUE(manager->DistanceToEdge(&edge, source, dtQueryFilter()));
+        if (distance < 1000.0f)
+            ++walls;
+        EXPECT_NEAR(distance, edge.distance, 1e-4f);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(point[k], edge.position[k], 1e-4f);
+        const float planar = std::sqrt(normal[0] * normal[0] + normal[2] * normal[2]);
+        if (distance > 0.0f && planar > 0.0f)
+        {
+            EXPECT_NEAR(normal[0] / planar, edge.normal.x, 1e-4f);
+            EXPECT_NEAR(normal[2] / planar, edge.normal.z, 1e-4f);
+        }
+        else
+        {
+            EXPECT_EQ(0.0f, edge.normal.x);
+            EXPECT_EQ(0.0f, edge.normal.z);
+        }
+        EXPECT_EQ(0.0f, edge.normal.y);
+    }
+    // Both kinds of ray, and a wall for every point.
+    EXPECT_GT(hits, 20);
+    EXPECT_LT(hits, rays - 20);
+    EXPECT_EQ(rays, walls);
 }
 
 TEST(NavMeshManagerJobs, WriteBackSharesAreConsecutiveAndEven)

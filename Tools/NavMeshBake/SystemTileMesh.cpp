@@ -148,6 +148,19 @@ bool SystemTileMesh::StraightPath(const float start[3], const float end[3], cons
     return !dtStatusFailed(status);
 }
 
+bool SystemTileMesh::Raycast(unsigned int startRef, const float start[3], const float end[3], float& t, float normal[3]) const
+{
+    int count = 0;
+    return !dtStatusFailed(m_State->query->raycast(startRef, start, end, &m_State->filter, &t, normal, m_State->found.data(),
+                                                   &count, kMaxPath));
+}
+
+bool SystemTileMesh::DistanceToWall(unsigned int ref, const float centre[3], float maxRadius, float& distance, float point[3],
+                                    float normal[3]) const
+{
+    return !dtStatusFailed(m_State->query->findDistanceToWall(ref, centre, maxRadius, &m_State->filter, &distance, point, normal));
+}
+
 PolyKey SystemTileMesh::Key(unsigned int ref) const
 {
     const dtMeshTile* tile = nullptr;
