@@ -711,4 +711,83 @@ TEST_F(NavMeshManagerTest, RegistriesStayDenseAndWarnOnAgentBesideObstacle)
     for (Vezod::GameObject* owner : owners)
         DestroyObjectHighLevel(owner);
 }
+
+// Re-creates its connection a little further along whenever asked, as the
+// link component does when its ends moved.
+struct MovingLink : OffMeshLink
+{
+    NavMeshManager* manager = nullptr;
+    int instanceID = 0;
+    float z = 1.0f;
+    dtPolyRef ref = 0;
+    int updates = 0;
+    int GetNavMeshInstanceID() const override { return instanceID; }
+    void OnNavMeshCleanup() override { ref = 0; }
+    void UpdatePositions() override
+    {
+        ++updates;
+        if (ref != 0)
+            manager->RemoveOffMeshConnection(ref);
+        z += 1.0f;
+        ref = manager->AddOffMeshConnection(Vector3f(1, 0, z), Vector3f(6, 0, z), instanceID, true, 0);
+    }
+    void UpdateMovedPositions() override { UpdatePositions(); }
+    dtPolyRef GetConnectionRef() const override { return ref; }
+};
+
+struct LinkAgent : TestAgent
+{
+    dtPolyRef onLink = 0;
+    int moves = 0;
+    dtPolyRef GetInternalAnimationPolyRef() const override { return onLink; }
+    void SetInternalAnimationPolyRef(dtPolyRef ref) override
+    {
+        onLink = ref;
+        ++moves;
+    }
+};
+
+TEST_F(NavMeshManagerTest, AnAgentOnAReCreatedLinkFollowsItsNewConnection)
+{
+    ASSERT_NE(0, manager->LoadData(&Asset({FlatBlob(0, 0)})));
+    MovingLink link, other;
+    link.manager = other.manager = manager.get();
+    link.instanceID = 1001;
+    other.instanceID = 1002;
+    manager->RegisterOffMeshLink(link, link.m_ManagerIndex);
+    manager->RegisterOffMeshLink(other, other.m_ManagerIndex);
+    link.UpdatePositions();
+    other.UpdatePositions();
+    ASSERT_NE(0u, link.ref);
+    ASSERT_NE(0u, other.ref);
+
+    // One agent on the first link, one on a connection no link owns (user ID
+    // 0), one walking.
+    const dtPolyRef unowned = manager->AddOffMeshConnection(Vector3f(1, 0, 7), Vector3f(6, 0, 7), 0, true, 0);
+    ASSERT_NE(0u, unowned);
+    LinkAgent onLink, onUnowned, walking;
+    onLink.onLink = link.ref;
+    onUnowned.onLink = unowned;
+    manager->RegisterAgent(onLink, onLink.m_ManagerIndex);
+    manager->RegisterAgent(onUnowned, onUnowned.m_ManagerIndex);
+    manager->RegisterAgent(walking, walking.m_ManagerIndex);
+
+    const dtPolyRef before = link.ref;
+    manager->Update();
+    EXPECT_EQ(2, link.updates);
+    EXPECT_EQ(2, other.updates);
+    // The first agent follows the first link's new connection, not the other's.
+    EXPECT_NE(before, link.ref);
+    EXPECT_EQ(1, onLink.moves);
+    EXPECT_EQ(link.ref, onLink.onLink);
+    EXPECT_EQ(0, onUnowned.moves);
+    EXPECT_EQ(unowned, onUnowned.onLink);
+    EXPECT_EQ(0, walking.moves);
+
+    manager->UnregisterAgent(walking.m_ManagerIndex);
+    manager->UnregisterAgent(onUnowned.m_ManagerIndex);
+    manager->UnregisterAgent(onLink.m_ManagerIndex);
+    manager->UnregisterOffMeshLink(other.m_ManagerIndex);
+    manager->UnregisterOffMeshLink(link.m_ManagerIndex);
+}
 }  // namespace
