@@ -444,19 +444,34 @@ TEST_F(NavMeshManagerTest, TriangulationOfNothingAndOfOneQuad)
     EXPECT_EQ(3, out.indices[5]);
 }
 
-// The manager's queries against the system's tile mesh on the same bake.
-TEST_F(NavMeshManagerTest, QueriesMatchTheSystemMeshOnABake)
+// The ramps-and-boxes bake loaded into the manager, and the system's tile
+// mesh built from the same bake.
+class NavMeshBakeQueries : public NavMeshManagerTest
 {
+protected:
+    void SetUp() override
+    {
+        NavMeshManagerTest::SetUp();
+        bake = NavBuild::BakeTiles(NavBuild::RampsAndBoxesScene(), settings);
+        ASSERT_TRUE(bake.error.empty()) << bake.error;
+        systemMesh.reset(new NavBuild::SystemTileMesh(bake, settings));
+        ASSERT_TRUE(systemMesh->Ok());
+        std::vector<std::vector<uint8_t>> blobs;
+        for (const NavBuild::BakedTile& tile : bake.tiles)
+            blobs.push_back(NavBuild::WriteTileBlob(tile.tile));
+        const NavMeshParams params = {bake.tileSize, settings.agentHeight, settings.agentRadius, settings.agentClimb, settings.cellSize};
+        ASSERT_NE(0, manager->LoadData(&Asset(blobs, params)));
+    }
+
     NavBuild::BakeSettings settings;
-    const NavBuild::BakeResult bake = NavBuild::BakeTiles(NavBuild::RampsAndBoxesScene(), settings);
-    ASSERT_TRUE(bake.error.empty()) << bake.error;
-    const NavBuild::SystemTileMesh system(bake, settings);
-    ASSERT_TRUE(system.Ok());
-    std::vector<std::vector<uint8_t>> blobs;
-    for (const NavBuild::BakedTile& tile : bake.tiles)
-        blobs.push_back(NavBuild::WriteTileBlob(tile.tile));
-    const NavMeshParams params = {bake.tileSize, settings.agentHeight, settings.agentRadius, settings.agentClimb, settings.cellSize};
-    ASSERT_NE(0, manager->LoadData(&Asset(blobs, params)));
+    NavBuild::BakeResult bake;
+    std::unique_ptr<NavBuild::SystemTileMesh> systemMesh;
+};
+
+// The manager's queries against the system's tile mesh on the same bake.
+TEST_F(NavMeshBakeQueries, QueriesMatchTheSystemMeshOnABake)
+{
+    const NavBuild::SystemTileMesh& system = *systemMesh;
     EXPECT_EQ(static_cast<int>(bake.tiles.size()), TileCount());
 
     const float trips[][6] = {{12, 0, 2, 12, 0, 22}, {25, 0, 26, 25, 0, 37}, {20, 0, 6.5f, 45, 2, 9}, {2, 0, 46, 46, 2, 4}};
@@ -516,18 +531,9 @@ TEST_F(NavMeshManagerTest, QueriesMatchTheSystemMeshOnABake)
 // system's fraction is FLT_MAX for a ray that reaches its end, ours 1; its wall
 // normal is the unit vector from the wall in space, ours in the plane, and
 // zero for a point on the wall, where the system's is NaN.
-TEST_F(NavMeshManagerTest, RaycastAndEdgeDistanceMatchTheSystemMeshOnABake)
+TEST_F(NavMeshBakeQueries, RaycastAndEdgeDistanceMatchTheSystemMeshOnABake)
 {
-    NavBuild::BakeSettings settings;
-    const NavBuild::BakeResult bake = NavBuild::BakeTiles(NavBuild::RampsAndBoxesScene(), settings);
-    ASSERT_TRUE(bake.error.empty()) << bake.error;
-    const NavBuild::SystemTileMesh system(bake, settings);
-    ASSERT_TRUE(system.Ok());
-    std::vector<std::vector<uint8_t>> blobs;
-    for (const NavBuild::BakedTile& tile : bake.tiles)
-        blobs.push_back(NavBuild::WriteTileBlob(tile.tile));
-    const NavMeshParams params = {bake.tileSize, settings.agentHeight, settings.agentRadius, settings.agentClimb, settings.cellSize};
-    ASSERT_NE(0, manager->LoadData(&Asset(blobs, params)));
+    const NavBuild::SystemTileMesh& system = *systemMesh;
 
     const Vector3f& extents = manager->GetQueryExtents();
     std::mt19937 random(116);
