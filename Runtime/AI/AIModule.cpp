@@ -1,10 +1,13 @@
-// The navigation module "AI": registers the navigation areas and the
-// navigation mesh asset. The navigation components join it with their own
-// classes.
+// The navigation module "AI": registers the navigation areas, the navigation
+// mesh asset and the scene's navigation settings (whose class initialisation
+// starts the navigation manager). The navigation components join it with their
+// own classes.
 #include "Runtime/Core/Startup/ModuleManager.h"
 
 void RegisterClass_NavMeshAreas();
 void RegisterClass_NavMeshData();
+void RegisterClass_NavMeshObsolete();
+void RegisterClass_NavMeshSettings();
 
 namespace
 {
@@ -12,6 +15,8 @@ void RegisterModuleClasses_AI(ClassRegistrationContext&)
 {
     RegisterClass_NavMeshAreas();
     RegisterClass_NavMeshData();
+    RegisterClass_NavMeshObsolete();
+    RegisterClass_NavMeshSettings();
 }
 
 void RegisterModuleICalls_AI() {}

@@ -1,5 +1,7 @@
 #include "Runtime/AI/NavMeshData.h"
 
+#include "Runtime/AI/NavMeshManager.h"
+
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
@@ -14,6 +16,13 @@ void RegisterClass_NavMeshData()
 NavMeshData::NavMeshData(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 
 NavMeshData::~NavMeshData() = default;
+
+void NavMeshData::MainThreadCleanup()
+{
+    if (NavMeshManager* manager = GetNavMeshManagerPtr())
+        manager->PurgeData(this);
+    Super::MainThreadCleanup();
+}
 
 template<class TransferFunction>
 void NavMeshData::Transfer(TransferFunction& transfer)

@@ -24,6 +24,9 @@ public:
     ~NavMeshData() override;
 
     void AwakeFromLoad(AwakeFromLoadMode) override {}
+    // Takes every layer made from this asset out of the navigation manager:
+    // the mesh references the tile blobs in place.
+    void MainThreadCleanup() override;
 
     const NavMeshParams& GetNavMeshParams() const { return m_Fields.m_NavMeshParams; }
     const std::vector<NavMeshTileData>& GetNavMeshTiles() const { return m_Fields.m_NavMeshTiles; }

@@ -90,6 +90,8 @@
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
 #include "Tools/DataFolderBuilder/ShaderWriter.h"
 #include "Tools/DataFolderBuilder/TextureWriter.h"
+#include "Runtime/AI/NavMeshSettings.h"
+#include "Tools/NavMeshBake/NavMeshRecastBake.h"
 
 namespace
 {
@@ -376,6 +378,11 @@ struct DemoDescription
     bool giSettings = false;
     float indirectScale = 1.0f;
     float updateThreshold = 1.0f;
+    // The first scene's navigation data, a square floor baked at a height;
+    // written with its navigation settings only when described.
+    bool navMeshFloor = false;
+    float navMeshFloorSize = 0.0f;
+    float navMeshFloorHeight = 0.0f;
     // The first scene's render settings are written only when fog, ambient
     // light or a sky is described.
     RenderSettingsSpec renderSettings;
@@ -1096,6 +1103,16 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             }
             description.reflectionProbes.push_back(probe);
         }
+        else if (statement == "navmesh-floor")
+        {
+            std::string extra;
+            if (!(words >> description.navMeshFloorSize >> description.navMeshFloorHeight) || (words >> extra) ||
+                !(description.navMeshFloorSize > 0.0f))
+                return Fail(where + "navmesh-floor needs the floor's side (above 0) and its height");
+            if (description.navMeshFloor)
+                return Fail(where + "navmesh-floor is described twice");
+            description.navMeshFloor = true;
+        }
         else if (statement == "gi-settings")
         {
             std::string extra;
@@ -1348,6 +1365,8 @@ enum : int64_t
     kResourceCatalogueLocal = 300000,
     kLightmapSettingsLocal = 300001,
     kRenderSettingsLocal = 300002,
+    kNavMeshDataLocal = 300003,
+    kNavMeshSettingsLocal = 300004,
     // Audio mixers with their groups and snapshots, in the order described.
     kFirstMixerLocal = 310000,
     // Joints, in the order described.
@@ -1565,6 +1584,34 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         lightmaps->GetGISettings().m_IndirectOutputScale = description.indirectScale;
         lightmaps->GetGISettings().m_TemporalCoherenceThreshold = description.updateThreshold;
         objects.push_back({lightmaps, kLightmapSettingsLocal});
+    }
+    if (description.navMeshFloor)
+    {
+        // The floor baked into navigation tiles, named by the scene's
+        // navigation settings, which load it with the scene.
+        const float half = 0.5f * description.navMeshFloorSize;
+        const float y = description.navMeshFloorHeight;
+        NavBuild::BakeGeometry floor;
+        floor.AddQuad(-half, -half, half, half, y, y, y, y);
+        const NavBuild::BakeSettings bakeSettings;
+        const NavBuild::BakeResult bake = NavBuild::BakeTiles(floor, bakeSettings);
+        if (!bake.error.empty() || bake.tiles.empty())
+            return Fail("navmesh-floor: the bake failed: " + bake.error);
+        NavMeshData* data = Produce<NavMeshData>(instanceID(kNavMeshDataLocal));
+        data->SetName("NavMesh");
+        NavMeshData::Fields& fields = data->GetFieldsForWriting();
+        fields.m_NavMeshParams = NavMeshParams{bake.tileSize, bakeSettings.agentHeight, bakeSettings.agentRadius, bakeSettings.agentClimb,
+                                               bakeSettings.cellSize};
+        for (const NavBuild::BakedTile& tile : bake.tiles)
+        {
+            const std::vector<unsigned char> blob = NavBuild::WriteTileBlob(tile.tile);
+            fields.m_NavMeshTiles.emplace_back();
+            fields.m_NavMeshTiles.back().m_MeshData.assign(blob.begin(), blob.end());
+        }
+        objects.push_back({data, kNavMeshDataLocal});
+        NavMeshSettings* settings = Produce<NavMeshSettings>(instanceID(kNavMeshSettingsLocal));
+        settings->SetNavMeshData(data);
+        objects.push_back({settings, kNavMeshSettingsLocal});
     }
     if (!description.skyShaderText.empty())
     {

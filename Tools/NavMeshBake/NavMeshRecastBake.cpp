@@ -137,6 +137,13 @@ BakeResult BakeTiles(const BakeGeometry& geometry, const BakeSettings& s)
     float gmin[3], gmax[3];
     rcCalcBounds(geometry.verts.data(), nverts, gmin, gmax);
     result.tileSize = s.tileCells * s.cellSize;
+    // Tile (x, y) covers world x from x times the tile size on (the engine's
+    // mesh finds tiles from world positions), so the grid starts at the
+    // multiple of the tile size at or below the geometry, not at the geometry.
+    const int firstX = static_cast<int>(std::floor(gmin[0] / result.tileSize));
+    const int firstZ = static_cast<int>(std::floor(gmin[2] / result.tileSize));
+    gmin[0] = static_cast<float>(firstX) * result.tileSize;
+    gmin[2] = static_cast<float>(firstZ) * result.tileSize;
     for (int i = 0; i < 3; ++i)
         result.origin[i] = gmin[i];
     result.tilesX = static_cast<int>(std::ceil((gmax[0] - gmin[0]) / result.tileSize - 1e-4f));
@@ -212,7 +219,7 @@ BakeResult BakeTiles(const BakeGeometry& geometry, const BakeSettings& s)
             }
             if (pmesh->npolys == 0)
                 continue;
-            result.tiles.push_back(Convert(*pmesh, *dmesh, tx, tz));
+            result.tiles.push_back(Convert(*pmesh, *dmesh, firstX + tx, firstZ + tz));
         }
     }
     return result;

@@ -69,6 +69,8 @@ struct BakedTile
 
 struct BakeResult
 {
+    // The grid's corner: x and z at multiples of the tile size, at or below
+    // the geometry; tiles carry their world grid positions.
     float origin[3] = {0, 0, 0};
     float tileSize = 0.0f;
     int tilesX = 0;

@@ -1,6 +1,7 @@
 #include "Tools/NavMeshBake/SystemTileMesh.h"
 
 #include <cstring>
+#include <utility>
 
 #include <DetourAlloc.h>
 #include <DetourNavMesh.h>
@@ -22,6 +23,8 @@ struct SystemTileMesh::State
     dtQueryFilter filter;
     bool ok = false;
     int tiles = 0;
+    // The tiles' blobs, kept by this object so they can be added again.
+    std::vector<std::pair<unsigned char*, int>> blobs;
     // The search's output, sized once so a search allocates nothing.
     std::vector<dtPolyRef> found = std::vector<dtPolyRef>(kMaxPath);
 };
@@ -35,7 +38,10 @@ SystemTileMesh::SystemTileMesh(const BakeResult& bake, const BakeSettings& s) : 
         return;
     dtNavMeshParams params;
     std::memset(&params, 0, sizeof(params));
-    std::memcpy(params.orig, bake.origin, sizeof(params.orig));
+    // Tiles carry world grid positions (tile x starts at x times the tile size).
+    params.orig[0] = 0.0f;
+    params.orig[1] = bake.origin[1];
+    params.orig[2] = 0.0f;
     params.tileWidth = bake.tileSize;
     params.tileHeight = bake.tileSize;
     params.maxTiles = 256;
@@ -73,11 +79,9 @@ SystemTileMesh::SystemTileMesh(const BakeResult& bake, const BakeSettings& s) : 
         int size = 0;
         if (!dtCreateNavMeshData(&p, &data, &size))
             return;
-        if (dtStatusFailed(st.mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr)))
-        {
-            dtFree(data);
+        st.blobs.push_back({data, size});
+        if (dtStatusFailed(st.mesh->addTile(data, size, 0, 0, nullptr)))
             return;
-        }
         ++st.tiles;
     }
     // The engine's areas cost 1 unless changed; the system's filter likewise.
@@ -88,6 +92,28 @@ SystemTileMesh::~SystemTileMesh()
 {
     dtFreeNavMeshQuery(m_State->query);
     dtFreeNavMesh(m_State->mesh);
+    for (const std::pair<unsigned char*, int>& blob : m_State->blobs)
+        dtFree(blob.first);
+}
+
+void SystemTileMesh::RemoveTiles()
+{
+    State& st = *m_State;
+    for (const std::pair<unsigned char*, int>& blob : st.blobs)
+    {
+        const dtMeshHeader* header = reinterpret_cast<const dtMeshHeader*>(blob.first);
+        st.mesh->removeTile(st.mesh->getTileRefAt(header->x, header->y, 0), nullptr, nullptr);
+    }
+    st.tiles = 0;
+}
+
+int SystemTileMesh::AddTiles()
+{
+    State& st = *m_State;
+    for (const std::pair<unsigned char*, int>& blob : st.blobs)
+        if (!dtStatusFailed(st.mesh->addTile(blob.first, blob.second, 0, 0, nullptr)))
+            ++st.tiles;
+    return st.tiles;
 }
 
 bool SystemTileMesh::Ok() const { return m_State->ok; }
@@ -120,6 +146,19 @@ bool SystemTileMesh::StraightPath(const float start[3], const float end[3], cons
                                                              points.data(), nullptr, nullptr, &count, kMaxPath);
     points.resize(static_cast<size_t>(count) * 3);
     return !dtStatusFailed(status);
+}
+
+bool SystemTileMesh::Raycast(unsigned int startRef, const float start[3], const float end[3], float& t, float normal[3]) const
+{
+    int count = 0;
+    return !dtStatusFailed(m_State->query->raycast(startRef, start, end, &m_State->filter, &t, normal, m_State->found.data(),
+                                                   &count, kMaxPath));
+}
+
+bool SystemTileMesh::DistanceToWall(unsigned int ref, const float centre[3], float maxRadius, float& distance, float point[3],
+                                    float normal[3]) const
+{
+    return !dtStatusFailed(m_State->query->findDistanceToWall(ref, centre, maxRadius, &m_State->filter, &distance, point, normal));
 }
 
 PolyKey SystemTileMesh::Key(unsigned int ref) const

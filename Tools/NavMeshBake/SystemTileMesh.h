@@ -31,6 +31,9 @@ public:
 
     bool Ok() const;
     int TileCount() const;
+    // Takes every tile out, and adds the same blobs again (the tile count).
+    void RemoveTiles();
+    int AddTiles();
     // 0 when nothing is within the box.
     unsigned int FindNearest(const float centre[3], const float extents[3], float nearest[3]) const;
     // The corridor between two polygons with the default filter; false when the
@@ -40,6 +43,14 @@ public:
     // The straight path's points (x, y, z each) along a corridor.
     bool StraightPath(const float start[3], const float end[3], const std::vector<unsigned int>& path,
                       std::vector<float>& points) const;
+    // The ray along the surface from start (on startRef) towards end: the
+    // fraction where it leaves the surface (FLT_MAX when it reaches end) and
+    // the wall's normal (x, y, z); false when the query fails.
+    bool Raycast(unsigned int startRef, const float start[3], const float end[3], float& t, float normal[3]) const;
+    // The nearest wall within maxRadius of centre (on ref): its distance,
+    // point and normal (x, y, z); false when the query fails.
+    bool DistanceToWall(unsigned int ref, const float centre[3], float maxRadius, float& distance, float point[3],
+                        float normal[3]) const;
     PolyKey Key(unsigned int ref) const;
     unsigned int Ref(const PolyKey& key) const;
 

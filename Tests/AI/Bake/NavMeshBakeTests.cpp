@@ -184,3 +184,37 @@ TEST_F(NavMeshBake, TilesSplitAlongTheirBordersAndTheTwoFloorsStayApart)
         EXPECT_NEAR(y, nearest[1], 0.15f);
     }
 }
+
+TEST_F(NavMeshBake, GeometryOffTheTileGridIsFoundWhereItLies)
+{
+    // A floor from -10 to 10: its tiles start at -16, the multiple of the tile
+    // size below it, and both meshes find the floor at world positions.
+    const NavBuild::BakeSettings settings;
+    NavBuild::BakeGeometry floor;
+    floor.AddQuad(-10, -10, 10, 10, -5, -5, -5, -5);
+    const NavBuild::BakeResult bake = NavBuild::BakeTiles(floor, settings);
+    ASSERT_TRUE(bake.error.empty()) << bake.error;
+    EXPECT_EQ(-16.0f, bake.origin[0]);
+    EXPECT_EQ(4, bake.tilesX);
+    Mesh mesh(bake.tileSize, settings.cellSize, settings.agentRadius, settings.agentClimb);
+    for (const NavBuild::BakedTile& tile : bake.tiles)
+        ASSERT_EQ(DT_SUCCESS, mesh.Add(tile.tile));
+    EXPECT_NE(nullptr, mesh.nav->getTileAt(1, -2, -2));
+    const NavBuild::SystemTileMesh system(bake, settings);
+    ASSERT_TRUE(system.Ok());
+    QueryPtr query(dtAllocNavMeshQuery(mesh.nav, 256));
+    dtQueryFilter filter;
+    const float ext[3] = {1, 1, 1};
+    const float points[2][3] = {{1, -4.5f, 1}, {-9, -4.5f, 9}};
+    for (const float* at : points)
+    {
+        dtPolyRef ref = 0;
+        float nearest[3], sysNearest[3];
+        ASSERT_EQ(DT_SUCCESS, query->findNearestPoly(at, ext, &filter, &ref, nearest));
+        ASSERT_NE(0u, ref);
+        EXPECT_NEAR(at[0], nearest[0], 1e-4f);
+        EXPECT_NEAR(at[2], nearest[2], 1e-4f);
+        ASSERT_NE(0u, system.FindNearest(at, ext, sysNearest));
+        EXPECT_LT(dtVdist(nearest, sysNearest), 1e-3f);
+    }
+}

@@ -2,6 +2,7 @@
 // byte-swap routines.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 

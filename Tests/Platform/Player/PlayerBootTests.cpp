@@ -14,6 +14,8 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/AI/NavMeshManager.h"
+#include "Runtime/AI/NavMeshSettings.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/SceneManager.h"
@@ -142,6 +144,20 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     EXPECT_STREQ(GetRenderSettingsPtr()->GetSun()->GetName(), "Daylight");
     ASSERT_GE(GetSceneManager().GetSceneCount(), 1);
     EXPECT_TRUE(GetSceneManager().GetSceneAt(0)->IsLoaded());
+
+    // The floor's navigation data: one layer of its 4 x 4 tiles (-10 to 10 in
+    // tiles of 8 from -16), recorded under the first scene, whose surface is
+    // the floor's top.
+    ASSERT_NE(GetNavMeshSettingsPtr(), nullptr);
+    EXPECT_EQ(GetNavMeshSettingsPtr()->GetSceneLayers(),
+              (std::map<int, int>{{GetSceneManager().GetSceneAt(0)->GetHandle(), 1}}));
+    ASSERT_NE(GetNavMeshManagerPtr(), nullptr);
+    ASSERT_EQ(GetNavMeshManagerPtr()->GetLayers().size(), 1u);
+    EXPECT_EQ(GetNavMeshManagerPtr()->GetLayers().begin()->second.m_TilePositions.size(), 16u);
+    EXPECT_EQ(GetNavMeshManagerPtr()->GetInternalNavMesh()->getTileCount(), 16);
+    NavMeshHit floorHit;
+    ASSERT_TRUE(GetNavMeshManagerPtr()->SamplePosition(&floorHit, Vector3f(1, -4.5f, 1), Nav::dtQueryFilter(), 1.0f));
+    EXPECT_NEAR(floorHit.position.y, -5.0f, 0.2f);
 
     // The demo has no particle system: the module's hooks still run every
     // frame on the empty list and leave no sync owed.
