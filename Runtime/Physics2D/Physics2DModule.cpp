@@ -58,9 +58,12 @@ void RegisterModuleClasses_Physics2D(ClassRegistrationContext&)
     RegisterClass_SurfaceEffector2D();
 }
 
-// The module's internal calls join with the scripting API's table.
+void ExportPhysics2DBindings();
+
+// The module's internal calls: one table, run by the module's callback.
 void RegisterModuleICalls_Physics2D()
 {
+    ExportPhysics2DBindings();
 }
 
 void InitializeModule_Physics2D()

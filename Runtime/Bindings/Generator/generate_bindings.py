@@ -72,6 +72,11 @@ VALUE_STRUCTS = {
     "Internal_DrawTextureArguments": "ScriptingDrawTextureArguments",
     "CharacterInfo": "ScriptingCharacterInfo",
     "InternalEmitParticleArguments": "MonoInternalEmitParticleArguments",
+    "RaycastHit2D": "ScriptingRaycastHit2D",
+    "JointMotor2D": "JointMotor2D",
+    "JointAngleLimits2D": "JointAngleLimits2D",
+    "JointTranslationLimits2D": "JointTranslationLimits2D",
+    "JointSuspension2D": "JointSuspension2D",
 }
 PLAIN = {
     "void": "void",
