@@ -264,31 +264,9 @@ bool Effector2D::ContactNormal(const EffectorContact& record, b2WorldManifold& m
     return true;
 }
 
-void Effector2D::ApplyForce(b2Body* body, const b2Vec2& force, const b2Vec2& point)
-{
-    if (body->GetType() != b2_dynamicBody)
-        return;
-    // Wakes the body, then adds to both accumulators.
-    body->ApplyForce(force, point, true);
-}
-
 b2Vec2 Effector2D::ShapeCenter(b2Fixture* fixture, int32_t child)
 {
     b2AABB box;
     fixture->GetShape()->ComputeAABB(&box, fixture->GetBody()->GetTransform(), child);
     return box.GetCenter();
-}
-
-void Effector2D::ApplyDrag(b2Body* body, float drag, float angularDrag, float timeStep)
-{
-    if (body->GetType() == b2_staticBody)
-        return;
-    if (drag > 0.0f)
-    {
-        const b2Vec2 velocity = (1.0f / (1.0f + drag * timeStep)) * body->GetLinearVelocity();
-        // The library wakes the body for a non-zero velocity.
-        body->SetLinearVelocity(velocity);
-    }
-    if (angularDrag > 0.0f && !body->IsFixedRotation())
-        body->SetAngularVelocity(body->GetAngularVelocity() * (1.0f / (1.0f + angularDrag * timeStep)));
 }

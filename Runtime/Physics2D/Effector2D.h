@@ -105,11 +105,28 @@ protected:
     // towards the other; false for a contact without manifold points (a
     // trigger's), which has no normal.
     static bool ContactNormal(const EffectorContact& record, b2WorldManifold& manifold, b2Vec2& normal);
-    // Wakes a dynamic body and adds the force at the point.
-    static void ApplyForce(b2Body* body, const b2Vec2& force, const b2Vec2& point);
+    // Wakes a dynamic body and adds the force at the point (to both
+    // accumulators).
+    static void ApplyForce(b2Body* body, const b2Vec2& force, const b2Vec2& point)
+    {
+        if (body->GetType() == b2_dynamicBody)
+            body->ApplyForce(force, point, true);
+    }
     // The centre of the bounding box of a fixture's child under its body's pose.
     static b2Vec2 ShapeCenter(b2Fixture* fixture, int32_t child);
-    static void ApplyDrag(b2Body* body, float drag, float angularDrag, float timeStep);
+    // The factor a drag scales a velocity by over a step; 1 for no drag.
+    static float DragFactor(float drag, float timeStep) { return drag > 0.0f ? 1.0f / (1.0f + drag * timeStep) : 1.0f; }
+    // Scales a non-static body's velocities by factors from DragFactor.
+    static void ApplyDrag(b2Body* body, float linearFactor, float angularFactor)
+    {
+        if (body->GetType() == b2_staticBody)
+            return;
+        // The library wakes the body for a non-zero velocity.
+        if (linearFactor != 1.0f)
+            body->SetLinearVelocity(linearFactor * body->GetLinearVelocity());
+        if (angularFactor != 1.0f && !body->IsFixedRotation())
+            body->SetAngularVelocity(angularFactor * body->GetAngularVelocity());
+    }
 
     dynamic_array<EffectorContact> m_Contacts;
 

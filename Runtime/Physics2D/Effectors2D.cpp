@@ -169,12 +169,14 @@ void AreaEffector2D::ContactUpdateCallback(float timeStep)
         angle += ZAngleOf(EffectorTransformOf(*this).GetRotation());
     const float strength = m_ForceMagnitude + m_ForceVariation * r;
     const b2Vec2 force(strength * std::cos(angle), strength * std::sin(angle));
+    const float linearFactor = DragFactor(m_Drag, timeStep);
+    const float angularFactor = DragFactor(m_AngularDrag, timeStep);
+    const bool atCollider = m_ForceTarget == kEffectorSelectionCollider;
     for (const EffectorContact& record : m_Contacts)
     {
         b2Body* body = record.otherBody;
-        const b2Vec2 point = m_ForceTarget == kEffectorSelectionCollider ? ShapeCenter(record.otherFixture, record.otherChildIndex) : body->GetWorldCenter();
-        ApplyForce(body, force, point);
-        ApplyDrag(body, m_Drag, m_AngularDrag, timeStep);
+        ApplyForce(body, force, atCollider ? ShapeCenter(record.otherFixture, record.otherChildIndex) : body->GetWorldCenter());
+        ApplyDrag(body, linearFactor, angularFactor);
     }
 }
 
@@ -277,6 +279,8 @@ void PointEffector2D::ContactUpdateCallback(float timeStep)
 {
     const float r = m_Random.GetFloat();
     const float strength = m_ForceMagnitude + m_ForceVariation * r;
+    const float linearFactor = DragFactor(m_Drag, timeStep);
+    const float angularFactor = DragFactor(m_AngularDrag, timeStep);
     for (const EffectorContact& record : m_Contacts)
     {
         b2Vec2 source;
@@ -302,7 +306,7 @@ void PointEffector2D::ContactUpdateCallback(float timeStep)
         else
             direction *= 1.0f / distance;
         ApplyForce(body, FalloffForce(direction, distance, strength, m_DistanceScale, m_ForceMode), target);
-        ApplyDrag(body, m_Drag, m_AngularDrag, timeStep);
+        ApplyDrag(body, linearFactor, angularFactor);
     }
 }
 

@@ -7,6 +7,7 @@
 // reference stored into a managed array goes through the write barrier.
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
@@ -80,17 +81,14 @@ MonoClass* Vector2Class()
 // slot cleared, then the collider's managed object through the barrier.
 void StoreBindingHit(const RaycastHit2D& hit, ScriptingRaycastHit2D* element)
 {
-    ScriptingRaycastHit2D converted;
-    converted.centroid[0] = hit.centroid.x;
-    converted.centroid[1] = hit.centroid.y;
-    converted.point[0] = hit.point.x;
-    converted.point[1] = hit.point.y;
-    converted.normal[0] = hit.normal.x;
-    converted.normal[1] = hit.normal.y;
-    converted.distance = hit.distance;
-    converted.fraction = hit.fraction;
-    converted.collider = nullptr;
-    std::memcpy(static_cast<void*>(element), &converted, sizeof(converted));
+    element->centroid[0] = hit.centroid.x;
+    element->centroid[1] = hit.centroid.y;
+    element->point[0] = hit.point.x;
+    element->point[1] = hit.point.y;
+    element->normal[0] = hit.normal.x;
+    element->normal[1] = hit.normal.y;
+    element->distance = hit.distance;
+    element->fraction = hit.fraction;
     mono_gc_wbarrier_generic_store(&element->collider, Scripting::ScriptingWrapperFor(hit.collider));
 }
 
@@ -119,10 +117,14 @@ int HitsIntoArray(MonoArray* results, Query query)
     const size_t capacity = ScriptingArrayLength(results);
     if (capacity == 0)
         return 0;
-    RaycastHit2D local[16];
+    // Room for 64 records on the stack, left unwritten until the query fills
+    // it; larger arrays take a temporary heap buffer.
+    constexpr size_t kLocalHits = 64;
+    static_assert(std::is_trivially_copyable<RaycastHit2D>::value && std::is_trivially_destructible<RaycastHit2D>::value, "hits are copied as plain records");
+    alignas(RaycastHit2D) unsigned char local[kLocalHits * sizeof(RaycastHit2D)];
     dynamic_array<RaycastHit2D> heap(kMemTempAlloc);
-    RaycastHit2D* buffer = local;
-    if (capacity > sizeof(local) / sizeof(local[0]))
+    RaycastHit2D* buffer = reinterpret_cast<RaycastHit2D*>(local);
+    if (capacity > kLocalHits)
     {
         heap.resize_uninitialized(capacity);
         buffer = heap.data();
