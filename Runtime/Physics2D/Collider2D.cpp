@@ -12,6 +12,7 @@
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
@@ -40,6 +41,16 @@ void OnTransformChanged(void* receiver, int, MessageData& data)
 void OnLayerChanged(void* receiver, int, MessageData&)
 {
     ReceiverOf(receiver)->RecalculateContacts();
+}
+
+void OnDidAddComponent(void* receiver, int, MessageData& data)
+{
+    ReceiverOf(receiver)->OnAddComponent(data.GetPointer<Vezod::Component>());
+}
+
+void OnDidRemoveComponent(void* receiver, int, MessageData& data)
+{
+    ReceiverOf(receiver)->OnRemoveComponent(data.GetPointer<Vezod::Component>());
 }
 
 // Rotation about z by -theta, theta being the transform's world z angle.
@@ -75,6 +86,8 @@ void Collider2D::InitializeClass()
 {
     Vezod::GameObject::RegisterMessageHandler(kCollider2DClassID, kTransformChanged, &OnTransformChanged, kMessageParameterInt);
     Vezod::GameObject::RegisterMessageHandler(kCollider2DClassID, kLayerChanged, &OnLayerChanged, kMessageParameterNone);
+    Vezod::GameObject::RegisterMessageHandler(kCollider2DClassID, kDidAddComponent, &OnDidAddComponent, kDidAddComponent.parameterClassId);
+    Vezod::GameObject::RegisterMessageHandler(kCollider2DClassID, kDidRemoveComponent, &OnDidRemoveComponent, kDidRemoveComponent.parameterClassId);
 }
 
 Collider2D::Collider2D(MemLabelId label, ObjectCreationMode mode)
@@ -127,8 +140,19 @@ void Collider2D::AwakeFromLoad(AwakeFromLoadMode mode)
     const int bits = static_cast<int>(mode);
     if (bits == kDefaultAwakeFromLoad || (bits & kInstantiateOrCreateFromCodeAwakeFromLoad) != 0 || (bits & kAwakeRecreateBit) != 0)
         RecreateCollider((bits & kAwakeRecreateBit) != 0, nullptr);
-    // The effector on the object would be cached here; effectors come later.
-    m_Effector = nullptr;
+    m_Effector = static_cast<Effector2D*>(GetGameObject().QueryComponentImplementation(kEffector2DClassID));
+}
+
+void Collider2D::OnAddComponent(Vezod::Component* component)
+{
+    if (component != nullptr && component->IsDerivedFrom(kEffector2DClassID))
+        m_Effector = static_cast<Effector2D*>(component);
+}
+
+void Collider2D::OnRemoveComponent(Vezod::Component* component)
+{
+    if (m_Effector != nullptr && component != nullptr && component->IsDerivedFrom(kEffector2DClassID))
+        m_Effector = nullptr;
 }
 
 void Collider2D::AddToManager()

@@ -90,6 +90,9 @@ public:
     bool IsTouchingLayers(int layerMask) const;
     void RecalculateContacts();
     void TransformChanged(int flags);
+    // An effector added to or removed from the object.
+    void OnAddComponent(Vezod::Component* component);
+    void OnRemoveComponent(Vezod::Component* component);
 
     Transform& GetTransform() const;
     bool IsGameObjectActiveAndPresent() const;
@@ -108,6 +111,7 @@ private:
     std::vector<b2Fixture*> m_Fixtures;
     Matrix4x4f m_ColliderTransformation;
     Vector3f m_BodyScale = Vector3f(0.0f, 0.0f, 0.0f);
-    // The effectors come later; nothing fills this yet.
+    // The effector on the same game object, kept by AwakeFromLoad and the
+    // component added and removed messages.
     Effector2D* m_Effector = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
@@ -72,6 +73,8 @@ CollisionListener2D::SensorPairKey CollisionListener2D::MakeSensorKey(b2Fixture*
 
 void CollisionListener2D::BeginContact(b2Contact* contact)
 {
+    // The effectors hear every contact first (a platform may switch it off).
+    Effector2D::BeginContact(contact);
     if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor())
         return;
     BeginPair(contact->GetFixtureA(), contact->GetFixtureB(), contact->IsEnabled());
@@ -79,6 +82,7 @@ void CollisionListener2D::BeginContact(b2Contact* contact)
 
 void CollisionListener2D::EndContact(b2Contact* contact)
 {
+    Effector2D::EndContact(contact);
     if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor())
         return;
     m_KeepDisabled.erase(std::remove(m_KeepDisabled.begin(), m_KeepDisabled.end(), contact), m_KeepDisabled.end());
@@ -93,7 +97,8 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
     auto found = m_Records.find(MakeColliderPairKey(a, b));
     if (IsKeepDisabled(contact))
         contact->SetEnabled(false);
-    // Otherwise the effectors would be consulted here; they come later.
+    else
+        Effector2D::PreSolveContact(contact);
     if (found == m_Records.end())
         return;
     Collision2D& record = found->second;
@@ -116,7 +121,6 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
 
 void CollisionListener2D::BeginPair(b2Fixture* fixtureA, b2Fixture* fixtureB, bool enabled)
 {
-    // The effectors would hear the contact first; they come later.
     Collider2D* a = ColliderOf(fixtureA);
     Collider2D* b = ColliderOf(fixtureB);
     auto found = m_Records.find(MakeColliderPairKey(a, b));

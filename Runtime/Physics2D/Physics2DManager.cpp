@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/EdgeCollider2D.h"
+#include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -188,11 +189,15 @@ void Physics2DManager::AddEffectorUpdates(Effector2D* effector)
 {
     RemoveEffectorUpdates(effector);
     m_EffectorList.push_back(effector);
+    effector->SetListed(true);
 }
 
 void Physics2DManager::RemoveEffectorUpdates(Effector2D* effector)
 {
+    if (!effector->IsListed())
+        return;
     m_EffectorList.erase(std::remove(m_EffectorList.begin(), m_EffectorList.end(), effector), m_EffectorList.end());
+    effector->SetListed(false);
 }
 
 void Physics2DManager::SetColliderClassesMessage(bool enabled)
@@ -240,7 +245,15 @@ void Physics2DManager::FixedUpdate()
         return;
     TimeManager* time = GetTimeManagerPtr();
     const float dt = time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
-    // Effector contact updates come with the effectors; the list stays empty.
+    // Effectors act on their recorded contacts before the world step. By
+    // index: an effector's update only pushes bodies, but the list must not
+    // be walked by iterators a callback could invalidate.
+    for (size_t i = 0; i < m_EffectorList.size(); ++i)
+    {
+        Effector2D* effector = m_EffectorList[i];
+        if (!effector->GetContacts().empty())
+            effector->ContactUpdateCallback(dt);
+    }
 
     for (RigidbodyMovementState2D* state : m_InterpolationList)
     {
@@ -447,13 +460,22 @@ bool ContactFilter2D::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB)
     Collider2D* b = reinterpret_cast<Collider2D*>(fixtureB->GetUserData().pointer);
     if (a == nullptr || b == nullptr || !a->GetEnabled() || !b->GetEnabled())
         return false;
-    // An effector's collider mask would decide here instead of the matrix;
-    // effectors come later, so the matrix always decides.
-    Physics2DSettings* settings = GetPhysics2DSettingsPtr();
-    Vezod::GameObject* objectA = a->GetGameObjectPtr();
-    Vezod::GameObject* objectB = b->GetGameObjectPtr();
-    if (settings != nullptr && objectA != nullptr && objectB != nullptr && settings->GetIgnoreLayerCollision(objectA->GetLayer(), objectB->GetLayer()))
-        return false;
+    // An effector's collider mask decides in place of the layer matrix.
+    const bool maskA = a->GetUsedByEffector() && a->GetEffector() != nullptr && a->GetEffector()->GetUseColliderMask();
+    const bool maskB = b->GetUsedByEffector() && b->GetEffector() != nullptr && b->GetEffector()->GetUseColliderMask();
+    if (maskA || maskB)
+    {
+        if (!Effector2D::CheckEffectorColliderMask(a, b))
+            return false;
+    }
+    else
+    {
+        Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+        Vezod::GameObject* objectA = a->GetGameObjectPtr();
+        Vezod::GameObject* objectB = b->GetGameObjectPtr();
+        if (settings != nullptr && objectA != nullptr && objectB != nullptr && settings->GetIgnoreLayerCollision(objectA->GetLayer(), objectB->GetLayer()))
+            return false;
+    }
     if (a == b)
         return true;
     Physics2DManager* manager = GetPhysicsManager2D();

@@ -1,8 +1,6 @@
 // The 2D physics module: its four callbacks in the module manager's lists and
 // the manager behind IPhysics2D. The classes register in the module's fixed
-// order; classes whose code is not in this player yet (the effectors) are
-// left to the registry,
-// which enters them as known but not producible.
+// order.
 #include <new>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
@@ -28,6 +26,11 @@ void RegisterClass_DistanceJoint2D();
 void RegisterClass_HingeJoint2D();
 void RegisterClass_SliderJoint2D();
 void RegisterClass_WheelJoint2D();
+void RegisterClass_Effector2D();
+void RegisterClass_AreaEffector2D();
+void RegisterClass_PointEffector2D();
+void RegisterClass_PlatformEffector2D();
+void RegisterClass_SurfaceEffector2D();
 
 void RegisterModuleClasses_Physics2D(ClassRegistrationContext&)
 {
@@ -48,11 +51,19 @@ void RegisterModuleClasses_Physics2D(ClassRegistrationContext&)
     RegisterClass_HingeJoint2D();
     RegisterClass_SliderJoint2D();
     RegisterClass_WheelJoint2D();
+    RegisterClass_Effector2D();
+    RegisterClass_AreaEffector2D();
+    RegisterClass_PointEffector2D();
+    RegisterClass_PlatformEffector2D();
+    RegisterClass_SurfaceEffector2D();
 }
 
-// The module's internal calls join with the scripting API's table.
+void ExportPhysics2DBindings();
+
+// The module's internal calls: one table, run by the module's callback.
 void RegisterModuleICalls_Physics2D()
 {
+    ExportPhysics2DBindings();
 }
 
 void InitializeModule_Physics2D()

@@ -57,6 +57,7 @@
 #include "Runtime/Physics2D/ConstantForce2D.h"
 #include "Runtime/Terrain/Wind/WindZone.h"
 #include "Runtime/Physics2D/EdgeCollider2D.h"
+#include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/PrimitiveColliders2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
@@ -216,6 +217,18 @@ struct DemoConstantForce2D
     float torque = 0.0f;
 };
 
+// A 2D effector: its kind and the settings a statement may give. The
+// object's 2D colliders are used by it.
+struct DemoEffector2D
+{
+    int classID = 0;
+    float angle = 0.0f;
+    float magnitude = 10.0f;
+    float drag = 0.0f;
+    float speed = 1.0f;
+    float arc = 180.0f;
+};
+
 // The stored settings of a WindZone.
 struct DemoWindZone
 {
@@ -260,6 +273,8 @@ struct DemoObject
     bool hasConstantForce2D = false;
     DemoConstantForce2D constantForce2D;
     std::vector<DemoJoint2D> joints2D;
+    // A 2D effector, when described (after the 2D joints); classID 0 for none.
+    DemoEffector2D effector2D;
     // A WindZone, when described (after the 2D joints).
     bool hasWindZone = false;
     DemoWindZone windZone;
@@ -1273,6 +1288,47 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             if (!ParseAudioStatement(statement, words, DeleteLastPathNameComponent(path), known, description.audio, error))
                 return Fail(where + error);
         }
+        else if (statement == "platform-effector2d" || statement == "surface-effector2d" || statement == "area-effector2d" ||
+                 statement == "point-effector2d")
+        {
+            std::string object;
+            if (!(words >> object) || !names.count(object))
+                return Fail(where + statement + " names an object not described before it");
+            DemoObject* owner = nullptr;
+            for (DemoObject& demo : description.objects)
+            {
+                if (demo.name == object)
+                    owner = &demo;
+            }
+            if (owner->effector2D.classID != 0)
+                return Fail(where + "the object has a 2D effector already");
+            DemoEffector2D& effector = owner->effector2D;
+            effector.classID = statement == "platform-effector2d"  ? kPlatformEffector2DClassID
+                               : statement == "surface-effector2d" ? kSurfaceEffector2DClassID
+                               : statement == "area-effector2d"    ? kAreaEffector2DClassID
+                                                                   : kPointEffector2DClassID;
+            if (effector.classID == kPointEffector2DClassID)
+                effector.magnitude = -10.0f;
+            for (std::string word; words >> word;)
+            {
+                bool read = true;
+                const bool forces = effector.classID == kAreaEffector2DClassID || effector.classID == kPointEffector2DClassID;
+                if (word == "arc" && effector.classID == kPlatformEffector2DClassID)
+                    read = static_cast<bool>(words >> effector.arc);
+                else if (word == "speed" && effector.classID == kSurfaceEffector2DClassID)
+                    read = static_cast<bool>(words >> effector.speed);
+                else if (word == "angle" && effector.classID == kAreaEffector2DClassID)
+                    read = static_cast<bool>(words >> effector.angle);
+                else if (word == "magnitude" && forces)
+                    read = static_cast<bool>(words >> effector.magnitude);
+                else if (word == "drag" && forces)
+                    read = static_cast<bool>(words >> effector.drag);
+                else
+                    read = false;
+                if (!read)
+                    return Fail(where + statement + ": bad or unknown setting '" + word + "'");
+            }
+        }
         else if (statement == "wind-zone")
         {
             std::string object;
@@ -1822,6 +1878,7 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             }
             collider->SetOffsetWithoutRebuild(spec.offset);
             collider->SetIsTrigger(spec.trigger);
+            collider->SetUsedByEffector(demo.effector2D.classID != 0);
             Vezod::GameObject::AddComponentInternal(*gameObject, *collider);
             objects.push_back({collider, local});
             ++local;
@@ -1880,6 +1937,45 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
                 joint->SetConnectedBody(PPtr<Rigidbody2D>(static_cast<Rigidbody2D*>(Object::IDToPointer(instanceID(body2DLocals[spec.connected])))));
             Vezod::GameObject::AddComponentInternal(*gameObject, *joint);
             objects.push_back({joint, local});
+            ++local;
+        }
+        if (demo.effector2D.classID != 0)
+        {
+            const DemoEffector2D& spec = demo.effector2D;
+            Effector2D* effector = nullptr;
+            if (spec.classID == kPlatformEffector2DClassID)
+            {
+                PlatformEffector2D* platform = Produce<PlatformEffector2D>(instanceID(local));
+                platform->Reset();
+                platform->SetSurfaceArc(spec.arc);
+                effector = platform;
+            }
+            else if (spec.classID == kSurfaceEffector2DClassID)
+            {
+                SurfaceEffector2D* surface = Produce<SurfaceEffector2D>(instanceID(local));
+                surface->Reset();
+                surface->SetSpeed(spec.speed);
+                effector = surface;
+            }
+            else if (spec.classID == kAreaEffector2DClassID)
+            {
+                AreaEffector2D* area = Produce<AreaEffector2D>(instanceID(local));
+                area->Reset();
+                area->SetForceAngle(spec.angle);
+                area->SetForceMagnitude(spec.magnitude);
+                area->SetDrag(spec.drag);
+                effector = area;
+            }
+            else
+            {
+                PointEffector2D* point = Produce<PointEffector2D>(instanceID(local));
+                point->Reset();
+                point->SetForceMagnitude(spec.magnitude);
+                point->SetDrag(spec.drag);
+                effector = point;
+            }
+            Vezod::GameObject::AddComponentInternal(*gameObject, *effector);
+            objects.push_back({effector, local});
             ++local;
         }
         if (demo.hasWindZone)

@@ -73,6 +73,11 @@ VALUE_STRUCTS = {
     "CharacterInfo": "ScriptingCharacterInfo",
     "InternalEmitParticleArguments": "MonoInternalEmitParticleArguments",
     "ParticleSystem.Particle": "ParticleSystemParticle",
+    "RaycastHit2D": "ScriptingRaycastHit2D",
+    "JointMotor2D": "JointMotor2D",
+    "JointAngleLimits2D": "JointAngleLimits2D",
+    "JointTranslationLimits2D": "JointTranslationLimits2D",
+    "JointSuspension2D": "JointSuspension2D",
 }
 PLAIN = {
     "void": "void",

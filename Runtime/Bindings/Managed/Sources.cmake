@@ -140,6 +140,8 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   # 2D physics: the components and the collision records of its messages
   ${CMAKE_CURRENT_LIST_DIR}/Physics2D/Physics2DComponents.cs
   ${CMAKE_CURRENT_LIST_DIR}/Physics2D/Collision2D.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Physics2D/Physics2DTypes.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Physics2D/Physics2DApi.cs
   # Rendering, social platform, audio and director namespaces
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/SphericalHarmonicsL2.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/ReflectionProbeEnums.cs

@@ -54,6 +54,23 @@ struct JointSpring;
 struct WheelFrictionCurve;
 struct ParticleSystemParticle;
 
+// A managed RaycastHit2D: the native record's layout with the collider's
+// managed object in place of its pointer.
+struct ScriptingRaycastHit2D
+{
+    float centroid[2];
+    float point[2];
+    float normal[2];
+    float distance;
+    float fraction;
+    MonoObject* collider;
+};
+
+struct JointMotor2D;
+struct JointAngleLimits2D;
+struct JointTranslationLimits2D;
+struct JointSuspension2D;
+
 // A managed WheelHit: the contact point, normal, forward and sideways
 // directions, the suspension force, the two slips, then the collider's
 // managed object.

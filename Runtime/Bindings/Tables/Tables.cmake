@@ -39,6 +39,7 @@ set(VEZOD_BINDING_EXPORTERS
   ExportParticleSystemBindings
   ExportParticlesLegacyBindings
   ExportPlayableBindings
+  ExportPhysics2DBindings
   ExportPlayerPrefsBindings
   ExportRectTransformBindings
   ExportReflectionProbeBindings

@@ -129,6 +129,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({{"Ground2D", ""}, {"Coin", ""}});
     expected.insert({{"Sign", ""}, {"Road", ""}, {"CartWheelL", ""}, {"CartWheelR", ""}, {"Cart", ""}, {"Flag2D", ""}});
     expected.insert({"Wind", ""});
+    expected.insert({{"Platform2D", ""}, {"Fan", ""}, {"Magnet", ""}});
     EXPECT_EQ(SceneHierarchy(), expected);
     // Its lights joined the light registry as the scene awoke, and its render
     // settings are the active ones: the shadowed daylight is the sun.

@@ -1,6 +1,7 @@
 namespace VezodEngine
 {
-    // The 2D physics components; their members arrive with the module's internal calls.
+    // The 2D physics components; their members arrive with the module's internal
+    // calls (the generated part) and Physics2DApi.cs.
     public sealed partial class Rigidbody2D : Component
     {
     }
@@ -62,6 +63,26 @@ namespace VezodEngine
     }
 
     public sealed partial class WheelJoint2D : AnchoredJoint2D
+    {
+    }
+
+    public partial class Effector2D : Behaviour
+    {
+    }
+
+    public sealed partial class AreaEffector2D : Effector2D
+    {
+    }
+
+    public sealed partial class PointEffector2D : Effector2D
+    {
+    }
+
+    public sealed partial class PlatformEffector2D : Effector2D
+    {
+    }
+
+    public sealed partial class SurfaceEffector2D : Effector2D
     {
     }
 }
