@@ -1,6 +1,7 @@
 # The sorted hash sets, the data stream, the data files and the data store.
 list(APPEND GI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Enlighten/VezodGeoStream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Enlighten/GIDataReaders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Enlighten/GIDataFiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Enlighten/RadiosityDataManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Enlighten/GIDataWriter.cpp
