@@ -31,7 +31,6 @@ class BaseSystem;
 class CpuSystem;
 class BaseProbeSet;
 class BaseCubeMap;
-class IGpuTextureAllocator;
 
 enum : int
 {
@@ -44,6 +43,46 @@ enum TextureFormat
     TextureFormat_A8R8G8B8 = 0,
     TextureFormat_A16B16G16R16F = 1,
     TextureFormat_A32B32G32R32F = 2,
+};
+
+struct TextureSubSection
+{
+    int x, y, width, height;
+};
+
+// Where the solver may write a texture's texels, and how they reach the GPU.
+class IGpuTextureUpdater
+{
+public:
+    virtual void Release() = 0;
+    virtual ~IGpuTextureUpdater() {}
+    virtual uint8_t* GetCpuAccessiblePointer(int face) = 0;
+    virtual int GetRowPitch() const = 0;
+    virtual int GetSlicePitch() const = 0;
+    virtual int GetNumMipLevels() const = 0;
+    virtual void Update() = 0;
+    virtual void Update(const TextureSubSection&) {}
+    virtual void UpdateOnWorkerThread() {}
+    virtual void UpdateOnWorkerThread(const TextureSubSection&) {}
+    virtual bool IsFormat(TextureFormat format) const = 0;
+};
+
+class IGpuTexture
+{
+public:
+    virtual void Release() = 0;
+    virtual ~IGpuTexture() {}
+    virtual IGpuTextureUpdater* GetUpdater() = 0;
+};
+
+class IGpuTextureAllocator
+{
+public:
+    virtual ~IGpuTextureAllocator() {}
+    virtual IGpuTexture* CreateRenderable(int width, int height, TextureFormat format) = 0;
+    virtual IGpuTexture* Create(int width, int height, TextureFormat format) = 0;
+    virtual IGpuTexture* CreateCubeMap(int size, TextureFormat format) = 0;
+    virtual IGpuTexture* Create3D(int width, int height, int depth, TextureFormat format) = 0;
 };
 
 // The range of the RGBM output encoding.

@@ -10,3 +10,8 @@ list(APPEND GI_SOURCES
 list(APPEND GI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Enlighten/HLRTThreadGroup.cpp
 )
+# The texture bridge, the atlases, the runtime manager and its synchronisation.
+list(APPEND GI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Enlighten/VezodGPUTexture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Enlighten/EnlightenRuntimeManager.cpp
+)

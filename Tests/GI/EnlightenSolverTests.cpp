@@ -20,6 +20,12 @@ namespace
 {
 using namespace Enlighten;
 
+// The kit's own update manager, whose systems keep their outputs themselves.
+MultithreadCpuUpdateManager* CreateKitManager(const UpdateManagerProperties& properties)
+{
+    return new (Geo::AlignedMalloc(sizeof(MultithreadCpuUpdateManager), 16)) MultithreadCpuUpdateManager(properties);
+}
+
 constexpr int kMaxUpdates = 2000;
 
 struct Scene
@@ -79,7 +85,7 @@ struct SolverRun
     SolverRun(Scene& scene, int workers, bool untilStatic, int fixedUpdates = 0)
     {
         HLRTThreadGroup* group = HLRTThreadGroup::Create(workers);
-        manager.reset(HLRTManager::Create(MakeUpdateManagerProperties(nullptr, group)));
+        manager.reset(CreateKitManager(MakeUpdateManagerProperties(nullptr, group)));
         system = manager->AllocateSystem(&scene.system.core, &scene.system.workspace,
                                          reinterpret_cast<const PrecomputedVisibilityData*>(scene.system.visibility.data()), 1);
         EXPECT_NE(system, nullptr);

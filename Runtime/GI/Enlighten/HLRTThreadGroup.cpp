@@ -149,12 +149,6 @@ HLRTManager* HLRTManager::Create(const Enlighten::UpdateManagerProperties& prope
     return block ? new (block) HLRTManager(properties) : nullptr;
 }
 
-Enlighten::CpuSystem* HLRTManager::AllocateSystemInternal()
-{
-    void* block = Geo::AlignedMalloc(sizeof(Enlighten::CpuSystem), 4, "AtlasedSystem");
-    return block ? new (block) Enlighten::CpuSystem() : nullptr;
-}
-
 Enlighten::UpdateManagerProperties MakeUpdateManagerProperties(Enlighten::IGpuTextureAllocator* allocator, Enlighten::TaskProcessor* tasks)
 {
     Enlighten::UpdateManagerProperties p = {};

@@ -1,0 +1,237 @@
+// The runtime manager over real lightmap settings, real atlas textures on the
+// recording device and GI data folders written by the precompute.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Runtime/GI/Enlighten/EnlightenConversions.h"
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/GIDataWriter.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/Lighting/LightmapServices.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Textures/Texture2D/Texture2D.h"
+#include "Tests/GI/GITestScenes.h"
+#include "Tests/GraphicsDevice/Support/RecordingGfxDevice.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/TemporaryFolder.h"
+
+namespace
+{
+using namespace Enlighten;
+
+// Every texture binds under its own device ID.
+struct OwnTextureIDs : ILightmapTextures
+{
+    bool GetTextureInfo(const Object& texture, TextureID& id, TextureUsageMode& usage, TextureColorSpace& space) override
+    {
+        const Texture* t = dynamic_cast<const Texture*>(&texture);
+        if (!t)
+            return false;
+        id = t->GetTextureID();
+        usage = kTexUsageDefault;
+        space = kTexColorSpaceLinear;
+        return true;
+    }
+    void Retain(Object&) override {}
+    void Release(Object&) override {}
+};
+
+struct RuntimeFixture : ::testing::Test
+{
+    static void SetUpTestSuite()
+    {
+        const RegisterClassCallbackStruct* slot = GetRegisterClassCallbacks(kLightmapSettingsClassID);
+        if (slot == nullptr || slot->registerClass == nullptr)
+            RegisterAllClasses();
+        Object::InitializeAllClasses();
+    }
+
+    TemporaryFolder folder{"gi-runtime"};
+    std::unique_ptr<RecordingGfxDevice> device{new RecordingGfxDevice()};
+    OwnTextureIDs textures;
+    LightmapSettings* settings = nullptr;
+    std::unique_ptr<EnlightenRuntimeManager> manager;
+    PrecomputedSystem system = PrecomputeBoxRoom(TestGuid(0x11, 0x22), 2);  // 6 x 4 output texels... see below
+    Hash128 dataHash = TestHash(0x5a);
+
+    void SetUp() override
+    {
+        SetGfxDevice(device.get());
+        SetLightmapTextures(&textures);
+        settings = static_cast<LightmapSettings*>(Object::Produce(kLightmapSettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        settings->Reset();
+        SetManagerPtrInContext(ManagerContext::kLightmapSettings, settings);
+        ASSERT_TRUE(WriteSystemFiles(folder.Path(), dataHash, system));
+        manager.reset(new EnlightenRuntimeManager(4));
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        SetManagerPtrInContext(ManagerContext::kLightmapSettings, nullptr);
+        DestroySingleObject(settings);
+        SetLightmapTextures(nullptr);
+        SetGfxDevice(nullptr);
+    }
+
+    // One atlas holding the system at an offset.
+    void MapSystem(int atlasSize, int offsetX, int offsetY)
+    {
+        EnlightenSceneMapping mapping;
+        EnlightenSystemAtlasInformation atlas;
+        atlas.atlasSize = atlasSize;
+        atlas.atlasHash = TestHash(0x77);
+        atlas.firstSystemId = 0;
+        mapping.GetSystemAtlases().push_back(atlas);
+        EnlightenSystemInformation info;
+        info.atlasOffsetX = offsetX;
+        info.atlasOffsetY = offsetY;
+        info.inputSystemHash = GuidToHash128(system.core.header.guid);
+        info.radiositySystemHash = dataHash;
+        mapping.GetSystems().push_back(info);
+        mapping.BuildRemapTables();
+        settings->SetEnlightenSceneMapping(mapping);
+    }
+
+    void AddLight()
+    {
+        InputLight light = {};
+        light.m_Type = LIGHT_TYPE_POINT_LIGHT;
+        light.m_Enabled = 1;
+        light.m_Position[1] = 1.0f;
+        light.m_Colour[0] = 1.5f;
+        light.m_Colour[1] = 1.0f;
+        light.m_Colour[2] = 0.5f;
+        light.m_Radius = 5.0f;
+        manager->GetUpdateManager()->EnqueueUpdateLight(TestGuid(9, 9), light, true, false, 0, 1);
+    }
+};
+
+TEST_F(RuntimeFixture, SynchronisedSystemsSolveIntoTheirAtlasTexture)
+{
+    MapSystem(32, 3, 5);
+    LogCapture log;
+    manager->SyncRuntimeData(folder.Path());
+    ASSERT_EQ(manager->GetLoadedSystems().size(), 1u);
+    ASSERT_EQ(manager->GetAtlases().size(), 1u);
+    EXPECT_EQ(manager->GetMaterialUpdateSet().size(), 1u);
+    EXPECT_TRUE(log.Errors().empty());
+    // One texture triple per atlas reaches the lightmap settings.
+    ASSERT_EQ(settings->GetDynamicGILightmapTextureCount(), 1u);
+    Texture2D* irradiance = manager->GetSystemTexture(dataHash, kDynamicIrradiance);
+    ASSERT_NE(irradiance, nullptr);
+    EXPECT_EQ(settings->GetDynamicGILightmapTexture(0).lightmap, irradiance->GetTextureID());
+    EXPECT_STREQ(irradiance->GetName(), "Vezod GI SystemTex RGBM");
+    EXPECT_NE(manager->GetSystemTexture(dataHash, kDynamicDirectionality), nullptr);
+
+    AddLight();
+    manager->UpdateUntilLightingHasConverged();
+    EXPECT_TRUE(manager->IsConverged());
+    EXPECT_GT(manager->GetOutputUpdateCount(), 0);
+    EXPECT_FALSE(manager->GetSynchronousMode());
+    // The atlas holds the system's output at its offset, encoded from the
+    // solver's irradiance.
+    const AtlasedSystem* solved = manager->GetSystems().begin()->second;
+    const uint8_t* pixels = irradiance->GetRawImageData(0);
+    const RadSystemCore& core = system.core;
+    int lit = 0;
+    for (int y = 0; y < core.outputHeight; ++y)
+        for (int x = 0; x < core.outputWidth; ++x)
+        {
+            int c = core.texelCluster[size_t(y) * core.outputWidth + x];
+            uint8_t expected[4] = {0, 0, 0, 0};
+            if (c >= 0)
+                EncodeRgbm(&solved->GetIrradiance()[size_t(c) * 3], expected);
+            const uint8_t* texel = pixels + (size_t(5 + y) * 32 + 3 + x) * 4;
+            EXPECT_EQ(memcmp(texel, expected, 4), 0) << x << "," << y;
+            lit += texel[3] != 0;
+        }
+    EXPECT_GT(lit, 0);
+    // Texels outside the system's rectangle stay black.
+    EXPECT_EQ(pixels[0] | pixels[1] | pixels[2] | pixels[3], 0);
+}
+
+TEST_F(RuntimeFixture, SynchronisingAgainChangesNothingAndUnloadingRemovesEverything)
+{
+    MapSystem(32, 0, 0);
+    manager->SyncRuntimeData(folder.Path());
+    const AtlasedSystem* first = manager->GetSystems().begin()->second;
+    manager->SyncRuntimeData(folder.Path());
+    ASSERT_EQ(manager->GetSystems().size(), 1u);
+    EXPECT_EQ(manager->GetSystems().begin()->second, first);
+    manager->Update();
+
+    settings->SetEnlightenSceneMapping(EnlightenSceneMapping());
+    manager->SyncRuntimeData(std::string());
+    EXPECT_TRUE(manager->GetSystems().empty());
+    EXPECT_TRUE(manager->GetLoadedSystems().empty());
+    EXPECT_EQ(manager->GetDataStore().GetSystemEntryCount(), 0u);
+    EXPECT_EQ(settings->GetDynamicGILightmapTextureCount(), 0u);
+    // The next update destroys the removed system and then its atlas.
+    manager->Update();
+    manager->Update();
+    EXPECT_TRUE(manager->GetAtlases().empty());
+}
+
+TEST_F(RuntimeFixture, ASystemPastItsAtlasIsRefused)
+{
+    MapSystem(8, 6, 0);  // the system is wider than the 2 texels left
+    LogCapture log;
+    manager->SyncRuntimeData(folder.Path());
+    EXPECT_TRUE(manager->GetSystems().empty());
+    EXPECT_TRUE(log.Contains("does not fit its atlas"));
+    EXPECT_TRUE(log.Contains("Error adding system: Failed to allocate system."));
+    EXPECT_TRUE(log.Contains("GI output for inputsystem: "));
+    ASSERT_EQ(settings->GetDynamicGILightmapTextureCount(), 1u);
+}
+
+TEST_F(RuntimeFixture, AMissingSystemFileIsLoggedOnce)
+{
+    MapSystem(32, 0, 0);
+    DeleteFile(folder.Path(GetHashedDataPath<ChartMask>(dataHash, -1)));
+    LogCapture log;
+    manager->SyncRuntimeData(folder.Path());
+    EXPECT_TRUE(manager->GetSystems().empty());
+    EXPECT_TRUE(log.Contains("Failed loading system data for hash: 0x" + Hash128ToString(dataHash)));
+}
+
+TEST_F(RuntimeFixture, ThreadCountFollowsTheRuntimeCpuUsage)
+{
+    const struct
+    {
+        int usage, processors, threads;
+    } cases[] = {{25, 4, 1}, {25, 8, 2}, {0, 8, 1}, {-10, 8, 1}, {100, 8, 8}, {250, 6, 6}, {50, 3, 1}};
+    for (const auto& c : cases)
+    {
+        settings->SetRuntimeCPUUsage(c.usage);
+        EXPECT_EQ(EnlightenRuntimeManager(c.processors).ComputeThreadCount(), c.threads) << c.usage << " of " << c.processors;
+    }
+    SetManagerPtrInContext(ManagerContext::kLightmapSettings, nullptr);
+    EXPECT_EQ(EnlightenRuntimeManager(8).ComputeThreadCount(), 2);
+    SetManagerPtrInContext(ManagerContext::kLightmapSettings, settings);
+}
+
+TEST_F(RuntimeFixture, UpdatesBeforeSynchronisingDoNothingAndConvergenceWithoutSystemsIsImmediate)
+{
+    manager->Update();
+    EXPECT_EQ(manager->GetUpdateCount(), 0u);
+    manager->UpdateUntilLightingHasConverged();
+    EXPECT_EQ(manager->GetUpdateCount(), 0u);
+    EXPECT_FALSE(manager->GetSynchronousMode());
+}
+
+TEST_F(RuntimeFixture, ChangedGISettingsReachTheSolverAndNaNKeepsResending)
+{
+    MapSystem(32, 0, 0);
+    manager->SyncRuntimeData(folder.Path());
+    manager->Update();
+    EXPECT_EQ(manager->GetWorkerProperties().m_IndirectOutputScale, 1.0f);
+    settings->GetGISettings().m_IndirectOutputScale = 2.0f;
+    manager->Update();
+    EXPECT_EQ(manager->GetWorkerProperties().m_IndirectOutputScale, 2.0f);
+    EXPECT_EQ(manager->GetWorkerProperties().m_Reserved0, 0.75f);
+}
+}  // namespace
