@@ -8,11 +8,13 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GIDataWriter.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapServices.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Textures/Cubemap/Cubemap.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Tests/GI/GITestScenes.h"
 #include "Tests/GraphicsDevice/Support/RecordingGfxDevice.h"
@@ -233,5 +235,117 @@ TEST_F(RuntimeFixture, ChangedGISettingsReachTheSolverAndNaNKeepsResending)
     manager->Update();
     EXPECT_EQ(manager->GetWorkerProperties().m_IndirectOutputScale, 2.0f);
     EXPECT_EQ(manager->GetWorkerProperties().m_Reserved0, 0.75f);
+}
+
+// Light probes of two sets; the solver's probe sets write into the slices the
+// asset's pending map gives them.
+struct ProbeFixture : RuntimeFixture
+{
+    LightProbes* probes = nullptr;
+    Hash128 setA = TestHash(0x61), setB = TestHash(0x62);
+
+    void MakeProbes(int probesA, bool withB)
+    {
+        LightProbeData data;
+        ProbeSetIndex a;
+        a.m_Hash = setA;
+        a.m_Offset = 0;
+        a.m_Size = probesA;
+        data.m_ProbeSets.push_back(a);
+        for (int i = 0; i < probesA; ++i)
+            data.m_Positions.push_back(Vector3f(0, 0.5f + 0.25f * i, 0));
+        if (withB)
+        {
+            ProbeSetIndex b;
+            b.m_Hash = setB;
+            b.m_Offset = probesA;
+            b.m_Size = 1;
+            data.m_ProbeSets.push_back(b);
+            data.m_Positions.push_back(Vector3f(0.2f, 1, 0.2f));
+        }
+        if (!probes)
+            probes = static_cast<LightProbes*>(Object::Produce(kLightProbesClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        probes->SetLightProbeData(data);
+        settings->SetLightProbes(probes);
+    }
+    void WriteSet(const Hash128& hash, const Geo::GeoGuid& guid, int count)
+    {
+        std::vector<float> positions;
+        for (int i = 0; i < count; ++i)
+            positions.insert(positions.end(), {0.0f, 0.5f + 0.25f * i, 0.0f});
+        ASSERT_TRUE(WriteProbeSetFile(folder.Path(), hash, PrecomputeProbeSet(guid, positions, {&system}, {})));
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        if (probes)
+            DestroySingleObject(probes);
+        RuntimeFixture::TearDown();
+    }
+};
+
+TEST_F(ProbeFixture, ProbeSetsWriteTheirSliceAndMoveWithTheCoefficients)
+{
+    MapSystem(32, 0, 0);
+    WriteSet(setA, TestGuid(0xA, 1), 2);
+    WriteSet(setB, TestGuid(0xB, 1), 1);
+    MakeProbes(2, false);
+    manager->SyncRuntimeData(folder.Path());
+    ASSERT_EQ(manager->GetLoadedProbeSets().size(), 1u);
+    ASSERT_EQ(manager->GetPendingCoefficients().size(), 2u);
+    EXPECT_EQ(probes->GetRealtimeCoefficients(), &manager->GetPendingCoefficients());
+    AddLight();
+    manager->UpdateUntilLightingHasConverged();
+    EXPECT_NE(manager->GetPendingCoefficients()[0].sh[0], 0.0f);
+
+    // A second set grows the coefficients: both sets leave the solver and come
+    // back writing into the new array, and the first set's values return.
+    MakeProbes(2, true);
+    manager->SyncRuntimeData(folder.Path());
+    ASSERT_EQ(manager->GetPendingCoefficients().size(), 3u);
+    EXPECT_EQ(manager->GetLoadedProbeSets().size(), 2u);
+    manager->GetUpdateManager()->EnqueueSetDoFullSolveNextFrame();
+    manager->UpdateUntilLightingHasConverged();
+    EXPECT_NE(manager->GetPendingCoefficients()[0].sh[0], 0.0f);
+    EXPECT_NE(manager->GetPendingCoefficients()[2].sh[0], 0.0f);
+}
+
+TEST_F(ProbeFixture, AProbeSetWithoutASliceIsSkippedWithAMessage)
+{
+    MapSystem(32, 0, 0);
+    // The file holds more probes than the asset gives the set.
+    WriteSet(setA, TestGuid(0xA, 1), 3);
+    MakeProbes(2, false);
+    LogCapture log;
+    manager->SyncRuntimeData(folder.Path());
+    EXPECT_TRUE(manager->GetLoadedProbeSets().empty());
+    EXPECT_TRUE(log.Contains("Error adding probe set: no realtime coefficients for probe set 0x" + Hash128ToString(setA)));
+    manager->Update();
+}
+
+TEST_F(RuntimeFixture, CubeMapsComeFromTheAllocatorOnly)
+{
+    VezodGPUTextureAllocator allocator;
+    EXPECT_EQ(allocator.Create(16, 16, TextureFormat_A8R8G8B8), nullptr);
+    EXPECT_EQ(allocator.CreateRenderable(16, 16, TextureFormat_A8R8G8B8), nullptr);
+    EXPECT_EQ(allocator.Create3D(16, 16, 16, TextureFormat_A8R8G8B8), nullptr);
+    IGpuTexture* texture = allocator.CreateCubeMap(16, TextureFormat_A16B16G16R16F);
+    ASSERT_NE(texture, nullptr);
+    IGpuTextureUpdater* updater = texture->GetUpdater();
+    EXPECT_EQ(updater->GetRowPitch(), 64);
+    EXPECT_EQ(updater->GetNumMipLevels(), 5);
+    EXPECT_EQ(updater->GetSlicePitch(), -1);
+    EXPECT_TRUE(updater->IsFormat(TextureFormat_A16B16G16R16F));
+    EXPECT_FALSE(updater->IsFormat(TextureFormat_A8R8G8B8));
+    Cubemap* cubemap = static_cast<VezodGPUCubeMapTextureUpdater*>(updater)->GetCubemap();
+    ASSERT_NE(cubemap, nullptr);
+    EXPECT_EQ(cubemap->GetHideFlags(), kGITextureHideFlags);
+    ptrdiff_t image = cubemap->GetStorageImageSize();
+    for (int face = 0; face < 6; ++face)
+        EXPECT_EQ(updater->GetCpuAccessiblePointer(face) - updater->GetCpuAccessiblePointer(0), face * image);
+    updater->Update();
+    int id = cubemap->GetInstanceID();
+    texture->Release();
+    EXPECT_EQ(Object::IDToPointer(id), nullptr);
 }
 }  // namespace

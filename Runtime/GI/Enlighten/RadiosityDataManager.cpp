@@ -82,6 +82,16 @@ void CubeMapCoreData::ReleaseData()
     cubeMapCore = nullptr;
 }
 
+RadiosityDataManager::~RadiosityDataManager()
+{
+    for (auto& entry : m_Systems)
+        entry.second.ReleaseData();
+    for (auto& entry : m_ProbeSets)
+        entry.second.ReleaseData();
+    for (auto& entry : m_CubeMaps)
+        entry.second.ReleaseData();
+}
+
 template<class T>
 bool RadiosityDataManager::AddPiece(const std::string& path, const Hash128& hash)
 {

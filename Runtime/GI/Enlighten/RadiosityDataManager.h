@@ -81,6 +81,14 @@ class RadiosityDataManager
 public:
     typedef std::map<Hash128, SystemCoreData, Hash128Order> SystemMap;
 
+    RadiosityDataManager() = default;
+    // Frees what the store still holds: the owner removes what the solver
+    // uses first, but a system whose loading failed part-way keeps the pieces
+    // that did read, and they would be lost otherwise.
+    ~RadiosityDataManager();
+    RadiosityDataManager(const RadiosityDataManager&) = delete;
+    RadiosityDataManager& operator=(const RadiosityDataManager&) = delete;
+
     bool AddInputWorkspace(const std::string& path, const Hash128& hash);
     bool AddVisibilityData(const std::string& path, const Hash128& hash);
     bool AddRadiosityData(const std::string& path, const Hash128& hash);
