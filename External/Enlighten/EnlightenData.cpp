@@ -1,7 +1,6 @@
 #include "External/Enlighten/EnlightenData.h"
 
 #include <cstring>
-#include <limits>
 #include <memory>
 
 namespace Enlighten
@@ -57,7 +56,13 @@ bool WriteHeader(Geo::IGeoStream& s, uint32_t magic, const DataHeader& source)
 bool WriteInt(Geo::IGeoStream& s, int32_t v) { return s.Write(&v, 4, 1) == 1; }
 
 bool InRange(int32_t v, int32_t count) { return v >= 0 && v < count; }
-bool Finite(float v) { return v == v && v <= std::numeric_limits<float>::max() && v >= -std::numeric_limits<float>::max(); }
+// One mask test instead of three compares: a float is finite unless all its exponent bits are set.
+inline bool Finite(float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits & 0x7f800000u) != 0x7f800000u;
+}
 }  // namespace
 
 InputWorkspace* ReadInputWorkspace(Geo::IGeoStream& s, uint32_t)

@@ -336,6 +336,14 @@ bool MultithreadCpuUpdateManager::EnqueueAddProbeSet(BaseProbeSet* set)
         if (it != m_ProbeSets.end() && it->second != set)
             m_RemovedProbeSets.push_back(it->second);
         m_ProbeSets[set->GetId()] = set;
+        // The new set has written nothing yet: the systems it reads are not
+        // settled until the next solve fills it.
+        for (const Geo::GeoGuid& source : set->GetCore()->systems)
+        {
+            auto system = m_Systems.find(source);
+            if (system != m_Systems.end())
+                system->second->m_Lighting.m_Static = false;
+        }
     });
     return true;
 }
@@ -500,8 +508,12 @@ bool MultithreadCpuUpdateManager::EnqueueSetSystemAlbedoData(Geo::GeoGuid guid, 
 
 void MultithreadCpuUpdateManager::MarkAllInputsChanged()
 {
+    // A changed system is not static until a solve has run on it.
     for (auto& s : m_Systems)
+    {
         s.second->m_InputsChanged = true;
+        s.second->m_Lighting.m_Static = false;
+    }
 }
 
 CpuSystem* MultithreadCpuUpdateManager::FindSystem(Geo::GeoGuid guid) const

@@ -304,9 +304,10 @@ void EnlightenRuntimeManager::FlushCommands()
 void EnlightenRuntimeManager::Clear()
 {
     RemoveRuntimeSystemAndProbeState(true);
+    // Stopping the command thread runs the queued removals and destroys the
+    // removed objects, which gives their atlases back, without starting a solve.
     if (m_UpdateManager)
     {
-        m_UpdateManager->Update();
         m_UpdateManager->FlushCommands();
         m_UpdateManager->StopWorking();
     }
@@ -497,6 +498,10 @@ void EnlightenRuntimeManager::UpdateUntilLightingHasConverged()
 {
     bool saved = m_SynchronousMode;
     m_SynchronousMode = true;
+    // Commands still queued (a full solve, a probe set added) change what
+    // converged means, so they are applied before the first test.
+    if (m_UpdateManager)
+        m_UpdateManager->FlushCommands();
     int updates = 0;
     while (!IsConverged())
     {
