@@ -138,6 +138,13 @@ TEST_F(RuntimeFixture, SynchronisedSystemsSolveIntoTheirAtlasTexture)
     // solver's irradiance.
     const AtlasedSystem* solved = manager->GetSystems().begin()->second;
     const uint8_t* pixels = irradiance->GetRawImageData(0);
+    // The system writes straight into the atlas: its rows are the atlas's
+    // rows (32 RGBA8 texels) and its first texel is at its offset.
+    EXPECT_EQ(solved->GetOutputPitchInBytes(ENLIGHTEN_OUTPUT_IRRADIANCE), 32 * 4);
+    EXPECT_EQ(solved->GetOutputPitchInBytes(ENLIGHTEN_OUTPUT_DIRECTIONAL), 32 * 4);
+    EXPECT_EQ(solved->GetOutputPointer(ENLIGHTEN_OUTPUT_IRRADIANCE), pixels + (5 * 32 + 3) * 4);
+    EXPECT_EQ(solved->GetOutputPointer(-1), nullptr);
+    EXPECT_EQ(solved->GetOutputPitchInBytes(ENLIGHTEN_NUM_OUTPUT_TEXTURE_TYPES), 0);
     const RadSystemCore& core = system.core;
     int lit = 0;
     for (int y = 0; y < core.outputHeight; ++y)
