@@ -8,6 +8,8 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GIDataWriter.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapServices.h"
 #include "Runtime/Lighting/LightmapSettings.h"
@@ -354,5 +356,101 @@ TEST_F(RuntimeFixture, CubeMapsComeFromTheAllocatorOnly)
     int id = cubemap->GetInstanceID();
     texture->Release();
     EXPECT_EQ(Object::IDToPointer(id), nullptr);
+}
+
+TEST(GIDebugTextures, LitPointSizesAndBytes)
+{
+    int w = 0, h = 0;
+    ASSERT_TRUE(GetLitPointsTextureSize(10, w, h));
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(h, 4);
+    ASSERT_TRUE(GetLitPointsTextureSize(1, w, h));
+    EXPECT_EQ(w, 1);
+    EXPECT_EQ(h, 2);
+    w = h = 7;
+    EXPECT_FALSE(GetLitPointsTextureSize(0, w, h));
+    EXPECT_EQ(w, 7);
+    EXPECT_EQ(LitComponentToByte(1.5f), 255);
+    EXPECT_EQ(LitComponentToByte(-1.0f), 0);
+    EXPECT_EQ(LitComponentToByte(0.5f), 128);
+}
+
+TEST_F(RuntimeFixture, DebugViewTexturesOfASolvedSystem)
+{
+    MapSystem(32, 3, 5);
+    manager->SyncRuntimeData(folder.Path());
+    Hash128 input = GuidToHash128(system.core.header.guid);
+    const RadSystemCore& core = system.core;
+    int w = 0, h = 0;
+    ASSERT_TRUE(manager->GetRuntimeTextureSize(input, kGITextureTypeIrradiance, w, h));
+    EXPECT_EQ(w, core.outputWidth);
+    EXPECT_EQ(h, core.outputHeight);
+    EXPECT_FALSE(manager->GetRuntimeTextureSize(input, kGITextureTypeBaked, w, h));
+    EXPECT_FALSE(manager->GetRuntimeTextureSize(TestHash(0x99), kGITextureTypeIrradiance, w, h));
+    EXPECT_EQ(manager->GetNumLitDusterPoints(TestHash(0x99)), -1);
+    int points = manager->GetNumLitDusterPoints(input);
+    EXPECT_EQ(points, int(system.workspace.points.size()));
+
+    Hash128 baked = manager->GetRuntimeTextureHash(input, kGITextureTypeBaked);
+    Hash128 irradianceHash = manager->GetRuntimeTextureHash(input, kGITextureTypeIrradiance);
+    EXPECT_NE(baked, irradianceHash);
+    AddLight();
+    manager->UpdateUntilLightingHasConverged();
+    // Type 5 depends on the hash and the type only; type 3 follows the uploads.
+    EXPECT_EQ(manager->GetRuntimeTextureHash(input, kGITextureTypeBaked), baked);
+    EXPECT_NE(manager->GetRuntimeTextureHash(input, kGITextureTypeIrradiance), irradianceHash);
+
+    for (int type : {kGITextureTypeCharting, kGITextureTypeBaked, kGITextureTypeBakedDirectional})
+        EXPECT_EQ(manager->CreateRuntimeTexture(input, type), nullptr) << type;
+    Texture2D* irradiance = manager->CreateRuntimeTexture(input, kGITextureTypeIrradiance);
+    ASSERT_NE(irradiance, nullptr);
+    EXPECT_EQ(irradiance->GetDataWidth(), core.outputWidth);
+    EXPECT_EQ(std::string(irradiance->GetName()), Format("Vezod GI textype:3 (%dx%d)", core.outputWidth, core.outputHeight));
+    // Its texels are the atlas's texels at the system's offset.
+    const uint8_t* atlas = manager->GetSystemTexture(dataHash, kDynamicIrradiance)->GetRawImageData(0);
+    const uint8_t* copy = irradiance->GetRawImageData(0);
+    for (int y = 0; y < core.outputHeight; ++y)
+        EXPECT_EQ(memcmp(copy + size_t(y) * core.outputWidth * 4, atlas + (size_t(5 + y) * 32 + 3) * 4, size_t(core.outputWidth) * 4), 0) << y;
+    DestroySingleObject(irradiance);
+
+    // Lit points: one per workspace point, lit by the solver's direct light.
+    dynamic_array<EnlightenDebugPoint> lit(kMemTempAlloc);
+    ASSERT_TRUE(manager->GetLitDusterPoints(input, lit));
+    ASSERT_EQ(int(lit.size()), points);
+    int bright = 0;
+    for (size_t i = 0; i < lit.size(); ++i)
+    {
+        EXPECT_EQ(lit[i].id >> 24, 1u);
+        EXPECT_EQ(lit[i].id & 0xFFFFFFu, uint32_t(system.workspace.points[i].cluster));
+        EXPECT_EQ(lit[i].lit[3], 1.0f);
+        EXPECT_EQ(lit[i].position[1], system.workspace.points[i].position[1]);
+        bright += lit[i].lit[0] > 0;
+    }
+    EXPECT_GT(bright, 0);
+    Texture2D* pointsTexture = manager->CreateRuntimeTexture(input, kGITextureTypeSystemLitPoints);
+    ASSERT_NE(pointsTexture, nullptr);
+    int pw = 0, ph = 0;
+    GetLitPointsTextureSize(points, pw, ph);
+    EXPECT_EQ(pointsTexture->GetDataWidth(), pw);
+    EXPECT_EQ(pointsTexture->GetDataHeight(), ph);
+    const uint8_t* first = pointsTexture->GetRawImageData(0);
+    EXPECT_EQ(first[0], LitComponentToByte(lit[0].lit[0]));
+    EXPECT_EQ(first[3], 255);
+    DestroySingleObject(pointsTexture);
+}
+
+TEST_F(RuntimeFixture, TheFalloffTableIsBuiltOnceFromTheLightAttenuation)
+{
+    const InputLightFalloffTable* table = manager->GetFalloffTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(manager->GetFalloffTable(), table);
+    EXPECT_EQ(table->m_Table[0], 0.0f);
+    EXPECT_EQ(table->m_Table[1], 0.0f);
+    for (int i = 2; i <= 14; ++i)
+    {
+        float s = InputLightFalloffTable::g_TableSampleIndices[i];
+        EXPECT_EQ(table->m_Table[i], Light::AttenuateNormalized(s * s)) << i;
+    }
+    EXPECT_EQ(table->m_Table[15], InputLightFalloffTable().m_Table[15]);
 }
 }  // namespace

@@ -1,16 +1,20 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/PathNameUtility.h"
+#include "Runtime/Core/Misc/SpookyHash.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GI/Enlighten/EnlightenConversions.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/Object.h"
@@ -224,6 +228,204 @@ Texture2D* EnlightenRuntimeManager::GetSystemTexture(const Hash128& radiosityHas
         return it->second->GetAtlas()->textures[type].GetIfLoaded();
     }
     return nullptr;
+}
+
+bool GetLitPointsTextureSize(int count, int& width, int& height)
+{
+    if (count < 1)
+        return false;
+    width = std::max(1, int(std::sqrt(float(count))));
+    height = int(float(count) / float(width) + 1.0f);
+    return true;
+}
+
+uint8_t LitComponentToByte(float value)
+{
+    float v = std::max(0.0f, value);
+    v = v > 1.0f ? 255.0f : v * 255.0f;
+    return uint8_t(v + 0.5f);
+}
+
+bool EnlightenRuntimeManager::GetRuntimeTextureSize(const Hash128& inputSystemHash, int type, int& width, int& height) const
+{
+    const SystemCoreData* data = m_DataStore.GetSystemData(GetSystemHash(Hash128ToGuid(inputSystemHash)));
+    switch (type)
+    {
+        case kGITextureTypeAlbedo:
+        case kGITextureTypeEmissive:
+        {
+            if (!data || !data->radiosityCore)
+                return false;
+            if (!(type == kGITextureTypeAlbedo ? data->GetAlbedoTextureData() : data->GetEmissiveTextureData()))
+                return false;
+            int w, h;
+            if (!data->GetAlbedoSize(w, h))
+                return false;
+            width = w;
+            height = h;
+            return true;
+        }
+        case kGITextureTypeCharting:
+        case kGITextureTypeIrradiance:
+        case kGITextureTypeDirectionality:
+            if (!data || !data->radiosityCore)
+                return false;
+            width = data->radiosityCore->outputWidth;
+            height = data->radiosityCore->outputHeight;
+            return true;
+        case kGITextureTypeSystemLitPoints:
+        {
+            int w, h;
+            if (!GetLitPointsTextureSize(GetNumLitDusterPoints(inputSystemHash), w, h))
+                return false;
+            width = w;
+            height = h;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool EnlightenRuntimeManager::GetRuntimeTextureData(const Hash128& inputSystemHash, int type, ColorRGBA32* pixels, int count) const
+{
+    if (!pixels || count < 0)
+        return false;
+    if (type == kGITextureTypeSystemLitPoints)
+    {
+        dynamic_array<EnlightenDebugPoint> points(kMemTempAlloc);
+        if (!GetLitDusterPoints(inputSystemHash, points))
+            return false;
+        memset(pixels, 0, size_t(count) * sizeof(ColorRGBA32));
+        for (size_t i = 0; i < points.size() && i < size_t(count); ++i)
+            pixels[i] = ColorRGBA32(LitComponentToByte(points[i].lit[0]), LitComponentToByte(points[i].lit[1]), LitComponentToByte(points[i].lit[2]),
+                                    LitComponentToByte(points[i].lit[3]));
+        return true;
+    }
+    if (type != kGITextureTypeAlbedo && type != kGITextureTypeEmissive)
+        return false;
+    const SystemCoreData* data = m_DataStore.GetSystemData(GetSystemHash(Hash128ToGuid(inputSystemHash)));
+    if (!data || !data->radiosityCore)
+        return false;
+    const uint8_t* buffer = type == kGITextureTypeAlbedo ? data->GetAlbedoTextureData() : data->GetEmissiveTextureData();
+    int width, height;
+    if (!buffer || !Enlighten::GetTextureAlbedoSize(data->radiosityCore, width, height))
+        return false;
+    // The caller's buffer holds count pixels; a smaller one is refused rather
+    // than overrun.
+    if (size_t(width) * height > size_t(count))
+        return false;
+    memcpy(pixels, buffer, size_t(width) * height * 4);
+    return true;
+}
+
+Hash128 EnlightenRuntimeManager::GetRuntimeTextureHash(const Hash128& inputSystemHash, int type) const
+{
+    uint64_t a = inputSystemHash.hashData.u64[0], b = inputSystemHash.hashData.u64[1];
+    int32_t t = type;
+    SpookyHash::Hash128(&t, 4, &a, &b);
+    if (type == kGITextureTypeAlbedo || type == kGITextureTypeEmissive)
+    {
+        int32_t count = m_AlbedoUpdateCount;
+        SpookyHash::Hash128(&count, 4, &a, &b);
+    }
+    else if (type == kGITextureTypeIrradiance || type == kGITextureTypeDirectionality || type == kGITextureTypeSystemLitPoints)
+    {
+        int32_t count = m_OutputUpdateCount;
+        SpookyHash::Hash128(&count, 4, &a, &b);
+    }
+    Hash128 out;
+    out.hashData.u64[0] = a;
+    out.hashData.u64[1] = b;
+    return out;
+}
+
+Texture2D* EnlightenRuntimeManager::CreateRuntimeTexture(const Hash128& inputSystemHash, int type) const
+{
+    int width, height;
+    if (!GetRuntimeTextureSize(inputSystemHash, type, width, height) || width <= 0 || height <= 0)
+        return nullptr;
+    const EnlightenSceneMapping* mapping = SceneMapping();
+    const EnlightenSystemInformation* record = mapping ? mapping->GetEnlightenSystemForInputSystemHash(inputSystemHash) : nullptr;
+    if (!record)
+        return nullptr;
+    std::vector<ColorRGBA32> pixels(size_t(width) * height);
+    if (type == kGITextureTypeIrradiance || type == kGITextureTypeDirectionality)
+    {
+        Texture2D* atlas = GetSystemTexture(record->radiositySystemHash, type == kGITextureTypeIrradiance ? kDynamicIrradiance : kDynamicDirectional);
+        if (!atlas || !atlas->GetPixels(record->atlasOffsetX, record->atlasOffsetY, width, height, 0, pixels.data()))
+            return nullptr;
+    }
+    else if (!GetRuntimeTextureData(inputSystemHash, type, pixels.data(), int(pixels.size())))
+        return nullptr;
+    bool rgbm = type == kGITextureTypeEmissive || type == kGITextureTypeIrradiance;
+    Texture2D* texture = BuildSystemTexture(width, height, kTexFormatRGBA32, rgbm ? kTexUsageRGBM : kTexUsageDefault,
+                                            Format("Vezod GI textype:%d (%dx%d)", type, width, height));
+    if (!texture)
+        return nullptr;
+    if (!rgbm)
+        texture->SetStoredColorSpace(kTexColorSpaceSRGB);
+    texture->SetPixels32(0, pixels.data(), int(pixels.size()));
+    texture->UpdateImageDataDontTouchMipmap();
+    if (type == kGITextureTypeCharting || type == kGITextureTypeAlbedo || type == kGITextureTypeEmissive || type == kGITextureTypeSystemLitPoints)
+        texture->SetFilterMode(kTexFilterNearest);
+    return texture;
+}
+
+int EnlightenRuntimeManager::GetNumLitDusterPoints(const Hash128& inputSystemHash) const
+{
+    const SystemCoreData* data = m_DataStore.GetSystemData(GetSystemHash(Hash128ToGuid(inputSystemHash)));
+    if (!data || !data->inputWorkspace)
+        return -1;
+    return int(data->inputWorkspace->points.size());
+}
+
+bool EnlightenRuntimeManager::GetLitDusterPoints(const Hash128& inputSystemHash, dynamic_array<EnlightenDebugPoint>& points) const
+{
+    Geo::GeoGuid guid = Hash128ToGuid(inputSystemHash);
+    const SystemCoreData* data = m_DataStore.GetSystemData(GetSystemHash(guid));
+    if (!data || !data->inputWorkspace || !m_UpdateManager)
+        return false;
+    // The copy is made on the command thread, between solves.
+    Enlighten::InputLightingBuffer lighting;
+    HLRTManager* kit = m_UpdateManager;
+    kit->EnqueueFunction([kit, guid, &lighting] {
+        if (const Enlighten::CpuSystem* system = kit->FindSystem(guid))
+            if (const Enlighten::InputLightingBuffer* buffer = system->GetInputLightingBuffer())
+                lighting = *buffer;
+    });
+    kit->FlushCommands();
+    for (const Enlighten::InputPoint& p : data->inputWorkspace->points)
+    {
+        EnlightenDebugPoint point = {};
+        point.id = (uint32_t(p.cluster) & 0x00FFFFFFu) | 0x01000000u;
+        for (int k = 0; k < 3; ++k)
+        {
+            size_t at = size_t(p.cluster) * 3 + k;
+            point.lit[k] = p.cluster >= 0 && at < lighting.m_Direct.size() ? lighting.m_Direct[at] : 0.0f;
+            point.position[k] = p.position[k];
+            point.normal[k] = p.normal[k];
+        }
+        point.lit[3] = 1.0f;
+        points.push_back(point);
+    }
+    return true;
+}
+
+const Enlighten::InputLightFalloffTable* EnlightenRuntimeManager::GetFalloffTable()
+{
+    if (!m_FalloffTable)
+    {
+        m_FalloffTable.reset(new Enlighten::InputLightFalloffTable());
+        m_FalloffTable->m_Table[0] = 0.0f;
+        m_FalloffTable->m_Table[1] = 0.0f;
+        for (int i = 2; i <= 14; ++i)
+        {
+            float s = Enlighten::InputLightFalloffTable::g_TableSampleIndices[i];
+            m_FalloffTable->m_Table[i] = Light::AttenuateNormalized(s * s);
+        }
+    }
+    return m_FalloffTable.get();
 }
 
 void EnlightenRuntimeManager::FreeAllocatedAtlases()

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -85,6 +86,34 @@ private:
     int m_OutputPitches[Enlighten::ENLIGHTEN_NUM_OUTPUT_TEXTURE_TYPES] = {};
 };
 
+// The kinds of runtime texture the debug views ask for.
+enum GITextureType : int32_t
+{
+    kGITextureTypeCharting = 0,
+    kGITextureTypeAlbedo = 1,
+    kGITextureTypeEmissive = 2,
+    kGITextureTypeIrradiance = 3,
+    kGITextureTypeDirectionality = 4,
+    kGITextureTypeBaked = 5,
+    kGITextureTypeBakedDirectional = 6,
+    kGITextureTypeSystemLitPoints = 7,
+};
+
+// One lit input sample point: eleven 32-bit words.
+struct EnlightenDebugPoint
+{
+    uint32_t id;  // the point's cluster (low 24 bits) with the top byte 1
+    float lit[4];
+    float position[3];
+    float normal[3];
+};
+static_assert(sizeof(EnlightenDebugPoint) == 44, "EnlightenDebugPoint is eleven words");
+
+// The debug image of n lit points: w = max(1, floor(sqrt n)) by floor(n / w + 1).
+bool GetLitPointsTextureSize(int count, int& width, int& height);
+// A lit colour component as a byte: clamped to [0, 1], scaled, rounded.
+uint8_t LitComponentToByte(float value);
+
 class EnlightenRuntimeManager : public IEnlighten
 {
 public:
@@ -136,6 +165,16 @@ public:
     Texture2D* GetSystemTexture(const Hash128& radiosityHash, int type) const;
     void FreeAllocatedAtlases();
 
+    // --- Debug views (inputSystemHash keyed)
+    bool GetRuntimeTextureSize(const Hash128& inputSystemHash, int type, int& width, int& height) const;
+    bool GetRuntimeTextureData(const Hash128& inputSystemHash, int type, ColorRGBA32* pixels, int count) const;
+    Hash128 GetRuntimeTextureHash(const Hash128& inputSystemHash, int type) const;
+    // A new texture the caller owns, or null. Chunked terrain is not built.
+    Texture2D* CreateRuntimeTexture(const Hash128& inputSystemHash, int type) const;
+    int GetNumLitDusterPoints(const Hash128& inputSystemHash) const;
+    bool GetLitDusterPoints(const Hash128& inputSystemHash, dynamic_array<EnlightenDebugPoint>& points) const;
+    const Enlighten::InputLightFalloffTable* GetFalloffTable();
+
     // --- Read by tests, tools and bindings
     bool GetSynchronousMode() const { return m_SynchronousMode; }
     void SetSynchronousMode(bool mode) { m_SynchronousMode = mode; }
@@ -170,6 +209,7 @@ private:
     Enlighten::UpdateManagerWorkerProperties m_WorkerProperties;
     VezodGPUTextureAllocator m_TextureAllocator;
     std::map<Geo::GeoGuid, Hash128, GuidOrder> m_GuidToHash;
+    std::unique_ptr<Enlighten::InputLightFalloffTable> m_FalloffTable;
     std::map<Geo::GeoGuid, AtlasedSystem*, GuidOrder> m_Systems;
     std::map<Hash128, DynamicOutputTextures*, Hash128Order> m_Atlases;
     std::map<Geo::GeoGuid, Enlighten::BaseProbeSet*, GuidOrder> m_ProbeSets;
