@@ -151,10 +151,12 @@ TEST_F(UtilsBindings, AnOperationIsReleasedOnceAndThenRaisesGetRef)
     EXPECT_TRUE(deleted);
 }
 
-TEST_F(UtilsBindings, WithoutRealtimeGlobalIlluminationEveryGICallIsQuiet)
+TEST_F(UtilsBindings, EveryGICallIsQuietAndSynchronousModeReachesTheRuntimeManager)
 {
     LogCapture capture;
-    EXPECT_EQ("False,False,False,Charting", CallProbe("GlobalIllumination"));
+    // The realtime GI manager registers at start-up, so the synchronous mode
+    // the script sets is kept; the debug views' cycle state is not built.
+    EXPECT_EQ("True,False,False,Charting", CallProbe("GlobalIllumination"));
     EXPECT_TRUE(capture.Entries().empty());
 }
 

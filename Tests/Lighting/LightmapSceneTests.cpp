@@ -38,6 +38,9 @@ struct RecordingEnlighten : IEnlighten
 {
     void SyncRuntimeData(int sceneHandle) override { handles.push_back(sceneHandle); }
     void SyncRuntimeData(const std::string& path) override { paths.push_back(path); }
+    bool FastUpdateEmissive(Renderer*, ColorRGBAf&) override { return false; }
+    bool ScheduleMaterialUpdate(int) override { return false; }
+    void UpdateAllMaterials() override {}
     std::vector<int> handles;
     std::vector<std::string> paths;
 };

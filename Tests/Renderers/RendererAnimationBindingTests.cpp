@@ -39,9 +39,15 @@ struct RecordingAnimation : IAnimation
 // A realtime GI module that records the emission notices.
 struct RecordingEnlightenEmission : IEnlighten
 {
-    void FastUpdateEmissive(Object* renderer, const ColorRGBAf& color) override { notices.push_back({renderer, color}); }
+    bool FastUpdateEmissive(Renderer* renderer, ColorRGBAf& color) override
+    {
+        notices.push_back({static_cast<Object*>(renderer), color});
+        return true;
+    }
+    bool ScheduleMaterialUpdate(int) override { return false; }
     void SyncRuntimeData(int) override {}
     void SyncRuntimeData(const std::string&) override {}
+    void UpdateAllMaterials() override {}
     struct Notice
     {
         Object* renderer;

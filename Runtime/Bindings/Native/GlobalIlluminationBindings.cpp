@@ -1,11 +1,17 @@
-// VezodEngine.DynamicGI and the realtime-GI debug overlay. This player has no
-// realtime global-illumination runtime and no overlay, so every call that needs
-// one returns quietly: getters give false or 0, setters and requests do
-// nothing, and no argument is checked (scripts that tune GI run unchanged).
-// The indirect scale and the update threshold live in the scene's GI settings
-// and work without the runtime.
+// VezodEngine.DynamicGI and the realtime-GI debug overlay. DynamicGI's
+// requests go to the realtime-GI runtime manager, and do nothing without it;
+// the overlay is not built, so its calls return quietly (getters give false or
+// 0). The indirect scale and the update threshold live in the scene's GI
+// settings and work without the runtime; a value that is not finite is
+// refused, since the solver would never settle on it.
+#include <cmath>
+
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Native/BindingTypes.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Renderers/Renderer.h"
 
 // --- DynamicGI
 
@@ -28,6 +34,11 @@ float DynamicGI_Get_Custom_PropIndirectScale()
 
 void DynamicGI_Set_Custom_PropIndirectScale(float value)
 {
+    if (!std::isfinite(value))
+    {
+        ErrorString("DynamicGI.indirectScale must be a finite number.");
+        return;
+    }
     if (GISettings* settings = CurrentGISettings())
         settings->m_IndirectOutputScale = value;
 }
@@ -40,19 +51,53 @@ float DynamicGI_Get_Custom_PropUpdateThreshold()
 
 void DynamicGI_Set_Custom_PropUpdateThreshold(float value)
 {
+    if (!std::isfinite(value))
+    {
+        ErrorString("DynamicGI.updateThreshold must be a finite number.");
+        return;
+    }
     if (GISettings* settings = CurrentGISettings())
         settings->m_TemporalCoherenceThreshold = value;
 }
 
-void DynamicGI_CUSTOM_INTERNAL_CALL_SetEmissive(MonoObject*, ColorRGBAf&) {}
-void DynamicGI_CUSTOM_UpdateMaterialsForRenderer(MonoObject*) {}
+void DynamicGI_CUSTOM_INTERNAL_CALL_SetEmissive(MonoObject* renderer, ColorRGBAf& color)
+{
+    EnlightenRuntimeManager* manager = EnlightenRuntimeManager::Get();
+    Renderer* target = dynamic_cast<Renderer*>(Bindings::CachedPtrOf(renderer));
+    if (manager && target)
+        manager->FastUpdateEmissive(target, color);
+}
+
+void DynamicGI_CUSTOM_UpdateMaterialsForRenderer(MonoObject* renderer)
+{
+    EnlightenRuntimeManager* manager = EnlightenRuntimeManager::Get();
+    Object* target = Bindings::CachedPtrOf(renderer);
+    if (manager && target)
+        manager->ScheduleMaterialUpdate(target->GetInstanceID());
+}
+
+// Terrains are not built: there is nothing to redraw.
 void DynamicGI_CUSTOM_INTERNAL_CALL_UpdateMaterialsForTerrain(MonoObject*, Rectf&) {}
-ScriptingBool DynamicGI_Get_Custom_PropSynchronousMode() { return 0; }
-void DynamicGI_Set_Custom_PropSynchronousMode(ScriptingBool) {}
+
+ScriptingBool DynamicGI_Get_Custom_PropSynchronousMode()
+{
+    EnlightenRuntimeManager* manager = EnlightenRuntimeManager::Get();
+    return manager && manager->GetSynchronousMode() ? 1 : 0;
+}
+
+void DynamicGI_Set_Custom_PropSynchronousMode(ScriptingBool mode)
+{
+    if (EnlightenRuntimeManager* manager = EnlightenRuntimeManager::Get())
+        manager->SetSynchronousMode(mode != 0);
+}
 
 // --- GIDebugVisualisation
 
-void GIDebugVisualisation_CUSTOM_ResetRuntimeInputTextures() {}
+void GIDebugVisualisation_CUSTOM_ResetRuntimeInputTextures()
+{
+    if (EnlightenRuntimeManager* manager = EnlightenRuntimeManager::Get())
+        manager->ClearAlbedoAndEmissiveInputs();
+}
 void GIDebugVisualisation_CUSTOM_PlayCycleMode() {}
 void GIDebugVisualisation_CUSTOM_PauseCycleMode() {}
 void GIDebugVisualisation_CUSTOM_StopCycleMode() {}

@@ -61,6 +61,7 @@ class Cloth;
 class GameObject;
 }
 class Object;
+class Renderer;
 class Rand;
 class WWW;
 namespace FMOD { class DSP; }
@@ -327,14 +328,17 @@ class IEnlighten
 {
 public:
     // Sends a renderer's new emission colour to the realtime GI without a full
-    // material update; a module that keeps no emission does nothing.
-    virtual void FastUpdateEmissive(Object* renderer, const ColorRGBAf& color) { (void)renderer, (void)color; }
-    // ScheduleMaterialUpdate: declared by the realtime GI module.
+    // material update; false when the renderer is not lit by it.
+    virtual bool FastUpdateEmissive(Renderer* renderer, ColorRGBAf& color) = 0;
+    // Redraws a renderer's albedo and emission for the realtime GI in the next update.
+    virtual bool ScheduleMaterialUpdate(int rendererInstanceID) = 0;
     // Brings the runtime's loaded GI data in line with the scene mapping after a
-    // scene load, and (with the unloaded scene's path, empty when unknown) after an unload.
+    // scene load, and (with the unloaded scene's GI data folder, empty when
+    // unknown) after an unload.
     virtual void SyncRuntimeData(int sceneHandle) = 0;
-    virtual void SyncRuntimeData(const std::string& scenePath) = 0;
-    // UpdateAllMaterials: declared by the realtime GI module.
+    virtual void SyncRuntimeData(const std::string& folder) = 0;
+    // Every system of the solver gets a material update.
+    virtual void UpdateAllMaterials() = 0;
 protected:
     ~IEnlighten() {}
 };

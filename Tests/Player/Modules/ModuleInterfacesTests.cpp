@@ -124,7 +124,8 @@ TEST(ModuleInterfaces, SlotsAreNullUnlessAModuleRegisters)
     EXPECT_EQ(GetITerrainManager(), nullptr);
     EXPECT_EQ(GetITerrainPhysics(), nullptr);
     EXPECT_EQ(GetIUmbra(), nullptr);
-    EXPECT_EQ(GetIEnlighten(), nullptr);
+    // The realtime-GI runtime manager registers itself at start-up.
+    EXPECT_NE(GetIEnlighten(), nullptr);
     EXPECT_EQ(GetIIMGUI(), nullptr);
     EXPECT_EQ(GetIApplication(), nullptr);
     EXPECT_EQ(GetIClusterRenderer(), nullptr);

@@ -1,0 +1,790 @@
+#include "External/Enlighten/EnlightenSolver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Enlighten
+{
+namespace
+{
+constexpr int kClustersPerTask = 16;
+constexpr float kDefaultAlbedo = 0.5f;
+const float kAxes[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+
+float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// How open the point is towards a unit direction, from its six axis values.
+float Openness(const PrecomputedVisibilityData* vis, size_t point, const float* dir)
+{
+    if (!vis || point >= size_t(vis->numPoints))
+        return 1.0f;
+    float open = 0;
+    for (int a = 0; a < 6; ++a)
+    {
+        float d = std::max(0.0f, Dot(dir, kAxes[a]));
+        open += d * d * (vis->openness[point * 6 + a] / 255.0f);
+    }
+    return open;
+}
+
+float Luminance(const float* c) { return 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2]; }
+}  // namespace
+
+void EncodeRgbm(const float rgb[3], uint8_t out[4])
+{
+    float m = std::max(std::max(rgb[0], rgb[1]), rgb[2]) / kRgbmRange;
+    m = std::min(std::max(m, 0.0f), 1.0f);
+    int a = int(std::ceil(m * 255.0f));
+    if (a <= 0)
+    {
+        out[0] = out[1] = out[2] = out[3] = 0;
+        return;
+    }
+    float multiplier = a / 255.0f * kRgbmRange;
+    for (int i = 0; i < 3; ++i)
+        out[i] = uint8_t(std::min(255.0f, std::max(0.0f, rgb[i] / multiplier * 255.0f + 0.5f)));
+    out[3] = uint8_t(a);
+}
+
+void DecodeRgbm(const uint8_t in[4], float rgb[3])
+{
+    float m = in[3] / 255.0f * kRgbmRange;
+    for (int i = 0; i < 3; ++i)
+        rgb[i] = in[i] / 255.0f * m;
+}
+
+const float InputLightFalloffTable::g_TableSampleIndices[16] = {0.0f,  0.0625f, 0.125f, 0.1875f, 0.25f,  0.3125f, 0.375f, 0.4375f,
+                                                                0.5f,  0.5625f, 0.625f, 0.6875f, 0.75f, 0.8125f, 0.875f, 1.0f};
+
+InputLightFalloffTable::InputLightFalloffTable()
+{
+    // Inverse-square falloff brought to zero at the range, until the host fills
+    // in its own curve.
+    for (int i = 0; i < 16; ++i)
+    {
+        float s = g_TableSampleIndices[i];
+        m_Table[i] = (1.0f - s * s) / (1.0f + 25.0f * s * s);
+    }
+}
+
+float InputLightFalloffTable::Lookup(float s) const
+{
+    if (!(s >= 0))
+        return m_Table[0];
+    if (s >= 1)
+        return 0;
+    int i = 0;
+    while (i < 14 && g_TableSampleIndices[i + 1] < s)
+        ++i;
+    float a = g_TableSampleIndices[i], b = g_TableSampleIndices[i + 1];
+    float t = (s - a) / (b - a);
+    return m_Table[i] + (m_Table[i + 1] - m_Table[i]) * t;
+}
+
+CpuSystem::CpuSystem()
+{
+    for (auto& p : m_Pending)
+        p.store(0);
+}
+
+CpuSystem::~CpuSystem() {}
+
+void CpuSystem::Release()
+{
+    this->~CpuSystem();
+    Geo::AlignedFree(this);
+}
+
+bool CpuSystem::Init(const RadSystemCore* core, const InputWorkspace* workspace, const PrecomputedVisibilityData* visibility)
+{
+    if (!core || !workspace || workspace->numClusters != core->numClusters)
+        return false;
+    m_Core = core;
+    m_Workspace = workspace;
+    // Visibility that does not describe this workspace's points is ignored.
+    m_Visibility = visibility && visibility->numPoints == int32_t(workspace->points.size()) ? visibility : nullptr;
+    m_Id = core->header.guid;
+    size_t n = size_t(core->numClusters) * 3;
+    m_Albedo.assign(n, kDefaultAlbedo);
+    m_Emission.assign(n, 0.0f);
+    m_Exitance.assign(n, 0.0f);
+    m_NextExitance.assign(n, 0.0f);
+    m_Irradiance.assign(n, 0.0f);
+    m_Incident.assign(n, 0.0f);
+    m_Lighting.m_Direct.assign(n, 0.0f);
+    m_Lighting.m_Environment.assign(n, 0.0f);
+    return true;
+}
+
+bool CpuSystem::AllocateSolutionSpaces(IGpuTextureAllocator* allocator)
+{
+    return AllocateSolutionSpace(allocator, ENLIGHTEN_OUTPUT_IRRADIANCE, TextureFormat_A8R8G8B8) &&
+           AllocateSolutionSpace(allocator, ENLIGHTEN_OUTPUT_DIRECTIONAL, TextureFormat_A8R8G8B8);
+}
+
+bool CpuSystem::AllocateSolutionSpace(IGpuTextureAllocator*, int outputType, TextureFormat)
+{
+    if (!m_Core || outputType < 0 || outputType > 1)
+        return false;
+    m_OwnOutput[outputType].assign(size_t(m_Core->outputWidth) * m_Core->outputHeight * 4, 0);
+    return true;
+}
+
+uint8_t* CpuSystem::GetOutputPointer(int outputType) const
+{
+    if (outputType < 0 || outputType > 1 || m_OwnOutput[outputType].empty())
+        return nullptr;
+    return const_cast<uint8_t*>(m_OwnOutput[outputType].data());
+}
+
+int CpuSystem::GetOutputPitchInBytes(int) const { return m_Core ? m_Core->outputWidth * 4 : 0; }
+
+void CpuSystem::UpdateGpuTexture()
+{
+    for (auto& p : m_Pending)
+        p.store(0);
+}
+
+void MultithreadCpuWorkerCommon::Begin(size_t taskCount, std::function<void(size_t, int)> body)
+{
+    m_Body = std::move(body);
+    m_TaskCount = taskCount;
+    m_Next.store(0);
+}
+
+bool MultithreadCpuWorkerCommon::DoNextTask(int threadIndex)
+{
+    size_t task = m_Next.fetch_add(1);
+    if (task >= m_TaskCount)
+        return false;
+    m_Body(task, threadIndex);
+    return true;
+}
+
+MultithreadCpuUpdateManager::MultithreadCpuUpdateManager(const UpdateManagerProperties& properties, void*) : m_Properties(properties)
+{
+    m_Worker = UpdateManagerWorkerProperties{1, 1.0f, 1.0f, 0.75f, 1.0f, 0.0625f, 1.0f, {false, false, true, true, true, false}};
+}
+
+MultithreadCpuUpdateManager::~MultithreadCpuUpdateManager()
+{
+    StopWorking();
+    for (auto& s : m_Systems)
+        s.second->Release();
+    for (auto& p : m_ProbeSets)
+        p.second->Release();
+    m_Systems.clear();
+    m_ProbeSets.clear();
+    if (m_Properties.m_TaskProcessor)
+        m_Properties.m_TaskProcessor->Release();
+}
+
+void MultithreadCpuUpdateManager::Release()
+{
+    this->~MultithreadCpuUpdateManager();
+    Geo::AlignedFree(this);
+}
+
+CpuSystem* MultithreadCpuUpdateManager::AllocateSystemInternal()
+{
+    void* block = Geo::AlignedMalloc(sizeof(CpuSystem), 16, "CpuSystem");
+    return block ? new (block) CpuSystem() : nullptr;
+}
+
+CpuSystem* MultithreadCpuUpdateManager::AllocateSystem(const RadSystemCore* core, const InputWorkspace* workspace,
+                                                       const PrecomputedVisibilityData* visibility, int)
+{
+    if (!core || !workspace)
+        return nullptr;
+    CpuSystem* system = AllocateSystemInternal();
+    if (!system)
+        return nullptr;
+    if (!system->Init(core, workspace, visibility) || !system->AllocateSolutionSpaces(m_Properties.m_TextureAllocator))
+    {
+        system->Release();
+        return nullptr;
+    }
+    return system;
+}
+
+BaseProbeSet* MultithreadCpuUpdateManager::AllocateProbeSet(const RadProbeSetCore* core, bool, const void*, int, float* output)
+{
+    if (!core || !output)
+        return nullptr;
+    BaseProbeSet* set = new BaseProbeSet();
+    set->m_Core = core;
+    set->m_Output = output;
+    return set;
+}
+
+bool MultithreadCpuUpdateManager::HasCubeMap(Geo::GeoGuid) const { return false; }
+
+void MultithreadCpuUpdateManager::Execute(std::function<void()> command)
+{
+    if (!m_Thread.joinable())
+    {
+        command();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        m_Queue.push_back(std::move(command));
+    }
+    m_QueueSignal.notify_one();
+}
+
+void MultithreadCpuUpdateManager::EnqueueFunction(std::function<void()> function) { Execute(std::move(function)); }
+
+void MultithreadCpuUpdateManager::ThreadMain()
+{
+    if (m_Properties.m_TaskProcessor)
+        m_Properties.m_TaskProcessor->Init();
+    std::unique_lock<std::mutex> lock(m_QueueMutex);
+    for (;;)
+    {
+        m_QueueSignal.wait(lock, [this] { return m_Quit || !m_Queue.empty(); });
+        if (m_Queue.empty() && m_Quit)
+            break;
+        std::function<void()> command = std::move(m_Queue.front());
+        m_Queue.pop_front();
+        m_Busy = true;
+        lock.unlock();
+        command();
+        lock.lock();
+        m_Busy = false;
+        if (m_Queue.empty())
+            m_IdleSignal.notify_all();
+    }
+    lock.unlock();
+    if (m_Properties.m_TaskProcessor)
+        m_Properties.m_TaskProcessor->Shutdown();
+}
+
+void MultithreadCpuUpdateManager::FlushCommands()
+{
+    if (!m_Thread.joinable())
+        return;
+    std::unique_lock<std::mutex> lock(m_QueueMutex);
+    m_IdleSignal.wait(lock, [this] { return m_Queue.empty() && !m_Busy; });
+}
+
+void MultithreadCpuUpdateManager::StopWorking()
+{
+    if (m_Thread.joinable())
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_QueueMutex);
+            m_Quit = true;
+        }
+        m_QueueSignal.notify_one();
+        m_Thread.join();
+        m_Quit = false;
+    }
+    DestroyRemoved();
+}
+
+void MultithreadCpuUpdateManager::DestroyRemoved()
+{
+    std::vector<CpuSystem*> systems;
+    std::vector<BaseProbeSet*> sets;
+    {
+        std::lock_guard<std::mutex> lock(m_StateMutex);
+        systems.swap(m_RemovedSystems);
+        sets.swap(m_RemovedProbeSets);
+    }
+    for (CpuSystem* s : systems)
+        s->Release();
+    for (BaseProbeSet* p : sets)
+        p->Release();
+}
+
+void MultithreadCpuUpdateManager::Update()
+{
+    DestroyRemoved();
+    {
+        std::lock_guard<std::mutex> lock(m_StateMutex);
+        for (auto& s : m_Systems)
+            s.second->UpdateGpuTexture();
+    }
+    if (!m_Thread.joinable())
+        m_Thread = std::thread([this] { ThreadMain(); });
+    Execute([this] { Solve(); });
+}
+
+bool MultithreadCpuUpdateManager::EnqueueAddSystem(CpuSystem* system)
+{
+    if (!system || !system->GetCore())
+        return false;
+    Execute([this, system] {
+        std::lock_guard<std::mutex> lock(m_StateMutex);
+        auto it = m_Systems.find(system->GetId());
+        if (it != m_Systems.end() && it->second != system)
+            m_RemovedSystems.push_back(it->second);
+        m_Systems[system->GetId()] = system;
+    });
+    return true;
+}
+
+bool MultithreadCpuUpdateManager::EnqueueAddProbeSet(BaseProbeSet* set)
+{
+    if (!set || !set->GetCore())
+        return false;
+    Execute([this, set] {
+        std::lock_guard<std::mutex> lock(m_StateMutex);
+        auto it = m_ProbeSets.find(set->GetId());
+        if (it != m_ProbeSets.end() && it->second != set)
+            m_RemovedProbeSets.push_back(it->second);
+        m_ProbeSets[set->GetId()] = set;
+        // The new set has written nothing yet: the systems it reads are not
+        // settled until the next solve fills it.
+        for (const Geo::GeoGuid& source : set->GetCore()->systems)
+        {
+            auto system = m_Systems.find(source);
+            if (system != m_Systems.end())
+                system->second->m_Lighting.m_Static = false;
+        }
+    });
+    return true;
+}
+
+void MultithreadCpuUpdateManager::EnqueueRemoveSystem(Geo::GeoGuid guid, int)
+{
+    Execute([this, guid] {
+        std::lock_guard<std::mutex> lock(m_StateMutex);
+        auto it = m_Systems.find(guid);
+        if (it == m_Systems.end())
+            return;
+        m_RemovedSystems.push_back(it->second);
+        m_Systems.erase(it);
+    });
+}
+
+void MultithreadCpuUpdateManager::EnqueueRemoveProbeSet(Geo::GeoGuid guid, int)
+{
+    Execute([this, guid] {
+        std::lock_guard<std::mutex> lock(m_StateMutex);
+        auto it = m_ProbeSets.find(guid);
+        if (it == m_ProbeSets.end())
+            return;
+        m_RemovedProbeSets.push_back(it->second);
+        m_ProbeSets.erase(it);
+    });
+}
+
+void MultithreadCpuUpdateManager::EnqueueRemoveCubeMap(Geo::GeoGuid, int) {}
+
+void MultithreadCpuUpdateManager::EnqueueSetWorkerProperties(const UpdateManagerWorkerProperties& properties)
+{
+    Execute([this, properties] {
+        m_Worker = properties;
+        MarkAllInputsChanged();
+    });
+}
+
+void MultithreadCpuUpdateManager::EnqueueSetAllUpdateCounters(int counter)
+{
+    Execute([this, counter] {
+        for (auto& s : m_Systems)
+            s.second->SetUpdateCounter(counter);
+    });
+}
+
+void MultithreadCpuUpdateManager::EnqueueSetObjectParameter(Geo::GeoGuid guid, void (BaseSystem::*setter)(Geo::GeoGuid), Geo::GeoGuid value)
+{
+    Execute([this, guid, setter, value] {
+        auto it = m_Systems.find(guid);
+        if (it != m_Systems.end())
+        {
+            (it->second->*setter)(value);
+            it->second->m_InputsChanged = true;
+        }
+    });
+}
+
+void MultithreadCpuUpdateManager::EnqueueSetObjectParameter(Geo::GeoGuid guid, void (BaseProbeSet::*setter)(Geo::GeoGuid), Geo::GeoGuid value)
+{
+    Execute([this, guid, setter, value] {
+        auto it = m_ProbeSets.find(guid);
+        if (it != m_ProbeSets.end())
+            (it->second->*setter)(value);
+    });
+}
+
+void MultithreadCpuUpdateManager::EnqueueUpdateLight(Geo::GeoGuid guid, const InputLight& light, bool, bool, int, int)
+{
+    Execute([this, guid, light] {
+        m_Lights[guid] = light;
+        MarkAllInputsChanged();
+    });
+}
+
+void MultithreadCpuUpdateManager::EnqueueRemoveLight(Geo::GeoGuid guid)
+{
+    Execute([this, guid] {
+        if (m_Lights.erase(guid))
+            MarkAllInputsChanged();
+    });
+}
+
+void MultithreadCpuUpdateManager::EnqueueRemoveAllLights()
+{
+    Execute([this] {
+        m_Lights.clear();
+        MarkAllInputsChanged();
+    });
+}
+
+void MultithreadCpuUpdateManager::EnqueueUpdateEmissiveEnvironment(Geo::GeoGuid guid, int resolution, const float* data)
+{
+    if (resolution <= 0 || resolution > 256 || !data)
+        return;
+    std::vector<float> copy(data, data + size_t(resolution) * resolution * 6 * 4);
+    Execute([this, guid, resolution, copy] {
+        m_Environments[guid] = copy;
+        m_EnvironmentResolution[guid] = resolution;
+        MarkAllInputsChanged();
+    });
+}
+
+void MultithreadCpuUpdateManager::EnqueueRemoveEmissiveEnvironment(Geo::GeoGuid guid)
+{
+    Execute([this, guid] {
+        m_Environments.erase(guid);
+        m_EnvironmentResolution.erase(guid);
+        MarkAllInputsChanged();
+    });
+}
+
+void MultithreadCpuUpdateManager::EnqueueSetDoFullSolveNextFrame() { Execute([this] { MarkAllInputsChanged(); }); }
+
+bool MultithreadCpuUpdateManager::EnqueueSetSystemAlbedoData(Geo::GeoGuid guid, const TextureAlbedoWorkspaceMaterialData* workspace,
+                                                             const SystemAlbedoData& data, int width, int height)
+{
+    if (!workspace || width != workspace->width || height != workspace->height || width < 0 || height < 0)
+        return false;
+    size_t bytes = size_t(width) * height * 4;
+    std::vector<uint8_t> albedo(bytes, 0), emission(bytes, 0);
+    if (data.m_Albedo)
+        memcpy(albedo.data(), data.m_Albedo, bytes);
+    if (data.m_Emissive)
+        memcpy(emission.data(), data.m_Emissive, bytes);
+    std::vector<int32_t> map = workspace->texelCluster;
+    float range = data.m_EmissiveRange;
+    bool hasAlbedo = data.m_Albedo != nullptr;
+    Execute([this, guid, albedo, emission, map, range, hasAlbedo] {
+        auto it = m_Systems.find(guid);
+        if (it == m_Systems.end())
+            return;
+        CpuSystem& s = *it->second;
+        size_t clusters = size_t(s.m_Core->numClusters);
+        std::vector<float> sumA(clusters * 3, 0), sumE(clusters * 3, 0);
+        std::vector<int> count(clusters, 0);
+        for (size_t t = 0; t < map.size(); ++t)
+        {
+            int32_t c = map[t];
+            if (c < 0 || size_t(c) >= clusters)
+                continue;
+            ++count[c];
+            const uint8_t* a = &albedo[t * 4];
+            const uint8_t* e = &emission[t * 4];
+            for (int k = 0; k < 3; ++k)
+            {
+                sumA[c * 3 + k] += a[k] / 255.0f;
+                sumE[c * 3 + k] += e[k] / 255.0f * (e[3] / 255.0f) * range;
+            }
+        }
+        for (size_t c = 0; c < clusters; ++c)
+            for (int k = 0; k < 3; ++k)
+            {
+                if (count[c] && hasAlbedo)
+                    s.m_Albedo[c * 3 + k] = sumA[c * 3 + k] / count[c];
+                s.m_Emission[c * 3 + k] = count[c] ? sumE[c * 3 + k] / count[c] : 0.0f;
+            }
+        s.m_InputsChanged = true;
+    });
+    return true;
+}
+
+void MultithreadCpuUpdateManager::MarkAllInputsChanged()
+{
+    // A changed system is not static until a solve has run on it.
+    for (auto& s : m_Systems)
+    {
+        s.second->m_InputsChanged = true;
+        s.second->m_Lighting.m_Static = false;
+    }
+}
+
+CpuSystem* MultithreadCpuUpdateManager::FindSystem(Geo::GeoGuid guid) const
+{
+    auto it = m_Systems.find(guid);
+    return it == m_Systems.end() ? nullptr : it->second;
+}
+
+void MultithreadCpuUpdateManager::RunPhase(size_t taskCount, const std::function<void(size_t, int)>& body)
+{
+    if (taskCount == 0)
+        return;
+    TaskProcessor* tp = m_Properties.m_TaskProcessor;
+    MultithreadCpuWorkerCommon worker;
+    worker.Begin(taskCount, body);
+    if (!tp || !m_Thread.joinable() || std::this_thread::get_id() != m_Thread.get_id() || tp->GetNumThreads() <= 0)
+    {
+        while (worker.DoNextTask(0))
+        {
+        }
+        return;
+    }
+    std::vector<TaskDescriptor> tasks(size_t(tp->GetNumThreads()));
+    for (size_t i = 0; i < tasks.size(); ++i)
+        tasks[i] = TaskDescriptor{&worker, nullptr, int(i)};
+    tp->Run(tasks.data(), L"Enlighten solve");
+}
+
+void MultithreadCpuUpdateManager::ComputeDirect(CpuSystem& s)
+{
+    const InputWorkspace& ws = *s.m_Workspace;
+    size_t clusters = size_t(s.m_Core->numClusters);
+    std::vector<float> direct(clusters * 3, 0), env(clusters * 3, 0);
+    std::vector<int> count(clusters, 0);
+    // The environment's six face means.
+    float faces[6][3] = {};
+    bool haveEnvironment = false;
+    auto envIt = m_Environments.find(s.m_Environment);
+    if (envIt != m_Environments.end())
+    {
+        haveEnvironment = true;
+        int n = m_EnvironmentResolution[s.m_Environment];
+        size_t perFace = size_t(n) * n;
+        for (int f = 0; f < 6; ++f)
+        {
+            for (size_t t = 0; t < perFace; ++t)
+                for (int k = 0; k < 3; ++k)
+                    faces[f][k] += envIt->second[(f * perFace + t) * 4 + k];
+            for (int k = 0; k < 3; ++k)
+                faces[f][k] /= float(perFace);
+        }
+    }
+    for (size_t i = 0; i < ws.points.size(); ++i)
+    {
+        const InputPoint& p = ws.points[i];
+        float light[3] = {0, 0, 0}, sky[3] = {0, 0, 0};
+        for (const auto& entry : m_Lights)
+        {
+            const InputLight& l = entry.second;
+            if (!l.m_Enabled)
+                continue;
+            float toLight[3];
+            float attenuation = 1.0f;
+            if (l.m_Type == LIGHT_TYPE_DIRECTIONAL_LIGHT)
+            {
+                for (int k = 0; k < 3; ++k)
+                    toLight[k] = -l.m_Direction[k];
+                float len = std::sqrt(Dot(toLight, toLight));
+                if (len <= 0)
+                    continue;
+                for (float& v : toLight)
+                    v /= len;
+                attenuation = Openness(s.m_Visibility, i, toLight);
+            }
+            else if (l.m_Type == LIGHT_TYPE_POINT_LIGHT || l.m_Type == LIGHT_TYPE_SPOT_LIGHT)
+            {
+                for (int k = 0; k < 3; ++k)
+                    toLight[k] = l.m_Position[k] - p.position[k];
+                float dist = std::sqrt(Dot(toLight, toLight));
+                if (dist <= 0 || !(l.m_Radius > 0))
+                    continue;
+                for (float& v : toLight)
+                    v /= dist;
+                InputLightFalloffTable fallback;
+                const InputLightFalloffTable& table = l.m_FalloffTable ? *l.m_FalloffTable : fallback;
+                attenuation = table.Lookup(dist / l.m_Radius);
+                if (l.m_Type == LIGHT_TYPE_SPOT_LIGHT)
+                {
+                    float cosAngle = -Dot(toLight, l.m_Direction);
+                    float outer = std::cos(l.m_CosOuterAngle * 0.5f), inner = std::cos(l.m_CosInnerAngle * 0.5f);
+                    float cone = cosAngle >= inner ? 1.0f : cosAngle <= outer ? 0.0f : (cosAngle - outer) / std::max(1e-6f, inner - outer);
+                    attenuation *= cone;
+                }
+            }
+            else
+                continue;
+            float ndl = std::max(0.0f, Dot(p.normal, toLight));
+            for (int k = 0; k < 3; ++k)
+                light[k] += l.m_Colour[k] * ndl * attenuation;
+        }
+        if (haveEnvironment)
+            for (int a = 0; a < 6; ++a)
+            {
+                float d = std::max(0.0f, Dot(p.normal, kAxes[a]));
+                float w = d * d * (s.m_Visibility ? s.m_Visibility->openness[i * 6 + a] / 255.0f : 1.0f);
+                for (int k = 0; k < 3; ++k)
+                    sky[k] += faces[a][k] * w;
+            }
+        int c = p.cluster;
+        ++count[c];
+        for (int k = 0; k < 3; ++k)
+        {
+            direct[c * 3 + k] += light[k] + sky[k];
+            env[c * 3 + k] += sky[k];
+        }
+    }
+    for (size_t c = 0; c < clusters; ++c)
+        for (int k = 0; k < 3; ++k)
+        {
+            s.m_Lighting.m_Direct[c * 3 + k] = count[c] ? direct[c * 3 + k] / count[c] : 0.0f;
+            s.m_Lighting.m_Environment[c * 3 + k] = count[c] ? env[c * 3 + k] / count[c] : 0.0f;
+        }
+}
+
+void MultithreadCpuUpdateManager::Solve()
+{
+    std::vector<CpuSystem*> systems;
+    std::vector<BaseProbeSet*> sets;
+    {
+        std::lock_guard<std::mutex> lock(m_StateMutex);
+        for (auto& s : m_Systems)
+            if (s.second->m_UpdateCounter != 0)
+                systems.push_back(s.second);
+        for (auto& p : m_ProbeSets)
+            sets.push_back(p.second);
+    }
+    // Direct light only changes with the inputs.
+    std::vector<CpuSystem*> changed;
+    for (CpuSystem* s : systems)
+        if (s->m_InputsChanged)
+            changed.push_back(s);
+    RunPhase(changed.size(), [&](size_t i, int) { ComputeDirect(*changed[i]); });
+
+    // The Jacobi step, split into cluster ranges over every system.
+    struct Range
+    {
+        CpuSystem* system;
+        int begin, end;
+    };
+    std::vector<Range> ranges;
+    for (CpuSystem* s : systems)
+        for (int c = 0; c < s->m_Core->numClusters; c += kClustersPerTask)
+            ranges.push_back({s, c, std::min(c + kClustersPerTask, s->m_Core->numClusters)});
+    const float bounce = m_Worker.m_BounceScale;
+    RunPhase(ranges.size(), [&](size_t r, int) {
+        CpuSystem& s = *ranges[r].system;
+        const RadSystemCore& core = *s.m_Core;
+        for (int c = ranges[r].begin; c < ranges[r].end; ++c)
+        {
+            float incident[3] = {0, 0, 0};
+            for (int f = core.rowStart[c]; f < core.rowStart[c + 1]; ++f)
+            {
+                const FormFactor& ff = core.formFactors[f];
+                for (int k = 0; k < 3; ++k)
+                    incident[k] += ff.value * s.m_Exitance[ff.target * 3 + k];
+            }
+            for (int k = 0; k < 3; ++k)
+            {
+                s.m_Incident[c * 3 + k] = incident[k];
+                s.m_NextExitance[c * 3 + k] = s.m_Emission[c * 3 + k] + s.m_Albedo[c * 3 + k] * (s.m_Lighting.m_Direct[c * 3 + k] + bounce * incident[k]);
+            }
+        }
+    });
+
+    // Outputs: a system whose exitance settled and whose inputs did not change
+    // is static and writes nothing.
+    const float scale = m_Worker.m_IndirectOutputScale;
+    const float threshold = 1e-4f * std::max(0.0f, m_Worker.m_TemporalCoherenceThreshold);
+    RunPhase(systems.size(), [&](size_t i, int) {
+        CpuSystem& s = *systems[i];
+        const RadSystemCore& core = *s.m_Core;
+        float change = 0;
+        for (size_t v = 0; v < s.m_Exitance.size(); ++v)
+            change = std::max(change, std::fabs(s.m_NextExitance[v] - s.m_Exitance[v]));
+        s.m_Exitance.swap(s.m_NextExitance);
+        bool wasChanged = s.m_InputsChanged;
+        s.m_InputsChanged = false;
+        s.m_LastChange = change;
+        bool settled = !wasChanged && change <= threshold;
+        s.m_Lighting.m_Static = settled;
+        for (int c = 0; c < core.numClusters; ++c)
+            for (int k = 0; k < 3; ++k)
+                s.m_Irradiance[c * 3 + k] = scale * (s.m_Incident[c * 3 + k] + s.m_Lighting.m_Environment[c * 3 + k]);
+        if (settled && s.m_UpdateCounter < 0)
+            return;
+        uint8_t* irr = s.GetOutputPointer(ENLIGHTEN_OUTPUT_IRRADIANCE);
+        uint8_t* dir = s.GetOutputPointer(ENLIGHTEN_OUTPUT_DIRECTIONAL);
+        int irrPitch = s.GetOutputPitchInBytes(ENLIGHTEN_OUTPUT_IRRADIANCE);
+        int dirPitch = s.GetOutputPitchInBytes(ENLIGHTEN_OUTPUT_DIRECTIONAL);
+        for (int y = 0; y < core.outputHeight; ++y)
+            for (int x = 0; x < core.outputWidth; ++x)
+            {
+                int c = core.texelCluster[size_t(y) * core.outputWidth + x];
+                uint8_t rgbm[4] = {0, 0, 0, 0}, d[4] = {128, 128, 128, 0};
+                if (c >= 0)
+                {
+                    EncodeRgbm(&s.m_Irradiance[c * 3], rgbm);
+                    float sum[3] = {0, 0, 0}, total = 0;
+                    for (int f = core.rowStart[c]; f < core.rowStart[c + 1]; ++f)
+                    {
+                        const FormFactor& ff = core.formFactors[f];
+                        float w = ff.value * Luminance(&s.m_Exitance[ff.target * 3]);
+                        total += w;
+                        for (int k = 0; k < 3; ++k)
+                            sum[k] += w * ff.direction[k];
+                    }
+                    float len = std::sqrt(Dot(sum, sum));
+                    if (len > 0 && total > 0)
+                    {
+                        for (int k = 0; k < 3; ++k)
+                            d[k] = uint8_t((sum[k] / len * 0.5f + 0.5f) * 255.0f + 0.5f);
+                        d[3] = uint8_t(std::min(1.0f, len / total) * 255.0f + 0.5f);
+                    }
+                }
+                if (irr)
+                    memcpy(irr + size_t(y) * irrPitch + size_t(x) * 4, rgbm, 4);
+                if (dir)
+                    memcpy(dir + size_t(y) * dirPitch + size_t(x) * 4, d, 4);
+            }
+        if (irr)
+            s.MarkUpdate(ENLIGHTEN_OUTPUT_IRRADIANCE, true);
+        if (dir)
+            s.MarkUpdate(ENLIGHTEN_OUTPUT_DIRECTIONAL, true);
+        if (s.m_UpdateCounter > 0)
+            --s.m_UpdateCounter;
+    });
+
+    // Probes gather the clusters' exitance through their basis weights.
+    RunPhase(sets.size(), [&](size_t i, int) {
+        BaseProbeSet& set = *sets[i];
+        const RadProbeSetCore& core = *set.m_Core;
+        std::vector<const CpuSystem*> sources(core.systems.size(), nullptr);
+        for (size_t k = 0; k < core.systems.size(); ++k)
+        {
+            auto it = m_Systems.find(core.systems[k]);
+            sources[k] = it == m_Systems.end() ? nullptr : it->second;
+        }
+        bool any = false;
+        for (int p = 0; p < core.numProbes; ++p)
+        {
+            float sh[12] = {};
+            for (int w = core.probeStart[p]; w < core.probeStart[p + 1]; ++w)
+            {
+                const ProbeWeight& pw = core.weights[w];
+                const CpuSystem* src = sources[pw.system];
+                if (!src || pw.cluster >= src->m_Core->numClusters)
+                    continue;
+                for (int ch = 0; ch < 3; ++ch)
+                    for (int b = 0; b < 4; ++b)
+                        sh[ch * 4 + b] += pw.basis[b] * src->m_Exitance[pw.cluster * 3 + ch];
+            }
+            float* out = set.m_Output + size_t(p) * 12;
+            if (memcmp(out, sh, sizeof(sh)) != 0)
+            {
+                memcpy(out, sh, sizeof(sh));
+                any = true;
+            }
+        }
+        if (any)
+            set.m_Updated.store(true);
+    });
+    m_SolveCount.fetch_add(1);
+}
+}  // namespace Enlighten

@@ -1,0 +1,333 @@
+// The kit's solver against an independent dense solve of the same clusters:
+// the converged exitance B solves (I - diag(albedo) F) B = E + albedo * D, the
+// irradiance output is F B and probes are their weights applied to B.
+#include <gtest/gtest.h>
+
+#include <Eigen/Dense>
+#include <cmath>
+#include <dirent.h>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+
+#include "External/Enlighten/EnlightenPrecompute.h"
+#include "External/Enlighten/EnlightenSolver.h"
+#include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
+#include "Tests/GI/GITestScenes.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+using namespace Enlighten;
+
+// The kit's own update manager, whose systems keep their outputs themselves.
+MultithreadCpuUpdateManager* CreateKitManager(const UpdateManagerProperties& properties)
+{
+    return new (Geo::AlignedMalloc(sizeof(MultithreadCpuUpdateManager), 16)) MultithreadCpuUpdateManager(properties);
+}
+
+constexpr int kMaxUpdates = 2000;
+
+struct Scene
+{
+    PrecomputedSystem system = PrecomputeBoxRoom(TestGuid(1, 1), 3);
+    RadProbeSetCore probes;
+    std::vector<uint8_t> albedo, emission;
+    InputLight light = {};
+    InputLightFalloffTable table;
+
+    Scene()
+    {
+        probes = PrecomputeProbeSet(TestGuid(2, 2), {0, 1, 0, 0.5f, 0.3f, -0.4f}, {&system}, {});
+        size_t texels = system.albedo.texelCluster.size();
+        albedo.assign(texels * 4, 0);
+        emission.assign(texels * 4, 0);
+        for (size_t t = 0; t < texels; ++t)
+        {
+            int c = system.albedo.texelCluster[t];
+            if (c < 0)
+                continue;
+            // The floor red, the rest in greys that differ per cluster.
+            bool floor = c < 9;
+            bool ceiling = c >= 9 && c < 18;
+            albedo[t * 4 + 0] = uint8_t(floor ? 200 : 100 + c);
+            albedo[t * 4 + 1] = uint8_t(floor ? 40 : 100 + c);
+            albedo[t * 4 + 2] = uint8_t(floor ? 30 : 120);
+            albedo[t * 4 + 3] = 255;
+            if (ceiling && c == 13)
+            {
+                emission[t * 4 + 0] = 255;
+                emission[t * 4 + 1] = 230;
+                emission[t * 4 + 2] = 200;
+                emission[t * 4 + 3] = 255;
+            }
+        }
+        light.m_Type = LIGHT_TYPE_POINT_LIGHT;
+        light.m_Enabled = 1;
+        light.m_Position[0] = 0.3f;
+        light.m_Position[1] = 1.2f;
+        light.m_Position[2] = -0.2f;
+        light.m_Colour[0] = 2.0f;
+        light.m_Colour[1] = 1.8f;
+        light.m_Colour[2] = 1.5f;
+        light.m_Radius = 4.0f;
+        light.m_FalloffTable = &table;
+    }
+};
+
+struct SolverRun
+{
+    std::unique_ptr<MultithreadCpuUpdateManager, void (*)(MultithreadCpuUpdateManager*)> manager{nullptr, [](MultithreadCpuUpdateManager* m) { m->Release(); }};
+    CpuSystem* system = nullptr;
+    std::vector<float> probeOutput;
+    int updates = 0;
+
+    SolverRun(Scene& scene, int workers, bool untilStatic, int fixedUpdates = 0)
+    {
+        HLRTThreadGroup* group = HLRTThreadGroup::Create(workers);
+        manager.reset(CreateKitManager(MakeUpdateManagerProperties(nullptr, group)));
+        system = manager->AllocateSystem(&scene.system.core, &scene.system.workspace,
+                                         reinterpret_cast<const PrecomputedVisibilityData*>(scene.system.visibility.data()), 1);
+        EXPECT_NE(system, nullptr);
+        EXPECT_TRUE(manager->EnqueueAddSystem(system));
+        probeOutput.assign(size_t(scene.probes.numProbes) * 12, 0.0f);
+        BaseProbeSet* set = manager->AllocateProbeSet(&scene.probes, false, nullptr, 4, probeOutput.data());
+        EXPECT_TRUE(manager->EnqueueAddProbeSet(set));
+        SystemAlbedoData data = {0, scene.albedo.data(), scene.emission.data(), 1.0f};
+        EXPECT_TRUE(manager->EnqueueSetSystemAlbedoData(system->GetId(), &scene.system.albedo, data, scene.system.albedo.width,
+                                                        scene.system.albedo.height));
+        manager->EnqueueUpdateLight(TestGuid(3, 3), scene.light, true, false, 0, 1);
+        while (updates < kMaxUpdates)
+        {
+            manager->Update();
+            manager->FlushCommands();
+            ++updates;
+            if (untilStatic ? system->IsStatic() : updates == fixedUpdates)
+                break;
+        }
+    }
+};
+
+std::vector<float> ClusterAlbedo(const Scene& s, int channel)
+{
+    std::vector<float> out(size_t(s.system.core.numClusters), 0.0f);
+    for (size_t t = 0; t < s.system.albedo.texelCluster.size(); ++t)
+        if (s.system.albedo.texelCluster[t] >= 0)
+            out[size_t(s.system.albedo.texelCluster[t])] = s.albedo[t * 4 + channel] / 255.0f;
+    return out;
+}
+
+// Direct light at each cluster: the mean over its points of the point light.
+Eigen::MatrixXd DirectLight(const Scene& s)
+{
+    const auto& ws = s.system.workspace;
+    Eigen::MatrixXd d = Eigen::MatrixXd::Zero(s.system.core.numClusters, 3);
+    std::vector<int> count(size_t(s.system.core.numClusters), 0);
+    for (const InputPoint& p : ws.points)
+    {
+        double to[3], dist = 0;
+        for (int k = 0; k < 3; ++k)
+        {
+            to[k] = s.light.m_Position[k] - p.position[k];
+            dist += to[k] * to[k];
+        }
+        dist = std::sqrt(dist);
+        double ndl = std::max(0.0, (p.normal[0] * to[0] + p.normal[1] * to[1] + p.normal[2] * to[2]) / dist);
+        double att = s.table.Lookup(float(dist / s.light.m_Radius));
+        for (int k = 0; k < 3; ++k)
+            d(p.cluster, k) += s.light.m_Colour[k] * ndl * att;
+        ++count[size_t(p.cluster)];
+    }
+    for (int c = 0; c < d.rows(); ++c)
+        d.row(c) /= count[size_t(c)];
+    return d;
+}
+
+struct DenseSolution
+{
+    Eigen::MatrixXd exitance, irradiance;
+};
+
+DenseSolution SolveDense(const Scene& s)
+{
+    const RadSystemCore& core = s.system.core;
+    int n = core.numClusters;
+    Eigen::MatrixXd F = Eigen::MatrixXd::Zero(n, n);
+    for (int i = 0; i < n; ++i)
+        for (int f = core.rowStart[i]; f < core.rowStart[i + 1]; ++f)
+            F(i, core.formFactors[f].target) += core.formFactors[f].value;
+    Eigen::MatrixXd D = DirectLight(s);
+    Eigen::MatrixXd E = Eigen::MatrixXd::Zero(n, 3);
+    for (size_t t = 0; t < s.system.albedo.texelCluster.size(); ++t)
+    {
+        int c = s.system.albedo.texelCluster[t];
+        if (c >= 0 && s.emission[t * 4 + 3])
+            for (int k = 0; k < 3; ++k)
+                E(c, k) = s.emission[t * 4 + k] / 255.0 * (s.emission[t * 4 + 3] / 255.0);
+    }
+    DenseSolution out{Eigen::MatrixXd(n, 3), Eigen::MatrixXd(n, 3)};
+    for (int k = 0; k < 3; ++k)
+    {
+        std::vector<float> rho = ClusterAlbedo(s, k);
+        Eigen::VectorXd r = Eigen::Map<Eigen::VectorXf>(rho.data(), n).cast<double>();
+        Eigen::MatrixXd A = Eigen::MatrixXd::Identity(n, n) - r.asDiagonal() * F;
+        Eigen::VectorXd rhs = E.col(k) + r.cwiseProduct(D.col(k));
+        out.exitance.col(k) = A.partialPivLu().solve(rhs);
+        out.irradiance.col(k) = F * out.exitance.col(k);
+    }
+    return out;
+}
+
+TEST(EnlightenSolver, ConvergedOutputMatchesADenseSolve)
+{
+    LogCapture log;
+    Scene scene;
+    SolverRun run(scene, 2, true);
+    ASSERT_LT(run.updates, kMaxUpdates);
+    DenseSolution dense = SolveDense(scene);
+    const RadSystemCore& core = scene.system.core;
+    const uint8_t* out = run.system->GetOutputPointer(ENLIGHTEN_OUTPUT_IRRADIANCE);
+    ASSERT_NE(out, nullptr);
+    double largest = 0;
+    for (int y = 0; y < core.outputHeight; ++y)
+        for (int x = 0; x < core.outputWidth; ++x)
+        {
+            int c = core.texelCluster[size_t(y) * core.outputWidth + x];
+            if (c < 0)
+                continue;
+            float rgb[3];
+            DecodeRgbm(out + size_t(y) * run.system->GetOutputPitchInBytes(0) + size_t(x) * 4, rgb);
+            for (int k = 0; k < 3; ++k)
+            {
+                EXPECT_NEAR(rgb[k], dense.irradiance(c, k), 1.0 / 255.0) << "cluster " << c << " channel " << k;
+                largest = std::max(largest, dense.irradiance(c, k));
+            }
+        }
+    // The fixture is lit well enough for the comparison to mean something.
+    EXPECT_GT(largest, 0.1);
+    // The floor is red, so light bounced off it onto the ceiling is redder than green.
+    EXPECT_GT(dense.irradiance(13, 0), dense.irradiance(13, 1));
+
+    // Probes: their weights applied to the dense exitance.
+    for (int p = 0; p < scene.probes.numProbes; ++p)
+        for (int ch = 0; ch < 3; ++ch)
+            for (int b = 0; b < 4; ++b)
+            {
+                double expected = 0;
+                for (int w = scene.probes.probeStart[p]; w < scene.probes.probeStart[p + 1]; ++w)
+                    expected += scene.probes.weights[w].basis[b] * dense.exitance(scene.probes.weights[w].cluster, ch);
+                EXPECT_NEAR(run.probeOutput[size_t(p) * 12 + ch * 4 + b], expected, 1e-3) << p << " " << ch << " " << b;
+            }
+}
+
+TEST(EnlightenSolver, OneTwoAndFourWorkersGiveEqualOutput)
+{
+    Scene scene;
+    std::vector<std::vector<uint8_t>> outputs;
+    std::vector<std::vector<float>> probes;
+    for (int workers : {1, 2, 4})
+    {
+        LogCapture log;
+        SolverRun run(scene, workers, false, 7);
+        EXPECT_TRUE(log.Console().find("Setting up " + std::to_string(workers) + " worker threads for Enlighten.") != std::string::npos);
+        const RadSystemCore& core = scene.system.core;
+        const uint8_t* out = run.system->GetOutputPointer(0);
+        outputs.emplace_back(out, out + size_t(core.outputWidth) * core.outputHeight * 4);
+        probes.push_back(run.probeOutput);
+    }
+    EXPECT_EQ(outputs[0], outputs[1]);
+    EXPECT_EQ(outputs[0], outputs[2]);
+    EXPECT_EQ(probes[0], probes[1]);
+    EXPECT_EQ(probes[0], probes[2]);
+}
+
+TEST(EnlightenSolver, RgbmRoundTripsWithinItsStep)
+{
+    const float values[][3] = {{0, 0, 0}, {0.01f, 0.5f, 0.2f}, {1, 1, 1}, {4.9f, 0.1f, 2}, {9, 9, 9}};
+    for (const auto& v : values)
+    {
+        uint8_t rgbm[4];
+        EncodeRgbm(v, rgbm);
+        float back[3];
+        DecodeRgbm(rgbm, back);
+        float multiplier = rgbm[3] / 255.0f * kRgbmRange;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(back[k], std::min(v[k], kRgbmRange), multiplier / 255.0f * 0.5f + 1e-6f);
+    }
+}
+
+int CountWorkerThreads()
+{
+    int count = 0;
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir)
+        return -1;
+    while (dirent* entry = readdir(dir))
+    {
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string name;
+        if (std::getline(comm, name) && name == "EnlightenWorker")
+            ++count;
+    }
+    closedir(dir);
+    return count;
+}
+
+// Threads name themselves once they run: wait for that, within a bound.
+int WaitForWorkerThreads(int expected)
+{
+    for (int i = 0; i < 2000 && CountWorkerThreads() != expected; ++i)
+        usleep(5000);
+    return CountWorkerThreads();
+}
+
+struct StopAfterOne : IStopQuery
+{
+    bool ShouldStop() override { return true; }
+};
+
+TEST(HLRTThreadGroup, StartsNamedWorkersRunsTasksAndJoinsThem)
+{
+    LogCapture log;
+    HLRTThreadGroup* group = HLRTThreadGroup::Create(3);
+    EXPECT_EQ(CountWorkerThreads(), 0);
+    group->ExitThreads();  // never started: nothing to do
+    group->Init();
+    EXPECT_EQ(log.Console().find("Setting up 3 worker threads for Enlighten.\n"), log.Console().rfind("Setting up"));
+    // A stop query that answers yes after the first task ends that worker's run.
+    std::atomic<int> ran{0};
+    MultithreadCpuWorkerCommon worker;
+    worker.Begin(10, [&](size_t, int) { ran.fetch_add(1); });
+    StopAfterOne stop;
+    TaskDescriptor tasks[3] = {{&worker, &stop, 0}, {&worker, &stop, 1}, {&worker, &stop, 2}};
+    group->Run(tasks, L"test");
+    EXPECT_EQ(ran.load(), 3);
+    // Without a stop query the workers drain the rest.
+    TaskDescriptor all[3] = {{&worker, nullptr, 0}, {&worker, nullptr, 1}, {&worker, nullptr, 2}};
+    group->Run(all, L"test");
+    EXPECT_EQ(ran.load(), 10);
+    size_t priorities = 0;
+    for (size_t at = log.Console().find("  Thread -> id: "); at != std::string::npos; at = log.Console().find("  Thread -> id: ", at + 1))
+        ++priorities;
+    EXPECT_EQ(priorities, 3u);
+    EXPECT_NE(log.Console().find("-> priority: 1 \n"), std::string::npos);
+    // Init again after a shutdown brings the threads back.
+    group->Shutdown();
+    EXPECT_EQ(CountWorkerThreads(), 0);
+    group->Init();
+    EXPECT_EQ(WaitForWorkerThreads(3), 3);
+    group->Release();
+    EXPECT_EQ(CountWorkerThreads(), 0);
+}
+
+TEST(HLRTThreadGroup, ReleasingTheUpdateManagerJoinsItsWorkers)
+{
+    LogCapture log;
+    Scene scene;
+    {
+        SolverRun run(scene, 2, false, 2);
+        EXPECT_EQ(WaitForWorkerThreads(2), 2);
+    }
+    EXPECT_EQ(CountWorkerThreads(), 0);
+}
+}  // namespace

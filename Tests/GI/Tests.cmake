@@ -1,0 +1,11 @@
+# The sorted hash sets, the data stream and files, the data store, the kit's
+# value conversions, its solver and the worker threads.
+list(APPEND GI_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/GITestScenes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SortedHashArrayTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VezodGeoStreamTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GIDataFilesTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RadiosityDataManagerTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EnlightenConversionsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EnlightenSolverTests.cpp
+)
