@@ -55,6 +55,10 @@ public:
     // Reads the events back through a buffer of bufferSize bytes; text after
     // the last line feed is dropped.
     bool RestoreFromFile(File& file, char* buffer, size_t bufferSize);
+    // The same over any source of size bytes, read in pieces of at most the
+    // buffer's size.
+    typedef size_t (*ChunkReader)(void* context, char* buffer, size_t count);
+    bool RestoreFromReader(uint64_t size, ChunkReader read, void* context, char* buffer, size_t bufferSize);
     void ParseEventData(const std::string& line);
     void ExtractEventData(const char* chunk, size_t size, std::string& carry);
     // The first min(n, count) non-empty texts as a JSON array; flagged counts
@@ -63,6 +67,14 @@ public:
 
     // The text an event is written as in the events file.
     static std::string FormatEventLine(const CloudEventInfo& event);
+    // Whether a line starts with a flags prefix the reader takes: "(", a ")"
+    // somewhere, and a number that sscanf reads as "(%u)" from the start.
+    static bool ParseFlagsPrefix(const std::string& line, uint32_t& flags, size_t& textStart);
+
+    // Archived files are the player's own, but a damaged or planted folder must
+    // not make the reader hold gigabytes: a header or one event line longer
+    // than this is not restored.
+    static constexpr size_t kMaxRestoredText = 8u << 20;
 
 private:
     std::deque<CloudEventInfo*> m_Events;
