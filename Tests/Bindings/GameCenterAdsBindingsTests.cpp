@@ -394,12 +394,13 @@ TEST_F(AdsBindings, TheAdsCallsRegisterOnlyThroughTheAdsModule)
     std::vector<std::string> coreNames;
     for (const ManifestRow& row : BindingsManifest())
     {
-        // The audio, text and GUI modules register their own calls too, after the ads module.
+        // The audio, text, GUI and cloud modules register their own calls too, after the ads module.
         static const char* const kAudioModuleExporters[] = {"ExportAudioBindings", "ExportAudioMixerBindings", "ExportAudioMixerSnapshotBindings",
                                                             "ExportAudioMixerGroupBindings", "ExportVezodEngineWebCamTextureBindings",
                                                             "ExportMovieTextureBindings", "ExportTextRenderingBindings",
                                                             "ExportEventBindings", "ExportGUIBindings", "ExportGUILayoutUtilityBindings",
-                                                            "ExportGUISkinBindings", "ExportGUIStyleBindings", "ExportGUIUtilityBindings"};
+                                                            "ExportGUISkinBindings", "ExportGUIStyleBindings", "ExportGUIUtilityBindings",
+                                                            "ExportCloudServiceHandlerBindings"};
         bool audio = std::find(std::begin(kAudioModuleExporters), std::end(kAudioModuleExporters), row.exporter) != std::end(kAudioModuleExporters);
         if (row.exporter != "ExportVezodAdsInternalBindings" && !audio)
             coreNames.push_back(row.name);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Misc/ApplicationInfo.h"
+#include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Services/Cloud/CloudServiceHandler.h"
 #include "Runtime/WebRequest/WWWCurl.h"
 #include "Tests/Services/CloudTestSupport.h"
@@ -76,6 +78,18 @@ TEST_F(CloudHandlerTest, HandlersAndTheirFolders)
     EXPECT_EQ(nullptr, manager.GetCloudService(ICloudServiceHandler::kEndOfRange));
     CloudServiceHandler* handler = manager.GetCloudService(ICloudServiceHandler::kAnalytics);
     EXPECT_EQ(handler, manager.GetCloudService(ICloudServiceHandler::kAnalytics));
+
+    // An application without a persistent data folder: its folders would start
+    // at the file system's root, so the service stays closed.
+    GetApplicationInfo().SetBundleIdentifier("");
+    ASSERT_EQ("", GetPersistentDataPathApplicationSpecific());
+    {
+        LogCapture log;
+        EXPECT_FALSE(handler->Initialize("p1"));
+        EXPECT_TRUE(log.Contains("no persistent data folder"));
+    }
+    EXPECT_FALSE(handler->IsInitialized());
+    GetApplicationInfo().SetBundleIdentifier("com.example.cloudtests");
 
     // A legacy folder is moved into place by the first initialisation.
     const std::string legacy = persistentFolder + "/Vezod/p1/Cloud/Analytics";

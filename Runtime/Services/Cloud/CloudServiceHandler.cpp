@@ -67,13 +67,17 @@ void CloudServiceHandler::Release()
     }
 }
 
-void CloudServiceHandler::InitServiceFolder()
+bool CloudServiceHandler::InitServiceFolder()
 {
+    // Without an application folder the path would start at the file system's
+    // root: the service stays closed instead.
     const std::string root = GetPersistentDataPathApplicationSpecific();
+    if (root.empty())
+        return false;
     m_ServiceFolder = root + "/Vezod/" + m_ProjectId + "/" + m_TypeName;
     m_ArchiveFolder = AppendPathName(m_ServiceFolder, "ArchivedEvents");
     if (IsDirectoryCreated(m_ArchiveFolder))
-        return;
+        return true;
     if (m_ServiceType == kAnalytics)
     {
         const std::string legacy = root + "/Vezod/" + m_ProjectId + "/Cloud/" + m_TypeName;
@@ -84,6 +88,7 @@ void CloudServiceHandler::InitServiceFolder()
         }
     }
     CreateDirectoryRecursive(m_ArchiveFolder);
+    return true;
 }
 
 bool CloudServiceHandler::Initialize(const std::string& projectId)
@@ -96,7 +101,11 @@ bool CloudServiceHandler::Initialize(const std::string& projectId)
         return false;
     }
     m_ProjectId = projectId;
-    InitServiceFolder();
+    if (!InitServiceFolder())
+    {
+        ErrorString("Cloud service: the application has no persistent data folder");
+        return false;
+    }
     m_JobScheduler.Initialize();
     m_RestoreBuffer = static_cast<char*>(VEZOD_MALLOC(kMemCloudService, kRestoreBufferSize));
     m_SessionEventManager.Initialize(m_ArchiveFolder, &m_JobScheduler);

@@ -103,7 +103,7 @@ private:
         CloudServiceHandler* handler;
     };
     static void RestoreDataFileJob(void* data);
-    void InitServiceFolder();
+    bool InitServiceFolder();
     bool QueueDownload(WebFileDownloader* downloader);
     void HandleSaveFileWebRequestPlayerLoop();
     std::string FilePath(const std::string& fileName) const;

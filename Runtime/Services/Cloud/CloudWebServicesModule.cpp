@@ -1,5 +1,6 @@
 // The cloud web services module: the manager lives from engine start-up to
 // cleanup and runs its handlers' per-frame work from the early frame hook.
+#include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
 #include "Runtime/Services/Cloud/CloudServiceHandler.h"
@@ -7,7 +8,10 @@
 namespace
 {
 void RegisterClasses_CloudWebServices(ClassRegistrationContext&) {}
-void RegisterModuleICalls_CloudWebServices() {}
+void RegisterModuleICalls_CloudWebServices()
+{
+    ExportCloudServiceHandlerBindings();
+}
 
 void InitializeModule_CloudWebServices()
 {
