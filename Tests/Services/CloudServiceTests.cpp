@@ -308,3 +308,43 @@ TEST_F(CloudHandlerTest, ReleasingTheLastReferenceClosesTheService)
     EXPECT_EQ(0u, GetCloudWebServicesManager().GetPlayerLoopHandlerCount());
 }
 }  // namespace
+
+namespace
+{
+// The collector of Tools/LoopbackServices recomputes every block's id with its
+// own SpookyHash (Python) and keeps the bodies as received.
+TEST_F(CloudHandlerTest, TheLoopbackCollectorReceivesTheBlocksWithTheirIds)
+{
+    LoopbackServicesProcess services;
+    ASSERT_FALSE(services.Url().empty());
+    CloudServiceHandler* handler = Analytics();
+    CloudServiceConfig config;
+    config.maxNumberOfEventInGroup = 2;
+    config.url = services.Url() + "/collect";
+    ASSERT_TRUE(handler->StartEventHandler("{\"session\":\"s\"}", 3, 1000));
+    ASSERT_TRUE(handler->StartEventDispatcher(config, WWWRestHeaderMap()));
+    // A block above the short-hash length too, so both halves of the hash run.
+    const std::string longText = "{\"long\":\"" + std::string(400, 'x') + "\"}";
+    for (const std::string& text : {std::string("{\"a\":1}"), std::string("{\"b\":[1,2]}"), longText})
+        ASSERT_TRUE(Queue(handler, text));
+    std::string received;
+    ASSERT_TRUE(PumpUntil([&] {
+        received = services.Get("/received");
+        return received.find(std::string(400, 'x')) != std::string::npos && handler->GetDataDispatcher().IsIdle();
+    }));
+    const std::string first = "{\"header\":{\"session\":\"s\"},\"events\":[{\"a\":1},{\"b\":[1,2]}]}";
+    const std::string second = "{\"header\":{\"session\":\"s\"},\"events\":[" + longText + "]}";
+    // The collector's JSON escapes the bodies' quotes.
+    auto escaped = [](const std::string& text) {
+        std::string out;
+        for (char c : text)
+            out += c == '"' ? std::string("\\\"") : std::string(1, c);
+        return out;
+    };
+    EXPECT_NE(std::string::npos, received.find("\"body\": \"" + escaped(first) + "\", \"data_block_id\": \"" + DataBlockId(first) + "\", \"id_ok\": true"))
+        << received;
+    EXPECT_NE(std::string::npos, received.find("\"body\": \"" + escaped(second) + "\", \"data_block_id\": \"" + DataBlockId(second) + "\", \"id_ok\": true"))
+        << received;
+    EXPECT_EQ(std::string::npos, received.find("\"id_ok\": false")) << received;
+}
+}  // namespace
