@@ -209,7 +209,9 @@ TEST_F(CloudRestClientTest, DownloadsReportTheEtagAndWhetherItChanged)
         WebFileDownloader downloader;
         ASSERT_TRUE(downloader.Initialize(scratch.Path(), "data.txt", server.Url("/file")));
         if (c.ifNoneMatch != nullptr)
+        {
             ASSERT_TRUE(downloader.GetRestClient().SetRequestHeader("If-None-Match", c.ifNoneMatch));
+        }
         ASSERT_TRUE(downloader.GetRestClient().PerformGet());
         ASSERT_TRUE(Poll(downloader.GetRestClient(), downloader));
         downloader.ExtractResponseEtagValue();
