@@ -294,6 +294,31 @@ TEST_F(CloudHandlerTest, DownloadsRunOneAfterAnother)
     handler->SetICloudServiceHandlerListener(nullptr);
 }
 
+TEST_F(CloudHandlerTest, ADownloadWithoutATransportEndsAndTheQueueMovesOn)
+{
+    HttpAnswer answer;
+    answer.body = "later";
+    server.Answer("/later", answer);
+    CloudServiceHandler* handler = Analytics();
+    struct Listener : ICloudServiceHandlerListener
+    {
+        void OnSaveFileFromServerDone(const std::string& fileName, const std::string&, bool, uint32_t status) override
+        {
+            done.push_back(fileName + "," + std::to_string(status));
+        }
+        void OnRestoreDataFileDone(void*, const std::string&, bool) override {}
+        std::vector<std::string> done;
+    } listener;
+    handler->SetICloudServiceHandlerListener(&listener);
+    UninstallCurlDownloads();
+    ASSERT_TRUE(handler->SaveFileFromServer("first.txt", server.Url("/later"), nullptr));
+    InstallCurlDownloads();
+    ASSERT_TRUE(handler->SaveFileFromServer("second.txt", server.Url("/later"), nullptr));
+    ASSERT_TRUE(PumpUntil([&] { return listener.done.size() == 2; }));
+    EXPECT_EQ((std::vector<std::string>{"first.txt,0", "second.txt,200"}), listener.done);
+    handler->SetICloudServiceHandlerListener(nullptr);
+}
+
 TEST_F(CloudHandlerTest, ReleasingTheLastReferenceClosesTheService)
 {
     CloudServiceHandler* handler = Analytics();

@@ -199,11 +199,19 @@ std::string CloudServiceHandler::FilePath(const std::string& fileName) const
     return AppendPathName(m_ServiceFolder, fileName);
 }
 
+// A request that cannot even start (no transport) ends at once as a failure
+// with status 0, so the queue behind it moves on.
+void CloudServiceHandler::StartDownload(WebFileDownloader* downloader)
+{
+    if (!downloader->GetRestClient().PerformGet())
+        downloader->OnAbort();
+}
+
 bool CloudServiceHandler::QueueDownload(WebFileDownloader* downloader)
 {
     m_Downloads.push_back(downloader);
     if (m_Downloads.size() == 1)
-        downloader->GetRestClient().PerformGet();
+        StartDownload(downloader);
     return true;
 }
 
@@ -259,7 +267,7 @@ void CloudServiceHandler::HandleSaveFileWebRequestPlayerLoop()
                                              front->GetRestClient().GetResponseStatus());
     delete front;
     if (m_Initialized && !m_Downloads.empty())
-        m_Downloads.front()->GetRestClient().PerformGet();
+        StartDownload(m_Downloads.front());
 }
 
 bool CloudServiceHandler::SaveFile(const std::string& fileName, const std::string& data)

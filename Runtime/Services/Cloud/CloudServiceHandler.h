@@ -105,6 +105,7 @@ private:
     static void RestoreDataFileJob(void* data);
     bool InitServiceFolder();
     bool QueueDownload(WebFileDownloader* downloader);
+    static void StartDownload(WebFileDownloader* downloader);
     void HandleSaveFileWebRequestPlayerLoop();
     std::string FilePath(const std::string& fileName) const;
 
