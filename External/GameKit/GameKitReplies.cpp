@@ -67,11 +67,21 @@ int64_t Integer(const Json::Value& object, const char* name)
     return 0;
 }
 
-// The array member, or null when it is missing or not an array.
-const Json::Value* Records(const Json::Value& root, const char* name)
+// Reads the array member `name` of the reply, at most kMaxRecords of it, keeping
+// the records readOne accepts; false when the member is missing or not an array.
+template <typename Record, typename ReadOne>
+bool ReadRecords(const Json::Value& root, const char* name, std::vector<Record>& records, ReadOne readOne)
 {
-    const Json::Value& value = root[name];
-    return value.isArray() ? &value : nullptr;
+    const Json::Value& array = root[name];
+    if (!array.isArray())
+        return false;
+    for (Json::ArrayIndex i = 0; i < array.size() && i < kMaxRecords; ++i)
+    {
+        Record record;
+        if (readOne(array[i], record))
+            records.push_back(record);
+    }
+    return true;
 }
 
 Score ReadScore(const Json::Value& object)
@@ -103,90 +113,73 @@ bool ReadLocalPlayer(const std::string& body, LocalPlayer& player)
 bool ReadIdentifiers(const std::string& body, std::vector<std::string>& ids)
 {
     Json::Value root;
-    const Json::Value* records = Parse(body, root) ? Records(root, "friends") : nullptr;
-    if (records == nullptr)
-        return false;
-    for (Json::ArrayIndex i = 0; i < records->size() && i < kMaxRecords; ++i)
-        if ((*records)[i].isString())
-            ids.push_back((*records)[i].asString().substr(0, kMaxText));
-    return true;
+    return Parse(body, root) && ReadRecords(root, "friends", ids, [](const Json::Value& value, std::string& id) {
+        if (!value.isString())
+            return false;
+        id = value.asString().substr(0, kMaxText);
+        return true;
+    });
 }
 
 bool ReadPlayers(const std::string& body, std::vector<Player>& players)
 {
     Json::Value root;
-    const Json::Value* records = Parse(body, root) ? Records(root, "players") : nullptr;
-    if (records == nullptr)
-        return false;
-    for (Json::ArrayIndex i = 0; i < records->size() && i < kMaxRecords; ++i)
-    {
-        const Json::Value& object = (*records)[i];
+    return Parse(body, root) && ReadRecords(root, "players", players, [](const Json::Value& object, Player& player) {
         if (!object.isObject())
-            continue;
-        Player player;
+            return false;
         player.playerID = Text(object, "playerID");
         player.alias = Text(object, "alias");
         player.isFriend = Flag(object, "isFriend");
-        players.push_back(player);
-    }
-    return true;
+        return true;
+    });
 }
 
 bool ReadAchievements(const std::string& body, std::vector<Achievement>& achievements)
 {
     Json::Value root;
-    const Json::Value* records = Parse(body, root) ? Records(root, "achievements") : nullptr;
-    if (records == nullptr)
-        return false;
-    for (Json::ArrayIndex i = 0; i < records->size() && i < kMaxRecords; ++i)
-    {
-        const Json::Value& object = (*records)[i];
-        if (!object.isObject() || Text(object, "identifier").empty())
-            continue;
-        Achievement achievement;
-        achievement.identifier = Text(object, "identifier");
-        achievement.percentComplete = Number(object, "percentComplete");
-        achievement.completed = Flag(object, "completed");
-        achievement.hidden = Flag(object, "hidden");
-        achievement.lastReportedDate = Integer(object, "lastReportedDate");
-        achievements.push_back(achievement);
-    }
-    return true;
+    return Parse(body, root) &&
+           ReadRecords(root, "achievements", achievements, [](const Json::Value& object, Achievement& achievement) {
+               if (!object.isObject() || Text(object, "identifier").empty())
+                   return false;
+               achievement.identifier = Text(object, "identifier");
+               achievement.percentComplete = Number(object, "percentComplete");
+               achievement.completed = Flag(object, "completed");
+               achievement.hidden = Flag(object, "hidden");
+               achievement.lastReportedDate = Integer(object, "lastReportedDate");
+               return true;
+           });
 }
 
 bool ReadDescriptions(const std::string& body, std::vector<AchievementDescription>& descriptions)
 {
     Json::Value root;
-    const Json::Value* records = Parse(body, root) ? Records(root, "descriptions") : nullptr;
-    if (records == nullptr)
-        return false;
-    for (Json::ArrayIndex i = 0; i < records->size() && i < kMaxRecords; ++i)
-    {
-        const Json::Value& object = (*records)[i];
-        if (!object.isObject())
-            continue;
-        AchievementDescription description;
-        description.identifier = Text(object, "identifier");
-        description.title = Text(object, "title");
-        description.achievedDescription = Text(object, "achievedDescription");
-        description.unachievedDescription = Text(object, "unachievedDescription");
-        description.hidden = Flag(object, "hidden");
-        const int64_t points = Integer(object, "maximumPoints");
-        description.maximumPoints = points > 0 && points < 0x7FFFFFFF ? int(points) : 0;
-        descriptions.push_back(description);
-    }
-    return true;
+    return Parse(body, root) &&
+           ReadRecords(root, "descriptions", descriptions,
+                       [](const Json::Value& object, AchievementDescription& description) {
+                           if (!object.isObject())
+                               return false;
+                           description.identifier = Text(object, "identifier");
+                           description.title = Text(object, "title");
+                           description.achievedDescription = Text(object, "achievedDescription");
+                           description.unachievedDescription = Text(object, "unachievedDescription");
+                           description.hidden = Flag(object, "hidden");
+                           const int64_t points = Integer(object, "maximumPoints");
+                           description.maximumPoints = points > 0 && points < 0x7FFFFFFF ? int(points) : 0;
+                           return true;
+                       });
 }
 
 bool ReadScores(const std::string& body, ScoresReply& reply)
 {
     Json::Value root;
-    const Json::Value* records = Parse(body, root) ? Records(root, "scores") : nullptr;
-    if (records == nullptr)
+    const bool read = Parse(body, root) && ReadRecords(root, "scores", reply.scores, [](const Json::Value& object, Score& score) {
+        if (!object.isObject())
+            return false;
+        score = ReadScore(object);
+        return true;
+    });
+    if (!read)
         return false;
-    for (Json::ArrayIndex i = 0; i < records->size() && i < kMaxRecords; ++i)
-        if ((*records)[i].isObject())
-            reply.scores.push_back(ReadScore((*records)[i]));
     if (root["localPlayerScore"].isObject())
     {
         reply.hasLocalPlayerScore = true;

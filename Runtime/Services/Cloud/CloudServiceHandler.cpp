@@ -215,19 +215,27 @@ bool CloudServiceHandler::QueueDownload(WebFileDownloader* downloader)
     return true;
 }
 
+WebFileDownloader* CloudServiceHandler::NewDownload(const std::string& fileName, const std::string& url) const
+{
+    if (!m_Initialized)
+        return nullptr;
+    if (!IsSinglePathComponent(fileName) || !IsWebUrl(url))
+    {
+        ErrorString("Cloud service: a download needs a file name of one folder entry and an http or https URL");
+        return nullptr;
+    }
+    WebFileDownloader* downloader = new WebFileDownloader();
+    downloader->Initialize(m_ServiceFolder, fileName, url);
+    return downloader;
+}
+
 bool CloudServiceHandler::SaveFileFromServer(const std::string& fileName, const std::string& url,
                                              const std::vector<std::string>* headers, MonoObject* callbackObject,
                                              const std::string& callbackMethod)
 {
-    if (!m_Initialized)
+    WebFileDownloader* downloader = NewDownload(fileName, url);
+    if (downloader == nullptr)
         return false;
-    if (!IsSinglePathComponent(fileName) || !IsWebUrl(url))
-    {
-        ErrorString("Cloud service: a download needs a file name of one folder entry and an http or https URL");
-        return false;
-    }
-    WebFileDownloader* downloader = new WebFileDownloader();
-    downloader->Initialize(m_ServiceFolder, fileName, url);
     downloader->SetScriptCallback(callbackObject, callbackMethod);
     FillHeaders(downloader->GetRestClient(), headers);
     return QueueDownload(downloader);
@@ -235,15 +243,9 @@ bool CloudServiceHandler::SaveFileFromServer(const std::string& fileName, const 
 
 bool CloudServiceHandler::SaveFileFromServer(const std::string& fileName, const std::string& url, const WWWRestHeaderMap* headers)
 {
-    if (!m_Initialized)
+    WebFileDownloader* downloader = NewDownload(fileName, url);
+    if (downloader == nullptr)
         return false;
-    if (!IsSinglePathComponent(fileName) || !IsWebUrl(url))
-    {
-        ErrorString("Cloud service: a download needs a file name of one folder entry and an http or https URL");
-        return false;
-    }
-    WebFileDownloader* downloader = new WebFileDownloader();
-    downloader->Initialize(m_ServiceFolder, fileName, url);
     if (headers != nullptr)
         downloader->GetRestClient().SetRequestHeaders(*headers);
     return QueueDownload(downloader);

@@ -104,6 +104,9 @@ private:
     };
     static void RestoreDataFileJob(void* data);
     bool InitServiceFolder();
+    // A downloader for a file name of one folder entry from an http or https URL,
+    // or null (with an error) when the service is closed or either is refused.
+    WebFileDownloader* NewDownload(const std::string& fileName, const std::string& url) const;
     bool QueueDownload(WebFileDownloader* downloader);
     static void StartDownload(WebFileDownloader* downloader);
     void HandleSaveFileWebRequestPlayerLoop();
