@@ -62,6 +62,8 @@ PACKAGES=(
   # every core loaded while the suite repeats (Tools/run-tests-under-load.sh);
   # the test command's phase times (GNU time)
   stress-ng time
+  # the game-service layer's JSON replies (External/GameKit)
+  libjsoncpp-dev
 )
 
 missing=()

@@ -394,14 +394,15 @@ TEST_F(AdsBindings, TheAdsCallsRegisterOnlyThroughTheAdsModule)
     std::vector<std::string> coreNames;
     for (const ManifestRow& row : BindingsManifest())
     {
-        // The audio, text, GUI, analytics and VR modules register their own calls
-        // too, after the ads module; the ads settings' calls follow the ads runtime's.
+        // The audio, text, GUI, analytics, VR and cloud modules register their own
+        // calls too, after the ads module; the ads settings' calls follow the ads runtime's.
         static const char* const kAudioModuleExporters[] = {"ExportAudioBindings", "ExportAudioMixerBindings", "ExportAudioMixerSnapshotBindings",
                                                             "ExportAudioMixerGroupBindings", "ExportVezodEngineWebCamTextureBindings",
                                                             "ExportMovieTextureBindings", "ExportTextRenderingBindings",
                                                             "ExportEventBindings", "ExportGUIBindings", "ExportGUILayoutUtilityBindings",
                                                             "ExportGUISkinBindings", "ExportGUIStyleBindings", "ExportGUIUtilityBindings",
-                                                            "ExportVezodAdsBindings", "ExportVezodAnalyticsManagerBindings", "ExportVRBindings"};
+                                                            "ExportVezodAdsBindings", "ExportVezodAnalyticsManagerBindings", "ExportVRBindings",
+                                                            "ExportCloudServiceHandlerBindings"};
         bool audio = std::find(std::begin(kAudioModuleExporters), std::end(kAudioModuleExporters), row.exporter) != std::end(kAudioModuleExporters);
         if (row.exporter != "ExportVezodAdsInternalBindings" && !audio)
             coreNames.push_back(row.name);

@@ -173,6 +173,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GcAchievementDescriptionData.cs
   ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GcUserProfileData.cs
   ${CMAKE_CURRENT_LIST_DIR}/GameCenter/GcLeaderboard.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Cloud/CloudService.cs
   # Terrain components (their module adds the members)
   ${CMAKE_CURRENT_LIST_DIR}/Terrain/Terrain.cs
   ${CMAKE_CURRENT_LIST_DIR}/Terrain/TerrainData.cs

@@ -65,6 +65,7 @@ set(VEZOD_BINDING_EXPORTERS
   ExportDownloadHandlerBindings
   ExportWebRequestBindings
   ExportVezodAdsInternalBindings
+  ExportCloudServiceHandlerBindings
   ExportVezodEngineApplicationBindings
   ExportVezodEngineAsyncOperationBindings
   ExportVezodEngineBehaviourBindings

@@ -1,4 +1,5 @@
 list(APPEND SERVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GameCenterCallbacks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameCenterServices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GameKitBackend.cpp
 )

@@ -58,6 +58,7 @@ namespace BindingProbes
                 case "null users": GameCenterPlatform.LoadUsers(null, all => Note("users:" + all.Length)); break;
                 case "descriptions": GameCenterPlatform.LoadAchievementDescriptions(all => Note("descriptions:" + all.Length)); break;
                 case "progress": GameCenterPlatform.ReportProgress("first", 50.0, ok => Note("progress:" + ok)); break;
+                case "progress 40": GameCenterPlatform.ReportProgress("first", 40.0, ok => Note("progress:" + ok)); break;
                 case "reset": GameCenterPlatform.ResetAllAchievements(ok => Note("reset:" + ok)); break;
                 case "report score": GameCenterPlatform.ReportScore(1L << 40, "board", ok => Note("score:" + ok)); break;
                 case "windows":

@@ -1,0 +1,315 @@
+#include "External/GameKit/GameKit.h"
+
+#include <curl/curl.h>
+#include <json/json.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace GameKit
+{
+namespace
+{
+std::mutex s_UrlMutex;
+std::string s_ServiceUrl;
+bool s_Loaded = false;
+const char* const kClassNames[] = {"GKLocalPlayer", "GKPlayer", "GKAchievement", "GKAchievementDescription", "GKScore",
+                                   "GKLeaderboard", "GKAchievementViewController", "GKLeaderboardViewController",
+                                   "GKDialogController"};
+// Replies larger than this are refused: a hostile service cannot fill memory.
+const size_t kMaxReply = 4u << 20;
+
+bool IsWebUrl(const std::string& url)
+{
+    return url.compare(0, 7, "http://") == 0 || url.compare(0, 8, "https://") == 0;
+}
+
+size_t Collect(char* data, size_t size, size_t count, void* user)
+{
+    std::string& reply = *static_cast<std::string*>(user);
+    const size_t length = size * count;
+    if (reply.size() + length > kMaxReply)
+        return 0;
+    reply.append(data, length);
+    return length;
+}
+
+// One request to the service: true with the body for status 200.
+bool Request(const std::string& path, const std::string* body, std::string& reply)
+{
+    static std::once_flag s_CurlInit;
+    std::call_once(s_CurlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    const std::string base = GetServiceUrl();
+    if (base.empty())
+        return false;
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr)
+        return false;
+    const std::string url = base + path;
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    headers = curl_slist_append(headers, "Accept: application/json");
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+    if (body != nullptr)
+    {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(body->size()));
+    }
+    long status = 0;
+    const bool transferred = curl_easy_perform(curl) == CURLE_OK;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    return transferred && status == 200;
+}
+
+std::string Write(const Json::Value& value)
+{
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, value);
+}
+}  // namespace
+
+void SetServiceUrl(const std::string& url)
+{
+    std::lock_guard<std::mutex> lock(s_UrlMutex);
+    s_ServiceUrl = IsWebUrl(url) ? url : std::string();
+    while (!s_ServiceUrl.empty() && s_ServiceUrl.back() == '/')
+        s_ServiceUrl.pop_back();
+}
+
+std::string GetServiceUrl()
+{
+    std::lock_guard<std::mutex> lock(s_UrlMutex);
+    return s_ServiceUrl;
+}
+
+bool LoadFramework(const char*)
+{
+    if (GetServiceUrl().empty())
+        if (const char* url = getenv("VEZOD_GAME_SERVICE_URL"))
+            SetServiceUrl(url);
+    s_Loaded = !GetServiceUrl().empty();
+    return s_Loaded;
+}
+
+const void* FindClass(const char* name)
+{
+    if (!s_Loaded || name == nullptr)
+        return nullptr;
+    for (const char* known : kClassNames)
+        if (strcmp(known, name) == 0)
+            return known;
+    return nullptr;
+}
+
+struct Client::Impl
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::function<void()>> queue;
+    bool stopping = false;
+    bool busy = false;
+    LocalPlayer player;
+    std::thread worker;
+
+    void Post(std::function<void()> job)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        queue.push_back(std::move(job));
+        changed.notify_all();
+    }
+
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;)
+        {
+            changed.wait(lock, [this] { return stopping || !queue.empty(); });
+            if (queue.empty())
+                return;
+            std::function<void()> job = std::move(queue.front());
+            queue.pop_front();
+            busy = true;
+            lock.unlock();
+            job();
+            lock.lock();
+            busy = false;
+            changed.notify_all();
+        }
+    }
+};
+
+Client& Client::Get()
+{
+    static Client* client = new Client();
+    return *client;
+}
+
+Client::Client() : m_Impl(new Impl())
+{
+    m_Impl->worker = std::thread([this] { m_Impl->Run(); });
+}
+
+Client::~Client()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Impl->mutex);
+        m_Impl->stopping = true;
+        m_Impl->changed.notify_all();
+    }
+    m_Impl->worker.join();
+}
+
+void Client::Flush()
+{
+    std::unique_lock<std::mutex> lock(m_Impl->mutex);
+    m_Impl->changed.wait(lock, [this] { return m_Impl->queue.empty() && !m_Impl->busy; });
+}
+
+LocalPlayer Client::GetLocalPlayer()
+{
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    return m_Impl->player;
+}
+
+void Client::Authenticate(std::function<void()> done)
+{
+    m_Impl->Post([this, done] {
+        std::string reply;
+        LocalPlayer player;
+        const std::string body = "{}";
+        if (Request("/gamekit/authenticate", &body, reply) && ReadLocalPlayer(reply, player))
+        {
+            std::lock_guard<std::mutex> lock(m_Impl->mutex);
+            m_Impl->player = player;
+        }
+        done();
+    });
+}
+
+void Client::LoadFriends(std::function<void(const std::vector<std::string>*, bool)> done)
+{
+    m_Impl->Post([done] {
+        std::string reply;
+        std::vector<std::string> ids;
+        if (Request("/gamekit/friends", nullptr, reply) && ReadIdentifiers(reply, ids))
+            done(&ids, false);
+        else
+            done(nullptr, true);
+    });
+}
+
+void Client::LoadPlayers(const std::vector<std::string>& ids, std::function<void(const std::vector<Player>*, bool)> done)
+{
+    m_Impl->Post([ids, done] {
+        Json::Value request;
+        request["ids"] = Json::Value(Json::arrayValue);
+        for (const std::string& id : ids)
+            request["ids"].append(id);
+        const std::string body = Write(request);
+        std::string reply;
+        std::vector<Player> players;
+        if (Request("/gamekit/players", &body, reply) && ReadPlayers(reply, players))
+            done(&players, false);
+        else
+            done(nullptr, true);
+    });
+}
+
+void Client::LoadPhoto(const std::string&, std::function<void(bool)> done)
+{
+    m_Impl->Post([done] { done(true); });
+}
+
+void Client::LoadAchievements(std::function<void(const std::vector<Achievement>*, bool)> done)
+{
+    m_Impl->Post([done] {
+        std::string reply;
+        std::vector<Achievement> achievements;
+        if (Request("/gamekit/achievements", nullptr, reply) && ReadAchievements(reply, achievements))
+            done(&achievements, false);
+        else
+            done(nullptr, true);
+    });
+}
+
+void Client::LoadDescriptions(std::function<void(const std::vector<AchievementDescription>*, bool)> done)
+{
+    m_Impl->Post([done] {
+        std::string reply;
+        std::vector<AchievementDescription> descriptions;
+        if (Request("/gamekit/achievement-descriptions", nullptr, reply) && ReadDescriptions(reply, descriptions))
+            done(&descriptions, false);
+        else
+            done(nullptr, true);
+    });
+}
+
+void Client::ReportAchievement(const Achievement& achievement, bool showsCompletionBanner, std::function<void(bool)> done)
+{
+    m_Impl->Post([achievement, showsCompletionBanner, done] {
+        Json::Value request;
+        request["identifier"] = achievement.identifier;
+        request["percentComplete"] = achievement.percentComplete;
+        request["showsCompletionBanner"] = showsCompletionBanner;
+        const std::string body = Write(request);
+        std::string reply;
+        done(!Request("/gamekit/achievements/report", &body, reply));
+    });
+}
+
+void Client::ResetAchievements(std::function<void(bool)> done)
+{
+    m_Impl->Post([done] {
+        const std::string body = "{}";
+        std::string reply;
+        done(!Request("/gamekit/achievements/reset", &body, reply));
+    });
+}
+
+void Client::ReportScore(const std::string& category, int64_t value, std::function<void(bool)> done)
+{
+    m_Impl->Post([category, value, done] {
+        Json::Value request;
+        request["category"] = category;
+        request["value"] = Json::Int64(value);
+        const std::string body = Write(request);
+        std::string reply;
+        done(!Request("/gamekit/scores/report", &body, reply));
+    });
+}
+
+void Client::LoadScores(const ScoresQuery& query, std::function<void(const ScoresReply*, bool)> done)
+{
+    m_Impl->Post([query, done] {
+        Json::Value request;
+        request["category"] = query.category;
+        request["timeScope"] = query.timeScope;
+        request["playerScope"] = query.playerScope;
+        request["from"] = query.from;
+        request["count"] = query.count;
+        request["playerIDs"] = Json::Value(Json::arrayValue);
+        for (const std::string& id : query.playerIDs)
+            request["playerIDs"].append(id);
+        const std::string body = Write(request);
+        std::string reply;
+        ScoresReply scores;
+        if (Request("/gamekit/scores/load", &body, reply) && ReadScores(reply, scores))
+            done(&scores, false);
+        else
+            done(nullptr, true);
+    });
+}
+}  // namespace GameKit

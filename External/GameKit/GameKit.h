@@ -1,0 +1,126 @@
+// Our game-service layer in the place of the platform's game kit: loaded "by
+// path" like the framework and found by class name, it talks to a game service
+// over HTTP with JSON bodies (libcurl, jsoncpp) and runs every completion
+// handler on one worker thread of its own, in the order the requests were made.
+// There is no default host: without a service URL the framework does not load
+// and the local player is unavailable.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace GameKit
+{
+// The service's base URL ("http://host:port"); the player passes the value of
+// VEZOD_GAME_SERVICE_URL. Only http and https are accepted.
+void SetServiceUrl(const std::string& url);
+std::string GetServiceUrl();
+// True when a service URL is set; the path is where the framework would be.
+bool LoadFramework(const char* path);
+// Non-null for the layer's classes once loaded ("GKLocalPlayer", "GKPlayer",
+// "GKAchievement", "GKAchievementDescription", "GKScore", "GKLeaderboard",
+// "GKAchievementViewController", "GKLeaderboardViewController", "GKDialogController").
+const void* FindClass(const char* name);
+
+struct Player
+{
+    std::string playerID;
+    std::string alias;
+    bool isFriend = false;
+};
+
+struct Achievement
+{
+    std::string identifier;
+    double percentComplete = 0.0;
+    bool completed = false;
+    bool hidden = false;
+    int64_t lastReportedDate = 0;
+};
+
+struct AchievementDescription
+{
+    std::string identifier, title, achievedDescription, unachievedDescription;
+    bool hidden = false;
+    int maximumPoints = 0;
+};
+
+struct Score
+{
+    std::string category;
+    int64_t value = 0;
+    int64_t date = 0;
+    std::string formattedValue;
+    std::string playerID;
+    int rank = 0;
+};
+
+struct ScoresQuery
+{
+    std::string category;
+    int timeScope = 2;
+    int playerScope = 0;
+    int from = 1;
+    int count = 10;
+    std::vector<std::string> playerIDs;
+};
+
+struct ScoresReply
+{
+    std::vector<Score> scores;
+    bool hasLocalPlayerScore = false;
+    Score localPlayerScore;
+    uint32_t maxRange = 0;
+    std::string title;
+};
+
+struct LocalPlayer
+{
+    bool authenticated = false;
+    bool underage = false;
+    std::string alias;
+    std::string playerID;
+};
+
+// The readers of the service's replies: false for a reply that is not JSON or
+// lacks the expected member; members of the wrong type are skipped or read as
+// their defaults, and counts are bounded.
+bool ReadLocalPlayer(const std::string& body, LocalPlayer& player);
+bool ReadIdentifiers(const std::string& body, std::vector<std::string>& ids);
+bool ReadPlayers(const std::string& body, std::vector<Player>& players);
+bool ReadAchievements(const std::string& body, std::vector<Achievement>& achievements);
+bool ReadDescriptions(const std::string& body, std::vector<AchievementDescription>& descriptions);
+bool ReadScores(const std::string& body, ScoresReply& reply);
+
+// The service client. Completion handlers run on the worker thread; "error" is
+// true for a transport failure, a status other than 200 or an unreadable reply.
+class Client
+{
+public:
+    static Client& Get();
+    ~Client();
+
+    LocalPlayer GetLocalPlayer();
+    void Authenticate(std::function<void()> done);
+    void LoadFriends(std::function<void(const std::vector<std::string>* ids, bool error)> done);
+    void LoadPlayers(const std::vector<std::string>& ids, std::function<void(const std::vector<Player>* players, bool error)> done);
+    // This service keeps no photos: every request ends without one.
+    void LoadPhoto(const std::string& playerID, std::function<void(bool error)> done);
+    void LoadAchievements(std::function<void(const std::vector<Achievement>* achievements, bool error)> done);
+    void LoadDescriptions(std::function<void(const std::vector<AchievementDescription>* descriptions, bool error)> done);
+    void ReportAchievement(const Achievement& achievement, bool showsCompletionBanner, std::function<void(bool error)> done);
+    void ResetAchievements(std::function<void(bool error)> done);
+    void ReportScore(const std::string& category, int64_t value, std::function<void(bool error)> done);
+    void LoadScores(const ScoresQuery& query, std::function<void(const ScoresReply* reply, bool error)> done);
+    // Waits until every request made so far has completed (tests, shutdown).
+    void Flush();
+
+private:
+    Client();
+    struct Impl;
+    std::unique_ptr<Impl> m_Impl;
+};
+}  // namespace GameKit

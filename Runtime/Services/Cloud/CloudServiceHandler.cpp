@@ -1,0 +1,495 @@
+#include "Runtime/Services/Cloud/CloudServiceHandler.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Misc/PathNameUtility.h"
+#include "Runtime/Files/ApplicationFolders.h"
+#include "Runtime/Files/File.h"
+
+const char* const kCloudServiceTypeName[3] = {"UnknownType", "Analytics", "EditorAnalytics"};
+
+namespace
+{
+CloudWebServicesManager* s_Manager = nullptr;
+
+bool IsWebUrl(const std::string& url)
+{
+    return url.compare(0, 7, "http://") == 0 || url.compare(0, 8, "https://") == 0;
+}
+
+// Name, value pairs of a script's header array into a map; a pair holding a
+// line break is refused with a warning.
+void FillHeaders(WWWRestClient& client, const std::vector<std::string>* headers)
+{
+    client.ClearRequestHeaders();
+    if (headers == nullptr)
+        return;
+    for (size_t i = 0; i + 1 < headers->size(); i += 2)
+        if (!client.SetRequestHeader((*headers)[i], (*headers)[i + 1]))
+            WarningString("Cloud service: a request header with an empty name or a line break was refused");
+}
+}  // namespace
+
+bool IsSinglePathComponent(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos && name.find("..") == std::string::npos;
+}
+
+// --- CloudServiceHandler
+
+CloudServiceHandler::CloudServiceHandler() : m_DataDispatcher(&m_RestClient) {}
+
+CloudServiceHandler::~CloudServiceHandler()
+{
+    CloseService();
+    if (CloudWebServicesManager* manager = GetCloudWebServicesManagerPtr())
+        manager->RemoveCloudServiceHandler(this);
+}
+
+void CloudServiceHandler::SetServiceInfo(ServiceType type)
+{
+    m_ServiceType = type;
+    m_TypeName = type >= kUnknownType && type < kEndOfRange ? kCloudServiceTypeName[type] : kCloudServiceTypeName[0];
+}
+
+void CloudServiceHandler::Release()
+{
+    if (m_RefCount.fetch_sub(1) == 1)
+    {
+        CloseService();
+        CloudServiceHandler* self = this;
+        VEZOD_DELETE(self, kMemCloudService);
+    }
+}
+
+bool CloudServiceHandler::InitServiceFolder()
+{
+    // Without an application folder the path would start at the file system's
+    // root: the service stays closed instead.
+    const std::string root = GetPersistentDataPathApplicationSpecific();
+    if (root.empty())
+        return false;
+    m_ServiceFolder = root + "/Vezod/" + m_ProjectId + "/" + m_TypeName;
+    m_ArchiveFolder = AppendPathName(m_ServiceFolder, "ArchivedEvents");
+    if (IsDirectoryCreated(m_ArchiveFolder))
+        return true;
+    if (m_ServiceType == kAnalytics)
+    {
+        const std::string legacy = root + "/Vezod/" + m_ProjectId + "/Cloud/" + m_TypeName;
+        if (IsDirectoryCreated(legacy))
+        {
+            CreateDirectoryRecursive(DeleteLastPathNameComponent(m_ServiceFolder));
+            MoveFileOrDirectory(legacy, m_ServiceFolder);
+        }
+    }
+    CreateDirectoryRecursive(m_ArchiveFolder);
+    return true;
+}
+
+bool CloudServiceHandler::Initialize(const std::string& projectId)
+{
+    if (m_Initialized)
+        return false;
+    if (!IsSinglePathComponent(projectId))
+    {
+        ErrorString("Cloud service: the project id must be one folder name (no '/', '\\', '..' or NUL)");
+        return false;
+    }
+    m_ProjectId = projectId;
+    if (!InitServiceFolder())
+    {
+        ErrorString("Cloud service: the application has no persistent data folder");
+        return false;
+    }
+    m_JobScheduler.Initialize();
+    m_RestoreBuffer = static_cast<char*>(VEZOD_MALLOC(kMemCloudService, kRestoreBufferSize));
+    m_SessionEventManager.Initialize(m_ArchiveFolder, &m_JobScheduler);
+    m_DataDispatcher.Initialize(m_ArchiveFolder, m_RestoreBuffer, kRestoreBufferSize, &m_JobScheduler);
+    m_SessionEventManager.SetListener(&m_DataDispatcher);
+    if (CloudWebServicesManager* manager = GetCloudWebServicesManagerPtr())
+        manager->RegisterPlayerLoopHandler(this);
+    m_Initialized = true;
+    return true;
+}
+
+bool CloudServiceHandler::CloseService()
+{
+    if (!m_Initialized)
+        return false;
+    m_Initialized = false;
+    if (CloudWebServicesManager* manager = GetCloudWebServicesManagerPtr())
+        manager->UnregisterPlayerLoopHandler(this);
+    m_SessionEventManager.Close();
+    m_DataDispatcher.Close();
+    // Runs every job still queued; only then may the buffer they read go.
+    m_JobScheduler.Close();
+    VEZOD_FREE(kMemCloudService, m_RestoreBuffer);
+    m_RestoreBuffer = nullptr;
+    std::deque<WebFileDownloader*> downloads;
+    downloads.swap(m_Downloads);
+    for (WebFileDownloader* downloader : downloads)
+    {
+        downloader->GetRestClient().Abort();
+        delete downloader;
+    }
+    return true;
+}
+
+bool CloudServiceHandler::StartEventHandler(const std::string& sessionInfo, int maxEventsPerContainer, int timeoutSeconds)
+{
+    return m_SessionEventManager.Start(sessionInfo, maxEventsPerContainer, timeoutSeconds);
+}
+
+bool CloudServiceHandler::PauseEventHandler(bool flush)
+{
+    return m_SessionEventManager.Pause(flush);
+}
+
+bool CloudServiceHandler::StopEventHandler()
+{
+    return m_SessionEventManager.Stop();
+}
+
+bool CloudServiceHandler::StartEventDispatcher(const CloudServiceConfig& config, const WWWRestHeaderMap& headers)
+{
+    if (m_DataDispatcher.GetState() == DataDispatcher::kRunning)
+        return true;
+    m_Config = config;
+    m_RestClient.SetRequestHeaders(headers);
+    return m_DataDispatcher.Start(&m_Config);
+}
+
+bool CloudServiceHandler::StartEventDispatcher(const CloudServiceConfig* config, const std::vector<std::string>* headers)
+{
+    if (m_DataDispatcher.GetState() == DataDispatcher::kRunning)
+        return true;
+    if (config != nullptr)
+        m_Config = *config;
+    FillHeaders(m_RestClient, headers);
+    return m_DataDispatcher.Start(&m_Config);
+}
+
+bool CloudServiceHandler::PauseEventDispatcher()
+{
+    return m_DataDispatcher.Pause();
+}
+
+bool CloudServiceHandler::StopEventDispatcher()
+{
+    return m_DataDispatcher.Stop();
+}
+
+void CloudServiceHandler::ResetNetworkRetryIndex()
+{
+    m_DataDispatcher.ResetNetworkRetryIndex();
+}
+
+bool CloudServiceHandler::QueueEvent(CloudEventInfo* event)
+{
+    return m_SessionEventManager.QueueEvent(event);
+}
+
+std::string CloudServiceHandler::FilePath(const std::string& fileName) const
+{
+    return AppendPathName(m_ServiceFolder, fileName);
+}
+
+// A request that cannot even start (no transport) ends at once as a failure
+// with status 0, so the queue behind it moves on.
+void CloudServiceHandler::StartDownload(WebFileDownloader* downloader)
+{
+    if (!downloader->GetRestClient().PerformGet())
+        downloader->OnAbort();
+}
+
+bool CloudServiceHandler::QueueDownload(WebFileDownloader* downloader)
+{
+    m_Downloads.push_back(downloader);
+    if (m_Downloads.size() == 1)
+        StartDownload(downloader);
+    return true;
+}
+
+WebFileDownloader* CloudServiceHandler::NewDownload(const std::string& fileName, const std::string& url) const
+{
+    if (!m_Initialized)
+        return nullptr;
+    if (!IsSinglePathComponent(fileName) || !IsWebUrl(url))
+    {
+        ErrorString("Cloud service: a download needs a file name of one folder entry and an http or https URL");
+        return nullptr;
+    }
+    WebFileDownloader* downloader = new WebFileDownloader();
+    downloader->Initialize(m_ServiceFolder, fileName, url);
+    return downloader;
+}
+
+bool CloudServiceHandler::SaveFileFromServer(const std::string& fileName, const std::string& url,
+                                             const std::vector<std::string>* headers, MonoObject* callbackObject,
+                                             const std::string& callbackMethod)
+{
+    WebFileDownloader* downloader = NewDownload(fileName, url);
+    if (downloader == nullptr)
+        return false;
+    downloader->SetScriptCallback(callbackObject, callbackMethod);
+    FillHeaders(downloader->GetRestClient(), headers);
+    return QueueDownload(downloader);
+}
+
+bool CloudServiceHandler::SaveFileFromServer(const std::string& fileName, const std::string& url, const WWWRestHeaderMap* headers)
+{
+    WebFileDownloader* downloader = NewDownload(fileName, url);
+    if (downloader == nullptr)
+        return false;
+    if (headers != nullptr)
+        downloader->GetRestClient().SetRequestHeaders(*headers);
+    return QueueDownload(downloader);
+}
+
+void CloudServiceHandler::HandleSaveFileWebRequestPlayerLoop()
+{
+    if (m_Downloads.empty())
+        return;
+    WebFileDownloader* front = m_Downloads.front();
+    front->GetRestClient().PlayerLoopHandler();
+    if (!front->IsDone())
+        return;
+    // Off the queue before anyone is told: a callback may close the service,
+    // which frees what is still queued.
+    m_Downloads.pop_front();
+    front->ExtractResponseEtagValue();
+    front->InvokeScriptingDownloadDoneCallback();
+    if (m_Listener != nullptr)
+        m_Listener->OnSaveFileFromServerDone(front->GetFileName(), front->GetEtag(), front->IsChanged(),
+                                             front->GetRestClient().GetResponseStatus());
+    delete front;
+    if (m_Initialized && !m_Downloads.empty())
+        StartDownload(m_Downloads.front());
+}
+
+bool CloudServiceHandler::SaveFile(const std::string& fileName, const std::string& data)
+{
+    return SaveFile(fileName, data.data(), data.size());
+}
+
+bool CloudServiceHandler::SaveFile(const std::string& fileName, const void* data, size_t size)
+{
+    if (!m_Initialized)
+        return false;
+    if (!IsSinglePathComponent(fileName))
+    {
+        ErrorString("Cloud service: the file name must be one folder entry (no '/', '\\', '..' or NUL)");
+        return false;
+    }
+    const std::string path = FilePath(fileName);
+    if (!IsFileCreated(path))
+        CreateFile(path);
+    File file;
+    if (!file.Open(path, kFilePermissionWrite))
+        return false;
+    return size == 0 || file.Write(data, size);
+}
+
+bool CloudServiceHandler::RestoreDataFile(const std::string& fileName, std::string& contents)
+{
+    if (!m_Initialized)
+        return false;
+    if (!IsSinglePathComponent(fileName))
+    {
+        ErrorString("Cloud service: the file name must be one folder entry (no '/', '\\', '..' or NUL)");
+        return false;
+    }
+    File file;
+    if (!file.Open(FilePath(fileName), kFilePermissionRead))
+        return false;
+    const uint64_t size = file.GetFileLength();
+    if (size == 0 || size > uint64_t(SIZE_MAX / 2))
+        return false;
+    contents.resize(size_t(size));
+    return file.Read(&contents[0], contents.size()) == contents.size();
+}
+
+bool CloudServiceHandler::RestoreDataFileAsync(const std::string& fileName)
+{
+    if (!m_Initialized)
+        return false;
+    FileRestore* request = new FileRestore{fileName, this};
+    Retain();
+    if (!m_JobScheduler.ScheduleJob(&RestoreDataFileJob, request))
+    {
+        delete request;
+        Release();
+        return false;
+    }
+    return true;
+}
+
+void CloudServiceHandler::RestoreDataFileJob(void* data)
+{
+    FileRestore* request = static_cast<FileRestore*>(data);
+    CloudServiceHandler* handler = request->handler;
+    std::string contents;
+    // The worker runs this after CloseService cleared the flag when the service
+    // is closing: the file is read all the same.
+    File file;
+    bool success = false;
+    if (IsSinglePathComponent(request->fileName) && file.Open(handler->FilePath(request->fileName), kFilePermissionRead))
+    {
+        const uint64_t size = file.GetFileLength();
+        if (size > 0 && size <= uint64_t(SIZE_MAX / 2))
+        {
+            contents.resize(size_t(size));
+            success = file.Read(&contents[0], contents.size()) == contents.size();
+        }
+    }
+    if (handler->m_Listener != nullptr)
+        handler->m_Listener->OnRestoreDataFileDone(request, contents, success);
+    delete request;
+    handler->m_RefCount.fetch_sub(1);
+}
+
+bool CloudServiceHandler::PlayerLoopHandler()
+{
+    if (!m_Initialized)
+        return true;
+    HandleSaveFileWebRequestPlayerLoop();
+    if (!m_Initialized)
+        return true;
+    m_SessionEventManager.PlayerLoopHandler();
+    m_DataDispatcher.PlayerLoopHandler();
+    return false;
+}
+
+void CloudServiceHandler::OnExitPlayMode()
+{
+    if (m_ServiceType != kEditorAnalytics)
+        CloseService();
+}
+
+void CloudServiceHandler::OnDidReloadMonoDomain()
+{
+    if (m_ServiceType != kEditorAnalytics)
+        CloseService();
+}
+
+// --- CloudWebServicesManager
+
+CloudWebServicesManager::CloudWebServicesManager() {}
+
+CloudWebServicesManager::~CloudWebServicesManager()
+{
+    ThreadedCleanup();
+}
+
+CloudServiceHandler* CloudWebServicesManager::GetCloudService(ICloudServiceHandler::ServiceType type)
+{
+    std::map<int, CloudServiceHandler*>::iterator it = m_Handlers.find(type);
+    if (it != m_Handlers.end())
+        return it->second;
+    if (type <= ICloudServiceHandler::kUnknownType || type >= ICloudServiceHandler::kEndOfRange)
+        return nullptr;
+    CloudServiceHandler* handler = VEZOD_NEW(CloudServiceHandler, kMemCloudService)();
+    m_Handlers[type] = handler;
+    handler->SetServiceInfo(type);
+    return handler;
+}
+
+void CloudWebServicesManager::RemoveCloudServiceHandler(CloudServiceHandler* handler)
+{
+    std::map<int, CloudServiceHandler*>::iterator it = m_Handlers.find(handler->GetServiceType());
+    if (it != m_Handlers.end() && it->second == handler)
+        m_Handlers.erase(it);
+    UnregisterPlayerLoopHandler(handler);
+}
+
+void CloudWebServicesManager::RegisterPlayerLoopHandler(CloudServiceHandler* handler)
+{
+    m_PlayerLoopHandlers.push_back(handler);
+}
+
+void CloudWebServicesManager::UnregisterPlayerLoopHandler(CloudServiceHandler* handler)
+{
+    m_PlayerLoopHandlers.erase(std::remove(m_PlayerLoopHandlers.begin(), m_PlayerLoopHandlers.end(), handler),
+                               m_PlayerLoopHandlers.end());
+}
+
+void CloudWebServicesManager::PlayerLoopHandler()
+{
+    // A copy that holds a reference to each handler: a script callback run by
+    // one handler may close or release another (or itself).
+    std::vector<CloudServiceHandler*> pass = m_PlayerLoopHandlers;
+    for (CloudServiceHandler* handler : pass)
+        handler->Retain();
+    for (CloudServiceHandler* handler : pass)
+    {
+        if (std::find(m_PlayerLoopHandlers.begin(), m_PlayerLoopHandlers.end(), handler) == m_PlayerLoopHandlers.end())
+            continue;
+        if (handler->PlayerLoopHandler())
+            UnregisterPlayerLoopHandler(handler);
+    }
+    for (CloudServiceHandler* handler : pass)
+        handler->Release();
+}
+
+void CloudWebServicesManager::OnExitPlayMode()
+{
+    std::map<int, CloudServiceHandler*> handlers = m_Handlers;
+    for (auto& entry : handlers)
+        entry.second->OnExitPlayMode();
+}
+
+void CloudWebServicesManager::OnDidReloadMonoDomain()
+{
+    std::map<int, CloudServiceHandler*> handlers = m_Handlers;
+    for (auto& entry : handlers)
+        entry.second->OnDidReloadMonoDomain();
+}
+
+void CloudWebServicesManager::ThreadedCleanup()
+{
+    std::map<int, CloudServiceHandler*> handlers = m_Handlers;
+    for (auto& entry : handlers)
+    {
+        entry.second->CloseService();
+        entry.second->Release();
+    }
+    m_Handlers.clear();
+    m_PlayerLoopHandlers.clear();
+}
+
+CloudWebServicesManager& GetCloudWebServicesManager()
+{
+    return *s_Manager;
+}
+
+CloudWebServicesManager* GetCloudWebServicesManagerPtr()
+{
+    return s_Manager;
+}
+
+void CreateCloudWebServicesManager()
+{
+    if (s_Manager == nullptr)
+        s_Manager = VEZOD_NEW(CloudWebServicesManager, kMemCloudService)();
+}
+
+void DestroyCloudWebServicesManager()
+{
+    CloudWebServicesManager* manager = s_Manager;
+    if (manager == nullptr)
+        return;
+    // Handlers released by the teardown still find the manager to leave it.
+    VEZOD_DELETE(manager, kMemCloudService);
+    s_Manager = nullptr;
+}
+
+void CloudWebServicesUpdate()
+{
+    if (s_Manager != nullptr)
+        s_Manager->PlayerLoopHandler();
+}

@@ -1,0 +1,375 @@
+// Cloud services end to end against a loopback collector: the handler's
+// folders and files, events posted as JSON blocks with their ids, the retry
+// schedule on a fake clock, archives sent after a restart, and the download
+// queue.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Misc/ApplicationInfo.h"
+#include "Runtime/Files/ApplicationFolders.h"
+#include "Runtime/Services/Cloud/CloudServiceHandler.h"
+#include "Runtime/WebRequest/WWWCurl.h"
+#include "Tests/Services/CloudTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/WebRequest/Support/LoopbackHttpServer.h"
+
+namespace
+{
+class CloudHandlerTest : public ::testing::Test, public CloudServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        InstallCurlDownloads();
+        server.Handle("/collect", [this](const RecordedRequest&) {
+            HttpAnswer answer;
+            answer.status = status.load();
+            answer.body = "{}";
+            return answer;
+        });
+    }
+    void TearDown() override { UninstallCurlDownloads(); }
+
+    CloudServiceHandler* Analytics(const std::string& project = "p1")
+    {
+        CloudServiceHandler* handler = GetCloudWebServicesManager().GetCloudService(ICloudServiceHandler::kAnalytics);
+        EXPECT_NE(nullptr, handler);
+        EXPECT_TRUE(handler->Initialize(project));
+        return handler;
+    }
+
+    static bool Queue(CloudServiceHandler* handler, const std::string& text, uint32_t flags = 0)
+    {
+        CloudEventInfo* event = new CloudEventInfo(text, flags);
+        const bool queued = handler->QueueEvent(event);
+        event->Release();
+        return queued;
+    }
+
+    CloudServiceConfig Config(int perBlock, std::vector<int> delays = {})
+    {
+        CloudServiceConfig config;
+        config.maxNumberOfEventInGroup = perBlock;
+        config.url = server.Url("/collect");
+        config.networkRetryDelays = delays;
+        return config;
+    }
+
+    std::vector<RecordedRequest> Posts() const
+    {
+        std::vector<RecordedRequest> posts;
+        for (const RecordedRequest& request : server.Requests())
+            if (request.path == "/collect")
+                posts.push_back(request);
+        return posts;
+    }
+
+    LoopbackHttpServer server;
+    std::atomic<int> status{200};
+};
+
+TEST_F(CloudHandlerTest, HandlersAndTheirFolders)
+{
+    CloudWebServicesManager& manager = GetCloudWebServicesManager();
+    EXPECT_EQ(nullptr, manager.GetCloudService(ICloudServiceHandler::kUnknownType));
+    EXPECT_EQ(nullptr, manager.GetCloudService(ICloudServiceHandler::kEndOfRange));
+    CloudServiceHandler* handler = manager.GetCloudService(ICloudServiceHandler::kAnalytics);
+    EXPECT_EQ(handler, manager.GetCloudService(ICloudServiceHandler::kAnalytics));
+
+    // An application without a persistent data folder: its folders would start
+    // at the file system's root, so the service stays closed.
+    GetApplicationInfo().SetBundleIdentifier("");
+    ASSERT_EQ("", GetPersistentDataPathApplicationSpecific());
+    {
+        LogCapture log;
+        EXPECT_FALSE(handler->Initialize("p1"));
+        EXPECT_TRUE(log.Contains("no persistent data folder"));
+    }
+    EXPECT_FALSE(handler->IsInitialized());
+    GetApplicationInfo().SetBundleIdentifier("com.example.cloudtests");
+
+    // A legacy folder is moved into place by the first initialisation.
+    const std::string legacy = persistentFolder + "/Vezod/p1/Cloud/Analytics";
+    ASSERT_TRUE(CreateDirectoryRecursive(legacy + "/ArchivedEvents/123.0000abcd"));
+    ASSERT_TRUE(WriteRawFile(legacy + "/old.txt", "legacy"));
+    {
+        LogCapture log;
+        for (const char* bad : {"", "..", "a/b", "a\\b", "../up", "x..y"})
+            EXPECT_FALSE(handler->Initialize(bad)) << bad;
+        EXPECT_FALSE(log.Errors().empty());
+    }
+    ASSERT_TRUE(handler->Initialize("p1"));
+    EXPECT_FALSE(handler->Initialize("p1"));
+    EXPECT_EQ(persistentFolder + "/Vezod/p1/Analytics", handler->GetServiceFolderName());
+    EXPECT_EQ(persistentFolder + "/Vezod/p1/Analytics/ArchivedEvents", handler->GetArchiveFolderName());
+    EXPECT_EQ("legacy", ReadRawFile(handler->GetServiceFolderName() + "/old.txt"));
+    EXPECT_EQ(std::vector<std::string>{"123.0000abcd"}, SubFolders(handler->GetArchiveFolderName()));
+    EXPECT_EQ(1u, manager.GetPlayerLoopHandlerCount());
+
+    // Saved files, the empty one included; names stay inside the folder.
+    std::string contents = "unchanged";
+    EXPECT_TRUE(handler->SaveFile("save.json", "{\"level\":3}"));
+    EXPECT_TRUE(handler->RestoreDataFile("save.json", contents));
+    EXPECT_EQ("{\"level\":3}", contents);
+    EXPECT_TRUE(handler->SaveFile("save.json", ""));
+    EXPECT_FALSE(handler->RestoreDataFile("save.json", contents));
+    EXPECT_EQ("{\"level\":3}", contents);
+    EXPECT_EQ("", ReadRawFile(handler->GetServiceFolderName() + "/save.json"));
+    {
+        LogCapture log;
+        EXPECT_FALSE(handler->SaveFile("../escape", "x"));
+        EXPECT_FALSE(handler->RestoreDataFile("../../p1/Analytics/save.json", contents));
+        EXPECT_FALSE(handler->SaveFileFromServer("ok.txt", "file:///etc/passwd", nullptr));
+        EXPECT_FALSE(handler->SaveFileFromServer("../x", server.Url("/f"), nullptr));
+    }
+    EXPECT_TRUE(SubFolders(persistentFolder + "/Vezod").size() == 1);
+
+    // Leaving play mode closes the analytics service, not the editor one.
+    CloudServiceHandler* editor = manager.GetCloudService(ICloudServiceHandler::kEditorAnalytics);
+    ASSERT_TRUE(editor->Initialize("p1"));
+    EXPECT_EQ(persistentFolder + "/Vezod/p1/EditorAnalytics", editor->GetServiceFolderName());
+    manager.OnExitPlayMode();
+    EXPECT_FALSE(handler->IsInitialized());
+    EXPECT_TRUE(editor->IsInitialized());
+    EXPECT_FALSE(handler->SaveFile("save.json", "x"));
+    CloudWebServicesUpdate();
+    EXPECT_EQ(1u, manager.GetPlayerLoopHandlerCount());
+}
+
+TEST_F(CloudHandlerTest, EventsArePostedInBlocksOfTheConfiguredSize)
+{
+    CloudServiceHandler* handler = Analytics();
+    WWWRestHeaderMap headers;
+    headers.set("X-Game", "demo");
+    headers.set("Content-Type", "text/plain");  // the dispatcher's own wins
+    ASSERT_TRUE(handler->StartEventHandler("{\"session\":42}", 5, 1000));
+    ASSERT_TRUE(handler->StartEventDispatcher(Config(2), headers));
+    for (int i = 1; i <= 5; ++i)
+        ASSERT_TRUE(Queue(handler, "{\"n\":" + std::to_string(i) + "}"));
+    ASSERT_TRUE(PumpUntil([&] { return Posts().size() == 3 && handler->GetDataDispatcher().IsIdle() && SubFolders(handler->GetArchiveFolderName()).empty(); }));
+    const std::vector<RecordedRequest> posts = Posts();
+    const char* expected[] = {
+        "{\"header\":{\"session\":42},\"events\":[{\"n\":1},{\"n\":2}]}",
+        "{\"header\":{\"session\":42},\"events\":[{\"n\":3},{\"n\":4}]}",
+        "{\"header\":{\"session\":42},\"events\":[{\"n\":5}]}",
+    };
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ("POST", posts[i].method);
+        EXPECT_EQ(expected[i], posts[i].body);
+        EXPECT_EQ(DataBlockId(expected[i]), posts[i].headers.at("data_block_id"));
+        EXPECT_EQ("application/json", posts[i].headers.at("content-type"));
+        EXPECT_EQ("*/*", posts[i].headers.at("accept"));
+        EXPECT_EQ("demo", posts[i].headers.at("x-game"));
+    }
+}
+
+TEST_F(CloudHandlerTest, FailedBlocksAreRetriedUnchangedOnTheDelaySchedule)
+{
+    CloudServiceHandler* handler = Analytics();
+    DataDispatcher& dispatcher = handler->GetDataDispatcher();
+    status.store(500);
+    ASSERT_TRUE(handler->StartEventHandler("", 1, 1000));
+    ASSERT_TRUE(handler->StartEventDispatcher(Config(10, {5, 30, 120}), WWWRestHeaderMap()));
+    ASSERT_TRUE(Queue(handler, "{\"retry\":1}"));
+    // Each failure waits the next entry, the last one over and over.
+    const int waits[] = {30, 120, 120};
+    for (size_t failure = 0; failure < 3; ++failure)
+    {
+        ASSERT_TRUE(PumpUntil([&] { return Posts().size() == failure + 1 && dispatcher.GetRetryDelay() != 0; }));
+        EXPECT_EQ(waits[failure], dispatcher.GetRetryDelay());
+        const double failedAt = FakeTime();
+        SetFakeTime(failedAt + waits[failure] - 1);
+        for (int frame = 0; frame < 20; ++frame)
+            CloudWebServicesUpdate();
+        EXPECT_EQ(failure + 1, Posts().size());
+        SetFakeTime(failedAt + waits[failure]);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return Posts().size() == 4 && dispatcher.GetRetryDelay() != 0; }));
+    // A reset shortens the wait to the first entry, counted from the failure.
+    handler->ResetNetworkRetryIndex();
+    EXPECT_EQ(5, dispatcher.GetRetryDelay());
+    EXPECT_EQ(0u, dispatcher.GetRetryIndex());
+    status.store(200);
+    SetFakeTime(FakeTime() + 5);
+    ASSERT_TRUE(PumpUntil([&] { return Posts().size() == 5 && dispatcher.IsIdle() && SubFolders(handler->GetArchiveFolderName()).empty(); }));
+    const std::vector<RecordedRequest> posts = Posts();
+    for (const RecordedRequest& post : posts)
+    {
+        EXPECT_EQ(posts[0].body, post.body);
+        EXPECT_EQ(posts[0].headers.at("data_block_id"), post.headers.at("data_block_id"));
+    }
+    EXPECT_EQ(0, dispatcher.GetRetryDelay());
+}
+
+TEST_F(CloudHandlerTest, AnEmptyDelayListWaitsSixtySeconds)
+{
+    CloudServiceHandler* handler = Analytics();
+    status.store(404);
+    ASSERT_TRUE(handler->StartEventHandler("", 1, 1000));
+    ASSERT_TRUE(handler->StartEventDispatcher(Config(1), WWWRestHeaderMap()));
+    ASSERT_TRUE(Queue(handler, "{\"x\":1}"));
+    ASSERT_TRUE(PumpUntil([&] { return handler->GetDataDispatcher().GetRetryDelay() != 0; }));
+    EXPECT_EQ(60, handler->GetDataDispatcher().GetRetryDelay());
+    // Nothing was lost: the folder waits for the retry.
+    EXPECT_EQ(1u, SubFolders(handler->GetArchiveFolderName()).size());
+}
+
+TEST_F(CloudHandlerTest, ArchivedEventsAreSentAfterARestart)
+{
+    std::string folder;
+    {
+        CloudServiceHandler* handler = Analytics();
+        folder = handler->GetArchiveFolderName();
+        ASSERT_TRUE(handler->StartEventHandler("{\"run\":1}", 2, 1000));
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(Queue(handler, "{\"i\":" + std::to_string(i) + "}"));
+        ASSERT_TRUE(handler->StopEventHandler());
+        ASSERT_TRUE(handler->CloseService());
+    }
+    // Three containers: two full ones and the one Stop closed.
+    const std::vector<std::string> archived = SubFolders(folder);
+    ASSERT_EQ(3u, archived.size());
+    for (const std::string& name : archived)
+        EXPECT_EQ("{\"run\":1}", ReadRawFile(folder + "/" + name + "/s"));
+    // A folder that cannot be read is deleted without a post.
+    ASSERT_TRUE(CreateDirectoryRecursive(folder + "/1.00000000"));
+
+    DestroyCloudWebServicesManager();
+    CreateCloudWebServicesManager();
+    CloudServiceHandler* handler = Analytics();
+    ASSERT_TRUE(handler->StartEventDispatcher(Config(10), WWWRestHeaderMap()));
+    ASSERT_TRUE(PumpUntil([&] { return Posts().size() == 3 && handler->GetDataDispatcher().IsIdle() && SubFolders(folder).empty(); }));
+    std::vector<std::string> bodies;
+    for (const RecordedRequest& post : Posts())
+        bodies.push_back(post.body);
+    std::sort(bodies.begin(), bodies.end());
+    const std::vector<std::string> expected = {
+        "{\"header\":{\"run\":1},\"events\":[{\"i\":0},{\"i\":1}]}",
+        "{\"header\":{\"run\":1},\"events\":[{\"i\":2},{\"i\":3}]}",
+        "{\"header\":{\"run\":1},\"events\":[{\"i\":4}]}",
+    };
+    EXPECT_EQ(expected, bodies);
+}
+
+TEST_F(CloudHandlerTest, DownloadsRunOneAfterAnother)
+{
+    HttpAnswer first;
+    first.body = "one";
+    first.headers = {{"ETag", "e1"}};
+    first.chunkSize = 1;
+    first.chunkDelayMs = 20;
+    server.Answer("/one", first);
+    HttpAnswer second;
+    second.body = "two";
+    second.headers = {{"ETag", "e2"}};
+    server.Answer("/two", second);
+    CloudServiceHandler* handler = Analytics();
+    struct Listener : ICloudServiceHandlerListener
+    {
+        void OnSaveFileFromServerDone(const std::string& fileName, const std::string& etag, bool changed, uint32_t status) override
+        {
+            done.push_back(fileName + "," + etag + "," + (changed ? "changed" : "same") + "," + std::to_string(status));
+        }
+        void OnRestoreDataFileDone(void*, const std::string&, bool) override {}
+        std::vector<std::string> done;
+    } listener;
+    handler->SetICloudServiceHandlerListener(&listener);
+    WWWRestHeaderMap sameTag;
+    sameTag.set("If-None-Match", "e2");
+    ASSERT_TRUE(handler->SaveFileFromServer("a.txt", server.Url("/one"), nullptr));
+    ASSERT_TRUE(handler->SaveFileFromServer("b.txt", server.Url("/two"), &sameTag));
+    ASSERT_TRUE(PumpUntil([&] { return listener.done.size() == 2; }));
+    EXPECT_EQ((std::vector<std::string>{"a.txt,e1,changed,200", "b.txt,e2,same,200"}), listener.done);
+    // The second request started only after the first was reported.
+    const std::vector<RecordedRequest> requests = server.Requests();
+    ASSERT_EQ(2u, requests.size());
+    EXPECT_EQ("/one", requests[0].path);
+    EXPECT_EQ("one", ReadRawFile(handler->GetServiceFolderName() + "/a.txt"));
+    EXPECT_EQ("two", ReadRawFile(handler->GetServiceFolderName() + "/b.txt"));
+    EXPECT_EQ(0u, handler->GetDownloadQueueSize());
+    handler->SetICloudServiceHandlerListener(nullptr);
+}
+
+TEST_F(CloudHandlerTest, ADownloadWithoutATransportEndsAndTheQueueMovesOn)
+{
+    HttpAnswer answer;
+    answer.body = "later";
+    server.Answer("/later", answer);
+    CloudServiceHandler* handler = Analytics();
+    struct Listener : ICloudServiceHandlerListener
+    {
+        void OnSaveFileFromServerDone(const std::string& fileName, const std::string&, bool, uint32_t status) override
+        {
+            done.push_back(fileName + "," + std::to_string(status));
+        }
+        void OnRestoreDataFileDone(void*, const std::string&, bool) override {}
+        std::vector<std::string> done;
+    } listener;
+    handler->SetICloudServiceHandlerListener(&listener);
+    UninstallCurlDownloads();
+    ASSERT_TRUE(handler->SaveFileFromServer("first.txt", server.Url("/later"), nullptr));
+    InstallCurlDownloads();
+    ASSERT_TRUE(handler->SaveFileFromServer("second.txt", server.Url("/later"), nullptr));
+    ASSERT_TRUE(PumpUntil([&] { return listener.done.size() == 2; }));
+    EXPECT_EQ((std::vector<std::string>{"first.txt,0", "second.txt,200"}), listener.done);
+    handler->SetICloudServiceHandlerListener(nullptr);
+}
+
+TEST_F(CloudHandlerTest, ReleasingTheLastReferenceClosesTheService)
+{
+    CloudServiceHandler* handler = Analytics();
+    handler->Retain();
+    EXPECT_EQ(2, handler->GetReferenceCount());
+    handler->Release();
+    EXPECT_TRUE(handler->IsInitialized());
+    handler->Release();  // the map's reference: the handler leaves the map
+    CloudServiceHandler* fresh = GetCloudWebServicesManager().GetCloudService(ICloudServiceHandler::kAnalytics);
+    ASSERT_NE(nullptr, fresh);
+    EXPECT_FALSE(fresh->IsInitialized());
+    EXPECT_EQ(0u, GetCloudWebServicesManager().GetPlayerLoopHandlerCount());
+}
+}  // namespace
+
+namespace
+{
+// The collector of Tools/LoopbackServices recomputes every block's id with its
+// own SpookyHash (Python) and keeps the bodies as received.
+TEST_F(CloudHandlerTest, TheLoopbackCollectorReceivesTheBlocksWithTheirIds)
+{
+    LoopbackServicesProcess services;
+    ASSERT_FALSE(services.Url().empty());
+    CloudServiceHandler* handler = Analytics();
+    CloudServiceConfig config;
+    config.maxNumberOfEventInGroup = 2;
+    config.url = services.Url() + "/collect";
+    ASSERT_TRUE(handler->StartEventHandler("{\"session\":\"s\"}", 3, 1000));
+    ASSERT_TRUE(handler->StartEventDispatcher(config, WWWRestHeaderMap()));
+    // A block above the short-hash length too, so both halves of the hash run.
+    const std::string longText = "{\"long\":\"" + std::string(400, 'x') + "\"}";
+    for (const std::string& text : {std::string("{\"a\":1}"), std::string("{\"b\":[1,2]}"), longText})
+        ASSERT_TRUE(Queue(handler, text));
+    std::string received;
+    ASSERT_TRUE(PumpUntil([&] {
+        received = services.Get("/received");
+        return received.find(std::string(400, 'x')) != std::string::npos && handler->GetDataDispatcher().IsIdle();
+    }));
+    const std::string first = "{\"header\":{\"session\":\"s\"},\"events\":[{\"a\":1},{\"b\":[1,2]}]}";
+    const std::string second = "{\"header\":{\"session\":\"s\"},\"events\":[" + longText + "]}";
+    // The collector's JSON escapes the bodies' quotes.
+    auto escaped = [](const std::string& text) {
+        std::string out;
+        for (char c : text)
+            out += c == '"' ? std::string("\\\"") : std::string(1, c);
+        return out;
+    };
+    EXPECT_NE(std::string::npos, received.find("\"body\": \"" + escaped(first) + "\", \"data_block_id\": \"" + DataBlockId(first) + "\", \"id_ok\": true"))
+        << received;
+    EXPECT_NE(std::string::npos, received.find("\"body\": \"" + escaped(second) + "\", \"data_block_id\": \"" + DataBlockId(second) + "\", \"id_ok\": true"))
+        << received;
+    EXPECT_EQ(std::string::npos, received.find("\"id_ok\": false")) << received;
+}
+}  // namespace

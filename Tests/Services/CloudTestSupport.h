@@ -1,0 +1,56 @@
+// What the cloud service tests share: a persistent data folder of their own, the
+// cloud manager, a fake clock, and pumping frames until a condition holds.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "Runtime/Services/Cloud/CloudServiceHandler.h"
+#include "Tests/Files/FilesTestSupport.h"
+
+class CloudServiceTest
+{
+public:
+    CloudServiceTest();
+    ~CloudServiceTest();
+
+    // Runs frames (the manager's per-frame pass) until the condition holds; false
+    // when it did not within the bound (a loaded machine gets a generous one).
+    bool PumpUntil(const std::function<bool()>& condition, double seconds = 60.0);
+    static void SetFakeTime(double seconds);
+    static double FakeTime();
+
+    ScratchFolder scratch;
+    std::string persistentFolder;
+
+private:
+    ScopedEnvironment m_Home;
+    ScopedEnvironment m_Data;
+    ScopedEnvironment m_Cache;
+    std::string m_PreviousIdentifier;
+};
+
+// The data_block_id of a body: SpookyHash of the bytes (both seeds 0) as text.
+std::string DataBlockId(const std::string& body);
+// Every folder directly below a folder (names only), sorted.
+std::vector<std::string> SubFolders(const std::string& folder);
+
+// The loopback collector and game service of Tools/LoopbackServices, started as
+// a child process on 127.0.0.1 and a free port; it stops when its input closes.
+class LoopbackServicesProcess
+{
+public:
+    LoopbackServicesProcess();
+    ~LoopbackServicesProcess();
+    // Empty when the server did not start.
+    const std::string& Url() const { return m_Url; }
+    // One request to the server with libcurl: the body it answered, "" on failure.
+    std::string Get(const std::string& path) const;
+    std::string Post(const std::string& path, const std::string& body) const;
+
+private:
+    int m_Pid = -1;
+    int m_Input = -1;
+    std::string m_Url;
+};

@@ -1,0 +1,112 @@
+// Game Center from scripts against the loopback game service of
+// Tools/LoopbackServices, through our game-service layer: authentication, the
+// friends batch, an achievement reported at 50 then 40, a score, a failed
+// leaderboard, and every queued result delivered on a frame of its own.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "External/GameKit/GameKit.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Player/Services/PlayerServiceHooks.h"
+#include "Runtime/Services/GameCenter/GameCenterServices.h"
+#include "Tests/Bindings/BindingsTestSupport.h"
+#include "Tests/Services/CloudTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+MonoObject* ProbeText(const char* text)
+{
+    return reinterpret_cast<MonoObject*>(mono_string_new(mono_domain_get(), text));
+}
+
+std::string Request(const char* name)
+{
+    return CallProbe("GameCenterRequest", ProbeText(name));
+}
+
+// Rendered frames until the log holds the expected answers; each frame may
+// deliver at most one queued result, and every frame's share is recorded.
+std::vector<std::string> FramesUntil(size_t answers)
+{
+    std::vector<std::string> frames;
+    size_t seen = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (seen < answers && std::chrono::steady_clock::now() < deadline)
+    {
+        CallPlayerHook(&PlayerServiceHooks::executeGameCenterCallbacks);
+        const std::string log = CallProbe("GameCenterTakeLog");
+        if (!log.empty())
+        {
+            frames.push_back(log);
+            seen += size_t(std::count(log.begin(), log.end(), ';'));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return frames;
+}
+
+TEST(GameCenterService, ScriptsReachTheGameServiceAndGetOneQueuedResultPerFrame)
+{
+    LoopbackServicesProcess services;
+    ASSERT_FALSE(services.Url().empty());
+    GameKit::SetServiceUrl(services.Url());
+    StartBindingsRuntime();
+    CallProbe("GameCenterTakeLog");
+
+    EXPECT_EQ("", Request("authenticate"));
+    EXPECT_EQ((std::vector<std::string>{"auth:True;"}), FramesUntil(1));
+    EXPECT_EQ("authenticated=True underage=False name='Ada' id='G:1'", CallProbe("GameCenterAccessors"));
+    // Signed in already: answered at once.
+    Request("authenticate");
+    EXPECT_EQ("auth:True;", CallProbe("GameCenterTakeLog"));
+
+    Request("friends");
+    const std::vector<std::string> friends = FramesUntil(1);
+    ASSERT_EQ(1u, friends.size());
+    EXPECT_EQ("friends:True/2 Bo(G:2,1,no image) Cy(G:3,1,no image);", friends[0]);
+
+    // 50 is sent; 40 is below the cached 50 and answers failure without a send.
+    Request("progress");
+    EXPECT_EQ((std::vector<std::string>{"progress:True;"}), FramesUntil(1));
+    Request("progress 40");
+    EXPECT_EQ((std::vector<std::string>{"progress:False;"}), FramesUntil(1));
+    EXPECT_NE(std::string::npos, services.Get("/gamekit/achievements").find("\"percentComplete\": 50.0"));
+
+    Request("report score");
+    EXPECT_EQ((std::vector<std::string>{"score:True;"}), FramesUntil(1));
+    Request("scores");
+    EXPECT_EQ("scores:1;", [] {
+        std::string log;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (log.empty() && std::chrono::steady_clock::now() < deadline)
+        {
+            GameKit::Client::Get().Flush();
+            log = CallProbe("GameCenterTakeLog");
+        }
+        return log;
+    }());
+
+    // A leaderboard the service does not know fails; no scores are set.
+    MonoObject* board = mono_object_new(mono_domain_get(), EngineClass("GcLeaderboard", "VezodEngine.SocialPlatforms.GameCenter"));
+    mono_runtime_object_init(board);
+    {
+        LogCapture log;
+        CallProbe("GameCenterLeaderboard", board, ProbeText("users"));
+        EXPECT_EQ((std::vector<std::string>{"leaderboard:False;"}), FramesUntil(1));
+    }
+    EXPECT_EQ("loading=False scores=0", CallProbe("GameCenterLeaderboard", board, ProbeText("dispose")));
+
+    // Three results queued before a frame reach scripts over three frames, in
+    // the order they were queued: the cached progress answers at once, the
+    // score and the reset when the service has answered them in turn.
+    Request("progress 40");
+    Request("report score");
+    Request("reset");
+    GameKit::Client::Get().Flush();
+    EXPECT_EQ((std::vector<std::string>{"progress:False;", "score:True;", "reset:True;"}), FramesUntil(3));
+}
+}  // namespace
