@@ -25,6 +25,11 @@ float FootLength3(const math::float4& v)
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 }
 
+math::float4 FootMinus3(const math::float4& a, const math::float4& b)
+{
+    return math::float4Make(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f);
+}
+
 math::float4 FootScale3(const math::float4& v, float s)
 {
     return math::float4Make(v.x * s, v.y * s, v.z * s, 0.0f);
@@ -52,14 +57,14 @@ void StabilizeFoot(bool left, const AvatarInput& input, AvatarMemory& memory, co
     const math::xform& predictedX = workspace.m_PredictedAvatarX;
     const math::float4 avatarTurn = math::quatNormalize(math::quatMul(math::quatConj(avatarX.q), predictedX.q));
     const float avatarAngularSpeed = FootLength3(FootRotationVector(avatarTurn)) / dt;
-    const math::float4 displacement = predictedX.t - avatarX.t;
+    const math::float4 displacement = FootMinus3(predictedX.t, avatarX.t);
 
     const float animationLinearSpeed = motion == nullptr ? 0.0f : (left ? motion->m_LeftFootSpeedT : motion->m_RightFootSpeedT);
     const float animationAngularSpeed = motion == nullptr ? 0.0f : (left ? motion->m_LeftFootSpeedQ : motion->m_RightFootSpeedQ);
     float angularLimit = avatarAngularSpeed + animationAngularSpeed;
 
     math::xform& foot = left ? memory.m_LeftFootX : memory.m_RightFootX;
-    math::float4 d = FootRotate(math::quatConj(foot.q), goal.m_X.t - foot.t);
+    math::float4 d = FootRotate(math::quatConj(foot.q), FootMinus3(goal.m_X.t, foot.t));
     const float distance = FootLength3(d);
     if (distance > 0.0f)
     {
