@@ -46,7 +46,7 @@ int CurveCountOf(const GenericBinding& binding)
 }
 
 template<class T>
-T* AllocateArray(kinetra::memory::Allocator& alloc, size_t count)
+T* AllocateSetArray(kinetra::memory::Allocator& alloc, size_t count)
 {
     if (count == 0)
         return nullptr;
@@ -55,7 +55,7 @@ T* AllocateArray(kinetra::memory::Allocator& alloc, size_t count)
 
 int16_t* AllocateIndexTable(kinetra::memory::Allocator& alloc, uint32_t count)
 {
-    int16_t* table = AllocateArray<int16_t>(alloc, count);
+    int16_t* table = AllocateSetArray<int16_t>(alloc, count);
     for (uint32_t i = 0; table != nullptr && i < count; ++i)
         table[i] = -1;
     return table;
@@ -121,7 +121,7 @@ void FillClipBindings(AnimationClip& clip, const kinetra::animation::ClipMuscleC
 template<class T>
 T* CopyList(const std::vector<T>& list, kinetra::memory::Allocator& alloc)
 {
-    T* copy = AllocateArray<T>(alloc, list.size());
+    T* copy = AllocateSetArray<T>(alloc, list.size());
     if (copy != nullptr)
         std::memcpy(static_cast<void*>(copy), list.data(), sizeof(T) * list.size());
     return copy;

@@ -1,8 +1,10 @@
-// Animation-set bindings over clips read with muscle clips of the test's own
+// Animation-set bindings and the Animator's binding constants over clips read with muscle clips of the test's own
 // making: constant detection, the order and numbering of values, each clip's
 // curve tables and compact count, parameters, gravity weight and layer masks,
 // all worked out by hand.
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -15,9 +17,13 @@
 #include "Runtime/AnimationRuntime/Skeleton/Skeleton.h"
 #include "Runtime/AnimationRuntime/Values/ValueArray.h"
 #include "Runtime/Animator/AnimationSetBindings.h"
+#include "Runtime/Animator/AnimatorBindingConstants.h"
 #include "Runtime/Objects/ClassIDs.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
 #include "Tests/AnimationClips/AnimationTestSupport.h"
 #include "Tests/AnimationRuntime/Support/ClipBuilder.h"
+#include "Tools/AnimTool/PathAnimator.h"
 
 using namespace VezodEngine::Animation;
 
@@ -286,4 +292,200 @@ TEST_F(SetBindingsTest, OneVaryingUseMakesAConstantVarying)
     // Varying in the set: the still clip samples its constant too.
     EXPECT_EQ(set->animationSet->m_Clips[0].m_CompactCurveCount, 3u);
     DestroyAnimationSetBindings(set, m_Alloc);
+}
+
+// ---------------------------------------------------------------------------
+// The Animator's binding constants and writers, on Root with Hip and Arm
+// below it and the probe on Root, behind the path Animator's generic avatar.
+
+namespace
+{
+class BindingConstantsTest : public SetBindingsTest
+{
+protected:
+    void SetUp() override
+    {
+        root = &scene.MakeObject("Root");
+        hip = &scene.MakeObject("Hip", root);
+        arm = &scene.MakeObject("Arm", root, Vector3f(1, 2, 3));
+        std::string error;
+        probe = static_cast<FieldProbe*>(AddComponent(*root, kFieldProbeClassID, nullptr, &error));
+        MakeClips();
+        dynamic_array<AnimationClip*> clips(kMemTempAlloc);
+        clips.push_back(a);
+        clips.push_back(b);
+        set = CreateAnimationSetBindings(clips, m_Alloc);
+        animator.reset(new animtool::PathAnimator(*root, {"", "Hip", "Arm"}));
+    }
+    void TearDown() override
+    {
+        DestroyAnimationSetBindings(set, m_Alloc);
+        animator.reset();
+    }
+    Transform& RootTransform() { return *QueryTransform(*root); }
+
+    Vezod::GameObject* root = nullptr;
+    Vezod::GameObject* hip = nullptr;
+    Vezod::GameObject* arm = nullptr;
+    FieldProbe* probe = nullptr;
+    AnimationSetBindings* set = nullptr;
+    std::unique_ptr<animtool::PathAnimator> animator;
+};
+}  // namespace
+
+TEST_F(BindingConstantsTest, AConstantAlreadyInPlaceIsDroppedAndTheRestBinds)
+{
+    const kinetra::animation::AvatarConstant* avatar = animator->GetAvatarConstant();
+    struct Case
+    {
+        Vector3f armPosition;
+        bool allow;
+        int retained;
+        bool compact;
+    };
+    // Arm's constant position is (1, 2, 3): within 0.00001 it is in place.
+    const Case cases[] = {{Vector3f(1, 2, 3.000005f), true, 3, true}, {Vector3f(1, 2, 3.0001f), true, 4, false}, {Vector3f(1, 2, 3), false, 4, false}};
+    for (const Case& c : cases)
+    {
+        QueryTransform(*arm)->SetLocalPosition(c.armPosition);
+        AnimatorGenericBindingConstant* constant = CreateAnimatorGenericBindings(*set, RootTransform(), avatar, nullptr, c.allow, m_Alloc);
+        ASSERT_NE(constant, nullptr);
+        EXPECT_EQ(constant->transformBindingsCount, c.retained) << c.armPosition.z;
+        EXPECT_EQ(constant->compactClipSampling, c.compact) << c.armPosition.z;
+        EXPECT_EQ(constant->controllerBindingConstant->m_DynamicValuesConstant->m_Count, uint32_t(4 + c.retained));
+        EXPECT_EQ(constant->transformBindings[0].targetObject, QueryTransform(*hip));
+        EXPECT_EQ(constant->transformBindings[2].targetType, kBindTransformScaleType);
+        EXPECT_EQ(constant->transformChangedMask, 11u);
+        EXPECT_EQ(constant->rootPositionIndex, -1);
+        // The TQS map: Hip (node 1) position 0 and rotation 0, Arm (node 2) scale 0.
+        const kinetra::animation::SkeletonTQSMap* tqs = constant->controllerBindingConstant->m_SkeletonTQSMap;
+        EXPECT_EQ(tqs[1].m_TIndex, 0);
+        EXPECT_EQ(tqs[1].m_QIndex, 0);
+        EXPECT_EQ(tqs[2].m_SIndex, 0);
+        EXPECT_EQ(tqs[2].m_TIndex, c.retained == 4 ? 1 : -1);
+        EXPECT_EQ(tqs[0].m_TIndex, -1);
+        // The probe's speed binds to its field; Animator floats stay unbound.
+        EXPECT_EQ(constant->genericBindings[2].targetType, kBindFloat);
+        EXPECT_EQ(constant->genericBindings[2].targetPtr, &probe->speed);
+        EXPECT_EQ(constant->genericBindings[0].targetType, kBindTypeUnbound);
+        // Defaults come from the current values.
+        probe->speed = 0.0f;
+        EXPECT_EQ(constant->controllerBindingConstant->m_DynamicValuesDefault->m_ScaleValues[0].x, 1.0f);
+        DestroyAnimatorGenericBindings(constant, m_Alloc);
+    }
+}
+
+TEST_F(BindingConstantsTest, WritersStoreNormalisedValuesAndADestroyedTransformIsSkipped)
+{
+    AnimatorGenericBindingConstant* constant = CreateAnimatorGenericBindings(*set, RootTransform(), animator->GetAvatarConstant(), nullptr, false, m_Alloc);
+    ASSERT_NE(constant, nullptr);
+    kinetra::ValueArray& values = *kinetra::CreateValueArray(constant->controllerBindingConstant->m_DynamicValuesConstant, m_Alloc);
+    values.m_PositionValues[0] = math::float4Make(4, 5, 6, 0);
+    values.m_QuaternionValues[0] = math::float4Make(0, 0, 2, 0);   // length 2
+    values.m_ScaleValues[0] = math::float4Make(2, 3, 4, 1);
+    values.m_FloatValues[2] = 7.5f;
+    Transform& hipTransform = *QueryTransform(*hip);
+    SetGenericTransformPropertyValues(*constant, values, nullptr);
+    EXPECT_EQ(hipTransform.GetLocalPosition(), Vector3f(4, 5, 6));
+    EXPECT_EQ(hipTransform.GetLocalRotation().z, 1.0f);
+    EXPECT_EQ(hipTransform.GetPendingChangeMask(), 3);
+    EXPECT_EQ(QueryTransform(*arm)->GetLocalScale(), Vector3f(2, 3, 4));
+    EXPECT_EQ(QueryTransform(*arm)->GetPendingChangeMask() & 8, 8);
+    SetTransformPropertyApplyMainThread(RootTransform(), *constant, AvatarBindingConstant());
+    EXPECT_EQ(hipTransform.GetPendingChangeMask(), 0);
+    // The world position follows the written local one after the notification.
+    EXPECT_EQ(hipTransform.GetPosition(), Vector3f(4, 5, 6));
+    SetGenericFloatPropertyValues(*constant, values);
+    EXPECT_EQ(probe->speed, 7.5f);
+
+    // The skip Transform is passed over.
+    values.m_PositionValues[0] = math::float4Make(9, 9, 9, 0);
+    SetGenericTransformPropertyValues(*constant, values, &hipTransform);
+    EXPECT_EQ(hipTransform.GetLocalPosition(), Vector3f(4, 5, 6));
+
+    // Arm destroyed between frames: its curves are cleared, the next write
+    // skips them (the address sanitizer sees any touch of freed memory).
+    scene.Destroy(*arm);
+    EXPECT_EQ(constant->transformBindings[2].targetObject, nullptr);
+    EXPECT_EQ(constant->transformBindings[2].targetType, kBindTypeUnbound);
+    SetGenericTransformPropertyValues(*constant, values, nullptr);
+    EXPECT_EQ(hipTransform.GetLocalPosition(), Vector3f(9, 9, 9));
+    // So is the probe, when Root's component goes.
+    scene.Destroy(*probe);
+    EXPECT_EQ(constant->genericBindings[2].targetType, kBindTypeUnbound);
+    SetGenericFloatPropertyValues(*constant, values);
+
+    kinetra::DestroyValueArray(&values, m_Alloc);
+    DestroyAnimatorGenericBindings(constant, m_Alloc);
+}
+
+TEST_F(BindingConstantsTest, RootCurvesReportThemselvesAndRootMotionLeavesOnlyTheScale)
+{
+    // A clip moving and scaling the root itself.
+    AnimationClip& rootClip = MakeClip("Root", {{0, 1}, {0, 1}, {0, 1}, {1, 2}, {1, 2}, {1, 2}}, {},
+                                       {Binding("", kTransformClassID, kBindTransformPosition), Binding("", kTransformClassID, kBindTransformScale)});
+    dynamic_array<AnimationClip*> clips(kMemTempAlloc);
+    clips.push_back(&rootClip);
+    AnimationSetBindings* rootSet = CreateAnimationSetBindings(clips, m_Alloc);
+    AnimatorGenericBindingConstant* constant = CreateAnimatorGenericBindings(*rootSet, RootTransform(), nullptr, nullptr, false, m_Alloc);
+    ASSERT_NE(constant, nullptr);
+    EXPECT_EQ(constant->rootPositionIndex, 0);
+    EXPECT_EQ(constant->rootRotationIndex, -1);
+    EXPECT_EQ(constant->rootScaleIndex, 0);
+    EXPECT_TRUE(HasGenericRootTransformPropertyValues(*constant, false));
+    EXPECT_TRUE(HasGenericRootTransformPropertyValues(*constant, true));
+    kinetra::ValueArray& values = *kinetra::CreateValueArray(constant->controllerBindingConstant->m_DynamicValuesConstant, m_Alloc);
+    values.m_PositionValues[0] = math::float4Make(3, 0, 0, 0);
+    values.m_ScaleValues[0] = math::float4Make(2, 2, 2, 1);
+    SetGenericRootTransformPropertyValues(*constant, values, RootTransform(), true);
+    EXPECT_EQ(RootTransform().GetLocalPosition(), Vector3f(0, 0, 0));
+    EXPECT_EQ(RootTransform().GetLocalScale(), Vector3f(2, 2, 2));
+    EXPECT_EQ(RootTransform().GetPendingChangeMask(), 0);
+    SetGenericRootTransformPropertyValues(*constant, values, RootTransform(), false);
+    EXPECT_EQ(RootTransform().GetLocalPosition(), Vector3f(3, 0, 0));
+    kinetra::DestroyValueArray(&values, m_Alloc);
+    DestroyAnimatorGenericBindings(constant, m_Alloc);
+    DestroyAnimationSetBindings(rootSet, m_Alloc);
+}
+
+TEST_F(BindingConstantsTest, AnOptimisedHierarchyPlacesItsExposedTransformsFromTheGlobalPose)
+{
+    const kinetra::animation::AvatarConstant* avatar = animator->GetAvatarConstant();
+    AvatarBindingConstant* avatarBinding = CreateAvatarBindingConstantOpt(RootTransform(), avatar, m_Alloc);
+    ASSERT_NE(avatarBinding, nullptr);
+    // Hip and Arm hang under Root and are named by the avatar's name ids.
+    ASSERT_EQ(avatarBinding->flattenedSkeletonCount, 2);
+    EXPECT_EQ(avatarBinding->flattenedSkeleton[1].transform, QueryTransform(*arm));
+    EXPECT_EQ(avatarBinding->flattenedSkeleton[1].poseIndex, 2);
+    EXPECT_EQ(avatarBinding->skeletonPose, nullptr);
+    AnimatorGenericBindingConstant* constant = CreateAnimatorGenericBindingsOpt(*set, RootTransform(), avatar, nullptr, *avatarBinding, false, m_Alloc);
+    ASSERT_NE(constant, nullptr);
+    EXPECT_EQ(constant->transformBindingsCount, 0);
+    // Arm's scale is animated; Hip's is not.
+    EXPECT_FALSE(constant->flattenedScaleMask[0]);
+    EXPECT_TRUE(constant->flattenedScaleMask[1]);
+    // The optimised defaults come from the avatar's pose: Arm at (1, 2, 3).
+    ASSERT_EQ(constant->controllerBindingConstant->m_DynamicValuesDefault->m_PositionCount, 2u);
+    EXPECT_EQ(constant->controllerBindingConstant->m_DynamicValuesDefault->m_PositionValues[1].z, 3.0f);
+
+    kinetra::memory::KinetraAllocator alloc(kMemAnimation);
+    kinetra::skeleton::SkeletonPose* global = nullptr;
+    const kinetra::skeleton::SkeletonPose* pose = animator->GetGlobalSpaceSkeletonPose(global);
+    ASSERT_NE(pose, nullptr);
+    global->m_X[2].t = math::float4Make(5, 6, 7, 0);
+    global->m_X[2].s = math::float4Make(4, 6, 8, 1);
+    // Root's scale has a zero component: that component of the pose is kept.
+    RootTransform().SetLocalScale(Vector3f(2, 0, 4));
+    SetFlattenedSkeletonTransformsMainThread(*avatarBinding, *constant, *global);
+    EXPECT_EQ(QueryTransform(*arm)->GetLocalScale(), Vector3f(2, 6, 2));
+    EXPECT_TRUE(std::isfinite(QueryTransform(*arm)->GetLocalScale().y));
+    RootTransform().SetLocalScale(Vector3f(1, 1, 1));
+    SetFlattenedSkeletonTransformsMainThread(*avatarBinding, *constant, *global);
+    EXPECT_EQ(QueryTransform(*arm)->GetPosition(), Vector3f(5, 6, 7));
+    animator->FreeGlobalSpaceSkeletonPose(global);
+
+    scene.Destroy(*hip);
+    EXPECT_EQ(avatarBinding->flattenedSkeleton[0].transform, nullptr);
+    DestroyAnimatorGenericBindings(constant, m_Alloc);
+    DestroyAvatarBindingConstant(avatarBinding, m_Alloc);
 }
