@@ -728,25 +728,33 @@ void SetHumanTransformPropertyValues(const AvatarBindingConstant& constant, cons
     }
 }
 
-void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& constant, const kinetra::ValueArray& values, Transform* skip)
+namespace
 {
-    uint32_t position = 0, rotation = 0, scale = 0;
+// Everything the loop reads of the constant and the values is copied into
+// locals first: the pending-bit stores are byte stores, which may alias any
+// object, and would otherwise force a reload of each field per binding.
+template<bool kCompare>
+void WriteTransformValues(const BoundCurve* curves, int count, const kinetra::ValueArray& values, Transform* skip)
+{
     const math::float4* positions = values.m_PositionValues.Get();
     const math::float4* rotations = values.m_QuaternionValues.Get();
     const math::float4* scales = values.m_ScaleValues.Get();
-    for (int i = 0; i < constant.transformBindingsCount; ++i)
+    const uint32_t positionCount = values.m_PositionCount;
+    const uint32_t rotationCount = values.m_QuaternionCount;
+    const uint32_t scaleCount = values.m_ScaleCount;
+    uint32_t position = 0, rotation = 0, scale = 0;
+    for (int i = 0; i < count; ++i)
     {
-        const BoundCurve& bound = constant.transformBindings[i];
-        Transform* t = static_cast<Transform*>(bound.targetObject);
-        switch (bound.targetType)
+        Transform* t = static_cast<Transform*>(curves[i].targetObject);
+        switch (curves[i].targetType)
         {
             case kBindTransformPositionType:
             {
                 const uint32_t index = position++;
-                if (t == nullptr || t == skip || index >= values.m_PositionCount)
+                if (t == nullptr || t == skip || index >= positionCount)
                     break;
                 const math::float4& v = positions[index];
-                if (constant.hasRectTransform)
+                if (kCompare)
                     t->SetLocalPositionOnCompareWithoutNotification(Vector3f(v.x, v.y, v.z));
                 else
                 {
@@ -758,10 +766,10 @@ void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& con
             case kBindTransformRotationType:
             {
                 const uint32_t index = rotation++;
-                if (t == nullptr || t == skip || index >= values.m_QuaternionCount)
+                if (t == nullptr || t == skip || index >= rotationCount)
                     break;
                 const Quaternionf q = Normalized(rotations[index]);
-                if (constant.hasRectTransform)
+                if (kCompare)
                     t->SetLocalRotationOnCompareWithoutNotification(q);
                 else
                 {
@@ -773,10 +781,10 @@ void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& con
             case kBindTransformScaleType:
             {
                 const uint32_t index = scale++;
-                if (t == nullptr || t == skip || index >= values.m_ScaleCount)
+                if (t == nullptr || t == skip || index >= scaleCount)
                     break;
                 const math::float4& v = scales[index];
-                if (constant.hasRectTransform)
+                if (kCompare)
                     t->SetLocalScaleOnCompareWithoutNotification(Vector3f(v.x, v.y, v.z));
                 else
                 {
@@ -790,6 +798,16 @@ void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& con
                 break;
         }
     }
+}
+}  // namespace
+
+void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& constant, const kinetra::ValueArray& values, Transform* skip)
+{
+    // A RectTransform's layout reacts to every change: compare before writing.
+    if (constant.hasRectTransform)
+        WriteTransformValues<true>(constant.transformBindings, constant.transformBindingsCount, values, skip);
+    else
+        WriteTransformValues<false>(constant.transformBindings, constant.transformBindingsCount, values, skip);
 }
 
 void SetTransformPropertyApplyMainThread(Transform& root, const AnimatorGenericBindingConstant& generic, const AvatarBindingConstant& avatar)

@@ -91,6 +91,11 @@ public:
     // Managed layouts may change when the scripts reload: script entries go.
     void DidReloadDomain();
     size_t GetScriptClassEntryCount() const { return m_ScriptBindings.size(); }
+    // A native class's sorted entries once something of the class was bound; else null.
+    const CachedComponentBindings* GetClassBindings(int classID) const
+    {
+        return classID >= 0 && classID < kMaxBindingClassID ? m_ClassBindings[classID] : nullptr;
+    }
 
 private:
     const CachedComponentBindings* GetNativeBindings(int classID, Object& component);
