@@ -145,6 +145,7 @@ void InitializeAnimationModuleInterfaces()
 void CleanupAnimationModuleInterfaces()
 {
     gCalculateAnimatorSkinMatricesFunc = nullptr;
+    VezodEngine::Animation::GetGenericAnimationBindingCache().ClearCustomBindings();
     if (GetIAnimation() == s_Animation)
         SetIAnimation(nullptr);
     if (s_Animation != nullptr)

@@ -257,6 +257,13 @@ void GenericAnimationBindingCache::RegisterIAnimationBinding(int classID, int cu
     m_CustomBindings[customType] = binding;
 }
 
+void GenericAnimationBindingCache::ClearCustomBindings()
+{
+    m_Registrations.clear();
+    for (IAnimationBinding*& binding : m_CustomBindings)
+        binding = nullptr;
+}
+
 IAnimationBinding* GenericAnimationBindingCache::GetCustomBinding(int customType) const
 {
     return customType >= 0 && customType < kMaxCustomBindingType ? m_CustomBindings[customType] : nullptr;

@@ -83,6 +83,9 @@ public:
     // derived). A type past the slots is a programming error.
     void RegisterIAnimationBinding(int classID, int customType, IAnimationBinding* binding);
     IAnimationBinding* GetCustomBinding(int customType) const;
+    // Registrations go with the module interface they came through: the
+    // registrants free their bindings at their own clean-up.
+    void ClearCustomBindings();
 
     // Tools: a binding from a path and attribute name.
     void CreateGenericBinding(const std::string& path, int classID, const PPtr<Object>& script, const std::string& attribute, bool isPPtr,

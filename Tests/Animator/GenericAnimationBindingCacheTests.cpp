@@ -10,7 +10,9 @@
 #include <zlib.h>
 
 #include "Runtime/Animator/AnimationModuleInterfaces.h"
+#include "Runtime/AnimationClips/Animation.h"
 #include "Runtime/Animator/GenericAnimationBindingCache.h"
+#include "Runtime/Mono/Scripts/MonoScriptCache.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -209,6 +211,39 @@ TEST_F(BindingCacheTest, TheRendererBindingsRegisterThroughTheModuleAndBind)
     CleanupRendererAnimationBindingInterface();
     CleanupAnimationModuleInterfaces();
     EXPECT_EQ(GetIAnimation(), nullptr);
+}
+
+TEST_F(BindingCacheTest, TheScriptEnabledFlagRegistersThroughTheModule)
+{
+    EXPECT_EQ(GetMonoBehaviourPropertyBinding(), nullptr);
+    InitializeAnimationModuleInterfaces();
+    InitializeMonoBehaviourAnimationBindingInterface();
+    const IAnimationBinding* binding = GetMonoBehaviourPropertyBinding();
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(Cache().GetCustomBinding(kMonoBehaviourPropertyBindingType), binding);
+    GenericBinding enabled, other;
+    Cache().CreateGenericBinding("", kMonoBehaviourClassID, PPtr<Object>(), "m_Enabled", false, enabled);
+    EXPECT_EQ(enabled.customType, kMonoBehaviourPropertyBindingType);
+    Cache().CreateGenericBinding("", kMonoBehaviourClassID, PPtr<Object>(), "m_Enabled", true, other);
+    EXPECT_EQ(other.customType, 0);
+
+    // Any behaviour's enabled byte, here the legacy component's.
+    Animation& behaviour = scene.AddAnimation(scene.MakeObject("Root"), {});
+    BoundCurve bound;
+    bound.targetType = kMonoBehaviourPropertyBindingType;
+    bound.customBinding = const_cast<IAnimationBinding*>(binding);
+    bound.targetObject = &behaviour;
+    EXPECT_EQ(binding->BindValue(behaviour, enabled, bound), kBindBoolValue);
+    SetBoundCurveFloatValue(bound, 0.001f);
+    EXPECT_FALSE(behaviour.GetEnabled());
+    EXPECT_EQ(GetBoundCurveFloatValue(bound), 0.0f);
+    SetBoundCurveFloatValue(bound, -0.0011f);
+    EXPECT_TRUE(behaviour.GetEnabled());
+    EXPECT_EQ(GetBoundCurveFloatValue(bound), 1.0f);
+
+    CleanupMonoBehaviourAnimationBindingInterface();
+    CleanupAnimationModuleInterfaces();
+    EXPECT_EQ(GetMonoBehaviourPropertyBinding(), nullptr);
 }
 
 TEST_F(BindingCacheTest, MuscleNamesOnTheAnimatorBecomeMuscleBindings)
