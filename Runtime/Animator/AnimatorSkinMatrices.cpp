@@ -11,8 +11,8 @@
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Meshes/Mesh/SharedMeshData.h"
-
-CalculateAnimatorSkinMatricesFunc gCalculateAnimatorSkinMatricesFunc = nullptr;
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/GameObject.h"
 
 namespace
 {
@@ -68,16 +68,13 @@ void CalculateAnimatorSkinMatrices(const kinetra::skeleton::SkeletonPose& pose, 
     }
 }
 
-CalculateSkinMatricesTask* AllocateCalculateSkinMatricesTask()
-{
-    void* memory = VEZOD_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(CalculateSkinMatricesTask), 16);
-    return new (memory) CalculateSkinMatricesTask{nullptr, nullptr, 0, 0, nullptr, nullptr};
-}
-
 void DoCalculateAnimatorSkinMatrices(CalculateSkinMatricesTask* task)
 {
+    AnimatorAccess* animator = nullptr;
+    if (task->m_Animator != nullptr && task->m_Animator->GetGameObjectPtr() != nullptr)
+        animator = FindAnimator(task->m_Animator->GetGameObject());
     kinetra::skeleton::SkeletonPose* temporary = nullptr;
-    const kinetra::skeleton::SkeletonPose* pose = task->m_Animator != nullptr ? task->m_Animator->GetGlobalSpaceSkeletonPose(temporary) : nullptr;
+    const kinetra::skeleton::SkeletonPose* pose = animator != nullptr ? animator->GetGlobalSpaceSkeletonPose(temporary) : nullptr;
     if (pose != nullptr)
     {
         const Matrix4x4f* bindPoses = nullptr;
@@ -93,7 +90,7 @@ void DoCalculateAnimatorSkinMatrices(CalculateSkinMatricesTask* task)
         SetIdentities(task->m_OutMatrices, task->m_BoneCount);
     }
     if (temporary != nullptr)
-        task->m_Animator->FreeGlobalSpaceSkeletonPose(temporary);
+        animator->FreeGlobalSpaceSkeletonPose(temporary);
     if (task->m_MeshData != nullptr)
         task->m_MeshData->Release();
     task->~CalculateSkinMatricesTask();

@@ -1,16 +1,13 @@
-// Skin matrices of renderers whose bones belong to an Animator whose
-// Transform hierarchy was optimised away: the bones have no Transforms, so
-// the matrices come from the Animator's global skeleton pose. Skinning packs
-// one task per renderer and runs the hook on a job thread, behind the
-// Animator's skeleton-pose fence; the hook fills the matrices and frees the
-// task. The hook is null while the animation module is not initialised.
+// The animation module's side of the skin-matrix hook: skin matrices of
+// renderers whose bones are skeleton nodes of an optimised Animator, from the
+// Animator's global skeleton pose.
 #pragma once
 
 #include <cstdint>
 
-class AnimatorAccess;
+#include "Runtime/Meshes/Skinning/AnimatorSkinMatricesTask.h"
+
 class Matrix4x4f;
-class SharedMeshData;
 namespace kinetra
 {
 namespace skeleton
@@ -19,26 +16,8 @@ struct SkeletonPose;
 }
 }
 
-struct CalculateSkinMatricesTask
-{
-    AnimatorAccess* m_Animator;
-    // Per bone of the mesh, the avatar skeleton node that drives it (owned by
-    // the renderer).
-    const uint16_t* m_BoneIndices;
-    // The skeleton node of the renderer's own object; 0 on the Animator's.
-    int m_RootBoneIndex;
-    int m_BoneCount;
-    // One reference held for the task, or null: the bind poses.
-    SharedMeshData* m_MeshData;
-    Matrix4x4f* m_OutMatrices;
-};
-
-typedef void (*CalculateAnimatorSkinMatricesFunc)(CalculateSkinMatricesTask* task);
-extern CalculateAnimatorSkinMatricesFunc gCalculateAnimatorSkinMatricesFunc;
-
-// A task on kMemTempJobAlloc, 16-byte aligned, for the hook to free.
-CalculateSkinMatricesTask* AllocateCalculateSkinMatricesTask();
-// Fills the task's matrices, drops its mesh data reference and frees it.
+// The hook: finds the Animator the task's component answers for, fills the
+// task's matrices, drops its mesh data reference and frees it.
 void DoCalculateAnimatorSkinMatrices(CalculateSkinMatricesTask* task);
 
 // root inverse × bone transform (× bind pose when given) for each bone, in

@@ -242,14 +242,14 @@ TEST(AnimatorSkinMatrices, IndicesPastThePoseGiveIdentities)
 
 TEST_F(ModuleInterfacesTest, TheTaskUsesTheDefaultPoseBeforeTheFirstWriteAndReleasesWhatItHolds)
 {
-    MakeAnimated();
+    Transform& root = *QueryTransform(MakeAnimated());
     SharedMeshData* mesh = VEZOD_NEW(SharedMeshData, kMemVertexData)();
     mesh->m_Skinning.m_BindPose.resize_initialized(2, Matrix4x4f::CreateIdentity());
     mesh->m_Skinning.m_BindPose[1].SetTR(Vector3f(0, -1.5f, 0), Quaternionf(0, 0, 0, 1));
     const uint16_t bones[2] = {1, 2};
     Matrix4x4f out[2];
     CalculateSkinMatricesTask* task = AllocateCalculateSkinMatricesTask();
-    task->m_Animator = s_Animator;
+    task->m_Animator = &root;
     task->m_BoneIndices = bones;
     task->m_RootBoneIndex = 0;
     task->m_BoneCount = 2;
@@ -282,7 +282,7 @@ TEST_F(ModuleInterfacesTest, TheTaskUsesTheDefaultPoseBeforeTheFirstWriteAndRele
     SharedMeshData* held = VEZOD_NEW(SharedMeshData, kMemVertexData)();
     held->AddRef();
     CalculateSkinMatricesTask* none = AllocateCalculateSkinMatricesTask();
-    none->m_Animator = s_Animator;
+    none->m_Animator = &root;
     none->m_MeshData = held;
     DoCalculateAnimatorSkinMatrices(none);
     EXPECT_EQ(held->GetRefCount(), 1);
