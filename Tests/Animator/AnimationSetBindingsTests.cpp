@@ -489,3 +489,52 @@ TEST_F(BindingConstantsTest, AnOptimisedHierarchyPlacesItsExposedTransformsFromT
     DestroyAnimatorGenericBindings(constant, m_Alloc);
     DestroyAvatarBindingConstant(avatarBinding, m_Alloc);
 }
+
+TEST_F(BindingConstantsTest, OnlyTheHumansBonesBindAndTheirLocalPoseIsWrittenPastTheRoot)
+{
+    // Made human for the test: Arm (node 2) is its first bone, so Arm and its
+    // ancestor Root are the human's; Hip is not.
+    kinetra::animation::AvatarConstant& avatar = const_cast<kinetra::animation::AvatarConstant&>(*animator->GetAvatarConstant());
+    int32_t* const originalHuman = avatar.m_HumanSkeletonIndexArray.Get();
+    const uint32_t originalCount = avatar.m_HumanSkeletonIndexCount;
+    int32_t human[1] = {2};
+    avatar.m_HumanSkeletonIndexArray.Set(human);
+    avatar.m_HumanSkeletonIndexCount = 1;
+    AvatarBindingConstant* binding = CreateAvatarBindingConstant(RootTransform(), &avatar, m_Alloc);
+    ASSERT_NE(binding, nullptr);
+    ASSERT_EQ(binding->skeletonBindingsCount, 3);
+    EXPECT_EQ(binding->skeletonBindings[0], &RootTransform());
+    EXPECT_EQ(binding->skeletonBindings[1], nullptr);
+    EXPECT_EQ(binding->skeletonBindings[2], QueryTransform(*arm));
+    EXPECT_EQ(binding->transformChangedMask, 3u);   // position and rotation
+    // The binding's pose starts from the bound Transforms' local values.
+    ASSERT_NE(binding->skeletonPose, nullptr);
+    EXPECT_EQ(binding->skeletonPose->m_X[2].t.z, 3.0f);
+
+    kinetra::skeleton::SkeletonPose& local = *kinetra::skeleton::CreateSkeletonPose(avatar.m_AvatarSkeleton.Get(), m_Alloc);
+    for (uint32_t i = 0; i < local.m_Count; ++i)
+    {
+        local.m_X[i].t = math::float4Make(7, 8, 9, 0);
+        local.m_X[i].q = math::float4Make(0, 3, 0, 0);   // length 3
+    }
+    SetHumanTransformPropertyValues(*binding, local, true);
+    Transform& armTransform = *QueryTransform(*arm);
+    EXPECT_EQ(armTransform.GetLocalPosition(), Vector3f(7, 8, 9));
+    EXPECT_NEAR(armTransform.GetLocalRotation().y, 1.0f, 1e-6f);
+    EXPECT_EQ(armTransform.GetPendingChangeMask() & 3, 3);
+    // The root is left to root motion; Hip is not the human's.
+    EXPECT_EQ(RootTransform().GetLocalPosition(), Vector3f(0, 0, 0));
+    EXPECT_EQ(QueryTransform(*hip)->GetLocalPosition(), Vector3f(0, 0, 0));
+    SetHumanTransformPropertyValues(*binding, local, false);
+    EXPECT_EQ(RootTransform().GetLocalPosition(), Vector3f(7, 8, 9));
+
+    // A destroyed bone is cleared from the binding and skipped afterwards.
+    scene.Destroy(*arm);
+    EXPECT_EQ(binding->skeletonBindings[2], nullptr);
+    SetHumanTransformPropertyValues(*binding, local, true);
+
+    kinetra::skeleton::DestroySkeletonPose(&local, m_Alloc);
+    DestroyAvatarBindingConstant(binding, m_Alloc);
+    avatar.m_HumanSkeletonIndexArray.Set(originalHuman);
+    avatar.m_HumanSkeletonIndexCount = originalCount;
+}
