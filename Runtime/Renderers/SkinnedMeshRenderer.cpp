@@ -419,7 +419,8 @@ bool SkinnedMeshRenderer::CalculateAnimatedPoses(Matrix4x4f* poses, int count)
 {
     if (m_Bones.empty())
     {
-        // Poses of an animator's skeleton need the animation module's matrix job.
+        // Poses of an Animator's skeleton come from the module's matrix job
+        // when skinning; none are given here.
         if (m_CachedMesh == nullptr || m_CachedMesh->GetBindposes().empty())
             return false;
         if (m_AnimatorBoneIndices.empty())

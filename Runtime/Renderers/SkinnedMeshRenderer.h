@@ -127,7 +127,8 @@ public:
     // R x pose x bind pose for every bone: the matrices the kernels apply.
     bool CalculateSkinningMatrices(const Matrix4x4f& root, Matrix4x4f* matrices, int count);
 
-    // ---- Animator binding (no animation module: nothing is bound) ----
+    // ---- Animator binding: bones that are skeleton nodes of an optimised
+    // Animator, as indices the animation module gives ----
     bool CreateCachedAnimatorBinding();
     void ClearCachedAnimatorBinding();
     const dynamic_array<uint16_t>& GetOptBones() const { return m_AnimatorBoneIndices; }
