@@ -65,7 +65,3 @@ void LegacyFixedAnimationUpdate()
     if (gAnimationManager != nullptr)
         gAnimationManager->Update();
 }
-
-void InitializeAnimationStateNetworkProvider() {}
-
-void CleanupAnimationStateNetworkProvider() {}

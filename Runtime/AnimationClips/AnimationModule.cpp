@@ -1,6 +1,6 @@
 // The animation module: registers the legacy animation classes with the class
-// registry. The Animator's classes are not built yet: the registry's
-// placeholders stand for them, and no IAnimation is published.
+// registry and publishes its IAnimation and skin-matrix hook. The Animator's
+// classes are not built yet: the registry's placeholders stand for them.
 #include "Runtime/AnimationRuntime/Avatar/AvatarConstant.h"
 #include "Runtime/AnimationRuntime/Clips/MuscleClipTables.h"
 #include "Runtime/AnimationRuntime/Controller/Controller.h"
@@ -9,6 +9,8 @@
 void RegisterClass_Animation();
 void RegisterClass_AnimationClip();
 void RegisterClass_Motion();
+void InitializeAnimationModuleInterfaces();
+void CleanupAnimationModuleInterfaces();
 
 namespace
 {
@@ -31,9 +33,15 @@ void InitializeModule_Animation()
     kinetra::animation::InitializeMuscleClipTables();
     kinetra::animation::AvatarConstant::InitializeClass();
     kinetra::animation::ControllerConstant::InitializeClass();
+    // Before the classes are initialised: renderers register their custom
+    // bindings through IAnimation then.
+    InitializeAnimationModuleInterfaces();
 }
 
-void CleanupModule_Animation() {}
+void CleanupModule_Animation()
+{
+    CleanupAnimationModuleInterfaces();
+}
 
 void RegisterModule_Animation()
 {

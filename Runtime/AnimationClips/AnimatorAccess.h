@@ -9,7 +9,10 @@
 #include <map>
 #include <string>
 
+#include "Runtime/Core/Jobs/JobTypes.h"
+
 class AnimationClip;
+class Object;
 class Transform;
 namespace Vezod
 {
@@ -20,6 +23,10 @@ namespace kinetra
 namespace animation
 {
 struct AvatarConstant;
+}
+namespace skeleton
+{
+struct SkeletonPose;
 }
 }
 
@@ -44,6 +51,22 @@ public:
     virtual Transform* GetAvatarRoot() = 0;
     // The avatar's path table, or null.
     virtual const AvatarTOS* GetTOS() const = 0;
+    // The Avatar asset that errors name; null when there is none.
+    virtual Object* GetAvatarObject() const { return nullptr; }
+    // The global pose of every avatar skeleton node, or null when the
+    // Animator has none. A pose made for the call is handed back through
+    // temporary, to be freed with FreeGlobalSpaceSkeletonPose.
+    virtual const kinetra::skeleton::SkeletonPose* GetGlobalSpaceSkeletonPose(kinetra::skeleton::SkeletonPose*& temporary)
+    {
+        temporary = nullptr;
+        return nullptr;
+    }
+    virtual void FreeGlobalSpaceSkeletonPose(kinetra::skeleton::SkeletonPose* temporary) { (void)temporary; }
+    // The fence of the job that writes the global skeleton pose.
+    JobFence& GetGlobalSpaceSkeletonPoseFence() { return m_GlobalSpaceSkeletonPoseFence; }
+
+private:
+    JobFence m_GlobalSpaceSkeletonPoseFence{};
 };
 
 typedef AnimatorAccess* (*AnimatorLookup)(Vezod::GameObject& object);

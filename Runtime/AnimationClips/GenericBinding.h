@@ -10,12 +10,12 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Player/Modules/AnimationBindingInterface.h"
 
 namespace VezodEngine
 {
 namespace Animation
 {
-class IAnimationBinding;
 
 // Transform binding attributes.
 enum TransformBindingAttribute
@@ -27,24 +27,6 @@ enum TransformBindingAttribute
 
 // The custom type of a muscle binding.
 constexpr uint8_t kBindMuscle = 8;
-
-struct GenericBinding
-{
-    uint32_t path = 0;
-    uint32_t attribute = 0;
-    // The MonoScript of a script binding; null otherwise.
-    PPtr<Object> script;
-    uint16_t classID = 0;
-    uint8_t customType = 0;
-    uint8_t isPPtrCurve = 0;
-
-    static const char* GetTypeString() { return "GenericBinding"; }
-    // 24 bytes in the stream: path, attribute, script, classID, customType,
-    // isPPtrCurve.
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
-};
-static_assert(sizeof(GenericBinding) == 16, "a binding is four 32-bit words");
 
 struct AnimationClipBindingConstant
 {
@@ -69,17 +51,6 @@ enum BoundCurveTargetType
     kBindFloatToBool = 6,
     kBindGameObjectActive = 7,
     kBindScriptObjectReference = 9
-};
-
-struct BoundCurve
-{
-    // The address written (fields); unused by Transform targets.
-    void* targetPtr = nullptr;
-    // A BoundCurveTargetType, or a custom binding's type number.
-    int targetType = kBindTypeUnbound;
-    IAnimationBinding* customBinding = nullptr;
-    // The object that receives the value (the Transform for Transform values).
-    Object* targetObject = nullptr;
 };
 
 inline bool IsMuscleBinding(const GenericBinding& binding)

@@ -26,6 +26,7 @@
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Renderers/BlendshapePropertyBinding.h"
 #include "Runtime/Serialization/AllowNameConversions.h"
@@ -362,13 +363,44 @@ bool SkinnedMeshRenderer::CreateCachedAnimatorBinding()
         DebugStringToFile("Bones do not match bindpose.", 0, __FILE__, __LINE__, kError, m_CachedMesh->GetInstanceID());
         return false;
     }
-    if (!IsAttached() || FindAncestorComponentExactTypeImpl(GetGameObject(), kAnimatorClassID) == nullptr)
+    IAnimation* animation = GetIAnimation();
+    if (!IsAttached() || animation == nullptr)
         return false;
-    // Binding to the animator's skeleton translates the bones' name hashes with
-    // the animation module's PathHashesToIndices, and its skin matrices come from
-    // the module's matrix job. This player has no animation module, so an
-    // animator-driven renderer stays unbound and is not skinned.
-    return false;
+    // The bones are skeleton nodes of an optimised Animator: the one above
+    // the renderer, else the nearest Transform above it whose object the
+    // module answers for. False (the module says why when the bones do not
+    // all match) when there is none or its bones are Transforms.
+    const dynamic_array<uint32_t>& hashes = m_CachedMesh->GetBoneNameHashes();
+    m_AnimatorBoneIndices.resize_uninitialized(hashes.size());
+    Vezod::Component* animator = FindAncestorComponentExactTypeImpl(GetGameObject(), kAnimatorClassID);
+    bool bound = animator != nullptr && animation->PathHashesToIndices(*animator, hashes.data(), hashes.size(), m_AnimatorBoneIndices.data());
+    for (Transform* up = QueryTransform(GetGameObject()); animator == nullptr && up != nullptr; up = up->GetParent())
+        if (animation->PathHashesToIndices(*up, hashes.data(), hashes.size(), m_AnimatorBoneIndices.data()))
+        {
+            animator = up;
+            bound = true;
+        }
+    if (!bound)
+    {
+        m_AnimatorBoneIndices.clear_dealloc();
+        return false;
+    }
+    // The matrices are expressed at the node the renderer's own object stands
+    // for: its mesh's root bone, or the Animator's root node.
+    m_AnimatorRootIndex = 0;
+    const uint32_t rootHash = m_CachedMesh->GetRootBoneNameHash();
+    if (&animator->GetGameObject() != &GetGameObject() && rootHash != 0)
+    {
+        uint16_t root = 0;
+        if (!animation->PathHashesToIndices(*animator, &rootHash, 1, &root))
+        {
+            m_AnimatorBoneIndices.clear_dealloc();
+            return false;
+        }
+        m_AnimatorRootIndex = root;
+    }
+    m_CachedAnimator = animator;
+    return true;
 }
 
 void SkinnedMeshRenderer::ClearCachedAnimatorBinding()
@@ -387,7 +419,8 @@ bool SkinnedMeshRenderer::CalculateAnimatedPoses(Matrix4x4f* poses, int count)
 {
     if (m_Bones.empty())
     {
-        // Poses of an animator's skeleton need the animation module's matrix job.
+        // Poses of an Animator's skeleton come from the module's matrix job
+        // when skinning; none are given here.
         if (m_CachedMesh == nullptr || m_CachedMesh->GetBindposes().empty())
             return false;
         if (m_AnimatorBoneIndices.empty())

@@ -127,7 +127,8 @@ public:
     // R x pose x bind pose for every bone: the matrices the kernels apply.
     bool CalculateSkinningMatrices(const Matrix4x4f& root, Matrix4x4f* matrices, int count);
 
-    // ---- Animator binding (no animation module: nothing is bound) ----
+    // ---- Animator binding: bones that are skeleton nodes of an optimised
+    // Animator, as indices the animation module gives ----
     bool CreateCachedAnimatorBinding();
     void ClearCachedAnimatorBinding();
     const dynamic_array<uint16_t>& GetOptBones() const { return m_AnimatorBoneIndices; }
@@ -137,6 +138,9 @@ public:
     // A new work item, or null when there is nothing to skin or preparation
     // failed (logged where the data is at fault).
     SkinMeshInfo* PrepareSkinCommon(uint32_t flags, JobBatchDispatcher* dispatcher);
+    // The optimised Animator's matrices into the item: a job behind the
+    // Animator's pose fence with a dispatcher, at once without one.
+    bool ScheduleAnimatorSkinMatrices(SkinMeshInfo& item, int bones, JobBatchDispatcher* dispatcher);
     SkinMeshInfo* PrepareSkin(uint32_t flags, JobBatchDispatcher* dispatcher);
     // GPU items skin now; CPU items append one geometry-job instruction.
     void SkinMesh(SkinMeshInfo* item, bool lastGPU, GfxDevice& device, GeometryJobInstruction* instructions, uint32_t& count);

@@ -18,10 +18,12 @@
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Meshes/Skinning/AnimatorSkinMatricesTask.h"
 #include "Runtime/Meshes/Skinning/DeformSkinnedMesh.h"
 #include "Runtime/Meshes/Skinning/SkinMeshInfo.h"
 #include "Runtime/Meshes/Skinning/SkinningKernels.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 
@@ -122,9 +124,46 @@ void SkinnedMeshRenderer::UpdateSkinnedVertexBuffer(GfxDevice& device, bool gpu,
     m_SkinnedBufferSize = size;
 }
 
+namespace
+{
+void CalculateAnimatorSkinMatricesJob(void* userData)
+{
+    gCalculateAnimatorSkinMatricesFunc(static_cast<CalculateSkinMatricesTask*>(userData));
+}
+}  // namespace
+
+bool SkinnedMeshRenderer::ScheduleAnimatorSkinMatrices(SkinMeshInfo& item, int bones, JobBatchDispatcher* dispatcher)
+{
+    IAnimation* animation = GetIAnimation();
+    if (gCalculateAnimatorSkinMatricesFunc == nullptr || animation == nullptr || m_CachedAnimator == nullptr ||
+        m_AnimatorBoneIndices.size() < static_cast<size_t>(bones))
+        return false;
+    CalculateSkinMatricesTask* task = AllocateCalculateSkinMatricesTask();
+    task->m_Animator = m_CachedAnimator;
+    task->m_BoneIndices = m_AnimatorBoneIndices.data();
+    task->m_RootBoneIndex = m_AnimatorRootIndex;
+    task->m_BoneCount = bones;
+    task->m_MeshData = m_CachedMesh->AcquireSharedMeshData();
+    task->m_OutMatrices = item.poseMatrices;
+    JobFence& poseFence = animation->GetReadWriteGlobalSpaceSkeletonPoseFence(m_CachedAnimator);
+    if (dispatcher != nullptr)
+    {
+        // After the Animator's pending jobs; its next update waits for this one.
+        dispatcher->ScheduleJobDependsInternal(item.fence, &CalculateAnimatorSkinMatricesJob, task, poseFence);
+        poseFence = item.fence;
+        m_SkinMatrixFence = item.fence;
+    }
+    else
+    {
+        if (poseFence.HoldsWork())
+            CompleteFenceInternal(poseFence);
+        gCalculateAnimatorSkinMatricesFunc(task);
+    }
+    return true;
+}
+
 SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinCommon(uint32_t flags, JobBatchDispatcher* dispatcher)
 {
-    (void)dispatcher;   // collects the animator's skin-matrix jobs, which need the animation module
     m_NeedsImmediateSkin = false;
     Mesh* mesh = m_CachedMesh;
     if (mesh == nullptr || mesh->GetSubMeshCount() == 0)
@@ -167,8 +206,11 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinCommon(uint32_t flags, JobBatchDis
         item->bonesPerVertex = bonesPerVertex;
         item->influences = mesh->GetSkinInfluence(bonesPerVertex);
         // Bones named by the animator's skeleton get their matrices from the
-        // animation module's job (no module here: the binding above failed).
-        if (item->influences == nullptr || !CalculateSkinningMatrices(root.GetWorldToLocalMatrixNoScale(), item->poseMatrices, bones))
+        // animation module's job, behind the Animator's pose fence.
+        const bool fromAnimator = m_Bones.empty() && !m_AnimatorBoneIndices.empty();
+        const bool posed = fromAnimator ? ScheduleAnimatorSkinMatrices(*item, bones, dispatcher)
+                                        : CalculateSkinningMatrices(root.GetWorldToLocalMatrixNoScale(), item->poseMatrices, bones);
+        if (item->influences == nullptr || !posed)
         {
             SkinMeshInfo::Deallocate(item);
             return nullptr;

@@ -45,10 +45,14 @@ static constexpr size_t kDefaultMuscleClipBytes = 4 + 1872;
 
 std::vector<uint8_t> SpliceMuscleClip(std::vector<uint8_t> bytes, AnimationClip& clip, const char* fixtureName)
 {
+    return SpliceMuscleClipBytes(std::move(bytes), clip, MuscleClipFixture(fixtureName));
+}
+
+std::vector<uint8_t> SpliceMuscleClipBytes(std::vector<uint8_t> bytes, AnimationClip& clip, const std::vector<uint8_t>& fixture)
+{
     const size_t bindings = clip.GetBindingConstant().genericBindings.size();
     const size_t tail = 4 + 24 * bindings + 4 + 4;
     const size_t start = bytes.size() - tail - kDefaultMuscleClipBytes;
-    const std::vector<uint8_t> fixture = MuscleClipFixture(fixtureName);
     bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.begin() + static_cast<std::ptrdiff_t>(start + kDefaultMuscleClipBytes));
     bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(start), fixture.begin(), fixture.end());
     return bytes;

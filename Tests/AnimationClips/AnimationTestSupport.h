@@ -87,4 +87,6 @@ std::vector<uint8_t> MuscleClipFixture(const char* name = "muscle-clip-le.bin");
 // with its default muscle clip replaced by a fixture's (7 curves); bindings
 // are those the clip holds, and the clip has no events.
 std::vector<uint8_t> SpliceMuscleClip(std::vector<uint8_t> bytes, AnimationClip& clip, const char* fixtureName);
+// The same with the muscle clip's stored bytes given (its size word first).
+std::vector<uint8_t> SpliceMuscleClipBytes(std::vector<uint8_t> bytes, AnimationClip& clip, const std::vector<uint8_t>& muscleClip);
 std::vector<uint8_t> WithFixtureMuscleClip(AnimationClip& clip);

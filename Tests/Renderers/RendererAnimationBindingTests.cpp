@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/Meshes/BlendShapes/BlendShapeData.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -26,6 +27,9 @@ namespace
 // An animation module that only records the bindings registered with it.
 struct RecordingAnimation : IAnimation
 {
+    bool PathHashesToIndices(Vezod::Component&, const uint32_t*, unsigned long, uint16_t*) override { return false; }
+    JobFence& GetReadWriteGlobalSpaceSkeletonPoseFence(Vezod::Component*) override { return fence; }
+    JobFence fence{};
     struct Registration
     {
         int classID;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -49,6 +50,9 @@ Fallback Off
 
 struct AnimationModule : IAnimation
 {
+    bool PathHashesToIndices(Vezod::Component&, const uint32_t*, unsigned long, uint16_t*) override { return false; }
+    JobFence& GetReadWriteGlobalSpaceSkeletonPoseFence(Vezod::Component*) override { return fence; }
+    JobFence fence{};
     void RegisterIAnimationBinding(int, int, IAnimationBinding*) override {}
 };
 

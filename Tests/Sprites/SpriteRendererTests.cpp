@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/GraphicsDevice/Batching/RenderMultipleMeshes.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
@@ -285,6 +286,9 @@ TEST_F(SpriteRendererTest, BoundsFollowTheSpriteAndTheSameSpriteChangesNothing)
 
 struct RecordingAnimation : IAnimation
 {
+    bool PathHashesToIndices(Vezod::Component&, const uint32_t*, unsigned long, uint16_t*) override { return false; }
+    JobFence& GetReadWriteGlobalSpaceSkeletonPoseFence(Vezod::Component*) override { return fence; }
+    JobFence fence{};
     void RegisterIAnimationBinding(int classID, int customType, IAnimationBinding* binding) override
     {
         this->classID = classID;

@@ -9,6 +9,9 @@
 // vezod-animtool avatar: avatars and their blobs, the avatar root, hierarchy
 // optimisation and one-shot sampling (AvatarTool.h).
 //
+// vezod-animtool skin: a skinned mesh renderer whose bones are skeleton nodes
+// of an optimised Animator stand-in (SkinTool.h).
+//
 // vezod-animtool dump <file> <path ID>: reads the AnimationClip at that path
 // ID of a serialized file as the player reads it (streamed, swapped or
 // tolerantly, as the file asks) and prints its fields, curves and their keys,
@@ -42,6 +45,7 @@
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Tools/AnimTool/AnimationScene.h"
 #include "Tools/AnimTool/AvatarTool.h"
+#include "Tools/AnimTool/SkinTool.h"
 #include "Tools/AnimTool/ClipFileTool.h"
 
 using animscene::Format;
@@ -318,6 +322,7 @@ int Usage()
     std::fprintf(stderr,
                  "usage: vezod-animtool play [SCENE...]\n"
                  "       vezod-animtool avatar\n"
+                 "       vezod-animtool skin\n"
                  "       vezod-animtool dump <file> <path ID>\n"
                  "       vezod-animtool write <out> <kind> <path ID> [muscle-clip <blob file>] <animation-clip statement>\n"
                  "kinds: %s\nscenes:",
@@ -360,13 +365,13 @@ int main(int argc, char** argv)
 {
     if (argc >= 2 && (std::strcmp(argv[1], "dump") == 0 || std::strcmp(argv[1], "write") == 0))
         return RunFileCommand(argc, argv);
-    if (argc == 2 && std::strcmp(argv[1], "avatar") == 0)
+    if (argc == 2 && (std::strcmp(argv[1], "avatar") == 0 || std::strcmp(argv[1], "skin") == 0))
     {
         CurrentThread::SetMainThread();
         GetMemoryManager().StaticInitialize();
         RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
         EnsureAnimationEngine();
-        const int result = RunAvatarTool();
+        const int result = std::strcmp(argv[1], "avatar") == 0 ? RunAvatarTool() : RunSkinTool();
         RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
         return result;
     }

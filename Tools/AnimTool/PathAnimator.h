@@ -84,6 +84,20 @@ public:
         return found != nullptr ? found : QueryTransform(m_Object);
     }
     const AvatarTOS* GetTOS() const override { return &m_TOS; }
+    // The default pose made global for the call, as an Animator gives it
+    // before its first write step.
+    const kinetra::skeleton::SkeletonPose* GetGlobalSpaceSkeletonPose(kinetra::skeleton::SkeletonPose*& temporary) override
+    {
+        temporary = kinetra::skeleton::CreateSkeletonPose(m_Skeleton, m_Alloc);
+        if (temporary != nullptr)
+            kinetra::skeleton::SkeletonPoseComputeGlobal(m_Skeleton, m_Pose, temporary);
+        return temporary;
+    }
+    void FreeGlobalSpaceSkeletonPose(kinetra::skeleton::SkeletonPose* temporary) override
+    {
+        kinetra::skeleton::DestroySkeletonPose(temporary, m_Alloc);
+    }
+    kinetra::skeleton::SkeletonPose& DefaultPose() { return *m_Pose; }
 
     bool m_HasTransformHierarchy = true;
 

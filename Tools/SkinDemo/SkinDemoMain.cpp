@@ -22,6 +22,7 @@
 
 #include <Eigen/Dense>
 
+#include "Runtime/Animator/AnimationModuleInterfaces.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -116,11 +117,6 @@ bool GLCoreOnly(const int32_t** apis, size_t* count)
     *count = 1;
     return true;
 }
-
-struct RecordingAnimation : IAnimation
-{
-    void RegisterIAnimationBinding(int, int, VezodEngine::Animation::IAnimationBinding*) override {}
-};
 
 std::vector<uint8_t> ReadSkinnedBuffer(SkinnedMeshRenderer& renderer)
 {
@@ -314,9 +310,11 @@ void RunBindings()
 {
     printf("== animation bindings\n");
     using namespace VezodEngine::Animation;
-    RecordingAnimation animation;
-    SetIAnimation(&animation);
-    InitializeRendererAnimationBindingInterface();
+    // The animation module's IAnimation is live from start-up, and the
+    // renderer class registered its bindings with it then.
+    Check(GetIAnimation() != nullptr && GetRendererAnimationBinding() != nullptr, "the renderer bindings registered with the animation module");
+    if (GetRendererAnimationBinding() == nullptr)
+        return;
     MeshRenderer& renderer = *static_cast<MeshRenderer*>(Object::Produce(kMeshRendererClassID, 0, kMemBaseObject, kCreateObjectDefault));
     renderer.SetMaterialCount(2);
     const IAnimationBinding& slots = *GetRendererAnimationBinding();
@@ -346,8 +344,6 @@ void RunBindings()
     Check(!properties.GenerateBinding("material._Color.rg", false, rg), "material._Color.rg refused");
     Check(!slots.GenerateBinding("m_Materials.Array.data[-2]", true, rg), "m_Materials.Array.data[-2] refused");
     DestroySingleObject(&renderer);
-    CleanupRendererAnimationBindingInterface();
-    SetIAnimation(nullptr);
 }
 
 // ---- Bad input ----
@@ -439,6 +435,9 @@ int RunDemo(int frames, int workers)
     RegisterAllClasses();
     Object::InitializeAllClasses();
     Vezod::GameObject::InitializeMessageIdentifiers();
+    // The animation module's interfaces come first, as at player start-up:
+    // the renderer classes register their curve bindings with them.
+    InitializeAnimationModuleInterfaces();
     InitializeRendererClasses();
     Vezod::GameObject::InitializeMessageHandlers();
     SetLogEntryHandler(QuietConsole);

@@ -13,7 +13,12 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/Scripts/ScriptFieldTransfer.h"
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Player/Modules/AnimationBindingInterface.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/Object.h"
 
 const char* const kMethodNames[kMessageSlotBase] = {
@@ -465,7 +470,54 @@ void RegisterMonoRPC(MonoRPCCallback callback)
     s_RPCCallback = callback;
 }
 
-// The animation module declares no binding registration yet; until it does
-// there is nothing to install and curves cannot drive a script's enabled flag.
-void InitializeMonoBehaviourAnimationBindingInterface() {}
-void CleanupMonoBehaviourAnimationBindingInterface() {}
+// Curves on a script component's "m_Enabled": a custom binding, since the
+// flag is the component's own byte rather than a field of the script.
+namespace
+{
+class MonoBehaviourPropertyBinding : public VezodEngine::Animation::IAnimationBinding
+{
+public:
+    float GetFloatValue(const VezodEngine::Animation::BoundCurve& bind) const override
+    {
+        const Behaviour* behaviour = static_cast<const Behaviour*>(bind.targetObject);
+        return behaviour != nullptr && behaviour->GetEnabled() ? 1.0f : 0.0f;
+    }
+    void SetFloatValue(const VezodEngine::Animation::BoundCurve& bind, float value) const override
+    {
+        if (Behaviour* behaviour = static_cast<Behaviour*>(bind.targetObject))
+            behaviour->SetEnabled(value > 0.001f || value < -0.001f);
+    }
+    void SetPPtrValue(const VezodEngine::Animation::BoundCurve&, int) const override {}
+    int GetPPtrValue(const VezodEngine::Animation::BoundCurve&) const override { return 0; }
+    bool GenerateBinding(const std::string& attribute, bool isObjectReferenceCurve, VezodEngine::Animation::GenericBinding&) const override
+    {
+        return attribute == "m_Enabled" && !isObjectReferenceCurve;
+    }
+    int BindValue(Object&, const VezodEngine::Animation::GenericBinding&, VezodEngine::Animation::BoundCurve&) const override
+    {
+        return VezodEngine::Animation::kBindBoolValue;
+    }
+};
+
+MonoBehaviourPropertyBinding* s_PropertyBinding = nullptr;
+}  // namespace
+
+void InitializeMonoBehaviourAnimationBindingInterface()
+{
+    IAnimation* animation = GetIAnimation();
+    if (animation == nullptr || s_PropertyBinding != nullptr)
+        return;
+    s_PropertyBinding = VEZOD_NEW(MonoBehaviourPropertyBinding, kMemAnimation)();
+    animation->RegisterIAnimationBinding(kMonoBehaviourClassID, kMonoBehaviourPropertyBindingType, s_PropertyBinding);
+}
+
+void CleanupMonoBehaviourAnimationBindingInterface()
+{
+    if (s_PropertyBinding != nullptr)
+        VEZOD_DELETE(s_PropertyBinding, kMemAnimation);
+}
+
+const VezodEngine::Animation::IAnimationBinding* GetMonoBehaviourPropertyBinding()
+{
+    return s_PropertyBinding;
+}

@@ -127,5 +127,11 @@ void RegisterMonoRPC(MonoRPCCallback callback);
 
 // The enabled-flag binding of animation curves; installed through the animation
 // module's interface when the module exists.
+// The enabled flag's curve binding (custom type 24 on script components),
+// registered with the animation module when it exists.
+constexpr int kMonoBehaviourPropertyBindingType = 24;
 void InitializeMonoBehaviourAnimationBindingInterface();
 void CleanupMonoBehaviourAnimationBindingInterface();
+namespace VezodEngine { namespace Animation { class IAnimationBinding; } }
+// Null unless registered.
+const VezodEngine::Animation::IAnimationBinding* GetMonoBehaviourPropertyBinding();

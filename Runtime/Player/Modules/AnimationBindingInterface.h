@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-class Object;
+#include "Runtime/Objects/PPtr.h"
 
 namespace VezodEngine
 {
@@ -21,15 +21,23 @@ namespace Animation
 {
     class IAnimationBinding;
 
-    // One animated value group of a clip: four 32-bit words in memory.
+    // One animated value group of a clip: four 32-bit words in memory. The
+    // clip's stored form and the animation module share this one record.
     struct GenericBinding
     {
         uint32_t path = 0;          // CRC-32 of the target's Transform path
         uint32_t attribute = 0;     // for a custom binding: the value the binding chose
-        int32_t script = 0;
+        // The MonoScript of a script binding; null otherwise.
+        PPtr<Object> script;
         uint16_t classID = 0;
         uint8_t customType = 0;
         uint8_t isPPtrCurve = 0;
+
+        static const char* GetTypeString() { return "GenericBinding"; }
+        // 24 bytes in the stream: path, attribute, script, classID,
+        // customType, isPPtrCurve (defined with the clip's stored form).
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer);
     };
     static_assert(sizeof(GenericBinding) == 16, "a generic binding is four words");
 
@@ -48,6 +56,7 @@ namespace Animation
 
     // The value types BindValue answers besides a referenced class ID.
     constexpr int kBindFailed = -1;
+    constexpr int kBindBoolValue = 100001;
     constexpr int kBindFloatValue = 100002;
 
     class IAnimationBinding

@@ -58,8 +58,11 @@ typedef struct _MonoObject MonoObject;
 namespace Vezod
 {
 class Cloth;
+class Component;
 class GameObject;
 }
+class Animation;
+struct JobFence;
 class Object;
 class Renderer;
 class Rand;
@@ -200,18 +203,32 @@ public:
 class IAnimation
 {
 public:
-    // PathHashesToIndices: declared by the animation module.
+    // The skeleton node of each bone path hash of an Animator whose hierarchy
+    // was optimised away; false (with an error for a hash the skeleton lacks)
+    // when the bones are to be found as Transforms or cannot all be found.
+    virtual bool PathHashesToIndices(Vezod::Component& animator, const uint32_t* pathHashes, unsigned long count, uint16_t* outIndices) = 0;
     // Installs a custom binding for curves of that custom type on objects of that class.
     virtual void RegisterIAnimationBinding(int classID, int customType, VezodEngine::Animation::IAnimationBinding* binding) = 0;
-    // GetReadWriteGlobalSpaceSkeletonPoseFence: declared by the animation module.
+    // The fence of the job that writes the Animator's global skeleton pose:
+    // skinning waits on it before reading the pose and stores its own job there.
+    virtual JobFence& GetReadWriteGlobalSpaceSkeletonPoseFence(Vezod::Component* animator) = 0;
     virtual ~IAnimation() {}
+};
+
+// The playback state of one legacy AnimationState as the network sends it.
+struct AnimationStateForNetwork
+{
+    bool enabled;
+    float weight;
+    float time;
 };
 
 class IAnimationStateNetworkProvider
 {
 public:
-    // GetNetworkAnimationStateCount, GetNetworkAnimationState, SetNetworkAnimationState:
-    // declared by the animation module.
+    virtual int GetNetworkAnimationStateCount(Animation& animation) = 0;
+    virtual void GetNetworkAnimationState(Animation& animation, AnimationStateForNetwork* out, int count) = 0;
+    virtual void SetNetworkAnimationState(Animation& animation, const AnimationStateForNetwork* in, int count) = 0;
 protected:
     ~IAnimationStateNetworkProvider() {}
 };

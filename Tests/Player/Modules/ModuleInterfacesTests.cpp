@@ -120,7 +120,12 @@ TEST(ModuleInterfaces, SlotsAreNullUnlessAModuleRegisters)
     EXPECT_EQ(GetIPhysics(), nullptr);
     EXPECT_EQ(GetIPhysics2D(), nullptr);
     EXPECT_EQ(GetIAnimation(), nullptr);
+    // The animation module, when linked in, registers the legacy network
+    // provider at class initialisation; without it the slot is empty.
+    IAnimationStateNetworkProvider* provider = GetIAnimationStateNetworkProvider();
+    SetIAnimationStateNetworkProvider(nullptr);
     EXPECT_EQ(GetIAnimationStateNetworkProvider(), nullptr);
+    SetIAnimationStateNetworkProvider(provider);
     EXPECT_EQ(GetITerrainManager(), nullptr);
     EXPECT_EQ(GetITerrainPhysics(), nullptr);
     EXPECT_EQ(GetIUmbra(), nullptr);

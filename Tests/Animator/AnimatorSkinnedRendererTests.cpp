@@ -1,0 +1,147 @@
+// A skinned mesh renderer without bone Transforms under an optimised Animator:
+// its mesh's bone name hashes become skeleton indices through the module, and
+// its skinned vertices come from the Animator's pose, matching what the same
+// pose gives through Transforms.
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/AnimationClips/AnimatorAccess.h"
+#include "Runtime/Animator/AnimationModuleInterfaces.h"
+#include "Runtime/Animator/AnimatorSkinMatrices.h"
+#include "Runtime/Core/Jobs/JobBatchDispatcher.h"
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Meshes/Skinning/DeformSkinnedMesh.h"
+#include "Runtime/Meshes/Skinning/SkinMeshInfo.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
+#include "Tests/AnimationClips/AnimationTestSupport.h"
+#include "Tests/Renderers/Support/SkinnedArm.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tools/AnimTool/PathAnimator.h"
+
+namespace
+{
+animtool::PathAnimator* s_SkinAnimator = nullptr;
+Vezod::GameObject* s_SkinOwner = nullptr;
+
+AnimatorAccess* LookupSkinAnimator(Vezod::GameObject& object)
+{
+    return &object == s_SkinOwner ? s_SkinAnimator : nullptr;
+}
+
+constexpr float kSkinTolerance = 1e-5f;
+
+class AnimatorSkinTest : public AnimationTest
+{
+protected:
+    void SetUp() override
+    {
+        m_Previous = GetIAnimation();
+        SetIAnimation(&m_Module);
+        gCalculateAnimatorSkinMatricesFunc = &DoCalculateAnimatorSkinMatrices;
+        skinnedarm::ArmShape shape;
+        shape.blendShape = false;
+        m_Mesh = skinnedarm::MakeArmMesh(shape);
+        const uint32_t hashes[2] = {animtool::Hash("Shoulder"), animtool::Hash("Shoulder/Elbow")};
+        m_Mesh->SetBoneNameHashes(hashes, 2);
+        m_Arm = skinnedarm::MakeArm(m_Mesh);
+    }
+    void TearDown() override
+    {
+        skinnedarm::DestroyArm(m_Arm);
+        DestroySingleObject(m_Mesh);
+        SetAnimatorLookup(nullptr);
+        delete s_SkinAnimator;
+        s_SkinAnimator = nullptr;
+        s_SkinOwner = nullptr;
+        gCalculateAnimatorSkinMatricesFunc = nullptr;
+        SetIAnimation(m_Previous);
+    }
+
+    // The arm's pose taken into an optimised Animator on the arm's object,
+    // and the renderer's bone list emptied.
+    void Optimise()
+    {
+        s_SkinOwner = m_Arm.gameObject;
+        s_SkinAnimator = new animtool::PathAnimator(*m_Arm.gameObject, {"", "Shoulder", "Shoulder/Elbow"});
+        s_SkinAnimator->SetHasTransformHierarchy(false);
+        SetAnimatorLookup(&LookupSkinAnimator);
+        m_Arm.renderer->SetBones(dynamic_array<PPtr<Transform>>(kMemTempAlloc));
+    }
+
+    float BakedDifference(const std::vector<uint8_t>& reference)
+    {
+        Mesh& baked = *static_cast<Mesh*>(Object::Produce(kMeshClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Arm.renderer->BakeMesh(baked);
+        const size_t bytes = size_t(baked.GetVertexData().GetStream(0).stride) * baked.GetVertexCount();
+        const float difference = skinnedarm::MaxDifference(reference, baked.GetVertexData().GetStreamDataPtr(0), bytes);
+        DestroySingleObject(&baked);
+        return difference;
+    }
+
+    KinetraAnimation m_Module;
+    IAnimation* m_Previous = nullptr;
+    Mesh* m_Mesh = nullptr;
+    skinnedarm::Arm m_Arm;
+};
+}  // namespace
+
+TEST_F(AnimatorSkinTest, BonesNamedByHashAreSkinnedFromTheAnimatorsPose)
+{
+    skinnedarm::Pose(m_Arm, 2, 4);
+    const std::vector<uint8_t> reference = skinnedarm::ReferenceSkinnedStream(*m_Arm.renderer);
+    Optimise();
+    LogCapture log;
+    EXPECT_LE(BakedDifference(reference), kSkinTolerance);
+    // The pose is the Animator's: moving the Transforms changes nothing.
+    skinnedarm::Pose(m_Arm, 0, 4);
+    EXPECT_LE(BakedDifference(reference), kSkinTolerance);
+    EXPECT_TRUE(log.Errors().empty());
+}
+
+TEST_F(AnimatorSkinTest, WithADispatcherTheMatrixJobRunsBehindTheAnimatorsFence)
+{
+    skinnedarm::Pose(m_Arm, 1, 4);
+    const std::vector<uint8_t> reference = skinnedarm::ReferenceSkinnedStream(*m_Arm.renderer);
+    Optimise();
+    const bool ownsQueue = !JobQueueCreated();
+    if (ownsQueue)
+        CreateJobQueue(2);
+    JobBatchDispatcher dispatcher(kNormalJobPriority, JobBatchDispatcher::kKickManually);
+    SkinMeshInfo* item = m_Arm.renderer->PrepareSkinCommon(SkinnedMeshRenderer::kPrepareNoDeviceBuffer, &dispatcher);
+    ASSERT_NE(item, nullptr);
+    // The Animator's next write waits for this renderer's matrices.
+    const JobFence& fence = m_Module.GetReadWriteGlobalSpaceSkeletonPoseFence(m_Arm.root);
+    EXPECT_TRUE(item->fence.HoldsWork());
+    EXPECT_EQ(fence.id.group, item->fence.id.group);
+    dispatcher.KickJobs();
+    std::vector<uint8_t> out(size_t(item->vertexCount) * size_t(item->outStride));
+    item->outVertices = out.data();
+    DeformSkinnedMesh(*item);
+    SkinMeshInfo::Deallocate(item);
+    EXPECT_LE(skinnedarm::MaxDifference(reference, out.data(), out.size()), kSkinTolerance);
+    m_Arm.renderer->ClearCachedAnimatorBinding();
+    if (ownsQueue)
+        DestroyJobQueue();
+}
+
+TEST_F(AnimatorSkinTest, AHashTheSkeletonLacksLeavesTheRendererUnboundWithTheModulesError)
+{
+    const uint32_t hashes[2] = {animtool::Hash("Shoulder"), animtool::Hash("Wrist")};
+    m_Mesh->SetBoneNameHashes(hashes, 2);
+    Optimise();
+    LogCapture log;
+    EXPECT_FALSE(m_Arm.renderer->CreateCachedAnimatorBinding());
+    ASSERT_FALSE(log.Errors().empty());
+    EXPECT_NE(log.Errors()[0].find("The input bones do not match the skeleton"), std::string::npos);
+    // With its Transforms present the Animator binds no skeleton indices.
+    s_SkinAnimator->SetHasTransformHierarchy(true);
+    const uint32_t good[2] = {animtool::Hash("Shoulder"), animtool::Hash("Shoulder/Elbow")};
+    m_Mesh->SetBoneNameHashes(good, 2);
+    EXPECT_FALSE(m_Arm.renderer->CreateCachedAnimatorBinding());
+}
