@@ -233,7 +233,9 @@ TEST_F(VRDeviceOculusTest, RenderScaleShrinksTheViewportAndReallocatesOnlyToGrow
         const std::string calls = m_Substitute->CallRecord().substr(before.size());
         EXPECT_EQ(calls.substr(0, std::string(step.expectedCalls).size()), step.expectedCalls) << calls;
         if (!step.reallocates)
+        {
             EXPECT_EQ(device.GetEyeTextures()[0], first);
+        }
         first = device.GetEyeTextures()[0];
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(first->GetWidth(), step.width);
@@ -296,7 +298,9 @@ TEST_F(VRDeviceOculusTest, FailuresLeaveTheDeviceDisabledWithoutTextures)
         LogCapture log;
         VRDeviceOculus& device = EnterPlayMode();
         if (c.warning != nullptr)
+        {
             EXPECT_TRUE(log.Contains(c.warning));
+        }
         for (RenderTexture* texture : device.GetEyeTextures())
             EXPECT_EQ(texture, nullptr);
         Camera& camera = MakeCamera();

@@ -469,7 +469,9 @@ TEST_F(GLCoreObjects, BuffersCreateUpdateMapAndCopy)
         const uint8_t patch[4] = {90, 91, 92, 93};
         api().UploadBufferSubData(source, gl::kArrayBuffer, 4, 4, patch);
         if (c.unbindAfterUpdate)
+        {
             EXPECT_EQ(api().GetBufferBinding(gl::kCopyWriteBuffer), 0u);
+        }
         uint8_t* mapped = static_cast<uint8_t*>(api().MapBuffer(source, gl::kArrayBuffer, 8, 4, GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT));
         ASSERT_NE(mapped, nullptr);
         mapped[0] = 77;

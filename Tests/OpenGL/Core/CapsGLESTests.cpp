@@ -78,7 +78,9 @@ TEST_F(GLCoreCaps, CoreContextAgreesWithTheDriversOwnAnswers)
     EXPECT_EQ(caps.maxAnisoLevel, anisotropic ? DriverInteger(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT) : 1);
     EXPECT_EQ(gles.hasUniformBuffer, DriverHas("GL_ARB_uniform_buffer_object"));
     if (gles.hasUniformBuffer)
+    {
         EXPECT_EQ(gles.maxUniformBlockSize, DriverInteger(GL_MAX_UNIFORM_BLOCK_SIZE));
+    }
 
     // What level 13 guarantees, whatever the extension list says.
     EXPECT_EQ(gles.directStateAccess, 2);

@@ -322,7 +322,9 @@ namespace glsltests
             EXPECT_FALSE(built.program->IsSupported());
             EXPECT_EQ(built.output.params, nullptr);
             if (strstr(c.message, "program load"))
-                EXPECT_EQ(built.program->GetGLProgram(), 0u);   // deleted with its error
+            {
+                EXPECT_EQ(built.program->GetGLProgram(), 0u);  // deleted with its error
+            }
             ASSERT_EQ(log.Entries().size(), 1u);
             EXPECT_EQ(log.Entries()[0].type, LogType_Warning);
             EXPECT_NE(log.Entries()[0].message.find(c.message), std::string::npos) << log.Entries()[0].message;

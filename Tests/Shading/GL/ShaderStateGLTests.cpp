@@ -689,7 +689,7 @@ TEST_P(ShaderAssetGL, TheDemosScreenShowsAPictureOfItsBarsMovie)
     // 35 and 36 across and 26 and 27 up, so their mean.
     auto texel = [&](int x, int y, int c) { return double(texels[(size_t(y) * width + x) * 4 + c]); };
     const Pixel drawn = DrawWith([&]() { return material.SetPassSlow(0, m_Context, 0, true); });
-    const uint8_t channels[3] = {drawn.r, drawn.g, drawn.b};
+    const uint8_t channels[3] = {uint8_t(drawn.r), uint8_t(drawn.g), uint8_t(drawn.b)};
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR((texel(35, 26, c) + texel(36, 26, c) + texel(35, 27, c) + texel(36, 27, c)) / 4.0, channels[c], 2.0) << drawn;
     SubProgramsOff();
