@@ -86,7 +86,11 @@ bool LogCapture::Contains(const std::string& text) const
     return s_Console.find(text) != std::string::npos;
 }
 
-const std::string& LogCapture::Console() const { return s_Console; }
+std::string LogCapture::Console() const
+{
+    std::lock_guard<std::mutex> lock(s_Lock);
+    return s_Console;
+}
 
 void LogCapture::Clear()
 {

@@ -27,7 +27,8 @@ public:
     std::vector<std::string> Errors() const;
     // True when some captured message contains the text.
     bool Contains(const std::string& text) const;
-    // Everything printed to the console (printf_console included) while capturing.
-    const std::string& Console() const;
+    // Everything printed to the console (printf_console included) while
+    // capturing, copied under the capture's lock: threads may still be printing.
+    std::string Console() const;
     void Clear();
 };

@@ -75,6 +75,14 @@ bool PlatformThread::Create(Thread* thread, size_t stackSize, int processor)
         usedAttributes = &attributes;
     }
 
+    // A new thread inherits the creating thread's scheduling, so its default
+    // priority is read here, before it starts: the body may change its own
+    // priority at once, and reads this value when it does.
+    int policy = 0;
+    sched_param param;
+    if (pthread_getschedparam(pthread_self(), &policy, &param) == 0)
+        m_DefaultPriority = param.sched_priority;
+
     // Set before the thread starts, so the body sees it without a race.
     m_HasHandle = true;
     int result = pthread_create(&m_Handle, usedAttributes, &Thread::RunThreadWrapper, thread);
@@ -90,27 +98,24 @@ bool PlatformThread::Create(Thread* thread, size_t stackSize, int processor)
         return false;
     }
 
-    int policy = 0;
-    sched_param param;
-    if (pthread_getschedparam(m_Handle, &policy, &param) == 0)
-        m_DefaultPriority = param.sched_priority;
-
-    if (thread->GetPriority() != kNormalPriority)
-        ApplyPriority(m_Handle, thread->GetPriority(), m_DefaultPriority);
     return true;
 }
 
 void PlatformThread::UpdatePriority(const Thread* thread) const
 {
     if (m_HasHandle)
-        ApplyPriority(m_Handle, thread->GetPriority(), m_DefaultPriority);
+        ApplyPriority(m_Handle, thread->m_Priority, m_DefaultPriority);
 }
 
-void PlatformThread::Enter(const Thread* /*thread*/)
+void PlatformThread::Enter(const Thread* thread)
 {
     // This runs on the new thread itself, so it is the calling thread the
-    // processor applies to.
+    // processor and the priority asked for before the start apply to. The
+    // creator does not apply the priority after the start: the body may be
+    // changing it already.
     ThreadHelper::SetThreadProcessor(nullptr, m_Processor);
+    if (thread->m_Priority != kNormalPriority)
+        ApplyPriority(pthread_self(), thread->m_Priority, m_DefaultPriority);
 }
 
 void PlatformThread::Exit(const Thread* /*thread*/)

@@ -24,9 +24,10 @@ public:
     // Starts the thread body with the Thread as its argument; false when the
     // system refused to create the thread (nothing is then running).
     bool Create(Thread* thread, size_t stackSize, int processor);
-    // Moves a running thread to the scheduling priority its ThreadPriority maps to.
+    // Moves a running thread to the scheduling priority its ThreadPriority maps
+    // to. Called with the thread's priority lock held.
     void UpdatePriority(const Thread* thread) const;
-    // Runs first on the new thread.
+    // Runs first on the new thread, with the thread's priority lock held.
     void Enter(const Thread* thread);
     void Exit(const Thread* thread);
     void Join(const Thread* thread);

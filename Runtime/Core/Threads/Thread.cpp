@@ -20,7 +20,10 @@ void* Thread::RunThreadWrapper(void* argument)
 {
     Thread* thread = static_cast<Thread*>(argument);
     GetMemoryManager().ThreadInitialize(0);
-    thread->m_Thread.Enter(thread);
+    {
+        std::lock_guard<std::mutex> lock(thread->m_PriorityMutex);
+        thread->m_Thread.Enter(thread);
+    }
     if (thread->m_Name != nullptr)
         ThreadHelper::SetThreadName(thread);
 
@@ -81,6 +84,7 @@ void Thread::SignalQuit()
 
 void Thread::SetPriority(ThreadPriority priority)
 {
+    std::lock_guard<std::mutex> lock(m_PriorityMutex);
     if (priority == m_Priority)
         return;
     m_Priority = priority;

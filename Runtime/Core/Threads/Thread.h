@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 
 #include "Runtime/Core/Threads/PlatformThread.h"
 
@@ -29,7 +30,11 @@ public:
     bool IsRunning() const { return m_Running.load(); }
 
     void SetPriority(ThreadPriority priority);
-    ThreadPriority GetPriority() const { return m_Priority; }
+    ThreadPriority GetPriority() const
+    {
+        std::lock_guard<std::mutex> lock(m_PriorityMutex);
+        return m_Priority;
+    }
 
     // The text is not copied: it must outlive the thread. The system may see
     // it shortened; the thread keeps the full name.
@@ -58,6 +63,10 @@ private:
     // stores, each followed by a full fence.
     std::atomic<bool> m_Running;
     std::atomic<bool> m_QuitRequested;
+    // The priority is asked for by the owner and applied by the thread itself
+    // when it starts: one lock over reading and applying it on both sides, so
+    // the last request is the one in force.
+    mutable std::mutex m_PriorityMutex;
     ThreadPriority m_Priority;
     const char* m_Name;
 };

@@ -293,6 +293,32 @@ TEST(Thread, SetPriorityOnARunningThreadMovesItToThePolicyMaximumAndBack)
     thread.WaitForExit(true);
 }
 
+// A body that changes its own priority as soon as it starts reads the default
+// priority the start records; the thread sanitizer run sees a race if the
+// start records it only after the body is running.
+void* RaisePriorityAtOnce(void* userData)
+{
+    Thread* self = static_cast<Thread*>(userData);
+    self->SetPriority(kHighPriority);
+    self->SetPriority(kNormalPriority);
+    return nullptr;
+}
+
+TEST(Thread, ABodyChangingItsOwnPriorityAtOnceGetsTheInheritedDefault)
+{
+    int policy = 0;
+    sched_param creator;
+    ASSERT_EQ(0, pthread_getschedparam(pthread_self(), &policy, &creator));
+    for (int round = 0; round < 20; ++round)
+    {
+        Thread thread;
+        ASSERT_TRUE(thread.Run(&RaisePriorityAtOnce, &thread));
+        thread.WaitForExit(false);
+        EXPECT_EQ(creator.sched_priority, thread.GetPlatformThread().GetDefaultPriority()) << "round " << round;
+        EXPECT_EQ(kNormalPriority, thread.GetPriority());
+    }
+}
+
 TEST(Thread, ProcessorTagDoesNotPinTheThread)
 {
     cpu_set_t processAffinity;
