@@ -127,11 +127,13 @@ uint32_t PhysXRaycast::BatchIntersect(const dynamic_array<BatchedRaycast>& rays,
 {
     if (rays.empty() || results.empty())
         return 0;
-    MinMaxAABB bounds = ComputeBatchAABB(rays.data(), rays.size());
+    const MinMaxAABB bounds = ComputeBatchAABB(rays.data(), rays.size());
+    // The margin goes on the half size, not on the corners: added to a
+    // coordinate far from the origin it would round away and leave a flat
+    // box (vertical segments) that the overlap refuses.
     const Vector3f margin(kBoxMargin, kBoxMargin, kBoxMargin);
-    bounds = MinMaxAABB(bounds.GetMin() - margin, bounds.GetMax() + margin);
     const Vector3f centre = bounds.GetCenter();
-    const Vector3f extent = (bounds.GetMax() - bounds.GetMin()) * 0.5f;
+    const Vector3f extent = (bounds.GetMax() - bounds.GetMin()) * 0.5f + margin;
     // Segments with a non-finite end make a box no overlap can answer.
     if (!std::isfinite(centre.x + centre.y + centre.z + extent.x + extent.y + extent.z))
         return 0;

@@ -473,6 +473,24 @@ TEST(BatchedRaycasts, BatchIntersectReportsOneHitPerSegment)
     EXPECT_NE(nullptr, all[2].collider);
 }
 
+// Vertical segments far from the origin, where a small margin added to a
+// coordinate rounds away: the batch box keeps a width, so the floor below is
+// still found (a flat box is no geometry the overlap accepts).
+TEST(BatchedRaycasts, AVerticalBatchFarFromTheOriginStillHits)
+{
+    PhysicsScene scene;
+    IRaycast* raycast = GetRaycastInterface();
+    ASSERT_NE(nullptr, raycast);
+    Collider& floor = QueryBoxAt(scene, Vector3f(500, -0.55f, 0), Vector3f(4, 0.1f, 4));
+    dynamic_array<BatchedRaycast> rays;
+    rays.push_back(BatchedRaycast{7, Vector3f(500, 0, 0), Vector3f(500, -1, 0)});
+    dynamic_array<BatchedRaycastResult> results;
+    results.resize_initialized(1, BatchedRaycastResult());
+    ASSERT_EQ(1u, raycast->BatchIntersect(rays, results, 0xFFFFFFFFu, false, 0));
+    EXPECT_EQ(floor.GetInstanceID(), results[0].colliderID);
+    ExpectQueryNear(Vector3f(500, -0.5f, 0), results[0].point, 1e-4f);
+}
+
 // More candidates than the batch's cap: only the first 256 the overlap gives
 // are tested, and every segment still gets at most one result.
 TEST(BatchedRaycasts, TheCandidateCapBoundsTheBatch)

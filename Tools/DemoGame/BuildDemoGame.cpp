@@ -56,6 +56,9 @@
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics2D/ConstantForce2D.h"
 #include "Runtime/Terrain/Wind/WindZone.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Physics2D/EdgeCollider2D.h"
 #include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/Joint2D.h"
@@ -240,6 +243,45 @@ struct DemoWindZone
     float pulseFrequency = 0.01f;
 };
 
+// The stored settings of a particle system and its renderer: constant start
+// values, a cone emitter and the optional modules the demo uses.
+struct DemoParticleSystem
+{
+    std::string material;
+    float lifetime = 5.0f;
+    float speed = 5.0f;
+    float size = 1.0f;
+    ColorRGBAf color = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    float gravity = 0.0f;
+    float rate = 10.0f;
+    // Particles of one burst at the start of the cycle (and of each
+    // sub-emitter emission); 0 for none.
+    int burst = 0;
+    int maxParticles = 1000;
+    uint32_t seed = 0;
+    float coneRadius = 1.0f;
+    float coneAngle = 25.0f;
+    // Size over lifetime from 1 to this factor; negative for none.
+    float sizeEnd = -1.0f;
+    // Colour over lifetime from white to this colour, when described.
+    bool hasColorEnd = false;
+    ColorRGBAf colorEnd = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    // A speed limit; negative for none.
+    float limit = -1.0f;
+    float limitDampen = 1.0f;
+    // World collision with this bounce and dampen, when described.
+    bool collideWorld = false;
+    float bounce = 1.0f;
+    float dampen = 0.0f;
+    bool collisionMessages = false;
+    // The object whose particle system a dying particle emits into; empty for none.
+    std::string deathSub;
+    bool emission = true;
+    bool playOnAwake = true;
+    // Particles move in world space rather than with the object.
+    bool worldSpace = false;
+};
+
 struct DemoObject
 {
     std::string name;
@@ -278,6 +320,9 @@ struct DemoObject
     // A WindZone, when described (after the 2D joints).
     bool hasWindZone = false;
     DemoWindZone windZone;
+    // A ParticleSystem with its renderer, when described (after the WindZone).
+    bool hasParticleSystem = false;
+    DemoParticleSystem particles;
     // Joints, in the order described.
     std::vector<DemoJoint> joints;
     // A CharacterController, when described (after the colliders).
@@ -1367,6 +1412,83 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                     demo.windZone = zone;
             }
         }
+        else if (statement == "particle-system")
+        {
+            std::string object;
+            DemoParticleSystem system;
+            if (!(words >> object) || !names.count(object))
+                return Fail(where + "particle-system names an object not described before it");
+            if (!(words >> system.material) || FindDescribed(description.materials, system.material) < 0)
+                return Fail(where + "particle-system names a material not described before it");
+            for (std::string word; words >> word;)
+            {
+                bool read = true;
+                ColorRGBAf& color = word == "color" ? system.color : system.colorEnd;
+                if (word == "lifetime")
+                    read = static_cast<bool>(words >> system.lifetime) && system.lifetime > 0.0f;
+                else if (word == "speed")
+                    read = static_cast<bool>(words >> system.speed);
+                else if (word == "size")
+                    read = static_cast<bool>(words >> system.size);
+                else if (word == "color" || word == "color-end")
+                {
+                    read = static_cast<bool>(words >> color.r >> color.g >> color.b >> color.a);
+                    system.hasColorEnd = system.hasColorEnd || word == "color-end";
+                }
+                else if (word == "gravity")
+                    read = static_cast<bool>(words >> system.gravity);
+                else if (word == "rate")
+                    read = static_cast<bool>(words >> system.rate) && system.rate >= 0.0f;
+                else if (word == "burst")
+                    read = static_cast<bool>(words >> system.burst) && system.burst >= 0 && system.burst <= 65535;
+                else if (word == "max")
+                    read = static_cast<bool>(words >> system.maxParticles) && system.maxParticles >= 0;
+                else if (word == "seed")
+                    read = static_cast<bool>(words >> system.seed);
+                else if (word == "cone")
+                    read = static_cast<bool>(words >> system.coneRadius >> system.coneAngle);
+                else if (word == "size-end")
+                    read = static_cast<bool>(words >> system.sizeEnd) && system.sizeEnd >= 0.0f;
+                else if (word == "limit")
+                    read = static_cast<bool>(words >> system.limit >> system.limitDampen) && system.limit >= 0.0f;
+                else if (word == "collide-world")
+                {
+                    read = static_cast<bool>(words >> system.bounce >> system.dampen);
+                    system.collideWorld = true;
+                }
+                else if (word == "messages")
+                    system.collisionMessages = true;
+                else if (word == "death-sub")
+                {
+                    // The sub-emitter is written first, so that its identifier is known.
+                    read = static_cast<bool>(words >> system.deathSub);
+                    bool described = false;
+                    for (const DemoObject& demo : description.objects)
+                        described = described || (demo.name == system.deathSub && demo.hasParticleSystem);
+                    if (read && !described)
+                        return Fail(where + "death-sub names an object without a particle system described before it");
+                }
+                else if (word == "no-emission")
+                    system.emission = false;
+                else if (word == "no-play")
+                    system.playOnAwake = false;
+                else if (word == "world-space")
+                    system.worldSpace = true;
+                else
+                    read = false;
+                if (!read)
+                    return Fail(where + "particle-system: bad or unknown setting '" + word + "'");
+            }
+            for (DemoObject& demo : description.objects)
+            {
+                if (demo.name != object)
+                    continue;
+                if (demo.hasParticleSystem)
+                    return Fail(where + "the object has a ParticleSystem already");
+                demo.hasParticleSystem = true;
+                demo.particles = system;
+            }
+        }
         else
             return Fail(where + "unknown statement \"" + statement + "\"");
     }
@@ -1751,6 +1873,8 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     int64_t jointLocal = kFirstJointLocal;
     // The 2D rigid bodies made so far, by object: the 2D joints name them.
     std::map<std::string, int64_t> body2DLocals;
+    // The particle systems made so far, by object: sub-emitter slots name them.
+    std::map<std::string, int64_t> particleLocals;
     int64_t local = kFirstSceneLocal;
     for (const DemoObject& demo : description.objects)
     {
@@ -1991,6 +2115,92 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             Vezod::GameObject::AddComponentInternal(*gameObject, *zone);
             objects.push_back({zone, local});
             ++local;
+        }
+        if (demo.hasParticleSystem)
+        {
+            const DemoParticleSystem& spec = demo.particles;
+            ParticleSystem* system = Produce<ParticleSystem>(instanceID(local));
+            system->Reset();
+            system->SmartReset();
+            particleLocals[demo.name] = local;
+            ParticleSystemReadOnlyState& state = system->GetReadOnlyState();
+            state.randomSeed = spec.seed;
+            state.playOnAwake = spec.playOnAwake;
+            state.moveWithTransform = !spec.worldSpace;
+            InitialModule& initial = system->GetInitialModule();
+            initial.startLifetime.SetScalar(spec.lifetime);
+            initial.startSpeed.SetScalar(spec.speed);
+            initial.startSize.SetScalar(spec.size);
+            initial.startColor.minMaxState = kMMGColor;
+            initial.startColor.maxColor = ColorRGBA32(spec.color);
+            initial.gravityModifier = spec.gravity;
+            initial.maxNumParticles = spec.maxParticles;
+            ShapeModule& shape = system->GetShapeModule();
+            shape.radius = spec.coneRadius;
+            shape.angle = spec.coneAngle;
+            EmissionModule& emission = system->GetEmissionModule();
+            emission.SetEnabled(spec.emission);
+            emission.m_EmissionData.rate.SetScalar(spec.rate);
+            if (spec.burst > 0)
+            {
+                emission.m_EmissionData.burstParticleCount[0] = static_cast<uint16_t>(spec.burst);
+                emission.m_EmissionData.burstTime[0] = 0.0f;
+                emission.m_EmissionData.m_BurstCount = 1;
+            }
+            if (spec.sizeEnd >= 0.0f)
+            {
+                // A straight line from full size at birth to the factor at death.
+                SizeModule& size = system->GetSizeModule();
+                size.SetEnabled(true);
+                AnimationCurve::Keyframe keys[2] = {AnimationCurve::Keyframe(0.0f, 1.0f), AnimationCurve::Keyframe(1.0f, spec.sizeEnd)};
+                keys[0].outSlope = keys[1].inSlope = spec.sizeEnd - 1.0f;
+                keys[0].inSlope = keys[1].outSlope = spec.sizeEnd - 1.0f;
+                size.curve.GetMaxCurve().Assign(keys, 2);
+                size.curve.SetState(kMMCCurve);
+                size.curve.SetScalar(1.0f);
+                size.curve.RebuildOptimized();
+            }
+            if (spec.hasColorEnd)
+            {
+                ColorModule& color = system->GetColorModule();
+                color.SetEnabled(true);
+                GradientNEW::ColorKey colors[2] = {GradientNEW::ColorKey(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 0.0f),
+                                                   GradientNEW::ColorKey(spec.colorEnd, 1.0f)};
+                GradientNEW::AlphaKey alphas[2] = {GradientNEW::AlphaKey(1.0f, 0.0f), GradientNEW::AlphaKey(spec.colorEnd.a, 1.0f)};
+                color.gradient.maxGradient.SetKeys(colors, 2, alphas, 2);
+                color.gradient.minMaxState = kMMGGradient;
+            }
+            if (spec.limit >= 0.0f)
+            {
+                ClampVelocityModule& clamp = system->GetClampVelocityModule();
+                clamp.SetEnabled(true);
+                clamp.magnitude.SetScalar(spec.limit);
+                clamp.dampen = spec.limitDampen;
+            }
+            if (spec.collideWorld)
+            {
+                CollisionModule& collision = system->GetCollisionModule();
+                collision.SetEnabled(true);
+                collision.type = CollisionModule::kWorldCollision;
+                collision.bounce = spec.bounce;
+                collision.dampen = spec.dampen;
+                collision.collisionMessages = spec.collisionMessages;
+            }
+            if (!spec.deathSub.empty())
+            {
+                SubModule& sub = system->GetSubModule();
+                sub.SetEnabled(true);
+                sub.subEmitterDeath = PPtr<ParticleSystem>(instanceID(particleLocals.at(spec.deathSub)));
+            }
+            ParticleSystemRenderer* renderer = Produce<ParticleSystemRenderer>(instanceID(local + 1));
+            renderer->Reset();
+            renderer->SmartReset();
+            Vezod::GameObject::AddComponentInternal(*gameObject, *system);
+            Vezod::GameObject::AddComponentInternal(*gameObject, *renderer);
+            renderer->SetMaterial(MaterialReference(instanceID(kFirstMaterialLocal + FindDescribed(description.materials, spec.material))), 0);
+            objects.push_back({system, local});
+            objects.push_back({renderer, local + 1});
+            local += 2;
         }
         for (const DemoJoint& spec : demo.joints)
         {

@@ -130,6 +130,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({{"Sign", ""}, {"Road", ""}, {"CartWheelL", ""}, {"CartWheelR", ""}, {"Cart", ""}, {"Flag2D", ""}});
     expected.insert({"Wind", ""});
     expected.insert({{"Platform2D", ""}, {"Fan", ""}, {"Magnet", ""}});
+    expected.insert({{"FountainFloor", ""}, {"FountainSpray", ""}, {"Fountain", ""}});
     EXPECT_EQ(SceneHierarchy(), expected);
     // Its lights joined the light registry as the scene awoke, and its render
     // settings are the active ones: the shadowed daylight is the sun.
@@ -175,7 +176,8 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     EXPECT_EQ(GetTimeManagerPtr()->GetFrameCount(), 5);
     EXPECT_EQ(s_ParticleBegins, 5);
     EXPECT_EQ(s_ParticleEnds, 5);
-    EXPECT_EQ(gParticleSystemManager->activeSystems.size(), 0u);
+    // The fountain plays; its spray waits for the fountain's dying particles.
+    EXPECT_EQ(gParticleSystemManager->activeSystems.size(), 1u);
     EXPECT_FALSE(gParticleSystemManager->needSync);
     // The floor, the two cubes, the glass pane, the movie's screen (a cube),
     // the lit stage the sun's shadows fall on, the painted cube hanging over
@@ -200,9 +202,9 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expectedDrawn.insert({"RefractingPane", "RefractingPane"});
     expectedDrawn.insert({"Title", ""});
     EXPECT_EQ(drawn, expectedDrawn);
-    // Those, the flag cloth's skinned mesh renderer and the sprite renderer
-    // the badge's script adds.
-    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), static_cast<int>(expectedDrawn.size()) + 2);
+    // Those, the flag cloth's skinned mesh renderer, the sprite renderer
+    // the badge's script adds and the fountain's two particle renderers.
+    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), static_cast<int>(expectedDrawn.size()) + 4);
 
     SetPlayerQuitRequested(true);
     ASSERT_TRUE(GetPlayerQuitRequested());
