@@ -331,6 +331,8 @@ TEST(ArchiveHeader, LegacyHeaderFields)
         ASSERT_EQ(0, ReadHeaderSignature(accessor, header));
         EXPECT_EQ(level.result, ReadHeaderAndBlocksInfo(accessor, header, blocks)) << level.needed;
         if (level.result == 0)
+        {
             EXPECT_EQ(payload.size(), blocks.blocks[0].compressedSize) << level.needed;
+        }
     }
 }

@@ -381,7 +381,9 @@ TEST_F(ArchiveReaderTest, AShortBlockEndsTheReadWithTheBytesBeforeIt)
         Bytes out(data.size(), 0xEE);
         uint64_t got = 0;
         if (c.cacheLast)
+        {
             ASSERT_TRUE(reader.Read(2000, 1000, out.data() + 2000, &got)) << c.name;
+        }
         std::fill(out.begin(), out.end(), 0xEE);
         ASSERT_EQ(0, truncate(path.c_str(), off_t(reader.GetDataOffset() + c.keep))) << c.name;
         LogCapture log;

@@ -186,7 +186,9 @@ TEST_P(DisplayListSheetModes, ReplaysEqualApplyingThePassWithTheValuesOfEachCall
     {
         EXPECT_EQ(direct[i], replays[i]) << "frame " << i;
         if (i > 0)
+        {
             EXPECT_NE(replays[i - 1], replays[i]) << "frame " << i;
+        }
     }
     list->Release();
 }

@@ -128,7 +128,9 @@ TEST_P(ThreadedDynamicVBORelease, TheRealDeviceDrawsExactlyWhatWasReleased)
     ASSERT_EQ(c.drawn ? 1u : 0u, real.draws.size());
     // Threaded, the reserved record is only filled when its data was sent.
     if (mode.flags & kGfxCreateThreaded)
+    {
         EXPECT_EQ(c.drawn ? DynamicVBOChunk::kReleased : DynamicVBOChunk::kReserved, handle.chunk->state);
+    }
     if (!c.drawn)
         return;
     const RecordedDraw& draw = real.draws[0];

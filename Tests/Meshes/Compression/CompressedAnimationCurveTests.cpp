@@ -160,7 +160,9 @@ TEST(CompressedAnimationCurve, KeyTimesAreTruncatedHundredthsFromTheEarlierOfZer
         record.DecompressTimeKeys(decoded);
         EXPECT_EQ(c.decoded, KeyTimes(decoded));
         if (decoded.GetKeyCount() > 0)
+        {
             EXPECT_EQ(1.0f, decoded.GetKey(0).value.x);
+        }
     }
 }
 

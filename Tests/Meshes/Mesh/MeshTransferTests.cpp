@@ -87,7 +87,9 @@ void ExpectConsistent(const Mesh& mesh)
     const VertexData& data = mesh.GetVertexData();
     for (int s = 0; s < kMaxVertexStreams; ++s)
         if (data.GetStream(s).channelMask != 0)
+        {
             ASSERT_LE(uint64_t(data.GetStream(s).offset) + uint64_t(data.GetStream(s).stride) * data.GetVertexCount(), data.GetDataSize());
+        }
 }
 
 class StoredMeshTest : public MeshTest
@@ -251,7 +253,9 @@ TEST_F(StoredMeshTest, OlderChannelListsBecomeTheEightChannels)
         const int offsets[] = {0, 12, 24, 28, 36, -1, -1, 44};
         for (int c = 0; c < kShaderChannelCount; ++c)
             if (offsets[c] >= 0)
+            {
                 EXPECT_EQ(offsets[c], data.GetChannel(static_cast<ShaderChannel>(c)).offset) << c;
+            }
         EXPECT_EQ((std::vector<uint8_t>{24, 25, 26, 27}), ChannelBytes(mesh, kShaderChannelColor, 2));
     }
     {
