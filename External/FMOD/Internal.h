@@ -557,7 +557,7 @@ public:
     // Mixes frames (any count) into out, block by block.
     void Mix(float* out, unsigned int frames);
     void MixBlock(float* out, unsigned int frames);
-    void RunChain(const std::vector<DSPImpl*>& units, std::vector<float>& signal, unsigned frames, int channels);
+    void RunChain(const std::vector<DSPImpl*>& units, float sumMix, std::vector<float>& signal, unsigned frames, int channels);
     void EndChannelLocked(ChannelImpl* channel);
     void FinishChannel(ChannelImpl* channel);
     // The 3D state of a channel (attenuation, direction, doppler) from its and the

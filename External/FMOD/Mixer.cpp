@@ -23,6 +23,7 @@ struct GroupSnapshot
     int parent;
     float volume;
     float chain;          // the product of its and its ancestors' volumes
+    float sumMix;         // the mix of the connection from its sum into its first unit
     bool history;
     std::vector<DSPImpl*> units;
 };
@@ -35,7 +36,7 @@ void Flatten(GroupImpl* group, int parent, std::vector<GroupSnapshot>& out)
     float volume = group->mute || group->paused ? 0.0f : group->volume;
     float chain = parent >= 0 ? out[size_t(parent)].chain * volume : volume;
     group->mixIndex = self;
-    out.push_back(GroupSnapshot{group, parent, volume, chain, !group->history.empty(), group->units});
+    out.push_back(GroupSnapshot{group, parent, volume, chain, group->sum->output.mix.load(), !group->history.empty(), group->units});
     for (GroupImpl* child : group->children)
         Flatten(child, self, out);
 }
@@ -66,12 +67,14 @@ void SdlCallback(void* user, Uint8* stream, int length)
 // unit below it at its connection's mix, plus, when that unit has a dry
 // connection around it, the output of the unit below that one at the dry mix.
 // A bypassed unit passes its input, an inactive one outputs silence.
-void SystemImpl::RunChain(const std::vector<DSPImpl*>& units, std::vector<float>& signal, unsigned frames, int channels)
+// The units come from the block's copy of the tree: the main thread may remove
+// one from its group meanwhile, so nothing here reads a unit's group.
+void SystemImpl::RunChain(const std::vector<DSPImpl*>& units, float sumMix, std::vector<float>& signal, unsigned frames, int channels)
 {
     const size_t samples = signal.size();
     std::vector<float> below(signal), current(signal), input(samples), out(samples);
     // The unit below the first is the group's sum.
-    float belowMix = units.front()->group ? units.front()->group->sum->output.mix.load() : 1.0f;
+    const float belowMix = sumMix;
     const double blockSeconds = double(frames) / double(sampleRate);
     for (size_t k = 0; k <= units.size(); ++k)
     {
@@ -222,7 +225,7 @@ void SystemImpl::MixBlock(float* out, unsigned int frames)
             for (size_t i = 0; i < samples; ++i)
                 buffer[i] += wet[i];
         if (!node.units.empty())
-            RunChain(node.units, buffer, frames, outChannels);
+            RunChain(node.units, node.sumMix, buffer, frames, outChannels);
         if (!node.group->head->active.load())
             std::fill(buffer.begin(), buffer.end(), 0.0f);
         if (node.volume != 1.0f)
