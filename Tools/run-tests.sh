@@ -103,7 +103,8 @@ set -m
 bash -c "$(declare -f timed background_step); LOGS=$LOGS
   background_step thread-build ninja -C build-tsan -j$JOBS vezod-sanitized-tests
   background_step fuzzer-build bash Tests/Serialization/Fuzz/run-fuzz.sh build-asan --build-only
-  background_step normal-build ninja -C build -j$JOBS" &
+  background_step normal-build ninja -C build -j$JOBS
+  background_step engine-fuzzer-build bash Tests/Serialization/Fuzz/run-fuzz.sh build --build-only engine" &
 builds=$!
 set +m
 trap 'kill -- -"$builds" 2>/dev/null || true' EXIT
@@ -121,10 +122,16 @@ timed fuzzers bash Tests/Serialization/Fuzz/run-fuzz.sh build-asan 10
 
 phase "Every test"
 wait_for normal-build
-wait "$builds"
-trap - EXIT
 status=0
 timed normal-tests ctest --test-dir build -j"$JOBS" --output-on-failure --timeout 600 2>&1 | tee "$LOGS/normal-tests.log" || status=$?
+
+# The fuzzers over the whole engine (class readers on the real object model,
+# scripts calling in) exist in the normal build only.
+phase "Engine fuzzers, bounded"
+wait_for engine-fuzzer-build
+wait "$builds"
+trap - EXIT
+timed engine-fuzzers bash Tests/Serialization/Fuzz/run-fuzz.sh build 10 engine || status=$?
 phase_table
 [ "$status" = 0 ] || python3 Tools/failure-digest.py "$LOGS/normal-tests.log"
 # ctest's summary of the full suite stays the last line.

@@ -105,8 +105,24 @@ function(vezod_add_engine_fuzzer name)
   foreach(key SOURCES LIBRARY SYSTEM_INCLUDES DEPENDS)
     set_property(GLOBAL PROPERTY VEZOD_ENGINE_FUZZER_${name}_${key} "${FUZZ_${key}}")
   endforeach()
+  set_property(GLOBAL APPEND PROPERTY VEZOD_ENGINE_FUZZER_NAMES ${name})
   cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _vezod_make_engine_fuzzer [[${name}]])")
 endfunction()
+
+# The engine fuzzers' names, one a line, in the fuzzers' folder of the build:
+# run-fuzz.sh's "engine" selection builds and runs only these (the normal
+# build's other fuzzers are the sanitizer build's, which runs them already).
+function(_vezod_write_engine_fuzzer_list)
+  get_property(names GLOBAL PROPERTY VEZOD_ENGINE_FUZZER_NAMES)
+  list(SORT names)
+  string(REPLACE ";" "\n" lines "${names}")
+  if(lines)
+    set(lines "${lines}\n")
+  endif()
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/Tests/Serialization/Fuzz)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/Tests/Serialization/Fuzz/engine-fuzzers.txt CONTENT "${lines}")
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _vezod_write_engine_fuzzer_list)
 
 function(_vezod_make_engine_fuzzer name)
   foreach(key SOURCES LIBRARY SYSTEM_INCLUDES DEPENDS)

@@ -2,6 +2,9 @@
 # Builds every fuzzer (targets named Fuzz*) and runs each for a bounded time.
 #   run-fuzz.sh [build folder, default build] [seconds per fuzzer, default 20]
 #   run-fuzz.sh <build folder> --build-only   (builds them and runs none)
+#   run-fuzz.sh <build folder> <seconds or --build-only> engine
+#     (only the fuzzers over the whole engine, which the normal build alone
+#     makes: the sanitizer builds' engine objects carry g++'s sanitizer calls)
 # Fuzzers run side by side, one per processor (VEZOD_FUZZ_JOBS sets how many),
 # each for the whole time on a processor of its own; their reports print in
 # target order. Exits 0 after clean runs, non-zero when a fuzzer finds a fault
@@ -11,11 +14,16 @@ set -euo pipefail
 cd "$(dirname "$0")/../../.."
 BUILD="${1:-build}"
 SECONDS_TO_RUN="${2:-20}"
+SELECTION="${3:-all}"
 JOBS="${VEZOD_FUZZ_JOBS:-$(nproc)}"
 
-mapfile -t TARGETS < <(ninja -C "$BUILD" -t targets all 2>/dev/null | sed -n 's/^\(Fuzz[A-Za-z0-9]*\): phony$/\1/p' | sort -u)
+if [ "$SELECTION" = engine ]; then
+  mapfile -t TARGETS < <(cat "$BUILD/Tests/Serialization/Fuzz/engine-fuzzers.txt" 2>/dev/null)
+else
+  mapfile -t TARGETS < <(ninja -C "$BUILD" -t targets all 2>/dev/null | sed -n 's/^\(Fuzz[A-Za-z0-9]*\): phony$/\1/p' | sort -u)
+fi
 if [ "${#TARGETS[@]}" -eq 0 ]; then
-  echo "run-fuzz: no fuzzer target in $BUILD (clang++ not found at configure time); skipped"
+  echo "run-fuzz: no fuzzer target of this selection in $BUILD (clang++ not found at configure time, or a sanitizer build for the engine fuzzers); skipped"
   exit 0
 fi
 # The build's output is kept quiet unless it fails, when its tail says why.
