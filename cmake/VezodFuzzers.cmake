@@ -86,7 +86,8 @@ function(_vezod_make_fuzzer name)
   add_dependencies(${name} sources-of-${name})
 endfunction()
 
-# vezod_add_engine_fuzzer(NAME SOURCES <files> LIBRARY <library> [SYSTEM_INCLUDES <folders>] [DEPENDS <targets>])
+# vezod_add_engine_fuzzer(NAME SOURCES <files> LIBRARY <library> [SYSTEM_INCLUDES <folders>] [DEPENDS <targets>]
+#                         [LIBS <targets or -l flags>])
 # A libFuzzer target over the running engine, for code that only works inside
 # it (scripts in the managed runtime calling back into the engine). The given
 # sources and those of the engine library <library> (its own list, without its generated
@@ -96,13 +97,14 @@ endfunction()
 # (vezod-fuzz-link.sh stands in front of the project's link command). Not in
 # the sanitizer builds, whose engine objects carry the other compiler's
 # sanitizer calls. The binary lands in the fuzzers' bin folder; DEPENDS names
-# what it needs beside it at run time.
+# what it needs beside it at run time, LIBS what <library> links by itself
+# (its physics library, say), which the engine's other parts do not bring.
 function(vezod_add_engine_fuzzer name)
-  cmake_parse_arguments(FUZZ "" "LIBRARY" "SOURCES;SYSTEM_INCLUDES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(FUZZ "" "LIBRARY" "SOURCES;SYSTEM_INCLUDES;DEPENDS;LIBS" ${ARGN})
   if(NOT VEZOD_CLANGXX OR VEZOD_SANITIZE)
     return()
   endif()
-  foreach(key SOURCES LIBRARY SYSTEM_INCLUDES DEPENDS)
+  foreach(key SOURCES LIBRARY SYSTEM_INCLUDES DEPENDS LIBS)
     set_property(GLOBAL PROPERTY VEZOD_ENGINE_FUZZER_${name}_${key} "${FUZZ_${key}}")
   endforeach()
   set_property(GLOBAL APPEND PROPERTY VEZOD_ENGINE_FUZZER_NAMES ${name})
@@ -125,7 +127,7 @@ endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _vezod_write_engine_fuzzer_list)
 
 function(_vezod_make_engine_fuzzer name)
-  foreach(key SOURCES LIBRARY SYSTEM_INCLUDES DEPENDS)
+  foreach(key SOURCES LIBRARY SYSTEM_INCLUDES DEPENDS LIBS)
     get_property(FUZZ_${key} GLOBAL PROPERTY VEZOD_ENGINE_FUZZER_${name}_${key})
   endforeach()
   set(fuzz_bin ${CMAKE_BINARY_DIR}/Tests/Serialization/Fuzz/bin)
@@ -153,5 +155,8 @@ function(_vezod_make_engine_fuzzer name)
     target_sources(${name} PRIVATE $<TARGET_OBJECTS:${library}>)
     target_link_libraries(${name} PRIVATE ${library})
   endforeach()
+  # What the library under test links itself, which the engine's parts do not
+  # bring (the library's own link goes with it).
+  target_link_libraries(${name} PRIVATE ${FUZZ_LIBS})
   add_dependencies(${name} BindingsGenerated ${FUZZ_DEPENDS})
 endfunction()

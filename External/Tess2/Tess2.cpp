@@ -96,14 +96,10 @@ struct Piece
     int count;
 };
 
-bool IsConvex(const std::vector<double>& c, const int* polygon, int n)
+// Whether the polygon turns left (or runs straight) at corner k.
+bool ConvexAt(const std::vector<double>& c, const int* polygon, int n, int k)
 {
-    for (int i = 0; i < n; ++i)
-    {
-        if (Cross(c, polygon[i], polygon[(i + 1) % n], polygon[(i + 2) % n]) < 0.0)
-            return false;
-    }
-    return true;
+    return Cross(c, polygon[(k + n - 1) % n], polygon[k], polygon[(k + 1) % n]) >= 0.0;
 }
 
 uint64_t EdgeKey(int a, int b)
@@ -203,7 +199,9 @@ std::vector<Piece> MergeTriangles(const std::vector<double>& c, const std::vecto
                 candidate.corners[candidate.count++] = b.corners[(j + k) % b.count];
             for (int k = i + 1; k < a.count; ++k)
                 candidate.corners[candidate.count++] = a.corners[k];
-            if (!IsConvex(c, candidate.corners, candidate.count))
+            // Both pieces are convex, so the union can only bend the wrong
+            // way where they meet: at from and at to.
+            if (!ConvexAt(c, candidate.corners, candidate.count, i) || !ConvexAt(c, candidate.corners, candidate.count, (i + b.count - 1) % candidate.count))
                 continue;
             a = candidate;
             alive[static_cast<size_t>(q)] = false;

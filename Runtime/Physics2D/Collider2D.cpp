@@ -264,16 +264,53 @@ bool Collider2D::CalculateColliderTransformation(b2Body** body, Matrix4x4f& matr
     return MatrixIsFinite(matrix);
 }
 
+namespace
+{
+// How far from its body's origin any part of a shape may reach, in metres.
+// Past it the library's continuous collision runs out of float precision and
+// asserts (a box a million metres wide, 1e19 metres out); a collider that asks
+// for more gets no shape, as one that cannot be built.
+constexpr float kMaxShapeReach = 1000000.0f;
+
+bool ShapeWithinReach(const b2Shape& shape)
+{
+    b2Transform local;
+    local.SetIdentity();
+    for (int child = 0; child < shape.GetChildCount(); ++child)
+    {
+        b2AABB bounds;
+        shape.ComputeAABB(&bounds, local, child);
+        const float reach = std::max(std::max(std::fabs(bounds.lowerBound.x), std::fabs(bounds.lowerBound.y)),
+                                     std::max(std::fabs(bounds.upperBound.x), std::fabs(bounds.upperBound.y)));
+        if (!(reach <= kMaxShapeReach))
+            return false;
+    }
+    return true;
+}
+}  // namespace
+
 void Collider2D::FinalizeCreate(const Matrix4x4f& matrix, b2FixtureDef& definition, b2Body* body, const std::vector<b2Shape*>* shapes)
 {
     if (!IsGameObjectActiveAndPresent() || !GetEnabled() || body == nullptr)
         return;
+    const bool withinReach = shapes != nullptr ? std::all_of(shapes->begin(), shapes->end(), [](const b2Shape* shape) { return ShapeWithinReach(*shape); })
+                                               : ShapeWithinReach(*definition.shape);
+    if (!withinReach)
+    {
+        SetErrorState(kErrorNoShape);
+        return;
+    }
     float friction, bounciness;
     GetColliderMaterialState(friction, bounciness);
     definition.friction = friction;
     definition.restitution = bounciness;
     definition.restitutionThreshold = GetPhysics2DVelocityThreshold();
-    definition.density = 1.0f;
+    // The library's fixtures carry no density: the body's mass data is ours
+    // (Rigidbody2D::ApplyMassData), and the library's own pass over dense
+    // fixtures, which runs on every fixture added or removed, asserts when a
+    // small shape far from the body's origin cancels its inertia in floats (a
+    // 1 mm circle 10 m out).
+    definition.density = 0.0f;
     definition.userData.pointer = reinterpret_cast<uintptr_t>(this);
     definition.isSensor = m_IsTrigger;
     if (shapes != nullptr)

@@ -829,10 +829,12 @@ int Physics2DManager::OverlapAreaAll(const Vector2f& pointA, const Vector2f& poi
     const float minY = std::min(pointA.y, pointB.y), maxY = std::max(pointA.y, pointB.y);
     const b2Vec2 corners[4] = {b2Vec2(minX, minY), b2Vec2(maxX, minY), b2Vec2(maxX, maxY), b2Vec2(minX, maxY)};
     // A rectangle thinner than the library's weld would abort inside Set.
-    if (!(maxX - minX >= 0.0f) || !(maxY - minY >= 0.0f) || !PolygonCollider2D::ValidatePolygonShape(corners, 4))
+    b2Vec2 welded[b2_maxPolygonVertices];
+    int weldedCount = 0;
+    if (!(maxX - minX >= 0.0f) || !(maxY - minY >= 0.0f) || !PolygonCollider2D::ValidatePolygonShape(corners, 4, welded, &weldedCount))
         return 0;
     b2PolygonShape rectangle;
-    rectangle.Set(corners, 4);
+    rectangle.Set(welded, weldedCount);
     return ShapeOverlapQuery2D(rectangle, layerMask, minDepth, maxDepth, results).RunQuery();
 }
 

@@ -26,6 +26,7 @@ constexpr TransferMetaFlags kShapeVectorFlag = static_cast<TransferMetaFlags>(0x
 constexpr TransferMetaFlags kMetaFlagPolygon = static_cast<TransferMetaFlags>(0x10);
 constexpr float kMinSize = 0.0001f;
 constexpr float kMaxRadius = 1000000.0f;
+constexpr float kMaxPolygonReach = 1000000.0f;
 constexpr float kPathWeld = 2.5e-5f;
 // Points a stack scratch buffer holds: 1999 bytes, 8 a point plus alignment slack.
 constexpr int kStackPoints = 248;
@@ -138,13 +139,15 @@ void BoxCollider2D::CreateInternal(Rigidbody2D* ignore)
     const float hw = m_Size.x * 0.5f, hh = m_Size.y * 0.5f;
     const b2Vec2 corners[4] = {MapPoint(matrix, offset.x - hw, offset.y - hh), MapPoint(matrix, offset.x + hw, offset.y - hh),
                                MapPoint(matrix, offset.x + hw, offset.y + hh), MapPoint(matrix, offset.x - hw, offset.y + hh)};
-    if (!PolygonCollider2D::ValidatePolygonShape(corners, 4))
+    b2Vec2 welded[b2_maxPolygonVertices];
+    int weldedCount = 0;
+    if (!PolygonCollider2D::ValidatePolygonShape(corners, 4, welded, &weldedCount))
     {
         SetErrorState(kErrorNoShape);
         return;
     }
     b2PolygonShape shape;
-    shape.Set(corners, 4);
+    shape.Set(welded, weldedCount);
     shape.m_radius = GetPhysics2DPolygonRadius();
     b2FixtureDef definition;
     definition.shape = &shape;
@@ -309,7 +312,7 @@ int PolygonCollider2D::TransformPoints(const Polygon2D::TPath& path, const Matri
     return written;
 }
 
-bool PolygonCollider2D::ValidatePolygonShape(const b2Vec2* points, int count)
+bool PolygonCollider2D::ValidatePolygonShape(const b2Vec2* points, int count, b2Vec2* welded, int* weldedCount)
 {
     if (count < 3 || count > b2_maxPolygonVertices)
         return false;
@@ -317,7 +320,9 @@ bool PolygonCollider2D::ValidatePolygonShape(const b2Vec2* points, int count)
     int takenCount = 0;
     for (int i = 0; i < count; ++i)
     {
-        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y))
+        // Past a million metres the library's own hull and centroid lose the
+        // precision this check relies on, and its assertions fire.
+        if (!(std::fabs(points[i].x) <= kMaxPolygonReach) || !(std::fabs(points[i].y) <= kMaxPolygonReach))
             return false;
         bool unique = true;
         for (int j = 0; j < takenCount && unique; ++j)
@@ -361,20 +366,30 @@ bool PolygonCollider2D::ValidatePolygonShape(const b2Vec2* points, int count)
     }
     if (hullCount < 3)
         return false;
+    // The area as the library sums it, in triangles from the first corner (a
+    // sum about the origin cancels for a polygon far out and could pass a
+    // sliver the library then refuses with an assertion).
     float area = 0.0f;
+    const b2Vec2 first = taken[hull[0]];
     for (int i = 0; i < hullCount; ++i)
     {
         const b2Vec2& a = taken[hull[i]];
         const b2Vec2& b = taken[hull[(i + 1) % hullCount]];
         if (b2DistanceSquared(a, b) <= 1.4210855e-14f)
             return false;
-        area += a.x * b.y - a.y * b.x;
+        area += 0.5f * b2Cross(a - first, b - first);
     }
-    area *= 0.5f;
     // The walk turns clockwise, so the signed area comes out negative: its
     // size is what counts.
     area = std::fabs(area);
-    return std::isfinite(area) && area > 1.1920929e-7f;
+    if (!(std::isfinite(area) && area > 1.1920929e-7f))
+        return false;
+    if (welded != nullptr)
+    {
+        std::copy(taken, taken + takenCount, welded);
+        *weldedCount = takenCount;
+    }
+    return true;
 }
 
 b2PolygonShape* PolygonCollider2D::ExtractConvexShapes(std::vector<b2Shape*>& shapes, const Matrix4x4f& matrix)
@@ -429,13 +444,15 @@ b2PolygonShape* PolygonCollider2D::ExtractConvexShapes(std::vector<b2Shape*>& sh
                 continue;
             kept[keptCount++] = vertex;
         }
-        if (keptCount < 3 || !ValidatePolygonShape(kept, keptCount))
+        b2Vec2 welded[b2_maxPolygonVertices];
+        int weldedCount = 0;
+        if (keptCount < 3 || !ValidatePolygonShape(kept, keptCount, welded, &weldedCount))
         {
             SetErrorState(kErrorRemovedShapes);
             continue;
         }
         b2PolygonShape& shape = block[made++];
-        shape.Set(kept, keptCount);
+        shape.Set(welded, weldedCount);
         shape.m_radius = GetPhysics2DPolygonRadius();
         shapes.push_back(&shape);
     }

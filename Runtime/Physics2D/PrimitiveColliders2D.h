@@ -71,7 +71,12 @@ public:
 
     // q = M·(p + offset); 0 for a rejected path, else the points written.
     static int TransformPoints(const Polygon2D::TPath& path, const Matrix4x4f& matrix, const Vector2f& offset, b2Vec2* out);
-    static bool ValidatePolygonShape(const b2Vec2* points, int count);
+    // True for a polygon the library can build. welded (b2_maxPolygonVertices
+    // entries) receives the points the check kept, welded closer than the
+    // library itself welds: build the shape from those, since from the points
+    // as given the library's own hull can fail where the welded one holds (two
+    // corners 8 mm apart beside a long edge).
+    static bool ValidatePolygonShape(const b2Vec2* points, int count, b2Vec2* welded = nullptr, int* weldedCount = nullptr);
     // Fills shapes with the convex pieces of the paths mapped by matrix;
     // returns the block holding them (free with FreeConvexShapes) or null.
     b2PolygonShape* ExtractConvexShapes(std::vector<b2Shape*>& shapes, const Matrix4x4f& matrix);

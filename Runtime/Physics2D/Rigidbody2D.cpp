@@ -34,6 +34,40 @@ void OnAnimatorMoveMessage(void* receiver, int, MessageData& data)
     static_cast<Rigidbody2D*>(static_cast<Object*>(receiver))->ApplyRootMotionBuiltin(data.GetPointer<RootMotionData>());
 }
 
+// A shape's mass at density 1 with its inertia about its own centroid. The
+// library answers the inertia about the body origin, which for a small shape
+// far out is almost all offset: taking the offset back out leaves nothing of
+// the shape's own share. Here the shape is weighed where it sits at the
+// origin, so its own share survives.
+b2MassData CentredShapeMass(const b2Shape& shape)
+{
+    b2MassData mass;
+    if (shape.GetType() == b2Shape::e_circle)
+    {
+        const b2CircleShape& circle = static_cast<const b2CircleShape&>(shape);
+        b2CircleShape atOrigin = circle;
+        atOrigin.m_p.SetZero();
+        atOrigin.ComputeMass(&mass, 1.0f);
+        mass.center = circle.m_p;
+    }
+    else if (shape.GetType() == b2Shape::e_polygon)
+    {
+        const b2PolygonShape& polygon = static_cast<const b2PolygonShape&>(shape);
+        b2PolygonShape atOrigin = polygon;
+        for (int i = 0; i < atOrigin.m_count; ++i)
+            atOrigin.m_vertices[i] -= polygon.m_centroid;
+        atOrigin.m_centroid.SetZero();
+        atOrigin.ComputeMass(&mass, 1.0f);
+        mass.center += polygon.m_centroid;
+    }
+    else
+    {
+        shape.ComputeMass(&mass, 1.0f);
+        mass.I -= mass.mass * b2Dot(mass.center, mass.center);
+    }
+    return mass;
+}
+
 float ClampFinite(float value, float low, float high, float fallback)
 {
     if (std::isnan(value))
@@ -356,10 +390,12 @@ void Rigidbody2D::ApplyMassData()
     for (const b2Fixture* fixture = m_Body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
     {
         const Collider2D* collider = reinterpret_cast<const Collider2D*>(const_cast<b2Fixture*>(fixture)->GetUserData().pointer);
-        if (fixture->GetDensity() == 0.0f || (collider != nullptr && collider->GetIsTrigger()))
+        if (collider != nullptr && collider->GetIsTrigger())
             continue;
+        // Every collider weighs by its area alone (the fixtures' own density
+        // stays zero, see Collider2D::FinalizeCreate).
         b2MassData shapeMass;
-        fixture->GetShape()->ComputeMass(&shapeMass, fixture->GetDensity());
+        fixture->GetShape()->ComputeMass(&shapeMass, 1.0f);
         summedMass += shapeMass.mass;
         weightedCenter += shapeMass.mass * shapeMass.center;
         summedInertia += shapeMass.I;
@@ -372,7 +408,24 @@ void Rigidbody2D::ApplyMassData()
     float inertia;
     if (summedInertia > 0.0f)
     {
-        const float centred = summedInertia - summedMass * b2Dot(center, center);
+        float centred = summedInertia - summedMass * b2Dot(center, center);
+        // Shapes far out from the origin for their size cancel their own share
+        // in that difference: then each is weighed about its own centroid and
+        // moved to the common centre (the usual sum keeps its exact results
+        // everywhere else).
+        if (!(centred > summedInertia * 1e-4f))
+        {
+            centred = 0.0f;
+            for (const b2Fixture* fixture = m_Body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+            {
+                const Collider2D* collider = reinterpret_cast<const Collider2D*>(const_cast<b2Fixture*>(fixture)->GetUserData().pointer);
+                if (collider != nullptr && collider->GetIsTrigger())
+                    continue;
+                const b2MassData own = CentredShapeMass(*fixture->GetShape());
+                const b2Vec2 arm = own.center - center;
+                centred += own.I + own.mass * b2Dot(arm, arm);
+            }
+        }
         inertia = m_UseCustomInertia ? m_CustomInertia : centred * m_Mass / summedMass;
     }
     else

@@ -96,15 +96,24 @@ TEST(Physics2DPolygon, ValidationRefusesWhatTheLibraryWouldAbortOn)
         {"welded to a triangle", {{0, 0}, {1, 0}, {1.01f, 0.01f}, {0, 1}}, true},
         {"NaN corner", {{0, 0}, {1, 0}, {NAN, 1}}, false},
         {"infinite corner", {{0, 0}, {1, 0}, {0, INFINITY}}, false},
+        {"a million metres out", {{1e6f, 0}, {1.01e6f, 0}, {1e6f, 1}}, false},
+        // Two corners 8 mm apart: the library's own hull of all four fails
+        // (it aborts); welded, they make a triangle it builds.
+        {"close corners beside a long edge",
+         {{-0x1.53fa44p+1f, -0x1.0215ccp+0f}, {-0x1.5434p+1f, -0x1p+0f}, {-0x1.5434p+1f, -0x1.499382p+3f}, {0x1.2ed304p+1f, -0x1.839248p+4f}},
+         true},
     };
     for (const Case& c : cases)
     {
-        EXPECT_EQ(c.valid, PolygonCollider2D::ValidatePolygonShape(c.points.data(), static_cast<int>(c.points.size()))) << c.name;
+        b2Vec2 welded[b2_maxPolygonVertices];
+        int weldedCount = 0;
+        EXPECT_EQ(c.valid, PolygonCollider2D::ValidatePolygonShape(c.points.data(), static_cast<int>(c.points.size()), welded, &weldedCount))
+            << c.name;
         if (c.valid)
         {
-            // Whatever passes is buildable.
+            // Whatever passes is buildable from the welded points.
             b2PolygonShape shape;
-            shape.Set(c.points.data(), static_cast<int>(c.points.size()));
+            shape.Set(welded, weldedCount);
             EXPECT_GE(shape.m_count, 3) << c.name;
         }
     }

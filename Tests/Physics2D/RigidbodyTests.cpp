@@ -58,6 +58,89 @@ TEST(Physics2DRigidbody, TheBodyWeighsItsMassWhateverItsShapes)
     }
 }
 
+// A small collider far from its body's origin: its inertia about the origin
+// is almost all offset, so taking the offset back out cancels in floats. The
+// library's own mass pass asserted on it (and aborted the player) when the
+// collider was added, or when a larger collider beside it was removed; the
+// body now weighs it by the rule alone, with a positive inertia.
+TEST(Physics2DRigidbody, ASmallColliderFarFromItsBodyAddsAndRemovesWithoutAborting)
+{
+    struct Case
+    {
+        const char* name;
+        bool circle;
+        float size;  // radius, or the box's side
+        Vector2f offset;
+    };
+    const Case cases[] = {
+        {"1 mm circle 10 m out", true, 0.001f, Vector2f(10.0f, 0.0f)},
+        {"smallest circle 1 m up", true, 0.0001f, Vector2f(0.0f, 1.0f)},
+        {"10 cm box 500 m out", false, 0.1f, Vector2f(-500.0f, 5.0f)},
+    };
+    for (const Case& c : cases)
+    {
+        Physics2DScene scene;
+        Vezod::GameObject& object = scene.MakeObject("body", Vector3f(0.0f, 0.0f, 0.0f));
+        Rigidbody2D& body = scene.AddBody(object);
+        body.SetMass(2.0f);
+        // A larger box first, so that removing it leaves the small one alone.
+        Vezod::GameObject& child = scene.MakeObject("plate", Vector3f(0.0f, 0.0f, 0.0f), &object);
+        scene.AddBox(child, Vector2f(1.0f, 1.0f));
+        if (c.circle)
+            scene.AddCircle(object, c.size, c.offset);
+        else
+            scene.AddBox(object, Vector2f(c.size, c.size), c.offset);
+        const b2Body& b2 = *body.GetBody();
+        EXPECT_FLOAT_EQ(2.0f, b2.GetMass()) << c.name;
+        EXPECT_GT(CentredInertia(b2), 0.0f) << c.name;
+        scene.Destroy(child);
+        ASSERT_NE(nullptr, b2.GetFixtureList()) << c.name;
+        EXPECT_FLOAT_EQ(2.0f, b2.GetMass()) << c.name;
+        EXPECT_NEAR(c.offset.x, b2.GetLocalCenter().x, 1e-4f) << c.name;
+        EXPECT_NEAR(c.offset.y, b2.GetLocalCenter().y, 1e-4f) << c.name;
+        const float inertia = CentredInertia(b2);
+        EXPECT_TRUE(std::isfinite(inertia) && inertia > 0.0f) << c.name << ": " << inertia;
+        for (int step = 0; step < 5; ++step)
+            scene.Step();
+        const Vector3f position = TransformOf2D(object).GetPosition();
+        EXPECT_TRUE(std::isfinite(position.x) && std::isfinite(position.y)) << c.name;
+    }
+}
+
+// Past a million metres from its body the library's continuous collision
+// asserts on a shape (stored data brought a box 1e19 m out): such a collider
+// gets no shape, as one that cannot be built, and the world steps on.
+TEST(Physics2DRigidbody, AColliderReachingPastAMillionMetresGetsNoShape)
+{
+    struct Case
+    {
+        const char* name;
+        bool circle;
+        Vector2f offset;
+        float size;
+        bool built;
+    };
+    const Case cases[] = {
+        {"box 100 km out", false, Vector2f(100000.0f, 0.0f), 1.0f, true},
+        {"box 2000 km out", false, Vector2f(2000000.0f, 0.0f), 1.0f, false},
+        {"circle 1e19 m down", true, Vector2f(0.0f, -1e19f), 0.5f, false},
+        {"box wider than the reach", false, Vector2f(0.0f, 0.0f), 3000000.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        Physics2DScene scene;
+        Vezod::GameObject& object = scene.MakeObject("body", Vector3f(0.0f, 0.0f, 0.0f));
+        Rigidbody2D& body = scene.AddBody(object);
+        Collider2D& collider = c.circle ? static_cast<Collider2D&>(scene.AddCircle(object, c.size, c.offset))
+                                        : static_cast<Collider2D&>(scene.AddBox(object, Vector2f(c.size, c.size), c.offset));
+        EXPECT_EQ(c.built, !collider.GetFixtures().empty()) << c.name;
+        EXPECT_EQ(c.built ? Collider2D::kErrorNone : Collider2D::kErrorNoShape, collider.GetErrorState()) << c.name;
+        for (int step = 0; step < 3; ++step)
+            scene.Step();
+        EXPECT_TRUE(std::isfinite(body.GetBody()->GetPosition().y)) << c.name;
+    }
+}
+
 TEST(Physics2DRigidbody, DensityAndCustomValuesFollowTheRule)
 {
     Physics2DScene scene;
