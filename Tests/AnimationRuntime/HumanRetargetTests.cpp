@@ -26,6 +26,7 @@ using namespace kinetratest;
 using math::float4;
 using math::float4Make;
 using math::operator+;
+using math::operator*;
 
 constexpr uint32_t kOptionalBones = (1u << kChest) | (1u << kNeck) | (1u << kLeftShoulder) | (1u << kLeftToes) | (1u << kLeftEye) |
                                     (1u << kRightEye) | (1u << kJaw);
@@ -459,6 +460,43 @@ TEST_F(HumanRetarget, ReachGoalRotationTurnsTheHandAndHandsItsTwistToTheForearm)
         EXPECT_LT(glm::length(after[i].t - before[i].t), 1e-6) << i;
     EXPECT_GT(std::fabs(alone), 30.0);
     EXPECT_LT(std::fabs(SplitAxesRotationD(axes, p_.local->m_X[hand].q).twist), 0.25 * std::fabs(alone));
+}
+
+// A human set up with its centre of mass on the ground has scale 0:
+// positions go to the root one way and read back as 0 the other, never as
+// infinities. Rotations that are not unit (or zero) are normalised.
+TEST_F(HumanRetarget, ZeroScaleAndUnnormalisedRotationsStayFinite)
+{
+    std::mt19937 rng(9);
+    HumanPose in = RandomPose(rng, 0.5);
+    in.m_RootX.q = in.m_RootX.q * 3.0f;
+    in.m_GoalArray[1].m_X.q = float4Make(0, 0, 0, 0);
+    H()->m_Scale = 0.0f;
+    HumanPose out, back;
+    math::xform xf;
+    xf.t = float4Make(1, 2, 3, 0);
+    RetargetTo(H(), &in, nullptr, xf, &out, p_.local, p_.global);
+    const auto finite = [](const math::xform& x) {
+        for (float v : {x.t.x, x.t.y, x.t.z, x.q.x, x.q.y, x.q.z, x.q.w, x.s.x})
+            if (!std::isfinite(v))
+                return false;
+        return true;
+    };
+    for (uint32_t i = 0; i < p_.local->m_Count; ++i)
+        EXPECT_TRUE(finite(p_.local->m_X[i])) << i;
+    EXPECT_LT(glm::length(VD(out.m_RootX.t) - glm::dvec3(1, 2, 3)), 1e-6);
+    EXPECT_NEAR(glm::length(QD(out.m_RootX.q)), 1.0, 1e-6);
+
+    From(p_.local, back);
+    EXPECT_TRUE(finite(back.m_RootX));
+    EXPECT_EQ(glm::length(VD(back.m_RootX.t)), 0.0);
+    for (const HumanGoal& g : back.m_GoalArray)
+    {
+        EXPECT_TRUE(finite(g.m_X));
+        EXPECT_EQ(glm::length(VD(g.m_X.t)), 0.0);
+    }
+    for (float m : back.m_DoFArray)
+        EXPECT_TRUE(std::isfinite(m));
 }
 
 #ifndef NDEBUG
