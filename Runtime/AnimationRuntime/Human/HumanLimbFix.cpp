@@ -62,6 +62,7 @@ struct Chain
     SkeletonPose* work;
     int32_t upper, lower;
     float4 saved, target;
+    bool valid;
 
     Chain(const Human* human, SkeletonPose* l, SkeletonPose* w, int32_t upperBone, int32_t lowerBone)
         : skel(human->m_Skeleton.Get()), local(l), work(w)
@@ -69,7 +70,12 @@ struct Chain
         assert(upperBone >= 0 && upperBone < kLastBone && lowerBone >= 0 && lowerBone < kLastBone);
         upper = human->m_HumanBoneIndex[upperBone];
         lower = human->m_HumanBoneIndex[lowerBone];
+        // Limb bones are required ones; a human without one has nothing to
+        // correct.
         assert(upper >= 0 && lower >= 0);
+        valid = upper >= 0 && lower >= 0;
+        if (!valid)
+            return;
         const int32_t parent = skel->m_Node[upper].m_ParentId;
         if (parent != -1)
             work->m_X[parent].q = quatIdentity();
@@ -102,6 +108,8 @@ void HumanFixMidDoF(const Human* human, SkeletonPose* local, SkeletonPose* work,
                     int32_t iterations)
 {
     Chain chain(human, local, work, upperBone, middleBone);
+    if (!chain.valid)
+        return;
     const Axes* axes = SkeletonNodeAxes(chain.skel, chain.lower);
     float previous = 360.0f;
     for (int32_t i = 0; i < iterations; ++i)
@@ -123,6 +131,8 @@ void HumanFixEndDoF(const Human* human, SkeletonPose* local, SkeletonPose* work,
                     int32_t iterations)
 {
     Chain chain(human, local, work, middleBone, endBone);
+    if (!chain.valid)
+        return;
     const Axes* axes = SkeletonNodeAxes(chain.skel, chain.lower);
     const Axes* middleAxes = SkeletonNodeAxes(chain.skel, chain.upper);
     const float4 zero = float4Make(0.0f, 0.0f, 0.0f, 0.0f);
@@ -158,6 +168,8 @@ void HumanFixEndDoF(const Human* human, SkeletonPose* local, SkeletonPose* work,
 void HumanFixTwist(const Human* human, SkeletonPose* local, SkeletonPose* work, int32_t upperBone, int32_t lowerBone, float share)
 {
     Chain chain(human, local, work, upperBone, lowerBone);
+    if (!chain.valid)
+        return;
     float4 dof = skeleton::SkeletonGetDoF(chain.skel, local, chain.upper);
     dof.x *= share;
     skeleton::SkeletonSetDoF(chain.skel, local, dof, chain.upper);

@@ -176,10 +176,14 @@ float4 HumanGetHintPosition(const Human* human, const skeleton::SkeletonPose* gl
 {
     assert(goal >= 0 && goal < kLastGoal);
     const HumanGoalInfo& info = s_HumanGoalInfo[goal];
+    const int32_t end = human->m_HumanBoneIndex[info.m_End];
+    // Both are required bones.
+    assert(Has(human, info.m_Middle) && end >= 0);
+    if (!Has(human, info.m_Middle) || end < 0)
+        return float4Make(0.0f, 0.0f, 0.0f, 0.0f);
     const float4 middle = P(human, global, info.m_Middle);
     if (goal >= kLeftHandGoal)
         return middle;
-    const int32_t end = human->m_HumanBoneIndex[info.m_End];
     const Axes* axes = NodeAxes(human, end);
     const float4 q = global->m_X[end].q;
     const float4 r = axes != nullptr ? quatNormalize(quatMul(q, axes->m_PostQ)) : quatNormalize(q);
