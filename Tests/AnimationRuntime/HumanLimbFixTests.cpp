@@ -124,7 +124,7 @@ TEST_F(HumanLimbFix, MidCorrectionMovesTheLowerLimbsLeftRightTurnIntoUpperTwist)
     }
 }
 
-TEST_F(HumanLimbFix, EndCorrectionMovesTheHandsAndFeetsTwistIntoTheLowerLimb)
+TEST_F(HumanLimbFix, EndCorrectionMovesHandAndFootTwistIntoTheLowerLimb)
 {
     struct Case
     {
