@@ -340,9 +340,9 @@ TEST(SkeletonPoseSpace, ZeroParentScaleGivesAFiniteLocalPose)
     DestroySkeleton(skeleton, alloc);
 }
 
-// The transform products run four lanes at a time; each lane must do the
-// scalar form's operations in its order, so that every pose (and every
-// figure pinned from one) keeps its bits. Random transforms, scales with
+// The pose conversions' transform products run four lanes at a time; each
+// lane must do the scalar form's operations in its order, so that every
+// pose (and every figure pinned from one) keeps its bits. Random transforms, scales with
 // zero and negative axes, and a -0 in the fourth lane.
 TEST(SkeletonPoseSpace, VectorProductsGiveTheScalarFormsBits)
 {
@@ -358,12 +358,10 @@ TEST(SkeletonPoseSpace, VectorProductsGiveTheScalarFormsBits)
     for (int i = 0; i < 2000; ++i)
     {
         const math::xform a = random(), b = random();
-        const math::xform m = math::xformMul(a, b), mr = math::xformMulReference(a, b);
-        const math::xform n = math::xformInvMul(a, b), nr = math::xformInvMulReference(a, b);
+        const math::xform m = math::xformMulPacked(a, b), mr = math::xformMul(a, b);
+        const math::xform n = math::xformInvMulPacked(a, b), nr = math::xformInvMul(a, b);
         ASSERT_EQ(std::memcmp(&m, &mr, sizeof(m)), 0) << i;
         ASSERT_EQ(std::memcmp(&n, &nr, sizeof(n)), 0) << i;
-        const float4 v = math::quatMulVec(a.q, b.t), vr = math::quatMulVecReference(a.q, b.t);
-        ASSERT_EQ(std::memcmp(&v, &vr, sizeof(v)), 0) << i;
     }
 }
 

@@ -78,7 +78,7 @@ inline float4 quatIdentity()
 }
 
 // v + 2w(u × v) + 2u × (u × v), u the vector part of q; v's w is kept.
-inline float4 quatMulVecReference(const float4& q, const float4& v)
+inline float4 quatMulVec(const float4& q, const float4& v)
 {
     const float4 u = float4Make(q.x, q.y, q.z, 0.0f);
     const float4 uv = cross3(u, v);
@@ -159,17 +159,8 @@ inline __m128 QuatNormalize(__m128 q)
     return _mm_mul_ps(q, _mm_set1_ps(kinetra::valuemath::QuatNormalizeScale(n)));
 }
 }  // namespace simd
-
-inline float4 quatMulVec(const float4& q, const float4& v)
-{
-    return simd::Store(simd::QuatMulVec(simd::Load(q), simd::Load(v)));
-}
-#else
-inline float4 quatMulVec(const float4& q, const float4& v)
-{
-    return quatMulVecReference(q, v);
-}
 #endif
+
 // The frame's axes: q applied to the unit X, Y and Z directions.
 inline float4 quatXcos(const float4& q)
 {
@@ -194,10 +185,10 @@ inline float4 quatLerp(const float4& q0, const float4& q1, float t)
 }
 
 // Parent × child: the child's transform taken out of the parent's space.
-inline xform xformMulReference(const xform& p, const xform& c)
+inline xform xformMul(const xform& p, const xform& c)
 {
     xform r;
-    r.t = p.t + quatMulVecReference(p.q, p.s * c.t);
+    r.t = p.t + quatMulVec(p.q, p.s * c.t);
     r.q = quatNormalize(kinetra::valuemath::QuatMul(p.q, c.q));
     r.s = p.s * c.s;
     return r;
@@ -212,21 +203,25 @@ inline float safeDivide(float a, float b, float whenZero)
 
 // The child in the parent's space, from the child's and the parent's global
 // transforms.
-inline xform xformInvMulReference(const xform& p, const xform& g)
+inline xform xformInvMul(const xform& p, const xform& g)
 {
     xform r;
     const float4 inv = float4Make(safeDivide(1.0f, p.s.x, 0.0f), safeDivide(1.0f, p.s.y, 0.0f), safeDivide(1.0f, p.s.z, 0.0f),
                                   safeDivide(1.0f, p.s.w, 0.0f));
-    r.t = quatMulVecReference(quatConj(p.q), g.t - p.t) * inv;
+    r.t = quatMulVec(quatConj(p.q), g.t - p.t) * inv;
     r.q = quatNormalize(kinetra::valuemath::QuatMul(quatConj(p.q), g.q));
     r.s = float4Make(p.s.x != 0.0f ? g.s.x * inv.x : g.s.x, p.s.y != 0.0f ? g.s.y * inv.y : g.s.y,
                      p.s.z != 0.0f ? g.s.z * inv.z : g.s.z, p.s.w != 0.0f ? g.s.w * inv.w : g.s.w);
     return r;
 }
 
+// The same two products for transforms read from memory, as the pose
+// conversions read them, four lanes at a time where the machine has SSE2.
+// Same bits as the scalar forms; a transform just assembled from scalars
+// would pay a store-forwarding stall on its vector load, so scattered
+// products keep the scalar forms.
 #if defined(__SSE2__)
-// Every skeleton pose conversion runs these once per node.
-inline xform xformMul(const xform& p, const xform& c)
+inline xform xformMulPacked(const xform& p, const xform& c)
 {
     using namespace simd;
     const __m128 pq = Load(p.q), ps = Load(p.s);
@@ -236,7 +231,7 @@ inline xform xformMul(const xform& p, const xform& c)
     r.s = Store(_mm_mul_ps(ps, Load(c.s)));
     return r;
 }
-inline xform xformInvMul(const xform& p, const xform& g)
+inline xform xformInvMulPacked(const xform& p, const xform& g)
 {
     using namespace simd;
     const __m128 ps = Load(p.s), gs = Load(g.s);
@@ -250,13 +245,13 @@ inline xform xformInvMul(const xform& p, const xform& g)
     return r;
 }
 #else
-inline xform xformMul(const xform& p, const xform& c)
+inline xform xformMulPacked(const xform& p, const xform& c)
 {
-    return xformMulReference(p, c);
+    return xformMul(p, c);
 }
-inline xform xformInvMul(const xform& p, const xform& g)
+inline xform xformInvMulPacked(const xform& p, const xform& g)
 {
-    return xformInvMulReference(p, g);
+    return xformInvMul(p, g);
 }
 #endif
 
