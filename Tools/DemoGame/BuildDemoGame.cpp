@@ -1725,7 +1725,7 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         const int64_t assetLocal = kFirstTextureLocal + static_cast<int64_t>(index);
         std::string error;
         // The file's own instance ID, so that its materials can refer to the texture.
-        Object* made = IsDemoPicture(texture.spec) ? MakeDemoPicture(texture.spec, instanceID(assetLocal))
+        Object* made = IsDemoPicture(texture.spec) ? MakeDemoPicture(texture.spec, instanceID(assetLocal), error)
                                                    : MakeTexture(texture.spec, error, instanceID(assetLocal));
         if (made == nullptr)
             return Fail("texture " + texture.path + ": " + error);

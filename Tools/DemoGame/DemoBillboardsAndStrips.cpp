@@ -194,11 +194,16 @@ bool IsDemoPicture(const TextureSpec& spec)
     return spec.className == "Texture2D" && spec.source == kBillboardImages;
 }
 
-Object* MakeDemoPicture(const TextureSpec& spec, int instanceID)
+Object* MakeDemoPicture(const TextureSpec& spec, int instanceID, std::string& error)
 {
     Texture2D* texture = ProduceReset<Texture2D>(instanceID);
     if (texture == nullptr || !texture->InitTexture(kImageSide * kImageCount, kImageSide, kTexFormatARGB32, 0))
+    {
+        if (texture != nullptr)
+            DestroySingleObject(texture);
+        error = "the picture's texture cannot be made";
         return nullptr;
+    }
     std::vector<ColorRGBA32> texels;
     for (int y = 0; y < kImageSide; ++y)
         for (int x = 0; x < kImageSide * kImageCount; ++x)

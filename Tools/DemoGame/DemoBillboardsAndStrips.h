@@ -89,7 +89,8 @@ bool IsDemoPictureSource(const std::string& source);
 bool ParseDemoPictureSpec(const std::string& className, const std::string& path, const std::string& options, TextureSpec& spec,
                           std::string& error);
 bool IsDemoPicture(const TextureSpec& spec);
-Object* MakeDemoPicture(const TextureSpec& spec, int instanceID);
+// Null with a reason when the texture cannot be made.
+Object* MakeDemoPicture(const TextureSpec& spec, int instanceID, std::string& error);
 
 Object* MakeDemoBillboardAsset(const DemoBillboardAsset& spec, int instanceID, int materialInstanceID);
 // The asset, and the renderers (added to their game object and then set
