@@ -12,6 +12,7 @@
 
 #include "Runtime/AnimationRuntime/Human/HumanIK.h"
 #include "Runtime/AnimationRuntime/Skeleton/Skeleton.h"
+#include "Tests/AnimationRuntime/Support/HumanoidOracle.h"
 #include "Tests/AnimationRuntime/Support/ReferenceHumanoid.h"
 
 namespace
@@ -176,6 +177,23 @@ TEST_F(HumanIKSolve, GoalsAreReachedWithWeightsClampedAndRotationsTaken)
     pose.m_GoalArray[3].m_WeightR = 1.0f;
     Solve(pose);
     EXPECT_NEAR(std::fabs(math::dot4(FrameQ(Node(kRightHand)), wanted)), 1.0f, 1e-5f);
+
+    // A goal turned about the hand's own axis: the hand has no twist muscle,
+    // so the forearm takes the twist and the hand keeps the goal rotation.
+    Reset();
+    const int32_t hand = Node(kLeftHand);
+    const math::Axes& axes = rig.skeleton->m_AxesArray[rig.skeleton->m_Node[hand].m_AxesId];
+    const float4 twisted = math::quatNormalize(math::quatMul(FrameQ(hand), kinetratest::AxisAngle(1, 0, 0, 70.0f)));
+    const float4 handAlone = math::quatNormalize(math::quatMul(math::quatConj(global->m_X[rig.skeleton->m_Node[hand].m_ParentId].q),
+                                                               math::quatMul(twisted, math::quatConj(axes.m_PostQ))));
+    const double twistAlone = kinetratest::SplitAxesRotationD(axes, handAlone).twist;
+    HumanPose twistGoal;
+    twistGoal.m_GoalArray[2].m_X.q = twisted;
+    twistGoal.m_GoalArray[2].m_WeightR = 1.0f;
+    Solve(twistGoal);
+    EXPECT_NEAR(std::fabs(math::dot4(FrameQ(hand), twisted)), 1.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(twistAlone), 70.0, 0.5);
+    EXPECT_LT(std::fabs(kinetratest::SplitAxesRotationD(axes, local->m_X[hand].q).twist), 5.0);
 
     // Zero and NaN weights change nothing.
     Reset();

@@ -1,12 +1,15 @@
 // The human set-up on the reference humanoid: folded masses, the root
 // transform and body orientation, the axes lengths the set-up table asks
-// for, the colliders, the muscle ranges and the axes and collider frames.
+// for, the colliders, the muscle ranges, the axes and collider frames, the
+// goal orientation offsets and the hint positions.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "Runtime/AnimationRuntime/Human/HumanSetup.h"
+#include "Tests/AnimationRuntime/Support/HumanoidOracle.h"
 #include "Tests/AnimationRuntime/Support/ReferenceHumanoid.h"
 #include "Tests/AnimationRuntime/Support/TestAllocator.h"
 
@@ -165,4 +168,60 @@ TEST(HumanSetup, MuscleRangesAxesCopiesAndAxisFrames)
     const math::float4 expected = math::quatConj(post);
     EXPECT_NEAR(std::fabs(math::dot4(hx.q, expected)), 1.0f, 1e-5);
     DestroyHuman(withHandle, alloc);
+}
+
+TEST(HumanSetup, GoalOffsetsAndHintPositions)
+{
+    // The stored decimal, not the exact square root of one half.
+    const struct
+    {
+        int32_t goal;
+        float x, y, z, w;
+    } offsets[] = {{kLeftFootGoal, 0.5f, -0.5f, 0.5f, 0.5f},
+                   {kRightFootGoal, 0.5f, -0.5f, 0.5f, 0.5f},
+                   {kLeftHandGoal, 0.707107f, 0.0f, 0.707107f, 0.0f},
+                   {kRightHandGoal, 0.0f, 0.707107f, 0.0f, 0.707107f}};
+    for (const auto& o : offsets)
+    {
+        const math::float4 q = HumanGetGoalOrientationOffset(o.goal);
+        EXPECT_EQ(q.x, o.x);
+        EXPECT_EQ(q.y, o.y);
+        EXPECT_EQ(q.z, o.z);
+        EXPECT_EQ(q.w, o.w);
+    }
+
+    TestAllocator alloc;
+    ReferenceHumanoid ref(alloc);
+    Human* h = ref.human;
+    // A bent pose: knees forward, feet turned, elbows bent.
+    skeleton::SkeletonPose* pose = skeleton::CreateSkeletonPose(ref.skeleton, alloc);
+    skeleton::SkeletonPoseCopy(ref.setup, pose);
+    pose->m_X[h->m_HumanBoneIndex[kLeftUpperLeg]].q = AxisAngle(1, 0, 0, -40.0f);
+    pose->m_X[h->m_HumanBoneIndex[kLeftLowerLeg]].q = AxisAngle(1, 0.2f, 0, 60.0f);
+    pose->m_X[h->m_HumanBoneIndex[kRightFoot]].q = AxisAngle(0.3f, 1, 0, 35.0f);
+    pose->m_X[h->m_HumanBoneIndex[kRightLowerArm]].q = AxisAngle(0, 1, 0.4f, 70.0f);
+    skeleton::SkeletonPoseComputeGlobal(ref.skeleton, pose, pose);
+    for (float scale : {h->m_Scale, 2.5f})
+    {
+        h->m_Scale = scale;
+        for (int32_t g = 0; g < kLastGoal; ++g)
+        {
+            const HumanGoalInfo& info = s_HumanGoalInfo[g];
+            const math::xform& middle = pose->m_X[h->m_HumanBoneIndex[info.m_Middle]];
+            const math::float4 hint = HumanGetHintPosition(h, pose, g);
+            if (g >= kLeftHandGoal)
+            {
+                // The elbow exactly, whatever the scale.
+                EXPECT_EQ(std::memcmp(&hint, &middle.t, sizeof(math::float4)), 0) << g;
+                continue;
+            }
+            // A quarter of the scale from the knee, against the foot frame's Y.
+            const math::xform& foot = pose->m_X[h->m_HumanBoneIndex[info.m_End]];
+            const glm::dquat frame = kinetratest::QD(foot.q) * kinetratest::QD(GetAxes(h, info.m_End).m_PostQ);
+            const glm::dvec3 want = kinetratest::VD(middle.t) - 0.25 * double(scale) * (glm::normalize(frame) * glm::dvec3(0, 1, 0));
+            EXPECT_LT(glm::length(kinetratest::VD(hint) - want), 1e-6) << g << " scale " << scale;
+        }
+    }
+    EXPECT_EQ(HumanGetFootBottom(h, false).x, HumanGetFootHeight(h, false));
+    skeleton::DestroySkeletonPose(pose, alloc);
 }

@@ -89,6 +89,24 @@ TEST(Skeleton2BoneIK, GoalsOutOfReachAtTheTopJointAndAtTheEnd)
         EXPECT_NEAR(pc.z, -2.0 / gl, 1e-3);
     }
     {
+        // Straight behind the limb: no shortest arc turns the limb round, so
+        // it turns over about its bend axis, in its own plane, and reaches.
+        struct Case
+        {
+            float bend;
+            float4 goal;
+        } cases[] = {{0.0f, float4Make(-2.0f, 0.0f, 0.0f, 0.0f)}, {50.0f, float4Make(-1.0f, -1.0f, 0.0f, 0.0f)}};
+        for (const Case& c : cases)
+        {
+            TestAllocator alloc;
+            GenericRig rig(alloc, c.bend, 0.0f);
+            Skeleton2BoneIK(rig.skeleton, kA, kB, kC, c.goal, 1.0f, rig.local, rig.global);
+            SkeletonPoseComputeGlobal(rig.skeleton, rig.local, rig.global);
+            EXPECT_LT(Dist(rig.global->m_X[kC].t, c.goal), 2e-4) << c.bend;
+            EXPECT_NEAR(rig.global->m_X[kB].t.z, 0.0f, 1e-5) << c.bend;
+        }
+    }
+    {
         // At the top joint: folded completely, and finite.
         TestAllocator alloc;
         GenericRig rig(alloc, 50.0f, 0.0f);

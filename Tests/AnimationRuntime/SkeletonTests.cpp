@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -337,6 +338,31 @@ TEST(SkeletonPoseSpace, ZeroParentScaleGivesAFiniteLocalPose)
     DestroySkeletonPose(local, alloc);
     DestroySkeletonPose(global, alloc);
     DestroySkeleton(skeleton, alloc);
+}
+
+// The pose conversions' transform products run four lanes at a time; each
+// lane must do the scalar form's operations in its order, so that every
+// pose (and every figure pinned from one) keeps its bits. Random transforms, scales with
+// zero and negative axes, and a -0 in the fourth lane.
+TEST(SkeletonPoseSpace, VectorProductsGiveTheScalarFormsBits)
+{
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> u(-2.0f, 2.0f);
+    const auto random = [&] {
+        math::xform x;
+        x.t = float4Make(u(rng), u(rng), u(rng), (rng() % 3 == 0) ? -0.0f : u(rng));
+        x.q = math::float4Make(u(rng), u(rng), u(rng), u(rng));  // not unit on purpose
+        x.s = float4Make(u(rng), (rng() % 4 == 0) ? 0.0f : u(rng), u(rng), 1.0f);
+        return x;
+    };
+    for (int i = 0; i < 2000; ++i)
+    {
+        const math::xform a = random(), b = random();
+        const math::xform m = math::xformMulPacked(a, b), mr = math::xformMul(a, b);
+        const math::xform n = math::xformInvMulPacked(a, b), nr = math::xformInvMul(a, b);
+        ASSERT_EQ(std::memcmp(&m, &mr, sizeof(m)), 0) << i;
+        ASSERT_EQ(std::memcmp(&n, &nr, sizeof(n)), 0) << i;
+    }
 }
 
 // Type 1 splits r into swing ⊗ twist, type 2 into twist ⊗ swing, others take

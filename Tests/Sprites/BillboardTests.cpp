@@ -2,11 +2,16 @@
 // its stored padding; the batch manager's assignment of assets to batches,
 // its slot reuse, its image limit and material hash (which must leave the
 // asset's material as it was), the vertices TransformBillboards writes and
-// the slots it refuses; the renderer's yaw, bounds and the cuts of a run.
+// the slots it refuses; the renderer's yaw, bounds and the cuts of a run;
+// on a threaded device, the copies a batch is drawn from outliving its draw.
 #include <cmath>
 #include <vector>
 
 #include "Runtime/GraphicsDevice/Batching/RenderMultipleMeshes.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Threaded/GfxDeviceClient.h"
+#include "Runtime/GraphicsDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Shading/FastPropertyName.h"
@@ -16,6 +21,7 @@
 #include "Runtime/Sprites/BillboardBatchManager.h"
 #include "Runtime/Sprites/BillboardRenderer.h"
 #include "Runtime/Sprites/BillboardStoredForm.h"
+#include "Tests/GraphicsDevice/Support/RecordingDeviceCreators.h"
 #include "Tests/Serialization/StreamedTransferSupport.h"
 #include "Tests/Sprites/SpriteTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -405,5 +411,72 @@ TEST_F(BillboardTest, RunsAreCutBeforeSixteenBitIndicesWrap)
         EXPECT_EQ(3u, m_Device->draws.size());
         m_Device->SwapDynamicVBOBuffers();
     }
+}
+// On a threaded device the worker writes a batch's vertices from the
+// manager's copies of the asset's arrays some time after the main thread has
+// handed the batch over. Copying them again after a content change, and
+// purging the asset once its last user is gone, must wait for the batch's
+// fence before the copies are freed. A slow draw ahead of each batch keeps the
+// worker behind the main thread, so freeing without the wait is caught.
+TEST_F(BillboardTest, ThreadedBatchesKeepTheirCopiesUntilTheWorkerHasPassedThem)
+{
+    RecordingGfxDevice::Options slow;
+    slow.drawCostMicroseconds = 30000;
+    RecordingDeviceCreators creators(slow);
+    GfxDevice* device = CreateClientGfxDevice(kGfxRendererOpenGL, kGfxCreateThreaded);
+    ASSERT_NE(nullptr, device);
+    SetGfxDevice(device);
+    GfxDeviceClient& client = *static_cast<GfxDeviceClient*>(device);
+    ASSERT_NE(nullptr, client.GetDeviceWorker());
+
+    Vezod::Material& material = MakeMaterial();
+    BillboardAsset& asset = MakeAsset(2, &material);
+    const int index = Manager().Register(asset.GetInstanceID());
+    ASSERT_GE(index, 0);
+    const auto submit = [&]() {
+        Manager().DrawSingleBillboard(m_Channels, index, 1, 1, 0, 0, 0);
+        EXPECT_TRUE(Manager().BeginBatch(Manager().GetMaterial(index), m_Channels));
+        EXPECT_TRUE(Manager().AddBatchInstance(index, Vector3f(1, 2, 3), 1, 1, 0, 0));
+        EXPECT_TRUE(Manager().AddBatchInstance(index, Vector3f(4, 5, 6), 1, 1, 0, 0));
+        Manager().EndBatchAndSubmit();
+        return Manager().GetAssetData(index).renderFence;
+    };
+    // The fence counters may wrap: passed means not behind.
+    const auto passed = [&](uint32_t fence) { return static_cast<int32_t>(client.GetDeviceWorker()->GetPassedCPUFence() - fence) >= 0; };
+
+    const uint32_t first = submit();
+    EXPECT_NE(0u, first);
+    asset.SetWidth(3);
+    Manager().RearrangeBatchesIfAssetChanged();
+    EXPECT_TRUE(passed(first)) << "the copies were made again before the worker drew from them";
+    EXPECT_EQ(0u, Manager().GetAssetData(index).renderFence);
+    const uint32_t second = submit();
+    EXPECT_NE(first, second);
+    Manager().Unregister(index);
+    Manager().PurgeUnreferencedBillboardAssets();
+    EXPECT_TRUE(passed(second)) << "the copies were freed before the worker drew from them";
+
+    // Each batch drew both instances with the asset's cut-out, read from live
+    // copies: its indices 0, 1, 2, 3, 0, 1 per instance, the draw's vertices
+    // in index order.
+    client.FinishRendering();
+    const RecordingGfxDevice& real = *creators.Last();
+    std::vector<const RecordedDraw*> batches;
+    for (const RecordedDraw& draw : real.draws)
+        if (draw.indices.size() == 12)
+            batches.push_back(&draw);
+    ASSERT_EQ(2u, batches.size());
+    for (const RecordedDraw* batch : batches)
+    {
+        ASSERT_EQ(12u, batch->VertexCount());
+        for (size_t e = 0; e < 12; ++e)
+        {
+            const float i = float(e % 6 % 4);
+            EXPECT_EQ(Vector2f(i, i * 0.5f), batch->VertexAttribute<Vector2f>(e, 16)) << e;
+            EXPECT_EQ(e < 6 ? Vector3f(1, 2, 3) : Vector3f(4, 5, 6), batch->VertexAttribute<Vector3f>(e, 0)) << e;
+        }
+    }
+    SetGfxDevice(m_Device);
+    VezodDelete(device, kMemGfxDevice);
 }
 }  // namespace

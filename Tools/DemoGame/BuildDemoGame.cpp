@@ -94,6 +94,7 @@
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
 #include "Tools/DataFolderBuilder/ShaderWriter.h"
 #include "Tools/DataFolderBuilder/TextureWriter.h"
+#include "Tools/DemoGame/DemoBillboardsAndStrips.h"
 #include "Runtime/AI/NavMeshSettings.h"
 #include "Tools/NavMeshBake/NavMeshRecastBake.h"
 
@@ -351,6 +352,8 @@ struct DemoObject
     // An Animation component playing a described clip, when described.
     bool hasAnimation = false;
     AnimationSpec animation;
+    // A billboard, line or trail renderer, when described.
+    DemoStripRenderers strips;
 };
 
 struct DemoInitializeOnLoad
@@ -453,6 +456,8 @@ struct DemoDescription
     std::vector<DemoReflectionProbe> reflectionProbes;
     // Legacy animation clips, in the order described.
     std::vector<AnimationClipSpec> animationClips;
+    // Billboard assets, in the order described.
+    std::vector<DemoBillboardAsset> billboards;
 };
 
 bool Fail(const std::string& message)
@@ -529,6 +534,60 @@ bool ParseScriptClass(const std::string& text, size_t extra, DemoScriptClass& re
     result.nameSpace = pieces[1];
     result.className = pieces[2];
     rest.assign(pieces.begin() + 3, pieces.end());
+    return true;
+}
+
+// Whether the object has one of the renderers a game object can hold only one of.
+bool HasRenderer(const DemoObject& demo)
+{
+    return !demo.rendererMesh.empty() || demo.hasTextMesh || demo.clothSize > 0.0f || demo.hasParticleSystem || !demo.strips.billboard.empty() ||
+           demo.strips.hasLine || demo.strips.hasTrail;
+}
+
+// The billboard, billboard-renderer, line-renderer and trail-renderer
+// statements; false (with the message given) for a bad one.
+bool ReadStripStatement(const std::string& statement, std::istringstream& words, DemoDescription& description, const std::string& where)
+{
+    std::string name, error;
+    if (!(words >> name))
+        return Fail(where + statement + (statement == "billboard" ? " needs a path" : " needs an object"));
+    if (statement == "billboard")
+    {
+        DemoBillboardAsset asset;
+        asset.path = name;
+        if (!ParseDemoBillboardAsset(words, asset, error))
+            return Fail(where + error);
+        if (FindDescribed(description.materials, asset.material) < 0)
+            return Fail(where + "billboard names a material not described before it");
+        if (FindDescribed(description.billboards, asset.path) >= 0)
+            return Fail(where + "billboard path \"" + asset.path + "\" is described twice");
+        description.billboards.push_back(asset);
+        return true;
+    }
+    DemoObject* owner = nullptr;
+    for (DemoObject& demo : description.objects)
+        if (demo.name == name)
+            owner = &demo;
+    if (owner == nullptr)
+        return Fail(where + statement + " names an object not described before it");
+    if (HasRenderer(*owner))
+        return Fail(where + statement + ": the object has a renderer already");
+    DemoStripRenderers& strips = owner->strips;
+    if (statement == "billboard-renderer")
+    {
+        std::string extra;
+        if (!(words >> strips.billboard) || (words >> extra))
+            return Fail(where + "billboard-renderer needs an object and a billboard path");
+        if (FindDescribed(description.billboards, strips.billboard) < 0)
+            return Fail(where + "billboard-renderer names a billboard not described before it");
+        return true;
+    }
+    const bool line = statement == "line-renderer";
+    if (line ? !ParseDemoLine(words, strips.line, error) : !ParseDemoTrail(words, strips.trail, error))
+        return Fail(where + error);
+    if (FindDescribed(description.materials, line ? strips.line.material : strips.trail.material) < 0)
+        return Fail(where + statement + " names a material not described before it");
+    (line ? strips.hasLine : strips.hasTrail) = true;
     return true;
 }
 
@@ -1062,10 +1121,14 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             std::string className, source, option, error;
             if (!(words >> texture.path >> className >> source))
                 return Fail(where + "texture needs a path, a texture class and a source");
-            std::string spec = className + ":" + GetLastPathNameComponent(texture.path) + ":" + source;
+            std::string spec = className + ":" + GetLastPathNameComponent(texture.path) + ":" + source, options;
             while (words >> option)
+            {
                 spec += ":" + option;
-            if (!ParseTextureSpec(spec, texture.spec, error))
+                options += " " + option;
+            }
+            if (IsDemoPictureSource(source) ? !ParseDemoPictureSpec(className, texture.path, options, texture.spec, error)
+                                            : !ParseTextureSpec(spec, texture.spec, error))
                 return Fail(where + error);
             for (const DemoTexture& other : description.textures)
             {
@@ -1216,6 +1279,11 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             if (!ParseTextMeshSettings(words, owner->textMesh, error))
                 return Fail(where + "text-mesh: " + error);
             owner->hasTextMesh = true;
+        }
+        else if (statement == "billboard" || statement == "billboard-renderer" || statement == "line-renderer" || statement == "trail-renderer")
+        {
+            if (!ReadStripStatement(statement, words, description, where))
+                return false;
         }
         else if (statement == "camera")
         {
@@ -1540,6 +1608,8 @@ enum : int64_t
     kFirstPhysicMaterialLocal = 297000,
     // Legacy animation clips, in the order described.
     kFirstAnimationClipLocal = 298000,
+    // Billboard assets, in the order described.
+    kFirstBillboardLocal = 299000,
     kResourceCatalogueLocal = 300000,
     kLightmapSettingsLocal = 300001,
     kRenderSettingsLocal = 300002,
@@ -1655,7 +1725,8 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         const int64_t assetLocal = kFirstTextureLocal + static_cast<int64_t>(index);
         std::string error;
         // The file's own instance ID, so that its materials can refer to the texture.
-        Object* made = MakeTexture(texture.spec, error, instanceID(assetLocal));
+        Object* made = IsDemoPicture(texture.spec) ? MakeDemoPicture(texture.spec, instanceID(assetLocal), error)
+                                                   : MakeTexture(texture.spec, error, instanceID(assetLocal));
         if (made == nullptr)
             return Fail("texture " + texture.path + ": " + error);
         addResource(made, assetLocal, texture.path);
@@ -1745,6 +1816,16 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         if (clip == nullptr)
             return Fail("animation-clip " + description.animationClips[index].path + ": the clip class is not registered");
         objects.push_back({clip, assetLocal});
+    }
+    for (size_t index = 0; index < description.billboards.size(); ++index)
+    {
+        const DemoBillboardAsset& spec = description.billboards[index];
+        const int64_t assetLocal = kFirstBillboardLocal + static_cast<int64_t>(index);
+        const int material = instanceID(kFirstMaterialLocal + FindDescribed(description.materials, spec.material));
+        Object* asset = MakeDemoBillboardAsset(spec, instanceID(assetLocal), material);
+        if (asset == nullptr)
+            return Fail("billboard " + spec.path + ": the billboard asset class is not registered");
+        objects.push_back({asset, assetLocal});
     }
     if (!audioBytes.empty())
     {
@@ -2386,6 +2467,28 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             }, output == mixerGroups.end() ? 0 : output->second);
             for (size_t index = 0; index < components.size(); ++index)
                 objects.push_back({components[index], locals[index]});
+        }
+        {
+            // A billboard, line or trail renderer.
+            const DemoStripRenderers& strips = demo.strips;
+            const auto material = [&](const std::string& materialPath) {
+                return instanceID(kFirstMaterialLocal + FindDescribed(description.materials, materialPath));
+            };
+            Object* renderer = nullptr;
+            if (!strips.billboard.empty())
+                renderer = AddDemoBillboardRenderer(*gameObject, instanceID(local),
+                                                    instanceID(kFirstBillboardLocal + FindDescribed(description.billboards, strips.billboard)));
+            else if (strips.hasLine)
+                renderer = AddDemoLineRenderer(*gameObject, strips.line, instanceID(local), material(strips.line.material));
+            else if (strips.hasTrail)
+                renderer = AddDemoTrailRenderer(*gameObject, strips.trail, instanceID(local), material(strips.trail.material));
+            if (renderer != nullptr)
+            {
+                objects.push_back({renderer, local});
+                ++local;
+            }
+            else if (!strips.billboard.empty() || strips.hasLine || strips.hasTrail)
+                return Fail("the renderer of " + demo.name + " cannot be made");
         }
         if (demo.firstLocal > 0)
             local = sequenceLocal;

@@ -25,7 +25,15 @@ const int32_t kBone2DoF[kLastBone][3] = {
     {48, -1, 49}, {41, 42, -1}, {50, 51, -1}, {25, -1, -1}, {33, -1, -1}, {12, 13, -1}, {14, 15, -1}, {16, 17, -1}};
 const int32_t kTDoF2Bone[kLastTDoF] = {kSpine, kChest, kNeck, kLeftUpperLeg, kRightUpperLeg, kLeftShoulder, kRightShoulder};
 const int32_t kTDoF2BoneParent[kLastTDoF] = {kHips, kSpine, kChest, kHips, kHips, kChest, kChest};
+}  // namespace
 
+const HumanGoalInfo s_HumanGoalInfo[kLastGoal] = {{kLeftFoot, kLeftUpperLeg, kLeftLowerLeg, kLeftFoot},
+                                                  {kRightFoot, kRightUpperLeg, kRightLowerLeg, kRightFoot},
+                                                  {kLeftHand, kLeftUpperArm, kLeftLowerArm, kLeftHand},
+                                                  {kRightHand, kRightUpperArm, kRightLowerArm, kRightHand}};
+
+namespace
+{
 struct MuscleBone
 {
     int32_t bone[kLastDoF];

@@ -66,6 +66,18 @@ enum
 };
 static_assert(kMaskLastIndex == 66, "the human pose mask has 66 bits");
 
+enum Goal
+{
+    kLeftFootGoal = 0, kRightFootGoal, kLeftHandGoal, kRightHandGoal
+};
+
+// The bone a goal sits on and the top, middle and end bones of its limb.
+struct HumanGoalInfo
+{
+    int32_t m_Bone, m_Top, m_Middle, m_End;
+};
+extern const HumanGoalInfo s_HumanGoalInfo[kLastGoal];
+
 struct Handle
 {
     math::xform m_X;

@@ -1,8 +1,11 @@
 #include "Runtime/AnimationRuntime/Human/HumanIK.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
+#include "Runtime/AnimationRuntime/Human/HumanFrames.h"
+#include "Runtime/AnimationRuntime/Human/HumanLimbFix.h"
 #include "Runtime/AnimationRuntime/Skeleton/Skeleton.h"
 
 namespace kinetra
@@ -21,28 +24,6 @@ float Clamp01(float w)
 {
     return std::min(std::max(w, 0.0f), 1.0f);
 }
-
-float4 Position(const float4& v)
-{
-    return float4Make(v.x, v.y, v.z, 0.0f);
-}
-
-// The node's global rotation in its axes frame.
-float4 Frame(const Skeleton* skel, const SkeletonPose* global, int32_t node)
-{
-    const int32_t axes = skel->m_Node[node].m_AxesId;
-    const float4 q = global->m_X[node].q;
-    return axes < 0 ? q : quatNormalize(quatMul(q, skel->m_AxesArray[axes].m_PostQ));
-}
-
-struct GoalChain
-{
-    int32_t top, middle, end;
-};
-const GoalChain kGoalChains[kLastGoal] = {{kLeftUpperLeg, kLeftLowerLeg, kLeftFoot},
-                                          {kRightUpperLeg, kRightLowerLeg, kRightFoot},
-                                          {kLeftUpperArm, kLeftLowerArm, kLeftHand},
-                                          {kRightUpperArm, kRightLowerArm, kRightHand}};
 
 // Bones 0 to 16 and their children; the others have none.
 const int32_t kBoneChildren[17][4] = {{3, kLeftUpperLeg, kRightUpperLeg, kSpine},
@@ -70,10 +51,10 @@ float4 EyeCentre(const Human* human, const SkeletonPose* global, int32_t head)
     const int32_t left = human->m_HumanBoneIndex[kLeftEye], right = human->m_HumanBoneIndex[kRightEye];
     const xform& h = global->m_X[head];
     if (left < 0 || right < 0)
-        return Position(h.t);
+        return AsPosition(h.t);
     const SkeletonPose* reference = human->m_SkeletonPose.Get();
     const float4 mid = (reference->m_X[left].t + reference->m_X[right].t) * 0.5f;
-    return Position(h.t + quatMulVec(h.q, Position(mid) * h.s));
+    return AsPosition(h.t + quatMulVec(h.q, AsPosition(mid) * h.s));
 }
 
 // Turns a node's global rotation by delta and takes its local rotation back
@@ -91,7 +72,7 @@ void LookAt(const Human* human, const HumanPose* pose, SkeletonPose* local, Skel
     const int32_t spine = human->m_HumanBoneIndex[kSpine], chest = human->m_HumanBoneIndex[kChest];
     if (head < 0 || spine < 0)
         return;
-    float4 target = Position(pose->m_LookAtPosition);
+    float4 target = AsPosition(pose->m_LookAtPosition);
     const float clampWeight = Clamp01(pose->m_LookAtWeight.x), bodyWeight = Clamp01(pose->m_LookAtWeight.y);
     const float headWeight = Clamp01(pose->m_LookAtWeight.z), eyesWeight = Clamp01(pose->m_LookAtWeight.w);
 
@@ -103,7 +84,7 @@ void LookAt(const Human* human, const HumanPose* pose, SkeletonPose* local, Skel
         const float d = std::sqrt(dot3(toTarget, toTarget));
         if (d > 0.0f)
         {
-            const float4 f = quatMulVec(Frame(skel, global, head), float4Make(0.0f, -d, 0.0f, 0.0f));
+            const float4 f = quatMulVec(BoneFrame(skel, global, head), float4Make(0.0f, -d, 0.0f, 0.0f));
             float4 r = quatArcRotate(f, toTarget);
             if (r.w < 0.0f)
                 r = r * -1.0f;
@@ -113,19 +94,19 @@ void LookAt(const Human* human, const HumanPose* pose, SkeletonPose* local, Skel
                 const float k = (m - r.w) / m;
                 r = float4Make(r.x * (1.0f - k), r.y * (1.0f - k), r.z * (1.0f - k), m + (1.0f - m) * k);
             }
-            target = Position(eye + quatMulVec(r, f));
+            target = AsPosition(eye + quatMulVec(r, f));
         }
     }
     if (bodyWeight > 0.0f)
     {
-        const float4 d = GetLookAtDeltaQ(global->m_X[spine].t, global->m_X[head].t, Frame(skel, global, head), kUp, target,
+        const float4 d = GetLookAtDeltaQ(global->m_X[spine].t, global->m_X[head].t, BoneFrame(skel, global, head), kUp, target,
                                          chest >= 0 ? bodyWeight * 0.5f : bodyWeight);
         TurnGlobal(skel, local, global, spine, d);
         if (chest >= 0)
         {
             skeleton::SkeletonPoseComputeGlobal(skel, local, global, head, spine);
             const float4 dc =
-                GetLookAtDeltaQ(global->m_X[chest].t, global->m_X[head].t, Frame(skel, global, head), kUp, target, bodyWeight);
+                GetLookAtDeltaQ(global->m_X[chest].t, global->m_X[head].t, BoneFrame(skel, global, head), kUp, target, bodyWeight);
             TurnGlobal(skel, local, global, chest, dc);
         }
     }
@@ -134,7 +115,7 @@ void LookAt(const Human* human, const HumanPose* pose, SkeletonPose* local, Skel
         skeleton::SkeletonPoseComputeGlobal(skel, local, global, head, spine);
         if (neck >= 0)
         {
-            const float4 d = GetLookAtDeltaQ(global->m_X[neck].t, EyeCentre(human, global, head), Frame(skel, global, head), kUp, target,
+            const float4 d = GetLookAtDeltaQ(global->m_X[neck].t, EyeCentre(human, global, head), BoneFrame(skel, global, head), kUp, target,
                                              headWeight * 0.5f);
             TurnGlobal(skel, local, global, neck, d);
         }
@@ -142,7 +123,7 @@ void LookAt(const Human* human, const HumanPose* pose, SkeletonPose* local, Skel
         // turned; each pass then refreshes it.
         for (int pass = 0; pass < 3; ++pass)
         {
-            const float4 d = GetLookAtDeltaQ(global->m_X[head].t, EyeCentre(human, global, head), Frame(skel, global, head), kUp, target,
+            const float4 d = GetLookAtDeltaQ(global->m_X[head].t, EyeCentre(human, global, head), BoneFrame(skel, global, head), kUp, target,
                                              headWeight * headWeight);
             TurnGlobal(skel, local, global, head, d);
             skeleton::SkeletonPoseComputeGlobal(skel, local, global, head, head);
@@ -155,13 +136,13 @@ void LookAt(const Human* human, const HumanPose* pose, SkeletonPose* local, Skel
             if (eye < 0)
                 continue;
             skeleton::SkeletonPoseComputeGlobal(skel, local, global, eye, spine);
-            const float4 at = Position(global->m_X[eye].t);
-            const float4 d = GetLookAtDeltaQ(at, at, Frame(skel, global, eye), float4Make(-1.0f, 0.0f, 0.0f, 0.0f), target, eyesWeight);
+            const float4 at = AsPosition(global->m_X[eye].t);
+            const float4 d = GetLookAtDeltaQ(at, at, BoneFrame(skel, global, eye), float4Make(-1.0f, 0.0f, 0.0f, 0.0f), target, eyesWeight);
             TurnGlobal(skel, local, global, eye, d);
         }
 }
 
-void ReachGoals(const Human* human, const HumanPose* pose, SkeletonPose* local, SkeletonPose* global)
+void ReachGoals(const Human* human, const HumanPose* pose, SkeletonPose* local, SkeletonPose* global, SkeletonPose* work)
 {
     const Skeleton* skel = human->m_Skeleton.Get();
     const int32_t hips = human->m_HumanBoneIndex[kHips];
@@ -170,16 +151,16 @@ void ReachGoals(const Human* human, const HumanPose* pose, SkeletonPose* local, 
     for (int g = 0; g < kLastGoal; ++g)
     {
         const HumanGoal& goal = pose->m_GoalArray[g];
-        const int32_t top = human->m_HumanBoneIndex[kGoalChains[g].top], middle = human->m_HumanBoneIndex[kGoalChains[g].middle];
-        const int32_t end = human->m_HumanBoneIndex[kGoalChains[g].end];
+        const int32_t top = human->m_HumanBoneIndex[s_HumanGoalInfo[g].m_Top], middle = human->m_HumanBoneIndex[s_HumanGoalInfo[g].m_Middle];
+        const int32_t end = human->m_HumanBoneIndex[s_HumanGoalInfo[g].m_End];
         if (top < 0 || middle < 0 || end < 0)
             continue;
         if (goal.m_WeightT > 0.0f)
         {
             skeleton::SkeletonPoseComputeGlobal(skel, local, global, end, hips);
             const float w = Clamp01(goal.m_WeightT);
-            const float4 at = Position(global->m_X[end].t);
-            const float4 position = Position(goal.m_X.t);
+            const float4 at = AsPosition(global->m_X[end].t);
+            const float4 position = AsPosition(goal.m_X.t);
             const float4 target = at + (position - at) * w;
             const float stretch = w * (g < 2 ? human->m_LegStretch : human->m_ArmStretch);
             skeleton::Skeleton2BoneAdjustLength(skel, top, middle, end, target, stretch, local, global);
@@ -189,18 +170,18 @@ void ReachGoals(const Human* human, const HumanPose* pose, SkeletonPose* local, 
         if (goal.m_HintWeightT > 0.0f)
         {
             skeleton::SkeletonPoseComputeGlobal(skel, local, global, end, top);
-            skeleton::Skeleton2BoneAdjustHint(skel, top, middle, end, Position(goal.m_HintT), Clamp01(goal.m_HintWeightT), local, global,
+            skeleton::Skeleton2BoneAdjustHint(skel, top, middle, end, AsPosition(goal.m_HintT), Clamp01(goal.m_HintWeightT), local, global,
                                               0.05f);
         }
     }
     for (int g = 0; g < kLastGoal; ++g)
     {
         const HumanGoal& goal = pose->m_GoalArray[g];
-        const int32_t end = human->m_HumanBoneIndex[kGoalChains[g].end];
-        if (end < 0 || !(goal.m_WeightR > 0.0f))
+        const int32_t end = human->m_HumanBoneIndex[s_HumanGoalInfo[g].m_End];
+        if (end < 0 || human->m_HumanBoneIndex[s_HumanGoalInfo[g].m_Middle] < 0 || !(goal.m_WeightR > 0.0f))
             continue;
         skeleton::SkeletonPoseComputeGlobal(skel, local, global, end, hips);
-        const float4 current = Frame(skel, global, end);
+        const float4 current = BoneFrame(skel, global, end);
         float4 wanted = quatNormalize(goal.m_X.q);
         if (dot4(wanted, current) < 0.0f)
             wanted = wanted * -1.0f;
@@ -210,18 +191,19 @@ void ReachGoals(const Human* human, const HumanPose* pose, SkeletonPose* local, 
         const float4 bone = axes < 0 ? q : quatNormalize(quatMul(q, quatConj(skel->m_AxesArray[axes].m_PostQ)));
         const int32_t parent = skel->m_Node[end].m_ParentId;
         local->m_X[end].q = quatNormalize(quatMul(quatConj(global->m_X[parent].q), bone));
-        // The end bone keeps the twist the goal gives it: handing it on to
-        // the middle bone is the limb chain's end correction, not built yet.
+        // The hand or foot has no twist muscle: the middle bone takes the
+        // twist the goal gives it.
+        HumanFixEndDoF(human, local, work, s_HumanGoalInfo[g].m_Middle, s_HumanGoalInfo[g].m_End, 0.05f, 1);
     }
 }
 }  // namespace
 
 float4 GetLookAtDeltaQ(const float4& pivot, const float4& origin, const float4& q, const float4& axis, const float4& target, float weight)
 {
-    const float4 toTarget = Position(target - origin);
+    const float4 toTarget = AsPosition(target - origin);
     const float d = std::sqrt(dot3(toTarget, toTarget));
-    const float4 look = Position(origin - quatMulVec(q, Position(axis) * d));
-    const float4 e1 = look - Position(pivot), e2 = Position(target - pivot);
+    const float4 look = AsPosition(origin - quatMulVec(q, AsPosition(axis) * d));
+    const float4 e1 = look - AsPosition(pivot), e2 = AsPosition(target - pivot);
     // A target (or look point) on the pivot has no direction to turn to.
     const float tiny = 1e-12f;
     if (!(dot3(e1, e1) > tiny) || !(dot3(e2, e2) > tiny))
@@ -233,12 +215,33 @@ float4 GetLookAtDeltaQ(const float4& pivot, const float4& origin, const float4& 
     return quatNormalize(r);
 }
 
-void FullBodySolve(const Human* human, const HumanPose* pose, SkeletonPose* local, SkeletonPose* global, SkeletonPose* /*work*/)
+void FullBodySolve(const Human* human, const HumanPose* pose, SkeletonPose* local, SkeletonPose* global, SkeletonPose* work)
 {
-    if (human == nullptr || pose == nullptr || local == nullptr || global == nullptr || human->m_Skeleton.IsNull())
+    assert(work != nullptr);
+    if (human == nullptr || pose == nullptr || local == nullptr || global == nullptr || work == nullptr || human->m_Skeleton.IsNull())
         return;
     LookAt(human, pose, local, global);
-    ReachGoals(human, pose, local, global);
+    ReachGoals(human, pose, local, global, work);
+}
+
+void TwistSolve(const Human* human, SkeletonPose* local, SkeletonPose* work)
+{
+    if (human == nullptr || local == nullptr || work == nullptr || human->m_Skeleton.IsNull())
+        return;
+    struct Pair
+    {
+        int32_t upper, lower;
+        float share;
+    };
+    // The lower pair of each limb first, so the share the upper bone hands
+    // on is not handed on again.
+    const Pair pairs[] = {{kLeftLowerArm, kLeftHand, human->m_ForeArmTwist},   {kLeftUpperArm, kLeftLowerArm, human->m_ArmTwist},
+                          {kRightLowerArm, kRightHand, human->m_ForeArmTwist}, {kRightUpperArm, kRightLowerArm, human->m_ArmTwist},
+                          {kLeftLowerLeg, kLeftFoot, human->m_LegTwist},       {kLeftUpperLeg, kLeftLowerLeg, human->m_UpperLegTwist},
+                          {kRightLowerLeg, kRightFoot, human->m_LegTwist},     {kRightUpperLeg, kRightLowerLeg, human->m_UpperLegTwist}};
+    for (const Pair& p : pairs)
+        if (human->m_HumanBoneIndex[p.upper] >= 0 && human->m_HumanBoneIndex[p.lower] >= 0)
+            HumanFixTwist(human, local, work, p.upper, p.lower, p.share);
 }
 
 float ComputeHierarchicMass(int32_t bone, float* mass)

@@ -1,6 +1,7 @@
 // The humanoid IK pass on a skeleton pose: the look-at of spine, chest,
 // neck, head and eyes toward a target, and each arm and leg bent so its hand
-// or foot reaches its goal (with hint, stretch and goal rotation); the
+// or foot reaches its goal (with hint, stretch and goal rotation); the twist
+// spread along the limbs at the end of an evaluation; the
 // look-at rotation step on its own; and the rating of a muscle pose by how
 // far its muscles stay inside a tolerance, each weighted by the mass its bone
 // carries.
@@ -22,8 +23,14 @@ namespace human
 math::float4 GetLookAtDeltaQ(const math::float4& pivot, const math::float4& origin, const math::float4& q, const math::float4& axis,
                              const math::float4& target, float weight);
 
+// The work pose is scratch for the limb corrections after goal rotations.
 void FullBodySolve(const Human* human, const HumanPose* pose, skeleton::SkeletonPose* local, skeleton::SkeletonPose* global,
                    skeleton::SkeletonPose* work);
+// Spreads twist along the arms and legs by the human's twist shares: each
+// upper bone keeps its share and the bone below takes the rest, the lower
+// pair of each limb first. Joint positions and the hands' and feet's
+// orientations do not change.
+void TwistSolve(const Human* human, skeleton::SkeletonPose* local, skeleton::SkeletonPose* work);
 
 // Fills mass[bone] and the entries of every bone below it with the default
 // mass each carries (itself and everything below); returns mass[bone].

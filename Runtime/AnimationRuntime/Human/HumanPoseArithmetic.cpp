@@ -1,5 +1,7 @@
 #include "Runtime/AnimationRuntime/Human/HumanPoseArithmetic.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace kinetra
@@ -31,6 +33,13 @@ void ForEachPart(HumanPose& out, const HumanPose* a, const HumanPose* b, Transfo
     }
     for (int t = 0; t < kLastTDoF; ++t)
         onV(out.m_TDoFArray[t], a ? &a->m_TDoFArray[t] : nullptr, b ? &b->m_TDoFArray[t] : nullptr, kMaskTDoFStartIndex + t);
+}
+
+// All four signs flipped when the sign bit of s is set: a dot product of +0
+// counts as positive, -0 as negative.
+inline float4 ChgSign(const float4& v, float s)
+{
+    return std::signbit(s) ? v * -1.0f : v;
 }
 
 inline float4 MirrorT(const float4& v)
@@ -170,6 +179,109 @@ void HumanPoseMirror(HumanPose& pose, const HumanPose& /*src*/)
         t.x = -t.x;
     std::swap(pose.m_TDoFArray[3], pose.m_TDoFArray[4]);
     std::swap(pose.m_TDoFArray[5], pose.m_TDoFArray[6]);
+}
+
+void HumanPoseBlendBegin(HumanPose& acc)
+{
+    // An empty accumulator, not the identity: the first node's rotation is
+    // what the blend starts from.
+    ForEachPart(
+        acc, nullptr, nullptr,
+        [](xform& x, const xform*, const xform*, int) {
+            x.t = kZero;
+            x.q = kZero;
+            x.s = float4Make(1.0f, 1.0f, 1.0f, 1.0f);
+        },
+        [](float& v, const float*, const float*, int) { v = 0.0f; }, [](float4& v, const float4*, const float4*, int) { v = kZero; });
+}
+
+void HumanPoseBlendNode(HumanPose& acc, const HumanPose& pose, float weight)
+{
+    ForEachPart(
+        acc, &pose, nullptr,
+        [&](xform& x, const xform* p, const xform*, int) {
+            x.t = x.t + p->t * weight;
+            // Each rotation joins in the hemisphere of what has been
+            // accumulated so far.
+            x.q = x.q + ChgSign(p->q * weight, dot4(p->q, x.q));
+        },
+        [&](float& v, const float* p, const float*, int) { v += *p * weight; },
+        [&](float4& v, const float4* p, const float4*, int) { v = v + *p * weight; });
+}
+
+void HumanPoseBlendEnd(HumanPose& acc, const float& weightSum)
+{
+    const float rest = std::min(1.0f, std::max(0.0f, 1.0f - weightSum));
+    const float4 identityRest = float4Make(0.0f, 0.0f, 0.0f, rest);
+    ForEachPart(
+        acc, nullptr, nullptr, [&](xform& x, const xform*, const xform*, int) { x.q = quatNormalize(x.q + identityRest); },
+        [](float&, const float*, const float*, int) {}, [](float4&, const float4*, const float4*, int) {});
+}
+
+void HumanPoseAddOverrideLayer(HumanPose& base, const HumanPose& layer, float weight, const HumanPoseMask& mask)
+{
+    if (!(weight > 0.0f))
+        return;
+    if (weight >= 1.0f)
+    {
+        ForEachPart(
+            base, &layer, nullptr,
+            [&](xform& x, const xform* l, const xform*, int bit) {
+                if (mask.test(size_t(bit)))
+                    x = *l;
+            },
+            [&](float& v, const float* l, const float*, int bit) {
+                if (mask.test(size_t(bit)))
+                    v = *l;
+            },
+            [&](float4& v, const float4* l, const float4*, int bit) {
+                if (mask.test(size_t(bit)))
+                    v = *l;
+            });
+        return;
+    }
+    const float keep = 1.0f - weight;
+    ForEachPart(
+        base, &layer, nullptr,
+        [&](xform& x, const xform* l, const xform*, int bit) {
+            if (!mask.test(size_t(bit)))
+                return;
+            x.t = x.t + (l->t - x.t) * weight;
+            x.s = x.s + (l->s - x.s) * weight;
+            x.q = quatNormalize(x.q + (ChgSign(l->q, dot4(x.q, l->q)) - x.q) * weight);
+        },
+        [&](float& v, const float* l, const float*, int bit) {
+            if (mask.test(size_t(bit)))
+                v = v * keep + *l * weight;
+        },
+        [&](float4& v, const float4* l, const float4*, int bit) {
+            if (mask.test(size_t(bit)))
+                v = v * keep + *l * weight;
+        });
+}
+
+void HumanPoseAddAdditiveLayer(HumanPose& base, const HumanPose& layer, float weight, const HumanPoseMask& mask)
+{
+    if (!(weight > 0.0f))
+        return;
+    ForEachPart(
+        base, &layer, nullptr,
+        [&](xform& x, const xform* l, const xform*, int bit) {
+            if (!mask.test(size_t(bit)))
+                return;
+            const float4 offset = l->t * weight;
+            // Placed with the base rotation as it was before this layer.
+            x.t = x.t + quatMulVec(x.q, x.s * float4Make(offset.x, offset.y, offset.z, 0.0f));
+            x.q = quatNormalize(quatMul(x.q, valuemath::QuatWeight(l->q, weight)));
+        },
+        [&](float& v, const float* l, const float*, int bit) {
+            if (mask.test(size_t(bit)))
+                v += *l * weight;
+        },
+        [&](float4& v, const float4* l, const float4*, int bit) {
+            if (mask.test(size_t(bit)))
+                v = v + *l * weight;
+        });
 }
 }  // namespace human
 }  // namespace kinetra

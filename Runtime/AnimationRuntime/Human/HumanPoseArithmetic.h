@@ -21,5 +21,18 @@ void HumanPoseSub(HumanPose& out, const HumanPose& a, const HumanPose& b);
 void HumanPoseWeight(HumanPose& out, const HumanPose& src, float weight);
 // Left to right in place; only the first pose is read and written.
 void HumanPoseMirror(HumanPose& pose, const HumanPose& src);
+
+// A weighted blend: Begin once, Node per input, End with the sum of the
+// weights used. Rotations missing weight are completed by the identity;
+// positions and values keep the plain weighted sum (an average only when the
+// weights sum to 1).
+void HumanPoseBlendBegin(HumanPose& accumulator);
+void HumanPoseBlendNode(HumanPose& accumulator, const HumanPose& pose, float weight);
+void HumanPoseBlendEnd(HumanPose& accumulator, const float& weightSum);
+// A layer laid over the parts the mask selects: override interpolates toward
+// the layer (and copies it from weight 1 on), additive adds the weighted
+// layer with no upper limit. A weight not above 0, or NaN, changes nothing.
+void HumanPoseAddOverrideLayer(HumanPose& base, const HumanPose& layer, float weight, const HumanPoseMask& mask);
+void HumanPoseAddAdditiveLayer(HumanPose& base, const HumanPose& layer, float weight, const HumanPoseMask& mask);
 }  // namespace human
 }  // namespace kinetra

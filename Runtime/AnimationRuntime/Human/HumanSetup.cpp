@@ -153,6 +153,44 @@ float HumanGetFootHeight(const Human* human, bool left)
     return axes->m_Length;
 }
 
+float4 HumanGetFootBottom(const Human* human, bool left)
+{
+    return float4Make(HumanGetFootHeight(human, left), 0.0f, 0.0f, 0.0f);
+}
+
+float4 HumanGetGoalOrientationOffset(int32_t goal)
+{
+    assert(goal >= 0 && goal < kLastGoal);
+    // The hands' values are the decimal 0.707107 stored goals were made with,
+    // not the exact square root of one half.
+    switch (goal)
+    {
+        case kLeftFootGoal:
+        case kRightFootGoal: return float4Make(0.5f, -0.5f, 0.5f, 0.5f);
+        case kLeftHandGoal: return float4Make(0.707107f, 0.0f, 0.707107f, 0.0f);
+        default: return float4Make(0.0f, 0.707107f, 0.0f, 0.707107f);
+    }
+}
+
+float4 HumanGetHintPosition(const Human* human, const skeleton::SkeletonPose* global, int32_t goal)
+{
+    assert(goal >= 0 && goal < kLastGoal);
+    const HumanGoalInfo& info = s_HumanGoalInfo[goal];
+    const int32_t end = human->m_HumanBoneIndex[info.m_End];
+    // Both are required bones.
+    assert(Has(human, info.m_Middle) && end >= 0);
+    if (!Has(human, info.m_Middle) || end < 0)
+        return float4Make(0.0f, 0.0f, 0.0f, 0.0f);
+    const float4 middle = P(human, global, info.m_Middle);
+    if (goal >= kLeftHandGoal)
+        return middle;
+    const Axes* axes = NodeAxes(human, end);
+    const float4 q = global->m_X[end].q;
+    const float4 r = axes != nullptr ? quatNormalize(quatMul(q, axes->m_PostQ)) : quatNormalize(q);
+    const float4 y = float4Make(2.0f * (r.x * r.y - r.w * r.z), 2.0f * (r.y * r.y + r.w * r.w) - 1.0f, 2.0f * (r.y * r.z + r.w * r.x), 0.0f);
+    return middle - y * (0.25f * human->m_Scale);
+}
+
 xform HumanGetColliderXform(const Human* human, const xform& x, int32_t b)
 {
     assert(b >= 0 && b < kLastBone);

@@ -16,8 +16,16 @@ math::float4 HumanComputeMassCenter(const Human* human, const skeleton::Skeleton
 float HumanComputeMomentumOfInertia(const Human* human, const skeleton::SkeletonPose* global);
 math::float4 HumanComputeOrientation(const Human* human, const skeleton::SkeletonPose* global);
 float HumanGetFootHeight(const Human* human, bool left);
+// The same height in the first lane of a vector, for vector arithmetic.
+math::float4 HumanGetFootBottom(const Human* human, bool left);
 math::xform HumanGetColliderXform(const Human* human, const math::xform& x, int32_t bone);
 math::xform HumanSubColliderXform(const Human* human, const math::xform& x, int32_t bone);
+// The fixed turn from a goal's bone frame to the frame scripts see goals in.
+math::float4 HumanGetGoalOrientationOffset(int32_t goal);
+// Where a goal's hint sits in the pose: the elbow for a hand, a quarter of
+// the body scale in front of the knee (against the foot frame's Y axis) for a
+// foot.
+math::float4 HumanGetHintPosition(const Human* human, const skeleton::SkeletonPose* global, int32_t goal);
 
 void HumanAdjustMass(Human* human);
 math::xform HumanComputeRootXform(const Human* human, const skeleton::SkeletonPose* global);

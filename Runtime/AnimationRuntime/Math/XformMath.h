@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Runtime/AnimationRuntime/Math/Xform.h"
 #include "Runtime/AnimationRuntime/Values/ValueArray.h"
 
@@ -73,7 +77,7 @@ inline float4 quatIdentity()
     return float4Make(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
-// v + 2w(u × v) + 2u × (u × v), u the vector part of q.
+// v + 2w(u × v) + 2u × (u × v), u the vector part of q; v's w is kept.
 inline float4 quatMulVec(const float4& q, const float4& v)
 {
     const float4 u = float4Make(q.x, q.y, q.z, 0.0f);
@@ -82,6 +86,81 @@ inline float4 quatMulVec(const float4& q, const float4& v)
     return float4Make(v.x + 2.0f * (q.w * uv.x + uuv.x), v.y + 2.0f * (q.w * uv.y + uuv.y),
                       v.z + 2.0f * (q.w * uv.z + uuv.z), v.w);
 }
+
+#if defined(__SSE2__)
+// The same products lane by lane in one vector: every lane does the scalar
+// form's operations in the scalar form's order, so the results are the same
+// bits (the build contracts no multiply-adds).
+namespace simd
+{
+inline __m128 Load(const float4& v)
+{
+    return _mm_load_ps(&v.x);
+}
+inline float4 Store(__m128 v)
+{
+    float4 r;
+    _mm_store_ps(&r.x, v);
+    return r;
+}
+template<int X, int Y, int Z, int W>
+inline __m128 Swizzle(__m128 v)
+{
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(W, Z, Y, X));
+}
+inline __m128 MaskXYZ()
+{
+    return _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+}
+inline __m128 SignW()
+{
+    return _mm_castsi128_ps(_mm_set_epi32(int(0x80000000u), 0, 0, 0));
+}
+inline __m128 SignXYZ()
+{
+    return _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000u), int(0x80000000u), int(0x80000000u)));
+}
+// a × b in x, y, z and 0 in w, as cross3.
+inline __m128 Cross(__m128 a, __m128 b)
+{
+    const __m128 l = _mm_mul_ps(Swizzle<1, 2, 0, 3>(a), Swizzle<2, 0, 1, 3>(b));
+    const __m128 r = _mm_mul_ps(Swizzle<2, 0, 1, 3>(a), Swizzle<1, 2, 0, 3>(b));
+    return _mm_and_ps(_mm_sub_ps(l, r), MaskXYZ());
+}
+inline __m128 QuatMulVec(__m128 q, __m128 v)
+{
+    const __m128 u = _mm_and_ps(q, MaskXYZ());
+    const __m128 uv = Cross(u, v);
+    const __m128 uuv = Cross(u, uv);
+    const __m128 w = Swizzle<3, 3, 3, 3>(q);
+    const __m128 t = _mm_mul_ps(_mm_set1_ps(2.0f), _mm_add_ps(_mm_mul_ps(w, uv), uuv));
+    return _mm_or_ps(_mm_and_ps(_mm_add_ps(v, t), MaskXYZ()), _mm_andnot_ps(MaskXYZ(), v));
+}
+// The Hamilton product with the scalar form's sums: x, y and z add their
+// second and third products, w subtracts them.
+inline __m128 QuatMul(__m128 a, __m128 b)
+{
+    const __m128 p0 = _mm_mul_ps(Swizzle<3, 3, 3, 3>(a), b);
+    const __m128 p1 = _mm_xor_ps(_mm_mul_ps(Swizzle<0, 1, 2, 0>(a), Swizzle<3, 3, 3, 0>(b)), SignW());
+    const __m128 p2 = _mm_xor_ps(_mm_mul_ps(Swizzle<1, 2, 0, 1>(a), Swizzle<2, 0, 1, 1>(b)), SignW());
+    const __m128 p3 = _mm_mul_ps(Swizzle<2, 0, 1, 2>(a), Swizzle<1, 2, 0, 2>(b));
+    return _mm_sub_ps(_mm_add_ps(_mm_add_ps(p0, p1), p2), p3);
+}
+// The squared length summed in the scalar form's order, then its scaling.
+inline __m128 QuatNormalize(__m128 q)
+{
+    const __m128 sq = _mm_mul_ps(q, q);
+    float n = _mm_cvtss_f32(sq);
+    n += _mm_cvtss_f32(Swizzle<1, 1, 1, 1>(sq));
+    n += _mm_cvtss_f32(Swizzle<2, 2, 2, 2>(sq));
+    n += _mm_cvtss_f32(Swizzle<3, 3, 3, 3>(sq));
+    if (!(n > 0.0f) || !std::isfinite(n))
+        return _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f);
+    return _mm_mul_ps(q, _mm_set1_ps(kinetra::valuemath::QuatNormalizeScale(n)));
+}
+}  // namespace simd
+#endif
+
 // The frame's axes: q applied to the unit X, Y and Z directions.
 inline float4 quatXcos(const float4& q)
 {
@@ -110,7 +189,7 @@ inline xform xformMul(const xform& p, const xform& c)
 {
     xform r;
     r.t = p.t + quatMulVec(p.q, p.s * c.t);
-    r.q = quatNormalize(quatMul(p.q, c.q));
+    r.q = quatNormalize(kinetra::valuemath::QuatMul(p.q, c.q));
     r.s = p.s * c.s;
     return r;
 }
@@ -130,11 +209,51 @@ inline xform xformInvMul(const xform& p, const xform& g)
     const float4 inv = float4Make(safeDivide(1.0f, p.s.x, 0.0f), safeDivide(1.0f, p.s.y, 0.0f), safeDivide(1.0f, p.s.z, 0.0f),
                                   safeDivide(1.0f, p.s.w, 0.0f));
     r.t = quatMulVec(quatConj(p.q), g.t - p.t) * inv;
-    r.q = quatNormalize(quatMul(quatConj(p.q), g.q));
+    r.q = quatNormalize(kinetra::valuemath::QuatMul(quatConj(p.q), g.q));
     r.s = float4Make(p.s.x != 0.0f ? g.s.x * inv.x : g.s.x, p.s.y != 0.0f ? g.s.y * inv.y : g.s.y,
                      p.s.z != 0.0f ? g.s.z * inv.z : g.s.z, p.s.w != 0.0f ? g.s.w * inv.w : g.s.w);
     return r;
 }
+
+// The same two products for transforms read from memory, as the pose
+// conversions read them, four lanes at a time where the machine has SSE2.
+// Same bits as the scalar forms; a transform just assembled from scalars
+// would pay a store-forwarding stall on its vector load, so scattered
+// products keep the scalar forms.
+#if defined(__SSE2__)
+inline xform xformMulPacked(const xform& p, const xform& c)
+{
+    using namespace simd;
+    const __m128 pq = Load(p.q), ps = Load(p.s);
+    xform r;
+    r.t = Store(_mm_add_ps(Load(p.t), QuatMulVec(pq, _mm_mul_ps(ps, Load(c.t)))));
+    r.q = Store(QuatNormalize(QuatMul(pq, Load(c.q))));
+    r.s = Store(_mm_mul_ps(ps, Load(c.s)));
+    return r;
+}
+inline xform xformInvMulPacked(const xform& p, const xform& g)
+{
+    using namespace simd;
+    const __m128 ps = Load(p.s), gs = Load(g.s);
+    const __m128 scaled = _mm_cmpneq_ps(ps, _mm_setzero_ps());
+    const __m128 inv = _mm_and_ps(scaled, _mm_div_ps(_mm_set1_ps(1.0f), ps));
+    const __m128 conj = _mm_xor_ps(Load(p.q), SignXYZ());
+    xform r;
+    r.t = Store(_mm_mul_ps(QuatMulVec(conj, _mm_sub_ps(Load(g.t), Load(p.t))), inv));
+    r.q = Store(QuatNormalize(QuatMul(conj, Load(g.q))));
+    r.s = Store(_mm_or_ps(_mm_and_ps(scaled, _mm_mul_ps(gs, inv)), _mm_andnot_ps(scaled, gs)));
+    return r;
+}
+#else
+inline xform xformMulPacked(const xform& p, const xform& c)
+{
+    return xformMul(p, c);
+}
+inline xform xformInvMulPacked(const xform& p, const xform& g)
+{
+    return xformInvMul(p, g);
+}
+#endif
 
 struct alignas(16) Limit
 {

@@ -50,6 +50,36 @@ inline float CosineAtMiddle(float ab, float bc, float ac)
     return std::min(1.0f, std::max(-1.0f, c));
 }
 
+// The shortest arc taking direction u onto direction v. Opposite directions
+// have none: the arc's formula gives the zero quaternion, which would leave
+// the bone pointing straight away from its goal. They turn a half turn about
+// the given axis (its part perpendicular to u), or about any perpendicular
+// when the axis is parallel to u.
+float4 AimArc(const float4& u, const float4& v, const float4& axis)
+{
+    const float scale = dot3(u, u) * dot3(v, v);
+    if (!(scale > 0.0f))
+        return quatIdentity();
+    const float4 c = cross3(u, v);
+    const float4 arc = float4Make(c.x, c.y, c.z, std::sqrt(scale) + dot3(u, v));
+    if (dot4(arc, arc) > 1e-10f * scale)
+        return quatNormalize(arc);
+    const float4 un = normalize3(u);
+    float4 p = axis - un * dot3(axis, un);
+    if (!(dot3(p, p) > 1e-12f))
+        p = cross3(un, std::fabs(un.x) < 0.9f ? float4Make(1.0f, 0.0f, 0.0f, 0.0f) : float4Make(0.0f, 1.0f, 0.0f, 0.0f));
+    p = normalize3(p);
+    return float4Make(p.x, p.y, p.z, 0.0f);
+}
+
+// The bend axis of the node's axes frame (its Z) in the global pose.
+float4 BendAxis(const Skeleton* skeleton, const SkeletonPose* global, int32_t node)
+{
+    const int32_t axesId = skeleton->m_Node[node].m_AxesId;
+    const float4 frame = axesId == -1 ? global->m_X[node].q : quatMul(global->m_X[node].q, skeleton->m_AxesArray[axesId].m_PostQ);
+    return quatZcos(frame);
+}
+
 inline void RecomputeLocal(const Skeleton* skeleton, const SkeletonPose* global, SkeletonPose* local, int32_t node)
 {
     SkeletonPoseComputeLocal(skeleton, global, local, node, node);
@@ -100,19 +130,15 @@ void Skeleton2BoneIK(const Skeleton* skeleton, int32_t a, int32_t b, int32_t c, 
     const float4 vac = global->m_X[c].t - global->m_X[a].t;
     const float4 vag = goal - global->m_X[a].t;
     const float lab = Length3(vab), lbc = Length3(vbc);
+    // The limb's bend axis, perpendicular to its plane.
+    float4 n = cross3(vab, vbc);
+    if (dot3(n, n) < kStraightCross * lab * lab * lbc * lbc)
+        n = BendAxis(skeleton, global, b);
+    n = normalize3(n);
     if (lab > 0.0f && lbc > 0.0f)
     {
         const float theta0 = std::acos(CosineAtMiddle(lab, lbc, Length3(vac)));
         const float theta1 = std::acos(CosineAtMiddle(lab, lbc, Length3(vag)));
-        float4 n = cross3(vab, vbc);
-        if (dot3(n, n) < kStraightCross * lab * lab * lbc * lbc)
-        {
-            const int32_t axesId = skeleton->m_Node[b].m_AxesId;
-            const float4 frame = axesId == -1 ? global->m_X[b].q
-                                              : quatMul(global->m_X[b].q, skeleton->m_AxesArray[axesId].m_PostQ);
-            n = quatZcos(frame);
-        }
-        n = normalize3(n);
         const float h = 0.5f * (theta0 - theta1);
         const float sh = std::sin(h);
         const float4 turn = float4Make(n.x * sh, n.y * sh, n.z * sh, std::cos(h));
@@ -122,8 +148,10 @@ void Skeleton2BoneIK(const Skeleton* skeleton, int32_t a, int32_t b, int32_t c, 
     local->m_X[b].q = quatLerp(qb0, local->m_X[b].q, w);
     SkeletonPoseComputeGlobal(skeleton, local, global, c, b);
 
+    // A goal straight behind the limb turns it over about its bend axis, in
+    // its own plane.
     const float4 vacNow = global->m_X[c].t - global->m_X[a].t;
-    global->m_X[a].q = quatNormalize(quatMul(quatArcRotate(vacNow, vag), global->m_X[a].q));
+    global->m_X[a].q = quatNormalize(quatMul(AimArc(vacNow, vag, n), global->m_X[a].q));
     RecomputeLocal(skeleton, global, local, a);
     // The top bone follows the solution faster than linearly in the weight.
     local->m_X[a].q = quatLerp(local->m_X[a].q, qa0, Pow4(1.0f - w));
@@ -146,7 +174,7 @@ void Skeleton3BoneIK(const Skeleton* skeleton, int32_t a, int32_t b, int32_t c, 
 
     const float4 tip = SkeletonNodeEndPoint(skeleton, c, global);
     const float4& pa = global->m_X[a].t;
-    global->m_X[a].q = quatNormalize(quatMul(quatArcRotate(tip - pa, goal - pa), global->m_X[a].q));
+    global->m_X[a].q = quatNormalize(quatMul(AimArc(tip - pa, goal - pa, BendAxis(skeleton, global, b)), global->m_X[a].q));
     RecomputeLocal(skeleton, global, local, a);
 
     local->m_X[a].q = quatLerp(qa0, local->m_X[a].q, w);

@@ -130,7 +130,7 @@ void SkeletonPoseComputeGlobal(const Skeleton* skeleton, const SkeletonPose* loc
     xform* g = global->m_X.Get();
     g[0] = l[0];
     for (uint32_t i = 1; i < skeleton->m_Count; ++i)
-        g[i] = xformMul(g[nodes[i].m_ParentId], l[i]);
+        g[i] = xformMulPacked(g[nodes[i].m_ParentId], l[i]);
 }
 
 void SkeletonPoseComputeGlobal(const Skeleton* skeleton, const SkeletonPose* local, SkeletonPose* global, int32_t index, int32_t stop)
@@ -143,7 +143,7 @@ void SkeletonPoseComputeGlobal(const Skeleton* skeleton, const SkeletonPose* loc
     }
     if (index != stop)
         SkeletonPoseComputeGlobal(skeleton, local, global, parent, stop);
-    global->m_X[index] = xformMul(global->m_X[parent], local->m_X[index]);
+    global->m_X[index] = xformMulPacked(global->m_X[parent], local->m_X[index]);
 }
 
 void SkeletonPoseComputeGlobalQ(const Skeleton* skeleton, const SkeletonPose* local, SkeletonPose* global)
@@ -177,7 +177,7 @@ void SkeletonPoseComputeLocal(const Skeleton* skeleton, const SkeletonPose* glob
     const xform* g = global->m_X.Get();
     xform* l = local->m_X.Get();
     for (uint32_t i = skeleton->m_Count - 1; i > 0; --i)
-        l[i] = xformInvMul(g[nodes[i].m_ParentId], g[i]);
+        l[i] = xformInvMulPacked(g[nodes[i].m_ParentId], g[i]);
     l[0] = g[0];
 }
 
@@ -191,7 +191,7 @@ void SkeletonPoseComputeLocal(const Skeleton* skeleton, const SkeletonPose* glob
             local->m_X[i] = global->m_X[i];
             return;
         }
-        local->m_X[i] = xformInvMul(global->m_X[parent], global->m_X[i]);
+        local->m_X[i] = xformInvMulPacked(global->m_X[parent], global->m_X[i]);
         if (i == stop)
             return;
         i = parent;

@@ -136,6 +136,14 @@ inline math::float4 QuatConj(const math::float4& q)
 }
 // q scaled to unit length with the fast reciprocal square root and one Newton
 // step; the zero (or non-finite-length) quaternion gives the identity.
+// The factor taking a squared length n (above 0 and finite) to 1.
+inline float QuatNormalizeScale(float n)
+{
+    float r = 1.0f / std::sqrt(n) * 0.9999998f;
+    if (r > FLT_MAX)
+        r = FLT_MAX;
+    return 0.5f * r * (3.0000002f - n * r * r);
+}
 inline math::float4 QuatNormalize(const math::float4& q)
 {
     const float n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
@@ -143,10 +151,7 @@ inline math::float4 QuatNormalize(const math::float4& q)
     // the identity is the one rotation that does no harm downstream.
     if (!(n > 0.0f) || !std::isfinite(n))
         return math::float4Make(0.0f, 0.0f, 0.0f, 1.0f);
-    float r = 1.0f / std::sqrt(n) * 0.9999998f;
-    if (r > FLT_MAX)
-        r = FLT_MAX;
-    r = 0.5f * r * (3.0000002f - n * r * r);
+    const float r = QuatNormalizeScale(n);
     return math::float4Make(q.x * r, q.y * r, q.z * r, q.w * r);
 }
 // The rotation q scaled by t about the identity.

@@ -24,6 +24,10 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RendererScene.h"
+#include "Runtime/Sprites/BillboardBatchManager.h"
+#include "Runtime/Sprites/BillboardRenderer.h"
+#include "Runtime/Sprites/LineRenderer.h"
+#include "Runtime/Sprites/TrailRenderer.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -131,6 +135,8 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({"Wind", ""});
     expected.insert({{"Platform2D", ""}, {"Fan", ""}, {"Magnet", ""}});
     expected.insert({{"FountainFloor", ""}, {"FountainSpray", ""}, {"Fountain", ""}});
+    expected.insert({{"BillboardEye", ""}, {"SquareA", ""}, {"HouseA", ""}, {"SquareB", ""}, {"HouseB", ""}, {"SquareC", ""}, {"HouseC", ""},
+                     {"Zigzag", ""}, {"TrailHead", ""}});
     EXPECT_EQ(SceneHierarchy(), expected);
     // Its lights joined the light registry as the scene awoke, and its render
     // settings are the active ones: the shadowed daylight is the sun.
@@ -202,9 +208,39 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expectedDrawn.insert({"RefractingPane", "RefractingPane"});
     expectedDrawn.insert({"Title", ""});
     EXPECT_EQ(drawn, expectedDrawn);
+    // The six billboard renderers share the one batch of their two assets,
+    // whose material they were handed when the billboard camera's script
+    // had its camera render in frame 3. The zigzag holds the 7 positions its
+    // script gave it, in its object's space; the trail, whose head the script
+    // moves every frame, keeps a point of each of the 5 frames (its points
+    // live 0.19 s).
+    dynamic_array<Object*> billboards(kMemTempAlloc);
+    Object::FindObjectsOfType(kBillboardRendererClassID, billboards, false);
+    ASSERT_EQ(billboards.size(), 6u);
+    EXPECT_EQ(GetBillboardBatchManager().GetBatchCount(), 1u);
+    std::map<int, int> billboardAssets;
+    for (Object* object : billboards)
+    {
+        BillboardRenderer& billboard = *static_cast<BillboardRenderer*>(object);
+        ASSERT_GE(billboard.GetAssetIndex(), 0) << billboard.GetGameObject().GetName();
+        ++billboardAssets[billboard.GetAssetIndex()];
+        EXPECT_EQ(GetBillboardBatchManager().GetAssetData(billboard.GetAssetIndex()).batchIndex, 0);
+        EXPECT_NE(billboard.GetBatchMaterial(), nullptr) << billboard.GetGameObject().GetName();
+        EXPECT_EQ(billboard.GetBatchMaterial(), static_cast<BillboardRenderer*>(billboards[0])->GetBatchMaterial());
+    }
+    EXPECT_EQ(billboardAssets.size(), 2u);
+    dynamic_array<Object*> lines(kMemTempAlloc), trails(kMemTempAlloc);
+    Object::FindObjectsOfType(kLineRendererClassID, lines, false);
+    Object::FindObjectsOfType(kTrailRendererClassID, trails, false);
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(trails.size(), 1u);
+    EXPECT_EQ(static_cast<LineRenderer*>(lines[0])->GetPositions().size(), 7u);
+    EXPECT_FALSE(static_cast<LineRenderer*>(lines[0])->GetUseWorldSpace());
+    EXPECT_EQ(static_cast<TrailRenderer*>(trails[0])->GetPointCount(), 5u);
     // Those, the flag cloth's skinned mesh renderer, the sprite renderer
-    // the badge's script adds and the fountain's two particle renderers.
-    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), static_cast<int>(expectedDrawn.size()) + 4);
+    // the badge's script adds, the fountain's two particle renderers, the
+    // billboards, the zigzag and the trail.
+    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), static_cast<int>(expectedDrawn.size()) + 4 + 8);
 
     SetPlayerQuitRequested(true);
     ASSERT_TRUE(GetPlayerQuitRequested());

@@ -724,6 +724,23 @@ TEST(PlayerProcess, TheDemoBuilderRefusesBadStatements)
         {"camera Holder\ncamera Holder", "the object has a Camera already"},
         {"object Early locals 300000", "object: \"locals\" needs an identifier of 320000 or more"},
         {"object Late locals 390000\nobject Later locals 390001", "two objects would share the local identifier 390001"},
+        // Billboards, lines and trails: hostile counts and indices, and
+        // references to what is not described.
+        {"billboard Billboards/A M 1 1 0 images 33", "\"images\" needs a count of at most 32"},
+        {"billboard Billboards/A M 1 1 0 images 1 0 0 1 1 2 cut 0 triangles 0", "\"images\" needs a count of at most 32"},
+        {"billboard Billboards/A M 1 1 0 images 1 0 0 1 1 0 cut 3 0 0 1 0 0 1 triangles 3 0 1 3", "indices of cut-out vertices"},
+        {"billboard Billboards/A M 1 1 0 images 1 0 0 1 1 0 cut 3 0 0 1 0 0 1 triangles 2 0 1", "a multiple of 3"},
+        {"billboard Billboards/A M 1 1 0 images 1 0 0 1 1 0 cut 3 0 0 1 0 0 1 triangles 3 0 1 2", "billboard names a material not described before it"},
+        {"billboard Billboards/A M wide 1 0", "billboard needs a path, a material path, a width, a height and a bottom"},
+        {"billboard-renderer Holder Billboards/None", "billboard-renderer names a billboard not described before it"},
+        {"line-renderer Nobody M", "line-renderer names an object not described before it"},
+        {"line-renderer Holder M widths 1", "line-renderer: bad or unknown setting \"widths\""},
+        {"trail-renderer Holder M colors 1,2,3,4 5,6,7,8", "trail-renderer: bad or unknown setting \"colors\""},
+        {"trail-renderer Holder M colors 1,2,3,4 5,6,7,8 9,9,9,9 0,0,0,0 256,0,0,0", "trail-renderer: bad or unknown setting \"colors\""},
+        {"trail-renderer Holder M time -1", "trail-renderer: bad or unknown setting \"time\""},
+        {"trail-renderer Holder M", "trail-renderer names a material not described before it"},
+        {"text-mesh Holder text Hi\nline-renderer Holder M", "line-renderer: the object has a renderer already"},
+        {"texture Textures/B Texture2D billboard-images 16", "is a Texture2D of its own size, without options"},
     };
     for (const auto& c : cases)
     {
@@ -1185,6 +1202,9 @@ void ExpectTheSunlitReference(const DemoShot& shot, const char* renderingPath)
             return false;
         // The title camera's viewport (0.475, 0.025, 0.5, 0.125) and a margin.
         if (px > width * 0.46 && py > height * 0.83)
+            return false;
+        // The billboard camera's viewport (0.625, 0.1875, 0.375, 0.375) and a margin.
+        if (px > width * 0.61 && py > height * 0.42 && py < height * 0.83)
             return false;
         if (InTheGUIPanel(px, py))
             return false;
@@ -1656,6 +1676,245 @@ void ExpectTheSpriteBadge(const DemoShot& shot)
     EXPECT_EQ(failed, 0) << "sprite badge pixels off the reference (the first 40):\n" << failures.str();
 }
 
+// The demo's billboards, zigzag line and trail, from the demo's description
+// and the camera script (BillboardCorner.cs), under their own orthographic
+// camera: a 120 x 90 pixel viewport 200 in from the left and 105 down from
+// the top, 2.25 units half high (0.05 units a pixel), centred on (0, 110)
+// and looking along +z at the objects in the plane z = 0, cleared to (0.1,
+// 0.1, 0.15). Every pixel of the viewport whose neighbourhood (a pixel
+// round its centre, sampled every half pixel) shows one thing in one smooth
+// colour in the reference is held to it within 3; the others straddle an
+// edge and are skipped.
+//   Billboards: a cut-out from (0, 0) to (1, 1) across and up is placed
+// across the view by its asset's width about the object and up by its height
+// from the object plus its bottom. The camera's angle about y is 3 pi / 2
+// (its tangent is +x), so a billboard of n images turned by yaw y shows
+// image round((270 - y) n / 360) mod n of its asset. The images are those of
+// the builder's "billboard-images" picture: each a top half of one colour, a
+// bottom half whose left quarter has another and whose right quarter is
+// clear (cut away by the shader's alpha test); the house's images are stored
+// turned a quarter, and must come out upright like the square's.
+//   Strips: each point's pair lies across the line by half its width, the
+// side taken from the direction to the next point (the last keeps the one
+// before), drawn as a triangle strip, each triangle blended over what is
+// drawn by its vertex colours' alpha. The zigzag has 7 points in its
+// object's space at (-1.6, 109), 0.4 apart across and 0.3 up and down
+// (turns under a right angle, so no pair flips side), 0.4 wide, its colours
+// blended from white to blue and rounded to bytes. The trail's head is moved round a circle of
+// radius 0.8 about (1.6, 109), 15 degrees a frame, and the trail records it
+// every frame (each step is 0.21 long, above its minimum of 0.1); points live
+// 0.19 s, so at the shot's frame F (one frame of 0.02 s each) it holds the
+// head's places of frames F down to F - 9: 10 points, 0.6 wide at the head
+// closing to nothing, coloured through its five keys by point index: at
+// t = i / 9, q = trunc(t 262143), key s = q / 65536, fraction f = (q / 256)
+// mod 256, each channel g(s) + floor((g(s + 1) - g(s)) f / 256).
+void ExpectTheBillboardsLineAndTrail(const DemoShot& shot)
+{
+    const int width = shot.width;
+    ASSERT_EQ(width, 320);
+    ASSERT_EQ(shot.height, 240);
+    // The first frames' trail points (before the head circled every frame)
+    // are gone from frame 11 on; the scene's steps end later.
+    ASSERT_GE(shot.frame, 11);
+    const int viewLeft = 200, viewTop = 105, viewWidth = 120, viewHeight = 90;
+    const double unit = 0.05, centreX = 0.0, centreY = 110.0;
+    struct Rgba
+    {
+        double c[4];
+    };
+    const Rgba background = {{std::round(0.1 * 255), std::round(0.1 * 255), std::round(0.15 * 255), 255}};
+
+    // The builder's picture: top and bottom-left colours of images 0 to 7.
+    const int tops[8][3] = {{230, 60, 50}, {60, 180, 70}, {70, 110, 230}, {240, 200, 40}, {200, 80, 220}, {40, 200, 200}, {250, 140, 30}, {255, 0, 255}};
+    const int bottoms[8][3] = {{120, 20, 20}, {20, 90, 30}, {20, 40, 120}, {130, 100, 10}, {100, 30, 110}, {10, 100, 100}, {130, 60, 10}, {255, 0, 255}};
+    struct Asset
+    {
+        double width, height, bottom;
+        int firstImage, images;
+        bool house;
+    };
+    const Asset square = {0.8, 0.8, 0.0, 0, 4, false}, house = {0.9, 1.1, -0.1, 4, 3, true};
+    struct Billboard
+    {
+        const Asset* asset;
+        double x, y, yaw;
+    };
+    const Billboard billboards[] = {{&square, -2.5, 110.4, 0},   {&house, -1.5, 110.4, 0},   {&square, -0.5, 110.4, 90},
+                                    {&house, 0.5, 110.4, 150},   {&square, 1.5, 110.4, 270}, {&house, 2.5, 110.4, 270}};
+    // The house's cut-out (0, 0), (1, 0), (1, 0.6), (0.5, 1), (0, 0.6): a
+    // square with a roof.
+    const auto inCutout = [](const Asset& asset, double across, double up) {
+        if (across < 0 || across > 1 || up < 0 || up > 1)
+            return false;
+        return !asset.house || up <= 0.6 || up - 0.6 <= 0.8 * std::min(across, 1 - across);
+    };
+
+    // The strips' triangles in drawing order.
+    struct Vertex
+    {
+        double x, y;
+        Rgba colour;
+    };
+    struct Triangle
+    {
+        Vertex v[3];
+    };
+    std::vector<Triangle> triangles;
+    const auto addStrip = [&](const std::vector<V3>& points, double startWidth, double endWidth, const std::vector<Rgba>& colours) {
+        const size_t n = points.size();
+        std::vector<Vertex> vertices;
+        double dx = 0, dy = 0;
+        for (size_t i = 0; i < n; ++i)
+        {
+            if (i + 1 < n)
+            {
+                dx = points[i].x - points[i + 1].x;
+                dy = points[i].y - points[i + 1].y;
+            }
+            const float t = static_cast<float>(i) / static_cast<float>(n - 1);
+            const double half = ((1 - t) * startWidth + t * endWidth) * 0.5, length = std::hypot(dx, dy);
+            const double sx = length > 0 ? dy / length * half : 0, sy = length > 0 ? -dx / length * half : 0;
+            vertices.push_back({points[i].x - sx, points[i].y - sy, colours[i]});
+            vertices.push_back({points[i].x + sx, points[i].y + sy, colours[i]});
+        }
+        for (size_t k = 0; k + 2 < vertices.size(); ++k)
+            triangles.push_back({{vertices[k], vertices[k + 1], vertices[k + 2]}});
+    };
+    // The zigzag, white to blue.
+    std::vector<V3> zigzag;
+    std::vector<Rgba> zigzagColours;
+    for (int i = 0; i < 7; ++i)
+    {
+        zigzag.push_back({-1.6 + (-1.2 + 0.4 * i), 109.0 + (i % 2 == 0 ? -0.15 : 0.15), 0});
+        const float t = static_cast<float>(i) / 6.0f;
+        Rgba colour;
+        const int start[4] = {255, 255, 255, 255}, end[4] = {0, 0, 255, 255};
+        for (int c = 0; c < 4; ++c)
+        {
+            const float v = start[c] / 255.0f * (1 - t) + end[c] / 255.0f * t;
+            colour.c[c] = v <= 0 ? 0 : v >= 1 ? 255 : std::trunc(v * 255.0f + 0.5f);
+        }
+        zigzagColours.push_back(colour);
+    }
+    addStrip(zigzag, 0.4, 0.4, zigzagColours);
+    const size_t lineTriangles = triangles.size();
+    // The trail, newest first.
+    const int keys[5][4] = {{255, 240, 80, 255}, {255, 170, 40, 255}, {240, 90, 40, 220}, {200, 40, 120, 160}, {120, 40, 200, 0}};
+    std::vector<V3> trail;
+    std::vector<Rgba> trailColours;
+    for (int i = 0; i < 10; ++i)
+    {
+        const double angle = 15.0 * (shot.frame - i) * M_PI / 180.0;
+        trail.push_back({1.6 + 0.8 * std::cos(angle), 109.0 + 0.8 * std::sin(angle), 0});
+        const float t = static_cast<float>(i) / 9.0f;
+        const int q = static_cast<int>(t * 262143.0f), key = q / 65536, f = (q / 256) % 256;
+        Rgba colour;
+        for (int c = 0; c < 4; ++c)
+            colour.c[c] = keys[key][c] + std::floor((keys[key + 1][c] - keys[key][c]) * f / 256.0);
+        trailColours.push_back(colour);
+    }
+    addStrip(trail, 0.6, 0.0, trailColours);
+
+    enum What
+    {
+        kBackground,
+        kBillboardTop,
+        kBillboardBottom,
+        kLine,
+        kTrail
+    };
+    // The reference colour at a world point, and what shows there.
+    const auto shade = [&](double x, double y, What& what) {
+        Rgba colour = background;
+        what = kBackground;
+        for (const Billboard& billboard : billboards)
+        {
+            const Asset& asset = *billboard.asset;
+            const double across = (x - billboard.x) / asset.width + 0.5, up = (y - billboard.y - asset.bottom) / asset.height;
+            if (!inCutout(asset, across, up) || (up < 0.5 && across >= 0.5))
+                continue;
+            const int image = asset.firstImage + ((static_cast<int>(std::floor((270.0 - billboard.yaw) * asset.images / 360.0 + 0.5)) % asset.images) +
+                                                  asset.images) % asset.images;
+            const int* texel = up >= 0.5 ? tops[image] : bottoms[image];
+            colour = {{double(texel[0]), double(texel[1]), double(texel[2]), 255}};
+            what = up >= 0.5 ? kBillboardTop : kBillboardBottom;
+        }
+        for (size_t k = 0; k < triangles.size(); ++k)
+        {
+            const Vertex* v = triangles[k].v;
+            const double area = (v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[2].x - v[0].x) * (v[1].y - v[0].y);
+            if (std::fabs(area) < 1e-12)
+                continue;
+            const double w0 = ((v[1].x - x) * (v[2].y - y) - (v[2].x - x) * (v[1].y - y)) / area;
+            const double w1 = ((v[2].x - x) * (v[0].y - y) - (v[0].x - x) * (v[2].y - y)) / area;
+            const double w2 = 1 - w0 - w1;
+            if (w0 < 0 || w1 < 0 || w2 < 0)
+                continue;
+            double source[4];
+            for (int c = 0; c < 4; ++c)
+                source[c] = w0 * v[0].colour.c[c] + w1 * v[1].colour.c[c] + w2 * v[2].colour.c[c];
+            const double alpha = source[3] / 255.0;
+            for (int c = 0; c < 3; ++c)
+                colour.c[c] = source[c] * alpha + colour.c[c] * (1 - alpha);
+            what = k < lineTriangles ? kLine : kTrail;
+        }
+        return colour;
+    };
+
+    int counts[5] = {0, 0, 0, 0, 0}, skipped = 0, failed = 0;
+    std::ostringstream failures;
+    for (int py = viewTop; py < viewTop + viewHeight; ++py)
+        for (int px = viewLeft; px < viewLeft + viewWidth; ++px)
+        {
+            // The centre first, then a grid over a pixel round it.
+            Rgba centre = {};
+            What what = kBackground;
+            bool smooth = true;
+            for (int sample = 0; sample < 26 && smooth; ++sample)
+            {
+                const double dx = sample == 0 ? 0 : ((sample - 1) % 5 - 2) * 0.5, dy = sample == 0 ? 0 : ((sample - 1) / 5 - 2) * 0.5;
+                const double sx = px + 0.5 + dx, sy = py + 0.5 + dy;
+                What seen;
+                const Rgba at = shade(centreX + (sx - (viewLeft + viewWidth / 2)) * unit, centreY + ((viewTop + viewHeight / 2) - sy) * unit, seen);
+                if (sample == 0)
+                {
+                    centre = at;
+                    what = seen;
+                }
+                // Where the strip narrows to nothing its colours come close
+                // to the clear colour: the edge shows by what is there.
+                smooth = seen == what;
+                for (int c = 0; c < 3; ++c)
+                    smooth = smooth && std::fabs(at.c[c] - centre.c[c]) <= 12;
+            }
+            if (!smooth)
+            {
+                ++skipped;
+                continue;
+            }
+            ++counts[what];
+            const size_t index = (size_t(py) * width + px) * 3;
+            for (int c = 0; c < 3; ++c)
+                if (std::fabs(shot.pixels[index + c] - std::round(centre.c[c])) > 3)
+                {
+                    if (++failed <= 40)
+                        failures << " (" << px << "," << py << ") " << int(shot.pixels[index]) << "," << int(shot.pixels[index + 1]) << ","
+                                 << int(shot.pixels[index + 2]) << " for " << std::round(centre.c[0]) << "," << std::round(centre.c[1]) << ","
+                                 << std::round(centre.c[2]) << " (" << what << ")\n";
+                    break;
+                }
+        }
+    EXPECT_GT(counts[kBackground], 5000);
+    EXPECT_GT(counts[kBillboardTop], 300);
+    EXPECT_GT(counts[kBillboardBottom], 150);
+    EXPECT_GT(counts[kLine], 80);
+    EXPECT_GT(counts[kTrail], 30);
+    EXPECT_EQ(failed, 0) << "billboard, line and trail pixels off the reference at frame " << shot.frame << " (the first 40):\n" << failures.str();
+    std::cout << "frame " << shot.frame << ": billboards, line and trail: " << counts[kBackground] << " clear, " << counts[kBillboardTop] << " + "
+              << counts[kBillboardBottom] << " billboard, " << counts[kLine] << " line and " << counts[kTrail] << " trail pixels held to the reference, "
+              << skipped << " on edges\n";
+}
+
 // The demo's screenshot, with its camera "Eye" on the rendering path of the
 // given camera line (the shipped one when empty), against the reference.
 void ExpectTheDemoShotMatchesTheReference(const char* bundleName, const char* eyeLine, const char* pathName)
@@ -1678,6 +1937,7 @@ void ExpectTheDemoShotMatchesTheReference(const char* bundleName, const char* ey
     ExpectTheAnimatedCube(shot, pathName);
     ExpectTheGUIPanel(shot);
     ExpectTheSpriteBadge(shot);
+    ExpectTheBillboardsLineAndTrail(shot);
 }
 }  // namespace
 
