@@ -741,7 +741,20 @@ TEST(PlayerProcess, TheDemoBuilderRefusesBadStatements)
         {"trail-renderer Holder M", "trail-renderer names a material not described before it"},
         {"text-mesh Holder text Hi\nline-renderer Holder M", "line-renderer: the object has a renderer already"},
         {"texture Textures/B Texture2D billboard-images 16", "is a Texture2D of its own size, without options"},
+        // Legacy particles: ranges the wrong way round, modes outside the
+        // list, sheets of no tiles, and what is not described.
+        {"legacy-particles Nobody M", "legacy-particles names an object not described before it"},
+        {"legacy-particles Holder M", "legacy-particles names a material not described before it"},
+        {"shader S Flat.shader\nmaterial M S\nlegacy-particles Holder M energy 4 3", "legacy-particles: bad or unknown setting 'energy'"},
+        {"shader S Flat.shader\nmaterial M S\nlegacy-particles Holder M mode 6", "legacy-particles: bad or unknown setting 'mode'"},
+        {"shader S Flat.shader\nmaterial M S\nlegacy-particles Holder M sheet 0 2", "legacy-particles: bad or unknown setting 'sheet'"},
+        {"shader S Flat.shader\nmaterial M S\nlegacy-particles Holder M mesh Meshes/None", "legacy-particles: bad or unknown setting 'mesh'"},
+        {"shader S Flat.shader\nmaterial M S\nlegacy-particles Holder M colors 1 1 1 1", "legacy-particles: bad or unknown setting 'colors'"},
+        {"shader S Flat.shader\nmaterial M S\nlegacy-particles Holder M\nlegacy-particles Holder M", "the object has legacy particles already"},
     };
+    // A shader beside the descriptions, for the statements that need a material.
+    const std::string golden = VEZOD_DEMO_GOLDEN_LOG;
+    bundle.WriteFile(bundle.Root() + "/Flat.shader", ReadPlayerFile(golden.substr(0, golden.rfind('/')) + "/Shaders/Unlit.shader"));
     for (const auto& c : cases)
     {
         std::string description = bundle.Root() + "/bad.txt";
