@@ -124,6 +124,16 @@ ColorRGBAf GeneratedTexel(const std::string& source, int x, int y, int width, in
         const bool dot = std::fabs(u - 0.5f) <= 0.05f && v >= 0.18f && v <= 0.27f;
         return stroke || dot ? ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f) : ColorRGBAf(1.0f, 0.8f, 0.0f, 1.0f);
     }
+    if (source == "sheet")
+    {
+        // A sheet of four frames, one a quadrant: warm white and pale blue in
+        // the top row (frames 0 and 1), pale grey and dark grey in the bottom
+        // row (frames 2 and 3).
+        static const ColorRGBAf kFrames[4] = {ColorRGBAf(1.0f, 0.95f, 0.85f, 1.0f), ColorRGBAf(0.75f, 0.85f, 1.0f, 1.0f),
+                                              ColorRGBAf(0.6f, 0.6f, 0.6f, 1.0f), ColorRGBAf(0.3f, 0.3f, 0.35f, 1.0f)};
+        const int column = x * 2 / width, row = y * 2 / height;
+        return kFrames[(1 - row) * 2 + column];
+    }
     // The checker: four by four squares, dark and light.
     const bool dark = ((x * 4 / width) + (y * 4 / height)) % 2 == 0;
     return dark ? ColorRGBAf(0.2f, 0.3f, 0.8f, 1.0f) : ColorRGBAf(1.0f, 0.9f, 0.2f, 1.0f);
@@ -131,7 +141,7 @@ ColorRGBAf GeneratedTexel(const std::string& source, int x, int y, int width, in
 
 bool IsGenerated2D(const std::string& source)
 {
-    return source == "checker" || source == "spot" || source == "panel" || source == "escape-text" || source == "warning";
+    return source == "checker" || source == "spot" || source == "panel" || source == "escape-text" || source == "warning" || source == "sheet";
 }
 
 Object* Make2D(const TextureSpec& spec, std::string& error, int instanceID)
@@ -152,6 +162,9 @@ Object* Make2D(const TextureSpec& spec, std::string& error, int instanceID)
         // Pictures drawn once over something else, not tiled.
         if (spec.source != "checker")
             texture->GetSettings().m_WrapMode = kTexWrapClamp;
+        // A sheet's frames are sampled apart: no filtering across their edges.
+        if (spec.source == "sheet")
+            texture->GetSettings().m_FilterMode = kTexFilterNearest;
     }
     else
     {

@@ -19,7 +19,8 @@ struct TextureSpec
     // (2D), "spot" (2D, the soft spot-light cookie, alpha only), "panel" (2D,
     // a dark half-clear panel with rounded corners), "escape-text" (2D, "ESC
     // TO EXIT" in white on clear, as wide as the size and an eighth as high),
-    // "warning" (2D, a yellow warning triangle), "faces" (cube: each face its
+    // "warning" (2D, a yellow warning triangle), "sheet" (2D, four frames of
+    // a particle sheet, one a quadrant, sampled without filtering), "faces" (cube: each face its
     // own colour), "gradient" (volume: red, green and blue rising along x, y
     // and z).
     std::string source;

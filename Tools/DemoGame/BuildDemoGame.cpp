@@ -56,6 +56,11 @@
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics2D/ConstantForce2D.h"
 #include "Runtime/Terrain/Wind/WindZone.h"
+#include "Runtime/Particles/Legacy/EllipsoidParticleEmitter.h"
+#include "Runtime/Particles/Legacy/MeshParticleEmitter.h"
+#include "Runtime/Particles/Legacy/ParticleAnimator.h"
+#include "Runtime/Particles/Legacy/ParticleRenderer.h"
+#include "Runtime/Particles/Legacy/WorldParticleCollider.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
@@ -283,6 +288,37 @@ struct DemoParticleSystem
     bool worldSpace = false;
 };
 
+// The older particle components of one object: an ellipsoid or mesh
+// emitter with its animator, an optional world collider and the renderer.
+struct DemoLegacyParticles
+{
+    std::string material;
+    // The described mesh a mesh emitter fills; empty for an ellipsoid.
+    std::string mesh;
+    Vector3f ellipsoid = Vector3f(1.0f, 1.0f, 1.0f);
+    float minSize = 0.1f, maxSize = 0.1f;
+    float minEnergy = 3.0f, maxEnergy = 3.0f;
+    float minEmission = 50.0f, maxEmission = 50.0f;
+    Vector3f worldVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f rndVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    bool worldSpace = true;
+    bool oneShot = false;
+    // The animator's five colour keys from birth to death, when described.
+    bool hasColors = false;
+    ColorRGBAf colors[5];
+    float sizeGrow = 0.0f;
+    Vector3f force = Vector3f(0.0f, 0.0f, 0.0f);
+    float damping = 1.0f;
+    // A world collider with this bounce and energy loss, when described.
+    bool collide = false;
+    float bounce = 0.5f;
+    float energyLoss = 0.0f;
+    bool collisionMessages = false;
+    int renderMode = 0;
+    int sheetX = 1, sheetY = 1;
+    float maxParticleSize = 0.25f;
+};
+
 struct DemoObject
 {
     std::string name;
@@ -324,6 +360,9 @@ struct DemoObject
     // A ParticleSystem with its renderer, when described (after the WindZone).
     bool hasParticleSystem = false;
     DemoParticleSystem particles;
+    // The legacy particle components, when described (after the ParticleSystem).
+    bool hasLegacyParticles = false;
+    DemoLegacyParticles legacy;
     // Joints, in the order described.
     std::vector<DemoJoint> joints;
     // A CharacterController, when described (after the colliders).
@@ -1557,6 +1596,77 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                 demo.particles = system;
             }
         }
+        else if (statement == "legacy-particles")
+        {
+            std::string object;
+            DemoLegacyParticles legacy;
+            if (!(words >> object) || !names.count(object))
+                return Fail(where + "legacy-particles names an object not described before it");
+            if (!(words >> legacy.material) || FindDescribed(description.materials, legacy.material) < 0)
+                return Fail(where + "legacy-particles names a material not described before it");
+            const auto vector = [&words](Vector3f& v) { return static_cast<bool>(words >> v.x >> v.y >> v.z); };
+            const auto range = [&words](float& low, float& high) { return static_cast<bool>(words >> low >> high) && low <= high; };
+            for (std::string word; words >> word;)
+            {
+                bool read = true;
+                if (word == "ellipsoid")
+                    read = vector(legacy.ellipsoid);
+                else if (word == "mesh")
+                    read = static_cast<bool>(words >> legacy.mesh) && FindDescribed(description.meshes, legacy.mesh) >= 0;
+                else if (word == "size")
+                    read = range(legacy.minSize, legacy.maxSize);
+                else if (word == "energy")
+                    read = range(legacy.minEnergy, legacy.maxEnergy);
+                else if (word == "emission")
+                    read = range(legacy.minEmission, legacy.maxEmission);
+                else if (word == "world-velocity")
+                    read = vector(legacy.worldVelocity);
+                else if (word == "rnd-velocity")
+                    read = vector(legacy.rndVelocity);
+                else if (word == "local-space")
+                    legacy.worldSpace = false;
+                else if (word == "one-shot")
+                    legacy.oneShot = true;
+                else if (word == "colors")
+                {
+                    legacy.hasColors = true;
+                    for (ColorRGBAf& key : legacy.colors)
+                        read = read && static_cast<bool>(words >> key.r >> key.g >> key.b >> key.a);
+                }
+                else if (word == "grow")
+                    read = static_cast<bool>(words >> legacy.sizeGrow);
+                else if (word == "force")
+                    read = vector(legacy.force);
+                else if (word == "damping")
+                    read = static_cast<bool>(words >> legacy.damping) && legacy.damping >= 0.0f && legacy.damping <= 1.0f;
+                else if (word == "collide")
+                {
+                    read = static_cast<bool>(words >> legacy.bounce >> legacy.energyLoss);
+                    legacy.collide = true;
+                }
+                else if (word == "messages")
+                    legacy.collisionMessages = true;
+                else if (word == "mode")
+                    read = static_cast<bool>(words >> legacy.renderMode) && legacy.renderMode >= 0 && legacy.renderMode <= 5;
+                else if (word == "sheet")
+                    read = static_cast<bool>(words >> legacy.sheetX >> legacy.sheetY) && legacy.sheetX >= 1 && legacy.sheetY >= 1;
+                else if (word == "max-size")
+                    read = static_cast<bool>(words >> legacy.maxParticleSize) && legacy.maxParticleSize >= 0.0f;
+                else
+                    read = false;
+                if (!read)
+                    return Fail(where + "legacy-particles: bad or unknown setting '" + word + "'");
+            }
+            for (DemoObject& demo : description.objects)
+            {
+                if (demo.name != object)
+                    continue;
+                if (demo.hasLegacyParticles)
+                    return Fail(where + "the object has legacy particles already");
+                demo.hasLegacyParticles = true;
+                demo.legacy = legacy;
+            }
+        }
         else
             return Fail(where + "unknown statement \"" + statement + "\"");
     }
@@ -2282,6 +2392,68 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             objects.push_back({system, local});
             objects.push_back({renderer, local + 1});
             local += 2;
+        }
+        if (demo.hasLegacyParticles)
+        {
+            const DemoLegacyParticles& spec = demo.legacy;
+            ParticleEmitter* emitter = nullptr;
+            if (spec.mesh.empty())
+            {
+                EllipsoidParticleEmitter* ellipsoid = Produce<EllipsoidParticleEmitter>(instanceID(local));
+                ellipsoid->Reset();
+                ellipsoid->m_Ellipsoid = spec.ellipsoid;
+                emitter = ellipsoid;
+            }
+            else
+            {
+                MeshParticleEmitter* mesh = Produce<MeshParticleEmitter>(instanceID(local));
+                mesh->Reset();
+                mesh->m_Mesh = PPtr<Mesh>(instanceID(kFirstMeshLocal + FindDescribed(description.meshes, spec.mesh)));
+                emitter = mesh;
+            }
+            emitter->m_MinSize = spec.minSize;
+            emitter->m_MaxSize = spec.maxSize;
+            emitter->m_MinEnergy = spec.minEnergy;
+            emitter->m_MaxEnergy = spec.maxEnergy;
+            emitter->m_MinEmission = spec.minEmission;
+            emitter->m_MaxEmission = spec.maxEmission;
+            emitter->m_WorldVelocity = spec.worldVelocity;
+            emitter->m_RndVelocity = spec.rndVelocity;
+            emitter->m_UseWorldSpace = spec.worldSpace;
+            emitter->m_OneShot = spec.oneShot;
+            ParticleAnimator* animator = Produce<ParticleAnimator>(instanceID(local + 1));
+            animator->Reset();
+            if (spec.hasColors)
+                animator->SetColorAnimation(spec.colors);
+            animator->m_SizeGrow = spec.sizeGrow;
+            animator->m_Force = spec.force;
+            animator->m_Damping = spec.damping;
+            ParticleRenderer* renderer = Produce<ParticleRenderer>(instanceID(local + 2));
+            renderer->Reset();
+            renderer->m_StretchParticles = spec.renderMode;
+            renderer->m_MaxParticleSize = spec.maxParticleSize;
+            renderer->SetUVAnimationXTile(spec.sheetX);
+            renderer->SetUVAnimationYTile(spec.sheetY);
+            renderer->SetMaterialCount(1);
+            Vezod::GameObject::AddComponentInternal(*gameObject, *emitter);
+            Vezod::GameObject::AddComponentInternal(*gameObject, *animator);
+            Vezod::GameObject::AddComponentInternal(*gameObject, *renderer);
+            renderer->SetMaterial(MaterialReference(instanceID(kFirstMaterialLocal + FindDescribed(description.materials, spec.material))), 0);
+            objects.push_back({emitter, local});
+            objects.push_back({animator, local + 1});
+            objects.push_back({renderer, local + 2});
+            local += 3;
+            if (spec.collide)
+            {
+                WorldParticleCollider* collider = Produce<WorldParticleCollider>(instanceID(local));
+                collider->Reset();
+                collider->m_BounceFactor = spec.bounce;
+                collider->m_CollisionEnergyLoss = spec.energyLoss;
+                collider->m_SendCollisionMessage = spec.collisionMessages;
+                Vezod::GameObject::AddComponentInternal(*gameObject, *collider);
+                objects.push_back({collider, local});
+                ++local;
+            }
         }
         for (const DemoJoint& spec : demo.joints)
         {

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/ScriptSerialization/BitField.h"
 #include "Tests/Particles/Legacy/LegacyParticleTestSupport.h"
+#include "Tests/Player/Support/PlayerTestSupport.h"
 
 namespace
 {
@@ -112,4 +114,111 @@ TEST_F(LegacyStoredFormTest, HostileFieldsReadAndRunSafely)
     scene.Destroy(ellipsoid.GetGameObject());
     scene.Destroy(meshEmitter.GetGameObject());
     DestroySingleObject(mesh);
+}
+
+namespace
+{
+// The older layouts, each with only the fields that changed: the tolerant
+// reader matches fields by name, so the rest keep their values.
+struct StoredEmitterVersion1
+{
+    float emitterVelocityScale = 2.0f;
+    static const char* GetTypeString() { return "EllipsoidParticleEmitter"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(emitterVelocityScale, "emitterVelocityScale");
+    }
+};
+
+struct StoredRendererVersion1
+{
+    int32_t animatedTextureCount = 6;
+    static const char* GetTypeString() { return "ParticleRenderer"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(animatedTextureCount, "m_AnimatedTextureCount");
+    }
+};
+
+// A layer mask stored before there were 32 layers.
+struct StoredMaskVersion1
+{
+    uint32_t bits = 0;
+    static const char* GetTypeString() { return "BitField"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(bits, "m_Bits");
+    }
+};
+
+struct StoredColliderWithMask
+{
+    BitField collidesWith;
+    static const char* GetTypeString() { return "WorldParticleCollider"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(collidesWith, "m_CollidesWith");
+    }
+};
+
+struct StoredColliderWithMaskVersion1
+{
+    StoredMaskVersion1 collidesWith;
+    static const char* GetTypeString() { return "WorldParticleCollider"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(collidesWith, "m_CollidesWith");
+    }
+};
+}  // namespace
+
+// Files of the older versions, read by name: the emitter's share of its own
+// velocity was stored 40 times larger; the renderer's sheet was one count of
+// columns (its rows stay as they were); a layer mask of the older form with
+// bit 5 set meant every layer from 16 up as well, and one without it keeps
+// its bits.
+TEST_F(LegacyStoredFormTest, OlderVersionsConvertAsTheyAreRead)
+{
+    for (const bool bigEndian : {false, true})
+    {
+        EllipsoidParticleEmitter& emitter = MakeEmitter<EllipsoidParticleEmitter>("old emitter");
+        StoredEmitterVersion1 oldEmitter;
+        ReadOlderLayout(emitter, oldEmitter, "EllipsoidParticleEmitter", bigEndian);
+        EXPECT_FLOAT_EQ(0.05f, emitter.m_EmitterVelocityScale) << bigEndian;
+
+        ParticleRenderer& renderer = AddPartner<ParticleRenderer>(emitter);
+        renderer.SetUVAnimationYTile(3);
+        StoredRendererVersion1 oldRenderer;
+        ReadOlderLayout(renderer, oldRenderer, "ParticleRenderer", bigEndian);
+        renderer.AwakeFromLoad(kDefaultAwakeFromLoad);
+        EXPECT_EQ(6, renderer.GetUVAnimation().xTile) << bigEndian;
+        EXPECT_EQ(3, renderer.GetUVAnimation().yTile) << bigEndian;
+        EXPECT_EQ(18, renderer.GetNumUVFrames()) << bigEndian;
+
+        WorldParticleCollider& collider = AddPartner<WorldParticleCollider>(emitter);
+        struct MaskCase
+        {
+            uint32_t stored, read;
+        };
+        for (const MaskCase& c : {MaskCase{0x21u, 0xFFFF0021u}, MaskCase{0x1Fu, 0x1Fu}})
+        {
+            StoredColliderWithMaskVersion1 oldCollider;
+            oldCollider.collidesWith.bits = c.stored;
+            ReadOlderLayout(collider, oldCollider, "WorldParticleCollider", bigEndian);
+            EXPECT_EQ(c.read, collider.m_CollidesWith.m_Bits) << std::hex << c.stored << " " << bigEndian;
+        }
+        // The current version's mask is taken as it is.
+        StoredColliderWithMask currentCollider;
+        currentCollider.collidesWith.m_Bits = 0x21u;
+        ReadOlderLayout(collider, currentCollider, "WorldParticleCollider", bigEndian);
+        EXPECT_EQ(0x21u, collider.m_CollidesWith.m_Bits) << bigEndian;
+    }
 }

@@ -21,6 +21,7 @@
 #include "Runtime/Objects/SceneManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Particles/Legacy/ParticleEmitter.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RendererScene.h"
@@ -135,6 +136,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({"Wind", ""});
     expected.insert({{"Platform2D", ""}, {"Fan", ""}, {"Magnet", ""}});
     expected.insert({{"FountainFloor", ""}, {"FountainSpray", ""}, {"Fountain", ""}});
+    expected.insert({{"SmokeEye", ""}, {"SmokeFloor", ""}, {"Smoke", ""}});
     expected.insert({{"BillboardEye", ""}, {"SquareA", ""}, {"HouseA", ""}, {"SquareB", ""}, {"HouseB", ""}, {"SquareC", ""}, {"HouseC", ""},
                      {"Zigzag", ""}, {"TrailHead", ""}});
     EXPECT_EQ(SceneHierarchy(), expected);
@@ -239,8 +241,15 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     EXPECT_EQ(static_cast<TrailRenderer*>(trails[0])->GetPointCount(), 5u);
     // Those, the flag cloth's skinned mesh renderer, the sprite renderer
     // the badge's script adds, the fountain's two particle renderers, the
-    // billboards, the zigzag and the trail.
-    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), static_cast<int>(expectedDrawn.size()) + 4 + 8);
+    // billboards, the zigzag, the trail and the legacy smoke's renderer.
+    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), static_cast<int>(expectedDrawn.size()) + 4 + 8 + 1);
+    // The smoke's emitter is listed and has been emitting.
+    dynamic_array<Object*> emitters(kMemTempAlloc);
+    Object::FindObjectsOfType(kEllipsoidParticleEmitterClassID, emitters, false);
+    ASSERT_EQ(emitters.size(), 1u);
+    ParticleEmitter* smoke = static_cast<ParticleEmitter*>(emitters[0]);
+    EXPECT_TRUE(smoke->IsListed());
+    EXPECT_GT(smoke->GetParticleCount(), 0u);
 
     SetPlayerQuitRequested(true);
     ASSERT_TRUE(GetPlayerQuitRequested());

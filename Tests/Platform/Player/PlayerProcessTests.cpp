@@ -741,7 +741,20 @@ TEST(PlayerProcess, TheDemoBuilderRefusesBadStatements)
         {"trail-renderer Holder M", "trail-renderer names a material not described before it"},
         {"text-mesh Holder text Hi\nline-renderer Holder M", "line-renderer: the object has a renderer already"},
         {"texture Textures/B Texture2D billboard-images 16", "is a Texture2D of its own size, without options"},
+        // Legacy particles: ranges the wrong way round, modes outside the
+        // list, sheets of no tiles, and what is not described.
+        {"legacy-particles Nobody M", "legacy-particles names an object not described before it"},
+        {"legacy-particles Holder M", "legacy-particles names a material not described before it"},
+        {"shader S Flat.shader\nmaterial M S\nlegacy-particles Holder M energy 4 3", "legacy-particles: bad or unknown setting 'energy'"},
+        {"shader S Flat.shader\nmaterial M S\nlegacy-particles Holder M mode 6", "legacy-particles: bad or unknown setting 'mode'"},
+        {"shader S Flat.shader\nmaterial M S\nlegacy-particles Holder M sheet 0 2", "legacy-particles: bad or unknown setting 'sheet'"},
+        {"shader S Flat.shader\nmaterial M S\nlegacy-particles Holder M mesh Meshes/None", "legacy-particles: bad or unknown setting 'mesh'"},
+        {"shader S Flat.shader\nmaterial M S\nlegacy-particles Holder M colors 1 1 1 1", "legacy-particles: bad or unknown setting 'colors'"},
+        {"shader S Flat.shader\nmaterial M S\nlegacy-particles Holder M\nlegacy-particles Holder M", "the object has legacy particles already"},
     };
+    // A shader beside the descriptions, for the statements that need a material.
+    const std::string golden = VEZOD_DEMO_GOLDEN_LOG;
+    bundle.WriteFile(bundle.Root() + "/Flat.shader", ReadPlayerFile(golden.substr(0, golden.rfind('/')) + "/Shaders/Unlit.shader"));
     for (const auto& c : cases)
     {
         std::string description = bundle.Root() + "/bad.txt";
@@ -994,6 +1007,13 @@ bool InTheGUIPanel(int x, int y)
     return x >= 34 && x < 158 && y < 70;
 }
 
+// The legacy smoke camera's viewport (0, 0, 0.075, 0.2) in the bottom left
+// corner of a 320 x 240 shot, and a margin.
+bool InTheSmokeView(int x, int y)
+{
+    return x < 27 && y > 189;
+}
+
 void ExpectTheSunlitReference(const DemoShot& shot, const char* renderingPath)
 {
     const int width = shot.width, height = shot.height;
@@ -1203,6 +1223,8 @@ void ExpectTheSunlitReference(const DemoShot& shot, const char* renderingPath)
         // The title camera's viewport (0.475, 0.025, 0.5, 0.125) and a margin.
         if (px > width * 0.46 && py > height * 0.83)
             return false;
+        if (InTheSmokeView(px, py))
+            return false;
         // The billboard camera's viewport (0.625, 0.1875, 0.375, 0.375) and a margin.
         if (px > width * 0.61 && py > height * 0.42 && py < height * 0.83)
             return false;
@@ -1258,6 +1280,8 @@ void ExpectTheSunlitReference(const DemoShot& shot, const char* renderingPath)
     for (int py = 3; py < height - 3; ++py)
         for (int px = 3; px < width - 3; ++px)
         {
+            if (InTheSmokeView(px, py))
+                continue;
             double across, upward, depth;
             if (onPane(px, py, across, upward, depth) && std::fabs(across) < 0.6 && std::fabs(upward) < 0.6)
             {
@@ -1676,6 +1700,137 @@ void ExpectTheSpriteBadge(const DemoShot& shot)
     EXPECT_EQ(failed, 0) << "sprite badge pixels off the reference (the first 40):\n" << failures.str();
 }
 
+// The demo's smoke column made deterministic: every random range of its
+// description closed (a point emitter, one size, one life), so that each
+// particle's place, size and colour follow from its birth frame alone.
+const char kSmokeLine[] =
+    "legacy-particles Smoke Materials/Smoke ellipsoid 0.3 0.05 0.3 size 0.25 0.35 energy 3.5 4 emission 40 40 world-velocity 0 0.5 0 "
+    "rnd-velocity 0.1 0.06 0.1 colors";
+const char kFixedSmokeLine[] =
+    "legacy-particles Smoke Materials/Smoke ellipsoid 0 0 0 size 0.3 0.3 energy 4 4 emission 40 40 world-velocity 0 0.5 0 "
+    "rnd-velocity 0 0 0 colors";
+
+// The fixed smoke at the screenshot, worked out from its description in
+// single precision as the effect steps it, one frame of 0.02 s a frame: 40
+// births a second (the unspent fraction carried over), each particle rising
+// from the emitter at (600, 0) with 0.5 m/s damped by 0.9 a second and moved
+// after every damping, 0.3 m wide and growing by a quarter a second, coloured
+// 255/256 of the way between the animator's keys by its remaining life, drawn
+// oldest first (every particle has the same depth, so the sorted draw keeps
+// that order) as a square facing the camera, showing the sheet's first frame
+// (warm white, its life still past three quarters). The smoke camera sees 2 m
+// high from (600, 0.5) in a 24 x 48 pixel viewport in the bottom left corner
+// (columns 0 to 23, rows 192 to 239), 24 pixels a metre, over its clear
+// colour. A particle may start up to one frame's travel (1 cm, a quarter
+// pixel) above the emitter, so a square whose edge lies within a pixel of a
+// pixel's centre may or may not cover it: the pixel must show one of the
+// particles that may be on top there.
+void ExpectTheFixedSmoke(const DemoShot& shot)
+{
+    ASSERT_EQ(shot.width, 320);
+    ASSERT_EQ(shot.height, 240);
+    const float dt = 0.02f;
+    struct Puff
+    {
+        float y, size;
+        int color[3];
+    };
+    // The animator's keys as bytes, from birth to death, then the table it
+    // walks (death first).
+    const float keys[5][3] = {{0.95f, 0.95f, 0.95f}, {0.85f, 0.85f, 0.88f}, {0.72f, 0.72f, 0.76f}, {0.58f, 0.58f, 0.62f}, {0.45f, 0.45f, 0.5f}};
+    int table[5][3];
+    for (int k = 0; k < 5; ++k)
+        for (int c = 0; c < 3; ++c)
+            table[4 - k][c] = static_cast<int>(keys[k][c] * 255.0f + 0.5f);
+    const float damping = std::pow(0.9f, dt), growth = std::pow(1.25f, dt);
+    std::vector<Puff> puffs;
+    float fraction = 0.0f;
+    const float perFrame = 40.0f * dt;
+    for (int frame = 1; frame <= shot.frame; ++frame)
+    {
+        const float births = perFrame + fraction;
+        const int count = static_cast<int>(births);
+        fraction = births - static_cast<float>(count);
+        const int steps = shot.frame - frame + 1;
+        for (int b = 0; b < count; ++b)
+        {
+            Puff puff;
+            float velocity = 0.5f, y = 0.0f, size = 0.3f;
+            float energy = dt + 4.0f + 0.001f;
+            for (int step = 0; step < steps; ++step)
+            {
+                energy -= dt;
+                velocity *= damping;
+                y += velocity * dt;
+                size *= growth;
+            }
+            const float n = std::min(4.0f - 0.00001f, energy * 4.0f / 4.0f);
+            const int i = static_cast<int>(n);
+            const int w = static_cast<int>((n - i) * 255.0f + 0.5f);
+            puff.y = y;
+            puff.size = size;
+            for (int c = 0; c < 3; ++c)
+                puff.color[c] = table[i][c] + static_cast<int>(std::floor((table[i + 1][c] - table[i][c]) * w / 256.0f));
+            puffs.push_back(puff);
+        }
+    }
+    ASSERT_GE(puffs.size(), 5u) << "frame " << shot.frame;
+    const double texel[3] = {1.0, 0.95, 0.85};
+    const double background[3] = {0.12, 0.1, 0.1};
+    int smoke = 0, clear = 0, failed = 0;
+    std::ostringstream failures;
+    for (int y = 192; y < 240; ++y)
+        for (int x = 0; x < 24; ++x)
+        {
+            // The pixel centre in the world, metres from the camera's centre.
+            const double wx = (x + 0.5 - 12.0) / 24.0, wy = 0.5 + (24.0 - (y - 192 + 0.5)) / 24.0;
+            // The particles that may show here: walking back from the last
+            // drawn, those whose edge lies within a pixel of the centre may or
+            // may not cover it, and the first that surely covers it hides the
+            // rest; past them all, the clear colour may show.
+            int low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
+            bool particle = false, bare = true;
+            for (size_t k = puffs.size(); k-- > 0;)
+            {
+                const Puff& puff = puffs[k];
+                const double inside = (std::max(std::fabs(wx), std::fabs(wy - puff.y)) - puff.size * 0.5) * 24.0;
+                if (inside > 1.0)
+                    continue;
+                particle = true;
+                for (int c = 0; c < 3; ++c)
+                {
+                    const int shown = static_cast<int>(std::lround(texel[c] * puff.color[c]));
+                    low[c] = std::min(low[c], shown);
+                    high[c] = std::max(high[c], shown);
+                }
+                if (inside < -1.0)
+                {
+                    bare = false;
+                    break;
+                }
+            }
+            if (particle && bare)
+                continue;
+            if (!particle)
+                for (int c = 0; c < 3; ++c)
+                    low[c] = high[c] = static_cast<int>(std::lround(background[c] * 255.0));
+            ++(particle ? smoke : clear);
+            const size_t at = (size_t(y) * shot.width + x) * 3;
+            for (int c = 0; c < 3; ++c)
+                if (shot.pixels[at + c] < low[c] - 2 || shot.pixels[at + c] > high[c] + 2)
+                {
+                    if (++failed <= 40)
+                        failures << " (" << x << "," << y << ") " << int(shot.pixels[at]) << "," << int(shot.pixels[at + 1]) << ","
+                                 << int(shot.pixels[at + 2]) << " for " << low[0] << "-" << high[0] << "," << low[1] << "-" << high[1] << ","
+                                 << low[2] << "-" << high[2] << "\n";
+                    break;
+                }
+        }
+    EXPECT_GT(smoke, 20);
+    EXPECT_GT(clear, 500);
+    EXPECT_EQ(failed, 0) << "smoke pixels off the reference at frame " << shot.frame << " (the first 40):\n" << failures.str();
+}
+
 // The demo's billboards, zigzag line and trail, from the demo's description
 // and the camera script (BillboardCorner.cs), under their own orthographic
 // camera: a 120 x 90 pixel viewport 200 in from the left and 105 down from
@@ -1945,6 +2100,24 @@ void ExpectTheDemoShotMatchesTheReference(const char* bundleName, const char* ey
 TEST(PlayerProcess, TheDemoScreenshotMatchesTheSunlitReference)
 {
     ExpectTheDemoShotMatchesTheReference("DemoReference", "", "Forward");
+}
+
+// The demo's legacy smoke made deterministic (its random ranges closed) and
+// drawn in its viewport in the screenshot's bottom left corner as the
+// hand-placed squares of its particles.
+TEST(PlayerProcess, TheFixedLegacySmokeMatchesItsHandPlacedSquares)
+{
+    PlayerBundle bundle("DemoSmoke");
+    const std::string data = bundle.Path() + "/Contents/Resources/Data";
+    bundle.AddDemoData(data, true);
+    RebuildDemo(bundle, data, kSmokeLine, kFixedSmokeLine);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    DemoShot shot;
+    TakeDemoShot(bundle, data, shot);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ExpectTheFixedSmoke(shot);
 }
 
 // The same demo with its camera "Eye" on the deferred shading path (3): the
