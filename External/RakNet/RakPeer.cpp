@@ -281,6 +281,13 @@ struct RakPeerInterface::Impl
         switch (message.kind)
         {
         case kConnectRequest:
+            // A connection this side closed whose notice the other side has
+            // acknowledged is over: the other side may connect again at once.
+            if (remote != nullptr && remote->state == Remote::Disconnecting && !remote->layer->HasUnacknowledged())
+            {
+                remotes.erase(found);
+                remote = nullptr;
+            }
             if (remote != nullptr && (remote->incoming || remote->state == Remote::Connected || remote->state == Remote::Disconnecting))
             {
                 answer.kind = kConnectRefused;
@@ -771,6 +778,10 @@ bool RakPeerInterface::Connect(const char* host, uint16_t remotePort, const char
     Impl& impl = *m_Impl;
     SystemAddress target;
     if (!impl.running.load() || host == nullptr || !target.SetFromString(host, remotePort) || remotePort == 0)
+        return false;
+    // 0.0.0.0 (an endpoint never resolved) would reach this machine, and the
+    // broadcast address every machine around: neither is a system to connect to.
+    if (target.binaryAddress == 0 || target.binaryAddress == 0xFFFFFFFFu)
         return false;
     target.port = remotePort;
     std::lock_guard<std::mutex> lock(impl.mutex);

@@ -79,8 +79,9 @@ public:
     void DisableSecurity();
     bool IsSecure(const SystemAddress& address) const;
 
-    // False when the peer is not started, the host is no IPv4 address, the
-    // target is already connected or being connected, or no connection is free.
+    // False when the peer is not started, the host is no IPv4 address (or is
+    // 0.0.0.0 or 255.255.255.255), the target is already connected or being
+    // connected, or no connection is free.
     bool Connect(const char* host, uint16_t remotePort, const char* password, int passwordLength, unsigned socketIndex = 0, unsigned sendConnectionAttemptCount = 12,
                  unsigned timeBetweenSendConnectionAttemptsMS = 500, uint64_t timeoutTime = 0);
     void CloseConnection(const SystemAddress& target, bool sendDisconnectionNotification, unsigned char orderingChannel = 0, PacketPriority disconnectionPriority = LOW_PRIORITY);

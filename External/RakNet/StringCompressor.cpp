@@ -26,16 +26,16 @@ void FillWeights(uint32_t weights[256])
         // Capitals begin names and sentences: about a tenth as often.
         weights[uint8_t(kLower[i] - 'a' + 'A')] = kLowerWeights[i] / 10 + 24;
     }
-    weights[' '] = 1800;
+    weights[uint8_t(' ')] = 1800;
     for (int c = '0'; c <= '9'; ++c)
         weights[c] = 120;
-    weights['_'] = 160;
-    weights['.'] = 150;
-    weights[','] = 90;
-    weights['-'] = 70;
-    weights['/'] = 60;
-    weights[':'] = 50;
-    weights['\n'] = 40;
+    weights[uint8_t('_')] = 160;
+    weights[uint8_t('.')] = 150;
+    weights[uint8_t(',')] = 90;
+    weights[uint8_t('-')] = 70;
+    weights[uint8_t('/')] = 60;
+    weights[uint8_t(':')] = 50;
+    weights[uint8_t('\n')] = 40;
 }
 }  // namespace
 

@@ -685,3 +685,25 @@ TEST(SocketLayerTests, NamesResolveToDottedAddresses)
         EXPECT_EQ(address.port, test.port) << test.text;
     }
 }
+
+TEST_F(PeerCallsTests, AConnectionClosedByTheOtherSideCanBeMadeAgainAtOnce)
+{
+    // The side that closes keeps the connection until its notice is acknowledged;
+    // a connect that follows the acknowledgement at once is a new connection.
+    Node server, client;
+    Pump pump({&server, &client});
+    for (int round = 0; round < 20; ++round)
+    {
+        Join(pump, client, server);
+        server.peer.CloseConnection(client.Address(), true);
+        ASSERT_FALSE(pump.Await(client, ID_DISCONNECTION_NOTIFICATION).data.empty());
+        ASSERT_TRUE(client.peer.Connect("127.0.0.1", server.Address().port, nullptr, 0, 0, 12, 100));
+        const Received answer = pump.Await(client, ID_CONNECTION_REQUEST_ACCEPTED, 3000);
+        ASSERT_FALSE(answer.data.empty()) << "round " << round << ", refused with " << (pump.Inbox(client).empty() ? -1 : int(pump.Inbox(client)[0].data[0]));
+        ASSERT_FALSE(pump.Await(server, ID_NEW_INCOMING_CONNECTION).data.empty());
+        client.peer.CloseConnection(server.Address(), true);
+        ASSERT_FALSE(pump.Await(server, ID_DISCONNECTION_NOTIFICATION).data.empty());
+        pump.Inbox(client).clear();
+        pump.Inbox(server).clear();
+    }
+}

@@ -1,0 +1,141 @@
+// What a connected system can hand the peer layer's newer readers: a call by
+// name (parsed, then run through a peer with a registered function), a coded
+// text with a limit, and the NAT punch-through messages the client and the
+// facilitator plug-ins take, from their facilitator's address or a stranger's.
+//
+// Input: a selector byte (low two bits: which reader; bit 2: the packet comes
+// from the facilitator), then the bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "External/RakNet/MessageIdentifiers.h"
+#include "External/RakNet/NatPunchthroughClient.h"
+#include "External/RakNet/NatPunchthroughServer.h"
+#include "External/RakNet/RPCMessage.h"
+#include "External/RakNet/RakPeerInterface.h"
+#include "External/RakNet/StringCompressor.h"
+
+namespace
+{
+[[noreturn]] void Fail(const char* what)
+{
+    std::fprintf(stderr, "FuzzPeerCalls: %s\n", what);
+    std::abort();
+}
+
+void Quiet(const char*) {}
+
+struct World
+{
+    // Never started: sends fail quietly, which is all a reader may cause here.
+    RakNet::RakPeerInterface peer;
+    RakNet::NatPunchthroughClient client;
+    RakNet::NatPunchthroughServer facilitator;
+    RakNet::RakPeerInterface facilitatorPeer;
+    RakNet::SystemAddress facilitatorAddress;
+    unsigned calls = 0;
+    World()
+    {
+        RakNet::SetLogCallback(&Quiet);
+        peer.AttachPlugin(&client);
+        facilitatorPeer.AttachPlugin(&facilitator);
+        facilitatorAddress.SetFromString("127.0.0.1", 50005);
+        client.SetFacilitator(facilitatorAddress);
+        peer.RegisterAsRemoteProcedureCall("Move", [this](RakNet::RPCParameters* call) {
+            ++calls;
+            if (call->numberOfBitsOfData > 0 && call->input == nullptr)
+                Fail("arguments without their bytes");
+        });
+    }
+};
+
+World& TheWorld()
+{
+    static World world;
+    return world;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    World& world = TheWorld();
+    const uint8_t selector = data[0];
+    const uint8_t* bytes = data + 1;
+    const size_t length = size - 1;
+    switch (selector & 3)
+    {
+    case 0:
+    {
+        RakNet::RPCMessage message;
+        std::string error;
+        if (RakNet::ReadRPCMessage(bytes, length, message, error))
+        {
+            if (message.name.empty() || message.name.size() > RakNet::kMaxRPCNameLength)
+                Fail("a name outside its limits was taken");
+            if (message.arguments.size() != (message.argumentBits + 7) / 8 || message.argumentBits > length * 8)
+                Fail("arguments larger than the packet");
+        }
+        else if (error.empty())
+            Fail("a refusal without its reason");
+        const unsigned before = world.calls;
+        const std::string failure = world.peer.HandleRPCPacket(reinterpret_cast<const char*>(bytes), int(length), world.facilitatorAddress);
+        if (failure.empty() != (world.calls == before + 1))
+            Fail("a call ran without success or succeeded without running");
+        break;
+    }
+    case 1:
+    {
+        // The limit in the first byte: 1 to 256 characters with the terminator.
+        if (length < 1)
+            return 0;
+        const int limit = int(bytes[0]) + 1;
+        RakNet::BitStream stream(bytes + 1, length - 1);
+        std::string text;
+        if (RakNet::StringCompressor::Instance().DecodeString(text, limit, &stream))
+        {
+            if (text.size() >= size_t(limit) || text.find('\0') != std::string::npos)
+                Fail("a text beyond its limit");
+            RakNet::BitStream again;
+            RakNet::StringCompressor::Instance().EncodeString(text, limit, &again);
+            std::string back;
+            if (!RakNet::StringCompressor::Instance().DecodeString(back, limit, &again) || back != text)
+                Fail("a decoded text does not code back to itself");
+        }
+        else if (text.size() != 0 || stream.GetReadOffset() != 0)
+            Fail("a refused text left output or moved the stream");
+        break;
+    }
+    default:
+    {
+        if (length == 0)
+            return 0;
+        std::vector<unsigned char> copy(bytes, bytes + length);
+        RakNet::Packet packet;
+        packet.data = copy.data();
+        packet.length = unsigned(copy.size());
+        packet.bitSize = packet.length * 8;
+        packet.guid = RakNet::RakNetGUID(7);
+        if ((selector & 4) != 0)
+            packet.systemAddress = world.facilitatorAddress;
+        else
+            packet.systemAddress.SetFromString("127.0.0.1", 4000);
+        world.client.OnReceive(&packet);
+        world.facilitator.OnReceive(&packet);
+        world.client.Update();
+        world.facilitator.Update();
+        if (world.client.GetAttemptCount() > RakNet::NatPunchthroughClient::kMaxAttempts)
+            Fail("more attempts open than allowed");
+        // Results the plug-in queued for the application.
+        while (RakNet::Packet* queued = world.peer.ReceiveIgnoreRPC())
+            world.peer.DeallocatePacket(queued);
+        break;
+    }
+    }
+    return 0;
+}
