@@ -173,6 +173,7 @@ struct RakPeerInterface::Impl
     bool security = false;
     KeyPair serverKeys;
     SystemAddress bound;
+    bool boundToAny = false;
     std::mt19937 random;
     double loss = 0;
     uint64_t lastRefusalLog = 0;
@@ -681,7 +682,8 @@ StartupResult RakPeerInterface::Startup(unsigned maxConnections, int threadSleep
     }
     socklen_t length = sizeof(address);
     getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length);
-    if (address.sin_addr.s_addr == htonl(INADDR_ANY))
+    impl.boundToAny = address.sin_addr.s_addr == htonl(INADDR_ANY);
+    if (impl.boundToAny)
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     impl.bound = SystemAddress(address.sin_addr.s_addr, ntohs(address.sin_port));
     impl.socket = handle;
@@ -1145,7 +1147,30 @@ SystemAddress RakPeerInterface::GetSystemAddressFromGuid(const RakNetGUID& guid)
     return UNASSIGNED_SYSTEM_ADDRESS;
 }
 
-SystemAddress RakPeerInterface::GetInternalID(const SystemAddress&) const { return m_Impl->running.load() ? m_Impl->bound : UNASSIGNED_SYSTEM_ADDRESS; }
+SystemAddress RakPeerInterface::GetInternalID(const SystemAddress& target) const
+{
+    const Impl& impl = *m_Impl;
+    if (!impl.running.load())
+        return UNASSIGNED_SYSTEM_ADDRESS;
+    if (!impl.boundToAny || target == UNASSIGNED_SYSTEM_ADDRESS)
+        return impl.bound;
+    // A socket on every address sends from the one the route to the target
+    // names: a datagram socket connected there tells which (nothing is sent).
+    SystemAddress local = impl.bound;
+    const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return local;
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = target.binaryAddress;
+    to.sin_port = htons(target.port == 0 ? 9 : target.port);
+    sockaddr_in from {};
+    socklen_t length = sizeof(from);
+    if (connect(probe, reinterpret_cast<sockaddr*>(&to), sizeof(to)) == 0 && getsockname(probe, reinterpret_cast<sockaddr*>(&from), &length) == 0)
+        local.binaryAddress = from.sin_addr.s_addr;
+    close(probe);
+    return local;
+}
 
 SystemAddress RakPeerInterface::GetExternalID(const SystemAddress& target) const
 {

@@ -145,6 +145,8 @@ public:
     RakNetGUID GetGuidFromSystemAddress(const SystemAddress& address) const;
     SystemAddress GetSystemAddressFromGuid(const RakNetGUID& guid) const;
     // The local address and port of the socket (127.0.0.1 when bound to any).
+    // Given a target, a socket bound to any reports the local address its
+    // datagrams to that target leave from.
     SystemAddress GetInternalID(const SystemAddress& address = UNASSIGNED_SYSTEM_ADDRESS) const;
     // Our address as the given connected system sees it.
     SystemAddress GetExternalID(const SystemAddress& target) const;

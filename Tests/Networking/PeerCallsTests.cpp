@@ -1,12 +1,19 @@
 // The peer layer's calls by name, texts, plug-ins, out-of-band datagrams, NAT
-// punch-through through a facilitator and name resolution, over real UDP on
-// 127.0.0.1 with ephemeral ports. Every wait has a deadline.
+// punch-through through a facilitator, NAT type detection (through a NAT made of
+// a datagram forwarder) and name resolution, over real UDP on 127.0.0.1 with
+// ephemeral ports. Every wait has a deadline.
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,6 +24,8 @@
 #include "External/RakNet/MessageIdentifiers.h"
 #include "External/RakNet/NatPunchthroughClient.h"
 #include "External/RakNet/NatPunchthroughServer.h"
+#include "External/RakNet/NatTypeDetectionClient.h"
+#include "External/RakNet/NatTypeDetectionServer.h"
 #include "External/RakNet/RakPeerInterface.h"
 #include "External/RakNet/SocketLayer.h"
 #include "External/RakNet/StringCompressor.h"
@@ -705,5 +714,192 @@ TEST_F(PeerCallsTests, AConnectionClosedByTheOtherSideCanBeMadeAgainAtOnce)
         ASSERT_FALSE(pump.Await(server, ID_DISCONNECTION_NOTIFICATION).data.empty());
         pump.Inbox(client).clear();
         pump.Inbox(server).clear();
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// NAT type detection
+
+namespace
+{
+// A NAT in front of one client, for datagrams: what the client sends reaches the
+// server from the forwarder's outer socket, and what comes back to that socket
+// is handed to the client when the filter lets it through.
+class NatForwarder
+{
+public:
+    enum Filter
+    {
+        kAnyone,
+        kAddressesSentTo,
+        kAddressesAndPortsSentTo
+    };
+    NatForwarder(uint16_t serverPort, Filter filter) : m_Filter(filter)
+    {
+        m_Inner = Bound();
+        m_Outer = Bound();
+        m_Server.sin_family = AF_INET;
+        m_Server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_Server.sin_port = htons(serverPort);
+        m_Thread = std::thread([this] { Run(); });
+    }
+    ~NatForwarder()
+    {
+        m_Stop.store(true);
+        m_Thread.join();
+        close(m_Inner);
+        close(m_Outer);
+    }
+    uint16_t Port() const
+    {
+        sockaddr_in address {};
+        socklen_t length = sizeof(address);
+        getsockname(m_Inner, reinterpret_cast<sockaddr*>(&address), &length);
+        return ntohs(address.sin_port);
+    }
+
+private:
+    static int Bound()
+    {
+        const int handle = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        return handle;
+    }
+    void Run()
+    {
+        char buffer[2048];
+        sockaddr_in client {};
+        bool haveClient = false;
+        while (!m_Stop.load())
+        {
+            pollfd watched[2] = {{m_Inner, POLLIN, 0}, {m_Outer, POLLIN, 0}};
+            if (poll(watched, 2, 20) <= 0)
+                continue;
+            sockaddr_in from {};
+            socklen_t length = sizeof(from);
+            if (watched[0].revents & POLLIN)
+            {
+                const ssize_t size = recvfrom(m_Inner, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from), &length);
+                if (size > 0)
+                {
+                    client = from;
+                    haveClient = true;
+                    sendto(m_Outer, buffer, size_t(size), 0, reinterpret_cast<sockaddr*>(&m_Server), sizeof(m_Server));
+                }
+            }
+            length = sizeof(from);
+            if (watched[1].revents & POLLIN)
+            {
+                const ssize_t size = recvfrom(m_Outer, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from), &length);
+                // The client only ever sent to the server.
+                const bool sameAddress = from.sin_addr.s_addr == m_Server.sin_addr.s_addr;
+                const bool allowed = m_Filter == kAnyone || (m_Filter == kAddressesSentTo && sameAddress) ||
+                                     (m_Filter == kAddressesAndPortsSentTo && sameAddress && from.sin_port == m_Server.sin_port);
+                if (size > 0 && haveClient && allowed)
+                    sendto(m_Inner, buffer, size_t(size), 0, reinterpret_cast<sockaddr*>(&client), sizeof(client));
+            }
+        }
+    }
+    Filter m_Filter;
+    int m_Inner = -1, m_Outer = -1;
+    sockaddr_in m_Server {};
+    std::atomic<bool> m_Stop {false};
+    std::thread m_Thread;
+};
+
+struct Detector
+{
+    Node node;
+    NatTypeDetectionServer plugin;
+    Detector()
+    {
+        node.peer.AttachPlugin(&plugin);
+        // Another address of this machine: every 127.x address is the loopback.
+        EXPECT_TRUE(plugin.Startup("127.0.0.3"));
+    }
+};
+
+int DetectedKind(Pump& pump, Node& client)
+{
+    const Received result = pump.Await(client, ID_NAT_TYPE_DETECTION_RESULT);
+    return result.data.size() == 2 ? result.data[1] : -1;
+}
+}  // namespace
+
+TEST_F(PeerCallsTests, NatTypeDetectionTellsWhatGetsThrough)
+{
+    struct Case
+    {
+        const char* name;
+        bool forwarded;
+        NatForwarder::Filter filter;
+        int kind;
+    };
+    const Case cases[] = {
+        {"no NAT", false, NatForwarder::kAnyone, NAT_TYPE_NONE},
+        {"a NAT that lets anyone through", true, NatForwarder::kAnyone, NAT_TYPE_FULL_CONE},
+        {"a NAT that lets through the addresses sent to", true, NatForwarder::kAddressesSentTo, NAT_TYPE_ADDRESS_RESTRICTED},
+        // The client's own probe to the server's other port leaves unmapped, from
+        // another port than its connection: one mapping per destination.
+        {"a NAT that filters by address and port", true, NatForwarder::kAddressesAndPortsSentTo, NAT_TYPE_SYMMETRIC},
+    };
+    for (const Case& test : cases)
+    {
+        Detector detector;
+        Node client;
+        NatTypeDetectionClient plugin;
+        client.peer.AttachPlugin(&plugin);
+        Pump pump({&detector.node, &client});
+        std::unique_ptr<NatForwarder> nat;
+        uint16_t port = detector.node.Address().port;
+        if (test.forwarded)
+        {
+            nat = std::make_unique<NatForwarder>(port, test.filter);
+            port = nat->Port();
+        }
+        ASSERT_TRUE(client.peer.Connect("127.0.0.1", port, nullptr, 0, 0, 12, 100)) << test.name;
+        ASSERT_FALSE(pump.Await(client, ID_CONNECTION_REQUEST_ACCEPTED).data.empty()) << test.name;
+        const SystemAddress server(htonl(INADDR_LOOPBACK), port);
+        EXPECT_FALSE(plugin.DetectNATType(SystemAddress(htonl(INADDR_LOOPBACK), 9))) << "not connected there";
+        ASSERT_TRUE(plugin.DetectNATType(server)) << test.name;
+        EXPECT_EQ(DetectedKind(pump, client), test.kind) << test.name;
+        EXPECT_FALSE(plugin.IsDetecting());
+    }
+    EXPECT_STREQ(NATTypeDetectionResultToString(NAT_TYPE_PORT_RESTRICTED), "Port restricted");
+    EXPECT_STREQ(NATTypeDetectionResultToString(7), "Unknown");
+}
+
+TEST_F(PeerCallsTests, TheClientsOwnProbeTellsPortRestrictedFromSymmetric)
+{
+    // Clients written from the messages, behind a NAT that lets nothing through:
+    // they claim an inner address, ignore the probes and send their own probe
+    // from the connection's socket or from another one.
+    for (bool fromConnection : {true, false})
+    {
+        Detector detector;
+        Node client;
+        Pump pump({&detector.node, &client});
+        Join(pump, client, detector.node);
+        BitStream request;
+        request.Write(uint8_t(ID_NAT_TYPE_DETECTION_REQUEST));
+        SystemAddress inner;
+        inner.SetFromString("10.0.0.5", 1234);
+        WriteAddress(request, inner);
+        ASSERT_TRUE(client.peer.Send(&request, HIGH_PRIORITY, RELIABLE_ORDERED, 0, detector.node.Address(), false));
+        const Received ask = pump.Await(client, ID_NAT_TYPE_SEND_PROBE);
+        ASSERT_EQ(ask.data.size(), 15u);
+        BitStream where(ask.data.data() + 9, 6);
+        SystemAddress to;
+        ASSERT_TRUE(ReadAddress(where, to));
+        EXPECT_EQ(to, detector.plugin.GetProbeAddress());
+        unsigned char probe[kNatTypeProbeSize] = {kNatTypeProbeTag};
+        std::memcpy(probe + 1, ask.data.data() + 1, 8);
+        probe[kNatTypeProbeSize - 1] = 3;
+        Node other;
+        (fromConnection ? client : other).peer.SendOutOfBand(to, probe, sizeof(probe));
+        EXPECT_EQ(DetectedKind(pump, client), fromConnection ? NAT_TYPE_PORT_RESTRICTED : NAT_TYPE_SYMMETRIC);
     }
 }

@@ -1,7 +1,9 @@
 // What a connected system can hand the peer layer's newer readers: a call by
 // name (parsed, then run through a peer with a registered function), a coded
-// text with a limit, and the NAT punch-through messages the client and the
-// facilitator plug-ins take, from their facilitator's address or a stranger's.
+// text with a limit, the NAT punch-through messages the client and the
+// facilitator plug-ins take, from their facilitator's address or a stranger's,
+// and the NAT type detection messages of both sides (the server's on a started
+// peer with its probe sockets, answering 127.0.0.1 only).
 //
 // Input: a selector byte (low two bits: which reader; bit 2: the packet comes
 // from the facilitator), then the bytes.
@@ -15,6 +17,8 @@
 #include "External/RakNet/MessageIdentifiers.h"
 #include "External/RakNet/NatPunchthroughClient.h"
 #include "External/RakNet/NatPunchthroughServer.h"
+#include "External/RakNet/NatTypeDetectionClient.h"
+#include "External/RakNet/NatTypeDetectionServer.h"
 #include "External/RakNet/RPCMessage.h"
 #include "External/RakNet/RakPeerInterface.h"
 #include "External/RakNet/StringCompressor.h"
@@ -37,6 +41,9 @@ struct World
     RakNet::NatPunchthroughServer facilitator;
     RakNet::RakPeerInterface facilitatorPeer;
     RakNet::SystemAddress facilitatorAddress;
+    RakNet::NatTypeDetectionClient typeClient;
+    RakNet::RakPeerInterface detectorPeer;
+    RakNet::NatTypeDetectionServer detector;
     unsigned calls = 0;
     World()
     {
@@ -45,6 +52,13 @@ struct World
         facilitatorPeer.AttachPlugin(&facilitator);
         facilitatorAddress.SetFromString("127.0.0.1", 50005);
         client.SetFacilitator(facilitatorAddress);
+        peer.AttachPlugin(&typeClient);
+        RakNet::SocketDescriptor socket(0, "127.0.0.1");
+        if (detectorPeer.Startup(4, 1, &socket, 1) != RakNet::RAKNET_STARTED)
+            Fail("the detection server's peer did not start");
+        detectorPeer.AttachPlugin(&detector);
+        if (!detector.Startup("127.0.0.3"))
+            Fail("the detection server's probe sockets did not open");
         peer.RegisterAsRemoteProcedureCall("Move", [this](RakNet::RPCParameters* call) {
             ++calls;
             if (call->numberOfBitsOfData > 0 && call->input == nullptr)
@@ -127,13 +141,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             packet.systemAddress.SetFromString("127.0.0.1", 4000);
         world.client.OnReceive(&packet);
         world.facilitator.OnReceive(&packet);
+        world.typeClient.OnReceive(&packet);
+        world.detector.OnReceive(&packet);
         world.client.Update();
         world.facilitator.Update();
+        world.detector.Update();
         if (world.client.GetAttemptCount() > RakNet::NatPunchthroughClient::kMaxAttempts)
             Fail("more attempts open than allowed");
         // Results the plug-in queued for the application.
         while (RakNet::Packet* queued = world.peer.ReceiveIgnoreRPC())
             world.peer.DeallocatePacket(queued);
+        while (RakNet::Packet* queued = world.detectorPeer.ReceiveIgnoreRPC())
+            world.detectorPeer.DeallocatePacket(queued);
         break;
     }
     }
