@@ -33,6 +33,14 @@ enum DefaultMessageIDTypes : unsigned char
     ID_NAT_CONNECTION_TO_TARGET_LOST = 71,
     ID_NAT_PUNCHTHROUGH_FAILED = 73,
     ID_NAT_PUNCHTHROUGH_SUCCEEDED = 74,
+    // A lightweight database (LightweightDatabaseClient.h): the client's query,
+    // row update and row removal, and the server's answers.
+    ID_DATABASE_QUERY_REQUEST = 75,
+    ID_DATABASE_UPDATE_ROW = 76,
+    ID_DATABASE_REMOVE_ROW = 77,
+    ID_DATABASE_QUERY_REPLY = 78,
+    ID_DATABASE_UNKNOWN_TABLE = 79,
+    ID_DATABASE_INCORRECT_PASSWORD = 80,
     // NAT type detection against a detection server (NatTypeDetectionClient.h):
     // the request, a probe seen by the client, the server asking the client for a
     // probe of its own, and the result (the kind in the second byte).

@@ -5,8 +5,11 @@
 // and the NAT type detection messages of both sides (the server's on a started
 // peer with its probe sockets, answering 127.0.0.1 only).
 //
-// Input: a selector byte (low two bits: which reader; bit 2: the packet comes
-// from the facilitator), then the bytes.
+// Also the lightweight database's readers: a table in its stored form (what a
+// master server answers a query with) and the three requests a server reads.
+//
+// Input: a selector byte (modulo 6: the call, the text, the table, the requests,
+// the plug-ins' packets from a stranger, from the facilitator), then the bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "External/RakNet/LightweightDatabaseClient.h"
 #include "External/RakNet/MessageIdentifiers.h"
 #include "External/RakNet/NatPunchthroughClient.h"
 #include "External/RakNet/NatPunchthroughServer.h"
@@ -22,6 +26,7 @@
 #include "External/RakNet/RPCMessage.h"
 #include "External/RakNet/RakPeerInterface.h"
 #include "External/RakNet/StringCompressor.h"
+#include "External/RakNet/TableSerializer.h"
 
 namespace
 {
@@ -82,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t selector = data[0];
     const uint8_t* bytes = data + 1;
     const size_t length = size - 1;
-    switch (selector & 3)
+    switch (selector % 6)
     {
     case 0:
     {
@@ -125,6 +130,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Fail("a refused text left output or moved the stream");
         break;
     }
+    case 2:
+    {
+        DataStructures::Table table;
+        if (RakNet::TableSerializer::DeserializeTable(bytes, unsigned(length), &table))
+        {
+            // Every row has a cell per column, rows are in identifier order, and
+            // a binary cell's size is its byte count.
+            for (unsigned r = 0; r < table.GetRowCount(); ++r)
+            {
+                const DataStructures::Table::Row& row = *table.GetRowByIndex(r);
+                if (row.cells.size() != table.GetColumnCount() || (r > 0 && table.GetRowByIndex(r - 1)->rowId >= row.rowId))
+                    Fail("a row out of shape or out of order");
+                for (unsigned c = 0; c < table.GetColumnCount(); ++c)
+                    if (table.GetColumnType(c) == DataStructures::Table::BINARY && !row.cells[c].isEmpty && row.cells[c].i != double(row.cells[c].c.size()))
+                        Fail("a binary cell's size differs from its bytes");
+            }
+            if (size_t(table.GetRowCount()) * 32 > length * 8)
+                Fail("more rows than the bytes hold");
+        }
+        else if (table.GetColumnCount() != 0 || table.GetRowCount() != 0)
+            Fail("a refused table was left half read");
+        break;
+    }
+    case 3:
+    {
+        RakNet::BitStream stream(bytes, length);
+        RakNet::DatabaseQueryRequest query;
+        RakNet::DatabaseUpdateRowRequest update;
+        RakNet::DatabaseRemoveRowRequest removal;
+        if (RakNet::ReadDatabaseQueryRequest(stream, query) && query.tableName.size() > RakNet::kDatabaseTableNameLength)
+            Fail("a table name beyond its limit");
+        stream.ResetReadPointer();
+        if (RakNet::ReadDatabaseUpdateRowRequest(stream, update) && (update.cells.size() > 255 || update.updateMode > RakNet::RUM_ADD_NEW_ROW))
+            Fail("an update beyond its limits");
+        stream.ResetReadPointer();
+        RakNet::ReadDatabaseRemoveRowRequest(stream, removal);
+        break;
+    }
     default:
     {
         if (length == 0)
@@ -135,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         packet.length = unsigned(copy.size());
         packet.bitSize = packet.length * 8;
         packet.guid = RakNet::RakNetGUID(7);
-        if ((selector & 4) != 0)
+        if (selector % 6 == 5)
             packet.systemAddress = world.facilitatorAddress;
         else
             packet.systemAddress.SetFromString("127.0.0.1", 4000);
