@@ -1175,6 +1175,14 @@ SystemAddress RakPeerInterface::GetInternalID(const SystemAddress& target) const
 SystemAddress RakPeerInterface::GetExternalID(const SystemAddress& target) const
 {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    if (target == UNASSIGNED_SYSTEM_ADDRESS)
+    {
+        // Any system that accepted us has told us how it sees us.
+        for (const auto& entry : m_Impl->remotes)
+            if (!entry.second.incoming && entry.second.state == Remote::Connected)
+                return entry.second.external;
+        return UNASSIGNED_SYSTEM_ADDRESS;
+    }
     auto found = m_Impl->remotes.find(target);
     if (found == m_Impl->remotes.end())
         return UNASSIGNED_SYSTEM_ADDRESS;

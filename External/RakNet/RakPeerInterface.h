@@ -148,7 +148,8 @@ public:
     // Given a target, a socket bound to any reports the local address its
     // datagrams to that target leave from.
     SystemAddress GetInternalID(const SystemAddress& address = UNASSIGNED_SYSTEM_ADDRESS) const;
-    // Our address as the given connected system sees it.
+    // Our address as the given connected system sees it; for the unassigned
+    // address, as the first system that accepted a connection of ours saw it.
     SystemAddress GetExternalID(const SystemAddress& target) const;
 
     // An unconnected ping; the answer comes as ID_PONG with the 64-bit time the

@@ -122,7 +122,7 @@ NetworkManager::NetworkManager(MemLabelId label, ObjectCreationMode mode) : Glob
     m_Peer = RakNetworkFactory::GetRakPeerInterface();
     m_Peer->SetOccasionalPing(true);
     Disconnect(0, true);
-    m_FacilitatorAddress = SystemAddress(0, kFacilitatorPort);
+    SetFacilitatorAddress(SystemAddress(0, kFacilitatorPort));
     m_ConnTesterAddress = SystemAddress(0, kConnTesterPort);
     m_ProxyAddress = SystemAddress(0, kProxyPort);
 }
@@ -227,8 +227,6 @@ int NetworkManager::InitializeServer(int connections, int listenPort, bool useNa
     if (m_UseNat && !m_Peer->IsConnected(m_FacilitatorAddress))
     {
         ResolveFacilitatorAddress();
-        // Punch-through arrangements are taken from this facilitator only.
-        m_NatPunchthrough.SetFacilitator(m_FacilitatorAddress);
         if (!m_Peer->Connect(m_FacilitatorAddress.ToString(false).c_str(), m_FacilitatorAddress.port, nullptr, 0, 0, kConnectAttempts, kConnectInterval))
             ErrorString("Failed to connect to NAT facilitator\n");
     }
@@ -255,6 +253,13 @@ void NetworkManager::SetUseNat(bool useNat)
         m_Peer->DetachPlugin(&m_NatPunchthrough);
 }
 
+void NetworkManager::SetFacilitatorAddress(const SystemAddress& address)
+{
+    m_FacilitatorAddress = address;
+    // Punch-through arrangements count from the facilitator in use only.
+    m_NatPunchthrough.SetFacilitator(address);
+}
+
 const SystemAddress& NetworkManager::GetFacilitatorAddress(bool resolve)
 {
     if (resolve)
@@ -266,6 +271,7 @@ void NetworkManager::ResolveFacilitatorAddress()
 {
     ResolveAddress(m_FacilitatorAddress, GetNetworkEndpointHostName(kNatFacilitatorEndpoint),
                    "Cannot resolve NAT facilitator address, you must be connected to the internet before using it or set the address to something accessible to you.");
+    m_NatPunchthrough.SetFacilitator(m_FacilitatorAddress);
 }
 
 void NetworkManager::ResolveProxyAddress()
@@ -439,7 +445,7 @@ void NetworkManager::NetworkOnApplicationQuit()
     Disconnect(100, true);
     m_MinimumAllocatableViewIDs = 100;
     SetUseNat(false);
-    m_FacilitatorAddress = SystemAddress(0, kFacilitatorPort);
+    SetFacilitatorAddress(SystemAddress(0, kFacilitatorPort));
     m_ConnTesterAddress = SystemAddress(0, kConnTesterPort);
     m_MaxConnections = 0;
     m_PingThread.WaitForExit(false);
@@ -972,9 +978,9 @@ std::string NetworkManager::GetIPAddress() const { return m_Peer->IsActive() ? m
 
 int NetworkManager::GetPort() const { return m_Peer->IsActive() ? m_Peer->GetInternalID().port : 0; }
 
-std::string NetworkManager::GetExternalIP() const { return m_Peer->GetExternalID(m_ServerAddress).ToString(false); }
+std::string NetworkManager::GetExternalIP() const { return m_Peer->GetExternalID(UNASSIGNED_SYSTEM_ADDRESS).ToString(false); }
 
-int NetworkManager::GetExternalPort() const { return m_Peer->GetExternalID(m_ServerAddress).port; }
+int NetworkManager::GetExternalPort() const { return m_Peer->GetExternalID(UNASSIGNED_SYSTEM_ADDRESS).port; }
 
 std::string NetworkManager::GetGUID() const { return m_Peer->GetMyGUID().ToString(); }
 

@@ -112,6 +112,8 @@ public:
     void SetMessageQueueRunning(bool running) { m_MessageQueueRunning = running; }
     std::string GetIncomingPassword() const;
     bool IsPasswordProtected() const { return !GetIncomingPassword().empty(); }
+    // This peer's own address (unassigned before the peer starts).
+    RakNet::SystemAddress GetPlayerAddress() const { return m_Peer->GetInternalID(); }
     std::string GetIPAddress() const;
     int GetPort() const;
     std::string GetExternalIP() const;
@@ -136,7 +138,7 @@ public:
     // The NAT facilitator (an outside server; its host is a setting with no
     // default). With resolve, an address still unset is resolved first.
     const RakNet::SystemAddress& GetFacilitatorAddress(bool resolve);
-    void SetFacilitatorAddress(const RakNet::SystemAddress& address) { m_FacilitatorAddress = address; }
+    void SetFacilitatorAddress(const RakNet::SystemAddress& address);
     void ResolveFacilitatorAddress();
     void ResolveProxyAddress();
     // A previous master server whose disconnection a server no longer heeds.

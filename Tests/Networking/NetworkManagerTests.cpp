@@ -171,6 +171,10 @@ TEST_F(NetworkManagerTests, ServerAndClientsMeetInThePartsOrder)
     EXPECT_EQ(server.GetGUID(7), "0");
     // Without the relay proxy -2 is an ID like any other.
     EXPECT_EQ(server.GetIPAddress(-2), "");
+    // How the server sees the client, which the server told it on acceptance.
+    EXPECT_EQ(first.GetExternalIP(), "127.0.0.1");
+    EXPECT_EQ(first.GetExternalPort(), first.GetPort());
+    EXPECT_EQ(first.GetPlayerAddress().port, first.GetPort());
 
     // A client leaves; the next one gets a new ID, never the freed one.
     g_ReceivedMessages.clear();
