@@ -1,7 +1,8 @@
 // The legacy networking's session manager: one peer, at most one session (a
 // server that accepts clients, or a client of one server), the player table, the
 // engine's join and welcome exchange, and the script events of a session's life.
-// Main thread only; the peer's own thread is reached through the peer alone.
+// Main thread only; the peer's own thread is reached through the peer alone, and
+// the ping thread touches only the one ping it runs.
 //
 // Not here yet: network views and their state messages, the remote procedure calls
 // the manager itself defines and their buffer, view-ID batches beyond their
