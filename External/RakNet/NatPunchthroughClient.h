@@ -69,6 +69,7 @@ public:
     size_t GetAttemptCount() const { return m_Attempts.size(); }
 
     void OnDetach() override;
+    void OnRakPeerShutdown() override { OnDetach(); }
     void Update() override;
     PluginReceiveResult OnReceive(Packet* packet) override;
 

@@ -21,6 +21,7 @@ public:
     static constexpr uint64_t kPendingTime = 5000;
     static constexpr size_t kMaxPendingPerSystem = 8;
 
+    void OnRakPeerShutdown() override { m_Pending.clear(); }
     void Update() override;
     PluginReceiveResult OnReceive(Packet* packet) override;
 

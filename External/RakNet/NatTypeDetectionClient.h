@@ -53,6 +53,7 @@ public:
     bool IsDetecting() const { return m_Detecting; }
 
     void OnDetach() override { m_Detecting = false; }
+    void OnRakPeerShutdown() override { m_Detecting = false; }
     PluginReceiveResult OnReceive(Packet* packet) override;
 
 private:

@@ -36,6 +36,8 @@ public:
     // Where the port probe socket listens (unassigned before Startup).
     SystemAddress GetProbeAddress() const { return m_PortAddress; }
 
+    // The probe sockets stay; the detections go with their connections.
+    void OnRakPeerShutdown() override { m_Detections.clear(); }
     void Update() override;
     PluginReceiveResult OnReceive(Packet* packet) override;
 

@@ -21,13 +21,18 @@ enum PluginReceiveResult
 class PluginInterface
 {
 public:
-    virtual ~PluginInterface() = default;
+    // A plug-in that goes first leaves its peer, and a peer that goes first lets
+    // its plug-ins go: neither keeps a pointer to the other.
+    virtual ~PluginInterface();
 
     virtual void OnAttach() {}
     virtual void OnDetach() {}
     // Once per receive call, before the first packet is looked at.
     virtual void Update() {}
     virtual PluginReceiveResult OnReceive(Packet*) { return RR_CONTINUE_PROCESSING; }
+    // The peer stopped: every connection and undelivered packet is gone, and so
+    // must be what the plug-in was doing with them.
+    virtual void OnRakPeerShutdown() {}
 
     // The peer the plug-in is attached to, or null.
     RakPeerInterface* GetPeer() const { return m_Peer; }

@@ -648,7 +648,18 @@ struct RakPeerInterface::Impl
 
 RakPeerInterface::RakPeerInterface() : m_Impl(std::make_unique<Impl>()) {}
 
-RakPeerInterface::~RakPeerInterface() { Shutdown(0); }
+RakPeerInterface::~RakPeerInterface()
+{
+    Shutdown(0);
+    for (PluginInterface* plugin : std::vector<PluginInterface*>(m_Impl->plugins))
+        DetachPlugin(plugin);
+}
+
+PluginInterface::~PluginInterface()
+{
+    if (m_Peer != nullptr)
+        m_Peer->DetachPlugin(this);
+}
 
 StartupResult RakPeerInterface::Startup(unsigned maxConnections, int threadSleepTimer, const SocketDescriptor* descriptors, unsigned descriptorCount, int)
 {
@@ -742,10 +753,14 @@ void RakPeerInterface::Shutdown(unsigned blockDuration, unsigned char orderingCh
     close(impl.wake);
     impl.socket = impl.wake = -1;
     impl.remotes.clear();
-    std::lock_guard<std::mutex> lock(impl.queueMutex);
-    for (Packet* packet : impl.queue)
-        DeallocatePacket(packet);
-    impl.queue.clear();
+    {
+        std::lock_guard<std::mutex> lock(impl.queueMutex);
+        for (Packet* packet : impl.queue)
+            DeallocatePacket(packet);
+        impl.queue.clear();
+    }
+    for (PluginInterface* plugin : std::vector<PluginInterface*>(impl.plugins))
+        plugin->OnRakPeerShutdown();
 }
 
 bool RakPeerInterface::InitializeSecurity()

@@ -465,6 +465,21 @@ TEST_F(PeerCallsTests, PluginsSeePacketsFirstAndTakeTheirOwn)
     client.peer.DetachPlugin(&taker);
     EXPECT_EQ(taker.GetPeer(), nullptr);
     EXPECT_EQ(taker.detached, 2);
+
+    // Either may go first.
+    {
+        Taker early(202);
+        server.peer.AttachPlugin(&early);
+    }
+    ASSERT_TRUE(client.peer.Send(mine, 2, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server.Address(), false));
+    ASSERT_FALSE(pump.Await(server, 200).data.empty()) << "the peer runs on without the plug-in that went";
+    Taker late(203);
+    {
+        Node gone;
+        gone.peer.AttachPlugin(&late);
+    }
+    EXPECT_EQ(late.GetPeer(), nullptr);
+    EXPECT_EQ(late.detached, 1);
 }
 
 TEST_F(PeerCallsTests, AConnectedSystemCannotFakeThePeersOwnEvents)
@@ -579,6 +594,20 @@ TEST_F(PeerCallsTests, PunchThroughFailuresNameTheTarget)
     EXPECT_EQ(seen.remote, net.client.peer.GetMyGUID());
     EXPECT_EQ(seen.address, net.client.Address());
     EXPECT_FALSE(seen.initiator);
+    // A peer that stops ends what its plug-in was doing: no late failure after it.
+    {
+        Node quitter;
+        NatPunchthroughClient quitterPlugin;
+        quitter.peer.AttachPlugin(&quitterPlugin);
+        Pump quitting({&net.facilitator, &quitter, &silent});
+        Join(quitting, quitter, net.facilitator);
+        ASSERT_TRUE(quitterPlugin.OpenNAT(silent.peer.GetMyGUID(), net.facilitator.Address()));
+        ASSERT_TRUE(quitting.Until([&] { return quitterPlugin.GetAttemptCount() == 1; }));
+        quitter.peer.Shutdown(0);
+        EXPECT_EQ(quitterPlugin.GetAttemptCount(), 0u);
+        quitting.Step();
+        EXPECT_TRUE(quitting.Inbox(quitter).empty());
+    }
     const Received failed = net.pump.Await(net.client, ID_NAT_PUNCHTHROUGH_FAILED);
     ASSERT_EQ(failed.data.size(), 2u);
     EXPECT_EQ(failed.data[1] & 0x80, 0x80);
