@@ -1,5 +1,6 @@
 #include "External/RakNet/OfflineMessages.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <openssl/crypto.h>
@@ -26,6 +27,7 @@ size_t PayloadSize(uint8_t kind)
     case kConnectRefused: return 1 + 8;
     case kUnconnectedPing: return 8 + 1;
     case kUnconnectedPong: return 8 + 8;
+    case kOutOfBand: return 8;
     default: return 0;
     }
 }
@@ -47,12 +49,16 @@ uint64_t GetU64(const uint8_t* at)
 
 bool IsOfflineDatagram(const uint8_t* data, size_t size)
 {
-    return size >= 1 + sizeof(kMagic) && data[0] >= kConnectRequest && data[0] <= kUnconnectedPong && std::memcmp(data + 1, kMagic, sizeof(kMagic)) == 0;
+    return size >= 1 + sizeof(kMagic) && data[0] >= kConnectRequest && data[0] <= kOutOfBand && std::memcmp(data + 1, kMagic, sizeof(kMagic)) == 0;
 }
 
 bool ParseOfflineMessage(const uint8_t* data, size_t size, OfflineMessage& out)
 {
-    if (!IsOfflineDatagram(data, size) || size != 1 + sizeof(kMagic) + PayloadSize(data[0]))
+    if (!IsOfflineDatagram(data, size))
+        return false;
+    // Only a plug-in's datagram carries bytes of its own after the fixed part.
+    const size_t fixed = 1 + sizeof(kMagic) + PayloadSize(data[0]);
+    if (data[0] == kOutOfBand ? (size < fixed || size > fixed + kMaxOutOfBandPayload) : size != fixed)
         return false;
     OfflineMessage message;
     message.kind = data[0];
@@ -97,6 +103,10 @@ bool ParseOfflineMessage(const uint8_t* data, size_t size, OfflineMessage& out)
     case kUnconnectedPong:
         message.time = GetU64(at);
         message.guid = GetU64(at + 8);
+        break;
+    case kOutOfBand:
+        message.guid = GetU64(at);
+        message.payload.assign(at + 8, data + size);
         break;
     default: return false;
     }
@@ -149,6 +159,10 @@ std::vector<uint8_t> EncodeOfflineMessage(const OfflineMessage& message)
     case kUnconnectedPong:
         PutU64(out, message.time);
         PutU64(out, message.guid);
+        break;
+    case kOutOfBand:
+        PutU64(out, message.guid);
+        out.insert(out.end(), message.payload.begin(), message.payload.begin() + std::min(message.payload.size(), kMaxOutOfBandPayload));
         break;
     default: break;
     }

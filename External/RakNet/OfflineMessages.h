@@ -23,8 +23,12 @@ enum OfflineKind : uint8_t
     kConnectAccepted = 0xA4,
     kConnectRefused = 0xA5,
     kUnconnectedPing = 0xA6,
-    kUnconnectedPong = 0xA7
+    kUnconnectedPong = 0xA7,
+    // A plug-in's datagram: the sender's GUID and up to kMaxOutOfBandPayload bytes.
+    kOutOfBand = 0xA8
 };
+
+constexpr size_t kMaxOutOfBandPayload = 512;
 
 constexpr size_t kNonceSize = 16;
 constexpr size_t kProofSize = 32;
@@ -46,6 +50,7 @@ struct OfflineMessage
     bool onlyIfAccepting = false;
     uint32_t address = 0;
     uint16_t port = 0;
+    std::vector<uint8_t> payload;
 };
 
 bool IsOfflineDatagram(const uint8_t* data, size_t size);

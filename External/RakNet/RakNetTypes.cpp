@@ -1,5 +1,8 @@
 #include "External/RakNet/RakNetTypes.h"
 
+#include "External/RakNet/BitStream.h"
+#include "External/RakNet/SocketLayer.h"
+
 #include <arpa/inet.h>
 
 #include <chrono>
@@ -42,6 +45,55 @@ bool SystemAddress::SetFromString(const char* text, uint16_t defaultPort)
         return false;
     binaryAddress = parsed.s_addr;
     port = newPort;
+    return true;
+}
+
+bool SystemAddress::SetBinaryAddress(const char* text)
+{
+    if (text == nullptr)
+        return false;
+    std::string host(text);
+    uint16_t newPort = port;
+    const size_t separator = host.find(':');
+    if (separator != std::string::npos)
+    {
+        const std::string portText = host.substr(separator + 1);
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long value = std::strtoul(portText.c_str(), &end, 10);
+        if (portText.empty() || *end != '\0' || errno != 0 || value > 65535 || portText[0] == '-' || portText[0] == '+')
+            return false;
+        newPort = uint16_t(value);
+        host.resize(separator);
+    }
+    const std::string ip = SocketLayer::DomainNameToIP(host.c_str());
+    in_addr parsed {};
+    if (ip.empty() || inet_pton(AF_INET, ip.c_str(), &parsed) != 1)
+        return false;
+    binaryAddress = parsed.s_addr;
+    port = newPort;
+    return true;
+}
+
+void WriteAddress(BitStream& stream, const SystemAddress& address)
+{
+    const uint32_t inverted = ~address.binaryAddress;
+    stream.Write(reinterpret_cast<const char*>(&inverted), 4);
+    stream.Write(address.port);
+}
+
+bool ReadAddress(BitStream& stream, SystemAddress& address)
+{
+    const size_t start = stream.GetReadOffset();
+    uint32_t inverted = 0;
+    uint16_t port = 0;
+    if (!stream.Read(reinterpret_cast<char*>(&inverted), 4) || !stream.Read(port))
+    {
+        stream.SetReadOffset(start);
+        return false;
+    }
+    address.binaryAddress = ~inverted;
+    address.port = port;
     return true;
 }
 

@@ -22,6 +22,11 @@ struct SystemAddress
     // "a.b.c.d" with an optional ":port" (which wins over the given port); false
     // leaves the address unassigned.
     bool SetFromString(const char* text, uint16_t defaultPort = 0);
+    // A dotted IPv4 text or a host name (resolved by SocketLayer::DomainNameToIP),
+    // optionally followed by ":port", which then replaces the port; without one
+    // the port is kept. False, with the address unchanged, when the text names
+    // no IPv4 address or carries a bad port.
+    bool SetBinaryAddress(const char* text);
     // "a.b.c.d|port" with the port, as the peer layer prints addresses; the
     // address alone without it.
     std::string ToString(bool writePort = true) const;
@@ -30,6 +35,12 @@ struct SystemAddress
     bool operator<(const SystemAddress& other) const { return binaryAddress != other.binaryAddress ? binaryAddress < other.binaryAddress : port < other.port; }
 };
 extern const SystemAddress UNASSIGNED_SYSTEM_ADDRESS;
+
+class BitStream;
+// An address in a message: the IPv4 bits inverted (network order), then the port
+// (most significant byte first), 48 bits.
+void WriteAddress(BitStream& stream, const SystemAddress& address);
+bool ReadAddress(BitStream& stream, SystemAddress& address);
 
 // A peer's identity for its whole run, random at start-up.
 struct RakNetGUID

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "External/RakNet/OfflineMessages.h"
+#include "External/RakNet/RPCMessage.h"
 #include "External/RakNet/SecureChannel.h"
 
 namespace RakNet
@@ -29,8 +30,9 @@ namespace RakNet
 namespace
 {
 std::atomic<LogCallback> g_Log {nullptr};
+}  // namespace
 
-void Log(const char* format, ...)
+void PeerLog(const char* format, ...)
 {
     char line[512];
     va_list arguments;
@@ -42,6 +44,9 @@ void Log(const char* format, ...)
     else
         std::fprintf(stderr, "%s\n", line);
 }
+
+namespace
+{
 
 constexpr uint8_t kControlDisconnect = 0x01;
 constexpr uint8_t kControlPing = 0x02;
@@ -62,6 +67,36 @@ void PutAddress(std::vector<uint8_t>& out, const SystemAddress& address)
     out.insert(out.end(), bytes, bytes + 4);
     out.push_back(uint8_t(address.port >> 8));
     out.push_back(uint8_t(address.port));
+}
+
+// The IDs this peer raises itself about its connections, its datagrams and its
+// plug-ins' work. A remote system's message that starts with one (or carries one
+// after a time stamp) would pass for the event, letting a connected peer fake a
+// disconnection or an acceptance: such messages are refused.
+bool IsLocalEventMessage(const std::vector<uint8_t>& data)
+{
+    if (data.empty())
+        return false;
+    const uint8_t id = data.size() >= 10 && data[0] == ID_TIMESTAMP ? data[9] : data[0];
+    switch (id)
+    {
+    case ID_CONNECTION_REQUEST_ACCEPTED:
+    case ID_CONNECTION_ATTEMPT_FAILED:
+    case ID_ALREADY_CONNECTED:
+    case ID_NEW_INCOMING_CONNECTION:
+    case ID_NO_FREE_INCOMING_CONNECTIONS:
+    case ID_DISCONNECTION_NOTIFICATION:
+    case ID_CONNECTION_LOST:
+    case ID_RSA_PUBLIC_KEY_MISMATCH:
+    case ID_CONNECTION_BANNED:
+    case ID_INVALID_PASSWORD:
+    case ID_MODIFIED_PACKET:
+    case ID_PONG:
+    case ID_OUT_OF_BAND_INTERNAL:
+    case ID_NAT_PUNCHTHROUGH_FAILED:
+    case ID_NAT_PUNCHTHROUGH_SUCCEEDED: return true;
+    default: return false;
+    }
 }
 
 struct Remote
@@ -105,8 +140,17 @@ struct Remote
 
 void SetLogCallback(LogCallback callback) { g_Log.store(callback); }
 
+static_assert(kMaxOutOfBandSize == kMaxOutOfBandPayload, "one limit for the interface and the datagram form");
+
 struct RakPeerInterface::Impl
 {
+    // Functions called by name, under their own lock: they are registered and
+    // run on the application's thread while the network thread holds mutex.
+    std::mutex rpcMutex;
+    std::map<std::string, RPCFunction> rpcs;
+    // Touched only by the thread that receives.
+    std::vector<PluginInterface*> plugins;
+
     mutable std::mutex mutex;
     std::map<SystemAddress, Remote> remotes;
     std::condition_variable changed;
@@ -129,6 +173,7 @@ struct RakPeerInterface::Impl
     bool security = false;
     KeyPair serverKeys;
     SystemAddress bound;
+    bool boundToAny = false;
     std::mt19937 random;
     double loss = 0;
     uint64_t lastRefusalLog = 0;
@@ -160,7 +205,7 @@ struct RakPeerInterface::Impl
         address.sin_addr.s_addr = to.binaryAddress;
         address.sin_port = htons(to.port);
         if (sendto(socket, data, size, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&address), sizeof(address)) < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            Log("Peer: send to %s failed, error: %s(%d)", to.ToString().c_str(), std::strerror(errno), errno);
+            PeerLog("Peer: send to %s failed, error: %s(%d)", to.ToString().c_str(), std::strerror(errno), errno);
     }
 
     void SendOffline(const SystemAddress& to, const OfflineMessage& message)
@@ -201,7 +246,7 @@ struct RakPeerInterface::Impl
         ++refusedSinceLog;
         if (now < lastRefusalLog + 1000 && lastRefusalLog != 0)
             return;
-        Log("Peer: refused %u malformed or unexpected datagram(s), the last of %zu bytes from %s", refusedSinceLog, size, from.ToString().c_str());
+        PeerLog("Peer: refused %u malformed or unexpected datagram(s), the last of %zu bytes from %s", refusedSinceLog, size, from.ToString().c_str());
         refusedSinceLog = 0;
         lastRefusalLog = now;
     }
@@ -237,6 +282,13 @@ struct RakPeerInterface::Impl
         switch (message.kind)
         {
         case kConnectRequest:
+            // A connection this side closed whose notice the other side has
+            // acknowledged is over: the other side may connect again at once.
+            if (remote != nullptr && remote->state == Remote::Disconnecting && !remote->layer->HasUnacknowledged())
+            {
+                remotes.erase(found);
+                remote = nullptr;
+            }
             if (remote != nullptr && (remote->incoming || remote->state == Remote::Connected || remote->state == Remote::Disconnecting))
             {
                 answer.kind = kConnectRefused;
@@ -284,7 +336,7 @@ struct RakPeerInterface::Impl
             }
             if (!SameProof(proof, message.proof, kProofSize))
             {
-                Log("Peer: refused a connection from %s: the password proof does not match", from.ToString().c_str());
+                PeerLog("Peer: refused a connection from %s: the password proof does not match", from.ToString().c_str());
                 answer.kind = kConnectRefused;
                 answer.reason = ID_INVALID_PASSWORD;
                 return SendOffline(from, answer);
@@ -374,6 +426,10 @@ struct RakPeerInterface::Impl
             Post(ID_PONG, from, RakNetGUID(message.guid), tail);
             return;
         }
+        case kOutOfBand:
+            // Bounded like every other arrival: a flood waits at the socket.
+            Post(ID_OUT_OF_BAND_INTERNAL, from, RakNetGUID(message.guid), message.payload);
+            return;
         default: return NoteRefused(from, size, now);
         }
     }
@@ -426,7 +482,9 @@ struct RakPeerInterface::Impl
         {
             if (!message.control)
             {
-                if (remote.state == Remote::Connected)
+                if (IsLocalEventMessage(message.data))
+                    NoteRefused(from, message.data.size(), now);
+                else if (remote.state == Remote::Connected)
                     PostData(std::move(message.data), from, remote.guid);
                 continue;
             }
@@ -569,7 +627,7 @@ struct RakPeerInterface::Impl
                 if (received < 0)
                 {
                     if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNREFUSED && errno != EINTR)
-                        Log("Peer: receive failed, error: %s(%d)", std::strerror(errno), errno);
+                        PeerLog("Peer: receive failed, error: %s(%d)", std::strerror(errno), errno);
                     break;
                 }
                 if (address.sin_family != AF_INET)
@@ -590,7 +648,18 @@ struct RakPeerInterface::Impl
 
 RakPeerInterface::RakPeerInterface() : m_Impl(std::make_unique<Impl>()) {}
 
-RakPeerInterface::~RakPeerInterface() { Shutdown(0); }
+RakPeerInterface::~RakPeerInterface()
+{
+    Shutdown(0);
+    for (PluginInterface* plugin : std::vector<PluginInterface*>(m_Impl->plugins))
+        DetachPlugin(plugin);
+}
+
+PluginInterface::~PluginInterface()
+{
+    if (m_Peer != nullptr)
+        m_Peer->DetachPlugin(this);
+}
 
 StartupResult RakPeerInterface::Startup(unsigned maxConnections, int threadSleepTimer, const SocketDescriptor* descriptors, unsigned descriptorCount, int)
 {
@@ -619,12 +688,13 @@ StartupResult RakPeerInterface::Startup(unsigned maxConnections, int threadSleep
     {
         const int error = errno;
         close(handle);
-        Log("Peer: bind to port %u failed, error: %s(%d)", unsigned(descriptors[0].port), std::strerror(error), error);
+        PeerLog("Peer: bind to port %u failed, error: %s(%d)", unsigned(descriptors[0].port), std::strerror(error), error);
         return error == EADDRINUSE ? SOCKET_PORT_ALREADY_IN_USE : SOCKET_FAILED_TO_BIND;
     }
     socklen_t length = sizeof(address);
     getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length);
-    if (address.sin_addr.s_addr == htonl(INADDR_ANY))
+    impl.boundToAny = address.sin_addr.s_addr == htonl(INADDR_ANY);
+    if (impl.boundToAny)
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     impl.bound = SystemAddress(address.sin_addr.s_addr, ntohs(address.sin_port));
     impl.socket = handle;
@@ -683,10 +753,14 @@ void RakPeerInterface::Shutdown(unsigned blockDuration, unsigned char orderingCh
     close(impl.wake);
     impl.socket = impl.wake = -1;
     impl.remotes.clear();
-    std::lock_guard<std::mutex> lock(impl.queueMutex);
-    for (Packet* packet : impl.queue)
-        DeallocatePacket(packet);
-    impl.queue.clear();
+    {
+        std::lock_guard<std::mutex> lock(impl.queueMutex);
+        for (Packet* packet : impl.queue)
+            DeallocatePacket(packet);
+        impl.queue.clear();
+    }
+    for (PluginInterface* plugin : std::vector<PluginInterface*>(impl.plugins))
+        plugin->OnRakPeerShutdown();
 }
 
 bool RakPeerInterface::InitializeSecurity()
@@ -721,6 +795,10 @@ bool RakPeerInterface::Connect(const char* host, uint16_t remotePort, const char
     Impl& impl = *m_Impl;
     SystemAddress target;
     if (!impl.running.load() || host == nullptr || !target.SetFromString(host, remotePort) || remotePort == 0)
+        return false;
+    // 0.0.0.0 (an endpoint never resolved) would reach this machine, and the
+    // broadcast address every machine around: neither is a system to connect to.
+    if (target.binaryAddress == 0 || target.binaryAddress == 0xFFFFFFFFu)
         return false;
     target.port = remotePort;
     std::lock_guard<std::mutex> lock(impl.mutex);
@@ -807,15 +885,180 @@ bool RakPeerInterface::Send(const BitStream* bitStream, PacketPriority priority,
     return Send(reinterpret_cast<const char*>(bitStream->GetData()), int(bitStream->GetNumberOfBytesUsed()), priority, reliability, orderingChannel, target, broadcast);
 }
 
-Packet* RakPeerInterface::Receive()
+Packet* RakPeerInterface::ReceiveIgnoreRPC()
 {
     Impl& impl = *m_Impl;
-    std::lock_guard<std::mutex> lock(impl.queueMutex);
-    if (impl.queue.empty())
-        return nullptr;
-    Packet* packet = impl.queue.front();
-    impl.queue.pop_front();
+    // A plug-in may detach itself (or another) during its turn: walk a copy.
+    const std::vector<PluginInterface*> plugins = impl.plugins;
+    for (PluginInterface* plugin : plugins)
+        plugin->Update();
+    for (;;)
+    {
+        Packet* packet = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(impl.queueMutex);
+            if (impl.queue.empty())
+                return nullptr;
+            packet = impl.queue.front();
+            impl.queue.pop_front();
+        }
+        bool taken = false;
+        for (PluginInterface* plugin : std::vector<PluginInterface*>(impl.plugins))
+            if (plugin->OnReceive(packet) == RR_STOP_PROCESSING_AND_DEALLOCATE)
+            {
+                taken = true;
+                break;
+            }
+        if (!taken)
+            return packet;
+        DeallocatePacket(packet);
+    }
+}
+
+Packet* RakPeerInterface::Receive()
+{
+    for (;;)
+    {
+        Packet* packet = ReceiveIgnoreRPC();
+        if (packet == nullptr)
+            return nullptr;
+        const bool timestamped = packet->length >= 10 && packet->data[0] == ID_TIMESTAMP;
+        if (packet->length == 0 || packet->data[timestamped ? 9 : 0] != ID_RPC)
+            return packet;
+        const std::string failure = HandleRPCPacket(reinterpret_cast<const char*>(packet->data), int(packet->length), packet->systemAddress);
+        if (!failure.empty())
+            PeerLog("Peer: %s", failure.c_str());
+        DeallocatePacket(packet);
+    }
+}
+
+Packet* RakPeerInterface::AllocatePacket(unsigned length)
+{
+    Packet* packet = new Packet;
+    packet->length = length;
+    packet->bitSize = length * 8;
+    packet->data = new unsigned char[length > 0 ? length : 1]();
     return packet;
+}
+
+void RakPeerInterface::PushBackPacket(Packet* packet, bool pushAtHead)
+{
+    if (packet == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(m_Impl->queueMutex);
+    if (pushAtHead)
+        m_Impl->queue.push_front(packet);
+    else
+        m_Impl->queue.push_back(packet);
+}
+
+void RakPeerInterface::AttachPlugin(PluginInterface* plugin)
+{
+    if (plugin == nullptr || plugin->m_Peer == this)
+        return;
+    if (plugin->m_Peer != nullptr)
+        plugin->m_Peer->DetachPlugin(plugin);
+    m_Impl->plugins.push_back(plugin);
+    plugin->m_Peer = this;
+    plugin->OnAttach();
+}
+
+void RakPeerInterface::DetachPlugin(PluginInterface* plugin)
+{
+    auto found = std::find(m_Impl->plugins.begin(), m_Impl->plugins.end(), plugin);
+    if (found == m_Impl->plugins.end())
+        return;
+    m_Impl->plugins.erase(found);
+    plugin->OnDetach();
+    plugin->m_Peer = nullptr;
+}
+
+bool RakPeerInterface::RegisterAsRemoteProcedureCall(const char* uniqueID, RPCFunction function)
+{
+    if (uniqueID == nullptr || !function)
+        return false;
+    const std::string name(uniqueID);
+    if (name.empty() || name.size() > kMaxRPCNameLength)
+        return false;
+    std::lock_guard<std::mutex> lock(m_Impl->rpcMutex);
+    m_Impl->rpcs[name] = std::move(function);
+    return true;
+}
+
+void RakPeerInterface::UnregisterAsRemoteProcedureCall(const char* uniqueID)
+{
+    if (uniqueID == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(m_Impl->rpcMutex);
+    m_Impl->rpcs.erase(uniqueID);
+}
+
+bool RakPeerInterface::RPC(const char* uniqueID, const char* data, unsigned bitLength, PacketPriority priority, PacketReliability reliability, char orderingChannel,
+                           const SystemAddress& target, bool broadcast, const uint64_t* includedTimestamp, unsigned char proxyType, const SystemAddress& proxyTarget)
+{
+    if (uniqueID == nullptr || uniqueID[0] == '\0' || std::strlen(uniqueID) > kMaxRPCNameLength || (data == nullptr && bitLength > 0))
+        return false;
+    BitStream message;
+    if (proxyTarget != UNASSIGNED_SYSTEM_ADDRESS)
+    {
+        message.Write(proxyType);
+        // Only the server's relay to one client names where it goes; a client's
+        // relay goes to the server the proxy joined it to.
+        if (proxyType == 134)
+            WriteAddress(message, proxyTarget);
+    }
+    WriteRPCMessage(message, uniqueID, reinterpret_cast<const unsigned char*>(data), bitLength, includedTimestamp);
+    return Send(&message, priority, reliability, orderingChannel, target, broadcast);
+}
+
+bool RakPeerInterface::RPC(const char* uniqueID, const BitStream* parameters, PacketPriority priority, PacketReliability reliability, char orderingChannel,
+                           const SystemAddress& target, bool broadcast, const uint64_t* includedTimestamp, unsigned char proxyType, const SystemAddress& proxyTarget)
+{
+    const char* data = parameters != nullptr ? reinterpret_cast<const char*>(parameters->GetData()) : nullptr;
+    const unsigned bits = parameters != nullptr ? unsigned(parameters->GetNumberOfBitsUsed()) : 0;
+    return RPC(uniqueID, data, bits, priority, reliability, orderingChannel, target, broadcast, includedTimestamp, proxyType, proxyTarget);
+}
+
+std::string RakPeerInterface::HandleRPCPacket(const char* data, int length, const SystemAddress& sender)
+{
+    if (data == nullptr || length <= 0)
+        return "Internal RPC error. Empty RPC packet.";
+    RPCMessage message;
+    std::string failure;
+    if (!ReadRPCMessage(reinterpret_cast<const unsigned char*>(data), size_t(length), message, failure))
+        return failure;
+    RPCFunction function;
+    {
+        std::lock_guard<std::mutex> lock(m_Impl->rpcMutex);
+        auto found = m_Impl->rpcs.find(message.name);
+        if (found == m_Impl->rpcs.end())
+            return "Internal RPC error. Invalid RPC index, function not registered.";
+        // A copy: the function may unregister itself while it runs.
+        function = found->second;
+    }
+    RPCParameters parameters;
+    parameters.input = message.arguments.empty() ? nullptr : message.arguments.data();
+    parameters.numberOfBitsOfData = unsigned(message.argumentBits);
+    parameters.sender = sender;
+    parameters.remoteTimestamp = message.hasTimestamp ? message.timestamp : 0;
+    parameters.functionName = message.name.c_str();
+    parameters.recipient = this;
+    function(&parameters);
+    return std::string();
+}
+
+bool RakPeerInterface::SendOutOfBand(const SystemAddress& target, const unsigned char* data, size_t length)
+{
+    Impl& impl = *m_Impl;
+    if (!impl.running.load() || length > kMaxOutOfBandSize || (data == nullptr && length > 0) || target == UNASSIGNED_SYSTEM_ADDRESS)
+        return false;
+    OfflineMessage message;
+    message.kind = kOutOfBand;
+    message.guid = impl.guid.g;
+    message.payload.assign(data, data + length);
+    std::lock_guard<std::mutex> lock(impl.mutex);
+    impl.SendOffline(target, message);
+    return true;
 }
 
 void RakPeerInterface::DeallocatePacket(Packet* packet)
@@ -919,11 +1162,42 @@ SystemAddress RakPeerInterface::GetSystemAddressFromGuid(const RakNetGUID& guid)
     return UNASSIGNED_SYSTEM_ADDRESS;
 }
 
-SystemAddress RakPeerInterface::GetInternalID(const SystemAddress&) const { return m_Impl->running.load() ? m_Impl->bound : UNASSIGNED_SYSTEM_ADDRESS; }
+SystemAddress RakPeerInterface::GetInternalID(const SystemAddress& target) const
+{
+    const Impl& impl = *m_Impl;
+    if (!impl.running.load())
+        return UNASSIGNED_SYSTEM_ADDRESS;
+    if (!impl.boundToAny || target == UNASSIGNED_SYSTEM_ADDRESS)
+        return impl.bound;
+    // A socket on every address sends from the one the route to the target
+    // names: a datagram socket connected there tells which (nothing is sent).
+    SystemAddress local = impl.bound;
+    const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return local;
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = target.binaryAddress;
+    to.sin_port = htons(target.port == 0 ? 9 : target.port);
+    sockaddr_in from {};
+    socklen_t length = sizeof(from);
+    if (connect(probe, reinterpret_cast<sockaddr*>(&to), sizeof(to)) == 0 && getsockname(probe, reinterpret_cast<sockaddr*>(&from), &length) == 0)
+        local.binaryAddress = from.sin_addr.s_addr;
+    close(probe);
+    return local;
+}
 
 SystemAddress RakPeerInterface::GetExternalID(const SystemAddress& target) const
 {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    if (target == UNASSIGNED_SYSTEM_ADDRESS)
+    {
+        // Any system that accepted us has told us how it sees us.
+        for (const auto& entry : m_Impl->remotes)
+            if (!entry.second.incoming && entry.second.state == Remote::Connected)
+                return entry.second.external;
+        return UNASSIGNED_SYSTEM_ADDRESS;
+    }
     auto found = m_Impl->remotes.find(target);
     if (found == m_Impl->remotes.end())
         return UNASSIGNED_SYSTEM_ADDRESS;

@@ -11,11 +11,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "External/RakNet/BitStream.h"
 #include "External/RakNet/MessageIdentifiers.h"
+#include "External/RakNet/PluginInterface.h"
+#include "External/RakNet/RPCMessage.h"
 #include "External/RakNet/RakNetTypes.h"
 #include "External/RakNet/ReliabilityLayer.h"
 
@@ -25,6 +28,29 @@ namespace RakNet
 // standard error until set. Never given a password.
 using LogCallback = void (*)(const char* line);
 void SetLogCallback(LogCallback callback);
+// One line to that callback (printf rules, at most 511 characters).
+void PeerLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+class RakPeerInterface;
+
+// What a function called by name receives. input and functionName are valid
+// only during the call.
+struct RPCParameters
+{
+    const unsigned char* input = nullptr;
+    unsigned numberOfBitsOfData = 0;
+    SystemAddress sender;
+    // The caller's time stamp in milliseconds, 0 when the call carried none.
+    uint64_t remoteTimestamp = 0;
+    const char* functionName = nullptr;
+    RakPeerInterface* recipient = nullptr;
+};
+using RPCFunction = std::function<void(RPCParameters*)>;
+
+// Out-of-band datagrams come to the application (and plug-ins) as packets with
+// this ID followed by the bytes sent. Nothing vouches for their sender: the
+// address is where the datagram came from and the GUID is what it claims.
+constexpr size_t kMaxOutOfBandSize = 512;
 
 class RakPeerInterface
 {
@@ -53,8 +79,9 @@ public:
     void DisableSecurity();
     bool IsSecure(const SystemAddress& address) const;
 
-    // False when the peer is not started, the host is no IPv4 address, the
-    // target is already connected or being connected, or no connection is free.
+    // False when the peer is not started, the host is no IPv4 address (or is
+    // 0.0.0.0 or 255.255.255.255), the target is already connected or being
+    // connected, or no connection is free.
     bool Connect(const char* host, uint16_t remotePort, const char* password, int passwordLength, unsigned socketIndex = 0, unsigned sendConnectionAttemptCount = 12,
                  unsigned timeBetweenSendConnectionAttemptsMS = 500, uint64_t timeoutTime = 0);
     void CloseConnection(const SystemAddress& target, bool sendDisconnectionNotification, unsigned char orderingChannel = 0, PacketPriority disconnectionPriority = LOW_PRIORITY);
@@ -62,8 +89,47 @@ public:
     // To one connection, or with broadcast to every connection but target.
     bool Send(const char* data, int length, PacketPriority priority, PacketReliability reliability, char orderingChannel, const SystemAddress& target, bool broadcast);
     bool Send(const BitStream* bitStream, PacketPriority priority, PacketReliability reliability, char orderingChannel, const SystemAddress& target, bool broadcast);
+    // The next packet for the application. Plug-ins see each packet first and get
+    // their turn on every call. Receive also runs the calls by name that arrive
+    // (see HandleRPCPacket) and hands on only the rest; ReceiveIgnoreRPC hands on
+    // the calls as ordinary ID_RPC packets (with or without a time stamp) for
+    // the caller to run when it chooses.
     Packet* Receive();
+    Packet* ReceiveIgnoreRPC();
     void DeallocatePacket(Packet* packet);
+    // A packet of length bytes for a plug-in to hand the application.
+    Packet* AllocatePacket(unsigned length);
+    // Queues a packet for Receive, at the front or the back; the peer owns it.
+    void PushBackPacket(Packet* packet, bool pushAtHead);
+
+    // Plug-ins are not owned; a plug-in is attached to one peer at a time.
+    void AttachPlugin(PluginInterface* plugin);
+    void DetachPlugin(PluginInterface* plugin);
+
+    // Remote procedure calls by name. Functions run on the thread that receives
+    // (Receive or HandleRPCPacket), with the call's sender and time stamp.
+    // Names are 1 to kMaxRPCNameLength bytes; registering a name again replaces
+    // its function.
+    bool RegisterAsRemoteProcedureCall(const char* uniqueID, RPCFunction function);
+    void UnregisterAsRemoteProcedureCall(const char* uniqueID);
+    // Sends a call to target (or, with broadcast, to every connection but it).
+    // With a proxy target assigned the message starts with proxyType, followed for
+    // ID_RELAY_TO_CLIENT (134) by the proxy target's address, so that a relay
+    // proxy at target can hand the rest on. A time stamp, when given, is sent
+    // before the call.
+    bool RPC(const char* uniqueID, const char* data, unsigned bitLength, PacketPriority priority, PacketReliability reliability, char orderingChannel,
+             const SystemAddress& target, bool broadcast, const uint64_t* includedTimestamp, unsigned char proxyType = 0,
+             const SystemAddress& proxyTarget = UNASSIGNED_SYSTEM_ADDRESS);
+    bool RPC(const char* uniqueID, const BitStream* parameters, PacketPriority priority, PacketReliability reliability, char orderingChannel,
+             const SystemAddress& target, bool broadcast, const uint64_t* includedTimestamp, unsigned char proxyType = 0,
+             const SystemAddress& proxyTarget = UNASSIGNED_SYSTEM_ADDRESS);
+    // Runs a received call (the whole packet, time stamp included) as coming from
+    // sender. Empty on success; otherwise why the call could not run.
+    std::string HandleRPCPacket(const char* data, int length, const SystemAddress& sender);
+
+    // A datagram outside every connection, for plug-ins that must open a path
+    // before a connection exists. At most kMaxOutOfBandSize bytes.
+    bool SendOutOfBand(const SystemAddress& target, const unsigned char* data, size_t length);
 
     void SetMaximumIncomingConnections(unsigned count);
     unsigned GetMaximumIncomingConnections() const;
@@ -79,8 +145,11 @@ public:
     RakNetGUID GetGuidFromSystemAddress(const SystemAddress& address) const;
     SystemAddress GetSystemAddressFromGuid(const RakNetGUID& guid) const;
     // The local address and port of the socket (127.0.0.1 when bound to any).
+    // Given a target, a socket bound to any reports the local address its
+    // datagrams to that target leave from.
     SystemAddress GetInternalID(const SystemAddress& address = UNASSIGNED_SYSTEM_ADDRESS) const;
-    // Our address as the given connected system sees it.
+    // Our address as the given connected system sees it; for the unassigned
+    // address, as the first system that accepted a connection of ours saw it.
     SystemAddress GetExternalID(const SystemAddress& target) const;
 
     // An unconnected ping; the answer comes as ID_PONG with the 64-bit time the

@@ -5,16 +5,22 @@
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
+#include <thread>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Networking/NetworkMessages.h"
+#include "Runtime/Networking/NetworkUtility.h"
 #include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectFind.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Serialization/PPtrTransfer.h"
+#include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/Serialization/VezodGUIDTransfer.h"
 #include "Runtime/Player/Input/InputManager.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(NetworkManager, kObjectClassFlagsNone)
@@ -32,6 +38,9 @@ using namespace RakNet;
 
 constexpr uint16_t kFacilitatorPort = 50005;
 constexpr uint16_t kProxyPort = 10746;
+constexpr uint16_t kConnTesterPort = 10737;
+// The map of prefabs is hidden in the editor's inspector (its flag 1).
+constexpr TransferMetaFlags kHiddenSetting = static_cast<TransferMetaFlags>(1);
 constexpr unsigned kConnectAttempts = 12;
 constexpr unsigned kConnectInterval = 500;
 constexpr double kPingConnectTimeout = 6;
@@ -49,8 +58,16 @@ void Print(int minimumLevel, int level, int mode, const char* format, va_list ar
 std::string AddressText(const SystemAddress& address) { return address.ToString(true); }
 
 // The peer layer's own diagnostics join the engine's log.
-void PeerLog(const char* line) { DebugStringToFile(line, 0, __FILE__, __LINE__, kLog); }
+void PeerLogLine(const char* line) { DebugStringToFile(line, 0, __FILE__, __LINE__, kLog); }
+
+void* PingThreadMain(void* data)
+{
+    PingImpl(static_cast<Ping*>(data));
+    return nullptr;
+}
 }  // namespace
+
+int GetInternetReachability() { return 2; }
 
 void SendToAllNetworkViews(const MessageIdentifier& message, int value)
 {
@@ -100,26 +117,64 @@ void NetworkManager::NetworkLog(const char* format, ...) const
 
 NetworkManager::NetworkManager(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {
-    RakNet::SetLogCallback(&PeerLog);
+    RakNet::SetLogCallback(&PeerLogLine);
+    m_PingThread.SetName("VezodNetworkPing");
     m_Peer = RakNetworkFactory::GetRakPeerInterface();
     m_Peer->SetOccasionalPing(true);
     Disconnect(0, true);
-    m_FacilitatorAddress = SystemAddress(0, kFacilitatorPort);
+    SetFacilitatorAddress(SystemAddress(0, kFacilitatorPort));
+    m_ConnTesterAddress = SystemAddress(0, kConnTesterPort);
     m_ProxyAddress = SystemAddress(0, kProxyPort);
 }
 
 NetworkManager::~NetworkManager()
 {
     // Normally gone in MainThreadCleanup; an object destroyed without it must
-    // still stop the peer's thread.
+    // still stop the peer's thread and the ping thread, which reach into it.
+    StopPingThread();
+    if (m_Peer != nullptr)
+        m_Peer->DetachPlugin(&m_NatPunchthrough);
     RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
+}
+
+void NetworkManager::StopPingThread()
+{
+    // The running ping holds a reference of its own, which it gives back.
+    m_PingThread.WaitForExit(false);
+    for (Ping* ping : m_PingQueue)
+        ping->Release();
+    m_PingQueue.clear();
 }
 
 void NetworkManager::MainThreadCleanup()
 {
+    StopPingThread();
+    if (m_Peer != nullptr)
+        m_Peer->DetachPlugin(&m_NatPunchthrough);
     RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
     m_Peer = nullptr;
     Super::MainThreadCleanup();
+}
+
+void NetworkManager::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    RebuildPrefabToAsset();
+}
+
+void NetworkManager::RebuildPrefabToAsset()
+{
+    m_PrefabToAsset.clear();
+    // insert keeps the first GUID met for a prefab.
+    for (const NetworkAssetToPrefab::value_type& entry : m_AssetToPrefab)
+        m_PrefabToAsset.insert(std::make_pair(entry.second, entry.first));
+}
+
+void NetworkManager::SetAssetToPrefab(const NetworkAssetToPrefab& map)
+{
+    if (&map != &m_AssetToPrefab)
+        m_AssetToPrefab = map;
+    RebuildPrefabToAsset();
 }
 
 void NetworkManager::Reset()
@@ -135,6 +190,7 @@ void NetworkManager::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     transfer.Transfer(m_DebugLevel, "m_DebugLevel");
     transfer.Transfer(m_Sendrate, "m_Sendrate");
+    transfer.Transfer(m_AssetToPrefab, "m_AssetToPrefab", kHiddenSetting);
 }
 
 VEZOD_IMPLEMENT_OBJECT_SERIALIZE(NetworkManager)
@@ -151,7 +207,7 @@ int NetworkManager::InitializeServer(int connections, int listenPort, bool useNa
 {
     Disconnect(200, false);
     m_MaxConnections = connections;
-    m_UseNat = useNat;
+    SetUseNat(useNat);
     // Room for the facilitator and the relay proxy besides the clients.
     const SocketDescriptor socket(uint16_t(listenPort), nullptr);
     const unsigned peers = connections < 0 ? 2u : unsigned(connections) + 2;
@@ -168,15 +224,96 @@ int NetworkManager::InitializeServer(int connections, int listenPort, bool useNa
     m_OwnBatches.assign(1, m_NextBatch++);
     m_PeerType = kServer;
     NetworkInfo("Running as server. Player ID is 0.");
+    if (m_UseNat && !m_Peer->IsConnected(m_FacilitatorAddress))
+    {
+        ResolveFacilitatorAddress();
+        if (!m_Peer->Connect(m_FacilitatorAddress.ToString(false).c_str(), m_FacilitatorAddress.port, nullptr, 0, 0, kConnectAttempts, kConnectInterval))
+            ErrorString("Failed to connect to NAT facilitator\n");
+    }
     if (!m_UseProxy)
     {
         SendToAllNetworkViews(kServerInitialized, m_PlayerID);
         return 0;
     }
+    ResolveProxyAddress();
     if (!m_Peer->Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword.data(), int(m_ProxyPassword.size()), 0, kConnectAttempts,
                          kConnectInterval))
         ErrorString(Format("Failed to connect to proxy server at %s.", AddressText(m_ProxyAddress).c_str()).c_str());
     return 0;
+}
+
+void NetworkManager::SetUseNat(bool useNat)
+{
+    if (useNat == m_UseNat)
+        return;
+    m_UseNat = useNat;
+    if (useNat)
+        m_Peer->AttachPlugin(&m_NatPunchthrough);
+    else
+        m_Peer->DetachPlugin(&m_NatPunchthrough);
+}
+
+void NetworkManager::SetFacilitatorAddress(const SystemAddress& address)
+{
+    m_FacilitatorAddress = address;
+    // Punch-through arrangements count from the facilitator in use only.
+    m_NatPunchthrough.SetFacilitator(address);
+}
+
+const SystemAddress& NetworkManager::GetFacilitatorAddress(bool resolve)
+{
+    if (resolve)
+        ResolveFacilitatorAddress();
+    return m_FacilitatorAddress;
+}
+
+void NetworkManager::ResolveFacilitatorAddress()
+{
+    ResolveAddress(m_FacilitatorAddress, GetNetworkEndpointHostName(kNatFacilitatorEndpoint),
+                   "Cannot resolve NAT facilitator address, you must be connected to the internet before using it or set the address to something accessible to you.");
+    m_NatPunchthrough.SetFacilitator(m_FacilitatorAddress);
+}
+
+void NetworkManager::ResolveProxyAddress()
+{
+    ResolveAddress(m_ProxyAddress, GetNetworkEndpointHostName(kRelayProxyEndpoint),
+                   "Cannot resolve proxy address, you must be connected to the internet before using it or set the address to something accessible to you.");
+}
+
+int NetworkManager::Connect(const RakNetGUID& server, int listenPort, const std::string& password)
+{
+    SetUseNat(true);
+    Disconnect(200, true);
+    if (!StartClientPeer(listenPort))
+        return -2;
+    ResolveFacilitatorAddress();
+    if (!m_Peer->Connect(m_FacilitatorAddress.ToString(false).c_str(), m_FacilitatorAddress.port, nullptr, 0, 0, kConnectAttempts, kConnectInterval))
+    {
+        ErrorString(Format("Failed to connect to NAT facilitator at %s\n", AddressText(m_FacilitatorAddress).c_str()).c_str());
+        return -2;
+    }
+    NetworkInfo("Sent connect request to facilitator at %s\n", AddressText(m_FacilitatorAddress).c_str());
+    if (!password.empty())
+        m_ServerPassword = password;
+    m_NatTargetGUID = server;
+    return 0;
+}
+
+bool NetworkManager::RegisterRPC(const char* name, RPCFunction function) { return m_Peer->RegisterAsRemoteProcedureCall(name, std::move(function)); }
+
+void NetworkManager::PingWrapper(Ping* ping)
+{
+    if (ping == nullptr)
+        return;
+    ping->Retain();
+    if (m_PingThread.IsRunning())
+    {
+        m_PingQueue.push_back(ping);
+        return;
+    }
+    // Run joins a body that ended but was never joined before it starts again.
+    if (!m_PingThread.Run(&PingThreadMain, ping, 0, -1))
+        ping->Release();
 }
 
 bool NetworkManager::StartClientPeer(int listenPort)
@@ -224,9 +361,10 @@ int NetworkManager::Connect(const std::string& host, int remotePort, int listenP
 
 int NetworkManager::ConnectInternal(const std::string& host, int remotePort, const std::string& password)
 {
-    m_UseNat = false;
+    SetUseNat(false);
     if (m_UseProxy)
     {
+        ResolveProxyAddress();
         if (!m_Peer->Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword.data(), int(m_ProxyPassword.size()), 0, kConnectAttempts,
                              kConnectInterval))
         {
@@ -306,9 +444,11 @@ void NetworkManager::NetworkOnApplicationQuit()
         return;
     Disconnect(100, true);
     m_MinimumAllocatableViewIDs = 100;
-    m_UseNat = false;
-    m_FacilitatorAddress = SystemAddress(0, kFacilitatorPort);
+    SetUseNat(false);
+    SetFacilitatorAddress(SystemAddress(0, kFacilitatorPort));
+    m_ConnTesterAddress = SystemAddress(0, kConnTesterPort);
     m_MaxConnections = 0;
+    m_PingThread.WaitForExit(false);
     m_ProxyAddress = SystemAddress(0, kProxyPort);
     m_UseProxy = false;
     m_ProxyPassword.clear();
@@ -368,16 +508,9 @@ bool NetworkManager::SendToAddress(BitStream& stream, const SystemAddress& addre
 void NetworkManager::NetworkUpdate()
 {
     m_CurrentPacket = nullptr;
-    while (m_MessageQueueRunning)
-    {
-        Packet* packet = m_Peer->Receive();
-        if (packet == nullptr)
-            break;
-        ProcessPacket(*packet);
-        // A handler may have shut the peer down; the packet is the peer's to free
-        // either way.
-        m_Peer->DeallocatePacket(packet);
-    }
+    // Calls by name come out as packets and run in the dispatcher, so they wait
+    // like every other message while scripts pause the queue.
+    Packet* packet = m_MessageQueueRunning ? m_Peer->ReceiveIgnoreRPC() : nullptr;
     // Whole seconds, as the wall clock's second count.
     if (m_PingConnectPending && std::floor(WallClock()) - std::floor(m_PingConnectStart) >= kPingConnectTimeout)
     {
@@ -385,7 +518,27 @@ void NetworkManager::NetworkUpdate()
         NetworkError("Unable to connect internally to NAT target(s), no response.");
         SendToAllNetworkViews(kConnectionAttemptFailed, -5);
     }
+    if (!m_PingQueue.empty() && !m_PingThread.IsRunning())
+    {
+        // The queue's reference passes to the worker.
+        Ping* next = m_PingQueue.front();
+        m_PingQueue.pop_front();
+        if (!m_PingThread.Run(&PingThreadMain, next, 0, 2))
+            next->Release();
+    }
+    while (packet != nullptr)
+    {
+        ProcessPacket(*packet);
+        // A handler may have shut the peer down; the packet is the peer's to free
+        // either way.
+        m_Peer->DeallocatePacket(packet);
+        // A handler or a script it reached may have paused the queue.
+        packet = m_MessageQueueRunning ? m_Peer->ReceiveIgnoreRPC() : nullptr;
+    }
     m_CurrentPacket = nullptr;
+    if (!m_Peer->IsActive())
+        return;
+    std::this_thread::yield();
 }
 
 void NetworkManager::ProcessPacket(Packet& packet)
@@ -396,54 +549,24 @@ void NetworkManager::ProcessPacket(Packet& packet)
     switch (id)
     {
     case ID_PING: break;
-    case ID_CONNECTION_REQUEST_ACCEPTED:
+    case ID_RPC:
     {
-        if (packet.systemAddress == m_ProxyAddress && m_UseProxy && IsServer())
-        {
-            m_BitStream.Reset();
-            WriteRelayServerInitRequest(m_BitStream);
-            if (!SendToAddress(m_BitStream, m_ProxyAddress))
-                ErrorString("Failed to send server init to proxy server.");
-            else
-                NetworkInfo("Sending init req. to proxy server at %s", AddressText(m_ProxyAddress).c_str());
-            break;
-        }
-        if (packet.systemAddress == m_ProxyAddress && !m_UseProxy && IsServer())
-        {
-            ErrorString("Connected to proxy server but proxy support not enabled.");
-            break;
-        }
-        m_BitStream.Reset();
-        bool sent = false;
-        if (m_UseProxy)
-        {
-            RelayJoinRequest request;
-            request.server = m_ServerAddress;
-            request.password = m_ServerPassword;
-            request.useNat = m_UseNat;
-            WriteRelayJoinRequest(m_BitStream, request);
-            sent = SendToAddress(m_BitStream, packet.systemAddress);
-            NetworkInfo("Sending init req. to %s, relayed through proxy", AddressText(m_ServerAddress).c_str());
-        }
-        else
-        {
-            m_ServerAddress = packet.systemAddress;
-            WriteJoinRequest(m_BitStream);
-            sent = SendToAddress(m_BitStream, m_ServerAddress);
-        }
-        if (!sent)
-            ErrorString("Failed to send client init to server.");
-        NetworkInfo("Connected to %s\n", sender.c_str());
+        const std::string failure = m_Peer->HandleRPCPacket(reinterpret_cast<const char*>(packet.data), int(packet.length), packet.systemAddress);
+        if (!failure.empty())
+            NetworkError("%s", failure.c_str());
         break;
     }
+    case ID_CONNECTION_REQUEST_ACCEPTED: ConnectionAccepted(); break;
+    case ID_NAT_TARGET_NOT_CONNECTED:
+    case ID_NAT_CONNECTION_TO_TARGET_LOST:
+    case ID_NAT_PUNCHTHROUGH_FAILED:
+    case ID_NAT_PUNCHTHROUGH_SUCCEEDED: NatResult(id); break;
     case ID_CONNECTION_ATTEMPT_FAILED:
     case ID_ALREADY_CONNECTED:
     case ID_NO_FREE_INCOMING_CONNECTIONS:
     case ID_RSA_PUBLIC_KEY_MISMATCH:
     case ID_CONNECTION_BANNED:
-    case ID_INVALID_PASSWORD:
-    case ID_NAT_TARGET_NOT_CONNECTED:
-    case ID_NAT_CONNECTION_TO_TARGET_LOST: ConnectionFailure(id); break;
+    case ID_INVALID_PASSWORD: ConnectionFailure(id); break;
     case ID_NEW_INCOMING_CONNECTION:
         if (IsServer())
             NetworkInfo("New connection established (%s)", sender.c_str());
@@ -479,6 +602,120 @@ void NetworkManager::ProcessPacket(Packet& packet)
     m_CurrentPacket = nullptr;
 }
 
+void NetworkManager::ConnectionAccepted()
+{
+    const Packet& packet = *m_CurrentPacket;
+    const std::string sender = AddressText(packet.systemAddress);
+    if (packet.systemAddress == m_FacilitatorAddress && !IsServer() && m_UseNat)
+    {
+        NetworkInfo("Connected to facilitator at %s\n", sender.c_str());
+        NetworkInfo("Doing NAT punch through to %s using %s\n", m_NatTargetGUID.ToString().c_str(), AddressText(m_FacilitatorAddress).c_str());
+        m_NatPunchthrough.OpenNAT(m_NatTargetGUID, m_FacilitatorAddress);
+        return;
+    }
+    if (packet.systemAddress == m_FacilitatorAddress && IsServer())
+    {
+        NetworkInfo("Connected to facilitator at %s\n", sender.c_str());
+        return;
+    }
+    if (packet.systemAddress == m_ProxyAddress && m_UseProxy && IsServer())
+    {
+        m_BitStream.Reset();
+        WriteRelayServerInitRequest(m_BitStream);
+        if (!SendToAddress(m_BitStream, m_ProxyAddress))
+            ErrorString("Failed to send server init to proxy server.");
+        else
+            NetworkInfo("Sending init req. to proxy server at %s", AddressText(m_ProxyAddress).c_str());
+        return;
+    }
+    if (packet.systemAddress == m_ProxyAddress && !m_UseProxy && IsServer())
+    {
+        ErrorString("Connected to proxy server but proxy support not enabled.");
+        return;
+    }
+    m_BitStream.Reset();
+    bool sent = false;
+    if (m_UseProxy)
+    {
+        RelayJoinRequest request;
+        request.server = m_ServerAddress;
+        request.password = m_ServerPassword;
+        request.useNat = m_UseNat;
+        WriteRelayJoinRequest(m_BitStream, request);
+        sent = SendToAddress(m_BitStream, packet.systemAddress);
+        NetworkInfo("Sending init req. to %s, relayed through proxy", AddressText(m_ServerAddress).c_str());
+    }
+    else
+    {
+        m_ServerAddress = packet.systemAddress;
+        WriteJoinRequest(m_BitStream);
+        sent = SendToAddress(m_BitStream, m_ServerAddress);
+    }
+    if (!sent)
+        ErrorString("Failed to send client init to server.");
+    NetworkInfo("Connected to %s\n", sender.c_str());
+}
+
+void NetworkManager::NatResult(int id)
+{
+    const Packet& packet = *m_CurrentPacket;
+    const std::string sender = AddressText(packet.systemAddress);
+    BitStream stream(packet.data, packet.length);
+    stream.IgnoreBits(8);
+    switch (id)
+    {
+    case ID_NAT_TARGET_NOT_CONNECTED:
+    case ID_NAT_CONNECTION_TO_TARGET_LOST:
+    {
+        // Only the facilitator speaks of targets: from anyone else these would
+        // fail a connect that is going well.
+        if (packet.systemAddress != m_FacilitatorAddress)
+        {
+            NetworkError("Refused a NAT punch-through answer from %s, which is not the NAT facilitator.", sender.c_str());
+            return;
+        }
+        uint64_t target = 0;
+        stream.Read(target);
+        if (id == ID_NAT_TARGET_NOT_CONNECTED)
+            ErrorString(Format("NAT target %s not connected to NAT facilitator %s\n", RakNetGUID(target).ToString().c_str(), sender.c_str()).c_str());
+        else
+            ErrorString(Format("Connection to target %s lost\n", RakNetGUID(target).ToString().c_str()).c_str());
+        SendToAllNetworkViews(kConnectionAttemptFailed, id);
+        return;
+    }
+    case ID_NAT_PUNCHTHROUGH_FAILED:
+    {
+        bool initiated = false;
+        stream.Read(initiated);
+        if (initiated)
+        {
+            ErrorString(Format("Initiating NAT punchthrough attempt to target %s failed\n", packet.guid.ToString().c_str()).c_str());
+            SendToAllNetworkViews(kConnectionAttemptFailed, id);
+        }
+        else
+            ErrorString(Format("Receiving NAT punchthrough attempt from target %s failed\n", packet.guid.ToString().c_str()).c_str());
+        return;
+    }
+    default:
+    {
+        // A packet of the ID alone counts as the side that was reached.
+        uint8_t initiated = 0;
+        stream.Read(initiated);
+        if (initiated == 0)
+        {
+            NetworkInfo("Successfully accepted NAT punchthrough connection from %s\n", sender.c_str());
+            return;
+        }
+        NetworkInfo("Successfully performed NAT punchthrough to %s\n", sender.c_str());
+        m_ServerAddress = packet.systemAddress;
+        if (!m_Peer->Connect(m_ServerAddress.ToString(false).c_str(), m_ServerAddress.port, m_ServerPassword.data(), int(m_ServerPassword.size()), 0, kConnectAttempts,
+                             kConnectInterval))
+            ErrorString("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
+        return;
+    }
+    }
+}
+
 void NetworkManager::ConnectionFailure(int id)
 {
     const std::string sender = AddressText(m_CurrentPacket->systemAddress);
@@ -501,19 +738,7 @@ void NetworkManager::ConnectionFailure(int id)
         else
             ErrorString("The remote system is using a password and has refused our connection because we did not set the correct password.");
         break;
-    default:
-    {
-        // NAT punch-through failures carry the target's 64-bit GUID.
-        BitStream stream(m_CurrentPacket->data, m_CurrentPacket->length);
-        stream.IgnoreBits(8);
-        uint64_t target = 0;
-        stream.Read(target);
-        if (id == ID_NAT_TARGET_NOT_CONNECTED)
-            ErrorString(Format("NAT target %s not connected to NAT facilitator %s\n", RakNetGUID(target).ToString().c_str(), sender.c_str()).c_str());
-        else
-            ErrorString(Format("Connection to target %s lost\n", RakNetGUID(target).ToString().c_str()).c_str());
-        break;
-    }
+    default: break;
     }
     SendToAllNetworkViews(kConnectionAttemptFailed, id);
 }
@@ -521,6 +746,18 @@ void NetworkManager::ConnectionFailure(int id)
 void NetworkManager::Disconnections(int id)
 {
     const SystemAddress& from = m_CurrentPacket->systemAddress;
+    if (IsServer() && (from == m_OldMasterServerAddress || from == m_OldFacilitatorAddress))
+        return;
+    if (from == m_ConnTesterAddress)
+        return;
+    if (IsServer() && from == m_FacilitatorAddress)
+    {
+        if (m_Peer->Connect(m_FacilitatorAddress.ToString(false).c_str(), m_FacilitatorAddress.port, nullptr, 0, 0, kConnectAttempts, kConnectInterval))
+            LogString("Connection lost to NAT facilitator, reconnecting.\n");
+        else
+            ErrorString(Format("Failed to reconnect to NAT facilitator at %s\n", AddressText(m_FacilitatorAddress).c_str()).c_str());
+        return;
+    }
     if (m_UseProxy && from == m_ProxyAddress)
     {
         NetworkLog("Lost connection to proxy server at %s", AddressText(from).c_str());
@@ -532,6 +769,14 @@ void NetworkManager::Disconnections(int id)
     {
         NetworkInfo("A client has disconnected from this server. Player ID %d, IP %s", GetIndexFromSystemAddress(from), AddressText(from).c_str());
         MsgClientDidDisconnect(from);
+        return;
+    }
+    // A client in session stays connected to the facilitator it came through; that
+    // connection ending leaves the session with the server as it is (taking it for
+    // the server's loss would empty the table of a client still connected).
+    if (IsClient() && from == m_FacilitatorAddress && from != m_ServerAddress)
+    {
+        NetworkInfo("Lost connection to NAT facilitator at %s; the session goes on.", AddressText(from).c_str());
         return;
     }
     LogString("The server has disconnected from the client. Most likely the server has shut down.");
@@ -684,6 +929,14 @@ void NetworkManager::Relayed()
                     AddressText(relayedSender).c_str());
         MsgClientDidDisconnect(relayedSender);
         break;
+    case ID_RPC:
+    {
+        // The call starts after the ID and the relayed sender's address.
+        const std::string failure = m_Peer->HandleRPCPacket(reinterpret_cast<const char*>(m_CurrentPacket->data) + 7, int(m_CurrentPacket->length) - 7, relayedSender);
+        if (!failure.empty())
+            NetworkError("Error receiving proxy RPC: %s", failure.c_str());
+        break;
+    }
     default: NetworkError("Unhandled relayed message %d from %s", inner, AddressText(relayedSender).c_str()); break;
     }
 }
@@ -725,9 +978,9 @@ std::string NetworkManager::GetIPAddress() const { return m_Peer->IsActive() ? m
 
 int NetworkManager::GetPort() const { return m_Peer->IsActive() ? m_Peer->GetInternalID().port : 0; }
 
-std::string NetworkManager::GetExternalIP() const { return m_Peer->GetExternalID(m_ServerAddress).ToString(false); }
+std::string NetworkManager::GetExternalIP() const { return m_Peer->GetExternalID(UNASSIGNED_SYSTEM_ADDRESS).ToString(false); }
 
-int NetworkManager::GetExternalPort() const { return m_Peer->GetExternalID(m_ServerAddress).port; }
+int NetworkManager::GetExternalPort() const { return m_Peer->GetExternalID(UNASSIGNED_SYSTEM_ADDRESS).port; }
 
 std::string NetworkManager::GetGUID() const { return m_Peer->GetMyGUID().ToString(); }
 

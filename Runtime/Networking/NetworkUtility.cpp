@@ -13,6 +13,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "External/RakNet/RakNetTypes.h"
+#include "External/RakNet/SocketLayer.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Networking/Sockets/Sockets.h"
 
@@ -153,6 +155,39 @@ bool CheckForPublicAddress()
         isPublic = CompareToPrivateRange(inet_addr(list[i]));
     return isPublic;
 }
+
+namespace
+{
+std::string g_EndpointHostNames[kNetworkEndpointCount];
+}
+
+void SetNetworkEndpointHostName(NetworkEndpoint endpoint, const std::string& hostName)
+{
+    if (endpoint >= 0 && endpoint < kNetworkEndpointCount)
+        g_EndpointHostNames[endpoint] = hostName;
+}
+
+std::string GetNetworkEndpointHostName(NetworkEndpoint endpoint)
+{
+    return endpoint >= 0 && endpoint < kNetworkEndpointCount ? g_EndpointHostNames[endpoint] : std::string();
+}
+
+void ResolveAddress(RakNet::SystemAddress& address, const std::string& hostName, const char* errorMessage)
+{
+    if (address.binaryAddress != 0)
+        return;
+    const std::string ip = DNSLookup(hostName);
+    RakNet::SystemAddress resolved = address;
+    if (ip.empty() || !resolved.SetBinaryAddress(ip.c_str()))
+    {
+        ErrorString(errorMessage);
+        return;
+    }
+    // Only the IPv4 part: a port the caller set stays.
+    address.binaryAddress = resolved.binaryAddress;
+}
+
+std::string DNSLookup(const std::string& hostName) { return RakNet::SocketLayer::DomainNameToIP(hostName.c_str()); }
 
 bool NetworkInitialize() { return true; }
 void NetworkCleanup() {}

@@ -10,6 +10,10 @@
 #include "Runtime/Networking/PingReply.h"
 
 struct sockaddr_in;
+namespace RakNet
+{
+struct SystemAddress;
+}
 
 enum { kMaxLocalIPs = 10, kLocalIPLength = 16 };
 typedef char LocalIPList[kMaxLocalIPs][kLocalIPLength];
@@ -27,6 +31,27 @@ bool CheckForPublicAddress();
 // system then names the local interface that routes there.
 void SetLocalAddressProbe(const char* ipv4);
 const char* GetLocalAddressProbe();
+
+// The outside services' host names. They are settings with no default: a player
+// contacts no outside server unless a script or the game's configuration names
+// one (its address, set directly, is kept as it is).
+enum NetworkEndpoint
+{
+    kNatFacilitatorEndpoint,
+    kRelayProxyEndpoint,
+    kConnectionTesterEndpoint,
+    kMasterServerEndpoint,
+    kNetworkEndpointCount
+};
+void SetNetworkEndpointHostName(NetworkEndpoint endpoint, const std::string& hostName);
+std::string GetNetworkEndpointHostName(NetworkEndpoint endpoint);
+
+// Resolves hostName into an address whose IPv4 part is still 0, keeping its port;
+// an address already set is left alone. No result logs errorMessage as an error
+// and leaves the address 0, so the next use resolves again.
+void ResolveAddress(RakNet::SystemAddress& address, const std::string& hostName, const char* errorMessage);
+// The dotted IPv4 text of a host name, or the empty text for none.
+std::string DNSLookup(const std::string& hostName);
 
 bool NetworkInitialize();
 void NetworkCleanup();

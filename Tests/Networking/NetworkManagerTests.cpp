@@ -4,7 +4,11 @@
 // an address list nobody answers (against an injected clock), the welcome read by
 // a decoder written from the message tables, and packets no sound peer sends.
 #include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -15,9 +19,11 @@
 #include <gtest/gtest.h>
 
 #include "External/RakNet/MessageIdentifiers.h"
+#include "External/RakNet/NatPunchthroughServer.h"
 #include "External/RakNet/RakPeerInterface.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Networking/NetworkMessages.h"
+#include "Runtime/Networking/NetworkUtility.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Tests/Objects/GameObjectTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -42,6 +48,8 @@ protected:
         for (NetworkManager* manager : m_Managers)
             DestroySingleObject(manager);
         m_Managers.clear();
+        for (int endpoint = 0; endpoint < kNetworkEndpointCount; ++endpoint)
+            SetNetworkEndpointHostName(NetworkEndpoint(endpoint), "");
         GameObjectTestFixture::TearDown();
     }
     NetworkManager& Manager()
@@ -63,6 +71,11 @@ protected:
                 manager->NetworkUpdate();
             for (RelayProxy* proxy : m_Proxies)
                 proxy->Poll();
+            // Bare peers (a facilitator, a target that never answers) only run
+            // their plug-ins; what reaches them otherwise is dropped.
+            for (RakNet::RakPeerInterface* peer : m_Bare)
+                while (RakNet::Packet* packet = peer->Receive())
+                    peer->DeallocatePacket(packet);
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         return true;
@@ -85,7 +98,30 @@ protected:
     }
     std::vector<NetworkManager*> m_Managers;
     std::vector<RelayProxy*> m_Proxies;
+    std::vector<RakNet::RakPeerInterface*> m_Bare;
 };
+
+// A NAT facilitator on 127.0.0.1: a peer with the punch-through server plug-in.
+struct Facilitator
+{
+    RakNet::RakPeerInterface peer;
+    RakNet::NatPunchthroughServer plugin;
+    Facilitator()
+    {
+        RakNet::SocketDescriptor socket(0, "127.0.0.1");
+        peer.Startup(16, 1, &socket, 1);
+        peer.SetMaximumIncomingConnections(16);
+        peer.AttachPlugin(&plugin);
+    }
+    RakNet::SystemAddress Address() const { return peer.GetInternalID(); }
+};
+
+RakNet::RakNetGUID GuidOf(const NetworkManager& manager)
+{
+    RakNet::RakNetGUID guid;
+    guid.FromString(manager.GetGUID().c_str());
+    return guid;
+}
 
 // A client made of the bare peer layer, for reading the server's answers byte by byte.
 struct RawClient
@@ -135,6 +171,10 @@ TEST_F(NetworkManagerTests, ServerAndClientsMeetInThePartsOrder)
     EXPECT_EQ(server.GetGUID(7), "0");
     // Without the relay proxy -2 is an ID like any other.
     EXPECT_EQ(server.GetIPAddress(-2), "");
+    // How the server sees the client, which the server told it on acceptance.
+    EXPECT_EQ(first.GetExternalIP(), "127.0.0.1");
+    EXPECT_EQ(first.GetExternalPort(), first.GetPort());
+    EXPECT_EQ(first.GetPlayerAddress().port, first.GetPort());
 
     // A client leaves; the next one gets a new ID, never the freed one.
     g_ReceivedMessages.clear();
@@ -355,6 +395,14 @@ TEST_F(NetworkManagerTests, TheRelayProxyCarriesTheJoinAndTheWelcome)
     // The client only ever spoke to the proxy.
     EXPECT_EQ(client.GetPlayerAddresses()[0].playerAddress, proxyAddress);
 
+    // A call by name through the proxy runs on the server as the client's.
+    RakNet::SystemAddress caller;
+    server.RegisterRPC("Relayed", [&](RakNet::RPCParameters* call) { caller = call->sender; });
+    const RakNet::SystemAddress serverAddress(htonl(INADDR_LOOPBACK), uint16_t(server.GetPort()));
+    ASSERT_TRUE(client.GetPeer()->RPC("Relayed", nullptr, 0, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, proxyAddress, false, nullptr, ID_RELAY_TO_SERVER,
+                                      serverAddress));
+    ASSERT_TRUE(PumpUntil([&] { return caller.port == client.GetPort(); }));
+
     // The client leaves; the proxy tells the server.
     client.Disconnect(200);
     ASSERT_TRUE(PumpUntil([&] { return Saw({"OnPlayerDisconnected", 1}); }));
@@ -377,4 +425,227 @@ TEST_F(NetworkManagerTests, TheRelayProxyCarriesTheJoinAndTheWelcome)
     ASSERT_EQ(unlucky.InitializeServer(2, 0, false), 0);
     ASSERT_TRUE(PumpUntil([&] { return Saw({"OnServerInitialized", -1}); }));
     m_Proxies.clear();
+}
+
+TEST_F(NetworkManagerTests, AConnectByGUIDPunchesThroughTheFacilitatorAndJoins)
+{
+    Facilitator facilitator;
+    m_Bare.push_back(&facilitator.peer);
+    // Named by its host name, which resolves on first use; the port is set apart.
+    SetNetworkEndpointHostName(kNatFacilitatorEndpoint, "localhost");
+    const RakNet::SystemAddress unresolved(0, facilitator.Address().port);
+    NetworkManager& server = Manager();
+    server.SetFacilitatorAddress(unresolved);
+    server.SetIncomingPassword("door");
+    ASSERT_EQ(server.InitializeServer(4, 0, true), 0);
+    EXPECT_TRUE(server.GetUseNat());
+    EXPECT_EQ(server.GetFacilitatorAddress(false), facilitator.Address());
+    ASSERT_TRUE(PumpUntil([&] { return server.GetPeer()->IsConnected(facilitator.Address()); }));
+
+    NetworkManager& client = Manager();
+    client.SetDebugLevel(1);
+    client.SetFacilitatorAddress(unresolved);
+    ASSERT_EQ(client.Connect(GuidOf(server), 0, "door"), 0);
+    EXPECT_TRUE(client.GetUseNat());
+    ASSERT_TRUE(PumpUntil([&] { return client.IsClient() && Saw({"OnPlayerConnected", 1}); }));
+    EXPECT_EQ(Events(), (std::vector<Event> {{"OnServerInitialized", 0}, {"OnPlayerConnected", 1}, {"OnConnectedToServer", 0}}));
+    ASSERT_EQ(client.GetConnectionCount(), 1);
+    EXPECT_EQ(client.GetPlayerAddresses()[0].playerAddress.port, server.GetPort());
+    EXPECT_EQ(server.GetGUID(1), client.GetGUID());
+
+    // The facilitator drops both: the server connects to it again, and the
+    // client's session with the server goes on.
+    LogCapture capture;
+    const RakNet::SystemAddress clientAddress(htonl(INADDR_LOOPBACK), uint16_t(client.GetPort()));
+    const RakNet::SystemAddress serverAddress(htonl(INADDR_LOOPBACK), uint16_t(server.GetPort()));
+    facilitator.peer.CloseConnection(clientAddress, true);
+    facilitator.peer.CloseConnection(serverAddress, true);
+    ASSERT_TRUE(PumpUntil([&] {
+        return capture.Contains("Connection lost to NAT facilitator, reconnecting.") && capture.Contains("the session goes on") &&
+               server.GetPeer()->IsConnected(facilitator.Address());
+    }));
+    EXPECT_TRUE(client.IsClient());
+    EXPECT_EQ(client.GetConnectionCount(), 1);
+    EXPECT_FALSE(Saw({"OnDisconnectedFromServer", RakNet::ID_DISCONNECTION_NOTIFICATION}));
+}
+
+TEST_F(NetworkManagerTests, PunchThroughFailuresReachScriptsWithTheirIDs)
+{
+    Facilitator facilitator;
+    m_Bare.push_back(&facilitator.peer);
+    NetworkManager& client = Manager();
+    client.SetFacilitatorAddress(facilitator.Address());
+    LogCapture capture;
+    ASSERT_EQ(client.Connect(RakNet::RakNetGUID(12345), 0, ""), 0);
+    ASSERT_TRUE(PumpUntil([&] { return Saw({"OnFailedToConnect", RakNet::ID_NAT_TARGET_NOT_CONNECTED}); }));
+    EXPECT_TRUE(capture.Contains("NAT target 12345 not connected to NAT facilitator 127.0.0.1|" + std::to_string(facilitator.Address().port)));
+
+    // A server known to the facilitator that never probes back.
+    RakNet::RakPeerInterface silent;
+    RakNet::SocketDescriptor socket(0, "127.0.0.1");
+    ASSERT_EQ(silent.Startup(2, 1, &socket, 1), RakNet::RAKNET_STARTED);
+    ASSERT_TRUE(silent.Connect("127.0.0.1", facilitator.Address().port, nullptr, 0, 0, 12, 100));
+    m_Bare.push_back(&silent);
+    ASSERT_TRUE(PumpUntil([&] { return facilitator.peer.IsConnected(silent.GetInternalID()); }));
+    ASSERT_EQ(client.Connect(silent.GetMyGUID(), 0, ""), 0);
+    ASSERT_TRUE(PumpUntil([&] { return Saw({"OnFailedToConnect", RakNet::ID_NAT_PUNCHTHROUGH_FAILED}); }));
+    EXPECT_TRUE(capture.Contains("Initiating NAT punchthrough attempt to target " + silent.GetMyGUID().ToString() + " failed"));
+    EXPECT_FALSE(client.IsClient());
+
+    // Answers about targets count only from the facilitator.
+    g_ReceivedMessages.clear();
+    std::vector<unsigned char> notConnected = {RakNet::ID_NAT_TARGET_NOT_CONNECTED, 0, 0, 0, 0, 0, 0, 0, 7};
+    RakNet::Packet packet;
+    packet.systemAddress.SetFromString("127.0.0.1", 4000);
+    packet.data = notConnected.data();
+    packet.length = unsigned(notConnected.size());
+    client.ProcessPacket(packet);
+    EXPECT_TRUE(capture.Contains("Refused a NAT punch-through answer from 127.0.0.1|4000"));
+    EXPECT_TRUE(Events().empty());
+
+    // With no facilitator named, nothing is contacted: the endpoint stays 0.
+    NetworkManager& alone = Manager();
+    EXPECT_EQ(alone.Connect(RakNet::RakNetGUID(1), 0, ""), -2);
+    EXPECT_TRUE(capture.Contains("Cannot resolve NAT facilitator address"));
+    EXPECT_TRUE(capture.Contains("Failed to connect to NAT facilitator at 0.0.0.0|50005"));
+}
+
+TEST_F(NetworkManagerTests, CallsByNameRunInTheDispatcherAndWaitWhileTheQueueIsPaused)
+{
+    NetworkManager& server = Manager();
+    NetworkManager& client = Manager();
+    ASSERT_EQ(server.InitializeServer(2, 0, false), 0);
+    ASSERT_EQ(client.Connect("127.0.0.1", server.GetPort(), 0, ""), 0);
+    ASSERT_TRUE(PumpUntil([&] { return client.IsClient(); }));
+    std::vector<std::string> calls;
+    RakNet::SystemAddress sender;
+    server.RegisterRPC("Pause", [&](RakNet::RPCParameters* call) {
+        calls.push_back(call->functionName);
+        server.SetMessageQueueRunning(false);
+    });
+    server.RegisterRPC("Hello", [&](RakNet::RPCParameters* call) {
+        calls.push_back(call->functionName);
+        sender = call->sender;
+    });
+    const RakNet::SystemAddress serverAddress(htonl(INADDR_LOOPBACK), uint16_t(server.GetPort()));
+    ASSERT_TRUE(client.GetPeer()->RPC("Pause", nullptr, 0, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, serverAddress, false, nullptr));
+    ASSERT_TRUE(client.GetPeer()->RPC("Hello", nullptr, 0, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, serverAddress, false, nullptr));
+    // Both have reached the server's peer once the client hears them acknowledged.
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    RakNet::ConnectionStatistics statistics;
+    while (client.GetPeer()->GetStatistics(serverAddress, statistics) && statistics.messagesWaitingForAck > 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    ASSERT_EQ(statistics.messagesWaitingForAck, 0u);
+    // The call that pauses the queue is the frame's last.
+    server.NetworkUpdate();
+    EXPECT_EQ(calls, std::vector<std::string> {"Pause"});
+    server.NetworkUpdate();
+    EXPECT_EQ(calls, std::vector<std::string> {"Pause"});
+    server.SetMessageQueueRunning(true);
+    server.NetworkUpdate();
+    EXPECT_EQ(calls, (std::vector<std::string> {"Pause", "Hello"}));
+    EXPECT_EQ(sender.port, client.GetPort());
+
+    // A call that cannot run is logged as an error.
+    LogCapture capture;
+    const char broken[] = {char(RakNet::ID_RPC), char(0x80)};
+    client.GetPeer()->Send(broken, 2, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, serverAddress, false);
+    ASSERT_TRUE(PumpUntil([&] { return capture.Contains("Internal RPC error."); }));
+    EXPECT_EQ(calls.size(), 2u);
+}
+
+namespace
+{
+int g_PingAnswerer = -1;
+
+// In place of the ICMP socket: a datagram socket connected to the test's own,
+// which answers when the test says so.
+PingSocket OpenAnsweredSocket(uint32_t)
+{
+    PingSocket result;
+    result.handle = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address {};
+    socklen_t length = sizeof(address);
+    getsockname(g_PingAnswerer, reinterpret_cast<sockaddr*>(&address), &length);
+    connect(result.handle, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    return result;
+}
+
+// The next echo request at the answerer, with where it came from.
+bool AwaitPingRequest(sockaddr_in& from)
+{
+    pollfd waiting {g_PingAnswerer, POLLIN, 0};
+    if (poll(&waiting, 1, 5000) != 1)
+        return false;
+    unsigned char request[128];
+    socklen_t length = sizeof(from);
+    return recvfrom(g_PingAnswerer, request, sizeof(request), 0, reinterpret_cast<sockaddr*>(&from), &length) == kPingPacketSize && request[0] == 8;
+}
+
+void AnswerPing(const sockaddr_in& to)
+{
+    unsigned char reply[kPingPacketSize] = {};
+    sendto(g_PingAnswerer, reply, sizeof(reply), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+}
+
+bool WaitDone(Ping& ping)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!ping.GetIsDone() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    return ping.GetIsDone();
+}
+}  // namespace
+
+TEST_F(NetworkManagerTests, PingsRunOneAtATimeOnThePingThread)
+{
+    g_PingAnswerer = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in bound {};
+    bound.sin_family = AF_INET;
+    bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(g_PingAnswerer, reinterpret_cast<sockaddr*>(&bound), sizeof(bound)), 0);
+    SetPingSocketOpener(&OpenAnsweredSocket);
+    NetworkManager& manager = Manager();
+    Ping* first = new Ping("127.0.0.1");
+    Ping* second = new Ping("127.0.0.1");
+    // Two pings in one frame: the first starts at once, the second waits.
+    manager.PingWrapper(first);
+    manager.PingWrapper(second);
+    EXPECT_EQ(manager.GetQueuedPingCount(), 1u);
+    sockaddr_in from {};
+    ASSERT_TRUE(AwaitPingRequest(from));
+    // While the first runs, frames leave the second in the queue.
+    manager.NetworkUpdate();
+    manager.NetworkUpdate();
+    EXPECT_EQ(manager.GetQueuedPingCount(), 1u);
+    EXPECT_FALSE(second->GetIsDone());
+    AnswerPing(from);
+    ASSERT_TRUE(WaitDone(*first));
+    EXPECT_GE(first->GetTime(), 0);
+    // A later frame starts the second.
+    ASSERT_TRUE(PumpUntil([&] { return manager.GetQueuedPingCount() == 0; }));
+    ASSERT_TRUE(AwaitPingRequest(from));
+    AnswerPing(from);
+    ASSERT_TRUE(WaitDone(*second));
+    EXPECT_GE(second->GetTime(), 0);
+
+    // The manager going away with a ping running and one queued: it waits for the
+    // running one, gives the queued one's reference back, and each ping keeps
+    // the script's reference.
+    Ping* running = new Ping("127.0.0.1");
+    Ping* queued = new Ping("127.0.0.1");
+    manager.PingWrapper(running);
+    manager.PingWrapper(queued);
+    ASSERT_TRUE(AwaitPingRequest(from));
+    m_Managers.erase(std::find(m_Managers.begin(), m_Managers.end(), &manager));
+    DestroySingleObject(&manager);
+    EXPECT_TRUE(running->GetIsDone());
+    EXPECT_EQ(running->GetTime(), -1) << "never answered: the one-second time-out";
+    EXPECT_EQ(running->GetReferenceCount(), 1);
+    EXPECT_EQ(queued->GetReferenceCount(), 1);
+    EXPECT_FALSE(queued->GetIsDone());
+    for (Ping* ping : {first, second, running, queued})
+        ping->Release();
+    SetPingSocketOpener(nullptr);
+    close(g_PingAnswerer);
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "External/RakNet/RakNetTypes.h"
 #include "Runtime/Networking/NetworkUtility.h"
 #include "Tests/Networking/InterfaceListFixture.h"
 #include "Tests/Support/LogCapture.h"
@@ -148,6 +149,39 @@ TEST(PrivateRangeTests, RangesIncludeTheirEndsButNotNetworkOrBroadcast)
     };
     for (const Case& c : cases)
         EXPECT_EQ(CompareToPrivateRange(inet_addr(c.address)), c.isPublic) << c.address;
+}
+
+TEST(ResolveAddressTests, OnlyAnUnsetAddressIsResolvedAndItsPortStays)
+{
+    struct Case
+    {
+        const char* address;
+        uint16_t port;
+        const char* hostName;
+        const char* expected;
+        bool logged;
+    };
+    const Case cases[] = {
+        // Set already (by a script or a redirect): kept, whatever the name says.
+        {"10.0.0.1", 5, "localhost", "10.0.0.1", false},
+        {"0.0.0.0", 23466, "localhost", "127.0.0.1", false},
+        // No host name (the default of every endpoint): the error, and still unset.
+        {"0.0.0.0", 23466, "", "0.0.0.0", true},
+    };
+    for (const Case& test : cases)
+    {
+        RakNet::SystemAddress address;
+        address.SetFromString(test.address, test.port);
+        LogCapture log;
+        ResolveAddress(address, test.hostName, "Cannot resolve the test endpoint.");
+        EXPECT_EQ(address.ToString(false), test.expected) << test.address << " " << test.hostName;
+        EXPECT_EQ(address.port, test.port);
+        EXPECT_EQ(log.Contains("Cannot resolve the test endpoint."), test.logged) << test.address << " " << test.hostName;
+    }
+    EXPECT_EQ(DNSLookup("localhost"), "127.0.0.1");
+    EXPECT_EQ(DNSLookup(""), "");
+    for (int endpoint = 0; endpoint < kNetworkEndpointCount; ++endpoint)
+        EXPECT_EQ(GetNetworkEndpointHostName(NetworkEndpoint(endpoint)), "") << "no outside server is named by default";
 }
 
 TEST(ChecksumTests, KnownValuesAndTheEchoRequest)
