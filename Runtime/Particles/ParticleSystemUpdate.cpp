@@ -592,7 +592,7 @@ void ParticleSystem::UpdateModulesNonIncremental(const ParticleSystem& system, c
         std::fill(tempData.sheetIndex + fromIndex, tempData.sheetIndex + toIndex, 0.0f);
 }
 
-void ParticleSystem::Update2(ParticleSystem& system, const ParticleSystemReadOnlyState& roState, ParticleSystemState& state)
+void ParticleSystem::Update2(ParticleSystem& system, const ParticleSystemReadOnlyState&, ParticleSystemState& state)
 {
     if (state.subEmitterCommandCount > 0)
         PlaybackSubEmitterCommandBuffer(system, state);
@@ -602,19 +602,11 @@ void ParticleSystem::Update2(ParticleSystem& system, const ParticleSystemReadOnl
     system.MergeStagingParticles();
     if (ParticleSystemRenderer* renderer = system.GetRenderer())
     {
-        // Bounds of the system's own particles, in the renderer's space: a
-        // world-space system's box is brought back by the inverse transform.
-        const MinMaxAABB& bounds = state.bounds;
-        AABB box(bounds);
-        if (!roState.moveWithTransform)
-        {
-            Vector3f position;
-            Quaternionf rotation;
-            static_cast<Transform*>(system.GetGameObject().QueryComponentTransform())->GetPositionAndRotation(position, rotation);
-            AABB world = box;
-            InverseTransformAABB(world, position, rotation, box);
-        }
-        renderer->Update(box);
+        // This system's bounds and those of the renderer-less systems below
+        // it that the renderer draws with it, in the renderer's space.
+        MinMaxAABB bounds;
+        renderer->CombineBoundsRec(system, bounds, true);
+        renderer->Update(AABB(bounds));
     }
 }
 
