@@ -109,6 +109,10 @@ void ParticleSystem::Update0(ParticleSystem& system, const ParticleSystemReadOnl
             state.emitterVelocity = Vector3f(0.0f, 0.0f, 0.0f);
         else
             state.emitterVelocity = (state.localToWorld.GetPosition() - state.previousLocalToWorld.GetPosition()) / dt;
+        // The step has used the motion: an emitter that is not moved again
+        // stands still from the next step on (the transform refresh only
+        // runs when it moves).
+        state.previousLocalToWorld = state.localToWorld;
     }
     system.MergeStagingParticles();
     // Mesh particles turn about their own axes, on this system and on the
