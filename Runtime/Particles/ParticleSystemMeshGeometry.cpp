@@ -42,6 +42,16 @@ inline void Write(uint8_t* to, const float* from, int count)
     std::memcpy(to, from, sizeof(float) * static_cast<size_t>(count));
 }
 
+// Component by component: a vector just computed in registers goes straight
+// to the chunk (one block copy of it would go through the stack and stall
+// on reading back the parts it had just stored).
+inline void Write3(uint8_t* to, const Vector3f& v)
+{
+    std::memcpy(to, &v.x, sizeof(float));
+    std::memcpy(to + 4, &v.y, sizeof(float));
+    std::memcpy(to + 8, &v.z, sizeof(float));
+}
+
 // The sheet frame of a particle; hostile curve values cannot reach an
 // undefined conversion.
 inline int SheetFrame(float w, float numTiles)
@@ -65,23 +75,35 @@ uint8_t* TransformParticleMesh(const ParticleMeshData& mesh, size_t p, const Par
         sheetV = (1.0f - c.m_AnimVScale) - static_cast<float>(frame / c.m_NumTilesX) * c.m_AnimVScale;
     }
     const ChannelInfo* ch = format.channels;
+    const uint32_t positionAt = ch[kShaderChannelVertex].offset, normalAt = ch[kShaderChannelNormal].offset;
+    const uint32_t colorAt = ch[kShaderChannelColor].offset;
+    const uint8_t particle[4] = {color.r, color.g, color.b, color.a};
+    // A mesh without colours tints every vertex alike.
+    uint8_t shared[4];
+    for (int k = 0; k < 4; ++k)
+        shared[k] = static_cast<uint8_t>(((mesh.colors.data[k] + 1u) * particle[k]) >> 8);
+    const bool perVertexColor = mesh.colors.stride != 0;
     for (uint32_t v = 0; v < mesh.vertexCount; ++v, out += format.stride)
     {
         float value[4];
         Read(mesh.positions.At(v), value, 3);
         const Vector3f position = scaled.MultiplyPoint3(Vector3f(value[0], value[1], value[2]));
-        Write(out + ch[kShaderChannelVertex].offset, position.GetPtr(), 3);
+        Write3(out + positionAt, position);
         if (kHasNormal)
         {
             Read(mesh.normals.At(v), value, 3);
             const Vector3f normal = unscaled.MultiplyVector3(Vector3f(value[0], value[1], value[2]));
-            Write(out + ch[kShaderChannelNormal].offset, normal.GetPtr(), 3);
+            Write3(out + normalAt, normal);
         }
-        const uint8_t* meshColor = mesh.colors.At(v);
-        const uint8_t particle[4] = {color.r, color.g, color.b, color.a};
-        uint8_t* colorOut = out + ch[kShaderChannelColor].offset;
-        for (int k = 0; k < 4; ++k)
-            colorOut[k] = static_cast<uint8_t>(((meshColor[k] + 1u) * particle[k]) >> 8);
+        uint8_t* colorOut = out + colorAt;
+        if (perVertexColor)
+        {
+            const uint8_t* meshColor = mesh.colors.At(v);
+            for (int k = 0; k < 4; ++k)
+                colorOut[k] = static_cast<uint8_t>(((meshColor[k] + 1u) * particle[k]) >> 8);
+        }
+        else
+            std::memcpy(colorOut, shared, 4);
         for (int i = 0; i < format.uvCount; ++i)
         {
             const ChannelInfo& info = ch[kShaderChannelTexCoord0 + i];
@@ -191,6 +213,9 @@ bool FillParticleMeshData(const ParticleMeshSource& source, const uint16_t* indi
 
 int ChooseParticleMesh(uint32_t randomSeed, int meshCount)
 {
+    // One mesh takes every particle, whatever its random value.
+    if (meshCount <= 1)
+        return 0;
     const float r = Random01(randomSeed + kParticleMeshSelectionSeedOffset);
     const float step = 1.0f / static_cast<float>(meshCount);
     for (int i = 0; i < meshCount; ++i)
