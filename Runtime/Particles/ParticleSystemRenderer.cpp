@@ -235,6 +235,18 @@ void ParticleSystemRenderer::UpdateCachedMesh()
     }
 }
 
+bool ParticleSystemRenderer::IsCachedMeshAlive(int k) const
+{
+    const Mesh* mesh = m_CachedMesh[k];
+    if (mesh == nullptr)
+        return false;
+    // A mesh that went without telling its users has left their lists.
+    for (int i = 0; i <= k; ++i)
+        if (m_MeshNode[i].IsInList() && m_MeshNode[i].GetList()->GetTarget() == mesh)
+            return true;
+    return false;
+}
+
 void ParticleSystemRenderer::OnDidDeleteMesh(Mesh* mesh)
 {
     for (int k = 0; k < kMaxMeshes; ++k)
@@ -463,8 +475,7 @@ void ParticleSystemRenderer::RenderBatch(const BatchInstanceData* instances, uin
     vbo.DrawChunk(chunk, channels, BillboardDeclaration(channels));
     if (systems >= 2)
         device.AddBatchingStats(static_cast<int>(offset * 2), static_cast<int>(offset * 4), static_cast<int>(systems));
-    s_RenderStats.particlesPerDraw.push_back(offset);
-    s_RenderStats.systemsPerDraw.push_back(systems);
+    s_RenderStats.Add(offset, systems);
 }
 
 void ParticleSystemRenderer::CombineParticleBuffersRec(size_t& offset, ParticleSystemParticles& destination,
@@ -613,8 +624,7 @@ void ParticleSystemRenderer::RenderInternal(ParticleSystem& system, const Channe
             vbo.ReleaseChunk(chunk, static_cast<uint32_t>(n * 4), 0);
             vbo.DrawChunk(chunk, channels, declaration);
             ++m_LastDrawCalls;
-            s_RenderStats.particlesPerDraw.push_back(static_cast<uint32_t>(n));
-            s_RenderStats.systemsPerDraw.push_back(1);
+            s_RenderStats.Add(static_cast<uint32_t>(n), 1);
         }
     }
     FreeTemp(temp.color);
@@ -641,7 +651,7 @@ void ParticleSystemRenderer::RenderMeshParticles(const ParticleSystemGeomConstIn
         Mesh* mesh = m_CachedMesh[n];
         const dynamic_array<uint16_t>& indices = m_CachedIndexBuffer[n];
         ParticleMeshSource source;
-        if (mesh == nullptr || indices.empty() || !mesh->HasVertexData() || !GetParticleMeshSource(*mesh, source))
+        if (!IsCachedMeshAlive(n) || indices.empty() || !mesh->HasVertexData() || !GetParticleMeshSource(*mesh, source))
             break;
         if (!FillParticleMeshData(source, indices.data(), static_cast<uint32_t>(indices.size()), passChannels, meshes[n], layout, uvCount))
             break;
@@ -675,8 +685,7 @@ void ParticleSystemRenderer::RenderMeshParticles(const ParticleSystemGeomConstIn
         vbo.ReleaseChunk(handle, chunk.vertexCount, chunk.indexCount);
         vbo.DrawChunk(handle, channels, declaration);
         ++m_LastDrawCalls;
-        s_RenderStats.particlesPerDraw.push_back(static_cast<uint32_t>(chunk.count));
-        s_RenderStats.systemsPerDraw.push_back(1);
+        s_RenderStats.Add(static_cast<uint32_t>(chunk.count), 1);
         start += chunk.count;
     }
 }

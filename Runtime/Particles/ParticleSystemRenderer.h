@@ -29,12 +29,22 @@ struct ParticleSystemParticlesTempData;
 // and tests.
 struct ParticleRenderStats
 {
+    // A running player never resets them: the first this many draws after a
+    // reset are kept.
+    static constexpr size_t kMaxDraws = 4096;
     std::vector<uint32_t> particlesPerDraw;
     std::vector<uint32_t> systemsPerDraw;
     void Reset()
     {
         particlesPerDraw.clear();
         systemsPerDraw.clear();
+    }
+    void Add(uint32_t particles, uint32_t systems)
+    {
+        if (particlesPerDraw.size() >= kMaxDraws)
+            return;
+        particlesPerDraw.push_back(particles);
+        systemsPerDraw.push_back(systems);
     }
 };
 
@@ -117,6 +127,9 @@ private:
     void CombineParticleBuffersRec(size_t& offset, ParticleSystemParticles& destination, ParticleSystemParticlesTempData& temp,
                                    ParticleSystem& system, bool isRoot, bool copyAxes) const;
     void TakeIndexBuffer(int index);
+    // Whether cache entry k's mesh is still in memory: one of this
+    // renderer's nodes is in its list of users.
+    bool IsCachedMeshAlive(int k) const;
 
     ParticleSystemRendererData m_Data;
     Mesh* m_CachedMesh[kMaxMeshes];
