@@ -307,8 +307,12 @@ void Sort(const Matrix4x4f& m, ParticleSystemParticles& particles, int sortMode,
     const size_t count = particles.array_size();
     if (count == 0)
         return;
+    // The view-space depth of a point is the third row of the matrix applied
+    // to it. (The plane through the translation column, -(n . t), gives the
+    // same only when that row is (0, 0, -1): any turned view then sorted by
+    // a plane through the wrong point.)
     const Vector3f n(m[2], m[6], m[10]);
-    const float d = -Dot(n, Vector3f(m[12], m[13], m[14]));
+    const float d = m[14];
     // Small systems sort on the stack; the rest in one temporary block,
     // which also holds the radix sort's scratch.
     constexpr size_t kStackRecords = 248;

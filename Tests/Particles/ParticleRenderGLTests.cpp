@@ -554,5 +554,51 @@ TEST_P(ParticleRenderGLTest, BatchesHoldAtMost5333Particles)
     EXPECT_EQ((std::vector<uint32_t>{2, 1, 1, 1}), stats.systemsPerDraw);
 }
 
+TEST_P(ParticleRenderGLTest, LocalSpaceSystemsSortInTheWorld)
+{
+    // Turned half a turn about +y, the system's local +z points at the
+    // camera: the particle at local z = 5 is the nearest and drawn last.
+    const ColorRGBA32 red(255, 0, 0, 255), blue(0, 0, 255, 255);
+    ParticleSystem& system = MakeParticles({{Vector3f(3, 3, 5), 20, 0, red}, {Vector3f(-3, -3, -5), 20, 0, blue}}, true);
+    QueryTransform(system.GetGameObject())->SetRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), 3.1415927f));
+    system.TransformChanged();
+    system.GetRenderer()->SetSortMode(kSortByDistance);
+    particletest::ReferenceImage reference(kTarget, kTarget, ColorRGBA32(0, 0, 0, 255));
+    Vector2f corners[4];
+    // World positions: x turns to -x, z to -z.
+    SquareCorners(Front(Vector3f(3, -3, 5)), 20, 0, corners);
+    reference.FillPolygon(corners, 4, blue);
+    SquareCorners(Front(Vector3f(-3, 3, -5)), 20, 0, corners);
+    reference.FillPolygon(corners, 4, red);
+    ExpectPicture(*m_Camera, reference, "local-space sort");
+}
+
+TEST_P(ParticleRenderGLTest, PerspectiveSizeLimitIsAShareOfTheViewWidth)
+{
+    // A huge particle 20 in front of a perspective camera with the limit at
+    // 0.5: it covers half the picture's width, centred.
+    Camera& camera = MakeCamera(Vector3f(0, 0, -20));
+    camera.SetClearFlags(2);
+    camera.SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    m_Camera->SetEnabled(false);
+    ParticleSystem& system = MakeParticles({{Vector3f(0, 0, 0), 1000, 0, ColorRGBA32(255, 255, 255, 255)}});
+    system.GetRenderer()->SetMaxParticleSize(0.5f);
+    const std::vector<GLRenderPixel> pixels = Render(camera, *m_Target);
+    ASSERT_EQ(size_t(kTarget * kTarget), pixels.size());
+    int lit = 0, first = kTarget, last = -1;
+    for (int x = 0; x < kTarget; ++x)
+        if (pixels[size_t(kTarget / 2) * kTarget + x].r > 128)
+        {
+            ++lit;
+            first = std::min(first, x);
+            last = std::max(last, x);
+        }
+    EXPECT_NEAR(kTarget / 2, lit, 1) << "half the width";
+    EXPECT_NEAR(kTarget / 4, first, 1) << "centred";
+    EXPECT_NEAR(kTarget * 3 / 4 - 1, last, 1);
+    camera.SetEnabled(false);
+    m_Camera->SetEnabled(true);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothDevices, ParticleRenderGLTest, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), GLRendererName);
 }  // namespace
