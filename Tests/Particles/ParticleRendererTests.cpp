@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
+#include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
@@ -121,4 +123,38 @@ TEST_F(ParticleRendererTest, BoundsOfDescendantsComeIntoTheRootRenderersSpace)
     ParticleSystem::Update2(root, root.GetReadOnlyState(), root.GetState());
     ExpectVector(Vector3f(0, 1.25f, 7.5f), renderer.GetLocalAABB().GetCenter(), 1e-4f);
     ExpectVector(Vector3f(1, 2.25f, 8.5f), renderer.GetLocalAABB().GetExtent(), 1e-4f);
+}
+
+TEST_F(ParticleRendererTest, SheetFramesOfCombinedSystemsKeepEachSystemsRange)
+{
+    // A draw of two systems' particles, the first without a sheet module and
+    // the second and third with one: the frames of one system's range are
+    // made once and left alone by the next system's.
+    ParticleSystem& plain = Make("plain", 2, nullptr, true);
+    ParticleSystem& sheetA = Make("sheet a", 2, nullptr, true);
+    ParticleSystem& sheetB = Make("sheet b", 2, nullptr, true);
+    for (ParticleSystem* s : {&sheetA, &sheetB})
+    {
+        UVModule& uv = s->GetUVModule();
+        uv.enabled = true;
+        uv.frameOverTime.SetScalar(s == &sheetA ? 0.25f : 0.5f);
+    }
+    ParticleSystemParticles combined;
+    combined.array_reserve(6);
+    combined.array_resize(6);
+    std::vector<ColorRGBA32> colors(6);
+    std::vector<float> sizes(6);
+    ParticleSystemParticlesTempData temp;
+    temp.color = colors.data();
+    temp.size = sizes.data();
+    temp.particleCount = 6;
+    ParticleSystem* order[3] = {&plain, &sheetA, &sheetB};
+    for (int k = 0; k < 3; ++k)
+    {
+        combined.array_merge_preallocated(order[k]->GetParticles(), size_t(k) * 2, false, false);
+        ParticleSystem::UpdateModulesNonIncremental(*order[k], combined, temp, size_t(k) * 2, size_t(k) * 2 + 2);
+    }
+    ASSERT_NE(nullptr, temp.sheetIndex) << "made on first use";
+    EXPECT_EQ((std::vector<float>{0, 0, 0.25f, 0.25f, 0.5f, 0.5f}), std::vector<float>(temp.sheetIndex, temp.sheetIndex + 6));
+    VEZOD_FREE(kMemTempAlloc, temp.sheetIndex);
 }
