@@ -1007,11 +1007,11 @@ bool InTheGUIPanel(int x, int y)
     return x >= 34 && x < 158 && y < 70;
 }
 
-// The legacy smoke camera's viewport (0, 0, 0.075, 0.2) in the bottom left
+// The legacy smoke camera's viewport (0, 0, 0.05, 0.2) in the bottom left
 // corner of a 320 x 240 shot, and a margin.
 bool InTheSmokeView(int x, int y)
 {
-    return x < 27 && y > 189;
+    return x < 19 && y > 189;
 }
 
 void ExpectTheSunlitReference(const DemoShot& shot, const char* renderingPath)
@@ -1719,8 +1719,8 @@ const char kFixedSmokeLine[] =
 // oldest first (every particle has the same depth, so the sorted draw keeps
 // that order) as a square facing the camera, showing the sheet's first frame
 // (warm white, its life still past three quarters). The smoke camera sees 2 m
-// high from (600, 0.5) in a 24 x 48 pixel viewport in the bottom left corner
-// (columns 0 to 23, rows 192 to 239), 24 pixels a metre, over its clear
+// high from (600, 0.5) in a 16 x 48 pixel viewport in the bottom left corner
+// (columns 0 to 15, rows 192 to 239), 24 pixels a metre, over its clear
 // colour. A particle may start up to one frame's travel (1 cm, a quarter
 // pixel) above the emitter, so a square whose edge lies within a pixel of a
 // pixel's centre may or may not cover it: the pixel must show one of the
@@ -1780,10 +1780,10 @@ void ExpectTheFixedSmoke(const DemoShot& shot)
     int smoke = 0, clear = 0, failed = 0;
     std::ostringstream failures;
     for (int y = 192; y < 240; ++y)
-        for (int x = 0; x < 24; ++x)
+        for (int x = 0; x < 16; ++x)
         {
             // The pixel centre in the world, metres from the camera's centre.
-            const double wx = (x + 0.5 - 12.0) / 24.0, wy = 0.5 + (24.0 - (y - 192 + 0.5)) / 24.0;
+            const double wx = (x + 0.5 - 8.0) / 24.0, wy = 0.5 + (24.0 - (y - 192 + 0.5)) / 24.0;
             // The particles that may show here: walking back from the last
             // drawn, those whose edge lies within a pixel of the centre may or
             // may not cover it, and the first that surely covers it hides the
@@ -1827,7 +1827,7 @@ void ExpectTheFixedSmoke(const DemoShot& shot)
                 }
         }
     EXPECT_GT(smoke, 20);
-    EXPECT_GT(clear, 500);
+    EXPECT_GT(clear, 300);
     EXPECT_EQ(failed, 0) << "smoke pixels off the reference at frame " << shot.frame << " (the first 40):\n" << failures.str();
 }
 
