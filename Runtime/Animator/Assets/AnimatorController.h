@@ -64,6 +64,8 @@ public:
     void SetRuntimeData(const kinetra::animation::ControllerConstant* controller, const TOS& tos, const AnimationClipVector& clips);
     const TOS& GetTOS() const { return m_Stored.m_TOS; }
     uint32_t GetControllerSize() const { return m_Stored.m_ControllerSize; }
+    // Where every byte of the blob (and the bindings) lives.
+    const kinetra::memory::ChainedAllocator& GetAllocator() const { return m_Stored.m_Allocator; }
 
     // What the stored form reads and writes (AnimatorControllerStoredForm.h).
     struct Stored

@@ -56,6 +56,8 @@ public:
     kinetra::animation::AvatarConstant* GetAsset() { return m_Stored.m_Avatar; }
     const TOS& GetTOS() const { return m_Stored.m_TOS; }
     uint32_t GetAvatarSize() const { return m_Stored.m_AvatarSize; }
+    // Where every byte of the blob lives.
+    const kinetra::memory::ChainedAllocator& GetAllocator() const { return m_Stored.m_Allocator; }
 
     bool IsValid() const { return m_Stored.m_Avatar != nullptr; }
     bool IsHuman() const;
