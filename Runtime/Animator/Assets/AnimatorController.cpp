@@ -165,13 +165,20 @@ kinetra::animation::ControllerConstant* ReadBlob(const dynamic_array<uint8_t>& b
 }  // namespace
 
 void AnimatorController::SetRuntimeData(const kinetra::animation::ControllerConstant* controller, const TOS& tos,
-                                        const AnimationClipVector& clips)
+                                        const AnimationClipVector& clips, const StateMachineBehaviourVector& behaviours,
+                                        const StateMachineBehaviourVectorDescription& description)
 {
+    // The arguments may be this controller's own lists: copied before clearing.
     const TOS names = tos;
     const AnimationClipVector clipList = clips;
+    const StateMachineBehaviourVector behaviourList = behaviours;
+    StateMachineBehaviourVectorDescription index = description;
     ClearAsset();
     m_Stored.m_TOS = names;
     m_Stored.m_AnimationClips = clipList;
+    m_Stored.m_StateMachineBehaviours = behaviourList;
+    index.SortRanges();
+    m_Stored.m_StateMachineBehaviourVectorDescription = index;
     if (controller == nullptr)
         return;
     // The blob goes through its stored form, so it sits in the asset's

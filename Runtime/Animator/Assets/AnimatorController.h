@@ -61,7 +61,9 @@ public:
     // For writers that make a controller (the demo builder, tools, tests):
     // takes a copy of the blob and the run-time lists; the asset then awakes
     // as one loaded from a file.
-    void SetRuntimeData(const kinetra::animation::ControllerConstant* controller, const TOS& tos, const AnimationClipVector& clips);
+    void SetRuntimeData(const kinetra::animation::ControllerConstant* controller, const TOS& tos, const AnimationClipVector& clips,
+                        const StateMachineBehaviourVector& behaviours = StateMachineBehaviourVector(),
+                        const StateMachineBehaviourVectorDescription& description = StateMachineBehaviourVectorDescription());
     const TOS& GetTOS() const { return m_Stored.m_TOS; }
     uint32_t GetControllerSize() const { return m_Stored.m_ControllerSize; }
     // Where every byte of the blob (and the bindings) lives.
