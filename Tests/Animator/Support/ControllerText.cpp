@@ -86,8 +86,9 @@ std::string RingControllerText(int states)
     text << "param Speed float 0.5\nparam Reset trigger\n";
     for (int c = 0; c < 4; ++c)
         text << "clip " << (1.0f + 0.25f * float(c)) << "\n";
+    // Every tenth state plays faster, every seventh starts off its cycle.
     for (int s = 0; s < states; ++s)
-        text << "state S" << s << "\n  tree 0\n    1d Speed 1,2 0," << (1 + s % 3) << "\n    leaf " << s % 4 << "\n    leaf "
+        text << "state S" << s << (s % 10 == 5 ? " speed 1.5" : "") << (s % 7 == 3 ? " cycle 0.25" : "") << "\n  tree 0\n    1d Speed 1,2 0," << (1 + s % 3) << "\n    leaf " << s % 4 << "\n    leaf "
              << (s + 1) % 4 << "\n  end\n";
     for (int s = 0; s < states; ++s)
         text << "transition S" << s << " S" << (s + 1) % states << " duration 0.2 gt Speed " << (0.1f * float(s % 9 + 1)) << "\n";

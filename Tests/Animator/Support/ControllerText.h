@@ -32,6 +32,8 @@ std::unique_ptr<TextController> ControllerFromText(const std::string& text);
 
 // States "S0" to "S<n-1>" in a ring: each a 1-D blend on "Speed" of two of
 // four clips, a transition to the next when "Speed" passes a threshold, and
-// an any-state transition back to S0 on the trigger "Reset".
+// an any-state transition back to S0 on the trigger "Reset"; every tenth
+// state (from S5) at speed 1.5, every seventh (from S3) with a cycle offset
+// of 0.25.
 std::string RingControllerText(int states);
 }  // namespace animatortest
