@@ -265,6 +265,8 @@ TEST_F(AvatarBuilderTest, FailingDescriptionsGiveTheirMessageAndChangeNothing)
                      bone.m_Position = Vector3f(0.0f, -1.0f, 0.0f);
          },
          "AvatarBuilder 'Character': the set-up pose puts the centre of mass at height"},
+        {"an empty description", [](AvatarBuilderTest& t) { t.description = HumanDescription(); },
+         "AvatarBuilder 'Character': Required human bone 'Hips' not found"},
     };
     const HumanDescription original = description;
     for (const Case& c : cases)
@@ -357,6 +359,25 @@ TEST_F(AvatarBuilderTest, AGenericAvatarWithAndWithoutItsRootMotionBone)
     EXPECT_EQ(Build(generic), "AvatarBuilder 'Machine': Cannot find root motion transform 'missing'");
     EXPECT_EQ(Build(AvatarBuilder::Options(1, true, false)), "");
     EXPECT_FALSE(avatar->HasRootMotion());
+}
+
+// The ancestors from the hierarchy's root down, with their paths; the
+// filter keeps only the names it holds.
+TEST_F(AvatarBuilderTest, ParentsFromTheRootDown)
+{
+    Transform& wrist = *QueryTransform(*animatortest::FindJoint(Rig(), "rig_LeftHand"));
+    AvatarBuilder::NamedTransforms list;
+    AvatarBuilder::GetAllParent(wrist, list, std::vector<std::string>(), true);
+    ASSERT_GE(list.size(), 4u);
+    EXPECT_EQ(list[0].name, "Character");
+    EXPECT_EQ(list[0].path, "");
+    EXPECT_EQ(list[1].path, "Armature");
+    EXPECT_EQ(list.back().name, "rig_LeftHand");
+    EXPECT_EQ(list.back().path.find("Armature/rig_Hips/rig_Spine/rig_Chest/"), 0u);
+    AvatarBuilder::NamedTransforms filtered;
+    AvatarBuilder::GetAllParent(wrist, filtered, {"Armature", "rig_LeftHand"}, false);
+    ASSERT_EQ(filtered.size(), 1u);
+    EXPECT_EQ(filtered[0].name, "Armature");
 }
 
 TEST_F(AvatarBuilderTest, LeavesWithoutBonesGoOnePassAtATime)
