@@ -5,7 +5,9 @@
 // The data folder gets "mainData" (the settings and global managers, the
 // resource catalogue with its text assets, textures, meshes, shaders and
 // materials (meshes at local identifiers 260000 on, shaders at 270000 on,
-// materials at 280000 on, in the order described),
+// materials at 280000 on, in the order described), controller assets (299000
+// on), override controllers (299300 on), avatars (299600 on) and billboard
+// assets (299900 on),
 // and the first scene
 // with its GI settings and render settings) and
 // "sharedassets0.assets" (the first scene's assets; none yet), written through
@@ -23,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -102,6 +105,12 @@
 #include "Tools/DemoGame/DemoBillboardsAndStrips.h"
 #include "Runtime/AI/NavMeshSettings.h"
 #include "Tools/NavMeshBake/NavMeshRecastBake.h"
+#include "Runtime/Animator/Assets/AnimatorController.h"
+#include "Runtime/Animator/Assets/AnimatorOverrideController.h"
+#include "Runtime/Animator/Assets/Avatar.h"
+#include "Runtime/Animator/Assets/AvatarBuilder.h"
+#include "Tests/Animator/Support/ControllerText.h"
+#include "Tests/Animator/Support/HumanoidRig.h"
 
 namespace
 {
@@ -452,6 +461,34 @@ struct DemoReflectionProbe
     Vector3f size = Vector3f(10, 10, 10);
 };
 
+// A controller asset listed in the resource catalogue under its path: the
+// state machine of the text file, playing described animation clips (the
+// text's clip numbers index them).
+struct DemoController
+{
+    std::string path;
+    std::string text;
+    std::vector<std::string> clips;
+};
+
+// An override controller listed under its path: a described controller (or
+// override) with pairs of described clips, the original then its override.
+struct DemoOverrideController
+{
+    std::string path;
+    std::string basePath;
+    std::vector<std::pair<std::string, std::string> > pairs;
+};
+
+// An avatar listed under its path, built from the shared test rigs: the
+// humanoid, or a generic chain whose root-motion bone is named.
+struct DemoAvatar
+{
+    std::string path;
+    bool humanoid = true;
+    std::string rootMotionBone;
+};
+
 struct DemoDescription
 {
     std::string company = "Vezod";
@@ -497,6 +534,10 @@ struct DemoDescription
     std::vector<AnimationClipSpec> animationClips;
     // Billboard assets, in the order described.
     std::vector<DemoBillboardAsset> billboards;
+    // Controller assets, override controllers and avatars, in the order described.
+    std::vector<DemoController> controllers;
+    std::vector<DemoOverrideController> overrideControllers;
+    std::vector<DemoAvatar> avatars;
 };
 
 bool Fail(const std::string& message)
@@ -1400,6 +1441,74 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                 return Fail(where + "animation-clip path \"" + clip.path + "\" is described twice");
             description.animationClips.push_back(clip);
         }
+        else if (statement == "controller")
+        {
+            DemoController controller;
+            std::string file, word;
+            if (!(words >> controller.path >> file))
+                return Fail(where + "controller needs a path and a state machine file");
+            std::ifstream in(AppendPathName(DeleteLastPathNameComponent(path), file));
+            controller.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (!in && controller.text.empty())
+                return Fail(where + "controller: cannot read " + file);
+            if ((words >> word) && word != "clips")
+                return Fail(where + "controller: \"clips\" must name the clips");
+            while (words >> word)
+            {
+                if (FindDescribed(description.animationClips, word) < 0)
+                    return Fail(where + "controller names a clip not described before it: " + word);
+                controller.clips.push_back(word);
+            }
+            try
+            {
+                std::unique_ptr<animatortest::TextController> made = animatortest::ControllerFromText(controller.text);
+                if (made->description.clipLengths.size() > controller.clips.size())
+                    return Fail(where + "controller: the state machine plays more clips than are named");
+            }
+            catch (const statemachinetext::ParseError& error)
+            {
+                return Fail(where + file + ": " + error.message);
+            }
+            if (FindDescribed(description.controllers, controller.path) >= 0 ||
+                FindDescribed(description.overrideControllers, controller.path) >= 0)
+                return Fail(where + "controller path \"" + controller.path + "\" is described twice");
+            description.controllers.push_back(controller);
+        }
+        else if (statement == "override-controller")
+        {
+            DemoOverrideController controller;
+            if (!(words >> controller.path >> controller.basePath))
+                return Fail(where + "override-controller needs a path and a base controller");
+            if (FindDescribed(description.controllers, controller.basePath) < 0 &&
+                FindDescribed(description.overrideControllers, controller.basePath) < 0)
+                return Fail(where + "override-controller names a base not described before it");
+            std::string original, replacement;
+            while (words >> original)
+            {
+                if (!(words >> replacement))
+                    return Fail(where + "override-controller: each original clip needs its override");
+                if (FindDescribed(description.animationClips, original) < 0 || FindDescribed(description.animationClips, replacement) < 0)
+                    return Fail(where + "override-controller names a clip not described before it");
+                controller.pairs.push_back({original, replacement});
+            }
+            if (FindDescribed(description.controllers, controller.path) >= 0 ||
+                FindDescribed(description.overrideControllers, controller.path) >= 0)
+                return Fail(where + "override-controller path \"" + controller.path + "\" is described twice");
+            description.overrideControllers.push_back(controller);
+        }
+        else if (statement == "avatar")
+        {
+            DemoAvatar avatar;
+            std::string kind;
+            if (!(words >> avatar.path >> kind) || (kind != "humanoid" && kind != "generic"))
+                return Fail(where + "avatar needs a path and humanoid or generic");
+            avatar.humanoid = kind == "humanoid";
+            if (!avatar.humanoid)
+                words >> avatar.rootMotionBone;
+            if (FindDescribed(description.avatars, avatar.path) >= 0)
+                return Fail(where + "avatar path \"" + avatar.path + "\" is described twice");
+            description.avatars.push_back(avatar);
+        }
         else if (statement == "animation")
         {
             std::string object, error;
@@ -1719,7 +1828,12 @@ enum : int64_t
     // Legacy animation clips, in the order described.
     kFirstAnimationClipLocal = 298000,
     // Billboard assets, in the order described.
-    kFirstBillboardLocal = 299000,
+    kFirstBillboardLocal = 299900,
+    // Controller assets, then override controllers, then avatars, each in the
+    // order described.
+    kFirstControllerLocal = 299000,
+    kFirstOverrideControllerLocal = 299300,
+    kFirstAvatarLocal = 299600,
     kResourceCatalogueLocal = 300000,
     kLightmapSettingsLocal = 300001,
     kRenderSettingsLocal = 300002,
@@ -1780,8 +1894,13 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         time->SetMaximumDeltaTime(description.maximumTimestep);
         time->SetTimeScale(description.timeScale);
     }
-    // The resource catalogue is written below, with the game's resources.
-    if (!description.resources.empty())
+    // The resource catalogue is written below whenever it lists anything.
+    const bool listsResources = !description.resources.empty() || !description.textures.empty() || !description.shaders.empty() ||
+                                !description.meshes.empty() || !description.materials.empty() || !description.audio.clips.empty() ||
+                                !description.movies.empty() || !description.physicMaterials.empty() ||
+                                !description.controllers.empty() || !description.overrideControllers.empty() ||
+                                !description.avatars.empty();
+    if (listsResources)
         settings.LeaveOut(ManagerContext::kResourceManager);
     const int64_t scriptManagersLocal = kFirstManagerLocal + settings.GetCount();
 
@@ -1936,6 +2055,66 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         if (asset == nullptr)
             return Fail("billboard " + spec.path + ": the billboard asset class is not registered");
         objects.push_back({asset, assetLocal});
+    }
+    auto clipReference = [&](const std::string& clipPath) {
+        return PPtr<AnimationClip>(instanceID(kFirstAnimationClipLocal + FindDescribed(description.animationClips, clipPath)));
+    };
+    auto controllerReference = [&](const std::string& controllerPath) {
+        const int plain = FindDescribed(description.controllers, controllerPath);
+        return PPtr<RuntimeAnimatorController>(
+            instanceID(plain >= 0 ? kFirstControllerLocal + plain
+                                  : kFirstOverrideControllerLocal + FindDescribed(description.overrideControllers, controllerPath)));
+    };
+    for (size_t index = 0; index < description.controllers.size(); ++index)
+    {
+        const DemoController& spec = description.controllers[index];
+        const int64_t assetLocal = kFirstControllerLocal + static_cast<int64_t>(index);
+        AnimatorController* controller = Produce<AnimatorController>(instanceID(assetLocal));
+        if (controller == nullptr)
+            return Fail("controller " + spec.path + ": the controller class is not registered");
+        controller->SetName(GetLastPathNameComponent(spec.path).c_str());
+        std::unique_ptr<animatortest::TextController> made = animatortest::ControllerFromText(spec.text);
+        AnimationClipVector clips;
+        for (const std::string& clip : spec.clips)
+            clips.push_back(clipReference(clip));
+        controller->SetRuntimeData(made->constant, made->tos, clips);
+        if (controller->GetAsset() == nullptr)
+            return Fail("controller " + spec.path + ": the state machine does not make a valid controller");
+        addResource(controller, assetLocal, spec.path);
+    }
+    for (size_t index = 0; index < description.overrideControllers.size(); ++index)
+    {
+        const DemoOverrideController& spec = description.overrideControllers[index];
+        const int64_t assetLocal = kFirstOverrideControllerLocal + static_cast<int64_t>(index);
+        AnimatorOverrideController* controller = Produce<AnimatorOverrideController>(instanceID(assetLocal));
+        if (controller == nullptr)
+            return Fail("override-controller " + spec.path + ": the class is not registered");
+        controller->SetName(GetLastPathNameComponent(spec.path).c_str());
+        controller->m_Controller = controllerReference(spec.basePath);
+        for (const auto& pair : spec.pairs)
+            controller->m_Clips.push_back(AnimationClipOverride{clipReference(pair.first), clipReference(pair.second)});
+        addResource(controller, assetLocal, spec.path);
+    }
+    for (size_t index = 0; index < description.avatars.size(); ++index)
+    {
+        const DemoAvatar& spec = description.avatars[index];
+        const int64_t assetLocal = kFirstAvatarLocal + static_cast<int64_t>(index);
+        Avatar* avatar = Produce<Avatar>(instanceID(assetLocal));
+        if (avatar == nullptr)
+            return Fail("avatar " + spec.path + ": the avatar class is not registered");
+        avatar->SetName(GetLastPathNameComponent(spec.path).c_str());
+        // The rig lives only while the avatar is built from it.
+        const std::vector<animatortest::RigJoint> joints = spec.humanoid ? animatortest::HumanoidJoints() : animatortest::ChainJoints(4);
+        HumanDescription human = spec.humanoid ? animatortest::HumanoidDescription(joints) : HumanDescription();
+        human.m_RootMotionBoneName = spec.rootMotionBone;
+        Vezod::GameObject& rig = animatortest::BuildRig(joints);
+        const std::string error = AvatarBuilder::BuildAvatar(
+            *avatar, rig, human,
+            spec.humanoid ? AvatarBuilder::Options() : AvatarBuilder::Options(AvatarBuilder::kAvatarTypeGeneric, true, false));
+        animatortest::DestroyRig(rig);
+        if (!error.empty())
+            return Fail("avatar " + spec.path + ": " + error);
+        addResource(avatar, assetLocal, spec.path);
     }
     if (!audioBytes.empty())
     {

@@ -92,6 +92,10 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Assets/AssetBundleRequest.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/ResourceRequest.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/Resources.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Assets/RuntimeAnimatorController.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Assets/AnimatorController.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Assets/AnimatorOverrideController.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Assets/Avatar.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/CacheIndex.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/WebCamDevice.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/WebCamTexture.cs

@@ -139,6 +139,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({{"SmokeEye", ""}, {"SmokeFloor", ""}, {"Smoke", ""}});
     expected.insert({{"BillboardEye", ""}, {"SquareA", ""}, {"HouseA", ""}, {"SquareB", ""}, {"HouseB", ""}, {"SquareC", ""}, {"HouseC", ""},
                      {"Zigzag", ""}, {"TrailHead", ""}});
+    expected.insert({"AnimationAssets", ""});
     EXPECT_EQ(SceneHierarchy(), expected);
     // Its lights joined the light registry as the scene awoke, and its render
     // settings are the active ones: the shadowed daylight is the sun.
