@@ -347,6 +347,8 @@ void UserHost::Take(VNET::UserMessageEvent* event)
         Event record;
         record.type = EventType::kBroadcast;
         record.bytes.assign(event->data, event->data + event->length);
+        if (event->buffer != nullptr && event->buffer->address.ss_family == AF_INET)
+            record.port = ntohs(reinterpret_cast<const sockaddr_in&>(event->buffer->address).sin_port);
         m_Ready.push_back(std::move(record));
         return;
     }

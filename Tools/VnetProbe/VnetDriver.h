@@ -64,6 +64,7 @@ struct Event
     uint16_t connection = 0;
     uint8_t channel = 0;
     uint8_t error = 0;  // the disconnect reason
+    uint16_t port = 0;  // a broadcast: the sending host's port
     uint8_t fragmentedId = 0;
     uint8_t fragmentIndex = 0;
     uint8_t fragmentCount = 0;

@@ -281,14 +281,13 @@ int main(int argc, char** argv)
                     (unsigned long long)counts.received, (unsigned long long)counts.forwarded, (unsigned long long)counts.dropped,
                     (unsigned long long)counts.duplicated, (unsigned long long)counts.reordered);
     }
-    if (relay)
-        std::printf("relay: forwarded %llu, refused %llu\n", (unsigned long long)relay->Forwarded(), (unsigned long long)relay->Refused());
-
     library.Remove(client);
     library.Remove(server);
     relayStop.store(true);
     if (relayThread.joinable())
         relayThread.join();
+    if (relay)
+        std::printf("relay: forwarded %llu, refused %llu\n", (unsigned long long)relay->Forwarded(), (unsigned long long)relay->Refused());
     std::printf("vezod-vnet-probe: %s\n", ok ? "ok" : "FAILED");
     return ok ? 0 : 1;
 }
