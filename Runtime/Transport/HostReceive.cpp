@@ -51,6 +51,11 @@ Host::Host(HostOwner& owner, LibraryContext& library, RelayNetworkHost* relay, c
       m_Relay(relay), m_RelayConnectTimeout(topology.DefaultConfig.RelayConnectTimeout),
       m_RelayKeepAliveTimeout(topology.DefaultConfig.RelayKeepAliveTimeout)
 {
+    // Datagrams are read into the library's buffers of MaxPacketSize bytes: a
+    // topology whose packets could be larger gets no socket, so the host
+    // cannot be added.
+    if (!topology.FitsPacketBuffers(library.config.MaxPacketSize))
+        return;
     const int handle = CreateUdpSocket(bindAddress, port, &m_Family);
     if (handle != -1)
     {
@@ -199,7 +204,14 @@ bool Host::FromRelayServer(const VnetMemoryBuffer& buffer) const
             return SameSocketAddress(connection.address, connection.addressLength, buffer.address, buffer.addressLength);
         }
     }
-    return m_Relay != nullptr && SameSocketAddress(m_Relay->address, m_Relay->addressLength, buffer.address, buffer.addressLength);
+    if (m_Relay == nullptr)
+        return false;
+    // The user side fills the record in before it asks for a registration;
+    // until then (and after one ended) the address is not the reactor's to read.
+    const uint32_t state = m_Relay->state.load(std::memory_order_acquire);
+    if (state == kRelayNone || state == kRelayLeft)
+        return false;
+    return SameSocketAddress(m_Relay->address, m_Relay->addressLength, buffer.address, buffer.addressLength);
 }
 
 void Host::PresortSystemPacket(VnetMemoryBuffer* buffer)

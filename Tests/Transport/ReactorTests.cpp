@@ -156,6 +156,18 @@ TEST(ReactorTest, BusySocketStillSendsInTheSelectModel)
     EXPECT_LT(longest, 200.0);
 }
 
+TEST(ReactorTest, TopologyLargerThanThePacketBuffersIsNotAdded)
+{
+    VnetDriver::Library library(WithModel(VNET::kPollReactor));
+    VNETConnectionConfig config;
+    ASSERT_TRUE(config.SetPacketSize(2001));
+    LogCapture log;
+    VnetDriver::UserHost host(library, VnetDriver::MakeTopology({VNET::Reliable}, 2, config));
+    EXPECT_FALSE(host.IsOpen());
+    EXPECT_FALSE(library.Add(host));
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{"Error: topology packet size {2001} exceeds the global max packet size {2000}"});
+}
+
 class CountingWsHost : public VNET::WebSocketHostService
 {
 public:

@@ -43,7 +43,7 @@ bool Library::WaitForResult(UserHost& host, int timeoutMs)
 
 bool Library::Add(UserHost& host, int timeoutMs)
 {
-    if (!host.ReactorSide().Topology().FitsPacketBuffers(m_Context.config.MaxPacketSize))
+    if (!host.IsOpen())
         return false;
     host.SetIntState(VNET::kHostAdding);
     if (!m_Reactor->AddOrder(&host))
