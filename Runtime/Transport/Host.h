@@ -94,6 +94,10 @@ public:
     void UpdateReceive(uint32_t& budget);
     // Timers, the relay registration, then one send pass over the slots.
     void UpdateSend();
+    // The same at a time the caller has just read: true when anything was
+    // done, after which the clock has moved on. The reactor reads the clock
+    // once for a run of idle hosts.
+    bool UpdateSend(uint32_t now);
 
     // One datagram already read: validation and dispatch.
     void HandleIncomingPacket(VnetMemoryBuffer* buffer);
@@ -108,6 +112,7 @@ public:
     void ApplyAcknowledgements(NetConnection& connection, uint16_t newestAcknowledged, uint64_t mask);
 
     void SendUpdate();
+    bool SendUpdate(uint32_t now);
     void UpdateSendConnection(NetConnection& connection, uint32_t now);
     void CheckAndSendRegularPacket(NetConnection& connection, uint32_t now);
     bool AddEventPayloadToPacket(UserMessageEvent* event, NetConnection& connection, NetChannel& channel, uint32_t now);
@@ -124,7 +129,9 @@ public:
     bool Send(NetConnection& connection, const VnetMemoryBuffer& buffer);
     bool SendServicePacketToRelay(const sockaddr_storage& address, uint32_t addressLength, const uint8_t* data, size_t length);
     void HandleTimers();
+    bool HandleTimers(uint32_t now);
     void RelayHostUpdate();
+    bool RelayHostUpdate(uint32_t now);
 
     Timer& GetTimer() { return m_Timer; }
     const HostTopology& Topology() const { return m_Topology; }
@@ -156,6 +163,7 @@ private:
     void PresortSystemPacket(VnetMemoryBuffer* buffer);
     void PresortPingPacket(NetConnection& connection, VnetMemoryBuffer* buffer, uint16_t packetId);
     bool FromRelayServer(const VnetMemoryBuffer& buffer) const;
+    static bool FromPeer(const NetConnection& connection, const VnetMemoryBuffer& buffer);
     void HandleConnectionMessages();
     void HandleConnectionMessage(VnetMemoryBuffer* buffer);
     NetConnection* FindSlotOfPeer(const VnetMemoryBuffer& buffer, const ConnectRequestPacket& request);

@@ -19,7 +19,7 @@ size_t AckBytes(uint32_t ackKind)
 void Host::DeliverUserPacket(NetConnection& connection, VnetMemoryBuffer* buffer)
 {
     const uint32_t state = connection.State();
-    if (!AcceptsUserPackets(state))
+    if (!AcceptsUserPackets(state) || !FromPeer(connection, *buffer))
         return;
     const uint8_t* data = buffer->Data();
     const size_t size = buffer->length;

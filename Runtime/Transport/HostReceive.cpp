@@ -187,6 +187,12 @@ NetConnection* Host::GetConnectionFromUserPacket(const VnetMemoryBuffer* buffer)
     return &m_Slots[id];
 }
 
+bool Host::FromPeer(const NetConnection& connection, const VnetMemoryBuffer& buffer)
+{
+    return connection.addressLength == 0 ||
+           SameSocketAddress(connection.address, connection.addressLength, buffer.address, buffer.addressLength);
+}
+
 bool Host::FromRelayServer(const VnetMemoryBuffer& buffer) const
 {
     const uint8_t* data = buffer.Data();
@@ -257,6 +263,10 @@ void Host::PresortSystemPacket(VnetMemoryBuffer* buffer)
     {
         connection = &m_Slots[header.peerConnectionId];
         if (RefusesTraffic(connection->State()))
+            return;
+        // A connection's traffic comes from its peer (or the relay it runs
+        // through): another sender naming the slot and its session is not it.
+        if (!FromPeer(*connection, *buffer))
             return;
         if (connection->peerSessionId != 0 && header.sessionId != connection->peerSessionId)
         {

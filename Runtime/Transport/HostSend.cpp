@@ -25,44 +25,77 @@ std::string AddressText(const sockaddr_storage& address, uint32_t length)
 
 void Host::UpdateSend()
 {
-    HandleTimers();
-    RelayHostUpdate();
-    SendUpdate();
+    UpdateSend(GetCurrentTimeStamp());
+}
+
+bool Host::UpdateSend(uint32_t now)
+{
+    bool worked = HandleTimers(now);
+    if (worked)
+        now = GetCurrentTimeStamp();
+    if (RelayHostUpdate(now))
+    {
+        worked = true;
+        now = GetCurrentTimeStamp();
+    }
+    return SendUpdate(now) || worked;
 }
 
 void Host::SendUpdate()
 {
+    SendUpdate(GetCurrentTimeStamp());
+}
+
+bool Host::SendUpdate(uint32_t start)
+{
     if (m_SlotCount == 0)
-        return;
-    uint32_t now = GetCurrentTimeStamp();
+        return false;
+    // The time is read again after each serviced connection; idle slots cost
+    // no clock reads.
+    bool haveTime = true;
+    bool worked = false;
+    uint32_t now = start;
+    auto currentTime = [&] {
+        if (!haveTime)
+            now = GetCurrentTimeStamp();
+        haveTime = true;
+        return now;
+    };
     uint16_t at = m_RoundRobin;
     for (uint16_t visited = 0; visited < m_SlotCount; ++visited)
     {
-        at = uint16_t((at + 1) % m_SlotCount);
+        if (++at >= m_SlotCount)
+            at = 0;
         NetConnection& connection = m_Slots[at];
         switch (connection.State())
         {
             case kConnConnected:
-                UpdateSendConnection(connection, now);
+                UpdateSendConnection(connection, currentTime());
+                haveTime = false;
+                worked = true;
                 break;
             case kConnConnectRequested:
                 if (!connection.links.Linked())
                 {
                     CleanupInterThreadEvents(connection);
                     DoConnect(connection);
+                    haveTime = false;
+                    worked = true;
                 }
                 break;
             case kConnDisconnectRequested:
                 SendDisconnect(connection);
                 CloseConnection(connection);
+                haveTime = false;
+                worked = true;
                 break;
             default:
                 // In particular no user data leaves before the user side has taken the connect event.
                 break;
         }
-        now = GetCurrentTimeStamp();
     }
     m_RoundRobin = at;
+    return worked;
 }
 
 VnetMemoryBuffer* Host::TakePacket(const NetConnection& connection)
@@ -486,9 +519,15 @@ void Host::RetransmitExpired(UserMessageEvent* event)
 
 void Host::HandleTimers()
 {
-    const uint32_t now = GetCurrentTimeStamp();
+    HandleTimers(GetCurrentTimeStamp());
+}
+
+bool Host::HandleTimers(uint32_t now)
+{
+    bool expired = false;
     while (Slot* slot = m_Timer.Expire(now))
     {
+        expired = true;
         while (TimerLink* link = slot->PopFront(kConnectingTimer))
         {
             NetConnection& connection = *NetConnection::FromLink(link);
@@ -523,26 +562,34 @@ void Host::HandleTimers()
         while (TimerLink* link = slot->PopFront(kRetransmissionTimer))
             RetransmitExpired(reinterpret_cast<UserMessageEvent*>(link));
     }
+    return expired;
 }
 
 void Host::RelayHostUpdate()
 {
+    RelayHostUpdate(GetCurrentTimeStamp());
+}
+
+bool Host::RelayHostUpdate(uint32_t now)
+{
     if (m_Relay == nullptr)
-        return;
+        return false;
     RelayNetworkHost& relay = *m_Relay;
-    const uint32_t now = GetCurrentTimeStamp();
+    const uint32_t state = relay.state.load(std::memory_order_acquire);
+    if (state == kRelayNone || state == kRelayLeft)
+        return false;
     uint8_t datagram[kRelayRegisterSize];
-    switch (relay.state.load(std::memory_order_acquire))
+    switch (state)
     {
         case kRelayConnecting:
         {
             if (uint32_t(now - relay.lastSendTime) <= m_RelayConnectTimeout)
-                return;
+                return false;
             if (relay.attemptsLeft <= 1)
             {
                 relay.attemptsLeft = 0;
                 relay.state.store(kRelayLeft, std::memory_order_seq_cst);
-                return;
+                return false;
             }
             --relay.attemptsLeft;
             relay.lastSendTime = now;
@@ -552,24 +599,24 @@ void Host::RelayHostUpdate()
             request.nodeId = relay.nodeId;
             request.connectionId = 0;
             SendServicePacketToRelay(relay.address, relay.addressLength, datagram, WriteRelayRegister(datagram, sizeof(datagram), request));
-            return;
+            return true;
         }
         case kRelayRegistered:
         case kRelayConnected:
             if (uint32_t(now - relay.lastSendTime) <= m_RelayKeepAliveTimeout)
-                return;
+                return false;
             relay.lastSendTime = now;
             SendServicePacketToRelay(relay.address, relay.addressLength, datagram,
                                      WriteRelayIdPacket(datagram, sizeof(datagram), kRelayKeepAlive, relay.ownRelayId));
-            return;
+            return true;
         case kRelayLeaveRequested:
             if (relay.ownRelayId != 0)
                 SendServicePacketToRelay(relay.address, relay.addressLength, datagram,
                                          WriteRelayIdPacket(datagram, sizeof(datagram), kRelayDisconnect, relay.ownRelayId));
             relay.state.store(kRelayLeft, std::memory_order_seq_cst);
-            return;
+            return true;
         default:
-            return;
+            return false;
     }
 }
 }  // namespace VNET

@@ -178,8 +178,11 @@ void Reactor::ReceiveOnEveryHost()
 
 void Reactor::SendOnEveryHost()
 {
+    // One clock reading serves every host until one of them does something.
+    uint32_t now = GetCurrentTimeStamp();
     for (TimerLink* at = m_Hosts.next; at != &m_Hosts; at = at->next)
-        HostOf(at).UpdateSend();
+        if (HostOf(at).UpdateSend(now))
+            now = GetCurrentTimeStamp();
 }
 
 void Reactor::Smooth(double passMilliseconds)

@@ -349,6 +349,24 @@ TEST_F(HostSendTest, RelayRegistrationAsTheRelaySeesIt)
               std::string::npos);
     EXPECT_EQ(m_Host->Relay().state.load(), VNET::kRelayRegistered);
 
+    // The relay dropping this very network ends the registration.
+    Bytes ownDrop = {0, 0, 6};
+    Put64LE(ownDrop, 0x0102030405060708ull);
+    m_Peer->Send(ownDrop);
+    Drain(2);
+    EXPECT_EQ(m_Host->Relay().state.load(), VNET::kRelayLeft);
+
+    // Registered again, the host leaves with its relay ID; a drop arriving
+    // while it registers finds nothing registered.
+    m_Host->RegisterAtRelay(m_Peer->Port(), 0x0102030405060708ull, 1, 1);
+    ASSERT_TRUE(m_Peer->ReceiveOfType(5, request, Pumper()));
+    m_Peer->Send(ownDrop);
+    Drain(2);
+    EXPECT_NE(log.Console().find("Log: host has been already disconnected\n"), std::string::npos);
+    EXPECT_EQ(m_Host->Relay().state.load(), VNET::kRelayConnecting);
+    m_Peer->Send(answer(0, 0, 5, 5));
+    Drain(2);
+    ASSERT_EQ(m_Host->Relay().state.load(), VNET::kRelayRegistered);
     m_Host->LeaveRelay();
     Bytes leave;
     ASSERT_TRUE(m_Peer->ReceiveOfType(6, leave, Pumper()));

@@ -316,6 +316,26 @@ TEST_F(HostWireTest, ReplayedPacketIsDroppedOnce)
     EXPECT_NE(log.Console().find("Warning: Packet has been already received, connection {1}"), std::string::npos);
 }
 
+// Another socket that knows the slot, the session and the packet IDs is still
+// not the peer: its user packets, pings and disconnections are dropped.
+TEST_F(HostWireTest, StrangerNamingTheConnectionIsIgnored)
+{
+    Open({VNET::Unreliable});
+    const uint16_t slot = ConnectPeer();
+    RawPeer stranger(m_Host->Port());
+    stranger.Send(UserPacket(slot, ++m_Peer->packetId, m_Peer->session, 0, 0, 0, {Message(Spec(0, VNET::Unreliable, 0, 0, {66}))}));
+    stranger.Send(Ping(++m_Peer->packetId, m_Peer->session, m_Peer->slot, slot, 1, 0, 0, m_Peer->hostSession, 90, 90));
+    stranger.Send(Disconnect(m_Peer->session, m_Peer->slot, slot, 0));
+    EXPECT_TRUE(Drain(10).empty());
+    EXPECT_EQ(m_Host->State(slot), VNET::kConnConnected);
+    EXPECT_EQ(m_Host->Connection(slot).stats.sendInterval, 10u);
+    // The peer itself still gets through, with a later packet ID.
+    SendUser({Message(Spec(0, VNET::Unreliable, 0, 0, {67}))});
+    const std::vector<Event> events = Drain(5);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].bytes, Bytes{67});
+}
+
 TEST_F(HostWireTest, EmptyPacketAndEmptyMessage)
 {
     Open({VNET::Unreliable});
