@@ -105,14 +105,14 @@ protected:
     uint32_t m_Crc = 0;
 };
 
-inline MessageSpec Spec(uint8_t channel, uint8_t qos, uint16_t reliableId, uint8_t sequence, Bytes payload)
+inline MessageShape Shape(uint8_t channel, uint8_t qos, uint16_t reliableId, uint8_t sequence, Bytes payload)
 {
-    MessageSpec spec;
-    spec.channel = channel;
-    spec.qos = qos;
-    spec.reliableId = reliableId;
-    spec.sequence = sequence;
-    spec.payload = std::move(payload);
-    return spec;
+    MessageShape shape;
+    shape.channel = channel;
+    shape.qos = qos;
+    shape.reliableId = reliableId;
+    shape.sequence = sequence;
+    shape.payload = std::move(payload);
+    return shape;
 }
 }  // namespace TransportTest

@@ -63,7 +63,7 @@ TEST_F(HostSendTest, OneReliableMessageDrawsExactlyThreeAcknowledgementOnlyPacke
     Open({VNET::Reliable, VNET::Unreliable});
     ConnectPeer();
     DrainPeer(*m_Peer);
-    SendUser({Message(Spec(0, VNET::Reliable, 1, 0, {42}))}, 0, 0xFFFFFFFFu);
+    SendUser({Message(Shape(0, VNET::Reliable, 1, 0, {42}))}, 0, 0xFFFFFFFFu);
     const auto acks = Collect(600, kUserPacket);
     ASSERT_EQ(acks.size(), 3u);
     for (size_t i = 0; i < acks.size(); ++i)
@@ -82,7 +82,7 @@ TEST_F(HostSendTest, OneReliableMessageDrawsExactlyThreeAcknowledgementOnlyPacke
 
     // A user message leaving meanwhile carries the acknowledgement with it.
     DrainPeer(*m_Peer);
-    SendUser({Message(Spec(0, VNET::Reliable, 2, 0, {43}))}, 0, 0xFFFFFFFFu);
+    SendUser({Message(Shape(0, VNET::Reliable, 2, 0, {43}))}, 0, 0xFFFFFFFFu);
     ASSERT_TRUE(m_Host->Send(1, 1, "u", 1));
     Bytes packet;
     ASSERT_TRUE(m_Peer->ReceiveOfType(kUserPacket, packet, Pumper()));

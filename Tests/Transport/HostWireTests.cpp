@@ -234,27 +234,27 @@ TEST_F(HostWireTest, CraftedDatagramsGetTheirAnswers)
          [](RawPeer& p) { return UserPacket(p.hostSlot, ++p.packetId, p.session, 1, 600, 1, {}); },
          "Incoming message has out of window acknowledged id", false},
         {"message for a channel that does not exist",
-         [&](RawPeer& p) { return user(p, {Message(Spec(2, VNET::Unreliable, 0, 0, payload))}); }, "message for non-existing channel",
+         [&](RawPeer& p) { return user(p, {Message(Shape(2, VNET::Unreliable, 0, 0, payload))}); }, "message for non-existing channel",
          true},
         {"message longer than the bytes left",
          [&](RawPeer& p) {
-             MessageSpec spec = Spec(1, VNET::Unreliable, 0, 0, payload);
-             spec.lengthAdjust = 1;
-             return user(p, {Message(spec)});
+             MessageShape shape = Shape(1, VNET::Unreliable, 0, 0, payload);
+             shape.lengthAdjust = 1;
+             return user(p, {Message(shape)});
          },
          "this packet is not well formed", true},
         {"message shorter than its channel's header",
          [&](RawPeer& p) {
-             MessageSpec spec = Spec(0, VNET::Reliable, 1, 0, {});
-             spec.lengthAdjust = -1;
-             Bytes b = user(p, {Message(spec)});
+             MessageShape shape = Shape(0, VNET::Reliable, 1, 0, {});
+             shape.lengthAdjust = -1;
+             Bytes b = user(p, {Message(shape)});
              b.pop_back();  // the length now matches the bytes: 4, below the header's 5
              return b;
          },
          "this packet is not well formed", true},
         {"messages ending one byte short of the datagram",
          [&](RawPeer& p) {
-             Bytes b = user(p, {Message(Spec(1, VNET::Unreliable, 0, 0, payload))});
+             Bytes b = user(p, {Message(Shape(1, VNET::Unreliable, 0, 0, payload))});
              b.push_back(0xAA);
              return b;
          },
@@ -267,7 +267,7 @@ TEST_F(HostWireTest, CraftedDatagramsGetTheirAnswers)
          },
          "received packet too short to hold regular acks", true},
         {"datagram above the receive limit",
-         [&](RawPeer& p) { return user(p, {Message(Spec(1, VNET::Unreliable, 0, 0, Bytes(1500, 7)))}); },
+         [&](RawPeer& p) { return user(p, {Message(Shape(1, VNET::Unreliable, 0, 0, Bytes(1500, 7)))}); },
          "received not well-formed packet, connection", true},
     };
     for (const Case& c : cases)
@@ -306,7 +306,7 @@ TEST_F(HostWireTest, ReplayedPacketIsDroppedOnce)
     Open({VNET::Unreliable});
     ConnectPeer();
     const Bytes packet = UserPacket(m_Peer->hostSlot, ++m_Peer->packetId, m_Peer->session, 0, 0, 0,
-                                    {Message(Spec(0, VNET::Unreliable, 0, 0, {5}))});
+                                    {Message(Shape(0, VNET::Unreliable, 0, 0, {5}))});
     LogCapture log;
     m_Peer->Send(packet);
     m_Peer->Send(packet);
@@ -323,14 +323,14 @@ TEST_F(HostWireTest, StrangerNamingTheConnectionIsIgnored)
     Open({VNET::Unreliable});
     const uint16_t slot = ConnectPeer();
     RawPeer stranger(m_Host->Port());
-    stranger.Send(UserPacket(slot, ++m_Peer->packetId, m_Peer->session, 0, 0, 0, {Message(Spec(0, VNET::Unreliable, 0, 0, {66}))}));
+    stranger.Send(UserPacket(slot, ++m_Peer->packetId, m_Peer->session, 0, 0, 0, {Message(Shape(0, VNET::Unreliable, 0, 0, {66}))}));
     stranger.Send(Ping(++m_Peer->packetId, m_Peer->session, m_Peer->slot, slot, 1, 0, 0, m_Peer->hostSession, 90, 90));
     stranger.Send(Disconnect(m_Peer->session, m_Peer->slot, slot, 0));
     EXPECT_TRUE(Drain(10).empty());
     EXPECT_EQ(m_Host->State(slot), VNET::kConnConnected);
     EXPECT_EQ(m_Host->Connection(slot).stats.sendInterval, 10u);
     // The peer itself still gets through, with a later packet ID.
-    SendUser({Message(Spec(0, VNET::Unreliable, 0, 0, {67}))});
+    SendUser({Message(Shape(0, VNET::Unreliable, 0, 0, {67}))});
     const std::vector<Event> events = Drain(5);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].bytes, Bytes{67});
@@ -343,7 +343,7 @@ TEST_F(HostWireTest, EmptyPacketAndEmptyMessage)
     // Six bytes without acknowledgements: valid, carries nothing.
     SendUser({});
     // A length of 3 on an unreliable channel: an empty message.
-    SendUser({Message(Spec(0, VNET::Unreliable, 0, 0, {}))});
+    SendUser({Message(Shape(0, VNET::Unreliable, 0, 0, {}))});
     const std::vector<Event> events = Drain();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].type, EventType::kData);
@@ -376,13 +376,13 @@ TEST_F(HostWireTest, ReliableWindowStartsAtOneAndDropsDuplicates)
     Open({VNET::Reliable});
     ConnectPeer();
     LogCapture log;
-    SendUser({Message(Spec(0, VNET::Reliable, 33, 0, {33}))});
+    SendUser({Message(Shape(0, VNET::Reliable, 33, 0, {33}))});
     EXPECT_TRUE(Drain(5).empty());
     EXPECT_NE(log.Console().find("Warning: receive reliable message younger than window size last was {0} incoming is {33}"),
               std::string::npos);
 
     // ID 32 fits the 32-wide window; two copies in one datagram give one message.
-    SendUser({Message(Spec(0, VNET::Reliable, 32, 0, {32})), Message(Spec(0, VNET::Reliable, 32, 0, {32}))});
+    SendUser({Message(Shape(0, VNET::Reliable, 32, 0, {32})), Message(Shape(0, VNET::Reliable, 32, 0, {32}))});
     const std::vector<Event> events = Drain(5);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].bytes, Bytes{32});
@@ -400,7 +400,7 @@ TEST_F(HostWireTest, ExhaustedEventPoolDropsTheRestUnacknowledged)
     ConnectPeer();
     std::vector<Bytes> messages;
     for (uint16_t id = 1; id <= 5; ++id)
-        messages.push_back(Message(Spec(0, VNET::Reliable, id, 0, {uint8_t(id)})));
+        messages.push_back(Message(Shape(0, VNET::Reliable, id, 0, {uint8_t(id)})));
     SendUser(messages);
     for (int i = 0; i < 5; ++i)
         Pump();
@@ -419,7 +419,7 @@ TEST_F(HostWireTest, ExhaustedEventPoolDropsTheRestUnacknowledged)
     std::vector<Event> events = Drain(5);
     ASSERT_EQ(events.size(), 3u);
     // The peer resends the two that were never acknowledged.
-    SendUser({Message(Spec(0, VNET::Reliable, 4, 0, {4})), Message(Spec(0, VNET::Reliable, 5, 0, {5}))});
+    SendUser({Message(Shape(0, VNET::Reliable, 4, 0, {4})), Message(Shape(0, VNET::Reliable, 5, 0, {5}))});
     events = Drain(5);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1].bytes, Bytes{5});
@@ -438,13 +438,13 @@ TEST_F(HostWireTest, SequencedChannelsDeliverInOrder)
     };
     // Unreliable sequenced: 5, 4, 6 deliver 5 and 6.
     for (uint8_t sequence : {5, 4, 6})
-        SendUser({Message(Spec(0, VNET::UnreliableSequenced, 0, sequence, {sequence}))}, 0, 0);
+        SendUser({Message(Shape(0, VNET::UnreliableSequenced, 0, sequence, {sequence}))}, 0, 0);
     EXPECT_EQ(numbers(Drain(10), 0), (Bytes{5, 6}));
 
     // Reliable sequenced: 2 overtaking 1, then 3, 5 ahead of 4: everything in order.
     uint16_t reliableId = 0;
     auto sendSequenced = [&](uint8_t sequence) {
-        SendUser({Message(Spec(1, VNET::ReliableSequenced, ++reliableId, sequence, {sequence}))}, 0, 0);
+        SendUser({Message(Shape(1, VNET::ReliableSequenced, ++reliableId, sequence, {sequence}))}, 0, 0);
         return numbers(Drain(5), 1);
     };
     EXPECT_EQ(sendSequenced(2), Bytes{});
@@ -459,7 +459,7 @@ TEST_F(HostWireTest, StateUpdatesBeforeTheUserLooksLeaveOnlyTheNewest)
     Open({VNET::StateUpdate, VNET::UnreliableFragmented});
     ConnectPeer();
     for (uint8_t sequence : {1, 2, 3})
-        SendUser({Message(Spec(0, VNET::StateUpdate, 0, sequence, {uint8_t(10 * sequence)}))});
+        SendUser({Message(Shape(0, VNET::StateUpdate, 0, sequence, {uint8_t(10 * sequence)}))});
     for (int i = 0; i < 5; ++i)
         Pump();
     // One notice waits in the queue; the channel's slot holds the newest update.
@@ -469,7 +469,7 @@ TEST_F(HostWireTest, StateUpdatesBeforeTheUserLooksLeaveOnlyTheNewest)
     EXPECT_EQ(events[0].bytes, Bytes{30});
 
     // Fragment fields are handed over as they came.
-    MessageSpec fragment = Spec(1, VNET::UnreliableFragmented, 0, 0, {9, 9});
+    MessageShape fragment = Shape(1, VNET::UnreliableFragmented, 0, 0, {9, 9});
     fragment.fragmentedId = 4;
     fragment.fragmentIndex = 1;
     fragment.fragmentCount = 3;

@@ -253,14 +253,14 @@ TEST_F(ReceiveBufferTest, DatagramsWithoutABufferAreDropped)
     ConnectPeer();
     LogCapture log;
     for (uint8_t i = 1; i <= 8; ++i)
-        SendUser({Message(Spec(0, VNET::Unreliable, 0, 0, {i}))});
+        SendUser({Message(Shape(0, VNET::Unreliable, 0, 0, {i}))});
     for (int i = 0; i < 10; ++i)
         Pump();
     EXPECT_NE(log.Console().find("Error: insufficient buffers number for received messages\n"), std::string::npos);
     std::vector<Event> events = Drain(3);
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[3].bytes, Bytes{4});
-    SendUser({Message(Spec(0, VNET::Unreliable, 0, 0, {9}))});
+    SendUser({Message(Shape(0, VNET::Unreliable, 0, 0, {9}))});
     events = Drain(3);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].bytes, Bytes{9});

@@ -118,22 +118,22 @@ Bytes Disconnect(uint16_t session, uint16_t ownSlot, uint16_t peerSlot, uint8_t 
     return out;
 }
 
-Bytes Message(const MessageSpec& spec)
+Bytes Message(const MessageShape& shape)
 {
-    const Kind kind = KindOf(spec.qos);
+    const Kind kind = KindOf(shape.qos);
     Bytes fields;
     if (kind.reliable)
-        Put16(fields, spec.reliableId);
+        Put16(fields, shape.reliableId);
     if (kind.fragmented)
-        fields.insert(fields.end(), {spec.fragmentedId, spec.fragmentIndex, spec.fragmentCount});
+        fields.insert(fields.end(), {shape.fragmentedId, shape.fragmentIndex, shape.fragmentCount});
     if (kind.sequenced)
-        Put8(fields, spec.sequence);
+        Put8(fields, shape.sequence);
     Bytes out;
-    Put8(out, spec.channel);
-    const int length = int(3 + fields.size() + spec.payload.size()) + spec.lengthAdjust;
-    Put16(out, uint16_t((length & 0x7FFF) | (spec.combined ? 0x8000 : 0)));
+    Put8(out, shape.channel);
+    const int length = int(3 + fields.size() + shape.payload.size()) + shape.lengthAdjust;
+    Put16(out, uint16_t((length & 0x7FFF) | (shape.combined ? 0x8000 : 0)));
     out.insert(out.end(), fields.begin(), fields.end());
-    out.insert(out.end(), spec.payload.begin(), spec.payload.end());
+    out.insert(out.end(), shape.payload.begin(), shape.payload.end());
     return out;
 }
 

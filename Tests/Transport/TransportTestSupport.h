@@ -47,7 +47,7 @@ Bytes Ping(uint16_t packetId, uint16_t session, uint16_t ownSlot, uint16_t peerS
            uint32_t delay, uint16_t echoedSession, uint8_t overflowRate = 0, uint8_t networkRate = 0);
 Bytes Disconnect(uint16_t session, uint16_t ownSlot, uint16_t peerSlot, uint8_t reason);
 
-struct MessageSpec
+struct MessageShape
 {
     uint8_t channel = 0;
     uint8_t qos = 0;  // decides which header fields are written
@@ -58,7 +58,7 @@ struct MessageSpec
     bool combined = false;
     int lengthAdjust = 0;  // added to the length field (malformed messages)
 };
-Bytes Message(const MessageSpec& spec);
+Bytes Message(const MessageShape& shape);
 // User packet header (6, 12 or 16 bytes by ackKind) followed by the messages.
 Bytes UserPacket(uint16_t receiverSlot, uint16_t packetId, uint16_t session, uint32_t ackKind, uint16_t newestReliable,
                  uint64_t mask, const std::vector<Bytes>& messages);
