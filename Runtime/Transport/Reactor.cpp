@@ -13,6 +13,12 @@ namespace VNET
 {
 namespace
 {
+// GetCurrentTimeStamp of a reading already taken.
+uint32_t TruncatedTimeStamp(double milliseconds)
+{
+    return uint32_t(uint64_t(milliseconds < 0 ? 0 : milliseconds));
+}
+
 Host& HostOf(TimerLink* link)
 {
     return *reinterpret_cast<Host::ReactorNode*>(link)->host;
@@ -178,8 +184,12 @@ void Reactor::ReceiveOnEveryHost()
 
 void Reactor::SendOnEveryHost()
 {
+    SendOnEveryHost(GetCurrentTimeStamp());
+}
+
+void Reactor::SendOnEveryHost(uint32_t now)
+{
     // One clock reading serves every host until one of them does something.
-    uint32_t now = GetCurrentTimeStamp();
     for (TimerLink* at = m_Hosts.next; at != &m_Hosts; at = at->next)
         if (HostOf(at).UpdateSend(now))
             now = GetCurrentTimeStamp();
@@ -221,33 +231,33 @@ void Reactor::DispatchSelect()
     const double t0 = GetCurrentTimeStampDouble();
     if (ready <= 0)
     {
+        SendOnEveryHost(TruncatedTimeStamp(t0));
+        m_RemainingWait = awake;
+        const double end = GetCurrentTimeStampDouble();
+        m_WaitStart = TruncatedTimeStamp(end);
+        Smooth(end - t0);
+        return;
+    }
+    uint32_t budget = m_Library.config.ReactorMaximumReceivedMessages;
+    for (TimerLink* at = m_Hosts.next; at != &m_Hosts && budget > 0 && ready > 0; at = at->next)
+    {
+        Host& host = HostOf(at);
+        const int handle = host.SocketHandle();
+        if (handle < 0 || handle >= FD_SETSIZE || !FD_ISSET(handle, &readable))
+            continue;
+        --ready;
+        host.UpdateReceive(budget);
+    }
+    // Busy sockets must not hold the sends back: they are due every
+    // ThreadAwakeTimeout whatever arrives.
+    const uint32_t waited = GetCurrentTimeStamp() - m_WaitStart;
+    if (waited < awake)
+        m_RemainingWait = awake - waited;
+    else
+    {
         SendOnEveryHost();
         m_RemainingWait = awake;
         m_WaitStart = GetCurrentTimeStamp();
-    }
-    else
-    {
-        uint32_t budget = m_Library.config.ReactorMaximumReceivedMessages;
-        for (TimerLink* at = m_Hosts.next; at != &m_Hosts && budget > 0 && ready > 0; at = at->next)
-        {
-            Host& host = HostOf(at);
-            const int handle = host.SocketHandle();
-            if (handle < 0 || handle >= FD_SETSIZE || !FD_ISSET(handle, &readable))
-                continue;
-            --ready;
-            host.UpdateReceive(budget);
-        }
-        // Busy sockets must not hold the sends back: they are due every
-        // ThreadAwakeTimeout whatever arrives.
-        const uint32_t waited = GetCurrentTimeStamp() - m_WaitStart;
-        if (waited < awake)
-            m_RemainingWait = awake - waited;
-        else
-        {
-            SendOnEveryHost();
-            m_RemainingWait = awake;
-            m_WaitStart = GetCurrentTimeStamp();
-        }
     }
     Smooth(GetCurrentTimeStampDouble() - t0);
 }

@@ -100,6 +100,7 @@ private:
     void DispatchInMainThread();
     void ReceiveOnEveryHost();
     void SendOnEveryHost();
+    void SendOnEveryHost(uint32_t now);
     void UpdateWsHost();
     void SendBroadcasts();
     void Smooth(double passMilliseconds);
