@@ -314,6 +314,7 @@ TEST_F(HostWireTest, ReplayedPacketIsDroppedOnce)
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].bytes, Bytes{5});
     EXPECT_NE(log.Console().find("Warning: Packet has been already received, connection {1}"), std::string::npos);
+    EXPECT_EQ(m_Library->Context().incomingMessages.load(), 1u);  // the library counts what was delivered
 }
 
 // Another socket that knows the slot, the session and the packet IDs is still
