@@ -94,8 +94,10 @@ public:
     InterThreadCommunicationBus& operator=(const InterThreadCommunicationBus&) = delete;
 
     // Creating side: an item from the return queue or the pool, or null when
-    // more than the capacity are in use. The bytes are not cleared.
-    void* TakeItem();
+    // more than the capacity are in use. The bytes are not cleared. Connection
+    // notices ignore the capacity: at most one waits per connection or state
+    // channel, and losing one would leave its slot stuck.
+    void* TakeItem(bool ignoreCapacity = false);
     // Creating side: gives an item back to the pool.
     void FreeItem(void* item);
     // Creating side: hands an item to the other side.
@@ -109,7 +111,7 @@ public:
     uint32_t Capacity() const { return m_Capacity; }
     size_t ItemSize() const { return m_ItemSize; }
 
-private:
+protected:
     std::unique_ptr<MemoryPool> m_Pool;
     size_t m_ItemSize;
     MessageQueue m_Forward;
@@ -118,13 +120,18 @@ private:
     std::atomic<uint32_t> m_InUse{0};
 };
 
-// A bus of datagram buffers of maxPacketSize data bytes each.
+// A bus of datagram buffers of maxPacketSize data bytes each. Buffers travel
+// inside events rather than through the forward queue, so the capacity here
+// bounds the buffers away from the pool: returned buffers are reused first,
+// and a new one is drawn only while fewer than the capacity are out. A flood
+// of datagrams or messages thus cannot grow the pools without limit.
 class BufferBus : public InterThreadCommunicationBus
 {
 public:
     BufferBus(uint16_t maxPacketSize, uint32_t capacity, const char* name);
     // A buffer with one reference and length 0, or null.
     VnetMemoryBuffer* TakeBuffer();
+    uint32_t Outstanding() const { return m_Outstanding.load(std::memory_order_acquire); }
     static void AddReference(VnetMemoryBuffer& buffer) { buffer.refCount.fetch_add(1, std::memory_order_acq_rel); }
     // Consuming side: the last reference sends the buffer back.
     void ConsumerRelease(VnetMemoryBuffer* buffer);
@@ -134,5 +141,19 @@ public:
 
 private:
     uint16_t m_MaxPacketSize;
+    std::atomic<uint32_t> m_Outstanding{0};  // changed on the creating side only
+};
+
+// The three buffer buses every host of one library shares, each of items
+// MaxPacketSize bytes long: datagrams read by the reactor, message buffers
+// filled by the user side, and packets the reactor assembles.
+struct CommunicationBuses
+{
+    CommunicationBuses(uint16_t maxPacketSize, uint16_t maxReceived, uint16_t maxSent)
+        : received(maxPacketSize, maxReceived, "ReceivedMessagesBus"), sentMessages(maxPacketSize, maxSent, "SentMessagesBus"),
+          sentPackets(maxPacketSize, maxSent, "SentPacketBus") {}
+    BufferBus received;
+    BufferBus sentMessages;
+    BufferBus sentPackets;
 };
 }  // namespace VNET
