@@ -709,7 +709,7 @@ TEST_F(NavMeshManagerTest, RegistriesStayDenseAndWarnOnAgentBesideObstacle)
     EXPECT_EQ("NavMeshAgent and NavMeshObstacle components are active at the same time. This can lead to errorneous behavior.",
               log.Entries()[0].message);
     EXPECT_EQ(-1, manager->GetObstacleEntry(1).carvingHandle);
-    EXPECT_EQ(-1, manager->GetObstacleEntry(1).crowdHandle);
+    EXPECT_EQ(-1, manager->GetObstacleEntry(1).crowdHandle.index);
     manager->UnregisterObstacle(apart.m_ManagerIndex);
     EXPECT_EQ(0, together.m_ManagerIndex);
     manager->UnregisterObstacle(together.m_ManagerIndex);

@@ -1,10 +1,13 @@
 # The navigation kit: memory hooks and geometry, the tile format, the tiled mesh
 # with its border links and off-mesh connections, the node pool, the path search
 # and the spatial queries; the path corridor, the path queue and path records;
-# the local boundary and the proximity grid; local avoidance.
+# the local boundary and the proximity grid; local avoidance; the crowd and its
+# frame update.
 list(APPEND AI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DetourAlloc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DetourCommon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DetourCrowd.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DetourCrowdUpdate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DetourLocalBoundary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DetourNavMesh.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DetourNavMeshLinks.cpp
@@ -17,9 +20,15 @@ list(APPEND AI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DetourTileFormat.cpp
 )
 # The search and query loops run per agent and frame: -O2 halves the path
-# search's time against the default -O1 (10,000 searches on 64 tiles).
+# search's time against the default -O1 (10,000 searches on 64 tiles). The
+# crowd's stages, avoidance sampling and the corridor run per agent and frame
+# as well.
 set(AI_HOT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DetourCommon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DetourCrowdUpdate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DetourLocalBoundary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DetourObstacleAvoidance.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DetourPathCorridor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DetourNavMesh.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DetourNode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DetourPathSearch.cpp
