@@ -188,6 +188,21 @@ void NavMeshManager::InitializeNavMeshSystems(const NavMeshData* data)
         entry.obstacle->OnNavMeshInitialize();
 }
 
+void InitializeCrowdAvoidanceQualities(dtCrowd& crowd)
+{
+    // Quality sets 1 to 4 sample more finely as they go up.
+    const dtObstacleAvoidanceParams base = *crowd.getObstacleAvoidanceParams(0);
+    const unsigned char sampling[4][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
+    for (int i = 0; i < 4; ++i)
+    {
+        dtObstacleAvoidanceParams params = base;
+        params.divisions = sampling[i][0];
+        params.rings = sampling[i][1];
+        params.depth = sampling[i][2];
+        crowd.setObstacleAvoidanceParams(i + 1, &params);
+    }
+}
+
 bool NavMeshManager::InitializeCrowdSystem(float maxAgentRadius)
 {
     if (m_CrowdSystem == nullptr)
@@ -200,17 +215,7 @@ bool NavMeshManager::InitializeCrowdSystem(float maxAgentRadius)
             VEZOD_DELETE(crowd, kMemAI);
             return false;
         }
-        // Quality sets 1 to 4 sample more finely as they go up.
-        const dtObstacleAvoidanceParams base = *crowd->getObstacleAvoidanceParams(0);
-        const unsigned char sampling[4][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
-        for (int i = 0; i < 4; ++i)
-        {
-            dtObstacleAvoidanceParams params = base;
-            params.divisions = sampling[i][0];
-            params.rings = sampling[i][1];
-            params.depth = sampling[i][2];
-            crowd->setObstacleAvoidanceParams(i + 1, &params);
-        }
+        InitializeCrowdAvoidanceQualities(*crowd);
         m_CrowdSystem = crowd;
     }
     m_CrowdSystem->setAvoidancePredictionTime(m_AvoidancePredictionTime);

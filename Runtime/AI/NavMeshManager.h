@@ -183,6 +183,10 @@ private:
     static UpdateTransformGetMessagesInfo s_infos[kMaxTransformJobs];
 };
 
+// The avoidance quality sets 1 to 4 of a crowd, from its set 0 with finer
+// sampling as they go up (set 0 stays as it is).
+void InitializeCrowdAvoidanceQualities(Nav::dtCrowd& crowd);
+
 // The module: the one manager and the two player-loop hooks.
 void InitializeNavMeshManager();
 void CleanupNavMeshManager();

@@ -16,6 +16,7 @@
 
 #include "Runtime/AI/Detour/DetourCommon.h"
 #include "Runtime/AI/Detour/DetourCrowd.h"
+#include "Runtime/AI/NavMeshManager.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Tests/AI/NavTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -29,20 +30,6 @@ namespace
 class Crowd : public NavTest::NavFixture
 {
 };
-
-// The quality sets 1 to 4 as the navigation manager writes them.
-void SetQualitySets(dtCrowd& crowd)
-{
-    const unsigned char sampling[4][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
-    for (int i = 0; i < 4; ++i)
-    {
-        dtObstacleAvoidanceParams params = *crowd.getObstacleAvoidanceParams(0);
-        params.divisions = sampling[i][0];
-        params.rings = sampling[i][1];
-        params.depth = sampling[i][2];
-        crowd.setObstacleAvoidanceParams(i + 1, &params);
-    }
-}
 
 dtCrowdAgentParams AgentParams(float radius = 0.5f, float speed = 3.5f)
 {
@@ -59,8 +46,8 @@ dtCrowdAgentParams AgentParams(float radius = 0.5f, float speed = 3.5f)
     return p;
 }
 
-// A crowd on flat tiles of 8 m with 1 m cells, set up as the navigation
-// manager sets its own up.
+// A crowd on flat tiles of 8 m with 1 m cells, with the navigation manager's
+// avoidance qualities.
 struct FlatWorld
 {
     explicit FlatWorld(int tilesX = 2, int tilesZ = 2, std::vector<bool> present = {})
@@ -84,7 +71,7 @@ struct FlatWorld
     void Bind()
     {
         EXPECT_TRUE(crowd.init(4));
-        SetQualitySets(crowd);
+        InitializeCrowdAvoidanceQualities(crowd);
         EXPECT_TRUE(crowd.setNavMesh(mesh.nav, nullptr, 0.5f, 4096));
     }
     dtCrowdHandle Add(float x, float z, const dtCrowdAgentParams& params = AgentParams())
@@ -699,7 +686,7 @@ struct CrowdScenario
         for (const NavBuild::BakedTile& tile : bake.tiles)
             EXPECT_EQ(DT_SUCCESS, mesh->Add(tile.tile));
         EXPECT_TRUE(crowd.init(4));
-        SetQualitySets(crowd);
+        InitializeCrowdAvoidanceQualities(crowd);
         EXPECT_TRUE(crowd.setNavMesh(mesh->nav, nullptr, settings.agentRadius, 4096));
         query.reset(dtAllocNavMeshQuery(mesh->nav, 4096));
 
