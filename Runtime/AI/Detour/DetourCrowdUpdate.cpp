@@ -288,7 +288,7 @@ void CollectNeighbourObstacles(dtCrowdAgent& agent, const ReadonlyCrowdInfo& ro)
     const float ownBottom = agent.position[1];
     const float ownTop = agent.position[1] + agent.params.height;
 
-    dtCrowdNeighbour kept[kMaxProximityItems];
+    dtCrowdNeighbour kept[DT_CROWDAGENT_MAX_NEIGHBOURS];
     int nkept = 0;
     for (int k = 0; k < nids; ++k)
     {
@@ -325,8 +325,14 @@ void CollectNeighbourObstacles(dtCrowdAgent& agent, const ReadonlyCrowdInfo& ro)
             continue;
         if (bottom > ownTop || ownBottom > top)
             continue;
-        const float gap = std::sqrt(dx * dx + dz * dz) - radius - agent.params.radius;
         const float speed = std::sqrt(dtVdot(vel, vel)) + agent.params.maxSpeed;
+        // Far beyond what the horizon can reach (with room for rounding): no
+        // need for the exact time.
+        const float reach = ro.predictionTime * speed + radius + agent.params.radius;
+        const float distSqr = dx * dx + dz * dz;
+        if (reach >= 0.0f && distSqr > reach * reach * 1.0001f + 0.0001f)
+            continue;
+        const float gap = std::sqrt(distSqr) - radius - agent.params.radius;
         float time;
         if (speed > 0.0f)
             time = gap / speed;
@@ -336,8 +342,19 @@ void CollectNeighbourObstacles(dtCrowdAgent& agent, const ReadonlyCrowdInfo& ro)
             time = gap <= 0.0f ? 0.0f : kInfinity;
         if (!(time <= ro.predictionTime))
             continue;
-        // Insertion keeps equal times in the order the grid gave them.
+        // The soonest eight in order; insertion keeps equal times in the
+        // order the grid gave them, and a ninth goes.
         int at = nkept;
+        if (at == DT_CROWDAGENT_MAX_NEIGHBOURS)
+        {
+            if (!(kept[at - 1].approachTime > time))
+                continue;
+            --at;
+        }
+        else
+        {
+            ++nkept;
+        }
         while (at > 0 && kept[at - 1].approachTime > time)
         {
             kept[at] = kept[at - 1];
@@ -345,10 +362,9 @@ void CollectNeighbourObstacles(dtCrowdAgent& agent, const ReadonlyCrowdInfo& ro)
         }
         kept[at].index = id;
         kept[at].approachTime = time;
-        ++nkept;
     }
-    agent.neighbourCount = dtMin(nkept, DT_CROWDAGENT_MAX_NEIGHBOURS);
-    for (int i = 0; i < agent.neighbourCount; ++i)
+    agent.neighbourCount = nkept;
+    for (int i = 0; i < nkept; ++i)
         agent.neighbours[i] = kept[i];
 }
 

@@ -200,24 +200,48 @@ void dtObstacleAvoidanceQuery::prepare(const float*, const float*, float, float,
     setup(vmax, horizon, params);
 }
 
+void dtObstacleAvoidanceQuery::prepareCircles(CircleTerm* terms, const float* pos, const float* vel) const
+{
+    for (int i = 0; i < m_ncircles; ++i)
+    {
+        const Circle& c = m_circles[i];
+        const float w = c.responsibility;
+        CircleTerm& t = terms[i];
+        t.vx = (1.0f - w) * vel[0] + w * c.vel[0];
+        t.vz = (1.0f - w) * vel[1] + w * c.vel[1];
+        t.sx = c.p[0] - pos[0];
+        t.sz = c.p[1] - pos[1];
+        t.e = t.sx * t.sx + t.sz * t.sz - c.rad * c.rad;
+    }
+}
+
 float dtObstacleAvoidanceQuery::processSample(const float* vcand, const float* pos, const float* vel, const float* dvel, float) const
+{
+    CircleTerm terms[kMaxObstacles];
+    prepareCircles(terms, pos, vel);
+    return penalty(vcand, pos, vel, dvel, terms);
+}
+
+float dtObstacleAvoidanceQuery::penalty(const float* vcand, const float* pos, const float* vel, const float* dvel,
+                                        const CircleTerm* terms) const
 {
     float tmin = m_horizon;
 
     for (int i = 0; i < m_ncircles; ++i)
     {
-        const Circle& c = m_circles[i];
-        const float w = c.responsibility;
-        const float vx = vcand[0] - ((1.0f - w) * vel[0] + w * c.vel[0]);
-        const float vz = vcand[1] - ((1.0f - w) * vel[1] + w * c.vel[1]);
+        // The parts that do not depend on the candidate are worked out once
+        // per agent.
+        const CircleTerm& c = terms[i];
+        const float vx = vcand[0] - c.vx;
+        const float vz = vcand[1] - c.vz;
         const float a = vx * vx + vz * vz;
         // A zero relative speed never reaches the circle.
         if (a < kMinRelSpeedSqr)
             continue;
-        const float sx = c.p[0] - pos[0];
-        const float sz = c.p[1] - pos[1];
+        const float sx = c.sx;
+        const float sz = c.sz;
         const float b = vx * sx + vz * sz;
-        const float e = sx * sx + sz * sz - c.rad * c.rad;
+        const float e = c.e;
         const float d = b * b - a * e;
         if (d < 0.0f)
             continue;
@@ -377,6 +401,8 @@ int dtObstacleAvoidanceQuery::sampleVelocityAdaptive(const float* vel, const flo
     const float pos[2] = {m_pos[0], m_pos[2]};
     const float v[2] = {vel[0], vel[2]};
     const float dv[2] = {dvel[0], dvel[2]};
+    CircleTerm terms[kMaxObstacles];
+    prepareCircles(terms, pos, v);
     // A slight turn to one side breaks the tie of agents meeting head on.
     float centre[2] = {m_params.velocityBias * dv[0] + 0.04f * dv[1], m_params.velocityBias * dv[1] - 0.04f * dv[0]};
     float cr = (1.0f - m_params.velocityBias) * vmax;
@@ -403,11 +429,11 @@ int dtObstacleAvoidanceQuery::sampleVelocityAdaptive(const float* vel, const flo
                 if (cand[0] * cand[0] + cand[1] * cand[1] > limitSqr)
                     continue;
             }
-            const float penalty = processSample(cand, pos, v, dv, 0.0f);
+            const float score = penalty(cand, pos, v, dv, terms);
             ++nsamples;
-            if (penalty < minPenalty)
+            if (score < minPenalty)
             {
-                minPenalty = penalty;
+                minPenalty = score;
                 best[0] = cand[0];
                 best[1] = cand[1];
             }

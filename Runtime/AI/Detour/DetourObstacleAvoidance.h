@@ -85,6 +85,17 @@ private:
         float responsibility;
     };
 
+    // A circle's candidate-free terms: the velocity it is avoided relative
+    // to, its offset from the agent and the constant of the quadratic.
+    struct CircleTerm
+    {
+        float vx, vz;
+        float sx, sz;
+        float e;
+    };
+
+    void prepareCircles(CircleTerm* terms, const float* pos, const float* vel) const;
+    float penalty(const float* vcand, const float* pos, const float* vel, const float* dvel, const CircleTerm* terms) const;
     void addCircleRadius(float x, float z, float rad, const float* vel);
     void addEdge(const float* p, const float* q, float rad, const float* vel);
     void setup(float vmax, float horizon, const dtObstacleAvoidanceParams* params);
