@@ -260,6 +260,26 @@ TEST_F(Crowd, MoveRequestsAreServedOneAtATimeInArrivalOrder)
     }
 }
 
+TEST_F(Crowd, AHundredRequestsAtOnceAreAllServed)
+{
+    // The player's budget of 100 iterations a frame through the one slot.
+    FlatWorld w(4, 4);
+    std::vector<dtCrowdHandle> agents;
+    for (int i = 0; i < 100; ++i)
+    {
+        agents.push_back(w.Add(1.5f + 3.0f * (i % 10), 1.5f + 3.0f * (i / 10)));
+        ASSERT_TRUE(w.Request(agents.back(), 30.5f - 3.0f * (i / 10), 30.5f - 3.0f * (i % 10)));
+    }
+    int frame = 0;
+    for (; frame < 2000 && w.crowd.getMoveRequestCount() > 0; ++frame)
+        w.crowd.update(0.02f, nullptr, 0);
+    EXPECT_EQ(0, w.crowd.getMoveRequestCount());
+    // Each one in a few frames: the searches cross at most 64 polygons.
+    EXPECT_LT(frame, 100 * 4);
+    for (const dtCrowdHandle& h : agents)
+        EXPECT_EQ(w.Agent(h).targetRef, w.Agent(h).corridor.getLastPoly()) << h.index;
+}
+
 TEST_F(Crowd, RequestsChangedOrDroppedWhileInFlight)
 {
     FlatWorld w(4, 4);
