@@ -17,7 +17,11 @@
 #include "Runtime/AI/HeightMeshQuery.h"
 #include "Runtime/AI/NavMeshObstacleShapes.h"
 #include "Runtime/Core/Jobs/JobFence.h"
-#include "Runtime/Core/Jobs/JobQueue.h"
+
+// The queue's worker count (Runtime/Core/Jobs/JobQueue.h). Its header brings
+// the lock-free containers, which need a 16-byte compare-and-swap that the
+// coverage builds of the navigation sources are not compiled for.
+int GetJobQueueThreadCount();
 
 namespace Nav
 {
