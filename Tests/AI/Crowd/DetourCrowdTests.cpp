@@ -343,6 +343,36 @@ TEST_F(Crowd, RequestsChangedOrDroppedWhileInFlight)
     EXPECT_EQ(0u, w.Agent(c).targetRef);
 }
 
+TEST_F(Crowd, RecordedSearchesAreKeptPerAgent)
+{
+    FlatWorld w(2, 2);
+    dtCrowdHandle a = w.Add(1.5f, 1.5f);
+    const dtCrowdHandle b = w.Add(3.5f, 1.5f);
+    ASSERT_TRUE(w.Request(a, 14.5f, 14.5f));
+    w.Run(2);
+    // Not recorded unless asked for.
+    EXPECT_EQ(nullptr, w.crowd.getPathQueryInfo(a.index));
+    w.crowd.setRecordPathQueries(true);
+    ASSERT_TRUE(w.Request(a, 12.5f, 14.5f));
+    ASSERT_TRUE(w.Request(b, 14.5f, 12.5f));
+    for (int i = 0; i < 50 && w.crowd.getMoveRequestCount() > 0; ++i)
+        w.crowd.update(0.05f, nullptr, 0);
+    ASSERT_EQ(0, w.crowd.getMoveRequestCount());
+    for (const dtCrowdHandle& h : {a, b})
+    {
+        const dtPathQueryInfo* info = w.crowd.getPathQueryInfo(h.index);
+        ASSERT_NE(nullptr, info) << h.index;
+        EXPECT_EQ(h.index, info->getRecord()->agentIdx);
+        EXPECT_EQ(w.Agent(h).targetRef, info->getRecord()->endRef);
+        EXPECT_GT(info->getRecord()->nodeCount, 1);
+    }
+    // A removed agent's record goes with it.
+    const int slot = a.index;
+    w.crowd.removeAgent(a);
+    EXPECT_EQ(nullptr, w.crowd.getPathQueryInfo(slot));
+    EXPECT_NE(nullptr, w.crowd.getPathQueryInfo(b.index));
+}
+
 TEST_F(Crowd, FilterCostsMakePathsStaleOnlyWhenTheyChange)
 {
     FlatWorld w(2, 1);
