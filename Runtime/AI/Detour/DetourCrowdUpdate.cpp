@@ -1165,6 +1165,10 @@ void CrowdUpdateMultiThreaded(const ReadonlyCrowdInfo& readonly, UpdateCrowdInfo
 
 void dtCrowd::update(float dt, dtCrowdAgentDebugInfo*, int)
 {
+    // The velocity stage divides by the step: a step of 0 (or NaN) would
+    // leave every agent with a velocity that is not a number.
+    if (!(dt > 0.0f))
+        return;
     UpdateActiveAgentIDs();
     if (m_activeAgentCount == 0 || m_navQuery == nullptr)
         return;

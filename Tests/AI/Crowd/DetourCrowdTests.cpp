@@ -183,6 +183,15 @@ TEST_F(Crowd, SlotsGrowByDoublingAndAreReused)
     EXPECT_EQ(nullptr, w.crowd.getObstacleFromProximityIndex(agents + 5));
     EXPECT_EQ(nullptr, w.crowd.getAgentFromProximityIndex(agents));
 
+    // A step of no time changes nothing and makes no NaN.
+    ASSERT_TRUE(w.Request(handles[0], 12.0f, 12.0f));
+    w.crowd.update(0.0f, nullptr, 0);
+    w.crowd.update(std::numeric_limits<float>::quiet_NaN(), nullptr, 0);
+    EXPECT_EQ(1.0f, w.Agent(handles[0]).position[0]);
+    for (float v : w.Agent(handles[0]).actualVelocity)
+        EXPECT_TRUE(std::isfinite(v));
+    EXPECT_EQ(1, w.crowd.getMoveRequestCount());
+
     dtCrowd empty;
     EXPECT_FALSE(empty.init(0));
 }
