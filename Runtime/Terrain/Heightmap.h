@@ -108,6 +108,7 @@ public:
     // emptied with an error, so no later read indexes past its arrays.
     void CheckConsistencyAfterLoad();
 
+    static const char* GetTypeString() { return "Heightmap"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
