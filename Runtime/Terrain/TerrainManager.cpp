@@ -19,6 +19,10 @@ bool TerrainManager::GetInterpolatedHeight(const Object* terrainData, const Vect
     if (terrainData == nullptr || !terrainData->IsDerivedFrom(kTerrainDataClassID))
         return false;
     const Heightmap& heightmap = static_cast<const TerrainData*>(terrainData)->GetHeightmap();
+    // A grid without samples has a size of -1 along x and z, which would take
+    // points just before its corner as inside: it covers no ground.
+    if (heightmap.GetWidth() < 2 || heightmap.GetHeight() < 2)
+        return false;
     const Vector3f size = heightmap.GetSize();
     // Written as "inside" tests: a zero size gives NaN, which must not pass as
     // a point on the terrain (navigation would take a NaN height).

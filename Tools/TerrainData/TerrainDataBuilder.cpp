@@ -31,10 +31,10 @@ void SetFormulaHeights(TerrainData& data, int resolution, const Vector3f& size, 
     heightmap.SetSize(size);
     const int w = heightmap.GetWidth(), h = heightmap.GetHeight();
     std::vector<float> samples(size_t(w) * size_t(h));
-    // x-major: sample (x, y) at x · h + y, x along the terrain's X.
+    // The block is row by row: sample (x, y) at y · w + x, x along the terrain's X.
     for (int x = 0; x < w; ++x)
         for (int y = 0; y < h; ++y)
-            samples[size_t(x) * size_t(h) + size_t(y)] =
+            samples[size_t(y) * size_t(w) + size_t(x)] =
                 float(height(double(x) * size.x / (w - 1), double(y) * size.z / (h - 1)) / double(size.y));
     heightmap.SetHeights(0, 0, w, h, samples.data(), false);
 }

@@ -12,6 +12,7 @@
 #include "Runtime/AI/Detour/DetourAlloc.h"
 #include "Runtime/AI/HeightMeshQuery.h"
 #include "Runtime/AI/NavMeshDataStoredForm.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/ProxyTransfer.h"
@@ -29,6 +30,15 @@ int InstanceIDFromStoredReference(int32_t fileID, int64_t, TransferInstructionFl
     return fileID;
 }
 void ResolveImmediateReference(int, TransferInstructionFlags) {}
+// Nor a terrain module: the height query finds no terrain height.
+ITerrainManager* GetITerrainManager()
+{
+    return nullptr;
+}
+Object* Object::IDToPointer(int)
+{
+    return nullptr;
+}
 void printf_console(const char*, ...) {}
 void* operator new(size_t size, MemLabelId label, bool, int align, const char* file, int line)
 {
