@@ -39,9 +39,9 @@ void SetFormulaHeights(TerrainData& data, int resolution, const Vector3f& size, 
     heightmap.SetHeights(0, 0, w, h, samples.data(), false);
 }
 
-Texture2D* MakeCheckerTexture(const char* name, int size, ColorRGBA32 first, ColorRGBA32 second, int cells, TextureFormat format)
+Texture2D* MakeCheckerTexture(const char* name, int size, ColorRGBA32 first, ColorRGBA32 second, int cells, TextureFormat format, int instanceID)
 {
-    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, instanceID, kMemBaseObject, kCreateObjectDefault));
     if (texture == nullptr)
         return nullptr;
     texture->Reset();
@@ -122,10 +122,11 @@ void BuildDemoTerrain(TerrainData& data, Texture2D* const layers[4], Texture2D* 
                 DemoLayer(heightmap, (x + 0.5) / resolution, (y + 0.5) / resolution) == 0 ? 1 + (x + y) % 3 : 0;
     details.SetLayer(0, 0, resolution, resolution, 0, counts.data());
 
+    // The stored list only: the runtime prototypes are the loaded asset's (its
+    // awake refreshes them), and a builder's prefab may not resolve yet.
     TreeDatabase& trees = data.GetTreeDatabase();
-    std::vector<TreePrototype> prototypes(1);
-    prototypes[0].prefab = treePrefab;
-    trees.SetTreePrototypes(prototypes);
+    trees.GetTreePrototypes().assign(1, TreePrototype());
+    trees.GetTreePrototypes()[0].prefab = treePrefab;
     for (int i = 0; i < 8; ++i)
     {
         const double angle = i * 0.25 * 3.14159265358979;

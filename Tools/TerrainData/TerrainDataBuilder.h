@@ -33,9 +33,10 @@ TerrainData* MakeTerrainData(const char* name);
 void SetFormulaHeights(TerrainData& data, int resolution, const Vector3f& size, const HeightFunction& height);
 
 // A square texture of cells × cells checker squares of two colours, readable,
-// with mip maps, in RGBA 32 bit or RGB 24 bit.
+// with mip maps, in RGBA 32 bit or RGB 24 bit; made with the given instance ID
+// (a new one for 0).
 Texture2D* MakeCheckerTexture(const char* name, int size, ColorRGBA32 first, ColorRGBA32 second, int cells,
-                              TextureFormat format = kTexFormatRGBA32);
+                              TextureFormat format = kTexFormatRGBA32, int instanceID = 0);
 
 // Weights from a function of the alphamap texel (its centre, normalised) and
 // the layer; written through the database's own block write.
@@ -45,7 +46,8 @@ void PaintWeights(TerrainData& data, const WeightFunction& weight);
 // The bundled demo's terrain: 64 × 8 × 64 m, 65² samples of DemoHeight, four
 // layers painted by height and slope over the given textures (grass, rock,
 // sand, snow), a grass detail layer of the given texture, and trees of the
-// given prefab on a ring away from the rays the demo casts.
+// given prefab on a ring away from the rays the demo casts. The tree
+// prototypes are stored, not refreshed: the loaded asset's awake does that.
 double DemoHeight(double x, double z);
 extern const Vector3f kDemoTerrainSize;
 void BuildDemoTerrain(TerrainData& data, Texture2D* const layers[4], Texture2D* grass, Vezod::GameObject* treePrefab);

@@ -174,6 +174,7 @@ protected:
         Vezod::GameObject& tree = MakeMeshObject("Tree", &MakeBoxMesh(Vector3f(0, 2, 0), Vector3f(0.5f, 2, 0.5f)), {&MakeMaterial(nullptr)});
         LogCapture quiet;  // the material has no billboard shader
         TerrainBuild::BuildDemoTerrain(data, layers, &grass, &tree);
+        data.GetTreeDatabase().RefreshPrototypes();
     }
     // Reads a layout into a fresh asset as a load does: read, check, awake.
     TerrainData& LoadLayout(StoredTerrainLayout& layout)
