@@ -426,36 +426,50 @@ void SplatDatabase::RecalculateBasemap(bool fromLoadingThread)
     dynamic_array<ColorRGBA32> base(size_t(R) * size_t(R), ColorRGBA32(255, 255, 255, 255), kMemTempAlloc);
     if (layers > 0 && weights.size() >= size_t(A) * size_t(A) * layers)
     {
+        // The weight texel advances in 16.16 steps of A / R.
+        const int64_t weightStep = (int64_t(A) << 16) / R;
         for (int y = 0; y < R; ++y)
         {
-            const int ay = WeightTexel(y, A, R);
+            const uint8_t* weightRow = &weights[size_t((int64_t(y) * weightStep) >> 16) * size_t(A) * layers];
             for (LayerSampler& sampler : samplers)
                 sampler.StartRow();
+            ColorRGBA32* out = &base[size_t(y) * size_t(R)];
             for (int x = 0; x < R; ++x)
             {
-                const uint8_t* a = &weights[(size_t(ay) * size_t(A) + size_t(WeightTexel(x, A, R))) * layers];
-                int sum[4] = {0, 0, 0, 0};
-                float sumSquares[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-                for (size_t l = 0; l < layers; ++l)
+                const uint8_t* a = weightRow + size_t((int64_t(x) * weightStep) >> 16) * layers;
+                // Weights adding up past 255 saturate instead of wrapping.
+                if (floatBlend)
                 {
-                    LayerSampler& sampler = samplers[l];
-                    const ColorRGBA32& v = sampler.Texel();
-                    for (int c = 0; c < 4; ++c)
+                    float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+                    for (size_t l = 0; l < layers; ++l)
                     {
-                        if (floatBlend)
+                        const ColorRGBA32& v = samplers[l].Texel();
+                        const float weight = a[l] / 255.0f;
+                        for (int c = 0; c < 4; ++c)
                         {
                             const float fv = v[c] / 255.0f;
-                            sumSquares[c] += (a[l] / 255.0f) * fv * fv;
+                            sum[c] += weight * fv * fv;
                         }
-                        else
-                            sum[c] += (v[c] * a[l]) >> 8;
+                        samplers[l].NextColumn();
                     }
-                    sampler.NextColumn();
+                    for (int c = 0; c < 4; ++c)
+                        out[x][c] = uint8_t(std::min(255.0f * std::sqrt(sum[c]), 255.0f));
                 }
-                ColorRGBA32& out = base[size_t(y) * size_t(R) + size_t(x)];
-                // Weights adding up past 255 saturate instead of wrapping.
-                for (int c = 0; c < 4; ++c)
-                    out[c] = floatBlend ? uint8_t(std::min(255.0f * std::sqrt(sumSquares[c]), 255.0f)) : uint8_t(std::min(sum[c], 255));
+                else
+                {
+                    int r = 0, g = 0, b = 0, alpha = 0;
+                    for (size_t l = 0; l < layers; ++l)
+                    {
+                        const ColorRGBA32& v = samplers[l].Texel();
+                        const int weight = a[l];
+                        r += (v.r * weight) >> 8;
+                        g += (v.g * weight) >> 8;
+                        b += (v.b * weight) >> 8;
+                        alpha += (v.a * weight) >> 8;
+                        samplers[l].NextColumn();
+                    }
+                    out[x] = ColorRGBA32(uint8_t(std::min(r, 255)), uint8_t(std::min(g, 255)), uint8_t(std::min(b, 255)), uint8_t(std::min(alpha, 255)));
+                }
             }
             for (LayerSampler& sampler : samplers)
                 sampler.NextRow();

@@ -12,7 +12,6 @@
 #include "Runtime/AI/Detour/DetourAlloc.h"
 #include "Runtime/AI/HeightMeshQuery.h"
 #include "Runtime/AI/NavMeshDataStoredForm.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/ProxyTransfer.h"
@@ -31,6 +30,7 @@ int InstanceIDFromStoredReference(int32_t fileID, int64_t, TransferInstructionFl
 }
 void ResolveImmediateReference(int, TransferInstructionFlags) {}
 // Nor a terrain module: the height query finds no terrain height.
+class ITerrainManager;
 ITerrainManager* GetITerrainManager()
 {
     return nullptr;
