@@ -360,7 +360,7 @@ void SplatDatabase::RecalculateBasemap(bool fromLoadingThread)
     Vector3f size = m_TerrainData != nullptr ? m_TerrainData->GetHeightmap().GetSize() : Vector3f(1.0f, 1.0f, 1.0f);
     size = Vector3f(PositiveOrOne(size.x), size.y, PositiveOrOne(size.z));
 
-    // 4. The layers, each read at the mip level that matches the base map.
+    // The layers, each read at the mip level whose texel matches a base-map texel.
     std::vector<LayerSampler> samplers(layers);
     bool anySRGB = false;
     for (size_t i = 0; i < layers; ++i)
@@ -415,11 +415,11 @@ void SplatDatabase::RecalculateBasemap(bool fromLoadingThread)
         anySRGB = anySRGB || sampler.sRGB;
     }
 
-    // 5. The blend: in floats with gamma 2 only for sRGB layers in linear space.
+    // The blend: in floats with gamma 2 only for sRGB layers in linear space.
     m_BaseMap->SetStoredColorSpaceNoDirtyNoApply(anySRGB ? kTexColorSpaceSRGB : kTexColorSpaceLinear);
     const bool floatBlend = anySRGB && GetActiveColorSpace() == kLinearColorSpace;
 
-    // 6. and 7.
+    // The base map: each texel the layers' texels weighted by the nearest weight texel.
     dynamic_array<uint8_t> weights(kMemTempAlloc);
     GetAlphamaps(weights, !fromLoadingThread);
     const int A = m_AlphamapResolution;
@@ -479,7 +479,7 @@ void SplatDatabase::RecalculateBasemap(bool fromLoadingThread)
         std::fill(base.begin(), base.end(), ColorRGBA32(0, 0, 0, 0));
     m_BaseMap->SetPixels32(0, base.data(), int(base.size()));
 
-    // 9. and 10. The specular-metallic map, always in 8 bits.
+    // The specular-metallic map, from one colour per layer, always in 8 bits.
     std::vector<ColorRGBA32> layerColors(layers);
     for (size_t l = 0; l < layers; ++l)
     {
@@ -513,7 +513,7 @@ void SplatDatabase::RecalculateBasemap(bool fromLoadingThread)
     }
     m_SpecularMetallicMap->SetPixels32(0, specular.data(), int(specular.size()));
 
-    // 11.
+    // Mip maps, upload, and the colour space the maps now hold.
     m_BaseMap->RebuildMipMap();
     m_SpecularMetallicMap->RebuildMipMap();
     if (!fromLoadingThread)

@@ -10,6 +10,7 @@
 // Input: a header byte (bits 0-1 choose the reader: native, swapped,
 // tolerant; bit 2 skips the loading-thread awake), then the stored fields. The
 // demo's terrain and a flat one go to VEZOD_FUZZ_SEED_DIR as seeds when it is set.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -122,8 +123,13 @@ void ReadTolerant(Object& object, const std::vector<uint8_t>& bytes)
 void KeepTheWorkSmall(TerrainData& data)
 {
     SplatDatabase& splats = data.GetSplatDatabase();
-    const double texels = double(splats.GetBaseMapResolution()) * splats.GetBaseMapResolution() * double(splats.GetSplatPrototypes().size() + 1) +
-                          double(splats.GetAlphamapResolution()) * splats.GetAlphamapResolution() * double(splats.GetAlphaTextureCount() + 1);
+    // The check after the load makes the alphamaps the layers lack, and the
+    // weights are read as one byte per texel and layer.
+    const double layers = double(splats.GetSplatPrototypes().size());
+    const double alphamaps = std::max(double(splats.GetAlphaTextureCount()), std::ceil(layers / 4.0));
+    const double base = double(splats.GetBaseMapResolution()) * splats.GetBaseMapResolution();
+    const double weights = double(splats.GetAlphamapResolution()) * splats.GetAlphamapResolution();
+    const double texels = base * (layers + 1) + weights * (alphamaps + layers + 1);
     if (texels > 1 << 22)
         splats.Init(16, 16);
 }
