@@ -64,6 +64,10 @@
 #include "Runtime/Particles/Legacy/ParticleAnimator.h"
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/Legacy/WorldParticleCollider.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Physics3D/TerrainCollider.h"
+#include "Runtime/Serialization/RemapPPtrTransfer.h"
+#include "Tools/TerrainData/TerrainDataBuilder.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
@@ -372,6 +376,10 @@ struct DemoObject
     // The legacy particle components, when described (after the ParticleSystem).
     bool hasLegacyParticles = false;
     DemoLegacyParticles legacy;
+    // The demo's terrain with a TerrainCollider, when described (after the
+    // particle system), its trees of the named prefab object.
+    bool hasTerrain = false;
+    std::string terrainTreePrefab;
     // Joints, in the order described.
     std::vector<DemoJoint> joints;
     // A CharacterController, when described (after the colliders).
@@ -438,6 +446,9 @@ struct DemoShader
 {
     std::string path;
     std::string text;
+    // A shader described before it that this one's "Dependency" names: the
+    // shader is then stored as built, with that one among its dependencies.
+    std::string dependencyPath;
 };
 
 // A material asset listed in the resource catalogue under its path; its shader
@@ -1241,8 +1252,15 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
         {
             DemoShader shader;
             std::string file, extra, error;
-            if (!(words >> shader.path >> file) || (words >> extra))
+            if (!(words >> shader.path >> file))
                 return Fail(where + "shader needs a path and a shader file");
+            if (words >> extra)
+            {
+                if (extra != "dependency" || !(words >> shader.dependencyPath) || (words >> extra))
+                    return Fail(where + "shader takes only \"dependency <shader path>\" after its file");
+                if (FindDescribed(description.shaders, shader.dependencyPath) < 0)
+                    return Fail(where + "shader dependency names a shader not described before it");
+            }
             if (!ReadShaderFile(AppendPathName(DeleteLastPathNameComponent(path), file), shader.text, error))
                 return Fail(where + error);
             for (const DemoShader& other : description.shaders)
@@ -1305,6 +1323,27 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                     return Fail(where + "reflection-probe takes resolution <2-2048>, slicing <0-2> and size <x> <y> <z> after its position");
             }
             description.reflectionProbes.push_back(probe);
+        }
+        else if (statement == "terrain")
+        {
+            std::string object, word, extra;
+            if (!(words >> object) || !names.count(object))
+                return Fail(where + "terrain names an object not described before it");
+            std::string prefab;
+            if (words >> word)
+            {
+                if (word != "tree" || !(words >> prefab) || !names.count(prefab) || (words >> extra))
+                    return Fail(where + "terrain takes only \"tree <object described before it>\"");
+            }
+            for (DemoObject& demo : description.objects)
+            {
+                if (demo.name != object)
+                    continue;
+                if (demo.hasTerrain)
+                    return Fail(where + "the object has a terrain already");
+                demo.hasTerrain = true;
+                demo.terrainTreePrefab = prefab;
+            }
         }
         else if (statement == "navmesh-floor")
         {
@@ -1839,6 +1878,11 @@ enum : int64_t
     kRenderSettingsLocal = 300002,
     kNavMeshDataLocal = 300003,
     kNavMeshSettingsLocal = 300004,
+    // The terrain's data, then its four layer textures and its grass texture,
+    // then its alphamaps.
+    kTerrainDataLocal = 300010,
+    kFirstTerrainTextureLocal = 300011,
+    kFirstTerrainAlphamapLocal = 300016,
     // Audio mixers with their groups and snapshots, in the order described.
     kFirstMixerLocal = 310000,
     // Joints, in the order described.
@@ -1861,6 +1905,86 @@ enum : int64_t
     // The shadow demonstration's lamps (a spot and a point light casting shadows).
     kFirstShadowLampLocal = 380000
 };
+
+// Replaces references to one object by references to another.
+class ReplaceReferences : public InstanceIDRemapFunctor
+{
+public:
+    std::map<int, int> replacements;
+    int GenerateInstanceID(int oldInstanceID, TransferMetaFlags) override
+    {
+        std::map<int, int>::const_iterator found = replacements.find(oldInstanceID);
+        return found != replacements.end() ? found->second : oldInstanceID;
+    }
+};
+
+// The demo's terrain data (the shared terrain builder's formula heights, four
+// layers, grass and trees of the prefab, when there is one), its textures and
+// its alphamaps, at the file's own identifiers.
+template<class InstanceID>
+bool WriteDemoTerrain(const DemoObject& demo, const std::map<std::string, Vezod::GameObject*>& gameObjects, const InstanceID& instanceID,
+                      std::vector<std::pair<Object*, int64_t> >& objects, std::string& error)
+{
+    const ColorRGBA32 colors[5][2] = {{ColorRGBA32(60, 140, 40, 255), ColorRGBA32(80, 160, 50, 255)},
+                                      {ColorRGBA32(110, 100, 90, 255), ColorRGBA32(140, 130, 120, 255)},
+                                      {ColorRGBA32(210, 190, 140, 255), ColorRGBA32(190, 170, 120, 255)},
+                                      {ColorRGBA32(240, 240, 250, 255), ColorRGBA32(220, 225, 235, 255)},
+                                      {ColorRGBA32(70, 150, 40, 255), ColorRGBA32(90, 170, 60, 0)}};
+    const char* names[5] = {"TerrainGrass", "TerrainRock", "TerrainSand", "TerrainSnow", "GrassBlade"};
+    Texture2D* textures[5];
+    for (int i = 0; i < 5; ++i)
+    {
+        const int64_t textureLocal = kFirstTerrainTextureLocal + i;
+        textures[i] = TerrainBuild::MakeCheckerTexture(names[i], i < 4 ? 32 : 16, colors[i][0], colors[i][1], 4, kTexFormatRGBA32,
+                                                       instanceID(textureLocal));
+        if (textures[i] == nullptr)
+        {
+            error = "the texture class is not registered";
+            return false;
+        }
+        objects.push_back({textures[i], textureLocal});
+    }
+    TerrainData* data = Produce<TerrainData>(instanceID(kTerrainDataLocal));
+    if (data == nullptr)
+    {
+        error = "the terrain data class is not registered";
+        return false;
+    }
+    data->Reset();
+    data->SetName("DemoTerrain");
+    std::map<std::string, Vezod::GameObject*>::const_iterator prefab = gameObjects.find(demo.terrainTreePrefab);
+    TerrainBuild::BuildDemoTerrain(*data, textures, textures[4], prefab != gameObjects.end() ? prefab->second : nullptr);
+    // The splat database made its alphamaps under instance IDs of their own:
+    // copies at the file's identifiers take their place.
+    SplatDatabase& splats = data->GetSplatDatabase();
+    ReplaceReferences replace;
+    std::vector<Texture2D*> originals;
+    for (int k = 0; k < splats.GetAlphaTextureCount(); ++k)
+    {
+        Texture2D* original = splats.GetAlphaTexture(k);
+        const int64_t alphamapLocal = kFirstTerrainAlphamapLocal + k;
+        Texture2D* copy = Produce<Texture2D>(instanceID(alphamapLocal));
+        copy->Reset();
+        copy->SetName(original->GetName());
+        const int w = original->GetDataWidth(), h = original->GetDataHeight();
+        copy->InitTexture(w, h, original->GetDataFormat(), Texture2D::kMipmapMask);
+        std::vector<ColorRGBA32> pixels(size_t(w) * size_t(h));
+        original->GetPixels32(0, pixels.data(), int(pixels.size()));
+        copy->SetPixels32(0, pixels.data(), int(pixels.size()));
+        copy->Apply(true, false);
+        copy->SetWrapMode(1);
+        replace.replacements[original->GetInstanceID()] = copy->GetInstanceID();
+        originals.push_back(original);
+        objects.push_back({copy, alphamapLocal});
+    }
+    RemapPPtrTransfer remap(kNoTransferInstructionFlags, true);
+    remap.SetGenerateIDFunctor(&replace);
+    data->VirtualRedirectTransfer(remap);
+    for (Texture2D* original : originals)
+        DestroySingleObject(original);
+    objects.push_back({data, kTerrainDataLocal});
+    return true;
+}
 
 bool WriteMainData(const DemoDescription& description, const std::string& path)
 {
@@ -1964,7 +2088,20 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     {
         const DemoShader& shader = description.shaders[index];
         const int64_t assetLocal = kFirstShaderLocal + static_cast<int64_t>(index);
-        Shader* made = MakeShaderAsset(shader.text, GetLastPathNameComponent(shader.path), instanceID(assetLocal));
+        Shader* made = nullptr;
+        if (shader.dependencyPath.empty())
+            made = MakeShaderAsset(shader.text, GetLastPathNameComponent(shader.path), instanceID(assetLocal));
+        else if ((made = Produce<Shader>(instanceID(assetLocal))) != nullptr)
+        {
+            // Built before its text is set, so that its dependency is found
+            // among its own from the first parse on (here and in the player).
+            made->Reset();
+            made->SetName(GetLastPathNameComponent(shader.path).c_str());
+            made->SetShaderIsBaked(true);
+            made->GetDependencies().push_back(
+                PPtr<Shader>(instanceID(kFirstShaderLocal + static_cast<int64_t>(FindDescribed(description.shaders, shader.dependencyPath)))));
+            made->SetScriptDontDirty(shader.text);
+        }
         if (made == nullptr)
             return Fail("shader " + shader.path + ": the shader class is not registered");
         addResource(made, assetLocal, shader.path);
@@ -2227,6 +2364,7 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             mixerGroups[mixer.name + "/" + mixer.groups[group].name] = groupIDs[group];
     }
     std::map<std::string, Transform*> transforms;
+    std::map<std::string, Vezod::GameObject*> gameObjectsByName;
     std::map<std::string, std::pair<MonoScript*, int64_t> > scripts;
     // Script components with stored fields, each with a type tree of its own
     // (its engine part and its stored fields): the player reads them
@@ -2268,6 +2406,7 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             parent->GetChildrenInternal().push_back(transform);
         }
         transforms[demo.name] = transform;
+        gameObjectsByName[demo.name] = gameObject;
         objects.push_back({gameObject, local});
         objects.push_back({transform, local + 1});
         local += 2;
@@ -2633,6 +2772,18 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
                 objects.push_back({collider, local});
                 ++local;
             }
+        }
+        if (demo.hasTerrain)
+        {
+            std::string error;
+            if (!WriteDemoTerrain(demo, gameObjectsByName, instanceID, objects, error))
+                return Fail("terrain: " + error);
+            TerrainCollider* collider = Produce<TerrainCollider>(instanceID(local));
+            collider->Reset();
+            collider->SetTerrainData(PPtr<TerrainData>(instanceID(kTerrainDataLocal)));
+            Vezod::GameObject::AddComponentInternal(*gameObject, *collider);
+            objects.push_back({collider, local});
+            ++local;
         }
         for (const DemoJoint& spec : demo.joints)
         {

@@ -29,6 +29,7 @@
 #include "Runtime/Sprites/BillboardRenderer.h"
 #include "Runtime/Sprites/LineRenderer.h"
 #include "Runtime/Sprites/TrailRenderer.h"
+#include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -140,6 +141,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({{"BillboardEye", ""}, {"SquareA", ""}, {"HouseA", ""}, {"SquareB", ""}, {"HouseB", ""}, {"SquareC", ""}, {"HouseC", ""},
                      {"Zigzag", ""}, {"TrailHead", ""}});
     expected.insert({"AnimationAssets", ""});
+    expected.insert({{"TreePrefab", ""}, {"Terrain", ""}});
     EXPECT_EQ(SceneHierarchy(), expected);
     // Its lights joined the light registry as the scene awoke, and its render
     // settings are the active ones: the shadowed daylight is the sun.
@@ -153,6 +155,29 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     EXPECT_EQ(GetRenderSettingsPtr()->GetAmbientMode(), RenderSettings::kAmbientTrilight);
     ASSERT_NE(GetRenderSettingsPtr()->GetSun(), nullptr);
     EXPECT_STREQ(GetRenderSettingsPtr()->GetSun()->GetName(), "Daylight");
+    // The terrain's data awoke with its parts: 65 x 65 heights, the base map
+    // of its four layers, the grass atlas, and the tree prefab as a mesh tree
+    // with its material copies (this process draws no shader, so the far
+    // image's shader is the run's business); its collider holds the height
+    // field.
+    dynamic_array<Object*> terrains(kMemTempAlloc);
+    Object::FindObjectsOfType(kTerrainDataClassID, terrains, false);
+    ASSERT_EQ(terrains.size(), 1u);
+    TerrainData& terrain = *static_cast<TerrainData*>(terrains[0]);
+    EXPECT_EQ(terrain.GetHeightmap().GetWidth(), 65);
+    EXPECT_EQ(terrain.GetHeightmap().GetSize(), Vector3f(64, 8, 64));
+    EXPECT_NE(terrain.GetSplatDatabase().GetBasemap(), nullptr);
+    EXPECT_EQ(terrain.GetSplatDatabase().GetSplatPrototypes().size(), 4u);
+    ASSERT_NE(terrain.GetDetailDatabase().GetAtlasTexture(), nullptr);
+    EXPECT_EQ(terrain.GetDetailDatabase().GetDetailPrototypes().at(0).vertices.size(), 4u);
+    ASSERT_EQ(terrain.GetTreeDatabase().GetPrototypes().size(), 1u);
+    const TreeDatabase::Prototype& tree = terrain.GetTreeDatabase().GetPrototypes()[0];
+    EXPECT_EQ(tree.type, TreeDatabase::Prototype::kMesh);
+    ASSERT_EQ(tree.imposterMaterials.size(), 1u);
+    EXPECT_NE(tree.imposterMaterials[0], nullptr);
+    EXPECT_NE(tree.materials[0], nullptr);
+    EXPECT_EQ(terrain.GetTreeDatabase().GetInstances().size(), 8u);
+    EXPECT_NE(terrain.GetHeightmap().GetPxHeightField(), nullptr);
     ASSERT_GE(GetSceneManager().GetSceneCount(), 1);
     EXPECT_TRUE(GetSceneManager().GetSceneAt(0)->IsLoaded());
 
@@ -210,6 +235,8 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expectedDrawn.insert({"AnimatedCube", "AnimatedCube"});
     expectedDrawn.insert({"RefractingPane", "RefractingPane"});
     expectedDrawn.insert({"Title", ""});
+    // The terrain's tree prefab, far from every camera.
+    expectedDrawn.insert({"TreePrefab", "Trunk"});
     EXPECT_EQ(drawn, expectedDrawn);
     // The six billboard renderers share the one batch of their two assets,
     // whose material they were handed when the billboard camera's script

@@ -2190,6 +2190,18 @@ TEST(PlayerProcess, TheDemoGamesLogMatchesItsGoldenLog)
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(actual, golden) << output;
 
+    // The terrain's rays meet the ground its builder's formula describes, on
+    // the terrain (corner at (700, 0, 0)) at grid points of its samples.
+    std::vector<std::string> grounds = LinesStartingWith(output, "Demo: ground at ");
+    ASSERT_EQ(grounds.size(), 3u) << output;
+    for (const std::string& line : grounds)
+    {
+        double x = 0, z = 0, h = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "Demo: ground at (%lf, %lf) is %lf m", &x, &z, &h), 3) << line;
+        const double lx = x - 700.0, lz = z;
+        EXPECT_NEAR(h, 3.0 + 2.0 * std::sin(0.1 * lx) * std::cos(0.15 * lz) + 0.02 * lx, 0.01) << line;
+    }
+
     // Apart from the game's own lines (its deliberate warning, error and
     // assertion among them) the engine says nothing of the demo's data: no
     // manager made from code for one the builder left out, and no log entry
