@@ -77,8 +77,8 @@ bool InstallMuscleClipBytes(AnimationClip& clip, const std::vector<uint8_t>& blo
 }
 
 AnimationClip* MakeBoundClip(AnimationScene& scene, const char* name, const std::vector<DenseCurve>& dense, const std::vector<float>& constants,
-                             const std::vector<VezodEngine::Animation::GenericBinding>& bindings, std::string& error, int muscle,
-                             int muscleCurve)
+                             const std::vector<VezodEngine::Animation::GenericBinding>& bindings, std::string& error,
+                             const std::vector<std::pair<int, int>>& muscles)
 {
     kinetra::memory::KinetraAllocator alloc(kMemAnimation);
     kinetratest::ClipDescription d;
@@ -103,8 +103,8 @@ AnimationClip* MakeBoundClip(AnimationScene& scene, const char* name, const std:
         deltas.push_back({value, value});
     constant.m_ValueArrayCount = static_cast<uint32_t>(deltas.size());
     constant.m_ValueArrayDelta.Set(deltas.data());
-    if (muscle >= 0)
-        constant.m_IndexArray[muscle] = muscleCurve;
+    for (const std::pair<int, int>& muscle : muscles)
+        constant.m_IndexArray[muscle.first] = muscle.second;
     std::vector<uint8_t> blob;
     WriteStreamed<false>(kNoTransferInstructionFlags, blob, [&](StreamedBinaryWrite<false>& transfer) {
         uint32_t size = 4096;

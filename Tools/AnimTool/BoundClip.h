@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/AnimationClips/GenericBinding.h"
@@ -22,11 +23,11 @@ struct DenseCurve
 };
 
 // Null with the reason in error when the clip did not take its muscle clip.
-// muscle (an index of the muscle table) and muscleCurve, when not -1, name
-// the curve a humanoid muscle reads.
+// Each muscle pair names an entry of the muscle table (root motion 0 to 6,
+// the root 7 to 13, goals and muscles after them) and the curve it reads.
 AnimationClip* MakeBoundClip(AnimationScene& scene, const char* name, const std::vector<DenseCurve>& dense, const std::vector<float>& constants,
-                             const std::vector<VezodEngine::Animation::GenericBinding>& bindings, std::string& error, int muscle = -1,
-                             int muscleCurve = -1);
+                             const std::vector<VezodEngine::Animation::GenericBinding>& bindings, std::string& error,
+                             const std::vector<std::pair<int, int>>& muscles = {});
 
 // Replaces the clip's muscle clip with stored bytes ("m_MuscleClipSize" then
 // the constant, native order); the clip's bindings are what it holds.

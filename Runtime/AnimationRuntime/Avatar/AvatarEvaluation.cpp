@@ -285,16 +285,18 @@ void EvaluateAvatarSkeletonPoseOutput(const AvatarConstant* constant, const Cont
 {
     const skeleton::Skeleton* avatarSkeleton = constant != nullptr ? constant->m_AvatarSkeleton.Get() : nullptr;
     const skeleton::SkeletonPose* bindPose = constant != nullptr ? constant->m_AvatarSkeletonPose.Get() : nullptr;
-    if (avatarSkeleton == nullptr || bindPose == nullptr || output == nullptr || output->m_SkeletonPose == nullptr ||
-        output->m_Values == nullptr || memory == nullptr)
+    if (avatarSkeleton == nullptr || bindPose == nullptr || output == nullptr || output->m_SkeletonPose == nullptr || memory == nullptr)
         return;
+    // An Animator that animates no Transform value has no values: its other
+    // nodes keep the bind pose.
+    static const ValueArray kNoValues;
+    const ValueArray& values = output->m_Values != nullptr ? *output->m_Values : kNoValues;
     skeleton::SkeletonPose& pose = *output->m_SkeletonPose;
     const bool human = constant->IsHuman();
     const int32_t* reverse = human ? constant->m_HumanSkeletonReverseIndexArray.Get() : nullptr;
     if (human && constant->m_HumanSkeletonReverseIndexCount < avatarSkeleton->m_Count)
         reverse = nullptr;
-    SkeletonPoseFromValue(*avatarSkeleton, *bindPose, *output->m_Values, binding != nullptr ? binding->m_SkeletonTQSMap : nullptr, pose,
-                          reverse, true);
+    SkeletonPoseFromValue(*avatarSkeleton, *bindPose, values, binding != nullptr ? binding->m_SkeletonTQSMap : nullptr, pose, reverse, true);
     if (!human && pose.m_Count > 0)
         pose.m_X[0] = memory->m_AvatarX;
     if (pose.m_Count >= avatarSkeleton->m_Count)

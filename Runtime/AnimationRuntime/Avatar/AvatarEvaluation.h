@@ -44,8 +44,9 @@ void EvaluateAvatarIK(const AvatarConstant* constant, const AvatarInput* input, 
 void EvaluateAvatarEnd(const AvatarConstant* constant, const AvatarInput* input, AvatarOutput* output, AvatarMemory* memory,
                        AvatarWorkspace* workspace);
 
-// The write step without Transforms: the output's values (over the avatar's
-// bind pose, the human's bones left as EvaluateAvatarEnd posed them) into the
+// The write step without Transforms: the output's values, when it has any
+// (over the avatar's bind pose, the human's bones left as EvaluateAvatarEnd
+// posed them), into the
 // output's skeleton pose, a generic avatar's root at the avatar transform,
 // then the whole pose made global and marked ready for the skinning jobs.
 void EvaluateAvatarSkeletonPoseOutput(const AvatarConstant* constant, const ControllerBindingConstant* binding, AvatarOutput* output,
