@@ -76,9 +76,9 @@ bool InstallMuscleClipBytes(AnimationClip& clip, const std::vector<uint8_t>& blo
     return true;
 }
 
-AnimationClip* MakeBoundClip(AnimationScene& scene, const char* name, const std::vector<DenseCurve>& dense, const std::vector<float>& constants,
-                             const std::vector<VezodEngine::Animation::GenericBinding>& bindings, std::string& error,
-                             const std::vector<std::pair<int, int>>& muscles)
+bool FillBoundClip(AnimationClip& clip, const std::vector<DenseCurve>& dense, const std::vector<float>& constants,
+                   const std::vector<VezodEngine::Animation::GenericBinding>& bindings, std::string& error,
+                   const std::vector<std::pair<int, int>>& muscles)
 {
     kinetra::memory::KinetraAllocator alloc(kMemAnimation);
     kinetratest::ClipDescription d;
@@ -113,9 +113,17 @@ AnimationClip* MakeBoundClip(AnimationScene& scene, const char* name, const std:
     });
     kinetra::animation::DestroyClip(curves, alloc);
 
-    AnimationClip& clip = scene.MakeClip(name, 0, false);
+    clip.GetBindingConstant().genericBindings.clear();
     for (const VezodEngine::Animation::GenericBinding& binding : bindings)
         clip.GetBindingConstant().genericBindings.push_back(binding);
-    return InstallMuscleClipBytes(clip, blob, error) ? &clip : nullptr;
+    return InstallMuscleClipBytes(clip, blob, error);
+}
+
+AnimationClip* MakeBoundClip(AnimationScene& scene, const char* name, const std::vector<DenseCurve>& dense, const std::vector<float>& constants,
+                             const std::vector<VezodEngine::Animation::GenericBinding>& bindings, std::string& error,
+                             const std::vector<std::pair<int, int>>& muscles)
+{
+    AnimationClip& clip = scene.MakeClip(name, 0, false);
+    return FillBoundClip(clip, dense, constants, bindings, error, muscles) ? &clip : nullptr;
 }
 }  // namespace animtool

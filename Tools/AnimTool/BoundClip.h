@@ -29,6 +29,11 @@ AnimationClip* MakeBoundClip(AnimationScene& scene, const char* name, const std:
                              const std::vector<VezodEngine::Animation::GenericBinding>& bindings, std::string& error,
                              const std::vector<std::pair<int, int>>& muscles = {});
 
+// The same into a clip of the caller's (a non-legacy one).
+bool FillBoundClip(AnimationClip& clip, const std::vector<DenseCurve>& dense, const std::vector<float>& constants,
+                   const std::vector<VezodEngine::Animation::GenericBinding>& bindings, std::string& error,
+                   const std::vector<std::pair<int, int>>& muscles = {});
+
 // Replaces the clip's muscle clip with stored bytes ("m_MuscleClipSize" then
 // the constant, native order); the clip's bindings are what it holds.
 bool InstallMuscleClipBytes(AnimationClip& clip, const std::vector<uint8_t>& blob, std::string& error);
