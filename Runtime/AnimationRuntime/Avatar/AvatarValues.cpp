@@ -39,17 +39,37 @@ int32_t CurveOf(const int16_t* table, uint32_t value, uint32_t width, uint32_t c
     return k >= 0 && static_cast<uint32_t>(k) + width <= curveCount ? k : -1;
 }
 
-void VectorsFromClip(uint32_t count, const int16_t* table, uint32_t width, float w, const float* f, uint32_t curveCount,
-                     const math::float4* defaults, uint32_t defaultCount, math::float4* out, bool* mask, bool unboundMask)
+// The width is a template argument so that each kind's loop is straight-line
+// code: the gather is the whole cost of a frame's clip, and a branch on the
+// width per value made it half as slow again.
+template<uint32_t kWidth>
+void VectorsFromClip(uint32_t count, const int16_t* table, float w, const float* f, uint32_t curveCount, const math::float4* defaults,
+                     uint32_t defaultCount, math::float4* out, bool* mask, bool unboundMask)
 {
+    if (table == nullptr)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            if (i < defaultCount)
+                out[i] = defaults[i];
+            mask[i] = unboundMask;
+        }
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i)
     {
-        const int32_t k = CurveOf(table, i, width, curveCount);
-        if (k >= 0)
-            out[i] = math::float4Make(f[k], f[k + 1], f[k + 2], width == 4 ? f[k + 3] : w);
-        else if (i < defaultCount)
-            out[i] = defaults[i];
-        mask[i] = k >= 0 || unboundMask;
+        const int32_t k = table[i];
+        if (k >= 0 && static_cast<uint32_t>(k) + kWidth <= curveCount)
+        {
+            out[i] = math::float4Make(f[k], f[k + 1], f[k + 2], kWidth == 4 ? f[k + 3] : w);
+            mask[i] = true;
+        }
+        else
+        {
+            if (i < defaultCount)
+                out[i] = defaults[i];
+            mask[i] = unboundMask;
+        }
     }
 }
 
@@ -131,12 +151,12 @@ void ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant& clip, 
     (void)clip;
     const float* f = output.m_Values;
     const uint32_t curves = f != nullptr ? output.m_Count : 0;
-    VectorsFromClip(out.m_PositionCount, bindings.m_PositionIndex, 3, 0.0f, f, curves, defaults.m_PositionValues.Get(), defaults.m_PositionCount,
-                    out.m_PositionValues.Get(), outMask.m_PositionValues.Get(), unboundMask);
-    VectorsFromClip(out.m_QuaternionCount, bindings.m_QuaternionIndex, 4, 0.0f, f, curves, defaults.m_QuaternionValues.Get(),
-                    defaults.m_QuaternionCount, out.m_QuaternionValues.Get(), outMask.m_QuaternionValues.Get(), unboundMask);
-    VectorsFromClip(out.m_ScaleCount, bindings.m_ScaleIndex, 3, 1.0f, f, curves, defaults.m_ScaleValues.Get(), defaults.m_ScaleCount,
-                    out.m_ScaleValues.Get(), outMask.m_ScaleValues.Get(), unboundMask);
+    VectorsFromClip<3>(out.m_PositionCount, bindings.m_PositionIndex, 0.0f, f, curves, defaults.m_PositionValues.Get(), defaults.m_PositionCount,
+                       out.m_PositionValues.Get(), outMask.m_PositionValues.Get(), unboundMask);
+    VectorsFromClip<4>(out.m_QuaternionCount, bindings.m_QuaternionIndex, 0.0f, f, curves, defaults.m_QuaternionValues.Get(),
+                       defaults.m_QuaternionCount, out.m_QuaternionValues.Get(), outMask.m_QuaternionValues.Get(), unboundMask);
+    VectorsFromClip<3>(out.m_ScaleCount, bindings.m_ScaleIndex, 1.0f, f, curves, defaults.m_ScaleValues.Get(), defaults.m_ScaleCount,
+                       out.m_ScaleValues.Get(), outMask.m_ScaleValues.Get(), unboundMask);
     for (uint32_t i = 0; i < out.m_FloatCount; ++i)
     {
         const int32_t k = CurveOf(bindings.m_FloatIndex, i, 1, curves);
