@@ -206,7 +206,9 @@ public:
     NetworkViewID AllocateViewID();
     NetworkViewID AllocateSceneViewID();
     NetworkViewID ValidateSceneViewID(NetworkView* view, const NetworkViewID& id);
-    bool WasViewIdAllocatedByMe(const NetworkViewID& id) const { return m_ViewIDAllocator.FindOwner(id) == m_PlayerID; }
+    // An ID of no batch (owner -1) is nobody's, also before this peer has a
+    // player ID of its own (which is -1 as well until it joins).
+    bool WasViewIdAllocatedByMe(const NetworkViewID& id) const { return m_PlayerID != -1 && m_ViewIDAllocator.FindOwner(id) == m_PlayerID; }
     bool WasViewIdAllocatedByPlayer(const NetworkViewID& id, int playerID) const { return m_ViewIDAllocator.FindOwner(id) == playerID; }
     int GetNetworkViewIDOwner(const NetworkViewID& id) const { return m_ViewIDAllocator.FindOwner(id); }
     const NetworkViewIDAllocator& GetViewIDAllocator() const { return m_ViewIDAllocator; }
