@@ -136,6 +136,8 @@ bool SerializeMono(MonoBehaviour& behaviour, BitstreamPacker& packer, const Netw
     invocation.objectInstanceIDContextForException = behaviour.GetInstanceID();
     invocation.arguments.AddObject(stream);
     invocation.arguments.AddStruct(&copy);
+    // "OnSerializeNetworkView" may leave out the message information.
+    invocation.AdjustArgumentsToMatchMethod();
     invocation.Invoke();
     // A script that kept the stream finds it empty.
     Bindings::SetIntPtrFieldOf(stream, nullptr);

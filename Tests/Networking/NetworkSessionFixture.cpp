@@ -6,6 +6,7 @@
 
 #include "External/RakNet/MessageIdentifiers.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
+#include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
@@ -219,7 +220,7 @@ RawClient& NetworkSession::JoinRaw(NetworkManager& server)
     return raw;
 }
 
-Vezod::GameObject& NetworkSession::Object(NetworkManager& peer, const char* name)
+Vezod::GameObject& NetworkSession::MakeObject(NetworkManager& peer, const char* name)
 {
     Use(peer);
     Vezod::GameObject& gameObject = NewGameObject(name);
@@ -245,7 +246,7 @@ NetworkView& NetworkSession::AddView(NetworkManager& peer, Vezod::GameObject& ga
 
 NetworkView& NetworkSession::View(NetworkManager& peer, const char* name, const NetworkViewID& id, int mode)
 {
-    NetworkView& view = AddView(peer, Object(peer, name), mode);
+    NetworkView& view = AddView(peer, MakeObject(peer, name), mode);
     view.SetViewID(id);
     return view;
 }
@@ -255,10 +256,10 @@ MonoBehaviour& NetworkSession::AddScript(NetworkManager& peer, Vezod::GameObject
     Use(peer);
     MonoClass* klass = BindingsScriptManager().GetMonoClassWithAssemblyName(className, "NetworkProbes", "Assembly-CSharp.dll");
     EXPECT_NE(klass, nullptr) << className;
-    std::string error;
-    Vezod::Component* script = AddComponent(gameObject, kMonoBehaviourClassID, klass, &error);
-    EXPECT_NE(script, nullptr) << error;
-    return *static_cast<MonoBehaviour*>(script);
+    // As a script adds it: through a script asset of the class, which clones
+    // keep.
+    EXPECT_NE(MonoAddComponentWithType(gameObject, TypeObjectOf(klass)), nullptr) << className;
+    return *static_cast<MonoBehaviour*>(gameObject.GetComponentPtrAtIndex(gameObject.GetComponentCount() - 1));
 }
 
 std::string NetworkSession::Text(MonoObject* text)

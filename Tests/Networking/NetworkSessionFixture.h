@@ -91,7 +91,7 @@ protected:
     RawClient& JoinRaw(NetworkManager& server);
 
     // A game object of that peer, destroyed at the end of the test.
-    Vezod::GameObject& Object(NetworkManager& peer, const char* name);
+    Vezod::GameObject& MakeObject(NetworkManager& peer, const char* name);
     NetworkView& AddView(NetworkManager& peer, Vezod::GameObject& gameObject, int mode = 1);
     // A game object with a network view of that ID and mode.
     NetworkView& View(NetworkManager& peer, const char* name, const NetworkViewID& id, int mode = 1);

@@ -263,12 +263,12 @@ TEST_F(NetworkViewSync, AScriptWritesItsStateThroughTheBitStreamAndLosesTheStrea
     NetworkManager& client = Join(server);
     Use(server);
     const NetworkViewID id = server.AllocateViewID();
-    Vezod::GameObject& source = Object(server, "writer");
+    Vezod::GameObject& source = MakeObject(server, "writer");
     NetworkView& sourceView = AddView(server, source, 1);
     MonoBehaviour& writer = AddScript(server, source, "StateScript");
     sourceView.SetObserved(&writer);
     sourceView.SetViewID(id);
-    Vezod::GameObject& copy = Object(client, "reader");
+    Vezod::GameObject& copy = MakeObject(client, "reader");
     NetworkView& copyView = AddView(client, copy, 1);
     MonoBehaviour& reader = AddScript(client, copy, "StateScript");
     copyView.SetObserved(&reader);
@@ -326,7 +326,7 @@ TEST_F(NetworkViewSync, ViewsThatCannotBePackedSendNothingAndSayWhy)
     NetworkManager& server = StartServer();
     Use(server);
     LogCapture log;
-    Vezod::GameObject& holder = Object(server, "holder");
+    Vezod::GameObject& holder = MakeObject(server, "holder");
     NetworkView& view = AddView(server, holder, 1);
     view.SetViewID(server.AllocateViewID());
     // An observed component no packer knows.
