@@ -686,7 +686,7 @@ void NetworkManager::ProcessPacket(Packet& packet)
     case ID_JOIN_REQUEST:
     {
         BitStream request(packet.data, packet.length);
-        request.IgnoreBits(8);
+        request.IgnoreBytes(GetPayloadOffset(packet.data, packet.length));
         MsgNewConnection(UNASSIGNED_SYSTEM_ADDRESS, request);
         break;
     }
@@ -960,8 +960,9 @@ void NetworkManager::MsgClientInit()
         NetworkError("Refused a welcome from %s: this peer is a %s already.", AddressText(m_CurrentPacket->systemAddress).c_str(), IsServer() ? "server" : "client");
         return;
     }
+    // A welcome with a timestamp prefix is read after it, not from inside it.
     BitStream stream(m_CurrentPacket->data, m_CurrentPacket->length);
-    stream.IgnoreBits(8);
+    stream.IgnoreBytes(GetPayloadOffset(m_CurrentPacket->data, m_CurrentPacket->length));
     PlayerWelcome welcome;
     if (!ReadPlayerWelcome(stream, welcome))
     {
@@ -1067,7 +1068,7 @@ void NetworkManager::RelayServerInitReply()
         return;
     }
     BitStream stream(m_CurrentPacket->data, m_CurrentPacket->length);
-    stream.IgnoreBits(8);
+    stream.IgnoreBytes(GetPayloadOffset(m_CurrentPacket->data, m_CurrentPacket->length));
     struct RelayServerInitReply reply;
     ReadRelayServerInitReply(stream, reply);
     NetworkLog("Proxy version %d", reply.version);

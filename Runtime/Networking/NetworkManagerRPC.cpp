@@ -289,7 +289,7 @@ void NetworkManager::MsgRemoveRPCs()
         return;
     }
     BitStream stream(m_CurrentPacket->data, m_CurrentPacket->length);
-    stream.IgnoreBits(8);
+    stream.IgnoreBytes(GetPayloadOffset(m_CurrentPacket->data, m_CurrentPacket->length));
     int32_t playerID = 0;
     NetworkViewID viewID;
     uint32_t mask = 0;

@@ -13,6 +13,7 @@
 #include "Runtime/Mono/Backend/ScriptingStrings.h"
 #include "Runtime/Mono/Backend/ScriptingThreads.h"
 #include "Runtime/Mono/Exceptions/ScriptingStackTrace.h"
+#include "Runtime/Mono/Invocation/ScriptingInvocation.h"
 #include "Runtime/Mono/Manager/ScriptingManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
