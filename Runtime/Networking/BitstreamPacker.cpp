@@ -53,12 +53,17 @@ bool BitstreamPacker::ReadRaw(T& value)
 
 void BitstreamPacker::WriteBytes(const void* data, size_t size)
 {
-    if (m_NewState == nullptr)
+    if (m_NewState == nullptr || size == 0)
         return;
-    if (m_NewState->size() < m_WritePosition + size)
-        m_NewState->resize(m_WritePosition + size);
-    if (size != 0)
-        std::memcpy(m_NewState->data() + m_WritePosition, data, size);
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    // Over what the record holds already, then appended: the record is written
+    // from the front whatever it started with.
+    const size_t held = m_NewState->size() > m_WritePosition ? m_NewState->size() - m_WritePosition : 0;
+    const size_t over = held < size ? held : size;
+    if (over != 0)
+        std::memcpy(m_NewState->data() + m_WritePosition, bytes, over);
+    if (over < size)
+        m_NewState->insert(m_NewState->end(), bytes + over, bytes + size);
     m_WritePosition += size;
 }
 
@@ -234,8 +239,10 @@ void BitstreamPacker::SerializeFloat(float& value, float maxDelta)
         WritePackState(previous);
         return;
     }
-    m_Stream->Write1();
-    m_Stream->Write(value);
+    // The changed bit and the float's 32 bits in one write.
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    m_Stream->WriteNumberBits((uint64_t(1) << 32) | bits, 33);
     WritePackState(value);
     m_Changed = true;
 }

@@ -640,7 +640,6 @@ void NetworkManager::ProcessPacket(Packet& packet)
 {
     m_CurrentPacket = &packet;
     const int id = GetDispatchID(packet.data, packet.length);
-    const std::string sender = AddressText(packet.systemAddress);
     switch (id)
     {
     case ID_PING: break;
@@ -664,7 +663,7 @@ void NetworkManager::ProcessPacket(Packet& packet)
     case ID_INVALID_PASSWORD: ConnectionFailure(id); break;
     case ID_NEW_INCOMING_CONNECTION:
         if (IsServer())
-            NetworkInfo("New connection established (%s)", sender.c_str());
+            NetworkInfo("New connection established (%s)", AddressText(packet.systemAddress).c_str());
         else
         {
             m_Peer->CloseConnection(packet.systemAddress, true, 0, LOW_PRIORITY);
@@ -675,7 +674,7 @@ void NetworkManager::ProcessPacket(Packet& packet)
     case ID_CONNECTION_LOST: Disconnections(id); break;
     case ID_MODIFIED_PACKET: ErrorString("A packet has been tampered with in transit."); break;
     case ID_PONG:
-        LogString(Format("Received pong from %s", sender.c_str()).c_str());
+        LogString(Format("Received pong from %s", AddressText(packet.systemAddress).c_str()).c_str());
         if (m_PingConnectPending)
         {
             m_PingConnectPending = false;
@@ -701,7 +700,7 @@ void NetworkManager::ProcessPacket(Packet& packet)
     case ID_RPC_BUFFER_REMOVE: MsgRemoveRPCs(); break;
     case ID_RELAYED: Relayed(); break;
     case ID_RELAY_SERVER_INIT: RelayServerInitReply(); break;
-    default: NetworkError("Unhandled message %d from %s", packet.length > 0 ? int(packet.data[0]) : -1, sender.c_str()); break;
+    default: NetworkError("Unhandled message %d from %s", packet.length > 0 ? int(packet.data[0]) : -1, AddressText(packet.systemAddress).c_str()); break;
     }
     m_CurrentPacket = nullptr;
 }

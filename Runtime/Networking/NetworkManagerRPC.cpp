@@ -178,7 +178,8 @@ void NetworkManager::PerformRPCSpecificTarget(const std::string& name, const Pla
 void NetworkManager::PeformRPCRelayAll(const std::string& name, int mode, const NetworkViewID& viewID, uint32_t group, uint64_t timestamp, const SystemAddress& sender,
                                        BitStream& stream)
 {
-    NetworkLog("Relay RPC - name: %s - mode %d - sender %s", name.c_str(), mode & kRPCTargetMask, RPCAddressText(sender).c_str());
+    if (m_DebugLevel >= 2)
+        NetworkLog("Relay RPC - name: %s - mode %d - sender %s", name.c_str(), mode & kRPCTargetMask, RPCAddressText(sender).c_str());
     if (!IsServer())
         return;
     const int target = mode & kRPCTargetMask;

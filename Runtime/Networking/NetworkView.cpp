@@ -12,6 +12,7 @@
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Networking/NetworkMessages.h"
 #include "Runtime/Networking/NetworkViewPackers.h"
+#include "Runtime/Networking/NetworkViewRPC.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -54,9 +55,14 @@ void NetworkView::InitializeClass()
     // The component stays usable; the class is only marked as on its way out.
     Object::MarkDeprecated(kNetworkViewClassID);
     RegisterMonoRPC(&ReportScriptRPCName);
+    InitializeScriptRPCMethodCache();
 }
 
-void NetworkView::CleanupClass() { RegisterMonoRPC(nullptr); }
+void NetworkView::CleanupClass()
+{
+    RegisterMonoRPC(nullptr);
+    CleanupScriptRPCMethodCache();
+}
 
 NetworkView::NetworkView(MemLabelId label, ObjectCreationMode mode)
     : Super(label, mode),

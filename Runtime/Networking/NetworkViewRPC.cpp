@@ -1,10 +1,14 @@
 #include "Runtime/Networking/NetworkViewRPC.h"
 
+#include <cstring>
+#include <deque>
+#include <unordered_map>
 #include <vector>
 
 #include "External/RakNet/BitStream.h"
 #include "External/RakNet/RakPeerInterface.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Backend/ScriptingClasses.h"
@@ -126,6 +130,58 @@ bool IsMessageInfoType(MonoType* type, const CommonScriptingClasses& common)
     return scripting_type_get_type(type) == kManagedValueType && scripting_class_from_type(type) == common.networkMessageInfo;
 }
 
+// What the lookup of a method name on a script class found: the method (null
+// when the class has none), whether it carries the attribute, and how its
+// parameters travel. The class's methods do not change while it is loaded, and
+// every lookup asks the runtime several times (each call a change of the
+// thread's state), so each answer is kept until the scripts are reloaded.
+struct RPCMethodEntry
+{
+    std::string name;
+    ScriptingMethodMono method = ScriptingMethodMono::Null;
+    bool marked = false;
+    std::vector<RPCArgumentType> types;
+};
+
+std::unordered_map<MonoClass*, std::deque<RPCMethodEntry>>& RPCMethodCache()
+{
+    static std::unordered_map<MonoClass*, std::deque<RPCMethodEntry>> cache;
+    return cache;
+}
+
+void ForgetRPCMethods() { RPCMethodCache().clear(); }
+
+const RPCMethodEntry& LookUpRPCMethod(MonoBehaviour& script, const char* name, const CommonScriptingClasses& common)
+{
+    std::deque<RPCMethodEntry>& entries = RPCMethodCache()[script.GetClass()];
+    for (const RPCMethodEntry& entry : entries)
+        if (std::strcmp(entry.name.c_str(), name) == 0)
+            return entry;
+    RPCMethodEntry entry;
+    entry.name = name;
+    entry.method = script.FindMethod(name);
+    if (!entry.method.IsNull())
+    {
+        entry.marked = common.rpc != nullptr && scripting_method_has_attribute(entry.method, common.rpc);
+        const int declared = scripting_method_get_argument_count(entry.method);
+        for (int i = 0; i < declared; ++i)
+            entry.types.push_back(DeclaredType(scripting_method_get_nth_argumenttype(entry.method, i), i == declared - 1, common));
+    }
+    entries.push_back(std::move(entry));
+    return entries.back();
+}
+
+const std::vector<RPCArgumentType>* CachedTypes(MonoBehaviour& script, ScriptingMethodMono method)
+{
+    const auto found = RPCMethodCache().find(script.GetClass());
+    if (found == RPCMethodCache().end())
+        return nullptr;
+    for (const RPCMethodEntry& entry : found->second)
+        if (entry.method == method)
+            return &entry.types;
+    return nullptr;
+}
+
 // Strings and arrays of an arriving call, pinned until the call returns: the
 // argument slots are native memory the collector does not scan, and it moves
 // objects.
@@ -208,6 +264,14 @@ int ReadModeBits(RakNet::BitStream& stream, bool& ok)
 
 // --- Registration and arrival
 
+void InitializeScriptRPCMethodCache() { GlobalCallbacks::Get().scriptDomainReloaded.Register(&ForgetRPCMethods); }
+
+void CleanupScriptRPCMethodCache()
+{
+    GlobalCallbacks::Get().scriptDomainReloaded.Unregister(&ForgetRPCMethods);
+    ForgetRPCMethods();
+}
+
 void RegisterScriptRPC(NetworkManager& manager, const char* name)
 {
     NetworkManager* target = &manager;
@@ -227,7 +291,9 @@ void NetworkViewRPCCallScript(NetworkManager& manager, RakNet::RPCParameters* pa
         manager.NetworkError("Refused the remote call '%s' from %s: it is too short to name a view and a mode.", name, parameters->sender.ToString(true).c_str());
         return;
     }
-    manager.NetworkLog("Received RPC '%s'- mode %d - sender %s", name, mode & kRPCTargetMask, parameters->sender.ToString(true).c_str());
+    // Addresses become text only for a log that prints them.
+    if (manager.GetDebugLevel() >= 2)
+        manager.NetworkLog("Received RPC '%s'- mode %d - sender %s", name, mode & kRPCTargetMask, parameters->sender.ToString(true).c_str());
     if ((mode & kRPCTargetMask) == kRPCSpecificTarget)
     {
         bool relay = false;
@@ -304,21 +370,24 @@ int FindRPCMethod(Object& component, const char* name, ScriptingMethodMono& meth
     }
     MonoBehaviour& script = static_cast<MonoBehaviour&>(component);
     const CommonScriptingClasses* common = Common();
-    const ScriptingMethodMono found = script.GetInstance() != nullptr ? script.FindMethod(name) : ScriptingMethodMono::Null;
-    if (!found.IsNull())
+    const bool hasInstance = script.GetInstance() != nullptr;
+    if (hasInstance && common != nullptr && script.GetClass() != nullptr)
     {
-        if (common != nullptr && common->rpc != nullptr && scripting_method_has_attribute(found, common->rpc))
+        const RPCMethodEntry& entry = LookUpRPCMethod(script, name, *common);
+        if (!entry.method.IsNull())
         {
-            method = found;
-            return 1;
+            if (entry.marked)
+            {
+                method = entry.method;
+                return 1;
+            }
+            LogFor(context, kError,
+                   Format("RPC call failed because the function '%s' in '%s' does not have the RPC attribute. You need to add the RPC attribute in front of the function declaration",
+                          name, script.GetScriptClassName().c_str()));
+            return -1;
         }
-        LogFor(context, kError,
-               Format("RPC call failed because the function '%s' in '%s' does not have the RPC attribute. You need to add the RPC attribute in front of the function declaration",
-                      name, script.GetScriptClassName().c_str()));
-        return -1;
-    }
-    if (script.GetInstance() != nullptr)
         return 0;
+    }
     LogFor(context, kError, Format("RPC call failed because the script couldn't be loaded. The function was '%s'.", name));
     return -1;
 }
@@ -427,18 +496,34 @@ bool UnpackAndInvokeRPCMethod(MonoBehaviour& script, ScriptingMethodMono method,
     MonoObject* instance = script.GetInstance();
     if (common == nullptr || instance == nullptr)
         return false;
-    const int declared = scripting_method_get_argument_count(method);
-    std::vector<RPCArgumentType> types(size_t(declared > 0 ? declared : 0));
-    for (int i = 0; i < declared; ++i)
-        types[size_t(i)] = DeclaredType(scripting_method_get_nth_argumenttype(method, i), i == declared - 1, *common);
+    // Methods found by name come with their parameters' kinds; others (the
+    // instantiation notice) are asked for them here.
+    std::vector<RPCArgumentType> asked;
+    const std::vector<RPCArgumentType>* types = CachedTypes(script, method);
+    if (types == nullptr)
+    {
+        const int declared = scripting_method_get_argument_count(method);
+        for (int i = 0; i < declared; ++i)
+            asked.push_back(DeclaredType(scripting_method_get_nth_argumenttype(method, i), i == declared - 1, *common));
+        types = &asked;
+    }
     NetworkMessageInfo info;
     info.timestamp = double(timestamp) / 1000.0;
     info.sender = manager != nullptr ? SenderPlayerID(*manager, sender) : -1;
     info.viewID = viewID;
-    ForwardLinearAllocator values(kArgumentBlockSize, kMemNetwork);
+    alignas(16) char firstBlock[kArgumentBlockSize];
+    ForwardLinearAllocator values(kArgumentBlockSize, kMemNetwork, firstBlock, sizeof(firstBlock));
     ManagedArgumentFactory factory(*common);
-    std::vector<void*> arguments(types.size());
-    if (!ReadRPCArguments(stream, types.data(), types.size(), info, values, factory, arguments.data()))
+    // The argument slots stay on the stack for the usual counts.
+    void* onStack[16];
+    std::vector<void*> onHeap;
+    void** arguments = onStack;
+    if (types->size() > 16)
+    {
+        onHeap.resize(types->size());
+        arguments = onHeap.data();
+    }
+    if (!ReadRPCArguments(stream, types->data(), types->size(), info, values, factory, arguments))
     {
         LogFor(context, kError,
                Format("Failed to invoke arriving RPC method because the parameters didn't match the function declaration. '%s' of '%s'.", scripting_method_get_name(method),
@@ -451,7 +536,7 @@ bool UnpackAndInvokeRPCMethod(MonoBehaviour& script, ScriptingMethodMono method,
         return false;
     }
     MonoObject* exception = nullptr;
-    MonoObject* returned = mono_runtime_invoke(method.method, instance, arguments.empty() ? nullptr : arguments.data(), &exception);
+    MonoObject* returned = mono_runtime_invoke(method.method, instance, types->empty() ? nullptr : arguments, &exception);
     if (exception != nullptr)
     {
         Scripting::LogException(reinterpret_cast<MonoException*>(exception), script.GetInstanceID(), std::string());

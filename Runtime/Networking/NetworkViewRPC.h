@@ -31,6 +31,9 @@ class GameObject;
 }
 
 void RegisterScriptRPC(NetworkManager& manager, const char* name);
+// The lookups of script methods by name are kept until the scripts reload.
+void InitializeScriptRPCMethodCache();
+void CleanupScriptRPCMethodCache();
 void NetworkViewRPCCallScript(NetworkManager& manager, RakNet::RPCParameters* parameters);
 
 // 1 found with the attribute, 0 not in this script, -1 an error (logged).
