@@ -24,6 +24,14 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/PhysicsModule.h"
+#include "Runtime/Physics3D/Rigidbody.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
+#include "Runtime/Serialization/ProxyTransfer.h"
+#include "Runtime/Serialization/TypeTree.h"
+#include "Tests/Bindings/BindingsTestSupport.h"
 #include "Tests/Networking/NetworkSessionFixture.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -357,4 +365,120 @@ TEST_F(NetworkViewSync, ViewsThatCannotBePackedSendNothingAndSayWhy)
     view.SetGroup(32);
     EXPECT_EQ(view.GetGroup(), 31u);
     EXPECT_TRUE(log.Contains("Groups must be between 0 and 31."));
+}
+
+namespace
+{
+void DescribeTree(TypeTreeIterator node, int depth, std::vector<std::string>& lines)
+{
+    lines.push_back(std::string(size_t(depth), '\t') + node.Name() + " " + node.Type());
+    for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+        DescribeTree(child, depth + 1, lines);
+}
+}  // namespace
+
+TEST_F(NetworkViewSync, TheViewsStoredFormEndsWithItsModeObservedAndSceneID)
+{
+    EXPECT_TRUE(Object::IsClassIDDeprecated(kNetworkViewClassID));
+    NetworkManager& peer = AddPeer();
+    NetworkView& view = AddView(peer, MakeObject(peer, "stored"), 1);
+    TypeTree tree(kMemTypeTree);
+    GenerateTypeTree(view, tree);
+    std::vector<std::string> lines;
+    DescribeTree(tree.Root(), 0, lines);
+    // The view's own fields after the behaviour's, and the view ID's children.
+    std::vector<std::string> fields;
+    for (const std::string& line : lines)
+        if (line.rfind("\tm_", 0) == 0 || line.rfind("\t\tm_ID", 0) == 0 || line.rfind("\t\tm_Type", 0) == 0)
+            fields.push_back(line);
+    ASSERT_GE(fields.size(), 5u);
+    const std::vector<std::string> tail(fields.end() - 5, fields.end());
+    const std::vector<std::string> expected = {"\tm_StateSynchronization int", "\tm_Observed PPtr<Component>", "\tm_ViewID NetworkViewID", "\t\tm_ID unsigned int",
+                                               "\t\tm_Type unsigned int"};
+    EXPECT_EQ(tail, expected);
+    EXPECT_EQ(lines[0], "Base NetworkView");
+    TypeTreeIterator field = tree.Root().Children();
+    while (!field.IsNull() && std::string(field.Name()) != "m_ViewID")
+        field = field.Next();
+    ASSERT_FALSE(field.IsNull());
+    EXPECT_EQ(field.GetNode()->m_MetaFlag & 16u, 16u);
+}
+
+TEST_F(NetworkViewSync, SceneIDsAreNumberedAtEditTimeAndTakeTheLevelPrefixWhenLoaded)
+{
+    NetworkManager& peer = AddPeer();
+    LogCapture log;
+    SetIsWorldPlaying(false);
+    peer.SetDebugLevel(1);
+    NetworkView& first = AddView(peer, MakeObject(peer, "first"), 1);
+    NetworkView& second = AddView(peer, MakeObject(peer, "second"), 1);
+    EXPECT_EQ(first.GetViewID(), NetworkViewID(0, 1, NetworkViewID::kSceneID));
+    EXPECT_EQ(second.GetViewID(), NetworkViewID(0, 2, NetworkViewID::kSceneID));
+    EXPECT_TRUE(log.Contains("Allocating scene view ID to new object"));
+    // Two views saved with one ID: the one validated gets the highest + 1.
+    first.SetViewID(second.GetViewID());
+    first.AwakeFromLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(first.GetViewID(), NetworkViewID(0, 3, NetworkViewID::kSceneID));
+    EXPECT_EQ(second.GetViewID(), NetworkViewID(0, 2, NetworkViewID::kSceneID));
+    EXPECT_TRUE(log.Contains("Fixing invalid scene view ID SceneID: 2 Level Prefix: 0"));
+    SetIsWorldPlaying(true);
+    // Loaded from a file while playing: the scene ID keeps its number and takes
+    // the level prefix.
+    peer.SetLevelPrefix(5);
+    first.AwakeFromLoad(kDidLoadFromDisk);
+    EXPECT_EQ(first.GetViewID(), NetworkViewID(5, 3, NetworkViewID::kSceneID));
+}
+
+TEST_F(NetworkViewSync, ARigidbodysStateTravelsAndIsAppliedOnlyWhenFinite)
+{
+    // The physics module and manager, as the player starts them.
+    if (GetIPhysics() == nullptr)
+        InitializePhysicsModule();
+    if (GetPhysicsManagerPtr() == nullptr)
+    {
+        PhysicsManager* physics = static_cast<PhysicsManager*>(Object::Produce(kPhysicsManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        physics->Reset();
+        SetManagerPtrInContext(ManagerContext::kPhysicsManager, physics);
+        physics->AwakeFromLoad(kDefaultAwakeFromLoad);
+    }
+    ASSERT_NE(GetIPhysics(), nullptr);
+    NetworkManager& peer = AddPeer();
+    std::string error;
+    Vezod::GameObject& source = MakeObject(peer, "source body");
+    Vezod::GameObject& copy = MakeObject(peer, "copied body");
+    Rigidbody* from = static_cast<Rigidbody*>(AddComponent(source, kRigidbodyClassID, nullptr, &error));
+    Rigidbody* to = static_cast<Rigidbody*>(AddComponent(copy, kRigidbodyClassID, nullptr, &error));
+    ASSERT_TRUE(from != nullptr && to != nullptr) << error;
+    IPhysics::RigidBodyState state {Vector3f(1, 2, 3), Quaternionf(0, 0, 0, 1), Vector3f(4, 0, 0), Vector3f(0, 1, 0)};
+    GetIPhysics()->SetRigidBodyState(*from, state);
+    RakNet::BitStream stream;
+    std::vector<uint8_t> record;
+    BitstreamPacker writer(stream, &record, nullptr, 0, false);
+    EXPECT_TRUE(SerializeRigidbody(*from, writer));
+    std::vector<uint8_t> received;
+    BitstreamPacker reader(stream, &received, nullptr, 0, true);
+    SerializeRigidbody(*to, reader);
+    EXPECT_TRUE(reader.HasNoErrors());
+    IPhysics::RigidBodyState applied;
+    GetIPhysics()->GetRigidBodyState(*to, applied);
+    EXPECT_EQ(applied.position, state.position);
+    EXPECT_EQ(applied.velocity, state.velocity);
+    EXPECT_EQ(applied.angularVelocity, state.angularVelocity);
+    EXPECT_EQ(received, record);
+
+    // A peer's state with an infinite velocity, written as the packer writes one.
+    LogCapture log;
+    RakNet::BitStream bad;
+    BitstreamPacker badWriter(bad, false);
+    IPhysics::RigidBodyState hostile {Vector3f(9, 9, 9), Quaternionf(0, 0, 0, 1), Vector3f(0, INFINITY, 0), Vector3f(0, 0, 0)};
+    badWriter.Serialize(hostile.position, 0.0f);
+    badWriter.Serialize(hostile.rotation, 0.0f);
+    badWriter.Serialize(hostile.velocity, 0.0f);
+    badWriter.Serialize(hostile.angularVelocity, 0.0f);
+    BitstreamPacker badReader(bad, true);
+    SerializeRigidbody(*to, badReader);
+    EXPECT_TRUE(log.Contains("Refused the network state of copied body: its velocity is not a finite number."));
+    GetIPhysics()->GetRigidBodyState(*to, applied);
+    EXPECT_EQ(applied.position, Vector3f(1, 2, 3));
+    EXPECT_EQ(applied.velocity, Vector3f(4, 0, 0));
 }
