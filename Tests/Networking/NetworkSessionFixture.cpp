@@ -20,6 +20,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
+#include "Tools/NetServers/RelayProxy.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -128,6 +129,7 @@ void NetworkSession::SetUp() { Journal(); }
 void NetworkSession::TearDown()
 {
     m_Raw.clear();
+    m_Proxies.clear();
     for (NetworkManager* peer : m_Peers)
     {
         Use(*peer);
@@ -173,6 +175,8 @@ bool NetworkSession::PumpUntil(const std::function<bool()>& condition)
         }
         for (const std::unique_ptr<RawClient>& raw : m_Raw)
             raw->Poll();
+        for (RelayProxy* proxy : m_Proxies)
+            proxy->Poll();
         // A frame: coroutines and delayed destruction go on in the next one.
         GetTimeManager().Update();
         RunDelayedCalls();

@@ -21,6 +21,7 @@
 
 class MonoBehaviour;
 class NetworkManager;
+class RelayProxy;
 class NetworkView;
 class Object;
 namespace Vezod
@@ -107,5 +108,7 @@ protected:
 
     std::vector<NetworkManager*> m_Peers;
     std::vector<std::unique_ptr<RawClient>> m_Raw;
+    // Relay proxies the pumps poll (owned by the test).
+    std::vector<RelayProxy*> m_Proxies;
     std::vector<PPtr<::Object>> m_Objects;
 };
