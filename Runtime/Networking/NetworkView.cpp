@@ -173,6 +173,9 @@ void NetworkView::SetViewID(const NetworkViewID& id)
     else
         m_OwnerAddress = kNoOwner;
     m_Scope.resize(manager.GetInitIndexCount(), true);
+    // Said once here; such a view then sends nothing.
+    if (!id.CanWrite())
+        ErrorString(("The view ID '" + id.ToString() + "' is beyond what the network form of a view ID holds; the view will send no state.").c_str());
     m_ViewID = id;
 }
 
@@ -266,6 +269,8 @@ void NetworkView::SendToPlayer(const RakNet::BitStream& message, const PlayerTab
 
 void NetworkView::Send(const RakNet::SystemAddress& address, bool broadcast)
 {
+    if (!m_ViewID.CanWrite())
+        return;
     NetworkManager& manager = GetNetworkManager();
     // A copy: a send may end in a handler that changes the table.
     const std::vector<PlayerTable> players = manager.GetPlayerAddresses();

@@ -473,3 +473,49 @@ TEST_F(NetworkRPC, NetworkDestroyReachesEveryPeerAndOnlyOwnersMayAskForIt)
     // The server's own view was never touched.
     EXPECT_NE(m_Server->FindNetworkView(m_ID), nullptr);
 }
+
+TEST_F(NetworkRPC, ArgumentsNoSoundPeerSendsFailOnlyTheirInvocation)
+{
+    Session(0);
+    RawClient& raw = JoinRaw(*m_Server);
+    LogCapture log;
+    const auto send = [&](const char* name, const RakNet::BitStream& arguments) {
+        raw.peer.RPC(name, &arguments, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, raw.server, false, nullptr);
+    };
+    const auto header = [&](const NetworkViewID& view) {
+        RakNet::BitStream stream;
+        view.Write(stream);
+        const unsigned char mode = 0;
+        stream.WriteBits(&mode, 3, true);
+        return stream;
+    };
+    // An int array claiming 2^31 elements in a call of a few bytes.
+    RakNet::BitStream claim = header(m_ID);
+    claim.Write(uint32_t(0x80000000u));
+    claim.Write(uint32_t(7));
+    send("Numbers", claim);
+    ASSERT_TRUE(PumpUntil([&] { return log.Contains("Failed to invoke arriving RPC method because the parameters didn't match the function declaration. 'Numbers' of 'Receiver'."); }));
+    // Floats cut short.
+    RakNet::BitStream cut = header(m_ID);
+    cut.Write(0.5f);
+    send("Paint", cut);
+    ASSERT_TRUE(PumpUntil([&] { return log.Contains("'Paint' of 'Receiver'."); }));
+    // A view nobody has, a call too short for its header, a name nobody registered.
+    send("Paint", header(NetworkViewID(0, 999, 0)));
+    RakNet::BitStream tiny;
+    tiny.Write1();
+    send("Paint", tiny);
+    send("NoSuchCall", header(m_ID));
+    ASSERT_TRUE(PumpUntil([&] {
+        return log.Contains("Could't invoke RPC function 'Paint' because the networkView 'AllocatedID: 999' doesn't exist") &&
+               log.Contains("it is too short to name a view and a mode") && log.Contains("Internal RPC error. Invalid RPC index, function not registered.");
+    }));
+    EXPECT_EQ(Journal(), "");
+    // The view still takes a sound call.
+    RakNet::BitStream sound = header(m_ID);
+    sound.Write(1.0f);
+    sound.Write(2.0f);
+    sound.Write(3.0f);
+    send("Paint", sound);
+    EXPECT_EQ(Collect(1), "server.Paint 1,2,3 from " + std::to_string(raw.playerID) + " view AllocatedID: 1");
+}
