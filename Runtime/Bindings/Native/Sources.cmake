@@ -18,6 +18,7 @@ list(APPEND BINDINGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DebugDisplayBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BaseClassBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WWWBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NetworkViewBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InputBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MathBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UtilsBindings.cpp
