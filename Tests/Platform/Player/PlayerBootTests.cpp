@@ -142,6 +142,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
                      {"Zigzag", ""}, {"TrailHead", ""}});
     expected.insert({"AnimationAssets", ""});
     expected.insert({{"TreePrefab", ""}, {"Terrain", ""}});
+    expected.insert({"Hud", ""});
     EXPECT_EQ(SceneHierarchy(), expected);
     // Its lights joined the light registry as the scene awoke, and its render
     // settings are the active ones: the shadowed daylight is the sun.
